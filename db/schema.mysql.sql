@@ -1,0 +1,1 @@
+-- MariaDB / MySQL schema of the workstation (InnoDB, utf8mb4).

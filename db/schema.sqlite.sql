@@ -1,0 +1,1 @@
+-- Local SQLite schema of the workstation.

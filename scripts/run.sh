@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and starts the workstation in run/ on its
+# embedded default: a SQLite file made from the schema and a local config.ini.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+
+run="${VELK_RUN_DIR:-$root/run}"
+mkdir -p "$run"
+if [ ! -f "$run/zeb.db" ]; then
+  sqlite3 "$run/zeb.db" < "$root/db/schema.sqlite.sql"
+fi
+if [ ! -f "$run/config.ini" ]; then
+  cat > "$run/config.ini" <<INI
+[global]
+app_pos=1
+speak=0
+
+[database_client]
+db_type=QSQLITE
+db_file=$run/zeb.db
+INI
+fi
+cp -n /usr/share/qt5/translations/qt_zh_CN.qm "$run/" 2>/dev/null || true
+
+cd "$run"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  export QT_QPA_PLATFORM=offscreen
+fi
+exec "${BUILD_DIR:-$root/build}/Velk_Personal" "$@"

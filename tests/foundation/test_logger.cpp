@@ -1,0 +1,59 @@
+#include "foundation/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+QString TodayLogFile(const QString& base)
+{
+    return base + "_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log";
+}
+
+QStringList ReadLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// One Init per process: the logger is process-wide.
+TEST(Logger, LevelsPatternCutAndBraces)
+{
+    EXPECT_FALSE(Logger::Instance().Print(Logger::Info, "before init"));
+
+    QTemporaryDir dir;
+    const QString base = dir.filePath("log/OTC_KR");
+    Logger::Instance().Init(base.toLocal8Bit().constData());
+
+    EXPECT_TRUE(Logger::Instance().Print(Logger::Debug, "debug line"));
+    EXPECT_TRUE(Logger::Instance().Print(Logger::Trace, "trace line"));
+    EXPECT_TRUE(Logger::Instance().Print(Logger::Info, "info %d {}", 42));
+    EXPECT_TRUE(Logger::Instance().Print(7, "level seven"));
+    const std::string longText(600, 'x');
+    EXPECT_TRUE(Logger::Instance().Print(Logger::Warn, "%s", longText.c_str()));
+    EXPECT_TRUE(Logger::Instance().Print(Logger::Error, "error line"));
+
+    // Error and above are flushed at once, so everything before is on disk too.
+    const QStringList lines = ReadLines(TodayLogFile(base));
+    ASSERT_EQ(lines.size(), 3) << lines.join("\n").toStdString();
+
+    const QRegularExpression pattern(R"(^\[\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]\[([TDIWEC])\]\[\d+\] (.*)$)");
+    const char letters[] = {'I', 'W', 'E'};
+    for (int i = 0; i < 3; ++i) {
+        auto m = pattern.match(lines[i]);
+        ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(m.captured(1), QString(letters[i]));
+    }
+    EXPECT_EQ(pattern.match(lines[0]).captured(2), "info 42 {}");
+    EXPECT_EQ(pattern.match(lines[1]).captured(2), QString(510, 'x'));
+    EXPECT_EQ(pattern.match(lines[2]).captured(2), "error line");
+}
