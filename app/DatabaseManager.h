@@ -127,5 +127,9 @@ QStringList SplitDumpStatements(const QString& text);
 // "ENGINE" on and column COMMENT clauses (outside quoted text only).
 QString StripMysqlOnlyClauses(const QString& piece);
 
+// Single-quoted literals of a MySQL statement in the form SQLite reads: the
+// backslash escapes of a dump (\' \\ \n \r \t \Z \") resolved, a quote doubled.
+QString MysqlLiteralsToSqlite(const QString& statement);
+
 // Checks the installed manager's connection and reopens a dropped one.
 bool PingDatabase();

@@ -124,6 +124,79 @@ QString StripMysqlOnlyClauses(const QString& piece)
     return text;
 }
 
+QString MysqlLiteralsToSqlite(const QString& statement)
+{
+    QString out;
+    out.reserve(statement.size());
+    const int n = statement.size();
+    int i = 0;
+    auto copyUntil = [&](const QString& end) {
+        const int at = statement.indexOf(end, i);
+        const int stop = at < 0 ? n : at + end.size();
+        out += statement.midRef(i, stop - i);
+        i = stop;
+    };
+    while (i < n) {
+        const QChar c = statement[i];
+        const QChar next = i + 1 < n ? statement[i + 1] : QChar();
+        if (c == '#' || (c == '-' && next == '-' && (i + 2 >= n || statement[i + 2].isSpace()))) {
+            copyUntil(QStringLiteral("\n"));
+        } else if (c == '/' && next == '*') {
+            copyUntil(QStringLiteral("*/"));
+        } else if (c == '`' || c == '"') {
+            // Identifiers (and MySQL's double-quoted texts) are left as written.
+            out += c;
+            ++i;
+            while (i < n) {
+                const QChar q = statement[i];
+                out += q;
+                ++i;
+                if (q == '\\' && c == '"' && i < n) {
+                    out += statement[i++];
+                } else if (q == c) {
+                    if (i < n && statement[i] == c)
+                        out += statement[i++];
+                    else
+                        break;
+                }
+            }
+        } else if (c == '\'') {
+            // A text literal: MySQL's backslash escapes resolved, quotes doubled.
+            out += c;
+            ++i;
+            while (i < n) {
+                const QChar q = statement[i++];
+                if (q == '\\' && i < n) {
+                    const QChar e = statement[i++];
+                    switch (e.unicode()) {
+                    case '\'': out += QLatin1String("''"); break;
+                    case 'n': out += '\n'; break;
+                    case 'r': out += '\r'; break;
+                    case 't': out += '\t'; break;
+                    case 'Z': out += QChar(0x1A); break;
+                    case '0':
+                    case '%':
+                    case '_': out += q; out += e; break; // kept as written
+                    default: out += e; break;
+                    }
+                } else if (q == '\'') {
+                    out += q;
+                    if (i < n && statement[i] == '\'')
+                        out += statement[i++];
+                    else
+                        break;
+                } else {
+                    out += q;
+                }
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 int BuildSqliteFromScript(QSqlDatabase db, const QString& scriptPath)
 {
     QFile file(scriptPath);
@@ -139,7 +212,7 @@ int BuildSqliteFromScript(QSqlDatabase db, const QString& scriptPath)
         const QString& piece = pieces[i];
         if (!piece.contains(QLatin1String("CREATE TABLE")) && !piece.contains(QLatin1String("INSERT INTO")))
             continue;
-        const QString statement = StripMysqlOnlyClauses(piece);
+        const QString statement = MysqlLiteralsToSqlite(StripMysqlOnlyClauses(piece));
         QSqlQuery query(db);
         if (query.exec(statement))
             ++count;
