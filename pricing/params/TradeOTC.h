@@ -1,0 +1,27 @@
+#pragma once
+
+#include "pricing/params/ProductParams.h"
+
+#include <cstdint>
+#include <string>
+
+// One OTC trade (or one priced leg) prepared for pricing. A plain value:
+// copies carry their own maps.
+struct Trade_OTC
+{
+    std::string tradeNo;         // the leg's 定价编号
+    std::int32_t book = -1;
+    std::int16_t code = -1;      // carried and copied, not interpreted here
+    std::int32_t startDate = 0;  // yyyymmdd
+    std::int32_t endDate = 0;    // yyyymmdd
+    std::int32_t daysLeft = 0;   // trading days from the evaluation day to endDate
+    double yearsLeft = 0;        // daysLeft / 252
+    std::int32_t direction = -1; // +1 buy, -1 otherwise
+    bool knockedIn = false;
+    std::int64_t underlying = -1; // instrument id of the underlying
+    double notional = 0;
+    double initialPrice = 0;
+    double quantity = 0;         // notional / initialPrice when initialPrice > 0
+    ParamValues values;
+    ParamSeries series;
+};
