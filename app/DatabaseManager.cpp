@@ -1,6 +1,7 @@
 #include "app/DatabaseManager.h"
 
 #include "app/Facade.h"
+#include "app/plugins/sqlcipher/SqlCipherDriver.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
 
@@ -51,7 +52,7 @@ struct DatabaseManager::Session
 
 bool DatabaseManager::EnsureCipherDriver()
 {
-    return QSqlDatabase::isDriverAvailable(kCipher);
+    return RegisterSqlCipherDriver();
 }
 
 DatabaseManager::DatabaseManager() : serial(++managerSerial) {}
@@ -139,9 +140,11 @@ bool DatabaseManager::Connect()
     }
 
     owner = std::make_unique<Session>();
-    owner->name = type;
+    // The connection is known by its type; a second manager alive at the same
+    // time (tests, tools) gets a name of its own instead of taking it over.
+    owner->name = QSqlDatabase::contains(type) ? QStringLiteral("%1#%2").arg(type).arg(serial) : type;
     ownerThread = QThread::currentThread();
-    owner->db = AddConfigured(type);
+    owner->db = AddConfigured(owner->name);
 
     if (!OpenSession(*owner)) {
         const QSqlError error = owner->db.lastError();

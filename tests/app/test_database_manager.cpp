@@ -178,6 +178,22 @@ TEST_P(DatabaseManagerTest, WorkerThreadGetsNothingWhenTheOwnerIsNotConnected)
     EXPECT_EQ(query, nullptr);
 }
 
+TEST_P(DatabaseManagerTest, SecondManagerDoesNotTakeOverTheConnection)
+{
+    ASSERT_TRUE(manager.Connect());
+    {
+        DatabaseManager second;
+        DbTest::Configure(second, *scratch);
+        ASSERT_TRUE(second.Connect());
+        EXPECT_NE(second.Connection().connectionName(), manager.Connection().connectionName());
+        EXPECT_TRUE(second.Exec("insert into tip values (1, 'second')"));
+    }
+    EXPECT_EQ(manager.Connection().connectionName(), manager.DatabaseType());
+    ASSERT_TRUE(manager.Exec("select tip from tip"));
+    ASSERT_TRUE(manager.GetQuery()->next());
+    EXPECT_EQ(manager.GetQuery()->value(0).toString(), "second");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseManagerTest,
                          ::testing::Values(Backend::SQLite, Backend::MariaDB), BackendParamName);
 
@@ -235,7 +251,7 @@ TEST_P(ConnectFailureTest, FailsWithAClearLogLine)
     manager.SetSqliteFile(c.file == ConnectFailure::NoFile ? QString() : file);
     LogCapture log;
     EXPECT_FALSE(manager.Connect());
-    EXPECT_TRUE(log.Contains(QString(c.expected).arg(file))) << log.Text().toStdString();
+    EXPECT_TRUE(log.Contains(QString(c.expected).replace("%1", file))) << log.Text().toStdString();
     EXPECT_EQ(manager.GetQuery() != nullptr, c.sharedQuery);
 }
 

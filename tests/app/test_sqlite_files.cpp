@@ -194,3 +194,196 @@ TEST(ConvertSqliteFile, MissingFileIsNotCreated)
     EXPECT_EQ(message, QString::fromUtf8("文件不存在：%1").arg(path));
     EXPECT_FALSE(QFile::exists(path));
 }
+
+namespace {
+
+// Desk database files (the project schema, one security) under chosen names.
+class CipherFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(DatabaseManager::EnsureCipherDriver());
+        ASSERT_TRUE(scratch.ok()) << scratch.error().toStdString();
+        QSqlDatabase db = scratch.Open("cipher_files_setup");
+        ASSERT_TRUE(QSqlQuery(db).exec("insert into secu_basic_info (InnerCode, SecuCode, SecuName) "
+                                       "values (1, '600000', '浦发银行')"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("cipher_files_setup");
+    }
+
+    QString PlainFile(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(QFile::copy(scratch.name(), path));
+        return path;
+    }
+
+    QString EncryptedFile(const QString& name)
+    {
+        const QString plain = PlainFile("plain_source.db");
+        QString message, converted;
+        EXPECT_TRUE(manager.ConvertSqliteFile(plain, "QSQLITE_CREATE_KEY", message, &converted))
+            << message.toStdString();
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(QFile::rename(converted, path));
+        return path;
+    }
+
+    static bool IsPlain(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+    }
+
+    // Reads the one security through a manager on the file.
+    static QString SecuNameVia(const QString& type, const QString& path, const QString& key = QString())
+    {
+        DatabaseManager reader;
+        reader.SetDatabaseType(type);
+        reader.SetSqliteFile(path);
+        if (!key.isEmpty())
+            reader.SetCipherKey(key);
+        if (!reader.Connect() || !reader.Exec("select SecuName from secu_basic_info") || !reader.GetQuery()->next())
+            return "<unreadable>";
+        return reader.GetQuery()->value(0).toString();
+    }
+
+    TestDb::Scratch scratch{TestDb::Backend::SQLite};
+    QTemporaryDir dir;
+    DatabaseManager manager;
+};
+
+} // namespace
+
+TEST_F(CipherFiles, EncryptsToTheEncryptName)
+{
+    const QString path = PlainFile("zeb.db");
+    QString message, converted;
+    ASSERT_TRUE(manager.ConvertSqliteFile(path, "QSQLITE_CREATE_KEY", message, &converted)) << message.toStdString();
+    EXPECT_EQ(converted, dir.filePath("zeb_encrypt.db"));
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(IsPlain(converted));
+    EXPECT_EQ(SecuNameVia("SQLITECIPHER", converted), QString::fromUtf8("浦发银行"));
+    EXPECT_EQ(SecuNameVia("SQLITECIPHER", converted, "another key"), "<unreadable>");
+    EXPECT_FALSE(QSqlDatabase::contains("ENCRYPTSQLITE"));
+}
+
+// Only the trailing "_encrypt" goes: a name with "_" of its own keeps it.
+TEST_F(CipherFiles, DecryptsToTheNameBeforeTheEncryptSuffix)
+{
+    const QString path = EncryptedFile("my_data_encrypt.db");
+    QString message, converted;
+    ASSERT_TRUE(manager.ConvertSqliteFile(path, "QSQLITE_REMOVE_KEY", message, &converted)) << message.toStdString();
+    EXPECT_EQ(converted, dir.filePath("my_data.db"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("my.db")));
+    EXPECT_TRUE(IsPlain(converted));
+    EXPECT_EQ(SecuNameVia("QSQLITE", converted), QString::fromUtf8("浦发银行"));
+}
+
+// The conversion is done and reported as done; the existing file is kept and
+// the converted one keeps its name.
+TEST_F(CipherFiles, RenameOntoAnExistingFileKeepsBothAndSucceeds)
+{
+    const QString path = EncryptedFile("my_data_encrypt.db");
+    const QString existing = dir.filePath("my_data.db");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    QString message, converted;
+    EXPECT_TRUE(manager.ConvertSqliteFile(path, "QSQLITE_REMOVE_KEY", message, &converted));
+    EXPECT_EQ(message, QString::fromUtf8("操作成功，重命名为%1失败！").arg(existing));
+    EXPECT_EQ(converted, path);
+    EXPECT_TRUE(IsPlain(path));
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+}
+
+TEST_F(CipherFiles, OtherOptionConvertsNothingAndKeepsTheName)
+{
+    const QString path = EncryptedFile("zeb_encrypt.db");
+    QString message, converted;
+    EXPECT_TRUE(manager.ConvertSqliteFile(path, "", message, &converted)) << message.toStdString();
+    EXPECT_EQ(converted, path);
+    EXPECT_FALSE(IsPlain(path));
+    // A plain file does not open with the key; no message for such an option.
+    const QString plain = PlainFile("zeb.db");
+    message.clear();
+    EXPECT_FALSE(manager.ConvertSqliteFile(plain, "", message));
+    EXPECT_TRUE(message.isEmpty());
+}
+
+TEST_F(CipherFiles, CipherKeyComesFromTheSettings)
+{
+    manager.SetCipherKey("desk key 2");
+    const QString path = PlainFile("zeb.db");
+    QString message, converted;
+    ASSERT_TRUE(manager.ConvertSqliteFile(path, "QSQLITE_CREATE_KEY", message, &converted));
+    EXPECT_EQ(SecuNameVia("SQLITECIPHER", converted), "<unreadable>");
+    EXPECT_EQ(SecuNameVia("SQLITECIPHER", converted, "desk key 2"), QString::fromUtf8("浦发银行"));
+}
+
+TEST_F(CipherFiles, CipherConnectionIsLoggedWithoutTheKey)
+{
+    const QString path = EncryptedFile("zeb_encrypt.db");
+    DatabaseManager reader;
+    reader.SetDatabaseType("SQLITECIPHER");
+    reader.SetSqliteFile(path);
+    LogCapture log;
+    ASSERT_TRUE(reader.Connect());
+    EXPECT_TRUE(log.Contains("SQLITECIPHER connected to file:" + path));
+
+    DatabaseManager wrongKey;
+    wrongKey.SetDatabaseType("SQLITECIPHER");
+    wrongKey.SetSqliteFile(path);
+    wrongKey.SetCipherKey("not the key");
+    EXPECT_FALSE(wrongKey.Connect());
+    EXPECT_TRUE(log.Contains("Failed to connect to SQLITECIPHER DB file:" + path)) << log.Text().toStdString();
+    EXPECT_FALSE(log.Contains("qv#581Vaultkey"));
+    EXPECT_FALSE(log.Contains("not the key"));
+}
+
+TEST_F(CipherFiles, RefusedConversionsLeaveTheFileAndSayWhy)
+{
+    struct Case
+    {
+        const char* name;
+        bool encrypted;
+        const char* option;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"EncryptEncrypted", true, "QSQLITE_CREATE_KEY", "加密失败，请检查：\n1.已加密\n2.密码错误"},
+        {"DecryptPlain", false, "QSQLITE_REMOVE_KEY", "解密失败，请检查：\n1.未加密\n2.密码错误"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.encrypted ? EncryptedFile(QString(c.name) + ".db") : PlainFile(QString(c.name) + ".db");
+        QString message;
+        EXPECT_FALSE(manager.ConvertSqliteFile(path, c.option, message));
+        EXPECT_EQ(message, QString::fromUtf8(c.message));
+        EXPECT_EQ(IsPlain(path), !c.encrypted);
+    }
+}
+
+TEST_F(CipherFiles, FileWithoutSecuritiesTableFailsTheCheck)
+{
+    const QString path = dir.filePath("other.db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other_setup");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec("create table t (a int)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("other_setup");
+    QString message;
+    EXPECT_FALSE(manager.ConvertSqliteFile(path, "QSQLITE_CREATE_KEY", message));
+    EXPECT_EQ(message, QString::fromUtf8("操作失败，请再试一次！"));
+    EXPECT_TRUE(QFile::exists(path));
+}
