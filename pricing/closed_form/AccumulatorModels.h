@@ -44,6 +44,7 @@ public:
     double Vega() const override { return result.vega * 0.01; }
     double Theta() const override { return result.theta / 365; }
     double Rho() const override { return result.rho * 0.01; }
+    bool IsCall() const { return leg.isCall; }
 
 private:
     VanillaInput leg;

@@ -1,8 +1,9 @@
 #include "pricing/closed_form/SnowballMonteCarlo.h"
 
+#include "pricing/closed_form/NormalStream.h"
+
 #include <cmath>
 #include <limits>
-#include <random>
 
 namespace {
 
@@ -11,18 +12,10 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kMaxSteps = 1e7;
 
 // The stream continues from call to call, so consecutive valuations differ.
-std::mt19937& Generator()
+NormalStream& Stream()
 {
-    static std::mt19937 generator; // default seed 5489
-    return generator;
-}
-
-// libstdc++'s normal distribution is Marsaglia's polar method and keeps the
-// second value of each pair for the next draw.
-std::normal_distribution<double>& Normal()
-{
-    static std::normal_distribution<double> normal(0.0, 1.0);
-    return normal;
+    static NormalStream stream;
+    return stream;
 }
 
 } // namespace
@@ -53,31 +46,40 @@ double snowball_monte_carlo(double S0, const std::vector<double>& observationTim
             return kNaN;
         obsStep[j] = static_cast<int>(index);
     }
+    // Knock-in is tested at every step: compare logarithms so that a step
+    // costs no exponential (a level <= 0 never knocks in, as before).
+    std::vector<double> logKnockIn(obsCount);
+    for (size_t j = 0; j < obsCount; ++j)
+        logKnockIn[j] = knockInLevels[j] > 0 ? std::log(knockInLevels[j]) : -HUGE_VAL;
 
     const double drift = (r - sigma * sigma / 2) * dt;
     const double diffusion = sigma * std::sqrt(dt);
+    const double logS0 = std::log(S0);
     const size_t last = obsCount - 1;
-    std::mt19937& gen = Generator();
-    std::normal_distribution<double>& normal = Normal();
-    std::vector<double> price(n);
+    NormalStream& stream = Stream();
+    // The whole path is drawn before it is evaluated: n - 1 draws per path.
+    std::vector<double> logPrice(n);
 
     double sum = 0;
     for (int p = 0; p < paths; ++p) {
-        price[0] = S0;
+        double* lp = logPrice.data();
+        stream.Fill(lp + 1, n - 1);
+        lp[0] = logS0;
         for (int k = 1; k < n; ++k)
-            price[k] = price[k - 1] * std::exp(diffusion * normal(gen) + drift);
+            lp[k] = lp[k - 1] + (diffusion * lp[k] + drift);
 
         size_t j = 0;
         double payoff = (1 + coupons[last] * n * dt) * 100;
         int end = n;
         for (int k = 0; k < n; ++k) {
             if (k == obsStep[j]) {
-                if (callStrike > 0 && price[k] > callStrike) {
-                    payoff = (1 + coupons[j] * k * dt + (price[k] - callStrike) * participation / S0) * 100;
+                const double price = std::exp(lp[k]);
+                if (callStrike > 0 && price > callStrike) {
+                    payoff = (1 + coupons[j] * k * dt + (price - callStrike) * participation / S0) * 100;
                     end = k;
                     break;
                 }
-                if (price[k] >= knockOutLevels[j]) {
+                if (price >= knockOutLevels[j]) {
                     payoff = (1 + coupons[j] * k * dt) * 100;
                     end = k;
                     break;
@@ -85,8 +87,8 @@ double snowball_monte_carlo(double S0, const std::vector<double>& observationTim
                 if (j < last)
                     ++j;
             }
-            if (knockInLevels[j] > price[k]) {
-                const double final = price[n - 1];
+            if (logKnockIn[j] > lp[k]) {
+                const double final = std::exp(lp[n - 1]);
                 payoff = (floor > 0 && floor > final) ? floor * 100 / S0 : final * 100 / S0;
                 end = n;
                 break;
