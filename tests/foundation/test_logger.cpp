@@ -57,3 +57,29 @@ TEST(Logger, LevelsPatternCutAndBraces)
     EXPECT_EQ(pattern.match(lines[1]).captured(2), QString(510, 'x'));
     EXPECT_EQ(pattern.match(lines[2]).captured(2), "error line");
 }
+
+// Re-opens the process-wide logger, so it runs after the test above.
+TEST(Logger, EmptyNameAndConsoleSink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    Logger::Instance().Init("");
+    QDir::setCurrent(previous);
+
+    ::testing::internal::CaptureStdout();
+    Logger::Instance().Print(Logger::Debug, "console debug");
+    Logger::Instance().Print(Logger::Info, "console info");
+    Logger::Instance().Print(Logger::Error, "console error");
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("console info"), std::string::npos) << console;
+    EXPECT_NE(console.find("console error"), std::string::npos) << console;
+    EXPECT_EQ(console.find("console debug"), std::string::npos) << console;
+
+    // The empty name falls back to sp.log, dated by the daily sink.
+    const QStringList lines = ReadLines(dir.filePath(TodayLogFile("sp")));
+    ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines[0].endsWith("] console info")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("] console error")) << lines[1].toStdString();
+}

@@ -1,0 +1,318 @@
+#pragma once
+
+#include "app/records/RecordLayout.h"
+#include "foundation/PackedDateTime.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+// The trading records exchanged with the server as raw little-endian bytes and
+// kept by the stores. Their layout is the wire format: every gap is an explicit
+// zeroed padding member, so a record is sent exactly as it lies in memory.
+
+using INSTRUMENT = int64_t;
+using ORDER_ID = int64_t;
+
+// Order state (Order::Status); 0 to 10 are working, 11 and above final.
+enum OrderStatus : uint8_t {
+    OS_NotReported = 0,
+    OS_PendingReport = 1,
+    OS_Reported = 2,
+    OS_ReportConfirmed = 3,
+    OS_InstructionReceived = 4,
+    OS_InstructionDistributed = 5,
+    OS_PartlyEntrusted = 6,
+    OS_ExchangeConfirmed = 7,
+    OS_ReportedCancelPending = 8,
+    OS_PartFilledCancelPending = 9,
+    OS_PartFilled = 10,
+    OS_InternalReject = 11,
+    OS_InstructionRejected = 12,
+    OS_Invalid = 13,
+    OS_Filled = 14,
+    OS_InstructionCancelled = 15,
+    OS_Cancelled = 16,
+    OS_PartFilledPartCancelled = 17,
+    OS_None = 255,
+};
+
+// Direction of an order or a trade.
+enum OrderSide : uint8_t { Side_Buy = 0, Side_Sell = 1, Side_ReverseRepo = 2, Side_Exercise = 3 };
+
+// Open/close flag; 2, 3 and 4 are the closing kinds.
+enum OffsetFlag : uint8_t { OF_None = 0, OF_Open = 1, OF_Close = 2, OF_CloseToday = 3, OF_CloseOldFirst = 4 };
+
+enum HedgeFlag : uint8_t { HF_None = 0, HF_Speculation = 1, HF_Hedge = 2 };
+
+enum PositionSlot : uint8_t {
+    PS_Stock = 0,
+    PS_LongSpeculation = 1,
+    PS_ShortSpeculation = 2,
+    PS_LongHedge = 3,
+    PS_ShortHedge = 4,
+};
+
+enum AccountType : uint8_t { AT_Stock = 0, AT_Futures = 1, AT_EtfOption = 2, AT_ReturnSwap = 3 };
+
+enum MarketStatus : uint8_t {
+    MS_Normal = 0,
+    MS_CallAuction = 1,
+    MS_CircuitBreak = 2,
+    MS_LimitUp = 3,
+    MS_LimitDown = 4,
+    MS_Suspended = 5,
+    MS_TemporarySuspended = 6,
+    MS_NotInitialised = 255,
+};
+
+enum DataSource : uint8_t {
+    DS_CTP = 0,
+    DS_Apex = 1,
+    DS_SDSX = 2,
+    DS_MQ_KR = 3,
+    DS_FAST_KR = 4,
+    DS_Manual = 5,
+    DS_CSV = 6,
+    DS_HDF5 = 7,
+    DS_Synthetic = 8,
+};
+
+// Book level an order price is taken from: 0-9 ask 10 down to ask 1, 10 last,
+// 11-20 bid 1 to bid 10, -1 none.
+enum BookLevel : int8_t { BL_None = -1, BL_Ask1 = 9, BL_Last = 10, BL_Bid1 = 11 };
+
+// A fixed text field read up to its first NUL and never past its array (GBK).
+QString FieldText(const char* field, size_t size);
+template <size_t N>
+QString FieldText(const char (&field)[N])
+{
+    return FieldText(field, N);
+}
+
+struct Order
+{
+    ORDER_ID OrderId = -1;
+    uint8_t Status = OS_NotReported;
+    uint8_t Pad0[3] = {};
+    int32_t GroupId = -1;
+    PackedDateTime OrderTime;
+    int32_t Account = -1;
+    int16_t StrategyId = -1;
+    uint8_t Pad1[6] = {};
+    INSTRUMENT Instrument = -1;
+    uint8_t Direction = Side_Buy;
+    uint8_t Offset = OF_Open;
+    uint8_t Pad2[6] = {};
+    double Price = -1.0;
+    int32_t Quantity = 0;
+    int32_t Unfilled = 0;
+    ORDER_ID SourceOrderId = -1;
+    int8_t BookLevel = 0;
+    uint8_t HedgeFlag = HF_None;
+    char CancelFlag = '0';
+    char SkipHedgeFlag = '0';
+    char SpareFlag = '0';
+    uint8_t Pad3[3] = {};
+    int32_t Reserved = 0;
+    uint8_t Pad4[4] = {};
+};
+
+struct Trade
+{
+    int32_t TradingDay = 0;
+    int32_t TradeNo = 0;
+    ORDER_ID OrderId = 0;
+    int32_t Account = 0;
+    int16_t StrategyId = -1;
+    uint8_t Pad0[2] = {};
+    int32_t GroupId = -1;
+    uint8_t Pad1[4] = {};
+    INSTRUMENT Instrument = 0;
+    int32_t MatchedQuantity = 0;
+    uint8_t Pad2[4] = {};
+    double MatchedPrice = 0.0;
+    uint8_t Direction = 255;
+    uint8_t Offset = OF_None;
+    uint8_t HedgeFlag = HF_None;
+    char CancelFlag = '0';
+    PackedDateTime TradeTime;
+    char CounterTradeId[32] = {};
+};
+
+struct Tick
+{
+    static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+    INSTRUMENT Instrument = 0;
+    uint8_t Status = MS_Normal;
+    uint8_t Source = DS_CTP;
+    uint8_t Pad0[6] = {};
+    double PreClose = kNaN;
+    double PreSettle = kNaN;
+    double Open = kNaN;
+    double High = kNaN;
+    double Low = kNaN;
+    double Close = kNaN;
+    double Settle = kNaN;
+    double Last = kNaN;
+    // Level 1 first; -1 at level 1 means the level holds no quote.
+    double AskPrice[5] = {-1.0, 0.0, 0.0, 0.0, 0.0};
+    double BidPrice[5] = {-1.0, 0.0, 0.0, 0.0, 0.0};
+    int32_t AskVolume[5] = {-1, 0, 0, 0, 0};
+    int32_t BidVolume[5] = {-1, 0, 0, 0, 0};
+    int32_t OpenInterest = 0;
+    int32_t Volume = 0;
+    double Turnover = 0.0;
+    PackedDateTime UpdateTime;
+    uint8_t Pad1[4] = {};
+};
+
+// One fund line per (account, account type).
+struct Fund
+{
+    int32_t LineDate = 0;
+    int32_t Account = 0;
+    uint8_t AccountType = AT_Stock;
+    uint8_t Pad0[7] = {};
+    double InitialEquity = 0.0;
+    double TodayPL = 0.0;
+    double Balance = 0.0;
+    double Available = 0.0;
+    double Frozen = 0.0;
+    double Margin = 0.0;
+    double DynamicEquity = 0.0;
+};
+
+// One position line per (account, instrument, slot).
+struct Position1
+{
+    uint8_t Slot = PS_Stock;
+    uint8_t Pad0[3] = {};
+    int32_t LineDate = 0;
+    int32_t Account = 0;
+    uint8_t Pad1[4] = {};
+    INSTRUMENT Instrument = 0;
+    int32_t Total = 0;
+    int32_t Available = 0;
+    int32_t Unfilled = 0;
+    int32_t Frozen = 0;
+};
+
+// An order rejection reported by the server; travels by pointer only.
+struct TradeError
+{
+    int32_t Reserved0 = 0;
+    int32_t Reserved1 = 0;
+    char ErrorText[256] = {};
+    PackedDateTime ErrorTime;
+    int32_t Reserved2 = -1;
+    int16_t Reserved3 = -1;
+    uint8_t Pad0[6] = {};
+    ORDER_ID OrderId = -1;
+};
+
+static_assert(sizeof(Order) == 96, "Order is 96 bytes");
+VELK_CHECK_FIELD(Order, OrderId, 0);
+VELK_CHECK_FIELD(Order, Status, 8);
+VELK_CHECK_FIELD(Order, GroupId, 12);
+VELK_CHECK_FIELD(Order, OrderTime, 16);
+VELK_CHECK_FIELD(Order, Account, 28);
+VELK_CHECK_FIELD(Order, StrategyId, 32);
+VELK_CHECK_FIELD(Order, Instrument, 40);
+VELK_CHECK_FIELD(Order, Direction, 48);
+VELK_CHECK_FIELD(Order, Offset, 49);
+VELK_CHECK_FIELD(Order, Price, 56);
+VELK_CHECK_FIELD(Order, Quantity, 64);
+VELK_CHECK_FIELD(Order, Unfilled, 68);
+VELK_CHECK_FIELD(Order, SourceOrderId, 72);
+VELK_CHECK_FIELD(Order, BookLevel, 80);
+VELK_CHECK_FIELD(Order, HedgeFlag, 81);
+VELK_CHECK_FIELD(Order, CancelFlag, 82);
+VELK_CHECK_FIELD(Order, SkipHedgeFlag, 83);
+VELK_CHECK_FIELD(Order, SpareFlag, 84);
+VELK_CHECK_FIELD(Order, Reserved, 88);
+
+static_assert(sizeof(Trade) == 104, "Trade is 104 bytes");
+VELK_CHECK_FIELD(Trade, TradingDay, 0);
+VELK_CHECK_FIELD(Trade, TradeNo, 4);
+VELK_CHECK_FIELD(Trade, OrderId, 8);
+VELK_CHECK_FIELD(Trade, Account, 16);
+VELK_CHECK_FIELD(Trade, StrategyId, 20);
+VELK_CHECK_FIELD(Trade, GroupId, 24);
+VELK_CHECK_FIELD(Trade, Instrument, 32);
+VELK_CHECK_FIELD(Trade, MatchedQuantity, 40);
+VELK_CHECK_FIELD(Trade, MatchedPrice, 48);
+VELK_CHECK_FIELD(Trade, Direction, 56);
+VELK_CHECK_FIELD(Trade, Offset, 57);
+VELK_CHECK_FIELD(Trade, HedgeFlag, 58);
+VELK_CHECK_FIELD(Trade, CancelFlag, 59);
+VELK_CHECK_FIELD(Trade, TradeTime, 60);
+VELK_CHECK_FIELD(Trade, CounterTradeId, 72);
+
+static_assert(sizeof(Tick) == 232, "Tick is 232 bytes");
+VELK_CHECK_FIELD(Tick, Instrument, 0);
+VELK_CHECK_FIELD(Tick, Status, 8);
+VELK_CHECK_FIELD(Tick, Source, 9);
+VELK_CHECK_FIELD(Tick, PreClose, 16);
+VELK_CHECK_FIELD(Tick, PreSettle, 24);
+VELK_CHECK_FIELD(Tick, Open, 32);
+VELK_CHECK_FIELD(Tick, High, 40);
+VELK_CHECK_FIELD(Tick, Low, 48);
+VELK_CHECK_FIELD(Tick, Close, 56);
+VELK_CHECK_FIELD(Tick, Settle, 64);
+VELK_CHECK_FIELD(Tick, Last, 72);
+VELK_CHECK_FIELD(Tick, AskPrice, 80);
+VELK_CHECK_FIELD(Tick, BidPrice, 120);
+VELK_CHECK_FIELD(Tick, AskVolume, 160);
+VELK_CHECK_FIELD(Tick, BidVolume, 180);
+VELK_CHECK_FIELD(Tick, OpenInterest, 200);
+VELK_CHECK_FIELD(Tick, Volume, 204);
+VELK_CHECK_FIELD(Tick, Turnover, 208);
+VELK_CHECK_FIELD(Tick, UpdateTime, 216);
+
+static_assert(sizeof(Fund) == 72, "Fund is 72 bytes");
+VELK_CHECK_FIELD(Fund, LineDate, 0);
+VELK_CHECK_FIELD(Fund, Account, 4);
+VELK_CHECK_FIELD(Fund, AccountType, 8);
+VELK_CHECK_FIELD(Fund, InitialEquity, 16);
+VELK_CHECK_FIELD(Fund, TodayPL, 24);
+VELK_CHECK_FIELD(Fund, Balance, 32);
+VELK_CHECK_FIELD(Fund, Available, 40);
+VELK_CHECK_FIELD(Fund, Frozen, 48);
+VELK_CHECK_FIELD(Fund, Margin, 56);
+VELK_CHECK_FIELD(Fund, DynamicEquity, 64);
+
+static_assert(sizeof(Position1) == 40, "Position1 is 40 bytes");
+VELK_CHECK_FIELD(Position1, Slot, 0);
+VELK_CHECK_FIELD(Position1, LineDate, 4);
+VELK_CHECK_FIELD(Position1, Account, 8);
+VELK_CHECK_FIELD(Position1, Instrument, 16);
+VELK_CHECK_FIELD(Position1, Total, 24);
+VELK_CHECK_FIELD(Position1, Available, 28);
+VELK_CHECK_FIELD(Position1, Unfilled, 32);
+VELK_CHECK_FIELD(Position1, Frozen, 36);
+
+static_assert(sizeof(TradeError) == 296, "TradeError is 296 bytes");
+VELK_CHECK_FIELD(TradeError, ErrorText, 8);
+VELK_CHECK_FIELD(TradeError, ErrorTime, 264);
+VELK_CHECK_FIELD(TradeError, Reserved2, 276);
+VELK_CHECK_FIELD(TradeError, Reserved3, 280);
+VELK_CHECK_FIELD(TradeError, OrderId, 288);
+
+static_assert(std::is_trivially_copyable<Order>::value && std::is_trivially_copyable<Trade>::value
+                  && std::is_trivially_copyable<Tick>::value && std::is_trivially_copyable<Fund>::value
+                  && std::is_trivially_copyable<Position1>::value
+                  && std::is_trivially_copyable<TradeError>::value,
+              "trading records are copied byte for byte");
+
+Q_DECLARE_METATYPE(Order)
+Q_DECLARE_METATYPE(Trade)
+Q_DECLARE_METATYPE(Tick)
+Q_DECLARE_METATYPE(Fund)
+Q_DECLARE_METATYPE(Position1)
