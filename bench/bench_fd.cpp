@@ -72,6 +72,20 @@ void BM_SnowballFreshCalculator(benchmark::State& state)
 }
 BENCHMARK(BM_SnowballFreshCalculator)->Unit(benchmark::kMillisecond);
 
+// What a fresh calculator pays before any arithmetic: first touch of its sixteen grids.
+void BM_FirstTouchOfSixteenGrids(benchmark::State& state)
+{
+    for (auto _ : state) {
+        NEWMAT::Matrix grids[16];
+        for (NEWMAT::Matrix& g : grids) {
+            g.ReSize(201, 253);
+            g = -1.0;
+        }
+        benchmark::DoNotOptimize(grids[15].Store());
+    }
+}
+BENCHMARK(BM_FirstTouchOfSixteenGrids)->Unit(benchmark::kMillisecond);
+
 void BM_SnowballPriceOnly(benchmark::State& state)
 {
     Snowball_PDE calc;

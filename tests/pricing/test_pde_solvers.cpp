@@ -19,6 +19,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 using namespace pdetest;
 
@@ -654,3 +655,34 @@ INSTANTIATE_TEST_SUITE_P(Calculators, StandardTerms, ::testing::ValuesIn(Calcula
                          [](const ::testing::TestParamInfo<CalculatorCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Solvers keep no shared state: calculators solved on several threads at once give the
+// grids of a serial solve.
+TEST(Calculators, ConcurrentSolvesMatchSerial)
+{
+    const std::vector<CalculatorCase> cases = Calculators();
+    std::vector<std::unique_ptr<Calculator_PDE>> serial;
+    for (const CalculatorCase& c : cases) {
+        serial.push_back(c.make());
+        ASSERT_TRUE(serial.back()->Solve());
+        serial.back()->create_Greeks(false);
+    }
+    std::vector<std::unique_ptr<Calculator_PDE>> parallel(cases.size() * 2);
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < parallel.size(); ++k) {
+        threads.emplace_back([&, k] {
+            parallel[k] = cases[k % cases.size()].make();
+            if (parallel[k]->Solve())
+                parallel[k]->create_Greeks(false);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t k = 0; k < parallel.size(); ++k) {
+        const Calculator_PDE& a = *serial[k % cases.size()];
+        const Calculator_PDE& b = *parallel[k];
+        EXPECT_EQ(MaxAbsDiff(a.Price, b.Price), 0.0) << cases[k % cases.size()];
+        EXPECT_EQ(MaxAbsDiff(a.Vega, b.Vega), 0.0) << cases[k % cases.size()];
+        EXPECT_EQ(MaxAbsDiff(a.Rho, b.Rho), 0.0) << cases[k % cases.size()];
+    }
+}
