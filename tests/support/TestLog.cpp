@@ -20,7 +20,6 @@ QTemporaryDir& Dir()
 
 QStringList AllLines()
 {
-    Ensure();
     Logger::Instance().Flush();
     QFile f(FilePath());
     if (!f.open(QIODevice::ReadOnly))
@@ -32,12 +31,10 @@ QStringList AllLines()
 
 void Ensure()
 {
-    static const bool opened = [] {
-        const QString base = Dir().filePath(QStringLiteral("log/OTC_KR"));
-        Logger::Instance().Init(QFile::encodeName(base).constData());
-        return true;
-    }();
-    (void)opened;
+    // Always (re)opened: another test may have pointed the logger elsewhere.
+    // The file is appended to, so earlier lines stay.
+    const QString base = Dir().filePath(QStringLiteral("log/OTC_KR"));
+    Logger::Instance().Init(QFile::encodeName(base).constData());
 }
 
 QString FilePath()
@@ -47,6 +44,7 @@ QString FilePath()
 
 int Mark()
 {
+    Ensure();
     return AllLines().size();
 }
 

@@ -3,16 +3,17 @@
 #include <QString>
 #include <QStringList>
 
-// The process logger, opened once per test program on a temporary directory
+// The process logger on one file per test program, in a temporary directory
 // that lives until the program ends ("<dir>/log/OTC_KR"). Tests that check log
-// lines take a mark before acting and read the lines written since.
+// lines take a mark before acting (which points the logger at that file again)
+// and read the lines written since.
 namespace TestLog {
 
-// Opens the logger on first call; later calls do nothing.
+// Points the logger at this program's test log file (appending).
 void Ensure();
 // Today's log file.
 QString FilePath();
-// Number of lines in the file now (everything flushed first).
+// Ensure(), then the number of lines in the file now.
 int Mark();
 // Messages (the text after the line prefix) written since `mark`.
 QStringList MessagesSince(int mark);
