@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
+#include "app/RowTables.h"
 #include "foundation/SqlText.h"
 
 #include <QSqlError>
@@ -78,6 +79,12 @@ int UpdateOptionStructureParam(const QString& tradeId, const QString& paramName,
                         QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) +
                         QLatin1String(" and paramname = ") + SqlLiteral(paramName);
     return Exec(sql) ? 0 : -1;
+}
+
+int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tradeId)
+{
+    table.Load(QStringLiteral("option_structure_tier"), QLatin1String("where TradeID =") + SqlLiteral(tradeId));
+    return static_cast<int>(table.size());
 }
 
 bool UpdateStructureInitialPrice(const QString& tradeId, double initialPrice, double initialValue,

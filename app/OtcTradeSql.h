@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+template <class Row>
+class RowTable;
+struct OptionStructureTierRow;
+using OptionStructureTierTable = RowTable<OptionStructureTierRow>;
+
 // Free SQL functions over the OTC trade tables that share the trade number
 // TradeID: transaction_info, option_structure, option_structure_tier,
 // termination_info and otc_clear_detail. Every text value goes in as an SQL
@@ -17,6 +22,8 @@ void InsertOptionStructureTier(const QString& tradeId, const QString& paramName,
 void ReplaceStructureTierRow(const QString& tradeId, const QString& paramName, const QString& value);
 // 0, or -1 when the statement fails.
 int UpdateOptionStructureParam(const QString& tradeId, const QString& paramName, const QString& value);
+// Appends the parameter rows of the trade; the number of rows the table then holds.
+int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tradeId);
 
 // Terms of a trade. True when the statement ran.
 bool UpdateStructureInitialPrice(const QString& tradeId, double initialPrice, double initialValue,

@@ -3,6 +3,8 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
+#include "app/RowTables.h"
+#include "app/records/ProductInfoRow.h"
 #include "app/records/ResponseRow.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
@@ -27,6 +29,11 @@ int AppendColumn(const QString& sql, int column, QStringList& out)
     return appended;
 }
 
+QString WhereEquals(const QString& column, const QString& value)
+{
+    return BuildWhereClause({value}, {column});
+}
+
 } // namespace
 
 int LoadEnumerationDict(int listNo, QStringList& items)
@@ -47,6 +54,89 @@ int LoadEnumerationDict(int listNo, QStringList& items)
         ++appended;
     }
     return appended;
+}
+
+int LoadBookAccounts(QStringList& accounts, int kind)
+{
+    QString where;
+    if (kind == BookKindReplica)
+        where = WhereEquals(QStringLiteral("BookType"), QStringLiteral("复制"));
+    else if (kind != BookKindAll)
+        where = WhereEquals(QStringLiteral("BookType"), QStringLiteral("交易"));
+    AppendColumn(QLatin1String("select bookaccount from book ") + where + QLatin1Char(';'), 0, accounts);
+    return accounts.size();
+}
+
+bool QueryBookByAccount(int32_t bookAccount, BookRow& out)
+{
+    BookTable books;
+    if (!books.Load(QStringLiteral("book"), WhereEquals(QStringLiteral("BookAccount"), QString::number(bookAccount))) ||
+        books.empty())
+        return false;
+    out = books.front();
+    return true;
+}
+
+QString GetBookType(int32_t bookAccount)
+{
+    BookRow book;
+    return QueryBookByAccount(bookAccount, book) ? book.BookType : QStringLiteral("-");
+}
+
+QString GetBookStatus(int32_t bookAccount)
+{
+    BookRow book;
+    return QueryBookByAccount(bookAccount, book) ? book.Status : QStringLiteral("-");
+}
+
+QString GetBookExposureMode(int32_t bookAccount)
+{
+    BookRow book;
+    return QueryBookByAccount(bookAccount, book) ? book.ModeExposure : QStringLiteral("-");
+}
+
+QString GetProductNameByBook(int32_t bookAccount)
+{
+    ProductInfoTable products;
+    const QString sql = QLatin1String("select * from product_info ") +
+                        WhereEquals(QStringLiteral("BookAccount"), QString::number(bookAccount)) + QLatin1Char(';');
+    if (!products.LoadSql(sql) || products.empty())
+        return QStringLiteral("-");
+    return products.front().ProductName;
+}
+
+bool QueryClientByName(const QString& clientName, ClientBasicInfoRow& out)
+{
+    if (clientName.isEmpty() || clientName == QLatin1String("-"))
+        return false;
+    ClientBasicInfoTable clients;
+    if (!clients.Load(QStringLiteral("client_basic_info"), WhereEquals(QStringLiteral("ClientName"), clientName)) ||
+        clients.empty())
+        return false;
+    out = clients.front();
+    return true;
+}
+
+int32_t GetClientAccountByName(const QString& clientName)
+{
+    ClientBasicInfoRow client;
+    return QueryClientByName(clientName, client) ? client.ClientAccount : -1;
+}
+
+QString GetClientTextByName(const QString& clientName)
+{
+    ClientBasicInfoRow client;
+    return QueryClientByName(clientName, client) ? client.CounterpartyID : QStringLiteral("-");
+}
+
+QString GetClientTextByAccount(int32_t clientAccount)
+{
+    ClientBasicInfoTable clients;
+    if (!clients.Load(QStringLiteral("client_basic_info"),
+                      WhereEquals(QStringLiteral("ClientAccount"), QString::number(clientAccount))) ||
+        clients.empty())
+        return QStringLiteral("-");
+    return clients.front().ClientName;
 }
 
 QString GetMaxClientAccount()

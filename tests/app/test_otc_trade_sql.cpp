@@ -1,6 +1,7 @@
 #include "SqlFixture.h"
 
 #include "app/OtcTradeSql.h"
+#include "app/RowTables.h"
 
 #include <cmath>
 
@@ -60,6 +61,21 @@ TEST_P(OtcTradeSqlTest, TierParametersKeepQuotesBackslashesAndMarkers)
     }
     // Nothing else was touched by the markers or the backslashes.
     EXPECT_EQ(Value("select count(*) from option_structure_tier").toInt(), TrickyTexts().size());
+}
+
+TEST_P(OtcTradeSqlTest, TierQueryFindsTheStoredValuesAgain)
+{
+    for (const QString& text : TrickyTexts())
+        InsertOptionStructureTier("P7" + text, "结构", text);
+    InsertOptionStructureTier("P7O'Neil", "期限", "1Y");
+    OptionStructureTierTable table;
+    EXPECT_EQ(QueryOptionStructureTier(table, "P7O'Neil"), 2);
+    EXPECT_EQ(QueryOptionStructureTier(table, "P7back\\slash"), 3);
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[2].TradeID, "P7back\\slash");
+    EXPECT_EQ(table[2].ParamName, "结构");
+    EXPECT_EQ(table[2].ParamValue, "back\\slash");
+    EXPECT_EQ(QueryOptionStructureTier(table, "P7%1"), 3);
 }
 
 TEST_P(OtcTradeSqlTest, TierInsertOfAnExistingKeyFailsAndReplaceKeepsOneRow)

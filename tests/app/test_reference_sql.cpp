@@ -1,6 +1,7 @@
 #include "SqlFixture.h"
 
 #include "app/ReferenceSql.h"
+#include "app/RowTables.h"
 #include "app/records/ResponseRow.h"
 
 using SqlTest::TrickyTexts;
@@ -8,6 +9,18 @@ using SqlTest::TrickyTexts;
 namespace {
 class ReferenceSqlTest : public SqlTest::Fixture
 {
+protected:
+    void AddBook(int id, const QString& type, int account, const QString& status, const QString& mode)
+    {
+        Run("insert into book (BookID, BookType, BookName, BookAccount, Status, ModeExposure) values (?, ?, ?, ?, ?, ?)",
+            {id, type, QString("book%1").arg(id), account, status, mode});
+    }
+
+    void AddClient(const QString& id, const QString& counterparty, const QString& name, int account)
+    {
+        Run("insert into client_basic_info (ClientID, CounterpartyID, ClientName, ClientAccount) values (?, ?, ?, ?)",
+            {id, counterparty, name, account});
+    }
 };
 } // namespace
 
@@ -23,6 +36,85 @@ TEST_P(ReferenceSqlTest, EnumerationListGivesTheFifthColumnInValueOrder)
     items.clear();
     EXPECT_EQ(LoadEnumerationDict(9, items), 0);
     EXPECT_TRUE(items.isEmpty());
+}
+
+TEST_P(ReferenceSqlTest, BookAccountsByKind)
+{
+    AddBook(1, "交易", 7001, "正常", "标的分类");
+    AddBook(2, "复制", 7002, "正常", "标的分类");
+    AddBook(3, "交易", 7003, "冻结", "");
+    struct Case
+    {
+        int kind;
+        QStringList expected;
+    } cases[] = {{0, {"7001", "7002", "7003"}}, {1, {"7002"}}, {2, {"7001", "7003"}}, {5, {"7001", "7003"}}};
+    for (const Case& c : cases) {
+        QStringList accounts;
+        EXPECT_EQ(LoadBookAccounts(accounts, c.kind), c.expected.size()) << c.kind;
+        accounts.sort();
+        EXPECT_EQ(accounts, c.expected) << c.kind;
+    }
+}
+
+TEST_P(ReferenceSqlTest, BookGettersAnswerDashForAnUnknownBook)
+{
+    AddBook(1, "交易", 7001, "正常", "");
+    AddBook(2, "复制", 7002, "冻结", "整体");
+    BookRow book;
+    EXPECT_TRUE(QueryBookByAccount(7001, book));
+    EXPECT_EQ(book.BookID, 1);
+    EXPECT_EQ(book.ModeExposure, "");  // the row's empty text, not the record's default
+    EXPECT_EQ(GetBookType(7002), "复制");
+    EXPECT_EQ(GetBookStatus(7002), "冻结");
+    EXPECT_EQ(GetBookExposureMode(7002), "整体");
+    BookRow untouched;
+    untouched.BookName = "untouched";
+    EXPECT_FALSE(QueryBookByAccount(7999, untouched));
+    EXPECT_EQ(untouched.BookName, "untouched");
+    EXPECT_EQ(GetBookType(7999), "-");
+    EXPECT_EQ(GetBookStatus(7999), "-");
+    EXPECT_EQ(GetBookExposureMode(7999), "-");
+}
+
+TEST_P(ReferenceSqlTest, ProductOfABook)
+{
+    Run("insert into product_info values ('PR1', ?, '正在运作', '', '20210104', '7001')", {"O'Neil 1号%1"});
+    EXPECT_EQ(GetProductNameByBook(7001), "O'Neil 1号%1");
+    EXPECT_EQ(GetProductNameByBook(7002), "-");
+}
+
+TEST_P(ReferenceSqlTest, ClientLookUpsByNameAndAccount)
+{
+    int n = 0;
+    for (const QString& text : TrickyTexts()) {
+        ++n;
+        AddClient(QString("C%1").arg(n), "CP" + text, "客户" + text, 880000 + n);
+    }
+    n = 0;
+    for (const QString& text : TrickyTexts()) {
+        ++n;
+        ClientBasicInfoRow client;
+        EXPECT_TRUE(QueryClientByName("客户" + text, client)) << text.toStdString();
+        EXPECT_EQ(client.ClientID, QString("C%1").arg(n));
+        EXPECT_EQ(GetClientAccountByName("客户" + text), 880000 + n);
+        EXPECT_EQ(GetClientTextByName("客户" + text), "CP" + text);
+        EXPECT_EQ(GetClientTextByAccount(880000 + n), "客户" + text);
+    }
+    EXPECT_EQ(GetClientAccountByName("nobody"), -1);
+    EXPECT_EQ(GetClientTextByName("nobody"), "-");
+    EXPECT_EQ(GetClientTextByAccount(1), "-");
+}
+
+TEST_P(ReferenceSqlTest, DashOrEmptyClientNameRunsNoStatement)
+{
+    // A client stored under "-" or "" must not be found: no statement runs.
+    AddClient("C1", "CP1", "-", 880001);
+    AddClient("C2", "CP2", "", 880002);
+    ClientBasicInfoRow client;
+    EXPECT_FALSE(QueryClientByName("-", client));
+    EXPECT_FALSE(QueryClientByName("", client));
+    EXPECT_EQ(GetClientAccountByName("-"), -1);
+    EXPECT_EQ(GetClientTextByName(""), "-");
 }
 
 TEST_P(ReferenceSqlTest, MaxClientAccountIsZeroOnAnEmptyTable)
