@@ -1,0 +1,15 @@
+#pragma once
+
+class Calendar;
+class DatabaseManager;
+
+// The one way the rest of the program reaches the database manager. The
+// application object installs its manager after creating it (and nullptr
+// before deleting it); tests install their own. Null before that.
+DatabaseManager* GetDatabase();
+void InstallDatabase(DatabaseManager* manager);
+
+// The application's trading calendar ("CAL_CNY"), installed once it is loaded
+// after login; null before that. The calendar stays owned by its installer.
+Calendar* GetCalendar();
+void InstallCalendar(Calendar* calendar);
