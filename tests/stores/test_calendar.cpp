@@ -59,9 +59,11 @@ protected:
 TEST_P(CalendarSources, LoadsTheTradingDaysAscending)
 {
     SkipWithoutServer();
+    if (IsSkipped())
+        return;
     OpenDiskInfoLog::ResetForTests();
     Calendar calendar(0);
-    LoadCny(calendar);
+    ASSERT_NO_FATAL_FAILURE(LoadCny(calendar));
     EXPECT_EQ(calendar.Days(), kCnyDays);
 
     const OpenDiskInfo* info = OpenDiskInfoLog::Find(ODI_TradeCalendar);
@@ -115,8 +117,10 @@ const DayCase kOffsets[] = {
 TEST_P(CalendarSources, OffsetHoldsAtTheEndsAndOnNonTradingDays)
 {
     SkipWithoutServer();
+    if (IsSkipped())
+        return;
     Calendar calendar(0);
-    LoadCny(calendar);
+    ASSERT_NO_FATAL_FAILURE(LoadCny(calendar));
     for (const DayCase& c : kOffsets) {
         LogCapture log;
         EXPECT_EQ(calendar.Offset(c.date, c.n), c.offset) << c.name << ": Offset(" << c.date << ", " << c.n << ")";
@@ -136,8 +140,10 @@ TEST_P(CalendarSources, OffsetHoldsAtTheEndsAndOnNonTradingDays)
 TEST_P(CalendarSources, IndexesAndCounts)
 {
     SkipWithoutServer();
+    if (IsSkipped())
+        return;
     Calendar calendar(0);
-    LoadCny(calendar);
+    ASSERT_NO_FATAL_FAILURE(LoadCny(calendar));
     const int32_t n = static_cast<int32_t>(kCnyDays.size());
 
     const struct { int32_t date; int32_t exact, atOrBefore, atOrAfter; } indexes[] = {
@@ -174,8 +180,10 @@ TEST_P(CalendarSources, IndexesAndCounts)
 TEST_P(CalendarSources, TradingYearsOnTheApplicationCalendar)
 {
     SkipWithoutServer();
+    if (IsSkipped())
+        return;
     Calendar calendar(0);
-    LoadCny(calendar);
+    ASSERT_NO_FATAL_FAILURE(LoadCny(calendar));
     EXPECT_TRUE(std::isnan(TradingYearsBetween(20201230, 20210111, 252)));  // no calendar installed
     InstallCalendar(&calendar);
 
