@@ -50,13 +50,28 @@ int LogCapture::Count(const QString& text) const
     return n;
 }
 
-InstalledDb::InstalledDb(TestDb::Backend backend, const QStringList& fixtures)
-    : scratch(backend), db(std::make_unique<DatabaseManager>())
+InstalledDb::InstalledDb(TestDb::Backend backend, const QStringList& fixtures, bool withSchema)
+    : scratch(backend, withSchema), db(std::make_unique<DatabaseManager>())
 {
     if (!scratch.ok()) {
         failure = scratch.error();
         return;
     }
+    {
+        const QString setup = QStringLiteral("store_fixture_setup");
+        QSqlDatabase connection = scratch.Open(setup);
+        for (const QString& fixture : fixtures) {
+            if (!TestDb::RunScript(connection, DataPath(fixture), &failure)) {
+                failure = fixture + ": " + failure;
+                break;
+            }
+        }
+        connection.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("store_fixture_setup"));
+    if (!failure.isEmpty())
+        return;
+
     if (backend == TestDb::Backend::SQLite) {
         db->SetDatabaseType("QSQLITE");
         db->SetSqliteFile(scratch.name());
@@ -72,15 +87,6 @@ InstalledDb::InstalledDb(TestDb::Backend backend, const QStringList& fixtures)
     if (!db->Connect()) {
         failure = "connect failed";
         return;
-    }
-    QSqlDatabase connection = db->Connection();
-    if (backend == TestDb::Backend::SQLite)
-        QSqlQuery(connection).exec("PRAGMA foreign_keys = ON");
-    for (const QString& fixture : fixtures) {
-        if (!TestDb::RunScript(connection, DataPath(fixture), &failure)) {
-            failure = fixture + ": " + failure;
-            return;
-        }
     }
     InstallDatabase(db.get());
     ready = true;

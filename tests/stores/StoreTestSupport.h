@@ -33,7 +33,8 @@ private:
 class InstalledDb
 {
 public:
-    InstalledDb(TestDb::Backend backend, const QStringList& fixtures);
+    // Without the schema the fixtures make every table themselves.
+    InstalledDb(TestDb::Backend backend, const QStringList& fixtures, bool withSchema = true);
     ~InstalledDb();
 
     bool ok() const { return ready; }
