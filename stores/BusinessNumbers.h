@@ -37,8 +37,3 @@ private:
     std::once_flag started;
     int64_t sequence = 1;
 };
-
-QString NewTradeNo();
-QString NewPositionNo();
-QString NewSettlementNo();
-int NewClientAccountNo();

@@ -43,7 +43,7 @@ uint8_t SecuTypeOf(const SecuInfo& security)
         char letters[6];
         FuturesLettersOfCode(security.Code, letters);
         const int index = FindFuturesProductIndex(letters);
-        return index == 255 ? SECU_TYPE_NONE : static_cast<uint8_t>(SECU_TYPE_FIRST_FUTURES + index);
+        return static_cast<uint8_t>(index == 255 ? SECU_TYPE_NONE : SECU_TYPE_FIRST_FUTURES + index);
     }
     case SECU_INDEX:
         return SECU_TYPE_INDEX;
@@ -73,7 +73,7 @@ uint8_t TypeNumberOfCode(const char* classCode)
     const char* rest = classCode + 2;
     if (classCode[0] == 'F') {
         const int index = FindFuturesProductIndex(rest);
-        return index == 255 ? SECU_TYPE_NONE : static_cast<uint8_t>(SECU_TYPE_FIRST_FUTURES + index);
+        return static_cast<uint8_t>(index == 255 ? SECU_TYPE_NONE : SECU_TYPE_FIRST_FUTURES + index);
     }
     if (classCode[0] == 'O') {
         if (StartsWith(rest, "510050"))
@@ -155,9 +155,8 @@ bool SecuInfoManager::AddSecuInfo(const SecuInfo& security)
 {
     if (byId.count(security.Id))
         return false;
-    auto stored = std::make_unique<SecuInfo>(security);
-    const SecuInfo* entry = stored.get();
-    byId.emplace(security.Id, std::move(stored));
+    const auto placed = byId.emplace(security.Id, std::make_unique<SecuInfo>(security));
+    const SecuInfo* entry = placed.first->second.get();
 
     byCode[entry->Code].push_back(entry);
     char text[32];
@@ -295,7 +294,7 @@ INSTRUMENT GetInstrumentIdByCode(const char* codeAndMarket)
     const size_t kept = length < sizeof(code) - 1 ? length : sizeof(code) - 1;
     std::memcpy(code, codeAndMarket, kept);
     code[kept] = '\0';
-    const uint8_t market = dot ? MarketOfCode(dot + 1) : MARKET_SSE;
+    const uint8_t market = dot ? MarketOfCode(dot + 1) : static_cast<uint8_t>(MARKET_SSE);
     const SecuInfo* security = theManager->FindByCodeMarket(code, market);
     return security ? security->Id : 0;
 }
@@ -345,7 +344,7 @@ const char* GetSecuNameByCode(const char* code)
 uint8_t GetSecurityClass(INSTRUMENT id)
 {
     const SecuInfo* security = FindSecurity(id);
-    return security ? security->SecurityClass : SECU_UNKNOWN;
+    return security ? security->SecurityClass : static_cast<uint8_t>(SECU_UNKNOWN);
 }
 
 bool IsFutures(INSTRUMENT id)

@@ -10,8 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-struct SecuBasicInfoRow;
-
 // Every security and contract the desk can trade or price, loaded once after
 // login from info_type (class records) and secu_basic_info (securities),
 // after four built-in class records. Read-only afterwards, so any thread
@@ -24,18 +22,12 @@ public:
     SecuInfoManager(const SecuInfoManager&) = delete;
     SecuInfoManager& operator=(const SecuInfoManager&) = delete;
 
-    // Built-in classes, then info_type, then secu_basic_info. False when a
-    // table could not be read (what was read stays).
-    bool Load();
     void LoadBuiltinClasses();
-    bool LoadInfoTypes();
-    bool LoadSecurities();
 
     // Enters a class record with price step = units * 0.0001. The first record
     // of a type wins; type 255 is refused with a log line.
     bool AddClass(uint8_t type, const char* shortCode, int32_t priceStepUnits, int16_t decimals,
                   int32_t multiplier);
-    SecuInfo BuildSecuInfo(const SecuBasicInfoRow& row) const;
     // The first security of an id wins; a later one is dropped.
     bool AddSecuInfo(const SecuInfo& security);
 
