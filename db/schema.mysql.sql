@@ -137,6 +137,21 @@ CREATE TABLE option_structure_tier (
   PRIMARY KEY (TradeID, ParamName)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- Parameter catalogue of the structures (one row per structure and parameter).
+CREATE TABLE structure_param_list_clean (
+  Type varchar(64) NOT NULL,
+  Param varchar(64) NOT NULL,
+  NO int DEFAULT NULL,
+  DefaultValue varchar(255) DEFAULT NULL,
+  Flag varchar(8) DEFAULT NULL,
+  MustReply varchar(8) DEFAULT NULL,
+  CanInquiry varchar(8) DEFAULT NULL,
+  ParamType varchar(8) DEFAULT NULL,
+  IsStrike varchar(8) DEFAULT NULL,
+  IsProperty varchar(8) DEFAULT NULL,
+  PRIMARY KEY (Type, Param)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- Products (futures products and option families), 18 columns read by position.
 CREATE TABLE info_type (
   ClassCode VARCHAR(16) NOT NULL,

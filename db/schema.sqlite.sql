@@ -129,6 +129,21 @@ CREATE TABLE option_structure_tier (
   PRIMARY KEY (TradeID, ParamName)
 );
 
+-- Parameter catalogue of the structures (one row per structure and parameter).
+CREATE TABLE structure_param_list_clean (
+  Type TEXT NOT NULL,
+  Param TEXT NOT NULL,
+  NO INTEGER,
+  DefaultValue TEXT,
+  Flag TEXT,
+  MustReply TEXT,
+  CanInquiry TEXT,
+  ParamType TEXT,
+  IsStrike TEXT,
+  IsProperty TEXT,
+  PRIMARY KEY (Type, Param)
+);
+
 -- Products (futures products and option families), 18 columns read by position.
 CREATE TABLE info_type (
   ClassCode TEXT NOT NULL,

@@ -401,6 +401,36 @@ TEST(PriceProduct, RejectedMarketInputs)
     }
 }
 
+TEST(PriceProduct, SnowballSchedulesTheSolverCannotUse)
+{
+    Product snowball;
+    for (Product& product : EveryStructureType())
+        if (product.type == 23)
+            snowball = product;
+    ParamSeries beyond = snowball.series;
+    beyond[ParamId::ObservationTimes].back() = 1.5; // after maturity
+    ParamSeries noTimes = snowball.series;
+    noTimes[ParamId::ObservationTimes].clear();
+    ParamSeries shortLevels = snowball.series;
+    shortLevels[ParamId::KnockOutLevel].pop_back();
+
+    struct Case
+    {
+        const char* name;
+        ParamSeries series;
+    } cases[] = {
+        {"observation after maturity", beyond},
+        {"empty observation schedule", noTimes},
+        {"fewer knock-out levels than observations", shortLevels},
+    };
+    for (Case& c : cases) {
+        ParamValues v = Typed(23, snowball.values);
+        PricingResult out;
+        EXPECT_EQ(price_product(v, c.series, out, -1, -1, false), PricingSolveFailed) << c.name;
+        EXPECT_TRUE(std::isnan(out.price)) << c.name;
+    }
+}
+
 TEST(PriceWithPde, KeepOwnershipAndTypesWithoutCalculator)
 {
     Product snowball;
