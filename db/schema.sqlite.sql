@@ -415,23 +415,3 @@ CREATE TABLE info_type (
   Inhouse TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX idx_info_type_class ON info_type (ClassCode);
-
--- Named trade calendars, 5 columns in this order.
-CREATE TABLE trade_calendar_list (
-  name TEXT NOT NULL PRIMARY KEY,
-  region TEXT NOT NULL DEFAULT '',
-  financialcenter TEXT NOT NULL DEFAULT '',
-  Exchange TEXT NOT NULL DEFAULT '',
-  OpDatetime TEXT NOT NULL DEFAULT ''
-);
-
--- Days of the named calendars, 5 columns in this order. TradeDayOrNot is
--- "是" for a trading day.
-CREATE TABLE trade_calendar (
-  calendarname TEXT NOT NULL REFERENCES trade_calendar_list (name),
-  date TEXT NOT NULL,
-  TradeDayOrNot TEXT NOT NULL DEFAULT '',
-  Remark TEXT NOT NULL DEFAULT '',
-  OpDatetime TEXT NOT NULL DEFAULT '',
-  PRIMARY KEY (calendarname, date)
-);
