@@ -1,14 +1,11 @@
 #include "DbTestSupport.h"
 
 #include "app/DatabaseManager.h"
-#include "foundation/Logger.h"
+#include "app/Facade.h"
+#include "support/TestLog.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
-#include <QDate>
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -16,28 +13,11 @@
 
 namespace DbTest {
 
-LogCapture::LogCapture() : base(dir.filePath("log/test"))
-{
-    Logger::Instance().Init(base.toUtf8().constData());
-}
+LogCapture::LogCapture() : mark(TestLog::Mark()) {}
 
 QStringList LogCapture::Messages() const
 {
-    Logger::Instance().Flush();
-    QFile file(base + "_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // "[%m-%d %H:%M:%S.%e][L][thread] message"; a message may span lines.
-    static const QRegularExpression prefix(R"(^\[\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]\[[TDIWEC]\]\[\d+\] )");
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
-        QString text = line;
-        text.remove(prefix);
-        out << text;
-    }
-    while (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
-    return out;
+    return TestLog::MessagesSince(mark);
 }
 
 void Configure(DatabaseManager& manager, const TestDb::Scratch& scratch)
@@ -114,6 +94,40 @@ bool MariaDbAdmin::Kill(qlonglong connectionId)
         QThread::msleep(10);
     }
     return false;
+}
+
+std::string BackendParamName(const ::testing::TestParamInfo<TestDb::Backend>& info)
+{
+    return TestDb::BackendName(info.param);
+}
+
+void InstalledDatabase::SetUp()
+{
+    VELK_NEED_BACKEND(GetParam());
+    scratch = std::make_unique<TestDb::Scratch>(GetParam());
+    ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
+    manager = std::make_unique<DatabaseManager>();
+    Configure(*manager, *scratch);
+    ASSERT_TRUE(manager->Connect());
+    InstallDatabase(manager.get());
+}
+
+void InstalledDatabase::TearDown()
+{
+    InstallDatabase(nullptr);
+    manager.reset();
+}
+
+void InstalledDatabase::Run(const QString& sql)
+{
+    const QString name = UniqueName("run");
+    {
+        QSqlDatabase db = scratch->Open(name);
+        QSqlQuery query(db);
+        if (!db.isOpen() || !query.exec(sql))
+            ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 } // namespace DbTest

@@ -2,28 +2,30 @@
 
 #include "support/TestDatabases.h"
 
+#include "app/DatabaseManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-
-class DatabaseManager;
 
 namespace DbTest {
 
-// Sends the process log to a fresh file for the life of the object.
+// The log lines written from construction on (the test program's one log file).
 class LogCapture
 {
 public:
     LogCapture();
-    // Everything logged so far, one entry per line, without the line prefix.
+    // One entry per line, without the line prefix.
     QStringList Messages() const;
     QString Text() const { return Messages().join('\n'); }
     bool Contains(const QString& text) const { return Text().contains(text); }
 
 private:
-    QTemporaryDir dir;
-    QString base;
+    int mark;
 };
 
 // Points the manager at the scratch database (driver, file or server).
@@ -49,5 +51,22 @@ private:
 };
 
 QString UniqueName(const char* prefix);
+
+std::string BackendParamName(const ::testing::TestParamInfo<TestDb::Backend>& info);
+
+// A scratch database of the test's backend with a connected manager that is
+// installed for the facade while the test runs.
+class InstalledDatabase : public ::testing::TestWithParam<TestDb::Backend>
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Runs a statement on a connection of its own; fails the test when it fails.
+    void Run(const QString& sql);
+    bool IsMariaDb() const { return GetParam() == TestDb::Backend::MariaDB; }
+
+    std::unique_ptr<TestDb::Scratch> scratch;
+    std::unique_ptr<DatabaseManager> manager;
+};
 
 } // namespace DbTest
