@@ -1,6 +1,10 @@
 #include "ui/widgets/MultiBarChart.h"
 #include "ui/widgets/PlotCurve.h"
 #include "ui/widgets/ScaleDraws.h"
+#include "ui/widgets/TradingdayPlot.h"
+
+#include "app/Facade.h"
+#include "stores/Calendar.h"
 
 #include "UiTestSupport.h"
 #include "support/ScriptedDialogs.h"
@@ -301,4 +305,79 @@ TEST(LegendCurve, CheckingALegendEntryShowsOrHidesItsCurve)
     EXPECT_TRUE(gamma->isVisible());
     EXPECT_TRUE(label->isChecked());
     plot.legendChecked(QVariant(), true);  // no item: nothing
+}
+
+namespace {
+// The trading days 2024-01-02 .. 2024-01-08 (five days) as the application calendar.
+class InstalledCalendar
+{
+public:
+    InstalledCalendar()
+        : calendar(1)
+    {
+        loaded = calendar.LoadCsv(DataPath(QStringLiteral("trading_days.csv")));
+        InstallCalendar(&calendar);
+    }
+    ~InstalledCalendar() { InstallCalendar(nullptr); }
+    bool loaded = false;
+
+private:
+    Calendar calendar;
+};
+} // namespace
+
+struct DayLabelCase
+{
+    const char* name;
+    double value;
+    const char* expected;
+};
+
+class TradingdayLabels : public ::testing::TestWithParam<DayLabelCase>
+{
+};
+
+TEST_P(TradingdayLabels, PositionTruncatedTowardZero)
+{
+    InstalledCalendar days;
+    ASSERT_TRUE(days.loaded);
+    TradingdayPlot plot;
+    const QwtScaleDraw* draw = plot.axisScaleDraw(QwtPlot::xBottom);
+    ASSERT_NE(dynamic_cast<const TradingdayPlot::TradingdayScaleDraw*>(draw), nullptr);
+    EXPECT_EQ(draw->label(GetParam().value).text(), QString::fromUtf8(GetParam().expected))
+        << "position " << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, TradingdayLabels,
+                         ::testing::Values(DayLabelCase{"TwoPointNine", 2.9, "20240104"},
+                                           DayLabelCase{"MinusHalf", -0.5, "20240102"},
+                                           DayLabelCase{"MinusOnePointTwo", -1.2, "0"},
+                                           DayLabelCase{"Last", 4.0, "20240108"},
+                                           DayLabelCase{"PastTheEnd", 5.0, "0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TradingdayPlot, NoCalendarLabelsZero)
+{
+    ASSERT_EQ(GetCalendar(), nullptr);
+    TradingdayPlot plot;
+    EXPECT_EQ(plot.axisScaleDraw(QwtPlot::xBottom)->label(1.0).text(), QStringLiteral("0"));
+}
+
+TEST(TradingdayPlot, DashedGreyGridAndCheckableLegend)
+{
+    InstalledCalendar days;
+    TradingdayPlot plot;
+    EXPECT_EQ(plot.Grid().plot(), &plot);
+    EXPECT_EQ(plot.Grid().majorPen().style(), Qt::DashLine);
+    EXPECT_EQ(plot.Grid().minorPen().color(), QColor(Qt::gray));
+    EXPECT_EQ(plot.Grid().majorPen().width(), 0);
+    ASSERT_NE(qobject_cast<QwtLegend*>(plot.legend()), nullptr);
+    EXPECT_EQ(qobject_cast<QwtLegend*>(plot.legend())->defaultItemMode(), QwtLegendData::Checkable);
+
+    // A curve over positions 0..4 draws with trading-day labels.
+    const int curve = plot.AddCurve("收盘", Qt::red, Qt::SolidLine);
+    const double x[] = {0, 1, 2, 3, 4}, y[] = {10, 11, 10.5, 12, 11.8};
+    plot.SetCurveSamples(curve, x, y, 5);
+    plot.replot();
+    EXPECT_FALSE(plot.grab().isNull());
 }
