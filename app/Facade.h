@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 class DatabaseManager;
 
 // The one way the rest of the program reaches the database manager. The
@@ -7,3 +10,9 @@ class DatabaseManager;
 // before deleting it); tests install their own. Null before that.
 DatabaseManager* GetDatabase();
 void InstallDatabase(DatabaseManager* manager);
+
+// Tick subscription of an instrument on the main server link (message 4/1).
+// The application object installs the sender when it builds its links; until
+// then a subscription does nothing and answers -1.
+int SubscribeTick(int64_t instrument);
+void InstallTickSubscriber(std::function<int(int64_t)> subscriber);
