@@ -5,6 +5,7 @@
 
 namespace {
 std::atomic<DatabaseManager*> installedDatabase{nullptr};
+std::atomic<Calendar*> installedCalendar{nullptr};
 }
 
 DatabaseManager* GetDatabase()
@@ -15,6 +16,16 @@ DatabaseManager* GetDatabase()
 void InstallDatabase(DatabaseManager* manager)
 {
     installedDatabase.store(manager);
+}
+
+Calendar* GetCalendar()
+{
+    return installedCalendar.load();
+}
+
+void InstallCalendar(Calendar* calendar)
+{
+    installedCalendar.store(calendar);
 }
 
 namespace {
