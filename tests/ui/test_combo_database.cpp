@@ -125,6 +125,15 @@ TEST_P(ComboFromDatabase, ClientNamesWithCompletion)
     EXPECT_EQ(box->count(), 2);
 }
 
+TEST_P(ComboFromDatabase, PhysicalAccounts)
+{
+    std::unique_ptr<QComboBox> box(CreateTradeAccountCombo());
+    EXPECT_EQ(Items(*box), (QStringList{QString(), "301001", "302001"}));
+    box->addItem("stale");
+    FillTradeAccountCombo(box.get());
+    EXPECT_EQ(box->count(), 3);
+}
+
 TEST_P(ComboFromDatabase, ChildAccounts)
 {
     std::unique_ptr<QComboBox> box(CreateChildAccountCombo());
@@ -195,6 +204,8 @@ TEST(ComboWithoutDatabase, BoxesKeepTheirFirstItems)
     EXPECT_EQ(Items(*books), (QStringList{QString()}));
     std::unique_ptr<QComboBox> users(CreateUserCombo());
     EXPECT_EQ(Items(*users), (QStringList{QString()}));
+    std::unique_ptr<QComboBox> physical(CreateTradeAccountCombo());
+    EXPECT_EQ(Items(*physical), (QStringList{QString()}));
     std::unique_ptr<QComboBox> children(CreateChildAccountCombo());
     EXPECT_EQ(Items(*children), (QStringList{QString()}));
     std::unique_ptr<QComboBox> sources(CreateSourceCombo(true));

@@ -8,6 +8,7 @@
 #include "app/ReferenceSql.h"
 #include "app/SqlHelpers.h"
 #include "app/records/AccountChildTable.h"
+#include "app/records/AccountTables.h"
 #include "app/records/AccountUserLogin.h"
 #include "app/records/ExchangeRow.h"
 #include "app/records/TradeCalendarRow.h"
@@ -152,6 +153,27 @@ void FillMatchComboBox(QComboBox* box, bool withBlank)
         box->clear();
         box->addItems(items);
     }
+}
+
+QComboBox* CreateTradeAccountCombo()
+{
+    auto* box = new QComboBox;
+    FillTradeAccountCombo(box);
+    return box;
+}
+
+void FillTradeAccountCombo(QComboBox* box)
+{
+    if (!box)
+        return;
+    box->clear();
+    box->addItem(QString());
+    AccountPhysicalTable rows;
+    QString errCode, errText;
+    if (!rows.Query(QStringLiteral("select * from account_physical ;"), &errCode, &errText))
+        LogFailedLoad("account_physical", errCode, errText);
+    for (const AccountPhysicalRow& row : rows)
+        box->addItem(QString::number(row.Account));
 }
 
 QComboBox* CreateChildAccountCombo()

@@ -20,6 +20,9 @@ INSERT INTO counterparty_basic_info (CounterpartyID, CounterpartyName) VALUES ('
 INSERT INTO client_basic_info (ClientID, CounterpartyID, ClientName, ClientAccount) VALUES ('C1', 'CP001', '华泰证券衍生品部', 880001);
 INSERT INTO client_basic_info (ClientID, CounterpartyID, ClientName, ClientAccount) VALUES ('C2', 'CP002', 'O''Neil 资本', 880002);
 
+INSERT INTO account_physical (Account, AccountName, Division) VALUES (301001, '股票一', '股票');
+INSERT INTO account_physical (Account, AccountName, Division) VALUES (302001, '期货一', '期货');
+
 INSERT INTO account_child VALUES (20001, '', 10000000.00);
 INSERT INTO account_child VALUES (20002, '', 5000000.00);
 
