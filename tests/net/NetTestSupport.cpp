@@ -129,24 +129,27 @@ QByteArray Hex(const char* text)
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
 
-std::vector<QByteArray> LoadHexChunks(const QString& path)
+HexScript LoadHexScript(const QString& path)
 {
-    std::vector<QByteArray> chunks(1);
+    HexScript script;
+    script.chunks.emplace_back();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
+        return script;
     for (QByteArray line : f.readAll().split('\n')) {
         const int hash = line.indexOf('#');
         if (hash >= 0)
             line.truncate(hash);
         line = line.trimmed();
-        if (line == "--") {
-            chunks.emplace_back();
-            continue;
-        }
-        chunks.back() += QByteArray::fromHex(line.replace(' ', ""));
+        if (line == "--")
+            script.chunks.emplace_back();
+        else if (line == "close")
+            script.closeAfter = true;
+        else
+            script.chunks.back() += QByteArray::fromHex(line.replace(' ', ""));
     }
-    return chunks;
+    script.ok = true;
+    return script;
 }
 
 int OpenDescriptors()
@@ -157,6 +160,91 @@ int OpenDescriptors()
 int Threads()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+}
+
+// RawSocket
+
+RawSocket::~RawSocket()
+{
+    CloseClient();
+}
+
+bool RawSocket::Send(const QByteArray& bytes)
+{
+    int sent = 0;
+    while (client >= 0 && sent < bytes.size()) {
+        const ssize_t n = ::send(client, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<int>(n);
+    }
+    return client >= 0;
+}
+
+QByteArray RawSocket::Read(int n, int timeoutMs)
+{
+    QByteArray out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (client >= 0 && out.size() < n) {
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        if (left <= 0)
+            break;
+        pollfd p{client, POLLIN, 0};
+        if (::poll(&p, 1, left) <= 0)
+            break;
+        char buffer[65536];
+        const ssize_t got = ::recv(client, buffer, std::min<int>(sizeof buffer, n - out.size()), 0);
+        if (got <= 0)
+            break;
+        out.append(buffer, static_cast<int>(got));
+    }
+    return out;
+}
+
+bool RawSocket::ReadFrame(uint8_t* type, uint8_t* subtype, QByteArray* payload, int timeoutMs)
+{
+    const QByteArray header = Read(4, timeoutMs);
+    if (header.size() != 4)
+        return false;
+    const int length = static_cast<uint8_t>(header[2]) | (static_cast<uint8_t>(header[3]) << 8);
+    const QByteArray body = Read(length, timeoutMs);
+    if (body.size() != length)
+        return false;
+    if (type)
+        *type = static_cast<uint8_t>(header[0]);
+    if (subtype)
+        *subtype = static_cast<uint8_t>(header[1]);
+    if (payload)
+        *payload = body;
+    return true;
+}
+
+bool RawSocket::WaitClosed(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (client >= 0) {
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        if (left <= 0)
+            return false;
+        pollfd p{client, POLLIN, 0};
+        if (::poll(&p, 1, left) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return true;
+    }
+    return true;
+}
+
+void RawSocket::CloseClient()
+{
+    if (client >= 0) {
+        ::close(client);
+        client = -1;
+    }
 }
 
 // ScriptedPeer
@@ -193,90 +281,21 @@ bool ScriptedPeer::Accept(int timeoutMs)
     return client >= 0;
 }
 
-bool ScriptedPeer::Send(const QByteArray& bytes)
-{
-    int sent = 0;
-    while (client >= 0 && sent < bytes.size()) {
-        const ssize_t n = ::send(client, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<int>(n);
-    }
-    return client >= 0;
-}
+// RawClient
 
-QByteArray ScriptedPeer::Read(int n, int timeoutMs)
+bool RawClient::Connect(uint16_t port)
 {
-    QByteArray out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (client >= 0 && out.size() < n) {
-        const int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-        if (left <= 0)
-            break;
-        pollfd p{client, POLLIN, 0};
-        if (::poll(&p, 1, left) <= 0)
-            break;
-        char buffer[65536];
-        const ssize_t got = ::recv(client, buffer, std::min<int>(sizeof buffer, n - out.size()), 0);
-        if (got <= 0)
-            break;
-        out.append(buffer, static_cast<int>(got));
-    }
-    return out;
-}
-
-bool ScriptedPeer::ReadFrame(uint8_t* type, uint8_t* subtype, QByteArray* payload, int timeoutMs)
-{
-    const QByteArray header = Read(4, timeoutMs);
-    if (header.size() != 4)
+    CloseClient();
+    client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (client < 0 || ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        CloseClient();
         return false;
-    const int length = static_cast<uint8_t>(header[2]) | (static_cast<uint8_t>(header[3]) << 8);
-    const QByteArray body = Read(length, timeoutMs);
-    if (body.size() != length)
-        return false;
-    if (type)
-        *type = static_cast<uint8_t>(header[0]);
-    if (subtype)
-        *subtype = static_cast<uint8_t>(header[1]);
-    if (payload)
-        *payload = body;
-    return true;
-}
-
-bool ScriptedPeer::Quiet(int ms)
-{
-    if (client < 0)
-        return true;
-    pollfd p{client, POLLIN, 0};
-    return ::poll(&p, 1, ms) == 0;
-}
-
-bool ScriptedPeer::WaitClosed(int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (client >= 0) {
-        const int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-        if (left <= 0)
-            return false;
-        pollfd p{client, POLLIN, 0};
-        if (::poll(&p, 1, left) <= 0)
-            return false;
-        char buffer[4096];
-        const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-        if (got <= 0)
-            return true;
     }
     return true;
-}
-
-void ScriptedPeer::CloseClient()
-{
-    if (client >= 0) {
-        ::close(client);
-        client = -1;
-    }
 }
 
 // FakeClock
@@ -379,10 +398,12 @@ bool RecordingClient::WaitFragmented(uint8_t type, uint8_t subtype, QByteArray* 
 
 bool Link(ScriptedPeer& peer, RecordingClient& client)
 {
+    const int before = client.Connected();
     client.Connect();
     if (!peer.Accept())
         return false;
-    return WaitUntil([&] { return client.IsConnected(); });
+    // The hook runs just after the link is marked up.
+    return WaitUntil([&] { return client.IsConnected() && client.Connected() > before; });
 }
 
 QByteArray FragmentPayload(int index, int count, int total, int64_t sendTime, const QByteArray& data, int dataLength)

@@ -39,37 +39,62 @@ bool WaitFor(int mark, const QString& text, int timeoutMs = kWaitMs);
 QByteArray Frame(uint8_t type, uint8_t subtype, const QByteArray& payload);
 QByteArray Hex(const char* text);
 
-// Chunks of a hex fixture: bytes in hex, "#" starts a comment, a line "--"
-// starts the next chunk (written separately, after the client read the last).
-std::vector<QByteArray> LoadHexChunks(const QString& path);
+// A hex fixture: bytes in hex, "#" starts a comment, a line "--" starts the
+// next chunk (written separately, after the client read the last), a line
+// "close" closes the connection after the last chunk.
+struct HexScript
+{
+    std::vector<QByteArray> chunks;
+    bool closeAfter = false;
+    bool ok = false;
+};
+HexScript LoadHexScript(const QString& path);
 
 // Open descriptors and threads of this process.
 int OpenDescriptors();
 int Threads();
 
-// A scripted server on 127.0.0.1: blocking reads and writes with time limits.
-class ScriptedPeer
+// One end of a TCP connection with blocking reads and writes under time limits.
+class RawSocket
+{
+public:
+    RawSocket() = default;
+    ~RawSocket();
+    RawSocket(const RawSocket&) = delete;
+    RawSocket& operator=(const RawSocket&) = delete;
+
+    bool Send(const QByteArray& bytes);
+    // Exactly n bytes, or what came before the time limit or the close.
+    QByteArray Read(int n, int timeoutMs = kWaitMs);
+    // One whole frame; false on a time limit or a close.
+    bool ReadFrame(uint8_t* type, uint8_t* subtype, QByteArray* payload, int timeoutMs = kWaitMs);
+    // True once the other end has closed (reads and drops the rest).
+    bool WaitClosed(int timeoutMs = kWaitMs);
+    void CloseClient();
+
+protected:
+    int client = -1;
+};
+
+// A scripted server on 127.0.0.1.
+class ScriptedPeer : public RawSocket
 {
 public:
     ScriptedPeer();
     ~ScriptedPeer();
     uint16_t Port() const { return port; }
     bool Accept(int timeoutMs = kWaitMs);
-    bool Send(const QByteArray& bytes);
-    // Exactly n bytes, or what came before the time limit or the close.
-    QByteArray Read(int n, int timeoutMs = kWaitMs);
-    // One whole frame; false on a time limit or a close.
-    bool ReadFrame(uint8_t* type, uint8_t* subtype, QByteArray* payload, int timeoutMs = kWaitMs);
-    // Nothing arrives within ms (peeks, consumes nothing).
-    bool Quiet(int ms);
-    // True once the client has closed its end (reads and drops the rest).
-    bool WaitClosed(int timeoutMs = kWaitMs);
-    void CloseClient();
 
 private:
     int listener = -1;
-    int client = -1;
     uint16_t port = 0;
+};
+
+// A raw client of a server on 127.0.0.1, for bytes no real client would send.
+class RawClient : public RawSocket
+{
+public:
+    bool Connect(uint16_t port);
 };
 
 // A heartbeat clock the test moves by hand; counts how often it is read.

@@ -80,7 +80,7 @@ public:
     void DropClients();
 
     // Messages clients sent, oldest first: every frame the framing passes on
-    // (heartbeats are discarded there) and each joined fragmented request.
+    // (heartbeats are discarded there); of fragmented requests, the joined message.
     std::vector<DeskReceived> Received() const;
     // Waits for a message of that kind among those received since the last ClearReceived.
     bool WaitForReceived(uint8_t type, uint8_t subtype, int timeoutMs, DeskReceived* found = nullptr) const;

@@ -80,8 +80,10 @@ void DeskSession::SendJson(uint8_t type, uint8_t subtype, const QJsonObject& obj
 void DeskSession::OnMessage(const MessageHeader& header, const char* payload)
 {
     const int length = payload ? header.Length : 0;
-    core.Record(header.Type, header.Subtype, payload, length);
     const int kind = header.Type * 256 + header.Subtype;
+    const bool fragment = kind == 15 * 256 + 8 || kind == 15 * 256 + 10 || kind == 16 * 256 + 2;
+    if (!fragment)
+        core.Record(header.Type, header.Subtype, payload, length);
     switch (kind) {
     case 3 * 256 + 1:
         HandleGreeting(payload, length);
