@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -252,7 +254,7 @@ TEST_F(SqlCipherDriverTest, EncryptsAndDecryptsInPlaceBesidePlainSqlite)
     Exec(side.db(), "create table ticks (n integer, label text)");
     Exec(side.db(), "insert into ticks values (1, '开盘')");
 
-    const QString path = File("zeb.db");
+    const QString path = File(QString::fromUtf8("行情 zeb.db"));
     MakePlainFile(path);
     const QStringList filesBefore = DirEntries(dir.path());
     const Rows expected = SampleRows();
@@ -575,6 +577,44 @@ TEST_F(SqlCipherDriverTest, QueriesBehaveLikeQsqlite)
     EXPECT_EQ(primary.fieldName(0), "id");
     EXPECT_TRUE(primary.field(0).isAutoValue());
     EXPECT_EQ(db.record("no_such_table").count(), 0);
+}
+
+// Another process still writing the file in WAL mode: replacing the file would
+// cut that writer off from it, so the conversion is refused and its rows stay.
+TEST_F(SqlCipherDriverTest, RefusesFileAnotherProcessIsWriting)
+{
+    const QString cli = QStandardPaths::findExecutable("sqlite3");
+    if (cli.isEmpty())
+        GTEST_SKIP() << "sqlite3 command not installed";
+    const QString path = File("busy.db");
+    MakePlainFile(path);
+
+    QProcess writer;
+    writer.start(cli, {path});
+    ASSERT_TRUE(writer.waitForStarted());
+    writer.write("pragma journal_mode=wal;\n"
+                 "insert into secu_basic_info values ('000001', 'writer');\n"
+                 ".print ready\n");
+    QByteArray out;
+    while (!out.contains("ready") && writer.waitForReadyRead(10000))
+        out += writer.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("ready")) << out.toStdString();
+
+    {
+        Connection encrypt(kCipher, path, kKey, "QSQLITE_CREATE_KEY");
+        EXPECT_FALSE(encrypt.opened);
+    }
+    EXPECT_TRUE(HasPlainHeader(path));
+
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    Connection plain("QSQLITE", path);
+    ASSERT_TRUE(plain.opened);
+    QSqlQuery q(plain.db());
+    ASSERT_TRUE(q.exec("select name from secu_basic_info where code = '000001'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "writer");
+    EXPECT_TRUE(SameRows(ReadSample(plain.db()), AsQsqliteReads(SampleRows())));
 }
 
 TEST_F(SqlCipherDriverTest, NewFileWithKeyIsEncrypted)

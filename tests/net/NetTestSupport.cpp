@@ -1,12 +1,9 @@
 #include "NetTestSupport.h"
 
-#include "foundation/Logger.h"
+#include "support/TestLog.h"
 
-#include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <boost/system/error_code.hpp>
 #include <gtest/gtest.h>
@@ -48,55 +45,19 @@ bool WaitUntil(const std::function<bool()>& cond, int timeoutMs)
 
 namespace Log {
 
-namespace {
-
-QTemporaryDir& Dir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString FilePath()
-{
-    return Dir().filePath(QStringLiteral("log/OTC_KR_") + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
-}
-
-QStringList AllMessages()
-{
-    Ensure();
-    Logger::Instance().Flush();
-    QFile f(FilePath());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\[\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]\[[TDIWEC]\]\[\d+\] (.*)$)"));
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const auto m = pattern.match(line);
-        out << (m.hasMatch() ? m.captured(1) : line);
-    }
-    return out;
-}
-
-} // namespace
-
 void Ensure()
 {
-    static const bool opened = [] {
-        Logger::Instance().Init(QFile::encodeName(Dir().filePath(QStringLiteral("log/OTC_KR"))).constData());
-        return true;
-    }();
-    (void)opened;
+    TestLog::Ensure();
 }
 
 int Mark()
 {
-    return AllMessages().size();
+    return TestLog::Mark();
 }
 
 QStringList MessagesSince(int mark)
 {
-    return AllMessages().mid(mark);
+    return TestLog::MessagesSince(mark);
 }
 
 bool Contains(int mark, const QString& text)

@@ -25,7 +25,7 @@ constexpr int kWaitMs = 10000; // a failure guard, never a speed check
 // Polls cond until it holds or timeoutMs passes.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = kWaitMs);
 
-// The process logger, opened once on a temporary directory.
+// Log lines through the shared test log (support/TestLog.h).
 namespace Log {
 void Ensure();
 int Mark();

@@ -1,0 +1,133 @@
+#include "DbTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "support/TestLog.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+namespace DbTest {
+
+LogCapture::LogCapture() : mark(TestLog::Mark()) {}
+
+QStringList LogCapture::Messages() const
+{
+    return TestLog::MessagesSince(mark);
+}
+
+void Configure(DatabaseManager& manager, const TestDb::Scratch& scratch)
+{
+    if (scratch.backend() == TestDb::Backend::SQLite) {
+        manager.SetDatabaseType("QSQLITE");
+        manager.SetSqliteFile(scratch.name());
+        return;
+    }
+    const TestDb::MariaDbParams p = TestDb::MariaDb();
+    manager.SetDatabaseType("QMYSQL");
+    manager.SetServer(p.host);
+    manager.SetPort(p.port);
+    manager.SetUser(p.user);
+    manager.SetPassword(p.password);
+    manager.SetDatabaseName(scratch.name());
+}
+
+qlonglong ConnectionId(DatabaseManager& manager)
+{
+    QSqlQuery query(manager.Connection());
+    if (!query.exec("select connection_id()") || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+QString UniqueName(const char* prefix)
+{
+    static QAtomicInt counter;
+    return QString("%1_%2_%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddOrdered(1));
+}
+
+MariaDbAdmin::MariaDbAdmin() : name(UniqueName("admin"))
+{
+    const TestDb::MariaDbParams p = TestDb::MariaDb();
+    db = QSqlDatabase::addDatabase("QMYSQL", name);
+    db.setHostName(p.host);
+    db.setPort(p.port);
+    db.setUserName(p.user);
+    db.setPassword(p.password);
+    db.open();
+}
+
+MariaDbAdmin::~MariaDbAdmin()
+{
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool MariaDbAdmin::Exec(const QString& sql, QString* error)
+{
+    QSqlQuery query(db);
+    if (query.exec(sql))
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
+}
+
+bool MariaDbAdmin::Kill(qlonglong connectionId)
+{
+    if (!Exec(QString("KILL %1").arg(connectionId)))
+        return false;
+    // KILL returns before the session has gone; wait for it to leave the list.
+    for (int i = 0; i < 500; ++i) {
+        QSqlQuery query(db);
+        if (!query.exec(QString("select count(*) from information_schema.processlist where id = %1")
+                            .arg(connectionId)) ||
+            !query.next())
+            return false;
+        if (query.value(0).toInt() == 0)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+std::string BackendParamName(const ::testing::TestParamInfo<TestDb::Backend>& info)
+{
+    return TestDb::BackendName(info.param);
+}
+
+void InstalledDatabase::SetUp()
+{
+    VELK_NEED_BACKEND(GetParam());
+    scratch = std::make_unique<TestDb::Scratch>(GetParam());
+    ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
+    manager = std::make_unique<DatabaseManager>();
+    Configure(*manager, *scratch);
+    ASSERT_TRUE(manager->Connect());
+    InstallDatabase(manager.get());
+}
+
+void InstalledDatabase::TearDown()
+{
+    InstallDatabase(nullptr);
+    manager.reset();
+}
+
+void InstalledDatabase::Run(const QString& sql)
+{
+    const QString name = UniqueName("run");
+    {
+        QSqlDatabase db = scratch->Open(name);
+        QSqlQuery query(db);
+        if (!db.isOpen() || !query.exec(sql))
+            ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace DbTest
