@@ -11,6 +11,13 @@
 
 #include <initializer_list>
 #include <memory>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 class Calendar;
 class DatabaseManager;
