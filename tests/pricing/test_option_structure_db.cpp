@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
 #include <cmath>
 
 using TestDb::Backend;
@@ -405,7 +407,11 @@ TEST_P(LegDb, DefaultsAndNamesFromTheInMemoryCatalogue)
     EXPECT_EQ(fresh.GetParam(U("行权价")), QStringLiteral("100"));
     EXPECT_EQ(fresh.GetParam(U("名义本金")), QStringLiteral("1000000"));
     EXPECT_EQ(fresh.GetParam(U("波动率")), QStringLiteral("0.2"));
-    EXPECT_TRUE(fresh.PricingNo().startsWith('P')) << fresh.PricingNo().toStdString();
+    // "P", the computer's date and a four-digit sequence.
+    EXPECT_EQ(fresh.PricingNo().size(), 13) << fresh.PricingNo().toStdString();
+    EXPECT_TRUE(fresh.PricingNo().startsWith(QLatin1Char('P')) &&
+                fresh.PricingNo().mid(1, 8) == QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
+        << fresh.PricingNo().toStdString();
     EXPECT_EQ(fresh.GetParam(U("定价编号")), fresh.PricingNo());
     OptionStructure unknown;
     EXPECT_FALSE(InitOptionStructure(U("凤凰"), unknown));
