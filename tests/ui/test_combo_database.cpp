@@ -89,6 +89,26 @@ TEST_P(ComboFromDatabase, RateClassesWithoutFirstItem)
     EXPECT_EQ(Sorted(Items(*box)), (QStringList{"LPR", "SHIBOR"}));
 }
 
+TEST_P(ComboFromDatabase, StructureNamesWithoutGroupsAndCompletion)
+{
+    std::unique_ptr<QComboBox> box(CreateStructureTypeCombo());
+    const QStringList items = Items(*box);
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_TRUE(items[0].isEmpty());
+    EXPECT_EQ(Sorted(items.mid(1)),
+              Sorted({QStringLiteral("雪球"), QStringLiteral("小雪球"), QStringLiteral("鲨鱼鳍")}));
+    EXPECT_TRUE(box->isEditable());
+    EXPECT_EQ(box->styleSheet(), QStringLiteral("QComboBox{combobox-popup: 1;}"));
+    QCompleter* completer = box->completer();
+    ASSERT_NE(completer, nullptr);
+    EXPECT_EQ(completer->filterMode(), Qt::MatchContains);
+    completer->setCompletionPrefix(QStringLiteral("球"));
+    QStringList found;
+    for (int i = 0; completer->setCurrentRow(i); ++i)
+        found << completer->currentCompletion();
+    EXPECT_EQ(Sorted(found), Sorted({QStringLiteral("雪球"), QStringLiteral("小雪球")}));
+}
+
 TEST_P(ComboFromDatabase, CounterpartyIds)
 {
     std::unique_ptr<QComboBox> plain(CreateClientCombo(false));

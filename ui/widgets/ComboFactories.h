@@ -42,6 +42,8 @@ QComboBox* CreateSourceCombo(bool withDash);
 QComboBox* FillSourceCombo(QComboBox* box);
 QComboBox* CreateInitiatorCombo();
 QComboBox* CreateRateClassCombo();
+// Editable, with a completer matching anywhere in a structure name.
+QComboBox* CreateStructureTypeCombo();
 QComboBox* CreateClientCombo(bool withBlank);
 void FillCounterpartyCombo(QComboBox* box, bool withBlank);
 // Clears the box, then column 0 of every row of `sql`. The statement text is

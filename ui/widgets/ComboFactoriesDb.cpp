@@ -14,9 +14,11 @@
 #include "app/records/TradeCalendarRow.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
+#include "pricing/params/StructureCatalogueSql.h"
 #include "ui/widgets/QMatchComboBox.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QSqlQuery>
 
 namespace {
@@ -93,6 +95,24 @@ QComboBox* CreateRateClassCombo()
     QStringList classes;
     LoadRiskFreeRateClasses(classes);
     AddItems(box, classes);
+    return box;
+}
+
+QComboBox* CreateStructureTypeCombo()
+{
+    auto* box = new QComboBox;
+    box->addItem(QString());
+    std::vector<QString> names;
+    QueryStructureTypeList(names);
+    QStringList structures;
+    for (const QString& name : names)
+        structures << name;
+    AddItems(box, structures);
+    box->setEditable(true);
+    auto* completer = new QCompleter(structures, box);
+    completer->setFilterMode(Qt::MatchContains);
+    box->setCompleter(completer);
+    box->setStyleSheet(QStringLiteral("QComboBox{combobox-popup: 1;}"));
     return box;
 }
 

@@ -39,3 +39,12 @@ INSERT INTO trade_calendar VALUES ('CAL_HKD', '20200102', '是', '', '');
 INSERT INTO trade_calendar VALUES ('CAL_HKD', '20200110', '是', '', '');
 
 INSERT INTO exchange VALUES (83, 'SSE', '上海证券交易所', '上海', 'P1', 'P2', 'P3', '上交所', 'Shanghai Stock Exchange', 'CAL_CNY');
+
+INSERT INTO structure_param_list_clean (Type, Param, NO) VALUES ('通用', '标的代码', 1);
+INSERT INTO structure_param_list_clean (Type, Param, NO) VALUES ('定价', '波动率', 2);
+INSERT INTO structure_param_list_clean (Type, Param, NO) VALUES ('输出', '价格', 3);
+INSERT INTO structure_param_list_clean (Type, Param, NO) VALUES ('保留', '备用', 4);
+INSERT INTO structure_param_list_clean (Type, Param, NO) VALUES ('雪球', '敲出价', 5);
+INSERT INTO structure_param_list_clean (Type, Param, NO) VALUES ('雪球', '敲入价', 6);
+INSERT INTO structure_param_list_clean (Type, Param, NO) VALUES ('小雪球', '敲出价', 7);
+INSERT INTO structure_param_list_clean (Type, Param, NO) VALUES ('鲨鱼鳍', '障碍价', 8);
