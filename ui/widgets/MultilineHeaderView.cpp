@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
-#include <QTableView>
 
 namespace {
 const int kHeaderHeight = 60;
@@ -19,7 +18,6 @@ QFont LabelFont()
 
 multilineheaderview::multilineheaderview(Qt::Orientation orientation, QWidget* parent)
     : QHeaderView(orientation, parent)
-    , table(qobject_cast<QTableView*>(parent))
 {
     setStyleSheet(QStringLiteral("QHeaderView::section{background-image:url(../resource/skin/tableview/head_api.bmp);"
                                  "background-color:transparent;padding-left: 3px;border: 1px solid rgb(%1,%2,%3);}")

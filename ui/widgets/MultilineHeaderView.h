@@ -5,8 +5,6 @@
 #include <QMap>
 #include <QStringList>
 
-class QTableView;
-
 // A column group of the two-band header: a coloured title cell over the labels
 // of `Count` columns from `First`.
 struct HeaderGroup
@@ -74,7 +72,6 @@ private:
     int sortSection = -1;
     bool pressed = false;
     int pressedColumn = -1;
-    QTableView* table = nullptr;
     QColor borderColour{241, 245, 246};
     QColor gridColour{216, 216, 216};
 };
