@@ -605,6 +605,7 @@ CREATE TABLE account_child (
   Remark VARCHAR(64) NOT NULL DEFAULT '',
   Fund DECIMAL(20,2) DEFAULT NULL,
   PRIMARY KEY (Account)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Daily clearing figures of a book (the columns the product funds report reads).
 CREATE TABLE book_clear (
