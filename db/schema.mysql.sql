@@ -402,6 +402,164 @@ CREATE TABLE structure_param_list_clean (
   PRIMARY KEY (Type, Param)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- Physical (broker counter) accounts, 22 columns in this order.
+CREATE TABLE account_physical (
+  Account INT NOT NULL,
+  AccountName VARCHAR(64) NOT NULL DEFAULT '',
+  Division VARCHAR(16) NOT NULL DEFAULT '',
+  AccountState VARCHAR(16) NOT NULL DEFAULT '',
+  FundTotal DOUBLE NULL,
+  CounterAddress VARCHAR(255) NOT NULL DEFAULT '',
+  CounterType VARCHAR(32) NOT NULL DEFAULT '',
+  DefaultChild VARCHAR(32) NOT NULL DEFAULT '',
+  BrokerID VARCHAR(32) NOT NULL DEFAULT '',
+  BrokerName VARCHAR(64) NOT NULL DEFAULT '',
+  LoginID VARCHAR(64) NOT NULL DEFAULT '',
+  LoginPassword VARCHAR(64) NOT NULL DEFAULT '',
+  TradePort VARCHAR(16) NOT NULL DEFAULT '',
+  QuotePort VARCHAR(16) NOT NULL DEFAULT '',
+  FundAccountCode VARCHAR(64) NOT NULL DEFAULT '',
+  SecurityAccountCode VARCHAR(64) NOT NULL DEFAULT '',
+  PortfolioCode VARCHAR(64) NOT NULL DEFAULT '',
+  AppID VARCHAR(64) NOT NULL DEFAULT '',
+  AuthCode VARCHAR(255) NOT NULL DEFAULT '',
+  EstablishedDate VARCHAR(16) NOT NULL DEFAULT '',
+  Remark VARCHAR(255) NOT NULL DEFAULT '',
+  Projects TEXT NULL,
+  KEY idx_account_physical (Account)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Links of trade accounts to physical accounts, 3 columns in this order.
+CREATE TABLE account_child_fund (
+  Account INT NOT NULL,
+  Division VARCHAR(16) NOT NULL DEFAULT '',
+  ParentAccount INT NOT NULL DEFAULT 0,
+  KEY idx_account_child_fund (Account),
+  KEY idx_account_child_fund_parent (ParentAccount)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Trade accounts of each login user: user, account, binding date yyyymmdd.
+CREATE TABLE account_user (
+  User VARCHAR(64) NOT NULL,
+  ClientAccount INT NOT NULL,
+  BindDate INT NOT NULL DEFAULT 0,
+  KEY idx_account_user (User)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Stock fund lines by trade date ("0": the running lines), 23 columns in this order.
+CREATE TABLE fund_account_stock (
+  TradeDate VARCHAR(16) NOT NULL,
+  Account INT NOT NULL,
+  SecurityFundAccountCode VARCHAR(64) NOT NULL DEFAULT '',
+  FundBalanceCurrent DOUBLE NULL,
+  FrozenAmount DOUBLE NULL,
+  PendingAmount DOUBLE NULL,
+  FundAvail DOUBLE NULL,
+  TradeAmount DOUBLE NULL,
+  DepositWithdrawal DOUBLE NULL,
+  FundBalanceLast DOUBLE NULL,
+  StockMarketValue DOUBLE NULL,
+  AdjustAmount DOUBLE NULL,
+  TotalAsset DOUBLE NULL,
+  TotalFee DOUBLE NULL,
+  StampTax DOUBLE NULL,
+  Brokerage DOUBLE NULL,
+  TransferFee DOUBLE NULL,
+  ManagementFee DOUBLE NULL,
+  CommissionFee DOUBLE NULL,
+  OtherFee DOUBLE NULL,
+  DueInterest DOUBLE NULL,
+  ActualInterest DOUBLE NULL,
+  Currency VARCHAR(16) NOT NULL DEFAULT 'RMB',
+  KEY idx_fund_account_stock (TradeDate, Account)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Futures and options fund lines by trade date, 32 columns in this order.
+CREATE TABLE fund_account_fut_opt (
+  Account INT NOT NULL,
+  TradeDate VARCHAR(16) NOT NULL,
+  BalanceBeginPerDay DOUBLE NULL,
+  BalanceBeginPerDeal DOUBLE NULL,
+  DepositWithdrawal DOUBLE NULL,
+  PLPerDay DOUBLE NULL,
+  PLPerDeal DOUBLE NULL,
+  AccumPLPerDeal DOUBLE NULL,
+  ExercisePL DOUBLE NULL,
+  Commission DOUBLE NULL,
+  TradingFee DOUBLE NULL,
+  ExerciseFee DOUBLE NULL,
+  DeliveryFee DOUBLE NULL,
+  PremiumTotal DOUBLE NULL,
+  PremiumReceived DOUBLE NULL,
+  PremiumPaid DOUBLE NULL,
+  MonetaryOffsetAmount DOUBLE NULL,
+  NonMonetaryOffsetAmount DOUBLE NULL,
+  MarginOccupied DOUBLE NULL,
+  DeliveryMargin DOUBLE NULL,
+  BalanceClosePerDay DOUBLE NULL,
+  BalanceClosePerDeal DOUBLE NULL,
+  MarketValue_long DOUBLE NULL,
+  MarketValue_short DOUBLE NULL,
+  MarketValue_equity DOUBLE NULL,
+  ClientEquity DOUBLE NULL,
+  MonetaryFund DOUBLE NULL,
+  FundAvail DOUBLE NULL,
+  RiskDegree DOUBLE NULL,
+  MarginCall DOUBLE NULL,
+  FrozenFund DOUBLE NULL,
+  Currency VARCHAR(16) NOT NULL DEFAULT 'RMB',
+  KEY idx_fund_account_fut_opt (TradeDate, Account)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Stock position lines by trade date, 17 columns in this order.
+CREATE TABLE position_stock (
+  TradeDate VARCHAR(16) NOT NULL,
+  Account VARCHAR(16) NOT NULL,
+  StockFundAccountNo VARCHAR(64) NOT NULL DEFAULT '',
+  TradingCode VARCHAR(64) NOT NULL DEFAULT '',
+  SecurityAccountCode VARCHAR(64) NOT NULL DEFAULT '',
+  SecuCode VARCHAR(32) NOT NULL DEFAULT '',
+  SecuName VARCHAR(64) NOT NULL DEFAULT '',
+  Position INT NOT NULL DEFAULT 0,
+  Available INT NOT NULL DEFAULT 0,
+  FrozenQuantity INT NOT NULL DEFAULT 0,
+  PendingQuantity INT NOT NULL DEFAULT 0,
+  Cost DOUBLE NULL,
+  Close DOUBLE NULL,
+  PreClose DOUBLE NULL,
+  FloatingPL DOUBLE NULL,
+  MarketValue DOUBLE NULL,
+  FrozenMarketValue DOUBLE NULL,
+  KEY idx_position_stock (TradeDate, Account)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Futures and options position lines by trade date, 22 columns in this order.
+CREATE TABLE position_fut_opt (
+  TradeDate VARCHAR(16) NOT NULL,
+  Account VARCHAR(16) NOT NULL,
+  SecurityFundAccountCode VARCHAR(64) NOT NULL DEFAULT '',
+  TradingCode VARCHAR(64) NOT NULL DEFAULT '',
+  SecurityAccountCode VARCHAR(64) NOT NULL DEFAULT '',
+  SecuCode VARCHAR(32) NOT NULL DEFAULT '',
+  Direction VARCHAR(8) NOT NULL DEFAULT '',
+  Hedge VARCHAR(8) NOT NULL DEFAULT '',
+  Position DOUBLE NULL,
+  Frozen DOUBLE NULL,
+  Available DOUBLE NULL,
+  Margin DOUBLE NULL,
+  Cost DOUBLE NULL,
+  PreSettle DOUBLE NULL,
+  Settle DOUBLE NULL,
+  FloatingPLDaily DOUBLE NULL,
+  FloatingPLDeal DOUBLE NULL,
+  MarketValue DOUBLE NULL,
+  OptionType VARCHAR(8) NOT NULL DEFAULT '',
+  Strike DOUBLE NULL,
+  UndrlygCode VARCHAR(32) NOT NULL DEFAULT '',
+  Covered VARCHAR(8) NOT NULL DEFAULT '',
+  KEY idx_position_fut_opt (TradeDate, Account)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- Products (futures products and option families), 18 columns read by position.
 CREATE TABLE info_type (
   ClassCode VARCHAR(16) NOT NULL,

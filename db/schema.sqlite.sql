@@ -393,6 +393,172 @@ CREATE TABLE structure_param_list_clean (
   PRIMARY KEY (Type, Param)
 );
 
+-- Physical (broker counter) accounts, 22 columns in this order.
+CREATE TABLE account_physical (
+  Account INTEGER NOT NULL,
+  AccountName TEXT NOT NULL DEFAULT '',
+  Division TEXT NOT NULL DEFAULT '',
+  AccountState TEXT NOT NULL DEFAULT '',
+  FundTotal REAL,
+  CounterAddress TEXT NOT NULL DEFAULT '',
+  CounterType TEXT NOT NULL DEFAULT '',
+  DefaultChild TEXT NOT NULL DEFAULT '',
+  BrokerID TEXT NOT NULL DEFAULT '',
+  BrokerName TEXT NOT NULL DEFAULT '',
+  LoginID TEXT NOT NULL DEFAULT '',
+  LoginPassword TEXT NOT NULL DEFAULT '',
+  TradePort TEXT NOT NULL DEFAULT '',
+  QuotePort TEXT NOT NULL DEFAULT '',
+  FundAccountCode TEXT NOT NULL DEFAULT '',
+  SecurityAccountCode TEXT NOT NULL DEFAULT '',
+  PortfolioCode TEXT NOT NULL DEFAULT '',
+  AppID TEXT NOT NULL DEFAULT '',
+  AuthCode TEXT NOT NULL DEFAULT '',
+  EstablishedDate TEXT NOT NULL DEFAULT '',
+  Remark TEXT NOT NULL DEFAULT '',
+  Projects TEXT
+);
+
+CREATE INDEX idx_account_physical ON account_physical (Account);
+
+-- Links of trade accounts to physical accounts, 3 columns in this order.
+CREATE TABLE account_child_fund (
+  Account INTEGER NOT NULL,
+  Division TEXT NOT NULL DEFAULT '',
+  ParentAccount INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE INDEX idx_account_child_fund ON account_child_fund (Account);
+
+CREATE INDEX idx_account_child_fund_parent ON account_child_fund (ParentAccount);
+
+-- Trade accounts of each login user: user, account, binding date yyyymmdd.
+CREATE TABLE account_user (
+  User TEXT NOT NULL,
+  ClientAccount INTEGER NOT NULL,
+  BindDate INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE INDEX idx_account_user ON account_user (User);
+
+-- Stock fund lines by trade date ("0": the running lines), 23 columns in this order.
+CREATE TABLE fund_account_stock (
+  TradeDate TEXT NOT NULL,
+  Account INTEGER NOT NULL,
+  SecurityFundAccountCode TEXT NOT NULL DEFAULT '',
+  FundBalanceCurrent REAL,
+  FrozenAmount REAL,
+  PendingAmount REAL,
+  FundAvail REAL,
+  TradeAmount REAL,
+  DepositWithdrawal REAL,
+  FundBalanceLast REAL,
+  StockMarketValue REAL,
+  AdjustAmount REAL,
+  TotalAsset REAL,
+  TotalFee REAL,
+  StampTax REAL,
+  Brokerage REAL,
+  TransferFee REAL,
+  ManagementFee REAL,
+  CommissionFee REAL,
+  OtherFee REAL,
+  DueInterest REAL,
+  ActualInterest REAL,
+  Currency TEXT NOT NULL DEFAULT 'RMB'
+);
+
+CREATE INDEX idx_fund_account_stock ON fund_account_stock (TradeDate, Account);
+
+-- Futures and options fund lines by trade date, 32 columns in this order.
+CREATE TABLE fund_account_fut_opt (
+  Account INTEGER NOT NULL,
+  TradeDate TEXT NOT NULL,
+  BalanceBeginPerDay REAL,
+  BalanceBeginPerDeal REAL,
+  DepositWithdrawal REAL,
+  PLPerDay REAL,
+  PLPerDeal REAL,
+  AccumPLPerDeal REAL,
+  ExercisePL REAL,
+  Commission REAL,
+  TradingFee REAL,
+  ExerciseFee REAL,
+  DeliveryFee REAL,
+  PremiumTotal REAL,
+  PremiumReceived REAL,
+  PremiumPaid REAL,
+  MonetaryOffsetAmount REAL,
+  NonMonetaryOffsetAmount REAL,
+  MarginOccupied REAL,
+  DeliveryMargin REAL,
+  BalanceClosePerDay REAL,
+  BalanceClosePerDeal REAL,
+  MarketValue_long REAL,
+  MarketValue_short REAL,
+  MarketValue_equity REAL,
+  ClientEquity REAL,
+  MonetaryFund REAL,
+  FundAvail REAL,
+  RiskDegree REAL,
+  MarginCall REAL,
+  FrozenFund REAL,
+  Currency TEXT NOT NULL DEFAULT 'RMB'
+);
+
+CREATE INDEX idx_fund_account_fut_opt ON fund_account_fut_opt (TradeDate, Account);
+
+-- Stock position lines by trade date, 17 columns in this order.
+CREATE TABLE position_stock (
+  TradeDate TEXT NOT NULL,
+  Account TEXT NOT NULL,
+  StockFundAccountNo TEXT NOT NULL DEFAULT '',
+  TradingCode TEXT NOT NULL DEFAULT '',
+  SecurityAccountCode TEXT NOT NULL DEFAULT '',
+  SecuCode TEXT NOT NULL DEFAULT '',
+  SecuName TEXT NOT NULL DEFAULT '',
+  Position INTEGER NOT NULL DEFAULT 0,
+  Available INTEGER NOT NULL DEFAULT 0,
+  FrozenQuantity INTEGER NOT NULL DEFAULT 0,
+  PendingQuantity INTEGER NOT NULL DEFAULT 0,
+  Cost REAL,
+  Close REAL,
+  PreClose REAL,
+  FloatingPL REAL,
+  MarketValue REAL,
+  FrozenMarketValue REAL
+);
+
+CREATE INDEX idx_position_stock ON position_stock (TradeDate, Account);
+
+-- Futures and options position lines by trade date, 22 columns in this order.
+CREATE TABLE position_fut_opt (
+  TradeDate TEXT NOT NULL,
+  Account TEXT NOT NULL,
+  SecurityFundAccountCode TEXT NOT NULL DEFAULT '',
+  TradingCode TEXT NOT NULL DEFAULT '',
+  SecurityAccountCode TEXT NOT NULL DEFAULT '',
+  SecuCode TEXT NOT NULL DEFAULT '',
+  Direction TEXT NOT NULL DEFAULT '',
+  Hedge TEXT NOT NULL DEFAULT '',
+  Position REAL,
+  Frozen REAL,
+  Available REAL,
+  Margin REAL,
+  Cost REAL,
+  PreSettle REAL,
+  Settle REAL,
+  FloatingPLDaily REAL,
+  FloatingPLDeal REAL,
+  MarketValue REAL,
+  OptionType TEXT NOT NULL DEFAULT '',
+  Strike REAL,
+  UndrlygCode TEXT NOT NULL DEFAULT '',
+  Covered TEXT NOT NULL DEFAULT ''
+);
+
+CREATE INDEX idx_position_fut_opt ON position_fut_opt (TradeDate, Account);
+
 -- Products (futures products and option families), 18 columns read by position.
 CREATE TABLE info_type (
   ClassCode TEXT NOT NULL,
