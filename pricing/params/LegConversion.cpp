@@ -9,7 +9,8 @@
 #include "pricing/params/TradeOTC.h"
 #include "stores/Calendar.h"
 #include "stores/SecuInfoManager.h"
-#include "stores/TenorSchedule.h"
+#include "foundation/TenorSchedule.h"
+#include "stores/ScheduleOnCalendar.h"
 
 namespace {
 

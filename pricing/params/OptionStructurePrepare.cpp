@@ -6,7 +6,8 @@
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/params/StructureCatalogueSql.h"
-#include "stores/TenorSchedule.h"
+#include "foundation/TenorSchedule.h"
+#include "stores/ScheduleOnCalendar.h"
 
 #include <QDate>
 #include <QStringList>
