@@ -1,0 +1,363 @@
+#include "pricing/evaluation/PDE_Manager.h"
+#include "pricing/evaluation/RoundRobin.h"
+
+#include "app/Facade.h"
+#include "foundation/Logger.h"
+#include "foundation/MachineIds.h"
+#include "foundation/StructureTypes.h"
+#include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/params/StructureDictionary.h"
+#include "pricing/pde/Calculator_PDE.h"
+#include "stores/Calendar.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+const double kTradingDaysPerYear = 252.0;
+
+} // namespace
+
+PDE_Manager::PDE_Manager(const std::string& name, int valuationDate, int mode)
+    : name(name), valuationDate(valuationDate), mode(mode)
+{
+}
+
+PDE_Manager::~PDE_Manager()
+{
+    StopEvaluation();
+    LOG_INFO("%s PDE_Manager finished.", name.c_str());
+    Clear();
+}
+
+TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
+{
+    if (trade.book == 0) {
+        LOG_INFO("NO book assigned to %s", trade.tradeNo.c_str());
+        return nullptr;
+    }
+    const Calendar* calendar = GetCalendar();
+    int days = calendar ? calendar->CountBetween(valuationDate, trade.endDate, 1) : -1;
+    // Counting from the next trading day gives a trade that ended on the last
+    // trading day before the valuation date 0 days; it has ended all the same.
+    if (days >= 0 && trade.endDate < valuationDate)
+        days = -1;
+    if (days < 0) {
+        LOG_ERROR("Trade:%s %d with %d day to end", trade.tradeNo.c_str(), trade.endDate, days);
+        return nullptr;
+    }
+
+    std::lock_guard<std::mutex> lock(mapMutex);
+    if (trades.count(trade.tradeNo)) {
+        LOG_CRITICAL("Try add Repeated TradeNO:%s. FAILED", trade.tradeNo.c_str());
+        return nullptr;
+    }
+    auto* record = new TradeEval_OTC(trade);
+    record->daysLeft = days;
+    record->yearsLeft = days / kTradingDaysPerYear;
+    record->source = name;
+    trades.emplace(record->tradeNo, record);
+    return record;
+}
+
+void PDE_Manager::StartEvaluation()
+{
+    std::lock_guard<std::mutex> start(startMutex);
+    if (worker.joinable() && worker.get_id() == std::this_thread::get_id()) {
+        LOG_ERROR("%s: an evaluation cannot be started from its own completion callback.", name.c_str());
+        return;
+    }
+    // The previous evaluation ends first: it clears its running flag when it
+    // finishes, and it may still be solving trades that are not evaluated yet.
+    JoinWorker();
+
+    std::vector<TradeEval_OTC*> pending;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        for (const auto& entry : trades) {
+            TradeEval_OTC* record = entry.second;
+            if (record->daysLeft >= 0 && !record->evaluated)
+                pending.push_back(record);
+        }
+    }
+    stopping = false;
+    running = true;
+    CompletionCallback callback = nullptr;
+    switch (mode) {
+    case 0:
+        callback = modeZeroCallback;
+        break;
+    case 1:
+        callback = &PDE_Manager::OnAllFinish_Evaluator;
+        break;
+    case 2:
+        callback = &PDE_Manager::OnAllFinish_Clear;
+        break;
+    default:
+        break;
+    }
+    worker = std::thread(&PDE_Manager::EvaluateAll, this, callback, static_cast<void*>(this), std::move(pending));
+}
+
+void PDE_Manager::WaitForEvaluation()
+{
+    std::lock_guard<std::mutex> start(startMutex);
+    JoinWorker();
+}
+
+void PDE_Manager::StopEvaluation()
+{
+    stopping = true;
+    WaitForEvaluation();
+}
+
+void PDE_Manager::JoinWorker()
+{
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
+        worker.join();
+}
+
+void PDE_Manager::RecordChunkSizes(const std::vector<std::vector<TradeEval_OTC*>>& chunks)
+{
+    std::vector<size_t> sizes;
+    for (const auto& chunk : chunks)
+        if (!chunk.empty())
+            sizes.push_back(chunk.size());
+    std::lock_guard<std::mutex> lock(countMutex);
+    lastChunkSizes = std::move(sizes);
+}
+
+std::vector<size_t> PDE_Manager::LastChunkSizes() const
+{
+    std::lock_guard<std::mutex> lock(countMutex);
+    return lastChunkSizes;
+}
+
+int PDE_Manager::ChunkCount() const
+{
+    const int configured = chunkCount.load();
+    return configured > 0 ? configured : GetProcessorCount();
+}
+
+void PDE_Manager::EvaluateAll(CompletionCallback callback, void* userData, std::vector<TradeEval_OTC*> pending)
+{
+    const int n = ChunkCount();
+    std::vector<std::vector<TradeEval_OTC*>> chunks = DealRoundRobin(pending, n);
+    RecordChunkSizes(chunks);
+
+    // The chunk threads are held and joined here, so none outlives the
+    // manager; the count still decides when the evaluation is complete.
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(countMutex);
+        runningChunks = 0;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (chunks[i].empty())
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(countMutex);
+            ++runningChunks;
+        }
+        threads.emplace_back(&PDE_Manager::EvaluateChunk, this, std::move(chunks[i]));
+    }
+    {
+        std::unique_lock<std::mutex> lock(countMutex);
+        countChanged.wait(lock, [this] { return runningChunks == 0; });
+    }
+    for (std::thread& t : threads)
+        t.join();
+
+    AttachCalculators();
+    if (callback && !stopping)
+        callback(userData);
+    running = false;
+}
+
+void PDE_Manager::EvaluateChunk(std::vector<TradeEval_OTC*> chunk)
+{
+    for (TradeEval_OTC* record : chunk) {
+        if (stopping)
+            break;
+        BuildInputs inputs;
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            inputs = CopyInputs(*record);
+        }
+        Calculator_PDE* calculator = BuildCalculator(inputs);
+        if (calculator) {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            StoreCalculatorLocked(record->tradeNo, calculator);
+        }
+    }
+    std::lock_guard<std::mutex> lock(countMutex);
+    --runningChunks;
+    countChanged.notify_all();
+}
+
+PDE_Manager::BuildInputs PDE_Manager::CopyInputs(const TradeEval_OTC& record)
+{
+    return BuildInputs{record.values, record.series, record.knockedIn};
+}
+
+Calculator_PDE* PDE_Manager::BuildCalculator(const BuildInputs& inputs)
+{
+    const double type = get_param(inputs.values, ParamId::Structure);
+    if (std::isnan(type))
+        return nullptr;
+    return price_with_pde(static_cast<int>(type), true, inputs.values, inputs.series, nullptr, -1, -1,
+                          inputs.knockedIn);
+}
+
+void PDE_Manager::StoreCalculatorLocked(const std::string& tradeNo, Calculator_PDE* calculator)
+{
+    Calculator_PDE*& slot = calculators[tradeNo];
+    Calculator_PDE* old = slot;
+    slot = calculator;
+    if (old && old != calculator) {
+        const auto it = trades.find(tradeNo);
+        if (it != trades.end() && it->second->calculator == old)
+            it->second->calculator = calculator;
+        delete old;
+    }
+}
+
+void PDE_Manager::AttachCalculators()
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    for (const auto& entry : trades) {
+        const auto it = calculators.find(entry.first);
+        if (it == calculators.end())
+            continue;
+        entry.second->calculator = it->second;
+        entry.second->evaluated = true;
+    }
+}
+
+void PDE_Manager::EvaluateTrade(std::string tradeNo)
+{
+    TradeEval_OTC* record;
+    BuildInputs inputs;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        const auto it = trades.find(tradeNo);
+        if (it == trades.end())
+            return;
+        record = it->second;
+        inputs = CopyInputs(*record);
+    }
+    const double type = get_param(inputs.values, ParamId::Structure);
+    const StructureDictionary* dictionary = GetStructureDictionary();
+    const StructureType* structure =
+        dictionary && !std::isnan(type) ? dictionary->FindType(static_cast<int>(type)) : nullptr;
+    if (!structure || !structure->EvaluateByPde)
+        return;
+
+    Calculator_PDE* calculator = BuildCalculator(inputs);
+    std::lock_guard<std::mutex> lock(mapMutex);
+    // The record may have been cleared while the calculator was solved.
+    const auto it = trades.find(tradeNo);
+    if (it == trades.end() || it->second != record) {
+        delete calculator;
+        return;
+    }
+    if (calculator) {
+        StoreCalculatorLocked(tradeNo, calculator);
+        record->calculator = calculator;
+        record->evaluated = true;
+        return;
+    }
+    // A failed build leaves no calculator: a stale one would value the trade
+    // on terms it no longer has.
+    const auto stored = calculators.find(tradeNo);
+    if (stored != calculators.end()) {
+        delete stored->second;
+        calculators.erase(stored);
+    }
+    record->calculator = nullptr;
+    record->evaluated = false;
+}
+
+bool PDE_Manager::SetCalculator(const std::string& tradeNo, Calculator_PDE* calculator)
+{
+    if (!calculator)
+        return false;
+    std::lock_guard<std::mutex> lock(mapMutex);
+    StoreCalculatorLocked(tradeNo, calculator);
+    return true;
+}
+
+Calculator_PDE* PDE_Manager::FindCalculator(const std::string& tradeNo) const
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    const auto it = calculators.find(tradeNo);
+    return it == calculators.end() ? nullptr : it->second;
+}
+
+bool PDE_Manager::ReadResults(const std::string& tradeNo, PricingResult& out, double spot, double remainingYears,
+                              bool knockedIn) const
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    const auto it = calculators.find(tradeNo);
+    if (it == calculators.end())
+        return false;
+    it->second->ReadResults(out, spot, remainingYears, knockedIn);
+    return true;
+}
+
+TradeEval_OTC* PDE_Manager::FindTrade(std::string&& tradeNo) const
+{
+    const std::string key = std::move(tradeNo);
+    tradeNo.clear();
+    std::lock_guard<std::mutex> lock(mapMutex);
+    const auto it = trades.find(key);
+    return it == trades.end() ? nullptr : it->second;
+}
+
+size_t PDE_Manager::TradeCount() const
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    return trades.size();
+}
+
+size_t PDE_Manager::CalculatorCount() const
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    return calculators.size();
+}
+
+void PDE_Manager::Clear()
+{
+    // Chunk threads read the records: no record goes while they run.
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
+        StopEvaluation();
+    std::unordered_map<std::string, TradeEval_OTC*> oldTrades;
+    CalculatorMap oldCalculators;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        oldTrades.swap(trades);
+        oldCalculators.swap(calculators);
+    }
+    for (auto& entry : oldTrades)
+        delete entry.second;
+    for (auto& entry : oldCalculators)
+        delete entry.second;
+}
+
+void PDE_Manager::SetCompletionCallback(CompletionCallback callback)
+{
+    std::lock_guard<std::mutex> start(startMutex);
+    modeZeroCallback = callback;
+}
+
+void PDE_Manager::OnAllFinish_Evaluator(void* manager)
+{
+    static_cast<PDE_Manager*>(manager)->resultsReady = true;
+    LOG_ERROR("OnAllFinish_Evaluator");
+}
+
+void PDE_Manager::OnAllFinish_Clear(void*)
+{
+    LOG_ERROR("OnAllFinish_Clear");
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "pricing/closed_form/PricingResult.h"
+#include "pricing/params/TradeOTC.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+class Calculator_PDE;
+
+// One trade held by a book evaluation: the trade, its last position risk and
+// its solved calculator.
+struct TradeEval_OTC : public Trade_OTC
+{
+    explicit TradeEval_OTC(const Trade_OTC& trade) : Trade_OTC(trade) {}
+
+    PositionRisk risk;        // last valuation; zero until one succeeds
+    std::string source;       // the manager's name (market-data source)
+    Calculator_PDE* calculator = nullptr;  // owned by the manager's calculator map
+    bool evaluated = false;   // a calculator was built or attached
+};
+
+// Keeps the OTC trades of a desk or book ready for fast revaluation: one record
+// per trade number and one solved finite-difference calculator per trade whose
+// structure has one. Calculators are built on a worker thread that deals the
+// trades round robin to one chunk thread per processor; afterwards a tick
+// revalues a trade by a few grid reads.
+//
+// Threads and the manager's lock (Mutex()): the lock guards both maps, every
+// record's calculator pointer, evaluated flag, risk and parameter maps, and the
+// calculators' lifetime. AddTrade, EvaluateTrade, SetCalculator, the look-ups
+// and Clear may run on any thread, also while an evaluation runs. A calculator
+// pointer read from a record or FindCalculator stays valid only while the lock
+// is held (a later build of the same trade frees the one it replaces). Chunk
+// threads solve on copies of the parameter maps taken under the lock. Only one
+// evaluation runs at a time.
+class PDE_Manager
+{
+public:
+    using CompletionCallback = void (*)(void* userData);
+    using CalculatorMap = std::unordered_map<std::string, Calculator_PDE*>;
+
+    PDE_Manager(const std::string& name, int valuationDate, int mode);
+    // Stops a running evaluation (chunk threads finish their current trade),
+    // joins its threads and frees every record and calculator.
+    virtual ~PDE_Manager();
+    PDE_Manager(const PDE_Manager&) = delete;
+    PDE_Manager& operator=(const PDE_Manager&) = delete;
+
+    const std::string& Name() const { return name; }
+    int ValuationDate() const { return valuationDate; }
+    int Mode() const { return mode; }
+    bool IsRunning() const { return running.load(); }
+    bool ResultsReady() const { return resultsReady.load(); }
+    std::mutex& Mutex() const { return mapMutex; }
+
+    // Null (logged) for a trade without book, one that ended before the
+    // valuation date and a repeated trade number; else the new record.
+    TradeEval_OTC* AddTrade(const Trade_OTC& trade);
+
+    // Builds calculators for the stored trades not yet evaluated, on a worker
+    // thread. An evaluation still running is waited for first. Refused (logged)
+    // from inside the completion callback.
+    void StartEvaluation();
+    // Blocks until the evaluation in progress, if any, has ended.
+    void WaitForEvaluation();
+
+    // Builds the trade's calculator now, on the calling thread, when its
+    // structure is evaluated by finite differences. A successful build
+    // replaces (and frees) the stored calculator and is attached at once; a
+    // failed one leaves the trade without a calculator, not evaluated.
+    void EvaluateTrade(std::string tradeNo);
+
+    // Stores a calculator (the manager then owns it) and attaches it to the
+    // trade's record when that one already had one; a replaced calculator is
+    // freed. False for null.
+    bool SetCalculator(const std::string& tradeNo, Calculator_PDE* calculator);
+    Calculator_PDE* FindCalculator(const std::string& tradeNo) const;
+    // Price and Greeks of the trade's stored calculator at (spot, remaining
+    // years), read under the lock; false when the trade has no calculator.
+    bool ReadResults(const std::string& tradeNo, PricingResult& out, double spot, double remainingYears,
+                     bool knockedIn) const;
+    // The argument is emptied.
+    TradeEval_OTC* FindTrade(std::string&& tradeNo) const;
+    size_t TradeCount() const;
+    size_t CalculatorCount() const;
+
+    // Stops and waits for a running evaluation, then frees every record and
+    // calculator.
+    void Clear();
+
+    // The completion callback of mode 0 (the owner's notifier); modes 1 and 2
+    // have their own. Set it before StartEvaluation.
+    void SetCompletionCallback(CompletionCallback callback);
+    // Chunks per evaluation; 0 (default) means one per processor.
+    void SetChunkCount(int count) { chunkCount = count; }
+    // Trades of each chunk thread the last evaluation started, in chunk order.
+    std::vector<size_t> LastChunkSizes() const;
+
+    static void OnAllFinish_Evaluator(void* manager);
+    static void OnAllFinish_Clear(void* manager);
+
+protected:
+    // Ends a running evaluation early and joins it; derived destructors call
+    // it before their own members go.
+    void StopEvaluation();
+
+private:
+    void EvaluateAll(CompletionCallback callback, void* userData, std::vector<TradeEval_OTC*> trades);
+    void EvaluateChunk(std::vector<TradeEval_OTC*> chunk);
+    void AttachCalculators();
+    // What a build reads of a record, copied under the lock.
+    struct BuildInputs
+    {
+        ParamValues values;
+        ParamSeries series;
+        bool knockedIn = false;
+    };
+    static BuildInputs CopyInputs(const TradeEval_OTC& record);
+    // A solved calculator of the structure (parameter 2); null when the
+    // structure has none or the solve fails.
+    static Calculator_PDE* BuildCalculator(const BuildInputs& inputs);
+    // Under the lock: stores, frees a replaced calculator and re-points a
+    // record that pointed at it.
+    void StoreCalculatorLocked(const std::string& tradeNo, Calculator_PDE* calculator);
+    void JoinWorker();
+    void RecordChunkSizes(const std::vector<std::vector<TradeEval_OTC*>>& chunks);
+    int ChunkCount() const;
+
+    const std::string name;
+    const int valuationDate;
+    std::unordered_map<std::string, TradeEval_OTC*> trades;
+    CalculatorMap calculators;
+    std::atomic<bool> resultsReady{false};
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopping{false};
+    const int mode;
+    std::thread worker;
+    mutable std::mutex mapMutex;
+    mutable std::mutex countMutex;
+    std::condition_variable countChanged;
+    int runningChunks = 0;
+
+    std::mutex startMutex;  // one StartEvaluation / join at a time
+    CompletionCallback modeZeroCallback = nullptr;
+    std::atomic<int> chunkCount{0};
+    std::vector<size_t> lastChunkSizes;
+};
+
+// Volatility (7), dividend (10) and rate (4) of the record from the source's
+// curves for its underlying at its days to end; a value the curves lack leaves
+// its parameter as it is. spot NaN reads the at-the-money volatility.
+void LoadMarketParams(TradeEval_OTC& record, const std::string& source, int date, double spot);
+
+// The three curve values of LoadMarketParams, NaN where missing.
+struct MarketParamValues
+{
+    double volatility;
+    double dividend;
+    double rate;
+};
+MarketParamValues FetchMarketParams(const TradeEval_OTC& record, const std::string& source, int date,
+                                    double spot);
+void ApplyMarketParams(TradeEval_OTC& record, const MarketParamValues& values);

@@ -1,0 +1,506 @@
+#include "BookTestSupport.h"
+#include "LegTestSupport.h"
+
+#include "foundation/PackedDateTime.h"
+#include "pricing/evaluation/PDE_Manager.h"
+#include "pricing/evaluation/RoundRobin.h"
+#include "pricing/params/StructureDictionary.h"
+
+#include "support/TestLog.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using booktest::CountingCalculator;
+using booktest::Snowball;
+
+namespace {
+
+// Valuation on Wednesday 2024-03-06 over weekdays; trades end on trading days
+// after it unless a case says otherwise.
+const int kToday = 20240306;
+
+class PDEManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(calendar.ok());
+        SetToday(kToday);
+    }
+    void TearDown() override { SetToday(0); }
+
+    int End(int tradingDays) const { return calendar.After(kToday, tradingDays); }
+
+    legtest::WeekdayCalendar calendar;
+};
+
+// --- Adding trades -------------------------------------------------------------------------
+
+struct AddCase
+{
+    const char* name;
+    int book;
+    int endDate;          // 0: the valuation date itself
+    bool accepted;
+    int daysLeft;
+    const char* logLine;  // expected message, empty for none
+};
+
+class AddTradeTest : public PDEManagerTest, public ::testing::WithParamInterface<AddCase>
+{
+};
+
+TEST_P(AddTradeTest, AcceptsOrRefuses)
+{
+    const AddCase& c = GetParam();
+    PDE_Manager manager("src", kToday, 2);
+    const int mark = TestLog::Mark();
+    TradeEval_OTC* record = manager.AddTrade(Snowball("T1", c.book, c.endDate));
+    const QStringList lines = TestLog::MessagesSince(mark);
+    std::printf("case %s: book %d end %d -> %s\n", c.name, c.book, c.endDate, record ? "kept" : "refused");
+    if (c.accepted) {
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->daysLeft, c.daysLeft);
+        EXPECT_DOUBLE_EQ(record->yearsLeft, c.daysLeft / 252.0);
+        EXPECT_EQ(record->source, "src");
+        EXPECT_EQ(record->calculator, nullptr);
+        EXPECT_FALSE(record->evaluated);
+        EXPECT_EQ(record->risk.value, 0);
+        EXPECT_EQ(manager.TradeCount(), 1u);
+    } else {
+        EXPECT_EQ(record, nullptr);
+        EXPECT_EQ(manager.TradeCount(), 0u);
+    }
+    if (*c.logLine)
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.logLine))) << lines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddTradeTest,
+    ::testing::Values(
+        AddCase{"ends_in_five_days", 7, 20240313, true, 6, ""},
+        AddCase{"ends_today", 7, kToday, true, 1, ""},
+        AddCase{"ends_on_a_saturday", 7, 20240309, true, 4, ""},
+        AddCase{"no_book", 0, 20240313, false, 0, "NO book assigned to T1"},
+        // Counting from the next trading day gives yesterday's end 0 days; it has ended.
+        AddCase{"ended_yesterday", 7, 20240305, false, 0, "Trade:T1 20240305 with -1 day to end"},
+        AddCase{"ended_last_week", 7, 20240301, false, 0, "Trade:T1 20240301 with -1 day to end"}),
+    [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PDEManagerTest, RepeatedTradeNumberKeepsTheFirst)
+{
+    PDE_Manager manager("src", kToday, 2);
+    TradeEval_OTC* first = manager.AddTrade(Snowball("T1", 7, End(5)));
+    ASSERT_NE(first, nullptr);
+    const int mark = TestLog::Mark();
+    EXPECT_EQ(manager.AddTrade(Snowball("T1", 8, End(9))), nullptr);
+    EXPECT_TRUE(TestLog::MessagesSince(mark).contains("Try add Repeated TradeNO:T1. FAILED"));
+    EXPECT_EQ(manager.FindTrade("T1"), first);
+    EXPECT_EQ(first->book, 7);
+}
+
+TEST(PDEManagerNoCalendar, EveryTradeIsRefused)
+{
+    PDE_Manager manager("src", kToday, 2);
+    EXPECT_EQ(manager.AddTrade(Snowball("T1", 7, 20240313)), nullptr);
+}
+
+TEST_F(PDEManagerTest, FindTradeEmptiesItsArgument)
+{
+    PDE_Manager manager("src", kToday, 2);
+    TradeEval_OTC* record = manager.AddTrade(Snowball("T1", 7, End(5)));
+    std::string number = "T1";
+    EXPECT_EQ(manager.FindTrade(std::move(number)), record);
+    EXPECT_TRUE(number.empty());
+    EXPECT_EQ(manager.FindTrade("T2"), nullptr);
+}
+
+// --- Round robin ---------------------------------------------------------------------------
+
+TEST(RoundRobin, ChunksDifferByAtMostOneInDealingOrder)
+{
+    const std::vector<int> items{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const auto chunks = DealRoundRobin(items, 4);
+    ASSERT_EQ(chunks.size(), 4u);
+    EXPECT_EQ(chunks[0], (std::vector<int>{0, 4, 8}));
+    EXPECT_EQ(chunks[1], (std::vector<int>{1, 5, 9}));
+    EXPECT_EQ(chunks[2], (std::vector<int>{2, 6}));
+    EXPECT_EQ(chunks[3], (std::vector<int>{3, 7}));
+    EXPECT_EQ(DealRoundRobin(items, 0).size(), 1u);
+    EXPECT_EQ(DealRoundRobin(std::vector<int>{}, 3), (std::vector<std::vector<int>>(3)));
+}
+
+struct ChunkCase
+{
+    const char* name;
+    int chunks;
+    int trades;
+    std::vector<size_t> sizes;
+};
+
+class ChunkTest : public PDEManagerTest, public ::testing::WithParamInterface<ChunkCase>
+{
+};
+
+TEST_P(ChunkTest, OneThreadPerChunkWithWork)
+{
+    const ChunkCase& c = GetParam();
+    PDE_Manager manager("src", kToday, 2);
+    manager.SetChunkCount(c.chunks);
+    for (int i = 0; i < c.trades; ++i)
+        ASSERT_NE(manager.AddTrade(Snowball("T" + std::to_string(i), 7, End(60))), nullptr);
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    EXPECT_EQ(manager.LastChunkSizes(), c.sizes);
+    EXPECT_EQ(manager.CalculatorCount(), static_cast<size_t>(c.trades));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChunkTest,
+                         ::testing::Values(ChunkCase{"eight_processors_three_trades", 8, 3, {1, 1, 1}},
+                                           ChunkCase{"three_processors_seven_trades", 3, 7, {3, 2, 2}},
+                                           ChunkCase{"no_trades", 4, 0, {}}),
+                         [](const ::testing::TestParamInfo<ChunkCase>& info) { return std::string(info.param.name); });
+
+// --- Evaluation, callbacks -----------------------------------------------------------------
+
+TEST_F(PDEManagerTest, EvaluationAttachesSolvedCalculators)
+{
+    PDE_Manager manager("src", kToday, 2);
+    TradeEval_OTC* a = manager.AddTrade(Snowball("A", 7, End(60)));
+    TradeEval_OTC* b = manager.AddTrade(Snowball("B", 7, End(60)));
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    EXPECT_FALSE(manager.IsRunning());
+    ASSERT_NE(a->calculator, nullptr);
+    EXPECT_TRUE(a->evaluated);
+    EXPECT_EQ(a->calculator, manager.FindCalculator("A"));
+    EXPECT_EQ(b->calculator, manager.FindCalculator("B"));
+    // A solved calculator reads a price near par for this note.
+    const double price = a->calculator->GetPrice(100, a->yearsLeft, false);
+    std::printf("snowball price at 100 with %.4f years left: %.4f\n", a->yearsLeft, price);
+    EXPECT_GT(price, 90);
+    EXPECT_LT(price, 110);
+}
+
+struct ModeCase
+{
+    const char* name;
+    int mode;
+    const char* logLine;
+    bool resultsReady;
+};
+
+class ModeCallbackTest : public PDEManagerTest, public ::testing::WithParamInterface<ModeCase>
+{
+};
+
+TEST_P(ModeCallbackTest, RunsTheModesCallback)
+{
+    const ModeCase& c = GetParam();
+    PDE_Manager manager("src", kToday, c.mode);
+    const int mark = TestLog::Mark();
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    EXPECT_EQ(manager.ResultsReady(), c.resultsReady);
+    EXPECT_EQ(TestLog::MessagesSince(mark).contains(QString::fromLatin1(c.logLine)), true)
+        << TestLog::MessagesSince(mark).join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModeCallbackTest,
+                         ::testing::Values(ModeCase{"evaluator", 1, "OnAllFinish_Evaluator", true},
+                                           ModeCase{"clear", 2, "OnAllFinish_Clear", false}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+std::atomic<int> g_modeZeroCalls{0};
+std::atomic<void*> g_modeZeroUserData{nullptr};
+std::atomic<bool> g_modeZeroOnWorker{false};
+std::thread::id g_callerThread;
+
+void ModeZeroNotifier(void* userData)
+{
+    ++g_modeZeroCalls;
+    g_modeZeroUserData = userData;
+    g_modeZeroOnWorker = std::this_thread::get_id() != g_callerThread;
+}
+
+TEST_F(PDEManagerTest, ModeZeroRunsTheOwnersNotifierOnTheWorker)
+{
+    g_modeZeroCalls = 0;
+    g_callerThread = std::this_thread::get_id();
+    PDE_Manager manager("hedge", kToday, 0);
+    manager.StartEvaluation();  // nothing installed yet: no call
+    manager.WaitForEvaluation();
+    EXPECT_EQ(g_modeZeroCalls.load(), 0);
+    manager.SetCompletionCallback(&ModeZeroNotifier);
+    manager.AddTrade(Snowball("A", 7, End(30)));
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    EXPECT_EQ(g_modeZeroCalls.load(), 1);
+    EXPECT_EQ(g_modeZeroUserData.load(), &manager);
+    EXPECT_TRUE(g_modeZeroOnWorker.load());
+    EXPECT_NE(manager.FindCalculator("A"), nullptr);
+}
+
+TEST_F(PDEManagerTest, NothingPendingStartsNoChunkButAttachesAndCalls)
+{
+    std::atomic<int> destroyed{0};
+    PDE_Manager manager("src", kToday, 1);
+    TradeEval_OTC* vanilla = manager.AddTrade(booktest::VanillaCall("V", 7, End(20), 0.5, 1));
+    // A vanilla has no calculator of its own: an evaluation builds nothing for
+    // it and attaches what was stored under its number.
+    auto* stored = new CountingCalculator(destroyed);
+    ASSERT_TRUE(manager.SetCalculator("V", stored));
+    EXPECT_EQ(vanilla->calculator, nullptr);
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    EXPECT_EQ(vanilla->calculator, stored);
+    EXPECT_TRUE(vanilla->evaluated);
+    EXPECT_TRUE(manager.ResultsReady());
+
+    // Now nothing is pending: no chunk thread, the callback still runs.
+    PDE_Manager idle("idle", kToday, 1);
+    idle.StartEvaluation();
+    idle.WaitForEvaluation();
+    EXPECT_TRUE(idle.LastChunkSizes().empty());
+    EXPECT_TRUE(idle.ResultsReady());
+}
+
+TEST_F(PDEManagerTest, SecondStartWaitsAndEvaluatesOnlyWhatIsLeft)
+{
+    PDE_Manager manager("src", kToday, 2);
+    manager.SetChunkCount(2);
+    TradeEval_OTC* a = manager.AddTrade(Snowball("A", 7, End(60), 0.5));
+    TradeEval_OTC* b = manager.AddTrade(Snowball("B", 7, End(60), 0.5));
+    manager.StartEvaluation();
+    // While the first runs: a new trade, then a second start.
+    TradeEval_OTC* c = manager.AddTrade(Snowball("C", 7, End(60)));
+    ASSERT_NE(c, nullptr);
+    manager.StartEvaluation();
+    // The first evaluation had finished and attached before the second collected.
+    ASSERT_TRUE(a->evaluated);
+    Calculator_PDE* first = a->calculator;
+    manager.WaitForEvaluation();
+    EXPECT_EQ(manager.LastChunkSizes(), std::vector<size_t>{1});
+    EXPECT_EQ(a->calculator, first);
+    EXPECT_NE(b->calculator, nullptr);
+    EXPECT_NE(c->calculator, nullptr);
+    EXPECT_EQ(manager.CalculatorCount(), 3u);
+}
+
+// --- Failed solves -------------------------------------------------------------------------
+
+struct FailCase
+{
+    const char* name;
+    Trade_OTC (*make)(const std::string&, int, int);
+};
+
+class FailedSolveTest : public PDEManagerTest, public ::testing::WithParamInterface<FailCase>
+{
+};
+
+TEST_P(FailedSolveTest, LeavesNoCalculatorAndIsTriedAgain)
+{
+    const FailCase& c = GetParam();
+    PDE_Manager manager("src", kToday, 2);
+    TradeEval_OTC* bad = manager.AddTrade(c.make("BAD", 7, End(30)));
+    TradeEval_OTC* good = manager.AddTrade(Snowball("GOOD", 7, End(30)));
+    manager.SetChunkCount(1);
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    EXPECT_EQ(bad->calculator, nullptr);
+    EXPECT_FALSE(bad->evaluated);
+    EXPECT_EQ(manager.FindCalculator("BAD"), nullptr);
+    EXPECT_NE(good->calculator, nullptr);
+    // The next evaluation collects the failed trade again, and only it.
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    EXPECT_EQ(manager.LastChunkSizes(), std::vector<size_t>{1});
+    EXPECT_EQ(manager.CalculatorCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedSolveTest,
+                         ::testing::Values(FailCase{"solve_rejects", &booktest::UnsolvableSnowball},
+                                           FailCase{"factory_refuses", &booktest::RefusedSnowball}),
+                         [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+
+class EvaluateTradeTest : public PDEManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        PDEManagerTest::SetUp();
+        dictionary = std::make_unique<StructureDictionary>();
+        dictionary->Load();
+    }
+    std::unique_ptr<StructureDictionary> dictionary;
+};
+
+TEST_F(EvaluateTradeTest, RebuildReplacesAndFreesTheOldCalculator)
+{
+    std::atomic<int> destroyed{0};
+    PDE_Manager manager("src", kToday, 2);
+    TradeEval_OTC* record = manager.AddTrade(Snowball("A", 7, End(30)));
+    auto* old = new CountingCalculator(destroyed);
+    manager.SetCalculator("A", old);
+    manager.StartEvaluation();  // rebuilds A (not evaluated) and frees the stored one
+    manager.WaitForEvaluation();
+    EXPECT_EQ(destroyed.load(), 1);
+    Calculator_PDE* built = record->calculator;
+    ASSERT_NE(built, nullptr);
+    EXPECT_NE(built, static_cast<Calculator_PDE*>(old));
+
+    // Replacing through SetCalculator frees the replaced one and keeps the
+    // record pointing at a live calculator.
+    auto* second = new CountingCalculator(destroyed);
+    manager.SetCalculator("A", second);
+    EXPECT_EQ(record->calculator, second);
+    EXPECT_FALSE(manager.SetCalculator("A", nullptr));
+
+    manager.EvaluateTrade("A");
+    EXPECT_EQ(destroyed.load(), 2);
+    EXPECT_NE(record->calculator, nullptr);
+    EXPECT_NE(record->calculator, static_cast<Calculator_PDE*>(second));
+    EXPECT_EQ(record->calculator, manager.FindCalculator("A"));
+    EXPECT_TRUE(record->evaluated);
+}
+
+TEST_F(EvaluateTradeTest, FailedRebuildLeavesNoCalculator)
+{
+    std::atomic<int> destroyed{0};
+    PDE_Manager manager("src", kToday, 2);
+    TradeEval_OTC* record = manager.AddTrade(Snowball("A", 7, End(30)));
+    manager.SetCalculator("A", new CountingCalculator(destroyed));
+    {
+        std::lock_guard<std::mutex> lock(manager.Mutex());
+        for (double& level : record->series[ParamId::KnockOutLevel])
+            level = 300;  // above the grid: the solve rejects it
+    }
+    manager.EvaluateTrade("A");
+    EXPECT_EQ(destroyed.load(), 1);
+    EXPECT_EQ(record->calculator, nullptr);
+    EXPECT_EQ(manager.FindCalculator("A"), nullptr);
+    EXPECT_FALSE(record->evaluated);
+}
+
+TEST_F(EvaluateTradeTest, OnlyStructuresEvaluatedByFiniteDifferences)
+{
+    std::atomic<int> destroyed{0};
+    PDE_Manager manager("src", kToday, 2);
+    Trade_OTC asian = booktest::VanillaCall("ASIAN", 7, End(30), 0.5, 1);
+    set_param(asian.values, ParamId::Structure, 10);  // 亚式: not evaluated by finite differences
+    TradeEval_OTC* record = manager.AddTrade(asian);
+    manager.SetCalculator("ASIAN", new CountingCalculator(destroyed));
+    manager.EvaluateTrade("ASIAN");
+    manager.EvaluateTrade("NONE");
+    EXPECT_EQ(destroyed.load(), 0);
+    EXPECT_NE(manager.FindCalculator("ASIAN"), nullptr);
+    EXPECT_FALSE(record->evaluated);
+}
+
+// --- Stop, clear, destruction --------------------------------------------------------------
+
+TEST_F(PDEManagerTest, ClearAndDestructionFreeEverything)
+{
+    std::atomic<int> destroyed{0};
+    {
+        PDE_Manager manager("src", kToday, 2);
+        manager.AddTrade(Snowball("A", 7, End(30)));
+        manager.SetCalculator("A", new CountingCalculator(destroyed));
+        manager.SetCalculator("X", new CountingCalculator(destroyed));
+        manager.Clear();
+        EXPECT_EQ(destroyed.load(), 2);
+        EXPECT_EQ(manager.TradeCount(), 0u);
+        EXPECT_EQ(manager.CalculatorCount(), 0u);
+        manager.AddTrade(Snowball("A", 7, End(30)));
+        manager.SetCalculator("A", new CountingCalculator(destroyed));
+    }
+    EXPECT_EQ(destroyed.load(), 3);
+}
+
+TEST_F(PDEManagerTest, DestroyedWhileEvaluatingStopsAndJoins)
+{
+    const int mark = TestLog::Mark();
+    {
+        PDE_Manager manager("busy", kToday, 0);
+        manager.SetChunkCount(2);
+        for (int i = 0; i < 6; ++i)
+            manager.AddTrade(Snowball("T" + std::to_string(i), 7, End(200), 0.75));
+        manager.SetCompletionCallback(&ModeZeroNotifier);
+        g_modeZeroCalls = 0;
+        manager.StartEvaluation();
+        EXPECT_TRUE(manager.IsRunning());
+    }
+    // An evaluation cut short is no completion.
+    EXPECT_EQ(g_modeZeroCalls.load(), 0);
+    EXPECT_TRUE(TestLog::MessagesSince(mark).contains("busy PDE_Manager finished."));
+}
+
+TEST_F(PDEManagerTest, ClearWhileEvaluatingStopsFirst)
+{
+    PDE_Manager manager("src", kToday, 2);
+    manager.SetChunkCount(1);
+    for (int i = 0; i < 4; ++i)
+        manager.AddTrade(Snowball("T" + std::to_string(i), 7, End(200), 0.75));
+    manager.StartEvaluation();
+    manager.Clear();
+    EXPECT_FALSE(manager.IsRunning());
+    EXPECT_EQ(manager.TradeCount(), 0u);
+    EXPECT_EQ(manager.CalculatorCount(), 0u);
+    // The manager is usable again.
+    manager.AddTrade(Snowball("A", 7, End(30)));
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    EXPECT_EQ(manager.CalculatorCount(), 1u);
+}
+
+// --- Threads -------------------------------------------------------------------------------
+
+// Trades added, rebuilt and looked up on other threads while evaluations run;
+// run under ThreadSanitizer by scripts/tsan.sh.
+TEST_F(PDEManagerTest, ThreadsAddAndReadWhileEvaluating)
+{
+    StructureDictionary dictionary;
+    dictionary.Load();
+    PDE_Manager manager("src", kToday, 1);
+    manager.SetChunkCount(3);
+    for (int i = 0; i < 6; ++i)
+        manager.AddTrade(Snowball("T" + std::to_string(i), 7, End(30)));
+    manager.StartEvaluation();
+
+    std::atomic<bool> done{false};
+    std::thread adder([&] {
+        for (int i = 0; i < 6; ++i)
+            manager.AddTrade(Snowball("N" + std::to_string(i), 7, End(30)));
+        manager.EvaluateTrade("N0");
+    });
+    std::thread reader([&] {
+        while (!done) {
+            for (int i = 0; i < 6; ++i) {
+                PricingResult result;
+                manager.ReadResults("T" + std::to_string(i), result, 100, 0.05, false);
+            }
+            std::this_thread::yield();
+        }
+    });
+    adder.join();
+    manager.StartEvaluation();  // waits for the first, then evaluates the additions
+    manager.WaitForEvaluation();
+    done = true;
+    reader.join();
+    EXPECT_EQ(manager.TradeCount(), 12u);
+    EXPECT_EQ(manager.CalculatorCount(), 12u);
+    for (const char* no : {"T0", "N0", "N5"}) {
+        TradeEval_OTC* record = manager.FindTrade(no);
+        ASSERT_NE(record, nullptr) << no;
+        EXPECT_EQ(record->calculator, manager.FindCalculator(no)) << no;
+    }
+}
+
+} // namespace
