@@ -1,0 +1,127 @@
+// Finite-difference calculators at the factory's grid: 200 price steps, one time step per
+// trading day. The full snowball case is three solves plus the Greek grids.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "pricing/pde/ImplicitStepper.h"
+#include "pricing/pde/Snowball_PDE.h"
+#include "pricing/pde/StructureCalculators.h"
+
+namespace {
+
+PDE_Setup FactoryMarket(double T)
+{
+    PDE_Setup s;
+    s.S0 = 100;
+    s.Smax = 200;
+    s.volatility = 0.2;
+    s.rate = 0.03;
+    s.dividend = 0.0;
+    s.T = T;
+    s.Ns = 200;
+    s.Nt = static_cast<int>(T * 252);
+    return s;
+}
+
+void SetupSnowball(Snowball_PDE& c, double T)
+{
+    std::vector<double> times;
+    const int months = static_cast<int>(T * 12);
+    for (int k = 1; k <= months; ++k)
+        times.push_back(k * 21 / 252.0);
+    c.Setup(times, std::vector<double>(times.size(), 103), std::vector<double>(times.size(), 0.15),
+            std::vector<double>(times.size(), 75), 0.15, 0, 0, 0, 0, 0, FactoryMarket(T));
+}
+
+// Arg: 0 tridiagonal step, 1 dense inverse step.
+void BM_SnowballSolveWithGreeks(benchmark::State& state)
+{
+    const bool dense = state.range(0) != 0;
+    const double years = static_cast<double>(state.range(1));
+    Snowball_PDE calc;
+    SetupSnowball(calc, years);
+    for (auto _ : state) {
+        if (dense) {
+            DenseSteppingScope scope;
+            benchmark::DoNotOptimize(calc.Solve());
+        } else {
+            benchmark::DoNotOptimize(calc.Solve());
+        }
+        calc.create_Greeks(false);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(dense ? "dense inverse" : "tridiagonal");
+}
+BENCHMARK(BM_SnowballSolveWithGreeks)
+    ->ArgsProduct({{0, 1}, {1}})
+    ->Args({0, 3})
+    ->Unit(benchmark::kMillisecond);
+
+// A fresh calculator each time, as the book evaluation builds one per trade.
+void BM_SnowballFreshCalculator(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Snowball_PDE calc;
+        SetupSnowball(calc, 1.0);
+        benchmark::DoNotOptimize(calc.Solve());
+        calc.create_Greeks(false);
+        benchmark::DoNotOptimize(calc.GetPrice(100, 1, false));
+    }
+}
+BENCHMARK(BM_SnowballFreshCalculator)->Unit(benchmark::kMillisecond);
+
+// What a fresh calculator pays before any arithmetic: first touch of its sixteen grids.
+void BM_FirstTouchOfSixteenGrids(benchmark::State& state)
+{
+    for (auto _ : state) {
+        NEWMAT::Matrix grids[16];
+        for (NEWMAT::Matrix& g : grids) {
+            g.ReSize(201, 253);
+            g = -1.0;
+        }
+        benchmark::DoNotOptimize(grids[15].Store());
+    }
+}
+BENCHMARK(BM_FirstTouchOfSixteenGrids)->Unit(benchmark::kMillisecond);
+
+void BM_SnowballPriceOnly(benchmark::State& state)
+{
+    Snowball_PDE calc;
+    SetupSnowball(calc, 1.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calc.Price());
+}
+BENCHMARK(BM_SnowballPriceOnly)->Unit(benchmark::kMillisecond);
+
+void BM_OtherStructuresSolveWithGreeks(benchmark::State& state)
+{
+    const PDE_Setup m = FactoryMarket(1.0);
+    std::vector<double> times;
+    for (int k = 1; k <= 12; ++k)
+        times.push_back(k * 21 / 252.0);
+    AirBag_PDE airbag;
+    airbag.Setup(70, 100, 130, 0.78, m);
+    DoubleSharkFin_PDE dsf;
+    dsf.Setup(80, 120, 90, 110, 0.78, 0.78, 0.02, 0.02, m);
+    FCN_PDE fcn;
+    fcn.Setup(103, 0.12, 80, times, m);
+    Phoenix_PDE phoenix;
+    phoenix.Setup(103, 0.01, 75, times, m);
+    Stairs_PDE stairs;
+    stairs.Setup(80, 100, 120, 0.05, 0.1, 0.15, 0, m);
+    Calculator_PDE* all[] = {&airbag, &dsf, &fcn, &phoenix, &stairs};
+    Calculator_PDE* calc = all[state.range(0)];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(calc->Solve());
+        calc->create_Greeks(false);
+    }
+    const char* names[] = {"airbag", "double shark fin", "note", "phoenix", "stairs"};
+    state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(BM_OtherStructuresSolveWithGreeks)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,309 @@
+#include "pricing/pde/Calculator_PDE.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "foundation/ReturnStats.h"
+#include "pricing/closed_form/PricingResult.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void SizeLike(NEWMAT::Matrix& grid, int rows, int cols)
+{
+    if (grid.Nrows() != rows || grid.Ncols() != cols) {
+        grid.ReSize(rows, cols);
+        if (rows > 0 && cols > 0)
+            grid = kNaN;
+    }
+}
+
+// Delta, gamma and theta of a value grid by central differences inside and one-sided
+// differences on the first and last price nodes.
+void DifferenceRules(const NEWMAT::Matrix& P, double dS, double dt, NEWMAT::Matrix& D,
+                     NEWMAT::Matrix& G, NEWMAT::Matrix& Th)
+{
+    const int R = P.Nrows();
+    const int C = P.Ncols();
+    if (R < 2 || C < 2)
+        return;
+    SizeLike(D, R, C);
+    SizeLike(G, R, C);
+    SizeLike(Th, R, C);
+    const double* p = P.Store();
+    double* d = D.Store();
+    double* g = G.Store();
+    double* th = Th.Store();
+    auto at = [C](int row, int col) { return static_cast<size_t>(row - 1) * C + (col - 1); };
+    const double dS2 = dS * dS;
+    for (int j = 1; j <= R; ++j) {
+        for (int i = 1; i <= C; ++i) {
+            const size_t here = at(j, i);
+            if (j == 1) {
+                d[here] = (p[at(2, i)] - p[here]) / dS;
+            } else if (j == R) {
+                d[here] = (p[here] - p[at(R - 1, i)]) / dS;
+            } else {
+                const double below = p[at(j - 1, i)];
+                const double above = p[at(j + 1, i)];
+                d[here] = (above - below) * 0.5 / dS;
+                g[here] = (below + above - 2 * p[here]) / dS2;
+            }
+            if (i < C)
+                th[here] = (p[here + 1] - p[here]) / dt;
+        }
+    }
+    for (int i = 1; i <= C; ++i) {
+        g[at(1, i)] = g[at(2, i)];
+        g[at(R, i)] = g[at(R - 1, i)];
+    }
+    for (int j = 1; j <= R; ++j)
+        th[at(j, C)] = th[at(j, C - 1)];
+}
+
+// (bumped - base) * factor over the nodes of base; NaN when the bumped run is missing.
+void BumpDifference(const NEWMAT::Matrix& base, const NEWMAT::Matrix& bumped, double factor,
+                    NEWMAT::Matrix& out)
+{
+    const int R = base.Nrows();
+    const int C = base.Ncols();
+    SizeLike(out, R, C);
+    if (R == 0 || C == 0)
+        return;
+    if (bumped.Nrows() != R || bumped.Ncols() != C) {
+        out = kNaN;
+        return;
+    }
+    const double* b = base.Store();
+    const double* u = bumped.Store();
+    double* o = out.Store();
+    const size_t n = static_cast<size_t>(R) * C;
+    for (size_t k = 0; k < n; ++k)
+        o[k] = (u[k] - b[k]) * factor;
+}
+
+// Where a setup of the original pointed at one of the original's grids or steps, the
+// copy's points at its own.
+void RebindOutputs(PDE_Setup& s, const Calculator_PDE& from, Calculator_PDE& to)
+{
+    const NEWMAT::Matrix* fromGrids[] = {
+        &from.Price, &from.Delta, &from.Gamma, &from.Theta, &from.Vega, &from.Rho,
+        &from.Price_KI, &from.Delta_KI, &from.Gamma_KI, &from.Theta_KI, &from.Vega_KI,
+        &from.Rho_KI, &from.PriceVolUp, &from.PriceKIVolUp, &from.PriceRateUp,
+        &from.PriceKIRateUp};
+    NEWMAT::Matrix* toGrids[] = {
+        &to.Price, &to.Delta, &to.Gamma, &to.Theta, &to.Vega, &to.Rho,
+        &to.Price_KI, &to.Delta_KI, &to.Gamma_KI, &to.Theta_KI, &to.Vega_KI,
+        &to.Rho_KI, &to.PriceVolUp, &to.PriceKIVolUp, &to.PriceRateUp,
+        &to.PriceKIRateUp};
+    for (size_t k = 0; k < sizeof(toGrids) / sizeof(toGrids[0]); ++k) {
+        if (s.priceOut == fromGrids[k])
+            s.priceOut = toGrids[k];
+        if (s.knockedInOut == fromGrids[k])
+            s.knockedInOut = toGrids[k];
+    }
+    if (s.dSOut == &from.dS)
+        s.dSOut = &to.dS;
+    if (s.dtOut == &from.dt)
+        s.dtOut = &to.dt;
+}
+
+} // namespace
+
+Calculator_PDE::Calculator_PDE(bool keeps)
+    : keepsKnockedIn(keeps), dS(kNaN), dt(kNaN)
+{
+}
+
+Calculator_PDE::Calculator_PDE(const Calculator_PDE& o)
+    : Price(o.Price), Delta(o.Delta), Gamma(o.Gamma), Theta(o.Theta), Vega(o.Vega), Rho(o.Rho),
+      Price_KI(o.Price_KI), Delta_KI(o.Delta_KI), Gamma_KI(o.Gamma_KI), Theta_KI(o.Theta_KI),
+      Vega_KI(o.Vega_KI), Rho_KI(o.Rho_KI), PriceVolUp(o.PriceVolUp),
+      PriceKIVolUp(o.PriceKIVolUp), PriceRateUp(o.PriceRateUp), PriceKIRateUp(o.PriceKIRateUp),
+      setup(o.setup), setupRateUp(o.setupRateUp), setupVolUp(o.setupVolUp),
+      keepsKnockedIn(o.keepsKnockedIn), dS(o.dS), dt(o.dt), rateBump(o.rateBump),
+      volBump(o.volBump), rhoFactor(o.rhoFactor), vegaFactor(o.vegaFactor)
+{
+    RebindOutputs(setup, o, *this);
+    RebindOutputs(setupRateUp, o, *this);
+    RebindOutputs(setupVolUp, o, *this);
+}
+
+Calculator_PDE::~Calculator_PDE() = default;
+
+std::string Calculator_PDE::ParamString()
+{
+    return "-";
+}
+
+void Calculator_PDE::SetGridSize(int Ns, int Nt)
+{
+    setup.Ns = Ns;
+    setup.Nt = Nt;
+}
+
+void Calculator_PDE::PrepareSetups()
+{
+    setupVolUp.CopyMarketAndGrid(setup);
+    setupVolUp.volatility += volBump;
+    setupRateUp.CopyMarketAndGrid(setup);
+    setupRateUp.rate += rateBump;
+
+    setup.priceOut = &Price;
+    setup.knockedInOut = &Price_KI;
+    setup.dSOut = &dS;
+    setup.dtOut = &dt;
+    setupVolUp.priceOut = &PriceVolUp;
+    setupVolUp.knockedInOut = &PriceKIVolUp;
+    setupVolUp.dSOut = nullptr;
+    setupVolUp.dtOut = nullptr;
+    setupRateUp.priceOut = &PriceRateUp;
+    setupRateUp.knockedInOut = &PriceKIRateUp;
+    setupRateUp.dSOut = nullptr;
+    setupRateUp.dtOut = nullptr;
+}
+
+bool Calculator_PDE::IsRejected(double value)
+{
+    return std::isnan(value);
+}
+
+void Calculator_PDE::SizeGreekGrids()
+{
+    const int rows = setup.Ns + 1;
+    const int cols = setup.Nt + 1;
+    NEWMAT::Matrix* grids[] = {&Delta, &Gamma, &Theta, &Vega, &Rho,
+                               &Delta_KI, &Gamma_KI, &Theta_KI, &Vega_KI, &Rho_KI};
+    for (NEWMAT::Matrix* g : grids) {
+        g->ReSize(rows, cols);
+        *g = kNaN;
+    }
+}
+
+int Calculator_PDE::create_Greeks(bool writeFile)
+{
+    DifferenceRules(Price, dS, dt, Delta, Gamma, Theta);
+    BumpDifference(Price, PriceVolUp, vegaFactor, Vega);
+    BumpDifference(Price, PriceRateUp, rhoFactor, Rho);
+    DifferenceRules(Price_KI, dS, dt, Delta_KI, Gamma_KI, Theta_KI);
+    if (keepsKnockedIn) {
+        BumpDifference(Price_KI, PriceKIVolUp, vegaFactor, Vega_KI);
+        BumpDifference(Price_KI, PriceKIRateUp, rhoFactor, Rho_KI);
+    }
+    if (!writeFile)
+        return 0;
+    return ExportPriceGrids("PDE_Greeks.csv");
+}
+
+void Calculator_PDE::CalcSpotGreeks()
+{
+    const int rows = setup.Ns + 1;
+    const int cols = setup.Nt + 1;
+    NEWMAT::Matrix* grids[] = {&Delta, &Gamma, &Theta, &Delta_KI, &Gamma_KI, &Theta_KI};
+    for (NEWMAT::Matrix* g : grids) {
+        g->ReSize(rows, cols);
+        *g = kNaN;
+    }
+    DifferenceRules(Price, dS, dt, Delta, Gamma, Theta);
+    DifferenceRules(Price_KI, dS, dt, Delta_KI, Gamma_KI, Theta_KI);
+}
+
+double Calculator_PDE::ReadGrid(const NEWMAT::Matrix& grid, double spot, double tau) const
+{
+    const double x = spot / dS;
+    const int R = grid.Nrows();
+    if (std::isnan(x) || x < 0 || x > R - 1)
+        return kNaN;
+    int k = 0;
+    if (!(tau < 0)) {
+        const double steps = std::round((setup.T - tau) / dt);
+        if (std::isnan(steps))
+            return kNaN;
+        k = steps < 0 ? 0 : (steps > setup.Nt ? setup.Nt : static_cast<int>(steps));
+    }
+    const int col = k + 1;
+    if (col > grid.Ncols())
+        return kNaN;
+    const double lo = std::floor(x);
+    const double hi = std::ceil(x);
+    const double* p = grid.Store();
+    const size_t C = static_cast<size_t>(grid.Ncols());
+    const double yLo = p[static_cast<size_t>(lo) * C + (col - 1)];
+    const double yHi = p[static_cast<size_t>(hi) * C + (col - 1)];
+    return LinearInterpolate(x, lo, yLo, hi, yHi);
+}
+
+double Calculator_PDE::GetPrice(double spot, double tau, bool ki) const
+{
+    return ReadGrid(ki ? Price_KI : Price, spot, tau);
+}
+
+double Calculator_PDE::GetDelta(double spot, double tau, bool ki) const
+{
+    return ReadGrid(ki ? Delta_KI : Delta, spot, tau);
+}
+
+double Calculator_PDE::GetGamma(double spot, double tau, bool ki) const
+{
+    return ReadGrid(ki ? Gamma_KI : Gamma, spot, tau);
+}
+
+double Calculator_PDE::GetVega(double spot, double tau, bool ki) const
+{
+    return ReadGrid(ki ? Vega_KI : Vega, spot, tau);
+}
+
+double Calculator_PDE::GetTheta(double spot, double tau, bool ki) const
+{
+    return ReadGrid(ki ? Theta_KI : Theta, spot, tau);
+}
+
+double Calculator_PDE::GetRho(double spot, double tau, bool ki) const
+{
+    return ReadGrid(ki ? Rho_KI : Rho, spot, tau);
+}
+
+void Calculator_PDE::ReadResults(PricingResult& out, double spot, double tau, bool ki) const
+{
+    out.price = GetPrice(spot, tau, ki);
+    out.delta = GetDelta(spot, tau, ki);
+    out.gamma = GetGamma(spot, tau, ki);
+    out.vega = GetVega(spot, tau, ki);
+    out.theta = GetTheta(spot, tau, ki);
+    out.rho = GetRho(spot, tau, ki);
+}
+
+int Calculator_PDE::ExportPriceGrids(const char* path) const
+{
+    int result = append_matrix(Price, path, "Price");
+    if (keepsKnockedIn)
+        result = append_matrix(Price_KI, path, "Price_KI");
+    return result;
+}
+
+int append_matrix(const NEWMAT::Matrix& grid, const char* path, const char* name)
+{
+    FILE* file = path ? std::fopen(path, "a+") : nullptr;
+    if (!file) {
+        std::printf("Can't open file to write:%s\n", path ? path : "");
+        return 0;
+    }
+    std::fprintf(file, "MATRIX:%s\n", name ? name : "");
+    const int R = grid.Nrows();
+    const int C = grid.Ncols();
+    const double* p = grid.Store();
+    for (int j = 0; j < R; ++j) {
+        for (int i = 0; i < C; ++i) {
+            const double v = p[static_cast<size_t>(j) * C + i];
+            if (std::isnan(v))
+                std::fputs("nan, ", file);
+            else
+                std::fprintf(file, "%.4f, ", v);
+        }
+        std::fputs("\n", file);
+    }
+    std::fclose(file);
+    return 1;
+}

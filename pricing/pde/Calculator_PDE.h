@@ -1,0 +1,100 @@
+#pragma once
+
+#include <string>
+
+#include <newmat/newmat.h>
+
+#include "pricing/pde/PDE_Setup.h"
+
+struct PricingResult;
+
+// Base of the finite-difference calculators. Holds one product's value grids over
+// (price node, time node) and the Greek grids derived from them, so that price and
+// Greeks at any spot and remaining life are read without solving again.
+//
+// Grid geometry: row j (1-based) is the price (j-1) dS, dS = Smax / Ns; column i is the
+// elapsed time (i-1) dt, dt = T / Nt; column 1 is the start, column Nt+1 maturity.
+// Greek units: delta per unit of price, gamma per unit of price squared, theta per year
+// of elapsed time, vega per 1.00 of volatility, rho per 1.00 of rate.
+class Calculator_PDE
+{
+public:
+    NEWMAT::Matrix Price, Delta, Gamma, Theta, Vega, Rho;
+    NEWMAT::Matrix Price_KI, Delta_KI, Gamma_KI, Theta_KI, Vega_KI, Rho_KI;
+    NEWMAT::Matrix PriceVolUp, PriceKIVolUp;
+    NEWMAT::Matrix PriceRateUp, PriceKIRateUp;
+
+    PDE_Setup setup;         // base market
+    PDE_Setup setupRateUp;   // rate raised by rateBump
+    PDE_Setup setupVolUp;    // volatility raised by volBump
+
+    const bool keepsKnockedIn;
+    double dS;
+    double dt;
+    double rateBump = 0.01;
+    double volBump = 0.01;
+    double rhoFactor = 100;
+    double vegaFactor = 100;
+
+    explicit Calculator_PDE(bool keepsKnockedIn);
+    // The copy's setups point at its own grids wherever the original's pointed at its.
+    Calculator_PDE(const Calculator_PDE& other);
+    Calculator_PDE& operator=(const Calculator_PDE&) = delete;
+    virtual ~Calculator_PDE();
+
+    virtual std::string ParamString();
+    // Prices the base market into the value grids, without bumped runs or Greeks.
+    virtual double SolvePrice() = 0;
+    // Solves base, volatility-raised and rate-raised markets; false as soon as one run
+    // rejects its inputs.
+    virtual bool Solve() = 0;
+
+    void SetGridSize(int Ns, int Nt);
+    void PrepareSetups();
+
+    // Fills the Greek grids; with writeFile appends the value grids to "PDE_Greeks.csv"
+    // and returns the result of the last write (1 written, 0 failed); 0 without a write.
+    int create_Greeks(bool writeFile);
+    // Delta, gamma and theta grids only, from the value grids of the base market.
+    void CalcSpotGreeks();
+
+    double GetPrice(double spot, double remainingYears, bool knockedIn) const;
+    double GetDelta(double spot, double remainingYears, bool knockedIn) const;
+    double GetGamma(double spot, double remainingYears, bool knockedIn) const;
+    double GetVega(double spot, double remainingYears, bool knockedIn) const;
+    double GetTheta(double spot, double remainingYears, bool knockedIn) const;
+    double GetRho(double spot, double remainingYears, bool knockedIn) const;
+
+    // Price, delta, gamma, vega, theta and rho at one spot and remaining life; charm,
+    // vanna and speed are left as they are.
+    void ReadResults(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;
+
+    // Appends Price (and Price_KI when kept) to the file; result of the last write.
+    int ExportPriceGrids(const char* path) const;
+
+    // Value of grid at (spot, remaining years) by the read rule: nearest time column,
+    // straight line between the two price nodes around the spot; NaN off the grid.
+    double ReadGrid(const NEWMAT::Matrix& grid, double spot, double remainingYears) const;
+
+protected:
+    // Runs solver on the three setups in turn (base, volatility raised, rate raised), then
+    // sizes the Greek grids. Used by every subclass's Solve.
+    template <class Solver>
+    bool SolveThree(Solver&& solver)
+    {
+        PrepareSetups();
+        if (IsRejected(solver(&setup)) || IsRejected(solver(&setupVolUp))
+            || IsRejected(solver(&setupRateUp)))
+            return false;
+        SizeGreekGrids();
+        return true;
+    }
+
+private:
+    static bool IsRejected(double value);
+    void SizeGreekGrids();
+};
+
+// Appends one grid to a text file as "MATRIX:<name>" and one line per price node, each
+// element "%.4f, " ("nan, " for NaN). 1 when written, 0 when the file cannot be opened.
+int append_matrix(const NEWMAT::Matrix& grid, const char* path, const char* name);

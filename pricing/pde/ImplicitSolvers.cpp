@@ -1,0 +1,275 @@
+#include "pricing/pde/ImplicitSolvers.h"
+
+#include <algorithm>
+
+#include "foundation/Logger.h"
+#include "pricing/pde/SolverCommon.h"
+
+using namespace pde_detail;
+
+namespace pde_detail {
+
+bool AcceptMarket(const PDE_Setup* s)
+{
+    if (!s)
+        return false;
+    if (!std::isfinite(s->S0) || !std::isfinite(s->Smax) || !std::isfinite(s->volatility)
+        || !std::isfinite(s->rate) || !std::isfinite(s->T) || std::isinf(s->dividend))
+        return false;
+    if (s->S0 <= 0 || s->S0 >= s->Smax || s->volatility < 0 || s->T <= 0)
+        return false;
+    if (s->Ns < 2 || s->Nt < 1)
+        return false;
+    if ((s->Ns + 1.0) * (s->Nt + 1.0) > kMaxGridElements) {
+        LOG_ERROR("finite difference grid %d x %d is too large.", s->Ns, s->Nt);
+        return false;
+    }
+    return true;
+}
+
+void PrepareMarket(PDE_Setup* s, double& dS, double& dt)
+{
+    if (std::isnan(s->dividend))
+        s->dividend = 0;
+    dS = s->Smax / s->Ns;
+    dt = s->T / s->Nt;
+    if (s->dSOut)
+        *s->dSOut = dS;
+    if (s->dtOut)
+        *s->dtOut = dt;
+}
+
+} // namespace pde_detail
+
+void implicit_operator_inverse(int Ns, double mu, double r, double sigma2, double dt,
+                               NEWMAT::Matrix& out)
+{
+    if (Ns < 2) {
+        out.ReSize(0, 0);
+        return;
+    }
+    NEWMAT::BandMatrix A(Ns + 1, 1, 1);
+    A = 0.0;
+    A(1, 1) = 1;
+    A(Ns + 1, Ns + 1) = 1;
+    for (int i = 2; i <= Ns; ++i) {
+        const double j = i - 1;
+        A(i, i - 1) = 0.5 * dt * j * (mu - j * sigma2);
+        A(i, i) = 1 + dt * (sigma2 * j * j + r);
+        A(i, i + 1) = -0.5 * dt * j * (mu + j * sigma2);
+    }
+    // The interior block, rows and columns 2 .. Ns, keeps the band.
+    const int m = Ns - 1;
+    NEWMAT::BandMatrix inner(m, 1, 1);
+    inner = 0.0;
+    for (int i = 1; i <= m; ++i) {
+        inner(i, i) = A(i + 1, i + 1);
+        if (i > 1)
+            inner(i, i - 1) = A(i + 1, i);
+        if (i < m)
+            inner(i, i + 1) = A(i + 1, i + 2);
+    }
+    out = inner.i();
+}
+
+bool observation_steps(const std::vector<double>& times, double dt, double T,
+                       std::vector<int>& steps)
+{
+    bool appended = false;
+    for (double t : times) {
+        if (t < 0 || t > T) {
+            LOG_ERROR("observation:%.5f exceed.", t);
+            return false;
+        }
+        if (std::isnan(t))
+            return false;
+        steps.push_back(static_cast<int>(std::round(t / dt)) + 1);
+        appended = true;
+    }
+    return appended;
+}
+
+double auto_call_finite_diff_implicit(const std::vector<double>& times,
+                                      const std::vector<double>& knockOut,
+                                      const std::vector<double>& coupons,
+                                      const std::vector<double>& knockIn, double d, double b,
+                                      double c, double p, double form, PDE_Setup* setup)
+{
+    const auto started = std::chrono::steady_clock::now();
+    if (!AcceptMarket(setup))
+        return kNaN;
+    const size_t K = times.size();
+    if (knockOut.size() != K || coupons.size() != K || knockIn.size() < K)
+        return kNaN;
+    if (AnyNaN({d, b, c, p, form}) || AnyNaN(knockOut) || AnyNaN(coupons) || AnyNaN(knockIn))
+        return kNaN;
+    for (double t : times)
+        if (t > setup->T)
+            return kNaN;
+    for (double level : knockOut)
+        if (level > setup->Smax)
+            return kNaN;
+    for (double level : knockIn)
+        if (level > setup->Smax)
+            return kNaN;
+
+    double dS = 0, dt = 0;
+    PrepareMarket(setup, dS, dt);
+    std::vector<int> s;
+    if (!observation_steps(times, dt, setup->T, s))
+        return kNaN;
+
+    const double S0 = setup->S0, Smax = setup->Smax, r = setup->rate, T = setup->T;
+    const double sigma2 = setup->volatility * setup->volatility;
+    const double mu = r - setup->dividend;
+    const int Ns = setup->Ns, Nt = setup->Nt;
+    const double P = form > 0.5 ? 0 : S0;
+
+    // Node indices (node index n stands for the price n dS).
+    std::vector<double> koNode(K), kiNode(K);
+    for (size_t k = 0; k < K; ++k) {
+        koNode[k] = std::max(1.0, std::ceil(knockOut[k] / dS));
+        kiNode[k] = std::floor(knockIn[k] / dS);
+    }
+    const double Cn = std::ceil(c / dS) * dS;
+    const bool hasFloor = b > 0;
+    const double floorNode = hasFloor ? std::ceil(b / dS) : 0;
+    const double H = p > 0 ? std::max(0.0, (Smax - c) * p) : 0;
+    auto participationAtMaturity = [&](double S) { return std::max(0.0, (S - Cn) * p); };
+    auto participationAtObservation = [&](double S) {
+        return (p > 0 && S > Cn) ? (S - Cn) * p : 0.0;
+    };
+
+    Grid knocked, live;
+    knocked.Init(setup->knockedInOut, Ns, Nt);
+    live.Init(setup->priceOut, Ns, Nt);
+
+    const size_t last = K - 1;
+    for (int row = 1; row <= Ns; ++row) {
+        const double node = row - 1;
+        const double S = node * dS;
+        if (node >= koNode[last]) {
+            const double v = coupons[last] * T * S0 + P + participationAtMaturity(S);
+            knocked.At(row, Nt + 1) = v;
+            live.At(row, Nt + 1) = v;
+        } else if (!hasFloor || node > floorNode) {
+            knocked.At(row, Nt + 1) = S - S0 + P;
+            live.At(row, Nt + 1) = node > kiNode[last] ? (d * T) * S0 + P : S - S0 + P;
+        } else {
+            knocked.At(row, Nt + 1) = b - S0 + P;
+            live.At(row, Nt + 1) = b - S0 + P;
+        }
+    }
+    for (int i = 1; i <= Nt; ++i) {
+        const double tau = (Nt + 1 - i) * dt;
+        const double v = (hasFloor ? b * std::exp(-r * tau) : 0.0) - S0 + P;
+        knocked.At(1, i) = v;
+        live.At(1, i) = v;
+    }
+    for (int i = 1; i <= Nt + 1; ++i) {
+        const int k = FirstObservationFrom(s, i);
+        const double v = std::exp(-r * (s[k] - i) * dt)
+                         * ((s[k] - 1) * dt * coupons[k] * S0 + P + H);
+        knocked.At(Ns + 1, i) = v;
+        live.At(Ns + 1, i) = v;
+    }
+
+    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    Grid* grids[2] = {&knocked, &live};
+    const int boundaryOf[2] = {0, 0};
+    // The last observation falls on maturity and is covered by the terminal column.
+    int pointer = static_cast<int>(K) - 2;
+    const int m = Ns - 1;
+    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, [&](int n, double* const* v) {
+        double* vKI = v[0];
+        double* vLive = v[1];
+        if (pointer >= 0 && s[pointer] == n) {
+            const double cash = (n - 1) * dt * coupons[pointer] * S0 + P;
+            for (int q = 0; q < m; ++q) {
+                const double node = q + 1;
+                if (node >= koNode[pointer]) {
+                    const double value = cash + participationAtObservation(node * dS);
+                    vKI[q] = value;
+                    vLive[q] = value;
+                }
+            }
+            --pointer;
+        }
+        // Knock-in level of the period that column n lies in.
+        size_t j = last;
+        for (size_t k = 0; k < K; ++k)
+            if (s[k] > n) {
+                j = k;
+                break;
+            }
+        for (int q = 0; q < m && q + 1 <= kiNode[j]; ++q)
+            vLive[q] = vKI[q];
+    });
+
+    LOG_INFO("auto_call_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
+             ElapsedSeconds(started));
+    return live.ValueAtS0(S0, dS);
+}
+
+double auto_call_finite_diff_implicit(const std::vector<double>& times, double a, double b,
+                                      double c, PDE_Setup* setup)
+{
+    const auto started = std::chrono::steady_clock::now();
+    if (!AcceptMarket(setup))
+        return kNaN;
+    if (AnyNaN({a, b, c}))
+        return kNaN;
+
+    double dS = 0, dt = 0;
+    PrepareMarket(setup, dS, dt);
+    std::vector<int> s;
+    if (!observation_steps(times, dt, setup->T, s))
+        return kNaN;
+
+    const double S0 = setup->S0, r = setup->rate, T = setup->T;
+    const double sigma2 = setup->volatility * setup->volatility;
+    const double mu = r - setup->dividend;
+    const int Ns = setup->Ns, Nt = setup->Nt;
+
+    const double koNode = std::ceil(a / dS);
+    const double Cn = std::floor(c / dS) * dS;
+
+    Grid V;
+    V.Init(setup->priceOut, Ns, Nt);
+    for (int row = 1; row <= Ns; ++row) {
+        const double node = row - 1;
+        const double S = node * dS;
+        if (node >= koNode)
+            V.At(row, Nt + 1) = (1 + b * T) * S0;
+        else if (S < Cn)
+            V.At(row, Nt + 1) = S0 - (Cn - S);
+        else
+            V.At(row, Nt + 1) = S0;
+    }
+    for (int i = 1; i <= Nt; ++i)
+        V.At(1, i) = std::exp(-r * (Nt + 1 - i) * dt) * (S0 - Cn);
+    for (int i = 1; i <= Nt + 1; ++i) {
+        const int k = FirstObservationFrom(s, i);
+        V.At(Ns + 1, i) = std::exp(-r * (s[k] - i) * dt) * (1 + b * (s[k] - 1) * dt) * S0;
+    }
+
+    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    Grid* grids[1] = {&V};
+    const int boundaryOf[1] = {0};
+    int pointer = LastObservationBefore(s, Nt + 1);
+    const int m = Ns - 1;
+    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, [&](int n, double* const* v) {
+        if (pointer < 0 || s[pointer] != n)
+            return;
+        const double value = (1 + b * (n - 1) * dt) * S0;
+        for (int q = 0; q < m; ++q)
+            if (q + 1 >= koNode)
+                v[0][q] = value;
+        if (pointer > 0)
+            --pointer;
+    });
+
+    LOG_INFO("auto_call_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
+             ElapsedSeconds(started));
+    return V.ValueAtS0(S0, dS);
+}

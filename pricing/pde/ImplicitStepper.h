@@ -1,0 +1,50 @@
+#pragma once
+
+#include <vector>
+
+// One backward-Euler step of the Black-Scholes operator on the interior price nodes
+// 1 .. Ns-1 of a uniform grid. The operator is tridiagonal, so it is factorised once
+// per solve and every step costs O(Ns). Within a DenseSteppingScope the step multiplies
+// by the dense inverse of implicit_operator_inverse instead (same grids, O(Ns^2) a
+// step); tests and the benchmark use it to compare the two.
+class ImplicitStepper
+{
+public:
+    ImplicitStepper(int Ns, double mu, double r, double sigma2, double dt);
+
+    // next = A^-1 (prev - b) where b carries the boundary values of the new column:
+    // b(1) = a * lower, b(Ns-1) = c * upper. prev and next may be the same array.
+    void Step(const double* prev, double* next, double lower, double upper);
+
+    // Coefficient of the node S = 0 in the row of node dS, and of the node Smax in
+    // the row of node (Ns-1) dS.
+    double LowerCoefficient() const { return a; }
+    double UpperCoefficient() const { return c; }
+    bool IsDense() const { return dense; }
+
+private:
+    int m = 0;  // interior size Ns - 1
+    double a = 0;
+    double c = 0;
+    bool dense = false;
+    std::vector<double> upper;     // super-diagonal u(i)
+    std::vector<double> factor;    // l(i) / w(i-1) of the elimination
+    std::vector<double> invPivot;  // 1 / w(i)
+    std::vector<double> inverse;   // dense mode: row-major (m x m)
+    std::vector<double> rhs;
+};
+
+// While an instance lives, solvers started on this thread step with the dense inverse.
+class DenseSteppingScope
+{
+public:
+    DenseSteppingScope();
+    ~DenseSteppingScope();
+    DenseSteppingScope(const DenseSteppingScope&) = delete;
+    DenseSteppingScope& operator=(const DenseSteppingScope&) = delete;
+
+    static bool Active();
+
+private:
+    bool previous;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+namespace NEWMAT { class Matrix; }
+
+// Market and grid of one finite-difference run, with the places where a solver stores
+// its results (each only when not null).
+struct PDE_Setup
+{
+    double S0 = 100;        // reference price; payoffs are in its units
+    double Smax = 200;      // top of the price grid
+    double volatility = 0.2;
+    double rate = 0.05;     // continuously compounded
+    double dividend = 0;    // continuous yield; NaN is read as 0 (solvers store the 0)
+    double T = 1.0;         // life in years
+    int Ns = 10;            // price steps
+    int Nt = 10;            // time steps
+    NEWMAT::Matrix* priceOut = nullptr;
+    NEWMAT::Matrix* knockedInOut = nullptr;
+    double* dSOut = nullptr;
+    double* dtOut = nullptr;
+
+    // Copies S0 .. Nt; the output pointers of this setup stay as they are.
+    void CopyMarketAndGrid(const PDE_Setup& other)
+    {
+        S0 = other.S0;
+        Smax = other.Smax;
+        volatility = other.volatility;
+        rate = other.rate;
+        dividend = other.dividend;
+        T = other.T;
+        Ns = other.Ns;
+        Nt = other.Nt;
+    }
+
+    void ClearOutputs()
+    {
+        priceOut = nullptr;
+        knockedInOut = nullptr;
+        dSOut = nullptr;
+        dtOut = nullptr;
+    }
+};

@@ -1,0 +1,146 @@
+#pragma once
+
+// Helpers shared by the implicit solvers (internal to pricing/pde).
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <newmat/newmat.h>
+
+#include "pricing/pde/ImplicitStepper.h"
+#include "pricing/pde/PDE_Setup.h"
+
+namespace pde_detail {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Larger grids are refused rather than exhausting memory (200 MB a grid).
+constexpr double kMaxGridElements = 25e6;
+
+// The checks every solver makes before it stores anything: a usable market, 0 < S0 < Smax,
+// sigma >= 0, T > 0 and a grid with at least one interior node and one time step.
+bool AcceptMarket(const PDE_Setup* setup);
+
+// Replaces a NaN dividend by 0 in the setup, computes dS and dt and stores them through
+// the setup's outputs.
+void PrepareMarket(PDE_Setup* setup, double& dS, double& dt);
+
+// A full (Ns+1) x (Nt+1) value grid, 1-based, written straight into the solver's output
+// matrix when there is one.
+class Grid
+{
+public:
+    Grid() = default;
+    Grid(const Grid&) = delete;
+    Grid& operator=(const Grid&) = delete;
+
+    void Init(NEWMAT::Matrix* out, int Ns, int Nt)
+    {
+        matrix = out ? out : &local;
+        matrix->ReSize(Ns + 1, Nt + 1);
+        *matrix = -1.0;
+        data = matrix->Store();
+        cols = Nt + 1;
+    }
+
+    double& At(int row, int col) { return data[static_cast<size_t>(row - 1) * cols + (col - 1)]; }
+    double At(int row, int col) const
+    {
+        return data[static_cast<size_t>(row - 1) * cols + (col - 1)];
+    }
+
+    // Value at the price node of S0 (the node at or below it) at the start of life.
+    double ValueAtS0(double S0, double dS) const
+    {
+        const int row = static_cast<int>(S0 / dS - 1);
+        return At(row + 2, 1);
+    }
+
+private:
+    NEWMAT::Matrix local;
+    NEWMAT::Matrix* matrix = nullptr;
+    double* data = nullptr;
+    int cols = 0;
+};
+
+// Backward stepping of one or two grids from the terminal column to column 1. Lane k
+// takes its boundary values from grid boundaryOf[k]. After each step events(n, v) may
+// change the new interior columns v[k] (index q is the node (q+1) dS); then they are
+// written into rows 2 .. Ns of column n.
+template <class Events>
+void StepBackward(ImplicitStepper& stepper, Grid* const* grids, const int* boundaryOf,
+                  int count, int Ns, int Nt, Events&& events)
+{
+    const int m = Ns - 1;
+    std::vector<double> buffers(static_cast<size_t>(count) * 2 * m);
+    double* cur[2];
+    double* next[2];
+    for (int k = 0; k < count; ++k) {
+        cur[k] = buffers.data() + static_cast<size_t>(2 * k) * m;
+        next[k] = cur[k] + m;
+        for (int q = 0; q < m; ++q)
+            cur[k][q] = grids[k]->At(q + 2, Nt + 1);
+    }
+    for (int n = Nt; n >= 1; --n) {
+        for (int k = 0; k < count; ++k) {
+            const Grid& b = *grids[boundaryOf[k]];
+            stepper.Step(cur[k], next[k], b.At(1, n), b.At(Ns + 1, n));
+        }
+        events(n, next);
+        for (int k = 0; k < count; ++k) {
+            Grid& g = *grids[k];
+            for (int q = 0; q < m; ++q)
+                g.At(q + 2, n) = next[k][q];
+            double* swap = cur[k];
+            cur[k] = next[k];
+            next[k] = swap;
+        }
+    }
+}
+
+// Wall-clock seconds since start, truncated, for the solvers' log lines.
+inline int ElapsedSeconds(std::chrono::steady_clock::time_point start)
+{
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count());
+}
+
+inline bool AnyNaN(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (std::isnan(v))
+            return true;
+    return false;
+}
+
+inline bool AnyNaN(const std::vector<double>& values)
+{
+    for (double v : values)
+        if (std::isnan(v))
+            return true;
+    return false;
+}
+
+// Index of the first observation whose column is at or after column i; the last one
+// when none remains.
+inline int FirstObservationFrom(const std::vector<int>& steps, int i)
+{
+    for (size_t k = 0; k < steps.size(); ++k)
+        if (steps[k] >= i)
+            return static_cast<int>(k);
+    return static_cast<int>(steps.size()) - 1;
+}
+
+// Index of the last observation whose column is before the terminal column, -1 if none.
+inline int LastObservationBefore(const std::vector<int>& steps, int terminalColumn)
+{
+    for (int k = static_cast<int>(steps.size()) - 1; k >= 0; --k)
+        if (steps[k] < terminalColumn)
+            return k;
+    return -1;
+}
+
+} // namespace pde_detail

@@ -1,0 +1,317 @@
+#include "pricing/pde/StructureSolvers.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "foundation/Logger.h"
+#include "pricing/pde/ImplicitSolvers.h"
+#include "pricing/pde/SolverCommon.h"
+
+using namespace pde_detail;
+
+double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_Setup* setup)
+{
+    const auto started = std::chrono::steady_clock::now();
+    if (AnyNaN({k, b, c, p}) || k < 0 || b >= c)
+        return kNaN;
+    if (!AcceptMarket(setup))
+        return kNaN;
+
+    double dS = 0, dt = 0;
+    PrepareMarket(setup, dS, dt);
+    const double S0 = setup->S0, Smax = setup->Smax, r = setup->rate;
+    const double sigma2 = setup->volatility * setup->volatility;
+    const double mu = r - setup->dividend;
+    const int Ns = setup->Ns, Nt = setup->Nt;
+
+    const double Bn = std::ceil(b / dS) * dS;
+    const double Cn = std::ceil(c / dS) * dS;
+    const double kiNode = std::floor(k / dS);
+    const double KIn = kiNode * dS;
+    const double M = (Cn - Bn) * p;
+    const bool reverse = k >= S0;  // knock-in above the start
+
+    Grid knocked, live;
+    knocked.Init(setup->knockedInOut, Ns, Nt);
+    live.Init(setup->priceOut, Ns, Nt);
+
+    for (int row = 1; row <= Ns + 1; ++row) {
+        const double S = (row - 1) * dS;
+        if (!reverse) {
+            knocked.At(row, Nt + 1) = S - Bn;
+            double v;
+            if (S >= Cn)
+                v = M;
+            else if (Bn <= S)
+                v = p * (S - Bn);
+            else if (KIn < S)
+                v = 0;
+            else
+                v = S - Bn;
+            live.At(row, Nt + 1) = v;
+        } else {
+            knocked.At(row, Nt + 1) = Cn - S;
+            double v;
+            if (S >= KIn)
+                v = Cn - S;
+            else if (S >= Cn)
+                v = 0;
+            else if (S < Bn)
+                v = M;
+            else
+                v = p * (Cn - S);
+            live.At(row, Nt + 1) = v;
+        }
+    }
+    for (int i = 1; i <= Nt; ++i) {
+        const double discount = std::exp(-r * (Nt + 1 - i) * dt);
+        if (!reverse) {
+            knocked.At(1, i) = -S0;
+            live.At(1, i) = -S0;
+            live.At(Ns + 1, i) = discount * (std::min(Smax, c) - b) * p;
+            knocked.At(Ns + 1, i) = discount * (Smax - S0);
+        } else {
+            knocked.At(1, i) = S0;
+            live.At(1, i) = (c - b) * p;
+            knocked.At(Ns + 1, i) = -discount * (Smax - S0);
+            live.At(Ns + 1, i) = -discount * (Smax - S0);
+        }
+    }
+
+    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    Grid* grids[2] = {&knocked, &live};
+    const int boundaryOf[2] = {0, 1};
+    const int m = Ns - 1;
+    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, [&](int, double* const* v) {
+        for (int q = 0; q < m; ++q) {
+            const double node = q + 1;
+            if (reverse ? node >= kiNode : node <= kiNode)
+                v[1][q] = v[0][q];
+        }
+    });
+
+    LOG_INFO("airbag_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
+             ElapsedSeconds(started));
+    return knocked.ValueAtS0(S0, dS);
+}
+
+double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, double Khi,
+                                             double e, double f, double g, double h,
+                                             PDE_Setup* setup)
+{
+    const auto started = std::chrono::steady_clock::now();
+    if (AnyNaN({Lo, Hi, Klo, Khi, e, f, g, h}) || Lo >= Hi || Klo > Khi)
+        return kNaN;
+    if (!AcceptMarket(setup))
+        return kNaN;
+
+    double dS = 0, dt = 0;
+    PrepareMarket(setup, dS, dt);
+    const double S0 = setup->S0, r = setup->rate;
+    const double sigma2 = setup->volatility * setup->volatility;
+    const double mu = r - setup->dividend;
+    const int Ns = setup->Ns, Nt = setup->Nt;
+
+    const double loNode = std::floor(Lo / dS);
+    const double hiNode = std::floor(Hi / dS);
+    const double Lon = loNode * dS;
+    const double Hin = hiNode * dS;
+    const double Klon = std::ceil(Klo / dS) * dS;
+    const double Khin = std::ceil(Khi / dS) * dS;
+
+    Grid V;
+    V.Init(setup->priceOut, Ns, Nt);
+    for (int row = 1; row <= Ns + 1; ++row) {
+        const double S = (row - 1) * dS;
+        double v;
+        if (S >= Hin)
+            v = h * S0;
+        else if (S >= Khin)
+            v = f * (S - Khin);
+        else if (S > Klon)
+            v = 0;
+        else if (S > Lon)
+            v = e * (Klon - S);
+        else
+            v = g * S0;
+        V.At(row, Nt + 1) = v;
+    }
+    for (int i = 1; i <= Nt; ++i) {
+        V.At(1, i) = g * S0;
+        V.At(Ns + 1, i) = h * S0;
+    }
+
+    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    Grid* grids[1] = {&V};
+    const int boundaryOf[1] = {0};
+    const int m = Ns - 1;
+    // During the life the high rebate starts one node above the maturity barrier node.
+    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, [&](int, double* const* v) {
+        for (int q = 0; q < m; ++q) {
+            const double node = q + 1;
+            if (node <= loNode)
+                v[0][q] = g * S0;
+            else if (node >= hiNode + 1)
+                v[0][q] = h * S0;
+        }
+    });
+
+    LOG_INFO("double_shark_fin_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
+             ElapsedSeconds(started));
+    return V.ValueAtS0(S0, dS);
+}
+
+double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, double b,
+                                    double c, PDE_Setup* setup)
+{
+    const auto started = std::chrono::steady_clock::now();
+    if (!AcceptMarket(setup))
+        return kNaN;
+    if (AnyNaN({a, b, c}))
+        return kNaN;
+
+    double dS = 0, dt = 0;
+    PrepareMarket(setup, dS, dt);
+    std::vector<int> s;
+    if (!observation_steps(times, dt, setup->T, s))
+        return kNaN;
+
+    const double S0 = setup->S0, r = setup->rate;
+    const double sigma2 = setup->volatility * setup->volatility;
+    const double mu = r - setup->dividend;
+    const int Ns = setup->Ns, Nt = setup->Nt;
+
+    const double koNode = std::ceil(a / dS);
+    const double kiNode = std::floor(c / dS);  // also the coupon barrier
+
+    Grid live, knocked;
+    live.Init(setup->priceOut, Ns, Nt);
+    knocked.Init(setup->knockedInOut, Ns, Nt);
+    for (int row = 1; row <= Ns; ++row) {
+        const double node = row - 1;
+        const double S = node * dS;
+        live.At(row, Nt + 1) = node > kiNode ? (1 + b) * S0 : S;
+        if (node >= koNode)
+            knocked.At(row, Nt + 1) = (1 + b) * S0;
+        else if (node > kiNode)
+            knocked.At(row, Nt + 1) = S + b * S0;
+        else
+            knocked.At(row, Nt + 1) = S;
+    }
+    for (int i = 1; i <= Nt; ++i) {
+        live.At(1, i) = 0;
+        knocked.At(1, i) = 0;
+    }
+    for (int i = 1; i <= Nt + 1; ++i) {
+        const int k = FirstObservationFrom(s, i);
+        const double v = std::exp(-r * (s[k] - i) * dt) * (1 + b) * S0;
+        live.At(Ns + 1, i) = v;
+        knocked.At(Ns + 1, i) = v;
+    }
+
+    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    Grid* grids[2] = {&live, &knocked};
+    const int boundaryOf[2] = {0, 0};
+    int pointer = LastObservationBefore(s, Nt + 1);
+    const int m = Ns - 1;
+    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, [&](int n, double* const* v) {
+        double* vLive = v[0];
+        double* vKI = v[1];
+        for (int q = 0; q < m && q + 1 <= kiNode; ++q)
+            vLive[q] = vKI[q];
+        if (pointer < 0 || s[pointer] != n)
+            return;
+        for (int q = 0; q < m; ++q) {
+            const double node = q + 1;
+            if (node >= koNode) {
+                vLive[q] = (1 + b) * S0;
+                vKI[q] = (1 + b) * S0;
+            } else if (node >= kiNode) {
+                vLive[q] += b * S0;
+                vKI[q] += b * S0;
+            }
+        }
+        if (pointer > 0)
+            --pointer;
+    });
+
+    LOG_INFO("phoenix_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
+             ElapsedSeconds(started));
+    return knocked.ValueAtS0(S0, dS);
+}
+
+namespace {
+
+// Ticks of 100 ns of the monotonic clock, for the stairs solver's phase timings.
+int TicksBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    const long long ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count() / 100;
+    return ticks > INT_MAX ? INT_MAX : static_cast<int>(ticks);
+}
+
+} // namespace
+
+double stairs_finite_diff_implicit(double L1, double L2, double L3, double V1, double V2,
+                                   double V3, double direction, PDE_Setup* setup)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    if (AnyNaN({L1, L2, L3, V1, V2, V3, direction}))
+        return kNaN;
+    if (!AcceptMarket(setup))
+        return kNaN;
+
+    double dS = 0, dt = 0;
+    PrepareMarket(setup, dS, dt);
+    const double S0 = setup->S0, r = setup->rate;
+    const double sigma2 = setup->volatility * setup->volatility;
+    const double mu = r - setup->dividend;
+    const int Ns = setup->Ns, Nt = setup->Nt;
+
+    const double B1 = std::ceil(L1 / dS) + 1;
+    const double B2 = std::ceil(L2 / dS) + 1;
+    const double B3 = std::ceil(L3 / dS) + 1;
+    const bool twoLevel = L3 <= 0;
+    const bool descending = direction >= 0.5;
+
+    Grid V;
+    V.Init(setup->priceOut, Ns, Nt);
+    for (int i = 1; i <= Ns + 1; ++i) {
+        double v;
+        if (!descending) {
+            if (twoLevel || i < B3)
+                v = i >= B2 ? V2 : (i < B1 ? 0 : V1);
+            else
+                v = V3;
+        } else {
+            if (twoLevel || i > B3)
+                v = i <= B2 ? V2 : (i > B1 ? 0 : V1);
+            else
+                v = V3;
+        }
+        V.At(i, Nt + 1) = v;
+    }
+    const double outer = twoLevel ? V2 : V3;
+    for (int i = 1; i <= Nt; ++i) {
+        V.At(1, i) = descending ? outer : 0;
+        V.At(Ns + 1, i) = descending ? 0 : outer;
+    }
+    const auto t1 = Clock::now();
+
+    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    const auto t2 = Clock::now();
+
+    Grid* grids[1] = {&V};
+    const int boundaryOf[1] = {0};
+    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, [](int, double* const*) {});
+    const auto t3 = Clock::now();
+
+    // The grid is stepped in place in its output, so copying out costs nothing more.
+    const double value = V.ValueAtS0(S0, dS);
+    const auto t4 = Clock::now();
+
+    LOG_INFO("stairs_finite_diff_implicit(%d, %d) uses %d %d %d %d %.3f seconds.", Ns, Nt,
+             TicksBetween(t0, t1), TicksBetween(t1, t2), TicksBetween(t2, t3),
+             TicksBetween(t3, t4), std::chrono::duration<double>(t4 - t0).count());
+    return value;
+}

@@ -1,0 +1,119 @@
+#include "DbTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "foundation/Logger.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+namespace DbTest {
+
+LogCapture::LogCapture() : base(dir.filePath("log/test"))
+{
+    Logger::Instance().Init(base.toUtf8().constData());
+}
+
+QStringList LogCapture::Messages() const
+{
+    Logger::Instance().Flush();
+    QFile file(base + "_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // "[%m-%d %H:%M:%S.%e][L][thread] message"; a message may span lines.
+    static const QRegularExpression prefix(R"(^\[\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]\[[TDIWEC]\]\[\d+\] )");
+    QStringList out;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        QString text = line;
+        text.remove(prefix);
+        out << text;
+    }
+    while (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+void Configure(DatabaseManager& manager, const TestDb::Scratch& scratch)
+{
+    if (scratch.backend() == TestDb::Backend::SQLite) {
+        manager.SetDatabaseType("QSQLITE");
+        manager.SetSqliteFile(scratch.name());
+        return;
+    }
+    const TestDb::MariaDbParams p = TestDb::MariaDb();
+    manager.SetDatabaseType("QMYSQL");
+    manager.SetServer(p.host);
+    manager.SetPort(p.port);
+    manager.SetUser(p.user);
+    manager.SetPassword(p.password);
+    manager.SetDatabaseName(scratch.name());
+}
+
+qlonglong ConnectionId(DatabaseManager& manager)
+{
+    QSqlQuery query(manager.Connection());
+    if (!query.exec("select connection_id()") || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+QString UniqueName(const char* prefix)
+{
+    static QAtomicInt counter;
+    return QString("%1_%2_%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddOrdered(1));
+}
+
+MariaDbAdmin::MariaDbAdmin() : name(UniqueName("admin"))
+{
+    const TestDb::MariaDbParams p = TestDb::MariaDb();
+    db = QSqlDatabase::addDatabase("QMYSQL", name);
+    db.setHostName(p.host);
+    db.setPort(p.port);
+    db.setUserName(p.user);
+    db.setPassword(p.password);
+    db.open();
+}
+
+MariaDbAdmin::~MariaDbAdmin()
+{
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool MariaDbAdmin::Exec(const QString& sql, QString* error)
+{
+    QSqlQuery query(db);
+    if (query.exec(sql))
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
+}
+
+bool MariaDbAdmin::Kill(qlonglong connectionId)
+{
+    if (!Exec(QString("KILL %1").arg(connectionId)))
+        return false;
+    // KILL returns before the session has gone; wait for it to leave the list.
+    for (int i = 0; i < 500; ++i) {
+        QSqlQuery query(db);
+        if (!query.exec(QString("select count(*) from information_schema.processlist where id = %1")
+                            .arg(connectionId)) ||
+            !query.next())
+            return false;
+        if (query.value(0).toInt() == 0)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+} // namespace DbTest

@@ -1,0 +1,297 @@
+#include "DbTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVariant>
+
+#include <thread>
+
+using DbTest::LogCapture;
+using TestDb::Backend;
+
+namespace {
+
+std::string BackendParamName(const ::testing::TestParamInfo<Backend>& info)
+{
+    return TestDb::BackendName(info.param);
+}
+
+class DatabaseManagerTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        VELK_NEED_BACKEND(GetParam());
+        scratch = std::make_unique<TestDb::Scratch>(GetParam());
+        ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
+        DbTest::Configure(manager, *scratch);
+    }
+
+    std::unique_ptr<TestDb::Scratch> scratch;
+    DatabaseManager manager;
+};
+
+} // namespace
+
+TEST_P(DatabaseManagerTest, ConnectsAndLogsWithoutThePassword)
+{
+    LogCapture log;
+    manager.SetPassword(GetParam() == Backend::MariaDB ? TestDb::MariaDb().password : "740918");
+    ASSERT_TRUE(manager.Connect()) << log.Text().toStdString();
+    ASSERT_NE(manager.GetQuery(), nullptr);
+    if (GetParam() == Backend::SQLite) {
+        EXPECT_TRUE(log.Contains("SQLite connected to SQLite DB file:" + scratch->name()));
+    } else {
+        const TestDb::MariaDbParams p = TestDb::MariaDb();
+        EXPECT_TRUE(log.Contains(QString("QMYSQL DB connected to %1:%2, db:%3, user:%4")
+                                     .arg(p.host).arg(p.port).arg(scratch->name(), p.user)))
+            << log.Text().toStdString();
+        EXPECT_FALSE(log.Contains(p.password));
+    }
+    EXPECT_FALSE(log.Contains("740918"));
+}
+
+TEST_P(DatabaseManagerTest, ExecRunsStatementsAndCallersReadTheSharedQuery)
+{
+    ASSERT_TRUE(manager.Connect());
+    ASSERT_TRUE(manager.Exec("insert into tip values (1, 'first; tip')"));
+    ASSERT_TRUE(manager.Exec("select tip from tip where NO = 1"));
+    QSqlQuery* query = manager.GetQuery();
+    ASSERT_TRUE(query->next());
+    EXPECT_EQ(query->value(0).toString(), "first; tip");
+
+    QSqlError error;
+    ASSERT_TRUE(manager.ExecWithRetry("select count(*) from tip", error));
+    ASSERT_TRUE(manager.GetQuery()->next());
+    EXPECT_EQ(manager.GetQuery()->value(0).toInt(), 1);
+}
+
+TEST_P(DatabaseManagerTest, FailedStatementIsLoggedWithItsNativeCode)
+{
+    ASSERT_TRUE(manager.Connect());
+    LogCapture log;
+    QString code = "untouched";
+    EXPECT_FALSE(manager.Exec("select * from no_such_table", &code));
+    const QString expectedCode = GetParam() == Backend::SQLite ? "1" : "1146";
+    EXPECT_EQ(code, expectedCode);
+    const QStringList lines = log.Messages();
+    ASSERT_EQ(lines.size(), 2) << log.Text().toStdString();
+    EXPECT_EQ(lines[0], "sql error :select * from no_such_table errcode = " + expectedCode);
+    EXPECT_TRUE(lines[1].contains("no_such_table")) << lines[1].toStdString();
+
+    // ExecWithRetry: no retry for an ordinary error, the first error handed back.
+    QSqlError error;
+    EXPECT_FALSE(manager.ExecWithRetry("select * from no_such_table", error));
+    EXPECT_EQ(error.nativeErrorCode(), expectedCode);
+    EXPECT_EQ(log.Messages().size(), 4);
+}
+
+TEST_P(DatabaseManagerTest, PreparedStatementLogsPlaceholdersNotSecrets)
+{
+    ASSERT_TRUE(manager.Connect());
+    LogCapture log;
+    QSqlQuery* query = manager.GetQuery();
+    ASSERT_TRUE(query->prepare("insert into tip values (?, ?)"));
+    query->addBindValue(7);
+    query->addBindValue("pw-secret-4711");
+    ASSERT_TRUE(manager.Exec(QString()));
+    // The same key again fails; the log shows the statement with its placeholders.
+    ASSERT_TRUE(query->prepare("insert into tip values (?, ?)"));
+    query->addBindValue(7);
+    query->addBindValue("pw-secret-4711");
+    QString code;
+    EXPECT_FALSE(manager.Exec(QString(), &code));
+    EXPECT_FALSE(code.isEmpty());
+    EXPECT_TRUE(log.Contains("sql error :insert into tip values (?, ?) errcode = " + code)) << log.Text().toStdString();
+    EXPECT_FALSE(log.Contains("pw-secret-4711"));
+}
+
+TEST_P(DatabaseManagerTest, TransactionCommitAndRollback)
+{
+    ASSERT_TRUE(manager.Connect());
+    ASSERT_TRUE(manager.Transaction());
+    ASSERT_TRUE(manager.Exec("insert into tip values (1, 'kept')"));
+    ASSERT_TRUE(manager.Commit());
+    ASSERT_TRUE(manager.Transaction());
+    ASSERT_TRUE(manager.Exec("insert into tip values (2, 'dropped')"));
+    ASSERT_TRUE(manager.Rollback());
+    ASSERT_TRUE(manager.Exec("select NO from tip order by NO"));
+    QStringList found;
+    while (manager.GetQuery()->next())
+        found << manager.GetQuery()->value(0).toString();
+    EXPECT_EQ(found, QStringList{"1"});
+}
+
+// A worker thread never touches the owner's connection: it gets its own, with
+// the same settings, and it goes away with the thread.
+TEST_P(DatabaseManagerTest, WorkerThreadGetsItsOwnConnection)
+{
+    ASSERT_TRUE(manager.Connect());
+    ASSERT_TRUE(manager.Exec("insert into tip values (1, 'from owner')"));
+    const QString ownerConnection = manager.Connection().connectionName();
+    EXPECT_EQ(ownerConnection, manager.DatabaseType());
+
+    QString workerConnection, workerRead;
+    bool workerInsert = false;
+    qlonglong workerId = -2;
+    std::thread worker([&] {
+        workerConnection = manager.Connection().connectionName();
+        workerInsert = manager.Exec("insert into tip values (2, 'from worker')");
+        if (manager.Exec("select tip from tip where NO = 1") && manager.GetQuery()->next())
+            workerRead = manager.GetQuery()->value(0).toString();
+        if (GetParam() == Backend::MariaDB)
+            workerId = DbTest::ConnectionId(manager);
+    });
+    worker.join();
+
+    EXPECT_NE(workerConnection, ownerConnection);
+    EXPECT_FALSE(workerConnection.isEmpty());
+    EXPECT_TRUE(workerInsert);
+    EXPECT_EQ(workerRead, "from owner");
+    if (GetParam() == Backend::MariaDB)
+        EXPECT_NE(workerId, DbTest::ConnectionId(manager));
+    EXPECT_FALSE(QSqlDatabase::connectionNames().contains(workerConnection));
+
+    ASSERT_TRUE(manager.Exec("select tip from tip where NO = 2"));
+    ASSERT_TRUE(manager.GetQuery()->next());
+    EXPECT_EQ(manager.GetQuery()->value(0).toString(), "from worker");
+}
+
+TEST_P(DatabaseManagerTest, WorkerThreadGetsNothingWhenTheOwnerIsNotConnected)
+{
+    bool ran = true;
+    QSqlQuery* query = reinterpret_cast<QSqlQuery*>(1);
+    std::thread worker([&] {
+        ran = manager.Exec("select 1");
+        query = manager.GetQuery();
+    });
+    worker.join();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(query, nullptr);
+}
+
+TEST_P(DatabaseManagerTest, SecondManagerDoesNotTakeOverTheConnection)
+{
+    ASSERT_TRUE(manager.Connect());
+    {
+        DatabaseManager second;
+        DbTest::Configure(second, *scratch);
+        ASSERT_TRUE(second.Connect());
+        EXPECT_NE(second.Connection().connectionName(), manager.Connection().connectionName());
+        EXPECT_TRUE(second.Exec("insert into tip values (1, 'second')"));
+    }
+    EXPECT_EQ(manager.Connection().connectionName(), manager.DatabaseType());
+    ASSERT_TRUE(manager.Exec("select tip from tip"));
+    ASSERT_TRUE(manager.GetQuery()->next());
+    EXPECT_EQ(manager.GetQuery()->value(0).toString(), "second");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DatabaseManagerTest,
+                         ::testing::Values(Backend::SQLite, Backend::MariaDB), BackendParamName);
+
+TEST(DatabaseManager, WithoutConnectionStatementsFailSilently)
+{
+    DatabaseManager manager;
+    LogCapture log;
+    EXPECT_EQ(manager.GetQuery(), nullptr);
+    QString code = "untouched";
+    EXPECT_FALSE(manager.Exec("select 1", &code));
+    EXPECT_EQ(code, "untouched");
+    QSqlError error(QString(), "previous", QSqlError::UnknownError, "42");
+    EXPECT_FALSE(manager.ExecWithRetry("select 1", error));
+    EXPECT_EQ(error.nativeErrorCode(), "42");
+    EXPECT_FALSE(manager.Transaction());
+    EXPECT_TRUE(log.Messages().isEmpty()) << log.Text().toStdString();
+}
+
+TEST(DatabaseManager, BuiltInDefaults)
+{
+    DatabaseManager manager;
+    EXPECT_EQ(manager.DatabaseType(), "QMYSQL");
+    EXPECT_EQ(manager.Port(), 3306);
+    EXPECT_EQ(manager.DatabaseName(), "test");
+    EXPECT_EQ(manager.User(), "user");
+    EXPECT_EQ(manager.GetDbFile(), "zeb.db");
+}
+
+namespace {
+
+struct ConnectFailure
+{
+    const char* name;
+    const char* type;
+    enum FileKind { NoFile, EmptySqlite, Missing } file;
+    const char* expected;
+    bool sharedQuery; // the connection opened although Connect failed
+};
+
+class ConnectFailureTest : public ::testing::TestWithParam<ConnectFailure> {};
+
+} // namespace
+
+TEST_P(ConnectFailureTest, FailsWithAClearLogLine)
+{
+    const ConnectFailure& c = GetParam();
+    QTemporaryDir dir;
+    DatabaseManager manager;
+    manager.SetDatabaseType(c.type);
+    QString file = dir.filePath("zeb.db");
+    if (c.file == ConnectFailure::EmptySqlite) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)); // an empty file is an empty SQLite database
+    }
+    manager.SetSqliteFile(c.file == ConnectFailure::NoFile ? QString() : file);
+    LogCapture log;
+    EXPECT_FALSE(manager.Connect());
+    EXPECT_TRUE(log.Contains(QString(c.expected).replace("%1", file))) << log.Text().toStdString();
+    EXPECT_EQ(manager.GetQuery() != nullptr, c.sharedQuery);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectFailureTest,
+    ::testing::Values(
+        ConnectFailure{"SqliteFileMissing", "QSQLITE", ConnectFailure::Missing, "sqlite file NOT exists:%1", false},
+        ConnectFailure{"CipherFileMissing", "SQLITECIPHER", ConnectFailure::Missing, "sqlite file NOT exists:%1", false},
+        ConnectFailure{"SqliteWithoutSecuTable", "QSQLITE", ConnectFailure::EmptySqlite,
+                       "Failed to connect to SQLite DB file:%1", true},
+        ConnectFailure{"UnsupportedType", "QDB2", ConnectFailure::NoFile, "NOT supported database type:QDB2", false},
+        ConnectFailure{"OracleNotBuilt", "QOCI", ConnectFailure::NoFile,
+                       "Qt SQL driver QOCI is not available on this system, cannot connect.", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DatabaseManagerMariaDb, WrongPasswordIsLoggedWithoutIt)
+{
+    VELK_NEED_BACKEND(Backend::MariaDB);
+    TestDb::Scratch scratch(Backend::MariaDB);
+    ASSERT_TRUE(scratch.ok());
+    DatabaseManager manager;
+    DbTest::Configure(manager, scratch);
+    manager.SetPassword("wrong-pw-1234");
+    LogCapture log;
+    EXPECT_FALSE(manager.Connect());
+    const TestDb::MariaDbParams p = TestDb::MariaDb();
+    EXPECT_TRUE(log.Contains(QString("Failed to connect to QMYSQL DB with %1:%2, db:%3, user:%4\nerrcode=1045,")
+                                 .arg(p.host).arg(p.port).arg(scratch.name(), p.user)))
+        << log.Text().toStdString();
+    EXPECT_FALSE(log.Contains("wrong-pw-1234"));
+    EXPECT_EQ(manager.GetQuery(), nullptr);
+}
+
+TEST(Facade, InstalledDatabaseUntilItGoes)
+{
+    EXPECT_EQ(GetDatabase(), nullptr);
+    {
+        DatabaseManager manager;
+        InstallDatabase(&manager);
+        EXPECT_EQ(GetDatabase(), &manager);
+    }
+    EXPECT_EQ(GetDatabase(), nullptr);
+}

@@ -1,0 +1,183 @@
+// A MariaDB session that the server drops: the manager reopens and runs the
+// statement once more; the other paths fail as they should.
+#include "DbTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+using DbTest::LogCapture;
+using TestDb::Backend;
+
+namespace {
+
+class ReconnectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VELK_NEED_BACKEND(Backend::MariaDB);
+        scratch = std::make_unique<TestDb::Scratch>(Backend::MariaDB);
+        ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
+        ASSERT_TRUE(admin.ok());
+        DbTest::Configure(manager, *scratch);
+    }
+
+    void TearDown() override
+    {
+        InstallDatabase(nullptr);
+        if (!droppedUser.isEmpty())
+            admin.Exec("DROP USER IF EXISTS '" + droppedUser + "'@'127.0.0.1'");
+    }
+
+    // Connects the manager as a user of its own and then removes that user,
+    // so that the running session lives on but no new one can be opened.
+    void ConnectAsUserThatIsThenDropped()
+    {
+        droppedUser = DbTest::UniqueName("gone");
+        ASSERT_TRUE(admin.Exec("CREATE USER '" + droppedUser + "'@'127.0.0.1' IDENTIFIED BY 'gone-pw'"));
+        ASSERT_TRUE(admin.Exec("GRANT ALL ON `" + scratch->name() + "`.* TO '" + droppedUser + "'@'127.0.0.1'"));
+        manager.SetUser(droppedUser);
+        manager.SetPassword("gone-pw");
+        ASSERT_TRUE(manager.Connect());
+        ASSERT_TRUE(admin.Exec("DROP USER '" + droppedUser + "'@'127.0.0.1'"));
+    }
+
+    qlonglong KillSession()
+    {
+        const qlonglong id = DbTest::ConnectionId(manager);
+        EXPECT_GT(id, 0);
+        EXPECT_TRUE(admin.Kill(id));
+        return id;
+    }
+
+    std::unique_ptr<TestDb::Scratch> scratch;
+    DbTest::MariaDbAdmin admin;
+    DatabaseManager manager;
+    QString droppedUser;
+};
+
+} // namespace
+
+TEST_F(ReconnectTest, KilledSessionIsReopenedAndTheStatementRunsOnceMore)
+{
+    ASSERT_TRUE(manager.Connect());
+    const qlonglong before = KillSession();
+
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    QSqlError error;
+    const bool ran = manager.ExecWithRetry("insert into tip values (1, 'after kill')", error);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(ran) << error.nativeErrorCode().toStdString();
+    EXPECT_TRUE(log.Messages().isEmpty()) << log.Text().toStdString();
+
+    const qlonglong after = DbTest::ConnectionId(manager);
+    EXPECT_GT(after, 0);
+    EXPECT_NE(after, before);
+    ASSERT_TRUE(manager.Exec("select tip from tip"));
+    ASSERT_TRUE(manager.GetQuery()->next());
+    EXPECT_EQ(manager.GetQuery()->value(0).toString(), "after kill");
+    EXPECT_FALSE(manager.GetQuery()->next()) << "the statement ran twice";
+}
+
+// The reopened session reads quoted literals as before: a backslash stays a
+// plain character, so a quote after it cannot end the literal.
+TEST_F(ReconnectTest, ReopenedSessionKeepsTheQuotingMode)
+{
+    ASSERT_TRUE(manager.Connect());
+    KillSession();
+    QSqlError error;
+    ASSERT_TRUE(manager.ExecWithRetry("insert into tip values (1, 'a\\''')", error)) << error.text().toStdString();
+    ASSERT_TRUE(manager.Exec("select tip from tip where NO = 1"));
+    ASSERT_TRUE(manager.GetQuery()->next());
+    EXPECT_EQ(manager.GetQuery()->value(0).toString(), "a\\'");
+}
+
+// First statement after the kill reports the lost connection (2013); the
+// client then knows the session is gone and the next one meets 2006.
+TEST_F(ReconnectTest, ServerHasGoneAwayIsRetried)
+{
+    ASSERT_TRUE(manager.Connect());
+    KillSession();
+    QString code;
+    EXPECT_FALSE(manager.Exec("select 1", &code));
+    EXPECT_TRUE(IsConnectionLostError(code)) << code.toStdString();
+
+    QSqlQuery probe(manager.Connection());
+    ASSERT_FALSE(probe.exec("select 1"));
+    ASSERT_EQ(probe.lastError().nativeErrorCode(), "2006");
+    probe = QSqlQuery();
+
+    LogCapture log;
+    QSqlError error;
+    ASSERT_TRUE(manager.ExecWithRetry("select 42", error));
+    ASSERT_TRUE(manager.GetQuery()->next());
+    EXPECT_EQ(manager.GetQuery()->value(0).toInt(), 42);
+    EXPECT_TRUE(log.Messages().isEmpty()) << log.Text().toStdString();
+}
+
+TEST_F(ReconnectTest, OtherErrorIsNotRetried)
+{
+    ASSERT_TRUE(manager.Connect());
+    const qlonglong before = DbTest::ConnectionId(manager);
+    LogCapture log;
+    QSqlError error;
+    EXPECT_FALSE(manager.ExecWithRetry("selec 1", error));
+    EXPECT_EQ(error.nativeErrorCode(), "1064");
+    EXPECT_EQ(DbTest::ConnectionId(manager), before);
+    EXPECT_TRUE(log.Contains("sql error :selec 1 errcode = 1064"));
+}
+
+TEST_F(ReconnectTest, FailedReopenIsAFailureWithTheFirstError)
+{
+    ConnectAsUserThatIsThenDropped();
+    KillSession();
+    LogCapture log;
+    QSqlError error;
+    EXPECT_FALSE(manager.ExecWithRetry("select 1", error));
+    EXPECT_TRUE(IsConnectionLostError(error.nativeErrorCode())) << error.nativeErrorCode().toStdString();
+    EXPECT_TRUE(log.Contains("sql error :select 1 errcode = " + error.nativeErrorCode())) << log.Text().toStdString();
+    EXPECT_FALSE(log.Contains("gone-pw"));
+}
+
+TEST_F(ReconnectTest, PingReopensADroppedConnection)
+{
+    ASSERT_TRUE(manager.Connect());
+    InstallDatabase(&manager);
+    EXPECT_TRUE(PingDatabase());
+    KillSession();
+    LogCapture log;
+    EXPECT_TRUE(PingDatabase());
+    EXPECT_TRUE(log.Contains("sql error :select 1;; errcode = ")) << log.Text().toStdString();
+    EXPECT_TRUE(log.Contains("mysql is reopened."));
+    EXPECT_TRUE(manager.Exec("select 1"));
+}
+
+TEST_F(ReconnectTest, PingReportsAFailedReopen)
+{
+    ConnectAsUserThatIsThenDropped();
+    InstallDatabase(&manager);
+    KillSession();
+    LogCapture log;
+    EXPECT_FALSE(PingDatabase());
+    EXPECT_TRUE(log.Contains("mysql reopen failed.")) << log.Text().toStdString();
+}
+
+TEST(PingDatabase, WithoutDatabase)
+{
+    InstallDatabase(nullptr);
+    LogCapture log;
+    EXPECT_FALSE(PingDatabase());
+    EXPECT_TRUE(log.Contains("NO database loaded, check config please."));
+
+    DatabaseManager notConnected;
+    InstallDatabase(&notConnected);
+    EXPECT_FALSE(PingDatabase());
+    InstallDatabase(nullptr);
+}

@@ -1,0 +1,351 @@
+#include "pricing/closed_form/StructureProducts.h"
+#include "pricing/closed_form/VanillaPricers.h"
+#include "tests/pricing/PricingTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace pricing_test;
+
+namespace {
+
+enum Kind { DownOut, UpOut, DownIn, UpIn };
+
+struct BarrierCase
+{
+    Kind kind;
+    double H;
+    bool call;
+    double K;
+    double sigma;
+    double expected;
+};
+
+// Haug, "The Complete Guide to Option Pricing Formulas" (1998), p. 72, standard
+// barrier options: S = 100, cash rebate 3, q = 0.04, r = 0.08, T = 0.5; tolerance 1e-4.
+const BarrierCase kHaugBarrier[] = {
+    {DownOut, 95, true, 90, 0.25, 9.0246},    {DownOut, 95, true, 100, 0.25, 6.7924},
+    {DownOut, 95, true, 110, 0.25, 4.8759},   {DownOut, 100, true, 90, 0.25, 3.0000},
+    {DownOut, 100, true, 100, 0.25, 3.0000},  {DownOut, 100, true, 110, 0.25, 3.0000},
+    {UpOut, 105, true, 90, 0.25, 2.6789},     {UpOut, 105, true, 100, 0.25, 2.3580},
+    {UpOut, 105, true, 110, 0.25, 2.3453},    {DownIn, 95, true, 90, 0.25, 7.7627},
+    {DownIn, 95, true, 100, 0.25, 4.0109},    {DownIn, 95, true, 110, 0.25, 2.0576},
+    {DownIn, 100, true, 90, 0.25, 13.8333},   {DownIn, 100, true, 100, 0.25, 7.8494},
+    {DownIn, 100, true, 110, 0.25, 3.9795},   {UpIn, 105, true, 90, 0.25, 14.1112},
+    {UpIn, 105, true, 100, 0.25, 8.4482},     {UpIn, 105, true, 110, 0.25, 4.5910},
+    {DownOut, 95, true, 90, 0.30, 8.8334},    {DownOut, 95, true, 100, 0.30, 7.0285},
+    {DownOut, 95, true, 110, 0.30, 5.4137},   {DownOut, 100, true, 90, 0.30, 3.0000},
+    {DownOut, 100, true, 100, 0.30, 3.0000},  {DownOut, 100, true, 110, 0.30, 3.0000},
+    {UpOut, 105, true, 90, 0.30, 2.6341},     {UpOut, 105, true, 100, 0.30, 2.4389},
+    {UpOut, 105, true, 110, 0.30, 2.4315},    {DownIn, 95, true, 90, 0.30, 9.0093},
+    {DownIn, 95, true, 100, 0.30, 5.1370},    {DownIn, 95, true, 110, 0.30, 2.8517},
+    {DownIn, 100, true, 90, 0.30, 14.8816},   {DownIn, 100, true, 100, 0.30, 9.2045},
+    {DownIn, 100, true, 110, 0.30, 5.3043},   {UpIn, 105, true, 90, 0.30, 15.2098},
+    {UpIn, 105, true, 100, 0.30, 9.7278},     {UpIn, 105, true, 110, 0.30, 5.8350},
+    {DownOut, 95, false, 90, 0.25, 2.2798},   {DownOut, 95, false, 100, 0.25, 2.2947},
+    {DownOut, 95, false, 110, 0.25, 2.6252},  {DownOut, 100, false, 90, 0.25, 3.0000},
+    {DownOut, 100, false, 100, 0.25, 3.0000}, {DownOut, 100, false, 110, 0.25, 3.0000},
+    {UpOut, 105, false, 90, 0.25, 3.7760},    {UpOut, 105, false, 100, 0.25, 5.4932},
+    {UpOut, 105, false, 110, 0.25, 7.5187},   {DownIn, 95, false, 90, 0.25, 2.9586},
+    {DownIn, 95, false, 100, 0.25, 6.5677},   {DownIn, 95, false, 110, 0.25, 11.9752},
+    {DownIn, 100, false, 90, 0.25, 2.2845},   {DownIn, 100, false, 100, 0.25, 5.9085},
+    {DownIn, 100, false, 110, 0.25, 11.6465}, {UpIn, 105, false, 90, 0.25, 1.4653},
+    {UpIn, 105, false, 100, 0.25, 3.3721},    {UpIn, 105, false, 110, 0.25, 7.0846},
+    {DownOut, 95, false, 90, 0.30, 2.4170},   {DownOut, 95, false, 100, 0.30, 2.4258},
+    {DownOut, 95, false, 110, 0.30, 2.6246},  {DownOut, 100, false, 90, 0.30, 3.0000},
+    {DownOut, 100, false, 100, 0.30, 3.0000}, {DownOut, 100, false, 110, 0.30, 3.0000},
+    {UpOut, 105, false, 90, 0.30, 4.2293},    {UpOut, 105, false, 100, 0.30, 5.8032},
+    {UpOut, 105, false, 110, 0.30, 7.5649},   {DownIn, 95, false, 90, 0.30, 3.8769},
+    {DownIn, 95, false, 100, 0.30, 7.7989},   {DownIn, 95, false, 110, 0.30, 13.3078},
+    {DownIn, 100, false, 90, 0.30, 3.3328},   {DownIn, 100, false, 100, 0.30, 7.2636},
+    {DownIn, 100, false, 110, 0.30, 12.9713}, {UpIn, 105, false, 90, 0.30, 2.0658},
+    {UpIn, 105, false, 100, 0.30, 4.4226},    {UpIn, 105, false, 110, 0.30, 8.3686},
+};
+
+const char* KindName(Kind k)
+{
+    return k == DownOut ? "down-and-out" : k == UpOut ? "up-and-out" : k == DownIn ? "down-and-in" : "up-and-in";
+}
+
+// The product map of a barrier type (11 knock-out, 12 knock-in).
+int BarrierProduct(Kind kind, double H, bool call, double K, double sigma, double rebate,
+                   ParamValues& v, ParamSeries& s)
+{
+    v = Market(100, K, 0.08, 0.5, sigma, 0.04);
+    set_param(v, ParamId::OptionType, call ? 0 : 1);
+    const bool in = kind == DownIn || kind == UpIn;
+    const bool down = kind == DownIn || kind == DownOut;
+    if (in) {
+        s[ParamId::KnockInLevel] = {H};
+        set_param(v, ParamId::KnockInRebate, rebate);
+        set_param(v, ParamId::KnockInDirection, down ? 1 : 0);
+        return 12;
+    }
+    s[ParamId::KnockOutLevel] = {H};
+    set_param(v, ParamId::Rebate, rebate);
+    set_param(v, ParamId::KnockOutDirection, down ? 1 : 0);
+    return 11;
+}
+
+TEST(BarrierModel, MatchesHaugStandardBarrierTable)
+{
+    for (const BarrierCase& c : kHaugBarrier) {
+        ParamValues v;
+        ParamSeries s;
+        const int type = BarrierProduct(c.kind, c.H, c.call, c.K, c.sigma, 0.03, v, s);
+        PricingResult out;
+        ASSERT_TRUE(price_bump_model(type, v, s, out));
+        std::ostringstream in;
+        in << KindName(c.kind) << (c.call ? " call" : " put") << " H=" << c.H << " rebate=3 " << Describe(v);
+        EXPECT_CLOSE(out.price, c.expected, 1e-4, in.str());
+    }
+}
+
+TEST(BarrierModel, PricingTwiceGivesTheSamePrice)
+{
+    const Barrier model(100, 100, 0.05, 1, 0.2, 0.01, false, 0, 0.03, 90, 1);
+    const double first = model.Price();
+    EXPECT_EQ(model.Price(), first);
+    EXPECT_EQ(model.ClosedFormPrice(), first);
+}
+
+TEST(BarrierModel, UpAndOutCallWithBarrierAtStrikeIsTheRebateAlone)
+{
+    // F is the rebate paid at the hit: a one-touch paying 3 at the barrier.
+    const Barrier uo(100, 105, 0.05, 1, 0.2, 0.01, false, 0, 0.03, 105, 0);
+    const Digital touch(100, 105, 0.05, 1, 0.2, 0.01, 0, 0, 1, 3);
+    EXPECT_CLOSE(uo.Price(), touch.Price(), 1e-12, "S=100 K=H=105 r=0.05 T=1 sigma=0.2 q=0.01 rebate=0.03");
+    const Barrier noRebate(100, 105, 0.05, 1, 0.2, 0.01, false, 0, 0.0, 105, 0);
+    EXPECT_EQ(noRebate.Price(), 0.0);
+}
+
+TEST(BarrierModel, InPlusOutIsTheEuropeanOption)
+{
+    for (bool call : {true, false}) {
+        for (double H : {85.0, 95.0, 105.0}) {
+            for (double dir : {0.0, 1.0}) {
+                if ((dir > 0.5) != (H < 100))
+                    continue; // barrier on the side it is watched from
+                const double optionType = call ? 0 : 1;
+                const Barrier in(100, 100, 0.04, 0.75, 0.25, 0.02, true, optionType, 0, H, dir);
+                const Barrier out(100, 100, 0.04, 0.75, 0.25, 0.02, false, optionType, 0, H, dir);
+                VanillaInput leg;
+                leg.S = 100;
+                leg.K = 100;
+                leg.r = 0.04;
+                leg.T = 0.75;
+                leg.sigma = 0.25;
+                leg.q = 0.02;
+                leg.isCall = call;
+                PricingResult eu;
+                price_vanilla_leg(leg, eu);
+                std::ostringstream in_;
+                in_ << (call ? "call" : "put") << " H=" << H << " direction=" << dir;
+                EXPECT_CLOSE(in.Price() + out.Price(), eu.price, 1e-10, in_.str());
+            }
+        }
+    }
+}
+
+struct DigitalCase
+{
+    const char* name;
+    int type;
+    bool call;
+    double payment; // 0 at the hit, 1 at expiry
+    double S, K, q, r, T, sigma, cash;
+    double expected;
+};
+
+// Haug (1998): cash-or-nothing p. 88; binary barrier cases 1, 2, 5, 6 of p. 95.
+const DigitalCase kDigitalValues[] = {
+    {"european_cash_or_nothing_put", 14, false, 1, 100, 80, 0.06, 0.06, 0.75, 0.35, 10, 2.6710},
+    {"down_touch_at_hit", 16, false, 0, 105, 100, 0.0, 0.10, 0.5, 0.20, 15, 9.7264},
+    {"up_touch_at_hit", 16, true, 0, 95, 100, 0.0, 0.10, 0.5, 0.20, 15, 11.6553},
+    {"down_touch_at_expiry", 15, false, 1, 105, 100, 0.0, 0.10, 0.5, 0.20, 15, 9.3604},
+    {"up_touch_at_expiry", 15, true, 1, 95, 100, 0.0, 0.10, 0.5, 0.20, 15, 11.2223},
+};
+
+class DigitalValues : public ::testing::TestWithParam<DigitalCase> {};
+
+TEST_P(DigitalValues, MatchHaug)
+{
+    const DigitalCase& c = GetParam();
+    ParamValues v = Market(c.S, c.K, c.r, c.T, c.sigma, c.q);
+    set_param(v, ParamId::OptionType, c.call ? 0 : 1);
+    set_param(v, ParamId::PayoffPayment, c.payment);
+    set_param(v, ParamId::Payoff, c.cash);
+    PricingResult out;
+    ASSERT_TRUE(price_bump_model(c.type, v, {}, out));
+    EXPECT_CLOSE(out.price, c.expected, 1e-4, Describe(v) + " cash=" + std::to_string(c.cash));
+}
+
+INSTANTIATE_TEST_SUITE_P(Haug, DigitalValues, ::testing::ValuesIn(kDigitalValues),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DigitalModel, TouchTypesFifteenAndSixteenAgree)
+{
+    ParamValues v = Market(100, 110, 0.03, 0.5, 0.3, 0.01);
+    set_param(v, ParamId::OptionType, 0);
+    set_param(v, ParamId::PayoffPayment, 0);
+    set_param(v, ParamId::Payoff, 5);
+    set_param(v, ParamId::Exercise, 0); // overridden by the type
+    PricingResult a, b;
+    ASSERT_TRUE(price_bump_model(15, v, {}, a));
+    ASSERT_TRUE(price_bump_model(16, v, {}, b));
+    EXPECT_EQ(Fields(a), Fields(b));
+}
+
+struct DoubleCase
+{
+    double L, H, sigma;
+    double noTouch;
+};
+
+// Haug, 2nd ed. (2007), p. 181: double no-touch paying 10, S = 100, q = 0.02,
+// r = 0.05, T = 0.25; tolerance 1e-4.
+const DoubleCase kDoubleNoTouch[] = {
+    {80, 120, 0.10, 9.8716}, {80, 120, 0.20, 8.9307}, {80, 120, 0.30, 6.3272}, {80, 120, 0.50, 1.9094},
+    {85, 115, 0.10, 9.7961}, {85, 115, 0.20, 7.2300}, {85, 115, 0.30, 3.7100}, {85, 115, 0.50, 0.4271},
+    {90, 110, 0.10, 8.9054}, {90, 110, 0.20, 3.6752}, {90, 110, 0.30, 0.7960}, {90, 110, 0.50, 0.0059},
+    {95, 105, 0.10, 3.6323}, {95, 105, 0.20, 0.0911}, {95, 105, 0.30, 0.0002}, {95, 105, 0.50, 0.0000},
+};
+
+ParamValues DoubleProduct(double L, double H, double sigma)
+{
+    ParamValues v = Market(100, 100, 0.05, 0.25, sigma, 0.02);
+    set_param(v, ParamId::LowStrike, L);
+    set_param(v, ParamId::HighStrike, H);
+    set_param(v, ParamId::Payoff, 10);
+    return v;
+}
+
+TEST(DoubleDigitalModel, NoTouchAndTouchMatchHaug)
+{
+    const double discountedCash = 10 * std::exp(-0.05 * 0.25);
+    for (const DoubleCase& c : kDoubleNoTouch) {
+        const ParamValues v = DoubleProduct(c.L, c.H, c.sigma);
+        PricingResult noTouch, touch;
+        ASSERT_TRUE(price_bump_model(27, v, {}, noTouch));
+        ASSERT_TRUE(price_bump_model(26, v, {}, touch));
+        std::ostringstream in;
+        in << "L=" << c.L << " H=" << c.H << " cash=10 " << Describe(v);
+        EXPECT_CLOSE(noTouch.price, c.noTouch, 1e-4, in.str());
+        EXPECT_CLOSE(touch.price, discountedCash - c.noTouch, 1e-4, in.str());
+    }
+}
+
+TEST(DoubleDigitalModel, RangeDigitalsAddUpToTheDiscountedCash)
+{
+    const ParamValues v = DoubleProduct(90, 115, 0.27);
+    PricingResult inside, outside;
+    ASSERT_TRUE(price_bump_model(18, v, {}, inside));  // code 1
+    ASSERT_TRUE(price_bump_model(17, v, {}, outside)); // code 2
+    EXPECT_CLOSE(inside.price + outside.price, 10 * std::exp(-0.05 * 0.25), 1e-12, Describe(v));
+    EXPECT_GT(inside.price, 0);
+    EXPECT_GT(outside.price, 0);
+}
+
+TEST(BumpGreeks, UnitsArePerVolPointAndPerCalendarDay)
+{
+    ParamValues v = Market(100, 100, 0.05, 0.5, 0.25, 0.01);
+    set_param(v, ParamId::OptionType, 0);
+    set_param(v, ParamId::PayoffPayment, 1);
+    set_param(v, ParamId::Payoff, 10);
+    PricingResult out;
+    out.charm = out.vanna = out.speed = 42;
+    ASSERT_TRUE(price_bump_model(14, v, {}, out));
+
+    auto P = [](double S, double r, double T, double sigma) {
+        return Digital(S, 100, r, T, sigma, 0.01, 0, 1, 0, 10).Price();
+    };
+    EXPECT_DOUBLE_EQ(out.price, P(100, 0.05, 0.5, 0.25));
+    EXPECT_DOUBLE_EQ(out.delta, (P(101, 0.05, 0.5, 0.25) - P(99, 0.05, 0.5, 0.25)) * 0.5 / 1.0);
+    EXPECT_DOUBLE_EQ(out.vega, (P(100, 0.05, 0.5, 0.26) - P(100, 0.05, 0.5, 0.24)) * 0.5);
+    EXPECT_DOUBLE_EQ(out.theta, P(100, 0.05, 0.5 - 1.0 / 365, 0.25) - P(100, 0.05, 0.5, 0.25));
+    EXPECT_DOUBLE_EQ(out.rho, (P(100, 0.06, 0.5, 0.25) - P(100, 0.04, 0.5, 0.25)) * 0.5);
+    EXPECT_EQ(out.charm, 0);
+    EXPECT_EQ(out.vanna, 0);
+    EXPECT_EQ(out.speed, 0);
+}
+
+TEST(BumpGreeks, BarrierWithoutItsLevelSeriesBuildsNothing)
+{
+    ParamValues v;
+    ParamSeries s;
+    BarrierProduct(DownOut, 90, true, 100, 0.2, 0, v, s);
+    s.erase(ParamId::KnockOutLevel);
+    PricingResult out;
+    out.price = 1.5;
+    EXPECT_FALSE(price_bump_model(11, v, s, out));
+    EXPECT_EQ(out.price, 1.5);
+    s[ParamId::KnockOutLevel] = {};
+    EXPECT_FALSE(price_bump_model(11, v, s, out));
+    EXPECT_EQ(out.price, 1.5);
+    // The knock-in type reads series 42, not 34.
+    s[ParamId::KnockOutLevel] = {90};
+    EXPECT_FALSE(price_bump_model(12, v, s, out));
+}
+
+TEST(BumpGreeks, UnknownTypesAreNotBuilt)
+{
+    EXPECT_FALSE(BuildBumpSet(11, std::vector<double>(11, 1.0)).built);
+    EXPECT_FALSE(BuildBumpSet(10, {1, 2, 3}).built); // too few inputs
+    EXPECT_TRUE(BuildBumpSet(15, std::vector<double>(10, 1.0)).built);
+    PricingResult out;
+    EXPECT_FALSE(price_bump_model(19, Market(100, 100, 0.05, 1, 0.2, 0), {}, out));
+}
+
+TEST(AsianModel, SingleObservationIsTheEuropeanOption)
+{
+    for (bool call : {true, false}) {
+        ParamValues v = Market(100, 95, 0.04, 0.8, 0.3, 0.015);
+        set_param(v, ParamId::OptionType, call ? 0 : 1);
+        set_param(v, ParamId::AveragingCount, 1);
+        set_param(v, ParamId::AveragingDays, 5);
+        PricingResult asian, eu;
+        ASSERT_TRUE(price_asian(v, asian));
+        if (call)
+            price_european_call(v, eu);
+        else
+            price_european_put(v, eu);
+        EXPECT_CLOSE(asian.price, eu.price, 1e-10, Describe(v));
+    }
+}
+
+TEST(AsianModel, AveragingLowersTheAtTheMoneyCall)
+{
+    ParamValues v = Market(100, 100, 0.03, 1, 0.25, 0);
+    set_param(v, ParamId::OptionType, 0);
+    set_param(v, ParamId::AveragingCount, 12);
+    set_param(v, ParamId::AveragingDays, 21);
+    PricingResult asian, eu;
+    ASSERT_TRUE(price_asian(v, asian));
+    price_european_call(v, eu);
+    EXPECT_GT(asian.price, 0);
+    EXPECT_LT(asian.price, eu.price);
+    EXPECT_GT(asian.delta, 0);
+}
+
+TEST(StructureModels, NegativeVolatilityGivesNaN)
+{
+    ParamValues v;
+    ParamSeries s;
+    BarrierProduct(UpOut, 110, true, 100, -0.2, 0.01, v, s);
+    set_param(v, ParamId::AveragingCount, 4);
+    set_param(v, ParamId::AveragingDays, 5);
+    set_param(v, ParamId::Payoff, 10);
+    set_param(v, ParamId::LowStrike, 90);
+    set_param(v, ParamId::HighStrike, 110);
+    for (int type : {11, 14, 15, 16, 17, 18, 26, 27}) {
+        PricingResult out;
+        ASSERT_TRUE(price_bump_model(type, v, s, out)) << type;
+        EXPECT_TRUE(std::isnan(out.price)) << "type " << type << " " << Fields(out);
+    }
+    PricingResult asian;
+    price_asian(v, asian);
+    EXPECT_TRUE(std::isnan(asian.price));
+}
+
+} // namespace

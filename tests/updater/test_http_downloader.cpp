@@ -1,0 +1,134 @@
+#include "UpdaterTestSupport.h"
+
+#include "updater/HTTPDownloader.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace UpdaterTest;
+
+namespace {
+
+struct DownloadResult
+{
+    bool ok = false;
+    QString message;
+    int finishCount = 0;
+};
+
+DownloadResult Download(const QString& url, const QString& file)
+{
+    HTTPDownloader downloader;
+    QSignalSpy finish(&downloader, &HTTPDownloader::SignalFinish);
+    downloader.Download(url, file);
+    DownloadResult result;
+    result.finishCount = finish.count();
+    if (!finish.isEmpty()) {
+        result.ok = finish.first().at(0).toBool();
+        result.message = finish.first().at(1).toString();
+    }
+    return result;
+}
+
+} // namespace
+
+struct DownloadCase
+{
+    const char* label;
+    LocalHttpServer::Reply reply;
+    bool ok;
+    const char* curlText;  // libcurl's text in the failure message
+};
+
+class DownloadReplies : public ::testing::TestWithParam<DownloadCase> {};
+
+TEST_P(DownloadReplies, OnlyACompleteSuccessCounts)
+{
+    const DownloadCase& c = GetParam();
+    LocalHttpServer server;
+    server.Route("/download/latest.zip", c.reply);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("latest.zip");
+    const QString url = server.Url("/download/latest.zip");
+
+    const DownloadResult r = Download(url, file);
+
+    EXPECT_EQ(r.finishCount, 1);
+    EXPECT_EQ(r.ok, c.ok) << r.message.toStdString();
+    if (c.ok) {
+        EXPECT_EQ(r.message, "Download Success: " + url);
+        EXPECT_EQ(ReadFile(file), c.reply.body);
+    } else {
+        EXPECT_EQ(r.message.toStdString(),
+                  QString("Download failed: %1\ncurl_easy_perform() failed: %2").arg(url, c.curlText).toStdString());
+    }
+    EXPECT_EQ(server.RequestCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, DownloadReplies,
+    ::testing::Values(
+        DownloadCase{"ok", {200, QByteArray(300000, 'z')}, true, ""},
+        DownloadCase{"emptyOk", {200, QByteArray()}, true, ""},
+        DownloadCase{"notFound", {404, "<html>not found</html>"}, false, "HTTP response code said error"},
+        DownloadCase{"serverError", {500, "<html>oops</html>"}, false, "HTTP response code said error"},
+        DownloadCase{"redirect",
+                     {302, "<html>moved</html>", -1, "Location: http://127.0.0.1:1/elsewhere.zip\r\n"},
+                     false, "HTTP response code said error"},
+        DownloadCase{"brokenOff", {200, QByteArray(1000, 'p'), 500000}, false, "Transferred a partial file"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Download, UnreachableServerFails)
+{
+    QTemporaryDir dir;
+    const QString url = QString("http://127.0.0.1:%1/download/latest.zip").arg(ClosedPort());
+    const DownloadResult r = Download(url, dir.filePath("latest.zip"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QString("Download failed: %1\ncurl_easy_perform() failed: %2")
+                             .arg(url, "Couldn't connect to server"));
+}
+
+// The address comes from the server's reply; it may not read local files.
+TEST(Download, OnlyWebAddressesAreFetched)
+{
+    QTemporaryDir dir;
+    const QString secret = dir.filePath("secret.txt");
+    ASSERT_TRUE(WriteFile(secret, "local file"));
+    const QString file = dir.filePath("latest.zip");
+    const DownloadResult r = Download("file://" + secret, file);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith("Download failed: file://")) << r.message.toStdString();
+    EXPECT_NE(ReadFile(file), "local file");
+}
+
+TEST(Download, FileThatCannotBeCreatedFails)
+{
+    LocalHttpServer server;
+    server.Route("/latest.zip", {200, "data"});
+    QTemporaryDir dir;
+    const QString file = dir.filePath("missing/folder/latest.zip");
+    const QString url = server.Url("/latest.zip");
+    const DownloadResult r = Download(url, file);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QString("Download Success: %1, but save failed: %2").arg(url, file));
+    EXPECT_EQ(server.RequestCount(), 0);
+}
+
+// The same worker serves a second request.
+TEST(Download, SecondRequestRunsAgain)
+{
+    LocalHttpServer server;
+    server.Route("/a.zip", {200, "first"});
+    server.Route("/b.zip", {404, "gone"});
+    QTemporaryDir dir;
+    HTTPDownloader downloader;
+    QSignalSpy finish(&downloader, &HTTPDownloader::SignalFinish);
+    downloader.Download(server.Url("/a.zip"), dir.filePath("a.zip"));
+    downloader.Download(server.Url("/b.zip"), dir.filePath("b.zip"));
+    ASSERT_EQ(finish.count(), 2);
+    EXPECT_TRUE(finish.at(0).at(0).toBool());
+    EXPECT_FALSE(finish.at(1).at(0).toBool());
+    EXPECT_EQ(ReadFile(dir.filePath("a.zip")), "first");
+}

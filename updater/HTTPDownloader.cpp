@@ -1,0 +1,100 @@
+#include "updater/HTTPDownloader.h"
+
+#include "foundation/Logger.h"
+
+#include <QFile>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+
+namespace {
+
+struct WriteTarget
+{
+    FILE* file = nullptr;
+};
+
+size_t WriteBlock(char* data, size_t size, size_t count, void* user)
+{
+    auto* target = static_cast<WriteTarget*>(user);
+    // A short count makes libcurl end the transfer with a write error.
+    return std::fwrite(data, size, count, target->file) * size;
+}
+
+} // namespace
+
+HTTPDownloader::HTTPDownloader()
+{
+    curl_global_init(CURL_GLOBAL_ALL);
+    curl = curl_easy_init();
+}
+
+HTTPDownloader::~HTTPDownloader()
+{
+    if (curl)
+        curl_easy_cleanup(static_cast<CURL*>(curl));
+    curl_global_cleanup();
+}
+
+void HTTPDownloader::Download(QString url, QString filename)
+{
+    CURL* handle = static_cast<CURL*>(curl);
+    const QByteArray urlBytes = url.toUtf8();
+    WriteTarget target;
+
+    const QString saveFailed = QString("Download Success: %1, but save failed: %2").arg(url, filename);
+    if (!handle) {
+        LOG_ERROR("%s", saveFailed.toUtf8().constData());
+        emit SignalFinish(false, saveFailed);
+        return;
+    }
+
+    curl_easy_setopt(handle, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteBlock);
+    // The address comes from the server's reply: only plain web transfers.
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    // An error page must never be taken for the archive.
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    // A server that stops sending would otherwise hold the updater forever.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+
+    target.file = std::fopen(QFile::encodeName(filename).constData(), "wb");
+    if (!target.file) {
+        LOG_ERROR("%s", saveFailed.toUtf8().constData());
+        emit SignalFinish(false, saveFailed);
+        return;
+    }
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &target);
+    CURLcode result = curl_easy_perform(handle);
+    const bool closed = std::fclose(target.file) == 0;
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
+
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (result == CURLE_OK && (status < 200 || status >= 300)) {
+        // Redirects are not followed: their body is not the archive either.
+        result = CURLE_HTTP_RETURNED_ERROR;
+    }
+
+    if (result == CURLE_OK && !closed) {
+        LOG_ERROR("%s", saveFailed.toUtf8().constData());
+        emit SignalFinish(false, saveFailed);
+        return;
+    }
+    if (result == CURLE_OK) {
+        const QString text = QString("Download Success: %1").arg(url);
+        LOG_INFO("%s", text.toUtf8().constData());
+        emit SignalFinish(true, text);
+        return;
+    }
+    if (status != 0)
+        LOG_ERROR("Download of %s answered with HTTP status %ld", urlBytes.constData(), status);
+    const QString text = QString("Download failed: %1\ncurl_easy_perform() failed: %2")
+                             .arg(url, QString::fromLocal8Bit(curl_easy_strerror(result)));
+    LOG_ERROR("%s", text.toUtf8().constData());
+    emit SignalFinish(false, text);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Unpacks a zip archive into a directory on the thread it lives on.
+// The whole archive is checked (entry paths, data and checksums) before the
+// directory is touched; files are then written beside their targets and only
+// renamed into place once every one of them has been written.
+class ZipHelper : public QObject
+{
+    Q_OBJECT
+public:
+    ZipHelper() = default;
+
+    // Blocks for the whole unpacking; answers with exactly one SignalFinish.
+    // An empty singleFileName extracts every entry, otherwise only the
+    // entries whose names contain it.
+    void testRead(QString filePath, QString extDirPath, QString singleFileName);
+
+    // The cleaned path below extDir that an entry name stands for, or an empty
+    // text when the name is absolute, climbs out with "..", or is empty.
+    static QString TargetPath(const QString& extDir, const QString& entryName);
+
+signals:
+    void SignalExtractProgress(int step, QString entryName);
+    void SignalFinish(bool ok, QString message);
+};
