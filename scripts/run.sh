@@ -22,7 +22,10 @@ db_type=QSQLITE
 db_file=$run/zeb.db
 INI
 fi
-cp -n /usr/share/qt5/translations/qt_zh_CN.qm "$run/" 2>/dev/null || true
+# qt_zh_CN.qm only names the files it depends on; they must lie beside it.
+for qm in qt_zh_CN qtbase_zh_CN qtscript_zh_CN qtmultimedia_zh_CN qtxmlpatterns_zh_CN; do
+  cp -n "/usr/share/qt5/translations/$qm.qm" "$run/" 2>/dev/null || true
+done
 
 cd "$run"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -10,3 +10,10 @@ QString FieldText(const char* field, size_t size)
         return QString();
     return FromLocal8(QByteArray(field, static_cast<int>(strnlen(field, size))));
 }
+
+QString Fund::RiskDegreeText() const
+{
+    if (!(DynamicEquity > 0.0))
+        return QString();
+    return QString::number(Margin * 100.0 / DynamicEquity, 'f', 2) + QLatin1Char('%');
+}

@@ -83,6 +83,17 @@ enum DataSource : uint8_t {
     DS_Synthetic = 8,
 };
 
+inline bool IsWorkingStatus(uint8_t status)
+{
+    return status <= OS_PartFilled;
+}
+
+// Close, close today and close earlier positions first are treated alike.
+inline bool IsClosingOffset(uint8_t offset)
+{
+    return offset >= OF_Close && offset <= OF_CloseOldFirst;
+}
+
 // Book level an order price is taken from: 0-9 ask 10 down to ask 1, 10 last,
 // 11-20 bid 1 to bid 10, -1 none.
 enum BookLevel : int8_t { BL_None = -1, BL_Ask1 = 9, BL_Last = 10, BL_Bid1 = 11 };
@@ -229,6 +240,9 @@ struct Fund
     double Frozen = 0.0;
     double Margin = 0.0;
     double DynamicEquity = 0.0;
+
+    // Margin x 100 / DynamicEquity as "25.00%"; empty unless DynamicEquity > 0.
+    QString RiskDegreeText() const;
 };
 
 // One position line per (account, instrument, slot).

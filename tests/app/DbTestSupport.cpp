@@ -1,6 +1,7 @@
 #include "DbTestSupport.h"
 
 #include "app/DatabaseManager.h"
+#include "app/Facade.h"
 #include "foundation/Logger.h"
 
 #include <QAtomicInt>
@@ -114,6 +115,40 @@ bool MariaDbAdmin::Kill(qlonglong connectionId)
         QThread::msleep(10);
     }
     return false;
+}
+
+std::string BackendParamName(const ::testing::TestParamInfo<TestDb::Backend>& info)
+{
+    return TestDb::BackendName(info.param);
+}
+
+void InstalledDatabase::SetUp()
+{
+    VELK_NEED_BACKEND(GetParam());
+    scratch = std::make_unique<TestDb::Scratch>(GetParam());
+    ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
+    manager = std::make_unique<DatabaseManager>();
+    Configure(*manager, *scratch);
+    ASSERT_TRUE(manager->Connect());
+    InstallDatabase(manager.get());
+}
+
+void InstalledDatabase::TearDown()
+{
+    InstallDatabase(nullptr);
+    manager.reset();
+}
+
+void InstalledDatabase::Run(const QString& sql)
+{
+    const QString name = UniqueName("run");
+    {
+        QSqlDatabase db = scratch->Open(name);
+        QSqlQuery query(db);
+        if (!db.isOpen() || !query.exec(sql))
+            ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 } // namespace DbTest

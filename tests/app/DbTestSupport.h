@@ -2,12 +2,16 @@
 
 #include "support/TestDatabases.h"
 
+#include "app/DatabaseManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-class DatabaseManager;
 
 namespace DbTest {
 
@@ -49,5 +53,22 @@ private:
 };
 
 QString UniqueName(const char* prefix);
+
+std::string BackendParamName(const ::testing::TestParamInfo<TestDb::Backend>& info);
+
+// A scratch database of the test's backend with a connected manager that is
+// installed for the facade while the test runs.
+class InstalledDatabase : public ::testing::TestWithParam<TestDb::Backend>
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Runs a statement on a connection of its own; fails the test when it fails.
+    void Run(const QString& sql);
+    bool IsMariaDb() const { return GetParam() == TestDb::Backend::MariaDB; }
+
+    std::unique_ptr<TestDb::Scratch> scratch;
+    std::unique_ptr<DatabaseManager> manager;
+};
 
 } // namespace DbTest

@@ -19,11 +19,6 @@ using TestDb::Backend;
 
 namespace {
 
-std::string BackendParamName(const ::testing::TestParamInfo<Backend>& info)
-{
-    return TestDb::BackendName(info.param);
-}
-
 class DatabaseManagerTest : public ::testing::TestWithParam<Backend>
 {
 protected:
@@ -195,7 +190,7 @@ TEST_P(DatabaseManagerTest, SecondManagerDoesNotTakeOverTheConnection)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseManagerTest,
-                         ::testing::Values(Backend::SQLite, Backend::MariaDB), BackendParamName);
+                         ::testing::Values(Backend::SQLite, Backend::MariaDB), DbTest::BackendParamName);
 
 TEST(DatabaseManager, WithoutConnectionStatementsFailSilently)
 {

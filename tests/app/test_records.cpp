@@ -129,6 +129,34 @@ TEST(TradingRecords, FieldTextStopsAtNulAndAtArrayEnd)
     EXPECT_EQ(FieldText(e.ErrorText), QString::fromUtf8("资金不足"));
 }
 
+TEST(TradingRecords, RiskDegreeOfAFundLine)
+{
+    struct Case { double margin; double equity; const char* expected; };
+    const Case cases[] = {
+        {25000.0, 100000.0, "25.00%"},
+        {1.0, 3.0, "33.33%"},
+        {25000.0, 0.0, ""},
+        {25000.0, -100.0, ""},
+        {25000.0, std::nan(""), ""},
+    };
+    for (const Case& c : cases) {
+        Fund f;
+        f.Margin = c.margin;
+        f.DynamicEquity = c.equity;
+        EXPECT_EQ(f.RiskDegreeText(), c.expected) << c.margin << " / " << c.equity;
+    }
+}
+
+TEST(TradingRecords, WorkingStatusesAndClosingOffsets)
+{
+    for (int status = 0; status <= 255; ++status)
+        EXPECT_EQ(IsWorkingStatus(static_cast<uint8_t>(status)), status <= 10) << status;
+    const bool closing[] = {false, false, true, true, true, false};
+    for (int offset = 0; offset < 6; ++offset)
+        EXPECT_EQ(IsClosingOffset(static_cast<uint8_t>(offset)), closing[offset]) << offset;
+    EXPECT_FALSE(IsClosingOffset(255));
+}
+
 TEST(SharedRecords, ZebOTCRspInfoComboAndLogOperation)
 {
     EXPECT_TRUE(AllZero(ZebOTCRspInfo(), 0, sizeof(ZebOTCRspInfo)));
