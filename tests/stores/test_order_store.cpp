@@ -108,10 +108,10 @@ TEST(OrderStore, SecondFillWithSameNumberIsRefusedEverywhere)
     Trade* first = store.AddTrade(MakeTrade(5, 1));
     ASSERT_NE(first, nullptr);
 
-    const size_t mark = StoreTest::LogMark();
+    const int mark = TestLog::Mark();
     EXPECT_EQ(store.AddTrade(MakeTrade(5, 1)), nullptr);
     EXPECT_EQ(store.AddTrade(MakeTrade(5, 2)), nullptr);  // under another order too
-    EXPECT_NE(StoreTest::LogSince(mark).find("Return:5 exists in store now."), std::string::npos);
+    EXPECT_TRUE(StoreTest::Logged(mark, "Return:5 exists in store now."));
 
     EXPECT_EQ(store.FindEntry(1)->trades.size(), 1u);
     EXPECT_TRUE(store.FindEntry(2)->trades.empty());

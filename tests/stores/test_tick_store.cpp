@@ -107,7 +107,7 @@ TEST(TickStore, InvalidTickReplacesStoredOneButIsNotDelivered)
     updator.OnTick(good);
 
     const Tick bad = MakeTick(11, 9.0, MS_NotInitialised);
-    const size_t mark = StoreTest::LogMark();
+    const int mark = TestLog::Mark();
     store.Update(bad);
     updator.OnTick(bad);
 
@@ -118,7 +118,7 @@ TEST(TickStore, InvalidTickReplacesStoredOneButIsNotDelivered)
     store.CollectValid(valid);
     EXPECT_TRUE(valid.empty());
     EXPECT_EQ(listener.seen, (std::vector<double>{2.0}));
-    EXPECT_NE(StoreTest::LogSince(mark).find("Recv Invalid price: 11"), std::string::npos);
+    EXPECT_TRUE(StoreTest::Logged(mark, "Recv Invalid price: 11"));
     updator.UnregisterAll(&listener);
 }
 
