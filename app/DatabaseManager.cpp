@@ -5,11 +5,9 @@
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTextStream>
 #include <QThread>
 
 namespace {
@@ -18,8 +16,6 @@ const QString kMySql = QStringLiteral("QMYSQL");
 const QString kOracle = QStringLiteral("QOCI");
 const QString kSqlite = QStringLiteral("QSQLITE");
 const QString kCipher = QStringLiteral("SQLITECIPHER");
-const QString kCreateKey = QStringLiteral("QSQLITE_CREATE_KEY");
-const QString kRemoveKey = QStringLiteral("QSQLITE_REMOVE_KEY");
 const QString kContentCheck = QStringLiteral("select * from secu_basic_info;");
 
 std::atomic<int> managerSerial{0};
@@ -28,7 +24,6 @@ QByteArray Utf8(const QString& text)
 {
     return text.toUtf8();
 }
-
 
 } // namespace
 

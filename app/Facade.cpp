@@ -4,6 +4,7 @@
 
 namespace {
 std::atomic<DatabaseManager*> installedDatabase{nullptr};
+std::atomic<Calendar*> installedCalendar{nullptr};
 }
 
 DatabaseManager* GetDatabase()
@@ -14,4 +15,14 @@ DatabaseManager* GetDatabase()
 void InstallDatabase(DatabaseManager* manager)
 {
     installedDatabase.store(manager);
+}
+
+Calendar* GetCalendar()
+{
+    return installedCalendar.load();
+}
+
+void InstallCalendar(Calendar* calendar)
+{
+    installedCalendar.store(calendar);
 }

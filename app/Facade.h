@@ -1,5 +1,6 @@
 #pragma once
 
+class Calendar;
 class DatabaseManager;
 
 // The one way the rest of the program reaches the database manager. The
@@ -7,3 +8,8 @@ class DatabaseManager;
 // before deleting it); tests install their own. Null before that.
 DatabaseManager* GetDatabase();
 void InstallDatabase(DatabaseManager* manager);
+
+// The application's trading calendar ("CAL_CNY"), installed once it is loaded
+// after login; null before that. The calendar stays owned by its installer.
+Calendar* GetCalendar();
+void InstallCalendar(Calendar* calendar);

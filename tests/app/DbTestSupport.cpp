@@ -2,14 +2,10 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
-#include "foundation/Logger.h"
+#include "support/TestLog.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
-#include <QDate>
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -17,28 +13,11 @@
 
 namespace DbTest {
 
-LogCapture::LogCapture() : base(dir.filePath("log/test"))
-{
-    Logger::Instance().Init(base.toUtf8().constData());
-}
+LogCapture::LogCapture() : mark(TestLog::Mark()) {}
 
 QStringList LogCapture::Messages() const
 {
-    Logger::Instance().Flush();
-    QFile file(base + "_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // "[%m-%d %H:%M:%S.%e][L][thread] message"; a message may span lines.
-    static const QRegularExpression prefix(R"(^\[\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]\[[TDIWEC]\]\[\d+\] )");
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
-        QString text = line;
-        text.remove(prefix);
-        out << text;
-    }
-    while (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
-    return out;
+    return TestLog::MessagesSince(mark);
 }
 
 void Configure(DatabaseManager& manager, const TestDb::Scratch& scratch)

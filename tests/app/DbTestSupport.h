@@ -11,23 +11,21 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 namespace DbTest {
 
-// Sends the process log to a fresh file for the life of the object.
+// The log lines written from construction on (the test program's one log file).
 class LogCapture
 {
 public:
     LogCapture();
-    // Everything logged so far, one entry per line, without the line prefix.
+    // One entry per line, without the line prefix.
     QStringList Messages() const;
     QString Text() const { return Messages().join('\n'); }
     bool Contains(const QString& text) const { return Text().contains(text); }
 
 private:
-    QTemporaryDir dir;
-    QString base;
+    int mark;
 };
 
 // Points the manager at the scratch database (driver, file or server).

@@ -1,20 +1,151 @@
 #include "StoreTestSupport.h"
 
-#include "foundation/LocalCodec.h"
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "foundation/Logger.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace StoreTest {
 
-QString Gbk(const char* text)
+LogCapture::LogCapture() : base(dir.filePath("log/test"))
 {
-    return FromLocal8(text);
+    Logger::Instance().Init(base.toUtf8().constData());
 }
 
-bool Logged(int mark, const QString& text)
+QStringList LogCapture::Messages() const
 {
-    for (const QString& message : TestLog::MessagesSince(mark))
-        if (message.contains(text))
-            return true;
+    Logger::Instance().Flush();
+    QFile file(base + "_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression prefix(R"(^\[\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]\[[TDIWEC]\]\[\d+\] )");
+    QStringList out;
+    for (QString line : QString::fromUtf8(file.readAll()).split('\n')) {
+        line.remove(prefix);
+        if (!line.isEmpty())
+            out << line;
+    }
+    return out;
+}
+
+bool LogCapture::Contains(const QString& text) const
+{
+    return Count(text) > 0;
+}
+
+int LogCapture::Count(const QString& text) const
+{
+    int n = 0;
+    for (const QString& line : Messages())
+        n += line.contains(text);
+    return n;
+}
+
+InstalledDb::InstalledDb(TestDb::Backend backend, const QStringList& fixtures, bool withSchema)
+    : scratch(backend, withSchema), db(std::make_unique<DatabaseManager>())
+{
+    if (!scratch.ok()) {
+        failure = scratch.error();
+        return;
+    }
+    {
+        const QString setup = QStringLiteral("store_fixture_setup");
+        QSqlDatabase connection = scratch.Open(setup);
+        for (const QString& fixture : fixtures) {
+            if (!TestDb::RunScript(connection, DataPath(fixture), &failure)) {
+                failure = fixture + ": " + failure;
+                break;
+            }
+        }
+        connection.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("store_fixture_setup"));
+    if (!failure.isEmpty())
+        return;
+
+    if (backend == TestDb::Backend::SQLite) {
+        db->SetDatabaseType("QSQLITE");
+        db->SetSqliteFile(scratch.name());
+    } else {
+        const TestDb::MariaDbParams p = TestDb::MariaDb();
+        db->SetDatabaseType("QMYSQL");
+        db->SetServer(p.host);
+        db->SetPort(p.port);
+        db->SetUser(p.user);
+        db->SetPassword(p.password);
+        db->SetDatabaseName(scratch.name());
+    }
+    if (!db->Connect()) {
+        failure = "connect failed";
+        return;
+    }
+    InstallDatabase(db.get());
+    ready = true;
+}
+
+InstalledDb::~InstalledDb()
+{
+    InstallDatabase(nullptr);
+}
+
+bool InstalledDb::Exec(const QString& sql, QString* error)
+{
+    QSqlQuery query(db->Connection());
+    if (query.exec(sql))
+        return true;
+    if (error)
+        *error = query.lastError().text();
     return false;
+}
+
+QString DataPath(const QString& name)
+{
+    return QStringLiteral(VELK_TEST_DATA_DIR) + "/" + name;
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+    return path;
+}
+
+StdoutCapture::StdoutCapture() : path(dir.filePath("stdout.txt"))
+{
+    std::fflush(stdout);
+    saved = ::dup(STDOUT_FILENO);
+    const int fd = ::open(path.toUtf8().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+}
+
+StdoutCapture::~StdoutCapture()
+{
+    Text();
+}
+
+QString StdoutCapture::Text()
+{
+    if (!done) {
+        std::fflush(stdout);
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        done = true;
+    }
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace StoreTest

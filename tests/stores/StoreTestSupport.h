@@ -1,16 +1,73 @@
 #pragma once
 
-#include "support/TestLog.h"
+#include "support/TestDatabases.h"
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class DatabaseManager;
 
 namespace StoreTest {
 
-// GBK bytes shown as text, for comparing names.
-QString Gbk(const char* text);
+// Sends the process log to a fresh file for the life of the object.
+class LogCapture
+{
+public:
+    LogCapture();
+    // Everything logged so far, one entry per line, without the line prefix.
+    QStringList Messages() const;
+    bool Contains(const QString& text) const;
+    int Count(const QString& text) const;
 
-// True when some message logged since `mark` contains `text`.
-bool Logged(int mark, const QString& text);
+private:
+    QTemporaryDir dir;
+    QString base;
+};
+
+// A scratch database with the project schema and the given fixture scripts
+// (files under the test data folder), reached by the stores through an
+// installed DatabaseManager for the life of the object.
+class InstalledDb
+{
+public:
+    // Without the schema the fixtures make every table themselves.
+    InstalledDb(TestDb::Backend backend, const QStringList& fixtures, bool withSchema = true);
+    ~InstalledDb();
+
+    bool ok() const { return ready; }
+    QString error() const { return failure; }
+    DatabaseManager& manager() { return *db; }
+    // Runs one statement on the manager's connection.
+    bool Exec(const QString& sql, QString* error = nullptr);
+
+private:
+    TestDb::Scratch scratch;
+    std::unique_ptr<DatabaseManager> db;
+    bool ready = false;
+    QString failure;
+};
+
+QString DataPath(const QString& name);
+
+// Writes `text` (bytes as given) to a file in `dir` and returns its path.
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text);
+
+// Captures what the process writes to its standard output meanwhile.
+class StdoutCapture
+{
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    QString Text();
+
+private:
+    QTemporaryDir dir;
+    int saved = -1;
+    QString path;
+    bool done = false;
+};
 
 } // namespace StoreTest

@@ -1,6 +1,6 @@
 #include "stores/OrderStore.h"
 
-#include "StoreTestSupport.h"
+#include "TradingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +111,7 @@ TEST(OrderStore, SecondFillWithSameNumberIsRefusedEverywhere)
     const int mark = TestLog::Mark();
     EXPECT_EQ(store.AddTrade(MakeTrade(5, 1)), nullptr);
     EXPECT_EQ(store.AddTrade(MakeTrade(5, 2)), nullptr);  // under another order too
-    EXPECT_TRUE(StoreTest::Logged(mark, "Return:5 exists in store now."));
+    EXPECT_TRUE(TradingTest::Logged(mark, "Return:5 exists in store now."));
 
     EXPECT_EQ(store.FindEntry(1)->trades.size(), 1u);
     EXPECT_TRUE(store.FindEntry(2)->trades.empty());

@@ -1,12 +1,12 @@
 #include "stores/StatusNames.h"
 
-#include "StoreTestSupport.h"
+#include "TradingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-using StoreTest::Gbk;
+using TradingTest::Gbk;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "stores/GUIPriceUpdator.h"
 #include "stores/TickStore.h"
 
-#include "StoreTestSupport.h"
+#include "TradingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ TEST(TickStore, InvalidTickReplacesStoredOneButIsNotDelivered)
     store.CollectValid(valid);
     EXPECT_TRUE(valid.empty());
     EXPECT_EQ(listener.seen, (std::vector<double>{2.0}));
-    EXPECT_TRUE(StoreTest::Logged(mark, "Recv Invalid price: 11"));
+    EXPECT_TRUE(TradingTest::Logged(mark, "Recv Invalid price: 11"));
     updator.UnregisterAll(&listener);
 }
 

@@ -1,0 +1,50 @@
+#include "stores/BusinessNumbers.h"
+
+#include <QDate>
+
+#include <utility>
+
+int64_t FirstSequenceAfter(const QString& storedMax, int prefixLength, int32_t today)
+{
+    if (storedMax == QLatin1String("0") || storedMax.size() < 13)
+        return 1;
+    const int32_t storedDate = storedMax.mid(prefixLength, 8).toInt();
+    if (storedDate < today)
+        return 1;
+    return storedMax.mid(prefixLength + 8, 4).toLongLong() + 1;
+}
+
+QString FormatDayNumber(const QString& prefix, int32_t date, int64_t sequence)
+{
+    // Up to 9999 this is the text of date * 10000 + sequence. Past it the
+    // sequence widens instead of running into the next day's numbers.
+    return prefix + QString::number(date) + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0'));
+}
+
+int ClientAccountAfter(const QString& storedMax)
+{
+    if (storedMax == QLatin1String("0"))
+        return 880001;
+    return storedMax.toInt() + 1;
+}
+
+DayNumberSequence::DayNumberSequence(QString prefix, std::function<QString()> storedMax)
+    : prefix(std::move(prefix)), storedMax(std::move(storedMax))
+{
+}
+
+QString DayNumberSequence::Next()
+{
+    const QDate today = QDate::currentDate();
+    return NextOn(today.year() * 10000 + today.month() * 100 + today.day());
+}
+
+QString DayNumberSequence::NextOn(int32_t date)
+{
+    std::call_once(started, [&] {
+        sequence = FirstSequenceAfter(storedMax ? storedMax() : QStringLiteral("0"),
+                                      prefix.size(), date);
+    });
+    return FormatDayNumber(prefix, date, sequence++);
+}
+

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+// Text numbers of OTC trades ("T..."), pricing structures ("P...") and
+// terminations ("TS..."): the letters, the computer's date yyyyMMdd and a
+// four-digit sequence that continues the day's numbers already stored.
+
+// The first sequence number of a day after the stored maximum number text:
+// 1 when nothing usable is stored ("0", fewer than 13 characters) or the
+// stored date lies before `today`; else the stored sequence plus 1.
+int64_t FirstSequenceAfter(const QString& storedMax, int prefixLength, int32_t today);
+// "<prefix><date><sequence>"; the sequence takes four digits (more only past 9999).
+QString FormatDayNumber(const QString& prefix, int32_t date, int64_t sequence);
+// 880001 when "0" is stored, else the stored account plus 1 (no number counts 0).
+int ClientAccountAfter(const QString& storedMax);
+
+// One kind of number. The sequence starts once, from the stored maximum, on
+// the first number made; later numbers only count up (also past midnight).
+class DayNumberSequence
+{
+public:
+    DayNumberSequence(QString prefix, std::function<QString()> storedMax);
+
+    // The next number, dated by the computer's clock.
+    QString Next();
+    // The next number dated `date` (yyyyMMdd).
+    QString NextOn(int32_t date);
+
+private:
+    QString prefix;
+    std::function<QString()> storedMax;
+    std::once_flag started;
+    int64_t sequence = 1;
+};

@@ -1,0 +1,76 @@
+#include "StoreTestSupport.h"
+
+#include "stores/InfoTypeTable.h"
+#include "stores/RowQuery.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <string>
+
+using TestDb::Backend;
+
+namespace {
+class StoreRows : public ::testing::TestWithParam<Backend> {};
+} // namespace
+
+TEST_P(StoreRows, InfoTypeRowsReadEighteenColumnsAndAppend)
+{
+    VELK_NEED_BACKEND(GetParam());
+    StoreTest::InstalledDb db(GetParam(), {"secu_fixture.sql"});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    InfoTypeTable table;
+    ASSERT_TRUE(table.Query("select * from info_type where ClassCode='F_IF';"));
+    ASSERT_EQ(table.rows.size(), 2u);
+    const InfoTypeRow& row = table.rows[0];
+    EXPECT_EQ(row.ClassCode, "F_IF");
+    EXPECT_EQ(row.ClassAbbr, "IF");
+    EXPECT_EQ(row.Name, QString::fromUtf8("沪深300"));
+    EXPECT_EQ(row.Type, QString::fromUtf8("股指"));
+    EXPECT_EQ(row.Exchange, "CFFEX");
+    EXPECT_EQ(row.Contract, "IF");
+    EXPECT_EQ(row.Multiplier, 300);
+    EXPECT_EQ(row.QuoteUnit, QString::fromUtf8("指数点"));
+    EXPECT_EQ(row.PriceTick, QString::fromUtf8("0.2点"));
+    EXPECT_EQ(row.Month, QString::fromUtf8("当月、下月及随后两个季月"));
+    EXPECT_EQ(row.Time, "9:30-11:30,13:00-15:00");
+    EXPECT_EQ(row.Night, QString::fromUtf8("否"));
+    EXPECT_EQ(row.Inhouse, QString::fromUtf8("是"));
+    EXPECT_EQ(table.rows[1].Multiplier, 100);
+
+    // A second query appends after the rows held; one without rows adds none.
+    ASSERT_TRUE(table.Query("select * from info_type where ClassCode='O_CU';"));
+    ASSERT_TRUE(table.Query("select * from info_type where ClassCode='none';"));
+    EXPECT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.rows[2].ClassAbbr, "cu_o");
+}
+
+TEST_P(StoreRows, FailingSelectReportsItsErrorAndAddsNothing)
+{
+    VELK_NEED_BACKEND(GetParam());
+    StoreTest::InstalledDb db(GetParam(), {});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    InfoTypeTable table;
+    QString code;
+    QString text;
+    StoreTest::StdoutCapture out;
+    EXPECT_FALSE(table.Query("select * from info_typo;", &code, &text));
+    EXPECT_TRUE(out.Text().isEmpty());
+    EXPECT_FALSE(code.isEmpty());
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_TRUE(table.rows.empty());
+    EXPECT_FALSE(DatabaseLocation().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreRows, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const auto& info) { return std::string(TestDb::BackendName(info.param)); });
+
+TEST(StoreRows, NoDatabaseNoRows)
+{
+    int rows = 0;
+    EXPECT_FALSE(QueryRows("select 1", [&](const QSqlQuery&) { ++rows; }));
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(DatabaseLocation().isEmpty());
+}
