@@ -2,13 +2,9 @@
 
 #include "stores/RecordConversions.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/TradeAmounts.h"
 
 namespace {
-
-bool IsClosingOffset(uint8_t offset)
-{
-    return offset == OF_Close || offset == OF_CloseToday || offset == OF_CloseOldFirst;
-}
 
 bool IsOpening(uint8_t securityClass, uint8_t direction, uint8_t offset)
 {

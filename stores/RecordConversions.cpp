@@ -1,6 +1,8 @@
 #include "stores/RecordConversions.h"
 
+#include "app/DailyQuotes.h"
 #include "foundation/LocalCodec.h"
+#include "stores/DailyQuote.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/StatusNames.h"
 #include "stores/TradeNames.h"
@@ -161,7 +163,8 @@ void TransactionsRow::ToTrade(Trade& trade) const
     trade.StrategyId = static_cast<int16_t>(StrategyNo.toInt());
     trade.Account = FundAccountCode.toInt();
     trade.GroupId = GroupNo.toInt();
-    trade.OrderId = OrderNo.toInt();
+    // Order ids are 64-bit; a 32-bit read would turn larger ones into 0.
+    trade.OrderId = OrderNo.toLongLong();
     trade.Instrument = GetInstrumentId(SecuCode.toLatin1().constData());
     trade.MatchedPrice = DealPrice.toDouble();
     trade.MatchedQuantity = DealVolume;
@@ -170,6 +173,39 @@ void TransactionsRow::ToTrade(Trade& trade) const
     trade.HedgeFlag = static_cast<uint8_t>(HedgeFlagOfName(Hedge));
     CopyToField(trade.CounterTradeId, sizeof trade.CounterTradeId, TransNo);
     trade.CancelFlag = '0';
+}
+
+void ToDailyQuote(const DailyQuoteRow& row, DailyQuote& quote)
+{
+    quote.TradeDay = QString(row.Date).remove(QLatin1Char('-')).toInt();
+    quote.Instrument = GetInstrumentId(row.SecuCode.toLatin1().constData());
+    quote.Open = row.Open;
+    quote.High = row.High;
+    quote.Low = row.Low;
+    quote.Close = row.Close;
+    quote.PreClose = row.PreClose;
+    quote.Settle = row.Settle;
+    quote.PreSettle = row.PreSettle;
+    quote.Volume = row.Volume;
+    quote.Amount = row.Amount;
+    quote.OpenInterest = static_cast<int32_t>(row.Interest);
+}
+
+void ToDisplayRow(const DailyQuote& quote, DailyQuoteRow& row)
+{
+    row.Date = QString::number(quote.TradeDay);
+    row.SecuCode = QString::fromLatin1(GetSecuCode(quote.Instrument));
+    row.SecuName = FromLocal8(GetSecuNameOrInvalid(quote.Instrument));
+    row.Open = quote.Open;
+    row.High = quote.High;
+    row.Low = quote.Low;
+    row.Close = quote.Close;
+    row.PreClose = quote.PreClose;
+    row.Settle = quote.Settle;
+    row.PreSettle = quote.PreSettle;
+    row.Volume = quote.Volume;
+    row.Amount = quote.Amount;
+    row.Interest = quote.OpenInterest;
 }
 
 uint8_t PositionSlotOf(bool longSide, int8_t hedgeFlag)

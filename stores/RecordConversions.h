@@ -80,6 +80,16 @@ struct TransactionsRow
     void ToTrade(Trade& trade) const;
 };
 
+struct DailyQuote;
+struct DailyQuoteRow;
+
+// A daily_quote row as the quote of one day: the date with its dashes dropped,
+// the instrument of its code. IOPV and Deal of the quote stay as they were.
+void ToDailyQuote(const DailyQuoteRow& row, DailyQuote& quote);
+// A quote as a row for display: code with market and the security's name.
+// IOPV and Deal of the row stay as they were.
+void ToDisplayRow(const DailyQuote& quote, DailyQuoteRow& row);
+
 // The position slot of a side: long 1 (3 when hedging), short 2 (4 when hedging).
 uint8_t PositionSlotOf(bool longSide, int8_t hedgeFlag);
 // 0 for the stock slot, 1 for the speculation slots, 2 for every other slot.
