@@ -1,6 +1,7 @@
 #include "app/Facade.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 std::atomic<DatabaseManager*> installedDatabase{nullptr};
@@ -25,4 +26,25 @@ Calendar* GetCalendar()
 void InstallCalendar(Calendar* calendar)
 {
     installedCalendar.store(calendar);
+}
+
+namespace {
+std::mutex subscriberMutex;
+std::function<int(int64_t)> tickSubscriber;
+} // namespace
+
+int SubscribeTick(int64_t instrument)
+{
+    std::function<int(int64_t)> subscriber;
+    {
+        std::lock_guard<std::mutex> lock(subscriberMutex);
+        subscriber = tickSubscriber;
+    }
+    return subscriber ? subscriber(instrument) : -1;
+}
+
+void InstallTickSubscriber(std::function<int(int64_t)> subscriber)
+{
+    std::lock_guard<std::mutex> lock(subscriberMutex);
+    tickSubscriber = std::move(subscriber);
 }

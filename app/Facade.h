@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 class Calendar;
 class DatabaseManager;
 
@@ -13,3 +16,9 @@ void InstallDatabase(DatabaseManager* manager);
 // after login; null before that. The calendar stays owned by its installer.
 Calendar* GetCalendar();
 void InstallCalendar(Calendar* calendar);
+
+// Tick subscription of an instrument on the main server link (message 4/1).
+// The application object installs the sender when it builds its links; until
+// then a subscription does nothing and answers -1.
+int SubscribeTick(int64_t instrument);
+void InstallTickSubscriber(std::function<int(int64_t)> subscriber);

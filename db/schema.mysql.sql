@@ -137,6 +137,256 @@ CREATE TABLE option_structure_tier (
   PRIMARY KEY (TradeID, ParamName)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- OTC trades: terms, 27 columns in this order (inserts are positional).
+CREATE TABLE transaction_info (
+  TradeID VARCHAR(32) NOT NULL,
+  BookID VARCHAR(32) NOT NULL DEFAULT '',
+  CounterpartyID VARCHAR(64) NOT NULL DEFAULT '',
+  ClientAccount INT NOT NULL DEFAULT 0,
+  TradeStatus VARCHAR(32) NOT NULL DEFAULT '',
+  Direction VARCHAR(16) NOT NULL DEFAULT '',
+  OperationType VARCHAR(16) NOT NULL DEFAULT '',
+  LegNO VARCHAR(16) NOT NULL DEFAULT '',
+  ConfirmationDate VARCHAR(16) NOT NULL DEFAULT '',
+  StartDate VARCHAR(16) NOT NULL DEFAULT '',
+  ExpirationDate VARCHAR(16) NOT NULL DEFAULT '',
+  SettlementDate VARCHAR(16) NOT NULL DEFAULT '',
+  InstrumentType VARCHAR(32) NOT NULL DEFAULT '',
+  UndrlygAssetNum INT NOT NULL DEFAULT 0,
+  UndrlygAssetContract VARCHAR(32) NOT NULL DEFAULT '',
+  UndrlygAssetType VARCHAR(16) NOT NULL DEFAULT '',
+  UndrlygAssetCategory VARCHAR(16) NOT NULL DEFAULT '',
+  UndrlygAssetName VARCHAR(64) NOT NULL DEFAULT '',
+  UndrlygAssetTradgPlc VARCHAR(16) NOT NULL DEFAULT '',
+  UndrlygAssetCurrency VARCHAR(16) NOT NULL DEFAULT '',
+  UndrlygAssetQty VARCHAR(255) NULL,
+  NotinalPrincipleAmt DOUBLE NULL,
+  ParticipationRate DOUBLE NULL,
+  Leverage DOUBLE NULL,
+  PriceQuotation VARCHAR(32) NOT NULL DEFAULT '',
+  SettlementDays INT NOT NULL DEFAULT 0,
+  Remark VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (TradeID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- OTC trades: confirmation and book data, 17 columns in this order.
+CREATE TABLE transaction_asso_info (
+  TradeID VARCHAR(32) NOT NULL,
+  CounterpartyID VARCHAR(64) NOT NULL DEFAULT '',
+  ContractAmount DOUBLE NULL,
+  PriceSymbol VARCHAR(16) NOT NULL DEFAULT '',
+  ConfirmStatus VARCHAR(16) NOT NULL DEFAULT '0',
+  ConfirmationID VARCHAR(64) NOT NULL DEFAULT '',
+  BookID INT NOT NULL DEFAULT 0,
+  MasterAgreement VARCHAR(64) NOT NULL DEFAULT '',
+  SupplementAgreement VARCHAR(64) NOT NULL DEFAULT '',
+  Currency VARCHAR(16) NOT NULL DEFAULT '',
+  SettlementCurrency VARCHAR(16) NOT NULL DEFAULT '',
+  ExchangeRate DOUBLE NULL,
+  Trader VARCHAR(64) NOT NULL DEFAULT '',
+  Reviewer VARCHAR(64) NOT NULL DEFAULT '',
+  Channel VARCHAR(64) NOT NULL DEFAULT '',
+  Sales VARCHAR(64) NOT NULL DEFAULT '',
+  Remark VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (TradeID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- OTC trades: the product leg, 12 columns in this order.
+CREATE TABLE option_structure (
+  TradeID VARCHAR(32) NOT NULL,
+  UndrlygAssetInitialPrice DOUBLE NULL,
+  ExerciseDate VARCHAR(16) NOT NULL DEFAULT '',
+  ExerciseApproach VARCHAR(32) NOT NULL DEFAULT '',
+  OptionDirection VARCHAR(16) NOT NULL DEFAULT '',
+  OptionStructureType VARCHAR(64) NOT NULL DEFAULT '',
+  Annualized VARCHAR(16) NOT NULL DEFAULT '',
+  ExercisePrice DOUBLE NULL,
+  NonAnnualOptionFee DOUBLE NULL,
+  InitialValue DOUBLE NULL,
+  OptionValuePerShare DOUBLE NULL,
+  Volatility DOUBLE NULL,
+  PRIMARY KEY (TradeID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- OTC trades: terminations (close-outs), 17 columns in this order.
+CREATE TABLE termination_info (
+  TradeID VARCHAR(32) NOT NULL,
+  SettlementID VARCHAR(32) NOT NULL,
+  TerminationType VARCHAR(32) NOT NULL DEFAULT '',
+  TerminationDate VARCHAR(16) NOT NULL DEFAULT '',
+  TerminationPrice VARCHAR(32) NULL,
+  TerminationPL DOUBLE NULL,
+  TerminationQty VARCHAR(255) NULL,
+  TerminationNotionalAmt DOUBLE NULL,
+  CurrentNotionalAmt DOUBLE NULL,
+  TerminationVolatility DOUBLE NULL,
+  TerminationFee DOUBLE NULL,
+  SettleDate VARCHAR(16) NULL,
+  TerminationRatio DOUBLE NULL,
+  PaymentDirection VARCHAR(32) NULL,
+  Operator VARCHAR(64) NULL,
+  Reviewer VARCHAR(64) NULL,
+  Remark VARCHAR(255) NULL,
+  PRIMARY KEY (SettlementID),
+  KEY idx_termination_trade (TradeID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- OTC trades: daily clearing results.
+CREATE TABLE otc_clear_detail (
+  TradeID VARCHAR(32) NOT NULL,
+  Date VARCHAR(16) NOT NULL,
+  TradeState VARCHAR(32) NOT NULL DEFAULT '',
+  UndrlygAssetCurrentPrice DOUBLE NULL,
+  CurrentNotinalPrincipleAmt DOUBLE NULL,
+  CurrentUndrlygAssetQty BIGINT NULL,
+  CurrentValuePerShare DOUBLE NULL,
+  Volatility DOUBLE NULL,
+  CurrentValue DOUBLE NULL,
+  PendingPL DOUBLE NULL,
+  CumTerminationAmt DOUBLE NULL,
+  CumTermUndrlygAssetQty BIGINT NULL,
+  RiskFreeReturnRate DOUBLE NULL,
+  DiscountRate DOUBLE NULL,
+  Delta DOUBLE NULL,
+  DeltaCash DOUBLE NULL,
+  Gamma DOUBLE NULL,
+  GammaCash DOUBLE NULL,
+  Vega DOUBLE NULL,
+  Theta DOUBLE NULL,
+  Rho DOUBLE NULL,
+  TerminationValuePerShare DOUBLE NULL,
+  TerminationAmt DOUBLE NULL,
+  RealizedPL DOUBLE NULL,
+  TerminationTimes INT NULL,
+  PRIMARY KEY (TradeID, Date)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Products run by the desk, 6 text columns in this order.
+CREATE TABLE product_info (
+  ProductNo VARCHAR(64) NOT NULL,
+  ProductName VARCHAR(128) NOT NULL DEFAULT '',
+  ProductState VARCHAR(32) NOT NULL DEFAULT '',
+  ProductType VARCHAR(64) NOT NULL DEFAULT '',
+  EstablishedDate VARCHAR(16) NOT NULL DEFAULT '',
+  BookAccount VARCHAR(16) NOT NULL DEFAULT '',
+  PRIMARY KEY (ProductNo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Calendars; a day row must name a calendar of this list.
+CREATE TABLE trade_calendar_list (
+  name VARCHAR(64) NOT NULL,
+  region VARCHAR(64) NOT NULL DEFAULT '',
+  financialcenter VARCHAR(64) NOT NULL DEFAULT '',
+  Exchange VARCHAR(128) NOT NULL DEFAULT '',
+  OpDatetime VARCHAR(19) NOT NULL DEFAULT '',
+  PRIMARY KEY (name)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Days of the calendars, 5 text columns in this order.
+CREATE TABLE trade_calendar (
+  calendarname VARCHAR(64) NOT NULL,
+  date VARCHAR(8) NOT NULL,
+  TradeDayOrNot VARCHAR(8) NOT NULL DEFAULT '',
+  Remark VARCHAR(128) NOT NULL DEFAULT '',
+  OpDatetime VARCHAR(19) NOT NULL DEFAULT '',
+  PRIMARY KEY (calendarname, date),
+  CONSTRAINT fk_trade_calendar_list FOREIGN KEY (calendarname) REFERENCES trade_calendar_list (name)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Choice lists: NO numbers the list, value orders its items, the fifth column is the item text.
+CREATE TABLE enumeration_dict (
+  NO INT NOT NULL,
+  value INT NOT NULL,
+  ListName VARCHAR(64) NOT NULL DEFAULT '',
+  ItemCode VARCHAR(64) NOT NULL DEFAULT '',
+  ItemText VARCHAR(128) NOT NULL DEFAULT '',
+  PRIMARY KEY (NO, value)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Requests for quote, 11 text columns in this order.
+CREATE TABLE inquiry (
+  InquiryNO VARCHAR(32) NOT NULL,
+  PriceNO VARCHAR(32) NOT NULL DEFAULT '',
+  UnderlierCode VARCHAR(32) NOT NULL DEFAULT '',
+  UnderlierName VARCHAR(64) NOT NULL DEFAULT '',
+  Struct VARCHAR(64) NOT NULL DEFAULT '',
+  Term VARCHAR(16) NOT NULL DEFAULT '',
+  Notional VARCHAR(32) NOT NULL DEFAULT '',
+  Param TEXT NULL,
+  Direction VARCHAR(8) NOT NULL DEFAULT '',
+  Initiator VARCHAR(64) NOT NULL DEFAULT '',
+  InquiryTime VARCHAR(32) NOT NULL DEFAULT '',
+  PRIMARY KEY (InquiryNO)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Responses to requests for quote, 8 columns in this order.
+CREATE TABLE response (
+  ResponseNO INT NOT NULL AUTO_INCREMENT,
+  InquiryNO VARCHAR(32) NOT NULL DEFAULT '',
+  CounterParty VARCHAR(128) NOT NULL DEFAULT '',
+  responsetime VARCHAR(32) NOT NULL DEFAULT '',
+  responsetype VARCHAR(16) NOT NULL DEFAULT '',
+  param TEXT NULL,
+  response VARCHAR(255) NULL,
+  notional DOUBLE NULL,
+  PRIMARY KEY (ResponseNO)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Dividend-rate curves, 5 columns in this order.
+CREATE TABLE dividend_rate (
+  UndrlygSecuCode VARCHAR(32) NOT NULL,
+  Source VARCHAR(64) NOT NULL,
+  Date VARCHAR(8) NOT NULL,
+  Duration VARCHAR(8) NOT NULL,
+  InterestRate DOUBLE NULL,
+  PRIMARY KEY (UndrlygSecuCode, Source, Date, Duration)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Risk-free-rate curves, 5 columns in this order.
+CREATE TABLE risk_free_rate (
+  ClassAbbr VARCHAR(32) NOT NULL,
+  Source VARCHAR(64) NOT NULL,
+  Date VARCHAR(8) NOT NULL,
+  Duration VARCHAR(8) NOT NULL,
+  InterestRate DOUBLE NULL,
+  PRIMARY KEY (ClassAbbr, Source, Date, Duration)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Volatility surfaces, 7 columns in this order.
+CREATE TABLE volatility_surface (
+  UndrlygSecuCode VARCHAR(32) NOT NULL,
+  Date VARCHAR(8) NOT NULL,
+  Source VARCHAR(64) NOT NULL,
+  Scenario VARCHAR(32) NOT NULL DEFAULT '',
+  Duration VARCHAR(8) NOT NULL,
+  UndrlygPrice DOUBLE NOT NULL,
+  Volatility DOUBLE NULL,
+  PRIMARY KEY (UndrlygSecuCode, Date, Source, Duration, UndrlygPrice)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Margin rates per account and security (account 0 stands for every account).
+CREATE TABLE info_margin (
+  Account INT NOT NULL,
+  Date INT NOT NULL,
+  Instrument VARCHAR(32) NOT NULL,
+  Margin1 DOUBLE NULL,
+  Margin2 DOUBLE NULL,
+  PRIMARY KEY (Account, Date, Instrument)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Fees per account and security, 8 columns in this order.
+CREATE TABLE info_fee (
+  Account INT NOT NULL,
+  Date DATE NOT NULL,
+  Type INT NOT NULL DEFAULT 0,
+  Security VARCHAR(32) NOT NULL,
+  Method INT NOT NULL DEFAULT 0,
+  Fee1 DOUBLE NULL,
+  Fee2 DOUBLE NULL,
+  Fee3 DOUBLE NULL,
+  PRIMARY KEY (Account, Date, Security)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- Parameter catalogue of the structures (one row per structure and parameter).
 CREATE TABLE structure_param_list_clean (
   Type varchar(64) NOT NULL,
@@ -150,6 +400,164 @@ CREATE TABLE structure_param_list_clean (
   IsStrike varchar(8) DEFAULT NULL,
   IsProperty varchar(8) DEFAULT NULL,
   PRIMARY KEY (Type, Param)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Physical (broker counter) accounts, 22 columns in this order.
+CREATE TABLE account_physical (
+  Account INT NOT NULL,
+  AccountName VARCHAR(64) NOT NULL DEFAULT '',
+  Division VARCHAR(16) NOT NULL DEFAULT '',
+  AccountState VARCHAR(16) NOT NULL DEFAULT '',
+  FundTotal DOUBLE NULL,
+  CounterAddress VARCHAR(255) NOT NULL DEFAULT '',
+  CounterType VARCHAR(32) NOT NULL DEFAULT '',
+  DefaultChild VARCHAR(32) NOT NULL DEFAULT '',
+  BrokerID VARCHAR(32) NOT NULL DEFAULT '',
+  BrokerName VARCHAR(64) NOT NULL DEFAULT '',
+  LoginID VARCHAR(64) NOT NULL DEFAULT '',
+  LoginPassword VARCHAR(64) NOT NULL DEFAULT '',
+  TradePort VARCHAR(16) NOT NULL DEFAULT '',
+  QuotePort VARCHAR(16) NOT NULL DEFAULT '',
+  FundAccountCode VARCHAR(64) NOT NULL DEFAULT '',
+  SecurityAccountCode VARCHAR(64) NOT NULL DEFAULT '',
+  PortfolioCode VARCHAR(64) NOT NULL DEFAULT '',
+  AppID VARCHAR(64) NOT NULL DEFAULT '',
+  AuthCode VARCHAR(255) NOT NULL DEFAULT '',
+  EstablishedDate VARCHAR(16) NOT NULL DEFAULT '',
+  Remark VARCHAR(255) NOT NULL DEFAULT '',
+  Projects TEXT NULL,
+  KEY idx_account_physical (Account)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Links of trade accounts to physical accounts, 3 columns in this order.
+CREATE TABLE account_child_fund (
+  Account INT NOT NULL,
+  Division VARCHAR(16) NOT NULL DEFAULT '',
+  ParentAccount INT NOT NULL DEFAULT 0,
+  KEY idx_account_child_fund (Account),
+  KEY idx_account_child_fund_parent (ParentAccount)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Trade accounts of each login user: user, account, binding date yyyymmdd.
+CREATE TABLE account_user (
+  User VARCHAR(64) NOT NULL,
+  ClientAccount INT NOT NULL,
+  BindDate INT NOT NULL DEFAULT 0,
+  KEY idx_account_user (User)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Stock fund lines by trade date ("0": the running lines), 23 columns in this order.
+CREATE TABLE fund_account_stock (
+  TradeDate VARCHAR(16) NOT NULL,
+  Account INT NOT NULL,
+  SecurityFundAccountCode VARCHAR(64) NOT NULL DEFAULT '',
+  FundBalanceCurrent DOUBLE NULL,
+  FrozenAmount DOUBLE NULL,
+  PendingAmount DOUBLE NULL,
+  FundAvail DOUBLE NULL,
+  TradeAmount DOUBLE NULL,
+  DepositWithdrawal DOUBLE NULL,
+  FundBalanceLast DOUBLE NULL,
+  StockMarketValue DOUBLE NULL,
+  AdjustAmount DOUBLE NULL,
+  TotalAsset DOUBLE NULL,
+  TotalFee DOUBLE NULL,
+  StampTax DOUBLE NULL,
+  Brokerage DOUBLE NULL,
+  TransferFee DOUBLE NULL,
+  ManagementFee DOUBLE NULL,
+  CommissionFee DOUBLE NULL,
+  OtherFee DOUBLE NULL,
+  DueInterest DOUBLE NULL,
+  ActualInterest DOUBLE NULL,
+  Currency VARCHAR(16) NOT NULL DEFAULT 'RMB',
+  KEY idx_fund_account_stock (TradeDate, Account)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Futures and options fund lines by trade date, 32 columns in this order.
+CREATE TABLE fund_account_fut_opt (
+  Account INT NOT NULL,
+  TradeDate VARCHAR(16) NOT NULL,
+  BalanceBeginPerDay DOUBLE NULL,
+  BalanceBeginPerDeal DOUBLE NULL,
+  DepositWithdrawal DOUBLE NULL,
+  PLPerDay DOUBLE NULL,
+  PLPerDeal DOUBLE NULL,
+  AccumPLPerDeal DOUBLE NULL,
+  ExercisePL DOUBLE NULL,
+  Commission DOUBLE NULL,
+  TradingFee DOUBLE NULL,
+  ExerciseFee DOUBLE NULL,
+  DeliveryFee DOUBLE NULL,
+  PremiumTotal DOUBLE NULL,
+  PremiumReceived DOUBLE NULL,
+  PremiumPaid DOUBLE NULL,
+  MonetaryOffsetAmount DOUBLE NULL,
+  NonMonetaryOffsetAmount DOUBLE NULL,
+  MarginOccupied DOUBLE NULL,
+  DeliveryMargin DOUBLE NULL,
+  BalanceClosePerDay DOUBLE NULL,
+  BalanceClosePerDeal DOUBLE NULL,
+  MarketValue_long DOUBLE NULL,
+  MarketValue_short DOUBLE NULL,
+  MarketValue_equity DOUBLE NULL,
+  ClientEquity DOUBLE NULL,
+  MonetaryFund DOUBLE NULL,
+  FundAvail DOUBLE NULL,
+  RiskDegree DOUBLE NULL,
+  MarginCall DOUBLE NULL,
+  FrozenFund DOUBLE NULL,
+  Currency VARCHAR(16) NOT NULL DEFAULT 'RMB',
+  KEY idx_fund_account_fut_opt (TradeDate, Account)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Stock position lines by trade date, 17 columns in this order.
+CREATE TABLE position_stock (
+  TradeDate VARCHAR(16) NOT NULL,
+  Account VARCHAR(16) NOT NULL,
+  StockFundAccountNo VARCHAR(64) NOT NULL DEFAULT '',
+  TradingCode VARCHAR(64) NOT NULL DEFAULT '',
+  SecurityAccountCode VARCHAR(64) NOT NULL DEFAULT '',
+  SecuCode VARCHAR(32) NOT NULL DEFAULT '',
+  SecuName VARCHAR(64) NOT NULL DEFAULT '',
+  Position INT NOT NULL DEFAULT 0,
+  Available INT NOT NULL DEFAULT 0,
+  FrozenQuantity INT NOT NULL DEFAULT 0,
+  PendingQuantity INT NOT NULL DEFAULT 0,
+  Cost DOUBLE NULL,
+  Close DOUBLE NULL,
+  PreClose DOUBLE NULL,
+  FloatingPL DOUBLE NULL,
+  MarketValue DOUBLE NULL,
+  FrozenMarketValue DOUBLE NULL,
+  KEY idx_position_stock (TradeDate, Account)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Futures and options position lines by trade date, 22 columns in this order.
+CREATE TABLE position_fut_opt (
+  TradeDate VARCHAR(16) NOT NULL,
+  Account VARCHAR(16) NOT NULL,
+  SecurityFundAccountCode VARCHAR(64) NOT NULL DEFAULT '',
+  TradingCode VARCHAR(64) NOT NULL DEFAULT '',
+  SecurityAccountCode VARCHAR(64) NOT NULL DEFAULT '',
+  SecuCode VARCHAR(32) NOT NULL DEFAULT '',
+  Direction VARCHAR(8) NOT NULL DEFAULT '',
+  Hedge VARCHAR(8) NOT NULL DEFAULT '',
+  Position DOUBLE NULL,
+  Frozen DOUBLE NULL,
+  Available DOUBLE NULL,
+  Margin DOUBLE NULL,
+  Cost DOUBLE NULL,
+  PreSettle DOUBLE NULL,
+  Settle DOUBLE NULL,
+  FloatingPLDaily DOUBLE NULL,
+  FloatingPLDeal DOUBLE NULL,
+  MarketValue DOUBLE NULL,
+  OptionType VARCHAR(8) NOT NULL DEFAULT '',
+  Strike DOUBLE NULL,
+  UndrlygCode VARCHAR(32) NOT NULL DEFAULT '',
+  Covered VARCHAR(8) NOT NULL DEFAULT '',
+  KEY idx_position_fut_opt (TradeDate, Account)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Products (futures products and option families), 18 columns read by position.
@@ -173,26 +581,4 @@ CREATE TABLE info_type (
   NightTrading VARCHAR(8) NOT NULL DEFAULT '',
   Inhouse VARCHAR(8) NOT NULL DEFAULT '',
   KEY idx_info_type_class (ClassCode)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
--- Named trade calendars, 5 columns in this order.
-CREATE TABLE trade_calendar_list (
-  name VARCHAR(64) NOT NULL,
-  region VARCHAR(64) NOT NULL DEFAULT '',
-  financialcenter VARCHAR(64) NOT NULL DEFAULT '',
-  Exchange VARCHAR(128) NOT NULL DEFAULT '',
-  OpDatetime VARCHAR(19) NOT NULL DEFAULT '',
-  PRIMARY KEY (name)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
--- Days of the named calendars, 5 columns in this order. TradeDayOrNot is
--- "是" for a trading day.
-CREATE TABLE trade_calendar (
-  calendarname VARCHAR(64) NOT NULL,
-  date VARCHAR(8) NOT NULL,
-  TradeDayOrNot VARCHAR(8) NOT NULL DEFAULT '',
-  Remark VARCHAR(128) NOT NULL DEFAULT '',
-  OpDatetime VARCHAR(19) NOT NULL DEFAULT '',
-  PRIMARY KEY (calendarname, date),
-  CONSTRAINT fk_trade_calendar_list FOREIGN KEY (calendarname) REFERENCES trade_calendar_list (name)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -129,6 +129,255 @@ CREATE TABLE option_structure_tier (
   PRIMARY KEY (TradeID, ParamName)
 );
 
+-- OTC trades: terms, 27 columns in this order (inserts are positional).
+CREATE TABLE transaction_info (
+  TradeID TEXT NOT NULL,
+  BookID TEXT NOT NULL DEFAULT '',
+  CounterpartyID TEXT NOT NULL DEFAULT '',
+  ClientAccount INTEGER NOT NULL DEFAULT 0,
+  TradeStatus TEXT NOT NULL DEFAULT '',
+  Direction TEXT NOT NULL DEFAULT '',
+  OperationType TEXT NOT NULL DEFAULT '',
+  LegNO TEXT NOT NULL DEFAULT '',
+  ConfirmationDate TEXT NOT NULL DEFAULT '',
+  StartDate TEXT NOT NULL DEFAULT '',
+  ExpirationDate TEXT NOT NULL DEFAULT '',
+  SettlementDate TEXT NOT NULL DEFAULT '',
+  InstrumentType TEXT NOT NULL DEFAULT '',
+  UndrlygAssetNum INTEGER NOT NULL DEFAULT 0,
+  UndrlygAssetContract TEXT NOT NULL DEFAULT '',
+  UndrlygAssetType TEXT NOT NULL DEFAULT '',
+  UndrlygAssetCategory TEXT NOT NULL DEFAULT '',
+  UndrlygAssetName TEXT NOT NULL DEFAULT '',
+  UndrlygAssetTradgPlc TEXT NOT NULL DEFAULT '',
+  UndrlygAssetCurrency TEXT NOT NULL DEFAULT '',
+  UndrlygAssetQty TEXT,
+  NotinalPrincipleAmt REAL,
+  ParticipationRate REAL,
+  Leverage REAL,
+  PriceQuotation TEXT NOT NULL DEFAULT '',
+  SettlementDays INTEGER NOT NULL DEFAULT 0,
+  Remark TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (TradeID)
+);
+
+-- OTC trades: confirmation and book data, 17 columns in this order.
+CREATE TABLE transaction_asso_info (
+  TradeID TEXT NOT NULL,
+  CounterpartyID TEXT NOT NULL DEFAULT '',
+  ContractAmount REAL,
+  PriceSymbol TEXT NOT NULL DEFAULT '',
+  ConfirmStatus TEXT NOT NULL DEFAULT '0',
+  ConfirmationID TEXT NOT NULL DEFAULT '',
+  BookID INTEGER NOT NULL DEFAULT 0,
+  MasterAgreement TEXT NOT NULL DEFAULT '',
+  SupplementAgreement TEXT NOT NULL DEFAULT '',
+  Currency TEXT NOT NULL DEFAULT '',
+  SettlementCurrency TEXT NOT NULL DEFAULT '',
+  ExchangeRate REAL,
+  Trader TEXT NOT NULL DEFAULT '',
+  Reviewer TEXT NOT NULL DEFAULT '',
+  Channel TEXT NOT NULL DEFAULT '',
+  Sales TEXT NOT NULL DEFAULT '',
+  Remark TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (TradeID)
+);
+
+-- OTC trades: the product leg, 12 columns in this order.
+CREATE TABLE option_structure (
+  TradeID TEXT NOT NULL,
+  UndrlygAssetInitialPrice REAL,
+  ExerciseDate TEXT NOT NULL DEFAULT '',
+  ExerciseApproach TEXT NOT NULL DEFAULT '',
+  OptionDirection TEXT NOT NULL DEFAULT '',
+  OptionStructureType TEXT NOT NULL DEFAULT '',
+  Annualized TEXT NOT NULL DEFAULT '',
+  ExercisePrice REAL,
+  NonAnnualOptionFee REAL,
+  InitialValue REAL,
+  OptionValuePerShare REAL,
+  Volatility REAL,
+  PRIMARY KEY (TradeID)
+);
+
+-- OTC trades: terminations (close-outs), 17 columns in this order.
+CREATE TABLE termination_info (
+  TradeID TEXT NOT NULL,
+  SettlementID TEXT NOT NULL,
+  TerminationType TEXT NOT NULL DEFAULT '',
+  TerminationDate TEXT NOT NULL DEFAULT '',
+  TerminationPrice TEXT,
+  TerminationPL REAL,
+  TerminationQty TEXT,
+  TerminationNotionalAmt REAL,
+  CurrentNotionalAmt REAL,
+  TerminationVolatility REAL,
+  TerminationFee REAL,
+  SettleDate TEXT,
+  TerminationRatio REAL,
+  PaymentDirection TEXT,
+  Operator TEXT,
+  Reviewer TEXT,
+  Remark TEXT,
+  PRIMARY KEY (SettlementID)
+);
+CREATE INDEX idx_termination_trade ON termination_info (TradeID);
+
+-- OTC trades: daily clearing results.
+CREATE TABLE otc_clear_detail (
+  TradeID TEXT NOT NULL,
+  Date TEXT NOT NULL,
+  TradeState TEXT NOT NULL DEFAULT '',
+  UndrlygAssetCurrentPrice REAL,
+  CurrentNotinalPrincipleAmt REAL,
+  CurrentUndrlygAssetQty INTEGER,
+  CurrentValuePerShare REAL,
+  Volatility REAL,
+  CurrentValue REAL,
+  PendingPL REAL,
+  CumTerminationAmt REAL,
+  CumTermUndrlygAssetQty INTEGER,
+  RiskFreeReturnRate REAL,
+  DiscountRate REAL,
+  Delta REAL,
+  DeltaCash REAL,
+  Gamma REAL,
+  GammaCash REAL,
+  Vega REAL,
+  Theta REAL,
+  Rho REAL,
+  TerminationValuePerShare REAL,
+  TerminationAmt REAL,
+  RealizedPL REAL,
+  TerminationTimes INTEGER,
+  PRIMARY KEY (TradeID, Date)
+);
+
+-- Products run by the desk, 6 text columns in this order.
+CREATE TABLE product_info (
+  ProductNo TEXT NOT NULL,
+  ProductName TEXT NOT NULL DEFAULT '',
+  ProductState TEXT NOT NULL DEFAULT '',
+  ProductType TEXT NOT NULL DEFAULT '',
+  EstablishedDate TEXT NOT NULL DEFAULT '',
+  BookAccount TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (ProductNo)
+);
+
+-- Calendars; a day row must name a calendar of this list.
+CREATE TABLE trade_calendar_list (
+  name TEXT NOT NULL,
+  region TEXT NOT NULL DEFAULT '',
+  financialcenter TEXT NOT NULL DEFAULT '',
+  Exchange TEXT NOT NULL DEFAULT '',
+  OpDatetime TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (name)
+);
+
+-- Days of the calendars, 5 text columns in this order.
+CREATE TABLE trade_calendar (
+  calendarname TEXT NOT NULL,
+  date TEXT NOT NULL,
+  TradeDayOrNot TEXT NOT NULL DEFAULT '',
+  Remark TEXT NOT NULL DEFAULT '',
+  OpDatetime TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (calendarname, date),
+  FOREIGN KEY (calendarname) REFERENCES trade_calendar_list (name)
+);
+
+-- Choice lists: NO numbers the list, value orders its items, the fifth column is the item text.
+CREATE TABLE enumeration_dict (
+  NO INTEGER NOT NULL,
+  value INTEGER NOT NULL,
+  ListName TEXT NOT NULL DEFAULT '',
+  ItemCode TEXT NOT NULL DEFAULT '',
+  ItemText TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (NO, value)
+);
+
+-- Requests for quote, 11 text columns in this order.
+CREATE TABLE inquiry (
+  InquiryNO TEXT NOT NULL,
+  PriceNO TEXT NOT NULL DEFAULT '',
+  UnderlierCode TEXT NOT NULL DEFAULT '',
+  UnderlierName TEXT NOT NULL DEFAULT '',
+  Struct TEXT NOT NULL DEFAULT '',
+  Term TEXT NOT NULL DEFAULT '',
+  Notional TEXT NOT NULL DEFAULT '',
+  Param TEXT,
+  Direction TEXT NOT NULL DEFAULT '',
+  Initiator TEXT NOT NULL DEFAULT '',
+  InquiryTime TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (InquiryNO)
+);
+
+-- Responses to requests for quote, 8 columns in this order.
+CREATE TABLE response (
+  ResponseNO INTEGER PRIMARY KEY AUTOINCREMENT,
+  InquiryNO TEXT NOT NULL DEFAULT '',
+  CounterParty TEXT NOT NULL DEFAULT '',
+  responsetime TEXT NOT NULL DEFAULT '',
+  responsetype TEXT NOT NULL DEFAULT '',
+  param TEXT,
+  response TEXT,
+  notional REAL
+);
+
+-- Dividend-rate curves, 5 columns in this order.
+CREATE TABLE dividend_rate (
+  UndrlygSecuCode TEXT NOT NULL,
+  Source TEXT NOT NULL,
+  Date TEXT NOT NULL,
+  Duration TEXT NOT NULL,
+  InterestRate REAL,
+  PRIMARY KEY (UndrlygSecuCode, Source, Date, Duration)
+);
+
+-- Risk-free-rate curves, 5 columns in this order.
+CREATE TABLE risk_free_rate (
+  ClassAbbr TEXT NOT NULL,
+  Source TEXT NOT NULL,
+  Date TEXT NOT NULL,
+  Duration TEXT NOT NULL,
+  InterestRate REAL,
+  PRIMARY KEY (ClassAbbr, Source, Date, Duration)
+);
+
+-- Volatility surfaces, 7 columns in this order.
+CREATE TABLE volatility_surface (
+  UndrlygSecuCode TEXT NOT NULL,
+  Date TEXT NOT NULL,
+  Source TEXT NOT NULL,
+  Scenario TEXT NOT NULL DEFAULT '',
+  Duration TEXT NOT NULL,
+  UndrlygPrice REAL NOT NULL,
+  Volatility REAL,
+  PRIMARY KEY (UndrlygSecuCode, Date, Source, Duration, UndrlygPrice)
+);
+
+-- Margin rates per account and security (account 0 stands for every account).
+CREATE TABLE info_margin (
+  Account INTEGER NOT NULL,
+  Date INTEGER NOT NULL,
+  Instrument TEXT NOT NULL,
+  Margin1 REAL,
+  Margin2 REAL,
+  PRIMARY KEY (Account, Date, Instrument)
+);
+
+-- Fees per account and security, 8 columns in this order.
+CREATE TABLE info_fee (
+  Account INTEGER NOT NULL,
+  Date TEXT NOT NULL,
+  Type INTEGER NOT NULL DEFAULT 0,
+  Security TEXT NOT NULL,
+  Method INTEGER NOT NULL DEFAULT 0,
+  Fee1 REAL,
+  Fee2 REAL,
+  Fee3 REAL,
+  PRIMARY KEY (Account, Date, Security)
+);
+
 -- Parameter catalogue of the structures (one row per structure and parameter).
 CREATE TABLE structure_param_list_clean (
   Type TEXT NOT NULL,
@@ -143,6 +392,172 @@ CREATE TABLE structure_param_list_clean (
   IsProperty TEXT,
   PRIMARY KEY (Type, Param)
 );
+
+-- Physical (broker counter) accounts, 22 columns in this order.
+CREATE TABLE account_physical (
+  Account INTEGER NOT NULL,
+  AccountName TEXT NOT NULL DEFAULT '',
+  Division TEXT NOT NULL DEFAULT '',
+  AccountState TEXT NOT NULL DEFAULT '',
+  FundTotal REAL,
+  CounterAddress TEXT NOT NULL DEFAULT '',
+  CounterType TEXT NOT NULL DEFAULT '',
+  DefaultChild TEXT NOT NULL DEFAULT '',
+  BrokerID TEXT NOT NULL DEFAULT '',
+  BrokerName TEXT NOT NULL DEFAULT '',
+  LoginID TEXT NOT NULL DEFAULT '',
+  LoginPassword TEXT NOT NULL DEFAULT '',
+  TradePort TEXT NOT NULL DEFAULT '',
+  QuotePort TEXT NOT NULL DEFAULT '',
+  FundAccountCode TEXT NOT NULL DEFAULT '',
+  SecurityAccountCode TEXT NOT NULL DEFAULT '',
+  PortfolioCode TEXT NOT NULL DEFAULT '',
+  AppID TEXT NOT NULL DEFAULT '',
+  AuthCode TEXT NOT NULL DEFAULT '',
+  EstablishedDate TEXT NOT NULL DEFAULT '',
+  Remark TEXT NOT NULL DEFAULT '',
+  Projects TEXT
+);
+
+CREATE INDEX idx_account_physical ON account_physical (Account);
+
+-- Links of trade accounts to physical accounts, 3 columns in this order.
+CREATE TABLE account_child_fund (
+  Account INTEGER NOT NULL,
+  Division TEXT NOT NULL DEFAULT '',
+  ParentAccount INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE INDEX idx_account_child_fund ON account_child_fund (Account);
+
+CREATE INDEX idx_account_child_fund_parent ON account_child_fund (ParentAccount);
+
+-- Trade accounts of each login user: user, account, binding date yyyymmdd.
+CREATE TABLE account_user (
+  User TEXT NOT NULL,
+  ClientAccount INTEGER NOT NULL,
+  BindDate INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE INDEX idx_account_user ON account_user (User);
+
+-- Stock fund lines by trade date ("0": the running lines), 23 columns in this order.
+CREATE TABLE fund_account_stock (
+  TradeDate TEXT NOT NULL,
+  Account INTEGER NOT NULL,
+  SecurityFundAccountCode TEXT NOT NULL DEFAULT '',
+  FundBalanceCurrent REAL,
+  FrozenAmount REAL,
+  PendingAmount REAL,
+  FundAvail REAL,
+  TradeAmount REAL,
+  DepositWithdrawal REAL,
+  FundBalanceLast REAL,
+  StockMarketValue REAL,
+  AdjustAmount REAL,
+  TotalAsset REAL,
+  TotalFee REAL,
+  StampTax REAL,
+  Brokerage REAL,
+  TransferFee REAL,
+  ManagementFee REAL,
+  CommissionFee REAL,
+  OtherFee REAL,
+  DueInterest REAL,
+  ActualInterest REAL,
+  Currency TEXT NOT NULL DEFAULT 'RMB'
+);
+
+CREATE INDEX idx_fund_account_stock ON fund_account_stock (TradeDate, Account);
+
+-- Futures and options fund lines by trade date, 32 columns in this order.
+CREATE TABLE fund_account_fut_opt (
+  Account INTEGER NOT NULL,
+  TradeDate TEXT NOT NULL,
+  BalanceBeginPerDay REAL,
+  BalanceBeginPerDeal REAL,
+  DepositWithdrawal REAL,
+  PLPerDay REAL,
+  PLPerDeal REAL,
+  AccumPLPerDeal REAL,
+  ExercisePL REAL,
+  Commission REAL,
+  TradingFee REAL,
+  ExerciseFee REAL,
+  DeliveryFee REAL,
+  PremiumTotal REAL,
+  PremiumReceived REAL,
+  PremiumPaid REAL,
+  MonetaryOffsetAmount REAL,
+  NonMonetaryOffsetAmount REAL,
+  MarginOccupied REAL,
+  DeliveryMargin REAL,
+  BalanceClosePerDay REAL,
+  BalanceClosePerDeal REAL,
+  MarketValue_long REAL,
+  MarketValue_short REAL,
+  MarketValue_equity REAL,
+  ClientEquity REAL,
+  MonetaryFund REAL,
+  FundAvail REAL,
+  RiskDegree REAL,
+  MarginCall REAL,
+  FrozenFund REAL,
+  Currency TEXT NOT NULL DEFAULT 'RMB'
+);
+
+CREATE INDEX idx_fund_account_fut_opt ON fund_account_fut_opt (TradeDate, Account);
+
+-- Stock position lines by trade date, 17 columns in this order.
+CREATE TABLE position_stock (
+  TradeDate TEXT NOT NULL,
+  Account TEXT NOT NULL,
+  StockFundAccountNo TEXT NOT NULL DEFAULT '',
+  TradingCode TEXT NOT NULL DEFAULT '',
+  SecurityAccountCode TEXT NOT NULL DEFAULT '',
+  SecuCode TEXT NOT NULL DEFAULT '',
+  SecuName TEXT NOT NULL DEFAULT '',
+  Position INTEGER NOT NULL DEFAULT 0,
+  Available INTEGER NOT NULL DEFAULT 0,
+  FrozenQuantity INTEGER NOT NULL DEFAULT 0,
+  PendingQuantity INTEGER NOT NULL DEFAULT 0,
+  Cost REAL,
+  Close REAL,
+  PreClose REAL,
+  FloatingPL REAL,
+  MarketValue REAL,
+  FrozenMarketValue REAL
+);
+
+CREATE INDEX idx_position_stock ON position_stock (TradeDate, Account);
+
+-- Futures and options position lines by trade date, 22 columns in this order.
+CREATE TABLE position_fut_opt (
+  TradeDate TEXT NOT NULL,
+  Account TEXT NOT NULL,
+  SecurityFundAccountCode TEXT NOT NULL DEFAULT '',
+  TradingCode TEXT NOT NULL DEFAULT '',
+  SecurityAccountCode TEXT NOT NULL DEFAULT '',
+  SecuCode TEXT NOT NULL DEFAULT '',
+  Direction TEXT NOT NULL DEFAULT '',
+  Hedge TEXT NOT NULL DEFAULT '',
+  Position REAL,
+  Frozen REAL,
+  Available REAL,
+  Margin REAL,
+  Cost REAL,
+  PreSettle REAL,
+  Settle REAL,
+  FloatingPLDaily REAL,
+  FloatingPLDeal REAL,
+  MarketValue REAL,
+  OptionType TEXT NOT NULL DEFAULT '',
+  Strike REAL,
+  UndrlygCode TEXT NOT NULL DEFAULT '',
+  Covered TEXT NOT NULL DEFAULT ''
+);
+
+CREATE INDEX idx_position_fut_opt ON position_fut_opt (TradeDate, Account);
 
 -- Products (futures products and option families), 18 columns read by position.
 CREATE TABLE info_type (
@@ -166,23 +581,3 @@ CREATE TABLE info_type (
   Inhouse TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX idx_info_type_class ON info_type (ClassCode);
-
--- Named trade calendars, 5 columns in this order.
-CREATE TABLE trade_calendar_list (
-  name TEXT NOT NULL PRIMARY KEY,
-  region TEXT NOT NULL DEFAULT '',
-  financialcenter TEXT NOT NULL DEFAULT '',
-  Exchange TEXT NOT NULL DEFAULT '',
-  OpDatetime TEXT NOT NULL DEFAULT ''
-);
-
--- Days of the named calendars, 5 columns in this order. TradeDayOrNot is
--- "是" for a trading day.
-CREATE TABLE trade_calendar (
-  calendarname TEXT NOT NULL REFERENCES trade_calendar_list (name),
-  date TEXT NOT NULL,
-  TradeDayOrNot TEXT NOT NULL DEFAULT '',
-  Remark TEXT NOT NULL DEFAULT '',
-  OpDatetime TEXT NOT NULL DEFAULT '',
-  PRIMARY KEY (calendarname, date)
-);

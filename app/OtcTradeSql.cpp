@@ -1,0 +1,247 @@
+#include "app/OtcTradeSql.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/OwnQuery.h"
+#include "app/RowTables.h"
+#include "foundation/SqlText.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+bool Exec(const QString& sql)
+{
+    DatabaseManager* manager = GetDatabase();
+    return manager && manager->Exec(sql);
+}
+
+QString TierStatement(const char* verb, const QString& tradeId, const QString& paramName,
+                      const QString& value)
+{
+    return QLatin1String(verb) + QLatin1String(" option_structure_tier values(") + SqlLiteral(tradeId) +
+           QLatin1Char(',') + SqlLiteral(paramName) + QLatin1Char(',') + SqlLiteral(value) +
+           QLatin1Char(')');
+}
+
+int CollectIds(const QString& sql, QStringList& ids)
+{
+    if (const std::unique_ptr<QSqlQuery> query = RunOwnQuery(sql))
+        while (query->next())
+            ids << query->value(0).toString();
+    return ids.size();
+}
+
+// Column 0 of the first row with two decimals; false when there is no row.
+bool FirstAmountText(const QString& sql, QString& out)
+{
+    const std::unique_ptr<QSqlQuery> query = RunOwnQuery(sql);
+    if (!query || !query->next())
+        return false;
+    const QVariant value = query->value(0);
+    bool ok = false;
+    const double amount = value.isNull() ? std::nan("") : value.toDouble(&ok);
+    out = SqlNumber(ok ? amount : std::nan(""), 2);
+    return true;
+}
+
+// Runs a reader statement of GetRemainingQuantity; a failure is logged.
+std::unique_ptr<QSqlQuery> RunLogged(const QString& sql)
+{
+    QSqlError error;
+    std::unique_ptr<QSqlQuery> query = RunOwnQuery(sql, &error);
+    if (!query)
+        LogSqlError(sql, error);
+    return query;
+}
+
+} // namespace
+
+void InsertOptionStructureTier(const QString& tradeId, const QString& paramName, const QString& value)
+{
+    Exec(TierStatement("insert into", tradeId, paramName, value));
+}
+
+void ReplaceStructureTierRow(const QString& tradeId, const QString& paramName, const QString& value)
+{
+    Exec(TierStatement("replace into", tradeId, paramName, value));
+}
+
+int UpdateOptionStructureParam(const QString& tradeId, const QString& paramName, const QString& value)
+{
+    const QString sql = QLatin1String("update option_structure_tier set paramvalue =") + SqlLiteral(value) +
+                        QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) +
+                        QLatin1String(" and paramname = ") + SqlLiteral(paramName);
+    return Exec(sql) ? 0 : -1;
+}
+
+int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tradeId)
+{
+    table.Load(QStringLiteral("option_structure_tier"), QLatin1String("where TradeID =") + SqlLiteral(tradeId));
+    return static_cast<int>(table.size());
+}
+
+bool UpdateStructureInitialPrice(const QString& tradeId, double initialPrice, double initialValue,
+                                 double valuePerShare)
+{
+    const QString sql = QLatin1String("update option_structure set UndrlygAssetInitialPrice = ") +
+                        SqlQuotedG6(initialPrice) + QLatin1String(", InitialValue = ") +
+                        SqlQuotedG6(initialValue) + QLatin1String(",  OptionValuePerShare =") +
+                        SqlQuotedG6(valuePerShare) + QLatin1String(" where TradeID = ") +
+                        SqlLiteral(tradeId) + QLatin1Char(';');
+    return Exec(sql);
+}
+
+bool UpdateOptionStructureVolStrike(const QString& tradeId, double volatility, double strike)
+{
+    const QString strikeText = std::isfinite(strike) ? SqlQuotedNumber(strike, 2) : QStringLiteral("null");
+    const QString sql = QLatin1String("update option_structure set Volatility = ") + SqlQuotedG6(volatility) +
+                        QLatin1String(", ExercisePrice = ") + strikeText + QLatin1String(" where TradeID = ") +
+                        SqlLiteral(tradeId) + QLatin1Char(';');
+    return Exec(sql);
+}
+
+bool UpdateTransactionTerms(const QString& tradeId, int32_t startDate, int32_t expirationDate,
+                            const QString& underlyingCode, double notional)
+{
+    const QString sql = QLatin1String("update transaction_info set StartDate = '") + QString::number(startDate) +
+                        QLatin1String("', ExpirationDate = '") + QString::number(expirationDate) +
+                        QLatin1String("', UndrlygAssetContract = ") + SqlLiteral(underlyingCode) +
+                        QLatin1String(", NotinalPrincipleAmt = ") + SqlQuotedG6(notional) +
+                        QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
+    return Exec(sql);
+}
+
+bool UpdateTradeUnderlyingQty(const QString& tradeId, double quantity)
+{
+    // The readers split the text at "," and parse whole numbers, so a double
+    // such as 1000.0 must not reach the table as "1000.0".
+    QString text = QStringLiteral("null");
+    if (std::isfinite(quantity) && std::fabs(quantity) < 9.2e18)
+        text = QLatin1Char('\'') + QString::number(static_cast<qlonglong>(std::llround(quantity))) +
+               QLatin1Char('\'');
+    const QString sql = QLatin1String("update transaction_info set UndrlygAssetQty = ") + text +
+                        QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
+    return Exec(sql);
+}
+
+int ListClientTradeIds(QStringList& ids)
+{
+    return CollectIds(QStringLiteral("select TradeID from transaction_info where OperationType!='SELF'"), ids);
+}
+
+int ListSelfTradeIds(QStringList& ids)
+{
+    return CollectIds(QStringLiteral("select TradeID from transaction_info where OperationType='SELF'"), ids);
+}
+
+QString GetMaxTransactionTradeId()
+{
+    return FirstValueText(QStringLiteral("select max(tradeid) from transaction_info where TradeID like 'T%'"),
+                          QStringLiteral("0"));
+}
+
+QString GetMaxStructureTradeId()
+{
+    return FirstValueText(QStringLiteral("select max(TradeID) from (select TradeID from option_structure union "
+                                         "select TradeID from option_structure_tier) structrue where TradeID "
+                                         "like 'P%';"),
+                          QStringLiteral("0"));
+}
+
+QString GetMaxSettlementId()
+{
+    return FirstValueText(
+        QStringLiteral("select max(SettlementID) from termination_info where SettlementID like 'T%';"),
+        QStringLiteral("0"));
+}
+
+QString GetCurrentNotional(const QString& tradeId)
+{
+    QString out;
+    if (FirstAmountText(QLatin1String("Select CurrentNotionalAmt from termination_info where TradeID = ") +
+                            SqlLiteral(tradeId) + QLatin1String(" order by SettlementID DESC;"),
+                        out))
+        return out;
+    if (FirstAmountText(QLatin1String("Select NotinalPrincipleAmt from transaction_info where TradeID = ") +
+                            SqlLiteral(tradeId) + QLatin1Char(';'),
+                        out))
+        return out;
+    return QString();
+}
+
+QString GetRemainingQuantity(const QString& tradeId)
+{
+    const std::unique_ptr<QSqlQuery> trade = RunLogged(
+        QLatin1String("Select UndrlygAssetQty from transaction_info where TradeID = ") + SqlLiteral(tradeId));
+    if (!trade)
+        return QString();
+    QStringList quantities;
+    if (trade->next()) {
+        const QString stored = trade->value(0).toString();
+        if (!stored.isEmpty())
+            quantities = stored.split(QLatin1Char(','));
+    }
+
+    const std::unique_ptr<QSqlQuery> terminations = RunLogged(
+        QLatin1String("Select TerminationQty from termination_info where TradeID = ") + SqlLiteral(tradeId));
+    if (!terminations)
+        return QString();
+    std::vector<QStringList> terminated;
+    while (terminations->next())
+        terminated.push_back(terminations->value(0).toString().split(QLatin1Char(',')));
+    if (terminated.empty())
+        return quantities.join(QLatin1Char(','));
+
+    QStringList remaining;
+    for (int leg = 0; leg < quantities.size(); ++leg) {
+        qlonglong sum = 0;
+        for (const QStringList& parts : terminated) {
+            // A termination written for another number of legs ends the sum.
+            if (parts.size() != quantities.size())
+                break;
+            sum += parts[leg].trimmed().toLongLong();
+        }
+        remaining << QString::number(quantities[leg].trimmed().toLongLong() - sum);
+    }
+    return remaining.join(QLatin1Char(','));
+}
+
+double SumTerminatedNotional(const QString& tradeId, int32_t date)
+{
+    const std::unique_ptr<QSqlQuery> query = RunOwnQuery(
+        QLatin1String("select sum(TerminationNotionalAmt) from termination_info where tradeid = ") +
+        SqlLiteral(tradeId) + QLatin1String(" and TerminationDate <= '") + QString::number(date) +
+        QLatin1String("' group by tradeid;"));
+    if (!query || !query->next() || query->value(0).isNull())
+        return std::numeric_limits<double>::quiet_NaN();
+    return query->value(0).toDouble();
+}
+
+bool GetLatestClearState(const QString& tradeId, QString& state, QString& date)
+{
+    const std::unique_ptr<QSqlQuery> query =
+        RunOwnQuery(QLatin1String("select Date, TradeState from otc_clear_detail where TradeID = ") +
+                    SqlLiteral(tradeId) + QLatin1String(" order by date desc;"));
+    if (!query || !query->next())
+        return false;
+    date = query->value(0).toString();
+    state = query->value(1).toString();
+    return true;
+}
+
+double GetOtcClearCurrentValue(const QString& tradeId)
+{
+    const std::unique_ptr<QSqlQuery> query =
+        RunOwnQuery(QLatin1String("select CurrentValue from otc_clear_detail where TradeID = ") +
+                    SqlLiteral(tradeId) + QLatin1String("order by date desc limit 1"));
+    if (!query || !query->next())
+        return 0.0;
+    return query->value(0).toDouble();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+template <class Row>
+class RowTable;
+struct OptionStructureTierRow;
+using OptionStructureTierTable = RowTable<OptionStructureTierRow>;
+
+// Free SQL functions over the OTC trade tables that share the trade number
+// TradeID: transaction_info, option_structure, option_structure_tier,
+// termination_info and otc_clear_detail. Every text value goes in as an SQL
+// string literal once (quotes doubled); numbers are written by the code.
+// All run on the calling thread's shared connection; uses must not overlap.
+
+// Parameters of a leg (option_structure_tier).
+void InsertOptionStructureTier(const QString& tradeId, const QString& paramName, const QString& value);
+// The same with "replace into": one row per (TradeID, ParamName) afterwards.
+void ReplaceStructureTierRow(const QString& tradeId, const QString& paramName, const QString& value);
+// 0, or -1 when the statement fails.
+int UpdateOptionStructureParam(const QString& tradeId, const QString& paramName, const QString& value);
+// Appends the parameter rows of the trade; the number of rows the table then holds.
+int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tradeId);
+
+// Terms of a trade. True when the statement ran.
+bool UpdateStructureInitialPrice(const QString& tradeId, double initialPrice, double initialValue,
+                                 double valuePerShare);
+// A strike that is not a number is written as null.
+bool UpdateOptionStructureVolStrike(const QString& tradeId, double volatility, double strike);
+// Dates as yyyymmdd.
+bool UpdateTransactionTerms(const QString& tradeId, int32_t startDate, int32_t expirationDate,
+                            const QString& underlyingCode, double notional);
+// Written as a whole number, the form in which the per-leg readers parse it.
+bool UpdateTradeUnderlyingQty(const QString& tradeId, double quantity);
+// Trade numbers of client trades (OperationType other than "SELF") and of the
+// desk's own; the number of ids the list then holds.
+int ListClientTradeIds(QStringList& ids);
+int ListSelfTradeIds(QStringList& ids);
+
+// Highest stored numbers as text, "0" when none: trade numbers (T...),
+// pricing numbers (P...) and termination numbers (TS...).
+QString GetMaxTransactionTradeId();
+QString GetMaxStructureTradeId();
+QString GetMaxSettlementId();
+
+// Notional left: CurrentNotionalAmt of the latest termination, else the
+// trade's NotinalPrincipleAmt, with two decimals ("null" for a value that is
+// not a number); empty when the trade is not stored.
+QString GetCurrentNotional(const QString& tradeId);
+// Underlying quantity left per leg, joined by ","; empty when the trade is not
+// stored or a statement fails (logged).
+QString GetRemainingQuantity(const QString& tradeId);
+// Sum of TerminationNotionalAmt of the terminations dated up to and including
+// `date` (yyyymmdd); NaN when there is none.
+double SumTerminatedNotional(const QString& tradeId, int32_t date);
+// Date and TradeState of the latest clearing row; false (outputs untouched)
+// when there is none or the statement fails.
+bool GetLatestClearState(const QString& tradeId, QString& state, QString& date);
+// CurrentValue of the latest clearing row; 0 when there is none.
+double GetOtcClearCurrentValue(const QString& tradeId);

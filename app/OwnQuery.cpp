@@ -1,0 +1,47 @@
+#include "app/OwnQuery.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cmath>
+
+std::unique_ptr<QSqlQuery> RunOwnQuery(const QString& sql, QSqlError* error)
+{
+    DatabaseManager* manager = GetDatabase();
+    if (!manager)
+        return nullptr;
+    const QSqlDatabase db = manager->Connection();
+    if (!db.isValid() || !db.isOpen())
+        return nullptr;
+    auto query = std::make_unique<QSqlQuery>(db);
+    query->setForwardOnly(true);
+    if (!query->exec(sql)) {
+        if (error)
+            *error = query->lastError();
+        return nullptr;
+    }
+    return query;
+}
+
+QString FirstValueText(const QString& sql, const QString& fallback)
+{
+    const std::unique_ptr<QSqlQuery> query = RunOwnQuery(sql);
+    if (!query || !query->next())
+        return fallback;
+    const QVariant value = query->value(0);
+    if (value.isNull())
+        return fallback;
+    const QString text = value.toString();
+    return text.isEmpty() ? fallback : text;
+}
+
+QString SqlQuotedG6(double x)
+{
+    if (!std::isfinite(x))
+        return QStringLiteral("null");
+    return QLatin1Char('\'') + QString::number(x, 'g', 6) + QLatin1Char('\'');
+}

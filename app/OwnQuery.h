@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QSqlError;
+class QSqlQuery;
+
+// One statement on a query object of the caller's own over the calling
+// thread's shared connection, run once (no reconnect and retry). Null when
+// there is no database manager or the statement fails; the failure's error
+// goes to `error` when given. Nothing is logged here.
+std::unique_ptr<QSqlQuery> RunOwnQuery(const QString& sql, QSqlError* error = nullptr);
+
+// The first column of the first row as text; `fallback` when the statement
+// fails, gives no row or a null value.
+QString FirstValueText(const QString& sql, const QString& fallback);
+
+// A number as an SQL string literal in the general format with 6 significant
+// digits ('1.5', '1e+06'); null when it is not a finite number, since a
+// numeric column can hold neither "nan" nor "inf".
+QString SqlQuotedG6(double x);

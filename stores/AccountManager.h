@@ -1,0 +1,231 @@
+#pragma once
+
+#include "app/records/TradingRecords.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct AccountPhysicalRow;
+struct AccountChildFundRow;
+
+// The trade accounts of the logged-in user with their funds and positions.
+//
+// Locking: one plain mutex of the store guards both account maps, every stored
+// fund and position, and the account lists. Each public operation below takes
+// it once (never again from inside), so the GUI thread, the network thread and
+// the algorithmic-order thread may all call them. Stored records are handed
+// out by pointer (panels key their rows on them); a reader on another thread
+// than the writers takes its values with the Read / Copy operations, which copy
+// under the mutex.
+
+constexpr int kPositionSlotCount = 5;
+
+// Slots 0 (stock), 1 (long speculation) and 3 (long hedge).
+bool IsLongSlot(uint8_t slot);
+// account * 4 + kind: the row key of a fund line in the funds panel.
+int32_t FundRowKey(int32_t account, uint8_t kind);
+// 1 for "正常"; -1 for "停用", "冻结" and any other text.
+int32_t AccountStateOfName(const QString& name);
+
+class TradeAccount
+{
+public:
+    using PositionMap = std::unordered_map<INSTRUMENT, std::unique_ptr<Position1>>;
+
+    // `guard` is the store's mutex; a free-standing account has none.
+    explicit TradeAccount(int32_t id, std::mutex* guard = nullptr);
+    TradeAccount(const TradeAccount&) = delete;
+    TradeAccount& operator=(const TradeAccount&) = delete;
+
+    int32_t Id() const { return id; }
+
+    // Store a copy unless one of the record's kind (fund) or of its instrument
+    // in its slot (position) is there already: then the repeat is logged and
+    // false returned. A position whose slot is above 4 is refused.
+    bool AddFund(const Fund& fund);
+    bool AddPosition(const Position1& position);
+    Position1* FindPosition(INSTRUMENT instrument, uint8_t slot);
+    Fund* FindFund(uint8_t kind);
+    // Funds in ascending kind; positions slot 0 to 4.
+    void GetFunds(std::vector<Fund*>& out);
+    void GetPositions(std::vector<Position1*>& out);
+    void CopyFunds(std::vector<Fund>& out) const;
+    void CopyPositions(std::vector<Position1>& out) const;
+
+private:
+    friend class AccountMap;
+    friend class AccountManager;
+
+    bool AddFundUnlocked(const Fund& fund);
+    bool AddPositionUnlocked(const Position1& position);
+    Position1* FindPositionUnlocked(INSTRUMENT instrument, uint8_t slot) const;
+    Fund* FindFundUnlocked(uint8_t kind) const;
+    void GetFundsUnlocked(std::vector<Fund*>& out) const;
+    void GetPositionsUnlocked(std::vector<Position1*>& out) const;
+
+    const int32_t id;
+    std::mutex* const guard;
+    PositionMap positions[kPositionSlotCount];
+    std::map<uint8_t, std::unique_ptr<Fund>> funds;
+};
+
+// Accounts by id, each created on first use. The store keeps two of them: the
+// local map (the desk's own running lines) and the counter map (what a broker
+// counter reported).
+class AccountMap
+{
+public:
+    explicit AccountMap(std::mutex* guard = nullptr);
+    ~AccountMap();
+    AccountMap(const AccountMap&) = delete;
+    AccountMap& operator=(const AccountMap&) = delete;
+
+    TradeAccount* Find(int32_t account);
+    TradeAccount* GetOrCreate(int32_t account);
+    // A new position gets today's date and zero quantities; null for a slot
+    // above 4.
+    Position1* GetOrCreatePosition(int32_t account, INSTRUMENT instrument, uint8_t slot);
+    Fund* FindFund(int32_t account, uint8_t kind);
+    bool AddFund(const Fund& fund);
+    bool AddPosition(const Position1& position);
+    // Copy the whole pushed record over the stored one, creating it first.
+    Fund* SetFund(const Fund& fund);
+    Position1* SetPosition(const Position1& position);
+    // Delete every fund (or position) record; the accounts stay. Pointers to
+    // the deleted records are invalid afterwards.
+    void ClearFunds();
+    void ClearPositions();
+    void CollectFunds(std::vector<Fund*>& out);
+    void CollectPositions(std::vector<Position1*>& out);
+    // Accounts 10001 and above, ascending by id.
+    void GetTradeAccounts(std::vector<TradeAccount*>& out);
+
+    void CopyFunds(std::vector<Fund>& out) const;
+    void CopyPositions(std::vector<Position1>& out) const;
+    // The values of one stored record, taken under the store mutex.
+    Fund Read(const Fund& stored) const;
+    Position1 Read(const Position1& stored) const;
+
+private:
+    friend class AccountManager;
+
+    TradeAccount* FindUnlocked(int32_t account) const;
+    TradeAccount* GetOrCreateUnlocked(int32_t account);
+    Position1* GetOrCreatePositionUnlocked(int32_t account, INSTRUMENT instrument, uint8_t slot);
+    Fund* FindFundUnlocked(int32_t account, uint8_t kind) const;
+    void CollectFundsUnlocked(std::vector<Fund*>& out) const;
+    void CollectPositionsUnlocked(std::vector<Position1*>& out) const;
+    // Takes an account (every account for 0) out of the map for a reload. Its
+    // records stay alive, so pointers that windows still hold never dangle.
+    void RetireUnlocked(int32_t account);
+
+    std::mutex* const guard;
+    std::unordered_map<int32_t, std::unique_ptr<TradeAccount>> accounts;
+    std::vector<std::unique_ptr<TradeAccount>> retired;
+};
+
+// One account_physical row as the store keeps it. Texts are Latin-1 (other
+// characters become '?'), cut to fit and NUL-terminated.
+struct PhysicalAccount
+{
+    int32_t Account = 0;
+    int32_t DefaultChild = 0;
+    int32_t State = -1;
+    char Division[16] = {};
+    char CounterType[32] = {};
+    char AccountName[32] = {};
+    char CounterAddress[256] = {};
+    int32_t TradePort = 0;
+    int32_t QuotePort = 0;
+    char BrokerName[64] = {};
+    char BrokerID[32] = {};
+    char LoginID[16] = {};
+    char LoginPassword[16] = {};
+    char PortfolioCode[16] = {};
+    char AuthCode[64] = {};
+    char AppID[32] = {};
+    char FundAccountCode[32] = {};
+    char SecurityAccountCode[32] = {};
+    QJsonObject Projects;
+};
+PhysicalAccount MakePhysicalAccount(const AccountPhysicalRow& row);
+
+// One account_child_fund row: a trade account's link to a physical account.
+struct ChildFundAccount
+{
+    int32_t Account = 0;
+    int32_t ParentAccount = 0;
+    int32_t AccountType = 0;
+};
+ChildFundAccount MakeChildFundAccount(const AccountChildFundRow& row);
+
+class AccountManager
+{
+public:
+    // Registers the store as the process's account store; loads the user's
+    // accounts when `load` is set.
+    AccountManager(const QString& userName, bool load);
+    // No user: every child fund account counts; the account records are
+    // loaded at once.
+    AccountManager();
+    ~AccountManager();
+    AccountManager(const AccountManager&) = delete;
+    AccountManager& operator=(const AccountManager&) = delete;
+
+    // The registered store; null before one is built.
+    static AccountManager* Instance();
+
+    AccountMap& LocalAccounts() { return localAccounts; }
+    AccountMap& CounterAccounts() { return counterAccounts; }
+
+    QString UserName() const;
+    void SetUserName(const QString& name);
+
+    // LoadUserAccountIds (with a user name), then LoadAccountRecords.
+    void LoadAccounts();
+    void LoadUserAccountIds();
+    // Physical and child fund accounts, from empty.
+    void LoadAccountRecords();
+    // Every user account's funds and positions of that trade date, into an
+    // emptied local map.
+    void LoadFundsAndPositions(int32_t tradeDate);
+    // One account (0: every account) of one trade date; the account's earlier
+    // local lines are replaced, never added to.
+    void LoadAccountFundsAndPositions(int32_t tradeDate, int32_t account, const QString& tablePrefix);
+    // Subscribes ticks of every instrument held locally; nothing without a store.
+    static void SubscribePositionQuotes();
+
+    // Adds initial equity, balance, available, frozen and margin to the local
+    // fund of (account, kind); null (and nothing created) when there is none.
+    Fund* AddFundDelta(const Fund& delta);
+    // Adds the four quantities to the local position, creating it (and the
+    // account) when absent; null for a slot above 4.
+    Position1* AddPositionDelta(const Position1& delta);
+    void GetAllFunds(std::vector<Fund*>& out);
+    void GetAllPositions(std::vector<Position1*>& out);
+
+    // True for every id without a user name; else only for the user's ids.
+    bool IsAccountLoaded(int32_t account) const;
+    std::vector<int32_t> UserAccountIds() const;
+    void GetPhysicalAccounts(int32_t account, std::vector<PhysicalAccount>& out) const;
+    void GetChildFundAccounts(int32_t account, std::vector<ChildFundAccount>& out) const;
+
+private:
+    bool IsAccountLoadedUnlocked(int32_t account) const;
+
+    mutable std::mutex mutex;
+    AccountMap localAccounts;
+    AccountMap counterAccounts;
+    std::unordered_multimap<int32_t, std::unique_ptr<ChildFundAccount>> childFundAccounts;
+    std::unordered_multimap<int32_t, std::unique_ptr<PhysicalAccount>> physicalAccounts;
+    QString userName;
+    std::unordered_set<int32_t> userAccountIds;
+};

@@ -1,0 +1,200 @@
+// The account store's loads from the database: the user's account ids, the
+// physical and child fund accounts, and the funds and positions of the day
+// tables.
+
+#include "stores/AccountManager.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/records/AccountTables.h"
+#include "foundation/Logger.h"
+#include "foundation/SqlText.h"
+#include "stores/FundPositionTables.h"
+#include "stores/OpenDiskInfoLog.h"
+#include "stores/TradeNames.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cstring>
+
+namespace {
+
+// Latin-1 into a fixed field, '?' for what Latin-1 cannot hold, cut to leave
+// room for the terminator.
+template <size_t N>
+void CopyLatin1(char (&field)[N], const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    std::memset(field, 0, N);
+    std::memcpy(field, bytes.constData(), std::min<size_t>(bytes.size(), N - 1));
+}
+
+int32_t DecimalOrZero(const QString& text)
+{
+    bool ok = false;
+    const int32_t value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+QByteArray Location()
+{
+    DatabaseManager* manager = GetDatabase();
+    if (!manager)
+        return QByteArray("-");
+    const QSqlDatabase db = manager->Connection();
+    return (db.hostName() + QLatin1Char(':') + db.databaseName()).toUtf8();
+}
+
+void AddLoadRecord(int32_t kind, int64_t count, const char* table, const QByteArray& filter,
+                   const QByteArray* location)
+{
+    OpenDiskInfo info;
+    info.Kind = kind;
+    info.RowCount = count;
+    info.Table = table;
+    info.Filter = filter;
+    if (location) {
+        info.Source = "Database";
+        info.Location = *location;
+    }
+    OpenDiskInfoLog::Add(info);
+}
+
+} // namespace
+
+PhysicalAccount MakePhysicalAccount(const AccountPhysicalRow& row)
+{
+    PhysicalAccount account;
+    account.Account = row.Account;
+    account.DefaultChild = DecimalOrZero(row.DefaultChild);
+    account.State = AccountStateOfName(row.AccountState);
+    CopyLatin1(account.Division, row.Division);
+    CopyLatin1(account.CounterType, row.CounterType);
+    CopyLatin1(account.AccountName, row.AccountName);
+    CopyLatin1(account.CounterAddress, row.CounterAddress);
+    account.TradePort = DecimalOrZero(row.TradePort);
+    account.QuotePort = DecimalOrZero(row.QuotePort);
+    CopyLatin1(account.BrokerName, row.BrokerName);
+    CopyLatin1(account.BrokerID, row.BrokerID);
+    CopyLatin1(account.LoginID, row.LoginID);
+    CopyLatin1(account.LoginPassword, row.LoginPassword);
+    CopyLatin1(account.PortfolioCode, row.PortfolioCode);
+    CopyLatin1(account.AuthCode, row.AuthCode);
+    CopyLatin1(account.AppID, row.AppID);
+    CopyLatin1(account.FundAccountCode, row.FundAccountCode);
+    CopyLatin1(account.SecurityAccountCode, row.SecurityAccountCode);
+    account.Projects = row.Projects;
+    return account;
+}
+
+ChildFundAccount MakeChildFundAccount(const AccountChildFundRow& row)
+{
+    ChildFundAccount account;
+    account.Account = row.Account;
+    account.ParentAccount = row.ParentAccount;
+    account.AccountType = AccountTypeOfName(row.Division);
+    return account;
+}
+
+void AccountManager::LoadUserAccountIds()
+{
+    const QString user = UserName();
+    std::unordered_set<int32_t> ids;
+    // The user name is bound, never spliced into the statement.
+    static const QString sql = QStringLiteral("select ClientAccount from account_user where User=?");
+    LOG_DEBUG("%s [User=%s]", sql.toUtf8().constData(), SqlLiteral(user).toUtf8().constData());
+    if (DatabaseManager* manager = GetDatabase()) {
+        const QSqlDatabase db = manager->Connection();
+        if (db.isValid()) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (query.prepare(sql)) {
+                query.addBindValue(user);
+                if (query.exec())
+                    while (query.next())
+                        ids.insert(query.value(0).toInt());
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    userAccountIds.swap(ids);
+}
+
+void AccountManager::LoadAccountRecords()
+{
+    const QByteArray location = Location();
+
+    AccountPhysicalTable physicalRows;
+    physicalRows.Load(QStringLiteral("account_physical"), QString());
+    AccountChildFundTable childRows;
+    childRows.Load(QStringLiteral("account_child_fund"), QString());
+
+    {
+        // A second load (another login) starts from empty instead of keeping
+        // every account twice.
+        std::lock_guard<std::mutex> lock(mutex);
+        physicalAccounts.clear();
+        childFundAccounts.clear();
+        for (const AccountPhysicalRow& row : physicalRows)
+            physicalAccounts.emplace(row.Account, std::make_unique<PhysicalAccount>(MakePhysicalAccount(row)));
+        for (const AccountChildFundRow& row : childRows)
+            if (IsAccountLoadedUnlocked(row.Account))
+                childFundAccounts.emplace(row.Account,
+                                          std::make_unique<ChildFundAccount>(MakeChildFundAccount(row)));
+    }
+    AddLoadRecord(ODI_PhysicalAccounts, static_cast<int64_t>(physicalRows.size()), "account_physical", "-",
+                  &location);
+    AddLoadRecord(ODI_TradeAccounts, static_cast<int64_t>(childRows.size()), "account_child_fund", "-",
+                  &location);
+}
+
+void AccountManager::LoadFundsAndPositions(int32_t tradeDate)
+{
+    {
+        // Reload from empty: lines of an earlier login (or another user) must
+        // neither stay nor be added to.
+        std::lock_guard<std::mutex> lock(mutex);
+        localAccounts.RetireUnlocked(0);
+    }
+    for (int32_t account : UserAccountIds())
+        LoadAccountFundsAndPositions(tradeDate, account, QString());
+}
+
+void AccountManager::LoadAccountFundsAndPositions(int32_t tradeDate, int32_t account, const QString& tablePrefix)
+{
+    const QByteArray filter = QByteArray::number(tradeDate);
+
+    std::vector<Fund> funds;
+    const int stockFunds = LoadFunds(tradeDate, account, DT_Both, funds, tablePrefix);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // The table lines replace what the account held, so loading twice
+        // never doubles a position.
+        localAccounts.RetireUnlocked(account);
+        for (const Fund& fund : funds)
+            if (IsAccountLoadedUnlocked(fund.Account))
+                localAccounts.GetOrCreateUnlocked(fund.Account)->AddFundUnlocked(fund);
+    }
+    AddLoadRecord(ODI_StockFunds, stockFunds, "fund_account_stock", filter, nullptr);
+    AddLoadRecord(ODI_FuturesFunds, static_cast<int64_t>(funds.size()) - stockFunds, "fund_account_fut_opt",
+                  filter, nullptr);
+
+    std::vector<Position1> positions;
+    const int stockPositions = LoadPositions(tradeDate, account, DT_Both, positions, tablePrefix);
+    for (const Position1& row : positions) {
+        std::lock_guard<std::mutex> lock(mutex);
+        Position1* stored = localAccounts.GetOrCreatePositionUnlocked(row.Account, row.Instrument, row.Slot);
+        if (!stored)
+            continue;
+        // Several rows of one account, instrument and slot add up.
+        stored->Total += row.Total;
+        stored->Available += row.Available;
+        stored->Unfilled += row.Unfilled;
+        stored->Frozen += row.Frozen;
+    }
+    AddLoadRecord(ODI_StockPositions, stockPositions, "position_stock", filter, nullptr);
+    AddLoadRecord(ODI_FuturesPositions, static_cast<int64_t>(positions.size()) - stockPositions,
+                  "position_fut_opt", filter, nullptr);
+}

@@ -1,0 +1,285 @@
+#include "SqlFixture.h"
+
+#include "app/OtcTradeSql.h"
+#include "app/RowTables.h"
+
+#include <cmath>
+
+using SqlTest::TrickyTexts;
+
+namespace {
+
+class OtcTradeSqlTest : public SqlTest::Fixture
+{
+protected:
+    void AddTrade(const QString& id, const QString& operation, const QVariant& quantity, const QVariant& notional)
+    {
+        Run("insert into transaction_info (TradeID, OperationType, UndrlygAssetQty, NotinalPrincipleAmt) "
+            "values (?, ?, ?, ?)",
+            {id, operation, quantity, notional});
+    }
+
+    void AddTermination(const QString& trade, const QString& settlement, const QVariant& quantity,
+                        const QVariant& current, const QVariant& amount = 0.0, const QString& date = "20210101")
+    {
+        Run("insert into termination_info (TradeID, SettlementID, TerminationDate, TerminationQty, "
+            "CurrentNotionalAmt, TerminationNotionalAmt) values (?, ?, ?, ?, ?, ?)",
+            {trade, settlement, date, quantity, current, amount});
+    }
+
+    void AddStructure(const QString& trade)
+    {
+        Run("insert into option_structure (TradeID, UndrlygAssetInitialPrice, ExercisePrice, InitialValue, "
+            "OptionValuePerShare, Volatility) values (?, 1, 1, 1, 1, 1)",
+            {trade});
+    }
+
+    QString TierValue(const QString& trade, const QString& name)
+    {
+        return Value("select ParamValue from option_structure_tier where TradeID = ? and ParamName = ?",
+                     {trade, name})
+            .toString();
+    }
+};
+
+} // namespace
+
+TEST_P(OtcTradeSqlTest, TierParametersKeepQuotesBackslashesAndMarkers)
+{
+    for (const QString& text : TrickyTexts()) {
+        const QString trade = "P1" + text;
+        const QString name = "波动率" + text;
+        InsertOptionStructureTier(trade, name, text);
+        EXPECT_EQ(TierValue(trade, name), text) << text.toStdString();
+
+        ReplaceStructureTierRow(trade, name, text + "2");
+        EXPECT_EQ(Value("select count(*) from option_structure_tier where TradeID = ?", {trade}).toInt(), 1);
+        EXPECT_EQ(TierValue(trade, name), text + "2");
+
+        EXPECT_EQ(UpdateOptionStructureParam(trade, name, "new" + text), 0);
+        EXPECT_EQ(TierValue(trade, name), "new" + text);
+    }
+    // Nothing else was touched by the markers or the backslashes.
+    EXPECT_EQ(Value("select count(*) from option_structure_tier").toInt(), TrickyTexts().size());
+}
+
+TEST_P(OtcTradeSqlTest, TierQueryFindsTheStoredValuesAgain)
+{
+    for (const QString& text : TrickyTexts())
+        InsertOptionStructureTier("P7" + text, "结构", text);
+    InsertOptionStructureTier("P7O'Neil", "期限", "1Y");
+    OptionStructureTierTable table;
+    EXPECT_EQ(QueryOptionStructureTier(table, "P7O'Neil"), 2);
+    EXPECT_EQ(QueryOptionStructureTier(table, "P7back\\slash"), 3);
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[2].TradeID, "P7back\\slash");
+    EXPECT_EQ(table[2].ParamName, "结构");
+    EXPECT_EQ(table[2].ParamValue, "back\\slash");
+    EXPECT_EQ(QueryOptionStructureTier(table, "P7%1"), 3);
+}
+
+TEST_P(OtcTradeSqlTest, TierInsertOfAnExistingKeyFailsAndReplaceKeepsOneRow)
+{
+    InsertOptionStructureTier("P1", "期限", "1Y");
+    InsertOptionStructureTier("P1", "期限", "2Y");
+    EXPECT_EQ(TierValue("P1", "期限"), "1Y");
+    ReplaceStructureTierRow("P1", "期限", "3Y");
+    EXPECT_EQ(Value("select count(*) from option_structure_tier").toInt(), 1);
+    EXPECT_EQ(TierValue("P1", "期限"), "3Y");
+    InsertOptionStructureTier("P1", "备注", "");
+    EXPECT_EQ(TierValue("P1", "备注"), "");
+    EXPECT_FALSE(Value("select ParamValue from option_structure_tier where ParamName = ?", {"备注"}).isNull());
+}
+
+TEST_P(OtcTradeSqlTest, StructureUpdatesWriteSixSignificantDigitsAndNullForNoNumber)
+{
+    const QString trade = "P2'%1";
+    AddStructure(trade);
+    ASSERT_TRUE(UpdateStructureInitialPrice(trade, 1234567.0, 0.123456789, NAN));
+    QList<QVariantList> rows = Rows("select UndrlygAssetInitialPrice, InitialValue, OptionValuePerShare "
+                                    "from option_structure where TradeID = ?",
+                                    {trade});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_DOUBLE_EQ(rows[0][0].toDouble(), 1234570.0);
+    EXPECT_DOUBLE_EQ(rows[0][1].toDouble(), 0.123457);
+    EXPECT_TRUE(rows[0][2].isNull());
+
+    ASSERT_TRUE(UpdateOptionStructureVolStrike(trade, 0.2512345, 5123.456));
+    rows = Rows("select Volatility, ExercisePrice from option_structure where TradeID = ?", {trade});
+    EXPECT_DOUBLE_EQ(rows[0][0].toDouble(), 0.251235);
+    EXPECT_DOUBLE_EQ(rows[0][1].toDouble(), 5123.46);
+
+    ASSERT_TRUE(UpdateOptionStructureVolStrike(trade, 0.3, NAN));
+    rows = Rows("select Volatility, ExercisePrice from option_structure where TradeID = ?", {trade});
+    EXPECT_DOUBLE_EQ(rows[0][0].toDouble(), 0.3);
+    EXPECT_TRUE(rows[0][1].isNull());
+}
+
+TEST_P(OtcTradeSqlTest, TransactionUpdatesStoreCodeDatesNotionalAndWholeQuantity)
+{
+    for (const QString& text : TrickyTexts()) {
+        const QString trade = "T" + text;
+        AddTrade(trade, "SELF", "1", 1.0);
+        ASSERT_TRUE(UpdateTransactionTerms(trade, 20210104, 20220104, text, 1e6));
+        const QList<QVariantList> rows = Rows("select StartDate, ExpirationDate, UndrlygAssetContract, "
+                                              "NotinalPrincipleAmt from transaction_info where TradeID = ?",
+                                              {trade});
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0][0].toString(), "20210104");
+        EXPECT_EQ(rows[0][1].toString(), "20220104");
+        EXPECT_EQ(rows[0][2].toString(), text);
+        EXPECT_DOUBLE_EQ(rows[0][3].toDouble(), 1e6);
+
+        ASSERT_TRUE(UpdateTradeUnderlyingQty(trade, 1000.0));
+        EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = ?", {trade}).toString(),
+                  "1000");
+        EXPECT_EQ(GetRemainingQuantity(trade), "1000");
+    }
+    EXPECT_EQ(Value("select count(*) from transaction_info").toInt(), TrickyTexts().size());
+}
+
+TEST_P(OtcTradeSqlTest, TradeIdListsSplitSelfAndClientTrades)
+{
+    AddTrade("T1", "SELF", "1", 1.0);
+    AddTrade("T2", "-", "1", 1.0);
+    AddTrade("T3", "0", "1", 1.0);
+    QStringList client{"kept"};
+    EXPECT_EQ(ListClientTradeIds(client), 3);
+    client.sort();
+    EXPECT_EQ(client, (QStringList{"T2", "T3", "kept"}));
+    QStringList self;
+    EXPECT_EQ(ListSelfTradeIds(self), 1);
+    EXPECT_EQ(self, QStringList{"T1"});
+}
+
+TEST_P(OtcTradeSqlTest, HighestNumbersAreZeroWhenNothingIsStored)
+{
+    EXPECT_EQ(GetMaxTransactionTradeId(), "0");
+    EXPECT_EQ(GetMaxStructureTradeId(), "0");
+    EXPECT_EQ(GetMaxSettlementId(), "0");
+
+    AddTrade("T202101040002", "SELF", "1", 1.0);
+    AddTrade("T202101040011", "SELF", "1", 1.0);
+    AddTrade("X9", "SELF", "1", 1.0);
+    AddStructure("P202101040003");
+    InsertOptionStructureTier("P202101050001", "期限", "1Y");
+    InsertOptionStructureTier("Q9", "期限", "1Y");
+    AddTermination("T202101040002", "TS202101040001", "1", 1.0);
+    AddTermination("T202101040002", "TS202101060002", "1", 1.0);
+    AddTermination("T202101040002", "X1", "1", 1.0);
+
+    EXPECT_EQ(GetMaxTransactionTradeId(), "T202101040011");
+    EXPECT_EQ(GetMaxStructureTradeId(), "P202101050001");
+    EXPECT_EQ(GetMaxSettlementId(), "TS202101060002");
+}
+
+TEST_P(OtcTradeSqlTest, CurrentNotionalTakesTheLatestTerminationElseTheTrade)
+{
+    AddTrade("T1", "-", "100", 1000000.0);
+    AddTrade("T2", "-", "100", 500000.0);
+    AddTrade("T3'%1", "-", "100", QVariant());
+    AddTermination("T1", "TS202101040002", "10", 800000.0);
+    AddTermination("T1", "TS202101040001", "10", 900000.0);
+
+    EXPECT_EQ(GetCurrentNotional("T1"), "800000.00");
+    EXPECT_EQ(GetCurrentNotional("T2"), "500000.00");
+    EXPECT_EQ(GetCurrentNotional("T3'%1"), "null");
+    EXPECT_EQ(GetCurrentNotional("T9"), "");
+}
+
+namespace {
+struct RemainingCase
+{
+    const char* name;
+    QVariant stored;
+    QStringList terminations;
+    const char* expected;
+};
+
+const RemainingCase kRemainingCases[] = {
+    {"TwoTerminations", "100,200", {"10,20", "5,5"}, "85,175"},
+    {"OnePartRowEndsTheSums", "100,200", {"10,20", "7"}, "90,180"},
+    {"MismatchFirstCountsNothing", "100,200", {"7", "10,20"}, "100,200"},
+    {"NoTermination", "100,200", {}, "100,200"},
+    {"NotAnIntegerCountsZero", "100", {"x", "5"}, "95"},
+    {"EmptyQuantity", "", {"10"}, ""},
+    {"NullQuantity", QVariant(), {}, ""},
+};
+} // namespace
+
+TEST_P(OtcTradeSqlTest, RemainingQuantityPerLeg)
+{
+    int n = 0;
+    for (const RemainingCase& c : kRemainingCases) {
+        const QString trade = QString("T%1'%2").arg(n++);
+        AddTrade(trade, "-", c.stored, 1.0);
+        int k = 0;
+        for (const QString& q : c.terminations)
+            AddTermination(trade, QString("TS%1_%2").arg(n).arg(k++), q, 1.0);
+        EXPECT_EQ(GetRemainingQuantity(trade), c.expected) << c.name;
+    }
+    EXPECT_EQ(GetRemainingQuantity("T-not-stored"), "");
+}
+
+TEST_P(OtcTradeSqlTest, RemainingQuantityLogsAFailingStatement)
+{
+    AddTrade("T1", "-", "100", 1.0);
+    Run("drop table termination_info");
+    DbTest::LogCapture log;
+    EXPECT_EQ(GetRemainingQuantity("T1"), "");
+    EXPECT_TRUE(log.Contains("sql error :Select TerminationQty from termination_info where TradeID = 'T1' errcode = "))
+        << log.Text().toStdString();
+}
+
+TEST_P(OtcTradeSqlTest, TerminatedNotionalCountsUpToAndIncludingTheDate)
+{
+    AddTrade("T1'a", "-", "100", 1.0);
+    AddTermination("T1'a", "TS1", "1", 0.0, 100.0, "20210101");
+    AddTermination("T1'a", "TS2", "1", 0.0, 200.0, "20210201");
+    AddTermination("T1'a", "TS3", "1", 0.0, 300.0, "20210301");
+    AddTermination("T2", "TS4", "1", 0.0, 1000.0, "20210101");
+
+    EXPECT_DOUBLE_EQ(SumTerminatedNotional("T1'a", 20210201), 300.0);
+    EXPECT_DOUBLE_EQ(SumTerminatedNotional("T1'a", 20210301), 600.0);
+    EXPECT_TRUE(std::isnan(SumTerminatedNotional("T1'a", 20201231)));
+    EXPECT_TRUE(std::isnan(SumTerminatedNotional("T9", 20991231)));
+}
+
+TEST_P(OtcTradeSqlTest, ClearingReadersTakeTheLatestDate)
+{
+    QString state = "untouched", date = "untouched";
+    EXPECT_FALSE(GetLatestClearState("T1", state, date));
+    EXPECT_EQ(state, "untouched");
+    EXPECT_EQ(date, "untouched");
+    EXPECT_EQ(GetOtcClearCurrentValue("T1"), 0.0);
+
+    Run("insert into otc_clear_detail (TradeID, Date, TradeState, CurrentValue) values (?, ?, ?, ?)",
+        {"T1", "20210104", "存续", 10.5});
+    Run("insert into otc_clear_detail (TradeID, Date, TradeState, CurrentValue) values (?, ?, ?, ?)",
+        {"T1", "20210106", "到期", 12.25});
+    Run("insert into otc_clear_detail (TradeID, Date, TradeState, CurrentValue) values (?, ?, ?, ?)",
+        {"T1", "20210105", "存续", 11.0});
+    EXPECT_TRUE(GetLatestClearState("T1", state, date));
+    EXPECT_EQ(state, "到期");
+    EXPECT_EQ(date, "20210106");
+    EXPECT_DOUBLE_EQ(GetOtcClearCurrentValue("T1"), 12.25);
+}
+
+VELK_SQL_BACKENDS(OtcTradeSqlTest);
+
+TEST(OtcTradeSqlWithoutDatabase, ReadersGiveTheirEmptyResultsAndWritersFail)
+{
+    InstallDatabase(nullptr);
+    QStringList ids{"kept"};
+    EXPECT_EQ(ListClientTradeIds(ids), 1);
+    EXPECT_EQ(GetMaxTransactionTradeId(), "0");
+    EXPECT_EQ(GetMaxStructureTradeId(), "0");
+    EXPECT_EQ(GetMaxSettlementId(), "0");
+    EXPECT_EQ(GetCurrentNotional("T1"), "");
+    EXPECT_EQ(GetRemainingQuantity("T1"), "");
+    EXPECT_TRUE(std::isnan(SumTerminatedNotional("T1", 20210101)));
+    EXPECT_EQ(GetOtcClearCurrentValue("T1"), 0.0);
+    EXPECT_EQ(UpdateOptionStructureParam("P1", "a", "b"), -1);
+    EXPECT_FALSE(UpdateTradeUnderlyingQty("T1", 1.0));
+    EXPECT_FALSE(UpdateTransactionTerms("T1", 1, 2, "c", 3.0));
+}
