@@ -1,5 +1,8 @@
 #include "stores/BusinessNumbers.h"
 
+#include "app/OtcTradeSql.h"
+#include "app/ReferenceSql.h"
+
 #include <QDate>
 
 #include <utility>
@@ -48,3 +51,26 @@ QString DayNumberSequence::NextOn(int32_t date)
     return FormatDayNumber(prefix, date, sequence++);
 }
 
+
+QString NewTradeNo()
+{
+    static DayNumberSequence sequence(QStringLiteral("T"), &GetMaxTransactionTradeId);
+    return sequence.Next();
+}
+
+QString NewPositionNo()
+{
+    static DayNumberSequence sequence(QStringLiteral("P"), &GetMaxStructureTradeId);
+    return sequence.Next();
+}
+
+QString NewSettlementNo()
+{
+    static DayNumberSequence sequence(QStringLiteral("TS"), &GetMaxSettlementId);
+    return sequence.Next();
+}
+
+int NewClientAccountNo()
+{
+    return ClientAccountAfter(GetMaxClientAccount());
+}

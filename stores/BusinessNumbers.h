@@ -37,3 +37,10 @@ private:
     std::once_flag started;
     int64_t sequence = 1;
 };
+
+// The application's numbers: each kind starts once per process from the
+// highest number stored, then counts up; made on the GUI thread.
+QString NewTradeNo();
+QString NewPositionNo();
+QString NewSettlementNo();
+int NewClientAccountNo();

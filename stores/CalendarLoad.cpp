@@ -6,10 +6,9 @@
 #include "foundation/TypedCsv.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/RowQuery.h"
+#include "stores/TradeCalendarTable.h"
 
 #include <QFile>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <cmath>
 #include <cstring>
@@ -33,30 +32,26 @@ bool Calendar::LoadFromDatabase(const QString& calendarName)
     // Both values go in through the quoting clause builder.
     const QString filter = BuildWhereClause({calendarName, QStringLiteral("是")},
                                             {QStringLiteral("CalendarName"), QStringLiteral("TradeDayOrNot")});
-    // The trading days of trade_calendar: the date is the second column.
-    const QString sql = QStringLiteral("select * from ") + QStringLiteral("trade_calendar") + QLatin1Char(' ') +
-                        filter + QLatin1Char(';');
-    Days_ loaded = *Snapshot();
-    int count = 0;
+    TradeCalendarTable table;
     QString errorCode;
     QString errorText;
-    const bool read = QueryRows(
-        sql,
-        [&](const QSqlQuery& query) {
-            ++count;
-            bool ok = false;
-            const int32_t day = query.value(1).toString().trimmed().toInt(&ok);
-            if (ok && IsDate(day))
-                loaded.push_back(day);
-        },
-        &errorCode, &errorText);
-    if (!read) {
+    if (!table.LoadSql(QStringLiteral("select * from ") + QStringLiteral("trade_calendar") + QLatin1Char(' ') +
+                           filter + QLatin1Char(';'),
+                       &errorCode, &errorText)) {
         LOG_CRITICAL("CANT load Calendar %s from database: %s %s", name.constData(),
                      errorCode.toUtf8().constData(), errorText.toUtf8().constData());
         return false;
     }
+    Days_ loaded = *Snapshot();
+    for (const TradeCalendarRow& row : table) {
+        bool ok = false;
+        const int32_t day = row.Date.trimmed().toInt(&ok);
+        if (ok && IsDate(day))
+            loaded.push_back(day);
+    }
     Publish(std::move(loaded));
 
+    const int count = static_cast<int>(table.size());
     LOG_INFO("Calendar: %d items loaded from database.", count);
     OpenDiskInfo info;
     info.Kind = ODI_TradeCalendar;

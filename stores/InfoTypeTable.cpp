@@ -1,30 +1,22 @@
 #include "stores/InfoTypeTable.h"
 
-#include "stores/RowQuery.h"
-
 #include <QSqlQuery>
-#include <QVariant>
+#include <QSqlRecord>
 
 void InfoTypeRow::Read(const QSqlQuery& query)
 {
-    QString* const texts[] = {&ClassCode, &ClassAbbr, &Name, &Type, &Exchange, &Contract};
-    for (int i = 0; i < 6; ++i)
-        *texts[i] = query.value(i).toString();
-    Multiplier = query.value(6).toInt();
-    QString* const rest[] = {&TradingUnit, &QuoteUnit,    &PriceTick,     &Month,
-                             &Time,        &DeliveryType, &DeliveryPlace, &DeliveryGrade,
-                             &DeliveryUnit, &Night,       &Inhouse};
-    for (int i = 0; i < 11; ++i)
-        *rest[i] = query.value(7 + i).toString();
+    ReadFrom(SqlRow(query, query.record().count()));
 }
 
-bool InfoTypeTable::Query(const QString& sql, QString* nativeErrorCode, QString* errorText)
+void InfoTypeRow::ReadFrom(const SqlRow& row)
 {
-    return QueryRows(
-        sql,
-        [this](const QSqlQuery& query) {
-            rows.emplace_back();
-            rows.back().Read(query);
-        },
-        nativeErrorCode, errorText);
+    QString* const texts[] = {&ClassCode, &ClassAbbr, &Name, &Type, &Exchange, &Contract};
+    for (int i = 0; i < 6; ++i)
+        *texts[i] = row.Text(i);
+    Multiplier = row.Int(6);
+    QString* const rest[] = {&TradingUnit,  &QuoteUnit,    &PriceTick,     &Month,
+                             &Time,         &DeliveryType, &DeliveryPlace, &DeliveryGrade,
+                             &DeliveryUnit, &Night,        &Inhouse};
+    for (int i = 0; i < 11; ++i)
+        *rest[i] = row.Text(7 + i);
 }

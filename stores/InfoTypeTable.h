@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app/RowTable.h"
+
 #include <QString>
 
 #include <cstdint>
-#include <vector>
 
 class QSqlQuery;
 
@@ -30,14 +31,13 @@ struct InfoTypeRow
     QString Night;
     QString Inhouse;
 
+    // Reads the query's current row.
     void Read(const QSqlQuery& query);
+    void ReadFrom(const SqlRow& row);
 };
 
-// The rows one or more queries returned, in the order the database gave them.
-struct InfoTypeTable
+// The rows of one or more selects on info_type, in the order the database gave
+// them. Query(sql, nativeErrorCode, errorText) follows the row-table rule.
+class InfoTypeTable : public RowTable<InfoTypeRow>
 {
-    std::vector<InfoTypeRow> rows;
-
-    // Appends one row per result row (see QueryRows for the retry and the outputs).
-    bool Query(const QString& sql, QString* nativeErrorCode = nullptr, QString* errorText = nullptr);
 };

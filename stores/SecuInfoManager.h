@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct SecuBasicInfoRow;
+
 // Every security and contract the desk can trade or price, loaded once after
 // login from info_type (class records) and secu_basic_info (securities),
 // after four built-in class records. Read-only afterwards, so any thread
@@ -22,7 +24,12 @@ public:
     SecuInfoManager(const SecuInfoManager&) = delete;
     SecuInfoManager& operator=(const SecuInfoManager&) = delete;
 
+    // Built-in classes, then info_type, then secu_basic_info. False when a
+    // table could not be read (what was read stays).
+    bool Load();
     void LoadBuiltinClasses();
+    bool LoadInfoTypes();
+    bool LoadSecurities();
 
     // Enters a class record with price step = units * 0.0001. The first record
     // of a type wins; type 255 is refused with a log line.
@@ -30,6 +37,7 @@ public:
                   int32_t multiplier);
     // The first security of an id wins; a later one is dropped.
     bool AddSecuInfo(const SecuInfo& security);
+    SecuInfo BuildSecuInfo(const SecuBasicInfoRow& row) const;
 
     const SecuInfo* Find(INSTRUMENT id) const;
     // Among the securities entered under the text (code, code.market, and for

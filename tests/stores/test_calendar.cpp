@@ -2,7 +2,9 @@
 
 #include "app/Facade.h"
 #include "stores/Calendar.h"
+#include "foundation/SqlText.h"
 #include "stores/OpenDiskInfoLog.h"
+#include "stores/TradeCalendarTable.h"
 
 #include <gtest/gtest.h>
 
@@ -288,4 +290,32 @@ TEST(Calendar, DatabaseFailuresAreReportedAndKeepTheDays)
     EXPECT_FALSE(calendar.LoadFromDatabase("CAL_CNY"));
     EXPECT_TRUE(log.Contains("CANT load Calendar CAL_CNY from database"));
     EXPECT_EQ(calendar.Days(), kCnyDays);
+}
+
+TEST(TradeCalendarTable, ReadsRowsOfAFilterAndAppends)
+{
+    StoreTest::InstalledDb db(Backend::SQLite, {"calendar_fixture.sql"});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    TradeCalendarTable table;
+    ASSERT_TRUE(table.Load("trade_calendar", BuildWhereClause({"CAL_CNY", "否"}, {"calendarname", "TradeDayOrNot"})));
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].CalendarName, "CAL_CNY");
+    EXPECT_EQ(table[0].Date, "20210101");
+    EXPECT_EQ(table[0].TradeDayOrNot, QString::fromUtf8("否"));
+    EXPECT_EQ(table[0].Remark, QString::fromUtf8("元旦"));
+    EXPECT_EQ(table[0].OpDatetime, "2021-01-01 00:00:00");
+
+    ASSERT_TRUE(table.LoadSql("select * from trade_calendar where calendarname = 'CAL_HKD' order by date;"));
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[2].Date, "20210104");
+
+    QString code;
+    EXPECT_FALSE(table.LoadSql("select * from trade_calender;", &code));
+    EXPECT_FALSE(code.isEmpty());
+    // Table names come from the code; anything else runs nothing.
+    EXPECT_FALSE(table.Load("trade_calendar; delete from trade_calendar", QString()));
+    EXPECT_EQ(table.size(), 3u);
+    TradeCalendarTable all;
+    ASSERT_TRUE(all.Load("trade_calendar", QString()));
+    EXPECT_EQ(all.size(), 13u);
 }

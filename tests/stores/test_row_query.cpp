@@ -23,8 +23,8 @@ TEST_P(StoreRows, InfoTypeRowsReadEighteenColumnsAndAppend)
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
     InfoTypeTable table;
     ASSERT_TRUE(table.Query("select * from info_type where ClassCode='F_IF';"));
-    ASSERT_EQ(table.rows.size(), 2u);
-    const InfoTypeRow& row = table.rows[0];
+    ASSERT_EQ(table.size(), 2u);
+    const InfoTypeRow& row = table[0];
     EXPECT_EQ(row.ClassCode, "F_IF");
     EXPECT_EQ(row.ClassAbbr, "IF");
     EXPECT_EQ(row.Name, QString::fromUtf8("沪深300"));
@@ -38,13 +38,13 @@ TEST_P(StoreRows, InfoTypeRowsReadEighteenColumnsAndAppend)
     EXPECT_EQ(row.Time, "9:30-11:30,13:00-15:00");
     EXPECT_EQ(row.Night, QString::fromUtf8("否"));
     EXPECT_EQ(row.Inhouse, QString::fromUtf8("是"));
-    EXPECT_EQ(table.rows[1].Multiplier, 100);
+    EXPECT_EQ(table[1].Multiplier, 100);
 
     // A second query appends after the rows held; one without rows adds none.
     ASSERT_TRUE(table.Query("select * from info_type where ClassCode='O_CU';"));
     ASSERT_TRUE(table.Query("select * from info_type where ClassCode='none';"));
-    EXPECT_EQ(table.rows.size(), 3u);
-    EXPECT_EQ(table.rows[2].ClassAbbr, "cu_o");
+    EXPECT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[2].ClassAbbr, "cu_o");
 }
 
 TEST_P(StoreRows, FailingSelectReportsItsErrorAndAddsNothing)
@@ -60,7 +60,7 @@ TEST_P(StoreRows, FailingSelectReportsItsErrorAndAddsNothing)
     EXPECT_TRUE(out.Text().isEmpty());
     EXPECT_FALSE(code.isEmpty());
     EXPECT_FALSE(text.isEmpty());
-    EXPECT_TRUE(table.rows.empty());
+    EXPECT_TRUE(table.empty());
     EXPECT_FALSE(DatabaseLocation().isEmpty());
 }
 
