@@ -10,7 +10,9 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
+# -O1 with line tables: quick to build, fast enough to run, readable reports.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DVELK_TSAN=ON -DVELK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target test_stores
 
