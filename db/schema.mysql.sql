@@ -133,7 +133,7 @@ CREATE TABLE structure_info (
 CREATE TABLE option_structure_tier (
   TradeID VARCHAR(32) NOT NULL,
   ParamName VARCHAR(64) NOT NULL,
-  ParamValue VARCHAR(255) NULL,
+  ParamValue TEXT NULL,
   PRIMARY KEY (TradeID, ParamName)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
@@ -581,4 +581,50 @@ CREATE TABLE info_type (
   NightTrading VARCHAR(8) NOT NULL DEFAULT '',
   Inhouse VARCHAR(8) NOT NULL DEFAULT '',
   KEY idx_info_type_class (ClassCode)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Daily clearing figures of a book (the columns the product funds report reads).
+CREATE TABLE book_clear (
+  BookID INT NOT NULL,
+  Date VARCHAR(16) NOT NULL,
+  CurrentNotinalPrincipleAmt DOUBLE NULL,
+  DeltaCash DOUBLE NULL,
+  GammaCash DOUBLE NULL,
+  PRIMARY KEY (BookID, Date)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Portfolio tree: leaves are trading accounts; parent 0 marks a top-level portfolio.
+-- Ids are not unique by constraint: the tree reader copes with repeated rows.
+CREATE TABLE account_portfolio (
+  PortfolioID INT NOT NULL,
+  PortfolioName VARCHAR(64) NOT NULL DEFAULT '',
+  Mark INT NOT NULL DEFAULT 0,
+  ParentID INT NOT NULL DEFAULT 0,
+  NodeKind INT NOT NULL DEFAULT 0,
+  KEY idx_account_portfolio (PortfolioID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Settlement figures of portfolio nodes by date, 19 columns in this order
+-- (IsTrade "0": an inner node's row written by the settlement).
+CREATE TABLE account_portfolio_settle (
+  date INT NOT NULL,
+  PortfolioID INT NOT NULL,
+  IsTrade CHAR(1) NOT NULL DEFAULT '1',
+  Value1 DOUBLE NULL,
+  Value2 DOUBLE NULL,
+  Value3 DOUBLE NULL,
+  Value4 DOUBLE NULL,
+  Value5 DOUBLE NULL,
+  Value6 DOUBLE NULL,
+  Value7 DOUBLE NULL,
+  Value8 DOUBLE NULL,
+  Value9 DOUBLE NULL,
+  Value10 DOUBLE NULL,
+  DeltaPL DOUBLE NULL,
+  GammaPL DOUBLE NULL,
+  VegaPL DOUBLE NULL,
+  ThetaPL DOUBLE NULL,
+  RhoPL DOUBLE NULL,
+  ResidualPL DOUBLE NULL,
+  KEY idx_account_portfolio_settle (date, PortfolioID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

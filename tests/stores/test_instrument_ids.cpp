@@ -50,6 +50,9 @@ const IdCase kIdCases[] = {
     {"Ine", "SC2109", "INE", 1, 811802210900000000LL, 8},
     {"UnknownExchangeCountsMinusOne", "IF2106", "XYZ", 1, -89194789400000000LL, 0},
     {"UnknownExchangeNotFutures", "600000", "XYZ", 8, 0LL, 0},
+    {"SehkStockNotEncoded", "00700", "SEHK", 8, 0LL, 0},
+    {"NeeqStockNotEncoded", "430047", "NEEQ", 8, 0LL, 0},
+    {"CfetsBondNotEncoded", "200210", "CFETS", 8, 0LL, 0},
 };
 
 class MakeInstrumentIdTable : public ::testing::TestWithParam<IdCase> {};
