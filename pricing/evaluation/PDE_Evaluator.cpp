@@ -2,6 +2,7 @@
 
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/evaluation/AccountValues.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "stores/AccountManager.h"
 #include "stores/PrevDayQuoteStore.h"
@@ -197,7 +198,7 @@ void PDE_Evaluator::CalcRiskSums()
             }
             if (account.tradeAccount) {
                 double stock = 0, cashLike = 0, futures = 0, options = 0;
-                TradeAccount::CalcMVOfInstrument(account.tradeAccount, node.underlying, &stock, &cashLike,
+                InstrumentMarketValues(account.tradeAccount, node.underlying, &stock, &cashLike,
                                                  &futures, &options);
                 AddFinite(node.sums[RiskSumStock], stock);
                 AddFinite(node.sums[RiskSumCashLike], cashLike);
@@ -211,7 +212,7 @@ void PDE_Evaluator::CalcRiskSums()
         }
         if (account.tradeAccount) {
             double stock = 0, cashLike = 0, futures = 0, options = 0;
-            TradeAccount::CalcMV(account.tradeAccount, &stock, &cashLike, &futures, &options);
+            AccountMarketValues(account.tradeAccount, &stock, &cashLike, &futures, &options);
             AddFinite(account.sums[RiskSumStock], stock);
             AddFinite(account.sums[RiskSumCashLike], cashLike);
             AddFinite(account.sums[RiskSumFutures], futures);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +52,10 @@ struct AddCase
     int daysLeft;
     const char* logLine;  // expected message, empty for none
 };
+void PrintTo(const AddCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AddTradeTest : public PDEManagerTest, public ::testing::WithParamInterface<AddCase>
 {
@@ -90,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"no_book", 0, 20240313, false, 0, "NO book assigned to T1"},
         // Counting from the next trading day gives yesterday's end 0 days; it has ended.
         AddCase{"ended_yesterday", 7, 20240305, false, 0, "Trade:T1 20240305 with -1 day to end"},
-        AddCase{"ended_last_week", 7, 20240301, false, 0, "Trade:T1 20240301 with -1 day to end"}),
+        AddCase{"ended_last_week", 7, 20240301, false, 0, "Trade:T1 20240301 with -2 day to end"}),
     [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PDEManagerTest, RepeatedTradeNumberKeepsTheFirst)
@@ -143,6 +148,10 @@ struct ChunkCase
     int trades;
     std::vector<size_t> sizes;
 };
+void PrintTo(const ChunkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ChunkTest : public PDEManagerTest, public ::testing::WithParamInterface<ChunkCase>
 {
@@ -195,6 +204,10 @@ struct ModeCase
     const char* logLine;
     bool resultsReady;
 };
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ModeCallbackTest : public PDEManagerTest, public ::testing::WithParamInterface<ModeCase>
 {
@@ -300,6 +313,10 @@ struct FailCase
     const char* name;
     Trade_OTC (*make)(const std::string&, int, int);
 };
+void PrintTo(const FailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FailedSolveTest : public PDEManagerTest, public ::testing::WithParamInterface<FailCase>
 {

@@ -1,0 +1,352 @@
+#include "BookTestSupport.h"
+#include "LegTestSupport.h"
+#include "PdeTestSupport.h"
+#include "PricingTestUtil.h"
+
+#include "foundation/PackedDateTime.h"
+#include "pricing/evaluation/PDE_Evaluator.h"
+#include "pricing/pde/Calculator_PDE.h"
+#include "stores/AccountManager.h"
+#include "stores/PrevDayQuoteStore.h"
+#include "stores/TickStore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+using booktest::Snowball;
+using booktest::VanillaCall;
+
+namespace {
+
+const int kToday = 20240306;
+const INSTRUMENT kU1 = 11;
+const INSTRUMENT kU2 = 22;
+const INSTRUMENT kNoTick = 33;
+
+class PDEEvaluatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(calendar.ok());
+        SetToday(kToday);
+        TickStore::SetInstance(&ticks);
+        PrevDayQuoteStore::SetInstance(nullptr);
+        ticks.Init({kU1, kU2});
+        SetLast(kU1, 100);
+        SetLast(kU2, 100);
+        accounts.LocalAccounts().GetOrCreate(101);
+        accounts.LocalAccounts().GetOrCreate(202);
+    }
+    void TearDown() override
+    {
+        TickStore::SetInstance(nullptr);
+        SetToday(0);
+    }
+
+    void SetLast(INSTRUMENT id, double last, uint8_t status = 0)
+    {
+        Tick tick;
+        tick.Instrument = id;
+        tick.Status = status;
+        tick.Last = last;
+        ticks.Update(tick);
+    }
+    int End(int tradingDays) const { return calendar.After(kToday, tradingDays); }
+
+    legtest::WeekdayCalendar calendar;
+    TickStore ticks;
+    AccountManager accounts{QString(), false};
+};
+
+TEST_F(PDEEvaluatorTest, TreeOfAccountsUnderliersAndTrades)
+{
+    const std::vector<Trade_OTC> trades{
+        VanillaCall("A1", 101, End(40), 0.5, kU1), VanillaCall("A2", 101, End(40), 0.5, kU1),
+        VanillaCall("A3", 101, End(40), 0.5, kU2), VanillaCall("B1", 202, End(40), 0.5, kU1),
+        VanillaCall("NOBOOK", 0, End(40), 0.5, kU1), VanillaCall("ENDED", 202, 20240301, 0.5, kU1),
+        VanillaCall("A1", 202, End(40), 0.5, kU2)};
+    PDE_Evaluator evaluator("Wind", trades);
+    EXPECT_EQ(evaluator.ValuationDate(), kToday);
+    EXPECT_EQ(evaluator.Mode(), 1);
+    EXPECT_EQ(evaluator.TradeCount(), 4u);
+
+    AccountRiskNode* a = evaluator.FindAccount(101);
+    AccountRiskNode* b = evaluator.FindAccount(202);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->tradeAccount, accounts.LocalAccounts().Find(101));
+    EXPECT_EQ(evaluator.FindAccount(303), nullptr);
+    UnderlierRiskNode* a1 = evaluator.FindUnderlier(101, kU1);
+    ASSERT_NE(a1, nullptr);
+    EXPECT_EQ(a1->trades.size(), 2u);
+    EXPECT_EQ(a1->multiplier, 1);
+    EXPECT_EQ(a1->tick, ticks.Find(kU1));
+    EXPECT_EQ(evaluator.FindUnderlier(202, kU2), nullptr);
+
+    std::vector<AccountRiskNode*> accountNodes;
+    evaluator.CollectAccounts(accountNodes);
+    EXPECT_EQ(accountNodes.size(), 2u);
+    // Two accounts on the same underlying: two nodes, one of them collected.
+    std::vector<UnderlierRiskNode*> underliers;
+    evaluator.CollectUnderliers(underliers);
+    ASSERT_EQ(underliers.size(), 2u);
+    EXPECT_EQ(underliers[0]->underlying, kU1);
+    EXPECT_EQ(underliers[1]->underlying, kU2);
+    EXPECT_TRUE(underliers[0] == a1 || underliers[0] == evaluator.FindUnderlier(202, kU1));
+
+    evaluator.CalcRiskSums();
+    RiskSummary desk;
+    evaluator.GetDeskSummary(desk);
+    EXPECT_EQ(desk.accountCount, 2);
+    EXPECT_EQ(desk.accounts.size(), 2u);
+    EXPECT_EQ(desk.accounts.at(101), a);
+    EXPECT_EQ(a->underlierCount, 2);
+    EXPECT_EQ(a->tradeCount, 3);
+    EXPECT_EQ(b->tradeCount, 1);
+    EXPECT_EQ(a1->tradeCount, 2);
+}
+
+// Reference: Black and Scholes (1973), European call without dividends.
+TEST_F(PDEEvaluatorTest, ClosedFormTradeIsValuedAtTheLastPriceAndRemainingLife)
+{
+    const int end = End(63);
+    Trade_OTC bought = VanillaCall("BUY", 101, end, 1.0, kU1);
+    Trade_OTC sold = VanillaCall("SELL", 101, end, 1.0, kU1);
+    sold.direction = -1;
+    sold.quantity = 3000;
+    PDE_Evaluator evaluator("Wind", {bought, sold});
+    SetLast(kU1, 105);
+    evaluator.CalcRiskSums();
+
+    TradeEval_OTC* record = evaluator.FindTrade("BUY");
+    ASSERT_NE(record, nullptr);
+    const double years = 64 / 252.0;
+    EXPECT_DOUBLE_EQ(record->yearsLeft, years);
+    const pdetest::BlackScholes bs{105, 100, 0.03, 0, 0.2, years};
+    const std::string inputs = "S=105 K=100 r=0.03 q=0 sigma=0.2 T=64/252";
+    EXPECT_CLOSE(record->risk.value, bs.Call() * 10000, 1e-6 * 10000, inputs);
+    EXPECT_CLOSE(record->risk.deltaQuantity, bs.CallDelta() * 10000, 1e-6 * 10000, inputs);
+    EXPECT_CLOSE(evaluator.FindTrade("SELL")->risk.value, -bs.Call() * 3000, 1e-6 * 3000, inputs);
+
+    const UnderlierRiskNode* node = evaluator.FindUnderlier(101, kU1);
+    EXPECT_CLOSE(node->risk[RiskValue], bs.Call() * 7000, 1e-6 * 7000, inputs);
+    EXPECT_DOUBLE_EQ(node->sums[RiskSumOtc], node->risk[RiskValue]);
+    EXPECT_DOUBLE_EQ(node->sums[RiskSumNotional], 2000000);
+    EXPECT_EQ(node->risk[RiskGamma], 0);  // gamma itself is not summed
+    // The trade keeps its terms: the valuation overrides went into a copy.
+    EXPECT_EQ(get_param(record->values, ParamId::Spot), 100);
+    EXPECT_EQ(get_param(record->values, ParamId::Maturity), 1.0);
+}
+
+TEST_F(PDEEvaluatorTest, SumsRollUpAndTheDeskLeavesCashLikeAndNotional)
+{
+    PDE_Evaluator evaluator("Wind", {VanillaCall("A1", 101, End(40), 0.5, kU1),
+                                     VanillaCall("A2", 101, End(40), 0.5, kU2),
+                                     VanillaCall("B1", 202, End(40), 0.5, kU1)});
+    evaluator.CalcRiskSums();
+    const AccountRiskNode* a = evaluator.FindAccount(101);
+    const double u1 = evaluator.FindUnderlier(101, kU1)->sums[RiskSumOtc];
+    const double u2 = evaluator.FindUnderlier(101, kU2)->sums[RiskSumOtc];
+    EXPECT_GT(u1, 0);
+    EXPECT_DOUBLE_EQ(a->sums[RiskSumOtc], u1 + u2);
+    EXPECT_DOUBLE_EQ(a->sums[RiskSumNotional], 2000000);
+    EXPECT_DOUBLE_EQ(a->sums[RiskSumTotal], a->sums[RiskSumStock] + a->sums[RiskSumCashLike]
+                                                + a->sums[RiskSumFutures] + a->sums[RiskSumOptions]
+                                                + a->sums[RiskSumOtc]);
+    RiskSummary desk;
+    evaluator.GetDeskSummary(desk);
+    const double otc = a->sums[RiskSumOtc] + evaluator.FindAccount(202)->sums[RiskSumOtc];
+    EXPECT_DOUBLE_EQ(desk.sums[RiskSumOtc], otc);
+    EXPECT_DOUBLE_EQ(desk.sums[RiskSumTotal], a->sums[RiskSumTotal] + evaluator.FindAccount(202)->sums[RiskSumTotal]);
+    EXPECT_EQ(desk.sums[RiskSumCashLike], 0);
+    EXPECT_EQ(desk.sums[RiskSumNotional], 0);
+
+    // A second run starts from zero.
+    evaluator.CalcRiskSums();
+    EXPECT_DOUBLE_EQ(evaluator.FindAccount(101)->sums[RiskSumOtc], u1 + u2);
+}
+
+struct TickCase
+{
+    const char* name;
+    bool hasTick;
+    double last;
+    uint8_t status;
+};
+
+void PrintTo(const TickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnusableTickTest : public PDEEvaluatorTest, public ::testing::WithParamInterface<TickCase>
+{
+};
+
+TEST_P(UnusableTickTest, TradeCountsButAddsNoValue)
+{
+    const TickCase& c = GetParam();
+    const INSTRUMENT id = c.hasTick ? kU2 : kNoTick;
+    if (c.hasTick)
+        SetLast(kU2, c.last, c.status);
+    PDE_Evaluator evaluator("Wind", {VanillaCall("X", 101, End(40), 0.5, id)});
+    evaluator.CalcRiskSums();
+    const UnderlierRiskNode* node = evaluator.FindUnderlier(101, id);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->tradeCount, 1);
+    EXPECT_EQ(node->sums[RiskSumNotional], 1000000);
+    EXPECT_EQ(node->sums[RiskSumOtc], 0);
+    for (double r : node->risk)
+        EXPECT_EQ(r, 0);
+    EXPECT_EQ(evaluator.FindTrade("X")->risk.value, 0);
+    EXPECT_EQ(evaluator.FindAccount(101)->tradeCount, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableTickTest,
+                         ::testing::Values(TickCase{"no_tick", false, 0, 0},
+                                           TickCase{"invalid_state", true, 100, 255},
+                                           TickCase{"nan_last_price", true, pdetest::kNaN, 0},
+                                           TickCase{"zero_last_price", true, 0, 0}),
+                         [](const ::testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PDEEvaluatorTest, TickThatArrivesLaterIsUsed)
+{
+    PDE_Evaluator evaluator("Wind", {VanillaCall("X", 101, End(40), 0.5, kNoTick)});
+    evaluator.CalcRiskSums();
+    EXPECT_EQ(evaluator.FindUnderlier(101, kNoTick)->sums[RiskSumOtc], 0);
+    SetLast(kNoTick, 100);
+    evaluator.CalcRiskSums();
+    EXPECT_GT(evaluator.FindUnderlier(101, kNoTick)->sums[RiskSumOtc], 0);
+}
+
+TEST_F(PDEEvaluatorTest, AccountTheStoreLacksHasNoHoldings)
+{
+    PDE_Evaluator evaluator("Wind", {VanillaCall("X", 909, End(40), 0.5, kU1)});
+    evaluator.CalcRiskSums();
+    const AccountRiskNode* node = evaluator.FindAccount(909);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->tradeAccount, nullptr);
+    for (int i : {RiskSumStock, RiskSumCashLike, RiskSumFutures, RiskSumOptions})
+        EXPECT_EQ(node->sums[i], 0);
+    EXPECT_DOUBLE_EQ(node->sums[RiskSumTotal], node->sums[RiskSumOtc]);
+}
+
+TEST_F(PDEEvaluatorTest, CalculatorTradesAreReadFromTheirGrids)
+{
+    PDE_Evaluator evaluator("Wind", {Snowball("S1", 101, End(40), 0.25, kU1), Snowball("S2", 101, End(40), 0.25, kU1)});
+    evaluator.StartEvaluation();
+    evaluator.WaitForEvaluation();
+    ASSERT_TRUE(evaluator.ResultsReady());
+    SetLast(kU1, 98);
+    evaluator.CalcRiskSums();
+
+    const TradeEval_OTC* s1 = evaluator.FindTrade("S1");
+    ASSERT_NE(s1->calculator, nullptr);
+    PricingResult grid;
+    ASSERT_TRUE(evaluator.ReadResults("S1", grid, 98, s1->yearsLeft, false));
+    std::printf("grid price at 98 with %.4f years left: %.6f, delta %.6f\n", s1->yearsLeft, grid.price, grid.delta);
+    EXPECT_DOUBLE_EQ(s1->risk.value, grid.price * 10000);
+    EXPECT_DOUBLE_EQ(s1->risk.deltaQuantity, grid.delta * 10000);
+    const UnderlierRiskNode* node = evaluator.FindUnderlier(101, kU1);
+    EXPECT_DOUBLE_EQ(node->risk[RiskValue], 2 * grid.price * 10000);
+}
+
+// NaN never reaches a sum: a grid read off the grid, a model without a price
+// and a notional that is not a number add nothing, and the trade keeps its
+// last valuation.
+TEST_F(PDEEvaluatorTest, NaNNeverEntersTheSums)
+{
+    Trade_OTC noVolatility = VanillaCall("NOVOL", 101, End(40), 0.5, kU2);
+    noVolatility.values.erase(ParamId::Volatility);
+    Trade_OTC noNotional = VanillaCall("NONOTIONAL", 101, End(40), 0.5, kU2);
+    noNotional.notional = pdetest::kNaN;
+    PDE_Evaluator evaluator("Wind", {Snowball("S", 101, End(40), 0.25, kU1), noVolatility, noNotional});
+    evaluator.StartEvaluation();
+    evaluator.WaitForEvaluation();
+
+    evaluator.CalcRiskSums();
+    const TradeEval_OTC* snowball = evaluator.FindTrade("S");
+    const PositionRisk before = snowball->risk;
+    EXPECT_TRUE(std::isfinite(before.value));
+    EXPECT_NE(before.value, 0);
+
+    SetLast(kU1, 250);  // above the top of the snowball's grid (200)
+    evaluator.CalcRiskSums();
+    const UnderlierRiskNode* u1 = evaluator.FindUnderlier(101, kU1);
+    const UnderlierRiskNode* u2 = evaluator.FindUnderlier(101, kU2);
+    for (const UnderlierRiskNode* node : {u1, u2}) {
+        for (double r : node->risk)
+            EXPECT_TRUE(std::isfinite(r));
+        for (double s : node->sums)
+            EXPECT_TRUE(std::isfinite(s));
+    }
+    EXPECT_EQ(u1->sums[RiskSumOtc], 0);
+    EXPECT_EQ(snowball->risk.value, before.value);
+    EXPECT_EQ(u2->sums[RiskSumNotional], 1000000);
+    EXPECT_EQ(evaluator.FindTrade("NOVOL")->risk.value, 0);
+    EXPECT_GT(u2->sums[RiskSumOtc], 0);  // the vanilla with a notional problem is still valued
+    RiskSummary desk;
+    evaluator.GetDeskSummary(desk);
+    for (double s : desk.sums)
+        EXPECT_TRUE(std::isfinite(s));
+}
+
+// Ticks, additions and summary reads on other threads while the calculators
+// are built and the sums computed; run under ThreadSanitizer by scripts/tsan.sh.
+TEST_F(PDEEvaluatorTest, ThreadsTickAddAndReadWhileEvaluating)
+{
+    std::vector<Trade_OTC> trades;
+    for (int i = 0; i < 6; ++i)
+        trades.push_back(Snowball("S" + std::to_string(i), i % 2 ? 101 : 202, End(40), 2.0 / 12, i % 2 ? kU1 : kU2));
+    PDE_Evaluator evaluator("Wind", trades);
+    evaluator.SetChunkCount(3);
+    evaluator.StartEvaluation();
+
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+        for (int k = 0; !done; ++k) {
+            SetLast(kU1, 95 + k % 10);
+            SetLast(kU2, 105 - k % 10);
+            std::this_thread::yield();
+        }
+    });
+    std::thread adder([&] {
+        for (int i = 0; i < 4; ++i)
+            evaluator.AddTradeToTree(Snowball("N" + std::to_string(i), 303, End(40), 2.0 / 12, kU1));
+        evaluator.AddTradeToTree(VanillaCall("V", 303, End(40), 0.5, kU2));
+    });
+    std::thread reader([&] {
+        while (!done) {
+            RiskSummary desk;
+            evaluator.GetDeskSummary(desk);
+            std::this_thread::yield();
+        }
+    });
+    for (int k = 0; k < 20; ++k)
+        evaluator.CalcRiskSums();
+    adder.join();
+    evaluator.StartEvaluation();
+    evaluator.WaitForEvaluation();
+    for (int k = 0; k < 5; ++k)
+        evaluator.CalcRiskSums();
+    done = true;
+    ticker.join();
+    reader.join();
+
+    EXPECT_EQ(evaluator.TradeCount(), 11u);
+    EXPECT_EQ(evaluator.CalculatorCount(), 10u);
+    RiskSummary desk;
+    evaluator.GetDeskSummary(desk);
+    EXPECT_EQ(desk.accountCount, 3);
+    for (double s : desk.sums)
+        EXPECT_TRUE(std::isfinite(s));
+}
+
+} // namespace
