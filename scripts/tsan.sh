@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the stores tests with ThreadSanitizer into build-tsan (BUILD_TSAN_DIR
-# overrides) and runs them. Only what those tests need is built. A race report
-# fails the run. Extra arguments run the test program directly with them
-# (e.g. --gtest_filter=...); without any, ctest runs the stores label.
+# Builds the threaded tests with ThreadSanitizer into build-tsan (BUILD_TSAN_DIR
+# overrides) and runs them: the stores tests (ctest label stores) and the
+# book evaluation cases of the pricing tests. Only what those tests need is
+# built. A race report fails the run. Extra arguments run a test program
+# directly with them (e.g. --gtest_filter=...): the stores program, or the
+# pricing program when the first argument is --pricing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_TSAN_DIR:-$root/build-tsan}"
@@ -10,16 +12,28 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
+program=stores
+if [ "${1:-}" = "--pricing" ]; then
+  program=pricing
+  shift
+fi
+# The pricing cases that run worker and chunk threads.
+pricing_threads='*PDEManager*:*ChunkTest*:*ModeCallback*:*FailedSolve*:*EvaluateTrade*:PDEEvaluatorTest.*:*SnowballIV*:*NoResultTest*'
+
 # -O1 with line tables: quick to build, fast enough to run, readable reports.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DVELK_TSAN=ON -DVELK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target test_stores
+cmake --build "$build" -j "$(nproc)" --target test_stores test_pricing
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 if [ $# -gt 0 ]; then
-  exec "$build/tests/test_stores" --gtest_color=no "$@"
+  exec "$build/tests/test_$program" --gtest_color=no "$@"
 fi
-ctest --output-on-failure -L stores
+if [ "$program" = stores ]; then
+  ctest --output-on-failure -L stores
+fi
+"$build/tests/test_pricing" --gtest_color=no --gtest_brief=1 --gtest_filter="$pricing_threads" >/dev/null
+echo "pricing thread cases: no race reported"

@@ -15,6 +15,10 @@ const int kSnowballType = 23;
 const double kLowVolatility = 0.05;
 const double kHighVolatility = 0.5;
 
+// The batch whose thread this is, so that Stop from the completion callback
+// knows not to join (or even look at) its own thread object.
+thread_local const Calculator_SnowballIV* t_batch = nullptr;
+
 } // namespace
 
 Calculator_SnowballIV::~Calculator_SnowballIV()
@@ -29,7 +33,8 @@ void Calculator_SnowballIV::AddTrade(const Trade_OTC& trade)
 
 void Calculator_SnowballIV::Start()
 {
-    if (started) {
+    // From the completion callback the batch thread is still this batch's.
+    if (started || t_batch == this) {
         std::printf("Calculator of SnowballIV already started.\n");
         std::fflush(stdout);
         return;
@@ -47,6 +52,7 @@ void Calculator_SnowballIV::Start()
 
 void Calculator_SnowballIV::Run(std::vector<const Trade_OTC*> batch)
 {
+    t_batch = this;
     const int configured = chunkCount.load();
     const int n = configured > 0 ? configured : GetProcessorCount();
     std::vector<std::vector<const Trade_OTC*>> chunks = DealRoundRobin(batch, n);
@@ -120,7 +126,7 @@ void Calculator_SnowballIV::Stop()
     started = false;
     // From the completion callback the batch thread cannot join itself; its
     // chunks have ended by then, so the copies are free to go.
-    if (batchThread.joinable() && batchThread.get_id() != std::this_thread::get_id())
+    if (t_batch != this && batchThread.joinable())
         batchThread.join();
     for (Trade_OTC* trade : trades)
         delete trade;

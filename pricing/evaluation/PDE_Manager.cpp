@@ -17,6 +17,10 @@ namespace {
 
 const double kTradingDaysPerYear = 252.0;
 
+// The manager whose worker this thread is: the completion callback runs there,
+// and what it calls must not join (or look at) the worker's thread object.
+thread_local const PDE_Manager* t_worker = nullptr;
+
 } // namespace
 
 PDE_Manager::PDE_Manager(const std::string& name, int valuationDate, int mode)
@@ -63,11 +67,12 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
 
 void PDE_Manager::StartEvaluation()
 {
-    std::lock_guard<std::mutex> start(startMutex);
-    if (worker.joinable() && worker.get_id() == std::this_thread::get_id()) {
+    // Checked before the lock: the owner may hold it while joining this worker.
+    if (t_worker == this) {
         LOG_ERROR("%s: an evaluation cannot be started from its own completion callback.", name.c_str());
         return;
     }
+    std::lock_guard<std::mutex> start(startMutex);
     // The previous evaluation ends first: it clears its running flag when it
     // finishes, and it may still be solving trades that are not evaluated yet.
     JoinWorker();
@@ -102,6 +107,8 @@ void PDE_Manager::StartEvaluation()
 
 void PDE_Manager::WaitForEvaluation()
 {
+    if (t_worker == this)
+        return;  // the completion callback: the evaluation is over but for it
     std::lock_guard<std::mutex> start(startMutex);
     JoinWorker();
 }
@@ -114,7 +121,7 @@ void PDE_Manager::StopEvaluation()
 
 void PDE_Manager::JoinWorker()
 {
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
+    if (t_worker != this && worker.joinable())
         worker.join();
 }
 
@@ -142,6 +149,7 @@ int PDE_Manager::ChunkCount() const
 
 void PDE_Manager::EvaluateAll(CompletionCallback callback, void* userData, std::vector<TradeEval_OTC*> pending)
 {
+    t_worker = this;
     const int n = ChunkCount();
     std::vector<std::vector<TradeEval_OTC*>> chunks = DealRoundRobin(pending, n);
     RecordChunkSizes(chunks);
@@ -230,8 +238,11 @@ void PDE_Manager::AttachCalculators()
         const auto it = calculators.find(entry.first);
         if (it == calculators.end())
             continue;
-        entry.second->calculator = it->second;
-        entry.second->evaluated = true;
+        TradeEval_OTC* record = entry.second;
+        if (record->calculator != it->second)
+            record->calculator = it->second;
+        if (!record->evaluated)
+            record->evaluated = true;
     }
 }
 
@@ -329,8 +340,9 @@ size_t PDE_Manager::CalculatorCount() const
 
 void PDE_Manager::Clear()
 {
-    // Chunk threads read the records: no record goes while they run.
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
+    // Chunk threads read the records: no record goes while they run (from the
+    // completion callback they have ended already).
+    if (t_worker != this)
         StopEvaluation();
     std::unordered_map<std::string, TradeEval_OTC*> oldTrades;
     CalculatorMap oldCalculators;
@@ -347,7 +359,6 @@ void PDE_Manager::Clear()
 
 void PDE_Manager::SetCompletionCallback(CompletionCallback callback)
 {
-    std::lock_guard<std::mutex> start(startMutex);
     modeZeroCallback = callback;
 }
 

@@ -147,7 +147,7 @@ private:
     int runningChunks = 0;
 
     std::mutex startMutex;  // one StartEvaluation / join at a time
-    CompletionCallback modeZeroCallback = nullptr;
+    std::atomic<CompletionCallback> modeZeroCallback{nullptr};
     std::atomic<int> chunkCount{0};
     std::vector<size_t> lastChunkSizes;
 };

@@ -260,6 +260,31 @@ TEST_F(PDEManagerTest, ModeZeroRunsTheOwnersNotifierOnTheWorker)
     EXPECT_NE(manager.FindCalculator("A"), nullptr);
 }
 
+void RestartFromCallback(void* userData)
+{
+    auto* manager = static_cast<PDE_Manager*>(userData);
+    manager->StartEvaluation();  // refused: it would wait for itself
+    manager->WaitForEvaluation();
+    ++g_modeZeroCalls;
+}
+
+TEST_F(PDEManagerTest, CallbackCannotStartOrAwaitItsOwnEvaluation)
+{
+    g_modeZeroCalls = 0;
+    PDE_Manager manager("hedge", kToday, 0);
+    manager.SetCompletionCallback(&RestartFromCallback);
+    const int mark = TestLog::Mark();
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    EXPECT_EQ(g_modeZeroCalls.load(), 1);
+    EXPECT_TRUE(TestLog::MessagesSince(mark).contains(
+        "hedge: an evaluation cannot be started from its own completion callback."));
+    // The owner can start the next one.
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    EXPECT_EQ(g_modeZeroCalls.load(), 2);
+}
+
 TEST_F(PDEManagerTest, NothingPendingStartsNoChunkButAttachesAndCalls)
 {
     std::atomic<int> destroyed{0};
@@ -296,8 +321,12 @@ TEST_F(PDEManagerTest, SecondStartWaitsAndEvaluatesOnlyWhatIsLeft)
     ASSERT_NE(c, nullptr);
     manager.StartEvaluation();
     // The first evaluation had finished and attached before the second collected.
-    ASSERT_TRUE(a->evaluated);
-    Calculator_PDE* first = a->calculator;
+    Calculator_PDE* first;
+    {
+        std::lock_guard<std::mutex> lock(manager.Mutex());
+        ASSERT_TRUE(a->evaluated);
+        first = a->calculator;
+    }
     manager.WaitForEvaluation();
     EXPECT_EQ(manager.LastChunkSizes(), std::vector<size_t>{1});
     EXPECT_EQ(a->calculator, first);
