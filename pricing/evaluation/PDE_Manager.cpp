@@ -214,8 +214,18 @@ Calculator_PDE* PDE_Manager::BuildCalculator(const BuildInputs& inputs)
     const double type = get_param(inputs.values, ParamId::Structure);
     if (std::isnan(type))
         return nullptr;
-    return price_with_pde(static_cast<int>(type), true, inputs.values, inputs.series, nullptr, -1, -1,
-                          inputs.knockedIn);
+    Calculator_PDE* calculator = price_with_pde(static_cast<int>(type), true, inputs.values, inputs.series,
+                                                nullptr, -1, -1, inputs.knockedIn);
+    // The bumped-market value grids only feed the vega and rho grids; a
+    // stored calculator is read, never differenced again, so their quarter of
+    // its memory goes (fewer fresh pages to fault in across a whole book).
+    if (calculator) {
+        calculator->PriceVolUp.CleanUp();
+        calculator->PriceKIVolUp.CleanUp();
+        calculator->PriceRateUp.CleanUp();
+        calculator->PriceKIRateUp.CleanUp();
+    }
+    return calculator;
 }
 
 void PDE_Manager::StoreCalculatorLocked(const std::string& tradeNo, Calculator_PDE* calculator)

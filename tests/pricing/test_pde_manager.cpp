@@ -2,6 +2,7 @@
 #include "LegTestSupport.h"
 
 #include "foundation/PackedDateTime.h"
+#include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/evaluation/PDE_Manager.h"
 #include "pricing/evaluation/RoundRobin.h"
 #include "pricing/params/StructureDictionary.h"
@@ -195,6 +196,25 @@ TEST_F(PDEManagerTest, EvaluationAttachesSolvedCalculators)
     std::printf("snowball price at 100 with %.4f years left: %.4f\n", a->yearsLeft, price);
     EXPECT_GT(price, 90);
     EXPECT_LT(price, 110);
+
+    // The stored calculator reads what a calculator built directly reads,
+    // vega and rho included, though it keeps no bumped-market grids.
+    const Trade_OTC terms = Snowball("A", 7, End(60));
+    std::unique_ptr<Calculator_PDE> direct(price_with_pde(23, true, terms.values, terms.series, nullptr, -1, -1, false));
+    ASSERT_NE(direct, nullptr);
+    for (double spot : {85.0, 100.0, 104.0}) {
+        PricingResult stored, fresh;
+        a->calculator->ReadResults(stored, spot, a->yearsLeft, false);
+        direct->ReadResults(fresh, spot, a->yearsLeft, false);
+        EXPECT_EQ(stored.price, fresh.price) << spot;
+        EXPECT_EQ(stored.delta, fresh.delta) << spot;
+        EXPECT_EQ(stored.gamma, fresh.gamma) << spot;
+        EXPECT_EQ(stored.vega, fresh.vega) << spot;
+        EXPECT_EQ(stored.theta, fresh.theta) << spot;
+        EXPECT_EQ(stored.rho, fresh.rho) << spot;
+        EXPECT_NE(stored.vega, 0) << spot;
+    }
+    EXPECT_EQ(a->calculator->PriceVolUp.Storage(), 0);
 }
 
 struct ModeCase

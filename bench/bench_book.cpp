@@ -1,0 +1,206 @@
+// Book evaluation: a book of 200 one-year snowball trades solved by PDE_Manager on
+// every processor, and a tick revaluation of the whole book by PDE_Evaluator (grid
+// reads). Counters: trades per second, resident memory per trade and the peak.
+//
+// VELK_BENCH_MALLOPT=1 keeps freed grid memory in the heap (mmap threshold and
+// trim threshold raised in main) to show what first-touch page faults cost.
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Facade.h"
+#include "foundation/MachineIds.h"
+#include "foundation/PackedDateTime.h"
+#include "pricing/evaluation/PDE_Evaluator.h"
+#include "stores/Calendar.h"
+#include "stores/TickStore.h"
+
+namespace {
+
+const int kToday = 20240306;
+const int kTrades = 200;
+const int kUnderlyings = 10;
+
+// Resident set size now, in bytes.
+double ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+double PeakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) * 1024.0;
+}
+
+// Weekdays of 2023-12 .. 2026-12, installed as the application's calendar.
+class BenchCalendar
+{
+public:
+    BenchCalendar() : calendar(0)
+    {
+        QByteArray text = "iTradeDay\n";
+        for (QDate d(2023, 12, 1); d <= QDate(2026, 12, 31); d = d.addDays(1))
+            if (d.dayOfWeek() <= 5)
+                text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
+        const QString path = dir.filePath(QStringLiteral("weekdays.csv"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+        file.close();
+        calendar.LoadCsv(path);
+        InstallCalendar(&calendar);
+        SetToday(kToday);
+    }
+    ~BenchCalendar() { InstallCalendar(nullptr); }
+
+private:
+    QTemporaryDir dir;
+    Calendar calendar;
+};
+
+// A one-year snowball: monthly observations, knock out 103, coupon 15 %, knock in 75.
+Trade_OTC OneYearSnowball(int k)
+{
+    Trade_OTC t;
+    t.tradeNo = "P" + std::to_string(k);
+    t.book = 10001 + k % 4;
+    t.endDate = 20250305;
+    t.direction = k % 3 ? 1 : -1;
+    t.underlying = 1 + k % kUnderlyings;
+    t.initialPrice = 100;
+    t.notional = 1000000;
+    t.quantity = 10000;
+    set_param(t.values, ParamId::Structure, 23);
+    set_param(t.values, ParamId::Spot, 100);
+    set_param(t.values, ParamId::Maturity, 1.0);
+    set_param(t.values, ParamId::Volatility, 0.18 + 0.001 * (k % 20));
+    set_param(t.values, ParamId::Rate, 0.03);
+    set_param(t.values, ParamId::Dividend, 0);
+    std::vector<double> times;
+    for (int m = 1; m <= 12; ++m)
+        times.push_back(m * 21 / 252.0);
+    t.series[ParamId::ObservationTimes] = times;
+    t.series[ParamId::KnockOutLevel] = std::vector<double>(12, 103);
+    t.series[ParamId::KnockOutCoupon] = std::vector<double>(12, 0.15);
+    t.series[ParamId::KnockInLevel] = std::vector<double>(12, 75);
+    return t;
+}
+
+// All 200 trades solved on every processor (three solves and the Greek grids each).
+void BM_EvaluateBook(benchmark::State& state)
+{
+    BenchCalendar calendar;
+    std::vector<Trade_OTC> trades;
+    for (int k = 0; k < kTrades; ++k)
+        trades.push_back(OneYearSnowball(k));
+    double perTrade = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto manager = std::make_unique<PDE_Manager>("bench", kToday, 2);
+        for (const Trade_OTC& t : trades)
+            manager->AddTrade(t);
+        const double before = ResidentBytes();
+        state.ResumeTiming();
+
+        manager->StartEvaluation();
+        manager->WaitForEvaluation();
+
+        state.PauseTiming();
+        if (manager->CalculatorCount() != static_cast<size_t>(kTrades))
+            state.SkipWithError("not every trade was solved");
+        perTrade = (ResidentBytes() - before) / kTrades;
+        manager.reset();
+        state.ResumeTiming();
+    }
+    state.counters["trades/s"] =
+        benchmark::Counter(static_cast<double>(kTrades) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["MB/trade"] = perTrade / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = PeakResidentBytes() / (1024.0 * 1024.0);
+    state.counters["threads"] = GetProcessorCount();
+}
+BENCHMARK(BM_EvaluateBook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+// One tick, then the whole book revalued: 200 trades by grid reads, summed by
+// underlier, account and desk.
+void BM_TickRevaluation(benchmark::State& state)
+{
+    BenchCalendar calendar;
+    TickStore ticks;
+    TickStore::SetInstance(&ticks);
+    std::vector<INSTRUMENT> ids;
+    for (int u = 1; u <= kUnderlyings; ++u)
+        ids.push_back(u);
+    ticks.Init(ids);
+    for (INSTRUMENT id : ids) {
+        Tick tick;
+        tick.Instrument = id;
+        tick.Status = 0;
+        tick.Last = 100;
+        ticks.Update(tick);
+    }
+    std::vector<Trade_OTC> trades;
+    for (int k = 0; k < kTrades; ++k)
+        trades.push_back(OneYearSnowball(k));
+    {
+        PDE_Evaluator evaluator("bench", trades);
+        evaluator.StartEvaluation();
+        evaluator.WaitForEvaluation();
+        if (evaluator.CalculatorCount() != static_cast<size_t>(kTrades))
+            state.SkipWithError("not every trade was solved");
+        int k = 0;
+        for (auto _ : state) {
+            Tick tick;
+            tick.Instrument = 1 + k % kUnderlyings;
+            tick.Status = 0;
+            tick.Last = 95 + (k % 100) * 0.1;
+            ticks.Update(tick);
+            evaluator.CalcRiskSums();
+            ++k;
+        }
+        RiskSummary desk;
+        evaluator.GetDeskSummary(desk);
+        benchmark::DoNotOptimize(desk.sums[RiskSumOtc]);
+    }
+    TickStore::SetInstance(nullptr);
+    state.counters["trades"] = kTrades;
+}
+BENCHMARK(BM_TickRevaluation)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (const char* keep = std::getenv("VELK_BENCH_MALLOPT"); keep && std::string(keep) == "1") {
+        // Grids (about 400 KB each) from the heap, and freed heap memory kept.
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
