@@ -136,7 +136,7 @@ void SaveFund(DatabaseManager& db, const Fund& fund)
         row.FundBalanceCurrent = fund.Balance;
         row.FundAvail = fund.Balance;
         row.FundBalanceLast = fund.InitialEquity;
-        row.TotalAsset = fund.Balance + 0.0;  // no stock market value is kept here
+        row.TotalAsset = fund.Balance;  // the balance plus a stock market value of 0
         const bool exists =
             RowExists(db, QStringLiteral("select * from fund_account_stock where TradeDate=? and Account=?"),
                       {Text(row.TradeDate), row.Account}, ok);
@@ -229,7 +229,8 @@ void SavePosition(DatabaseManager& db, const Position1& position)
                          "SecuName=?,Position=?,Available=?,FrozenQuantity=?,PendingQuantity=?,Cost=?,Close=?,"
                          "PreClose=?,FloatingPL=?,MarketValue=?,FrozenMarketValue=? "
                          "where TradeDate=? and Account=? and SecuCode=?"),
-                     {Text(row.StockFundAccountNo), Text(row.TradingCode), Text(row.SecurityAccountCode), Text(row.SecuName),
+                     {Text(row.StockFundAccountNo), Text(row.TradingCode), Text(row.SecurityAccountCode),
+                      Text(row.SecuName),
                       row.Position, row.Available, row.FrozenQuantity, row.PendingQuantity, Money(row.Cost),
                       Money(row.Close), Money(row.PreClose), Money(row.FloatingPL), Money(row.MarketValue),
                       Money(row.FrozenMarketValue), Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)});
@@ -249,8 +250,8 @@ void SavePosition(DatabaseManager& db, const Position1& position)
         QStringLiteral("select * from position_fut_opt where TradeDate=? and Account=? and "
                        "SecurityFundAccountCode=? and SecurityAccountCode=? and SecuCode=? and Direction=? "
                        "and Hedge = ?"),
-        {Text(row.TradeDate), Text(row.Account), Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode), Text(row.SecuCode),
-         Text(row.Direction), Text(row.Hedge)},
+        {Text(row.TradeDate), Text(row.Account), Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode),
+         Text(row.SecuCode), Text(row.Direction), Text(row.Hedge)},
         ok);
     if (!ok)
         return;
@@ -270,7 +271,8 @@ void SavePosition(DatabaseManager& db, const Position1& position)
                   Money(row.Margin), Money(row.Cost), Money(row.PreSettle), Money(row.Settle),
                   Money(row.FloatingPLDaily), Money(row.FloatingPLDeal), Money(row.MarketValue), Text(row.OptionType),
                   Money(row.Strike), Text(row.UndrlygCode), Text(row.Covered), Text(row.TradeDate), Text(row.Account),
-                  Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode), Text(row.SecuCode), Text(row.Direction), Text(row.Hedge)});
+                  Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode), Text(row.SecuCode),
+                  Text(row.Direction), Text(row.Hedge)});
 }
 
 bool DatabaseOpen(DatabaseManager* db)

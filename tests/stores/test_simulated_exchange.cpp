@@ -409,8 +409,8 @@ TEST_P(SimulatedExchangeDb, FillsWriteTheRunningLinesOnceAndUpdateThem)
     EXPECT_EQ(stockFunds[0][7].toString(), "RMB");
 
     const Fund futures = x->FundOf(AT_Futures);
-    auto futuresFunds =
-        Rows("select Account, TradeDate, MarginOccupied, ClientEquity, FundAvail, Currency from fund_account_fut_opt");
+    auto futuresFunds = Rows(
+        "select Account, TradeDate, MarginOccupied, ClientEquity, FundAvail, Currency from fund_account_fut_opt");
     ASSERT_EQ(futuresFunds.size(), 1u);
     EXPECT_EQ(futuresFunds[0][0].toInt(), kAccount);
     EXPECT_EQ(futuresFunds[0][1].toString(), "0");
@@ -430,8 +430,8 @@ TEST_P(SimulatedExchangeDb, FillsWriteTheRunningLinesOnceAndUpdateThem)
     for (int column = 5; column <= 11; ++column)
         EXPECT_DOUBLE_EQ(stockLines[0][column].toDouble(), 0.0) << column;
 
-    auto futuresLines =
-        Rows("select TradeDate, Account, SecuCode, Direction, Hedge, Position, Available, Frozen from position_fut_opt");
+    auto futuresLines = Rows(
+        "select TradeDate, Account, SecuCode, Direction, Hedge, Position, Available, Frozen from position_fut_opt");
     ASSERT_EQ(futuresLines.size(), 1u);
     EXPECT_EQ(futuresLines[0][2].toString(), "IF2106.CFE");
     EXPECT_EQ(futuresLines[0][3].toString(), QString::fromUtf8("买"));
