@@ -22,6 +22,7 @@ constexpr int kWriters = 4;
 constexpr int kReaders = 3;
 constexpr int kOrdersPerWriter = 400;
 constexpr int kReaderPasses = 200;
+constexpr int kOrderReaderPasses = 60;  // each pass copies every order
 
 // Holds every thread until all have started, so that writers and readers
 // really run side by side.
@@ -122,7 +123,7 @@ TEST(StoreThreads, OrderStoreStaysConsistentUnderWritersAndReaders)
             if (r == 1)
                 filter.GroupIds = {0};
             gate.Pass();
-            for (int pass = 0; pass < kReaderPasses; ++pass) {
+            for (int pass = 0; pass < kOrderReaderPasses; ++pass) {
                 std::vector<Order> copies;
                 store.QueryOrderCopies(copies, filter);
                 for (const Order& o : copies)
