@@ -583,6 +583,30 @@ CREATE TABLE info_type (
   KEY idx_info_type_class (ClassCode)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- Counterparties (11 text columns, inserted positionally).
+CREATE TABLE counterparty_basic_info (
+  CounterpartyID VARCHAR(32) NOT NULL,
+  CounterpartyIdentity VARCHAR(32) NOT NULL DEFAULT '',
+  CounterpartyPro VARCHAR(64) NOT NULL DEFAULT '',
+  CounterpartyProType VARCHAR(64) NOT NULL DEFAULT '',
+  CounterpartyName VARCHAR(128) NOT NULL DEFAULT '',
+  CounterpartyCode VARCHAR(64) NOT NULL DEFAULT '',
+  NFICode VARCHAR(64) NOT NULL DEFAULT '',
+  CounterpartyRegCap VARCHAR(32) NOT NULL DEFAULT '',
+  CounterpartyState VARCHAR(16) NOT NULL DEFAULT '',
+  FundManagerRegNo VARCHAR(64) NOT NULL DEFAULT '',
+  Remark VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (CounterpartyID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Trade (child) accounts: number, a text every writer leaves empty, fund amount.
+CREATE TABLE account_child (
+  Account INT NOT NULL,
+  Remark VARCHAR(64) NOT NULL DEFAULT '',
+  Fund DECIMAL(20,2) DEFAULT NULL,
+  PRIMARY KEY (Account)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- Daily clearing figures of a book (the columns the product funds report reads).
 CREATE TABLE book_clear (
   BookID INT NOT NULL,

@@ -582,6 +582,28 @@ CREATE TABLE info_type (
 );
 CREATE INDEX idx_info_type_class ON info_type (ClassCode);
 
+-- Counterparties (11 text columns, inserted positionally).
+CREATE TABLE counterparty_basic_info (
+  CounterpartyID TEXT NOT NULL PRIMARY KEY,
+  CounterpartyIdentity TEXT NOT NULL DEFAULT '',
+  CounterpartyPro TEXT NOT NULL DEFAULT '',
+  CounterpartyProType TEXT NOT NULL DEFAULT '',
+  CounterpartyName TEXT NOT NULL DEFAULT '',
+  CounterpartyCode TEXT NOT NULL DEFAULT '',
+  NFICode TEXT NOT NULL DEFAULT '',
+  CounterpartyRegCap TEXT NOT NULL DEFAULT '',
+  CounterpartyState TEXT NOT NULL DEFAULT '',
+  FundManagerRegNo TEXT NOT NULL DEFAULT '',
+  Remark TEXT NOT NULL DEFAULT ''
+);
+
+-- Trade (child) accounts: number, a text every writer leaves empty, fund amount.
+CREATE TABLE account_child (
+  Account INTEGER NOT NULL PRIMARY KEY,
+  Remark TEXT NOT NULL DEFAULT '',
+  Fund NUMERIC DEFAULT NULL
+);
+
 -- Daily clearing figures of a book (the columns the product funds report reads).
 CREATE TABLE book_clear (
   BookID INTEGER NOT NULL,
