@@ -25,6 +25,37 @@ namespace {
 constexpr int32_t kAccount = 10001;
 // A money-market fund valued as cash.
 constexpr INSTRUMENT kMoneyFund = 100000000000511990LL;
+// Securities of these tests alone: gaps in market data are reported once per
+// run, so each gap here has an instrument no other test reports.
+const INSTRUMENT kUnpricedStock = MakeInstrumentId("600519", "SSE", SECU_STOCK);
+const INSTRUMENT kUnquotedFund = MakeInstrumentId("510500", "SSE", SECU_FUND);
+
+void AddSecurity(SecuInfoManager& manager, INSTRUMENT id, const char* code, uint8_t cls)
+{
+    SecuInfo s;
+    s.Id = id;
+    std::strcpy(s.Code, code);
+    s.SecurityClass = cls;
+    s.Market = MARKET_SSE;
+    s.Class = manager.FindClass(SecuTypeOf(s));
+    manager.AddSecuInfo(s);
+}
+
+// The system messages posted meanwhile.
+class PostedMessages
+{
+public:
+    PostedMessages()
+    {
+        InstallSysInfoPanel([this](const SysInfo& info) {
+            texts.push_back(Gbk(info.Text));
+            levels.push_back(info.Level);
+        });
+    }
+    ~PostedMessages() { InstallSysInfoPanel(nullptr); }
+    std::vector<QString> texts;
+    std::vector<int32_t> levels;
+};
 
 // Sums of CalcMV / CalcMVOfInstrument, each output present.
 struct Sums
@@ -42,13 +73,9 @@ class MarketValues : public ::testing::Test
 protected:
     MarketValues()
     {
-        SecuInfo fund;
-        fund.Id = kMoneyFund;
-        std::strcpy(fund.Code, "511990");
-        fund.SecurityClass = SECU_FUND;
-        fund.Market = MARKET_SSE;
-        fund.Class = securities.manager().FindClass(SECU_TYPE_FUND);
-        securities.manager().AddSecuInfo(fund);
+        AddSecurity(securities.manager(), kMoneyFund, "511990", SECU_FUND);
+        AddSecurity(securities.manager(), kUnpricedStock, "600519", SECU_STOCK);
+        AddSecurity(securities.manager(), kUnquotedFund, "510500", SECU_FUND);
         TickStore::SetInstance(&ticks);
     }
     ~MarketValues() override { TickStore::SetInstance(nullptr); }
@@ -137,36 +164,36 @@ TEST_F(MarketValues, OutputsAreSortedByCategory)
 
 TEST_F(MarketValues, AMissingPriceIsLoggedOrReportedAndAddsNothing)
 {
-    Hold(kSzStock, PS_Stock, 100);
+    Hold(kUnpricedStock, PS_Stock, 100);
     Hold(kRepo, PS_Stock, 1000);
-    Price(kSzStock, 12.0, MS_NotInitialised);
+    Price(kUnpricedStock, 12.0, MS_NotInitialised);
 
     // Only the futures output: the stock without a usable tick is still logged.
     int mark = TestLog::Mark();
     double futures = -1;
     Account().CalcMV(nullptr, nullptr, &futures, nullptr);
     EXPECT_DOUBLE_EQ(futures, 0.0);
-    EXPECT_TRUE(Logged(mark, QStringLiteral("NOT price:000001 in 10001 CalcMV")));
+    EXPECT_TRUE(Logged(mark, QStringLiteral("NOT price:600519 in 10001 CalcMV")));
 
-    mark = TestLog::Mark();
     double cashLike = -1;
     Account().CalcMV(nullptr, &cashLike, nullptr, nullptr);
     EXPECT_DOUBLE_EQ(cashLike, 100000.0) << "a repo needs no tick";
 
     mark = TestLog::Mark();
     EXPECT_DOUBLE_EQ(Account().CalcNetMV(true), 0.0);
-    EXPECT_TRUE(Logged(mark, QStringLiteral("NOT price:000001 in 10001 CalcMV")));
+    EXPECT_TRUE(Logged(mark, QStringLiteral("NOT price:600519 in 10001 CalcMV")));
 
-    // The one-instrument value reports the gap instead of logging it.
+    // The one-instrument value reports the gap, once, instead of logging it.
+    PostedMessages posted;
     mark = TestLog::Mark();
     Sums one{0, 0, 0, 0};
-    Account().CalcMVOfInstrument(kSzStock, &one.stock, &one.cashLike, &one.futures, &one.options);
+    Account().CalcMVOfInstrument(kUnpricedStock, &one.stock, &one.cashLike, &one.futures, &one.options);
+    Account().CalcMVOfInstrument(kUnpricedStock, &one.stock, &one.cashLike, &one.futures, &one.options);
     EXPECT_DOUBLE_EQ(one.stock, 0.0);
     EXPECT_FALSE(Logged(mark, QStringLiteral("NOT price")));
-    MissingDataNotice again;
-    again.Kind = MDK_LastPrice;
-    again.Instrument = kSzStock;
-    EXPECT_FALSE(ReportMissingData(again)) << "the gap was reported already";
+    ASSERT_EQ(posted.texts.size(), 1u);
+    EXPECT_EQ(posted.texts[0], QString::fromUtf8("未找到最新价:600519.SH "));
+    EXPECT_EQ(posted.levels[0], 3) << "warning";
 }
 
 TEST_F(MarketValues, ANaNLastPriceIsUsable)
@@ -202,11 +229,28 @@ TEST_F(MarketValues, NetPositionCountsHedgeSlotsOfIndexFuturesOnly)
 
 TEST_F(MarketValues, PreviousValueNeedsTheQuotes)
 {
-    Hold(kStock, PS_Stock, 100);
+    Hold(kUnquotedFund, PS_Stock, 50);
+    Hold(kRepo, PS_Stock, 10);
     PrevDayQuoteStore::SetInstance(nullptr);
-    const int mark = TestLog::Mark();
+    int mark = TestLog::Mark();
     EXPECT_DOUBLE_EQ(Account().GetPreMV(true, false), 0.0);
     EXPECT_TRUE(Logged(mark, QStringLiteral("未加载昨日行情")));
+
+    // Loaded, but without a quote of the fund: logged and reported once, nothing added.
+    PrevDayQuoteStore empty;
+    PrevDayQuoteStore::SetInstance(&empty);
+    PostedMessages posted;
+    mark = TestLog::Mark();
+    EXPECT_DOUBLE_EQ(Account().GetPreMV(false, false), 0.0);
+    EXPECT_FALSE(Logged(mark, QStringLiteral("GetPreMV"))) << "stock slot skipped";
+    EXPECT_TRUE(posted.texts.empty());
+    EXPECT_DOUBLE_EQ(Account().GetPreMV(true, false), 1000.0);
+    EXPECT_DOUBLE_EQ(Account().GetPreMV(true, false), 1000.0);
+    EXPECT_EQ(TestLog::MessagesSince(mark).filter(QStringLiteral("NOT price:510500 in 10001 GetPreMV")).size(), 2);
+    ASSERT_EQ(posted.texts.size(), 1u);
+    EXPECT_EQ(posted.texts[0], QString::fromUtf8("未找到昨收价:510500.SH "));
+    EXPECT_EQ(posted.levels[0], 5) << "fatal";
+    PrevDayQuoteStore::SetInstance(nullptr);
 }
 
 namespace {
@@ -278,17 +322,6 @@ TEST_P(PreviousMarketValue, UsesCloseForStocksAndSettlementForDerivatives)
             << Describe("GetPreMV", c.expected, found);
     }
 
-    // The ETF has no quote: logged and reported, nothing added.
-    Hold(kEtf, PS_Stock, 50);
-    const int mark = TestLog::Mark();
-    EXPECT_DOUBLE_EQ(account.GetPreMV(false, true), derivatives);
-    EXPECT_FALSE(Logged(mark, QStringLiteral("GetPreMV"))) << "stock slot skipped";
-    EXPECT_DOUBLE_EQ(account.GetPreMV(true, true), 1000.0 + derivatives);
-    EXPECT_TRUE(Logged(mark, QStringLiteral("NOT price:510050 in 10001 GetPreMV")));
-    MissingDataNotice again;
-    again.Kind = MDK_PreviousClose;
-    again.Instrument = kEtf;
-    EXPECT_FALSE(ReportMissingData(again));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PreviousMarketValue, ::testing::Values(Backend::SQLite, Backend::MariaDB),
