@@ -1,0 +1,238 @@
+#include "net/MessageConnection.h"
+
+#include "foundation/Logger.h"
+#include "net/detail/AsioLink.h"
+
+#include <chrono>
+#include <cstring>
+#include <exception>
+
+MessageConnection::MessageConnection()
+    : receiveBuffer(new char[kReceiveBuffer]()),
+      batch{std::unique_ptr<char[]>(new char[Wire::kMaxFrame]), std::unique_ptr<char[]>(new char[Wire::kMaxFrame])},
+      nowBuffer(new char[Wire::kMaxFrame])
+{
+}
+
+MessageConnection::~MessageConnection()
+{
+    Shutdown();
+}
+
+void MessageConnection::Shutdown()
+{
+    StopSendThread();
+    ClearSendQueue();
+    Stop();
+    CloseNow(false);
+}
+
+void MessageConnection::SetHeartbeatClock(HeartbeatClock newClock)
+{
+    std::lock_guard<std::mutex> lock(clockMutex);
+    clock = std::move(newClock);
+}
+
+int64_t MessageConnection::Now()
+{
+    {
+        std::lock_guard<std::mutex> lock(clockMutex);
+        if (clock)
+            return clock();
+    }
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool MessageConnection::PushMessageInQueue(uint8_t type, uint8_t subtype, int length, const void* data)
+{
+    if (!IsConnected()) {
+        LOG_ERROR("NOT send for NOT connected:%s:%d", RemoteAddressText().c_str(), RemotePort());
+        return false;
+    }
+    LOG_INFO("MessageConnection::PushMessageInQueue:type: %d, subtype: %d, len: %d.", type, subtype, length);
+    if (length < 0 || length > Wire::kMaxPayload) {
+        LOG_ERROR("Message %d %d of %d bytes is over the frame limit; not sent", type, subtype, length);
+        return false;
+    }
+    std::unique_ptr<char[]> frame(new char[length + Wire::kHeaderSize]());
+    MessageHeader header;
+    header.Type = type;
+    header.Subtype = subtype;
+    header.Length = static_cast<uint16_t>(length);
+    std::memcpy(frame.get(), &header, sizeof header);
+    if (data && length > 0)
+        std::memcpy(frame.get() + Wire::kHeaderSize, data, length);
+    return sendQueue.Push(std::move(frame), length + Wire::kHeaderSize);
+}
+
+int MessageConnection::SendMessageNow(uint8_t type, uint8_t subtype, int length, const void* data)
+{
+    if (!IsConnected() || length < 0 || length + Wire::kHeaderSize > Wire::kMaxFrame)
+        return -1;
+    while (!TakeSendReady()) {
+        if (!IsConnected())
+            return -1;
+        WaitSendReady();
+    }
+    // The previous send is complete, so the buffer is free.
+    MessageHeader header;
+    header.Type = type;
+    header.Subtype = subtype;
+    header.Length = static_cast<uint16_t>(length);
+    std::memcpy(nowBuffer.get(), &header, sizeof header);
+    if (length > 0) {
+        if (data)
+            std::memcpy(nowBuffer.get() + Wire::kHeaderSize, data, length);
+        else
+            std::memset(nowBuffer.get() + Wire::kHeaderSize, 0, length);
+    }
+    const int frameLength = length + Wire::kHeaderSize;
+    return SendData(nowBuffer.get(), frameLength) ? frameLength : -1;
+}
+
+void MessageConnection::StartSendThread()
+{
+    StopSendThread();
+    ClearSendQueue();
+    // Set before the thread looks at it, or the first look would see 0 and beat at once.
+    lastHeartbeat = Now();
+    sending = true;
+    std::lock_guard<std::mutex> lock(sendMutex);
+    sendThread = std::thread([this] { SendLoop(); });
+}
+
+void MessageConnection::StopSendThread()
+{
+    sending = false;
+    std::lock_guard<std::mutex> lock(sendMutex);
+    if (!sendThread.joinable())
+        return;
+    if (sendThread.get_id() == std::this_thread::get_id())
+        return; // it ends by itself once it sees the flag
+    sendQueue.Wake();
+    sendThread.join();
+}
+
+void MessageConnection::ClearSendQueue()
+{
+    sendQueue.Clear();
+}
+
+void MessageConnection::StopSending()
+{
+    StopSendThread();
+    ClearSendQueue();
+}
+
+void MessageConnection::OnSendError()
+{
+    StopSending();
+}
+
+void MessageConnection::OnRecvError()
+{
+    StopSending();
+}
+
+void MessageConnection::SendLoop()
+{
+    int current = 0;
+    while (sending.load()) {
+        try {
+            int n = sendQueue.PopBatch(batch[current].get(), Wire::kMaxFrame, kBatchLimit, 1);
+            while (n > 0 && sending.load()) {
+                bool ready = false;
+                while (sending.load()) {
+                    if (TakeSendReady()) {
+                        ready = true;
+                        break;
+                    }
+                    WaitSendReady();
+                }
+                if (!ready)
+                    break;
+                SendData(batch[current].get(), n);
+                current ^= 1;
+                n = sendQueue.PopBatch(batch[current].get(), Wire::kMaxFrame, kBatchLimit, 0);
+            }
+            if (sending.load() && Now() - lastHeartbeat.load() > kHeartbeatSeconds) {
+                SendMessageNow(Wire::kHeartbeatType, Wire::kHeartbeatSubtype, 0, nullptr);
+                lastHeartbeat = Now();
+            }
+        } catch (const std::exception& e) {
+            LOG_ERROR("Error in the send thread of %s:%d: %s", RemoteAddressText().c_str(), RemotePort(), e.what());
+        } catch (...) {
+            LOG_ERROR("Unknown error in the send thread of %s:%d", RemoteAddressText().c_str(), RemotePort());
+        }
+    }
+}
+
+void MessageConnection::BeginConnected()
+{
+    MarkConnected();
+    StartSendThread();
+}
+
+void MessageConnection::StartReceiving()
+{
+    pending = 0;
+    RecvData(receiveBuffer.get(), Wire::kMaxFrame);
+}
+
+void MessageConnection::Deliver(const MessageHeader& header, const char* payload)
+{
+    try {
+        OnMessage(header, payload);
+    } catch (const std::exception& e) {
+        LOG_ERROR("Error in handling message %d %d (%d bytes): %s", header.Type, header.Subtype, header.Length,
+                  e.what());
+    } catch (...) {
+        LOG_ERROR("Unknown error in handling message %d %d (%d bytes)", header.Type, header.Subtype, header.Length);
+    }
+}
+
+void MessageConnection::OnReceive(const boost::system::error_code&, std::size_t bytes)
+{
+    char* buffer = receiveBuffer.get();
+    const int total = pending + static_cast<int>(bytes);
+    int offset = 0;
+    while (offset < total) {
+        if (total - offset < Wire::kHeaderSize)
+            break;
+        MessageHeader header;
+        std::memcpy(&header, buffer + offset, sizeof header);
+        if (header.Length == 0) {
+            if (header.Type != Wire::kHeartbeatType)
+                Deliver(header, nullptr);
+            offset += Wire::kHeaderSize;
+        } else if (header.Length > Wire::kMaxPayload) {
+            LOG_ERROR("Frame %d %d announces %d bytes, over the limit; link to %s:%d closed", header.Type,
+                      header.Subtype, header.Length, RemoteAddressText().c_str(), RemotePort());
+            CloseNow(true);
+            OnRecvError();
+            return;
+        } else {
+            if (offset + Wire::kHeaderSize + header.Length > total)
+                break;
+            if (header.Type != Wire::kServerTextType)
+                Deliver(header, buffer + offset + Wire::kHeaderSize);
+            offset += Wire::kHeaderSize + header.Length;
+        }
+        if (!IsConnected()) {
+            // A handler closed the link: no receive is outstanding to report it.
+            OnRecvError();
+            return;
+        }
+    }
+    const int kept = total - offset;
+    if (offset > 0 && kept > 0)
+        std::memmove(buffer, buffer + offset, kept);
+    pending = kept;
+    RecvData(buffer + pending, Wire::kMaxFrame);
+}
+
+void MessageConnection::OnMessage(const MessageHeader& header, const char*)
+{
+    LOG_INFO("%s:%d %d\n", "MessageConnection::OnMessage", header.Type, header.Subtype);
+}

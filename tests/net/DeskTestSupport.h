@@ -1,0 +1,48 @@
+#pragma once
+
+#include "NetTestSupport.h"
+#include "app/records/ZebOTCRspInfo.h"
+#include "tools/desk_server/DeskServer.h"
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QSqlDatabase;
+
+namespace NetTest {
+
+// A desk server on a fresh data file in a temporary directory.
+class DeskFixture
+{
+public:
+    // prepare runs on the data file before the server opens it (the demo data
+    // is already in), to add rows.
+    explicit DeskFixture(const std::function<void(QSqlDatabase& db)>& prepare = {});
+    ~DeskFixture();
+
+    bool ok() const { return started; }
+    DeskServer& Server() { return *server; }
+    QString DataFile() const { return dir.filePath("desk.db"); }
+    // A new client, connected.
+    std::unique_ptr<RecordingClient> Connect();
+
+private:
+    QTemporaryDir dir;
+    std::unique_ptr<DeskServer> server;
+    bool started = false;
+};
+
+bool SendJson(RecordingClient& client, uint8_t type, uint8_t subtype, const QJsonObject& object);
+// The next JSON reply of that kind after the first `skip` ones.
+bool WaitJson(RecordingClient& client, uint8_t type, uint8_t subtype, size_t skip, QJsonObject* reply);
+// Logs in and waits for the 0/5 reply.
+bool Login(RecordingClient& client, const char* user, const char* password, ZebOTCRspInfo* reply,
+           bool changeForm = false);
+// Asks for a table the way the start dialog does; the joined 15/7 reply.
+bool RequestTable(RecordingClient& client, const QString& table, const QString& sql, QJsonObject* reply);
+QString SyncSql(const QString& table, const QString& since, int limit = 2000);
+QString UserInfoSql(const QString& user);
+
+} // namespace NetTest

@@ -1,0 +1,97 @@
+#include "tools/desk_server/DeskQuery.h"
+#include "tools/desk_server/DeskSchema.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kUserInfoSql =
+    "select UserID,UserName,NickName,TradingPermission,Role,State,created,Disabled,operator,IsRejected,BlackList,"
+    "WechatNO,Email,CardPic,VERSION,Expire,AccessList,Remark from account_user_login where UserID='demo'";
+
+struct QueryCase
+{
+    const char* name;
+    const char* table;
+    QString sql;
+    DeskQuery::Kind kind;
+    const char* detail; // accepted: since or user id; refused: part of the reason
+    int limit;
+};
+
+} // namespace
+
+TEST(DeskQuery, OnlyTheTwoClientShapesOnWhitelistedTablesPass)
+{
+    const QueryCase cases[] = {
+        {"sync", "daily_quote", "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00' limit 2000",
+         DeskQuery::SyncTable, "2020-01-01 00:00:00", 2000},
+        {"syncNoLimitCaseAndSemicolon", "trade_calendar",
+         "SELECT * FROM trade_calendar WHERE OpDatetime>'2024-01-01 00:00:00';", DeskQuery::SyncTable,
+         "2024-01-01 00:00:00", DeskQuery::kMaxRows},
+        {"syncLimitCapped", "correlation", "select * from correlation where OpDatetime > '2020-01-01 00:00:00' limit 999999",
+         DeskQuery::SyncTable, "2020-01-01 00:00:00", DeskQuery::kMaxRows},
+        {"userInfo", "account_user_login", kUserInfoSql, DeskQuery::UserInfo, "demo", 0},
+        {"userIdWithQuote", "account_user_login", "select UserID from account_user_login where UserID='O''Brien'",
+         DeskQuery::UserInfo, "O'Brien", 0},
+
+        {"tableMemberDiffers", "daily_quote", "select * from secu_basic_info where OpDatetime > '2020-01-01 00:00:00'",
+         DeskQuery::Refused, "table not available", 0},
+        {"tableNotSynchronised", "account_child_fund",
+         "select * from account_child_fund where OpDatetime > '2020-01-01 00:00:00'", DeskQuery::Refused,
+         "table not available", 0},
+        {"sqliteMaster", "sqlite_master", "select * from sqlite_master where OpDatetime > '2020-01-01 00:00:00'",
+         DeskQuery::Refused, "table not available", 0},
+        {"usersAsSyncTable", "account_user_login",
+         "select * from account_user_login where OpDatetime > '2020-01-01 00:00:00'", DeskQuery::Refused,
+         "table not available", 0},
+        {"union", "daily_quote",
+         "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00' union select password from account_user_login",
+         DeskQuery::Refused, "not supported", 0},
+        {"orTrue", "daily_quote", "select * from daily_quote where OpDatetime > '' or 1=1 --'", DeskQuery::Refused,
+         "not supported", 0},
+        {"secondStatement", "daily_quote",
+         "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00'; drop table daily_quote",
+         DeskQuery::Refused, "not supported", 0},
+        {"badTime", "daily_quote", "select * from daily_quote where OpDatetime > '2020-01-01'", DeskQuery::Refused,
+         "bad time", 0},
+        {"delete", "daily_quote", "delete from daily_quote", DeskQuery::Refused, "not supported", 0},
+        {"passwordColumn", "account_user_login", "select password from account_user_login where UserID='demo'",
+         DeskQuery::Refused, "column not available: password", 0},
+        {"serverOnlyColumn", "account_user_login",
+         "select UserID,MustChangePassword from account_user_login where UserID='demo'", DeskQuery::Refused,
+         "column not available", 0},
+        {"userOrTrue", "account_user_login",
+         "select UserID from account_user_login where UserID='demo' or '1'='1'", DeskQuery::Refused, "not supported",
+         0},
+        {"userOtherTable", "daily_quote", "select SecuCode from daily_quote where UserID='demo'", DeskQuery::Refused,
+         "table not available", 0},
+        {"tooLong", "daily_quote",
+         "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00'" + QString(5000, ' '), DeskQuery::Refused,
+         "too long", 0},
+        {"empty", "", "", DeskQuery::Refused, "not supported", 0},
+    };
+    for (const QueryCase& c : cases) {
+        const DeskQuery q = DeskQuery::Parse(c.table, c.sql);
+        EXPECT_EQ(q.kind, c.kind) << c.name << ": " << q.error.toStdString();
+        if (c.kind == DeskQuery::SyncTable) {
+            EXPECT_EQ(q.since, QString(c.detail)) << c.name;
+            EXPECT_EQ(q.limit, c.limit) << c.name;
+            EXPECT_EQ(q.columns, DeskSchema::ColumnNames(*DeskSchema::FindSyncTable(c.table))) << c.name;
+        } else if (c.kind == DeskQuery::UserInfo) {
+            EXPECT_EQ(q.userId, QString(c.detail)) << c.name;
+        } else {
+            EXPECT_TRUE(q.error.contains(c.detail)) << c.name << ": " << q.error.toStdString();
+        }
+    }
+}
+
+TEST(DeskQuery, UserColumnsComeBackInTheirCanonicalNamesAndOrder)
+{
+    const DeskQuery q = DeskQuery::Parse("account_user_login",
+                                         "select userid, BLACKLIST ,Remark from account_user_login where UserID = 'x'");
+    ASSERT_EQ(q.kind, DeskQuery::UserInfo) << q.error.toStdString();
+    EXPECT_EQ(q.columns, QStringList({"UserID", "BlackList", "Remark"}));
+    const DeskQuery all = DeskQuery::Parse("account_user_login", kUserInfoSql);
+    EXPECT_EQ(all.columns.size(), 18);
+}

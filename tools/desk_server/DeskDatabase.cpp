@@ -1,0 +1,363 @@
+#include "DeskDatabase.h"
+
+#include "DeskSchema.h"
+#include "foundation/Logger.h"
+#include "foundation/SqlText.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+QString Md5Hex(const char* text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(QByteArray(text), QCryptographicHash::Md5).toHex());
+}
+
+bool Run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString* error)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql)) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool Insert(QSqlDatabase& db, const char* table, const QVariantList& values, QString* error)
+{
+    QStringList marks;
+    for (int i = 0; i < values.size(); ++i)
+        marks << QStringLiteral("?");
+    return Run(db, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QLatin1String(table), marks.join(",")), values,
+               error);
+}
+
+// One value as the SQL literal a table reply carries.
+QString Literal(const QVariant& value)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    switch (static_cast<QMetaType::Type>(value.type())) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toString();
+    default:
+        return SqlLiteral(value.toString());
+    }
+}
+
+} // namespace
+
+DeskDatabase::DeskDatabase()
+{
+    static std::atomic<int> serial{0};
+    connectionName = QStringLiteral("desk_server_%1").arg(++serial);
+    worker = std::thread([this] { Loop(); });
+}
+
+DeskDatabase::~DeskDatabase()
+{
+    Close();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+        wake.notify_all();
+    }
+    worker.join();
+}
+
+void DeskDatabase::Loop()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [this] { return stopping || !tasks.empty(); });
+            if (tasks.empty())
+                return;
+            task = std::move(tasks.front());
+            tasks.pop_front();
+        }
+        task();
+    }
+}
+
+template <class F>
+auto DeskDatabase::Call(F fn) -> decltype(fn())
+{
+    using Result = decltype(fn());
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(fn));
+    std::future<Result> result = task->get_future();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        tasks.push_back([task] { (*task)(); });
+        wake.notify_all();
+    }
+    return result.get();
+}
+
+bool DeskDatabase::Open(const QString& file, QString* error)
+{
+    QString reason;
+    const bool ok = Call([this, file, &reason] {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(file);
+        if (!db.open()) {
+            reason = db.lastError().text();
+            return false;
+        }
+        open = true;
+        return CreateDemoData(db, &reason);
+    });
+    if (!ok) {
+        LOG_ERROR("Desk server: cannot open its database %s: %s", file.toUtf8().constData(), reason.toUtf8().constData());
+        if (error)
+            *error = reason;
+    }
+    return ok;
+}
+
+void DeskDatabase::Close()
+{
+    Call([this] {
+        if (!open)
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName);
+        open = false;
+    });
+}
+
+bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
+{
+    if (db.tables().contains(QLatin1String(DeskSchema::UserTable().name)))
+        return true;
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    bool ok = Run(db, DeskSchema::CreateStatement(DeskSchema::UserTable()), {}, error);
+    for (const DeskSchema::Table& table : DeskSchema::SyncTables())
+        ok = ok && Run(db, DeskSchema::CreateStatement(table), {}, error);
+
+    // Demo users: demo/demo123 logs in, trader2/trader2pw must change the
+    // password first, blocked/blocked1 is disabled.
+    struct DemoUser
+    {
+        const char* id;
+        const char* name;
+        const char* password;
+        const char* disabled;
+        const char* blackList;
+        int kind;
+        int account;
+        int mustChange;
+    };
+    const DemoUser users[] = {
+        {"demo", "演示用户", "demo123", "0", "spammer;nobody", 1, 10001, 0},
+        {"trader2", "交易员二", "trader2pw", "0", "", 1, 10002, 1},
+        {"blocked", "停用用户", "blocked1", "1", "", 1, 10003, 0},
+    };
+    for (const DemoUser& u : users) {
+        ok = ok && Insert(db, DeskSchema::UserTable().name,
+                          {u.id, QString::fromUtf8(u.name), QString::fromUtf8(u.name), Md5Hex(u.password), "1", "trader",
+                           "1", "2024-01-02 09:00:00", u.disabled, "admin", "0", u.blackList, "", "", "", "0",
+                           "2099-12-31", "", QVariant(QVariant::String), 1000, "demo", u.kind, u.account, u.mustChange},
+                          error);
+    }
+
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    ok = ok && Insert(db, "secu_basic_info",
+                      {180000000000600000LL, "股票", "600000", "SH", QString::fromUtf8("浦发银行"), "PFYH", 0.0, 1, 0.01, 0,
+                       "2021-06-30 16:00:00"},
+                      error);
+    ok = ok && Insert(db, "secu_basic_info",
+                      {120000000000000905LL, "指数", "000905", "SH", QString::fromUtf8("中证500"), "ZZ500", 0.0, 1, 0.01, 0,
+                       "2023-03-01 16:00:00"},
+                      error);
+    ok = ok && Insert(db, "secu_basic_info",
+                      {280000000000000001LL, "股票", "000001", "SZ", QString::fromUtf8("平安银行"), "PAYH", 0.0, 1, 0.01, 0,
+                       "2024-01-05 16:00:00"},
+                      error);
+
+    const char* vanillas[][2] = {{"000905.SH", "中证500"}, {"000300.SH", "沪深300"}};
+    for (const auto& v : vanillas) {
+        QVariantList row = {today, v[0], QString::fromUtf8(v[1])};
+        for (int i = 0; i < 25; ++i)
+            row << 0.15 + 0.01 * i;
+        row << now;
+        ok = ok && Insert(db, "vanilla_evaluation", row, error);
+    }
+
+    struct Quote
+    {
+        const char* date;
+        const char* code;
+        const char* name;
+        double close;
+        const char* op;
+    };
+    const Quote quotes[] = {
+        {"20231229", "000905.SH", "中证500", 5654.13, "2023-12-29 16:00:00"},
+        {"20240102", "000905.SH", "中证500", 5592.56, "2024-01-02 16:00:00"},
+        {"20240103", "000905.SH", "中证500", 5561.38, "2024-01-03 16:00:00"},
+        {"20240102", "600000.SH", "浦发银行", 6.63, "2024-01-02 16:00:00"},
+    };
+    for (const Quote& q : quotes) {
+        ok = ok && Insert(db, "daily_quote",
+                          {q.date, q.code, QString::fromUtf8(q.name), q.close, q.close * 1.01, q.close * 0.99, q.close,
+                           q.close, QVariant(QVariant::Double), QVariant(QVariant::Double), QVariant(QVariant::Double),
+                           1234567, q.close * 1234567, 8910, 0, q.op, "demo"},
+                          error);
+    }
+    ok = ok && Insert(db, "daily_quote_index", {"20240102", "SB500", 1.0213, "2024-01-02 16:30:00"}, error);
+    ok = ok && Insert(db, "daily_quote_index", {"20240103", "SB500", 1.0187, "2024-01-03 16:30:00"}, error);
+    ok = ok && Insert(db, "correlation", {"20240102", "000905.SH", "IC2401.CFE", 0.9871, 1.0213, 1, "2024-01-02 17:00:00"},
+                      error);
+    ok = ok && Insert(db, "correlation", {"20240102", "000300.SH", "IF2401.CFE", 0.9912, 0.9987, 1, "2024-01-02 17:00:00"},
+                      error);
+    ok = ok && Insert(db, "trade_calendar_list",
+                      {"CAL_CNY", QString::fromUtf8("中国"), QString::fromUtf8("上海"), "SSE", "2023-12-01 09:00:00"}, error);
+    const char* days[][3] = {{"20240101", "否", "元旦"}, {"20240102", "是", ""}, {"20240103", "是", ""}};
+    for (const auto& d : days)
+        ok = ok && Insert(db, "trade_calendar",
+                          {"CAL_CNY", d[0], QString::fromUtf8(d[1]), QString::fromUtf8(d[2]), "2023-12-01 09:00:00"},
+                          error);
+    if (!ok) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+DeskLogin DeskDatabase::Login(const QString& user, const QByteArray& passwordMd5)
+{
+    return Call([this, user, passwordMd5] {
+        DeskLogin result;
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral(
+            "SELECT password, Disabled, UserKind, Account, MustChangePassword FROM account_user_login WHERE UserID = ?"));
+        query.addBindValue(user);
+        if (!query.exec()) {
+            LOG_ERROR("Desk server: login query failed: %s", query.lastError().text().toUtf8().constData());
+            result.code = 3;
+            result.message = QStringLiteral("服务器错误");
+            return result;
+        }
+        if (!query.next() || query.value(0).toString().toLower() != QString::fromLatin1(passwordMd5).toLower()) {
+            result.code = 1;
+            result.message = QStringLiteral("用户名或密码错误");
+            return result;
+        }
+        if (query.value(1).toString() == QLatin1String("1")) {
+            result.code = 2;
+            result.message = QStringLiteral("用户已停用");
+            return result;
+        }
+        result.userKind = query.value(2).toInt();
+        result.account = query.value(3).toInt();
+        if (query.value(4).toInt() != 0) {
+            result.code = 7;
+            result.message = QStringLiteral("请修改初始密码");
+        } else {
+            result.code = 4;
+            result.message = QStringLiteral("登录成功");
+        }
+        return result;
+    });
+}
+
+DeskRows DeskDatabase::Select(const DeskQuery& checked)
+{
+    return Call([this, checked] {
+        DeskRows result;
+        result.fields = checked.columns;
+        if (checked.kind == DeskQuery::Refused) {
+            result.error = checked.error;
+            return result;
+        }
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        QSqlQuery query(db);
+        // Table and column names come from the whitelist, values are bound.
+        int opColumn = -1;
+        if (checked.kind == DeskQuery::SyncTable) {
+            opColumn = checked.columns.indexOf(QStringLiteral("OpDatetime"));
+            query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE OpDatetime > ? ORDER BY OpDatetime LIMIT ?")
+                              .arg(checked.columns.join(","), checked.table));
+            query.addBindValue(checked.since);
+            query.addBindValue(checked.limit);
+        } else {
+            query.prepare(QStringLiteral("SELECT %1, DownloadLimit FROM account_user_login WHERE UserID = ?")
+                              .arg(checked.columns.join(",")));
+            query.addBindValue(checked.userId);
+        }
+        if (!query.exec()) {
+            result.error = query.lastError().text();
+            LOG_ERROR("Desk server: query on %s failed: %s", checked.table.toUtf8().constData(),
+                      result.error.toUtf8().constData());
+            return result;
+        }
+        const int columns = checked.columns.size();
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < columns; ++i)
+                values << Literal(query.value(i));
+            result.rows << values.join(QLatin1Char(','));
+            if (opColumn >= 0 && query.value(opColumn).toString() > result.maxOpDatetime)
+                result.maxOpDatetime = query.value(opColumn).toString();
+            if (checked.kind == DeskQuery::UserInfo)
+                result.downloadLimit = query.value(columns).toString();
+        }
+        result.ok = true;
+        return result;
+    });
+}
+
+bool DeskDatabase::BlackList(const QString& user, QString* text)
+{
+    QString found;
+    const bool ok = Call([this, user, &found] {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT BlackList FROM account_user_login WHERE UserID = ?"));
+        query.addBindValue(user);
+        if (!query.exec() || !query.next())
+            return false;
+        found = query.value(0).toString();
+        return true;
+    });
+    if (text)
+        *text = found;
+    return ok;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A client's table query (the "sql" object of 15/6), checked against the desk
+// server's whitelist. The server never runs the client's text: it accepts only
+// the two shapes clients send and rebuilds its own statement from the checked
+// parts, with the values bound.
+//   select * from <synchronised table> where OpDatetime > '<yyyy-MM-dd hh:mm:ss>' [limit <n>]
+//   select <readable user columns> from account_user_login where UserID='<user>'
+struct DeskQuery
+{
+    enum Kind { Refused, SyncTable, UserInfo };
+
+    // Rows a synchronisation reply carries at most, limit or not.
+    static constexpr int kMaxRows = 10000;
+
+    Kind kind = Refused;
+    QString table;
+    // Canonical column names, in the order to return them.
+    QStringList columns;
+    QString since;
+    int limit = kMaxRows;
+    QString userId;
+    // Why a query was refused.
+    QString error;
+
+    // table: the request's "table" member; sql: its "sql" member.
+    static DeskQuery Parse(const QString& table, const QString& sql);
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Tick;
+struct Order;
+struct Trade;
+struct Fund;
+struct Position1;
+class DeskServerCore;
+
+struct DeskServerOptions
+{
+    // 0: any free port (read it back with Port()).
+    uint16_t port = 0;
+    // SQLite file; created with the demo data when it has none of the tables.
+    QString databaseFile;
+    // Version replies: up to date, or an update required with this download URL.
+    bool updateRequired = false;
+    QString downloadUrl;
+    // When not empty, version replies report a server failure with this text.
+    QString versionError;
+};
+
+// A message a client sent to the desk server.
+struct DeskReceived
+{
+    uint8_t type = 0;
+    uint8_t subtype = 0;
+    QByteArray payload;
+};
+
+// A loopback-only simulator of the desk's server: it speaks the framing
+// (headers, fragments, heartbeats) and answers the version check, login, user
+// information, black list and table synchronisation from its own SQLite data.
+// The Push operations are its test control: they send records to every
+// connected client. Runs on threads of its own; every operation may be called
+// from any thread.
+class DeskServer
+{
+public:
+    explicit DeskServer(DeskServerOptions options);
+    ~DeskServer();
+    DeskServer(const DeskServer&) = delete;
+    DeskServer& operator=(const DeskServer&) = delete;
+
+    // Opens the database and listens on 127.0.0.1. False with a reason on failure.
+    bool Start(QString* error = nullptr);
+    // Closes every client link and stops listening.
+    void Stop();
+
+    uint16_t Port() const;
+    // The address it listens on: always 127.0.0.1.
+    std::string ListenAddress() const;
+
+    void SetVersionReply(bool updateRequired, const QString& downloadUrl, const QString& versionError = QString());
+    // Clock of the heartbeats of client links accepted from now on (tests).
+    void SetHeartbeatClock(std::function<int64_t()> clock);
+
+    // Client links that are up.
+    int SessionCount() const;
+    bool WaitForSessions(int count, int timeoutMs) const;
+
+    // Test control: sends to every connected client; returns how many took it.
+    int Push(uint8_t type, uint8_t subtype, const void* data, int length);
+    int PushFragmented(uint8_t type, uint8_t subtype, const QByteArray& data);
+    int PushTick(const Tick& tick);                       // 4/0
+    int PushOrder(const Order& order);                    // 6/0
+    int PushTrade(const Trade& trade);                    // 7/0
+    int PushFund(const Fund& fund);                       // 8/0
+    int PushPosition(const Position1& position);          // 8/1
+    // Closes every client link from the server's side.
+    void DropClients();
+
+    // Messages clients sent, oldest first: every frame the framing passes on
+    // (heartbeats are discarded there); of fragmented requests, the joined message.
+    std::vector<DeskReceived> Received() const;
+    // Waits for a message of that kind among those received since the last ClearReceived.
+    bool WaitForReceived(uint8_t type, uint8_t subtype, int timeoutMs, DeskReceived* found = nullptr) const;
+    void ClearReceived();
+
+private:
+    std::unique_ptr<DeskServerCore> core;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+// Internal to the desk server.
+
+#include "DeskDatabase.h"
+#include "DeskServer.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class DeskSession;
+
+class DeskServerCore
+{
+public:
+    explicit DeskServerCore(DeskServerOptions options);
+    ~DeskServerCore();
+
+    bool Start(QString* error);
+    void Stop();
+
+    DeskDatabase& Database() { return database; }
+
+    struct VersionReply
+    {
+        bool updateRequired = false;
+        QString downloadUrl;
+        QString error;
+    };
+    VersionReply Version() const;
+    void SetVersion(const VersionReply& reply);
+
+    // Called by sessions on their I/O threads.
+    void SessionUp();
+    void SessionDown(DeskSession* session);
+    void Record(uint8_t type, uint8_t subtype, const char* payload, int length);
+
+    std::vector<std::shared_ptr<DeskSession>> Sessions() const;
+
+    std::function<int64_t()> heartbeatClock;
+    uint16_t port = 0;
+
+    mutable std::mutex receivedMutex;
+    mutable std::condition_variable receivedChanged;
+    std::deque<DeskReceived> received;
+
+    mutable std::mutex sessionMutex;
+    mutable std::condition_variable sessionsChanged;
+
+private:
+    void AcceptNext();
+
+    DeskServerOptions options;
+    mutable std::mutex versionMutex;
+    VersionReply version;
+    DeskDatabase database;
+
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor{io};
+    boost::asio::steady_timer retry{io};
+    std::thread thread;
+    std::vector<std::shared_ptr<DeskSession>> sessions;
+    bool started = false;
+};

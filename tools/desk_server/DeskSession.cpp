@@ -1,0 +1,238 @@
+#include "DeskSession.h"
+
+#include "DeskQuery.h"
+#include "DeskServerCore.h"
+#include "app/records/ZebOTCRspInfo.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/Logger.h"
+#include "net/ProtocolJson.h"
+#include "net/ProtocolRecords.h"
+#include "net/detail/AsioLink.h"
+
+#include <QJsonDocument>
+
+#include <cstring>
+
+namespace {
+
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+} // namespace
+
+DeskSession::DeskSession(DeskServerCore& owner) : core(owner) {}
+
+DeskSession::~DeskSession()
+{
+    Shutdown();
+}
+
+boost::asio::ip::tcp::socket& DeskSession::Socket()
+{
+    return GetLink().socket;
+}
+
+void DeskSession::Begin(std::function<int64_t()> clock)
+{
+    if (clock)
+        SetHeartbeatClock(std::move(clock));
+    Start();
+    Post([this] {
+        SetDescription();
+        LOG_INFO("Desk server: client %s:%d connected", RemoteAddressText().c_str(), RemotePort());
+        BeginConnected();
+        StartReceiving();
+        core.SessionUp();
+    });
+}
+
+void DeskSession::OnRecvError()
+{
+    StopSending();
+    core.SessionDown(this);
+}
+
+void DeskSession::OnSendError()
+{
+    StopSending();
+    core.SessionDown(this);
+}
+
+void DeskSession::OnDisconnected()
+{
+    LOG_INFO("Desk server: client %s:%d disconnected", RemoteAddressText().c_str(), RemotePort());
+}
+
+QString DeskSession::User() const
+{
+    std::lock_guard<std::mutex> lock(userMutex);
+    return user;
+}
+
+void DeskSession::SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object)
+{
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    PushMessageInQueue(type, subtype, bytes.size(), bytes.constData());
+}
+
+void DeskSession::OnMessage(const MessageHeader& header, const char* payload)
+{
+    const int length = payload ? header.Length : 0;
+    const int kind = header.Type * 256 + header.Subtype;
+    const bool fragment = kind == 15 * 256 + 8 || kind == 15 * 256 + 10 || kind == 16 * 256 + 2;
+    if (!fragment)
+        core.Record(header.Type, header.Subtype, payload, length);
+    switch (kind) {
+    case 3 * 256 + 1:
+        HandleGreeting(payload, length);
+        return;
+    case 0 * 256 + 0:
+        HandleVersionCheck(payload, length);
+        return;
+    case 0 * 256 + 4:
+        HandleLogin(payload, length);
+        return;
+    case 15 * 256 + 6:
+        HandleTableQuery(payload, length);
+        return;
+    case 16 * 256 + 6:
+        HandleBlackList(payload, length);
+        return;
+    case 15 * 256 + 8:
+    case 15 * 256 + 10:
+    case 16 * 256 + 2:
+        HandleFragment(header, payload);
+        return;
+    default:
+        LOG_WARN("Desk server: message %d/%d (%d bytes) from %s:%d not handled", header.Type, header.Subtype, length,
+                 RemoteAddressText().c_str(), RemotePort());
+    }
+}
+
+void DeskSession::HandleGreeting(const char* payload, int length)
+{
+    if (length < static_cast<int>(sizeof(ConnectionGreeting))) {
+        LOG_WARN("Desk server: greeting of %d bytes from %s:%d dropped", length, RemoteAddressText().c_str(),
+                 RemotePort());
+        return;
+    }
+    ConnectionGreeting greeting;
+    std::memcpy(&greeting, payload, sizeof greeting);
+    LOG_INFO("Desk server: greeting %d %d from %s:%d", greeting.Flag, greeting.Value, RemoteAddressText().c_str(),
+             RemotePort());
+}
+
+void DeskSession::HandleVersionCheck(const char* payload, int length)
+{
+    const QJsonObject request = PayloadObject(payload, length);
+    LOG_INFO("Desk server: version check of %s %s", Utf8(ReplyText(request, "product")).constData(),
+             Utf8(ReplyText(request, "appVersion")).constData());
+    const DeskServerCore::VersionReply version = core.Version();
+    QJsonObject reply;
+    if (!version.error.isEmpty()) {
+        reply.insert("status", "0");
+        reply.insert("errorMsg", version.error);
+    } else {
+        reply.insert("status", "1");
+        reply.insert("isRequiredUpdated", version.updateRequired ? "1" : "0");
+        if (version.updateRequired)
+            reply.insert("downloadurl", version.downloadUrl);
+    }
+    SendJson(0, 1, reply);
+}
+
+void DeskSession::HandleLogin(const char* payload, int length)
+{
+    if (length < static_cast<int>(sizeof(LoginRequest))) {
+        LOG_WARN("Desk server: login request of %d bytes from %s:%d dropped", length, RemoteAddressText().c_str(),
+                 RemotePort());
+        return;
+    }
+    LoginRequest request;
+    std::memcpy(&request, payload, sizeof request);
+    const QString name = QString::fromUtf8(RecordText(request.UserName));
+    ZebOTCRspInfo reply;
+    if (RecordText(request.IpAddress) == "change") {
+        // The change-password form of the request is not simulated.
+        reply.ResultCode = 3;
+        reply.RequestKind = 0;
+        CopyToField(reply.Message, sizeof reply.Message, QStringLiteral("不支持修改密码"));
+        LOG_WARN("Desk server: password change of %s not supported", Utf8(name).constData());
+    } else {
+        const DeskLogin login = core.Database().Login(name, RecordText(request.PasswordMd5));
+        reply.ResultCode = login.code;
+        reply.UserKind = login.userKind;
+        reply.Account = login.account;
+        reply.RequestKind = 1;
+        CopyToField(reply.Message, sizeof reply.Message, login.message);
+        LOG_INFO("Desk server: login of %s from %s:%d: result %d", Utf8(name).constData(), RemoteAddressText().c_str(),
+                 RemotePort(), login.code);
+        if (login.code == 4 || login.code == 7) {
+            std::lock_guard<std::mutex> lock(userMutex);
+            user = name;
+        }
+    }
+    PushMessageInQueue(0, 5, sizeof reply, &reply);
+}
+
+void DeskSession::HandleTableQuery(const char* payload, int length)
+{
+    const QJsonObject request = PayloadObject(payload, length);
+    const QJsonObject inner = request.value("sql").toObject();
+    const QString table = inner.value("table").toString();
+    const QString sql = inner.value("sql").toString();
+    DeskQuery query = DeskQuery::Parse(table, sql);
+    if (query.kind == DeskQuery::UserInfo && (User().isEmpty() || User() != query.userId)) {
+        query.kind = DeskQuery::Refused;
+        query.error = QStringLiteral("not logged in as this user");
+    }
+    if (query.kind == DeskQuery::Refused)
+        LOG_WARN("Desk server: query on %s refused (%s): %s", Utf8(table).constData(), Utf8(query.error).constData(),
+                 Utf8(sql.left(200)).constData());
+    const DeskRows rows = core.Database().Select(query);
+
+    QJsonObject reply;
+    reply.insert("table", table);
+    reply.insert("status", rows.ok ? "1" : "0");
+    reply.insert("errMsg", rows.error);
+    reply.insert("fields", rows.ok ? rows.fields.join(',') : QString());
+    reply.insert("data", rows.rows.join(QStringLiteral(";$$;")));
+    reply.insert("maxOpDatetime", rows.maxOpDatetime);
+    if (query.kind == DeskQuery::UserInfo)
+        reply.insert("downloadLimit", rows.downloadLimit);
+    const QByteArray bytes = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    LOG_INFO("Desk server: %d rows of %s to %s:%d (%d bytes)", static_cast<int>(rows.rows.size()),
+             Utf8(table).constData(), RemoteAddressText().c_str(), RemotePort(), bytes.size());
+    FragmentAssembler::SendFragments(*this, 15, 7, bytes.constData(), bytes.size());
+}
+
+void DeskSession::HandleBlackList(const char* payload, int length)
+{
+    const QJsonObject request = PayloadObject(payload, length);
+    const QString table = request.value("table").toString();
+    const QString name = request.value("user").toString();
+    if (request.contains("data")) {
+        LOG_WARN("Desk server: saving a black list is not simulated");
+        return;
+    }
+    QString text;
+    const bool ok = table == QLatin1String("account_user_login") && !name.isEmpty() && name == User() &&
+                    core.Database().BlackList(name, &text);
+    QJsonObject reply;
+    reply.insert("table", table);
+    reply.insert("data", ok ? text : QString());
+    reply.insert("status", ok ? "1" : "0");
+    SendJson(16, 7, reply);
+}
+
+void DeskSession::HandleFragment(const MessageHeader& header, const char* payload)
+{
+    const auto joined = assembler.AddFragment(payload, payload ? header.Length : 0);
+    if (!joined)
+        return;
+    core.Record(header.Type, header.Subtype, joined->constData(), joined->size());
+    LOG_WARN("Desk server: %d/%d request of %d bytes not simulated", header.Type, header.Subtype,
+             static_cast<int>(joined->size()));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// Internal to the desk server: the server's end of one client link.
+
+#include "net/FragmentAssembler.h"
+#include "net/MessageConnection.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <functional>
+#include <mutex>
+
+class DeskServerCore;
+
+class DeskSession : public MessageConnection
+{
+public:
+    explicit DeskSession(DeskServerCore& core);
+    ~DeskSession() override;
+
+    boost::asio::ip::tcp::socket& Socket();
+    // After the accept: starts the link's threads and its first receive.
+    void Begin(std::function<int64_t()> clock);
+
+protected:
+    void OnMessage(const MessageHeader& header, const char* payload) override;
+    void OnRecvError() override;
+    void OnSendError() override;
+    void OnDisconnected() override;
+
+private:
+    void HandleGreeting(const char* payload, int length);
+    void HandleVersionCheck(const char* payload, int length);
+    void HandleLogin(const char* payload, int length);
+    void HandleTableQuery(const char* payload, int length);
+    void HandleBlackList(const char* payload, int length);
+    void HandleFragment(const MessageHeader& header, const char* payload);
+    void SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object);
+    QString User() const;
+
+    DeskServerCore& core;
+    FragmentAssembler assembler;
+    mutable std::mutex userMutex;
+    QString user;
+};

@@ -1,0 +1,83 @@
+// desk_server: a loopback-only simulator of the desk's server for development
+// and tests. It listens on 127.0.0.1 only and answers the version check, login,
+// user information, black list and table synchronisation from its own SQLite
+// file, which it fills with demo data when the file has none of its tables.
+//
+//   desk_server [--port N] [--db FILE] [--update-url URL] [--version-error TEXT] [--log BASE]
+//
+//   --port N              port on 127.0.0.1 (default 0: any free port)
+//   --db FILE             its SQLite data (default desk_server.db in the working directory)
+//   --update-url URL      version replies require an update from URL (default: up to date)
+//   --version-error TEXT  version replies report a server failure with TEXT
+//   --log BASE            log file base name (default log/desk_server)
+//
+// Once listening it prints "desk_server listening on 127.0.0.1:<port>" on a line
+// of its own; it runs until SIGINT or SIGTERM. Demo logins: demo/demo123
+// (accepted), trader2/trader2pw (must change the password), blocked/blocked1
+// (disabled).
+
+#include "DeskServer.h"
+#include "foundation/Logger.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    // Block the stop signals in every thread; the main thread waits for them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Loopback simulator of the desk server");
+    parser.addHelpOption();
+    parser.addOption({"port", "Port on 127.0.0.1 (0: any free port).", "N", "0"});
+    parser.addOption({"db", "SQLite data file.", "FILE", "desk_server.db"});
+    parser.addOption({"update-url", "Version replies require an update from URL.", "URL"});
+    parser.addOption({"version-error", "Version replies report a server failure with TEXT.", "TEXT"});
+    parser.addOption({"log", "Log file base name.", "BASE", "log/desk_server"});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value("port").toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "desk_server: bad port %s\n", qPrintable(parser.value("port")));
+        return 2;
+    }
+    try {
+        Logger::Instance().Init(QFile::encodeName(parser.value("log")).constData());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "desk_server: cannot open the log: %s\n", e.what());
+        return 1;
+    }
+
+    DeskServerOptions options;
+    options.port = static_cast<uint16_t>(port);
+    options.databaseFile = parser.value("db");
+    options.updateRequired = parser.isSet("update-url");
+    options.downloadUrl = parser.value("update-url");
+    options.versionError = parser.value("version-error");
+
+    DeskServer server(options);
+    QString error;
+    if (!server.Start(&error)) {
+        std::fprintf(stderr, "desk_server: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("desk_server listening on %s:%d\n", server.ListenAddress().c_str(), server.Port());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.Stop();
+    Logger::Instance().Flush();
+    return 0;
+}
