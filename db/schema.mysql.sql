@@ -133,7 +133,7 @@ CREATE TABLE structure_info (
 CREATE TABLE option_structure_tier (
   TradeID VARCHAR(32) NOT NULL,
   ParamName VARCHAR(64) NOT NULL,
-  ParamValue VARCHAR(255) NULL,
+  ParamValue TEXT NULL,
   PRIMARY KEY (TradeID, ParamName)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

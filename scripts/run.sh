@@ -7,6 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh"
 
 run="${VELK_RUN_DIR:-$root/run}"
+desk_port="${VELK_DESK_PORT:-17001}"
 mkdir -p "$run"
 if [ ! -f "$run/zeb.db" ]; then
   sqlite3 "$run/zeb.db" < "$root/db/schema.sqlite.sql"
@@ -20,6 +21,10 @@ speak=0
 [database_client]
 db_type=QSQLITE
 db_file=$run/zeb.db
+
+[OTC_KR]
+server=127.0.0.1
+port=$desk_port
 INI
 fi
 # qt_zh_CN.qm only names the files it depends on; they must lie beside it.
@@ -31,4 +36,9 @@ cd "$run"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi
-exec "${BUILD_DIR:-$root/build}/Velk_Personal" "$@"
+# The local desk server stands in for the desk's server, on loopback only.
+"${BUILD_DIR:-$root/build}/tools/desk_server/desk_server" --port "$desk_port" \
+  --db "$run/desk_server.db" --log "$run/log/desk_server" >/dev/null &
+desk_pid=$!
+trap 'kill "$desk_pid" 2>/dev/null || true' EXIT
+"${BUILD_DIR:-$root/build}/Velk_Personal" "$@"

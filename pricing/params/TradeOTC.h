@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+struct TransactionInfoRow;
+
 // One OTC trade (or one priced leg) prepared for pricing. A plain value:
 // copies carry their own maps.
 struct Trade_OTC
@@ -24,4 +26,12 @@ struct Trade_OTC
     double quantity = 0;         // notional / initialPrice when initialPrice > 0
     ParamValues values;
     ParamSeries series;
+
+    // Parameter 5 (current price); NaN when absent.
+    double GetSpot() const;
+    // Overwrites parameter 5 only when the trade has it.
+    void SetSpot(double spot);
+    // The product part of the trade's transaction_info row for booking; the
+    // caller fills trade id, book, counterparty and operation type.
+    void FillTransactionInfo(TransactionInfoRow& row) const;
 };

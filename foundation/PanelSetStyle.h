@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+
+// The small dialog in which the user changes the widget style of the whole
+// application for the rest of the run.
+class PanelSetStyle : public QDialog
+{
+    Q_OBJECT
+
+public:
+    PanelSetStyle();
+
+    QLabel* currentLabel() const { return labelCurrent; }
+    QComboBox* styleCombo() const { return comboStyle; }
+
+private slots:
+    void on_pushButton_set_clicked();
+
+private:
+    QLabel* labelCurrent = nullptr;
+    QComboBox* comboStyle = nullptr;
+};

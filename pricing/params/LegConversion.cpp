@@ -1,0 +1,162 @@
+#include "pricing/params/LegConversion.h"
+
+#include "foundation/LocalCodec.h"
+#include "foundation/Logger.h"
+#include "foundation/StructureTypes.h"
+#include "foundation/TextHelpers.h"
+#include "pricing/params/OptionStructure.h"
+#include "pricing/params/StructureDictionary.h"
+#include "pricing/params/TradeOTC.h"
+#include "stores/Calendar.h"
+#include "stores/SecuInfoManager.h"
+#include "foundation/TenorSchedule.h"
+#include "stores/ScheduleOnCalendar.h"
+
+namespace {
+
+constexpr int kSnowballType = 23;
+constexpr double kTradingDaysPerYear = 252;
+
+bool Is(const QString& text, const char* word)
+{
+    return text == QString::fromUtf8(word);
+}
+
+// Both maps keep the first value of an id: the name that comes first wins.
+void Put(Trade_OTC& trade, int id, double value)
+{
+    trade.values.emplace(id, value);
+}
+
+// First pass over one named text; false when the structure is unknown.
+bool ConvertParam(const StructureDictionary& dictionary, int id, const QString& text, Trade_OTC& trade,
+                  int& structureType)
+{
+    switch (id) {
+    case 0:
+        trade.tradeNo = text.toStdString();
+        break;
+    case 1:
+        Put(trade, 1, Is(text, "买") ? 0 : 1);
+        trade.direction = Is(text, "买") ? 1 : -1;
+        break;
+    case 2: {
+        const StructureType* type = dictionary.FindTypeByName(ToLocal8(text).constData());
+        if (!type) {
+            LOG_ERROR("Wrong structure used: %s", text.toUtf8().constData());
+            return false;
+        }
+        Put(trade, 2, type->Id);
+        structureType = type->Id;
+        break;
+    }
+    case 3:
+        Put(trade, 3, Is(text, "期权") ? 1 : 0);
+        break;
+    case 25:
+    case 26:
+        Put(trade, id, Is(text, "立即支付") ? 0 : 1);
+        break;
+    case 27:
+    case 28:
+        Put(trade, id, Is(text, "向上") ? 0 : 1);
+        break;
+    case 34:
+    case 35:
+    case 42:
+        trade.series.emplace(id, SplitToDoubles(text));
+        break;
+    case 48:
+        trade.knockedIn = Is(text, "是");
+        Put(trade, 48, trade.knockedIn ? 1 : 0);
+        break;
+    case 101:
+        trade.underlying = GetInstrumentIdOrNumber(ToLocal8(text).constData());
+        break;
+    case 102:
+        trade.initialPrice = text.toDouble();
+        Put(trade, ParamId::Spot, trade.initialPrice);
+        break;
+    case 103:
+        trade.startDate = text.toInt();
+        break;
+    case 104:
+        trade.endDate = text.toInt();
+        break;
+    case 107:
+        Put(trade, ParamId::OptionType, Is(text, "看涨") ? 0 : 1);
+        break;
+    case 108:
+        Put(trade, ParamId::OptionType, Is(text, "认购") ? 0 : 1);
+        break;
+    case 109:
+        Put(trade, ParamId::Exercise, Is(text, "欧式") ? 0 : 1);
+        break;
+    case 110:
+        Put(trade, 110, Is(text, "百分比") ? 0 : 1);
+        break;
+    case 149:
+        Put(trade, 149, Is(text, "否") ? 0 : 1);
+        break;
+    case 159:
+        trade.notional = text.toDouble();
+        break;
+    default:
+        Put(trade, id, text.toDouble());
+        break;
+    }
+    return true;
+}
+
+// Second pass: times that need the start date of the first.
+void ConvertTimes(int id, const QString& text, Trade_OTC& trade)
+{
+    if (id == 105) {
+        std::vector<double> times;
+        DatesToYearFractions(text, QString::number(trade.startDate), times, 1, kTradingDaysPerYear);
+        trade.series.emplace(ParamId::ObservationTimes, std::move(times));
+    } else if (id == 104 || id == 106) {
+        Put(trade, ParamId::Maturity, TradingYearsBetween(trade.startDate, text.toInt(), kTradingDaysPerYear));
+    }
+}
+
+// One barrier level or coupon for each observation date.
+void WidenToObservations(Trade_OTC& trade)
+{
+    const auto times = trade.series.find(ParamId::ObservationTimes);
+    if (times == trade.series.end())
+        return;
+    for (int id : {ParamId::KnockOutLevel, ParamId::KnockOutCoupon, ParamId::KnockInLevel}) {
+        const auto it = trade.series.find(id);
+        if (it != trade.series.end() && it->second.size() == 1)
+            it->second.resize(std::max<size_t>(1, times->second.size()), it->second.front());
+    }
+}
+
+} // namespace
+
+void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade)
+{
+    trade.values.clear();
+    trade.series.clear();
+    const StructureDictionary* dictionary = GetStructureDictionary();
+    if (!dictionary) {
+        LOG_ERROR("no structure catalogue to convert leg %s", leg.PricingNo().toUtf8().constData());
+        return;
+    }
+
+    int structureType = 0;
+    for (const auto& [name, text] : leg.Params()) {
+        const ParamDef* def = dictionary->FindParam(name);
+        if (def && !ConvertParam(*dictionary, def->id, text, trade, structureType))
+            return;
+    }
+    for (const auto& [name, text] : leg.Params()) {
+        if (const ParamDef* def = dictionary->FindParam(name))
+            ConvertTimes(def->id, text, trade);
+    }
+    if (trade.initialPrice > 0)
+        trade.quantity = trade.notional / trade.initialPrice;
+    if (structureType == kSnowballType)
+        WidenToObservations(trade);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <set>
+#include <vector>
+
+// One product leg as the user sees and stores it: a pricing number and named
+// parameters whose values are texts (numbers, yyyyMMdd dates, "_" lists,
+// terms such as 1Y, choice words). "-" reads as missing. The map is ordered by
+// QString's < and every walk (storage, text form, conversion) follows it.
+class OptionStructure
+{
+public:
+    using ParamMap = std::map<QString, QString>;
+
+    const QString& PricingNo() const { return pricingNo; }
+    // The pricing number alone (a loaded leg gets "定价编号" from its rows).
+    void SetPricingNo(const QString& number) { pricingNo = number; }
+    const ParamMap& Params() const { return params; }
+
+    // "-" when absent.
+    QString GetParam(const QString& name) const;
+    // NaN when absent, else QString::toDouble (0 for a text that is no number).
+    double GetParamDouble(const QString& name) const;
+    // True when the name is present with a value other than "-".
+    bool HasValue(const QString& name) const;
+    // Overwrites or inserts; always true.
+    bool SetParam(const QString& name, const QString& value);
+    // Inserts only when the name is absent.
+    void AddParam(const QString& name, const QString& value);
+    // Pricing number and "定价编号".
+    void SetTradeNo(const QString& number);
+    // "name,value" lines in map order joined by "\n"; empty for no parameter.
+    QString ToText() const;
+
+    // One option_structure_tier row per parameter under the pricing number;
+    // InsertDb leaves out "定价环境", UpdateDb replaces every row. A failing
+    // row is logged and the walk goes on.
+    void InsertDb() const;
+    void UpdateDb() const;
+
+    // Catalogue names of the leg's structure (all, or the property ones);
+    // nothing without a structure or when the catalogue cannot be read.
+    void ListStructureParams(std::set<QString>& out) const;
+    void ListPropertyParams(std::set<QString>& out) const;
+    // First number of every price level of the structure that the leg holds.
+    void CollectPriceLevels(std::set<double>& out) const;
+    // Required parameters of a booking: false at the first one missing (its
+    // name appended to missing when given), and when nothing is required or
+    // the catalogue cannot be read.
+    bool CollectFlaggedParams(std::vector<QString>* missing) const;
+
+    // Dashed dates, terms in 个月 and percent coupons of imported legs to the
+    // leg's own forms; completes dates on the way.
+    void NormalizeDates();
+    // Missing start or expiry from the other (or today) and the term; missing
+    // observation dates from the frequency. True when it wrote anything.
+    bool CompleteDates();
+    // Percent mode only: price levels to prices of initialPrice and
+    // "期初价格" = initialPrice. False, leg unchanged, when not in percent mode
+    // or when the levels cannot be converted (then error, when given, says why).
+    bool SetPriceMode(const QString& initialPrice, QString* error = nullptr);
+    // Percent mode only: premium to an amount of the notional, mode "数值".
+    // False, leg unchanged, when not in percent mode or when a premium is given
+    // without a usable notional (error says why). No premium: mode only.
+    bool PremiumToAmount(QString* error = nullptr);
+    // Catalogue defaults, dates, then both percent conversions together: a leg
+    // that cannot be converted stays wholly in percent, is logged and gives false.
+    bool Prepare(const QString& initialPrice);
+
+private:
+    // The leg's structure name, "-" when absent or empty.
+    QString StructureName() const;
+
+    QString pricingNo;
+    ParamMap params;
+};
+
+// Reads the rows of the trade number into a fresh leg (the first row of a name
+// wins); false, leg untouched, when there are none.
+bool LoadOptionStructure(const QString& tradeNo, OptionStructure& leg);
+
+// Defaults of the structure from the catalogue (values the leg has stay);
+// false without a catalogue or rows of the structure.
+bool FillStructureDefaults(const QString& structure, OptionStructure& leg);
+// A new leg of the structure: its defaults, those of 通用 and 定价, and a new
+// pricing number. False without a catalogue or rows of the structure.
+bool InitOptionStructure(const QString& structure, OptionStructure& leg);
+// Names of the structure, 通用 and 定价 into out; false without a catalogue,
+// else whether out is non-empty.
+bool CollectStructureParamNames(const QString& structure, std::set<QString>& out);
+
+// The mean strike of the leg in percent of the initial price (the leg's
+// "期初价格" when initialPrice is negative); 100 when it cannot be told.
+double StrikeMoneyness(const OptionStructure& leg, double initialPrice);

@@ -1,0 +1,192 @@
+// Preparing a leg for pricing: the text forms of imported legs, completed
+// dates and the conversion of percent legs to absolute values.
+
+#include "pricing/params/OptionStructure.h"
+
+#include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
+#include "pricing/params/StructureCatalogueSql.h"
+#include "foundation/TenorSchedule.h"
+#include "stores/ScheduleOnCalendar.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+QString Name(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// A date text shorter than eight characters ("-" included) is missing.
+bool MissingDate(const QString& text)
+{
+    return text.size() < 8;
+}
+
+// True when the marker stands after the text's first character.
+bool HoldsAfterFirst(const QString& text, const QString& marker)
+{
+    return text != QLatin1String("-") && text.indexOf(marker, 1) > 0;
+}
+
+bool IsPercentMode(const OptionStructure& leg)
+{
+    return leg.GetParam(Name("价格模式")) == Name("百分比");
+}
+
+void Fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+void OptionStructure::NormalizeDates()
+{
+    for (const char* name : {"起始日", "到期日"}) {
+        const QString v = GetParam(Name(name));
+        if (HoldsAfterFirst(v, QStringLiteral("-")))
+            SetParam(Name(name), QDate::fromString(v, QStringLiteral("yyyy-M-d")).toString(QStringLiteral("yyyyMMdd")));
+    }
+
+    const QString months = Name("个月");
+    const QString term = GetParam(Name("期限"));
+    if (HoldsAfterFirst(term, months))
+        SetParam(Name("期限"), term.left(term.indexOf(months)) + QLatin1Char('M'));
+
+    CompleteDates();
+
+    const QString coupon = GetParam(Name("敲出票息"));
+    if (HoldsAfterFirst(coupon, QStringLiteral("%"))) {
+        const double value = coupon.left(coupon.indexOf(QLatin1Char('%'))).toDouble() * 0.01;
+        SetParam(Name("敲出票息"), QString::number(value, 'g', 6));
+    }
+}
+
+bool OptionStructure::CompleteDates()
+{
+    QString s = GetParam(Name("起始日"));
+    QString e = GetParam(Name("到期日"));
+    bool result = false;
+
+    if (MissingDate(s) || MissingDate(e)) {
+        const QString t = GetParam(Name("期限"));
+        if (t != QLatin1String("-")) {
+            if (MissingDate(s) && MissingDate(e)) {
+                const int today = GetToday();
+                s = QString::number(today);
+                e = DateAfterTenor(today, t, false);
+                SetParam(Name("起始日"), s);
+                SetParam(Name("到期日"), e);
+            } else if (MissingDate(s)) {
+                s = DateAfterTenor(e.toInt(), t, true);
+                SetParam(Name("起始日"), s);
+            } else {
+                e = DateAfterTenor(s.toInt(), t, false);
+                SetParam(Name("到期日"), e);
+            }
+            result = true;
+        }
+    }
+
+    const QString frequency = GetParam(Name("观察频率"));
+    if (MissingDate(GetParam(Name("敲出观察日"))) && frequency != QLatin1String("-") && !frequency.isEmpty()) {
+        const int lockCount = GetParam(Name("锁定观察次数")).toInt();
+        const QString format = QStringLiteral("yyyyMMdd");
+        SetParam(Name("敲出观察日"), BuildObservationSchedule(QDate::fromString(s, format),
+                                                              QDate::fromString(e, format), lockCount, frequency));
+        result = true;
+    }
+    return result;
+}
+
+bool OptionStructure::SetPriceMode(const QString& initialPrice, QString* error)
+{
+    if (!IsPercentMode(*this))
+        return false;
+
+    bool priceOk = false;
+    const double p = initialPrice.trimmed().toDouble(&priceOk);
+    if (!priceOk) {
+        Fail(error, QStringLiteral("initial price '%1' is not a number").arg(initialPrice));
+        return false;
+    }
+    std::vector<QString> names;
+    if (!QueryCatalogueParams({StructureName(), QStringLiteral("1")}, {QStringLiteral("Type"), QStringLiteral("ParamType")},
+                              names)) {
+        Fail(error, QStringLiteral("price parameters of '%1' cannot be read").arg(StructureName()));
+        return false;
+    }
+
+    // Every level is converted before any is stored, so a bad one leaves the leg as it was.
+    ParamMap converted;
+    for (const QString& name : names) {
+        if (!HasValue(name))
+            continue;  // an absent level stays absent
+        QStringList pieces = GetParam(name).split(QLatin1Char('_'));
+        for (QString& piece : pieces) {
+            bool ok = false;
+            const double level = QString(piece).replace(QLatin1Char('%'), QLatin1Char(' ')).trimmed().toDouble(&ok);
+            if (!ok) {
+                Fail(error, QStringLiteral("%1 '%2' is not a list of numbers").arg(name, GetParam(name)));
+                return false;
+            }
+            piece = QString::number(level * 0.01 * p, 'g', 6);
+        }
+        converted[name] = pieces.join(QLatin1Char('_'));
+    }
+    for (const auto& [name, value] : converted)
+        SetParam(name, value);
+    SetParam(Name("期初价格"), initialPrice);
+    return true;
+}
+
+bool OptionStructure::PremiumToAmount(QString* error)
+{
+    if (!IsPercentMode(*this))
+        return false;
+
+    if (HasValue(Name("权利金"))) {
+        QString text = GetParam(Name("权利金")).trimmed();
+        if (text.endsWith(QLatin1Char('%')))
+            text.chop(1);
+        bool rateOk = false;
+        const double rate = text.toDouble(&rateOk) * 0.01;
+        bool notionalOk = false;
+        const double notional =
+            HasValue(Name("名义本金")) ? GetParam(Name("名义本金")).toDouble(&notionalOk) : std::nan("");
+        if (!rateOk || !notionalOk) {
+            Fail(error, QStringLiteral("premium '%1' of notional '%2' cannot be turned into an amount")
+                            .arg(GetParam(Name("权利金")), GetParam(Name("名义本金"))));
+            return false;
+        }
+        SetParam(Name("权利金"), QString::number(notional * rate, 'g', 6));
+    }
+    SetParam(Name("价格模式"), Name("数值"));
+    return true;
+}
+
+bool OptionStructure::Prepare(const QString& initialPrice)
+{
+    FillStructureDefaults(GetParam(Name("结构")), *this);
+    CompleteDates();
+
+    // Both conversions or neither: levels made absolute under a percent mode
+    // would be scaled a second time by the next preparation.
+    OptionStructure converted = *this;
+    QString error;
+    converted.SetPriceMode(initialPrice, &error);
+    if (error.isEmpty())
+        converted.PremiumToAmount(&error);
+    if (!error.isEmpty()) {
+        LOG_ERROR("leg %s stays in percent: %s", pricingNo.toUtf8().constData(), error.toUtf8().constData());
+        return false;
+    }
+    *this = converted;
+    return true;
+}

@@ -1,0 +1,421 @@
+// Legs converted into the parameter maps the pricers read, and the trade's
+// accessors and booking row.
+
+#include "app/records/TransactionInfoRow.h"
+#include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/params/LegConversion.h"
+#include "pricing/params/OptionStructure.h"
+#include "pricing/params/StructureDictionary.h"
+#include "pricing/params/TradeOTC.h"
+#include "stores/SecuInfoManager.h"
+#include "support/TestLog.h"
+#include "tests/pricing/LegTestSupport.h"
+#include "tests/pricing/PricingTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+using namespace pricing_test;
+
+namespace {
+
+constexpr int kStart = 20240102;  // a Tuesday of the weekday calendar
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+OptionStructure Leg(const std::vector<std::pair<std::string, std::string>>& params)
+{
+    OptionStructure leg;
+    for (const auto& [name, value] : params)
+        leg.SetParam(QString::fromStdString(name), QString::fromStdString(value));
+    return leg;
+}
+
+std::string Dump(const OptionStructure& leg)
+{
+    return leg.ToText().replace('\n', "; ").toStdString();
+}
+
+// The built-in structure types and parameter definitions (no database rows
+// are needed to convert).
+class Conversion : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(calendar.ok()); }
+
+    // The start date and the expiry `days` trading days later.
+    std::vector<std::pair<std::string, std::string>> Dates(int days) const
+    {
+        return {{"起始日", std::to_string(kStart)}, {"到期日", std::to_string(calendar.After(kStart, days))}};
+    }
+    // Observation dates every 21 trading days for `count` months.
+    std::string MonthlyDates(int count) const
+    {
+        std::string dates;
+        for (int k = 1; k <= count; ++k)
+            dates += (k > 1 ? "_" : "") + std::to_string(calendar.After(kStart, 21 * k));
+        return dates;
+    }
+
+    legtest::LoadedDictionary dictionary;
+    legtest::WeekdayCalendar calendar;
+};
+
+// A leg of one structure type, the maps the dispatcher is known to price for
+// it, and the price of those maps.
+struct LegCase
+{
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> leg;
+    ParamValues values;    // each id must come out with this value
+    ParamSeries series;    // each id must come out with this series
+    double reference;      // published value (NaN: finite-difference grid price)
+    double tol;
+    std::string source;
+};
+
+std::vector<std::pair<std::string, std::string>> Join(std::vector<std::pair<std::string, std::string>> a,
+                                                      const std::vector<std::pair<std::string, std::string>>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(Conversion, LegsOfEveryKindPriceLikeTheMapsTheDispatcherKnows)
+{
+    const auto market = [](const char* S, const char* K, const char* r, const char* sigma, const char* q) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"期初价格", S}, {"行权价", K}, {"无风险利率", r}, {"波动率", sigma}, {"分红率", q}};
+    };
+    auto mapOf = [](int type, double S, double K, double r, double T, double sigma, double q,
+                    std::initializer_list<std::pair<const int, double>> more) {
+        ParamValues v = Market(S, K, r, T, sigma, q);
+        set_param(v, ParamId::Structure, type);
+        for (const auto& [id, value] : more)
+            set_param(v, id, value);
+        return v;
+    };
+    std::vector<double> monthlyTimes;
+    for (int k = 1; k <= 12; ++k)
+        monthlyTimes.push_back(k * 21 / 252.0);
+
+    const std::vector<LegCase> cases = {
+        {"vanilla_call",
+         Join(Join(market("100", "100", "0.05", "0.2", "0"), Dates(252)),
+              {{"结构", "香草"}, {"方向", "看涨"}, {"行权方式", "欧式"}, {"交易", "买"}}),
+         mapOf(1, 100, 100, 0.05, 1, 0.2, 0, {{ParamId::OptionType, 0}, {ParamId::Exercise, 0}, {1, 0}}),
+         {}, 10.4506, 1e-4, "Black-Scholes call, Hull (2018) example 15.6 setup S=K=100"},
+        {"vanilla_put_by_subscription_wording",
+         Join(Join(market("100", "100", "0.05", "0.2", "0"), Dates(252)),
+              {{"结构", "香草"}, {"香草期权类型", "认沽"}, {"行权方式", "欧式"}}),
+         mapOf(1, 100, 100, 0.05, 1, 0.2, 0, {{ParamId::OptionType, 1}, {ParamId::Exercise, 0}}),
+         {}, 5.5735, 1e-4, "Black-Scholes put by put-call parity"},
+        {"asian_single_observation",
+         Join(Join(market("100", "100", "0.05", "0.2", "0"), Dates(252)),
+              {{"结构", "亚式"}, {"方向", "看涨"}, {"观察周期", "1"}, {"观察频率", "1"}}),
+         mapOf(10, 100, 100, 0.05, 1, 0.2, 0,
+               {{ParamId::OptionType, 0}, {ParamId::AveragingCount, 1}, {ParamId::AveragingDays, 1}}),
+         {}, 10.4506, 1e-4, "one averaging date: the European call"},
+        {"bull_spread",
+         Join(Join(market("100", "100", "0.05", "0.2", "0"), Dates(252)),
+              {{"结构", "牛市价差"}, {"方向", "看涨"}, {"低行权价", "90"}, {"高行权价", "110"}, {"参与率", "1"}}),
+         mapOf(2, 100, 100, 0.05, 1, 0.2, 0,
+               {{ParamId::OptionType, 0}, {ParamId::LowStrike, 90}, {ParamId::HighStrike, 110},
+                {ParamId::Participation, 1}}),
+         {}, NAN, 0, "two Black-Scholes calls"},
+        {"down_and_out_call",
+         Join(Join(market("100", "90", "0.08", "0.25", "0.04"), Dates(126)),
+              {{"结构", "敲出"}, {"方向", "看涨"}, {"敲出障碍价", "95"}, {"敲出补偿", "0.03"}, {"敲出方向", "向下"}}),
+         mapOf(11, 100, 90, 0.08, 0.5, 0.25, 0.04,
+               {{ParamId::OptionType, 0}, {ParamId::Rebate, 0.03}, {ParamId::KnockOutDirection, 1}}),
+         {{ParamId::KnockOutLevel, {95}}}, 9.0246, 1e-4, "Haug (1998) p. 72, H 95, rebate 3"},
+        {"down_and_in_call",
+         Join(Join(market("100", "90", "0.08", "0.25", "0.04"), Dates(126)),
+              {{"结构", "敲入"}, {"方向", "看涨"}, {"敲入障碍价", "95"}, {"到期未敲入补偿", "0.03"},
+               {"敲入方向", "向下"}}),
+         mapOf(12, 100, 90, 0.08, 0.5, 0.25, 0.04,
+               {{ParamId::OptionType, 0}, {ParamId::KnockInRebate, 0.03}, {ParamId::KnockInDirection, 1}}),
+         {{ParamId::KnockInLevel, {95}}}, 7.7627, 1e-4, "Haug (1998) p. 72, H 95, rebate 3"},
+        {"european_digital_put",
+         Join(Join(market("100", "80", "0.06", "0.35", "0.06"), Dates(189)),
+              {{"结构", "二元欧式"}, {"方向", "看跌"}, {"行权收益", "10"}}),
+         mapOf(14, 100, 80, 0.06, 0.75, 0.35, 0.06, {{ParamId::OptionType, 1}, {ParamId::Payoff, 10}}),
+         {}, 2.6710, 1e-4, "Haug (1998) p. 88, cash-or-nothing put"},
+        {"one_touch_paid_at_hit",
+         Join(Join(market("105", "100", "0.10", "0.20", "0"), Dates(126)),
+              {{"结构", "一触即付"}, {"方向", "看跌"}, {"行权收益", "15"}, {"行权支付方式", "立即支付"}}),
+         mapOf(16, 105, 100, 0.10, 0.5, 0.20, 0,
+               {{ParamId::OptionType, 1}, {ParamId::Payoff, 15}, {ParamId::PayoffPayment, 0}}),
+         {}, 9.7264, 1e-4, "Haug (1998) p. 95, down-and-in cash at hit"},
+        {"accumulator_as_forward",
+         Join(Join(market("100", "97", "0.03", "0.25", "0.01"), Dates(252)),
+              {{"结构", "累购"}, {"杠杆率", "1"}, {"敲出障碍价", "1000000"}}),
+         mapOf(20, 100, 97, 0.03, 1, 0.25, 0.01, {{ParamId::Leverage, 1}}),
+         {{ParamId::KnockOutLevel, {1e6}}}, 100 * std::exp(-0.01) - 97 * std::exp(-0.03), 1e-9,
+         "leverage 1 and no knock-out: forward by parity"},
+        // One level and one coupon widen to one per observation date.
+        {"snowball_widened",
+         Join(Join(market("100", "100", "0.03", "0.2", "0"), Dates(252)),
+              {{"结构", "雪球"}, {"敲出观察日", MonthlyDates(12)}, {"敲出障碍价", "103"}, {"敲出票息", "0.2"},
+               {"敲入障碍价", "75"}, {"交易", "卖"}}),
+         mapOf(23, 100, 100, 0.03, 1, 0.2, 0, {{1, 1}}),
+         {{ParamId::ObservationTimes, monthlyTimes},
+          {ParamId::KnockOutLevel, std::vector<double>(12, 103)},
+          {ParamId::KnockOutCoupon, std::vector<double>(12, 0.2)},
+          {ParamId::KnockInLevel, std::vector<double>(12, 75)}},
+         NAN, 0, "finite-difference grid of the same maps"},
+    };
+
+    for (const LegCase& c : cases) {
+        SCOPED_TRACE(c.name + " (" + c.source + ")");
+        const OptionStructure leg = Leg(c.leg);
+        Trade_OTC trade;
+        StructureToTrade(leg, trade);
+
+        for (const auto& [id, value] : c.values)
+            EXPECT_DOUBLE_EQ(get_param(trade.values, id), value) << "value[" << id << "] of " << Dump(leg);
+        for (const auto& [id, list] : c.series) {
+            std::vector<double> found;
+            EXPECT_TRUE(get_param_series(trade.series, id, found)) << "series[" << id << "]";
+            EXPECT_EQ(found, list) << "series[" << id << "]";
+        }
+
+        ParamValues converted = trade.values;
+        ParamValues known = c.values;
+        PricingResult fromLeg, fromMaps;
+        ASSERT_EQ(price_product(converted, trade.series, fromLeg, -1, -1, false), PricingOk) << Dump(leg);
+        ASSERT_EQ(price_product(known, c.series, fromMaps, -1, -1, false), PricingOk);
+        EXPECT_CLOSE(fromLeg.price, fromMaps.price, 1e-12, Dump(leg));
+        if (!std::isnan(c.reference))
+            EXPECT_CLOSE(fromLeg.price, c.reference, c.tol, Describe(trade.values));
+        else
+            EXPECT_TRUE(std::isfinite(fromLeg.price)) << Fields(fromLeg);
+    }
+}
+
+TEST_F(Conversion, TradeFieldsFromTheLeg)
+{
+    Trade_OTC trade;
+    trade.values[99] = 1;  // emptied first
+    trade.series[99] = {1};
+    trade.book = 7;        // not the leg's: kept
+    StructureToTrade(Leg({{"定价编号", "P202401020003"},
+                          {"交易", "买"},
+                          {"结构", "香草"},
+                          {"期初价格", "4.2"},
+                          {"名义本金", "1050000"},
+                          {"起始日", "20240102"},
+                          {"到期日", "20240702"},
+                          {"已经敲入", "是"}}),
+                     trade);
+    EXPECT_EQ(trade.tradeNo, "P202401020003");
+    EXPECT_EQ(trade.direction, 1);
+    EXPECT_EQ(trade.book, 7);
+    EXPECT_EQ(trade.startDate, 20240102);
+    EXPECT_EQ(trade.endDate, 20240702);
+    EXPECT_TRUE(trade.knockedIn);
+    EXPECT_EQ(get_param(trade.values, ParamId::KnockedIn), 1);
+    EXPECT_DOUBLE_EQ(trade.initialPrice, 4.2);
+    EXPECT_DOUBLE_EQ(trade.GetSpot(), 4.2);
+    EXPECT_DOUBLE_EQ(trade.notional, 1050000);
+    EXPECT_DOUBLE_EQ(trade.quantity, 250000);
+    EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Structure), 1);
+    EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Maturity), 130 / 252.0);
+    EXPECT_EQ(trade.values.count(99), 0u);
+    EXPECT_EQ(trade.series.count(99), 0u);
+
+    // Sell and put; any text but 是 clears the knocked-in flag; price 0 keeps the quantity.
+    trade.quantity = 7;
+    StructureToTrade(Leg({{"交易", "卖"}, {"方向", "看跌"}, {"已经敲入", "否"}, {"期初价格", "0"},
+                          {"名义本金", "100"}}),
+                     trade);
+    EXPECT_EQ(get_param(trade.values, 1), 1);
+    EXPECT_EQ(trade.direction, -1);
+    EXPECT_EQ(get_param(trade.values, ParamId::OptionType), 1);
+    EXPECT_FALSE(trade.knockedIn);
+    EXPECT_EQ(get_param(trade.values, ParamId::KnockedIn), 0);
+    EXPECT_DOUBLE_EQ(trade.quantity, 7);
+}
+
+TEST_F(Conversion, ChoiceWordsBecomeZeroOrOne)
+{
+    const struct
+    {
+        const char* name;
+        const char* zero;   // the word that gives 0
+        const char* other;  // any other word gives 1
+        int id;
+    } words[] = {
+        {"形式", "票据", "期权", 3},  // 期权 gives 1
+        {"行权支付方式", "立即支付", "到期支付", 25},
+        {"补偿支付方式", "立即支付", "到期支付", 26},
+        {"敲出方向", "向上", "向下", 27},
+        {"敲入方向", "向上", "向下", 28},
+        {"方向", "看涨", "看跌", 8},
+        {"香草期权类型", "认购", "认沽", 8},
+        {"行权方式", "欧式", "美式", 9},
+        {"价格模式", "百分比", "数值", 110},
+        {"行权收益是否年化", "否", "是", 149},
+    };
+    for (const auto& w : words) {
+        Trade_OTC trade;
+        StructureToTrade(Leg({{w.name, w.zero}}), trade);
+        EXPECT_EQ(get_param(trade.values, w.id), 0) << w.name << " " << w.zero;
+        StructureToTrade(Leg({{w.name, w.other}}), trade);
+        EXPECT_EQ(get_param(trade.values, w.id), 1) << w.name << " " << w.other;
+    }
+}
+
+TEST_F(Conversion, FirstNameInOrderWinsAnId)
+{
+    Trade_OTC trade;
+    // 方向 sorts before 香草期权类型, 到期日 before 结算日.
+    StructureToTrade(Leg({{"方向", "看涨"}, {"香草期权类型", "认沽"}, {"起始日", "20240102"},
+                          {"到期日", std::to_string(calendar.After(kStart, 100))},
+                          {"结算日", std::to_string(calendar.After(kStart, 105))}}),
+                     trade);
+    EXPECT_EQ(get_param(trade.values, ParamId::OptionType), 0);
+    EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Maturity), 100 / 252.0);
+    // Numbers that are not numbers read 0.
+    StructureToTrade(Leg({{"波动率", "abc"}, {"起始日", "x"}}), trade);
+    EXPECT_EQ(get_param(trade.values, ParamId::Volatility), 0);
+    EXPECT_EQ(trade.startDate, 0);
+}
+
+TEST_F(Conversion, SnowballListsOfSeveralLevelsStayAsGiven)
+{
+    Trade_OTC trade;
+    StructureToTrade(Leg({{"结构", "雪球"}, {"起始日", "20240102"}, {"敲出观察日", MonthlyDates(3)},
+                          {"敲出障碍价", "103_102_101"}, {"敲出票息", "0.2"}}),
+                     trade);
+    EXPECT_EQ(trade.series[ParamId::KnockOutLevel], (std::vector<double>{103, 102, 101}));
+    EXPECT_EQ(trade.series[ParamId::KnockOutCoupon], (std::vector<double>(3, 0.2)));
+    EXPECT_EQ(trade.series.count(ParamId::KnockInLevel), 0u);
+
+    // Another structure keeps its single values; dates before the start are dropped.
+    StructureToTrade(Leg({{"结构", "凤凰"}, {"起始日", "20240102"}, {"敲出观察日", "20231229_" + MonthlyDates(2)},
+                          {"敲出障碍价", "100"}}),
+                     trade);
+    EXPECT_EQ(trade.series[ParamId::KnockOutLevel], (std::vector<double>{100}));
+    EXPECT_EQ(trade.series[ParamId::ObservationTimes], (std::vector<double>{21 / 252.0, 42 / 252.0}));
+}
+
+TEST_F(Conversion, UnknownStructureStopsTheConversion)
+{
+    Trade_OTC trade;
+    trade.quantity = 3;
+    const int mark = TestLog::Mark();
+    // In name order 交易, 到期日 and 期初价格 come before 结构, 行权价 after it.
+    StructureToTrade(Leg({{"交易", "买"}, {"结构", "不存在"}, {"行权价", "100"}, {"期初价格", "10"},
+                          {"名义本金", "100"}, {"到期日", "20250102"}}),
+                     trade);
+    EXPECT_EQ(get_param(trade.values, 1), 0);                  // before 结构
+    EXPECT_DOUBLE_EQ(trade.initialPrice, 10);                   // 期初价格 sorts before 结构
+    EXPECT_TRUE(std::isnan(get_param(trade.values, ParamId::Strike)));  // after it
+    EXPECT_TRUE(std::isnan(get_param(trade.values, ParamId::Structure)));
+    EXPECT_TRUE(std::isnan(get_param(trade.values, ParamId::Maturity)));  // no second pass
+    EXPECT_DOUBLE_EQ(trade.quantity, 3);                        // not computed
+    EXPECT_TRUE(TestLog::MessagesSince(mark).join('\n').contains("Wrong structure used"));
+}
+
+TEST_F(Conversion, SpotIsParameterFive)
+{
+    Trade_OTC trade;
+    EXPECT_TRUE(std::isnan(trade.GetSpot()));
+    trade.SetSpot(5);
+    EXPECT_TRUE(std::isnan(trade.GetSpot()));  // nothing to overwrite
+    EXPECT_EQ(trade.values.count(ParamId::Spot), 0u);
+    StructureToTrade(Leg({{"期初价格", "4"}}), trade);
+    trade.SetSpot(5);
+    EXPECT_EQ(trade.GetSpot(), 5);
+}
+
+// The booking row of a priced leg.
+class BookingRow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SecuInfo pufa{};
+        pufa.Id = kPufa;
+        std::strcpy(pufa.Code, "600000");
+        pufa.SecurityClass = 8;
+        pufa.Market = 1;
+        manager.AddSecuInfo(pufa);
+        InstallSecuInfoManager(&manager);
+    }
+    void TearDown() override { InstallSecuInfoManager(nullptr); }
+
+    static constexpr INSTRUMENT kPufa = 180000000000600000LL;
+    SecuInfoManager manager;
+    legtest::LoadedDictionary dictionary;
+};
+
+TEST_F(BookingRow, FillsTheProductColumnsOfTheDeal)
+{
+    Trade_OTC trade;
+    StructureToTrade(Leg({{"标的物", "600000.SH"}, {"期初价格", "10.3"}, {"名义本金", "1000000"},
+                          {"起始日", "20240102"}, {"到期日", "20250102"}}),
+                     trade);
+    ASSERT_EQ(trade.underlying, kPufa);
+    TransactionInfoRow row;
+    row.TradeID = QStringLiteral("T1");
+    row.BookID = QStringLiteral("B");
+    row.Direction = U("买");
+    trade.FillTransactionInfo(row);
+
+    EXPECT_EQ(row.TradeID, QStringLiteral("T1"));  // the caller's columns stay
+    EXPECT_EQ(row.BookID, QStringLiteral("B"));
+    EXPECT_EQ(row.Direction, U("买"));
+    EXPECT_EQ(row.OperationType, QStringLiteral("0"));
+    EXPECT_EQ(row.LegNO, QStringLiteral("0"));
+    EXPECT_EQ(row.ConfirmationDate, QStringLiteral("20240102"));
+    EXPECT_EQ(row.StartDate, QStringLiteral("20240102"));
+    EXPECT_EQ(row.ExpirationDate, QStringLiteral("20250102"));
+    EXPECT_EQ(row.SettlementDate, QStringLiteral("20250102"));
+    EXPECT_EQ(row.InstrumentType, QStringLiteral("OPTION"));
+    EXPECT_EQ(row.UndrlygAssetNum, 1);
+    EXPECT_EQ(row.UndrlygAssetContract, QStringLiteral("600000.SH"));
+    EXPECT_EQ(row.UndrlygAssetType, QStringLiteral("EQ"));
+    EXPECT_EQ(row.UndrlygAssetCategory, QStringLiteral("IN"));
+    EXPECT_EQ(row.UndrlygAssetTradgPlc, QStringLiteral("SSE"));
+    EXPECT_EQ(row.UndrlygAssetQty.toString(), QStringLiteral("97087"));  // floor(1000000 / 10.3)
+    EXPECT_EQ(row.NotinalPrincipleAmt, 1000000);
+    EXPECT_EQ(row.ParticipationRate, 0.0);
+    EXPECT_EQ(row.Leverage, 0.0);
+    EXPECT_EQ(row.PriceQuotation, QStringLiteral("0"));
+    EXPECT_EQ(row.SettlementDays, 0);
+    EXPECT_EQ(row.Remark, QStringLiteral("0"));
+}
+
+TEST_F(BookingRow, NoQuantityWithoutAKnownUnderlyingOrAPrice)
+{
+    const struct
+    {
+        const char* name;
+        const char* underlying;
+        const char* initialPrice;
+    } cases[] = {
+        {"underlying_not_held", "600001.SH", "10"},  // multiplier -1 would book a negative quantity
+        {"no_initial_price", "600000.SH", "0"},      // would book "inf"
+    };
+    for (const auto& c : cases) {
+        Trade_OTC trade;
+        StructureToTrade(Leg({{"标的物", c.underlying}, {"期初价格", c.initialPrice}, {"名义本金", "1000000"}}),
+                         trade);
+        TransactionInfoRow row;
+        const int mark = TestLog::Mark();
+        trade.FillTransactionInfo(row);
+        EXPECT_FALSE(row.UndrlygAssetQty.isValid()) << c.name << ": " << row.UndrlygAssetQty.toString().toStdString();
+        EXPECT_TRUE(TestLog::MessagesSince(mark).join('\n').contains("no underlying quantity")) << c.name;
+        EXPECT_EQ(row.NotinalPrincipleAmt, 1000000) << c.name;
+    }
+}
+
+} // namespace
