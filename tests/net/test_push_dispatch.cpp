@@ -93,10 +93,19 @@ protected:
     // one link handles its messages in arrival order.
     void Settle()
     {
-        const size_t before = targets.Of("orders").size();
-        desk.Server().PushOrder(MakeOrder(999999, '1'));
-        ASSERT_TRUE(targets.WaitFor("orders", before + 1));
+        const size_t wanted = ++markers;
+        desk.Server().PushOrder(MakeOrder(kMarker, '1'));
+        ASSERT_TRUE(PumpUntil([&] {
+            const Order* marker = OrderStore::Instance()->FindOrder(kMarker);
+            size_t seen = 0;
+            for (const auto& call : targets.Of("orders"))
+                seen += marker && call.pointer == marker ? 1 : 0;
+            return seen >= wanted;
+        }));
     }
+
+    static constexpr ORDER_ID kMarker = 999999;
+    size_t markers = 0;
 
     DeskFixture desk;
     HubRecorder hub;
