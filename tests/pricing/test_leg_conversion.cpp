@@ -110,7 +110,7 @@ TEST_F(Conversion, LegsOfEveryKindPriceLikeTheMapsTheDispatcherKnows)
          Join(Join(market("100", "100", "0.05", "0.2", "0"), Dates(252)),
               {{"结构", "香草"}, {"方向", "看涨"}, {"行权方式", "欧式"}, {"交易", "买"}}),
          mapOf(1, 100, 100, 0.05, 1, 0.2, 0, {{ParamId::OptionType, 0}, {ParamId::Exercise, 0}, {1, 0}}),
-         {}, 10.4506, 1e-4, "Black-Scholes call, Hull (2018) example 15.6 setup S=K=100"},
+         {}, 10.4506, 1e-4, "Black-Scholes call, S = K = 100, r 5%, sigma 20%, T 1 (textbook value)"},
         {"vanilla_put_by_subscription_wording",
          Join(Join(market("100", "100", "0.05", "0.2", "0"), Dates(252)),
               {{"结构", "香草"}, {"香草期权类型", "认沽"}, {"行权方式", "欧式"}}),

@@ -241,7 +241,7 @@ TEST_P(LegDb, PriceLevelsStrikesAndRequiredParameters)
     snowball.CollectPriceLevels(levels);
     EXPECT_EQ(levels, (std::set<double>{75, 103}));
 
-    // Strike mean over every strike name, held or not (Part example: 95 / 100 / 2).
+    // Strike mean over every strike name, held or not: 95 / 100 / 2.
     OptionStructure spread;
     spread.SetParam(U("结构"), U("牛市价差"));
     spread.SetParam(U("低行权价"), QStringLiteral("95"));
