@@ -187,7 +187,8 @@ TEST_P(MarketCurves, RiskFreeRateFallsBackToTheUserSetting)
     EXPECT_DOUBLE_EQ(GetRiskFreeRate("Nobody", kDate, 30), 0.015);
     EXPECT_EQ(asked, QStringList{"risk_free_rate"});
     EXPECT_EQ(log.Count("Nobody：利率曲线中未找到数据:日期=20210615."), 1);
-    EXPECT_EQ(PostedMessages("未找到无风险利率:"), 1);
+    // Reported under the synthetic instrument 10000, once for the whole run.
+    EXPECT_EQ(PostedMessages(QString("未找到无风险利率:%1 ").arg(FromLocal8(GetSecuCode(10000)))), 1);
 
     setting = "not a number";
     EXPECT_DOUBLE_EQ(GetRiskFreeRate("Nobody", kDate, 30), 0);
