@@ -1,9 +1,10 @@
-#include "app/Application.h"
 #include "app/DataDirs.h"
 #include "app/EventLogObject.h"
 #include "app/StartupSteps.h"
 #include "app/records/SharedMetaTypes.h"
 #include "foundation/Logger.h"
+#include "net/ApplicationOTC_Client.h"
+#include "net/DataSignal.h"
 
 #include <QApplication>
 #include <QTextCodec>
@@ -12,26 +13,10 @@
 
 namespace {
 
-// The application object as far as start-up needs it today: settings and the
-// database connection. The full object with the server links replaces it.
-class StartApplication final : public Application
-{
-public:
-    void InitMarketData() override {}
-    void InitStructures() override {}
-
-    int Init()
-    {
-        LoadSettings();
-        InitDatabase();
-        return 1;
-    }
-};
-
 // The windows that follow Init: the start dialog, the login dialog and the
 // main window. Returns the exit code of the event loop, or -1 when no main
 // window was shown.
-int RunWindows(QApplication& app, Application& application)
+int RunWindows(QApplication& app, ApplicationOTC_Client& application)
 {
     (void)application;
     LOG_INFO("Start dialog is not available, leaving the event loop.");
@@ -56,12 +41,16 @@ int main(int argc, char* argv[])
 
     int result = -1;
     {
-        StartApplication application;
+        ApplicationOTC_Client* application = ApplicationOTC_Client::Instance();
         QTranslator translator;
         InstallQtTranslation(translator, GetRootDir());
-        application.Init();
-        result = RunWindows(app, application);
+        application->Init();
+        // Lives until the process ends; the link handlers emit on it.
+        SetDataSignal(new DataSignal);
+        result = RunWindows(app, *application);
     }
+    // The server links stop before the Qt application goes away.
+    ApplicationOTC_Client::ReleaseInstance();
     Logger::Instance().Flush();
     return result;
 }

@@ -21,3 +21,9 @@ export VELK_TEST_TMP="$tmp"
 
 cd "${BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j "$(nproc)" "$@"
+
+# The stores' threads under ThreadSanitizer, when the stores tests are part of
+# this run (no label given, or one naming stores). VELK_SKIP_TSAN=1 skips it.
+if [ "${VELK_SKIP_TSAN:-0}" != 1 ] && { [ $# -eq 0 ] || [[ " $* " == *stores* ]]; }; then
+  "$root/scripts/tsan.sh"
+fi

@@ -39,6 +39,10 @@ struct SysInfo
     // The same with the source, the type and the GBK text, cut to 255 bytes at
     // a whole character.
     SysInfo(uint8_t source, uint8_t type, const char* text);
+
+    // Files the message in the history and hands it to the system-message
+    // panel when one is installed; any thread. Defined in the stores library.
+    static void Post(const SysInfo& info);
 };
 
 // Next number of the process-wide counter (first 1, wraps from 65535 to 0).

@@ -106,6 +106,19 @@ QString FieldText(const char (&field)[N])
     return FieldText(field, N);
 }
 
+// Record types of the stores library that the operations below take.
+struct OrderFilter;
+struct TickCsvRow;
+struct TransactionsRow;
+struct SecuInfo;
+struct Trade;
+struct Fund;
+struct Position1;
+
+// The operations declared inside the records below belong to the trading
+// stores and are defined in the stores library (velk_stores); only code that
+// links it may call them.
+
 struct Order
 {
     ORDER_ID OrderId = -1;
@@ -132,6 +145,18 @@ struct Order
     uint8_t Pad3[3] = {};
     int32_t Reserved = 0;
     uint8_t Pad4[4] = {};
+
+    // Copies of and between records.
+    void Assign(Order& target) const;
+    void CopyParamsFrom(const Order& source);
+    void ToTrade(Trade& target) const;
+    // "instrument price direction" in a per-thread buffer that the next call overwrites.
+    const char* ToText() const;
+    bool MatchesFilter(const OrderFilter& filter) const;
+    double Margin() const;
+    double FaceAmount() const;
+    // Adds what accepting this order freezes and reserves to the two deltas.
+    void CalcSubmitEffect(const SecuInfo& info, Fund& fundDelta, Position1& positionDelta) const;
 };
 
 struct Trade
@@ -154,6 +179,15 @@ struct Trade
     char CancelFlag = '0';
     PackedDateTime TradeTime;
     char CounterTradeId[32] = {};
+
+    void ToOrder(Order& target) const;
+    void ToTransactionsRow(TransactionsRow& row) const;
+    // "instrument (account strategy) quantity price" in a per-thread buffer.
+    const char* ToText() const;
+    double Margin() const;
+    double FaceAmount() const;
+    // Adds what this fill of `order` pays, releases and books to the two deltas.
+    void CalcFillEffect(const Order& order, Fund& fundDelta, Position1& positionDelta) const;
 };
 
 struct Tick
@@ -182,6 +216,14 @@ struct Tick
     double Turnover = 0.0;
     PackedDateTime UpdateTime;
     uint8_t Pad1[4] = {};
+
+    void ToCsvRow(TickCsvRow& row) const;
+    // Previous settlement for futures and options, previous close otherwise.
+    double GetPrePrice() const;
+    double GetPriceAtLevel(int8_t level) const;
+    double GetPriceForSide(int8_t side, int8_t level) const;
+    double GetChangeRatio() const;
+    double GetAmplitude() const;
 };
 
 // One fund line per (account, account type).

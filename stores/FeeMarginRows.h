@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/RowTable.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// One row of info_fee, in column order. Date is the Date text with every "-"
+// removed, read as an integer (a DATE column reads "2021-06-01").
+struct InfoFeeRow
+{
+    int32_t Account = 0;
+    int32_t Date = 0;
+    int32_t Type = 0;
+    QString Security;
+    int32_t Method = 0;
+    double Fee1 = 0.0;
+    double Fee2 = 0.0;
+    double Fee3 = 0.0;
+
+    void ReadFrom(const SqlRow& row);
+};
+
+// One row of info_margin, in column order.
+struct InfoMarginRow
+{
+    int32_t Account = 0;
+    int32_t Date = 0;
+    QString Instrument;
+    double Margin1 = 0.0;
+    double Margin2 = 0.0;
+
+    void ReadFrom(const SqlRow& row);
+};
+
+// Row tables of the two (Query: the row-table rule, false without a database).
+using InfoFeeTable = RowTable<InfoFeeRow>;
+using InfoMarginTable = RowTable<InfoMarginRow>;

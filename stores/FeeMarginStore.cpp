@@ -1,0 +1,117 @@
+#include "stores/FeeMarginStore.h"
+
+#include "foundation/Logger.h"
+#include "stores/FeeMarginRows.h"
+#include "stores/OpenDiskInfoLog.h"
+#include "stores/RowQuery.h"
+#include "stores/SecuInfoManager.h"
+
+#include <boost/container_hash/hash.hpp>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<FeeMarginStore*> processStore{nullptr};
+
+template <class Table>
+bool ReadTable(Table& table, const char* name)
+{
+    QString code;
+    QString text;
+    if (!table.Query(QStringLiteral("select * from %1 ;").arg(QLatin1String(name)), &code, &text))
+        LOG_CRITICAL("CANT load %s: errcode = %s %s", name, code.toUtf8().constData(), text.toUtf8().constData());
+    return !table.empty();
+}
+
+void LogLoad(int32_t kind, std::size_t rows, const char* table)
+{
+    OpenDiskInfo info;
+    info.Kind = kind;
+    info.RowCount = static_cast<int64_t>(rows);
+    info.Source = "Database";
+    info.Location = DatabaseLocation();
+    info.Table = table;
+    info.Filter = "-";
+    OpenDiskInfoLog::Add(info);
+}
+
+} // namespace
+
+std::size_t FeeMarginStore::KeyHash::operator()(const Key& key) const
+{
+    std::size_t seed = 0;
+    boost::hash_combine(seed, key.account);
+    boost::hash_combine(seed, key.instrument);
+    return seed;
+}
+
+FeeMarginStore::FeeMarginStore()
+{
+    processStore.store(this);
+}
+
+FeeMarginStore::~FeeMarginStore()
+{
+    FeeMarginStore* self = this;
+    processStore.compare_exchange_strong(self, nullptr);
+}
+
+FeeMarginStore* FeeMarginStore::Instance()
+{
+    return processStore.load();
+}
+
+bool FeeMarginStore::Load()
+{
+    LoadMargins();
+    return LoadFees();
+}
+
+bool FeeMarginStore::LoadMargins()
+{
+    InfoMarginTable rows;
+    const bool some = ReadTable(rows, "info_margin");
+    for (const InfoMarginRow& row : rows) {
+        const INSTRUMENT id = InstrumentIdOfQString(row.Instrument);
+        margins.emplace(Key{row.Account, id}, MarginEntry{row.Account, id, row.Margin1});
+    }
+    LogLoad(ODI_AccountMargins, rows.size(), "info_margin");
+    return some;
+}
+
+bool FeeMarginStore::LoadFees()
+{
+    InfoFeeTable rows;
+    const bool some = ReadTable(rows, "info_fee");
+    for (const InfoFeeRow& row : rows) {
+        const INSTRUMENT id = InstrumentIdOfQString(row.Security);
+        fees.emplace(Key{row.Account, id}, FeeEntry{row.Account, id, row.Fee1, row.Fee2, row.Fee3});
+    }
+    LogLoad(ODI_AccountFees, rows.size(), "info_fee");
+    return some;
+}
+
+const FeeMarginStore::MarginEntry* FeeMarginStore::FindMargin(int32_t account, INSTRUMENT instrument) const
+{
+    auto found = margins.find(Key{account, instrument});
+    return found == margins.end() ? nullptr : &found->second;
+}
+
+const FeeMarginStore::FeeEntry* FeeMarginStore::FindFee(int32_t account, INSTRUMENT instrument) const
+{
+    auto found = fees.find(Key{account, instrument});
+    return found == fees.end() ? nullptr : &found->second;
+}
+
+double GetMarginRate(INSTRUMENT instrument, int32_t account)
+{
+    const FeeMarginStore* store = FeeMarginStore::Instance();
+    if (!store)
+        return 1.0;
+    if (const FeeMarginStore::MarginEntry* own = store->FindMargin(account, instrument))
+        return own->Rate;
+    if (const FeeMarginStore::MarginEntry* shared = store->FindMargin(0, instrument))
+        return shared->Rate;
+    return 1.0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/records/TradingRecords.h"
+
+// The fund and position changes of accepting an order and of filling it are
+// Order::CalcSubmitEffect and Trade::CalcFillEffect (declared with the
+// records). The caller zeroes the deltas; both rules add to them, so a manual
+// deal runs both on one pair.
+//
+// Every rule keeps a fund line's Available equal to Balance - Frozen - Margin
+// when it was so before. Futures fills therefore only move margin between
+// Available and Margin and never touch Balance: the records carry no open
+// price, so realised futures profit is left to the valuation of positions.
+
+// Sets the slot of a futures or options position by the side the order
+// takes: long for a buy to open and a sell to close, short otherwise
+// (exercise included); hedging slots when the hedge flag is 2.
+void PositionSlotOfOrder(uint8_t direction, uint8_t offset, uint8_t hedgeFlag, Position1& delta);
+
+// Cash securities: funds (class 4) and stocks (class 8).
+bool IsCashSecurityClass(uint8_t securityClass);

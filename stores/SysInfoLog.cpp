@@ -1,0 +1,124 @@
+#include "stores/SysInfoLog.h"
+
+#include "stores/SecuInfoManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace {
+
+struct History
+{
+    std::mutex mutex;
+    std::multimap<int32_t, SysInfo> messages;  // by millisecond of the day
+};
+
+History& TheHistory()
+{
+    static History history;
+    return history;
+}
+
+struct PanelSlot
+{
+    std::mutex mutex;
+    std::function<void(const SysInfo&)> panel;
+};
+
+PanelSlot& ThePanel()
+{
+    static PanelSlot slot;
+    return slot;
+}
+
+struct MissingRegister
+{
+    std::mutex mutex;
+    std::set<std::pair<int32_t, INSTRUMENT>> reported;
+};
+
+MissingRegister& TheRegister()
+{
+    static MissingRegister reg;
+    return reg;
+}
+
+const char* const kMissingKindNames[] = {
+    "\xd6\xb8\xc1\xee",                      // 指令
+    "\xb2\xa8\xb6\xaf\xc2\xca",              // 波动率
+    "\xb7\xd6\xba\xec\xc2\xca",              // 分红率
+    "\xce\xde\xb7\xe7\xcf\xd5\xc0\xfb\xc2\xca",  // 无风险利率
+    "\xd7\xf2\xca\xd5\xbc\xdb",              // 昨收价
+    "\xd7\xee\xd0\xc2\xbc\xdb",              // 最新价
+};
+
+} // namespace
+
+void SysInfoLog::Add(const SysInfo& info)
+{
+    History& history = TheHistory();
+    std::lock_guard<std::mutex> lock(history.mutex);
+    // Equal keys go after the ones already there, so posting order is kept.
+    history.messages.emplace(info.Time.GetMsOfDay(), info);
+}
+
+void SysInfoLog::ForEach(const std::function<void(const SysInfo&)>& visit)
+{
+    History& history = TheHistory();
+    std::lock_guard<std::mutex> lock(history.mutex);
+    for (const auto& entry : history.messages)
+        visit(entry.second);
+}
+
+size_t SysInfoLog::Count()
+{
+    History& history = TheHistory();
+    std::lock_guard<std::mutex> lock(history.mutex);
+    return history.messages.size();
+}
+
+void InstallSysInfoPanel(std::function<void(const SysInfo&)> panel)
+{
+    PanelSlot& slot = ThePanel();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.panel = std::move(panel);
+}
+
+void SysInfo::Post(const SysInfo& info)
+{
+    SysInfoLog::Add(info);
+    std::function<void(const SysInfo&)> panel;
+    {
+        PanelSlot& slot = ThePanel();
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        panel = slot.panel;
+    }
+    if (panel)
+        panel(info);
+}
+
+const char* MissingDataKindName(int32_t kind)
+{
+    return kind >= 0 && kind <= 5 ? kMissingKindNames[kind] : "-";
+}
+
+bool ReportMissingData(const MissingDataNotice& notice)
+{
+    MissingRegister& reg = TheRegister();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    if (!reg.reported.emplace(notice.Kind, notice.Instrument).second)
+        return false;
+
+    char text[1024];
+    std::snprintf(text, sizeof text, "\xce\xb4\xd5\xd2\xb5\xbd%s:%s %s",  // 未找到
+                  MissingDataKindName(notice.Kind), GetSecuCode(notice.Instrument),
+                  notice.Detail.c_str());
+    SysInfo info(SIS_Risk, 5 /* 系统 */, text);
+    info.Level = notice.Kind == MDK_PreviousClose ? SIL_Fatal : SIL_Warning;
+    SysInfo::Post(info);
+    return true;
+}

@@ -1,0 +1,205 @@
+#include "StoreTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "stores/FeeMarginRows.h"
+#include "stores/FeeMarginStore.h"
+#include "stores/OpenDiskInfoLog.h"
+#include "stores/SecuInfoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cstring>
+#include <memory>
+
+using TestDb::Backend;
+
+namespace {
+
+constexpr INSTRUMENT kPufa = 180000000000600000LL;    // 600000.SH
+constexpr INSTRUMENT kPingan = 280000000000000001LL;  // 000001.SZ
+constexpr INSTRUMENT kIf2106 = 310805210600000000LL;
+constexpr INSTRUMENT kIf2107 = 310805210700000000LL;
+constexpr INSTRUMENT kIc2106 = 310802210600000000LL;
+
+SecuInfo Security(INSTRUMENT id, const char* code, uint8_t cls, uint8_t market)
+{
+    SecuInfo s;
+    s.Id = id;
+    std::strcpy(s.Code, code);
+    s.SecurityClass = cls;
+    s.Market = market;
+    return s;
+}
+
+class FeeMarginTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        VELK_NEED_BACKEND(GetParam());
+        manager.AddSecuInfo(Security(kPufa, "600000", SECU_STOCK, MARKET_SSE));
+        manager.AddSecuInfo(Security(kPingan, "000001", SECU_STOCK, MARKET_SZSE));
+        manager.AddSecuInfo(Security(kIf2106, "IF2106", SECU_FUTURES, MARKET_CFFEX));
+        manager.AddSecuInfo(Security(kIf2107, "IF2107", SECU_FUTURES, MARKET_CFFEX));
+        manager.AddSecuInfo(Security(kIc2106, "IC2106", SECU_FUTURES, MARKET_CFFEX));
+        InstallSecuInfoManager(&manager);
+        OpenDiskInfoLog::ResetForTests();
+    }
+
+    void TearDown() override
+    {
+        InstallSecuInfoManager(nullptr);
+        OpenDiskInfoLog::ResetForTests();
+    }
+
+    std::unique_ptr<StoreTest::InstalledDb> Fixture(const QStringList& scripts)
+    {
+        auto db = std::make_unique<StoreTest::InstalledDb>(GetParam(), scripts);
+        EXPECT_TRUE(db->ok()) << db->error().toStdString();
+        return db;
+    }
+
+    SecuInfoManager manager;
+};
+
+struct RateCase
+{
+    const char* name;
+    INSTRUMENT instrument;
+    int32_t account;
+    double expected;
+};
+
+// Rows of fee_margin_fixture.sql: (5, IF2106) 0.12, (0, IF2106) 0.15, (5, 600000.SH) 0.3,
+// (0, 000001.SZ) 0.4, (8, IF2107) 0.20 and 0.25 on two dates, (9, two unknown codes) 0.5 and 0.6.
+const RateCase kRateCases[] = {
+    {"OwnRate", kIf2106, 5, 0.12},
+    {"AccountZeroForAnotherAccount", kIf2106, 7, 0.15},
+    {"AccountZeroItself", kIf2106, 0, 0.15},
+    {"NoRowForTheInstrument", kIc2106, 5, 1.0},
+    {"OwnStockRate", kPufa, 5, 0.3},
+    {"StockOfAnotherAccountWithoutZeroRow", kPufa, 6, 1.0},
+    {"OnlyAccountZeroRow", kPingan, 5, 0.4},
+    {"UnknownCodesNeverMatchARealInstrument", kIf2106, 9, 0.15},
+    {"UnknownCodesStandUnderInstrumentZero", 0, 9, 0.5},
+    {"InstrumentZeroOfAnotherAccount", 0, 5, 1.0},
+};
+
+} // namespace
+
+TEST_P(FeeMarginTest, MarginRatePrecedence)
+{
+    auto db = Fixture({"fee_margin_fixture.sql"});
+    FeeMarginStore store;
+    EXPECT_TRUE(store.Load());
+    EXPECT_EQ(FeeMarginStore::Instance(), &store);
+    for (const RateCase& c : kRateCases)
+        EXPECT_DOUBLE_EQ(GetMarginRate(c.instrument, c.account), c.expected) << c.name;
+    // Eight rows, two sharing (9, 0) and two sharing (8, IF2107).
+    EXPECT_EQ(store.MarginCount(), 6u);
+}
+
+TEST_P(FeeMarginTest, OfTwoDatesTheRowTheDatabaseReturnsFirstGivesTheRate)
+{
+    auto db = Fixture({"fee_margin_fixture.sql"});
+    // The load reads the table without order; ask the same statement what comes first.
+    QSqlQuery query(db->manager().Connection());
+    ASSERT_TRUE(query.exec("select * from info_margin ;"));
+    double first = 0;
+    while (query.next())
+        if (query.value(0).toInt() == 8) {
+            first = query.value(3).toDouble();
+            break;
+        }
+    ASSERT_NE(first, 0.0);
+    FeeMarginStore store;
+    store.LoadMargins();
+    EXPECT_DOUBLE_EQ(GetMarginRate(kIf2107, 8), first);
+    EXPECT_EQ(store.FindMargin(8, kIf2107)->Rate, first);
+}
+
+TEST_P(FeeMarginTest, FeesByAccountAndInstrument)
+{
+    auto db = Fixture({"fee_margin_fixture.sql"});
+    FeeMarginStore store;
+    EXPECT_TRUE(store.LoadFees());
+    EXPECT_EQ(store.FeeCount(), 3u);
+    const FeeMarginStore::FeeEntry* own = store.FindFee(5, kPufa);
+    ASSERT_NE(own, nullptr);
+    EXPECT_DOUBLE_EQ(own->Fee1, 0.0003);
+    EXPECT_DOUBLE_EQ(own->Fee2, 5);
+    EXPECT_DOUBLE_EQ(own->Fee3, 0.00002);
+    ASSERT_NE(store.FindFee(0, kPufa), nullptr);
+    EXPECT_DOUBLE_EQ(store.FindFee(0, kPufa)->Fee1, 0.0005);
+    EXPECT_DOUBLE_EQ(store.FindFee(5, kIf2106)->Fee1, 0.000023);
+    EXPECT_EQ(store.FindFee(6, kPufa), nullptr);
+
+    InfoFeeTable rows;
+    ASSERT_TRUE(rows.Query("select * from info_fee where Account = 0;"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Date, 20210601);  // a DATE column reads 2021-06-01
+    EXPECT_EQ(rows[0].Type, 1);
+    EXPECT_EQ(rows[0].Security, "600000.SH");
+    EXPECT_EQ(rows[0].Method, 2);
+}
+
+TEST_P(FeeMarginTest, LoadsAreEnteredInTheDataLoadLog)
+{
+    auto db = Fixture({"fee_margin_fixture.sql"});
+    FeeMarginStore store;
+    store.Load();
+    const OpenDiskInfo* margins = OpenDiskInfoLog::Find(ODI_AccountMargins);
+    const OpenDiskInfo* fees = OpenDiskInfoLog::Find(ODI_AccountFees);
+    ASSERT_NE(margins, nullptr);
+    ASSERT_NE(fees, nullptr);
+    EXPECT_EQ(margins->RowCount, 8);
+    EXPECT_EQ(margins->Table, "info_margin");
+    EXPECT_EQ(margins->Source, "Database");
+    EXPECT_EQ(margins->Filter, "-");
+    const QSqlDatabase connection = db->manager().Connection();
+    EXPECT_EQ(margins->Location, (connection.hostName() + ":" + connection.databaseName()).toUtf8());
+    EXPECT_EQ(fees->RowCount, 3);
+    EXPECT_EQ(fees->Table, "info_fee");
+}
+
+TEST_P(FeeMarginTest, EmptyTablesLeaveTheStoreEmpty)
+{
+    auto db = Fixture({});
+    FeeMarginStore store;
+    EXPECT_FALSE(store.LoadMargins());
+    EXPECT_FALSE(store.LoadFees());
+    EXPECT_EQ(store.MarginCount(), 0u);
+    EXPECT_EQ(store.FeeCount(), 0u);
+    EXPECT_DOUBLE_EQ(GetMarginRate(kIf2106, 5), 1.0);
+    ASSERT_NE(OpenDiskInfoLog::Find(ODI_AccountMargins), nullptr);
+    EXPECT_EQ(OpenDiskInfoLog::Find(ODI_AccountMargins)->RowCount, 0);
+    EXPECT_EQ(OpenDiskInfoLog::Find(ODI_AccountFees)->RowCount, 0);
+}
+
+TEST_P(FeeMarginTest, MissingTableIsLoggedAndLoadsNothing)
+{
+    auto db = Fixture({});
+    ASSERT_TRUE(db->Exec("drop table info_margin"));
+    StoreTest::LogCapture log;
+    FeeMarginStore store;
+    EXPECT_FALSE(store.LoadMargins());
+    EXPECT_TRUE(log.Contains("CANT load info_margin"));
+    EXPECT_DOUBLE_EQ(GetMarginRate(kIf2106, 5), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FeeMarginTest, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return TestDb::BackendName(info.param); });
+
+TEST(FeeMarginStore, RateIsOneBeforeAStoreExistsAndAfterItGoes)
+{
+    ASSERT_EQ(FeeMarginStore::Instance(), nullptr);
+    EXPECT_DOUBLE_EQ(GetMarginRate(kIf2106, 5), 1.0);
+    {
+        FeeMarginStore store;
+        EXPECT_EQ(FeeMarginStore::Instance(), &store);
+    }
+    EXPECT_EQ(FeeMarginStore::Instance(), nullptr);
+}
