@@ -6,6 +6,8 @@
 // shown, when auto-close is on (or earlier through its buttons).
 class MessageBox_Timeout : public QMessageBox
 {
+    Q_OBJECT
+
 public:
     explicit MessageBox_Timeout(QWidget* parent = nullptr);
 
