@@ -67,7 +67,9 @@ PanelStart::PanelStart() : QDialog(nullptr)
     connect(progressTimer, &QTimer::timeout, this, &PanelStart::UpdateProgress);
 
     label = new QLabel(QStringLiteral("检测新版本"), this);
-    progress = new QProgressDialog(QString(), QString(), 0, 100, this, Qt::Widget);
+    progress = new QProgressDialog(QString(), QString(), 0, 100, this);
+    // A dialog class is a window of its own unless told to be a plain child.
+    progress->setWindowFlags(Qt::Widget);
     progress->setWindowTitle(QStringLiteral("Please Wait"));
     progress->setCancelButton(nullptr);
     // Embedded: it must neither hide nor rewind itself at 100.

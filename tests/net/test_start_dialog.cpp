@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -315,6 +316,10 @@ TEST(StartDialog, ProgressCreepsUpToTheCapOfEachStep)
     EXPECT_EQ(start.BarLabelText(), "Checking New Version...");
     EXPECT_TRUE(start.ProgressTimerActive());
     EXPECT_NE(start.WatchdogTimerId(), -1);
+    // The bar lies inside the dialog, not in a window of its own.
+    auto* bar = start.findChild<QProgressDialog*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isWindow());
     for (int second = 1; second <= 24; ++second)
         start.UpdateProgress();
     EXPECT_EQ(start.ProgressValue(), 96);
