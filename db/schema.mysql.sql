@@ -635,4 +635,73 @@ CREATE TABLE correlation (
   is_default INT NULL,
   OpDatetime VARCHAR(19) NOT NULL DEFAULT '',
   PRIMARY KEY (date, origin, target)
+
+-- Counterparties (11 text columns, inserted positionally).
+CREATE TABLE counterparty_basic_info (
+  CounterpartyID VARCHAR(32) NOT NULL,
+  CounterpartyIdentity VARCHAR(32) NOT NULL DEFAULT '',
+  CounterpartyPro VARCHAR(64) NOT NULL DEFAULT '',
+  CounterpartyProType VARCHAR(64) NOT NULL DEFAULT '',
+  CounterpartyName VARCHAR(128) NOT NULL DEFAULT '',
+  CounterpartyCode VARCHAR(64) NOT NULL DEFAULT '',
+  NFICode VARCHAR(64) NOT NULL DEFAULT '',
+  CounterpartyRegCap VARCHAR(32) NOT NULL DEFAULT '',
+  CounterpartyState VARCHAR(16) NOT NULL DEFAULT '',
+  FundManagerRegNo VARCHAR(64) NOT NULL DEFAULT '',
+  Remark VARCHAR(255) NOT NULL DEFAULT '',
+  PRIMARY KEY (CounterpartyID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Trade (child) accounts: number, a text every writer leaves empty, fund amount.
+CREATE TABLE account_child (
+  Account INT NOT NULL,
+  Remark VARCHAR(64) NOT NULL DEFAULT '',
+  Fund DECIMAL(20,2) DEFAULT NULL,
+  PRIMARY KEY (Account)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Daily clearing figures of a book (the columns the product funds report reads).
+CREATE TABLE book_clear (
+  BookID INT NOT NULL,
+  Date VARCHAR(16) NOT NULL,
+  CurrentNotinalPrincipleAmt DOUBLE NULL,
+  DeltaCash DOUBLE NULL,
+  GammaCash DOUBLE NULL,
+  PRIMARY KEY (BookID, Date)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Portfolio tree: leaves are trading accounts; parent 0 marks a top-level portfolio.
+-- Ids are not unique by constraint: the tree reader copes with repeated rows.
+CREATE TABLE account_portfolio (
+  PortfolioID INT NOT NULL,
+  PortfolioName VARCHAR(64) NOT NULL DEFAULT '',
+  Mark INT NOT NULL DEFAULT 0,
+  ParentID INT NOT NULL DEFAULT 0,
+  NodeKind INT NOT NULL DEFAULT 0,
+  KEY idx_account_portfolio (PortfolioID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Settlement figures of portfolio nodes by date, 19 columns in this order
+-- (IsTrade "0": an inner node's row written by the settlement).
+CREATE TABLE account_portfolio_settle (
+  date INT NOT NULL,
+  PortfolioID INT NOT NULL,
+  IsTrade CHAR(1) NOT NULL DEFAULT '1',
+  Value1 DOUBLE NULL,
+  Value2 DOUBLE NULL,
+  Value3 DOUBLE NULL,
+  Value4 DOUBLE NULL,
+  Value5 DOUBLE NULL,
+  Value6 DOUBLE NULL,
+  Value7 DOUBLE NULL,
+  Value8 DOUBLE NULL,
+  Value9 DOUBLE NULL,
+  Value10 DOUBLE NULL,
+  DeltaPL DOUBLE NULL,
+  GammaPL DOUBLE NULL,
+  VegaPL DOUBLE NULL,
+  ThetaPL DOUBLE NULL,
+  RhoPL DOUBLE NULL,
+  ResidualPL DOUBLE NULL,
+  KEY idx_account_portfolio_settle (date, PortfolioID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -635,3 +635,71 @@ CREATE TABLE correlation (
   OpDatetime TEXT NOT NULL DEFAULT '',
   PRIMARY KEY (date, origin, target)
 );
+
+-- Counterparties (11 text columns, inserted positionally).
+CREATE TABLE counterparty_basic_info (
+  CounterpartyID TEXT NOT NULL PRIMARY KEY,
+  CounterpartyIdentity TEXT NOT NULL DEFAULT '',
+  CounterpartyPro TEXT NOT NULL DEFAULT '',
+  CounterpartyProType TEXT NOT NULL DEFAULT '',
+  CounterpartyName TEXT NOT NULL DEFAULT '',
+  CounterpartyCode TEXT NOT NULL DEFAULT '',
+  NFICode TEXT NOT NULL DEFAULT '',
+  CounterpartyRegCap TEXT NOT NULL DEFAULT '',
+  CounterpartyState TEXT NOT NULL DEFAULT '',
+  FundManagerRegNo TEXT NOT NULL DEFAULT '',
+  Remark TEXT NOT NULL DEFAULT ''
+);
+
+-- Trade (child) accounts: number, a text every writer leaves empty, fund amount.
+CREATE TABLE account_child (
+  Account INTEGER NOT NULL PRIMARY KEY,
+  Remark TEXT NOT NULL DEFAULT '',
+  Fund NUMERIC DEFAULT NULL
+);
+
+-- Daily clearing figures of a book (the columns the product funds report reads).
+CREATE TABLE book_clear (
+  BookID INTEGER NOT NULL,
+  Date TEXT NOT NULL,
+  CurrentNotinalPrincipleAmt REAL,
+  DeltaCash REAL,
+  GammaCash REAL,
+  PRIMARY KEY (BookID, Date)
+);
+
+-- Portfolio tree: leaves are trading accounts; parent 0 marks a top-level portfolio.
+-- Ids are not unique by constraint: the tree reader copes with repeated rows.
+CREATE TABLE account_portfolio (
+  PortfolioID INTEGER NOT NULL,
+  PortfolioName TEXT NOT NULL DEFAULT '',
+  Mark INTEGER NOT NULL DEFAULT 0,
+  ParentID INTEGER NOT NULL DEFAULT 0,
+  NodeKind INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX idx_account_portfolio ON account_portfolio (PortfolioID);
+
+-- Settlement figures of portfolio nodes by date, 19 columns in this order
+-- (IsTrade "0": an inner node's row written by the settlement).
+CREATE TABLE account_portfolio_settle (
+  date INTEGER NOT NULL,
+  PortfolioID INTEGER NOT NULL,
+  IsTrade TEXT NOT NULL DEFAULT '1',
+  Value1 REAL,
+  Value2 REAL,
+  Value3 REAL,
+  Value4 REAL,
+  Value5 REAL,
+  Value6 REAL,
+  Value7 REAL,
+  Value8 REAL,
+  Value9 REAL,
+  Value10 REAL,
+  DeltaPL REAL,
+  GammaPL REAL,
+  VegaPL REAL,
+  ThetaPL REAL,
+  RhoPL REAL,
+  ResidualPL REAL
+);
+CREATE INDEX idx_account_portfolio_settle ON account_portfolio_settle (date, PortfolioID);

@@ -52,6 +52,7 @@ QMessageBox::StandardButton Message(QMessageBox::Icon icon, QWidget* parent, con
     request.title = title;
     request.text = text;
     request.buttons = buttons;
+    request.defaultButton = defaultButton;
     Answer answer;
     if (Scripted(request, answer))
         return answer.button;

@@ -24,6 +24,7 @@ struct Request
     QStringList items;     // item input
     QString defaultText;   // text / item input
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QDialog* dialog = nullptr;  // Exec
 };
 

@@ -70,8 +70,11 @@ int MessageConnection::SendMessageNow(uint8_t type, uint8_t subtype, int length,
 {
     if (!IsConnected() || length < 0 || length + Wire::kHeaderSize > Wire::kMaxFrame)
         return -1;
+    const bool onSendThread = std::this_thread::get_id() == sendThreadId.load();
     while (!TakeSendReady()) {
-        if (!IsConnected())
+        // A send that never completes (the peer stopped reading) must not hold
+        // up the stop of the send thread.
+        if (!IsConnected() || (onSendThread && !sending.load()))
             return -1;
         WaitSendReady();
     }
@@ -99,7 +102,10 @@ void MessageConnection::StartSendThread()
     lastHeartbeat = Now();
     sending = true;
     std::lock_guard<std::mutex> lock(sendMutex);
-    sendThread = std::thread([this] { SendLoop(); });
+    sendThread = std::thread([this] {
+        sendThreadId = std::this_thread::get_id();
+        SendLoop();
+    });
 }
 
 void MessageConnection::StopSendThread()

@@ -78,6 +78,7 @@ private:
     std::mutex sendMutex;
     MessageQueue sendQueue{"SendQueue"};
     std::thread sendThread;
+    std::atomic<std::thread::id> sendThreadId{};
     std::atomic<bool> sending{false};
     std::atomic<int64_t> lastHeartbeat{0};
     // Two batch buffers used in turn: the one being filled is never the one

@@ -315,6 +315,11 @@ void RecordingClient::OnReceive(const boost::system::error_code& error, std::siz
     MessageClient::OnReceive(error, bytes);
 }
 
+void RecordingClient::OnSent(const boost::system::error_code&, std::size_t)
+{
+    ++sentCount;
+}
+
 std::vector<Received> RecordingClient::Messages() const
 {
     std::lock_guard<std::mutex> lock(mutex);

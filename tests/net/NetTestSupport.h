@@ -145,6 +145,7 @@ public:
     int Failed() const { return failedCount.load(); }
     int Disconnected() const { return disconnectedCount.load(); }
     int Receives() const { return receiveCount.load(); }
+    int SendsCompleted() const { return sentCount.load(); }
     int LastFailure() const { return lastFailure.load(); }
 
     // Hooks the tests may set before connecting.
@@ -160,6 +161,7 @@ protected:
     void OnConnectFailed(const boost::system::error_code& error) override;
     void OnDisconnected() override;
     void OnReceive(const boost::system::error_code& error, std::size_t bytes) override;
+    void OnSent(const boost::system::error_code& error, std::size_t bytes) override;
 
 private:
     mutable std::mutex mutex;
@@ -171,6 +173,7 @@ private:
     std::atomic<int> failedCount{0};
     std::atomic<int> disconnectedCount{0};
     std::atomic<int> receiveCount{0};
+    std::atomic<int> sentCount{0};
     std::atomic<int> lastFailure{0};
 };
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 
 using namespace NetTest;
 
@@ -172,4 +175,39 @@ TEST(MessageConnection, ALostLinkStopsTheSendThreadAndRefusesPushes)
     EXPECT_EQ(client.Disconnected(), 1);
     EXPECT_TRUE(WaitUntil([&] { return Threads() == threads + 1; })) << "the send thread ended";
     EXPECT_FALSE(client.PushMessageInQueue(0, 4, 1, "x"));
+}
+
+// A peer that stops reading leaves a send outstanding for good; stopping the
+// link must not wait for it, whether the send thread waits to send the next
+// batch or to send a heartbeat.
+TEST(MessageConnection, StopsWhileThePeerStopsReading)
+{
+    for (const bool heartbeatDue : {false, true}) {
+        FakeClock clock;
+        ScriptedPeer peer;
+        auto client = std::make_unique<RecordingClient>("127.0.0.1", peer.Port());
+        client->SetHeartbeatClock(clock.Fn());
+        ASSERT_TRUE(Link(peer, *client));
+        const QByteArray block(Wire::kMaxPayload, 'b');
+        // One frame at a time until a send stays outstanding with the queue empty.
+        bool blocked = false;
+        for (int i = 0; i < 2000 && !blocked; ++i) {
+            const int sent = client->SendsCompleted();
+            ASSERT_TRUE(client->PushMessageInQueue(30, 1, block.size(), block.constData()));
+            ASSERT_TRUE(WaitUntil([&] { return client->QueuedFrames() == 0; }));
+            blocked = !WaitUntil([&] { return client->SendsCompleted() > sent; }, 300);
+        }
+        ASSERT_TRUE(blocked) << "the socket never filled up";
+        if (heartbeatDue) {
+            // The send thread now waits inside the heartbeat for the stuck send.
+            clock.Set(clock.Get() + 61);
+            ASSERT_TRUE(clock.WaitReads(1));
+        }
+        RecordingClient* stopping = client.release();
+        auto done = std::async(std::launch::async, [stopping] { delete stopping; });
+        const bool stopped = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(stopped) << "the client did not stop; heartbeat due: " << heartbeatDue;
+        if (!stopped)
+            std::thread([d = std::move(done)]() mutable { d.wait(); }).detach();
+    }
 }

@@ -4,7 +4,10 @@
 #include "stores/OrderEffects.h"
 #include "stores/TradeAmounts.h"
 
+#include "StoreTestSupport.h"
 #include "TradingTestSupport.h"
+#include "stores/FeeMarginStore.h"
+#include "stores/OpenDiskInfoLog.h"
 
 #include <gtest/gtest.h>
 
@@ -229,4 +232,44 @@ TEST(OrderEffects, MarginsFaceAmountsAndTradedAmounts)
     EXPECT_DOUBLE_EQ(TradeAmount(kStock, 10.5, 100), 1050.0);
     EXPECT_DOUBLE_EQ(TradeAmount(kBareFutures, 70000, 1), -1.0);  // no class record
     EXPECT_DOUBLE_EQ(TradeAmount(424242, 1, 1), -1.0);
+}
+
+// Rates entered for the account (or for account 0) replace the default 1.0.
+TEST(OrderEffects, EnteredMarginRatesSetFuturesAndOptionMargins)
+{
+    Securities securities;
+    StoreTest::InstalledDb db(TestDb::Backend::SQLite, {"margin_rates.sql"});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    OpenDiskInfoLog::ResetForTests();
+    FeeMarginStore rates;
+    ASSERT_TRUE(rates.LoadMargins());
+
+    EXPECT_DOUBLE_EQ(CalcMargin(10001, kFutures, 2, 4000), 2 * 300 * 4000 * 0.12);
+    EXPECT_DOUBLE_EQ(CalcMargin(10002, kFutures, 2, 4000), 2 * 300 * 4000 * 1.0);  // no rate of its own
+    EXPECT_DOUBLE_EQ(CalcMargin(10001, kShOption, 3, 0.25), 3 * 5000.0);          // account 0's rate
+
+    // Opening 2 contracts at 4000 freezes 288,000; the fill at that price
+    // moves it into margin and leaves the balance.
+    Fund fund;
+    Position1 position;
+    Apply(MakeOrder(kFutures, 0, OF_Open, 2, 4000, 2), 4000, Step::Submit, fund, position);
+    EXPECT_DOUBLE_EQ(fund.Frozen, 288000);
+    EXPECT_DOUBLE_EQ(fund.Available, -288000);
+    EXPECT_EQ(position.Slot, PS_LongHedge);
+    Fund filled;
+    Position1 added;
+    Apply(MakeOrder(kFutures, 0, OF_Open, 2, 4000, 2), 4000, Step::Fill, filled, added);
+    EXPECT_DOUBLE_EQ(filled.Margin, 288000);
+    EXPECT_DOUBLE_EQ(filled.Frozen, -288000);
+    EXPECT_DOUBLE_EQ(filled.Balance, 0);
+    EXPECT_DOUBLE_EQ(filled.Available, 0);
+
+    // A sold call as one manual deal: free cash nets premium less margin.
+    Fund deal;
+    Position1 dealPosition;
+    Apply(MakeOrder(kShOption, 1, OF_Open, 1, 0.25, 3), 0.25, Step::Both, deal, dealPosition);
+    EXPECT_DOUBLE_EQ(deal.Available, 3 * 0.25 * 10000 - 15000);
+    EXPECT_DOUBLE_EQ(deal.Frozen, 0);
+    EXPECT_DOUBLE_EQ(deal.Margin, 15000);
+    EXPECT_DOUBLE_EQ(deal.Balance, 7500);
 }

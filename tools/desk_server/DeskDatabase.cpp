@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -20,6 +21,11 @@ namespace {
 QString Md5Hex(const char* text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(QByteArray(text), QCryptographicHash::Md5).toHex());
+}
+
+double Round2(double x)
+{
+    return std::round(x * 100.0) / 100.0;
 }
 
 bool Run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString* error)
@@ -230,9 +236,10 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
     };
     for (const Quote& q : quotes) {
         ok = ok && Insert(db, "daily_quote",
-                          {q.date, q.code, QString::fromUtf8(q.name), q.close, q.close * 1.01, q.close * 0.99, q.close,
-                           q.close, QVariant(QVariant::Double), QVariant(QVariant::Double), QVariant(QVariant::Double),
-                           1234567, q.close * 1234567, 8910, 0, q.op, "demo"},
+                          {q.date, q.code, QString::fromUtf8(q.name), q.close, Round2(q.close * 1.01),
+                           Round2(q.close * 0.99), q.close, q.close, QVariant(QVariant::Double),
+                           QVariant(QVariant::Double), QVariant(QVariant::Double), 1234567, Round2(q.close * 1234567),
+                           8910, 0, q.op, "demo"},
                           error);
     }
     ok = ok && Insert(db, "daily_quote_index", {"20240102", "SB500", 1.0213, "2024-01-02 16:30:00"}, error);

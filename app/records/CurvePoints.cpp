@@ -1,0 +1,138 @@
+#include "app/records/CurvePoints.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/OwnQuery.h"
+#include "foundation/SqlText.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+QString At(const QStringList& columns, int i)
+{
+    return i < columns.size() ? columns.at(i) : QString();
+}
+
+// A rate column: an empty text (a NULL read back) goes in as null, not as ''
+// which a numeric column of a strict server refuses.
+QString RateValue(const QString& text)
+{
+    return SqlQuote(text.trimmed());
+}
+
+// "%.4f" of the text as a number; a text that is no number is null rather
+// than a made-up zero.
+QString FixedNumber(const QString& text)
+{
+    bool ok = false;
+    const double x = text.trimmed().toDouble(&ok);
+    return SqlNumber(ok ? x : std::numeric_limits<double>::quiet_NaN(), 4);
+}
+
+bool InsertUnlessFound(const QString& selectSql, const QString& insertSql)
+{
+    DatabaseManager* manager = GetDatabase();
+    if (!manager)
+        return false;
+    {
+        const std::unique_ptr<QSqlQuery> query = RunOwnQuery(selectSql);
+        if (query && query->next())
+            return false;
+    }
+    return manager->Exec(insertSql);
+}
+
+} // namespace
+
+void DividendRatePoint::FromTexts(const QStringList& columns)
+{
+    UndrlygSecuCode = At(columns, 0);
+    Source = At(columns, 1);
+    Date = At(columns, 2);
+    Duration = At(columns, 3);
+    InterestRate = At(columns, 4);
+}
+
+QString DividendRatePoint::SelectSql() const
+{
+    return QLatin1String("select * from dividend_rate where UndrlygSecuCode = ") + SqlLiteral(UndrlygSecuCode) +
+           QLatin1String(" and Source =") + SqlLiteral(Source) + QLatin1String(" and Date =") + SqlLiteral(Date) +
+           QLatin1String(" and Duration =") + SqlLiteral(Duration);
+}
+
+QString DividendRatePoint::InsertSql() const
+{
+    return QLatin1String("insert into dividend_rate values(") + SqlLiteral(UndrlygSecuCode) + QLatin1Char(',') +
+           SqlLiteral(Source) + QLatin1Char(',') + SqlLiteral(Date) + QLatin1Char(',') + SqlLiteral(Duration) +
+           QLatin1Char(',') + RateValue(InterestRate) + QLatin1Char(')');
+}
+
+bool DividendRatePoint::InsertIfAbsent() const
+{
+    return InsertUnlessFound(SelectSql(), InsertSql());
+}
+
+void RiskFreeRatePoint::FromTexts(const QStringList& columns)
+{
+    ClassAbbr = At(columns, 0);
+    Source = At(columns, 1);
+    Date = At(columns, 2);
+    Duration = At(columns, 3);
+    InterestRate = At(columns, 4);
+}
+
+QString RiskFreeRatePoint::SelectSql() const
+{
+    return QLatin1String("select * from risk_free_rate where ClassAbbr = ") + SqlLiteral(ClassAbbr) +
+           QLatin1String(" and Source = ") + SqlLiteral(Source) + QLatin1String(" and Date =") + SqlLiteral(Date) +
+           QLatin1String(" and Duration = ") + SqlLiteral(Duration);
+}
+
+QString RiskFreeRatePoint::InsertSql() const
+{
+    return QLatin1String("insert into risk_free_rate values(") + SqlLiteral(ClassAbbr) + QLatin1Char(',') +
+           SqlLiteral(Source) + QLatin1Char(',') + SqlLiteral(Date) + QLatin1Char(',') + SqlLiteral(Duration) +
+           QLatin1Char(',') + RateValue(InterestRate) + QLatin1Char(')');
+}
+
+bool RiskFreeRatePoint::InsertIfAbsent() const
+{
+    return InsertUnlessFound(SelectSql(), InsertSql());
+}
+
+void VolSurfacePoint::FromTexts(const QStringList& columns)
+{
+    UndrlygSecuCode = At(columns, 0);
+    Date = At(columns, 1);
+    Source = At(columns, 2);
+    Scenario = At(columns, 3);
+    Duration = At(columns, 4);
+    UndrlygPrice = At(columns, 5);
+    Volatility = At(columns, 6);
+}
+
+QString VolSurfacePoint::SelectSql() const
+{
+    return QLatin1String("select * from volatility_surface where UndrlygSecuCode = ") + SqlLiteral(UndrlygSecuCode) +
+           QLatin1String(" and Date =") + SqlLiteral(Date) + QLatin1String(" and Source =") + SqlLiteral(Source) +
+           QLatin1String(" and Duration =") + SqlLiteral(Duration) + QLatin1String(" and UndrlygPrice =") +
+           SqlLiteral(UndrlygPrice);
+}
+
+QString VolSurfacePoint::InsertSql() const
+{
+    return QLatin1String("insert into volatility_surface values(") + SqlLiteral(UndrlygSecuCode) + QLatin1Char(',') +
+           SqlLiteral(Date) + QLatin1Char(',') + SqlLiteral(Source) + QLatin1Char(',') + SqlLiteral(Scenario) +
+           QLatin1Char(',') + SqlLiteral(Duration) + QLatin1Char(',') + FixedNumber(UndrlygPrice) + QLatin1Char(',') +
+           FixedNumber(Volatility) + QLatin1Char(')');
+}
+
+bool VolSurfacePoint::InsertIfAbsent() const
+{
+    return InsertUnlessFound(SelectSql(), InsertSql());
+}

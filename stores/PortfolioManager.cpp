@@ -1,0 +1,209 @@
+#include "stores/PortfolioManager.h"
+
+#include "app/Facade.h"
+#include "app/DatabaseManager.h"
+#include "app/SqlHelpers.h"
+#include "foundation/Logger.h"
+#include "foundation/SqlText.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+namespace {
+
+PortfolioManager* g_manager = nullptr;
+
+const QString kSettleTable = QStringLiteral("account_portfolio_settle");
+
+bool OnPath(const std::vector<const PortfolioNode*>& path, const PortfolioNode* node)
+{
+    return std::find(path.begin(), path.end(), node) != path.end();
+}
+
+void ReportCycleStep(const PortfolioNode* node)
+{
+    LOG_ERROR("portfolio node %d is its own ancestor: not followed", node->Id);
+}
+
+} // namespace
+
+PortfolioManager* PortfolioManager::Instance()
+{
+    if (!g_manager)
+        new PortfolioManager();  // registers itself; kept until process exit
+    return g_manager;
+}
+
+PortfolioManager::PortfolioManager()
+{
+    AccountPortfolioTable rows;
+    rows.Query(QStringLiteral("select * from account_portfolio ;"));
+    Build(rows);
+    FindCycles(rows);
+    g_manager = this;
+    LOG_INFO("Protfolio is created");
+}
+
+PortfolioManager::~PortfolioManager()
+{
+    if (g_manager == this)
+        g_manager = nullptr;
+}
+
+PortfolioNode* PortfolioManager::FindOrMake(int32_t id)
+{
+    std::unique_ptr<PortfolioNode>& slot = nodes[id];
+    if (!slot) {
+        slot = std::make_unique<PortfolioNode>();
+        slot->Id = id;
+    }
+    return slot.get();
+}
+
+void PortfolioManager::Build(const AccountPortfolioTable& rows)
+{
+    for (const AccountPortfolioRow& row : rows) {
+        PortfolioNode* node = FindOrMake(row.Id);
+        const bool listed = node->HasRow;
+        const int32_t oldParent = node->ParentId;
+        node->Name = row.Name;
+        node->Mark = row.Mark;
+        node->ParentId = row.ParentId;
+        node->Kind = row.Kind;
+        node->HasRow = true;
+        if (listed && oldParent == row.ParentId)
+            continue;  // a repeated row: refilled, listed once
+        if (listed) {
+            // A repeated row naming another parent moves the node there.
+            std::vector<PortfolioNode*>& old = oldParent == 0 ? roots : FindOrMake(oldParent)->Children;
+            old.erase(std::remove(old.begin(), old.end(), node), old.end());
+        }
+        Place(node, row.ParentId);
+    }
+}
+
+void PortfolioManager::Place(PortfolioNode* node, int32_t parentId)
+{
+    if (parentId == 0)
+        roots.push_back(node);
+    else
+        FindOrMake(parentId)->Children.push_back(node);
+}
+
+// With one parent per node, a node in a parent cycle can never be reached
+// from a top-level portfolio; the cycle is reported here once.
+void PortfolioManager::FindCycles(const AccountPortfolioTable& rows)
+{
+    std::unordered_set<int32_t> settled;
+    for (const AccountPortfolioRow& row : rows) {
+        std::vector<int32_t> chain;
+        int32_t id = row.Id;
+        while (id != 0 && !settled.count(id)) {
+            const auto again = std::find(chain.begin(), chain.end(), id);
+            if (again != chain.end()) {
+                QStringList ids;
+                for (auto it = again; it != chain.end(); ++it)
+                    ids << QString::number(*it);
+                LOG_ERROR("portfolio parent cycle, nodes left out: %s", ids.join(' ').toUtf8().constData());
+                break;
+            }
+            chain.push_back(id);
+            const auto found = nodes.find(id);
+            id = found == nodes.end() ? 0 : found->second->ParentId;
+        }
+        settled.insert(chain.begin(), chain.end());
+    }
+}
+
+const std::vector<PortfolioNode*>& PortfolioManager::GetAllNodes()
+{
+    all.clear();
+    std::vector<const PortfolioNode*> path;
+    for (PortfolioNode* root : roots)
+        Collect(root, path);
+    return all;
+}
+
+void PortfolioManager::Collect(PortfolioNode* node, std::vector<const PortfolioNode*>& path)
+{
+    if (OnPath(path, node)) {
+        ReportCycleStep(node);
+        return;
+    }
+    if (std::find(all.begin(), all.end(), node) != all.end())
+        return;
+    path.push_back(node);
+    for (PortfolioNode* child : node->Children)
+        Collect(child, path);
+    path.pop_back();
+    all.push_back(node);
+}
+
+void PortfolioManager::ClearSettlements()
+{
+    for (auto& entry : nodes)
+        entry.second->Settlement.Clear();
+}
+
+void PortfolioManager::ReadSettlements(int32_t date)
+{
+    PortfolioSettleTable rows;
+    rows.Load(kSettleTable, BuildWhereClause({QString::number(date)}, {QStringLiteral("date")}));
+    for (const PortfolioSettlement& row : rows) {
+        const auto found = nodes.find(row.Id);
+        if (found != nodes.end())
+            found->second->Settlement = row;
+    }
+}
+
+void PortfolioManager::LoadSettlement(int32_t date)
+{
+    ClearSettlements();
+    ReadSettlements(date);
+}
+
+void PortfolioManager::Settle(int32_t date)
+{
+    ClearSettlements();
+    ReadSettlements(date);
+    DeleteFromTable(kSettleTable, BuildWhereClause({QString::number(date), QStringLiteral("0")},
+                                                   {QStringLiteral("date"), QStringLiteral("IsTrade")}));
+    std::vector<const PortfolioNode*> path;
+    for (PortfolioNode* root : roots)
+        Sum(root, date, path);
+}
+
+// Sums a node's children into its own record and writes it; a leaf keeps the
+// row read for it. Value 5 is not summed: an inner node's value 5 is 0.
+void PortfolioManager::Sum(PortfolioNode* node, int32_t date, std::vector<const PortfolioNode*>& path)
+{
+    if (node->Children.empty())
+        return;
+    if (OnPath(path, node)) {
+        ReportCycleStep(node);
+        return;
+    }
+    path.push_back(node);
+    PortfolioSettlement& total = node->Settlement;
+    total.Clear();
+    for (PortfolioNode* child : node->Children) {
+        child->Settlement.Id = child->Id;
+        Sum(child, date, path);
+        for (int i = 0; i < PortfolioSettlement::kValueCount; ++i)
+            if (i != 4)
+                total.Values[i] += child->Settlement.Values[i];
+    }
+    path.pop_back();
+    total.Date = date;
+    total.Id = node->Id;
+    total.Flag = '0';
+    if (DatabaseManager* manager = GetDatabase()) {
+        manager->Exec(total.InsertSql());
+    } else {
+        std::printf("NO database loaded.\n");
+        std::fflush(stdout);
+    }
+}
