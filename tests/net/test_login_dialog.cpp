@@ -1,4 +1,4 @@
-#include "ClientTestSupport.h"
+#include "LoginTestSupport.h"
 
 #include "app/UserConfig.h"
 #include "foundation/LocalCodec.h"

@@ -1,4 +1,4 @@
-#include "ClientTestSupport.h"
+#include "LoginTestSupport.h"
 
 #include "app/ServerTableSync.h"
 #include "foundation/PackedDateTime.h"
