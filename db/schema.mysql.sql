@@ -635,6 +635,7 @@ CREATE TABLE correlation (
   is_default INT NULL,
   OpDatetime VARCHAR(19) NOT NULL DEFAULT '',
   PRIMARY KEY (date, origin, target)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Counterparties (11 text columns, inserted positionally).
 CREATE TABLE counterparty_basic_info (
