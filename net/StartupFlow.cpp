@@ -1,12 +1,15 @@
 #include "net/StartupFlow.h"
 
 #include "app/ServerTableSync.h"
+#include "app/UserConfig.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
 #include "net/ApplicationOTC_Client.h"
+#include "net/ClientFacade.h"
 #include "net/DispatchTargets.h"
 #include "net/PanelLogin.h"
 #include "net/PanelStart.h"
+#include "stores/MarketCurves.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -15,6 +18,8 @@ int RunWindows(QApplication& qtApp, ApplicationOTC_Client& application)
 {
     // Table replies are written into the local database on this thread.
     DispatchTargets::InstallTableSaver(&SaveServerTableData);
+    // The curve look-ups read the logged-in user's settings.
+    InstallGetUserConfig([](const QString& key) { return GetUserConfig(CurrentUserName(), key); });
 
     int result = -1;
     PanelStart start;

@@ -6,6 +6,7 @@
 #include "net/PanelLogin.h"
 #include "net/PanelStart.h"
 #include "net/StartupFlow.h"
+#include "stores/MarketCurves.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,12 @@ TEST(StartupFlow, AfterTheStartDialogAUserLogsIn)
     EXPECT_EQ(client.Count("sync_log"), 7);
     EXPECT_EQ(GetUserConfig("local_config", "last_login"), "demo");
     EXPECT_TRUE(Log::Contains(mark, "User demo logged in."));
+
+    // The curve look-ups read the logged-in user's own settings.
+    ASSERT_TRUE(SetUserConfig("demo", "risk_free_rate", "0.025"));
+    ASSERT_TRUE(SetUserConfig("trader2", "risk_free_rate", "0.031"));
+    EXPECT_DOUBLE_EQ(GetRiskFreeRate("wind", 20240102, 30), 0.025);
+    InstallGetUserConfig({});
 }
 
 TEST(StartupFlow, ClosingTheLoginDialogEndsTheStart)
