@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 struct AppSettings;
 class DatabaseManager;
@@ -40,8 +41,17 @@ public:
     DatabaseManager* GetDatabase() const { return database.get(); }
     QString GetConfigPath() const { return configPath; }
 
-    QString GetUserName() const { return userName; }
-    void SetUserName(const QString& name) { userName = name; }
+    // The network thread reads the name while the GUI thread may set it.
+    QString GetUserName() const
+    {
+        std::lock_guard<std::mutex> lock(userNameMutex);
+        return userName;
+    }
+    void SetUserName(const QString& name)
+    {
+        std::lock_guard<std::mutex> lock(userNameMutex);
+        userName = name;
+    }
 
     bool IsStartupAllowed() const { return startupAllowed.load(); }
     // Written by the network thread when the server requires an update.
@@ -51,6 +61,7 @@ public:
     int32_t StartMode = -1;
 
 private:
+    mutable std::mutex userNameMutex;
     QString userName;
     std::atomic<bool> startupAllowed{true};
     QString configPath;

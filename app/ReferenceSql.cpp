@@ -45,7 +45,7 @@ int LoadEnumerationDict(int listNo, QStringList& items)
         return 0;
     if (query->size() == 0) {
         // Drivers that report sizes say why a list came back empty.
-        LOG_INFO("%s", query->lastError().text().toUtf8().constData());
+        LOG_INFO("%s", GetDatabase()->Connection().lastError().text().toUtf8().constData());
         return 0;
     }
     int appended = 0;

@@ -1,45 +1,16 @@
-#include "app/Application.h"
 #include "app/DataDirs.h"
 #include "app/EventLogObject.h"
 #include "app/StartupSteps.h"
 #include "app/records/SharedMetaTypes.h"
+#include "foundation/AppStyle.h"
 #include "foundation/Logger.h"
+#include "net/ApplicationOTC_Client.h"
+#include "net/DataSignal.h"
+#include "net/StartupFlow.h"
 
 #include <QApplication>
 #include <QTextCodec>
-#include <QTimer>
 #include <QTranslator>
-
-namespace {
-
-// The application object as far as start-up needs it today: settings and the
-// database connection. The full object with the server links replaces it.
-class StartApplication final : public Application
-{
-public:
-    void InitMarketData() override {}
-    void InitStructures() override {}
-
-    int Init()
-    {
-        LoadSettings();
-        InitDatabase();
-        return 1;
-    }
-};
-
-// The windows that follow Init: the start dialog, the login dialog and the
-// main window. Returns the exit code of the event loop, or -1 when no main
-// window was shown.
-int RunWindows(QApplication& app, Application& application)
-{
-    (void)application;
-    LOG_INFO("Start dialog is not available, leaving the event loop.");
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    return app.exec();
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -53,15 +24,20 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // Lives until the process ends.
     app.installEventFilter(new EventLogObject);
+    SetApplicationStyle();
 
     int result = -1;
     {
-        StartApplication application;
+        ApplicationOTC_Client* application = ApplicationOTC_Client::Instance();
         QTranslator translator;
         InstallQtTranslation(translator, GetRootDir());
-        application.Init();
-        result = RunWindows(app, application);
+        application->Init();
+        // Lives until the process ends; the link handlers emit on it.
+        SetDataSignal(new DataSignal);
+        result = RunWindows(app, *application);
     }
+    // The server links stop before the Qt application goes away.
+    ApplicationOTC_Client::ReleaseInstance();
     Logger::Instance().Flush();
     return result;
 }

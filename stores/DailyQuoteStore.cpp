@@ -4,6 +4,7 @@
 #include "foundation/Logger.h"
 #include "foundation/TypedCsv.h"
 #include "stores/InstrumentIds.h"
+#include "stores/RecordConversions.h"
 #include "stores/SecuInfo.h"
 #include "stores/SecuInfoManager.h"
 
@@ -23,18 +24,7 @@ constexpr int32_t kLatestDay = 99999999;
 DailyQuote FromRow(const DailyQuoteRow& row)
 {
     DailyQuote quote;
-    quote.TradeDay = QString(row.Date).remove(QLatin1Char('-')).toInt();
-    quote.Instrument = InstrumentIdOfQString(row.SecuCode);
-    quote.Open = row.Open;
-    quote.High = row.High;
-    quote.Low = row.Low;
-    quote.Close = row.Close;
-    quote.PreClose = row.PreClose;
-    quote.Settle = row.Settle;
-    quote.PreSettle = row.PreSettle;
-    quote.Volume = row.Volume;
-    quote.Amount = row.Amount;
-    quote.OpenInterest = static_cast<int32_t>(row.Interest);
+    ToDailyQuote(row, quote);
     return quote;
 }
 

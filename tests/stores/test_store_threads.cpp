@@ -2,6 +2,7 @@
 // store and the price fan-out. Bounded in count; run under ThreadSanitizer by
 // scripts/tsan.sh, where any unguarded access shows up as a race report.
 #include "stores/GUIPriceUpdator.h"
+#include "stores/SysInfoLog.h"
 #include "stores/OrderStore.h"
 #include "stores/TickStore.h"
 
@@ -21,6 +22,7 @@ constexpr int kWriters = 4;
 constexpr int kReaders = 3;
 constexpr int kOrdersPerWriter = 400;
 constexpr int kReaderPasses = 200;
+constexpr int kOrderReaderPasses = 60;  // each pass copies every order
 
 // Holds every thread until all have started, so that writers and readers
 // really run side by side.
@@ -121,7 +123,7 @@ TEST(StoreThreads, OrderStoreStaysConsistentUnderWritersAndReaders)
             if (r == 1)
                 filter.GroupIds = {0};
             gate.Pass();
-            for (int pass = 0; pass < kReaderPasses; ++pass) {
+            for (int pass = 0; pass < kOrderReaderPasses; ++pass) {
                 std::vector<Order> copies;
                 store.QueryOrderCopies(copies, filter);
                 for (const Order& o : copies)
@@ -292,4 +294,32 @@ TEST(StoreThreads, PriceFanOutWithListenersComingAndGoing)
         EXPECT_EQ(updator.ListenerCount(id), 1u);
     EXPECT_EQ(registrations.load(), 8);  // steady kept every instrument registered
     updator.UnregisterAll(&steady);
+}
+
+TEST(StoreThreads, SystemMessagesPostedFromSeveralThreadsWhileThePanelWalks)
+{
+    const size_t before = SysInfoLog::Count();
+    std::atomic<int> shown{0};
+    InstallSysInfoPanel([&](const SysInfo&) { ++shown; });
+    StartGate gate(kWriters + 1);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w)
+        threads.emplace_back([&, w] {
+            gate.Pass();
+            for (int i = 0; i < 200; ++i)
+                SysInfo::Post(SysInfo(SIS_Risk, 4, w % 2 ? "thread-odd" : "thread-even"));
+        });
+    threads.emplace_back([&] {
+        gate.Pass();
+        for (int pass = 0; pass < 50; ++pass) {
+            size_t seen = 0;
+            SysInfoLog::ForEach([&](const SysInfo& info) { seen += info.Text[0] == 't'; });
+            (void)seen;
+        }
+    });
+    for (std::thread& t : threads)
+        t.join();
+    InstallSysInfoPanel(nullptr);
+    EXPECT_EQ(SysInfoLog::Count() - before, static_cast<size_t>(kWriters * 200));
+    EXPECT_EQ(shown.load(), kWriters * 200);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cfloat>
@@ -182,4 +183,26 @@ TEST(TickFile, FormatShortNeverWritesPastSixteenBytes)
     EXPECT_STREQ(buffer, "20210601");
     EXPECT_EQ(FormatShort(buffer, "%s", "123456789012345"), 15);
     EXPECT_EQ(FormatShort(buffer, "%s", "1234567890123456"), -1);
+}
+
+TEST(TickFile, OverlongLineEndsTheFileLikeTheReaderDoes)
+{
+    Securities securities;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("overlong.csv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(kTickCsvHeader) + "\n");
+    file.write("20210601,600000.SH,09:30:01,0,10,0,10.05,1,10.06,1,10.04,1\n");
+    file.write("20210601,600000.SH,09:30:02,0," + QByteArray(1100, '1') + "\n");
+    file.write("20210601,600000.SH,09:30:03,0,10,0,10.07,1,10.08,1,10.06,1\n");
+    file.close();
+
+    TickTimeline ticks;
+    std::vector<CsvRowIssue> issues;
+    const int mark = TestLog::Mark();
+    EXPECT_EQ(LoadTickCsv(path.toLocal8Bit().constData(), ticks, &issues), 1);
+    EXPECT_EQ(ticks.size(), 1u);
+    EXPECT_TRUE(issues.empty());
+    EXPECT_FALSE(Logged(mark, "could not be matched"));
 }

@@ -1,0 +1,516 @@
+#include "net/ApplicationOTC_Client.h"
+
+#include "app/AppSettings.h"
+#include "app/Facade.h"
+#include "app/records/TradingRecords.h"
+#include "foundation/Logger.h"
+#include "foundation/SqlText.h"
+#include "net/OTCClient.h"
+#include "net/ProtocolJson.h"
+#include "pricing/params/StructureDictionary.h"
+#include "stores/AccountManager.h"
+#include "stores/Calendar.h"
+#include "stores/FeeMarginStore.h"
+#include "stores/GUIPriceUpdator.h"
+#include "stores/OrderStore.h"
+#include "stores/PrevDayQuoteStore.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+#include <cstring>
+
+namespace {
+
+std::atomic<ApplicationOTC_Client*> current{nullptr};
+
+std::mutex instanceMutex;
+std::unique_ptr<ApplicationOTC_Client> instance;
+
+const char* const kNotConnected = "Server is NOT connected.";
+
+} // namespace
+
+ApplicationOTC_Client* ApplicationOTC_Client::Instance()
+{
+    std::lock_guard<std::mutex> lock(instanceMutex);
+    if (!instance)
+        instance.reset(new ApplicationOTC_Client);
+    return instance.get();
+}
+
+void ApplicationOTC_Client::ReleaseInstance()
+{
+    std::unique_ptr<ApplicationOTC_Client> released;
+    {
+        std::lock_guard<std::mutex> lock(instanceMutex);
+        released = std::move(instance);
+    }
+}
+
+ApplicationOTC_Client* ApplicationOTC_Client::Current()
+{
+    return current.load();
+}
+
+ApplicationOTC_Client::ApplicationOTC_Client()
+{
+    current.store(this);
+    InstallTickSubscriber([](int64_t instrument) {
+        ApplicationOTC_Client* app = Current();
+        return app ? app->Subscribe(instrument) : 0;
+    });
+}
+
+ApplicationOTC_Client::~ApplicationOTC_Client()
+{
+    // The links' threads end first: a handler still running may use this object.
+    if (OTCClient* link = smsLink.load())
+        link->Shutdown();
+    if (OTCClient* link = mainLink.load())
+        link->Shutdown();
+
+    ApplicationOTC_Client* self = this;
+    if (current.compare_exchange_strong(self, nullptr))
+        InstallTickSubscriber(nullptr);
+
+    // Nothing global may point into what this object owns once it is gone.
+    if (!calendars.empty() && GetCalendar() == calendars.back().get())
+        InstallCalendar(nullptr);
+    if (!secuManagers.empty() && GetSecuInfoManager() == secuManagers.back().get())
+        InstallSecuInfoManager(nullptr);
+    if (!tickStores.empty() && TickStore::Instance() == tickStores.back().get())
+        TickStore::SetInstance(nullptr);
+    if (!prevDayStores.empty() && PrevDayQuoteStore::Instance() == prevDayStores.back().get())
+        PrevDayQuoteStore::SetInstance(nullptr);
+    mainLink.store(nullptr);
+    smsLink.store(nullptr);
+    priceUpdator.store(nullptr);
+}
+
+int ApplicationOTC_Client::Init()
+{
+    LoadSettings();
+    if (!AccountManager::Instance())
+        ownAccounts.reset(new AccountManager(GetUserName(), false));
+    accounts = AccountManager::Instance();
+    if (!ownOrders)
+        ownOrders.reset(new OrderStore);
+    orders = ownOrders.get();
+    InitDatabase();
+    return 1;
+}
+
+int ApplicationOTC_Client::InitAfterLogin()
+{
+    InitCalendar();
+    InitMarketData();
+
+    std::unique_ptr<PrevDayQuoteStore> prevDay(new PrevDayQuoteStore);
+    prevDay->Load();
+    PrevDayQuoteStore::SetInstance(prevDay.get());
+    prevDayStores.push_back(std::move(prevDay));
+
+    if (!FeeMarginStore::Instance()) {
+        feeMargins.reset(new FeeMarginStore);
+        feeMargins->Load();
+    }
+    InitStructures();
+
+    if (accounts) {
+        accounts->SetUserName(GetUserName());
+        accounts->LoadAccounts();
+        // Reloads from empty: a second login replaces the lines, never adds to them.
+        accounts->LoadFundsAndPositions(0);
+    }
+    return 0;
+}
+
+void ApplicationOTC_Client::InitCalendar()
+{
+    std::unique_ptr<Calendar> calendar(new Calendar(0));
+    calendar->LoadFromDatabase(QStringLiteral("CAL_CNY"));
+    InstallCalendar(calendar.get());
+    calendars.push_back(std::move(calendar));
+}
+
+void ApplicationOTC_Client::InitMarketData()
+{
+    // Loaded before they are published: readers on other threads never see a
+    // half-filled manager or store.
+    std::unique_ptr<SecuInfoManager> manager(new SecuInfoManager);
+    manager->Load();
+    InstallSecuInfoManager(manager.get());
+
+    std::vector<INSTRUMENT> ids;
+    manager->CollectInstrumentIds(ids);
+    secuManagers.push_back(std::move(manager));
+
+    std::unique_ptr<TickStore> ticks(new TickStore);
+    ticks->Init(ids);
+    TickStore::SetInstance(ticks.get());
+    tickStores.push_back(std::move(ticks));
+}
+
+void ApplicationOTC_Client::InitStructures()
+{
+    if (GetStructureDictionary())
+        return;
+    structures.reset(new StructureDictionary);
+    structures->Load();
+}
+
+GUIPriceUpdator* ApplicationOTC_Client::CreatePriceUpdator()
+{
+    if (GUIPriceUpdator* existing = priceUpdator.load())
+        return existing;
+    TickServerRequests requests;
+    requests.registerInstrument = [this](INSTRUMENT instrument) { RegisterPriceInstrument(instrument); };
+    requests.subscribeTick = [this](INSTRUMENT instrument) { Subscribe(instrument); };
+    ownUpdator.reset(new GUIPriceUpdator(std::move(requests)));
+    priceUpdator.store(ownUpdator.get());
+    return ownUpdator.get();
+}
+
+void ApplicationOTC_Client::StartTrading()
+{
+    if (tradingStarted)
+        return;
+    tradingStarted = true;
+    LOG_INFO("Start trading...");
+    // The hedge-instrument map, the two hedge managers and the algorithmic
+    // trader register themselves with DispatchTargets when their subsystems
+    // create them.
+    AccountManager::SubscribePositionQuotes();
+}
+
+OTCClient* ApplicationOTC_Client::EnsureMainLink()
+{
+    std::lock_guard<std::mutex> lock(linkMutex);
+    if (!mainOwner) {
+        const AppSettings* s = GetSettings();
+        const std::string host = s ? s->Server.toStdString() : std::string();
+        const uint16_t port = s ? static_cast<uint16_t>(s->Port) : 0;
+        mainOwner.reset(new OTCClient(host, port));
+        mainLink.store(mainOwner.get());
+    }
+    return mainOwner.get();
+}
+
+OTCClient* ApplicationOTC_Client::EnsureSmsLink()
+{
+    std::lock_guard<std::mutex> lock(linkMutex);
+    if (!smsOwner) {
+        const AppSettings* s = GetSettings();
+        const std::string host = s ? s->SmsServer.toStdString() : std::string();
+        const uint16_t port = s ? static_cast<uint16_t>(s->SmsPort) : 0;
+        smsOwner.reset(new OTCClient(host, port));
+        smsLink.store(smsOwner.get());
+    }
+    return smsOwner.get();
+}
+
+void ApplicationOTC_Client::ConnectServer(int mode)
+{
+    OTCClient* link = EnsureMainLink();
+    if (link->IsConnected())
+        return;
+    link->SetMode(mode);
+    link->Connect();
+}
+
+void ApplicationOTC_Client::Login()
+{
+    OTCClient* link = MainLink();
+    if (!link || !link->IsConnected()) {
+        // The link sends the stored request itself once it is up.
+        ConnectServer(OTCClient::LoginMode);
+        return;
+    }
+    LOG_INFO("Try use ip:%s", link->LocalAddressText().c_str());
+    LoginRequest request;
+    GetLoginRequest(request);
+    link->SendLogin(request);
+}
+
+void ApplicationOTC_Client::RegisterUser(const RegisterRequest& request)
+{
+    OTCClient* link = MainLink();
+    if (!link || !link->IsConnected()) {
+        // The dialog sends the request again on its next click.
+        ConnectServer(OTCClient::RegisterMode);
+        return;
+    }
+    LOG_INFO("Try use ip:%s", link->LocalAddressText().c_str());
+    link->SendRegister(request);
+}
+
+void ApplicationOTC_Client::CheckVersion()
+{
+    ConnectServer(OTCClient::VersionCheckMode);
+}
+
+void ApplicationOTC_Client::ChangePassword(const LoginRequest& request)
+{
+    SetUserName(QString::fromUtf8(RecordText(request.UserName)));
+    OTCClient* link = MainLink();
+    if (!link) {
+        LOG_ERROR(kNotConnected);
+        return;
+    }
+    link->SendLogin(request);
+}
+
+void ApplicationOTC_Client::ConnectSmsServer()
+{
+    OTCClient* link = EnsureSmsLink();
+    if (link->IsConnected())
+        return;
+    link->SetMode(OTCClient::VerificationMode);
+    link->Connect();
+}
+
+void ApplicationOTC_Client::RequestVerificationCode(const QString& phone)
+{
+    if (!SmsLink())
+        ConnectSmsServer();
+    // Sent at once: a link that is not up yet refuses it.
+    SmsLink()->SendVerificationCodeRequest(phone);
+}
+
+bool ApplicationOTC_Client::IsConnected() const
+{
+    OTCClient* link = MainLink();
+    return link && link->IsConnected();
+}
+
+QString ApplicationOTC_Client::GetServerAddressText() const
+{
+    OTCClient* link = MainLink();
+    return link ? QString::fromStdString(link->RemoteAddressText()) : QString();
+}
+
+void ApplicationOTC_Client::SetLoginRequest(const LoginRequest& request)
+{
+    {
+        std::lock_guard<std::mutex> lock(requestMutex);
+        loginRequest = request;
+    }
+    SetUserName(QString::fromUtf8(RecordText(request.UserName)));
+}
+
+void ApplicationOTC_Client::GetLoginRequest(LoginRequest& out) const
+{
+    std::lock_guard<std::mutex> lock(requestMutex);
+    out = loginRequest;
+}
+
+AccountUserLogin ApplicationOTC_Client::GetUserInfo() const
+{
+    std::lock_guard<std::mutex> lock(userMutex);
+    return user;
+}
+
+bool ApplicationOTC_Client::SendOnMain(uint8_t type, uint8_t subtype, const void* data, int length)
+{
+    OTCClient* link = MainLink();
+    return link && link->Send(type, subtype, data, length);
+}
+
+void ApplicationOTC_Client::SendOrderRequest(uint8_t subtype, int64_t orderId, const char* flags)
+{
+    Order request;
+    request.SourceOrderId = orderId;
+    request.CancelFlag = flags[0];
+    request.SkipHedgeFlag = flags[1];
+    request.SpareFlag = flags[2];
+    SendOnMain(6, subtype, &request, sizeof request);
+}
+
+void ApplicationOTC_Client::CancelOrder(int64_t orderId)
+{
+    SendOrderRequest(0, orderId, "100");
+}
+
+void ApplicationOTC_Client::SupplyOrder(int64_t orderId)
+{
+    SendOrderRequest(1, orderId, "000");
+}
+
+void ApplicationOTC_Client::QueryCounterAccount(int32_t account)
+{
+    SendOnMain(8, 2, &account, sizeof account);
+}
+
+void ApplicationOTC_Client::SendFund(const Fund& fund)
+{
+    SendOnMain(8, 3, &fund, sizeof fund);
+}
+
+void ApplicationOTC_Client::SendPosition(const Position1& position)
+{
+    SendOnMain(8, 4, &position, sizeof position);
+}
+
+void ApplicationOTC_Client::QueryCounterFunds(int32_t account, uint8_t kind)
+{
+    CounterQuery query;
+    query.Account = account;
+    query.Kind = kind;
+    SendOnMain(9, 0, &query, sizeof query);
+}
+
+void ApplicationOTC_Client::QueryCounterPositions(int32_t account, uint8_t kind)
+{
+    CounterQuery query;
+    query.Account = account;
+    query.Kind = kind;
+    SendOnMain(9, 1, &query, sizeof query);
+}
+
+void ApplicationOTC_Client::QueryCounterOrders(int32_t account)
+{
+    SendOnMain(9, 2, &account, sizeof account);
+}
+
+void ApplicationOTC_Client::QueryCounterDeals(int32_t account)
+{
+    SendOnMain(9, 3, &account, sizeof account);
+}
+
+void ApplicationOTC_Client::RegisterPriceInstrument(int64_t instrument)
+{
+    SendOnMain(4, 3, &instrument, sizeof instrument);
+}
+
+int ApplicationOTC_Client::Subscribe(int64_t instrument)
+{
+    OTCClient* link = MainLink();
+    return link ? link->Subscribe(instrument) : 0;
+}
+
+void ApplicationOTC_Client::SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object, bool counted)
+{
+    OTCClient* link = MainLink();
+    if (!link) {
+        LOG_ERROR(kNotConnected);
+        return;
+    }
+    QJsonObject request = object;
+    if (counted) {
+        // Only CheckDownloadLimit refuses; a counted request is always sent.
+        std::lock_guard<std::mutex> lock(userMutex);
+        --user.DownloadLimit;
+    } else {
+        request.insert(QStringLiteral("isNotCheckLimit"), true);
+    }
+    const QByteArray text = RequestPayload(request);
+    link->Send(type, subtype, text.constData(), text.size());
+}
+
+void ApplicationOTC_Client::SendJsonFragmented(uint8_t type, uint8_t subtype, const QJsonObject& object)
+{
+    OTCClient* link = MainLink();
+    if (!link) {
+        LOG_ERROR(kNotConnected);
+        return;
+    }
+    const QByteArray text = RequestPayload(object);
+    link->SendFragmented(type, subtype, text.constData(), text.size());
+}
+
+void ApplicationOTC_Client::RequestUserInfo()
+{
+    QJsonObject inner;
+    inner.insert(QStringLiteral("table"), QStringLiteral("account_user_login"));
+    // The name goes in as a quoted literal, its quotes doubled.
+    inner.insert(QStringLiteral("sql"),
+                 QStringLiteral("select UserID,UserName,NickName,TradingPermission,Role,State,created,Disabled,"
+                                "operator,IsRejected,BlackList,WechatNO,Email,CardPic,VERSION,Expire,AccessList,"
+                                "Remark from account_user_login where UserID=")
+                     + SqlLiteral(GetUserName()));
+    QJsonObject outer;
+    outer.insert(QStringLiteral("sql"), inner);
+    SendJson(15, 6, outer, false);
+}
+
+void ApplicationOTC_Client::RequestBlackList()
+{
+    QJsonObject request;
+    request.insert(QStringLiteral("table"), QStringLiteral("account_user_login"));
+    request.insert(QStringLiteral("user"), GetUserName());
+    SendJson(16, 6, request, false);
+}
+
+void ApplicationOTC_Client::SetUserInfoFromReply(const QJsonObject& reply)
+{
+    QString data = ReplyText(reply, QStringLiteral("data"));
+    data.remove(QLatin1Char('\''));
+    const QStringList rows = data.split(QStringLiteral(";$$;"));
+    if (rows.isEmpty() || rows.first().isEmpty())
+        return;
+    const QStringList f = rows.first().split(QLatin1Char(','));
+    if (f.size() < 18) {
+        // Fields would land in the wrong members: keep the record as it is.
+        LOG_ERROR("User information with %d fields ignored (18 expected).", static_cast<int>(f.size()));
+        return;
+    }
+    bool limitOk = false;
+    const int limit = ReplyText(reply, QStringLiteral("downloadLimit")).trimmed().toInt(&limitOk);
+
+    std::lock_guard<std::mutex> lock(userMutex);
+    user.UserID = f[0];
+    user.UserName = f[1];
+    user.NickName = f[2];
+    user.TradingPermission = f[3];
+    user.Role = f[4];
+    user.State = f[5];
+    user.created = f[6];
+    user.Disabled = f[7];
+    user.Operator = f[8];
+    user.IsRejected = f[9];
+    user.BlackList = f[10];
+    user.WechatNO = f[11];
+    user.Email = f[12];
+    user.CardPic = f[13];
+    user.VERSION = f[14];
+    user.Expire = f[15];
+    user.AccessList = f[16];
+    user.Remark = f[17];
+    // The allowance only goes down; a missing or garbled limit is no limit of 0.
+    if (limitOk && limit < user.DownloadLimit)
+        user.DownloadLimit = limit;
+}
+
+void ApplicationOTC_Client::SetBlackListFromReply(const QJsonObject& reply)
+{
+    const QString list = ReplyText(reply, QStringLiteral("data"));
+    std::lock_guard<std::mutex> lock(userMutex);
+    user.BlackList = list;
+}
+
+bool ApplicationOTC_Client::CheckDownloadLimit(QString& message)
+{
+    const QString name = GetUserName();
+    int remaining = 0;
+    {
+        std::lock_guard<std::mutex> lock(userMutex);
+        remaining = user.DownloadLimit;
+    }
+    LOG_INFO("User:%s, CheckDownloadLimit:%d", name.toUtf8().constData(), remaining);
+    if (name.isEmpty()) {
+        message = QStringLiteral("请先登录!");
+        return false;
+    }
+    if (remaining <= 0) {
+        message = QStringLiteral("达到今日下载上限!");
+        return false;
+    }
+    if (!MainLink()) {
+        message = QStringLiteral("请先连接服务器!");
+        return false;
+    }
+    return true;
+}

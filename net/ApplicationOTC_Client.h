@@ -1,0 +1,145 @@
+#pragma once
+
+#include "app/Application.h"
+#include "app/records/AccountUserLogin.h"
+#include "net/ProtocolRecords.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class AccountManager;
+class Calendar;
+class FeeMarginStore;
+class GUIPriceUpdator;
+class OTCClient;
+class OrderStore;
+class PrevDayQuoteStore;
+class QJsonObject;
+class SecuInfoManager;
+class StructureDictionary;
+class TickStore;
+struct Fund;
+struct Position1;
+
+// The program's application object: the Application base plus the two links
+// to the desk's server (main and verification code), the account and order
+// stores, the price updater, the pending login request and the logged-in
+// user. It runs the initialisation before and after login and offers the
+// request senders that the facade (net/ClientFacade.h) forwards to.
+//
+// Threads: the GUI thread creates, initialises and sends; the main link's I/O
+// thread reads the login request while connecting and handles replies that
+// request or set the user's information. The login request, the user record
+// and the link pointers are guarded for that; the links' own send queues
+// serialise what is sent.
+class ApplicationOTC_Client : public Application
+{
+public:
+    // The program's object, created on the first call; it becomes Current().
+    static ApplicationOTC_Client* Instance();
+    // Destroys the object Instance() made (the end of main).
+    static void ReleaseInstance();
+    // The object the facade and the handlers use: the last one constructed
+    // that still lives; null before.
+    static ApplicationOTC_Client* Current();
+
+    ApplicationOTC_Client();
+    ~ApplicationOTC_Client() override;
+
+    // Settings, the account store (when there is none yet), the order store and
+    // the database connection. Always 1.
+    int Init();
+    // Calendar, market data, previous-day quotes, fees and margins, structure
+    // catalogue, then the user's accounts, funds and positions. Always 0.
+    int InitAfterLogin();
+    void InitCalendar();
+    void InitMarketData() override;
+    void InitStructures() override;
+    GUIPriceUpdator* CreatePriceUpdator();
+    GUIPriceUpdator* GetPriceUpdator() const { return priceUpdator.load(); }
+    void StartTrading();
+
+    // Server links.
+    void ConnectServer(int mode);
+    void Login();
+    void RegisterUser(const RegisterRequest& request);
+    void CheckVersion();
+    void ChangePassword(const LoginRequest& request);
+    void ConnectSmsServer();
+    void RequestVerificationCode(const QString& phone);
+    bool IsConnected() const;
+    // The main link's remote address, empty without a main link.
+    QString GetServerAddressText() const;
+    void SetLoginRequest(const LoginRequest& request);
+    void GetLoginRequest(LoginRequest& out) const;
+    // A copy of the user record, taken under its lock.
+    AccountUserLogin GetUserInfo() const;
+
+    // Fixed-record requests on the main link; nothing without one.
+    void CancelOrder(int64_t orderId);
+    void SupplyOrder(int64_t orderId);
+    void QueryCounterAccount(int32_t account);
+    void SendFund(const Fund& fund);
+    void SendPosition(const Position1& position);
+    void QueryCounterFunds(int32_t account, uint8_t kind);
+    void QueryCounterPositions(int32_t account, uint8_t kind);
+    void QueryCounterOrders(int32_t account);
+    void QueryCounterDeals(int32_t account);
+    void RegisterPriceInstrument(int64_t instrument);
+    // 1 when queued; 0 otherwise (also without a main link).
+    int Subscribe(int64_t instrument);
+
+    // JSON requests and replies.
+    void SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object, bool counted);
+    void SendJsonFragmented(uint8_t type, uint8_t subtype, const QJsonObject& object);
+    void RequestUserInfo();
+    void RequestBlackList();
+    void SetUserInfoFromReply(const QJsonObject& reply);
+    void SetBlackListFromReply(const QJsonObject& reply);
+    bool CheckDownloadLimit(QString& message);
+
+    OTCClient* MainLink() const { return mainLink.load(); }
+    OTCClient* SmsLink() const { return smsLink.load(); }
+    AccountManager* Accounts() const { return accounts; }
+    OrderStore* Orders() const { return orders; }
+
+private:
+    OTCClient* EnsureMainLink();
+    OTCClient* EnsureSmsLink();
+    bool SendOnMain(uint8_t type, uint8_t subtype, const void* data, int length);
+    void SendOrderRequest(uint8_t subtype, int64_t orderId, const char* flags);
+
+    // Created once each, on the GUI thread; read by any thread.
+    mutable std::mutex linkMutex;
+    std::unique_ptr<OTCClient> mainOwner;
+    std::unique_ptr<OTCClient> smsOwner;
+    std::atomic<OTCClient*> mainLink{nullptr};
+    std::atomic<OTCClient*> smsLink{nullptr};
+
+    OrderStore* orders = nullptr;
+    AccountManager* accounts = nullptr;
+    std::unique_ptr<OrderStore> ownOrders;
+    std::unique_ptr<AccountManager> ownAccounts;
+    std::unique_ptr<GUIPriceUpdator> ownUpdator;
+    std::atomic<GUIPriceUpdator*> priceUpdator{nullptr};
+    bool tradingStarted = false;
+
+    mutable std::mutex requestMutex;
+    LoginRequest loginRequest;
+
+    mutable std::mutex userMutex;
+    AccountUserLogin user;
+
+    // What a new login replaces stays alive: other threads may still hold it.
+    std::vector<std::unique_ptr<Calendar>> calendars;
+    std::vector<std::unique_ptr<SecuInfoManager>> secuManagers;
+    std::vector<std::unique_ptr<TickStore>> tickStores;
+    std::vector<std::unique_ptr<PrevDayQuoteStore>> prevDayStores;
+    std::unique_ptr<FeeMarginStore> feeMargins;
+    std::unique_ptr<StructureDictionary> structures;
+};

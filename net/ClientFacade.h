@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/Facade.h"
+#include "app/records/AccountUserLogin.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class GUIPriceUpdator;
+class QJsonObject;
+struct LoginRequest;
+struct RegisterRequest;
+
+// The free functions through which windows, stores and message handlers reach
+// the application object (ApplicationOTC_Client::Current()): the server links,
+// the logged-in user and the price updater. Each forwards and holds no logic;
+// before the application object exists they do nothing and answer empty
+// values. GetDatabase, GetCalendar and SubscribeTick come from app/Facade.h.
+
+GUIPriceUpdator* GetPriceUpdator();
+QString CurrentUserName();
+// A copy of the logged-in user's record (the network thread rewrites it).
+AccountUserLogin CurrentUserInfo();
+void SetStartupAllowed(int allowed);
+
+// Logs in again when the main link is down; nothing when it is up.
+void EnsureConnected();
+void Login(const LoginRequest& request);
+void RegisterUser(const RegisterRequest& request);
+void CheckVersion();
+bool CheckDownloadLimit(QString& message);
+
+void SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object, bool counted);
+void SendJsonFragmented(uint8_t type, uint8_t subtype, const QJsonObject& object);
+void RequestUserInfo();
+void RequestBlackList();
+void SetUserInfoFromReply(const QJsonObject& reply);
+void SetBlackListFromReply(const QJsonObject& reply);
+
+void RegisterPriceInstrument(int64_t instrument);
+void CancelOrder(int64_t orderId);
+void SupplyOrder(int64_t orderId);

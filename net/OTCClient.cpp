@@ -1,0 +1,582 @@
+#include "net/OTCClient.h"
+
+#include "app/records/AccountInstrumentHedge.h"
+#include "app/records/TradingRecords.h"
+#include "app/records/ZebOTCRspInfo.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/Logger.h"
+#include "net/ApplicationOTC_Client.h"
+#include "net/ClientFacade.h"
+#include "net/DataSignal.h"
+#include "net/DispatchTargets.h"
+#include "net/FragmentAssembler.h"
+#include "net/ProtocolJson.h"
+#include "net/ProtocolRecords.h"
+#include "stores/AccountManager.h"
+#include "stores/GUIPriceUpdator.h"
+#include "stores/OrderStore.h"
+#include "stores/TickStore.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+const char* const kPanelHubMissing = "The g_panel_signals is nullptr. Please Check it";
+const char* const kDataHubMissing = "The g_data_signals is nullptr. Please Check it";
+
+// Trade numbers already passed on; both links and the simulated exchange share it.
+std::mutex handledMutex;
+std::unordered_set<int32_t> handledTrades;
+
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+// A fixed record out of a payload that may be shorter or unaligned; false
+// (and the message dropped) when it is too short.
+template <class T>
+bool ReadRecord(const char* payload, int length, T& out)
+{
+    if (!payload || length < static_cast<int>(sizeof(T)))
+        return false;
+    std::memcpy(&out, payload, sizeof(T));
+    return true;
+}
+
+QString TradeText(const Trade& trade)
+{
+    return QString::asprintf("%lld (%d %d) %d %.2f", static_cast<long long>(trade.Instrument), trade.Account,
+                             trade.StrategyId, trade.MatchedQuantity, trade.MatchedPrice);
+}
+
+void UpdateHedgePanels(const std::vector<AccountInstrumentHedge*>& entries, Hook<AccountInstrumentHedge*>& panel)
+{
+    for (AccountInstrumentHedge* entry : entries)
+        panel.Call(entry);
+}
+
+// The three replies of the chat and profile windows share one shape.
+void EmitTextReply(const QJsonObject& json, const QString& secondKey,
+                   void (*emitter)(DataSignal*, QString, QString, int))
+{
+    DataSignal* hub = GetDataSignal();
+    if (!hub) {
+        LOG_ERROR(kPanelHubMissing);
+        return;
+    }
+    emitter(hub, ReplyText(json, QStringLiteral("table")), ReplyText(json, secondKey),
+            ReplyInt(json, QStringLiteral("status")));
+}
+
+} // namespace
+
+OTCClient::OTCClient(const std::string& host, uint16_t port) : MessageClient(host, port) {}
+
+OTCClient::~OTCClient()
+{
+    // No hook may run on a half-destroyed client.
+    Shutdown();
+}
+
+bool OTCClient::Send(uint8_t type, uint8_t subtype, const void* data, int length)
+{
+    return PushMessageInQueue(type, subtype, length, data);
+}
+
+int OTCClient::SendFragmented(uint8_t type, uint8_t subtype, const char* data, int length)
+{
+    return FragmentAssembler::SendFragments(*this, type, subtype, data, length);
+}
+
+bool OTCClient::SendVersionCheck()
+{
+    QJsonObject request;
+    request.insert(QStringLiteral("product"), QStringLiteral("VELK_PERSONAL"));
+    request.insert(QStringLiteral("appVersion"), QStringLiteral("1.0.1"));
+    request.insert(QStringLiteral("commitID"), QStringLiteral("606"));
+    request.insert(QStringLiteral("commitTime"), QStringLiteral("20220429120000"));
+    const QByteArray text = RequestPayload(request);
+    LOG_INFO("Start to check version: %s", text.constData());
+    return Send(0, 0, text.constData(), text.size());
+}
+
+bool OTCClient::SendLogin(const LoginRequest& request)
+{
+    return Send(0, 4, &request, sizeof request);
+}
+
+bool OTCClient::SendRegister(const RegisterRequest& request)
+{
+    return Send(0, 2, &request, sizeof request);
+}
+
+bool OTCClient::SendVerificationCodeRequest(const QString& phone)
+{
+    VerificationCodeRequest request;
+    SetRecordText(request.Phone, phone.toUtf8());
+    return Send(101, 10, &request, sizeof request);
+}
+
+int OTCClient::Subscribe(int64_t instrument)
+{
+    return Send(4, 1, &instrument, sizeof instrument) ? 1 : 0;
+}
+
+void OTCClient::OnConnected()
+{
+    LOG_INFO("OTCClient:server is connected.");
+    const ConnectionGreeting greeting;
+    Send(3, 1, &greeting, sizeof greeting);
+    const int mode = GetMode();
+    if (mode == VersionCheckMode) {
+        SendVersionCheck();
+    } else if (mode == LoginMode) {
+        ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
+        if (!app) {
+            LOG_ERROR("No application object: the login request is not sent.");
+            return;
+        }
+        LoginRequest request;
+        app->GetLoginRequest(request);
+        SendLogin(request);
+    }
+}
+
+void OTCClient::OnConnectFailed(const boost::system::error_code&)
+{
+    const int mode = GetMode();
+    if (mode == LoginMode || mode == RegisterMode) {
+        ZebOTCRspInfo info;
+        info.ResultCode = 8;
+        CopyToField(info.Message, sizeof info.Message, QStringLiteral("无法连接服务器，请与系统管理员联系。"));
+        DispatchTargets::LoginResult().Call(info);
+        return;
+    }
+    EmitConnectError();
+}
+
+void OTCClient::OnDisconnected()
+{
+    LOG_CRITICAL("Client_data Disconnected.");
+    DispatchTargets::MainWindowDisconnect().Call();
+}
+
+void OTCClient::EmitConnectError()
+{
+    DataSignal* hub = GetDataSignal();
+    if (!hub) {
+        LOG_ERROR(kPanelHubMissing);
+        return;
+    }
+    DataSignal::EmitConnectError(hub);
+}
+
+void OTCClient::OnMessage(const MessageHeader& header, const char* payload)
+{
+    const int length = payload ? header.Length : 0;
+    const uint8_t subtype = header.Subtype;
+    auto json = [&] { return PayloadObject(payload, length); };
+
+    switch (header.Type) {
+    case 0:
+        if (subtype == 1)
+            HandleVersionReply(json());
+        else if (subtype == 3) {
+            ZebOTCRspInfo info;
+            if (ReadRecord(payload, length, info))
+                DispatchTargets::RegisterResult().Call(info);
+        } else if (subtype == 5)
+            HandleLoginReply(payload, length);
+        else if (subtype == 7)
+            HandleNickNameReply(json());
+        return;
+    case 3:
+    case 100:
+        return;
+    case 4: {
+        Tick tick;
+        if (ReadRecord(payload, length, tick))
+            HandleTick(tick);
+        return;
+    }
+    case 6: {
+        Order order;
+        if (ReadRecord(payload, length, order))
+            HandleOrder(order);
+        return;
+    }
+    case 7: {
+        Trade trade;
+        if (ReadRecord(payload, length, trade)) {
+            HandleTrade(trade);
+            LOG_INFO("Received trade:%s", Utf8(TradeText(trade)).constData());
+        }
+        return;
+    }
+    case 8:
+        if (subtype == 0) {
+            Fund fund;
+            if (!ReadRecord(payload, length, fund))
+                return;
+            LOG_INFO("Received fund:%s", QString::asprintf("%d %d %.1f %.1f %.1f %.1f", fund.Account,
+                                                           fund.AccountType, fund.Balance, fund.Available,
+                                                           fund.Frozen, fund.Margin)
+                                             .toUtf8()
+                                             .constData());
+            HandleFund(fund);
+        } else if (subtype == 1) {
+            Position1 position;
+            if (!ReadRecord(payload, length, position))
+                return;
+            LOG_INFO("Received position:%s",
+                     QString::asprintf("%d %lld %d %d %d %d", position.Account,
+                                       static_cast<long long>(position.Instrument), position.Total,
+                                       position.Available, position.Frozen, position.Unfilled)
+                         .toUtf8()
+                         .constData());
+            HandlePosition(position);
+        }
+        return;
+    case 9:
+        HandleCounterReply(subtype, payload, length);
+        return;
+    case 10:
+        if (subtype == 11) {
+            Trade trade;
+            if (ReadRecord(payload, length, trade)) {
+                HandleTrade(trade);
+                LOG_INFO("Received local trade:%s", Utf8(TradeText(trade)).constData());
+            }
+        }
+        return;
+    case 11:
+        if (subtype == 0) {
+            TradeError error;
+            if (ReadRecord(payload, length, error))
+                HandleOrderError(error);
+        }
+        return;
+    case 15:
+        if (subtype == 1 || subtype == 7)
+            HandleFragment(header, payload);
+        else if (subtype == 3 || subtype == 9)
+            HandleDataUpdated(json());
+        else if (subtype == 5 || subtype == 11)
+            HandleDataInserted(json());
+        return;
+    case 16:
+        if (subtype == 1)
+            HandleFragment(header, payload);
+        else if (subtype == 3)
+            HandleChatSent(json());
+        else if (subtype == 5)
+            HandleTalkerSearchReply(json());
+        else if (subtype == 7)
+            HandleBlackListReply(json());
+        return;
+    case 101:
+        HandleVerificationResult(payload, length);
+        return;
+    default:
+        LOG_ERROR("NOT processed message:%d %d\n", header.Type, header.Subtype);
+        return;
+    }
+}
+
+void OTCClient::HandleFragment(const MessageHeader& header, const char* payload)
+{
+    const auto joined = FragmentAssembler::Instance().AddFragment(payload, payload ? header.Length : 0);
+    if (!joined || joined->isEmpty())
+        return;
+    const QJsonObject json = PayloadObject(*joined);
+    if (header.Type == 15)
+        HandleTableData(json);
+    else
+        HandleChatMessages(json);
+}
+
+void OTCClient::HandleLoginReply(const char* payload, int length)
+{
+    ZebOTCRspInfo info;
+    if (!ReadRecord(payload, length, info))
+        return;
+    if (info.RequestKind == 0) {
+        DispatchTargets::ChangePasswordResult().Call(info);
+        return;
+    }
+    DispatchTargets::LoginResult().Call(info);
+    if (info.ResultCode != 4) {
+        LOG_ERROR("Login failed:%s", Utf8(FromLocal8(RecordText(info.Message))).constData());
+        return;
+    }
+    RequestUserInfo();
+    RequestBlackList();
+}
+
+void OTCClient::HandleVerificationResult(const char* payload, int length)
+{
+    const QByteArray text = payload ? RecordText(payload, static_cast<size_t>(length)) : QByteArray();
+    const bool ok = text == "1";
+    if (ok)
+        LOG_INFO("Success to send verification code");
+    else
+        LOG_INFO("Failed to send verification code");
+    DispatchTargets::VerificationCodeResult().Call(ok);
+}
+
+void OTCClient::HandleVersionReply(const QJsonObject& json)
+{
+    const int status = ReplyInt(json, QStringLiteral("status"));
+    int required = 0;
+    QString url;
+    QString errorMsg;
+    if (status == 1) {
+        required = ReplyInt(json, QStringLiteral("isRequiredUpdated"));
+        SetStartupAllowed(required == 0 ? 1 : 0);
+        if (required == 1)
+            url = ReplyText(json, QStringLiteral("downloadurl"));
+    } else {
+        errorMsg = ReplyText(json, QStringLiteral("errorMsg"));
+        LOG_ERROR("CheckVersion failed. Server error msg is: %s", Utf8(errorMsg).constData());
+    }
+    DataSignal* hub = GetDataSignal();
+    if (!hub) {
+        LOG_ERROR(kPanelHubMissing);
+        return;
+    }
+    // A failed check lets the start go on, but is never reported as "up to date".
+    if (status == 1)
+        DataSignal::EmitCheckVersion(hub, required == 1, url);
+    else
+        DataSignal::EmitCheckVersionFailed(hub, errorMsg);
+}
+
+void OTCClient::HandleTableData(const QJsonObject& json)
+{
+    if (ReplyText(json, QStringLiteral("table")) == QLatin1String("account_user_login")) {
+        SetUserInfoFromReply(json);
+        return;
+    }
+    if (json.contains(QStringLiteral("saveParams"))
+        && json.value(QStringLiteral("saveParams")).toObject().value(QStringLiteral("target")).toString()
+               == QLatin1String("GUI")) {
+        DataSignal* hub = GetDataSignal();
+        if (!hub) {
+            LOG_ERROR(kDataHubMissing);
+            return;
+        }
+        DataSignal::EmitDataDownload(hub, json);
+        return;
+    }
+    // The rows go into the shared database connection, which belongs to the
+    // GUI thread: the save runs there, and the hub signals from there.
+    auto save = [json] {
+        QStringList summary;
+        const bool ok = DispatchTargets::SaveTableData(json, summary);
+        while (summary.size() < 4)
+            summary << QString();
+        DataSignal* hub = GetDataSignal();
+        if (!hub) {
+            LOG_ERROR(kDataHubMissing);
+            return;
+        }
+        DataSignal::EmitDataDownload(hub, ok, summary[0], summary[1].trimmed().toInt(), summary[2].toInt(),
+                                     summary[3]);
+    };
+    QObject* gui = GetDataSignal();
+    if (!gui)
+        gui = QCoreApplication::instance();
+    if (gui)
+        QMetaObject::invokeMethod(gui, save, Qt::QueuedConnection);
+    else
+        save();
+}
+
+void OTCClient::HandleDataUpdated(const QJsonObject& json)
+{
+    DataSignal* hub = GetDataSignal();
+    if (!hub) {
+        LOG_ERROR(kDataHubMissing);
+        return;
+    }
+    const QString table = ReplyText(json, QStringLiteral("table"));
+    const int status = ReplyInt(json, QStringLiteral("status"));
+    if (table == QLatin1String("account_user_login")) {
+        RequestUserInfo();
+        RequestBlackList();
+    }
+    DataSignal::EmitDataUpdated(hub, table, status);
+}
+
+void OTCClient::HandleDataInserted(const QJsonObject& json)
+{
+    DataSignal* hub = GetDataSignal();
+    if (!hub) {
+        LOG_ERROR(kDataHubMissing);
+        return;
+    }
+    DataSignal::EmitDataInserted(hub, ReplyText(json, QStringLiteral("table")),
+                                 ReplyInt(json, QStringLiteral("status")));
+}
+
+void OTCClient::HandleChatMessages(const QJsonObject& json)
+{
+    EmitTextReply(json, QStringLiteral("data"), &DataSignal::EmitReceiveChatMessage);
+}
+
+void OTCClient::HandleChatSent(const QJsonObject& json)
+{
+    EmitTextReply(json, QStringLiteral("receiver"), &DataSignal::EmitSendChatMessage);
+}
+
+void OTCClient::HandleTalkerSearchReply(const QJsonObject& json)
+{
+    EmitTextReply(json, QStringLiteral("data"), &DataSignal::EmitSearchTalkerName);
+}
+
+void OTCClient::HandleNickNameReply(const QJsonObject& json)
+{
+    EmitTextReply(json, QStringLiteral("data"), &DataSignal::EmitSearchNickName);
+}
+
+void OTCClient::HandleBlackListReply(const QJsonObject& json)
+{
+    // The user's own list needs no window.
+    if (ReplyText(json, QStringLiteral("table")) == QLatin1String("account_user_login")) {
+        SetBlackListFromReply(json);
+        return;
+    }
+    EmitTextReply(json, QStringLiteral("data"), &DataSignal::EmitSaveBlackName);
+}
+
+void OTCClient::HandleOrder(const Order& order)
+{
+    if (OrderStore* store = OrderStore::Instance()) {
+        Order* stored = store->UpdateOrder(order);
+        if (!stored)
+            return;
+        DispatchTargets::OrdersPanel().Call(stored);
+    }
+    if (AlgoTarget* trader = DispatchTargets::GetAlgoTrader())
+        trader->OnOrder(order);
+    // The second flag keeps an order away from the hedge managers.
+    if (order.SkipHedgeFlag == '1')
+        return;
+    if (HedgeTarget* desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge)) {
+        AccountInstrumentHedge* entry = nullptr;
+        desk->OnOrder(order, entry);
+        if (entry)
+            DispatchTargets::DeskHedgePanel().Call(entry);
+    }
+    if (HedgeTarget* risk = DispatchTargets::GetHedgeManager(DispatchTargets::RiskHedge)) {
+        AccountInstrumentHedge* entry = nullptr;
+        risk->OnOrder(order, entry);
+        if (entry)
+            DispatchTargets::RiskMonitorPanel().Call(entry);
+    }
+}
+
+void OTCClient::HandleTrade(const Trade& trade)
+{
+    OrderStore* store = OrderStore::Instance();
+    if (!store)
+        return;
+    Trade* stored = store->AddTrade(trade);
+    if (!stored)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(handledMutex);
+        if (!handledTrades.insert(trade.TradeNo).second)
+            return;
+    }
+    if (HedgeTarget* desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge)) {
+        AccountInstrumentHedge* entry = nullptr;
+        desk->OnTrade(trade, entry);
+        if (entry)
+            DispatchTargets::DeskHedgePanel().Call(entry);
+    }
+    if (HedgeTarget* risk = DispatchTargets::GetHedgeManager(DispatchTargets::RiskHedge)) {
+        AccountInstrumentHedge* entry = nullptr;
+        risk->OnTrade(trade, entry);
+        if (entry)
+            DispatchTargets::RiskMonitorPanel().Call(entry);
+    }
+    if (AlgoTarget* trader = DispatchTargets::GetAlgoTrader())
+        trader->OnTrade(trade);
+    DispatchTargets::DealsPanel().Call(stored);
+}
+
+void OTCClient::ClearHandledTrades()
+{
+    std::lock_guard<std::mutex> lock(handledMutex);
+    handledTrades.clear();
+}
+
+void OTCClient::HandleTick(const Tick& tick)
+{
+    if (TickStore* store = TickStore::Instance())
+        store->Update(tick);
+    if (HedgeTarget* desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge)) {
+        std::vector<AccountInstrumentHedge*> changed;
+        desk->OnTick(tick, 0, changed);
+        UpdateHedgePanels(changed, DispatchTargets::DeskHedgePanel());
+    }
+    if (HedgeTarget* risk = DispatchTargets::GetHedgeManager(DispatchTargets::RiskHedge)) {
+        std::vector<AccountInstrumentHedge*> changed;
+        risk->OnTick(tick, 0, changed);
+        UpdateHedgePanels(changed, DispatchTargets::RiskMonitorPanel());
+    }
+    if (GUIPriceUpdator* updator = GetPriceUpdator())
+        updator->OnTick(tick);
+}
+
+void OTCClient::HandleFund(const Fund& fund)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    if (!accounts)
+        return;
+    if (Fund* stored = accounts->LocalAccounts().SetFund(fund))
+        DispatchTargets::FundsPanel().Call(stored);
+}
+
+void OTCClient::HandlePosition(const Position1& position)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    if (!accounts)
+        return;
+    if (Position1* stored = accounts->LocalAccounts().SetPosition(position))
+        DispatchTargets::PositionsPanel().Call(stored);
+}
+
+void OTCClient::HandleCounterReply(uint8_t subtype, const char* payload, int length)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    if (!accounts)
+        return;
+    if (subtype == 4) {
+        Fund fund;
+        if (ReadRecord(payload, length, fund))
+            accounts->CounterAccounts().AddFund(fund);
+    } else if (subtype == 5) {
+        Position1 position;
+        if (ReadRecord(payload, length, position))
+            accounts->CounterAccounts().AddPosition(position);
+    }
+}
+
+void OTCClient::HandleOrderError(const TradeError& error)
+{
+    OrderStore* store = OrderStore::Instance();
+    if (!store)
+        return;
+    if (TradeError* stored = store->SetOrderError(error))
+        DispatchTargets::OrderErrorsPanel().Call(stored);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "net/MessageClient.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class QJsonObject;
+struct Fund;
+struct LoginRequest;
+struct Order;
+struct Position1;
+struct RegisterRequest;
+struct Tick;
+struct Trade;
+struct TradeError;
+
+// The client of the desk's server: greets the server on connecting and, by
+// the mode the link was opened for, checks the version or logs in; reports
+// failed connects and lost links; and dispatches every server message by type
+// and subtype to the stores, the registered receivers (DispatchTargets) and
+// the signal hub (DataSignal).
+//
+// Everything but the send operations runs on the link's I/O thread. The
+// handlers keep no state of the link, so the simulated exchange may call the
+// record handlers from its own thread too.
+class OTCClient : public MessageClient
+{
+public:
+    // Why the link is opened; decides what OnConnected sends and where a
+    // failed connect is reported.
+    enum Mode { VerificationMode = 0, LoginMode = 1, RegisterMode = 2, VersionCheckMode = 3 };
+
+    OTCClient(const std::string& host, uint16_t port);
+    ~OTCClient() override;
+
+    void SetMode(int mode) { linkMode.store(mode); }
+    int GetMode() const { return linkMode.load(); }
+
+    // Send operations, any thread; false when the link refused the message.
+    bool Send(uint8_t type, uint8_t subtype, const void* data, int length);
+    // The number of fragments queued.
+    int SendFragmented(uint8_t type, uint8_t subtype, const char* data, int length);
+    bool SendVersionCheck();
+    bool SendLogin(const LoginRequest& request);
+    bool SendRegister(const RegisterRequest& request);
+    bool SendVerificationCodeRequest(const QString& phone);
+    // 1 when the subscription was queued, 0 otherwise.
+    int Subscribe(int64_t instrument);
+
+    // Handlers of pushed records (order store, account store, tick store, then
+    // the registered receivers).
+    static void HandleOrder(const Order& order);
+    static void HandleTrade(const Trade& trade);
+    static void HandleTick(const Tick& tick);
+    static void HandleFund(const Fund& fund);
+    static void HandlePosition(const Position1& position);
+    static void HandleCounterReply(uint8_t subtype, const char* payload, int length);
+    static void HandleOrderError(const TradeError& error);
+
+    // Handlers of JSON replies.
+    static void HandleVersionReply(const QJsonObject& json);
+    static void HandleTableData(const QJsonObject& json);
+    static void HandleDataUpdated(const QJsonObject& json);
+    static void HandleDataInserted(const QJsonObject& json);
+    static void HandleChatMessages(const QJsonObject& json);
+    static void HandleChatSent(const QJsonObject& json);
+    static void HandleTalkerSearchReply(const QJsonObject& json);
+    static void HandleNickNameReply(const QJsonObject& json);
+    static void HandleBlackListReply(const QJsonObject& json);
+    static void EmitConnectError();
+
+    // Forgets the trade numbers already handled (a test starting afresh).
+    static void ClearHandledTrades();
+
+protected:
+    void OnConnected() override;
+    void OnConnectFailed(const boost::system::error_code& error) override;
+    void OnDisconnected() override;
+    void OnMessage(const MessageHeader& header, const char* payload) override;
+
+private:
+    void HandleLoginReply(const char* payload, int length);
+    void HandleVerificationResult(const char* payload, int length);
+    void HandleFragment(const MessageHeader& header, const char* payload);
+
+    std::atomic<int> linkMode{VersionCheckMode};
+};
