@@ -2,7 +2,6 @@
 
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
-#include "pricing/evaluation/AccountValues.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "stores/AccountManager.h"
 #include "stores/PrevDayQuoteStore.h"
@@ -198,8 +197,7 @@ void PDE_Evaluator::CalcRiskSums()
             }
             if (account.tradeAccount) {
                 double stock = 0, cashLike = 0, futures = 0, options = 0;
-                InstrumentMarketValues(account.tradeAccount, node.underlying, &stock, &cashLike,
-                                                 &futures, &options);
+                account.tradeAccount->CalcMVOfInstrument(node.underlying, &stock, &cashLike, &futures, &options);
                 AddFinite(node.sums[RiskSumStock], stock);
                 AddFinite(node.sums[RiskSumCashLike], cashLike);
                 AddFinite(node.sums[RiskSumFutures], futures);
@@ -212,7 +210,7 @@ void PDE_Evaluator::CalcRiskSums()
         }
         if (account.tradeAccount) {
             double stock = 0, cashLike = 0, futures = 0, options = 0;
-            AccountMarketValues(account.tradeAccount, &stock, &cashLike, &futures, &options);
+            account.tradeAccount->CalcMV(&stock, &cashLike, &futures, &options);
             AddFinite(account.sums[RiskSumStock], stock);
             AddFinite(account.sums[RiskSumCashLike], cashLike);
             AddFinite(account.sums[RiskSumFutures], futures);

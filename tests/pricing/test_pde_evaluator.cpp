@@ -8,11 +8,13 @@
 #include "pricing/pde/Calculator_PDE.h"
 #include "stores/AccountManager.h"
 #include "stores/PrevDayQuoteStore.h"
+#include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -226,6 +228,41 @@ TEST_F(PDEEvaluatorTest, TickThatArrivesLaterIsUsed)
     EXPECT_GT(evaluator.FindUnderlier(101, kNoTick)->sums[RiskSumOtc], 0);
 }
 
+// Listed holdings: the underlier node gets the account's holding of its
+// underlying, the account all its holdings; the desk leaves cash-like out of
+// its own sum but not out of the accounts' totals.
+TEST_F(PDEEvaluatorTest, ListedHoldingsJoinTheAccountSums)
+{
+    const INSTRUMENT repo = 180000000000204001LL;  // 204001.SH
+    Position1 stock;
+    stock.Account = 101;
+    stock.Instrument = kU1;
+    stock.Slot = 0;
+    stock.Total = 500;
+    Position1 cash = stock;
+    cash.Instrument = repo;
+    cash.Total = 1000;
+    ASSERT_TRUE(accounts.LocalAccounts().AddPosition(stock));
+    ASSERT_TRUE(accounts.LocalAccounts().AddPosition(cash));
+    PDE_Evaluator evaluator("Wind", {VanillaCall("A1", 101, End(40), 0.5, kU1)});
+    evaluator.CalcRiskSums();
+
+    const UnderlierRiskNode* node = evaluator.FindUnderlier(101, kU1);
+    EXPECT_DOUBLE_EQ(node->sums[RiskSumStock], 500 * 100.0);
+    EXPECT_EQ(node->sums[RiskSumCashLike], 0);
+    const AccountRiskNode* account = evaluator.FindAccount(101);
+    EXPECT_DOUBLE_EQ(account->sums[RiskSumStock], 50000);
+    EXPECT_DOUBLE_EQ(account->sums[RiskSumCashLike], 100000);  // repo: quantity x 100
+    const double otc = account->sums[RiskSumOtc];
+    EXPECT_GT(otc, 0);
+    EXPECT_DOUBLE_EQ(account->sums[RiskSumTotal], 150000 + otc);
+    RiskSummary desk;
+    evaluator.GetDeskSummary(desk);
+    EXPECT_EQ(desk.sums[RiskSumCashLike], 0);
+    EXPECT_DOUBLE_EQ(desk.sums[RiskSumStock], 50000);
+    EXPECT_DOUBLE_EQ(desk.sums[RiskSumTotal], 150000 + otc);
+}
+
 TEST_F(PDEEvaluatorTest, AccountTheStoreLacksHasNoHoldings)
 {
     PDE_Evaluator evaluator("Wind", {VanillaCall("X", 909, End(40), 0.5, kU1)});
@@ -348,5 +385,89 @@ TEST_F(PDEEvaluatorTest, ThreadsTickAddAndReadWhileEvaluating)
     for (double s : desk.sums)
         EXPECT_TRUE(std::isfinite(s));
 }
+
+// --- Market parameters from the curves ----------------------------------------------------
+
+class MarketParamsTest : public ::testing::TestWithParam<TestDb::Backend>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(calendar.ok());
+        SetToday(kToday);
+        SecuInfo index;
+        index.Id = kIndex;
+        std::strcpy(index.Code, "000300");
+        index.SecurityClass = SECU_INDEX;
+        index.Market = MARKET_SSE;
+        securities.AddSecuInfo(index);
+        InstallSecuInfoManager(&securities);
+    }
+    void TearDown() override
+    {
+        InstallSecuInfoManager(nullptr);
+        SetToday(0);
+    }
+
+    static constexpr INSTRUMENT kIndex = 120000000000000300LL;  // 000300.SH
+    legtest::WeekdayCalendar calendar;
+    SecuInfoManager securities;
+};
+
+struct MarketCase
+{
+    const char* name;
+    INSTRUMENT underlying;
+    double initialPrice;
+    double spot;
+    double volatility;  // expected parameter 7
+    double dividend;    // expected parameter 10
+    double rate;        // expected parameter 4
+};
+
+void PrintTo(const MarketCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// One term of the surface (strike levels 100 -> 20 %, 110 -> 30 %, flat
+// beyond), one dividend point (2 %), one GC point (2.5 %): values read off by
+// hand. A trade on an underlying without curves keeps its own 20 % / 0 / 3 %.
+TEST_P(MarketParamsTest, CurvesFillVolatilityDividendAndRate)
+{
+    LEG_DB_SETUP(db);
+    for (const char* sql :
+         {"insert into volatility_surface values ('000300.SH', '20240306', 'Wind', 'base', '1M', 100, 0.2)",
+          "insert into volatility_surface values ('000300.SH', '20240306', 'Wind', 'base', '1M', 110, 0.3)",
+          "insert into dividend_rate values ('000300.SH', 'Wind', '20240306', '1Y', 0.02)",
+          "insert into risk_free_rate values ('GC', 'Wind', '20240306', '1Y', 0.025)"})
+        ASSERT_TRUE(db.Exec(QString::fromLatin1(sql)));
+
+    const MarketCase cases[] = {
+        {"moneyness_105", kIndex, 100, 105, 0.25, 0.02, 0.025},
+        {"no_spot_reads_at_the_money", kIndex, 100, pdetest::kNaN, 0.2, 0.02, 0.025},
+        {"no_initial_price_reads_at_the_money", kIndex, 0, 105, 0.2, 0.02, 0.025},
+        {"above_the_surface", kIndex, 100, 130, 0.3, 0.02, 0.025},
+        {"no_curves_for_the_underlying", 5, 100, 105, 0.2, 0, 0.025},
+    };
+    PDE_Manager manager("Wind", kToday, 2);
+    int k = 0;
+    for (const MarketCase& c : cases) {
+        Trade_OTC trade = VanillaCall("M" + std::to_string(k++), 101, calendar.After(kToday, 30), 0.5, c.underlying);
+        trade.initialPrice = c.initialPrice;
+        TradeEval_OTC* record = manager.AddTrade(trade);
+        ASSERT_NE(record, nullptr);
+        LoadMarketParams(*record, "Wind", kToday, c.spot);
+        std::printf("%s: spot %g initial %g -> vol %g dividend %g rate %g\n", c.name, c.spot, c.initialPrice,
+                    get_param(record->values, ParamId::Volatility), get_param(record->values, ParamId::Dividend),
+                    get_param(record->values, ParamId::Rate));
+        EXPECT_NEAR(get_param(record->values, ParamId::Volatility), c.volatility, 1e-12) << c.name;
+        EXPECT_NEAR(get_param(record->values, ParamId::Dividend), c.dividend, 1e-12) << c.name;
+        EXPECT_NEAR(get_param(record->values, ParamId::Rate), c.rate, 1e-12) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MarketParamsTest,
+                         ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
 
 } // namespace
