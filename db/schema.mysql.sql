@@ -706,3 +706,25 @@ CREATE TABLE account_portfolio_settle (
   ResidualPL DOUBLE NULL,
   KEY idx_account_portfolio_settle (date, PortfolioID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- OTC trades: observations of a trade by trading day, 15 columns in this
+-- order (knocked out / knocked in on that day: "是").
+CREATE TABLE observation_state (
+  id INT NOT NULL AUTO_INCREMENT,
+  tradeid VARCHAR(32) NOT NULL,
+  date VARCHAR(16) NOT NULL,
+  UndrlygSecuCode VARCHAR(32) NOT NULL DEFAULT '',
+  StructureType VARCHAR(32) NOT NULL DEFAULT '',
+  ObservationType VARCHAR(32) NOT NULL DEFAULT '',
+  KnockedOut VARCHAR(8) NOT NULL DEFAULT '',
+  KnockedIn VARCHAR(8) NOT NULL DEFAULT '',
+  Status VARCHAR(32) NOT NULL DEFAULT '',
+  Operator VARCHAR(64) NOT NULL DEFAULT '',
+  Remark VARCHAR(255) NOT NULL DEFAULT '',
+  ClosePrice DOUBLE NULL,
+  KnockOutLevel DOUBLE NULL,
+  KnockInLevel DOUBLE NULL,
+  Coupon DOUBLE NULL,
+  PRIMARY KEY (id),
+  KEY idx_observation_state_trade (tradeid, date)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -703,3 +703,24 @@ CREATE TABLE account_portfolio_settle (
   ResidualPL REAL
 );
 CREATE INDEX idx_account_portfolio_settle ON account_portfolio_settle (date, PortfolioID);
+
+-- OTC trades: observations of a trade by trading day, 15 columns in this
+-- order (knocked out / knocked in on that day: "是").
+CREATE TABLE observation_state (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  tradeid TEXT NOT NULL,
+  date TEXT NOT NULL,
+  UndrlygSecuCode TEXT NOT NULL DEFAULT '',
+  StructureType TEXT NOT NULL DEFAULT '',
+  ObservationType TEXT NOT NULL DEFAULT '',
+  KnockedOut TEXT NOT NULL DEFAULT '',
+  KnockedIn TEXT NOT NULL DEFAULT '',
+  Status TEXT NOT NULL DEFAULT '',
+  Operator TEXT NOT NULL DEFAULT '',
+  Remark TEXT NOT NULL DEFAULT '',
+  ClosePrice REAL,
+  KnockOutLevel REAL,
+  KnockInLevel REAL,
+  Coupon REAL
+);
+CREATE INDEX idx_observation_state_trade ON observation_state (tradeid, date);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/RowTable.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -37,4 +39,34 @@ struct TransactionInfoRow
     QString PriceQuotation;         // 24
     int32_t SettlementDays = 0;     // 25
     QString Remark;                 // 26
+
+    // Columns 0 to 26 by position: 3 and 13 as integers, 20 as a double held
+    // in the variant, 21 to 23 as doubles, 25 as a text read in base 10.
+    void ReadFrom(const SqlRow& row)
+    {
+        QString* texts[] = {&TradeID, &BookID, &CounterpartyID};
+        for (int c = 0; c < 3; ++c)
+            *texts[c] = row.Text(c);
+        ClientAccount = row.Int(3);
+        QString* middle[] = {&TradeStatus, &Direction, &OperationType, &LegNO, &ConfirmationDate, &StartDate,
+                             &ExpirationDate, &SettlementDate, &InstrumentType};
+        for (int c = 4; c <= 12; ++c)
+            *middle[c - 4] = row.Text(c);
+        UndrlygAssetNum = row.Int(13);
+        QString* underlying[] = {&UndrlygAssetContract, &UndrlygAssetType, &UndrlygAssetCategory,
+                                 &UndrlygAssetName, &UndrlygAssetTradgPlc, &UndrlygAssetCurrency};
+        for (int c = 14; c <= 19; ++c)
+            *underlying[c - 14] = row.Text(c);
+        UndrlygAssetQty = QVariant(row.Double(20));
+        NotinalPrincipleAmt = row.Double(21);
+        ParticipationRate = row.Double(22);
+        Leverage = row.Double(23);
+        PriceQuotation = row.Text(24);
+        SettlementDays = row.Text(25).toInt(nullptr, 10);
+        Remark = row.Text(26);
+    }
 };
+
+// Rows of transaction_info by the row-table rule: Query(sql, errCode, errText)
+// and Load(table, where, errCode) ("select * from <table> <where>;").
+using TransactionInfoTable = RowTable<TransactionInfoRow>;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <vector>
+
+struct Trade_OTC;
+
+// The OTC option trades booked in the database, ready for pricing: mode 0 the
+// desk's own trades ("SELF"), any other mode the clients' ("PROD"). Each trade
+// number is loaded once; trades without a booking row, of a book that is not
+// "正常" or knocked out on the previous trading day are left out; the
+// notional is reduced by the terminations up to today. The trades are
+// appended to out and the load is entered in the data-load log. Runs on the
+// thread that owns the database connection it uses (normally the GUI thread).
+void LoadOTCTrades(int mode, std::vector<Trade_OTC>& out);

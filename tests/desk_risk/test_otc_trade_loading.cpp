@@ -1,0 +1,136 @@
+#include "tests/pricing/LegTestSupport.h"
+
+#include "desk_risk/OtcTradeLoading.h"
+#include "foundation/PackedDateTime.h"
+#include "pricing/params/TradeOTC.h"
+#include "stores/OpenDiskInfoLog.h"
+
+#include "support/TestLog.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// A scratch database with the trades of data/otc_trades.sql, installed as the
+// application's database.
+#define TRADES_DB_SETUP(db)                                                              \
+    VELK_NEED_BACKEND(GetParam());                                                       \
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("otc_trades.sql")});             \
+    ASSERT_TRUE(db.ok()) << db.error().toStdString()
+
+namespace {
+
+class OtcTradeLoading : public ::testing::TestWithParam<TestDb::Backend>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(calendar.ok());
+        SetToday(20240306);
+        OpenDiskInfoLog::ResetForTests();
+    }
+    void TearDown() override
+    {
+        SetToday(0);
+        OpenDiskInfoLog::ResetForTests();
+    }
+
+    static std::map<std::string, Trade_OTC> ByNumber(const std::vector<Trade_OTC>& trades)
+    {
+        std::map<std::string, Trade_OTC> out;
+        for (const Trade_OTC& t : trades)
+            out.emplace(t.tradeNo, t);
+        return out;
+    }
+
+    legtest::WeekdayCalendar calendar;
+    legtest::LoadedDictionary dictionary;
+};
+
+TEST_P(OtcTradeLoading, OwnTradesWithTheirTerminations)
+{
+    TRADES_DB_SETUP(db);
+    std::vector<Trade_OTC> trades;
+    LoadOTCTrades(0, trades);
+    ASSERT_EQ(trades.size(), 1u);
+    const Trade_OTC& t1 = trades[0];
+    EXPECT_EQ(t1.tradeNo, "T1");
+    EXPECT_EQ(t1.book, 7);
+    EXPECT_EQ(t1.direction, 1);
+    // 1,000,000 less the terminations up to today (100,000 and 50,000).
+    EXPECT_DOUBLE_EQ(t1.notional, 850000);
+    EXPECT_DOUBLE_EQ(t1.quantity, 85000);
+    EXPECT_EQ(t1.endDate, 20240702);
+    EXPECT_DOUBLE_EQ(get_param(t1.values, ParamId::Structure), 1);
+
+    const OpenDiskInfo* info = OpenDiskInfoLog::Find(ODI_OtcTrades);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->RowCount, 1);
+    EXPECT_EQ(info->Source, QByteArray("Database"));
+    EXPECT_EQ(info->Filter, QByteArray("SELF"));
+    EXPECT_EQ(info->Table, QByteArray("transaction_info + option_structure_tier + transaction_asso_info"));
+}
+
+TEST_P(OtcTradeLoading, ClientTradesLeaveOutWhatCannotBeValued)
+{
+    TRADES_DB_SETUP(db);
+    std::vector<Trade_OTC> trades;
+    trades.push_back(Trade_OTC());  // appended to, never cleared
+    const int mark = TestLog::Mark();
+    LoadOTCTrades(1, trades);
+    const QStringList lines = TestLog::MessagesSince(mark);
+    ASSERT_EQ(trades.size(), 5u);
+    const auto loaded = ByNumber(trades);
+    for (const char* no : {"T2", "T6", "T7", "T9"})
+        EXPECT_EQ(loaded.count(no), 1u) << no;
+    for (const char* no : {"T3", "T4", "T5", "T8", "T1"})
+        EXPECT_EQ(loaded.count(no), 0u) << no;
+
+    // Sold, and knocked in on the previous trading day.
+    const Trade_OTC& t2 = loaded.at("T2");
+    EXPECT_EQ(t2.direction, -1);
+    EXPECT_EQ(t2.book, 8);
+    EXPECT_EQ(get_param(t2.values, ParamId::KnockedIn), 1);
+    EXPECT_TRUE(t2.knockedIn);
+    // Observed on another day only: as the leg says.
+    EXPECT_EQ(get_param(loaded.at("T6").values, ParamId::KnockedIn), 0);
+    EXPECT_FALSE(loaded.at("T6").knockedIn);
+    // Terminated in full.
+    EXPECT_EQ(loaded.at("T7").notional, 0);
+    EXPECT_EQ(loaded.at("T7").quantity, 0);
+    // Without terminations the notional stays.
+    EXPECT_DOUBLE_EQ(loaded.at("T9").notional, 100000);
+
+    EXPECT_TRUE(lines.contains("Book of trade T3: 9 is NOT enabled.")) << lines.join('\n').toStdString();
+    const OpenDiskInfo* info = OpenDiskInfoLog::Find(ODI_OtcTrades);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->RowCount, 5);  // the output vector, the earlier entry included
+    EXPECT_EQ(info->Filter, QByteArray("PROD"));
+}
+
+TEST_P(OtcTradeLoading, NumbersAreDataNotStatement)
+{
+    TRADES_DB_SETUP(db);
+    for (const char* sql :
+         {"insert into option_structure_tier values ('X''1', '结构', '香草')",
+          "insert into option_structure_tier values ('X''1', '期初价格', '10')",
+          "insert into option_structure_tier values ('X''1', '已经敲入', '否')",
+          "insert into transaction_info (TradeID, BookID, Direction, OperationType) values ('X''1', '8', '买', '-')",
+          "insert into observation_state (tradeid, date, KnockedIn) values ('X''1', '20240305', '是')",
+          "insert into termination_info (TradeID, SettlementID, TerminationDate, TerminationNotionalAmt) "
+          "values ('X''1', 'TS9', '20240301', 1)"})
+        ASSERT_TRUE(db.Exec(QString::fromUtf8(sql))) << sql;
+    std::vector<Trade_OTC> trades;
+    LoadOTCTrades(1, trades);
+    const auto loaded = ByNumber(trades);
+    ASSERT_EQ(loaded.count("X'1"), 1u);
+    EXPECT_TRUE(loaded.at("X'1").knockedIn);
+    EXPECT_DOUBLE_EQ(loaded.at("X'1").notional, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OtcTradeLoading,
+                         ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
+
+} // namespace
