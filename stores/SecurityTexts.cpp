@@ -1,5 +1,6 @@
 #include "stores/SecurityTexts.h"
 
+#include "app/records/TradingRecords.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/NumberFormat.h"
 #include "stores/SecuInfoManager.h"
@@ -56,6 +57,16 @@ QString FormatPrice(double x, INSTRUMENT id)
     if (std::isnan(x))
         return QStringLiteral("-");
     return FormatNumberOrDash(x, GetPriceDecimals(id));
+}
+
+QString FormatQuoteChange(const Tick& tick)
+{
+    const double reference = tick.GetPrePrice();
+    const double ratio = (tick.Last - reference) / reference;
+    // A reference of 0 gives an infinite ratio, which is no change to show either.
+    if (!std::isfinite(ratio))
+        return QStringLiteral("-");
+    return QString::asprintf("%.2f%%", 100 * ratio);
 }
 
 double AveragePriceOfAmount(INSTRUMENT id, double amount, int volume)

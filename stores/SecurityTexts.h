@@ -6,6 +6,8 @@
 
 #include <vector>
 
+struct Tick;
+
 // Checks of the security codes users type ("600000.SH") and the price texts
 // of instruments, over the security information.
 
@@ -25,6 +27,10 @@ void EditSecurityList(std::vector<INSTRUMENT>& list);
 // The price with the instrument's price decimals (6 for an instrument the
 // security information does not hold); "-" for a missing or zero price.
 QString FormatPrice(double x, INSTRUMENT id);
+// The change of the last price against the reference price of the tick (the
+// previous settlement for derivatives, the previous close otherwise), "1.23%";
+// "-" when either price is missing or the reference is 0.
+QString FormatQuoteChange(const Tick& tick);
 // Average price of a fill: amount / volume / contract multiplier. NaN for no
 // volume; -1 when the instrument, its class record or its multiplier is missing.
 double AveragePriceOfAmount(INSTRUMENT id, double amount, int volume);

@@ -1,3 +1,4 @@
+#include "app/records/TradingRecords.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SecurityTexts.h"
 
@@ -149,4 +150,33 @@ TEST_F(SecuritiesInMemory, AveragePriceDividesByVolumeAndMultiplier)
     EXPECT_EQ(AveragePriceOfAmount(kNoMultiplier, 10500.0, 1000), -1);
     InstallSecuInfoManager(nullptr);
     EXPECT_EQ(AveragePriceOfAmount(kPufa, 10500.0, 1000), -1);
+}
+
+TEST_F(SecuritiesInMemory, QuoteChangeAgainstPreviousCloseOrSettlement)
+{
+    struct Case
+    {
+        const char* label;
+        INSTRUMENT id;
+        double preClose, preSettle, last;
+        const char* text;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"stock against previous close", kPufa, 10.0, 9.0, 10.15, "1.50%"},
+        {"future against previous settlement", kIf2106, 4100.0, 4000.0, 3960.0, "-1.00%"},
+        {"unknown instrument: previous close", kUnknown, 8.0, 4.0, 8.0, "0.00%"},
+        {"no last price", kPufa, 10.0, 10.0, nan, "-"},
+        {"no previous close", kPufa, nan, 10.0, 10.0, "-"},
+        {"reference of zero", kPufa, 0.0, 10.0, 10.0, "-"},
+        {"zero over zero", kPufa, 0.0, 0.0, 0.0, "-"},
+    };
+    for (const Case& c : cases) {
+        Tick tick;
+        tick.Instrument = c.id;
+        tick.PreClose = c.preClose;
+        tick.PreSettle = c.preSettle;
+        tick.Last = c.last;
+        EXPECT_EQ(FormatQuoteChange(tick), QString::fromLatin1(c.text)) << c.label;
+    }
 }
