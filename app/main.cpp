@@ -2,29 +2,15 @@
 #include "app/EventLogObject.h"
 #include "app/StartupSteps.h"
 #include "app/records/SharedMetaTypes.h"
+#include "foundation/AppStyle.h"
 #include "foundation/Logger.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/DataSignal.h"
+#include "net/StartupFlow.h"
 
 #include <QApplication>
 #include <QTextCodec>
-#include <QTimer>
 #include <QTranslator>
-
-namespace {
-
-// The windows that follow Init: the start dialog, the login dialog and the
-// main window. Returns the exit code of the event loop, or -1 when no main
-// window was shown.
-int RunWindows(QApplication& app, ApplicationOTC_Client& application)
-{
-    (void)application;
-    LOG_INFO("Start dialog is not available, leaving the event loop.");
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    return app.exec();
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -38,6 +24,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // Lives until the process ends.
     app.installEventFilter(new EventLogObject);
+    SetApplicationStyle();
 
     int result = -1;
     {

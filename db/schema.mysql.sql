@@ -583,6 +583,60 @@ CREATE TABLE info_type (
   KEY idx_info_type_class (ClassCode)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- Per-user settings: one row per user and key ("local_config" holds the program's own).
+CREATE TABLE user_config (
+  user VARCHAR(64) NOT NULL,
+  parameterName VARCHAR(64) NOT NULL,
+  parameter TEXT NOT NULL,
+  PRIMARY KEY (user, parameterName)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Synchronisations of server tables: code, local save time, the newest change
+-- time the batch brought (the next synchronisation starts after it), remark.
+CREATE TABLE sync_log (
+  OpCode INT NOT NULL,
+  SaveDatetime DATETIME NOT NULL,
+  RecordDatetime DATETIME NULL,
+  Remark VARCHAR(255) NOT NULL DEFAULT '',
+  KEY idx_sync_log_code (OpCode)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Theoretical values of vanilla options: historical volatility, then calls at
+-- 100% and 110% and puts at 100% and 90%, each over 1M, 2M, 3M, 6M and 1Y.
+CREATE TABLE vanilla_evaluation (
+  Date VARCHAR(10) NOT NULL,
+  SecuCode VARCHAR(32) NOT NULL,
+  SecuName VARCHAR(64) NOT NULL DEFAULT '',
+  HV_1M DOUBLE NULL, HV_2M DOUBLE NULL, HV_3M DOUBLE NULL, HV_6M DOUBLE NULL, HV_1Y DOUBLE NULL,
+  C100_1M DOUBLE NULL, C100_2M DOUBLE NULL, C100_3M DOUBLE NULL, C100_6M DOUBLE NULL, C100_1Y DOUBLE NULL,
+  C110_1M DOUBLE NULL, C110_2M DOUBLE NULL, C110_3M DOUBLE NULL, C110_6M DOUBLE NULL, C110_1Y DOUBLE NULL,
+  P100_1M DOUBLE NULL, P100_2M DOUBLE NULL, P100_3M DOUBLE NULL, P100_6M DOUBLE NULL, P100_1Y DOUBLE NULL,
+  P90_1M DOUBLE NULL, P90_2M DOUBLE NULL, P90_3M DOUBLE NULL, P90_6M DOUBLE NULL, P90_1Y DOUBLE NULL,
+  OpDatetime VARCHAR(19) NOT NULL DEFAULT '',
+  PRIMARY KEY (Date, SecuCode)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Closing values of the snowball indexes.
+CREATE TABLE daily_quote_index (
+  Date VARCHAR(10) NOT NULL,
+  SecuCode VARCHAR(32) NOT NULL,
+  Close DOUBLE NULL,
+  OpDatetime VARCHAR(19) NOT NULL DEFAULT '',
+  PRIMARY KEY (Date, SecuCode)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Correlations and betas between assets.
+CREATE TABLE correlation (
+  date VARCHAR(10) NOT NULL,
+  origin VARCHAR(32) NOT NULL,
+  target VARCHAR(32) NOT NULL,
+  corr DOUBLE NULL,
+  beta DOUBLE NULL,
+  is_default INT NULL,
+  OpDatetime VARCHAR(19) NOT NULL DEFAULT '',
+  PRIMARY KEY (date, origin, target)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- Counterparties (11 text columns, inserted positionally).
 CREATE TABLE counterparty_basic_info (
   CounterpartyID VARCHAR(32) NOT NULL,

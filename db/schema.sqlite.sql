@@ -582,6 +582,60 @@ CREATE TABLE info_type (
 );
 CREATE INDEX idx_info_type_class ON info_type (ClassCode);
 
+-- Per-user settings: one row per user and key ("local_config" holds the program's own).
+CREATE TABLE user_config (
+  user TEXT NOT NULL,
+  parameterName TEXT NOT NULL,
+  parameter TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (user, parameterName)
+);
+
+-- Synchronisations of server tables: code, local save time, the newest change
+-- time the batch brought (the next synchronisation starts after it), remark.
+CREATE TABLE sync_log (
+  OpCode INTEGER NOT NULL,
+  SaveDatetime TEXT NOT NULL,
+  RecordDatetime TEXT,
+  Remark TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX idx_sync_log_code ON sync_log (OpCode);
+
+-- Theoretical values of vanilla options: historical volatility, then calls at
+-- 100% and 110% and puts at 100% and 90%, each over 1M, 2M, 3M, 6M and 1Y.
+CREATE TABLE vanilla_evaluation (
+  Date TEXT NOT NULL,
+  SecuCode TEXT NOT NULL,
+  SecuName TEXT NOT NULL DEFAULT '',
+  HV_1M REAL, HV_2M REAL, HV_3M REAL, HV_6M REAL, HV_1Y REAL,
+  C100_1M REAL, C100_2M REAL, C100_3M REAL, C100_6M REAL, C100_1Y REAL,
+  C110_1M REAL, C110_2M REAL, C110_3M REAL, C110_6M REAL, C110_1Y REAL,
+  P100_1M REAL, P100_2M REAL, P100_3M REAL, P100_6M REAL, P100_1Y REAL,
+  P90_1M REAL, P90_2M REAL, P90_3M REAL, P90_6M REAL, P90_1Y REAL,
+  OpDatetime TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (Date, SecuCode)
+);
+
+-- Closing values of the snowball indexes.
+CREATE TABLE daily_quote_index (
+  Date TEXT NOT NULL,
+  SecuCode TEXT NOT NULL,
+  Close REAL,
+  OpDatetime TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (Date, SecuCode)
+);
+
+-- Correlations and betas between assets.
+CREATE TABLE correlation (
+  date TEXT NOT NULL,
+  origin TEXT NOT NULL,
+  target TEXT NOT NULL,
+  corr REAL,
+  beta REAL,
+  is_default INTEGER,
+  OpDatetime TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (date, origin, target)
+);
+
 -- Counterparties (11 text columns, inserted positionally).
 CREATE TABLE counterparty_basic_info (
   CounterpartyID TEXT NOT NULL PRIMARY KEY,

@@ -1,5 +1,7 @@
 #include "DeskTestSupport.h"
 
+#include "app/ServerTableSync.h"
+
 #include "net/ProtocolJson.h"
 #include "net/ProtocolRecords.h"
 #include "tools/desk_server/DeskDatabase.h"
@@ -95,10 +97,7 @@ bool RequestTable(RecordingClient& client, const QString& table, const QString& 
 
 QString SyncSql(const QString& table, const QString& since, int limit)
 {
-    QString sql = QStringLiteral("select * from %1 where OpDatetime > '%2'").arg(table, since);
-    if (limit > 0)
-        sql += QStringLiteral(" limit %1").arg(limit);
-    return sql;
+    return SyncStatement(table, since, limit);
 }
 
 QString UserInfoSql(const QString& user)

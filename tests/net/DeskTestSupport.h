@@ -42,6 +42,7 @@ bool Login(RecordingClient& client, const char* user, const char* password, ZebO
            bool changeForm = false);
 // Asks for a table the way the start dialog does; the joined 15/7 reply.
 bool RequestTable(RecordingClient& client, const QString& table, const QString& sql, QJsonObject* reply);
+// The client's synchronisation statement (oldest changes first).
 QString SyncSql(const QString& table, const QString& since, int limit = 2000);
 QString UserInfoSql(const QString& user);
 

@@ -95,3 +95,38 @@ TEST(DeskQuery, UserColumnsComeBackInTheirCanonicalNamesAndOrder)
     const DeskQuery all = DeskQuery::Parse("account_user_login", kUserInfoSql);
     EXPECT_EQ(all.columns.size(), 18);
 }
+
+TEST(DeskQuery, OrderByChangeTimeIsTheOnlyOrderAccepted)
+{
+    struct Case
+    {
+        const char* name;
+        const char* sql;
+        bool accepted;
+        bool ordered;
+        int limit;
+    };
+    const Case cases[] = {
+        {"noOrder", "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00' limit 5", true, false, 5},
+        {"ordered",
+         "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00' order by OpDatetime limit 2000", true,
+         true, 2000},
+        {"orderedAscNoLimit", "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00' ORDER BY opdatetime ASC",
+         true, true, DeskQuery::kMaxRows},
+        {"descending", "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00' order by OpDatetime desc",
+         false, false, 0},
+        {"otherColumn", "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00' order by SecuCode", false,
+         false, 0},
+        {"limitBeforeOrder",
+         "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00' limit 5 order by OpDatetime", false, false,
+         0},
+    };
+    for (const Case& c : cases) {
+        const DeskQuery q = DeskQuery::Parse("daily_quote", c.sql);
+        EXPECT_EQ(q.kind == DeskQuery::SyncTable, c.accepted) << c.name << ": " << q.error.toStdString();
+        if (!c.accepted)
+            continue;
+        EXPECT_EQ(q.ordered, c.ordered) << c.name;
+        EXPECT_EQ(q.limit, c.limit) << c.name;
+    }
+}

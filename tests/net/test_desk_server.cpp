@@ -256,6 +256,39 @@ TEST(DeskServer, SynchronisationHonoursStartAndLimit)
     EXPECT_TRUE(Rows(reply)[0].startsWith("'20231229'"));
 }
 
+// Rows come in change order only when the client asks for it; otherwise in the
+// order the database keeps them, which a limit then cuts anywhere.
+TEST(DeskServer, SynchronisationOrdersByChangeTimeWhenAsked)
+{
+    DeskFixture desk([](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO daily_quote (Date, SecuCode, SecuName, Close, OpDatetime, Source) VALUES (?,?,?,?,?,?)");
+        const char* const stored[][2] = {
+            {"20250303", "2025-03-03 16:00:00"}, {"20250202", "2025-02-02 16:00:00"}, {"20250101", "2025-01-01 16:00:00"}};
+        for (const auto& row : stored) {
+            for (const QVariant& v : QVariantList{row[0], "000300.SH", "沪深300", 3900.5, row[1], "demo"})
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    });
+    ASSERT_TRUE(desk.ok());
+    auto client = desk.Connect();
+    ASSERT_TRUE(client);
+    const QString since = "2024-12-31 00:00:00";
+    QJsonObject reply;
+    ASSERT_TRUE(RequestTable(*client, "daily_quote",
+                             QString("select * from daily_quote where OpDatetime > '%1' limit 2").arg(since), &reply));
+    ASSERT_EQ(Rows(reply).size(), 2);
+    EXPECT_TRUE(Rows(reply)[0].startsWith("'20250303'")) << Rows(reply)[0].toStdString();
+    EXPECT_EQ(ReplyText(reply, "maxOpDatetime"), "2025-03-03 16:00:00");
+
+    ASSERT_TRUE(RequestTable(*client, "daily_quote", SyncSql("daily_quote", since, 2), &reply));
+    ASSERT_EQ(Rows(reply).size(), 2);
+    EXPECT_TRUE(Rows(reply)[0].startsWith("'20250101'")) << Rows(reply)[0].toStdString();
+    EXPECT_TRUE(Rows(reply)[1].startsWith("'20250202'")) << Rows(reply)[1].toStdString();
+    EXPECT_EQ(ReplyText(reply, "maxOpDatetime"), "2025-02-02 16:00:00");
+}
+
 // A reply longer than one frame travels in fragments and is joined by send time.
 TEST(DeskServer, ALongReplyTravelsInFragments)
 {

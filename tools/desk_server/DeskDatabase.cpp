@@ -320,8 +320,9 @@ DeskRows DeskDatabase::Select(const DeskQuery& checked)
         int opColumn = -1;
         if (checked.kind == DeskQuery::SyncTable) {
             opColumn = checked.columns.indexOf(QStringLiteral("OpDatetime"));
-            query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE OpDatetime > ? ORDER BY OpDatetime LIMIT ?")
-                              .arg(checked.columns.join(","), checked.table));
+            query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE OpDatetime > ?%3 LIMIT ?")
+                              .arg(checked.columns.join(","), checked.table,
+                                   checked.ordered ? QStringLiteral(" ORDER BY OpDatetime") : QString()));
             query.addBindValue(checked.since);
             query.addBindValue(checked.limit);
         } else {

@@ -20,7 +20,7 @@ DeskQuery DeskQuery::Parse(const QString& table, const QString& sql)
 {
     static const QRegularExpression syncShape(
         QStringLiteral(R"(^\s*select\s+\*\s+from\s+([A-Za-z_][A-Za-z0-9_]*)\s+where\s+OpDatetime\s*>\s*'([^']*)')"
-                       R"((?:\s+limit\s+([0-9]{1,9}))?\s*;?\s*$)"),
+                       R"((\s+order\s+by\s+OpDatetime(?:\s+asc)?)?(?:\s+limit\s+([0-9]{1,9}))?\s*;?\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression userShape(
         QStringLiteral(R"(^\s*select\s+([A-Za-z_][A-Za-z0-9_]*(?:\s*,\s*[A-Za-z_][A-Za-z0-9_]*)*)\s+from\s+)"
@@ -44,8 +44,9 @@ DeskQuery DeskQuery::Parse(const QString& table, const QString& sql)
         query.table = named;
         query.columns = DeskSchema::ColumnNames(*def);
         query.since = sync.captured(2);
-        if (!sync.captured(3).isEmpty())
-            query.limit = qMin(sync.captured(3).toInt(), kMaxRows);
+        query.ordered = !sync.captured(3).isEmpty();
+        if (!sync.captured(4).isEmpty())
+            query.limit = qMin(sync.captured(4).toInt(), kMaxRows);
         return query;
     }
 

@@ -7,7 +7,8 @@
 // server's whitelist. The server never runs the client's text: it accepts only
 // the two shapes clients send and rebuilds its own statement from the checked
 // parts, with the values bound.
-//   select * from <synchronised table> where OpDatetime > '<yyyy-MM-dd hh:mm:ss>' [limit <n>]
+//   select * from <synchronised table> where OpDatetime > '<yyyy-MM-dd hh:mm:ss>'
+//       [order by OpDatetime [asc]] [limit <n>]
 //   select <readable user columns> from account_user_login where UserID='<user>'
 struct DeskQuery
 {
@@ -21,6 +22,9 @@ struct DeskQuery
     // Canonical column names, in the order to return them.
     QStringList columns;
     QString since;
+    // Rows in the order of their change time; without it they come in the
+    // order the database keeps them, as a real server's would.
+    bool ordered = false;
     int limit = kMaxRows;
     QString userId;
     // Why a query was refused.

@@ -1,0 +1,434 @@
+#include "app/ServerTableSync.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "foundation/Logger.h"
+#include "foundation/SqlText.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+QString JsonText(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+// A table the server may fill through a table reply, with its operation code
+// (0: not synchronised, no sync_log row) and the columns it may write.
+struct ServerTable
+{
+    const char* name;
+    int code;
+    std::vector<const char*> columns;
+};
+
+std::vector<const char*> VanillaColumns()
+{
+    std::vector<const char*> columns = {"Date", "SecuCode", "SecuName"};
+    static const char* const values[] = {
+        "HV_1M",   "HV_2M",   "HV_3M",   "HV_6M",   "HV_1Y",   "C100_1M", "C100_2M", "C100_3M", "C100_6M",
+        "C100_1Y", "C110_1M", "C110_2M", "C110_3M", "C110_6M", "C110_1Y", "P100_1M", "P100_2M", "P100_3M",
+        "P100_6M", "P100_1Y", "P90_1M",  "P90_2M",  "P90_3M",  "P90_6M",  "P90_1Y"};
+    columns.insert(columns.end(), std::begin(values), std::end(values));
+    columns.push_back("OpDatetime");
+    return columns;
+}
+
+// The tables of the start-up synchronisation and of the data-market downloads.
+// Table and column names reach SQL only from this list, never from a reply.
+const std::vector<ServerTable>& ServerTables()
+{
+    static const std::vector<ServerTable> tables = {
+        {"secu_basic_info", 7,
+         {"InnerCode", "ProductClass", "SecuCode", "Exchange", "SecuName", "SimCode", "ExtraValue", "Multiplier",
+          "PriceTick", "DeliveryDate", "OpDatetime"}},
+        {"vanilla_evaluation", 8, VanillaColumns()},
+        {"daily_quote", 9,
+         {"Date", "SecuCode", "SecuName", "Open", "High", "Low", "Close", "PreClose", "Settle", "PreSettle", "IOPV",
+          "Volume", "Amount", "Deal", "Interest", "OpDatetime", "Source"}},
+        {"daily_quote_index", 10, {"Date", "SecuCode", "Close", "OpDatetime"}},
+        {"correlation", 11, {"date", "origin", "target", "corr", "beta", "is_default", "OpDatetime"}},
+        {"trade_calendar", 12, {"calendarname", "date", "TradeDayOrNot", "Remark", "OpDatetime"}},
+        {"trade_calendar_list", 13, {"name", "region", "financialcenter", "Exchange", "OpDatetime"}},
+        {"volatility_surface", 0,
+         {"UndrlygSecuCode", "Date", "Source", "Scenario", "Duration", "UndrlygPrice", "Volatility"}},
+        {"dividend_rate", 0, {"UndrlygSecuCode", "Source", "Date", "Duration", "InterestRate"}},
+        {"risk_free_rate", 0, {"ClassAbbr", "Source", "Date", "Duration", "InterestRate"}},
+    };
+    return tables;
+}
+
+const ServerTable* FindServerTable(const QString& name)
+{
+    for (const ServerTable& table : ServerTables())
+        if (name == QLatin1String(table.name))
+            return &table;
+    return nullptr;
+}
+
+const QRegularExpression& TimeShape()
+{
+    static const QRegularExpression shape(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)"));
+    return shape;
+}
+
+bool IsTimeText(const QString& text)
+{
+    return TimeShape().match(text).hasMatch();
+}
+
+// The reply's rows, checked against the table's known columns.
+struct CheckedRows
+{
+    const ServerTable* table = nullptr;
+    QStringList columns;          // canonical names, in the reply's order
+    std::vector<QVariantList> rows;
+    QString problem;
+};
+
+bool CheckReply(const QString& tableName, const QString& fields, const QStringList& rows, CheckedRows& out)
+{
+    out.table = FindServerTable(tableName);
+    if (!out.table) {
+        out.problem = QStringLiteral("not a table the server fills");
+        return false;
+    }
+    for (const QString& raw : fields.split(QLatin1Char(','))) {
+        const QString wanted = raw.trimmed();
+        QString canonical;
+        for (const char* column : out.table->columns)
+            if (wanted.compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
+                canonical = QLatin1String(column);
+        if (canonical.isEmpty()) {
+            out.problem = QStringLiteral("unknown column '%1'").arg(wanted.left(64));
+            return false;
+        }
+        if (out.columns.contains(canonical)) {
+            out.problem = QStringLiteral("column '%1' given twice").arg(canonical);
+            return false;
+        }
+        out.columns << canonical;
+    }
+    out.rows.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QVariantList values;
+        if (!ParseSqlValueList(rows[i], values)) {
+            out.problem = QStringLiteral("row %1 is not a list of values").arg(i + 1);
+            return false;
+        }
+        if (values.size() != out.columns.size()) {
+            out.problem = QStringLiteral("row %1 has %2 values for %3 columns")
+                              .arg(i + 1)
+                              .arg(values.size())
+                              .arg(out.columns.size());
+            return false;
+        }
+        out.rows.push_back(std::move(values));
+    }
+    return true;
+}
+
+bool IsMySql(DatabaseManager& db)
+{
+    return db.DatabaseType().compare(QLatin1String("QMYSQL"), Qt::CaseInsensitive) == 0;
+}
+
+// The data statement for `count` rows. MySQL updates a row whose key exists in
+// place ("replace" would delete it first, which a referencing foreign key
+// refuses, e.g. calendar days of a calendar list entry); SQLite replaces it.
+QString DataStatement(DatabaseManager& db, const CheckedRows& checked, int count)
+{
+    QStringList marks;
+    for (int i = 0; i < checked.columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString one = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    QStringList all;
+    for (int i = 0; i < count; ++i)
+        all << one;
+    const QString table = QLatin1String(checked.table->name);
+    const QString columns = checked.columns.join(QLatin1Char(','));
+    if (!IsMySql(db))
+        return QStringLiteral("replace into %1 (%2) values %3").arg(table, columns, all.join(QLatin1Char(',')));
+    QStringList updates;
+    for (const QString& column : checked.columns)
+        updates << QStringLiteral("%1=values(%1)").arg(column);
+    return QStringLiteral("insert into %1 (%2) values %3 on duplicate key update %4")
+        .arg(table, columns, all.join(QLatin1Char(',')), updates.join(QLatin1Char(',')));
+}
+
+// Runs the rows in statements of a bounded number of bound values (SQLite
+// accepts at most 32766 in one statement), all in one transaction: a failure
+// leaves the table as it was.
+bool WriteRows(DatabaseManager& db, const CheckedRows& checked)
+{
+    const int perRow = std::max(1, static_cast<int>(checked.columns.size()));
+    const int perStatement = std::max(1, std::min(1000, 30000 / perRow));
+    if (!db.Transaction()) {
+        LOG_ERROR("Failed to begin a transaction for the '%s' data.", checked.table->name);
+        return false;
+    }
+    QSqlQuery* query = db.GetQuery();
+    bool ok = query != nullptr;
+    for (size_t first = 0; ok && first < checked.rows.size(); first += perStatement) {
+        const int count = static_cast<int>(std::min<size_t>(perStatement, checked.rows.size() - first));
+        ok = query->prepare(DataStatement(db, checked, count));
+        for (int i = 0; ok && i < count; ++i)
+            for (const QVariant& value : checked.rows[first + i])
+                query->addBindValue(value);
+        ok = ok && db.Exec(QString());
+    }
+    if (query)
+        query->finish();
+    if (ok && db.Commit())
+        return true;
+    db.Rollback();
+    return false;
+}
+
+bool InsertSyncLog(DatabaseManager& db, const SyncLogRow& row)
+{
+    QSqlQuery* query = db.GetQuery();
+    if (!query || !query->prepare(QStringLiteral("insert into sync_log values (?, ?, ?, ?);")))
+        return false;
+    query->addBindValue(row.OpCode);
+    query->addBindValue(row.SaveDatetime);
+    query->addBindValue(row.RecordDatetime.isEmpty() ? QVariant(QVariant::String) : QVariant(row.RecordDatetime));
+    query->addBindValue(row.Remark);
+    const bool ok = db.Exec(QString());
+    query->finish();
+    return ok;
+}
+
+// The data first, then the log row; not one transaction: when only the log
+// fails the rows stay saved and the next synchronisation starts again from
+// the previous recorded time (replacing them does no harm).
+bool UploadWithLog(DatabaseManager& db, const CheckedRows& checked, const SyncLogRow& log)
+{
+    if (!WriteRows(db, checked)) {
+        LOG_ERROR("Failed to upload the data to our database.");
+        return false;
+    }
+    if (!InsertSyncLog(db, log)) {
+        LOG_ERROR("Failed to insert the op log into sync_log.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int GetSyncTableCode(const QString& table)
+{
+    const ServerTable* found = FindServerTable(table);
+    return found ? found->code : 0;
+}
+
+const char* SyncOpCodeName(int code)
+{
+    static const char* const names[] = {"INDEX_WEIGHT",       "SHARE_DIVIDEND", "STOCK_BASIC_INFO",
+                                        "FUTURE_BASIC_INFO",  "FUND_BASIC_INFO", "INDEX_BASIC_INFO",
+                                        "secu_basic_info",    "vanilla_evaluation", "daily_quote",
+                                        "daily_quote_index",  "correlation",    "trade_calendar",
+                                        "trade_calendar_list"};
+    if (code >= 1 && code <= 13)
+        return names[code - 1];
+    return "INVALID_OPCODE";
+}
+
+QString GetLatestSyncTime(int code, const QString& format)
+{
+    DatabaseManager* db = GetDatabase();
+    QString expression;
+    if (db && IsMySql(*db)) {
+        expression = QStringLiteral("date_format(max(RecordDatetime), %1)").arg(SqlLiteral(format));
+    } else {
+        QString sqliteFormat = format;
+        sqliteFormat.replace(QLatin1String("%i"), QLatin1String("%M")).replace(QLatin1String("%s"), QLatin1String("%S"));
+        expression = QStringLiteral("strftime(%1, MAX(RecordDatetime))").arg(SqlLiteral(sqliteFormat));
+    }
+    const QString sql =
+        QStringLiteral("select %1 from sync_log where OpCode = '%2'").arg(expression, QString::number(code));
+    if (!db || !db->Exec(sql) || !db->GetQuery()) {
+        LOG_ERROR("Failed to get Latest RecordDatetime from sync_log for OpCode '%d' [%s]", code,
+                  SyncOpCodeName(code));
+        return QString();
+    }
+    QSqlQuery* query = db->GetQuery();
+    QString latest = QStringLiteral("");
+    if (query->next() && !query->value(0).isNull())
+        latest = query->value(0).toString();
+    query->finish();
+    return latest;
+}
+
+QString SyncStartTime(const QString& table, const QDate& today)
+{
+    QString start = GetLatestSyncTime(GetSyncTableCode(table), QStringLiteral("%Y-%m-%d %H:%i:%s"));
+    if (start.isEmpty())
+        start = QStringLiteral("2020-01-01 00:00:00");
+    if (table == QLatin1String("vanilla_evaluation")) {
+        const QString weekStart =
+            today.addDays(-today.dayOfWeek()).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+        if (start < weekStart)
+            start = weekStart;
+    }
+    return start;
+}
+
+QString SyncStatement(const QString& table, const QString& start, int limit)
+{
+    QString sql = QStringLiteral("select * from ") + table + QStringLiteral(" where OpDatetime > ")
+                  + SqlLiteral(start) + QStringLiteral(" order by OpDatetime");
+    if (limit > 0)
+        sql += QStringLiteral(" limit ") + QString::number(limit);
+    return sql;
+}
+
+QJsonObject SyncRequest(const QString& table, const QString& start, int limit)
+{
+    QJsonObject inner;
+    inner.insert(QStringLiteral("table"), table);
+    inner.insert(QStringLiteral("sql"), SyncStatement(table, start, limit));
+    QJsonObject request;
+    request.insert(QStringLiteral("sql"), inner);
+    return request;
+}
+
+bool ParseSqlValueList(const QString& row, QVariantList& values)
+{
+    static const QRegularExpression integer(QStringLiteral(R"(^[+-]?\d+$)"));
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    values.clear();
+    const int n = row.size();
+    int pos = 0;
+    for (;;) {
+        while (pos < n && row[pos].isSpace())
+            ++pos;
+        if (pos < n && row[pos] == QLatin1Char('\'')) {
+            // Not a null text: an empty literal is an empty value, never NULL.
+            QString text = QStringLiteral("");
+            ++pos;
+            for (;;) {
+                if (pos >= n)
+                    return false;  // no closing quote
+                if (row[pos] == QLatin1Char('\'')) {
+                    if (pos + 1 < n && row[pos + 1] == QLatin1Char('\'')) {
+                        text += QLatin1Char('\'');
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+                text += row[pos++];
+            }
+            values << QVariant(text);
+        } else {
+            int end = pos;
+            while (end < n && row[end] != QLatin1Char(','))
+                ++end;
+            const QString token = row.mid(pos, end - pos).trimmed();
+            pos = end;
+            bool ok = false;
+            if (token.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
+                values << QVariant(QVariant::String);
+            } else if (integer.match(token).hasMatch()) {
+                const qlonglong value = token.toLongLong(&ok);
+                values << (ok ? QVariant(value) : QVariant(token));
+            } else if (number.match(token).hasMatch()) {
+                values << QVariant(token);
+            } else {
+                return false;
+            }
+        }
+        while (pos < n && row[pos].isSpace())
+            ++pos;
+        if (pos >= n)
+            return true;
+        if (row[pos] != QLatin1Char(','))
+            return false;
+        ++pos;
+    }
+}
+
+QString SyncContinuationTime(const QStringList& times, const QString& replyMax, int rows)
+{
+    QStringList valid;
+    for (const QString& time : times)
+        if (IsTimeText(time))
+            valid << time;
+    std::sort(valid.begin(), valid.end());
+    if (rows < kSyncRowLimit || valid.isEmpty()) {
+        if (IsTimeText(replyMax))
+            return replyMax;
+        return valid.isEmpty() ? QString() : valid.last();
+    }
+    const QString newest = valid.last();
+    for (int i = valid.size() - 1; i >= 0; --i)
+        if (valid[i] < newest)
+            return valid[i];
+    LOG_WARN("All %d rows of the batch changed at %s: rows of that time beyond them are not asked for again.",
+             rows, Utf8(newest).constData());
+    return newest;
+}
+
+bool SaveServerTableData(const QJsonObject& reply, QStringList& out)
+{
+    const QString table = JsonText(reply, "table");
+    const QString status = JsonText(reply, "status");
+    const QString errMsg = JsonText(reply, "errMsg");
+    const QString fields = JsonText(reply, "fields");
+    const QStringList rows = JsonText(reply, "data").split(QStringLiteral(";$$;"), Qt::SkipEmptyParts);
+    out << table << status << QString::number(rows.size()) << errMsg;
+    const int count = rows.size();
+
+    if (rows.isEmpty()) {
+        LOG_WARN("No '%s' data downloaded from server", Utf8(table).constData());
+        return true;
+    }
+
+    CheckedRows checked;
+    bool ok = CheckReply(table, fields, rows, checked);
+    if (!ok)
+        LOG_ERROR("Refused the '%s' data from server: %s", Utf8(table.left(64)).constData(),
+                  Utf8(checked.problem).constData());
+    DatabaseManager* db = GetDatabase();
+    if (ok && !db) {
+        LOG_ERROR("No database for the '%s' data.", Utf8(table).constData());
+        ok = false;
+    }
+    if (ok && checked.table->code != 0) {
+        const int opColumn = checked.columns.indexOf(QStringLiteral("OpDatetime"));
+        QStringList times;
+        if (opColumn >= 0)
+            for (const QVariantList& values : checked.rows)
+                times << values[opColumn].toString();
+        SyncLogRow log;
+        log.OpCode = checked.table->code;
+        log.SaveDatetime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        log.RecordDatetime = SyncContinuationTime(times, JsonText(reply, "maxOpDatetime"), count);
+        log.Remark = QStringLiteral("Load the %1 From Server with data size %2").arg(table).arg(count);
+        ok = UploadWithLog(*db, checked, log);
+    } else if (ok) {
+        ok = WriteRows(*db, checked);
+    }
+
+    if (ok)
+        LOG_INFO("Success to save the '%s' data (rows:%d)", Utf8(table).constData(), count);
+    else
+        LOG_ERROR("Failed to save the '%s' data (rows:%d) to client db.", Utf8(table.left(64)).constData(), count);
+    return ok;
+}

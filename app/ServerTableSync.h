@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <cstdint>
+
+class QDate;
+class QJsonObject;
+
+// The database side of the start-up synchronisation of server tables: which
+// tables are synchronised under which operation code, where the next
+// synchronisation of a table starts (sync_log), the request that asks the
+// server for the rows changed since then, and the writing of the server's
+// reply rows into the local table.
+
+// Rows one synchronisation request asks for at most; the rest follows at the
+// next start.
+inline constexpr int kSyncRowLimit = 2000;
+
+// One sync_log row: operation code, local save time, the change time the
+// next synchronisation starts after (RecordDatetime), remark.
+struct SyncLogRow
+{
+    int32_t OpCode = 0;
+    QString SaveDatetime;
+    QString RecordDatetime;
+    QString Remark;
+};
+
+// Operation code of a synchronised table (exact name), 0 for any other.
+int GetSyncTableCode(const QString& table);
+// Name of an operation code for log lines ("INVALID_OPCODE" when unknown).
+const char* SyncOpCodeName(int code);
+
+// The latest RecordDatetime of the code in sync_log, in the strftime-style
+// format (MySQL's "%i" for minutes and "%s" for seconds are accepted for both
+// backends). Empty when there is none; a null text when the query fails.
+QString GetLatestSyncTime(int code, const QString& format);
+
+// Where the synchronisation of `table` starts: its latest recorded time, else
+// "2020-01-01 00:00:00"; vanilla_evaluation never before 00:00:00 of the
+// Sunday before `today`.
+QString SyncStartTime(const QString& table, const QDate& today);
+
+// "select * from <table> where OpDatetime > '<start>' order by OpDatetime
+// limit <limit>" (no limit clause for 0 or less). The order makes a batch cut
+// by the limit hold the oldest changes, so the next start goes on after it.
+QString SyncStatement(const QString& table, const QString& start, int limit);
+// The 15/6 request object: {"sql": {"table": table, "sql": statement}}.
+QJsonObject SyncRequest(const QString& table, const QString& start, int limit);
+
+// Writes the rows of a table reply (15/1, 15/7) into the local database and,
+// for a synchronised table, records the batch in sync_log. `out` receives
+// table, status, row count and error message. Only tables the server fills
+// and their known columns are accepted; the values are bound. True when the
+// rows are saved or there were none.
+bool SaveServerTableData(const QJsonObject& reply, QStringList& out);
+
+// The values of one reply row: SQL literals separated by "," ('text' with
+// quotes doubled, NULL, numbers). Integers that fit 64 bits become numbers,
+// other numbers keep their text. False for anything else.
+bool ParseSqlValueList(const QString& row, QVariantList& values);
+
+// Where the next synchronisation of a saved batch starts: the server's newest
+// change time, or, when the batch may have been cut by the row limit, the
+// newest of its change times that is older than its newest one, so that rows
+// sharing the newest time are asked for again. `times` are the batch's
+// OpDatetime texts. Empty when nothing usable is known.
+QString SyncContinuationTime(const QStringList& times, const QString& replyMax, int rows);

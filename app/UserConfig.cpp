@@ -1,0 +1,65 @@
+#include "app/UserConfig.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "foundation/Logger.h"
+#include "foundation/SqlText.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+} // namespace
+
+QString GetUserConfig(const QString& user, const QString& key)
+{
+    QString value;
+    bool found = false;
+    if (DatabaseManager* db = GetDatabase()) {
+        const QString sql = QStringLiteral("select * from user_config ")
+                            + BuildWhereClause({user, key}, {QStringLiteral("user"), QStringLiteral("parameterName")})
+                            + QLatin1Char(';');
+        QSqlQuery query(db->Connection());
+        if (query.exec(sql) && query.next()) {
+            UserConfigRow row{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
+            value = row.parameter;
+            found = true;
+        }
+    }
+    if (!found)
+        LOG_CRITICAL("Failed to query %s with user : %s", Utf8(key).constData(), Utf8(user).constData());
+    return value;
+}
+
+bool SetUserConfig(const QString& user, const QString& key, const QString& value)
+{
+    DatabaseManager* db = GetDatabase();
+    bool ok = false;
+    if (db && db->Connection().isOpen()) {
+        QSqlQuery existing(db->Connection());
+        const bool present =
+            existing.exec(QStringLiteral("select * from user_config where user=%1 and parameterName =%2")
+                              .arg(SqlLiteral(user), SqlLiteral(key)))
+            && existing.next();
+        existing.finish();
+        // The literals are complete values: joined, never passed through arg again.
+        const QString sql = present ? QStringLiteral("update user_config set parameter=") + SqlLiteral(value)
+                                          + QStringLiteral(" where user=") + SqlLiteral(user)
+                                          + QStringLiteral(" and parameterName=") + SqlLiteral(key)
+                                          + QLatin1Char(';')
+                                    : QStringLiteral("insert into user_config values (") + SqlLiteral(user)
+                                          + QLatin1Char(',') + SqlLiteral(key) + QLatin1Char(',')
+                                          + SqlLiteral(value) + QStringLiteral(");");
+        ok = db->Exec(sql);
+    }
+    if (!ok)
+        LOG_CRITICAL("Failed to update %s with value %s", Utf8(key).constData(), Utf8(value).constData());
+    return ok;
+}

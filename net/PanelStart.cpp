@@ -1,0 +1,251 @@
+#include "net/PanelStart.h"
+
+#include "app/AppVersion.h"
+#include "app/ServerTableSync.h"
+#include "foundation/DialogSeam.h"
+#include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
+#include "net/ClientFacade.h"
+#include "net/DataSignal.h"
+#include "net/MessageBox_Timeout.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString& InstallationDirOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+} // namespace
+
+PanelStart::PanelStart() : QDialog(nullptr)
+{
+    // The calendar list comes before the calendar days: a day row must name a
+    // calendar the local database already has (the foreign key refuses it otherwise).
+    tableList = QStringList{QStringLiteral("secu_basic_info"),   QStringLiteral("vanilla_evaluation"),
+                 QStringLiteral("daily_quote"),       QStringLiteral("daily_quote_index"),
+                 QStringLiteral("correlation"),       QStringLiteral("trade_calendar_list"),
+                 QStringLiteral("trade_calendar")};
+    tableNames = QStringList{QStringLiteral("证券基础信息"), QStringLiteral("香草期权理论估值"), QStringLiteral("日行情"),
+                  QStringLiteral("雪球行情"),     QStringLiteral("资产相关性"),       QStringLiteral("日历列表"),
+                  QStringLiteral("交易日历")};
+
+    setWindowFlags(windowFlags() | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QStringLiteral("%1 V%2").arg(QString::fromUtf8(kProductTitle), QLatin1String(kAppVersion)));
+    resize(450, 120);
+
+    if (DataSignal* hub = GetDataSignal()) {
+        connect(hub, &DataSignal::SigCheckVersion, this, &PanelStart::HandleCheckNew);
+        connect(hub, &DataSignal::SigCheckVersionFailed, this, &PanelStart::HandleCheckVersionFailed);
+        connect(hub, &DataSignal::SigConnectError, this, &QWidget::close);
+        connect(hub, qOverload<bool, QString, int, int, QString>(&DataSignal::SigDataDownload), this,
+                &PanelStart::HandleUpdateServerData);
+    } else {
+        LOG_ERROR("The g_panel_signals is nullptr. Please Check it");
+    }
+
+    progressTimer = new QTimer(this);
+    progressTimer->setInterval(1000);
+    connect(progressTimer, &QTimer::timeout, this, &PanelStart::UpdateProgress);
+
+    label = new QLabel(QStringLiteral("检测新版本"), this);
+    progress = new QProgressDialog(QString(), QString(), 0, 100, this);
+    // A dialog class is a window of its own unless told to be a plain child.
+    progress->setWindowFlags(Qt::Widget);
+    progress->setWindowTitle(QStringLiteral("Please Wait"));
+    progress->setCancelButton(nullptr);
+    // Embedded: it must neither hide nor rewind itself at 100.
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->setValue(0);
+    statusText = QStringLiteral("Checking New Version...");
+    progress->setLabelText(statusText);
+    progressTimer->start();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(progress);
+
+    CheckVersion();
+    watchdogId = startTimer(60000, Qt::CoarseTimer);
+}
+
+PanelStart::~PanelStart() = default;
+
+QString PanelStart::SyncStartTime(const QString& table)
+{
+    return ::SyncStartTime(table, GetTodayDate());
+}
+
+QString PanelStart::InstallationDir()
+{
+    const QString& dir = InstallationDirOverride();
+    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
+}
+
+void PanelStart::SetInstallationDir(const QString& dir)
+{
+    InstallationDirOverride() = dir;
+}
+
+QString PanelStart::LabelText() const
+{
+    return label->text();
+}
+
+QString PanelStart::BarLabelText() const
+{
+    return progress->labelText();
+}
+
+int PanelStart::ProgressValue() const
+{
+    return progress->value();
+}
+
+bool PanelStart::ProgressTimerActive() const
+{
+    return progressTimer->isActive();
+}
+
+void PanelStart::UpdateProgress()
+{
+    progress->setValue(std::min(progress->value() + 4, progressCap));
+    progress->setLabelText(statusText);
+}
+
+void PanelStart::FinishProgress()
+{
+    progressTimer->stop();
+    progress->setValue(100);
+    progress->setLabelText(statusText);
+}
+
+void PanelStart::HandleCheckNew(bool required, QString downloadUrl)
+{
+    waitingForVersion = required;
+    if (required) {
+        MessageBox_Timeout notice;
+        notice.setIcon(QMessageBox::Information);
+        notice.setText(QStringLiteral("检测到新版本，启动更新程序"));
+        notice.setStandardButtons(QMessageBox::Ok);
+        notice.SetTimeout(2);
+        notice.SetAutoClose(true);
+        Dialogs::Exec(&notice);
+        FinishProgress();
+        StartUpdater(downloadUrl);
+        return;
+    }
+    statusText = QStringLiteral("当前是最新版本");
+    FinishProgress();
+    StartServerDataUpdate();
+}
+
+void PanelStart::HandleCheckVersionFailed(QString errorMsg)
+{
+    waitingForVersion = false;
+    LOG_WARN("Version unknown (%s); the server data is updated all the same.", Utf8(errorMsg).constData());
+    FinishProgress();
+    StartServerDataUpdate();
+}
+
+void PanelStart::StartUpdater(const QString& downloadUrl)
+{
+    const QString dir = InstallationDir();
+    const QString program = QDir(dir).filePath(QLatin1String(kUpdaterFileName));
+    const QStringList arguments = {downloadUrl, QLatin1String(kProgramFileName)};
+    LOG_INFO("Start %s with params: [%s]", Utf8(program).constData(), Utf8(downloadUrl).constData());
+    // Detached: the update program outlives this process, which it replaces.
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, arguments, dir, &pid))
+        LOG_ERROR("Failed to start %s.", Utf8(program).constData());
+    close();
+}
+
+void PanelStart::StartServerDataUpdate()
+{
+    LOG_INFO("Start to update the server data");
+    label->setText(QStringLiteral("更新数据"));
+    progress->setValue(0);
+    progress->setLabelText(statusText);
+    if (!progressTimer->isActive())
+        progressTimer->start();
+    RequestNextTable();
+}
+
+void PanelStart::RequestNextTable()
+{
+    if (currentIndex >= tableList.size()) {
+        statusText = QStringLiteral("更新数据完成");
+        FinishProgress();
+        close();
+        return;
+    }
+    if (currentIndex < tableNames.size())
+        statusText = QStringLiteral("更新%1...").arg(tableNames[currentIndex]);
+    else
+        LOG_ERROR("tableNames[%s] doesn't sync with tableList[%s]. Please Check.",
+                  Utf8(tableNames.join(QLatin1Char(','))).constData(),
+                  Utf8(tableList.join(QLatin1Char(','))).constData());
+    progressCap = (currentIndex + 1) * (99 / static_cast<int>(tableList.size()));
+    RequestTable(tableList[currentIndex], kSyncRowLimit);
+    ++currentIndex;
+}
+
+void PanelStart::RequestTable(const QString& table, int limit)
+{
+    const QString start = SyncStartTime(table);
+    LOG_INFO("Start to load %s > '%s' from server", Utf8(table).constData(), Utf8(start).constData());
+    SendJson(15, 6, SyncRequest(table, start, limit), true);
+}
+
+void PanelStart::HandleUpdateServerData(bool ok, QString table, int status, int rows, QString errMsg)
+{
+    LOG_INFO("[%s] to load %s[%d] (Server Status: %d)", ok ? "Success" : "Fail", Utf8(table).constData(), rows,
+             status);
+    RequestNextTable();
+}
+
+void PanelStart::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != watchdogId) {
+        QDialog::timerEvent(event);
+        return;
+    }
+    if (!waitingForVersion)
+        return;
+    // Once is enough: the box may stay open longer than the next period.
+    killTimer(watchdogId);
+    watchdogId = -1;
+    Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("连接服务器失败，请检查网络或联系系统管理员。"));
+    close();
+    LOG_ERROR("Update failed, Widget is auto closed.");
+}
+
+void PanelStart::closeEvent(QCloseEvent* event)
+{
+    if (watchdogId != -1) {
+        killTimer(watchdogId);
+        watchdogId = -1;
+    }
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QProgressDialog;
+class QTimer;
+
+// The modal dialog before the login: checks the version with the server and
+// then either starts the update program and closes, or brings the
+// synchronised reference tables of the local database up to date from the
+// server, one after the other, and closes. Replies reach it through the
+// signal hub (DataSignal) on the GUI thread. A 60-second watchdog closes it
+// with an error when no version reply comes.
+class PanelStart : public QDialog
+{
+    Q_OBJECT
+
+public:
+    PanelStart();
+    ~PanelStart() override;
+
+    // Where the synchronisation of a table starts (sync_log, today's date).
+    static QString SyncStartTime(const QString& table);
+
+    // The directory of the program and of UPDATER: the program's own
+    // directory unless set (tests).
+    static QString InstallationDir();
+    static void SetInstallationDir(const QString& dir);
+
+    void StartServerDataUpdate();
+    void RequestNextTable();
+    void RequestTable(const QString& table, int limit);
+    void StartUpdater(const QString& downloadUrl);
+
+    // State, for the tests.
+    const QStringList& Tables() const { return tableList; }
+    const QStringList& TableNames() const { return tableNames; }
+    QString StatusText() const { return statusText; }
+    QString LabelText() const;
+    QString BarLabelText() const;
+    int ProgressValue() const;
+    int ProgressCap() const { return progressCap; }
+    bool ProgressTimerActive() const;
+    int CurrentTableIndex() const { return currentIndex; }
+    int WatchdogTimerId() const { return watchdogId; }
+    bool WaitingForVersion() const { return waitingForVersion; }
+
+public slots:
+    void HandleCheckNew(bool required, QString downloadUrl);
+    // The version check failed (server error or an unreadable reply): no
+    // update is known to be required, so the synchronisation runs.
+    void HandleCheckVersionFailed(QString errorMsg);
+    void HandleUpdateServerData(bool ok, QString table, int status, int rows, QString errMsg);
+    void UpdateProgress();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FinishProgress();
+
+    QString statusText;
+    int progressCap = 99;
+    QLabel* label = nullptr;
+    QTimer* progressTimer = nullptr;
+    QProgressDialog* progress = nullptr;
+    QStringList tableList;
+    QStringList tableNames;
+    int currentIndex = 0;
+    int watchdogId = -1;
+    bool waitingForVersion = true;
+};

@@ -1,0 +1,366 @@
+#include "DbTestSupport.h"
+
+#include "app/Facade.h"
+#include "app/ServerTableSync.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using DbTest::LogCapture;
+using TestDb::Backend;
+
+namespace {
+
+const char* const kQuoteFields =
+    "Date,SecuCode,SecuName,Open,High,Low,Close,PreClose,Settle,PreSettle,IOPV,Volume,Amount,Deal,Interest,"
+    "OpDatetime,Source";
+
+QString QuoteRow(const QString& date, const QString& code, const QString& name, const QString& op)
+{
+    return QString("'%1','%2','%3',10.5,11,9.75,10.25,10,NULL,NULL,NULL,1234567,12654321.5,89,0,'%4','demo'")
+        .arg(date, code, name, op);
+}
+
+QJsonObject Reply(const QString& table, const QString& fields, const QStringList& rows, const QString& maxOp)
+{
+    QJsonObject reply;
+    reply.insert("table", table);
+    reply.insert("status", "1");
+    reply.insert("errMsg", "");
+    reply.insert("fields", fields);
+    reply.insert("data", rows.join(";$$;"));
+    reply.insert("maxOpDatetime", maxOp);
+    return reply;
+}
+
+class ServerTableSyncTest : public DbTest::InstalledDatabase
+{
+protected:
+    // Every row of a select as texts joined by "|" (NULL as "<null>").
+    QStringList Select(const QString& sql)
+    {
+        QStringList rows;
+        QSqlQuery query(manager->Connection());
+        if (!query.exec(sql)) {
+            ADD_FAILURE() << sql.toStdString();
+            return rows;
+        }
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i) {
+                const QVariant v = query.value(i);
+                // MariaDB's DATETIME columns come back as date-times.
+                values << (v.isNull()                       ? QString("<null>")
+                           : v.type() == QVariant::DateTime ? v.toDateTime().toString("yyyy-MM-dd hh:mm:ss")
+                                                            : v.toString());
+            }
+            rows << values.join('|');
+        }
+        return rows;
+    }
+    int Count(const QString& table) { return Select("select count(*) from " + table).value(0).toInt(); }
+    QStringList SyncLog() { return Select("select OpCode, RecordDatetime, Remark from sync_log order by SaveDatetime"); }
+};
+
+} // namespace
+
+TEST(ServerTableSync, OperationCodesByExactTableName)
+{
+    const struct
+    {
+        const char* table;
+        int code;
+    } cases[] = {{"secu_basic_info", 7}, {"vanilla_evaluation", 8}, {"daily_quote", 9}, {"daily_quote_index", 10},
+                 {"correlation", 11},    {"trade_calendar", 12},     {"trade_calendar_list", 13},
+                 {"Daily_Quote", 0},     {"risk_free_rate", 0},      {"account_user_login", 0},
+                 {"", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetSyncTableCode(c.table), c.code) << c.table;
+    EXPECT_STREQ(SyncOpCodeName(1), "INDEX_WEIGHT");
+    EXPECT_STREQ(SyncOpCodeName(6), "INDEX_BASIC_INFO");
+    EXPECT_STREQ(SyncOpCodeName(0), "INVALID_OPCODE");
+    EXPECT_STREQ(SyncOpCodeName(14), "INVALID_OPCODE");
+}
+
+TEST(ServerTableSync, RequestAsksForTheOldestChangesFirst)
+{
+    EXPECT_EQ(SyncStatement("daily_quote", "2020-01-01 00:00:00", 2000),
+              "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00' order by OpDatetime limit 2000");
+    EXPECT_EQ(SyncStatement("correlation", "2024-01-02 17:00:00", 0),
+              "select * from correlation where OpDatetime > '2024-01-02 17:00:00' order by OpDatetime");
+    const QJsonObject request = SyncRequest("trade_calendar", "2024-01-02 17:00:00", 2000);
+    EXPECT_EQ(QJsonDocument(request).toJson(QJsonDocument::Compact),
+              QByteArray("{\"sql\":{\"sql\":\"select * from trade_calendar where OpDatetime > '2024-01-02 17:00:00' "
+                         "order by OpDatetime limit 2000\",\"table\":\"trade_calendar\"}}"));
+}
+
+TEST(ServerTableSync, ReplyValuesAreParsedAsSqlLiterals)
+{
+    struct Case
+    {
+        const char* name;
+        QString row;
+        bool ok;
+        QVariantList values;
+    };
+    const QVariant null(QVariant::String);
+    const Case cases[] = {
+        {"textsNumbersNull", "'20240102','000905.SH',5592.56,NULL,1234567", true,
+         {"20240102", "000905.SH", "5592.56", null, qlonglong(1234567)}},
+        {"quoteDoubledAndComma", "'O''Neil, Ltd', 'a''''b'", true, {"O'Neil, Ltd", "a''b"}},
+        {"chineseAndSpaces", "  '中证500' ,  -0.5e-3 , null ", true, {QString::fromUtf8("中证500"), "-0.5e-3", null}},
+        {"bigInteger", "180000000000600000,-9", true, {qlonglong(180000000000600000LL), qlonglong(-9)}},
+        {"integerBeyond64Bits", "99999999999999999999", true, {"99999999999999999999"}},
+        {"emptyText", "''", true, {""}},
+        {"closingInjection", "'a'); drop table daily_quote; --", false, {}},
+        {"subSelect", "(select password from account_user_login)", false, {}},
+        {"function", "now()", false, {}},
+        {"bareWord", "abc", false, {}},
+        {"unterminated", "'abc", false, {}},
+        {"emptyValue", "'a',,1", false, {}},
+        {"trailingComma", "'a',", false, {}},
+        {"emptyRow", "", false, {}},
+        {"hex", "0x41", false, {}},
+    };
+    for (const Case& c : cases) {
+        QVariantList values;
+        EXPECT_EQ(ParseSqlValueList(c.row, values), c.ok) << c.name;
+        if (!c.ok)
+            continue;
+        ASSERT_EQ(values.size(), c.values.size()) << c.name;
+        for (int i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(values[i].isNull(), c.values[i].isNull()) << c.name << " #" << i;
+            EXPECT_EQ(values[i], c.values[i]) << c.name << " #" << i;
+        }
+    }
+}
+
+// A batch cut by the row limit goes on from the newest time it holds
+// completely; rows sharing the newest time may be cut and are asked for again.
+TEST(ServerTableSync, ContinuationTime)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList times;
+        const char* replyMax;
+        int rows;
+        const char* expected;
+    };
+    const QString a = "2024-01-02 16:00:00", b = "2024-01-03 16:00:00", c = "2024-01-04 16:00:00";
+    const Case cases[] = {
+        {"completeBatchTakesTheServersTime", {a, c}, "2024-01-04 16:00:00", 2, "2024-01-04 16:00:00"},
+        {"completeBatchWithoutServerTime", {b, a}, "", 2, "2024-01-03 16:00:00"},
+        {"badServerTime", {a}, "yesterday", 1, "2024-01-02 16:00:00"},
+        {"nothingKnown", {"", "x"}, "", 2, ""},
+        {"cutBatchStopsBeforeItsNewestTime", {a, b, c, c}, "2024-01-04 16:00:00", kSyncRowLimit,
+         "2024-01-03 16:00:00"},
+        {"cutBatchIgnoresTheServersTime", {a, b}, "2024-12-31 00:00:00", kSyncRowLimit, "2024-01-02 16:00:00"},
+        {"cutBatchOfOneTimeMovesOn", {c, c, c}, "", kSyncRowLimit, "2024-01-04 16:00:00"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(SyncContinuationTime(k.times, k.replyMax, k.rows), QString(k.expected)) << k.name;
+}
+
+TEST_P(ServerTableSyncTest, StartOfASynchronisation)
+{
+    const QDate wednesday(2024, 1, 3), sunday(2024, 1, 7);
+    EXPECT_EQ(SyncStartTime("daily_quote", wednesday), "2020-01-01 00:00:00");
+    // vanilla_evaluation: never before the Sunday before today, 00:00:00.
+    EXPECT_EQ(SyncStartTime("vanilla_evaluation", wednesday), "2023-12-31 00:00:00");
+    EXPECT_EQ(SyncStartTime("vanilla_evaluation", sunday), "2023-12-31 00:00:00");
+
+    Run("insert into sync_log values (9, '2024-01-05 08:00:00', '2024-01-03 16:00:00', 'x')");
+    Run("insert into sync_log values (9, '2024-01-06 08:00:00', '2024-01-04 16:30:05', 'y')");
+    Run("insert into sync_log values (8, '2024-01-06 08:00:00', '2024-01-02 16:00:00', 'z')");
+    Run("insert into sync_log values (8, '2024-01-07 08:00:00', '2024-01-05 09:08:07', 'z')");
+    EXPECT_EQ(SyncStartTime("daily_quote", wednesday), "2024-01-04 16:30:05");
+    EXPECT_EQ(SyncStartTime("vanilla_evaluation", sunday), "2024-01-05 09:08:07");
+    EXPECT_EQ(GetLatestSyncTime(9, "%Y%m%d"), "20240104");
+    EXPECT_EQ(GetLatestSyncTime(7, "%Y-%m-%d %H:%i:%s"), "");
+    EXPECT_FALSE(GetLatestSyncTime(7, "%Y-%m-%d %H:%i:%s").isNull());
+}
+
+TEST_P(ServerTableSyncTest, AFailedQueryGivesANullTime)
+{
+    Run("drop table sync_log");
+    LogCapture log;
+    EXPECT_TRUE(GetLatestSyncTime(9, "%Y-%m-%d %H:%i:%s").isNull());
+    EXPECT_TRUE(log.Contains("Failed to get Latest RecordDatetime from sync_log for OpCode '9' [daily_quote]"))
+        << log.Text().toStdString();
+    // The next start then asks for everything again.
+    EXPECT_EQ(SyncStartTime("daily_quote", QDate(2024, 1, 3)), "2020-01-01 00:00:00");
+}
+
+TEST_P(ServerTableSyncTest, SavesTheRowsAndRecordsTheBatch)
+{
+    LogCapture log;
+    QStringList out;
+    const QStringList rows = {QuoteRow("20240102", "000905.SH", "中证500", "2024-01-02 16:00:00"),
+                              QuoteRow("20240102", "600000.SH", "浦发''银行 %1", "2024-01-03 16:00:00")};
+    ASSERT_TRUE(SaveServerTableData(Reply("daily_quote", kQuoteFields, rows, "2024-01-03 16:00:00"), out));
+    EXPECT_EQ(out, QStringList({"daily_quote", "1", "2", ""}));
+    EXPECT_EQ(Select("select SecuCode, SecuName, Close, Settle, Volume, OpDatetime from daily_quote order by SecuCode"),
+              QStringList({QString::fromUtf8("000905.SH|中证500|10.25|<null>|1234567|2024-01-02 16:00:00"),
+                           QString::fromUtf8("600000.SH|浦发'银行 %1|10.25|<null>|1234567|2024-01-03 16:00:00")}));
+    EXPECT_EQ(SyncLog(),
+              QStringList({"9|2024-01-03 16:00:00|Load the daily_quote From Server with data size 2"}));
+    EXPECT_TRUE(log.Contains("Success to save the 'daily_quote' data (rows:2)")) << log.Text().toStdString();
+    EXPECT_EQ(SyncStartTime("daily_quote", QDate(2024, 1, 3)), "2024-01-03 16:00:00");
+
+    // The same key again replaces the row.
+    out.clear();
+    ASSERT_TRUE(SaveServerTableData(
+        Reply("daily_quote", "Date,SecuCode,SecuName,Close,OpDatetime",
+              {"'20240102','600000.SH','浦发银行',6.63,'2024-01-05 16:00:00'"}, "2024-01-05 16:00:00"),
+        out));
+    EXPECT_EQ(Count("daily_quote"), 2);
+    EXPECT_EQ(Select("select Close, OpDatetime from daily_quote where SecuCode = '600000.SH'"),
+              QStringList({"6.63|2024-01-05 16:00:00"}));
+    EXPECT_EQ(SyncLog().size(), 2);
+}
+
+TEST_P(ServerTableSyncTest, LargeIdentifiersAndManyRowsKeepTheirValues)
+{
+    QStringList rows;
+    for (int i = 0; i < 2500; ++i)
+        rows << QString("%1,'股票','%2','SH','证券%2','ZQ',0,1,0.01,0,'2024-02-01 09:%3:%4'")
+                    .arg(180000000000000000LL + i)
+                    .arg(600000 + i)
+                    .arg(i / 60 % 60, 2, 10, QChar('0'))
+                    .arg(i % 60, 2, 10, QChar('0'));
+    QStringList out;
+    ASSERT_TRUE(SaveServerTableData(
+        Reply("secu_basic_info",
+              "InnerCode,ProductClass,SecuCode,Exchange,SecuName,SimCode,ExtraValue,Multiplier,PriceTick,DeliveryDate,"
+              "OpDatetime",
+              rows, "2024-02-01 09:41:39"),
+        out));
+    EXPECT_EQ(Count("secu_basic_info"), 2500);
+    EXPECT_EQ(Select("select InnerCode, SecuName from secu_basic_info where SecuCode = '602499'"),
+              QStringList({QString::fromUtf8("180000000000002499|证券602499")}));
+    // A full batch continues before its newest time.
+    EXPECT_EQ(SyncLog(), QStringList({"7|2024-02-01 09:41:38|Load the secu_basic_info From Server with data size 2500"}));
+}
+
+TEST_P(ServerTableSyncTest, EmptyRepliesWriteNothing)
+{
+    LogCapture log;
+    QStringList out;
+    QJsonObject reply = Reply("daily_quote", "", {}, "");
+    reply.insert("status", "0");
+    reply.insert("errMsg", "table not available");
+    EXPECT_TRUE(SaveServerTableData(reply, out));
+    EXPECT_EQ(out, QStringList({"daily_quote", "0", "0", "table not available"}));
+    EXPECT_TRUE(SaveServerTableData(Reply("correlation", "date", {";$$;", ""}, ""), out));
+    EXPECT_EQ(SyncLog().size(), 0);
+    EXPECT_TRUE(log.Contains("No 'daily_quote' data downloaded from server")) << log.Text().toStdString();
+}
+
+TEST_P(ServerTableSyncTest, DownloadTablesAreSavedWithoutALogRow)
+{
+    QStringList out;
+    ASSERT_TRUE(SaveServerTableData(Reply("risk_free_rate", "ClassAbbr,Source,Date,Duration,InterestRate",
+                                          {"'SHIBOR','wind','20240102','1Y',0.0245"}, ""),
+                                    out));
+    EXPECT_EQ(Select("select * from risk_free_rate"), QStringList({"SHIBOR|wind|20240102|1Y|0.0245"}));
+    EXPECT_EQ(SyncLog().size(), 0);
+}
+
+// Only tables the server fills, under their known columns, with plain values:
+// a reply cannot reach other tables or run statements of its own.
+TEST_P(ServerTableSyncTest, RepliesOutsideTheKnownTablesAndColumnsAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        QString table;
+        QString fields;
+        QString row;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"userTable", "account_user_login", "UserID,password", "'demo','x'", "not a table the server fills"},
+        {"configTable", "user_config", "user,parameterName,parameter", "'a','b','c'", "not a table the server fills"},
+        {"injectedTableName", "daily_quote (Date) values ('1'); drop table user_config; --", "Date", "'1'",
+         "not a table the server fills"},
+        {"unknownColumn", "daily_quote", "Date,SecuCode,password", "'1','2','3'", "unknown column 'password'"},
+        {"injectedColumns", "daily_quote", "Date) select * from user_config; --", "'1'", "unknown column"},
+        {"columnTwice", "daily_quote", "Date,SecuCode,Date", "'1','2','3'", "given twice"},
+        {"injectedValue", "daily_quote", "Date,SecuCode", "'1','2'); delete from user_config; --",
+         "row 1 is not a list of values"},
+        {"tooFewValues", "daily_quote", "Date,SecuCode,Close", "'1','2'", "row 1 has 2 values for 3 columns"},
+    };
+    Run("insert into user_config values ('local_config', 'last_login', 'demo')");
+    for (const Case& c : cases) {
+        LogCapture log;
+        QStringList out;
+        EXPECT_FALSE(SaveServerTableData(Reply(c.table, c.fields, {c.row}, "2024-01-03 16:00:00"), out)) << c.name;
+        EXPECT_EQ(out.value(2), "1") << c.name;
+        EXPECT_TRUE(log.Contains(c.reason)) << c.name << ": " << log.Text().toStdString();
+        EXPECT_TRUE(log.Contains("to client db.")) << c.name;
+    }
+    EXPECT_EQ(Count("daily_quote"), 0);
+    EXPECT_EQ(Count("user_config"), 1);
+    EXPECT_EQ(SyncLog().size(), 0);
+}
+
+// One bad row leaves the table as it was: the rows are written in one transaction.
+TEST_P(ServerTableSyncTest, AFailedWriteLeavesTableAndLogUntouched)
+{
+    LogCapture log;
+    QStringList out;
+    const QStringList rows = {QuoteRow("20240102", "000905.SH", "中证500", "2024-01-02 16:00:00"),
+                              "'20240103',NULL,'x',1,1,1,1,1,1,1,1,1,1,1,1,'2024-01-03 16:00:00','demo'"};
+    EXPECT_FALSE(SaveServerTableData(Reply("daily_quote", kQuoteFields, rows, "2024-01-03 16:00:00"), out));
+    EXPECT_EQ(Count("daily_quote"), 0);
+    EXPECT_EQ(SyncLog().size(), 0);
+    EXPECT_TRUE(log.Contains("Failed to upload the data to our database.")) << log.Text().toStdString();
+    EXPECT_TRUE(log.Contains("Failed to save the 'daily_quote' data (rows:2) to client db."));
+}
+
+// Without the log row the data stays; the next start asks for it again.
+TEST_P(ServerTableSyncTest, AFailedLogInsertKeepsTheData)
+{
+    Run("drop table sync_log");
+    LogCapture log;
+    QStringList out;
+    EXPECT_FALSE(SaveServerTableData(
+        Reply("daily_quote", kQuoteFields, {QuoteRow("20240102", "000905.SH", "中证500", "2024-01-02 16:00:00")},
+              "2024-01-02 16:00:00"),
+        out));
+    EXPECT_EQ(Count("daily_quote"), 1);
+    EXPECT_TRUE(log.Contains("Failed to insert the op log into sync_log.")) << log.Text().toStdString();
+}
+
+// Calendar list entries that calendar days refer to are updated in place
+// (MariaDB refuses to delete a referenced row, which "replace" would do).
+TEST_P(ServerTableSyncTest, ACalendarListEntryWithDaysCanBeSynchronisedAgain)
+{
+    QStringList out;
+    ASSERT_TRUE(SaveServerTableData(Reply("trade_calendar_list", "name,region,financialcenter,Exchange,OpDatetime",
+                                          {"'CAL_CNY','中国','上海','SSE','2023-12-01 09:00:00'"},
+                                          "2023-12-01 09:00:00"),
+                                    out));
+    ASSERT_TRUE(SaveServerTableData(Reply("trade_calendar", "calendarname,date,TradeDayOrNot,Remark,OpDatetime",
+                                          {"'CAL_CNY','20240102','是','','2023-12-01 09:00:00'",
+                                           "'CAL_CNY','20240103','是','','2023-12-01 09:00:00'"},
+                                          "2023-12-01 09:00:00"),
+                                    out));
+    EXPECT_TRUE(SaveServerTableData(Reply("trade_calendar_list", "name,region,financialcenter,Exchange,OpDatetime",
+                                          {"'CAL_CNY','中国','上海','SSE,SZSE','2024-02-01 09:00:00'"},
+                                          "2024-02-01 09:00:00"),
+                                    out));
+    EXPECT_EQ(Select("select Exchange, OpDatetime from trade_calendar_list"),
+              QStringList({"SSE,SZSE|2024-02-01 09:00:00"}));
+    EXPECT_EQ(Count("trade_calendar"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerTableSyncTest, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         DbTest::BackendParamName);

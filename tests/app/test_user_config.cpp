@@ -1,0 +1,83 @@
+#include "DbTestSupport.h"
+
+#include "app/Facade.h"
+#include "app/UserConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+#include <QVariant>
+
+using DbTest::LogCapture;
+using TestDb::Backend;
+
+namespace {
+
+class UserConfigTest : public DbTest::InstalledDatabase
+{
+protected:
+    int Rows(const QString& user, const QString& key)
+    {
+        QSqlQuery query(manager->Connection());
+        query.prepare("select count(*) from user_config where user = ? and parameterName = ?");
+        query.addBindValue(user);
+        query.addBindValue(key);
+        return query.exec() && query.next() ? query.value(0).toInt() : -1;
+    }
+};
+
+} // namespace
+
+TEST_P(UserConfigTest, SetTwiceKeepsOneRowWithTheSecondValue)
+{
+    EXPECT_TRUE(SetUserConfig("local_config", "last_login", "demo"));
+    EXPECT_TRUE(SetUserConfig("local_config", "last_login", "trader2"));
+    EXPECT_EQ(Rows("local_config", "last_login"), 1);
+    EXPECT_EQ(GetUserConfig("local_config", "last_login"), "trader2");
+}
+
+// Values that would break a statement built without quoting go in as data.
+TEST_P(UserConfigTest, TextsAreStoredAsTheyAre)
+{
+    const QString user = QString::fromUtf8("O'Neil %1");
+    const QStringList values = {QString::fromUtf8("沪深300 '雪球'"), "back\\slash", "%1 %2 it''s", ""};
+    for (const QString& value : values) {
+        ASSERT_TRUE(SetUserConfig(user, "quick.titles", value)) << value.toStdString();
+        EXPECT_EQ(GetUserConfig(user, "quick.titles"), value) << value.toStdString();
+    }
+    EXPECT_EQ(Rows(user, "quick.titles"), 1);
+    EXPECT_EQ(Rows("O'Neil %1", "quick.titles"), 1);
+}
+
+TEST_P(UserConfigTest, LookUpsByUserAndKey)
+{
+    ASSERT_TRUE(SetUserConfig("alice", "tip", "1"));
+    ASSERT_TRUE(SetUserConfig("bob", "tip", "0"));
+    ASSERT_TRUE(SetUserConfig("bob", "risk.vol", "0.25"));
+    EXPECT_EQ(GetUserConfig("bob", "tip"), "0");
+    EXPECT_EQ(GetUserConfig("alice", "tip"), "1");
+    // An empty user matches any user: the first row of the key.
+    const QString anyUser = GetUserConfig("", "tip");
+    EXPECT_TRUE(anyUser == "1" || anyUser == "0") << anyUser.toStdString();
+
+    LogCapture log;
+    EXPECT_EQ(GetUserConfig("alice", "risk.vol"), "");
+    EXPECT_TRUE(log.Contains("Failed to query risk.vol with user : alice")) << log.Text().toStdString();
+}
+
+TEST_P(UserConfigTest, FailuresAreLoggedAndReportedEmpty)
+{
+    Run("drop table user_config");
+    LogCapture log;
+    EXPECT_FALSE(SetUserConfig("local_config", "last_login", "demo"));
+    EXPECT_EQ(GetUserConfig("local_config", "last_login"), "");
+    EXPECT_TRUE(log.Contains("Failed to update last_login with value demo")) << log.Text().toStdString();
+    EXPECT_TRUE(log.Contains("Failed to query last_login with user : local_config")) << log.Text().toStdString();
+
+    InstallDatabase(nullptr);
+    EXPECT_FALSE(SetUserConfig("local_config", "last_login", "demo"));
+    EXPECT_EQ(GetUserConfig("local_config", "last_login"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UserConfigTest, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         DbTest::BackendParamName);

@@ -1,0 +1,413 @@
+#include "LoginTestSupport.h"
+
+#include "app/ServerTableSync.h"
+#include "foundation/PackedDateTime.h"
+#include "net/ApplicationOTC_Client.h"
+#include "net/MessageBox_Timeout.h"
+#include "net/PanelStart.h"
+#include "net/ProtocolJson.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QTimerEvent>
+
+using namespace NetTest;
+using TestDb::Backend;
+
+namespace {
+
+const QStringList kTables = {"secu_basic_info", "vanilla_evaluation", "daily_quote",   "daily_quote_index",
+                             "correlation",     "trade_calendar_list", "trade_calendar"};
+
+QByteArray ReadFixture(const char* name)
+{
+    QFile file(QString(VELK_TEST_DATA_DIR) + "/" + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<DeskReceived> OfKind(DeskServer& server, uint8_t type, uint8_t subtype)
+{
+    std::vector<DeskReceived> found;
+    for (const DeskReceived& r : server.Received())
+        if (r.type == type && r.subtype == subtype)
+            found.push_back(r);
+    return found;
+}
+
+// 00:00:00 of the Sunday before today.
+QString WeekStart()
+{
+    const QDate today = GetTodayDate();
+    return today.addDays(-today.dayOfWeek()).toString("yyyy-MM-dd") + " 00:00:00";
+}
+
+// A scripted Exec that runs the dialog it is handed until it closes.
+Dialogs::Answer RunHanded(const Dialogs::Request& request)
+{
+    Dialogs::Answer answer;
+    answer.result = RunUntilClosed(request.dialog);
+    return answer;
+}
+
+class StartDialogFlow : public ::testing::TestWithParam<Backend>
+{
+};
+
+} // namespace
+
+// A start against the desk server: the version check, then each table from
+// its start time, the rows written and each batch recorded in sync_log.
+TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
+{
+    VELK_NEED_BACKEND(GetParam());
+    ClientFixture client(GetParam());
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+    const int mark = Log::Mark();
+    {
+        PanelStart start;
+        RunUntilClosed(&start);
+        EXPECT_EQ(start.StatusText(), "更新数据完成");
+        EXPECT_EQ(start.ProgressValue(), 100);
+        EXPECT_EQ(start.BarLabelText(), "更新数据完成");
+        EXPECT_EQ(start.LabelText(), "更新数据");
+        EXPECT_FALSE(start.ProgressTimerActive());
+        EXPECT_EQ(start.WatchdogTimerId(), -1);
+        EXPECT_FALSE(start.WaitingForVersion());
+    }
+    EXPECT_TRUE(client.App().IsStartupAllowed());
+
+    DeskServer& desk = client.Desk().Server();
+    const std::vector<DeskReceived> all = desk.Received();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[0].type, 3);
+    EXPECT_EQ(all[0].subtype, 1);
+    EXPECT_EQ(all[0].payload, QByteArray::fromHex("01000000ffffffff"));
+    EXPECT_EQ(all[1].type, 0);
+    EXPECT_EQ(all[1].subtype, 0);
+    const QByteArray versionCheck = ReadFixture("version_check_request.json");
+    ASSERT_FALSE(versionCheck.isEmpty());
+    EXPECT_EQ(all[1].payload, versionCheck);
+
+    const std::vector<DeskReceived> requests = OfKind(desk, 15, 6);
+    ASSERT_EQ(requests.size(), size_t(kTables.size()));
+    for (int i = 0; i < kTables.size(); ++i) {
+        const QString since = kTables[i] == "vanilla_evaluation" ? WeekStart() : "2020-01-01 00:00:00";
+        EXPECT_EQ(requests[i].payload, RequestPayload(SyncRequest(kTables[i], since, 2000))) << kTables[i].toStdString();
+        EXPECT_FALSE(requests[i].payload.contains("isNotCheckLimit")) << kTables[i].toStdString();
+        EXPECT_TRUE(Log::Contains(mark, QString("Start to load %1 > '%2' from server").arg(kTables[i], since)));
+    }
+
+    const struct
+    {
+        const char* table;
+        int rows;
+    } counts[] = {{"secu_basic_info", 3}, {"vanilla_evaluation", 2}, {"daily_quote", 4}, {"daily_quote_index", 2},
+                  {"correlation", 2},     {"trade_calendar_list", 1}, {"trade_calendar", 3}};
+    for (const auto& c : counts) {
+        EXPECT_EQ(client.Count(c.table), c.rows) << c.table;
+        EXPECT_TRUE(Log::Contains(mark, QString("[Success] to load %1[%2] (Server Status: 1)").arg(c.table).arg(c.rows)))
+            << c.table;
+    }
+    EXPECT_EQ(client.Select("select SecuName, Close, OpDatetime from daily_quote where SecuCode = '600000.SH'"),
+              QStringList({"浦发银行|6.63|2024-01-02 16:00:00"}));
+    EXPECT_EQ(client.Select("select InnerCode, SecuName from secu_basic_info where SecuCode = '600000'"),
+              QStringList({"180000000000600000|浦发银行"}));
+
+    const QStringList log =
+        client.Select("select OpCode, RecordDatetime, Remark from sync_log where OpCode <> 8 order by OpCode");
+    EXPECT_EQ(log, QStringList({"7|2024-01-05 16:00:00|Load the secu_basic_info From Server with data size 3",
+                                "9|2024-01-03 16:00:00|Load the daily_quote From Server with data size 4",
+                                "10|2024-01-03 16:30:00|Load the daily_quote_index From Server with data size 2",
+                                "11|2024-01-02 17:00:00|Load the correlation From Server with data size 2",
+                                "12|2023-12-01 09:00:00|Load the trade_calendar From Server with data size 3",
+                                "13|2023-12-01 09:00:00|Load the trade_calendar_list From Server with data size 1"}));
+    EXPECT_EQ(client.Select("select Remark from sync_log where OpCode = 8"),
+              QStringList({"Load the vanilla_evaluation From Server with data size 2"}));
+
+    // The next start asks from the recorded times and finds nothing new.
+    desk.ClearReceived();
+    ASSERT_TRUE(client.Restart());
+    {
+        PanelStart again;
+        RunUntilClosed(&again);
+    }
+    const std::vector<DeskReceived> second = OfKind(desk, 15, 6);
+    ASSERT_EQ(second.size(), size_t(kTables.size()));
+    EXPECT_EQ(second[2].payload, RequestPayload(SyncRequest("daily_quote", "2024-01-03 16:00:00", 2000)));
+    EXPECT_EQ(second[6].payload, RequestPayload(SyncRequest("trade_calendar", "2023-12-01 09:00:00", 2000)));
+    EXPECT_EQ(client.Count("sync_log"), 7);
+    EXPECT_EQ(client.Count("daily_quote"), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StartDialogFlow, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return TestDb::BackendName(info.param); });
+
+// More changed rows than one request brings: the batches come oldest first in
+// fragmented replies, and the next start goes on where the last one stopped,
+// also when rows sharing a change time straddle the limit.
+TEST(StartDialog, LargeChangesArriveOverSeveralStarts)
+{
+    const int extra = 2600;
+    ClientFixture client(Backend::SQLite, [extra](QSqlDatabase& db) {
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO secu_basic_info VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+        // The newer a row, the smaller its key: the database's own order is
+        // not the change order. Change times are shared by three rows each.
+        for (int i = 0; i < extra; ++i) {
+            const QDateTime op = QDateTime(QDate(2023, 6, 1), QTime(9, 0)).addSecs((i + 1) / 3);
+            for (const QVariant& v :
+                 QVariantList{200000000000000000LL + extra - i, "股票", QString::number(300000 + i), "SZ",
+                              QString("测试证券%1").arg(i), "CS", 0.0, 1, 0.01, 0, op.toString("yyyy-MM-dd hh:mm:ss")})
+                q.addBindValue(v);
+            q.exec();
+        }
+        db.commit();
+    });
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+    const auto secuRows = [&] { return client.Count("secu_basic_info"); };
+
+    int mark = Log::Mark();
+    {
+        PanelStart start;
+        RunUntilClosed(&start);
+    }
+    // Two older demo rows, then the extra rows: the 2000th row of the change
+    // order shares its time with the next two, which the limit cuts off. The
+    // log starts after the newest time the batch holds completely.
+    EXPECT_EQ(secuRows(), 2000);
+    EXPECT_EQ(client.Select("select RecordDatetime from sync_log where OpCode = 7"),
+              QStringList({QDateTime(QDate(2023, 6, 1), QTime(9, 0)).addSecs(665).toString("yyyy-MM-dd hh:mm:ss")}));
+    // The reply was larger than one frame.
+    bool fragmented = false;
+    for (const QString& m : Log::MessagesSince(mark)) {
+        const auto match = QRegularExpression(R"(Desk server: 2000 rows of secu_basic_info to .* \((\d+) bytes\))").match(m);
+        if (match.hasMatch())
+            fragmented = match.captured(1).toInt() > 65508;
+    }
+    EXPECT_TRUE(fragmented);
+
+    ASSERT_TRUE(client.Restart());
+    {
+        PanelStart start;
+        RunUntilClosed(&start);
+    }
+    EXPECT_EQ(secuRows(), extra + 3);
+    ASSERT_TRUE(client.Restart());
+    {
+        PanelStart start;
+        RunUntilClosed(&start);
+    }
+    EXPECT_EQ(secuRows(), extra + 3);
+    EXPECT_EQ(client.Select("select SecuName from secu_basic_info where SecuCode = '302599'"),
+              QStringList({"测试证券2599"}));
+}
+
+// The server requires an update: the notice closes itself, UPDATER starts from
+// the installation directory with the download address and the program name,
+// and nothing is synchronised.
+TEST(StartDialog, AnUpdateStartsTheUpdaterAndSkipsTheSynchronisation)
+{
+    ClientFixture client;
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+    client.Desk().Server().SetVersionReply(true, "http://127.0.0.1:9/releases/latest.zip");
+
+    QTemporaryDir install;
+    const QString record = install.filePath("updater-started.txt");
+    {
+        QFile script(install.filePath("UPDATER"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '%1.part'\n"
+                             "mv '%1.part' '%1'\n")
+                         .arg(record)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    PanelStart::SetInstallationDir(install.path());
+
+    ScriptedDialogs dialogs;
+    dialogs.Then([](const Dialogs::Request& request) {
+        auto* notice = qobject_cast<MessageBox_Timeout*>(request.dialog);
+        EXPECT_NE(notice, nullptr);
+        if (notice) {
+            EXPECT_EQ(notice->text(), "检测到新版本，启动更新程序");
+            EXPECT_EQ(notice->icon(), QMessageBox::Information);
+            EXPECT_EQ(notice->standardButtons(), QMessageBox::Ok);
+            EXPECT_EQ(notice->Timeout(), 2);
+            EXPECT_TRUE(notice->AutoClose());
+            EXPECT_EQ(notice->parentWidget(), nullptr);
+        }
+        return Dialogs::Answer();
+    });
+    const int mark = Log::Mark();
+    {
+        PanelStart start;
+        RunUntilClosed(&start);
+        EXPECT_TRUE(start.WaitingForVersion());
+        EXPECT_EQ(start.ProgressValue(), 100);
+    }
+    PanelStart::SetInstallationDir(QString());
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_FALSE(client.App().IsStartupAllowed());
+    EXPECT_TRUE(OfKind(client.Desk().Server(), 15, 6).empty());
+    EXPECT_TRUE(Log::Contains(mark, QString("Start %1/UPDATER with params: [http://127.0.0.1:9/releases/latest.zip]")
+                                        .arg(install.path())));
+
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(record); }));
+    QFile started(record);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(started.readAll()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({QDir(install.path()).canonicalPath(), "http://127.0.0.1:9/releases/latest.zip",
+                                  "Velk_Personal"}));
+}
+
+// A server failure in the version reply: the version is unknown, the tables
+// are synchronised all the same.
+TEST(StartDialog, AFailedVersionCheckStillSynchronises)
+{
+    ClientFixture client;
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+    client.Desk().Server().SetVersionReply(false, QString(), "版本服务暂停");
+    {
+        PanelStart start;
+        RunUntilClosed(&start);
+        EXPECT_EQ(start.StatusText(), "更新数据完成");
+    }
+    EXPECT_TRUE(client.App().IsStartupAllowed());
+    EXPECT_EQ(OfKind(client.Desk().Server(), 15, 6).size(), size_t(kTables.size()));
+    EXPECT_EQ(client.Count("sync_log"), 7);
+}
+
+// No server: the failed connect closes the dialog at once; the login may follow.
+TEST(StartDialog, AFailedConnectClosesTheDialog)
+{
+    ClientFixture client(Backend::SQLite, {}, ClosedPort());
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+    PanelStart start;
+    RunUntilClosed(&start);
+    EXPECT_TRUE(start.WaitingForVersion());
+    EXPECT_EQ(start.WatchdogTimerId(), -1);
+    EXPECT_TRUE(client.App().IsStartupAllowed());
+    EXPECT_EQ(client.Count("sync_log"), 0);
+}
+
+// Without a reply (no application object: nothing is sent) the bar creeps to
+// 99 and stays; each table raises the cap by 14.
+TEST(StartDialog, ProgressCreepsUpToTheCapOfEachStep)
+{
+    PanelStart start;
+    EXPECT_EQ(start.Tables(), kTables);
+    EXPECT_EQ(start.TableNames(), QStringList({"证券基础信息", "香草期权理论估值", "日行情", "雪球行情", "资产相关性",
+                                               "日历列表", "交易日历"}));
+    EXPECT_EQ(start.windowTitle(), "Velk Personal 场外衍生品工作站 V1.0.1");
+    EXPECT_EQ(start.LabelText(), "检测新版本");
+    EXPECT_EQ(start.BarLabelText(), "Checking New Version...");
+    EXPECT_TRUE(start.ProgressTimerActive());
+    EXPECT_NE(start.WatchdogTimerId(), -1);
+    // The bar lies inside the dialog, not in a window of its own.
+    auto* bar = start.findChild<QProgressDialog*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isWindow());
+    for (int second = 1; second <= 24; ++second)
+        start.UpdateProgress();
+    EXPECT_EQ(start.ProgressValue(), 96);
+    start.UpdateProgress();
+    EXPECT_EQ(start.ProgressValue(), 99);
+    for (int second = 0; second < 100; ++second)
+        start.UpdateProgress();
+    EXPECT_EQ(start.ProgressValue(), 99);
+
+    start.HandleCheckNew(false, QString());
+    EXPECT_FALSE(start.WaitingForVersion());
+    EXPECT_EQ(start.LabelText(), "更新数据");
+    EXPECT_EQ(start.ProgressValue(), 0);
+    EXPECT_EQ(start.CurrentTableIndex(), 1);
+    EXPECT_EQ(start.ProgressCap(), 14);
+    start.HandleUpdateServerData(true, "secu_basic_info", 1, 3, QString());
+    start.HandleUpdateServerData(false, "vanilla_evaluation", 0, 0, "refused");
+    EXPECT_EQ(start.StatusText(), "更新日行情...");
+    EXPECT_EQ(start.ProgressCap(), 42);
+    for (int second = 0; second < 100; ++second)
+        start.UpdateProgress();
+    EXPECT_EQ(start.ProgressValue(), 42);
+    EXPECT_EQ(start.BarLabelText(), "更新日行情...");
+
+    const int caps[] = {56, 70, 84, 98};
+    for (int cap : caps) {
+        start.HandleUpdateServerData(true, "t", 1, 0, QString());
+        EXPECT_EQ(start.ProgressCap(), cap);
+    }
+    start.show();
+    start.HandleUpdateServerData(true, "trade_calendar", 1, 0, QString());
+    EXPECT_EQ(start.StatusText(), "更新数据完成");
+    EXPECT_EQ(start.ProgressValue(), 100);
+    EXPECT_FALSE(start.ProgressTimerActive());
+    EXPECT_FALSE(start.isVisible());
+}
+
+// No version reply within the watchdog's period: one error box, then close.
+TEST(StartDialog, TheWatchdogClosesTheDialogWithoutAVersionReply)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    const int mark = Log::Mark();
+    PanelStart start;
+    start.show();
+    const int watchdog = start.WatchdogTimerId();
+    ASSERT_NE(watchdog, -1);
+    QTimerEvent tick(watchdog);
+    QCoreApplication::sendEvent(&start, &tick);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs.Seen()[0].title, "错误：");
+    EXPECT_TRUE(dialogs.Seen()[0].text.contains("连接服务器失败"));
+    EXPECT_FALSE(start.isVisible());
+    EXPECT_EQ(start.WatchdogTimerId(), -1);
+    EXPECT_TRUE(Log::Contains(mark, "Update failed, Widget is auto closed."));
+}
+
+TEST(StartDialog, TheWatchdogIsQuietOnceTheVersionIsKnown)
+{
+    ScriptedDialogs dialogs;  // any box fails the test
+    PanelStart start;
+    const int watchdog = start.WatchdogTimerId();
+    start.HandleCheckNew(false, QString());
+    start.show();
+    QTimerEvent tick(watchdog);
+    QCoreApplication::sendEvent(&start, &tick);
+    EXPECT_TRUE(start.isVisible());
+    EXPECT_TRUE(dialogs.Seen().empty());
+    start.close();
+}
+
+TEST(MessageBoxTimeout, ClosesItselfAfterItsTimeout)
+{
+    MessageBox_Timeout box;
+    box.setText("检测到新版本，启动更新程序");
+    box.SetTimeout(1);
+    box.SetAutoClose(true);
+    // A guard against a hang, not a measurement.
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool guarded = false;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        guarded = true;
+        box.done(99);
+    });
+    guard.start(30000);
+    EXPECT_EQ(box.exec(), 0);
+    EXPECT_FALSE(guarded);
+    EXPECT_EQ(box.Elapsed(), 1);
+}
