@@ -60,6 +60,31 @@ public:
     void CopyFunds(std::vector<Fund>& out) const;
     void CopyPositions(std::vector<Position1>& out) const;
 
+    // Market values from the latest ticks (AccountMarketValues.cpp). The
+    // positions are copied under the store mutex first; prices come from the
+    // tick store and the previous-day quotes. A missing price never stops a
+    // computation: that position adds nothing.
+    //
+    // Every present output is set to 0, then each position adds its value to
+    // one of them: repos (quantity x 100) and money-market funds to the
+    // cash-like sum, other stock-slot holdings to the stock sum, derivatives
+    // (short slots negative, times the contract multiplier) to the futures or
+    // options sum. A position without a usable tick is logged.
+    void CalcMV(double* stock, double* cashLike, double* futures, double* options) const;
+    // Adds (without resetting) the value of the holdings of one instrument;
+    // a derivative's slots are netted, short against long. A missing tick is
+    // reported once per run through ReportMissingData, not logged.
+    void CalcMVOfInstrument(INSTRUMENT instrument, double* stock, double* cashLike, double* futures,
+                            double* options) const;
+    // Net market value of every position: long slots add, short slots subtract.
+    double CalcNetMV(bool excludeRepo) const;
+    // Net quantity of one instrument: the stock slot, or long minus short
+    // speculation (plus long minus short hedge for CFFEX index contracts).
+    int32_t GetNetPosition(INSTRUMENT instrument) const;
+    // Net value at the previous day's close (stock slot) and settlement
+    // (derivatives); 0 with a critical line while no previous-day quotes exist.
+    double GetPreMV(bool includeStock, bool excludeRepo) const;
+
 private:
     friend class AccountMap;
     friend class AccountManager;

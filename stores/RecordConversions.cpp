@@ -3,13 +3,13 @@
 #include "app/DailyQuotes.h"
 #include "foundation/LocalCodec.h"
 #include "stores/DailyQuote.h"
+#include "stores/OrderNumbering.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/StatusNames.h"
 #include "stores/TradeNames.h"
 
 #include <QTime>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -20,10 +20,6 @@ const char kDealCsvShortHeader[] =
     "iTradingDay,iReturnTime,iAccount,5SecuCode,dMatchedPrice,lMatchedQuantity,2Action,2Property,3Flag";
 
 namespace {
-
-// Short deal rows are numbered per run; only the deal import (GUI thread)
-// counts, the atomic just keeps a second caller from tearing it.
-std::atomic<int32_t> shortDealCounter{1};
 
 // The text forms are per thread: each thread's next call overwrites only its own.
 thread_local char orderText[256];
@@ -120,7 +116,9 @@ void DealCsvRowShort::ToTrade(Trade& trade) const
 {
     trade.TradingDay = TradingDay;
     trade.TradeTime.Set(TradingDay, ReturnTime * 1000);
-    trade.TradeNo = shortDealCounter.fetch_add(1);
+    // Numbered like the simulated exchange's fills, so that an imported deal
+    // meets neither a server fill nor a deal of an earlier run in the order store.
+    trade.TradeNo = NextLocalTradeNo();
     trade.StrategyId = 0;
     trade.Account = Account;
     trade.Instrument = GetInstrumentId(SecuCode);

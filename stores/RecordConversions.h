@@ -45,7 +45,7 @@ struct DealCsvRowShort
     char Property[4];
     char Flag[8];
 
-    // Trade numbers come from a counter of this run: 1, 2, ...
+    // Trade numbers are local fill numbers (NextLocalTradeNo).
     void ToTrade(Trade& trade) const;
 };
 

@@ -2,6 +2,7 @@
 #include "stores/DailyQuote.h"
 #include "stores/RecordConversions.h"
 
+#include "FreshStart.h"
 #include "TradingTestSupport.h"
 #include "app/DailyQuotes.h"
 #include "foundation/TypedCsv.h"
@@ -170,11 +171,13 @@ TEST(RecordConversions, ShortDealRowsAreNumberedByTheRun)
     ASSERT_EQ(load.issues.size(), 1u);
     EXPECT_EQ(load.issues[0].line, 4);  // empty quantity
 
+    FreshStart start;  // the first start of the day in its own directory
     Trade a, b;
     reinterpret_cast<const DealCsvRowShort*>(reader.rows[0])->ToTrade(a);
     reinterpret_cast<const DealCsvRowShort*>(reader.rows[1])->ToTrade(b);
-    EXPECT_GT(a.TradeNo, 0);
-    EXPECT_EQ(b.TradeNo, a.TradeNo + 1);
+    // Local fill numbers: below zero, where no server fill is numbered.
+    EXPECT_EQ(a.TradeNo, -1);
+    EXPECT_EQ(b.TradeNo, -2);
     EXPECT_EQ(a.TradeTime.GetDate(), 20210601);
     EXPECT_EQ(a.TradeTime.GetMsOfDay(), 34200 * 1000);  // 09:30:00
     EXPECT_EQ(a.StrategyId, 0);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "stores/CorrelationRecords.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+struct Tick;
+
+// One candidate hedge of one underlying: the correlation record, the hedge
+// instrument's contract multiplier and its tick in the tick store.
+struct HedgeLink
+{
+    int32_t Date = 0;
+    INSTRUMENT Underlying = 0;
+    INSTRUMENT Hedge = 0;
+    double Correlation = 0.0;
+    double Beta = 0.0;
+    uint8_t IsDefault = 0;
+    double Multiplier = 1.0;  // 1 without a class record, -1 when the hedge is no security
+    // The tick store's record of the hedge instrument, null when it holds none.
+    // Read it through TickStore::Read: the network thread overwrites it.
+    Tick* HedgeTick = nullptr;
+};
+
+// The candidate hedge instruments of each underlying, from the newest
+// correlation of every pair, in the order of the records.
+//
+// Built once on the GUI thread when trading starts (after the security
+// information and the tick store exist), read-only afterwards by any thread.
+class HedgeInstrumentMap
+{
+public:
+    HedgeInstrumentMap() = default;
+    HedgeInstrumentMap(const HedgeInstrumentMap&) = delete;
+    HedgeInstrumentMap& operator=(const HedgeInstrumentMap&) = delete;
+
+    // The process-wide map, made on first use.
+    static HedgeInstrumentMap& Instance();
+
+    // Appends one link per correlation record; earlier links stay.
+    void Build();
+    void Add(const std::vector<CorrelationRecord>& records);
+
+    // The first link of the underlying to that hedge instrument, or null.
+    const HedgeLink* Find(INSTRUMENT underlying, INSTRUMENT hedge) const;
+    // The first link marked default, else the first link; null without links.
+    const HedgeLink* FindDefault(INSTRUMENT underlying) const;
+
+private:
+    // Links live apart from the arrays, so their addresses never move.
+    std::unordered_map<INSTRUMENT, std::vector<std::unique_ptr<HedgeLink>>> links;
+};

@@ -1,0 +1,396 @@
+#include "stores/SimulatedExchange.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/records/TradingRecords.h"
+#include "foundation/Logger.h"
+#include "stores/AccountManager.h"
+#include "stores/FundPositionTables.h"
+#include "stores/OrderNumbering.h"
+#include "stores/OrderStore.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/TradeNames.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// ---- handlers --------------------------------------------------------------
+
+std::mutex handlersMutex;
+std::shared_ptr<const ExchangeHandlers> installed;
+
+void FileOrder(const Order& order)
+{
+    if (OrderStore* store = OrderStore::Instance())
+        store->UpdateOrder(order);
+}
+
+bool FileTrade(const Trade& trade)
+{
+    OrderStore* store = OrderStore::Instance();
+    return !store || store->AddTrade(trade) != nullptr;
+}
+
+std::shared_ptr<const ExchangeHandlers> Handlers()
+{
+    std::lock_guard<std::mutex> lock(handlersMutex);
+    if (!installed) {
+        auto defaults = std::make_shared<ExchangeHandlers>();
+        defaults->order = FileOrder;
+        defaults->trade = FileTrade;
+        installed = defaults;
+    }
+    return installed;
+}
+
+const SecuInfo* FindSecurity(INSTRUMENT id)
+{
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    return securities ? securities->Find(id) : nullptr;
+}
+
+// Adds the deltas to the account store and shows what changed.
+void ApplyDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta, const Position1& positionDelta)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    if (!accounts)
+        return;
+    Fund* fund = accounts->AddFundDelta(fundDelta);
+    Position1* position = accounts->AddPositionDelta(positionDelta);
+    if (fund && handlers.fund)
+        handlers.fund(fund);
+    if (position && handlers.position)
+        handlers.position(position);
+}
+
+// ---- saving the day-table rows ---------------------------------------------
+
+const QString kRunningDate = QStringLiteral("0");
+
+// A money column: two decimals as the day tables keep them; null for NaN.
+QVariant Money(double value)
+{
+    if (std::isnan(value))
+        return QVariant(QVariant::Double);
+    return QString::number(value, 'f', 2).toDouble();
+}
+
+// A text value; never null, so that NOT NULL columns take an empty text and
+// comparisons with '' match.
+QVariant Text(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+// True when a row matches; false when none does. A select that fails is
+// logged and leaves `ok` false, and the line is left alone rather than
+// inserted a second time.
+bool RowExists(DatabaseManager& db, const QString& sql, const QVariantList& values, bool& ok)
+{
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    ok = query.prepare(sql);
+    if (ok) {
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        ok = query.exec();
+    }
+    if (!ok) {
+        LogSqlError(sql, query.lastError());
+        return false;
+    }
+    return query.next();
+}
+
+// Runs a prepared statement on the manager's query, which logs a failure.
+void ExecPrepared(DatabaseManager& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery* query = db.GetQuery();
+    if (!query)
+        return;
+    if (!query->prepare(sql)) {
+        LogSqlError(sql, query->lastError());
+        return;
+    }
+    for (const QVariant& value : values)
+        query->addBindValue(value);
+    db.Exec(QString());
+}
+
+void SaveFund(DatabaseManager& db, const Fund& fund)
+{
+    bool ok = false;
+    if (fund.AccountType == AT_Stock) {
+        FundAccountStockRow row;
+        row.TradeDate = kRunningDate;
+        row.Account = fund.Account;
+        row.FundBalanceCurrent = fund.Balance;
+        row.FundAvail = fund.Balance;
+        row.FundBalanceLast = fund.InitialEquity;
+        row.TotalAsset = fund.Balance;  // the balance plus a stock market value of 0
+        const bool exists =
+            RowExists(db, QStringLiteral("select * from fund_account_stock where TradeDate=? and Account=?"),
+                      {Text(row.TradeDate), row.Account}, ok);
+        if (!ok)
+            return;
+        if (!exists) {
+            QString sql;
+            db.Exec(InsertFundAccountStock(row, sql, QString()));
+            return;
+        }
+        ExecPrepared(db,
+                     QStringLiteral(
+                         "update fund_account_stock set SecurityFundAccountCode =?, FundBalanceCurrent=?,"
+                         "FrozenAmount=?,PendingAmount=?, FundAvail=?,TradeAmount=?,DepositWithdrawal=?,"
+                         "FundBalanceLast=?, StockMarketValue=?,AdjustAmount=?,TotalAsset=?,TotalFee=?, "
+                         "StampTax=?,Brokerage=?,TransferFee=?,ManagementFee=?, CommissionFee=?,OtherFee=?,"
+                         "DueInterest=?,ActualInterest=?,Currency=? where TradeDate=? and Account=?"),
+                     {Text(row.SecurityFundAccountCode), Money(row.FundBalanceCurrent), Money(row.FrozenAmount),
+                      Money(row.PendingAmount), Money(row.FundAvail), Money(row.TradeAmount),
+                      Money(row.DepositWithdrawal), Money(row.FundBalanceLast), Money(row.StockMarketValue),
+                      Money(row.AdjustAmount), Money(row.TotalAsset), Money(row.TotalFee), Money(row.StampTax),
+                      Money(row.Brokerage), Money(row.TransferFee), Money(row.ManagementFee),
+                      Money(row.CommissionFee), Money(row.OtherFee), Money(row.DueInterest),
+                      Money(row.ActualInterest), Text(row.Currency), Text(row.TradeDate), row.Account});
+        return;
+    }
+
+    FundAccountFutOptRow row;
+    row.Account = fund.Account;
+    row.TradeDate = kRunningDate;
+    row.MarginOccupied = fund.Margin;
+    row.ClientEquity = fund.Balance;
+    row.FundAvail = fund.Available;
+    const bool exists =
+        RowExists(db, QStringLiteral("select * from fund_account_fut_opt where TradeDate=? and Account=?"),
+                  {Text(row.TradeDate), row.Account}, ok);
+    if (!ok)
+        return;
+    if (!exists) {
+        QString sql;
+        db.Exec(InsertFundAccountFutOpt(row, sql, QString()));
+        return;
+    }
+    ExecPrepared(
+        db,
+        QStringLiteral(
+            "update fund_account_fut_opt set BalanceBeginPerDay=?,BalanceBeginPerDeal=?, DepositWithdrawal=?,"
+            "PLPerDay=?,PLPerDeal=?,AccumPLPerDeal=?,ExercisePL=?, Commission=?,TradingFee=?,ExerciseFee=?,"
+            "DeliveryFee=?,PremiumTotal=?, PremiumReceived=?,PremiumPaid=?,MonetaryOffsetAmount=?,"
+            "NonMonetaryOffsetAmount=?,MarginOccupied=?,DeliveryMargin=?,BalanceClosePerDay=?,"
+            "BalanceClosePerDeal=?,MarketValue_long=?,MarketValue_short=?,MarketValue_equity=?,ClientEquity=?,"
+            "MonetaryFund=?,FundAvail=?,RiskDegree=?,MarginCall=?,FrozenFund=?,Currency=? "
+            "where TradeDate=? and Account=?"),
+        {Money(row.BalanceBeginPerDay), Money(row.BalanceBeginPerDeal), Money(row.DepositWithdrawal),
+         Money(row.PLPerDay), Money(row.PLPerDeal), Money(row.AccumPLPerDeal), Money(row.ExercisePL),
+         Money(row.Commission), Money(row.TradingFee), Money(row.ExerciseFee), Money(row.DeliveryFee),
+         Money(row.PremiumTotal), Money(row.PremiumReceived), Money(row.PremiumPaid),
+         Money(row.MonetaryOffsetAmount), Money(row.NonMonetaryOffsetAmount), Money(row.MarginOccupied),
+         Money(row.DeliveryMargin), Money(row.BalanceClosePerDay), Money(row.BalanceClosePerDeal),
+         Money(row.MarketValue_long), Money(row.MarketValue_short), Money(row.MarketValue_equity),
+         Money(row.ClientEquity), Money(row.MonetaryFund), Money(row.FundAvail), Money(row.RiskDegree),
+         Money(row.MarginCall), Money(row.FrozenFund), Text(row.Currency), Text(row.TradeDate), row.Account});
+}
+
+void SavePosition(DatabaseManager& db, const Position1& position)
+{
+    bool ok = false;
+    const QString account = QString::number(position.Account);
+    const QString code = QString::fromLocal8Bit(GetSecuCode(position.Instrument));
+    if (position.Slot == PS_Stock) {
+        PositionStockRow row;
+        row.TradeDate = kRunningDate;
+        row.Account = account;
+        row.SecuCode = code;
+        row.Position = position.Total;
+        row.Available = position.Total;
+        const bool exists = RowExists(
+            db, QStringLiteral("select * from position_stock where TradeDate=? and Account=? and SecuCode=?"),
+            {Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)}, ok);
+        if (!ok)
+            return;
+        if (!exists) {
+            QString sql;
+            db.Exec(InsertPositionStock(row, sql, QString()));
+            return;
+        }
+        ExecPrepared(db,
+                     QStringLiteral(
+                         "update position_stock set StockFundAccountNo=?,TradingCode=?,SecurityAccountCode=?,"
+                         "SecuName=?,Position=?,Available=?,FrozenQuantity=?,PendingQuantity=?,Cost=?,Close=?,"
+                         "PreClose=?,FloatingPL=?,MarketValue=?,FrozenMarketValue=? "
+                         "where TradeDate=? and Account=? and SecuCode=?"),
+                     {Text(row.StockFundAccountNo), Text(row.TradingCode), Text(row.SecurityAccountCode),
+                      Text(row.SecuName),
+                      row.Position, row.Available, row.FrozenQuantity, row.PendingQuantity, Money(row.Cost),
+                      Money(row.Close), Money(row.PreClose), Money(row.FloatingPL), Money(row.MarketValue),
+                      Money(row.FrozenMarketValue), Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)});
+        return;
+    }
+
+    PositionFutOptRow row;
+    row.TradeDate = kRunningDate;
+    row.Account = account;
+    row.SecuCode = code;
+    DirectionHedgeOfSlot(position.Slot, row.Direction, row.Hedge);
+    row.Position = position.Total;
+    row.Available = position.Total;
+    row.Frozen = 0.0;
+    const bool exists = RowExists(
+        db,
+        QStringLiteral("select * from position_fut_opt where TradeDate=? and Account=? and "
+                       "SecurityFundAccountCode=? and SecurityAccountCode=? and SecuCode=? and Direction=? "
+                       "and Hedge = ?"),
+        {Text(row.TradeDate), Text(row.Account), Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode),
+         Text(row.SecuCode), Text(row.Direction), Text(row.Hedge)},
+        ok);
+    if (!ok)
+        return;
+    if (!exists) {
+        QString sql;
+        db.Exec(InsertPositionFutOpt(row, sql, QString()));
+        return;
+    }
+    ExecPrepared(db,
+                 QStringLiteral(
+                     "update position_fut_opt set TradingCode=?,Position=?,Frozen=?,Available=?,Margin=?,Cost=?,"
+                     "PreSettle=?,Settle=?,FloatingPLDaily=?,FloatingPLDeal=?,MarketValue=?,OptionType=?,"
+                     "Strike=?,UndrlygCode=?,Covered=? where TradeDate=? and Account=? and "
+                     "SecurityFundAccountCode=? and SecurityAccountCode=? and SecuCode=? and Direction=? "
+                     "and Hedge=?"),
+                 {Text(row.TradingCode), Money(row.Position), Money(row.Frozen), Money(row.Available),
+                  Money(row.Margin), Money(row.Cost), Money(row.PreSettle), Money(row.Settle),
+                  Money(row.FloatingPLDaily), Money(row.FloatingPLDeal), Money(row.MarketValue), Text(row.OptionType),
+                  Money(row.Strike), Text(row.UndrlygCode), Text(row.Covered), Text(row.TradeDate), Text(row.Account),
+                  Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode), Text(row.SecuCode),
+                  Text(row.Direction), Text(row.Hedge)});
+}
+
+bool DatabaseOpen(DatabaseManager* db)
+{
+    return db && db->Connection().isOpen();
+}
+
+} // namespace
+
+void InstallExchangeHandlers(ExchangeHandlers handlers)
+{
+    if (!handlers.order)
+        handlers.order = FileOrder;
+    if (!handlers.trade)
+        handlers.trade = FileTrade;
+    auto shared = std::make_shared<const ExchangeHandlers>(std::move(handlers));
+    std::lock_guard<std::mutex> lock(handlersMutex);
+    installed = std::move(shared);
+}
+
+void ResetExchangeHandlers()
+{
+    std::lock_guard<std::mutex> lock(handlersMutex);
+    installed.reset();
+}
+
+void MockSubmitOrder(Order& order)
+{
+    const SecuInfo* security = FindSecurity(order.Instrument);
+    if (!security) {
+        LOG_ERROR("MockSubmitOrder hit INVALID instrument:%lld", static_cast<long long>(order.Instrument));
+        return;
+    }
+    if (order.OrderId == -1) {
+        order.OrderId = NextLocalOrderId();
+        order.OrderTime = PackedDateTime::Now();
+    }
+    order.Status = OS_Reported;
+
+    const auto handlers = Handlers();
+    handlers->order(order);
+
+    Fund fundDelta;
+    Position1 positionDelta;
+    order.CalcSubmitEffect(*security, fundDelta, positionDelta);
+    ApplyDeltas(*handlers, fundDelta, positionDelta);
+}
+
+void MockOrderSuccess(Order& order)
+{
+    Trade trade;
+    order.ToTrade(trade);
+    trade.TradeNo = NextLocalTradeNo();  // used up even when the fill stops below
+    trade.MatchedQuantity = order.Quantity;
+    trade.MatchedPrice = order.Price;
+    trade.TradeTime = PackedDateTime::NowOnToday();
+    std::snprintf(trade.CounterTradeId, sizeof trade.CounterTradeId, "%d", trade.TradeNo);
+
+    const SecuInfo* security = FindSecurity(order.Instrument);
+    if (!security) {
+        LOG_ERROR("MockOrderSuccess hit INVALID instrument:%lld", static_cast<long long>(order.Instrument));
+        return;
+    }
+
+    order.Status = OS_Filled;
+    const auto handlers = Handlers();
+    handlers->order(order);
+    if (!handlers->trade(trade))
+        return;  // cannot happen with local numbers; a refused fill is never applied
+
+    Order filled;
+    trade.ToOrder(filled);
+    Fund fundDelta;
+    Position1 positionDelta;
+    trade.CalcFillEffect(filled, fundDelta, positionDelta);
+    ApplyDeltas(*handlers, fundDelta, positionDelta);
+    SaveLocalFundsAndPositions();
+}
+
+void ApplyManualTrade(Trade& trade)
+{
+    const SecuInfo* security = FindSecurity(trade.Instrument);
+    if (!security) {
+        LOG_ERROR("INVALID instrument:%lld", static_cast<long long>(trade.Instrument));
+        return;
+    }
+
+    const auto handlers = Handlers();
+    if (!handlers->trade(trade)) {
+        LOG_WARN("Trade %d is known already: its fund and position effect is not applied again.", trade.TradeNo);
+        return;
+    }
+
+    Order placed;
+    trade.ToOrder(placed);
+    Fund fundDelta;
+    Position1 positionDelta;
+    placed.CalcSubmitEffect(*security, fundDelta, positionDelta);
+    trade.CalcFillEffect(placed, fundDelta, positionDelta);
+    ApplyDeltas(*handlers, fundDelta, positionDelta);
+    SaveLocalFundsAndPositions();
+}
+
+void SaveLocalFundsAndPositions()
+{
+    AccountManager* accounts = AccountManager::Instance();
+    DatabaseManager* db = GetDatabase();
+    if (!accounts || !DatabaseOpen(db))
+        return;
+
+    // Copies taken under the store's lock: other threads may add deltas meanwhile.
+    std::vector<Fund> funds;
+    std::vector<Position1> positions;
+    accounts->LocalAccounts().CopyFunds(funds);
+    accounts->LocalAccounts().CopyPositions(positions);
+
+    for (const Fund& fund : funds)
+        SaveFund(*db, fund);
+    for (const Position1& position : positions)
+        SavePosition(*db, position);
+}

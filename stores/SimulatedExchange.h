@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+
+struct Fund;
+struct Order;
+struct Position1;
+struct Trade;
+
+// The simulated exchange: new orders of this workstation are accepted at once
+// and filled locally, and ready-made fills (manual deals, imports) are applied
+// the same way. Orders, fills, funds and positions then go to the handlers
+// that serve the server's pushes, so the rest of the program cannot tell a
+// local order from a server one.
+
+// Where the exchange hands its records. The dispatch layer installs its
+// handlers; an empty member keeps the default given in brackets.
+struct ExchangeHandlers
+{
+    // The order handler [files the order in the order store].
+    std::function<void(const Order&)> order;
+    // The trade handler; true when the fill was taken, false when the order
+    // store refused it as a trade number it holds already [files the fill in
+    // the order store; true when it went in or there is no store].
+    std::function<bool(const Trade&)> trade;
+    // Refresh of a stored local fund or position after a delta was added
+    // [nothing]. They get the account store's own record.
+    std::function<void(Fund*)> fund;
+    std::function<void(Position1*)> position;
+};
+
+// Any thread; the handlers in place meanwhile finish with the old set.
+void InstallExchangeHandlers(ExchangeHandlers handlers);
+// Back to the defaults.
+void ResetExchangeHandlers();
+
+// Accepts a new order: an order with id -1 gets the next local order id and
+// the current time; status 2 (reported). The order is handed on and what it
+// ties up is added to the account store. An instrument missing from the
+// security information leaves the order as it was. Any thread.
+void MockSubmitOrder(Order& order);
+
+// Fills the whole order at its own price with the next local trade number,
+// sets status 14 (filled), applies the fill and saves the local funds and
+// positions. GUI thread.
+void MockOrderSuccess(Order& order);
+
+// Applies a fill that did not come from an order of this store: the effect of
+// an order placed and filled at once, added only when the trade handler took
+// the fill (a trade number already held is not applied twice). GUI thread.
+void ApplyManualTrade(Trade& trade);
+
+// Writes every local fund and position to the day tables under trade date
+// "0": the row of a line is updated when it exists, else inserted. Without an
+// open database nothing is written. GUI thread.
+void SaveLocalFundsAndPositions();

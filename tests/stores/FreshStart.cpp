@@ -1,0 +1,27 @@
+#include "FreshStart.h"
+
+#include "stores/OrderNumbering.h"
+
+#include <QDir>
+
+FreshStart::FreshStart() : previous(QDir::currentPath())
+{
+    QDir::setCurrent(dir.path());
+    ResetOrderNumberingForTests();
+}
+
+void FreshStart::Restart()
+{
+    ResetOrderNumberingForTests();
+}
+
+FreshStart::~FreshStart()
+{
+    ResetOrderNumberingForTests();
+    QDir::setCurrent(previous);
+}
+
+QString FreshStart::CounterFile() const
+{
+    return QDir(dir.path()).filePath(QString::fromLatin1(StartCounterFileName()));
+}

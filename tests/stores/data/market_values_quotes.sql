@@ -1,0 +1,5 @@
+-- Previous-day quotes (2021-01-05) of the market-value tests: a stock, a
+-- CFFEX index future and a commodity future. The ETF has no row.
+INSERT INTO daily_quote (Date, SecuCode, SecuName, Open, High, Low, Close, PreClose, Settle, PreSettle, IOPV, Volume, Amount, Deal, Interest, OpDatetime, Source) VALUES ('20210105', '600000', 'PFYH', 10.0, 10.5, 9.8, 10.0, 10.0, 10.5, 10.0, 0, 1000, 10200, 10, 0, '2021-01-05 15:30:00', 'test');
+INSERT INTO daily_quote (Date, SecuCode, SecuName, Open, High, Low, Close, PreClose, Settle, PreSettle, IOPV, Volume, Amount, Deal, Interest, OpDatetime, Source) VALUES ('20210105', 'IF2106.CFE', 'IF2106', 5000, 5100, 4990, 5050.0, 5000, 5000.0, 5001, 0, 70, 1.0e8, 60, 1200, '2021-01-05 15:30:00', 'test');
+INSERT INTO daily_quote (Date, SecuCode, SecuName, Open, High, Low, Close, PreClose, Settle, PreSettle, IOPV, Volume, Amount, Deal, Interest, OpDatetime, Source) VALUES ('20210105', 'CU2107.SHF', 'CU2107', 60000, 61000, 59000, 60500, 60000, 60000, 60000, 0, 70, 1.0e8, 60, 1200, '2021-01-05 15:30:00', 'test');

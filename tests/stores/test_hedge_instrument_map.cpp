@@ -1,0 +1,117 @@
+#include "StoreTestSupport.h"
+#include "TradingTestSupport.h"
+
+#include "stores/CorrelationRecords.h"
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/TickStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace TradingTest;
+using TestDb::Backend;
+
+namespace {
+
+const INSTRUMENT k510300 = MakeInstrumentId("510300", "SSE", SECU_FUND);
+const INSTRUMENT kIc2106 = MakeInstrumentId("IC2106", "CFFEX", SECU_FUTURES);
+
+void AddSecurity(SecuInfoManager& manager, INSTRUMENT id, const char* code, uint8_t cls, uint8_t market)
+{
+    SecuInfo s;
+    s.Id = id;
+    std::strcpy(s.Code, code);
+    s.SecurityClass = cls;
+    s.Market = market;
+    s.Class = manager.FindClass(SecuTypeOf(s));
+    manager.AddSecuInfo(s);
+}
+
+class HedgeMap : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        VELK_NEED_BACKEND(GetParam());
+        AddSecurity(securities.manager(), k510300, "510300", SECU_FUND, MARKET_SSE);
+        AddSecurity(securities.manager(), kIc2106, "IC2106", SECU_FUTURES, MARKET_CFFEX);  // no class record
+        db = std::make_unique<StoreTest::InstalledDb>(GetParam(), QStringList{"correlation.sql"});
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        ticks.Init({kFutures, k510300});
+        TickStore::SetInstance(&ticks);
+    }
+    void TearDown() override
+    {
+        TickStore::SetInstance(nullptr);
+        db.reset();
+    }
+
+    Securities securities;
+    TickStore ticks;
+    std::unique_ptr<StoreTest::InstalledDb> db;
+};
+
+} // namespace
+
+TEST_P(HedgeMap, NewestCorrelationOfEachPairBecomesALink)
+{
+    std::vector<CorrelationRecord> records;
+    LoadCorrelationRecords(records);
+    ASSERT_EQ(records.size(), 4u) << "newest row of each pair of securities";
+    EXPECT_EQ(records.front().Date, 20210602) << "newest date first";
+
+    HedgeInstrumentMap map;
+    map.Build();
+
+    const HedgeLink* etf = map.Find(kFutures, k510300);
+    ASSERT_NE(etf, nullptr);
+    EXPECT_EQ(etf->Date, 20210601);
+    EXPECT_EQ(etf->Underlying, kFutures);
+    EXPECT_DOUBLE_EQ(etf->Correlation, 0.95);
+    EXPECT_DOUBLE_EQ(etf->Beta, 1.05);
+    EXPECT_EQ(etf->IsDefault, 0) << "the older row's default flag is gone with it";
+    EXPECT_DOUBLE_EQ(etf->Multiplier, 1.0);
+    EXPECT_EQ(etf->HedgeTick, ticks.Find(k510300));
+
+    const HedgeLink* preferred = map.FindDefault(kFutures);
+    ASSERT_NE(preferred, nullptr);
+    EXPECT_EQ(preferred->Hedge, kIc2106);
+    EXPECT_EQ(preferred->HedgeTick, nullptr) << "no tick in the tick store";
+    EXPECT_DOUBLE_EQ(preferred->Multiplier, 1.0) << "no class record";
+
+    // No default among 600000's links: the first, i.e. the newest.
+    const HedgeLink* first = map.FindDefault(kStock);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Hedge, kSzStock);
+    ASSERT_NE(map.Find(kStock, kEtf), nullptr);
+
+    EXPECT_EQ(map.Find(kEtf, kStock), nullptr) << "an underlying without records";
+    EXPECT_EQ(map.FindDefault(kEtf), nullptr);
+    EXPECT_EQ(map.Find(kFutures, kStock), nullptr);
+}
+
+TEST_P(HedgeMap, ABuildAddsToTheLinksAlreadyThere)
+{
+    HedgeInstrumentMap map;
+    map.Build();
+    const HedgeLink* before = map.FindDefault(kFutures);
+    map.Build();
+    EXPECT_EQ(map.FindDefault(kFutures), before) << "earlier links stay first and in place";
+}
+
+TEST_P(HedgeMap, AFailingQueryAddsNothing)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("drop table correlation")));
+    std::vector<CorrelationRecord> records;
+    const int mark = TestLog::Mark();
+    LoadCorrelationRecords(records);
+    EXPECT_TRUE(records.empty());
+    EXPECT_TRUE(Logged(mark, QStringLiteral("correlation could not be read")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HedgeMap, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return std::string(TestDb::BackendName(info.param));
+                         });

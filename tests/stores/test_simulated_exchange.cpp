@@ -1,0 +1,514 @@
+#include "FreshStart.h"
+#include "StoreTestSupport.h"
+#include "TradingTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "foundation/PackedDateTime.h"
+#include "stores/AccountManager.h"
+#include "stores/OrderStore.h"
+#include "stores/SimulatedExchange.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace TradingTest;
+using StoreTest::InstalledDb;
+using TestDb::Backend;
+
+namespace {
+
+constexpr int32_t kAccount = 10001;
+// A stock whose code holds a quote, to show that codes reach the SQL intact.
+constexpr INSTRUMENT kQuotedStock = 180000000000600777LL;
+
+// What the exchange handed to the dispatch layer, in order. Fills go on to the
+// order store as the real trade handler does.
+struct Recorder
+{
+    std::vector<Order> orders;
+    std::vector<Trade> trades;
+    std::vector<bool> tradesTaken;
+    std::vector<Fund> funds;  // values at the time of the call
+    std::vector<Position1> positions;
+    std::vector<const void*> stored;  // the pointers the store handed out
+
+    ExchangeHandlers Handlers()
+    {
+        ExchangeHandlers h;
+        h.order = [this](const Order& order) {
+            orders.push_back(order);
+            OrderStore::Instance()->UpdateOrder(order);
+        };
+        h.trade = [this](const Trade& trade) {
+            trades.push_back(trade);
+            const bool taken = OrderStore::Instance()->AddTrade(trade) != nullptr;
+            tradesTaken.push_back(taken);
+            return taken;
+        };
+        h.fund = [this](Fund* fund) {
+            stored.push_back(fund);
+            funds.push_back(AccountManager::Instance()->LocalAccounts().Read(*fund));
+        };
+        h.position = [this](Position1* position) {
+            stored.push_back(position);
+            positions.push_back(AccountManager::Instance()->LocalAccounts().Read(*position));
+        };
+        return h;
+    }
+};
+
+Fund MakeFund(int32_t account, uint8_t kind, double amount)
+{
+    Fund fund;
+    fund.Account = account;
+    fund.AccountType = kind;
+    fund.InitialEquity = amount;
+    fund.Balance = amount;
+    fund.Available = amount;
+    fund.DynamicEquity = amount;
+    return fund;
+}
+
+Order MakeOrder(INSTRUMENT instrument, uint8_t direction, uint8_t offset, double price, int32_t quantity,
+                uint8_t hedgeFlag = HF_Speculation)
+{
+    Order order;
+    order.Account = kAccount;
+    order.Instrument = instrument;
+    order.Direction = direction;
+    order.Offset = offset;
+    order.Price = price;
+    order.Quantity = quantity;
+    order.HedgeFlag = hedgeFlag;
+    return order;
+}
+
+// Everything a test of the exchange needs: a first start of the day in its own
+// working directory, the securities, an order store, an account store with a
+// stock and a futures fund, and the recording handlers.
+class ExchangeTest
+{
+public:
+    ExchangeTest()
+    {
+        SecuInfo quoted;
+        quoted.Id = kQuotedStock;
+        std::strcpy(quoted.Code, "600'77");
+        quoted.SecurityClass = SECU_STOCK;
+        quoted.Market = MARKET_SSE;
+        quoted.Class = securities.manager().FindClass(SECU_TYPE_STOCK);
+        securities.manager().AddSecuInfo(quoted);
+        accounts.LocalAccounts().AddFund(MakeFund(kAccount, AT_Stock, 1000000.0));
+        accounts.LocalAccounts().AddFund(MakeFund(kAccount, AT_Futures, 2000000.0));
+        InstallExchangeHandlers(recorder.Handlers());
+    }
+    ~ExchangeTest() { ResetExchangeHandlers(); }
+
+    Fund FundOf(uint8_t kind)
+    {
+        Fund* fund = accounts.LocalAccounts().FindFund(kAccount, kind);
+        return fund ? accounts.LocalAccounts().Read(*fund) : Fund{};
+    }
+    Position1 PositionOf(INSTRUMENT instrument, uint8_t slot)
+    {
+        TradeAccount* account = accounts.LocalAccounts().Find(kAccount);
+        Position1* position = account ? account->FindPosition(instrument, slot) : nullptr;
+        return position ? accounts.LocalAccounts().Read(*position) : Position1{};
+    }
+
+    FreshStart start;
+    Securities securities;
+    OrderStore orders;
+    AccountManager accounts{QString(), false};
+    Recorder recorder;
+};
+
+class SimulatedExchange : public ::testing::Test
+{
+protected:
+    void TearDown() override { SetToday(0); }
+    ExchangeTest x;
+};
+
+} // namespace
+
+TEST_F(SimulatedExchange, SubmittingNumbersTheOrderAndFreezesWhatItTiesUp)
+{
+    const int32_t clockToday = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt();
+    Order order = MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100);
+    MockSubmitOrder(order);
+
+    EXPECT_EQ(order.OrderId, 1) << "the first local order id of the day's first start";
+    EXPECT_EQ(order.Status, OS_Reported);
+    EXPECT_EQ(order.OrderTime.GetDate(), clockToday);
+    ASSERT_EQ(x.recorder.orders.size(), 1u);
+    EXPECT_EQ(x.recorder.orders[0].OrderId, 1);
+    EXPECT_EQ(x.recorder.orders[0].Status, OS_Reported);
+    EXPECT_TRUE(x.recorder.trades.empty());
+
+    const Fund stock = x.FundOf(AT_Stock);
+    EXPECT_DOUBLE_EQ(stock.Frozen, 1050.0);
+    EXPECT_DOUBLE_EQ(stock.Available, 1000000.0 - 1050.0);
+    EXPECT_DOUBLE_EQ(stock.Balance, 1000000.0);
+    const Position1 position = x.PositionOf(kStock, PS_Stock);
+    EXPECT_EQ(position.Unfilled, 100);
+    EXPECT_EQ(position.Total, 0);
+    // The panels are told with the store's own records.
+    ASSERT_EQ(x.recorder.stored.size(), 2u);
+    EXPECT_EQ(x.recorder.stored[0], x.accounts.LocalAccounts().FindFund(kAccount, AT_Stock));
+    EXPECT_EQ(x.recorder.stored[1], x.accounts.LocalAccounts().Find(kAccount)->FindPosition(kStock, PS_Stock));
+
+    Order second = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 10);
+    MockSubmitOrder(second);
+    EXPECT_EQ(second.OrderId, 2);
+    ASSERT_NE(OrderStore::Instance()->FindOrder(2), nullptr);
+}
+
+TEST_F(SimulatedExchange, AnOrderWithAnIdKeepsItAndItsTime)
+{
+    Order order = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 100);
+    order.OrderId = 12345;
+    order.OrderTime.Set(20210615, 36000000);
+    MockSubmitOrder(order);
+    EXPECT_EQ(order.OrderId, 12345);
+    EXPECT_EQ(order.OrderTime.GetDate(), 20210615);
+    EXPECT_EQ(order.OrderTime.GetMsOfDay(), 36000000);
+    EXPECT_EQ(order.Status, OS_Reported);
+}
+
+TEST_F(SimulatedExchange, AnUnknownInstrumentIsNeitherSubmittedNorFilled)
+{
+    const INSTRUMENT unknown = 180000000000699999LL;
+    Order order = MakeOrder(unknown, Side_Buy, OF_Open, 10.0, 100);
+    order.Status = OS_NotReported;
+    int mark = TestLog::Mark();
+    MockSubmitOrder(order);
+    EXPECT_TRUE(Logged(mark, QStringLiteral("MockSubmitOrder hit INVALID instrument:180000000000699999")));
+    EXPECT_EQ(order.OrderId, -1);
+    EXPECT_EQ(order.Status, OS_NotReported);
+
+    mark = TestLog::Mark();
+    MockOrderSuccess(order);
+    EXPECT_TRUE(Logged(mark, QStringLiteral("MockOrderSuccess hit INVALID instrument:180000000000699999")));
+    EXPECT_EQ(order.Status, OS_NotReported);
+
+    Trade manual;
+    manual.Instrument = unknown;
+    mark = TestLog::Mark();
+    ApplyManualTrade(manual);
+    EXPECT_TRUE(Logged(mark, QStringLiteral("INVALID instrument:180000000000699999")));
+
+    EXPECT_TRUE(x.recorder.orders.empty());
+    EXPECT_TRUE(x.recorder.trades.empty());
+    EXPECT_TRUE(x.recorder.stored.empty());
+    EXPECT_DOUBLE_EQ(x.FundOf(AT_Stock).Available, 1000000.0);
+
+    // The refused fill used up its number.
+    Order good = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 100);
+    MockSubmitOrder(good);
+    MockOrderSuccess(good);
+    ASSERT_EQ(x.recorder.trades.size(), 1u);
+    EXPECT_EQ(x.recorder.trades[0].TradeNo, -2);
+}
+
+TEST_F(SimulatedExchange, AFillIsNumberedLocallyAndBooked)
+{
+    SetToday(20210615);
+    Order order = MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100);
+    MockSubmitOrder(order);
+    MockOrderSuccess(order);
+
+    EXPECT_EQ(order.Status, OS_Filled);
+    ASSERT_EQ(x.recorder.orders.size(), 2u);
+    EXPECT_EQ(x.recorder.orders[1].Status, OS_Filled);
+    ASSERT_EQ(x.recorder.trades.size(), 1u);
+    const Trade& trade = x.recorder.trades[0];
+    EXPECT_EQ(trade.TradeNo, -1);
+    EXPECT_STREQ(trade.CounterTradeId, "-1") << "the trade id text is the number in decimal";
+    EXPECT_EQ(trade.TradingDay, 0);
+    EXPECT_EQ(trade.OrderId, order.OrderId);
+    EXPECT_EQ(trade.MatchedQuantity, 100);
+    EXPECT_DOUBLE_EQ(trade.MatchedPrice, 10.5);
+    EXPECT_EQ(trade.TradeTime.GetDate(), 20210615) << "today as configured";
+
+    const Fund stock = x.FundOf(AT_Stock);
+    EXPECT_DOUBLE_EQ(stock.Balance, 1000000.0 - 1050.0);
+    EXPECT_DOUBLE_EQ(stock.Frozen, 0.0);
+    EXPECT_DOUBLE_EQ(stock.Available, 1000000.0 - 1050.0);
+    const Position1 position = x.PositionOf(kStock, PS_Stock);
+    EXPECT_EQ(position.Total, 100);
+    EXPECT_EQ(position.Unfilled, 0);
+}
+
+TEST_F(SimulatedExchange, AServerFillAfterALocalOneIsKept)
+{
+    Order order = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 100);
+    MockSubmitOrder(order);
+    MockOrderSuccess(order);
+    ASSERT_EQ(x.recorder.tradesTaken, std::vector<bool>{true});
+
+    // The server numbers its fills 1, 2, ...: the first one must not meet the local fill.
+    Trade server;
+    server.TradeNo = 1;
+    server.OrderId = 777;
+    server.Account = kAccount;
+    server.Instrument = kStock;
+    server.MatchedQuantity = 5;
+    ASSERT_NE(OrderStore::Instance()->AddTrade(server), nullptr);
+    std::vector<const Trade*> all;
+    OrderStore::Instance()->GetTrades(all);
+    EXPECT_EQ(all.size(), 2u);
+
+    // A deal imported with a number of its own file is kept as well.
+    Trade imported = server;
+    imported.TradeNo = 2;
+    imported.OrderId = 0;
+    ApplyManualTrade(imported);
+    ASSERT_EQ(x.recorder.tradesTaken.size(), 2u);
+    EXPECT_TRUE(x.recorder.tradesTaken[1]);
+
+    // The same day's next start numbers its fills apart from this run's.
+    x.start.Restart();
+    Order next = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 100);
+    MockSubmitOrder(next);
+    EXPECT_EQ(next.OrderId, 100001);
+    MockOrderSuccess(next);
+    ASSERT_EQ(x.recorder.trades.size(), 3u);
+    EXPECT_EQ(x.recorder.trades[2].TradeNo, -100001);
+    EXPECT_TRUE(x.recorder.tradesTaken[2]);
+}
+
+TEST_F(SimulatedExchange, AManualDealIsAppliedOnceOnly)
+{
+    Trade deal;
+    deal.TradeNo = 500;
+    deal.OrderId = 9001;
+    deal.Account = kAccount;
+    deal.Instrument = kFutures;
+    deal.MatchedQuantity = 2;
+    deal.MatchedPrice = 4000.0;
+    deal.Direction = Side_Buy;
+    deal.Offset = OF_Open;
+    deal.HedgeFlag = HF_Speculation;
+
+    ApplyManualTrade(deal);
+    ASSERT_EQ(x.recorder.tradesTaken, std::vector<bool>{true});
+    const Position1 once = x.PositionOf(kFutures, PS_LongSpeculation);
+    EXPECT_EQ(once.Total, 2);
+    EXPECT_EQ(once.Unfilled, 0) << "placed and filled at once";
+    const Fund fundOnce = x.FundOf(AT_Futures);
+    EXPECT_LT(fundOnce.Available, 2000000.0) << "margin taken";
+    const size_t told = x.recorder.stored.size();
+    EXPECT_EQ(told, 2u);
+
+    // The same deal again (a second import, or a server echo): refused by the
+    // order store, so its effect is not added a second time.
+    const int mark = TestLog::Mark();
+    ApplyManualTrade(deal);
+    EXPECT_EQ(x.recorder.tradesTaken, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(Logged(mark, QStringLiteral("Return:500 exists in store now.")));
+    EXPECT_EQ(x.PositionOf(kFutures, PS_LongSpeculation).Total, 2);
+    EXPECT_DOUBLE_EQ(x.FundOf(AT_Futures).Available, fundOnce.Available);
+    EXPECT_DOUBLE_EQ(x.FundOf(AT_Futures).Margin, fundOnce.Margin);
+    EXPECT_EQ(x.recorder.stored.size(), told) << "nothing changed, nothing to show";
+}
+
+TEST_F(SimulatedExchange, TheDefaultHandlersFileInTheOrderStore)
+{
+    ResetExchangeHandlers();
+    Order order = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 100);
+    MockSubmitOrder(order);
+    MockOrderSuccess(order);
+    const Order* stored = OrderStore::Instance()->FindOrder(order.OrderId);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->Status, OS_Filled);
+    std::vector<const Trade*> trades;
+    OrderStore::Instance()->GetTrades(trades);
+    ASSERT_EQ(trades.size(), 1u);
+    EXPECT_EQ(trades[0]->TradeNo, -1);
+    EXPECT_EQ(x.PositionOf(kStock, PS_Stock).Total, 100);
+}
+
+// ---- the day tables --------------------------------------------------------
+
+namespace {
+
+std::vector<QVariantList> Rows(const QString& sql)
+{
+    std::vector<QVariantList> rows;
+    QSqlQuery query(GetDatabase()->Connection());
+    if (!query.exec(sql)) {
+        ADD_FAILURE() << sql.toStdString();
+        return rows;
+    }
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row << query.value(i);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class SimulatedExchangeDb : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        VELK_NEED_BACKEND(GetParam());
+        db = std::make_unique<InstalledDb>(GetParam(), QStringList{});
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        x = std::make_unique<ExchangeTest>();
+    }
+    void TearDown() override
+    {
+        x.reset();
+        db.reset();
+    }
+
+    void Fill(Order order)
+    {
+        MockSubmitOrder(order);
+        MockOrderSuccess(order);
+    }
+
+    std::unique_ptr<InstalledDb> db;
+    std::unique_ptr<ExchangeTest> x;
+};
+
+} // namespace
+
+TEST_P(SimulatedExchangeDb, FillsWriteTheRunningLinesOnceAndUpdateThem)
+{
+    Order submitted = MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100);
+    MockSubmitOrder(submitted);
+    EXPECT_TRUE(Rows("select * from fund_account_stock").empty()) << "a submission alone is not saved";
+
+    MockOrderSuccess(submitted);
+    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 4000.0, 1, HF_Hedge));
+
+    auto stockFunds = Rows("select TradeDate, Account, FundBalanceCurrent, FundAvail, FundBalanceLast, "
+                           "TotalAsset, FrozenAmount, Currency from fund_account_stock");
+    ASSERT_EQ(stockFunds.size(), 1u);
+    EXPECT_EQ(stockFunds[0][0].toString(), "0");
+    EXPECT_EQ(stockFunds[0][1].toInt(), kAccount);
+    EXPECT_DOUBLE_EQ(stockFunds[0][2].toDouble(), 998950.0);
+    EXPECT_DOUBLE_EQ(stockFunds[0][3].toDouble(), 998950.0) << "available saved as the balance";
+    EXPECT_DOUBLE_EQ(stockFunds[0][4].toDouble(), 1000000.0);
+    EXPECT_DOUBLE_EQ(stockFunds[0][5].toDouble(), 998950.0);
+    EXPECT_DOUBLE_EQ(stockFunds[0][6].toDouble(), 0.0);
+    EXPECT_EQ(stockFunds[0][7].toString(), "RMB");
+
+    const Fund futures = x->FundOf(AT_Futures);
+    auto futuresFunds = Rows(
+        "select Account, TradeDate, MarginOccupied, ClientEquity, FundAvail, Currency from fund_account_fut_opt");
+    ASSERT_EQ(futuresFunds.size(), 1u);
+    EXPECT_EQ(futuresFunds[0][0].toInt(), kAccount);
+    EXPECT_EQ(futuresFunds[0][1].toString(), "0");
+    EXPECT_NEAR(futuresFunds[0][2].toDouble(), futures.Margin, 0.005);
+    EXPECT_NEAR(futuresFunds[0][3].toDouble(), futures.Balance, 0.005);
+    EXPECT_NEAR(futuresFunds[0][4].toDouble(), futures.Available, 0.005);
+    EXPECT_GT(futures.Margin, 0.0);
+
+    auto stockLines = Rows("select TradeDate, Account, SecuCode, Position, Available, FrozenQuantity, Cost, Close, "
+                           "PreClose, FloatingPL, MarketValue, FrozenMarketValue from position_stock");
+    ASSERT_EQ(stockLines.size(), 1u);
+    EXPECT_EQ(stockLines[0][0].toString(), "0");
+    EXPECT_EQ(stockLines[0][1].toString(), "10001");
+    EXPECT_EQ(stockLines[0][2].toString(), "600000.SH");
+    EXPECT_EQ(stockLines[0][3].toInt(), 100);
+    EXPECT_EQ(stockLines[0][4].toInt(), 100) << "available saved as the total";
+    for (int column = 5; column <= 11; ++column)
+        EXPECT_DOUBLE_EQ(stockLines[0][column].toDouble(), 0.0) << column;
+
+    auto futuresLines = Rows(
+        "select TradeDate, Account, SecuCode, Direction, Hedge, Position, Available, Frozen from position_fut_opt");
+    ASSERT_EQ(futuresLines.size(), 1u);
+    EXPECT_EQ(futuresLines[0][2].toString(), "IF2106.CFE");
+    EXPECT_EQ(futuresLines[0][3].toString(), QString::fromUtf8("买"));
+    EXPECT_EQ(futuresLines[0][4].toString(), QString::fromUtf8("套保")) << "slot 3: long hedge";
+    EXPECT_DOUBLE_EQ(futuresLines[0][5].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(futuresLines[0][6].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(futuresLines[0][7].toDouble(), 0.0);
+
+    // A second fill of each: the same rows, updated.
+    Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 200));
+    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 4000.0, 2, HF_Hedge));
+    stockFunds = Rows("select FundBalanceCurrent from fund_account_stock where TradeDate='0'");
+    ASSERT_EQ(stockFunds.size(), 1u);
+    EXPECT_DOUBLE_EQ(stockFunds[0][0].toDouble(), 998950.0 - 2000.0);
+    futuresFunds = Rows("select MarginOccupied from fund_account_fut_opt");
+    ASSERT_EQ(futuresFunds.size(), 1u);
+    EXPECT_NEAR(futuresFunds[0][0].toDouble(), x->FundOf(AT_Futures).Margin, 0.005);
+    stockLines = Rows("select Position, Available from position_stock");
+    ASSERT_EQ(stockLines.size(), 1u);
+    EXPECT_EQ(stockLines[0][0].toInt(), 300);
+    EXPECT_EQ(stockLines[0][1].toInt(), 300);
+    futuresLines = Rows("select Position from position_fut_opt");
+    ASSERT_EQ(futuresLines.size(), 1u);
+    EXPECT_DOUBLE_EQ(futuresLines[0][0].toDouble(), 3.0);
+}
+
+TEST_P(SimulatedExchangeDb, SavedLinesReadBackAsTheRunningLines)
+{
+    Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100));
+    Fill(MakeOrder(kQuotedStock, Side_Buy, OF_Open, 3.0, 400));
+    Fill(MakeOrder(kQuotedStock, Side_Buy, OF_Open, 3.0, 100));
+    Fill(MakeOrder(kFutures, Side_Sell, OF_Open, 4000.0, 1, HF_Speculation));
+    ASSERT_EQ(Rows("select Position from position_stock where SecuCode='600''77.SH'").size(), 1u)
+        << "a code with a quote is matched, not duplicated";
+
+    // The next login loads trade date 0 into a fresh store.
+    const Fund stockBefore = x->FundOf(AT_Stock);
+    x.reset();
+    {
+        AccountManager reloaded(QString(), false);
+        Securities securities;
+        SecuInfo quoted;
+        quoted.Id = kQuotedStock;
+        std::strcpy(quoted.Code, "600'77");
+        quoted.SecurityClass = SECU_STOCK;
+        quoted.Market = MARKET_SSE;
+        securities.manager().AddSecuInfo(quoted);
+        reloaded.LoadAccountFundsAndPositions(0, kAccount, QString());
+        TradeAccount* account = reloaded.LocalAccounts().Find(kAccount);
+        ASSERT_NE(account, nullptr);
+        std::vector<Position1> lines;
+        account->CopyPositions(lines);
+        ASSERT_EQ(lines.size(), 3u);
+        ASSERT_NE(account->FindPosition(kStock, PS_Stock), nullptr);
+        EXPECT_EQ(account->FindPosition(kStock, PS_Stock)->Total, 100);
+        ASSERT_NE(account->FindPosition(kQuotedStock, PS_Stock), nullptr);
+        EXPECT_EQ(account->FindPosition(kQuotedStock, PS_Stock)->Total, 500);
+        ASSERT_NE(account->FindPosition(kFutures, PS_ShortSpeculation), nullptr);
+        EXPECT_EQ(account->FindPosition(kFutures, PS_ShortSpeculation)->Total, 1);
+        const Fund* stock = account->FindFund(AT_Stock);
+        ASSERT_NE(stock, nullptr);
+        EXPECT_DOUBLE_EQ(stock->Balance, stockBefore.Balance);
+    }
+}
+
+TEST_P(SimulatedExchangeDb, WithoutAnOpenDatabaseNothingIsSaved)
+{
+    InstallDatabase(nullptr);
+    Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 100));
+    EXPECT_EQ(x->PositionOf(kStock, PS_Stock).Total, 100) << "the store keeps the fill";
+    InstallDatabase(&db->manager());
+    EXPECT_TRUE(Rows("select * from position_stock").empty());
+    SaveLocalFundsAndPositions();
+    EXPECT_EQ(Rows("select * from position_stock").size(), 1u) << "the next save writes it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SimulatedExchangeDb, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return std::string(TestDb::BackendName(info.param));
+                         });
