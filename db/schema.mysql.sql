@@ -706,17 +706,3 @@ CREATE TABLE account_portfolio_settle (
   ResidualPL DOUBLE NULL,
   KEY idx_account_portfolio_settle (date, PortfolioID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
--- Correlation and beta of an underlying (origin) with a paired instrument
--- (target) by date, 7 columns in this order; is_default 1 marks the origin's
--- default hedge.
-CREATE TABLE correlation (
-  date VARCHAR(16) NOT NULL,
-  origin VARCHAR(32) NOT NULL,
-  target VARCHAR(32) NOT NULL,
-  corr DOUBLE NULL,
-  beta DOUBLE NULL,
-  is_default INT NULL,
-  OpDatetime VARCHAR(32) NOT NULL DEFAULT '',
-  PRIMARY KEY (date, origin, target)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

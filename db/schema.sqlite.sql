@@ -703,17 +703,3 @@ CREATE TABLE account_portfolio_settle (
   ResidualPL REAL
 );
 CREATE INDEX idx_account_portfolio_settle ON account_portfolio_settle (date, PortfolioID);
-
--- Correlation and beta of an underlying (origin) with a paired instrument
--- (target) by date, 7 columns in this order; is_default 1 marks the origin's
--- default hedge.
-CREATE TABLE correlation (
-  date TEXT NOT NULL,
-  origin TEXT NOT NULL,
-  target TEXT NOT NULL,
-  corr REAL,
-  beta REAL,
-  is_default INTEGER,
-  OpDatetime TEXT NOT NULL DEFAULT '',
-  PRIMARY KEY (date, origin, target)
-);
