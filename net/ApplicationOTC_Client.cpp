@@ -5,6 +5,7 @@
 #include "app/records/TradingRecords.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
+#include "net/DispatchTargets.h"
 #include "net/OTCClient.h"
 #include "net/ProtocolJson.h"
 #include "pricing/params/StructureDictionary.h"
@@ -12,9 +13,11 @@
 #include "stores/Calendar.h"
 #include "stores/FeeMarginStore.h"
 #include "stores/GUIPriceUpdator.h"
+#include "stores/HedgeInstrumentMap.h"
 #include "stores/OrderStore.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SimulatedExchange.h"
 #include "stores/TickStore.h"
 
 #include <QJsonObject>
@@ -62,6 +65,15 @@ ApplicationOTC_Client::ApplicationOTC_Client()
         ApplicationOTC_Client* app = Current();
         return app ? app->Subscribe(instrument) : 0;
     });
+    // Local orders and fills go the way the server's pushes go; the funds and
+    // positions they change are the store's own records, so only the windows
+    // are told (writing them back would undo another thread's delta).
+    ExchangeHandlers handlers;
+    handlers.order = &OTCClient::HandleOrder;
+    handlers.trade = &OTCClient::HandleTrade;
+    handlers.fund = [](Fund* fund) { DispatchTargets::FundsPanel().Call(fund); };
+    handlers.position = [](Position1* position) { DispatchTargets::PositionsPanel().Call(position); };
+    InstallExchangeHandlers(std::move(handlers));
 }
 
 ApplicationOTC_Client::~ApplicationOTC_Client()
@@ -73,8 +85,10 @@ ApplicationOTC_Client::~ApplicationOTC_Client()
         link->Shutdown();
 
     ApplicationOTC_Client* self = this;
-    if (current.compare_exchange_strong(self, nullptr))
+    if (current.compare_exchange_strong(self, nullptr)) {
         InstallTickSubscriber(nullptr);
+        ResetExchangeHandlers();
+    }
 
     // Nothing global may point into what this object owns once it is gone.
     if (!calendars.empty() && GetCalendar() == calendars.back().get())
@@ -180,9 +194,9 @@ void ApplicationOTC_Client::StartTrading()
         return;
     tradingStarted = true;
     LOG_INFO("Start trading...");
-    // The hedge-instrument map, the two hedge managers and the algorithmic
-    // trader register themselves with DispatchTargets when their subsystems
-    // create them.
+    HedgeInstrumentMap::Instance().Build();
+    // The two hedge managers and the algorithmic trader register themselves
+    // with DispatchTargets when their subsystems create them.
     AccountManager::SubscribePositionQuotes();
 }
 

@@ -1,6 +1,7 @@
 #include "net/ClientFacade.h"
 
 #include "net/ApplicationOTC_Client.h"
+#include "stores/SimulatedExchange.h"
 
 #include <QJsonObject>
 
@@ -114,6 +115,11 @@ void RegisterPriceInstrument(int64_t instrument)
 {
     if (ApplicationOTC_Client* app = App())
         app->RegisterPriceInstrument(instrument);
+}
+
+void SubmitOrder(Order& order)
+{
+    MockSubmitOrder(order);
 }
 
 void CancelOrder(int64_t orderId)

@@ -10,6 +10,7 @@
 class GUIPriceUpdator;
 class QJsonObject;
 struct LoginRequest;
+struct Order;
 struct RegisterRequest;
 
 // The free functions through which windows, stores and message handlers reach
@@ -39,5 +40,8 @@ void SetUserInfoFromReply(const QJsonObject& reply);
 void SetBlackListFromReply(const QJsonObject& reply);
 
 void RegisterPriceInstrument(int64_t instrument);
+// New orders never go to the server: the simulated exchange accepts them
+// (id, time and status are set in place). Cancellations and supply orders do.
+void SubmitOrder(Order& order);
 void CancelOrder(int64_t orderId);
 void SupplyOrder(int64_t orderId);

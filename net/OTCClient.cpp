@@ -484,18 +484,18 @@ void OTCClient::HandleOrder(const Order& order)
     }
 }
 
-void OTCClient::HandleTrade(const Trade& trade)
+bool OTCClient::HandleTrade(const Trade& trade)
 {
     OrderStore* store = OrderStore::Instance();
     if (!store)
-        return;
+        return true;
     Trade* stored = store->AddTrade(trade);
     if (!stored)
-        return;
+        return false;
     {
         std::lock_guard<std::mutex> lock(handledMutex);
         if (!handledTrades.insert(trade.TradeNo).second)
-            return;
+            return true;
     }
     if (HedgeTarget* desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge)) {
         AccountInstrumentHedge* entry = nullptr;
@@ -512,6 +512,7 @@ void OTCClient::HandleTrade(const Trade& trade)
     if (AlgoTarget* trader = DispatchTargets::GetAlgoTrader())
         trader->OnTrade(trade);
     DispatchTargets::DealsPanel().Call(stored);
+    return true;
 }
 
 void OTCClient::ClearHandledTrades()

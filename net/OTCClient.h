@@ -54,7 +54,8 @@ public:
     // Handlers of pushed records (order store, account store, tick store, then
     // the registered receivers).
     static void HandleOrder(const Order& order);
-    static void HandleTrade(const Trade& trade);
+    // False when the order store refused the fill as a trade number it holds.
+    static bool HandleTrade(const Trade& trade);
     static void HandleTick(const Tick& tick);
     static void HandleFund(const Fund& fund);
     static void HandlePosition(const Position1& position);
