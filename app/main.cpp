@@ -6,6 +6,7 @@
 #include "foundation/Logger.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/DataSignal.h"
+#include "net/PasswordDialogs.h"
 #include "net/StartupFlow.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ int main(int argc, char* argv[])
         application->Init();
         // Lives until the process ends; the link handlers emit on it.
         SetDataSignal(new DataSignal);
+        InstallPasswordDialogs();
         result = RunWindows(app, *application);
     }
     // The server links stop before the Qt application goes away.

@@ -47,15 +47,16 @@ if [ -z "$desk_port" ]; then
   echo "The desk server did not start; see $desk_out" >&2
   exit 1
 fi
-echo "Desk server on 127.0.0.1:$desk_port (demo login: demo / demo123)"
+sms_port="$(sed -n 's/^desk_server verification codes on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$desk_out")"
+echo "Desk server on 127.0.0.1:$desk_port (demo login: demo / demo123; verification codes on $sms_port, code 123456)"
 
 # The workstation finds the desk server through [OTC_KR] of its config.ini.
-python3 - "$run/config.ini" "$desk_port" <<'PY'
+python3 - "$run/config.ini" "$desk_port" "$sms_port" <<'PY'
 import sys
-path, port = sys.argv[1], sys.argv[2]
+path, port, sms_port = sys.argv[1], sys.argv[2], sys.argv[3]
 with open(path, encoding="utf-8") as f:
     lines = f.read().splitlines()
-wanted = {"server": "127.0.0.1", "port": port}
+wanted = {"server": "127.0.0.1", "port": port, "sms_server": "127.0.0.1", "sms_port": sms_port}
 out, section, done = [], None, set()
 def finish_section():
     if section == "otc_kr":

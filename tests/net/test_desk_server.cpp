@@ -107,7 +107,7 @@ TEST(DeskServer, AnswersLogins)
         {"wrongPassword", "demo", "demo124", false, 1, 0, 1, "用户名或密码错误"},
         {"unknownUser", "nobody", "x", false, 1, 0, 1, "用户名或密码错误"},
         {"disabled", "blocked", "blocked1", false, 2, 0, 1, "用户已停用"},
-        {"changeFormNotSimulated", "demo", "new", true, 3, 0, 0, "不支持修改密码"},
+        {"changeFormWrongCurrent", "demo", "new", true, 1, 0, 0, "原密码错误"},
     };
     DeskFixture desk;
     ASSERT_TRUE(desk.ok());

@@ -207,10 +207,10 @@ TEST(Login, PasswordChangeReplyReachesOnlyItsRelay)
     ASSERT_TRUE(targets.WaitFor("login"));
     mark = NetTest::Log::Mark();
     env.App().ChangePassword(change);
-    // The desk server answers a change with a refusal of request kind 0.
+    // The desk server answers a change with request kind 0.
     ASSERT_TRUE(targets.WaitFor("changePassword"));
     EXPECT_EQ(targets.Of("changePassword")[0].info.RequestKind, 0);
-    EXPECT_EQ(targets.Of("changePassword")[0].info.ResultCode, 3);
+    EXPECT_EQ(targets.Of("changePassword")[0].info.ResultCode, 9);
     PumpUntil([] { return false; }, 50);
     EXPECT_EQ(targets.Of("login").size(), 1u);
     EXPECT_FALSE(NetTest::Log::Contains(mark, "Login failed:"));

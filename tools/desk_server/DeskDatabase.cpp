@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <memory>
 
@@ -301,6 +302,124 @@ DeskLogin DeskDatabase::Login(const QString& user, const QByteArray& passwordMd5
             result.code = 4;
             result.message = QStringLiteral("登录成功");
         }
+        return result;
+    });
+}
+
+namespace {
+
+DeskLogin Refusal(const QString& message)
+{
+    DeskLogin result;
+    result.code = 1;
+    result.message = message;
+    return result;
+}
+
+DeskLogin ServerFault(const QSqlQuery& query)
+{
+    LOG_ERROR("Desk server: statement failed: %s", query.lastError().text().toUtf8().constData());
+    DeskLogin result;
+    result.code = 3;
+    result.message = QStringLiteral("服务器错误");
+    return result;
+}
+
+bool IsMd5Hex(const QByteArray& hash)
+{
+    if (hash.size() != 32)
+        return false;
+    for (char c : hash)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+DeskLogin DeskDatabase::Register(int32_t kind, const QString& phone, const QByteArray& passwordMd5)
+{
+    if (kind < 0 || kind > 2)
+        return Refusal(QStringLiteral("请求类型错误"));
+    if (!IsMd5Hex(passwordMd5))
+        return Refusal(QStringLiteral("密码格式错误"));
+    const QString hash = QString::fromLatin1(passwordMd5).toLower();
+    return Call([this, kind, phone, hash] {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT Account FROM account_user_login WHERE UserID = ?"));
+        query.addBindValue(phone);
+        if (!query.exec())
+            return ServerFault(query);
+        const bool exists = query.next();
+        DeskLogin result;
+        if (kind == 2) {
+            if (!exists)
+                return Refusal(QStringLiteral("用户不存在"));
+            result.account = query.value(0).toInt();
+            query.prepare(QStringLiteral(
+                "UPDATE account_user_login SET password = ?, MustChangePassword = 0 WHERE UserID = ?"));
+            query.addBindValue(hash);
+            query.addBindValue(phone);
+            if (!query.exec())
+                return ServerFault(query);
+            result.code = 9;
+            result.message = QStringLiteral("密码设置成功");
+            return result;
+        }
+        if (exists) {
+            result.code = 13;
+            result.message = QStringLiteral("用户已存在");
+            return result;
+        }
+        // New users get the next account number after the demo ones.
+        if (!query.exec(QStringLiteral("SELECT MAX(Account) FROM account_user_login")))
+            return ServerFault(query);
+        result.account = qMax(query.next() ? query.value(0).toInt() : 0, 20000) + 1;
+        result.userKind = 1;
+        query.prepare(QStringLiteral(
+            "INSERT INTO account_user_login (UserID, UserName, NickName, password, TradingPermission, Role, State, "
+            "created, Disabled, IsRejected, UserKind, Account, MustChangePassword) "
+            "VALUES (?, ?, ?, ?, '1', 'trader', '1', ?, '0', '0', ?, ?, 0)"));
+        query.addBindValue(phone);
+        query.addBindValue(phone);
+        query.addBindValue(phone);
+        query.addBindValue(hash);
+        query.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        query.addBindValue(result.userKind);
+        query.addBindValue(result.account);
+        if (!query.exec())
+            return ServerFault(query);
+        result.code = 12;
+        result.message = QStringLiteral("注册成功");
+        return result;
+    });
+}
+
+DeskLogin DeskDatabase::ChangePassword(const QString& user, const QByteArray& currentMd5, const QByteArray& newMd5)
+{
+    if (!IsMd5Hex(newMd5))
+        return Refusal(QStringLiteral("密码格式错误"));
+    const QString current = QString::fromLatin1(currentMd5).toLower();
+    const QString next = QString::fromLatin1(newMd5).toLower();
+    return Call([this, user, current, next] {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT password FROM account_user_login WHERE UserID = ?"));
+        query.addBindValue(user);
+        if (!query.exec())
+            return ServerFault(query);
+        if (!query.next() || query.value(0).toString().toLower() != current)
+            return Refusal(QStringLiteral("原密码错误"));
+        query.prepare(
+            QStringLiteral("UPDATE account_user_login SET password = ?, MustChangePassword = 0 WHERE UserID = ?"));
+        query.addBindValue(next);
+        query.addBindValue(user);
+        if (!query.exec())
+            return ServerFault(query);
+        DeskLogin result;
+        result.code = 9;
+        result.message = QStringLiteral("密码修改成功");
         return result;
     });
 }

@@ -20,7 +20,9 @@ class QSqlDatabase;
 struct DeskLogin
 {
     // 4 logged in, 7 logged in but the password must be changed, 1 unknown
-    // user or wrong password, 2 user disabled, 3 server fault.
+    // user or wrong password, 2 user disabled, 3 server fault; registration
+    // and password changes: 9 password set, 12 registered, 13 user exists,
+    // 1 refused.
     uint8_t code = 1;
     int32_t userKind = 0;
     int32_t account = 0;
@@ -55,6 +57,12 @@ public:
     void Close();
 
     DeskLogin Login(const QString& user, const QByteArray& passwordMd5);
+    // Kind 0 or 1: a new user named by the phone (12, or 13 when it exists);
+    // kind 2: a new password for an existing user (9). Passwords are kept
+    // only as their MD5 hex.
+    DeskLogin Register(int32_t kind, const QString& phone, const QByteArray& passwordMd5);
+    // 9 when the current hash matches; the user need not change it again.
+    DeskLogin ChangePassword(const QString& user, const QByteArray& currentMd5, const QByteArray& newMd5);
     DeskRows Select(const DeskQuery& query);
     // The user's black list text; false for an unknown user.
     bool BlackList(const QString& user, QString* text);

@@ -25,6 +25,11 @@ uint16_t DeskServer::Port() const
     return core->port;
 }
 
+uint16_t DeskServer::SmsPort() const
+{
+    return core->smsPort;
+}
+
 std::string DeskServer::ListenAddress() const
 {
     return "127.0.0.1";

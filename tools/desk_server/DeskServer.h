@@ -27,6 +27,10 @@ struct DeskServerOptions
     QString downloadUrl;
     // When not empty, version replies report a server failure with this text.
     QString versionError;
+    // The verification-code link's port (0: any free port).
+    uint16_t smsPort = 0;
+    // The code the simulated SMS gateway "sends" to every phone that asks.
+    QString verificationCode = QStringLiteral("123456");
 };
 
 // A message a client sent to the desk server.
@@ -39,7 +43,9 @@ struct DeskReceived
 
 // A loopback-only simulator of the desk's server: it speaks the framing
 // (headers, fragments, heartbeats) and answers the version check, login, user
-// information, black list and table synchronisation from its own SQLite data.
+// information, black list, table synchronisation, registration and password
+// changes from its own SQLite data, and verification-code requests on a
+// second port of their own.
 // The Push operations are its test control: they send records to every
 // connected client. Runs on threads of its own; every operation may be called
 // from any thread.
@@ -57,6 +63,8 @@ public:
     void Stop();
 
     uint16_t Port() const;
+    // The verification-code link's port.
+    uint16_t SmsPort() const;
     // The address it listens on: always 127.0.0.1.
     std::string ListenAddress() const;
 

@@ -5,6 +5,8 @@
 
 #include <boost/asio/post.hpp>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace asio = boost::asio;
@@ -34,24 +36,11 @@ bool DeskServerCore::Start(QString* error)
     if (options.databaseFile.isEmpty()) {
         reason = QStringLiteral("no database file given");
     } else if (database.Open(options.databaseFile, &reason)) {
-        error_code ec;
-        const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), options.port);
-        acceptor.open(endpoint.protocol(), ec);
-        if (!ec)
-            acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-        if (!ec)
-            acceptor.bind(endpoint, ec);
-        if (!ec)
-            acceptor.listen(asio::socket_base::max_listen_connections, ec);
-        if (ec) {
-            reason = QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
-                         .arg(options.port)
-                         .arg(QString::fromStdString(ec.message()));
+        if (!Listen(acceptor, options.port, &port, &reason) || !Listen(smsAcceptor, options.smsPort, &smsPort, &reason)) {
             error_code ignored;
             acceptor.close(ignored);
+            smsAcceptor.close(ignored);
             database.Close();
-        } else {
-            port = acceptor.local_endpoint().port();
         }
     }
     if (!reason.isEmpty()) {
@@ -61,7 +50,8 @@ bool DeskServerCore::Start(QString* error)
         return false;
     }
     started = true;
-    AcceptNext();
+    AcceptNext(acceptor, false);
+    AcceptNext(smsAcceptor, true);
     thread = std::thread([this] {
         for (;;) {
             try {
@@ -74,7 +64,26 @@ bool DeskServerCore::Start(QString* error)
             }
         }
     });
-    LOG_INFO("Desk server: listening on 127.0.0.1:%d", port);
+    LOG_INFO("Desk server: listening on 127.0.0.1:%d, verification codes on 127.0.0.1:%d", port, smsPort);
+    return true;
+}
+
+bool DeskServerCore::Listen(asio::ip::tcp::acceptor& on, uint16_t wanted, uint16_t* bound, QString* reason)
+{
+    error_code ec;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), wanted);
+    on.open(endpoint.protocol(), ec);
+    if (!ec)
+        on.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec)
+        on.bind(endpoint, ec);
+    if (!ec)
+        on.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        *reason = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(wanted).arg(QString::fromStdString(ec.message()));
+        return false;
+    }
+    *bound = on.local_endpoint().port();
     return true;
 }
 
@@ -86,6 +95,7 @@ void DeskServerCore::Stop()
     asio::post(io, [this] {
         error_code ignored;
         acceptor.close(ignored);
+        smsAcceptor.close(ignored);
         retry.cancel();
     });
     io.stop();
@@ -93,6 +103,7 @@ void DeskServerCore::Stop()
         thread.join();
     error_code ignored;
     acceptor.close(ignored);
+    smsAcceptor.close(ignored);
     std::vector<std::shared_ptr<DeskSession>> closing;
     {
         std::lock_guard<std::mutex> lock(sessionMutex);
@@ -106,19 +117,20 @@ void DeskServerCore::Stop()
     LOG_INFO("Desk server: stopped");
 }
 
-void DeskServerCore::AcceptNext()
+void DeskServerCore::AcceptNext(asio::ip::tcp::acceptor& from, bool smsLink)
 {
-    auto session = std::make_shared<DeskSession>(*this);
-    acceptor.async_accept(session->Socket(), [this, session](const error_code& ec) {
-        if (ec == asio::error::operation_aborted || !acceptor.is_open())
+    auto session = std::make_shared<DeskSession>(*this, smsLink);
+    from.async_accept(session->Socket(), [this, session, &from, smsLink](const error_code& ec) {
+        if (ec == asio::error::operation_aborted || !from.is_open())
             return;
         if (ec) {
             // Out of descriptors and the like: try again a little later.
             LOG_ERROR("Desk server: accept failed: %d %s", ec.value(), ec.message().c_str());
-            retry.expires_after(std::chrono::milliseconds(100));
-            retry.async_wait([this](const error_code& waited) {
+            // A timer per wait: the two acceptors may be retrying at once.
+            auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(100));
+            timer->async_wait([this, timer, &from, smsLink](const error_code& waited) {
                 if (!waited)
-                    AcceptNext();
+                    AcceptNext(from, smsLink);
             });
             return;
         }
@@ -129,7 +141,7 @@ void DeskServerCore::AcceptNext()
             clock = heartbeatClock;
         }
         session->Begin(clock);
-        AcceptNext();
+        AcceptNext(from, smsLink);
     });
 }
 
@@ -190,4 +202,22 @@ void DeskServerCore::Record(uint8_t type, uint8_t subtype, const char* payload, 
     while (received.size() > kReceivedKept)
         received.pop_front();
     receivedChanged.notify_all();
+}
+
+bool DeskServerCore::IssueCode(const QString& phone)
+{
+    // Mainland mobile numbers: eleven digits starting with 1.
+    static const QRegularExpression mobile(QStringLiteral("^1[0-9]{10}$"));
+    if (!mobile.match(phone).hasMatch())
+        return false;
+    std::lock_guard<std::mutex> lock(codeMutex);
+    issuedCodes[phone] = options.verificationCode;
+    return true;
+}
+
+bool DeskServerCore::CheckCode(const QString& phone, const QString& code) const
+{
+    std::lock_guard<std::mutex> lock(codeMutex);
+    const auto it = issuedCodes.find(phone);
+    return it != issuedCodes.end() && !code.isEmpty() && it->second == code;
 }

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -45,8 +46,14 @@ public:
 
     std::vector<std::shared_ptr<DeskSession>> Sessions() const;
 
+    // Verification codes: issued to a phone on the verification-code link,
+    // checked by registrations on the main link.
+    bool IssueCode(const QString& phone);
+    bool CheckCode(const QString& phone, const QString& code) const;
+
     std::function<int64_t()> heartbeatClock;
     uint16_t port = 0;
+    uint16_t smsPort = 0;
 
     mutable std::mutex receivedMutex;
     mutable std::condition_variable receivedChanged;
@@ -56,7 +63,8 @@ public:
     mutable std::condition_variable sessionsChanged;
 
 private:
-    void AcceptNext();
+    void AcceptNext(boost::asio::ip::tcp::acceptor& from, bool smsLink);
+    bool Listen(boost::asio::ip::tcp::acceptor& on, uint16_t wanted, uint16_t* bound, QString* reason);
 
     DeskServerOptions options;
     mutable std::mutex versionMutex;
@@ -65,6 +73,9 @@ private:
 
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor acceptor{io};
+    boost::asio::ip::tcp::acceptor smsAcceptor{io};
+    mutable std::mutex codeMutex;
+    std::map<QString, QString> issuedCodes;
     boost::asio::steady_timer retry{io};
     std::thread thread;
     std::vector<std::shared_ptr<DeskSession>> sessions;

@@ -22,7 +22,7 @@ QByteArray Utf8(const QString& text)
 
 } // namespace
 
-DeskSession::DeskSession(DeskServerCore& owner) : core(owner) {}
+DeskSession::DeskSession(DeskServerCore& owner, bool sms) : core(owner), smsLink(sms) {}
 
 DeskSession::~DeskSession()
 {
@@ -84,12 +84,23 @@ void DeskSession::OnMessage(const MessageHeader& header, const char* payload)
     const bool fragment = kind == 15 * 256 + 8 || kind == 15 * 256 + 10 || kind == 16 * 256 + 2;
     if (!fragment)
         core.Record(header.Type, header.Subtype, payload, length);
+    if (smsLink) {
+        if (kind == 101 * 256 + 10)
+            HandleVerificationRequest(payload, length);
+        else if (kind != 3 * 256 + 1)
+            LOG_WARN("Desk server: message %d/%d on the verification-code link not handled", header.Type,
+                     header.Subtype);
+        return;
+    }
     switch (kind) {
     case 3 * 256 + 1:
         HandleGreeting(payload, length);
         return;
     case 0 * 256 + 0:
         HandleVersionCheck(payload, length);
+        return;
+    case 0 * 256 + 2:
+        HandleRegister(payload, length);
         return;
     case 0 * 256 + 4:
         HandleLogin(payload, length);
@@ -155,11 +166,14 @@ void DeskSession::HandleLogin(const char* payload, int length)
     const QString name = QString::fromUtf8(RecordText(request.UserName));
     ZebOTCRspInfo reply;
     if (RecordText(request.IpAddress) == "change") {
-        // The change-password form of the request is not simulated.
-        reply.ResultCode = 3;
+        // The change form: the new hash where the password goes, the current
+        // one in the processor field.
+        const DeskLogin change =
+            core.Database().ChangePassword(name, RecordText(request.CpuId), RecordText(request.PasswordMd5));
+        reply.ResultCode = change.code;
         reply.RequestKind = 0;
-        CopyToField(reply.Message, sizeof reply.Message, QStringLiteral("不支持修改密码"));
-        LOG_WARN("Desk server: password change of %s not supported", Utf8(name).constData());
+        CopyToField(reply.Message, sizeof reply.Message, change.message);
+        LOG_INFO("Desk server: password change of %s: result %d", Utf8(name).constData(), change.code);
     } else {
         const DeskLogin login = core.Database().Login(name, RecordText(request.PasswordMd5));
         reply.ResultCode = login.code;
@@ -175,6 +189,43 @@ void DeskSession::HandleLogin(const char* payload, int length)
         }
     }
     PushMessageInQueue(0, 5, sizeof reply, &reply);
+}
+
+void DeskSession::HandleRegister(const char* payload, int length)
+{
+    if (length < static_cast<int>(sizeof(RegisterRequest))) {
+        LOG_WARN("Desk server: registration of %d bytes from %s:%d dropped", length, RemoteAddressText().c_str(),
+                 RemotePort());
+        return;
+    }
+    RegisterRequest request;
+    std::memcpy(&request, payload, sizeof request);
+    const QString phone = QString::fromUtf8(RecordText(request.Phone));
+    const QString code = QString::fromUtf8(RecordText(request.SmsCode));
+    DeskLogin result;
+    if (!core.CheckCode(phone, code)) {
+        result.code = 1;
+        result.message = QStringLiteral("验证码错误");
+    } else {
+        result = core.Database().Register(request.Kind, phone, RecordText(request.PasswordMd5));
+    }
+    ZebOTCRspInfo reply;
+    reply.ResultCode = result.code;
+    reply.UserKind = result.userKind;
+    reply.Account = result.account;
+    reply.RequestKind = request.Kind;
+    CopyToField(reply.Message, sizeof reply.Message, result.message);
+    LOG_INFO("Desk server: registration kind %d of %s: result %d", request.Kind, Utf8(phone).constData(), result.code);
+    PushMessageInQueue(0, 3, sizeof reply, &reply);
+}
+
+void DeskSession::HandleVerificationRequest(const char* payload, int length)
+{
+    const QString phone = payload ? QString::fromUtf8(RecordText(payload, static_cast<size_t>(length))) : QString();
+    const bool ok = core.IssueCode(phone);
+    LOG_INFO("Desk server: verification code for %s: %s", Utf8(phone).constData(), ok ? "sent" : "refused");
+    const char* answer = ok ? "1" : "0";
+    PushMessageInQueue(101, 10, 2, answer);
 }
 
 void DeskSession::HandleTableQuery(const char* payload, int length)

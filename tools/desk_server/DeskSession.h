@@ -18,7 +18,8 @@ class DeskServerCore;
 class DeskSession : public MessageConnection
 {
 public:
-    explicit DeskSession(DeskServerCore& core);
+    // smsLink: a link of the verification-code port, which answers only 101/10.
+    DeskSession(DeskServerCore& core, bool smsLink);
     ~DeskSession() override;
 
     boost::asio::ip::tcp::socket& Socket();
@@ -35,6 +36,8 @@ private:
     void HandleGreeting(const char* payload, int length);
     void HandleVersionCheck(const char* payload, int length);
     void HandleLogin(const char* payload, int length);
+    void HandleRegister(const char* payload, int length);
+    void HandleVerificationRequest(const char* payload, int length);
     void HandleTableQuery(const char* payload, int length);
     void HandleBlackList(const char* payload, int length);
     void HandleFragment(const MessageHeader& header, const char* payload);
@@ -42,6 +45,7 @@ private:
     QString User() const;
 
     DeskServerCore& core;
+    const bool smsLink;
     FragmentAssembler assembler;
     mutable std::mutex userMutex;
     QString user;

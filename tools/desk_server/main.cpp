@@ -1,11 +1,12 @@
 // desk_server: a loopback-only simulator of the desk's server for development
 // and tests. It listens on 127.0.0.1 only and answers the version check, login,
-// user information, black list and table synchronisation from its own SQLite
-// file, which it fills with demo data when the file has none of its tables.
+// user information, black list, table synchronisation, registration and
+// password changes from its own SQLite file, which it fills with demo data when the file has none of its tables.
 //
-//   desk_server [--port N] [--db FILE] [--update-url URL] [--version-error TEXT] [--log BASE]
+//   desk_server [--port N] [--sms-port N] [--db FILE] [--update-url URL] [--version-error TEXT] [--log BASE]
 //
 //   --port N              port on 127.0.0.1 (default 0: any free port)
+//   --sms-port N          verification-code port on 127.0.0.1 (default 0: any free port)
 //   --db FILE             its SQLite data (default desk_server.db in the working directory)
 //   --update-url URL      version replies require an update from URL (default: up to date)
 //   --version-error TEXT  version replies report a server failure with TEXT
@@ -14,7 +15,8 @@
 // Once listening it prints "desk_server listening on 127.0.0.1:<port>" on a line
 // of its own; it runs until SIGINT or SIGTERM. Demo logins: demo/demo123
 // (accepted), trader2/trader2pw (must change the password), blocked/blocked1
-// (disabled).
+// (disabled). Every phone that asks for a verification code gets 123456.
+// A second line "desk_server verification codes on 127.0.0.1:<port>" follows.
 
 #include "DeskServer.h"
 #include "foundation/Logger.h"
@@ -40,6 +42,7 @@ int main(int argc, char** argv)
     parser.setApplicationDescription("Loopback simulator of the desk server");
     parser.addHelpOption();
     parser.addOption({"port", "Port on 127.0.0.1 (0: any free port).", "N", "0"});
+    parser.addOption({"sms-port", "Verification-code port on 127.0.0.1 (0: any free port).", "N", "0"});
     parser.addOption({"db", "SQLite data file.", "FILE", "desk_server.db"});
     parser.addOption({"update-url", "Version replies require an update from URL.", "URL"});
     parser.addOption({"version-error", "Version replies report a server failure with TEXT.", "TEXT"});
@@ -52,6 +55,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "desk_server: bad port %s\n", qPrintable(parser.value("port")));
         return 2;
     }
+    const uint smsPort = parser.value("sms-port").toUInt(&portOk);
+    if (!portOk || smsPort > 65535) {
+        std::fprintf(stderr, "desk_server: bad port %s\n", qPrintable(parser.value("sms-port")));
+        return 2;
+    }
     try {
         Logger::Instance().Init(QFile::encodeName(parser.value("log")).constData());
     } catch (const std::exception& e) {
@@ -61,6 +69,7 @@ int main(int argc, char** argv)
 
     DeskServerOptions options;
     options.port = static_cast<uint16_t>(port);
+    options.smsPort = static_cast<uint16_t>(smsPort);
     options.databaseFile = parser.value("db");
     options.updateRequired = parser.isSet("update-url");
     options.downloadUrl = parser.value("update-url");
@@ -73,6 +82,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("desk_server listening on %s:%d\n", server.ListenAddress().c_str(), server.Port());
+    std::printf("desk_server verification codes on %s:%d\n", server.ListenAddress().c_str(), server.SmsPort());
     std::fflush(stdout);
 
     int received = 0;
