@@ -1,6 +1,8 @@
 // Book evaluation: a book of 200 one-year snowball trades solved by PDE_Manager on
 // every processor, and a tick revaluation of the whole book by PDE_Evaluator (grid
 // reads). Counters: trades per second, resident memory per trade and the peak.
+// The first repetition of BM_EvaluateBook runs on fresh memory (every grid page
+// faulted in for the first time); later ones reuse what the previous book freed.
 //
 // VELK_BENCH_MALLOPT=1 keeps freed grid memory in the heap (mmap threshold and
 // trim threshold raised in main) to show what first-touch page faults cost.
