@@ -28,17 +28,10 @@ LegDatabase::LegDatabase(TestDb::Backend backend, const QStringList& fixtures)
         failure = scratch.error();
         return;
     }
-    {
-        QSqlDatabase connection = scratch.Open(QStringLiteral("leg_fixture_setup"));
-        for (const QString& fixture : fixtures) {
-            if (!TestDb::RunScript(connection, DataPath(fixture), &failure)) {
-                failure = fixture + QStringLiteral(": ") + failure;
-                break;
-            }
-        }
-        connection.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("leg_fixture_setup"));
+    QStringList paths;
+    for (const QString& fixture : fixtures)
+        paths << DataPath(fixture);
+    scratch.RunFixtures(paths, &failure);
     if (!failure.isEmpty())
         return;
 

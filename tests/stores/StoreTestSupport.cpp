@@ -57,18 +57,10 @@ InstalledDb::InstalledDb(TestDb::Backend backend, const QStringList& fixtures, b
         failure = scratch.error();
         return;
     }
-    {
-        const QString setup = QStringLiteral("store_fixture_setup");
-        QSqlDatabase connection = scratch.Open(setup);
-        for (const QString& fixture : fixtures) {
-            if (!TestDb::RunScript(connection, DataPath(fixture), &failure)) {
-                failure = fixture + ": " + failure;
-                break;
-            }
-        }
-        connection.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("store_fixture_setup"));
+    QStringList paths;
+    for (const QString& fixture : fixtures)
+        paths << DataPath(fixture);
+    scratch.RunFixtures(paths, &failure);
     if (!failure.isEmpty())
         return;
 

@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -199,6 +200,26 @@ QSqlDatabase Scratch::Open(const QString& connection) const
     }
     db.open();
     return db;
+}
+
+bool Scratch::RunFixtures(const QStringList& paths, QString* error) const
+{
+    const QString conn = UniqueName("fixture");
+    QString failure;
+    {
+        QSqlDatabase db = Open(conn);
+        for (const QString& path : paths) {
+            if (!RunScript(db, path, &failure)) {
+                failure = QFileInfo(path).fileName() + ": " + failure;
+                break;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    if (error)
+        *error = failure;
+    return failure.isEmpty();
 }
 
 } // namespace TestDb

@@ -49,6 +49,9 @@ public:
     QString name() const { return dbName; }
     // A connection of the calling thread under `connection`.
     QSqlDatabase Open(const QString& connection) const;
+    // Runs each script in order on a side connection; stops at the first
+    // failure and names the script in `error`.
+    bool RunFixtures(const QStringList& paths, QString* error) const;
 
 private:
     Backend kind;

@@ -17,18 +17,10 @@ InstalledDb::InstalledDb(TestDb::Backend backend, const QStringList& fixtures)
         failure = scratch.error();
         return;
     }
-    const QString setup = QStringLiteral("ui_fixture_setup");
-    {
-        QSqlDatabase connection = scratch.Open(setup);
-        for (const QString& fixture : fixtures) {
-            if (!TestDb::RunScript(connection, DataPath(fixture), &failure)) {
-                failure = fixture + QStringLiteral(": ") + failure;
-                break;
-            }
-        }
-        connection.close();
-    }
-    QSqlDatabase::removeDatabase(setup);
+    QStringList paths;
+    for (const QString& fixture : fixtures)
+        paths << DataPath(fixture);
+    scratch.RunFixtures(paths, &failure);
     if (!failure.isEmpty())
         return;
 
