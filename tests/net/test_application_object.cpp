@@ -226,6 +226,13 @@ TEST_F(ApplicationLinks, DownloadLimitRefusesInOrderAndCountedRequestsStillGoOut
     EXPECT_EQ(message, "达到今日下载上限!");
     EXPECT_TRUE(NetTest::Log::Contains(mark, "User:demo, CheckDownloadLimit:0"));
 
+    // Let the thousand arrive first, so the one below is the only one left to wait for.
+    ASSERT_TRUE(NetTest::WaitUntil([&] {
+        int n = 0;
+        for (const DeskReceived& r : desk.Server().Received())
+            n += r.type == 16 ? 1 : 0;
+        return n == 1000;
+    }));
     // Only the check looks at the limit: one more counted request goes out.
     desk.Server().ClearReceived();
     App().SendJson(16, 0, QJsonObject{{"n", 1000}}, true);
