@@ -57,8 +57,13 @@ public:
     // Written by the network thread when the server requires an update.
     void SetStartupAllowed(int allowed) { startupAllowed.store(allowed != 0); }
 
-    // -1 until a login succeeds (0); main builds the main window only when it is not -1.
+    // The trading mode: -1 until a login succeeds (0); 1 in research mode.
+    // main builds the main window only when it is not -1. GUI thread.
     int32_t StartMode = -1;
+    // The mode value of the last successful login (the second field of the
+    // server's reply); 1 hides seven business menus and skips the start-of-day
+    // prompt. GUI thread.
+    int32_t ModeValue = 0;
 
 private:
     mutable std::mutex userNameMutex;

@@ -8,6 +8,7 @@
 #include "net/DataSignal.h"
 #include "net/PasswordDialogs.h"
 #include "net/StartupFlow.h"
+#include "ui/mainwindow/RunMainWindow.h"
 
 #include <QApplication>
 #include <QTextCodec>
@@ -36,6 +37,7 @@ int main(int argc, char* argv[])
         // Lives until the process ends; the link handlers emit on it.
         SetDataSignal(new DataSignal);
         InstallPasswordDialogs();
+        SetMainWindowRunner(&RunMainWindow);
         result = RunWindows(app, *application);
     }
     // The server links stop before the Qt application goes away.

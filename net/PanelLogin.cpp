@@ -219,8 +219,10 @@ void PanelLogin::SlotLoginResult(const ZebOTCRspInfo& result)
     if (result.ResultCode == 4) {
         const QString user = userName->text();
         SetUserConfig(QLatin1String(kLastLoginUser), QLatin1String(kLastLoginKey), user);
-        if (ApplicationOTC_Client* app = ApplicationOTC_Client::Current())
+        if (ApplicationOTC_Client* app = ApplicationOTC_Client::Current()) {
             app->StartMode = 0;
+            app->ModeValue = result.UserKind;
+        }
 
         AccountChildFundTable defaults;
         defaults.Query(SelectAllStatement(

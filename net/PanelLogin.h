@@ -32,7 +32,8 @@ void InstallLoginDialogServices(const LoginDialogServices& services);
 // The modal login dialog: sends the user name, the MD5 hex of the password
 // and the machine identifiers in a LoginRequest and handles the answer. A
 // success remembers the user name (user_config "local_config"/"last_login"),
-// sets the application's start mode to 0 and closes the dialog.
+// sets the application's start mode to 0 and its mode value to the reply's
+// UserKind, and closes the dialog.
 //
 // Threads: the dialog lives on the GUI thread; the login results arrive on
 // the main link's I/O thread through the relays, which only emit the queued

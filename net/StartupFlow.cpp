@@ -14,6 +14,21 @@
 #include <QApplication>
 #include <QTimer>
 
+namespace {
+
+MainWindowRunner& Runner()
+{
+    static MainWindowRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void SetMainWindowRunner(MainWindowRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
 int RunWindows(QApplication& qtApp, ApplicationOTC_Client& application)
 {
     // Table replies are written into the local database on this thread.
@@ -35,7 +50,11 @@ int RunWindows(QApplication& qtApp, ApplicationOTC_Client& application)
         return result;
     }
     application.InitAfterLogin();
-    LOG_INFO("User %s logged in. The main window is not available yet: leaving the event loop.",
+    if (Runner()) {
+        LOG_INFO("User %s logged in.", application.GetUserName().toUtf8().constData());
+        return Runner()(qtApp, application);
+    }
+    LOG_INFO("User %s logged in. No main window is installed: leaving the event loop.",
              application.GetUserName().toUtf8().constData());
     QTimer::singleShot(0, &qtApp, &QCoreApplication::quit);
     result = qtApp.exec();

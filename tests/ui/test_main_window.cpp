@@ -1,0 +1,415 @@
+// The main window's own behaviour: background, quick-operation dock, close
+// question, lost-link note, re-login, database actions and the CSV test action.
+#include "MainWindowSupport.h"
+
+#include "app/AppVersion.h"
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "net/ApplicationOTC_Client.h"
+#include "net/DispatchTargets.h"
+#include "net/PanelLogin.h"
+#include "support/TestLog.h"
+#include "ui/mainwindow/MainWindowHooks.h"
+#include "ui/mainwindow/MainWindow_OTC_KR.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableWidget>
+
+#include <thread>
+
+using namespace MainWindowTest;
+
+namespace {
+
+const QString kTitle = QString::fromUtf8(kProductTitle) + " V" + kAppVersion;
+
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(session.ok()) << session.error().toStdString();
+        ASSERT_TRUE(session.SkipStartOfDay());
+    }
+
+    QAction* Action(MainWindow_OTC_KR& window, const QString& path)
+    {
+        QAction* action = FindMenuAction(window, path);
+        EXPECT_NE(action, nullptr) << path.toStdString();
+        return action;
+    }
+
+    // Actions placed in no menu are found by their text among the window's children.
+    QAction* Unplaced(MainWindow_OTC_KR& window, const QString& text)
+    {
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->text() == text && action->associatedWidgets().isEmpty())
+                return action;
+        ADD_FAILURE() << "no action " << text.toStdString();
+        return nullptr;
+    }
+
+    Session session;
+    QuitRecorder quit;
+};
+
+TEST_F(MainWindowFixture, DrawsTheBackgroundPictureOverTheWholeWindow)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(200, 20, 20));
+    ASSERT_TRUE(picture.save(session.Client().WorkDir() + "/IO.jpg"));
+    MainWindow_OTC_KR window;
+    ASSERT_FALSE(window.Background().isNull());
+    window.resize(800, 600);
+    const QImage shot = window.grab().toImage();
+    // Any point of the central area shows the (scaled) picture.
+    const QColor centre = shot.pixelColor(shot.width() / 3, shot.height() / 2);
+    EXPECT_NEAR(centre.red(), 200, 12);
+    EXPECT_NEAR(centre.green(), 20, 12);
+    EXPECT_NEAR(centre.blue(), 20, 12);
+}
+
+TEST_F(MainWindowFixture, AMissingPictureIsLoggedAndLeavesNoBackground)
+{
+    const int mark = TestLog::Mark();
+    MainWindow_OTC_KR window;
+    EXPECT_TRUE(window.Background().isNull());
+    const QString path = session.Client().WorkDir() + "/IO.jpg";
+    EXPECT_TRUE(TestLog::MessagesSince(mark).contains("NOT found bg:" + path)) << TestLog::MessagesSince(mark).join("\n").toStdString();
+    window.resize(300, 200);
+    EXPECT_FALSE(window.grab().isNull());
+}
+
+// The dock is shown at start; F1 removes it and shows it again with a new panel.
+TEST_F(MainWindowFixture, QuickOperationToggleRebuildsThePanel)
+{
+    MainWindow_OTC_KR window;
+    window.show();
+    QDockWidget* dock = window.QuickDock();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(window.IsQuickDockShown());
+    EXPECT_EQ(dock->windowTitle(), "快捷操作");
+    EXPECT_EQ(dock->features(), QDockWidget::NoDockWidgetFeatures);
+    EXPECT_EQ(window.dockWidgetArea(dock), Qt::RightDockWidgetArea);
+    QPointer<QWidget> first = window.QuickPanel();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(dock->widget(), first.data());
+    EXPECT_TRUE(dock->isVisible());
+
+    QAction* quick = Action(window, "系统/快捷操作");
+    ASSERT_NE(quick, nullptr);
+    EXPECT_EQ(quick->shortcut(), QKeySequence(Qt::Key_F1));
+    quick->trigger();
+    EXPECT_FALSE(window.IsQuickDockShown());
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(first.isNull());  // kept until the next showing
+
+    quick->trigger();
+    EXPECT_TRUE(window.IsQuickDockShown());
+    EXPECT_EQ(window.QuickDock(), dock);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(window.QuickPanel(), nullptr);
+    EXPECT_EQ(dock->widget(), window.QuickPanel());
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(window.dockWidgetArea(dock), Qt::RightDockWidgetArea);
+}
+
+// The role dialog rebuilds a shown quick panel and leaves a hidden one hidden.
+TEST_F(MainWindowFixture, RoleChoiceRebuildsAShownQuickPanel)
+{
+    MainWindow_OTC_KR window;
+    QPointer<QWidget> before = window.QuickPanel();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Then(ExecOf("DialogRoleSelect"));
+        Action(window, "系统/切换用途")->trigger();
+        EXPECT_EQ(dialogs.Pending(), 0);
+    }
+    EXPECT_TRUE(before.isNull());
+    EXPECT_TRUE(window.IsQuickDockShown());
+    ASSERT_NE(window.QuickPanel(), nullptr);
+
+    Action(window, "系统/快捷操作")->trigger();
+    before = window.QuickPanel();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Then(ExecOf("DialogRoleSelect"));
+        Action(window, "系统/切换用途")->trigger();
+    }
+    EXPECT_FALSE(window.IsQuickDockShown());
+    EXPECT_EQ(window.QuickPanel(), before.data());
+}
+
+TEST_F(MainWindowFixture, ClosingAsksAndOnlyYesQuits)
+{
+    MainWindow_OTC_KR window;
+    window.show();
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::No).Button(QMessageBox::Yes);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(quit.Codes().empty());
+    // "退出" of the system menu closes the window, so the same question follows.
+    Action(window, "系统/退出")->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(quit.Codes(), std::vector<int>({0}));
+    EXPECT_EQ(Describe(dialogs.Seen()),
+              QStringList({"question:退出Velk|确认退出Velk系统", "question:退出Velk|确认退出Velk系统"}));
+    EXPECT_EQ(dialogs.Seen()[0].parent, &window);
+    EXPECT_EQ(dialogs.Seen()[0].defaultButton, QMessageBox::NoButton);
+}
+
+// The link's I/O thread only signals; the note comes on the GUI thread, once
+// per notification, and nothing happens once the window is gone.
+TEST_F(MainWindowFixture, LostLinkNoteIsQueuedToTheGuiThread)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    {
+        MainWindow_OTC_KR window;
+        EXPECT_EQ(GetMainWindow(), &window);
+        bool called = false;
+        std::thread link([&] { called = DispatchTargets::MainWindowDisconnect().Call(); });
+        link.join();
+        EXPECT_TRUE(called);
+        EXPECT_TRUE(dialogs.Seen().empty());  // not yet: queued
+        ASSERT_TRUE(NetTest::ProcessUntil([&] { return dialogs.Seen().size() == 1; }));
+        std::thread again([] { ShowDisconnectOnMainWindow(); });
+        again.join();
+        ASSERT_TRUE(NetTest::ProcessUntil([&] { return dialogs.Seen().size() == 2; }));
+        EXPECT_EQ(dialogs.Seen()[0].parent, nullptr);
+        EXPECT_EQ(Describe(dialogs.Seen()), QStringList({"critical:请注意：|系统已断开连接。下载更新数据需重新登录。",
+                                                         "critical:请注意：|系统已断开连接。下载更新数据需重新登录。"}));
+    }
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    EXPECT_FALSE(DispatchTargets::MainWindowDisconnect().Call());
+    ShowDisconnectOnMainWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Seen().size(), 2u);
+}
+
+// Drives a login dialog handed to Exec: the user name and password, then "登录".
+std::function<Dialogs::Answer(const Dialogs::Request&)> LoginWith(const QString& user, const QString& password)
+{
+    return [user, password](const Dialogs::Request& request) {
+        Dialogs::Answer answer;
+        auto* login = qobject_cast<PanelLogin*>(request.dialog);
+        EXPECT_NE(login, nullptr);
+        if (!login)
+            return answer;
+        answer.result = NetTest::RunUntilClosed(login, [login, user, password] {
+            login->UserNameEdit()->setText(user);
+            login->PasswordEdit()->setText(password);
+            login->LoginButton()->click();
+        });
+        return answer;
+    };
+}
+
+// A refused login (here: the dialog closed after a wrong password) changes
+// nothing: no initialisation, no prompt, the trading mode as before.
+TEST_F(MainWindowFixture, FailedReloginRunsNothingAfterTheDialog)
+{
+    MainWindow_OTC_KR window;
+    window.setWindowTitle("kept");
+    session.App().StartMode = 1;
+    ASSERT_TRUE(session.SetSetting("confirm_pos", Day(-1)));
+    const Calendar* calendar = GetCalendar();
+    ScriptedDialogs dialogs;
+    dialogs.Then([&dialogs](const Dialogs::Request& request) {
+        Dialogs::Answer answer;
+        auto* login = qobject_cast<PanelLogin*>(request.dialog);
+        EXPECT_NE(login, nullptr);
+        if (!login)
+            return answer;
+        answer.result = NetTest::RunUntilClosed(login, [login, &dialogs] {
+            login->UserNameEdit()->setText(kUser);
+            login->PasswordEdit()->setText("wrong");
+            login->LoginButton()->click();
+            // The refusal's box comes through the seam; then the user gives up.
+            EXPECT_TRUE(NetTest::ProcessUntil([&dialogs] { return dialogs.Seen().size() == 2; }));
+            login->close();
+        });
+        return answer;
+    });
+    dialogs.Button(QMessageBox::Ok);  // the refusal
+    Action(window, "系统/重新登录")->trigger();
+    EXPECT_EQ(session.App().StartMode, 1);
+    EXPECT_EQ(GetCalendar(), calendar);
+    EXPECT_EQ(window.windowTitle(), "kept");
+    EXPECT_EQ(session.Setting("confirm_pos"), Day(-1));
+    EXPECT_TRUE(quit.Codes().empty());
+}
+
+// A successful re-login initialises again and runs the prompt.
+TEST_F(MainWindowFixture, SuccessfulReloginInitialisesAndPrompts)
+{
+    MainWindow_OTC_KR window;
+    window.setWindowTitle("before");
+    ASSERT_TRUE(session.SetSetting("risk_free_rate", "0.99"));
+    const Calendar* calendar = GetCalendar();
+    ScriptedDialogs dialogs;
+    dialogs.Then(LoginWith(kUser, "demo123"));
+    Action(window, "系统/重新登录")->trigger();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_EQ(session.App().StartMode, 0);
+    EXPECT_NE(GetCalendar(), calendar);  // InitAfterLogin installs a new calendar
+    EXPECT_EQ(window.windowTitle(), kTitle);
+    EXPECT_EQ(session.Setting("risk_free_rate"), "0.0315");
+    EXPECT_TRUE(quit.Codes().empty());
+}
+
+// Declining research mode at a re-login ends the program in order.
+TEST_F(MainWindowFixture, ReloginDecliningResearchQuits)
+{
+    MainWindow_OTC_KR window;
+    ASSERT_TRUE(session.SetSetting("confirm_pos", Day(-1)));
+    ScriptedDialogs dialogs;
+    dialogs.Then(LoginWith(kUser, "demo123"))
+        .Then(ExecOf("DialogAccountPosition"))
+        .Button(QMessageBox::No);
+    Action(window, "系统/重新登录")->trigger();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_EQ(quit.Codes(), std::vector<int>({0}));
+    EXPECT_EQ(session.Setting("confirm_pos"), Day(-1));
+}
+
+TEST_F(MainWindowFixture, DatabaseConnectionCheckReportsEachState)
+{
+    MainWindow_OTC_KR window;
+    QAction* check = Action(window, "系统/检查数据库连接");
+    ASSERT_NE(check, nullptr);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    check->trigger();
+    QSqlDatabase connection = GetDatabase()->Connection();
+    connection.close();
+    check->trigger();
+    EXPECT_TRUE(GetDatabase()->Connection().isOpen());
+    // A connection that cannot open again.
+    const QString file = connection.databaseName();
+    connection.close();
+    connection.setDatabaseName(session.Client().WorkDir() + "/no/such/dir/x.db");
+    check->trigger();
+    connection.setDatabaseName(file);
+    EXPECT_TRUE(connection.open());
+    EXPECT_EQ(Describe(dialogs.Seen()), QStringList({"information:提示：|数据库连接正常",
+                                                     "information:提示：|数据库连接超时，已重新连接",
+                                                     "critical:数据库错误:|数据库连接已断开"}));
+    for (const Dialogs::Request& request : dialogs.Seen())
+        EXPECT_EQ(request.parent, &window);
+}
+
+// The local-database action builds zeb.db of the root directory from a chosen
+// dump; without a choice it says so and touches nothing.
+TEST_F(MainWindowFixture, SqlScriptGoesIntoTheRootSqliteFile)
+{
+    MainWindow_OTC_KR window;
+    QAction* sqlite = Unplaced(window, "本地数据库");
+    ASSERT_NE(sqlite, nullptr);
+    const QString target = session.Client().WorkDir() + "/zeb.db";
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Text(QString()).Button(QMessageBox::Ok);
+        sqlite->trigger();
+        EXPECT_EQ(Describe(dialogs.Seen()), QStringList({"file:SQL文件", "information:|未选择SQL文件."}));
+        EXPECT_EQ(dialogs.Seen()[0].filter, "SQL files (*.sql)");
+        EXPECT_FALSE(QFile::exists(target));
+    }
+    const QString script = session.Client().WorkDir() + "/dump.sql";
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("CREATE TABLE `fx` (`code` varchar(8) NOT NULL, `rate` double);\n"
+                   "INSERT INTO `fx` VALUES ('USD',7.1),('EUR',7.8);\n");
+    }
+    ScriptedDialogs dialogs;
+    dialogs.Text(script);
+    sqlite->trigger();
+    ASSERT_TRUE(QFile::exists(target));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "mainwindow_check");
+        db.setDatabaseName(target);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("select count(*) from fx"));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), 2);
+    }
+    QSqlDatabase::removeDatabase("mainwindow_check");
+}
+
+// The reconnect action logs in again with the stored request when the link is down.
+TEST_F(MainWindowFixture, ReconnectLogsInWhenTheLinkIsDown)
+{
+    MainWindow_OTC_KR window;
+    ApplicationOTC_Client& app = session.App();
+    ASSERT_FALSE(app.IsConnected());
+    Action(window, "系统/重新连接服务器")->trigger();
+    EXPECT_TRUE(NetTest::ProcessUntil([&] { return app.IsConnected(); }));
+    // Up: nothing more happens.
+    Action(window, "系统/重新连接服务器")->trigger();
+    EXPECT_TRUE(app.IsConnected());
+}
+
+// Windows of later subsystems come through their hooks; without one the
+// action says so in the log and does nothing.
+TEST_F(MainWindowFixture, LaterSubsystemWindowsGoThroughHooks)
+{
+    MainWindow_OTC_KR window;
+    int mark = TestLog::Mark();
+    Action(window, "系统/用户信息")->trigger();
+    Action(window, "系统/数据初始化查看")->trigger();
+    Action(window, "衍生品研究/二维码")->trigger();
+    Action(window, "估值参数/数据集市/估值数据配置")->trigger();
+    const QStringList lines = TestLog::MessagesSince(mark);
+    for (const char* name : {"DialogMyInfo", "DialogOpenDisk", "PanelQRCode", "DialogDataConfig"})
+        EXPECT_TRUE(lines.contains(QString("The window %1 is not available.").arg(name))) << name;
+
+    QStringList calls;
+    SetMyInfoDialogHook([&] { calls << "myinfo"; });
+    SetOpenDiskDialogHook([&] { calls << "opendisk"; });
+    int qrMade = 0;
+    int configMade = 0;
+    QWidget qr;
+    QWidget config;
+    SetQRCodePanelFactory([&]() -> QWidget* {
+        ++qrMade;
+        return &qr;
+    });
+    SetDataConfigDialogHooks(
+        [&]() -> QWidget* {
+            ++configMade;
+            return &config;
+        },
+        [&](QWidget* dialog) { calls << (dialog == &config ? "sources" : "other"); });
+    for (int i = 0; i < 2; ++i) {
+        Action(window, "系统/用户信息")->trigger();
+        Action(window, "系统/数据初始化查看")->trigger();
+        Action(window, "衍生品研究/二维码")->trigger();
+        Action(window, "估值参数/数据集市/估值数据配置")->trigger();
+    }
+    EXPECT_EQ(calls, QStringList({"myinfo", "opendisk", "sources", "myinfo", "opendisk", "sources"}));
+    EXPECT_EQ(qrMade, 1);
+    EXPECT_EQ(configMade, 1);
+    EXPECT_TRUE(qr.isVisible());
+    EXPECT_TRUE(config.isVisible());
+    qr.hide();
+    config.hide();
+    SetMyInfoDialogHook({});
+    SetOpenDiskDialogHook({});
+    SetQRCodePanelFactory({});
+    SetDataConfigDialogHooks({}, {});
+}
+
+} // namespace
