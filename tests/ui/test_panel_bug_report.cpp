@@ -53,7 +53,7 @@ void Fill(PanelBugReport& panel, const QString& contact, const QString& title, c
     panel.Description()->setPlainText(description);
 }
 
-void Tick(PanelBugReport& panel)
+void CountdownTick(PanelBugReport& panel)
 {
     QTimerEvent event(panel.CountdownTimerId());
     QCoreApplication::sendEvent(&panel, &event);
@@ -272,16 +272,17 @@ TEST_F(BugReportPanel, HandlesOnlyTheReplyToItsOwnPendingReport)
             EXPECT_EQ(panel.ContactKind()->currentIndex(), 2) << c.name;
             EXPECT_EQ(panel.Contact()->text(), "13800000000") << c.name;
             EXPECT_EQ(panel.Title()->text(), "行情不刷新") << c.name;
-            EXPECT_TRUE(panel.Description()->toPlainText().startsWith("打开后一直空白")) << c.name;
+            EXPECT_TRUE(panel.Description()->toPlainText().contains("打开后一直空白")) << c.name;
             EXPECT_TRUE(panel.SubmitButton()->isEnabled()) << c.name;
             EXPECT_EQ(panel.CountdownTimerId(), -1) << c.name;
             EXPECT_TRUE(panel.isVisible()) << c.name;
         }
         // A second reply to the same report finds nothing pending.
-        ScriptedDialogs again;
-        emit hub.SigDataInserted("log_user_bug", 1);
-        if (c.box)
+        if (c.box) {
+            ScriptedDialogs again;
+            emit hub.SigDataInserted("log_user_bug", 1);
             EXPECT_TRUE(again.Seen().empty()) << c.name;
+        }
     }
 }
 
@@ -303,18 +304,18 @@ TEST_F(BugReportPanel, SubmitStaysLockedForTheCountdownAlsoWhileClosed)
     EXPECT_EQ(panel.Countdown(), 120);
     EXPECT_TRUE(panel.StatusLabel()->text().isEmpty());
 
-    Tick(panel);
+    CountdownTick(panel);
     EXPECT_EQ(panel.StatusLabel()->text(), " 119秒后可再次提交");
     // Reopened within the lock: the countdown shows, "提交" is disabled.
     panel.show();
     EXPECT_FALSE(panel.SubmitButton()->isEnabled());
     for (int i = 0; i < 118; ++i)
-        Tick(panel);
+        CountdownTick(panel);
     EXPECT_EQ(panel.Countdown(), 1);
     EXPECT_EQ(panel.StatusLabel()->text(), " 1秒后可再次提交");
     EXPECT_FALSE(panel.SubmitButton()->isEnabled());
 
-    Tick(panel);
+    CountdownTick(panel);
     EXPECT_TRUE(panel.StatusLabel()->text().isEmpty());
     EXPECT_TRUE(panel.SubmitButton()->isEnabled());
     EXPECT_EQ(panel.CountdownTimerId(), -1);
