@@ -98,11 +98,6 @@ PanelBugReport::PanelBugReport() : QWidget(nullptr)
     buttonScreen->setToolTip(QStringLiteral("可按下Alt+PrintScreen截取当前窗口"));
     auto* buttonClose = new QPushButton(QStringLiteral("关闭"));
     buttonSubmit = new QPushButton(QStringLiteral("提交"));
-    buttonUpload->setObjectName(QStringLiteral("pushButton_upload"));
-    buttonClipboard->setObjectName(QStringLiteral("pushButton_clipboard"));
-    buttonScreen->setObjectName(QStringLiteral("pushButton_screen"));
-    buttonClose->setObjectName(QStringLiteral("pushButton_close"));
-    buttonSubmit->setObjectName(QStringLiteral("pushButton_report"));
     connect(buttonUpload, &QPushButton::clicked, this, &PanelBugReport::on_pushButton_upload_clicked);
     connect(buttonClipboard, &QPushButton::clicked, this, &PanelBugReport::on_pushButton_clipboard_clicked);
     connect(buttonScreen, &QPushButton::clicked, this, &PanelBugReport::on_pushButton_screen_clicked);
