@@ -6,6 +6,8 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestLog.h"
 
+#include "net/ApplicationOTC_Client.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -46,6 +48,8 @@ public:
     ~FakeWindows()
     {
         ResetPanelRegistryForTests();
+        // The trading start made the program's application object.
+        ApplicationOTC_Client::ReleaseInstance();
         for (const QPointer<QWidget>& window : windows)
             delete window.data();
     }
