@@ -85,13 +85,35 @@ bool Session::SkipStartOfDay()
     return SetSetting("confirm_pos", Day(0)) && SetSetting("tip", Day(0));
 }
 
+namespace {
+
+// Class names of the dialogs handed to Exec, noted while they lived.
+std::vector<QString>& ExecNames()
+{
+    static std::vector<QString> names;
+    return names;
+}
+
+} // namespace
+
+void NoteExec(const Dialogs::Request& request)
+{
+    ExecNames().push_back(request.dialog ? QString(request.dialog->metaObject()->className()) : QString("null"));
+}
+
 QStringList Describe(const std::vector<Dialogs::Request>& seen)
 {
+    // The dialogs are gone by now: their names are the last ones noted.
+    size_t execs = 0;
+    for (const Dialogs::Request& request : seen)
+        execs += request.kind == Dialogs::Request::Exec ? 1 : 0;
+    const std::vector<QString>& names = ExecNames();
+    size_t next = names.size() >= execs ? names.size() - execs : 0;
     QStringList out;
     for (const Dialogs::Request& request : seen) {
         switch (request.kind) {
         case Dialogs::Request::Exec:
-            out << QString("exec:%1").arg(request.dialog ? request.dialog->metaObject()->className() : "null");
+            out << QString("exec:%1").arg(next < names.size() ? names[next++] : QString("?"));
             break;
         case Dialogs::Request::Message: {
             const char* icon = request.icon == QMessageBox::Question      ? "question"
@@ -120,6 +142,8 @@ std::function<Dialogs::Answer(const Dialogs::Request&)> ExecOf(const QString& cl
     return [className, clickButton](const Dialogs::Request& request) {
         Dialogs::Answer answer;
         answer.result = QDialog::Rejected;
+        if (request.kind == Dialogs::Request::Exec)
+            NoteExec(request);
         if (request.kind != Dialogs::Request::Exec || !request.dialog) {
             ADD_FAILURE() << "expected the dialog " << className.toStdString() << ", got " << request.title.toStdString()
                           << " " << request.text.toStdString();

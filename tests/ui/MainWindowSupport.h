@@ -14,10 +14,6 @@ inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
 }
-inline void PrintTo(const QStringList& texts, std::ostream* os)
-{
-    *os << "{\"" << texts.join("\", \"").toStdString() << "\"}";
-}
 
 class ApplicationOTC_Client;
 class MainWindow_OTC_KR;
@@ -67,6 +63,10 @@ private:
     bool ready = false;
     QString failure;
 };
+
+// Notes the class of a dialog handed to Exec while it lives (ExecOf does; a
+// test's own Exec answers call it), for Describe.
+void NoteExec(const Dialogs::Request& request);
 
 // What a test saw of the dialogs: "exec:<class>" for a modal exec,
 // "<icon>:<title>|<text>" for a message box ("question", "information", ...),

@@ -32,6 +32,7 @@ QApplication& TheApp()
 
 Dialogs::Answer RunStart(const Dialogs::Request& request)
 {
+    NoteExec(request);
     EXPECT_NE(qobject_cast<PanelStart*>(request.dialog), nullptr) << request.title.toStdString();
     Dialogs::Answer answer;
     answer.result = NetTest::RunUntilClosed(request.dialog);

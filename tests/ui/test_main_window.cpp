@@ -5,12 +5,15 @@
 #include "app/AppVersion.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "foundation/LocalCodec.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/DispatchTargets.h"
 #include "net/PanelLogin.h"
 #include "support/TestLog.h"
+#include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/mainwindow/MainWindow_OTC_KR.h"
+#include "ui/mainwindow/PanelCSV.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTextCodec>
 
 #include <thread>
 
@@ -203,6 +207,7 @@ std::function<Dialogs::Answer(const Dialogs::Request&)> LoginWith(const QString&
 {
     return [user, password](const Dialogs::Request& request) {
         Dialogs::Answer answer;
+        NoteExec(request);
         auto* login = qobject_cast<PanelLogin*>(request.dialog);
         EXPECT_NE(login, nullptr);
         if (!login)
@@ -228,6 +233,7 @@ TEST_F(MainWindowFixture, FailedReloginRunsNothingAfterTheDialog)
     ScriptedDialogs dialogs;
     dialogs.Then([&dialogs](const Dialogs::Request& request) {
         Dialogs::Answer answer;
+        NoteExec(request);
         auto* login = qobject_cast<PanelLogin*>(request.dialog);
         EXPECT_NE(login, nullptr);
         if (!login)
@@ -377,7 +383,10 @@ TEST_F(MainWindowFixture, LaterSubsystemWindowsGoThroughHooks)
         EXPECT_TRUE(lines.contains(QString("The window %1 is not available.").arg(name))) << name;
 
     QStringList calls;
-    SetMyInfoDialogHook([&] { calls << "myinfo"; });
+    SetMyInfoDialogFactory([&]() -> QDialog* {
+        calls << "myinfo";
+        return new QDialog;
+    });
     SetOpenDiskDialogHook([&] { calls << "opendisk"; });
     int qrMade = 0;
     int configMade = 0;
@@ -393,6 +402,8 @@ TEST_F(MainWindowFixture, LaterSubsystemWindowsGoThroughHooks)
             return &config;
         },
         [&](QWidget* dialog) { calls << (dialog == &config ? "sources" : "other"); });
+    ScriptedDialogs dialogs;
+    dialogs.Then(ExecOf("QDialog")).Then(ExecOf("QDialog"));
     for (int i = 0; i < 2; ++i) {
         Action(window, "系统/用户信息")->trigger();
         Action(window, "系统/数据初始化查看")->trigger();
@@ -406,10 +417,84 @@ TEST_F(MainWindowFixture, LaterSubsystemWindowsGoThroughHooks)
     EXPECT_TRUE(config.isVisible());
     qr.hide();
     config.hide();
-    SetMyInfoDialogHook({});
+    SetMyInfoDialogFactory({});
     SetOpenDiskDialogHook({});
     SetQRCodePanelFactory({});
     SetDataConfigDialogHooks({}, {});
+}
+
+} // namespace
+
+namespace {
+
+// One snowball product per row of the CSV viewer, over both backends.
+class SnowballRows : public ::testing::TestWithParam<TestDb::Backend>
+{
+};
+
+TEST_P(SnowballRows, StoresTheNamedColumnsOfARow)
+{
+    VELK_NEED_BACKEND(GetParam());
+    Session session(0.0315, GetParam());
+    ASSERT_TRUE(session.ok()) << session.error().toStdString();
+    QTableWidget table;
+    table.setColumnCount(10);
+    table.setRowCount(2);
+    const QStringList cells = {"SB-7", "中证500雪球", "20240102", "12M", "000905.SH", "5600.5", "unused",
+                               "0.152", "0.75", "0"};
+    for (int c = 0; c < cells.size(); ++c)
+        table.setItem(1, c, new QTableWidgetItem(cells[c]));
+    StoreSnowballCsvRow(&table, 1);
+    EXPECT_EQ(session.Client().Select("select ParamName, ParamValue from option_structure_tier where TradeID = 'SB-7' "
+                                      "order by ParamName"),
+              QStringList({"产品名称|中证500雪球", "定价编号|SB-7", "已经敲入|0", "敲入障碍价|0.75", "敲出票息|0.152",
+                           "期初价格|5600.5", "期限|12M", "标的物|000905.SH", "起始日|20240102"}));
+
+    // A narrower table is no snowball list: nothing is stored.
+    QTableWidget narrow(1, 9);
+    narrow.setItem(0, 0, new QTableWidgetItem("SB-8"));
+    const int mark = TestLog::Mark();
+    StoreSnowballCsvRow(&narrow, 0);
+    EXPECT_EQ(session.Client().Count("option_structure_tier where TradeID = 'SB-8'"), 0);
+    EXPECT_TRUE(TestLog::MessagesSince(mark).contains("Snowball row 0 not stored: 9 columns, 10 needed."));
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, SnowballRows, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<TestDb::Backend>& info) {
+                             return info.param == TestDb::Backend::SQLite ? std::string("SQLite") : std::string("MariaDB");
+                         });
+
+// The test action opens a CSV viewer on the fixed file of the root directory
+// whose "处理" stores every row as a snowball product.
+TEST_F(MainWindowFixture, TestActionLoadsAndStoresSnowballRows)
+{
+    {
+        QFile file(session.Client().WorkDir() + "/snowball_products.csv");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GbkCodec()->fromUnicode("编号,名称,起始日,期限,标的,期初价格,备注,票息,敲入,已敲入\n"
+                                           "SB-1,雪球一号,20240102,12M,000905.SH,5600,x,0.15,0.75,0\n"
+                                           "SB-2,雪球二号,20240105,24M,000300.SH,3500,y,0.12,0.70,1\n"));
+    }
+    MainWindow_OTC_KR window;
+    QAction* test = Unplaced(window, "测试");
+    ASSERT_NE(test, nullptr);
+    ASSERT_TRUE(TopLevelOf("PanelCSV").isEmpty());
+    test->trigger();
+    const QList<QWidget*> viewers = TopLevelOf("PanelCSV");
+    ASSERT_EQ(viewers.size(), 1);
+    auto* viewer = static_cast<PanelCSV*>(viewers[0]);
+    QPointer<QWidget> guard(viewer);
+    EXPECT_EQ(viewer->windowTitle(), "通用CSV显示控件");
+    EXPECT_TRUE(viewer->isVisible());
+    ASSERT_EQ(viewer->Table()->rowCount(), 2);
+    viewer->on_pushButton_process_clicked();
+    EXPECT_EQ(session.Client().Select("select TradeID, ParamValue from option_structure_tier where ParamName = '产品名称' "
+                                      "order by TradeID"),
+              QStringList({"SB-1|雪球一号", "SB-2|雪球二号"}));
+    // Not kept: closing it deletes it.
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
 }
 
 } // namespace

@@ -9,7 +9,6 @@ namespace {
 
 struct Hooks
 {
-    std::function<void()> myInfo;
     std::function<void()> openDisk;
     std::function<QWidget*()> makeQRCode;
     std::function<QWidget*()> makeDataConfig;
@@ -32,11 +31,6 @@ void NotAvailable(const char* window)
 
 } // namespace
 
-void SetMyInfoDialogHook(std::function<void()> run)
-{
-    TheHooks().myInfo = std::move(run);
-}
-
 void SetOpenDiskDialogHook(std::function<void()> run)
 {
     TheHooks().openDisk = std::move(run);
@@ -54,16 +48,6 @@ void SetDataConfigDialogHooks(std::function<QWidget*()> make, std::function<void
 }
 
 namespace MainWindowHooks {
-
-bool RunMyInfo()
-{
-    if (!TheHooks().myInfo) {
-        NotAvailable("DialogMyInfo");
-        return false;
-    }
-    TheHooks().myInfo();
-    return true;
-}
 
 bool RunOpenDisk()
 {

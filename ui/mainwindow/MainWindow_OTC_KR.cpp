@@ -19,20 +19,13 @@
 #include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/widgets/TableUtils.h"
 
-// TEMPORARY: windows of the parallel branches, until they are on main.
-#if __has_include("ui/mainwindow/PanelRegistry.h")
-#include "ui/mainwindow/PanelRegistry.h"
-#define VELK_HAS_REGISTRY 1
-#endif
-#if __has_include("ui/mainwindow/PanelCSV.h")
-#include "ui/mainwindow/PanelCSV.h"
-#define VELK_HAS_CSV 1
-#endif
-#if __has_include("ui/mainwindow/PanelQuick_PC.h")
-#include "ui/mainwindow/PanelQuick_PC.h"
 #include "ui/mainwindow/DialogCustomQuick.h"
-#define VELK_HAS_QUICK 1
-#endif
+#include "ui/mainwindow/ExternalWindows.h"
+#include "ui/mainwindow/PanelCSV.h"
+#include "ui/mainwindow/PanelQuick_PC.h"
+#include "ui/mainwindow/PanelRegistry.h"
+
+// TEMPORARY: the shell dialogs of a parallel branch, until it is on main.
 #if __has_include("ui/shell/DialogAccountPosition.h")
 #include "ui/shell/DialogAbout.h"
 #include "ui/shell/DialogAccountPosition.h"
@@ -89,14 +82,6 @@ bool DoneToday(const QString& key)
     return !stored.isEmpty() && stored.toInt() >= GetToday();
 }
 
-QWidget* NewQuickPanel()
-{
-#ifdef VELK_HAS_QUICK
-    return new PanelQuick_PC();
-#else
-    return new QWidget;
-#endif
-}
 
 #ifdef VELK_HAS_SHELL
 template <class D, class... Args>
@@ -231,7 +216,7 @@ void MainWindow_OTC_KR::on_action_quick()
         return;
     }
     delete quickPanel;
-    quickPanel = NewQuickPanel();
+    quickPanel = new PanelQuick_PC();
     if (dock) {
         quickPanel->setParent(dock);
         dock->setWidget(quickPanel);
@@ -254,10 +239,8 @@ void MainWindow_OTC_KR::on_action_style()
 
 void MainWindow_OTC_KR::on_action_custom()
 {
-#ifdef VELK_HAS_QUICK
     DialogCustomQuick dialog;
     Dialogs::Exec(&dialog);
-#endif
 }
 
 void MainWindow_OTC_KR::on_action_sqlite()
@@ -303,7 +286,7 @@ void MainWindow_OTC_KR::on_action_logout()
 
 void MainWindow_OTC_KR::on_action_user()
 {
-    MainWindowHooks::RunMyInfo();
+    RunMyInfoDialog();
 }
 
 void MainWindow_OTC_KR::on_action_relogin()
@@ -347,11 +330,7 @@ void MainWindow_OTC_KR::on_action_close_disk() {}
 void MainWindow_OTC_KR::on_action_show_panel()
 {
     if (auto* action = qobject_cast<QAction*>(sender()))
-#ifdef VELK_HAS_REGISTRY
         OpenPanelByName(action->text());
-#else
-        LOG_INFO("open panel %s", action->text().toUtf8().constData());
-#endif
 }
 
 void MainWindow_OTC_KR::on_action_QR()
@@ -362,14 +341,12 @@ void MainWindow_OTC_KR::on_action_QR()
 
 void MainWindow_OTC_KR::on_action_test()
 {
-#ifdef VELK_HAS_CSV
     auto* panel = new PanelCSV(QStringLiteral("通用CSV显示控件"));
     // Not kept: the window goes when the user closes it.
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->rowProcessor = &StoreSnowballCsvRow;
     panel->show();
     panel->LoadFile(PathInRootDir(QStringLiteral("snowball_products.csv")));
-#endif
 }
 
 void MainWindow_OTC_KR::on_action_about()
