@@ -14,8 +14,9 @@
 //
 // Once listening it prints "desk_server listening on 127.0.0.1:<port>" on a line
 // of its own; it runs until SIGINT or SIGTERM. Demo logins: demo/demo123
-// (accepted), trader2/trader2pw (must change the password), blocked/blocked1
-// (disabled). Every phone that asks for a verification code gets 123456.
+// (accepted, every menu), trader2/trader2pw (must change the password),
+// blocked/blocked1 (disabled); users other than demo, registered ones too,
+// log in with mode value 1 (the reduced menus). Every phone that asks for a verification code gets 123456.
 // A second line "desk_server verification codes on 127.0.0.1:<port>" follows.
 
 #include "DeskServer.h"

@@ -101,6 +101,9 @@ MainWindow_OTC_KR::MainWindow_OTC_KR(QWidget* parent)
     : QMainWindow(parent)
 {
     BuildMenuBar();
+    // An empty, see-through centre: the picture shows there and the dock
+    // keeps its own width on the right instead of filling the window.
+    setCentralWidget(new QWidget(this));
 
     const QString picture = PathInRootDir(QStringLiteral("IO.jpg"));
     if (!QFile::exists(picture))
