@@ -223,8 +223,9 @@ void MainWindow_OTC_KR::on_action_quick()
     if (dock) {
         quickPanel->setParent(dock);
         dock->setWidget(quickPanel);
-        restoreDockWidget(dock);
-        // A removed dock is hidden; restoring puts it back where it was.
+        // Back where it was; a dock the layout has forgotten goes to the right.
+        if (!restoreDockWidget(dock))
+            addDockWidget(Qt::RightDockWidgetArea, dock);
         dock->show();
     } else {
         dock = CreateDockWidget(quickPanel, QStringLiteral("快捷操作"), this);
