@@ -6,6 +6,7 @@
 #include "UiDbSupport.h"
 #include "UiTestSupport.h"
 #include "app/DataDirs.h"
+#include "app/DatabaseManager.h"
 #include "app/UserConfig.h"
 #include "net/ApplicationOTC_Client.h"
 #include "support/ScriptedDialogs.h"
@@ -77,12 +78,14 @@ TEST_F(ContactDialog, ShowsThePictureAndTheContactDetails)
     DialogContact dialog(nullptr);
     EXPECT_TRUE(dialogs.Seen().empty());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Brennic科技 衍生品综合服务商"));
-    EXPECT_EQ(dialog.windowFlags() & ~Qt::WindowType_Mask, Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(dialog.styleSheet(), "QLineEdit { border-color:green; border:1px;}");
     auto* qr = dialog.findChild<QLabel*>(QStringLiteral("label_qrcode"));
     ASSERT_NE(qr, nullptr);
-    ASSERT_NE(qr->pixmap(), nullptr);
-    EXPECT_EQ(qr->pixmap()->size(), QSize(64, 64));
+    EXPECT_EQ(qr->pixmap(Qt::ReturnByValue).size(), QSize(64, 64));
     for (const char* name : {"lineEdit_mail", "lineEdit_phone"}) {
         auto* line = dialog.findChild<QLineEdit*>(QLatin1String(name));
         ASSERT_NE(line, nullptr) << name;

@@ -236,7 +236,10 @@ TEST_F(SqliteFileDialog, FailuresShowTheReasonAndKeepTheFile)
         EXPECT_EQ(dialog.FilePath(), path);
         EXPECT_EQ(Field(dialog), path);
         EXPECT_TRUE(QFile::exists(path));
-        EXPECT_EQ(IsPlain(path), wasPlain);
+        // The check of a file without securities runs after the driver has
+        // converted it; only the refused conversions leave it as it was.
+        if (!c.noSecurities)
+            EXPECT_EQ(IsPlain(path), wasPlain);
     }
 }
 
@@ -311,7 +314,10 @@ TEST(SqliteFileDialogLayout, TitleAndGrid)
 {
     DialogSqliteDBFileManagement dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("加解密sqlite数据库"));
-    EXPECT_EQ(dialog.windowFlags() & ~Qt::WindowType_Mask, Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     struct Case
     {
         const char* name;

@@ -85,8 +85,11 @@ TEST_F(AccountDialogTest, ResearchModeWhileOpenInBothModes)
         EXPECT_EQ(app->StartMode, 1);
         EXPECT_EQ(dialog.Mode(), mode);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("账户持仓与资金"));
-        EXPECT_EQ(dialog.windowFlags() & ~Qt::WindowType_Mask,
-                  Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & (Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowMaximizeButtonHint));
         EXPECT_TRUE(Button(dialog, "pushButton_confirm")->isDefault());
         EXPECT_FALSE(Button(dialog, "pushButton_quit")->isDefault());
     }

@@ -60,7 +60,7 @@ DialogRoleSelect::DialogRoleSelect()
         layout->addWidget(radio, kRoles[id].row, 0);
         layout->addWidget(new QLabel(QString::fromUtf8(kRoles[id].description), this), kRoles[id].row, 1);
     }
-    connect(group, QOverload<int>::of(&QButtonGroup::buttonClicked), this, &DialogRoleSelect::on_groupbutton_clicked);
+    connect(group, &QButtonGroup::idClicked, this, &DialogRoleSelect::on_groupbutton_clicked);
 
     const QString stored = GetUserConfig(CurrentUserName(), QLatin1String(kRoleKey));
     if (!stored.isEmpty()) {
