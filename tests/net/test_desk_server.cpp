@@ -541,7 +541,8 @@ TEST(DeskServer, MalformedInputFromClients)
         ASSERT_TRUE(desk.Server().WaitForReceived(15, 10, kWaitMs, &joined));
         EXPECT_EQ(joined.payload, whole);
         EXPECT_TRUE(Log::WaitFor(mark, "Too many incomplete fragmented messages"));
-        EXPECT_TRUE(Log::WaitFor(mark, "15/10 request of 100000 bytes not simulated"));
+        // Not a report: refused like any report for no known table.
+        EXPECT_TRUE(Log::WaitFor(mark, "refused (unknown table)"));
     }
     EXPECT_TRUE(WaitUntil([&] { return desk.Server().SessionCount() == 1; }));
     EXPECT_TRUE(WaitUntil([&] { return Threads() == threads; })) << "closed links leave no thread behind";

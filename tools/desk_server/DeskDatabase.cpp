@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -134,7 +135,9 @@ bool DeskDatabase::Open(const QString& file, QString* error)
             return false;
         }
         open = true;
-        return CreateDemoData(db, &reason);
+        // Files made before problem reports were kept lack their table.
+        return CreateDemoData(db, &reason) &&
+               Run(db, DeskSchema::CreateStatement(DeskSchema::BugReportTable()), {}, &reason);
     });
     if (!ok) {
         LOG_ERROR("Desk server: cannot open its database %s: %s", file.toUtf8().constData(), reason.toUtf8().constData());
@@ -486,5 +489,21 @@ bool DeskDatabase::BlackList(const QString& user, QString* text)
     });
     if (text)
         *text = found;
+    return ok;
+}
+
+bool DeskDatabase::AddBugReport(const QJsonObject& report)
+{
+    QVariantList values = {QVariant(QVariant::LongLong)};
+    const DeskSchema::Table& table = DeskSchema::BugReportTable();
+    for (size_t i = 1; i < table.columns.size(); ++i)
+        values << report.value(QLatin1String(table.columns[i].name)).toString();
+    QString reason;
+    const bool ok = Call([this, values, &reason] {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        return Insert(db, DeskSchema::BugReportTable().name, values, &reason);
+    });
+    if (!ok)
+        LOG_ERROR("Desk server: problem report not stored: %s", reason.toUtf8().constData());
     return ok;
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+class QJsonObject;
 class QSqlDatabase;
 
 // Outcome of a login check.
@@ -66,6 +67,9 @@ public:
     DeskRows Select(const DeskQuery& query);
     // The user's black list text; false for an unknown user.
     bool BlackList(const QString& user, QString* text);
+    // Stores a problem report (the "sql" object of a 15/10 request) in
+    // log_user_bug; false when it cannot be stored.
+    bool AddBugReport(const QJsonObject& report);
 
     // Fills an open database with the tables and demo rows (no-op when the
     // users table exists already).

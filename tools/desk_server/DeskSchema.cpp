@@ -119,6 +119,24 @@ const Table& UserTable()
     return table;
 }
 
+const Table& BugReportTable()
+{
+    static const Table table = {"log_user_bug",
+                                {{"ID", "INTEGER"},
+                                 {"User", "TEXT NOT NULL"},
+                                 {"ContactType", "TEXT NOT NULL DEFAULT ''"},
+                                 {"Contact", "TEXT NOT NULL DEFAULT ''"},
+                                 {"HD_NO", "TEXT NOT NULL DEFAULT ''"},
+                                 {"CPU_NO", "TEXT NOT NULL DEFAULT ''"},
+                                 {"Title", "TEXT NOT NULL"},
+                                 {"Description", "TEXT NOT NULL DEFAULT ''"},
+                                 {"ScreenShots", "TEXT NOT NULL DEFAULT ''"},
+                                 {"Version", "TEXT NOT NULL DEFAULT ''"},
+                                 {"CommitTime", "TEXT NOT NULL DEFAULT ''"}},
+                                "ID"};
+    return table;
+}
+
 const Table* FindSyncTable(const QString& name)
 {
     for (const Table& table : SyncTables())

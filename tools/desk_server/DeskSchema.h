@@ -27,6 +27,8 @@ struct Table
 const std::vector<Table>& SyncTables();
 // account_user_login: the users, with MD5 password hashes and server-only columns.
 const Table& UserTable();
+// log_user_bug: the problem reports clients send; clients never read it.
+const Table& BugReportTable();
 
 const Table* FindSyncTable(const QString& name);
 QStringList ColumnNames(const Table& table);

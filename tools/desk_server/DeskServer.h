@@ -44,8 +44,8 @@ struct DeskReceived
 // A loopback-only simulator of the desk's server: it speaks the framing
 // (headers, fragments, heartbeats) and answers the version check, login, user
 // information, black list, table synchronisation, registration and password
-// changes from its own SQLite data, and verification-code requests on a
-// second port of their own.
+// changes from its own SQLite data, stores problem reports, and answers
+// verification-code requests on a second port of their own.
 // The Push operations are its test control: they send records to every
 // connected client. Runs on threads of its own; every operation may be called
 // from any thread.

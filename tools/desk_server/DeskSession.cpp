@@ -284,6 +284,37 @@ void DeskSession::HandleFragment(const MessageHeader& header, const char* payloa
     if (!joined)
         return;
     core.Record(header.Type, header.Subtype, joined->constData(), joined->size());
+    if (header.Type == 15 && header.Subtype == 10) {
+        HandleProblemReport(*joined);
+        return;
+    }
     LOG_WARN("Desk server: %d/%d request of %d bytes not simulated", header.Type, header.Subtype,
              static_cast<int>(joined->size()));
+}
+
+// A problem report is stored only for the user logged in on this link; the
+// 15/11 reply names the table with status 1 (stored) or 0 (refused).
+void DeskSession::HandleProblemReport(const QByteArray& request)
+{
+    const QJsonObject report = PayloadObject(request).value(QStringLiteral("sql")).toObject();
+    const QString table = report.value(QStringLiteral("table")).toString();
+    const QString user = report.value(QStringLiteral("User")).toString();
+    QString refusal;
+    if (table != QLatin1String("log_user_bug"))
+        refusal = QStringLiteral("unknown table");
+    else if (User().isEmpty() || user != User())
+        refusal = QStringLiteral("not logged in as this user");
+    else if (report.value(QStringLiteral("Title")).toString().isEmpty())
+        refusal = QStringLiteral("no title");
+    const bool ok = refusal.isEmpty() && core.Database().AddBugReport(report);
+    if (!refusal.isEmpty())
+        LOG_WARN("Desk server: problem report from %s:%d refused (%s)", RemoteAddressText().c_str(), RemotePort(),
+                 Utf8(refusal).constData());
+    else
+        LOG_INFO("Desk server: problem report of %s from %s:%d %s", Utf8(user).constData(),
+                 RemoteAddressText().c_str(), RemotePort(), ok ? "stored" : "not stored");
+    QJsonObject reply;
+    reply.insert(QStringLiteral("table"), table);
+    reply.insert(QStringLiteral("status"), ok ? QStringLiteral("1") : QStringLiteral("0"));
+    SendJson(15, 11, reply);
 }

@@ -41,6 +41,7 @@ private:
     void HandleTableQuery(const char* payload, int length);
     void HandleBlackList(const char* payload, int length);
     void HandleFragment(const MessageHeader& header, const char* payload);
+    void HandleProblemReport(const QByteArray& request);
     void SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object);
     QString User() const;
 

@@ -1,0 +1,302 @@
+#include "foundation/PanelTable.h"
+#include "net/ApplicationOTC_Client.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestLog.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/mainwindow/UiPanels.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <climits>
+#include <map>
+
+namespace {
+
+// Registers counting factories of plain windows; the registry's rules are
+// what is under test, not the windows.
+class PanelRegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetPanelRegistryForTests(); }
+    void TearDown() override
+    {
+        ResetPanelRegistryForTests();
+        ApplicationOTC_Client::ReleaseInstance();
+    }
+
+    void Register(int id)
+    {
+        RegisterPanelFactory(id, [this, id] {
+            ++made[id];
+            auto* w = new QWidget;
+            w->setObjectName(QStringLiteral("panel%1").arg(id));
+            return w;
+        });
+    }
+    void RegisterTradeWindow()
+    {
+        SetTradeWindowFactory([this] {
+            ++tradeWindowsMade;
+            tradeWindow = new QWidget;
+            return tradeWindow.data();
+        });
+    }
+    static int Count(const QStringList& lines, const QString& text)
+    {
+        int n = 0;
+        for (const QString& line : lines)
+            n += line.contains(text) ? 1 : 0;
+        return n;
+    }
+
+    std::map<int, int> made;
+    int tradeWindowsMade = 0;
+    QPointer<QWidget> tradeWindow;
+};
+
+TEST_F(PanelRegistryTest, IdOutsideTheRangeShowsTheCriticalBoxAndGivesNull)
+{
+    for (int id : {140, -1, INT_MIN, 1000}) {
+        SCOPED_TRACE(id);
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        EXPECT_EQ(GetPanel(id), nullptr);
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        const Dialogs::Request& box = dialogs.Seen()[0];
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.parent, nullptr);
+        EXPECT_EQ(box.title, QStringLiteral("错误的功能号"));
+        EXPECT_EQ(box.text, QStringLiteral("超出正确范围"));
+        EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+}
+
+TEST_F(PanelRegistryTest, WindowIsMadeOnceAndSharedByIdAndByName)
+{
+    Register(12);
+    QWidget* first = GetPanel(12);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->parentWidget(), nullptr);
+    EXPECT_EQ(GetPanel(12), first);
+    EXPECT_EQ(GetPanelByName(QStringLiteral("交易日历")), first);
+    EXPECT_EQ(made[12], 1);
+}
+
+TEST_F(PanelRegistryTest, BothNamesOfAnIdReachTheSameWindow)
+{
+    Register(56);
+    QWidget* window = GetPanelByName(QStringLiteral("结算价管理"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetPanelByName(QStringLiteral("日行情")), window);
+    EXPECT_EQ(made[56], 1);
+}
+
+TEST_F(PanelRegistryTest, VolatilityAndValuationDataAreRebuiltAndTheOldWindowDeleted)
+{
+    for (int id : {29, 124}) {
+        SCOPED_TRACE(id);
+        Register(id);
+        QPointer<QWidget> first = GetPanel(id);
+        ASSERT_FALSE(first.isNull());
+        QWidget* second = GetPanel(id);
+        ASSERT_NE(second, nullptr);
+        EXPECT_TRUE(first.isNull()) << "the first window must be deleted";
+        EXPECT_EQ(made[id], 2);
+    }
+}
+
+TEST_F(PanelRegistryTest, IdsSharingAWindowClassKeepSeparateInstances)
+{
+    const std::function<QWidget*()> pricing = [] { return new QWidget; };
+    for (auto pair : {std::pair<int, int>{32, 33}, std::pair<int, int>{86, 131}}) {
+        RegisterPanelFactory(pair.first, pricing);
+        RegisterPanelFactory(pair.second, pricing);
+        QWidget* a = GetPanel(pair.first);
+        QWidget* b = GetPanel(pair.second);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NE(a, b) << pair.first << " and " << pair.second;
+        EXPECT_EQ(GetPanel(pair.first), a);
+        EXPECT_EQ(GetPanel(pair.second), b);
+    }
+}
+
+TEST_F(PanelRegistryTest, CreatePanelBuildsANewWindowWithoutTouchingTheCache)
+{
+    Register(32);
+    QWidget* cached = GetPanel(32);
+    QWidget* own = CreatePanel(32);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, cached);
+    EXPECT_EQ(GetPanel(32), cached);
+    delete own;
+}
+
+TEST_F(PanelRegistryTest, SingleInstanceWindowIsReferencedNotOwned)
+{
+    // The PDE calculator already opened from elsewhere.
+    QPointer<QWidget> calculator = new QWidget;
+    RegisterPanelFactory(84, [&calculator] { return calculator.data(); });
+    EXPECT_EQ(GetPanel(84), calculator.data());
+    EXPECT_EQ(GetPanelByName(QStringLiteral("雪球定价")), calculator.data());
+    ResetPanelRegistryForTests();
+    EXPECT_FALSE(calculator.isNull());
+    delete calculator.data();
+}
+
+TEST_F(PanelRegistryTest, WindowDeletedElsewhereIsMadeAgainInsteadOfHandedOutDangling)
+{
+    Register(12);
+    delete GetPanel(12);
+    QWidget* again = GetPanel(12);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(made[12], 2);
+}
+
+TEST_F(PanelRegistryTest, IdWithoutAWindowGivesNullAndLogsItsNameWithoutABox)
+{
+    ScriptedDialogs noDialogs;
+    const QWidgetList before = QApplication::topLevelWidgets();
+    const int mark = TestLog::Mark();
+    EXPECT_EQ(GetPanel(98), nullptr);
+    OpenPanelByName(QStringLiteral("指数权重"));
+    EXPECT_EQ(GetPanelByName(QStringLiteral("指数权重")), nullptr);
+    const QStringList lines = TestLog::MessagesSince(mark);
+    // Each request goes back to the (missing) factory.
+    EXPECT_EQ(Count(lines, QStringLiteral("Panel 98 (指数权重) is not available.")), 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before.size());
+}
+
+TEST_F(PanelRegistryTest, NamesAreLookedUpExactly)
+{
+    struct Case { const char* name; int id; };
+    const Case cases[] = {
+        {"波动率", 29},        {"波动率曲面", 29},   {"交易账户清算", 119}, {"资产组合清算", 119},
+        {"日行情", 56},        {"询价", 136},        {"询价与回应报价", 85}, {"T形报价", 31},
+        {"草稿箱", 139},       {"部门架构", 1},      {"t形报价", 0},        {"波动率 ", 0},
+        {"不在表中", 0},       {"", 0},              {"询价管理x", 0},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GetPanelId(name), c.id);
+        const PanelEntry* entry = FindPanelId(name);
+        if (c.id == 0) {
+            EXPECT_EQ(entry, nullptr);
+        } else {
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->Id, c.id);
+        }
+    }
+}
+
+TEST_F(PanelRegistryTest, UnknownNameOpensNothing)
+{
+    ScriptedDialogs noDialogs;
+    Register(12);
+    OpenPanelByName(QStringLiteral("不在表中"));
+    EXPECT_EQ(GetPanelByName(QStringLiteral("不在表中")), nullptr);
+    EXPECT_TRUE(made.empty());
+}
+
+TEST_F(PanelRegistryTest, OpenPanelShowsAgainAWindowTheUserClosed)
+{
+    Register(12);
+    OpenPanel(12);
+    QWidget* window = GetPanel(12);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    OpenPanelByName(QStringLiteral("交易日历"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(made[12], 1);
+}
+
+TEST_F(PanelRegistryTest, OpenPanelOfTheSupervisionEntryShowsAnEmptyTopLevelWindow)
+{
+    RegisterUiPanels();
+    OpenPanel(128);
+    QWidget* window = GetPanel(128);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    EXPECT_TRUE(window->children().isEmpty());
+}
+
+TEST_F(PanelRegistryTest, IntegratedTradingShowsOnlyTheTradingWindowAndStartsTradingOnce)
+{
+    RegisterTradeWindow();
+    const int mark = TestLog::Mark();
+    EXPECT_EQ(GetPanel(104), nullptr);
+    ASSERT_FALSE(tradeWindow.isNull());
+    EXPECT_TRUE(tradeWindow->isVisible());
+    EXPECT_TRUE(tradeWindow->isMaximized());
+    EXPECT_NE(ApplicationOTC_Client::Instance()->GetPriceUpdator(), nullptr);
+
+    tradeWindow->hide();
+    EXPECT_EQ(GetPanelByName(QStringLiteral("综合交易")), nullptr);
+    EXPECT_TRUE(tradeWindow->isVisible());
+    EXPECT_TRUE(tradeWindow->isMaximized());
+    EXPECT_EQ(tradeWindowsMade, 1);
+    const QStringList lines = TestLog::MessagesSince(mark);
+    EXPECT_EQ(Count(lines, QStringLiteral("Start trading...")), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(Count(lines, QStringLiteral("is not available")), 0) << lines.join('\n').toStdString();
+}
+
+TEST_F(PanelRegistryTest, DeskHedgeStartsTradingFirstAndIsMaximised)
+{
+    RegisterTradeWindow();
+    Register(105);
+    const int mark = TestLog::Mark();
+    QWidget* hedge = GetPanel(105);
+    ASSERT_NE(hedge, nullptr);
+    EXPECT_TRUE(hedge->isMaximized());
+    ASSERT_FALSE(tradeWindow.isNull());
+    EXPECT_TRUE(tradeWindow->isVisible());
+
+    // The cached window comes back without the trading window being shown again.
+    tradeWindow->hide();
+    EXPECT_EQ(GetPanel(105), hedge);
+    EXPECT_FALSE(tradeWindow->isVisible());
+    EXPECT_EQ(made[105], 1);
+    EXPECT_EQ(tradeWindowsMade, 1);
+    EXPECT_EQ(Count(TestLog::MessagesSince(mark), QStringLiteral("Start trading...")), 1);
+}
+
+TEST_F(PanelRegistryTest, TradingPanelsFindTheTradingWindowAlreadyUp)
+{
+    RegisterTradeWindow();
+    std::map<int, bool> tradeWindowUpWhenMade;
+    for (int id : {101, 102, 103, 106, 107}) {
+        RegisterPanelFactory(id, [this, id, &tradeWindowUpWhenMade] {
+            tradeWindowUpWhenMade[id] = !tradeWindow.isNull();
+            return new QWidget;
+        });
+    }
+    // 106 (manual fill) needs no trading window; it goes first so that none exists yet.
+    for (int id : {106, 101, 102, 103, 107})
+        ASSERT_NE(GetPanel(id), nullptr) << id;
+    EXPECT_FALSE(tradeWindowUpWhenMade[106]);
+    for (int id : {101, 102, 103, 107})
+        EXPECT_TRUE(tradeWindowUpWhenMade[id]) << id;
+    EXPECT_EQ(tradeWindowsMade, 1);
+}
+
+TEST_F(PanelRegistryTest, WithoutATradingWindowTradingStillStartsOnceAndTheGapIsLogged)
+{
+    const int mark = TestLog::Mark();
+    ShowTradeWindow();
+    ShowTradeWindow();
+    const QStringList lines = TestLog::MessagesSince(mark);
+    EXPECT_EQ(Count(lines, QStringLiteral("Start trading...")), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(Count(lines, QStringLiteral("The trading window is not available.")), 2)
+        << lines.join('\n').toStdString();
+}
+
+} // namespace
