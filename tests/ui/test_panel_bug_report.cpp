@@ -8,6 +8,8 @@
 #include "net/OTCClient.h"
 #include "net/ProtocolJson.h"
 #include "support/ScriptedDialogs.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/mainwindow/UiPanels.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,17 @@ TEST_F(BugReportPanel, IsBuiltAsTheFormWithItsStartingState)
     panel.show();
     qobject_cast<QPushButton*>(at(6, 0))->click();
     EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(BugReportPanel, RegistryOpensOneKeptPanelForItsId)
+{
+    RegisterUiPanels();
+    QWidget* window = GetPanel(137);
+    auto* panel = qobject_cast<PanelBugReport*>(window);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parent(), nullptr);
+    EXPECT_EQ(GetPanel(137), window);
+    ResetPanelRegistryForTests();
 }
 
 // Each check of the submit button, in order; a refusal sends nothing.
