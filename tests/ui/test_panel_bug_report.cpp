@@ -8,6 +8,9 @@
 #include "net/OTCClient.h"
 #include "net/ProtocolJson.h"
 #include "support/ScriptedDialogs.h"
+#include "ui/capture/ScreenShot.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/mainwindow/UiPanels.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +32,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QMouseEvent>
 #include <QTimerEvent>
+#include <QtTest/QTest>
 
 #include <memory>
 
@@ -133,6 +138,17 @@ TEST_F(BugReportPanel, IsBuiltAsTheFormWithItsStartingState)
     panel.show();
     qobject_cast<QPushButton*>(at(6, 0))->click();
     EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(BugReportPanel, RegistryOpensOneKeptPanelForItsId)
+{
+    RegisterUiPanels();
+    QWidget* window = GetPanel(137);
+    auto* panel = qobject_cast<PanelBugReport*>(window);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parent(), nullptr);
+    EXPECT_EQ(GetPanel(137), window);
+    ResetPanelRegistryForTests();
 }
 
 // Each check of the submit button, in order; a refusal sends nothing.
@@ -395,6 +411,62 @@ TEST_F(BugReportPanel, UploadInsertsAPictureFileOrSaysWhyNot)
             EXPECT_EQ(picture, ImageBytesToBase64(PictureBytes(Qt::yellow))) << c.name;
         }
     }
+}
+
+namespace {
+
+void Mouse(QWidget& w, QEvent::Type type, const QPoint& p, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(p), QPointF(p), QPointF(w.mapToGlobal(p)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+    w.repaint();
+}
+
+} // namespace
+
+// The panel keeps one overlay, started afresh on every capture; what it
+// captures lands in the description and is sent as the report's picture.
+TEST_F(BugReportPanel, ScreenCaptureUsesOneOverlayThatHandsItsPictureToTheDescription)
+{
+    int grabs = 0;
+    ScreenShot::SetScreenSource([&grabs](const QRect&) {
+        ++grabs;
+        QPixmap screen(400, 300);
+        screen.fill(Qt::darkCyan);
+        return screen;
+    });
+    {
+        PanelBugReport panel;
+        panel.on_pushButton_screen_clicked();
+        ScreenShot* overlay = panel.Overlay();
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->parent(), nullptr);
+        EXPECT_TRUE(overlay->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
+        EXPECT_EQ(grabs, 1);
+
+        // Select a part of the screen and hand it over.
+        Mouse(*overlay, QEvent::MouseButtonPress, {50, 40}, Qt::LeftButton, Qt::LeftButton);
+        Mouse(*overlay, QEvent::MouseMove, {90, 70}, Qt::NoButton, Qt::LeftButton);
+        Mouse(*overlay, QEvent::MouseMove, {130, 100}, Qt::NoButton, Qt::LeftButton);
+        Mouse(*overlay, QEvent::MouseButtonRelease, {130, 100}, Qt::LeftButton, Qt::NoButton);
+        overlay->onSubmitButtonClicked();
+        EXPECT_FALSE(overlay->isVisible());
+        QString text, picture;
+        PanelBugReport::ReadDescription(panel.Description(), text, picture);
+        ASSERT_FALSE(picture.isEmpty());
+        const QImage image = BytesToPixmap(Base64ToBytes(picture)).toImage();
+        EXPECT_EQ(image.size(), QSize(80, 60));
+        EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::darkCyan));
+
+        // The next capture reuses the overlay on a fresh screen picture.
+        panel.on_pushButton_screen_clicked();
+        EXPECT_EQ(panel.Overlay(), overlay);
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_EQ(grabs, 2);
+        overlay->close();
+    }
+    ScreenShot::SetScreenSource(nullptr);
 }
 
 // ---- Against the local desk server over 127.0.0.1, through the real links.

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/UiPanels.h"
 
 #include "ui/mainwindow/PanelRegistry.h"
+#include "ui/shell/PanelBugReport.h"
 
 #include <QWidget>
 
@@ -8,4 +9,5 @@ void RegisterUiPanels()
 {
     // An empty top-level window under this menu entry.
     RegisterPanelFactory(128, [] { return new QWidget; });
+    RegisterPanelFactory(137, [] { return new PanelBugReport; });
 }

@@ -6,6 +6,7 @@
 #include "foundation/MachineIds.h"
 #include "net/ClientFacade.h"
 #include "net/DataSignal.h"
+#include "ui/capture/ScreenShot.h"
 #include "ui/widgets/ComboFactories.h"
 
 #include <QBuffer>
@@ -125,7 +126,11 @@ PanelBugReport::PanelBugReport() : QWidget(nullptr)
     grid->addWidget(labelStatus, 7, 1, 1, 3);
 }
 
-PanelBugReport::~PanelBugReport() = default;
+PanelBugReport::~PanelBugReport()
+{
+    // The overlay has no parent: it goes with the panel that made it.
+    delete screenShot;
+}
 
 void PanelBugReport::ReadDescription(const QTextEdit* edit, QString& plainText, QString& picture)
 {
@@ -274,5 +279,10 @@ void PanelBugReport::on_pushButton_upload_clicked()
 
 void PanelBugReport::on_pushButton_screen_clicked()
 {
-    LOG_INFO("PanelBugReport: the screen capture is not available.");
+    // One overlay for the panel's life; it puts its picture into the description itself.
+    if (!screenShot)
+        screenShot = new ScreenShot(editDescription, nullptr);
+    else
+        screenShot->resetCapture();
+    screenShot->show();
 }

@@ -1,0 +1,60 @@
+#include "ui/shell/DialogContact.h"
+
+#include "app/DataDirs.h"
+#include "foundation/DialogSeam.h"
+#include "foundation/Logger.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kMail = "service@velk-fintech.cn";
+const char* const kPhone = "400-820-6606";
+
+QLineEdit* ContactLine(const QString& text, const char* name, QWidget* parent)
+{
+    auto* line = new QLineEdit(text, parent);
+    line->setObjectName(QLatin1String(name));
+    line->setReadOnly(true);
+    line->setAlignment(Qt::AlignCenter);
+    return line;
+}
+
+} // namespace
+
+DialogContact::DialogContact(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Brennic科技 衍生品综合服务商"));
+    resize(256, 360);
+
+    const QString path = PathInRootDir(QStringLiteral("qrcode_8.jpg"));
+    if (!QFileInfo::exists(path))
+        Logger::Instance().Print(Logger::Warn, "NOT found bg:%s", path.toUtf8().constData());
+
+    QPixmap picture;
+    if (!picture.load(path)) {
+        Dialogs::Information(this, QStringLiteral("打开图像失败"), QStringLiteral("打开图像失败!"));
+        return;
+    }
+
+    setStyleSheet(QStringLiteral("QLineEdit { border-color:green; border:1px;}"));
+    auto* qr = new QLabel(this);
+    qr->setObjectName(QStringLiteral("label_qrcode"));
+    qr->setPixmap(picture);
+    qr->setAlignment(Qt::AlignCenter);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(qr);
+    layout->addWidget(new QLabel(QStringLiteral("电子邮件："), this));
+    layout->addWidget(ContactLine(QLatin1String(kMail), "lineEdit_mail", this));
+    layout->addWidget(new QLabel(QStringLiteral("联系电话："), this));
+    layout->addWidget(ContactLine(QLatin1String(kPhone), "lineEdit_phone", this));
+}
+
+DialogContact::~DialogContact() = default;
