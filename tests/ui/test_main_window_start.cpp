@@ -18,7 +18,7 @@ const QString kTitle = QString::fromUtf8(kProductTitle) + " V" + kAppVersion;
 const QString kResearchQuestion = "question:|您未确认账户持仓，是否进入研究模式？";
 const QString kResearchNote = "information:请注意：|研究模式无法交易";
 
-enum class Position { NotShown, Confirm, Leave };
+enum class Position { NotShown, Confirm, Leave, Quit };
 enum class Research { NotAsked, Yes, No };
 
 struct StartCase
@@ -61,7 +61,13 @@ TEST_P(StartOfDay, DialogsAndSettings)
     ScriptedDialogs dialogs;
     if (c.position != Position::NotShown) {
         expected << "exec:DialogAccountPosition";
-        dialogs.Then(ExecOf("DialogAccountPosition", c.position == Position::Confirm ? "确认" : QString()));
+        dialogs.Then(ExecOf("DialogAccountPosition", c.position == Position::Confirm ? "确认"
+                                                     : c.position == Position::Quit  ? "退出"
+                                                                                     : QString()));
+    }
+    if (c.position == Position::Quit) {
+        expected << "question:请确认退出|若账户信息不符，请与管理员联系。";
+        dialogs.Button(QMessageBox::Yes);
     }
     if (c.research != Research::NotAsked) {
         expected << kResearchQuestion;
@@ -117,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"LeftWithoutConfirmingResearchYes", 0, Day(-2), Day(-1), Position::Leave, Research::Yes, false,
                   kNone, false, true, false},
         StartCase{"ResearchDeclinedEndsTheProgram", 0, kNone, kNone, Position::Leave, Research::No, false, kNone,
+                  false, false, true},
+        // "退出" in the position dialog ends the program the same orderly way.
+        StartCase{"QuitInThePositionDialog", 0, Day(-1), kNone, Position::Quit, Research::NotAsked, false, kNone,
                   false, false, true},
         // Research mode chosen at the login: no position dialog, the note.
         StartCase{"ResearchFromTheLogin", 1, kNone, kNone, Position::NotShown, Research::NotAsked, false, kNone,

@@ -1,8 +1,8 @@
 #include "ui/mainwindow/MainWindow_OTC_KR.h"
 
+#include "app/AppSettings.h"
 #include "app/AppVersion.h"
 #include "app/DataDirs.h"
-#include "app/AppSettings.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/UserConfig.h"
@@ -16,25 +16,19 @@
 #include "net/DispatchTargets.h"
 #include "net/PanelLogin.h"
 #include "net/PanelUserRegister.h"
-#include "ui/mainwindow/MainWindowHooks.h"
-#include "ui/widgets/TableUtils.h"
-
 #include "ui/mainwindow/DialogCustomQuick.h"
 #include "ui/mainwindow/ExternalWindows.h"
+#include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/mainwindow/PanelCSV.h"
 #include "ui/mainwindow/PanelQuick_PC.h"
 #include "ui/mainwindow/PanelRegistry.h"
-
-// TEMPORARY: the shell dialogs of a parallel branch, until it is on main.
-#if __has_include("ui/shell/DialogAccountPosition.h")
 #include "ui/shell/DialogAbout.h"
 #include "ui/shell/DialogAccountPosition.h"
 #include "ui/shell/DialogContact.h"
 #include "ui/shell/DialogRoleSelect.h"
 #include "ui/shell/DialogSqliteDBFileManagement.h"
 #include "ui/shell/DialogTip.h"
-#define VELK_HAS_SHELL 1
-#endif
+#include "ui/widgets/TableUtils.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -83,17 +77,13 @@ bool DoneToday(const QString& key)
 }
 
 
-#ifdef VELK_HAS_SHELL
+// Shell dialogs run modally on the slot's stack, without parent.
 template <class D, class... Args>
-void RunShell(Args... args)
+void RunModal(Args... args)
 {
     D dialog(args...);
     Dialogs::Exec(&dialog);
 }
-#define RUN_SHELL(D, ...) RunShell<D>(__VA_ARGS__)
-#else
-#define RUN_SHELL(D, ...) LOG_INFO("%s is not available yet.", #D)
-#endif
 
 } // namespace
 
@@ -153,7 +143,12 @@ bool MainWindow_OTC_KR::PromptStartMode(QWidget* window)
     const QString user = CurrentUserName();
 
     if (app->StartMode == 0 && !DoneToday(QStringLiteral("confirm_pos"))) {
-        RUN_SHELL(DialogAccountPosition, 0, nullptr);
+        DialogAccountPosition dialog(0, nullptr);
+        Dialogs::Exec(&dialog);
+        if (dialog.QuitRequested()) {
+            LOG_INFO("The user ended the program at the position confirmation.");
+            return false;
+        }
         if (app->StartMode == 1) {
             if (Dialogs::Question(window, QString(), QStringLiteral("您未确认账户持仓，是否进入研究模式？"),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
@@ -178,7 +173,7 @@ bool MainWindow_OTC_KR::PromptStartMode(QWidget* window)
     const double rate = settings ? settings->RiskFreeRate : 0.0;
     SetUserConfig(user, QStringLiteral("risk_free_rate"), QString::number(rate, 'g', 6));
     if (!DoneToday(QStringLiteral("tip"))) {
-        RUN_SHELL(DialogTip, nullptr);
+        RunModal<DialogTip>(nullptr);
         SetUserConfig(user, QStringLiteral("tip"), Today());
     }
     return true;
@@ -275,7 +270,7 @@ void MainWindow_OTC_KR::on_action_db_connection()
 
 void MainWindow_OTC_KR::on_action_db_encrypt()
 {
-    RUN_SHELL(DialogSqliteDBFileManagement);
+    RunModal<DialogSqliteDBFileManagement>();
 }
 
 void MainWindow_OTC_KR::on_action_reconnect()
@@ -355,22 +350,22 @@ void MainWindow_OTC_KR::on_action_test()
 
 void MainWindow_OTC_KR::on_action_about()
 {
-    RUN_SHELL(DialogAbout);
+    RunModal<DialogAbout>();
 }
 
 void MainWindow_OTC_KR::on_action_exchange_position()
 {
-    RUN_SHELL(DialogAccountPosition, 1, nullptr);
+    RunModal<DialogAccountPosition>(1, nullptr);
 }
 
 void MainWindow_OTC_KR::on_action_contact_us()
 {
-    RUN_SHELL(DialogContact, nullptr);
+    RunModal<DialogContact>(nullptr);
 }
 
 void MainWindow_OTC_KR::on_action_role()
 {
-    RUN_SHELL(DialogRoleSelect);
+    RunModal<DialogRoleSelect>();
     if (dockShown) {
         // Hide, then show a panel built for the new role.
         on_action_quick();
