@@ -9,6 +9,7 @@
 #include "net/PasswordDialogs.h"
 #include "net/StartupFlow.h"
 #include "ui/mainwindow/RunMainWindow.h"
+#include "ui/mainwindow/UiPanels.h"
 
 #include <QApplication>
 #include <QTextCodec>
@@ -37,6 +38,9 @@ int main(int argc, char* argv[])
         // Lives until the process ends; the link handlers emit on it.
         SetDataSignal(new DataSignal);
         InstallPasswordDialogs();
+        // The windows the user-interface library owns; the other subsystems
+        // register theirs as they come.
+        RegisterUiPanels();
         SetMainWindowRunner(&RunMainWindow);
         result = RunWindows(app, *application);
     }
