@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QtTest/QTest>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -310,6 +312,50 @@ TEST(MainMenuBar, UnplacedActions)
                   QStringList({"file:SQL文件", "information:|未选择SQL文件.", "exec:DialogSqliteDBFileManagement"}));
     }
     ResetPanelRegistryForTests();
+}
+
+} // namespace
+
+namespace {
+
+// The keys themselves, pressed on the active main window.
+TEST(MainMenuBar, FunctionKeysReachTheirActions)
+{
+    Session session;
+    ASSERT_TRUE(session.ok()) << session.error().toStdString();
+    ASSERT_TRUE(session.SkipStartOfDay());
+    ResetPanelRegistryForTests();
+    QStringList made;
+    for (int id = 0; id < PanelIdCount; ++id)
+        RegisterPanelFactory(id, [&made, id] {
+            made << QString::number(id);
+            return new QWidget;
+        });
+    SetTradeWindowFactory([&made] {
+        made << "trade";
+        return new QWidget;
+    });
+    {
+        MainWindow_OTC_KR window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(window.IsQuickDockShown());
+        QTest::keyClick(&window, Qt::Key_F1);
+        EXPECT_FALSE(window.IsQuickDockShown());
+        QTest::keyClick(&window, Qt::Key_F1);
+        EXPECT_TRUE(window.IsQuickDockShown());
+        for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6}) {
+            // Every window the keys open takes the focus: back to the main window.
+            QApplication::setActiveWindow(&window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            QTest::keyClick(&window, key);
+        }
+    }
+    // F2 the trading window alone; F3 trading window first, then the hedge panel.
+    EXPECT_EQ(made, QStringList({"trade", "105", "84", "73", "109"}));
+    ResetPanelRegistryForTests();
+    ApplicationOTC_Client::ReleaseInstance();
 }
 
 } // namespace
