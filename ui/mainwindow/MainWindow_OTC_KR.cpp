@@ -76,7 +76,6 @@ bool DoneToday(const QString& key)
     return !stored.isEmpty() && stored.toInt() >= GetToday();
 }
 
-
 // Shell dialogs run modally on the slot's stack, without parent.
 template <class D, class... Args>
 void RunModal(Args... args)
