@@ -337,6 +337,22 @@ bool ClientEnv::WaitConnected(int timeoutMs)
     return NetTest::WaitUntil([&] { return app->IsConnected(); }, timeoutMs);
 }
 
+void DeskClientTest::SetUp()
+{
+    ASSERT_TRUE(desk.ok());
+    ClientOptions options;
+    options.port = desk.Server().Port();
+    env.reset(new ClientEnv(options));
+    ASSERT_TRUE(env->ok()) << env->error().toStdString();
+}
+
+void DeskClientTest::ConnectVerification()
+{
+    env->App().ConnectServer(OTCClient::VerificationMode);
+    ASSERT_TRUE(env->WaitConnected());
+    ASSERT_TRUE(desk.Server().WaitForReceived(3, 1, kWaitMs));
+}
+
 uint16_t ClosedPort()
 {
     // Bound and closed again, never listened on: a connect there is refused.

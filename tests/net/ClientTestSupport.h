@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -158,6 +160,21 @@ private:
     std::unique_ptr<ApplicationOTC_Client> app;
     bool ready = false;
     QString failure;
+};
+
+// A desk server on 127.0.0.1 and an application object whose links point at
+// it; a failed start fails the test before its body runs.
+class DeskClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    // Brings the main link up in verification mode (it greets and sends
+    // nothing else) and waits for the greeting to arrive.
+    void ConnectVerification();
+    ApplicationOTC_Client& App() { return env->App(); }
+
+    NetTest::DeskFixture desk;
+    std::unique_ptr<ClientEnv> env;
 };
 
 // A port on 127.0.0.1 where nothing listens.

@@ -34,28 +34,14 @@ T FromBytes(const QByteArray& bytes)
 }
 
 // An application object with its main link up in verification mode.
-class ApplicationLinks : public ::testing::Test
+class ApplicationLinks : public DeskClientTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(desk.ok());
-        ClientOptions options;
-        options.port = desk.Server().Port();
-        env.reset(new ClientEnv(options));
-        ASSERT_TRUE(env->ok()) << env->error().toStdString();
-    }
     void Connect()
     {
-        env->App().ConnectServer(OTCClient::VerificationMode);
-        ASSERT_TRUE(env->WaitConnected());
-        ASSERT_TRUE(desk.Server().WaitForReceived(3, 1, kWaitMs));
+        ConnectVerification();
         desk.Server().ClearReceived();
     }
-    ApplicationOTC_Client& App() { return env->App(); }
-
-    DeskFixture desk;
-    std::unique_ptr<ClientEnv> env;
 };
 
 } // namespace

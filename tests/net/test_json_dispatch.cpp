@@ -11,25 +11,20 @@
 #include <QThread>
 
 using namespace ClientTest;
-using NetTest::DeskFixture;
 
 namespace {
 
 // A desk server and an application object whose main link is up in
 // verification mode (it greets and sends nothing else).
-class JsonDispatch : public ::testing::Test
+class JsonDispatch : public DeskClientTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(desk.ok());
-        ClientOptions options;
-        options.port = desk.Server().Port();
-        env.reset(new ClientEnv(options));
-        ASSERT_TRUE(env->ok()) << env->error().toStdString();
-        env->App().ConnectServer(OTCClient::VerificationMode);
-        ASSERT_TRUE(env->WaitConnected());
-        ASSERT_TRUE(desk.Server().WaitForSessions(1, kWaitMs));
+        DeskClientTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ConnectVerification();
     }
     void TearDown() override
     {
@@ -45,8 +40,6 @@ protected:
             ASSERT_EQ(desk.Server().Push(type, subtype, payload.constData(), payload.size()), 1);
     }
 
-    DeskFixture desk;
-    std::unique_ptr<ClientEnv> env;
 };
 
 struct ReplyCase

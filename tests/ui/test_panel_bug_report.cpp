@@ -473,11 +473,8 @@ TEST_F(BugReportPanel, ScreenCaptureUsesOneOverlayThatHandsItsPictureToTheDescri
 
 namespace {
 
-using ClientTest::ClientEnv;
-using ClientTest::ClientOptions;
 using ClientTest::HubRecorder;
 using ClientTest::PumpUntil;
-using NetTest::DeskFixture;
 
 QStringList StoredReports(const QString& file)
 {
@@ -500,16 +497,14 @@ QStringList StoredReports(const QString& file)
     return rows;
 }
 
-class BugReportServer : public ::testing::Test
+class BugReportServer : public ClientTest::DeskClientTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(desk.ok());
-        ClientOptions options;
-        options.port = desk.Server().Port();
-        env.reset(new ClientEnv(options));
-        ASSERT_TRUE(env->ok()) << env->error().toStdString();
+        DeskClientTest::SetUp();
+        if (HasFatalFailure())
+            return;
         env->App().SetLoginRequest(ClientTest::MakeLoginRequest("demo", "demo123"));
     }
     void LogIn()
@@ -518,12 +513,6 @@ protected:
         ASSERT_TRUE(env->WaitConnected());
         // The user-information request follows an accepted login.
         ASSERT_TRUE(desk.Server().WaitForReceived(15, 6, NetTest::kWaitMs));
-    }
-    void ConnectWithoutLogin()
-    {
-        env->App().ConnectServer(OTCClient::VerificationMode);
-        ASSERT_TRUE(env->WaitConnected());
-        ASSERT_TRUE(desk.Server().WaitForReceived(3, 1, NetTest::kWaitMs));
     }
     QJsonObject SentReport(size_t index)
     {
@@ -540,8 +529,6 @@ protected:
     }
 
     HubRecorder hub;  // before the panel, which connects to it
-    DeskFixture desk;
-    std::unique_ptr<ClientEnv> env;
 };
 
 } // namespace
@@ -593,7 +580,7 @@ TEST_F(BugReportServer, AnAcceptedReportIsStoredByTheServerAndClearsThePanel)
 
 TEST_F(BugReportServer, ARefusedReportKeepsEverythingAndStrayRepliesAreIgnored)
 {
-    ConnectWithoutLogin();
+    ConnectVerification();
     PanelBugReport panel;
     panel.show();
     Fill(panel, "13800000000", "无法登录", "说明");
