@@ -11,7 +11,6 @@
 #include "net/PanelLogin.h"
 #include "support/TestLog.h"
 #include "ui/mainwindow/ExternalWindows.h"
-#include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/mainwindow/MainWindow_OTC_KR.h"
 #include "ui/mainwindow/PanelCSV.h"
 

@@ -30,14 +30,46 @@ std::function<QWidget*()>& SnowballCompareFactory()
     return make;
 }
 
+void NotAvailable(const char* className)
+{
+    LOG_INFO("The window %s is not available.", className);
+}
+
 void RunModal(const std::function<QDialog*()>& make, const char* className)
 {
     std::unique_ptr<QDialog> dialog(make ? make() : nullptr);
     if (!dialog) {
-        LOG_INFO("The window %s is not available.", className);
+        NotAvailable(className);
         return;
     }
     Dialogs::Exec(dialog.get());
+}
+
+// The one window of the process behind a factory, made on first use. Guarded,
+// because the owning subsystem may still delete it at shutdown.
+QWidget* KeptWindow(QPointer<QWidget>& window, const std::function<QWidget*()>& make, const char* className)
+{
+    if (!window && make)
+        window = make();
+    if (!window)
+        NotAvailable(className);
+    return window;
+}
+
+struct MainWindowHookSet
+{
+    std::function<void()> openDisk;
+    std::function<QWidget*()> makeQRCode;
+    std::function<QWidget*()> makeDataConfig;
+    std::function<void(QWidget*)> loadSources;
+    QPointer<QWidget> qrCode;
+    QPointer<QWidget> dataConfig;
+};
+
+MainWindowHookSet& TheHooks()
+{
+    static MainWindowHookSet hooks;
+    return hooks;
 }
 
 } // namespace
@@ -69,16 +101,53 @@ void RunAccountManagerDialog()
 
 void ShowSnowballCompare()
 {
-    // The window outlives every quick panel; a guarded pointer, because the
-    // owning subsystem may still delete it at shutdown.
     static QPointer<QWidget> window;
-    if (!window) {
-        const std::function<QWidget*()>& make = SnowballCompareFactory();
-        window = make ? make() : nullptr;
-    }
-    if (!window) {
-        LOG_INFO("The window %s is not available.", "PanelSnowballCompare");
-        return;
-    }
-    window->show();
+    if (QWidget* shown = KeptWindow(window, SnowballCompareFactory(), "PanelSnowballCompare"))
+        shown->show();
 }
+
+void SetOpenDiskDialogHook(std::function<void()> run)
+{
+    TheHooks().openDisk = std::move(run);
+}
+
+void SetQRCodePanelFactory(std::function<QWidget*()> make)
+{
+    TheHooks().makeQRCode = std::move(make);
+}
+
+void SetDataConfigDialogHooks(std::function<QWidget*()> make, std::function<void(QWidget*)> loadSources)
+{
+    TheHooks().makeDataConfig = std::move(make);
+    TheHooks().loadSources = std::move(loadSources);
+}
+
+namespace MainWindowHooks {
+
+bool RunOpenDisk()
+{
+    if (!TheHooks().openDisk) {
+        NotAvailable("DialogOpenDisk");
+        return false;
+    }
+    TheHooks().openDisk();
+    return true;
+}
+
+QWidget* QRCodePanel()
+{
+    return KeptWindow(TheHooks().qrCode, TheHooks().makeQRCode, "PanelQRCode");
+}
+
+QWidget* DataConfigDialog()
+{
+    return KeptWindow(TheHooks().dataConfig, TheHooks().makeDataConfig, "DialogDataConfig");
+}
+
+void LoadDataSources(QWidget* dialog)
+{
+    if (dialog && TheHooks().loadSources)
+        TheHooks().loadSources(dialog);
+}
+
+} // namespace MainWindowHooks

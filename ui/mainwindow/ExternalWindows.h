@@ -23,3 +23,23 @@ void RunAccountManagerDialog();
 // Shows the one snowball comparison window of the process, made on the first
 // call and kept until the process ends.
 void ShowSnowballCompare();
+
+// Reached from the main window's actions.
+// "数据初始化查看": runs the opening-day data dialog (DialogOpenDisk) modally.
+void SetOpenDiskDialogHook(std::function<void()> run);
+// "二维码": makes the QR-code panel (PanelQRCode, no parent); the main window
+// makes it once and shows the same panel afterwards.
+void SetQRCodePanelFactory(std::function<QWidget*()> make);
+// "估值数据配置": makes the data-source configuration dialog (DialogDataConfig,
+// no parent) once; `loadSources` (DialogDataConfig::LoadSources) runs on it
+// before every showing.
+void SetDataConfigDialogHooks(std::function<QWidget*()> make, std::function<void(QWidget*)> loadSources);
+
+namespace MainWindowHooks {
+// What the main window's slots call; each false (and logged) without a hook.
+bool RunOpenDisk();
+// The one panel or dialog of the process, made on first use; null without a hook.
+QWidget* QRCodePanel();
+QWidget* DataConfigDialog();
+void LoadDataSources(QWidget* dialog);
+} // namespace MainWindowHooks

@@ -18,7 +18,6 @@
 #include "net/PanelUserRegister.h"
 #include "ui/mainwindow/DialogCustomQuick.h"
 #include "ui/mainwindow/ExternalWindows.h"
-#include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/mainwindow/PanelCSV.h"
 #include "ui/mainwindow/PanelQuick_PC.h"
 #include "ui/mainwindow/PanelRegistry.h"
