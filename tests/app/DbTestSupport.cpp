@@ -20,22 +20,6 @@ QStringList LogCapture::Messages() const
     return TestLog::MessagesSince(mark);
 }
 
-void Configure(DatabaseManager& manager, const TestDb::Scratch& scratch)
-{
-    if (scratch.backend() == TestDb::Backend::SQLite) {
-        manager.SetDatabaseType("QSQLITE");
-        manager.SetSqliteFile(scratch.name());
-        return;
-    }
-    const TestDb::MariaDbParams p = TestDb::MariaDb();
-    manager.SetDatabaseType("QMYSQL");
-    manager.SetServer(p.host);
-    manager.SetPort(p.port);
-    manager.SetUser(p.user);
-    manager.SetPassword(p.password);
-    manager.SetDatabaseName(scratch.name());
-}
-
 qlonglong ConnectionId(DatabaseManager& manager)
 {
     QSqlQuery query(manager.Connection());
@@ -107,7 +91,7 @@ void InstalledDatabase::SetUp()
     scratch = std::make_unique<TestDb::Scratch>(GetParam());
     ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
     manager = std::make_unique<DatabaseManager>();
-    Configure(*manager, *scratch);
+    TestDb::Configure(*manager, *scratch);
     ASSERT_TRUE(manager->Connect());
     InstallDatabase(manager.get());
 }

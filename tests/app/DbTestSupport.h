@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/TestDatabases.h"
+#include "support/InstalledDatabase.h"
 
 #include "app/DatabaseManager.h"
 
@@ -27,9 +27,6 @@ public:
 private:
     int mark;
 };
-
-// Points the manager at the scratch database (driver, file or server).
-void Configure(DatabaseManager& manager, const TestDb::Scratch& scratch);
 
 // The server-side id of the calling thread's connection of the manager; -1 on failure.
 qlonglong ConnectionId(DatabaseManager& manager);

@@ -44,7 +44,7 @@ protected:
         VELK_NEED_BACKEND(GetParam());
         scratch = std::make_unique<TestDb::Scratch>(GetParam());
         ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
-        DbTest::Configure(manager, *scratch);
+        TestDb::Configure(manager, *scratch);
         ASSERT_TRUE(manager.Connect());
         InstallDatabase(&manager);
     }

@@ -27,7 +27,7 @@ protected:
         VELK_NEED_BACKEND(GetParam());
         scratch = std::make_unique<TestDb::Scratch>(GetParam());
         ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
-        DbTest::Configure(manager, *scratch);
+        TestDb::Configure(manager, *scratch);
     }
 
     std::unique_ptr<TestDb::Scratch> scratch;
@@ -178,7 +178,7 @@ TEST_P(DatabaseManagerTest, SecondManagerDoesNotTakeOverTheConnection)
     ASSERT_TRUE(manager.Connect());
     {
         DatabaseManager second;
-        DbTest::Configure(second, *scratch);
+        TestDb::Configure(second, *scratch);
         ASSERT_TRUE(second.Connect());
         EXPECT_NE(second.Connection().connectionName(), manager.Connection().connectionName());
         EXPECT_TRUE(second.Exec("insert into tip values (1, 'second')"));
@@ -268,7 +268,7 @@ TEST(DatabaseManagerMariaDb, WrongPasswordIsLoggedWithoutIt)
     TestDb::Scratch scratch(Backend::MariaDB);
     ASSERT_TRUE(scratch.ok());
     DatabaseManager manager;
-    DbTest::Configure(manager, scratch);
+    TestDb::Configure(manager, scratch);
     manager.SetPassword("wrong-pw-1234");
     LogCapture log;
     EXPECT_FALSE(manager.Connect());

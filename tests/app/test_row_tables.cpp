@@ -216,7 +216,7 @@ protected:
         scratch = std::make_unique<TestDb::Scratch>(Backend::MariaDB);
         ASSERT_TRUE(scratch->ok());
         ASSERT_TRUE(admin.ok());
-        DbTest::Configure(manager, *scratch);
+        TestDb::Configure(manager, *scratch);
     }
     void TearDown() override
     {

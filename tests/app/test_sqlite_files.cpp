@@ -174,7 +174,7 @@ TEST(ConvertSqliteFile, RefusesTheConnectedFile)
     TestDb::Scratch scratch(TestDb::Backend::SQLite);
     ASSERT_TRUE(scratch.ok());
     DatabaseManager manager;
-    DbTest::Configure(manager, scratch);
+    TestDb::Configure(manager, scratch);
     ASSERT_TRUE(manager.Connect());
     const QFileInfo info(scratch.name());
     for (const QString& path : {scratch.name(), info.path() + "/./" + info.fileName()}) {

@@ -22,68 +22,8 @@ QString DataPath(const QString& name)
 }
 
 LegDatabase::LegDatabase(TestDb::Backend backend, const QStringList& fixtures)
-    : scratch(backend), db(std::make_unique<DatabaseManager>())
+    : TestDb::InstalledDb(backend, QStringLiteral(VELK_TEST_DATA_DIR), fixtures)
 {
-    if (!scratch.ok()) {
-        failure = scratch.error();
-        return;
-    }
-    QStringList paths;
-    for (const QString& fixture : fixtures)
-        paths << DataPath(fixture);
-    scratch.RunFixtures(paths, &failure);
-    if (!failure.isEmpty())
-        return;
-
-    if (backend == TestDb::Backend::SQLite) {
-        db->SetDatabaseType(QStringLiteral("QSQLITE"));
-        db->SetSqliteFile(scratch.name());
-    } else {
-        const TestDb::MariaDbParams p = TestDb::MariaDb();
-        db->SetDatabaseType(QStringLiteral("QMYSQL"));
-        db->SetServer(p.host);
-        db->SetPort(p.port);
-        db->SetUser(p.user);
-        db->SetPassword(p.password);
-        db->SetDatabaseName(scratch.name());
-    }
-    if (!db->Connect()) {
-        failure = QStringLiteral("connect failed");
-        return;
-    }
-    InstallDatabase(db.get());
-    ready = true;
-}
-
-LegDatabase::~LegDatabase()
-{
-    InstallDatabase(nullptr);
-}
-
-bool LegDatabase::Exec(const QString& sql, QString* error)
-{
-    QSqlQuery query(db->Connection());
-    if (query.exec(sql))
-        return true;
-    if (error)
-        *error = query.lastError().text();
-    return false;
-}
-
-QStringList LegDatabase::Rows(const QString& select)
-{
-    QStringList rows;
-    QSqlQuery query(db->Connection());
-    if (!query.exec(select))
-        return {query.lastError().text()};
-    while (query.next()) {
-        QStringList fields;
-        for (int i = 0; i < query.record().count(); ++i)
-            fields << (query.value(i).isNull() ? QStringLiteral("NULL") : query.value(i).toString());
-        rows << fields.join(QLatin1Char('|'));
-    }
-    rows.sort();
-    return rows;
 }
 
 LoadedDictionary::LoadedDictionary() : dictionary(std::make_unique<StructureDictionary>())

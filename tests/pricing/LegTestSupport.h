@@ -3,7 +3,7 @@
 // Shared fixtures of the product-leg tests: a scratch database with the leg
 // catalogue, the structure dictionary loaded from it, and a weekday calendar.
 
-#include "support/TestDatabases.h"
+#include "support/InstalledDatabase.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,33 +20,18 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 class Calendar;
-class DatabaseManager;
 class StructureDictionary;
 
 namespace legtest {
 
 QString DataPath(const QString& name);
 
-// A scratch database with the project schema and the fixture scripts, set up
-// as the application's database for the life of the object.
-class LegDatabase
+// The shared installed database with the leg catalogue (or the given fixture
+// scripts of the test data folder).
+class LegDatabase : public TestDb::InstalledDb
 {
 public:
     LegDatabase(TestDb::Backend backend, const QStringList& fixtures = {QStringLiteral("leg_catalogue.sql")});
-    ~LegDatabase();
-    bool ok() const { return ready; }
-    QString error() const { return failure; }
-    DatabaseManager& manager() { return *db; }
-    // Runs one statement on the manager's connection.
-    bool Exec(const QString& sql, QString* error = nullptr);
-    // The table's rows as "a|b|c" texts, ordered by all columns.
-    QStringList Rows(const QString& select);
-
-private:
-    TestDb::Scratch scratch;
-    std::unique_ptr<DatabaseManager> db;
-    bool ready = false;
-    QString failure;
 };
 
 // The process-wide dictionary loaded from the installed database.

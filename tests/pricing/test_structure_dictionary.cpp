@@ -3,7 +3,7 @@
 #include "app/records/StructureParamListTable.h"
 #include "foundation/LocalCodec.h"
 #include "pricing/params/StructureDictionary.h"
-#include "support/TestDatabases.h"
+#include "support/InstalledDatabase.h"
 #include "tests/pricing/PdeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -98,18 +98,7 @@ protected:
         scratch = std::make_unique<TestDb::Scratch>(GetParam());
         ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
         manager = std::make_unique<DatabaseManager>();
-        if (GetParam() == TestDb::Backend::SQLite) {
-            manager->SetDatabaseType("QSQLITE");
-            manager->SetSqliteFile(scratch->name());
-        } else {
-            const TestDb::MariaDbParams p = TestDb::MariaDb();
-            manager->SetDatabaseType("QMYSQL");
-            manager->SetServer(p.host);
-            manager->SetPort(p.port);
-            manager->SetUser(p.user);
-            manager->SetPassword(p.password);
-            manager->SetDatabaseName(scratch->name());
-        }
+        TestDb::Configure(*manager, *scratch);
         ASSERT_TRUE(manager->Connect());
         InstallDatabase(manager.get());
     }

@@ -51,52 +51,8 @@ int LogCapture::Count(const QString& text) const
 }
 
 InstalledDb::InstalledDb(TestDb::Backend backend, const QStringList& fixtures, bool withSchema)
-    : scratch(backend, withSchema), db(std::make_unique<DatabaseManager>())
+    : TestDb::InstalledDb(backend, QStringLiteral(VELK_TEST_DATA_DIR), fixtures, withSchema)
 {
-    if (!scratch.ok()) {
-        failure = scratch.error();
-        return;
-    }
-    QStringList paths;
-    for (const QString& fixture : fixtures)
-        paths << DataPath(fixture);
-    scratch.RunFixtures(paths, &failure);
-    if (!failure.isEmpty())
-        return;
-
-    if (backend == TestDb::Backend::SQLite) {
-        db->SetDatabaseType("QSQLITE");
-        db->SetSqliteFile(scratch.name());
-    } else {
-        const TestDb::MariaDbParams p = TestDb::MariaDb();
-        db->SetDatabaseType("QMYSQL");
-        db->SetServer(p.host);
-        db->SetPort(p.port);
-        db->SetUser(p.user);
-        db->SetPassword(p.password);
-        db->SetDatabaseName(scratch.name());
-    }
-    if (!db->Connect()) {
-        failure = "connect failed";
-        return;
-    }
-    InstallDatabase(db.get());
-    ready = true;
-}
-
-InstalledDb::~InstalledDb()
-{
-    InstallDatabase(nullptr);
-}
-
-bool InstalledDb::Exec(const QString& sql, QString* error)
-{
-    QSqlQuery query(db->Connection());
-    if (query.exec(sql))
-        return true;
-    if (error)
-        *error = query.lastError().text();
-    return false;
 }
 
 QString DataPath(const QString& name)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/TestDatabases.h"
+#include "support/InstalledDatabase.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,27 +27,12 @@ private:
     QString base;
 };
 
-// A scratch database with the project schema and the given fixture scripts
-// (files under the test data folder), reached by the stores through an
-// installed DatabaseManager for the life of the object.
-class InstalledDb
+// The shared installed database, with fixture names under the test data folder.
+class InstalledDb : public TestDb::InstalledDb
 {
 public:
     // Without the schema the fixtures make every table themselves.
     InstalledDb(TestDb::Backend backend, const QStringList& fixtures, bool withSchema = true);
-    ~InstalledDb();
-
-    bool ok() const { return ready; }
-    QString error() const { return failure; }
-    DatabaseManager& manager() { return *db; }
-    // Runs one statement on the manager's connection.
-    bool Exec(const QString& sql, QString* error = nullptr);
-
-private:
-    TestDb::Scratch scratch;
-    std::unique_ptr<DatabaseManager> db;
-    bool ready = false;
-    QString failure;
 };
 
 QString DataPath(const QString& name);
