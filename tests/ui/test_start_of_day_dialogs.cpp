@@ -164,7 +164,7 @@ TEST_F(AccountDialogTest, ShowsTheStoresPositionsAndFunds)
     ASSERT_TRUE(positions && funds);
     ASSERT_EQ(positions->rowCount(), 1);
     EXPECT_EQ(positions->item(0, 0)->text(), "10001");
-    EXPECT_EQ(positions->item(0, 2)->text(), QStringLiteral("多头投机"));
+    EXPECT_EQ(positions->item(0, 2)->text(), QStringLiteral("多仓投机"));
     EXPECT_EQ(positions->item(0, 3)->text(), "30");
     EXPECT_EQ(positions->item(0, 4)->text(), "20");
     EXPECT_EQ(positions->item(0, 5)->text(), "10");

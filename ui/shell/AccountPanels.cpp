@@ -1,8 +1,10 @@
 #include "ui/shell/AccountPanels.h"
 
 #include "app/records/TradingRecords.h"
+#include "foundation/LocalCodec.h"
 #include "stores/AccountManager.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/TradeNames.h"
 
 #include <QHeaderView>
 #include <QStringList>
@@ -36,18 +38,6 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text)
     table->setItem(row, column, item);
 }
 
-QString SlotName(uint8_t slot)
-{
-    static const char* const names[kPositionSlotCount] = {"现货", "多头投机", "空头投机", "多头套保", "空头套保"};
-    return slot < kPositionSlotCount ? QString::fromUtf8(names[slot]) : QString::number(slot);
-}
-
-QString AccountTypeName(uint8_t type)
-{
-    static const char* const names[] = {"股票", "期货", "ETF期权", "收益互换"};
-    return type < 4 ? QString::fromUtf8(names[type]) : QString::number(type);
-}
-
 QString Money(double value)
 {
     return QString::number(value, 'f', 2);
@@ -77,7 +67,7 @@ QWidget* MakeStorePositionsTable(QWidget* parent)
         const Position1& p = positions[row];
         SetCell(table, row, 0, QString::number(p.Account));
         SetCell(table, row, 1, QString::fromLatin1(GetSecuCode(p.Instrument)));
-        SetCell(table, row, 2, SlotName(p.Slot));
+        SetCell(table, row, 2, FromLocal8(PositionSlotName(p.Slot)));
         SetCell(table, row, 3, QString::number(p.Total));
         SetCell(table, row, 4, QString::number(p.Available));
         SetCell(table, row, 5, QString::number(p.Frozen));
@@ -97,7 +87,7 @@ QWidget* MakeStoreFundsTable(QWidget* parent)
     for (int row = 0; row < static_cast<int>(funds.size()); ++row) {
         const Fund& f = funds[row];
         SetCell(table, row, 0, QString::number(f.Account));
-        SetCell(table, row, 1, AccountTypeName(f.AccountType));
+        SetCell(table, row, 1, FromLocal8(AccountTypeName(f.AccountType)));
         SetCell(table, row, 2, Money(f.Balance));
         SetCell(table, row, 3, Money(f.Available));
         SetCell(table, row, 4, Money(f.Frozen));
