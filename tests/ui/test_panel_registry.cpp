@@ -249,6 +249,15 @@ TEST_F(PanelRegistryTest, IntegratedTradingShowsOnlyTheTradingWindowAndStartsTra
     EXPECT_EQ(Count(lines, QStringLiteral("is not available")), 0) << lines.join('\n').toStdString();
 }
 
+TEST_F(PanelRegistryTest, TradingStartsOnTheRunningApplicationWithoutMakingAnother)
+{
+    ApplicationOTC_Client running;
+    RegisterTradeWindow();
+    ShowTradeWindow();
+    EXPECT_EQ(ApplicationOTC_Client::Current(), &running);
+    EXPECT_NE(running.GetPriceUpdator(), nullptr);
+}
+
 TEST_F(PanelRegistryTest, DeskHedgeStartsTradingFirstAndIsMaximised)
 {
     RegisterTradeWindow();

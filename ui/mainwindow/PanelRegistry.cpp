@@ -180,7 +180,10 @@ void ShowTradeWindow()
 {
     Registry& state = State();
     if (!state.tradingStarted) {
-        ApplicationOTC_Client* app = ApplicationOTC_Client::Instance();
+        // The application that is running; one is made only when none exists.
+        ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
+        if (!app)
+            app = ApplicationOTC_Client::Instance();
         app->CreatePriceUpdator();
         app->StartTrading();
         state.tradingStarted = true;
