@@ -103,10 +103,16 @@ CheckedCsvLoad LoadTypedCsvChecked(TypedCsvReader& reader, const char* path, con
 {
     CheckedCsvLoad result;
     const std::string previousWhat = reader.what;
+    const auto callerCheck = reader.checkLine;
     reader.what = what ? what : "typed CSV";
-    reader.checkLine = [&reader, &rules](const char* line, int) { return CheckLine(line, reader, rules); };
+    reader.checkLine = [&reader, &rules, &callerCheck](const char* line, int number) {
+        std::string reason = CheckLine(line, reader, rules);
+        if (reason.empty() && callerCheck)
+            reason = callerCheck(line, number);
+        return reason;
+    };
     result.loaded = reader.Load(path, header, noExtraLine);
-    reader.checkLine = nullptr;  // it refers to this call's rules
+    reader.checkLine = callerCheck;  // ours refers to this call's rules
     reader.what = previousWhat;
 
     result.rowsRead = static_cast<int>(reader.rows.size() + reader.refused.size());

@@ -45,7 +45,11 @@ struct CheckedCsvRules
 // The typed-CSV format itself would read such fields as 0, cut or clamped,
 // passing wrong values on silently. Each refused line is logged at warn level
 // with `what`, the path and its line number, and listed in `issues`;
-// reader.rows keeps the records of the good lines, in file order.
+// reader.rows keeps the records of the good lines, in file order. A
+// reader.checkLine the caller set runs after these checks.
+//
+// The refused lines: result.issues (line number and reason each, in file
+// order), their count result.Refused(); result.rowsRead counts them too.
 CheckedCsvLoad LoadTypedCsvChecked(TypedCsvReader& reader, const char* path, const char* header,
                                    bool noExtraLine, const char* what,
                                    const CheckedCsvRules& rules = CheckedCsvRules());
