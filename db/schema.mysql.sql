@@ -728,3 +728,39 @@ CREATE TABLE observation_state (
   PRIMARY KEY (id),
   KEY idx_observation_state_trade (tradeid, date)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- ======================================================================
+-- The window subsystems' tables, each under its own heading.
+-- ======================================================================
+
+-- == OTC trades and products ==
+
+-- (end of OTC trades and products)
+
+-- == Structured-product pricing tools ==
+
+-- (end of structured-product pricing tools)
+
+-- == Market data ==
+
+-- (end of market data)
+
+-- == Reference data ==
+
+-- (end of reference data)
+
+-- == Quotes, inquiries and chat ==
+
+-- (end of quotes, inquiries and chat)
+
+-- == Trading desk ==
+
+-- (end of trading desk)
+
+-- == Desk risk and hedging ==
+
+-- (end of desk risk and hedging)
+
+-- == Administration ==
+
+-- (end of administration)

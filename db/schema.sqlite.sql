@@ -724,3 +724,39 @@ CREATE TABLE observation_state (
   Coupon REAL
 );
 CREATE INDEX idx_observation_state_trade ON observation_state (tradeid, date);
+
+-- ======================================================================
+-- The window subsystems' tables, each under its own heading.
+-- ======================================================================
+
+-- == OTC trades and products ==
+
+-- (end of OTC trades and products)
+
+-- == Structured-product pricing tools ==
+
+-- (end of structured-product pricing tools)
+
+-- == Market data ==
+
+-- (end of market data)
+
+-- == Reference data ==
+
+-- (end of reference data)
+
+-- == Quotes, inquiries and chat ==
+
+-- (end of quotes, inquiries and chat)
+
+-- == Trading desk ==
+
+-- (end of trading desk)
+
+-- == Desk risk and hedging ==
+
+-- (end of desk risk and hedging)
+
+-- == Administration ==
+
+-- (end of administration)

@@ -26,6 +26,15 @@ public:
     // After the accept: starts the link's threads and its first receive.
     void Begin(std::function<int64_t()> clock);
 
+    // For the handlers of DeskExtensions.h, on this link's I/O thread.
+    DeskServerCore& Core() { return core; }
+    // The user logged in on this link; empty before a login.
+    QString User() const;
+    void SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object);
+    void SendBytes(uint8_t type, uint8_t subtype, const QByteArray& bytes);
+    // A long reply cut into fragments, as the client reassembles them.
+    void SendFragmented(uint8_t type, uint8_t subtype, const QByteArray& bytes);
+
 protected:
     void OnMessage(const MessageHeader& header, const char* payload) override;
     void OnRecvError() override;
@@ -42,8 +51,6 @@ private:
     void HandleBlackList(const char* payload, int length);
     void HandleFragment(const MessageHeader& header, const char* payload);
     void HandleProblemReport(const QByteArray& request);
-    void SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object);
-    QString User() const;
 
     DeskServerCore& core;
     const bool smsLink;

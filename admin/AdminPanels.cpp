@@ -1,0 +1,5 @@
+#include "admin/AdminPanels.h"
+
+void RegisterAdminPanels()
+{
+}

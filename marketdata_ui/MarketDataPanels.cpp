@@ -1,0 +1,5 @@
+#include "marketdata_ui/MarketDataPanels.h"
+
+void RegisterMarketDataPanels()
+{
+}

@@ -1,0 +1,5 @@
+#include "products/ProductPanels.h"
+
+void RegisterProductPanels()
+{
+}
