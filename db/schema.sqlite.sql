@@ -731,6 +731,24 @@ CREATE INDEX idx_observation_state_trade ON observation_state (tradeid, date);
 
 -- == OTC trades and products ==
 
+-- One line per change of an OTC trade table (close-outs write one each);
+-- inserts are positional, the id assigned by the database.
+CREATE TABLE log_otc_revision (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  RevisionCode TEXT NOT NULL DEFAULT '',
+  TableName TEXT NOT NULL DEFAULT '',
+  KeyColumn TEXT NOT NULL DEFAULT '',
+  KeyValue TEXT NOT NULL DEFAULT '',
+  ColumnName TEXT NOT NULL DEFAULT '',
+  OldValue TEXT NOT NULL DEFAULT '',
+  NewValue TEXT NOT NULL DEFAULT '',
+  BizKey TEXT NOT NULL DEFAULT '',
+  BizValue TEXT NOT NULL DEFAULT '',
+  Remark TEXT NOT NULL DEFAULT '',
+  RevisionTime TEXT NOT NULL DEFAULT '',
+  BizDate TEXT NOT NULL DEFAULT ''
+);
+
 -- (end of OTC trades and products)
 
 -- == Structured-product pricing tools ==
