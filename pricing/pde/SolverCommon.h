@@ -10,6 +10,7 @@
 #include <newmat/newmat.h>
 
 #include "pricing/pde/GridNodes.h"
+#include "pricing/pde/GridPool.h"
 #include "pricing/pde/ImplicitStepper.h"
 #include "pricing/pde/PDE_Setup.h"
 
@@ -34,14 +35,20 @@ class Grid
 {
 public:
     Grid() = default;
+    ~Grid()
+    {
+        if (GridPool* pool = GridPool::Current())
+            pool->Recycle(local);
+    }
     Grid(const Grid&) = delete;
     Grid& operator=(const Grid&) = delete;
 
+    // Every element is written by the solver (terminal column, boundary rows, stepping),
+    // so an output that already has the size keeps its store and is not cleared first.
     void Init(NEWMAT::Matrix* out, int Ns, int Nt)
     {
         matrix = out ? out : &local;
-        matrix->ReSize(Ns + 1, Nt + 1);
-        *matrix = -1.0;
+        SizeGrid(*matrix, Ns + 1, Nt + 1, GridPool::Current());
         data = matrix->Store();
         cols = Nt + 1;
     }
