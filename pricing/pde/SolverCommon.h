@@ -92,9 +92,16 @@ void StepBackward(ImplicitStepper& stepper, Grid* const* grids, const int* bound
             cur[k][q] = grids[k]->At(q + 2, Nt + 1);
     }
     for (int n = Nt; n >= 1; --n) {
-        for (int k = 0; k < count; ++k) {
-            const Grid& b = *grids[boundaryOf[k]];
-            stepper.Step(cur[k], next[k], b.At(1, n), b.At(Ns + 1, n));
+        if (count == 2) {
+            const Grid& b0 = *grids[boundaryOf[0]];
+            const Grid& b1 = *grids[boundaryOf[1]];
+            stepper.Step2(cur[0], next[0], b0.At(1, n), b0.At(Ns + 1, n), cur[1], next[1],
+                          b1.At(1, n), b1.At(Ns + 1, n));
+        } else {
+            for (int k = 0; k < count; ++k) {
+                const Grid& b = *grids[boundaryOf[k]];
+                stepper.Step(cur[k], next[k], b.At(1, n), b.At(Ns + 1, n));
+            }
         }
         events(n, next);
         for (int k = 0; k < count; ++k) {
