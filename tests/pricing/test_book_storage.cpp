@@ -167,6 +167,15 @@ TEST_F(BookStorageTest, StoredCalculatorsReadWhatFullGridsRead)
             ASSERT_NE(stored, nullptr);
             EXPECT_TRUE(stored->KeepsOnlyReadGrids());
             ExpectSameReads(*stored, *full, t.tradeNo);
+
+            // A single pricing reads its dropped calculator the same way.
+            PricingResult single, expected;
+            price_with_pde(type, false, t.values, t.series, &single, -1, -1, t.knockedIn);
+            full->ReadResults(expected, full->setup.S0, full->setup.T, t.knockedIn);
+            EXPECT_EQ(single.price, expected.price) << t.tradeNo;
+            for (double PricingResult::*g : {&PricingResult::delta, &PricingResult::gamma, &PricingResult::vega,
+                                             &PricingResult::theta, &PricingResult::rho})
+                EXPECT_TRUE(SameRead(single.*g, expected.*g, 1e-6)) << t.tradeNo;
         }
         manager.Clear();
     }
