@@ -131,7 +131,7 @@ void ExpectSameReads(const Calculator_PDE& stored, const Calculator_PDE& full, c
                         << name << " " << r.name << " at " << spot << ", " << tau;
 }
 
-class BookStorageTest : public ::testing::Test
+class PDEManagerStorageTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -144,7 +144,7 @@ protected:
     legtest::WeekdayCalendar calendar;
 };
 
-TEST_F(BookStorageTest, StoredCalculatorsReadWhatFullGridsRead)
+TEST_F(PDEManagerStorageTest, StoredCalculatorsReadWhatFullGridsRead)
 {
     const std::vector<Trade_OTC> book = BookOfEveryStructure(calendar.After(kToday, 251));
     PDE_Manager manager("src", kToday, 2);
@@ -181,7 +181,7 @@ TEST_F(BookStorageTest, StoredCalculatorsReadWhatFullGridsRead)
     }
 }
 
-TEST_F(BookStorageTest, OneYearSnowballKeepsTheValueVegaAndRhoGridsOnly)
+TEST_F(PDEManagerStorageTest, OneYearSnowballKeepsTheValueVegaAndRhoGridsOnly)
 {
     const Trade_OTC t = booktest::Snowball("S1", 1, calendar.After(kToday, 251), 1.0);
     PDE_Manager manager("src", kToday, 2);
