@@ -45,6 +45,11 @@ void InstallLoginDialogServices(const LoginDialogServices& services)
     Services() = services;
 }
 
+LoginDialogServices InstalledLoginDialogServices()
+{
+    return Services();
+}
+
 PanelLogin::PanelLogin() : QDialog(nullptr)
 {
     qRegisterMetaType<ZebOTCRspInfo>("ZebOTCRspInfo");

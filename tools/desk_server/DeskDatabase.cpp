@@ -1,5 +1,6 @@
 #include "DeskDatabase.h"
 
+#include "DeskExtensions.h"
 #include "DeskSchema.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
@@ -136,8 +137,13 @@ bool DeskDatabase::Open(const QString& file, QString* error)
         }
         open = true;
         // Files made before problem reports were kept lack their table.
-        return CreateDemoData(db, &reason) &&
-               Run(db, DeskSchema::CreateStatement(DeskSchema::BugReportTable()), {}, &reason);
+        if (!CreateDemoData(db, &reason) ||
+            !Run(db, DeskSchema::CreateStatement(DeskSchema::BugReportTable()), {}, &reason))
+            return false;
+        for (const DeskHandlers::DemoData& fill : Extensions().demoData)
+            if (!fill(db, &reason))
+                return false;
+        return true;
     });
     if (!ok) {
         LOG_ERROR("Desk server: cannot open its database %s: %s", file.toUtf8().constData(), reason.toUtf8().constData());
@@ -145,6 +151,17 @@ bool DeskDatabase::Open(const QString& file, QString* error)
             *error = reason;
     }
     return ok;
+}
+
+bool DeskDatabase::WithDatabase(const std::function<void(QSqlDatabase& db)>& fn)
+{
+    return Call([this, &fn] {
+        if (!open)
+            return false;
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        fn(db);
+        return true;
+    });
 }
 
 void DeskDatabase::Close()

@@ -71,6 +71,11 @@ public:
     // log_user_bug; false when it cannot be stored.
     bool AddBugReport(const QJsonObject& report);
 
+    // Runs fn on the database thread with the open connection and waits for
+    // it: the handlers of DeskExtensions.h reach their tables this way. False
+    // when the database is not open.
+    bool WithDatabase(const std::function<void(QSqlDatabase& db)>& fn);
+
     // Fills an open database with the tables and demo rows (no-op when the
     // users table exists already).
     static bool CreateDemoData(QSqlDatabase& db, QString* error);

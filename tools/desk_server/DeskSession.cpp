@@ -1,5 +1,6 @@
 #include "DeskSession.h"
 
+#include "DeskExtensions.h"
 #include "DeskQuery.h"
 #include "DeskServerCore.h"
 #include "app/records/ZebOTCRspInfo.h"
@@ -81,11 +82,22 @@ void DeskSession::SendJson(uint8_t type, uint8_t subtype, const QJsonObject& obj
     PushMessageInQueue(type, subtype, bytes.size(), bytes.constData());
 }
 
+void DeskSession::SendBytes(uint8_t type, uint8_t subtype, const QByteArray& bytes)
+{
+    PushMessageInQueue(type, subtype, bytes.size(), bytes.constData());
+}
+
+void DeskSession::SendFragmented(uint8_t type, uint8_t subtype, const QByteArray& bytes)
+{
+    FragmentAssembler::SendFragments(*this, type, subtype, bytes.constData(), bytes.size());
+}
+
 void DeskSession::OnMessage(const MessageHeader& header, const char* payload)
 {
     const int length = payload ? header.Length : 0;
     const int kind = header.Type * 256 + header.Subtype;
-    const bool fragment = kind == 15 * 256 + 8 || kind == 15 * 256 + 10 || kind == 16 * 256 + 2;
+    const bool fragment = kind == 15 * 256 + 8 || kind == 15 * 256 + 10 || kind == 16 * 256 + 2 ||
+                          Extensions().fragmented.count(kind) > 0;
     if (!fragment)
         core.Record(header.Type, header.Subtype, payload, length);
     if (smsLink) {
@@ -121,6 +133,14 @@ void DeskSession::OnMessage(const MessageHeader& header, const char* payload)
         HandleFragment(header, payload);
         return;
     default:
+        if (fragment) {
+            HandleFragment(header, payload);
+            return;
+        }
+        if (const auto found = Extensions().plain.find(kind); found != Extensions().plain.end()) {
+            found->second(*this, QByteArray(payload ? payload : "", length));
+            return;
+        }
         LOG_WARN("Desk server: message %d/%d (%d bytes) from %s:%d not handled", header.Type, header.Subtype, length,
                  RemoteAddressText().c_str(), RemotePort());
     }
@@ -269,7 +289,11 @@ void DeskSession::HandleBlackList(const char* payload, int length)
     const QString table = request.value("table").toString();
     const QString name = request.value("user").toString();
     if (request.contains("data")) {
-        LOG_WARN("Desk server: saving a black list is not simulated");
+        const auto save = Extensions().plain.find(16 * 256 + 6);
+        if (save != Extensions().plain.end())
+            save->second(*this, QByteArray(payload ? payload : "", length));
+        else
+            LOG_WARN("Desk server: saving a black list is not simulated");
         return;
     }
     QString text;
@@ -290,6 +314,11 @@ void DeskSession::HandleFragment(const MessageHeader& header, const char* payloa
     core.Record(header.Type, header.Subtype, joined->constData(), joined->size());
     if (header.Type == 15 && header.Subtype == 10) {
         HandleProblemReport(*joined);
+        return;
+    }
+    const auto found = Extensions().fragmented.find(header.Type * 256 + header.Subtype);
+    if (found != Extensions().fragmented.end()) {
+        found->second(*this, *joined);
         return;
     }
     LOG_WARN("Desk server: %d/%d request of %d bytes not simulated", header.Type, header.Subtype,

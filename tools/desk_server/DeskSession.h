@@ -29,6 +29,15 @@ public:
     // True the first time only: the link has ended (it no longer counts as served).
     bool EndOnce() { return !ended.exchange(true); }
 
+    // For the handlers of DeskExtensions.h, on this link's I/O thread.
+    DeskServerCore& Core() { return core; }
+    // The user logged in on this link; empty before a login.
+    QString User() const;
+    void SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object);
+    void SendBytes(uint8_t type, uint8_t subtype, const QByteArray& bytes);
+    // A long reply cut into fragments, as the client reassembles them.
+    void SendFragmented(uint8_t type, uint8_t subtype, const QByteArray& bytes);
+
 protected:
     void OnMessage(const MessageHeader& header, const char* payload) override;
     void OnRecvError() override;
@@ -45,8 +54,6 @@ private:
     void HandleBlackList(const char* payload, int length);
     void HandleFragment(const MessageHeader& header, const char* payload);
     void HandleProblemReport(const QByteArray& request);
-    void SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object);
-    QString User() const;
 
     DeskServerCore& core;
     const bool smsLink;

@@ -10,6 +10,14 @@
 #include "net/StartupFlow.h"
 #include "ui/mainwindow/RunMainWindow.h"
 #include "ui/mainwindow/UiPanels.h"
+#include "admin/AdminPanels.h"
+#include "desk_risk/DeskRiskPanels.h"
+#include "marketdata_ui/MarketDataPanels.h"
+#include "pricing_ui/PricingUiPanels.h"
+#include "products/ProductPanels.h"
+#include "quotes/QuotePanels.h"
+#include "refdata_ui/RefDataPanels.h"
+#include "trading/TradingPanels.h"
 
 #include <QApplication>
 #include <QTextCodec>
@@ -38,9 +46,17 @@ int main(int argc, char* argv[])
         // Lives until the process ends; the link handlers emit on it.
         SetDataSignal(new DataSignal);
         InstallPasswordDialogs();
-        // The windows the user-interface library owns; the other subsystems
-        // register theirs as they come.
+        // Every window library registers its windows and hooks; the user
+        // interface's own come first.
         RegisterUiPanels();
+        RegisterProductPanels();
+        RegisterPricingUiPanels();
+        RegisterMarketDataPanels();
+        RegisterRefDataPanels();
+        RegisterQuotePanels();
+        RegisterTradingPanels();
+        RegisterDeskRiskPanels();
+        RegisterAdminPanels();
         SetMainWindowRunner(&RunMainWindow);
         result = RunWindows(app, *application);
     }

@@ -1,0 +1,5 @@
+#include "desk_risk/DeskRiskPanels.h"
+
+void RegisterDeskRiskPanels()
+{
+}

@@ -1,0 +1,5 @@
+#include "pricing_ui/PricingUiPanels.h"
+
+void RegisterPricingUiPanels()
+{
+}

@@ -1,0 +1,5 @@
+#include "quotes/QuotePanels.h"
+
+void RegisterQuotePanels()
+{
+}

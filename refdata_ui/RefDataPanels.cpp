@@ -1,0 +1,5 @@
+#include "refdata_ui/RefDataPanels.h"
+
+void RegisterRefDataPanels()
+{
+}

@@ -1,0 +1,7 @@
+#include "DeskExtensions.h"
+
+// The market data messages of the desk server.
+void AddMarketDataHandlers(DeskHandlers& handlers)
+{
+    (void)handlers;
+}

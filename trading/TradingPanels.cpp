@@ -1,0 +1,5 @@
+#include "trading/TradingPanels.h"
+
+void RegisterTradingPanels()
+{
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// Registers the trading-desk windows with the panel registry and installs the hooks
+// through which other subsystems reach them. Called once by main at start,
+// before any panel is opened.
+void RegisterTradingPanels();
