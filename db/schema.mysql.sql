@@ -782,4 +782,18 @@ CREATE TABLE log_otc_revision (
 
 -- == Administration ==
 
+-- User log: id, user, MAC, IP, operation, disk serial, processor id, time (8 columns in this order).
+CREATE TABLE log_user (
+  id INT NOT NULL AUTO_INCREMENT,
+  user VARCHAR(64) NOT NULL DEFAULT '',
+  Mac VARCHAR(64) NOT NULL DEFAULT '',
+  IP VARCHAR(64) NOT NULL DEFAULT '',
+  Operation VARCHAR(512) NOT NULL DEFAULT '',
+  HD VARCHAR(128) NOT NULL DEFAULT '',
+  CPU VARCHAR(64) NOT NULL DEFAULT '',
+  OpTime DATETIME NULL,
+  PRIMARY KEY (id),
+  KEY idx_log_user (user)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- (end of administration)

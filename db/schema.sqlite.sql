@@ -777,4 +777,17 @@ CREATE TABLE log_otc_revision (
 
 -- == Administration ==
 
+-- User log: id, user, MAC, IP, operation, disk serial, processor id, time (8 columns in this order).
+CREATE TABLE log_user (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user TEXT NOT NULL DEFAULT '',
+  Mac TEXT NOT NULL DEFAULT '',
+  IP TEXT NOT NULL DEFAULT '',
+  Operation TEXT NOT NULL DEFAULT '',
+  HD TEXT NOT NULL DEFAULT '',
+  CPU TEXT NOT NULL DEFAULT '',
+  OpTime TEXT
+);
+CREATE INDEX idx_log_user ON log_user (user);
+
 -- (end of administration)
