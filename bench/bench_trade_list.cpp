@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "app/DatabaseManager.h"
@@ -34,8 +36,10 @@ bool RunSchema(QSqlDatabase db)
                                    [](const QString& l) { return l.trimmed().startsWith(QLatin1String("--")); }),
                     lines.end());
         const QString sql = lines.join(QLatin1Char('\n')).trimmed();
-        if (!sql.isEmpty() && !query.exec(sql))
+        if (!sql.isEmpty() && !query.exec(sql)) {
+            std::fprintf(stderr, "schema: %s\n", qPrintable(query.lastError().text()));
             return false;
+        }
     }
     return true;
 }
@@ -62,8 +66,10 @@ bool Fill(QSqlDatabase db)
         const QString id = QStringLiteral("T%1").arg(i, 6, 10, QLatin1Char('0'));
         deal.addBindValue(id);
         deal.addBindValue(QString::number(100 + i % 10));
-        if (!deal.exec())
+        if (!deal.exec()) {
+            std::fprintf(stderr, "trade: %s\n", qPrintable(deal.lastError().text()));
             return false;
+        }
         for (const char* name : names) {
             tier.addBindValue(id);
             tier.addBindValue(QString::fromUtf8(name));
@@ -79,10 +85,19 @@ bool Fill(QSqlDatabase db)
 void BM_RefreshTradeList(benchmark::State& state)
 {
     QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.db"));
+    bool filled = false;
+    {
+        QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-setup"));
+        setup.setDatabaseName(path);
+        filled = setup.open() && RunSchema(setup) && Fill(setup);
+        setup.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-setup"));
     DatabaseManager manager;
     manager.SetDatabaseType(QStringLiteral("QSQLITE"));
-    manager.SetSqliteFile(dir.filePath(QStringLiteral("bench.db")));
-    if (!manager.Connect() || !RunSchema(manager.Connection()) || !Fill(manager.Connection())) {
+    manager.SetSqliteFile(path);
+    if (!filled || !manager.Connect()) {
         state.SkipWithError("database set-up failed");
         return;
     }
