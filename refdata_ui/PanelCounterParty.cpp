@@ -259,7 +259,7 @@ void PanelCounterParty::on_pushButton_save_child_cp_clicked()
     row.ClientID = deptId->text();
     row.CounterpartyID = deptCounterparty->currentText();
     row.ClientName = deptName->text();
-    row.ClientType = cpIdentity->currentText() == QLatin1String("产品管理人") ? QStringLiteral("产品")
+    row.ClientType = cpIdentity->currentText() == QStringLiteral("产品管理人") ? QStringLiteral("产品")
                                                                                : QStringLiteral("法人");
     row.ClientState = deptState->currentText();
     row.ClientManagerNo = deptManager->text();
@@ -278,7 +278,7 @@ void PanelCounterParty::on_pushButton_save_child_cp_clicked()
 void PanelCounterParty::on_pushButton_save_product_clicked()
 {
     const QString productNo = productFields[0]->text();
-    if (cpIdentity->currentText() == QLatin1String("产品管理人") && productNo.trimmed().isEmpty()) {
+    if (cpIdentity->currentText() == QStringLiteral("产品管理人") && productNo.trimmed().isEmpty()) {
         Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("请填写【代签产品编号】"));
         return;
     }

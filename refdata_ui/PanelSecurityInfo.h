@@ -19,6 +19,7 @@ class PanelInstrumentInfo;
 // The security information window: the instrument types and the securities.
 class PanelSecurityInfo : public QWidget
 {
+    Q_OBJECT
 public:
     PanelSecurityInfo();
 
