@@ -63,6 +63,7 @@ void ShowStoreRange(PanelPage* page, QTableWidget* table, Rows& rows, int first,
     const int count = static_cast<int>(rows.size());
     for (int i = std::max(first, 0); i <= std::min(last, count - 1); ++i)
         page->FillRow(&rows[i], page->AddRow());
+    WidenColumnsToContents(table, table->columnCount() - 1);
 }
 } // namespace
 
@@ -195,6 +196,12 @@ PanelMargin::PanelMargin()
     resize(700, 800);
 }
 
+void PanelMargin::ShowRange(int first, int last)
+{
+    PanelPage::ShowRange(first, last);
+    WidenColumnsToContents(table, 4);
+}
+
 void* PanelMargin::GetRecord(int index)
 {
     return index >= 0 && index < static_cast<int>(rows.size()) ? &rows[index] : nullptr;
@@ -206,9 +213,8 @@ void PanelMargin::FillRow(void* record, int r)
         return;
     const InfoMarginRow& row = *static_cast<const InfoMarginRow*>(record);
     table->setRowHeight(r, 40);
-    table->setCellWidget(r, 5,
-                         MakeModifyDeleteCell(this, SLOT(on_cell_button_modify_cliecked()),
-                                              SLOT(on_cell_button_delete_cliecked())));
+    PutModifyDeleteCell(table, r, 5, this, SLOT(on_cell_button_modify_cliecked()),
+                        SLOT(on_cell_button_delete_cliecked()));
     SetCellText(table, r, 0, QString::number(row.Account));
     SetCellText(table, r, 1, QString::number(row.Date));
     SetCellText(table, r, 2, row.Instrument);

@@ -47,6 +47,7 @@ public:
     const InfoMarginTable& Rows() const { return rows; }
 
     void* GetRecord(int index) override;
+    void ShowRange(int first, int last) override;
     void FillRow(void* record, int row) override;
 
 public slots:

@@ -92,9 +92,7 @@ void PanelMarket::AddTableRow(const ExchangeRow& row)
                              row.ChineseFullName,           row.EnglishFullName,   row.CalendarName};
     for (int c = 0; c < 6; ++c)
         SetCellText(table, r, c, texts[c]);
-    table->setCellWidget(r, 6,
-                         MakeModifyDeleteCell(this, SLOT(on_cell_pb_modify_cliecked()),
-                                              SLOT(on_cell_pb_delete_cliecked())));
+    PutModifyDeleteCell(table, r, 6, this, SLOT(on_cell_pb_modify_cliecked()), SLOT(on_cell_pb_delete_cliecked()));
 }
 
 void PanelMarket::on_pushButton_reset_clicked()

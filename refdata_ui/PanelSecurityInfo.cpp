@@ -116,6 +116,7 @@ void PanelInstrumentInfo::ShowRange(int first, int last)
         byInnerCode.insert(loaded[i].InnerCode, i);
         FillRow(&loaded[i], r);
     }
+    WidenColumnsToContents(table, 7);
 }
 
 void PanelInstrumentInfo::FillRow(void* record, int r)
@@ -126,9 +127,8 @@ void PanelInstrumentInfo::FillRow(void* record, int r)
 void PanelInstrumentInfo::WriteRow(const SecuBasicInfoRow& row, int r)
 {
     table->setRowHeight(r, 40);
-    table->setCellWidget(r, 8,
-                         MakeModifyDeleteCell(this, SLOT(on_cell_button_modify_cliecked()),
-                                              SLOT(on_cell_button_delete_cliecked())));
+    PutModifyDeleteCell(table, r, 8, this, SLOT(on_cell_button_modify_cliecked()),
+                        SLOT(on_cell_button_delete_cliecked()));
     const QString texts[] = {QString::number(row.InnerCode),
                              row.ProductClass,
                              row.SecuCode,

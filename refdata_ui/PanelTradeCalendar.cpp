@@ -80,6 +80,7 @@ void PanelTradeCalendar::on_pushButton_query_list_clicked()
         SetCellText(table, r, 2, row.Region);
         SetCellText(table, r, 3, row.Exchange);
     }
+    WidenColumnsToContents(table, 3);
 }
 
 void PanelTradeCalendar::on_pushButton_reset_clicked()

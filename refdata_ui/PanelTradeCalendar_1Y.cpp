@@ -231,8 +231,8 @@ void PanelTradeCalendar_1Y::AddHolidayRow(const TradeCalendarRow& row)
     holidayTable->setRowHeight(r, 40);
     SetCellText(holidayTable, r, 0, row.Date);
     SetCellText(holidayTable, r, 1, row.Remark);
-    holidayTable->setCellWidget(
-        r, 2, MakeModifyDeleteCell(this, SLOT(on_cell_pb_modify_cliecked()), SLOT(on_cell_pb_delete_cliecked())));
+    PutModifyDeleteCell(holidayTable, r, 2, this, SLOT(on_cell_pb_modify_cliecked()),
+                        SLOT(on_cell_pb_delete_cliecked()));
 }
 
 void PanelTradeCalendar_1Y::on_button_add_holiday_clicked()

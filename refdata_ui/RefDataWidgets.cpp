@@ -22,6 +22,24 @@ QWidget* MakeModifyDeleteCell(QObject* receiver, const char* modifySlot, const c
     return cell;
 }
 
+void PutModifyDeleteCell(QTableWidget* table, int row, int column, QObject* receiver, const char* modifySlot,
+                         const char* deleteSlot)
+{
+    if (QTableWidgetItem* item = table->item(row, column))
+        item->setText(QString());
+    table->setCellWidget(row, column, MakeModifyDeleteCell(receiver, modifySlot, deleteSlot));
+}
+
+void WidenColumnsToContents(QTableWidget* table, int lastColumn)
+{
+    for (int c = 0; c <= lastColumn && c < table->columnCount(); ++c) {
+        const int set = table->columnWidth(c);
+        table->resizeColumnToContents(c);
+        if (table->columnWidth(c) < set)
+            table->setColumnWidth(c, set);
+    }
+}
+
 int RowOfCellButton(QTableWidget* table, QObject* sender, QWidget* boxParent)
 {
     int row = -1;
