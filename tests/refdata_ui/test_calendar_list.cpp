@@ -5,6 +5,8 @@
 #include "refdata_ui/PanelTradeCalendar.h"
 #include "refdata_ui/PanelTradeCalendar_1Y.h"
 #include "refdata_ui/RefDataPanels.h"
+#include "app/Facade.h"
+#include "stores/Calendar.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 #include <QLineEdit>
@@ -154,3 +156,58 @@ TEST_P(CalendarList, WindowAddsModifiesAndDeletesThroughItsEditors)
 
 INSTANTIATE_TEST_SUITE_P(Backends, CalendarList,
                          ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB), BackendName);
+
+TEST_P(CalendarList, EditorInDeleteModeAsksAndDeletes)
+{
+    TradeCalendarListRow row;
+    row.Name = "CAL_HK";
+    auto* e = new PanelInfoTradeCalendar(row, 3);
+    e->show();
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("删除交易日历信息"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::No);
+    e->on_pushButton_delete_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("是否删除交易日历列表“CAL_HK”"));
+    EXPECT_EQ(One("select count(*) from trade_calendar_list where name='CAL_HK'"), "1");
+    dialogs.Button(QMessageBox::Yes).Button(QMessageBox::Ok);
+    e->on_pushButton_delete_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("删除“交易日历列表”成功"));
+    EXPECT_EQ(One("select count(*) from trade_calendar_list where name='CAL_HK'"), "0");
+    EXPECT_FALSE(e->isVisible());
+}
+
+TEST_P(CalendarList, DeletingACalendarAnExchangeNamesTellsTheUser)
+{
+    if (!IsMariaDb())
+        GTEST_SKIP() << "SQLite enforces no reference";
+    PanelTradeCalendar* panel = OpenList();
+    ASSERT_NE(panel, nullptr);
+    panel->Table()->selectRow(0);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Yes).Button(QMessageBox::Ok);
+    panel->on_pushButton_delete_data_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("该交易日历列表正被使用，不能删除！请查看交易所信息。"));
+    EXPECT_EQ(One("select count(*) from trade_calendar where calendarname='CAL_CNY'"), "2");
+}
+
+TEST_P(CalendarList, LocalCalendarFileReplacesTheApplicationsDaysAfterAsking)
+{
+    Calendar calendar(1);
+    InstallCalendar(&calendar);
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "cal.csv", "iTradeDay\n20240102\n20240103\n");
+    PanelTradeCalendar* panel = OpenList();
+    ASSERT_NE(panel, nullptr);
+    ScriptedDialogs dialogs;
+    dialogs.Files({path});  // an empty calendar asks nothing
+    panel->on_pushButton_local_clicked();
+    EXPECT_EQ(calendar.Count(), 2);
+    dialogs.Files({WriteFile(dir, "cal2.csv", "iTradeDay\n20240105\n")}).Button(QMessageBox::No);
+    panel->on_pushButton_local_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("交易日历已有2条数据，是否覆盖？"));
+    EXPECT_EQ(calendar.Count(), 2);
+    dialogs.Files({}).Button(QMessageBox::Ok);
+    panel->on_pushButton_local_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("未选择日历文件."));
+    InstallCalendar(nullptr);
+}

@@ -5,7 +5,11 @@
 #include "refdata_ui/RefDataPanels.h"
 #include "refdata_ui/SecurityOps.h"
 #include "stores/InstrumentIds.h"
+#include "tools/desk_server/DeskDatabase.h"
 #include "ui/mainwindow/PanelRegistry.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -265,3 +269,41 @@ TEST_P(Securities, OldFormatLoadRefusesRecordsShorterThanItsOffsets)
 
 INSTANTIATE_TEST_SUITE_P(Backends, Securities,
                          ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB), BackendName);
+
+TEST(DeskServerDemo, SecuritiesCarryExchangeCodesTheListShows)
+{
+    QTemporaryDir dir;
+    DeskDatabase desk;
+    QString error;
+    ASSERT_TRUE(desk.Open(dir.filePath("desk.db"), &error)) << error.toStdString();
+    QStringList exchanges;
+    ASSERT_TRUE(desk.WithDatabase([&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.exec("select distinct Exchange from secu_basic_info order by Exchange");
+        while (q.next())
+            exchanges << q.value(0).toString();
+    }));
+    EXPECT_EQ(exchanges, (QStringList{"SSE", "SZSE"}));
+    for (const QString& code : exchanges)
+        EXPECT_FALSE(ExchangeShortNameOfCode(code).isEmpty()) << code.toStdString();
+    desk.Close();
+}
+
+TEST_P(Securities, ModifyKeepsAnExchangeTheBoxCannotShow)
+{
+    ASSERT_TRUE(Exec("insert into secu_basic_info values (1100000000000700, '股票', '00700', 'SEHK', '腾讯', '', 0, 1, "
+                     "0.01, 0, '')"));
+    page->CodeEdit()->setText("00700");
+    page->on_pushButton_query_data_clicked();
+    ASSERT_EQ(page->Table()->rowCount(), 1);
+    EXPECT_EQ(page->Table()->item(0, 4)->text(), QString());
+    ClickCellButton(page->Table(), 0, 8, QStringLiteral("修改"));
+    PanelInfoUnderlier* e = OpenWindows<PanelInfoUnderlier>().back();
+    EXPECT_EQ(e->ExchangeBox()->currentIndex(), 0);
+    e->PriceTickEdit()->setText("0.2");
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    e->on_pb_save_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("修改成功"));
+    EXPECT_EQ(One("select Exchange, PriceTick from secu_basic_info where SecuCode='00700'"), "SEHK|0.2");
+}
