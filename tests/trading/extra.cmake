@@ -1,0 +1,13 @@
+# The trading cases share the security table and the fresh-start fixture of the
+# stores tests, and the desk-server and application fixtures of the net tests.
+if(TARGET test_trading)
+  target_sources(test_trading PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/stores/TradingTestSupport.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/stores/FreshStart.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/stores/StoreTestSupport.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/net/NetTestSupport.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/net/DeskTestSupport.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/net/ClientTestSupport.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/net/LoginTestSupport.cpp)
+  target_include_directories(test_trading PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/stores ${CMAKE_CURRENT_SOURCE_DIR}/net)
+endif()
