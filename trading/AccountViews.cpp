@@ -3,6 +3,7 @@
 #include "net/DispatchTargets.h"
 #include "stores/AccountManager.h"
 #include "trading/ViewFormats.h"
+#include "trading/TableColumns.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 
@@ -28,7 +29,7 @@ Record ReadStored(const Record& stored)
 ExportTableWidget* MakeTable(QWidget* panel, std::vector<HeaderColumn> columns)
 {
     auto* table = new ExportTableWidget();
-    SetTableHeader(table, columns);
+    SetColumnsInOrder(table, columns);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);

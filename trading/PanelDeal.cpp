@@ -3,6 +3,7 @@
 #include "net/DispatchTargets.h"
 #include "stores/OrderStore.h"
 #include "trading/ViewFormats.h"
+#include "trading/TableColumns.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 
@@ -31,7 +32,7 @@ PanelDeal::PanelDeal(QWidget* parent) : QWidget(parent)
         {QStringLiteral("开平"), -1, 35},     {QStringLiteral("投套"), -1, 35},
         {QStringLiteral("成交数量"), -1, 65}, {QStringLiteral("成交价格"), -1, 60},
         {QStringLiteral("成交时间"), -1, 80}, {QStringLiteral("柜台成交编号"), -1, 100}};
-    SetTableHeader(table, columns);
+    SetColumnsInOrder(table, columns);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@
 #include "trading/TradingCombos.h"
 #include "trading/ViewFormats.h"
 #include "ui/widgets/ButtonStartStop.h"
+#include "trading/TableColumns.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QCheckBox>
@@ -116,7 +117,7 @@ PanelDetailOrder::PanelDetailOrder(bool main, QWidget* parent) : QWidget(parent)
         {QStringLiteral("委托价格"), -1, 60},  {QStringLiteral("未成交"), -1, 65},
         {QStringLiteral("委托时间"), -1, 80},  {QStringLiteral("状态信息"), -1, 210},
         {QStringLiteral("柜台编号"), -1, 120}, {QStringLiteral("源"), -1, 40}};
-    SetTableHeader(table, columns);
+    SetColumnsInOrder(table, columns);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -260,6 +261,7 @@ void PanelDetailOrder::AppendOrderRow(const Order& order, const TradeError* erro
     for (int column = 1; column < texts.size(); ++column)
         if (column != kErrorColumn && column != 16)
             table->item(row, column)->setText(texts[column]);
+    table->item(row, 0)->setText(QString());  // the check box alone
     table->item(row, 0)->setCheckState(Qt::Unchecked);
     ShowUnfilled(row, order);
     if (error)

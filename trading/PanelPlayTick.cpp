@@ -6,6 +6,7 @@
 #include "stores/SecurityTexts.h"
 #include "trading/PanelDetailOrder.h"
 #include "trading/TickReplay.h"
+#include "trading/TableColumns.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QButtonGroup>
@@ -59,7 +60,7 @@ PanelPlayTick::PanelPlayTick(QWidget* parent) : QWidget(parent)
                               "买一价", "买一量", "卖二价", "卖二量", "买二价", "买二量", "卖三价", "卖三量",
                               "买三价", "买三量"})
         columns.push_back({QString::fromUtf8(title), -1, 50});
-    SetTableHeader(table, columns);
+    SetColumnsInOrder(table, columns);
 
     // Replay controls: made, kept out of sight.
     editPlayFile = new QLineEdit(TestDataPath(QStringLiteral("play.csv")));
@@ -128,6 +129,7 @@ void PanelPlayTick::AppendRow(const QStringList& cells)
 {
     const int row = table->rowCount();
     InsertTableRow(table, row, kRight);
+    table->item(row, 0)->setText(QString());  // the check box alone
     table->item(row, 0)->setCheckState(Qt::Checked);
     for (int column = 1; column < cells.size() && column < kReplayColumns; ++column)
         table->item(row, column)->setText(cells[column]);

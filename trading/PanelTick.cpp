@@ -8,6 +8,7 @@
 #include "net/ClientFacade.h"
 #include "stores/SecuInfoManager.h"
 #include "trading/ViewFormats.h"
+#include "trading/TableColumns.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QGridLayout>
@@ -70,7 +71,7 @@ PanelTick::PanelTick(QWidget* parent) : QWidget(parent)
         {QStringLiteral("结算价"), -1, 65},  {QStringLiteral("涨跌幅"), -1, 60},   {QStringLiteral("持仓量"), -1, 60},
         {QStringLiteral("成交量"), -1, 100}, {QStringLiteral("成交额"), -1, 75},   {QStringLiteral("状态"), -1, 60},
         {QStringLiteral("时间"), -1, 150},   {QStringLiteral("来源"), -1, 40}};
-    SetTableHeader(table, columns);
+    SetColumnsInOrder(table, columns);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     auto* layout = new QVBoxLayout(this);
@@ -122,6 +123,7 @@ void PanelTick::SlotUpdatePrice(Tick tick)
         rows.insert(tick.Instrument, row);
         InsertTableRow(table, row, kRight);
         SetRowAlignment(table, row, 4, 13, kRight);
+        table->item(row, 0)->setText(QString());  // the check box alone
         table->item(row, 0)->setCheckState(Qt::Unchecked);
     }
     const std::vector<QString> cells = TickRowTexts(tick);
@@ -207,7 +209,7 @@ DialogFocusManagement::DialogFocusManagement() : QDialog(nullptr)
     resize(450, 600);
     table = new QTableWidget();
     std::vector<HeaderColumn> columns = {{QStringLiteral("证券代码"), -1, 100}, {QStringLiteral("证券简称"), -1, 180}};
-    SetTableHeader(table, columns);
+    SetColumnsInOrder(table, columns);
     auto* add = new QPushButton(QStringLiteral("+"));
     auto* remove = new QPushButton(QStringLiteral("-"));
     auto* save = new QPushButton(QStringLiteral("保存"));

@@ -80,6 +80,22 @@ protected:
     PanelDetailOrder view{true};
 };
 
+QStringList Headers(const QTableWidget* table)
+{
+    QStringList titles;
+    for (int column = 0; column < table->columnCount(); ++column)
+        titles << table->horizontalHeaderItem(column)->text();
+    return titles;
+}
+
+TEST_F(OrderBookView, HeadersInColumnOrder)
+{
+    EXPECT_EQ(Headers(view.Table()),
+              QStringList({" ", "账号", "策略", "组合", "订单编号", "证券代码", "证券简称", "状态", "买卖", "开平", "投套",
+                           "委托数量", "委托价格", "未成交", "委托时间", "状态信息", "柜台编号", "源"}));
+    EXPECT_EQ(view.Table()->columnWidth(15), 210);
+}
+
 TEST_F(OrderBookView, LiveRowsFollowTheStatusBound)
 {
     const Order first = Submit(kStock, 10.0, 100);

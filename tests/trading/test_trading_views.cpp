@@ -46,6 +46,8 @@ TEST(FundView, OneRowPerLineRefreshedInPlace)
     PanelFund panel;
     PanelFund::SetInstance(&panel);
     PanelFund::LoadAllFunds(&panel);
+    EXPECT_EQ(panel.Table()->horizontalHeaderItem(0)->text(), "账号");
+    EXPECT_EQ(panel.Table()->horizontalHeaderItem(8)->text(), "风险度");
     ASSERT_EQ(panel.Table()->rowCount(), 2);
     EXPECT_EQ(Cell(panel.Table(), 0, 1), "股票");
     EXPECT_EQ(Cell(panel.Table(), 1, 1), "期货");
@@ -105,6 +107,8 @@ TEST(TradeView, ListsFillsButNeverCancellationReports)
     desk.orders.AddTrade(earlier);
 
     PanelDeal panel;
+    EXPECT_EQ(panel.Table()->horizontalHeaderItem(3)->text(), "成交编号");
+    EXPECT_EQ(panel.Table()->horizontalHeaderItem(13)->text(), "柜台成交编号");
     ASSERT_EQ(panel.Table()->rowCount(), 1);
     EXPECT_EQ(Cell(panel.Table(), 0, 3), "501");
 
@@ -124,6 +128,12 @@ TEST(TickBoard, RowsPerInstrumentInStatusColours)
 {
     Securities securities;
     PanelTick board;
+    QStringList titles;
+    for (int column = 0; column < board.Table()->columnCount(); ++column)
+        titles << board.Table()->horizontalHeaderItem(column)->text();
+    EXPECT_EQ(titles, QStringList({" ", "内部编码", "证券代码", "证券简称", "昨收盘", "昨结算", "最新价", "买入量",
+                                   "买入价", "卖出量", "卖出价", "收盘价", "结算价", "涨跌幅", "持仓量", "成交量", "成交额",
+                                   "状态", "时间", "来源"}));
     EXPECT_EQ(PanelTick::Instance(), &board);
     Tick tick;
     tick.Instrument = kStock;
