@@ -11,3 +11,8 @@ if(TARGET test_trading)
     ${CMAKE_CURRENT_SOURCE_DIR}/net/LoginTestSupport.cpp)
   target_include_directories(test_trading PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/stores ${CMAKE_CURRENT_SOURCE_DIR}/net)
 endif()
+if(TARGET test_trading)
+  # The tick feed cases run the real desk server program.
+  add_dependencies(test_trading desk_server)
+  target_compile_definitions(test_trading PRIVATE VELK_DESK_SERVER_PROGRAM="$<TARGET_FILE:desk_server>")
+endif()
