@@ -735,6 +735,25 @@ CREATE TABLE observation_state (
 
 -- == OTC trades and products ==
 
+-- One line per change of an OTC trade table (close-outs write one each);
+-- inserts are positional, the id assigned by the database.
+CREATE TABLE log_otc_revision (
+  Id INT NOT NULL AUTO_INCREMENT,
+  RevisionCode VARCHAR(64) NOT NULL DEFAULT '',
+  TableName VARCHAR(64) NOT NULL DEFAULT '',
+  KeyColumn VARCHAR(64) NOT NULL DEFAULT '',
+  KeyValue VARCHAR(64) NOT NULL DEFAULT '',
+  ColumnName VARCHAR(64) NOT NULL DEFAULT '',
+  OldValue VARCHAR(512) NOT NULL DEFAULT '',
+  NewValue VARCHAR(512) NOT NULL DEFAULT '',
+  BizKey VARCHAR(64) NOT NULL DEFAULT '',
+  BizValue VARCHAR(64) NOT NULL DEFAULT '',
+  Remark VARCHAR(512) NOT NULL DEFAULT '',
+  RevisionTime VARCHAR(64) NOT NULL DEFAULT '',
+  BizDate VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (Id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- (end of OTC trades and products)
 
 -- == Structured-product pricing tools ==
@@ -784,5 +803,19 @@ CREATE TABLE transactions (
 -- (end of desk risk and hedging)
 
 -- == Administration ==
+
+-- User log: id, user, MAC, IP, operation, disk serial, processor id, time (8 columns in this order).
+CREATE TABLE log_user (
+  id INT NOT NULL AUTO_INCREMENT,
+  user VARCHAR(64) NOT NULL DEFAULT '',
+  Mac VARCHAR(64) NOT NULL DEFAULT '',
+  IP VARCHAR(64) NOT NULL DEFAULT '',
+  Operation VARCHAR(512) NOT NULL DEFAULT '',
+  HD VARCHAR(128) NOT NULL DEFAULT '',
+  CPU VARCHAR(64) NOT NULL DEFAULT '',
+  OpTime DATETIME NULL,
+  PRIMARY KEY (id),
+  KEY idx_log_user (user)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- (end of administration)

@@ -731,6 +731,24 @@ CREATE INDEX idx_observation_state_trade ON observation_state (tradeid, date);
 
 -- == OTC trades and products ==
 
+-- One line per change of an OTC trade table (close-outs write one each);
+-- inserts are positional, the id assigned by the database.
+CREATE TABLE log_otc_revision (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  RevisionCode TEXT NOT NULL DEFAULT '',
+  TableName TEXT NOT NULL DEFAULT '',
+  KeyColumn TEXT NOT NULL DEFAULT '',
+  KeyValue TEXT NOT NULL DEFAULT '',
+  ColumnName TEXT NOT NULL DEFAULT '',
+  OldValue TEXT NOT NULL DEFAULT '',
+  NewValue TEXT NOT NULL DEFAULT '',
+  BizKey TEXT NOT NULL DEFAULT '',
+  BizValue TEXT NOT NULL DEFAULT '',
+  Remark TEXT NOT NULL DEFAULT '',
+  RevisionTime TEXT NOT NULL DEFAULT '',
+  BizDate TEXT NOT NULL DEFAULT ''
+);
+
 -- (end of OTC trades and products)
 
 -- == Structured-product pricing tools ==
@@ -780,5 +798,18 @@ CREATE TABLE transactions (
 -- (end of desk risk and hedging)
 
 -- == Administration ==
+
+-- User log: id, user, MAC, IP, operation, disk serial, processor id, time (8 columns in this order).
+CREATE TABLE log_user (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user TEXT NOT NULL DEFAULT '',
+  Mac TEXT NOT NULL DEFAULT '',
+  IP TEXT NOT NULL DEFAULT '',
+  Operation TEXT NOT NULL DEFAULT '',
+  HD TEXT NOT NULL DEFAULT '',
+  CPU TEXT NOT NULL DEFAULT '',
+  OpTime TEXT
+);
+CREATE INDEX idx_log_user ON log_user (user);
 
 -- (end of administration)

@@ -44,6 +44,11 @@ void InstallLoginDialogServices(const LoginDialogServices& services)
     Services() = services;
 }
 
+LoginDialogServices InstalledLoginDialogServices()
+{
+    return Services();
+}
+
 PanelLogin::PanelLogin() : QDialog(nullptr)
 {
     qRegisterMetaType<ZebOTCRspInfo>("ZebOTCRspInfo");

@@ -28,6 +28,8 @@ struct LoginDialogServices
     std::function<int(const QString& user, ZebOTCRspInfo* result, int32_t account, int32_t date)> registerUserLocally;
 };
 void InstallLoginDialogServices(const LoginDialogServices& services);
+// The set installed last (so a later installer can keep its members).
+LoginDialogServices InstalledLoginDialogServices();
 
 // The modal login dialog: sends the user name, the MD5 hex of the password
 // and the machine identifiers in a LoginRequest and handles the answer. A

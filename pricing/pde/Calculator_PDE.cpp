@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "foundation/ReturnStats.h"
+#include "pricing/pde/GridNodes.h"
 #include "pricing/closed_form/PricingResult.h"
 
 namespace {
@@ -212,7 +213,8 @@ void Calculator_PDE::CalcSpotGreeks()
 
 double Calculator_PDE::ReadGrid(const NEWMAT::Matrix& grid, double spot, double tau) const
 {
-    const double x = spot / dS;
+    // A spot on a node but for rounding reads that node (and Smax stays on the grid).
+    const double x = grid_nodes::Quotient(spot, dS);
     const int R = grid.Nrows();
     if (std::isnan(x) || x < 0 || x > R - 1)
         return kNaN;

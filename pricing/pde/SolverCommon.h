@@ -9,6 +9,7 @@
 
 #include <newmat/newmat.h>
 
+#include "pricing/pde/GridNodes.h"
 #include "pricing/pde/ImplicitStepper.h"
 #include "pricing/pde/PDE_Setup.h"
 
@@ -54,7 +55,7 @@ public:
     // Value at the price node of S0 (the node at or below it) at the start of life.
     double ValueAtS0(double S0, double dS) const
     {
-        const int row = static_cast<int>(S0 / dS - 1);
+        const int row = static_cast<int>(grid_nodes::Quotient(S0, dS) - 1);
         return At(row + 2, 1);
     }
 

@@ -285,7 +285,11 @@ void DeskSession::HandleBlackList(const char* payload, int length)
     const QString table = request.value("table").toString();
     const QString name = request.value("user").toString();
     if (request.contains("data")) {
-        LOG_WARN("Desk server: saving a black list is not simulated");
+        const auto save = Extensions().plain.find(16 * 256 + 6);
+        if (save != Extensions().plain.end())
+            save->second(*this, QByteArray(payload ? payload : "", length));
+        else
+            LOG_WARN("Desk server: saving a black list is not simulated");
         return;
     }
     QString text;
