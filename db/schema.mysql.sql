@@ -803,6 +803,28 @@ ALTER TABLE exchange ADD CONSTRAINT fk_exchange_calendar
 
 -- == Trading desk ==
 
+-- Deals kept for clearing, one per deal; 16 columns in this order. Written
+-- as texts; DealVolume read back as an integer.
+CREATE TABLE transactions (
+  TradeDate VARCHAR(16) NOT NULL,
+  FundAccountCode VARCHAR(32) NOT NULL,
+  SecuCode VARCHAR(32) NOT NULL,
+  Action VARCHAR(16) NOT NULL,
+  Property VARCHAR(16) NULL,
+  Hedge VARCHAR(16) NULL,
+  DealVolume INT NOT NULL DEFAULT 0,
+  DealPrice VARCHAR(32) NULL,
+  OrderNo VARCHAR(32) NULL,
+  TransNo VARCHAR(64) NOT NULL,
+  TransTime VARCHAR(16) NULL,
+  Reserved1 VARCHAR(64) NULL,
+  GroupNo VARCHAR(32) NULL,
+  StrategyNo VARCHAR(32) NULL,
+  Reserved2 VARCHAR(64) NULL,
+  Reserved3 VARCHAR(64) NULL,
+  PRIMARY KEY (TradeDate, FundAccountCode, Action, TransNo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- (end of trading desk)
 
 -- == Desk risk and hedging ==

@@ -793,6 +793,28 @@ CREATE TABLE counterparty_product_info (
 
 -- == Trading desk ==
 
+-- Deals kept for clearing, one per deal; 16 columns in this order. Written
+-- as texts; DealVolume read back as an integer.
+CREATE TABLE transactions (
+  TradeDate TEXT NOT NULL,
+  FundAccountCode TEXT NOT NULL,
+  SecuCode TEXT NOT NULL,
+  Action TEXT NOT NULL,
+  Property TEXT,
+  Hedge TEXT,
+  DealVolume INTEGER NOT NULL DEFAULT 0,
+  DealPrice TEXT,
+  OrderNo TEXT,
+  TransNo TEXT NOT NULL,
+  TransTime TEXT,
+  Reserved1 TEXT,
+  GroupNo TEXT,
+  StrategyNo TEXT,
+  Reserved2 TEXT,
+  Reserved3 TEXT,
+  PRIMARY KEY (TradeDate, FundAccountCode, Action, TransNo)
+);
+
 -- (end of trading desk)
 
 -- == Desk risk and hedging ==

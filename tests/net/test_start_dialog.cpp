@@ -201,7 +201,7 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
     {
         const char* table;
         int rows;
-    } counts[] = {{"secu_basic_info", 3}, {"vanilla_evaluation", 2}, {"daily_quote", 4}, {"daily_quote_index", 2},
+    } counts[] = {{"secu_basic_info", 6}, {"vanilla_evaluation", 2}, {"daily_quote", 4}, {"daily_quote_index", 2},
                   {"correlation", 2},     {"trade_calendar_list", 1}, {"trade_calendar", 3}};
     for (const auto& c : counts) {
         EXPECT_EQ(client.Count(c.table), c.rows) << c.table;
@@ -215,7 +215,7 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
 
     const QStringList log =
         client.Select("select OpCode, RecordDatetime, Remark from sync_log where OpCode <> 8 order by OpCode");
-    EXPECT_EQ(log, QStringList({"7|2024-01-05 16:00:00|Load the secu_basic_info From Server with data size 3",
+    EXPECT_EQ(log, QStringList({"7|2024-01-05 16:00:00|Load the secu_basic_info From Server with data size 6",
                                 "9|2024-01-03 16:00:00|Load the daily_quote From Server with data size 4",
                                 "10|2024-01-03 16:30:00|Load the daily_quote_index From Server with data size 2",
                                 "11|2024-01-02 17:00:00|Load the correlation From Server with data size 2",
@@ -292,13 +292,13 @@ TEST(StartDialog, LargeChangesArriveOverSeveralStarts)
         PanelStart start;
         RunUntilClosed(&start);
     }
-    EXPECT_EQ(secuRows(), extra + 3);
+    EXPECT_EQ(secuRows(), extra + 6);
     ASSERT_TRUE(client.Restart());
     {
         PanelStart start;
         RunUntilClosed(&start);
     }
-    EXPECT_EQ(secuRows(), extra + 3);
+    EXPECT_EQ(secuRows(), extra + 6);
     EXPECT_EQ(client.Select("select SecuName from secu_basic_info where SecuCode = '302599'"),
               QStringList({"测试证券2599"}));
 }
