@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+using namespace RefUi;
+
 QString SecurityFilter(const QString& code, const QString& productClass, const QString& exchangeShortName)
 {
     const QString codeWhere = BuildWhereLike({code.trimmed()}, {QStringLiteral("SecuCode")});
