@@ -25,10 +25,23 @@ struct BookRow
     QString ModeExposure = QStringLiteral("标的分类");
     QString Operation;
 
+    static QString DefaultModeExposure() { return QStringLiteral("标的分类"); }
+
     // Fills the twelve fields from the current row of a "select * from book".
     void ReadRow(const QSqlQuery& query);
     void ReadFrom(const SqlRow& row);
+
+    // Positional insert of the twelve values, and the update of every other
+    // column of the book of BookAccount; each value a quoted literal.
+    QString InsertSql() const;
+    QString UpdateSql() const;
 };
+
+// Appends one book per result row of a select over book (row-table rule:
+// reopen and run once more when the connection was lost). False without a
+// database or when the select fails; the error goes to the outputs given.
+bool QueryBooks(std::vector<BookRow>& out, const QString& sql, QString* errCode = nullptr,
+                QString* errText = nullptr);
 
 struct ClientBasicInfoRow
 {
@@ -43,6 +56,8 @@ struct ClientBasicInfoRow
     QString SalesNo;
 
     void ReadFrom(const SqlRow& row);
+    // "('...','...',...)": the eight values in column order, each quoted once.
+    QString ValuesSql() const;
 };
 
 struct StructureInfo

@@ -28,6 +28,8 @@ struct LoginDialogServices
     std::function<int(const QString& user, ZebOTCRspInfo* result, int32_t account, int32_t date)> registerUserLocally;
 };
 void InstallLoginDialogServices(const LoginDialogServices& services);
+// The set installed last (so a later installer can keep its members).
+LoginDialogServices InstalledLoginDialogServices();
 
 // The modal login dialog: sends the user name, the MD5 hex of the password
 // and the machine identifiers in a LoginRequest and handles the answer. A
@@ -90,4 +92,8 @@ private:
     QPushButton* loginButton = nullptr;
     QPushButton* retrieveButton = nullptr;
     QLabel* registerLink = nullptr;
+    // A result is being handled (its box may run a nested event loop), or the
+    // user is logged in: later results are dropped, never stacked.
+    bool handlingResult = false;
+    bool loggedIn = false;
 };

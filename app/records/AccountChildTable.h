@@ -17,6 +17,9 @@ struct AccountChildRow
     double Amount = 0.0;
 
     void ReadFrom(const SqlRow& row);
+    // "insert into account_child values('A','text','amount')", the amount with
+    // two decimals (null when it is no number).
+    QString InsertSql() const;
 };
 
 // Appends one row per result row of a select over account_child (columns read

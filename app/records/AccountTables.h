@@ -40,6 +40,12 @@ struct AccountPhysicalRow
 
     void ReadRow(const QSqlQuery& query);
     void ReadFrom(const SqlRow& row);
+
+    // The positional insert and the update by Account, prepared on `query`
+    // with every value bound (the counter password and auth code never reach
+    // statement text or a log). True when the statement prepared.
+    bool PrepareInsert(QSqlQuery& query) const;
+    bool PrepareUpdate(QSqlQuery& query) const;
 };
 
 // One account_child_fund row: a trade account's link to a physical account.
@@ -50,6 +56,11 @@ struct AccountChildFundRow
     qint32 ParentAccount = 0;
 
     void ReadFrom(const SqlRow& row);
+
+    // "insert into account_child_fund values('A','Division','P')" and the delete of
+    // the (Account, Division) link; values quoted.
+    QString InsertSql() const;
+    QString DeleteSql() const;
 };
 
 // One account_user row: a user bound to a trade account, with the binding date.
@@ -60,6 +71,10 @@ struct AccountUserRow
     qint32 BindDate = 0;
 
     void ReadFrom(const SqlRow& row);
+
+    // Positional insert of the three values; delete of the (User, ClientAccount) pair.
+    QString InsertSql() const;
+    QString DeleteSql() const;
 };
 
 using AccountPhysicalTable = RowTable<AccountPhysicalRow>;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+class QSqlQuery;
 class SqlRow;
 
 // One row of account_user_login; also the logged-in user of the application.
@@ -34,4 +35,11 @@ struct AccountUserLogin
 
     // Columns 0-17 texts, 18 the date-time, 19 the int, 20 Remark.
     void ReadFrom(const SqlRow& row);
+
+    // The positional insert of all 21 columns and the update by UserID (which
+    // leaves NickName, created, IsRejected, BlackList and the allowance alone),
+    // prepared on `query` with every value bound so that the password digest
+    // never reaches statement text or a log. True when the statement prepared.
+    bool PrepareInsert(QSqlQuery& query) const;
+    bool PrepareUpdate(QSqlQuery& query) const;
 };

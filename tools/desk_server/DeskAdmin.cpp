@@ -1,7 +1,164 @@
+#include "DeskDatabase.h"
 #include "DeskExtensions.h"
+#include "DeskServerCore.h"
+#include "DeskSession.h"
+#include "foundation/Logger.h"
+#include "foundation/SqlText.h"
+#include "net/ProtocolJson.h"
 
-// The administration messages of the desk server.
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+// The administration messages of the desk server: the nick-name check, the
+// profile update and the black-list save. None runs text from the client: each
+// accepts one known request shape and does its own bound statements.
+
+namespace {
+
+const char* const kProfileColumns[] = {"UserName", "NickName", "IsRejected", "Email", "WechatNO", "CardPic"};
+
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+// 0/6: {"sql": {"table": N, "sql": "select NickName from account_user_login where NickName='N'"}}.
+void HandleNickNameCheck(DeskSession& session, const QByteArray& payload)
+{
+    const QJsonObject inner = PayloadObject(payload).value(QStringLiteral("sql")).toObject();
+    const QString name = inner.value(QStringLiteral("table")).toString();
+    const QString sql = inner.value(QStringLiteral("sql")).toString();
+    const QString expected =
+        QStringLiteral("select NickName from account_user_login where NickName=") + SqlLiteral(name);
+    bool ok = false;
+    bool taken = false;
+    if (!name.isEmpty() && sql == expected) {
+        session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT NickName FROM account_user_login WHERE NickName = ?"));
+            query.addBindValue(name);
+            ok = query.exec();
+            taken = ok && query.next();
+        });
+    } else {
+        LOG_WARN("Desk server: nick-name check of an unknown shape refused");
+    }
+    QJsonObject reply;
+    reply.insert(QStringLiteral("table"), name);
+    reply.insert(QStringLiteral("data"), ok && taken ? name : QString());
+    reply.insert(QStringLiteral("status"), ok ? QStringLiteral("1") : QStringLiteral("0"));
+    session.SendJson(0, 7, reply);
+}
+
+// 15/8: the six profile columns of the logged-in user, named by the filter
+// "where UserID='<user>'"; any other key or user is refused.
+void HandleProfileUpdate(DeskSession& session, const QByteArray& payload)
+{
+    const QJsonObject inner = PayloadObject(payload).value(QStringLiteral("sql")).toObject();
+    const QString user = session.User();
+    QString refusal;
+    if (inner.value(QStringLiteral("table")).toString() != QLatin1String("account_user_login"))
+        refusal = QStringLiteral("unknown table");
+    else if (user.isEmpty() ||
+             inner.value(QStringLiteral("filter")).toString() != QStringLiteral("where UserID=") + SqlLiteral(user))
+        refusal = QStringLiteral("not the logged-in user");
+    QStringList columns;
+    QVariantList values;
+    for (auto it = inner.begin(); refusal.isEmpty() && it != inner.end(); ++it) {
+        if (it.key() == QLatin1String("table") || it.key() == QLatin1String("filter"))
+            continue;
+        bool known = false;
+        for (const char* column : kProfileColumns)
+            known = known || it.key() == QLatin1String(column);
+        if (!known || !it.value().isString()) {
+            refusal = QStringLiteral("unknown key");
+            break;
+        }
+        columns << it.key() + QStringLiteral(" = ?");
+        values << it.value().toString();
+    }
+    if (refusal.isEmpty() && columns.isEmpty())
+        refusal = QStringLiteral("nothing to update");
+    bool ok = false;
+    if (refusal.isEmpty()) {
+        session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
+            QSqlQuery query(db);
+            // Column names come from the fixed list above.
+            query.prepare(QStringLiteral("UPDATE account_user_login SET %1 WHERE UserID = ?").arg(columns.join(", ")));
+            for (const QVariant& value : values)
+                query.addBindValue(value);
+            query.addBindValue(user);
+            ok = query.exec() && query.numRowsAffected() > 0;
+        });
+    } else {
+        LOG_WARN("Desk server: profile update refused (%s)", Utf8(refusal).constData());
+    }
+    QJsonObject reply;
+    reply.insert(QStringLiteral("table"), QStringLiteral("account_user_login"));
+    reply.insert(QStringLiteral("status"), ok ? QStringLiteral("1") : QStringLiteral("0"));
+    session.SendJson(15, 9, reply);
+}
+
+// 16/6 with "data": the logged-in user's new black list, every name a known
+// nick name; unknown names are sent back under the table "failed".
+void HandleBlackListSave(DeskSession& session, const QByteArray& payload)
+{
+    const QJsonObject request = PayloadObject(payload);
+    const QString user = session.User();
+    const QString data = request.value(QStringLiteral("data")).toString();
+    QJsonObject reply;
+    reply.insert(QStringLiteral("status"), QStringLiteral("0"));
+    if (request.value(QStringLiteral("table")).toString() != QLatin1String("account_user_login") || user.isEmpty() ||
+        request.value(QStringLiteral("user")).toString() != user) {
+        LOG_WARN("Desk server: black list save refused (not the logged-in user)");
+        reply.insert(QStringLiteral("table"), QStringLiteral("blacklist"));
+        reply.insert(QStringLiteral("data"), QString());
+        session.SendJson(16, 7, reply);
+        return;
+    }
+    const QStringList names = data.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList unknown;
+    bool ok = false;
+    session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT 1 FROM account_user_login WHERE NickName = ?"));
+        for (const QString& name : names) {
+            query.addBindValue(name);
+            if (!query.exec())
+                return;
+            if (!query.next())
+                unknown << name;
+        }
+        if (!unknown.isEmpty()) {
+            ok = true;
+            return;
+        }
+        QSqlQuery update(db);
+        update.prepare(QStringLiteral("UPDATE account_user_login SET BlackList = ? WHERE UserID = ?"));
+        update.addBindValue(names.join(QLatin1Char(';')));
+        update.addBindValue(user);
+        ok = update.exec();
+    });
+    if (ok && !unknown.isEmpty()) {
+        reply.insert(QStringLiteral("table"), QStringLiteral("failed"));
+        reply.insert(QStringLiteral("data"), unknown.join(QLatin1Char(';')));
+    } else {
+        reply.insert(QStringLiteral("table"), QStringLiteral("blacklist"));
+        reply.insert(QStringLiteral("data"), ok ? names.join(QLatin1Char(';')) : QString());
+    }
+    reply.insert(QStringLiteral("status"), ok ? QStringLiteral("1") : QStringLiteral("0"));
+    session.SendJson(16, 7, reply);
+}
+
+} // namespace
+
 void AddAdminHandlers(DeskHandlers& handlers)
 {
-    (void)handlers;
+    handlers.On(0, 6, HandleNickNameCheck);
+    handlers.OnFragmented(15, 8, HandleProfileUpdate);
+    // Reached from the session's black-list handler for requests that carry "data".
+    handlers.On(16, 6, HandleBlackListSave);
 }

@@ -23,7 +23,11 @@ QByteArray Utf8(const QString& text)
 
 } // namespace
 
-DeskSession::DeskSession(DeskServerCore& owner, bool sms) : core(owner), smsLink(sms) {}
+DeskSession::DeskSession(DeskServerCore& owner, bool sms) : core(owner), smsLink(sms), assembler(owner.Fragments())
+{
+    // A client that stops reading must not make the server hold its replies.
+    SetSendQueueLimit(owner.Options().maxSendQueueBytes);
+}
 
 DeskSession::~DeskSession()
 {
@@ -285,7 +289,11 @@ void DeskSession::HandleBlackList(const char* payload, int length)
     const QString table = request.value("table").toString();
     const QString name = request.value("user").toString();
     if (request.contains("data")) {
-        LOG_WARN("Desk server: saving a black list is not simulated");
+        const auto save = Extensions().plain.find(16 * 256 + 6);
+        if (save != Extensions().plain.end())
+            save->second(*this, QByteArray(payload ? payload : "", length));
+        else
+            LOG_WARN("Desk server: saving a black list is not simulated");
         return;
     }
     QString text;

@@ -74,6 +74,46 @@ MainWindowHookSet& TheHooks()
 
 } // namespace
 
+namespace {
+
+std::function<QDialog*()>& PortfolioPerformanceFactory()
+{
+    static std::function<QDialog*()> make;
+    return make;
+}
+
+std::function<int()>& BookPicker()
+{
+    static std::function<int()> pick;
+    return pick;
+}
+
+} // namespace
+
+void SetPortfolioPerformanceDialogFactory(std::function<QDialog*()> make)
+{
+    PortfolioPerformanceFactory() = std::move(make);
+}
+
+void RunPortfolioPerformanceDialog()
+{
+    RunModal(PortfolioPerformanceFactory(), "DialogPortfolioPerformance");
+}
+
+void SetBookPicker(std::function<int()> pick)
+{
+    BookPicker() = std::move(pick);
+}
+
+int PickBookAccount()
+{
+    if (!BookPicker()) {
+        NotAvailable("PanelBookAccount");
+        return 0;
+    }
+    return BookPicker()();
+}
+
 void SetMyInfoDialogFactory(std::function<QDialog*()> make)
 {
     MyInfoFactory() = std::move(make);

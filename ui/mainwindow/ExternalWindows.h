@@ -20,6 +20,16 @@ void SetSnowballCompareFactory(std::function<QWidget*()> make);
 void RunMyInfoDialog();
 void RunAccountManagerDialog();
 
+// DialogPortfolioPerformance: performance of portfolios and products, run
+// modally (and deleted) by the portfolio tree.
+void SetPortfolioPerformanceDialogFactory(std::function<QDialog*()> make);
+void RunPortfolioPerformanceDialog();
+
+// The book picker of the product dialog: runs the book list modally and
+// answers the trade account of the book chosen, 0 when none (or no picker).
+void SetBookPicker(std::function<int()> pick);
+int PickBookAccount();
+
 // Shows the one snowball comparison window of the process, made on the first
 // call and kept until the process ends.
 void ShowSnowballCompare();

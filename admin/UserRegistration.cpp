@@ -1,0 +1,146 @@
+#include "admin/UserRegistration.h"
+
+#include "admin/TradeAccounts.h"
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/RowTables.h"
+#include "app/records/AccountChildTable.h"
+#include "app/records/TradingRecords.h"
+#include "app/records/ZebOTCRspInfo.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
+#include "stores/AccountManager.h"
+#include "stores/FundPositionTables.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr double kStartingCapital = 10000000.0;
+
+struct Step
+{
+    QString sql;
+    uint8_t code;
+    int result;
+};
+
+} // namespace
+
+bool InsertAccountChildFundRow(const AccountChildFundRow& row)
+{
+    return ExecAdminStatement(row.InsertSql());
+}
+
+int RegisterUserLocally(const char* user, uint8_t* resultCode, int32_t account, int32_t fundDate)
+{
+    const QString userId = QString::fromUtf8(user ? user : "");
+    const QString number = QString::number(account);
+    const int32_t today = GetToday();
+
+    AccountChildRow child;
+    child.Account = account;
+    child.Amount = 0.0;
+    AccountUserRow binding;
+    binding.User = userId;
+    binding.ClientAccount = account;
+    binding.BindDate = today;
+    BookRow book;
+    book.BookID = account;
+    book.BookType = QStringLiteral("交易");
+    book.BookName = number;
+    book.BookAccount = account;
+    book.Trader = number;
+    book.NonTrader = number;
+    book.CreateTime = QString::number(today);
+    book.Status = QStringLiteral("正常");
+    book.ModeExposure = BookRow::DefaultModeExposure();
+    AccountChildFundRow stockLink{account, QStringLiteral("股票"), kRegisteredParentAccount};
+    AccountChildFundRow futuresLink{account, QStringLiteral("期货"), kRegisteredParentAccount};
+    FundAccountStockRow stock;
+    stock.TradeDate = QString::number(fundDate);
+    stock.Account = account;
+    stock.FundBalanceCurrent = kStartingCapital;
+    stock.Currency = QStringLiteral("RMB");
+    FundAccountFutOptRow futures;
+    futures.Account = account;
+    futures.TradeDate = QString::number(fundDate);
+    futures.ClientEquity = kStartingCapital;
+    futures.Currency = QStringLiteral("RMB");
+    QString stockSql;
+    QString futuresSql;
+    InsertFundAccountStock(stock, stockSql, QString());
+    InsertFundAccountFutOpt(futures, futuresSql, QString());
+
+    const Step steps[] = {{child.InsertSql(), 16, -2},     {binding.InsertSql(), 16, -2},
+                          {book.InsertSql(), 17, -3},      {stockLink.InsertSql(), 18, -4},
+                          {futuresLink.InsertSql(), 19, -5}, {stockSql, 20, -6},
+                          {futuresSql, 21, -7}};
+
+    auto fail = [resultCode](uint8_t code, int result) {
+        if (resultCode)
+            *resultCode = code;
+        return result;
+    };
+    DatabaseManager* db = GetDatabase();
+    if (!db) {
+        std::puts("NO database loaded.");
+        return fail(16, -2);
+    }
+    db->Transaction();
+    for (const Step& step : steps) {
+        DatabaseManager* current = GetDatabase();
+        if (!current) {
+            std::puts("NO database loaded.");
+            return fail(step.code, step.result);
+        }
+        if (step.sql.isEmpty() || !current->Exec(step.sql)) {
+            current->Rollback();
+            return fail(step.code, step.result);
+        }
+    }
+    if (resultCode)
+        *resultCode = 12;
+    if (!db->Commit()) {
+        // Nothing is kept when the commit itself fails; the last step's code names it.
+        db->Rollback();
+        return fail(21, -7);
+    }
+    const QByteArray userText = userId.toUtf8();
+    LOG_INFO("User:%s %d added in database.", userText.constData(), account);
+
+    if (AccountManager* store = AccountManager::Instance()) {
+        Fund stockFund;
+        stockFund.Account = account;
+        stockFund.AccountType = 0;
+        stockFund.Balance = kStartingCapital;
+        stockFund.Available = kStartingCapital;
+        Fund futuresFund;
+        futuresFund.Account = account;
+        futuresFund.AccountType = 1;
+        futuresFund.InitialEquity = kStartingCapital;
+        futuresFund.Balance = kStartingCapital;
+        futuresFund.Available = kStartingCapital;
+        store->LocalAccounts().AddFund(stockFund);
+        store->LocalAccounts().AddFund(futuresFund);
+    }
+    LOG_INFO("User:%s %d added in as.", userText.constData(), account);
+    return 1;
+}
+
+void RegisterReplyText(ZebOTCRspInfo& reply)
+{
+    const uint8_t code = reply.ResultCode;
+    QString text;
+    if (code == 12)
+        text = QStringLiteral("注册成功");
+    else if (code == 13)
+        text = QStringLiteral("用户已存在");
+    else
+        text = QStringLiteral("注册失败:%1，请与我们联系").arg(code);
+    const QByteArray bytes = ToLocal8(text).left(static_cast<int>(sizeof reply.Message) - 1);
+    std::memset(reply.Message, 0, sizeof reply.Message);
+    std::memcpy(reply.Message, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
