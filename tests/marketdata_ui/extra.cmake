@@ -9,7 +9,7 @@ if(TARGET test_marketdata_ui)
   if(XVFB_RUN)
     add_test(NAME marketdata_ui_opengl
       COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:test_marketdata_ui> --gtest_color=no
-              --gtest_filter=OpenGl*)
+              --gtest_filter=*OpenGl*)
     set_tests_properties(marketdata_ui_opengl PROPERTIES LABELS marketdata_ui ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   endif()
 endif()
