@@ -1,12 +1,14 @@
 #include "marketdata_ui/MarketDataPanels.h"
 
 #include "marketdata_ui/data_market/DialogDataConfig.h"
+#include "marketdata_ui/editors/EditorPanels.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 void RegisterMarketDataPanels()
 {
     RegisterPanelFactory(125, [] { return new DialogDataConfig; });
+    RegisterMarketDataEditorPanels();
     // The main window keeps a dialog of its own and reloads it before each showing.
     SetDataConfigDialogHooks([]() -> QWidget* { return new DialogDataConfig; },
                              [](QWidget* dialog) {
