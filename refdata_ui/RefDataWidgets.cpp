@@ -64,14 +64,6 @@ QPushButton* FindButton(QWidget* root, const QString& text)
     return nullptr;
 }
 
-void SetCellText(QTableWidget* table, int row, int column, const QString& text)
-{
-    QTableWidgetItem* item = table->item(row, column);
-    if (item)
-        item->setText(text);
-    else
-        table->setItem(row, column, new QTableWidgetItem(text));
-}
 
 QString CellText(QTableWidget* table, int row, int column)
 {

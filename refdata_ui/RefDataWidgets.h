@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/TableUtils.h"
+
 #include <QString>
 
 class QObject;
@@ -28,7 +30,5 @@ int RowOfCellButton(QTableWidget* table, QObject* sender, QWidget* boxParent);
 // A push button with that text, found among the widget's children; null when none.
 QPushButton* FindButton(QWidget* root, const QString& text);
 
-// Sets the text of a cell, making the item when the cell has none.
-void SetCellText(QTableWidget* table, int row, int column, const QString& text);
 // Trimmed text of a cell; empty when it has no item.
 QString CellText(QTableWidget* table, int row, int column);
