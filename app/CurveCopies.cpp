@@ -35,9 +35,13 @@ bool SelectTexts(const QString& sql, std::vector<QStringList>& rows)
 
 // `retarget` changes the source or date field of a point; a point that is not
 // inserted (its key exists, or the insert failed and was logged) is skipped.
+// A point that is neither inserted nor found at the target afterwards
+// failed; `failed` counts those when given.
 template <class Point, class Retarget>
-int CopyPoints(const QString& selectSql, Retarget retarget)
+int CopyPoints(const QString& selectSql, Retarget retarget, int* failed = nullptr)
 {
+    if (failed)
+        *failed = 0;
     std::vector<QStringList> rows;
     if (!SelectTexts(selectSql, rows) || rows.empty())
         return -1;
@@ -45,7 +49,11 @@ int CopyPoints(const QString& selectSql, Retarget retarget)
         Point point;
         point.FromTexts(row);
         retarget(point);
-        point.InsertIfAbsent();
+        if (point.InsertIfAbsent() || !failed)
+            continue;
+        const std::unique_ptr<QSqlQuery> found = RunOwnQuery(point.SelectSql());
+        if (!found || !found->next())
+            ++*failed;
     }
     return 0;
 }
@@ -63,22 +71,22 @@ QString SelectDate(const char* table, int32_t date)
 
 } // namespace
 
-int CopyDividendRatesToSource(const QString& where, const QString& targetSource)
+int CopyDividendRatesToSource(const QString& where, const QString& targetSource, int* failed)
 {
     return CopyPoints<DividendRatePoint>(SelectWhere("dividend_rate", where),
-                                         [&](DividendRatePoint& p) { p.Source = targetSource; });
+                                         [&](DividendRatePoint& p) { p.Source = targetSource; }, failed);
 }
 
-int CopyRiskFreeRatesToSource(const QString& where, const QString& targetSource)
+int CopyRiskFreeRatesToSource(const QString& where, const QString& targetSource, int* failed)
 {
     return CopyPoints<RiskFreeRatePoint>(SelectWhere("risk_free_rate", where),
-                                         [&](RiskFreeRatePoint& p) { p.Source = targetSource; });
+                                         [&](RiskFreeRatePoint& p) { p.Source = targetSource; }, failed);
 }
 
-int CopyVolSurfaceToSource(const QString& where, const QString& targetSource)
+int CopyVolSurfaceToSource(const QString& where, const QString& targetSource, int* failed)
 {
     return CopyPoints<VolSurfacePoint>(SelectWhere("volatility_surface", where),
-                                       [&](VolSurfacePoint& p) { p.Source = targetSource; });
+                                       [&](VolSurfacePoint& p) { p.Source = targetSource; }, failed);
 }
 
 int CopyDividendRatesToDate(int32_t sourceDate, int32_t targetDate)

@@ -9,10 +9,12 @@
 // values. Each returns 0 when its selection found at least one point (whether
 // or not any was inserted) and -1 when it found none or failed.
 
-// `where` is the caller's filter with its own leading "where".
-int CopyDividendRatesToSource(const QString& where, const QString& targetSource);
-int CopyRiskFreeRatesToSource(const QString& where, const QString& targetSource);
-int CopyVolSurfaceToSource(const QString& where, const QString& targetSource);
+// `where` is the caller's filter with its own leading "where". `failed`, when
+// given, counts the points whose insert failed (points already at the target
+// are no failure).
+int CopyDividendRatesToSource(const QString& where, const QString& targetSource, int* failed = nullptr);
+int CopyRiskFreeRatesToSource(const QString& where, const QString& targetSource, int* failed = nullptr);
+int CopyVolSurfaceToSource(const QString& where, const QString& targetSource, int* failed = nullptr);
 
 // Every point of the source date (yyyymmdd), of every source and underlying.
 int CopyDividendRatesToDate(int32_t sourceDate, int32_t targetDate);

@@ -400,6 +400,13 @@ bool SaveServerTableData(const QJsonObject& reply, QStringList& out)
         return true;
     }
 
+    // Rows of a reply that the server marks as failed are not trusted.
+    if (reply.contains(QStringLiteral("status")) && status.trimmed() != QLatin1String("1")) {
+        LOG_ERROR("Failed to save the '%s' data (rows:%d) to client db: server status %s",
+                  Utf8(table.left(64)).constData(), count, Utf8(status.left(16)).constData());
+        return false;
+    }
+
     CheckedRows checked;
     bool ok = CheckReply(table, fields, rows, checked);
     if (!ok)

@@ -731,6 +731,24 @@ CREATE INDEX idx_observation_state_trade ON observation_state (tradeid, date);
 
 -- == OTC trades and products ==
 
+-- One line per change of an OTC trade table (close-outs write one each);
+-- inserts are positional, the id assigned by the database.
+CREATE TABLE log_otc_revision (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  RevisionCode TEXT NOT NULL DEFAULT '',
+  TableName TEXT NOT NULL DEFAULT '',
+  KeyColumn TEXT NOT NULL DEFAULT '',
+  KeyValue TEXT NOT NULL DEFAULT '',
+  ColumnName TEXT NOT NULL DEFAULT '',
+  OldValue TEXT NOT NULL DEFAULT '',
+  NewValue TEXT NOT NULL DEFAULT '',
+  BizKey TEXT NOT NULL DEFAULT '',
+  BizValue TEXT NOT NULL DEFAULT '',
+  Remark TEXT NOT NULL DEFAULT '',
+  RevisionTime TEXT NOT NULL DEFAULT '',
+  BizDate TEXT NOT NULL DEFAULT ''
+);
+
 -- (end of OTC trades and products)
 
 -- == Structured-product pricing tools ==
@@ -743,6 +761,30 @@ CREATE INDEX idx_observation_state_trade ON observation_state (tradeid, date);
 
 -- == Reference data ==
 
+-- Listed stock options: date (yyyymmdd), code, short name, multiplier.
+CREATE TABLE info_stock_option (
+  Date INTEGER NOT NULL,
+  SecuCode TEXT NOT NULL,
+  SecuAbbr TEXT NOT NULL DEFAULT '',
+  Multiplier INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (Date, SecuCode)
+);
+
+-- Products a counterparty manages, one row per product number.
+CREATE TABLE counterparty_product_info (
+  CounterpartyID TEXT NOT NULL DEFAULT '',
+  ProductNo TEXT NOT NULL PRIMARY KEY,
+  ProductName TEXT NOT NULL DEFAULT '',
+  ProductType TEXT NOT NULL DEFAULT '',
+  Custodian TEXT NOT NULL DEFAULT '',
+  ProductManager TEXT NOT NULL DEFAULT '',
+  SetupDate TEXT NOT NULL DEFAULT '',
+  Extra1 TEXT NOT NULL DEFAULT '',
+  Extra2 TEXT NOT NULL DEFAULT '',
+  Extra3 TEXT NOT NULL DEFAULT '',
+  Extra4 TEXT NOT NULL DEFAULT ''
+);
+
 -- (end of reference data)
 
 -- == Quotes, inquiries and chat ==
@@ -750,6 +792,28 @@ CREATE INDEX idx_observation_state_trade ON observation_state (tradeid, date);
 -- (end of quotes, inquiries and chat)
 
 -- == Trading desk ==
+
+-- Deals kept for clearing, one per deal; 16 columns in this order. Written
+-- as texts; DealVolume read back as an integer.
+CREATE TABLE transactions (
+  TradeDate TEXT NOT NULL,
+  FundAccountCode TEXT NOT NULL,
+  SecuCode TEXT NOT NULL,
+  Action TEXT NOT NULL,
+  Property TEXT,
+  Hedge TEXT,
+  DealVolume INTEGER NOT NULL DEFAULT 0,
+  DealPrice TEXT,
+  OrderNo TEXT,
+  TransNo TEXT NOT NULL,
+  TransTime TEXT,
+  Reserved1 TEXT,
+  GroupNo TEXT,
+  StrategyNo TEXT,
+  Reserved2 TEXT,
+  Reserved3 TEXT,
+  PRIMARY KEY (TradeDate, FundAccountCode, Action, TransNo)
+);
 
 -- (end of trading desk)
 

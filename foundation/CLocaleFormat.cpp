@@ -48,3 +48,8 @@ double CStrToDouble(const char* text)
 {
     return strtod_l(text, nullptr, CLocale());
 }
+
+double CStrToDouble(const char* text, char** end)
+{
+    return strtod_l(text, end, CLocale());
+}

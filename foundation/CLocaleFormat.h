@@ -11,3 +11,5 @@ QByteArray CFormat(const char* format, ...)
 #endif
     ;
 double CStrToDouble(const char* text);
+// The same, with the end of the number in *end and errno as strtod sets it.
+double CStrToDouble(const char* text, char** end);

@@ -3,6 +3,7 @@
 #include "foundation/CLocaleFormat.h"
 #include "foundation/Logger.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -103,23 +104,35 @@ LineRead ReadLine(std::FILE* file, char* buffer, int& length)
     return overflow || length > TypedCsvLayout::kMaxLine ? LineRead::TooLong : LineRead::Line;
 }
 
-std::int32_t ToInt32(const char* text)
+// The field as the message shows it: short, whatever its length.
+std::string Quoted(const char* text)
 {
-    const long long v = std::strtoll(text, nullptr, 10);
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(v);
+    std::string shown(text, strnlen(text, 40));
+    if (text[shown.size()] != '\0')
+        shown += "...";
+    return "'" + shown + "'";
 }
 
-float ToFloat(const char* text)
+std::string OutOfRange(size_t column, const char* text, const char* kind)
 {
-    const double v = CStrToDouble(text);
-    // Out of float range would be undefined as a plain conversion.
-    if (std::isfinite(v) && std::fabs(v) > FLT_MAX)
-        return v > 0 ? HUGE_VALF : -HUGE_VALF;
-    return static_cast<float>(v);
+    return "field " + std::to_string(column + 1) + " " + Quoted(text) + " is out of the " + kind + " range";
+}
+
+// C conversions (leading digits, 0 when there are none), except that a value
+// beyond the column's type is no value at all: false, never a clamped one.
+bool ToInt64(const char* text, long long& value)
+{
+    errno = 0;
+    value = std::strtoll(text, nullptr, 10);
+    return errno != ERANGE;
+}
+
+bool ToDouble(const char* text, double& value)
+{
+    errno = 0;
+    value = CStrToDouble(text, nullptr);
+    // Underflow gives a value next to 0, which is what the text says.
+    return !(errno == ERANGE && std::isinf(value));
 }
 
 // Bytes of text that fit in max without cutting a GBK character in two.
@@ -151,6 +164,8 @@ void TypedCsvReader::DropRows()
         for (char* row : rows)
             std::free(row);
     rows.clear();
+    rowLines.clear();
+    refused.clear();
 }
 
 void TypedCsvReader::Clear()
@@ -169,13 +184,12 @@ void TypedCsvReader::Release()
     Clear();
 }
 
-void TypedCsvReader::ParseLine(char* text, char* record) const
+std::string TypedCsvReader::ParseLine(char* text, char* record) const
 {
     char* p = text;
     bool fieldLeft = true;
-    for (const TypedCsvColumn& column : columns) {
-        if (!fieldLeft)
-            break;
+    for (size_t i = 0; i < columns.size() && fieldLeft; ++i) {
+        const TypedCsvColumn& column = columns[i];
         if (skipBlanks)
             while (*p == ' ')
                 ++p;
@@ -191,23 +205,33 @@ void TypedCsvReader::ParseLine(char* text, char* record) const
         char* field = record + column.offset;
         switch (column.type) {
         case TypedCsvColumn::Int32: {
-            const std::int32_t v = ToInt32(p);
-            std::memcpy(field, &v, sizeof v);
+            long long v = 0;
+            if (!ToInt64(p, v) || v < INT32_MIN || v > INT32_MAX)
+                return OutOfRange(i, p, "int32");
+            const std::int32_t w = static_cast<std::int32_t>(v);
+            std::memcpy(field, &w, sizeof w);
             break;
         }
         case TypedCsvColumn::Int64: {
-            const long long v = std::strtoll(p, nullptr, 10);
+            long long v = 0;
+            if (!ToInt64(p, v))
+                return OutOfRange(i, p, "int64");
             const std::int64_t w = v;
             std::memcpy(field, &w, sizeof w);
             break;
         }
         case TypedCsvColumn::Float: {
-            const float v = ToFloat(p);
-            std::memcpy(field, &v, sizeof v);
+            double v = 0;
+            if (!ToDouble(p, v) || (std::isfinite(v) && std::fabs(v) > FLT_MAX))
+                return OutOfRange(i, p, "float");
+            const float w = static_cast<float>(v);
+            std::memcpy(field, &w, sizeof w);
             break;
         }
         case TypedCsvColumn::Double: {
-            const double v = CStrToDouble(p);
+            double v = 0;
+            if (!ToDouble(p, v))
+                return OutOfRange(i, p, "double");
             std::memcpy(field, &v, sizeof v);
             break;
         }
@@ -229,6 +253,13 @@ void TypedCsvReader::ParseLine(char* text, char* record) const
         }
         p = next;
     }
+    return {};
+}
+
+void TypedCsvReader::Refuse(const char* filePath, int line, std::string reason)
+{
+    LOG_WARN("%s %s line %d skipped: %s", what.c_str(), filePath, line, reason.c_str());
+    refused.push_back({line, std::move(reason)});
 }
 
 bool TypedCsvReader::Load(const char* filePath, const char* givenHeader, bool noExtraLine)
@@ -248,6 +279,7 @@ bool TypedCsvReader::Load(const char* filePath, const char* givenHeader, bool no
 
     char buffer[kMaxLine + 2];
     int length = 0;
+    int number = 0;  // of the line last read
     if (givenHeader) {
         header.clear();
     } else {
@@ -257,22 +289,54 @@ bool TypedCsvReader::Load(const char* filePath, const char* givenHeader, bool no
             return false;
         header = r == LineRead::Line ? std::string(buffer, static_cast<size_t>(length))
                                      : std::string();
+        ++number;
     }
     if (!ParseHeaderCopy(givenHeader ? callerHeader.c_str() : header.c_str()))
         return false;
-    if (!noExtraLine && ReadLine(file, buffer, length) != LineRead::Line)
-        return true;
+    if (!noExtraLine) {
+        // The file's own header line, whatever it holds.
+        if (ReadLine(file, buffer, length) == LineRead::End)
+            return true;
+        ++number;
+    }
 
-    while (ReadLine(file, buffer, length) == LineRead::Line) {
+    for (;;) {
+        const LineRead r = ReadLine(file, buffer, length);
+        if (r == LineRead::End)
+            break;
+        ++number;
+        if (r == LineRead::TooLong) {
+            // Rows after it are still rows of the file.
+            Refuse(filePath, number, "longer than " + std::to_string(kMaxLine) + " characters");
+            continue;
+        }
         if (buffer[0] == '#')
             continue;
         if (recordSize < 1 || recordSize > kMaxRecord)
             return false;
+        if (std::memchr(buffer, '\0', static_cast<size_t>(length))) {
+            // The C conversions would stop at it and pass the cut field as whole.
+            Refuse(filePath, number, "holds a NUL byte");
+            continue;
+        }
+        if (checkLine) {
+            std::string reason = checkLine(buffer, number);
+            if (!reason.empty()) {
+                Refuse(filePath, number, std::move(reason));
+                continue;
+            }
+        }
         char* record = static_cast<char*>(std::calloc(1, static_cast<size_t>(recordSize)));
         if (!record)
             return false;
-        ParseLine(buffer, record);
+        std::string reason = ParseLine(buffer, record);
+        if (!reason.empty()) {
+            std::free(record);
+            Refuse(filePath, number, std::move(reason));
+            continue;
+        }
         rows.push_back(record);
+        rowLines.push_back(number);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ios>
 #include <memory>
 #include <string>
@@ -48,6 +49,13 @@ protected:
     bool ParseHeaderCopy(const char* text);
 };
 
+// A line of a file that gave no record, and why.
+struct TypedCsvRefusal
+{
+    int line = 0;  // 1-based line number in the file
+    std::string reason;
+};
+
 class TypedCsvReader : public TypedCsvLayout
 {
 public:
@@ -59,7 +67,11 @@ public:
 
     // Reads the whole file into rows. Without a header the file's first line is
     // the header. Unless noExtraLine, one more line is skipped. Lines starting
-    // with "#" are comments; a line over kMaxLine characters ends the reading.
+    // with "#" are comments. A data line that cannot be taken as it stands is
+    // logged with its number, listed in `refused` and skipped, and the reading
+    // goes on: a line over kMaxLine characters (a comment too), a line holding
+    // a NUL byte, a number outside its column's range (never clamped), or a
+    // line that checkLine refuses.
     // False when the header is too long or does not parse, the file cannot be
     // opened, or the record size is outside 1..1024 at the first data line.
     bool Load(const char* path, const char* header, bool noExtraLine);
@@ -76,9 +88,21 @@ public:
     char delimiter = ',';
     std::string callerHeader;
 
+    // The file line (1-based) of each record in rows.
+    std::vector<int> rowLines;
+    // The data lines of the last Load that gave no record, in file order.
+    std::vector<TypedCsvRefusal> refused;
+    // Optional stricter check of a data line (its text and line number) before
+    // it becomes a record: a non-empty answer refuses the line with that reason.
+    std::function<std::string(const char* line, int number)> checkLine;
+    // Names the kind of file in the log lines of refused lines.
+    std::string what = "typed CSV";
+
 private:
     void DropRows();
-    void ParseLine(char* text, char* record) const;
+    // Empty when the line became the record, else why not.
+    std::string ParseLine(char* text, char* record) const;
+    void Refuse(const char* filePath, int line, std::string reason);
 };
 
 class TypedCsvWriter : public TypedCsvLayout

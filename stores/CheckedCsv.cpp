@@ -1,73 +1,17 @@
 #include "stores/CheckedCsv.h"
 
+#include "foundation/CLocaleFormat.h"
 #include "foundation/Logger.h"
 #include "foundation/TypedCsv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-struct DataLine
-{
-    int number;
-    std::string text;
-};
-
-enum class Read { Line, End, TooLong };
-
-// One line the way the typed-CSV reader takes it: LF ends it, a CR right
-// before the LF is dropped, more than kMaxLine characters ends the reading.
-Read NextLine(std::FILE* file, std::string& line)
-{
-    line.clear();
-    bool any = false;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
-        any = true;
-        if (c == '\n')
-            break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!any)
-        return Read::End;
-    if (c == '\n' && !line.empty() && line.back() == '\r'
-        && line.size() <= static_cast<size_t>(TypedCsvLayout::kMaxLine) + 1)
-        line.pop_back();
-    return line.size() > static_cast<size_t>(TypedCsvLayout::kMaxLine) ? Read::TooLong : Read::Line;
-}
-
-// The data lines of the file, in the order the reader makes records of them.
-bool ScanDataLines(const char* path, bool headerGiven, bool noExtraLine, std::vector<DataLine>& out)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    std::string line;
-    int number = 0;
-    bool ok = true;
-    if (!headerGiven) {
-        ++number;
-        if (NextLine(file, line) == Read::TooLong)
-            ok = false;
-    }
-    if (ok && !noExtraLine) {
-        ++number;
-        if (NextLine(file, line) != Read::Line)
-            ok = false;
-    }
-    while (ok && NextLine(file, line) == Read::Line) {
-        ++number;
-        if (!line.empty() && line[0] == '#')
-            continue;
-        out.push_back({number, line});
-    }
-    std::fclose(file);
-    return true;
-}
 
 std::string Trimmed(const char* begin, const char* end, bool skipBlanks)
 {
@@ -92,20 +36,27 @@ bool IsInteger(const std::string& field, bool int32)
     return !int32 || (v >= INT_MIN && v <= INT_MAX);
 }
 
-bool IsReal(const std::string& field)
+// A finite number in full; "nan" only where the file's rules let it stand for
+// a missing value.
+bool IsReal(const std::string& field, bool nanAllowed)
 {
     if (field.empty())
         return false;
     char* end = nullptr;
-    std::strtod(field.c_str(), &end);
-    return *end == '\0';
+    errno = 0;
+    const double v = CStrToDouble(field.c_str(), &end);
+    if (*end != '\0')
+        return false;
+    if (std::isnan(v))
+        return nanAllowed;
+    return std::isfinite(v);
 }
 
 // Empty when the line fits the columns, else why not.
-std::string CheckLine(const std::string& line, const TypedCsvReader& reader)
+std::string CheckLine(const char* line, const TypedCsvReader& reader, const CheckedCsvRules& rules)
 {
-    const char* p = line.c_str();
-    const char* const stop = p + line.size();
+    const char* p = line;
+    const char* const stop = p + std::strlen(line);
     for (size_t i = 0; i < reader.columns.size(); ++i) {
         if (!p)
             return "missing field " + std::to_string(i + 1) + " of " + std::to_string(reader.columns.size());
@@ -113,7 +64,7 @@ std::string CheckLine(const std::string& line, const TypedCsvReader& reader)
         const char* end = delimiter ? static_cast<const char*>(delimiter) : stop;
         const std::string field = Trimmed(p, end, reader.skipBlanks);
         const TypedCsvColumn& column = reader.columns[i];
-        const std::string where = "field " + std::to_string(i + 1) + " '" + field + "'";
+        const std::string where = "field " + std::to_string(i + 1) + " '" + field.substr(0, 40) + "'";
         switch (column.type) {
         case TypedCsvColumn::Int32:
             if (!IsInteger(field, true))
@@ -124,10 +75,13 @@ std::string CheckLine(const std::string& line, const TypedCsvReader& reader)
                 return where + " is not an int64";
             break;
         case TypedCsvColumn::Float:
-        case TypedCsvColumn::Double:
-            if (!IsReal(field))
+        case TypedCsvColumn::Double: {
+            const bool nanAllowed = std::find(rules.nanColumns.begin(), rules.nanColumns.end(),
+                                              static_cast<int>(i)) != rules.nanColumns.end();
+            if (!IsReal(field, nanAllowed))
                 return where + " is not a number";
             break;
+        }
         case TypedCsvColumn::Char:
             if (field.size() > 1)
                 return where + " is not one character";
@@ -145,32 +99,49 @@ std::string CheckLine(const std::string& line, const TypedCsvReader& reader)
 } // namespace
 
 CheckedCsvLoad LoadTypedCsvChecked(TypedCsvReader& reader, const char* path, const char* header,
-                                   bool noExtraLine, const char* what)
+                                   bool noExtraLine, const char* what, const CheckedCsvRules& rules)
 {
     CheckedCsvLoad result;
+    const std::string previousWhat = reader.what;
+    const auto callerCheck = reader.checkLine;
+    reader.what = what ? what : "typed CSV";
+    reader.checkLine = [&reader, &rules, &callerCheck](const char* line, int number) {
+        std::string reason = CheckLine(line, reader, rules);
+        if (reason.empty() && callerCheck)
+            reason = callerCheck(line, number);
+        return reason;
+    };
     result.loaded = reader.Load(path, header, noExtraLine);
-    result.rowsRead = static_cast<int>(reader.rows.size());
-    if (!result.loaded || reader.rows.empty())
-        return result;
+    reader.checkLine = callerCheck;  // ours refers to this call's rules
+    reader.what = previousWhat;
 
-    std::vector<DataLine> lines;
-    if (!ScanDataLines(path, header != nullptr, noExtraLine, lines) || lines.size() != reader.rows.size()) {
-        LOG_ERROR("%s %s: lines could not be matched to records; rows taken unchecked.", what, path);
+    result.rowsRead = static_cast<int>(reader.rows.size() + reader.refused.size());
+    for (const TypedCsvRefusal& refusal : reader.refused)
+        result.issues.push_back({refusal.line, refusal.reason});
+    if (!rules.checkRecord) {
+        result.rowLines = reader.rowLines;
         return result;
     }
+
     std::vector<char*> kept;
+    std::vector<int> keptLines;
     kept.reserve(reader.rows.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string reason = CheckLine(lines[i].text, reader);
+    for (size_t i = 0; i < reader.rows.size(); ++i) {
+        const int line = i < reader.rowLines.size() ? reader.rowLines[i] : 0;
+        const std::string reason = rules.checkRecord(reader.rows[i]);
         if (reason.empty()) {
             kept.push_back(reader.rows[i]);
-            result.rowLines.push_back(lines[i].number);
+            keptLines.push_back(line);
             continue;
         }
-        LOG_WARN("%s %s line %d skipped: %s", what, path, lines[i].number, reason.c_str());
-        result.issues.push_back({lines[i].number, reason});
+        LOG_WARN("%s %s line %d skipped: %s", what ? what : "typed CSV", path, line, reason.c_str());
+        result.issues.push_back({line, reason});
         std::free(reader.rows[i]);  // never handed out
     }
     reader.rows.swap(kept);
+    reader.rowLines = keptLines;
+    result.rowLines = std::move(keptLines);
+    std::stable_sort(result.issues.begin(), result.issues.end(),
+                     [](const CsvRowIssue& a, const CsvRowIssue& b) { return a.line < b.line; });
     return result;
 }

@@ -1,6 +1,7 @@
 #include "stores/DailyQuoteStore.h"
 
 #include "app/DailyQuotes.h"
+#include "foundation/CLocaleFormat.h"
 #include "foundation/Logger.h"
 #include "foundation/TypedCsv.h"
 #include "stores/InstrumentIds.h"
@@ -12,9 +13,12 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -33,62 +37,27 @@ bool IsDate(int32_t yyyymmdd)
     return QDate(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100).isValid();
 }
 
-// One data line of a typed-CSV file as the reader takes it: its line number
-// and text. Comment lines are skipped and a line over the reader's limit ends
-// the file, as in the reader, so the k-th line here is the reader's k-th row.
-struct DataLine
-{
-    int number;
-    QByteArray text;
-};
-
-std::vector<DataLine> DataLines(const QString& path)
-{
-    std::vector<DataLine> lines;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    const QByteArray all = file.readAll();
-    int number = 0;
-    int start = 0;
-    while (start < all.size()) {
-        int end = all.indexOf('\n', start);
-        const bool endsWithBreak = end >= 0;
-        if (!endsWithBreak)
-            end = all.size();
-        QByteArray text = all.mid(start, end - start);
-        start = end + 1;
-        ++number;
-        if (endsWithBreak && text.endsWith('\r'))
-            text.chop(1);
-        if (text.size() > TypedCsvLayout::kMaxLine)
-            break;
-        if (!text.startsWith('#'))
-            lines.push_back({number, text});
-    }
-    return lines;
-}
-
 // A number field in full (blanks around it allowed); the reader itself would
-// take "12abc" as 12 and "x" or an empty field as 0.
+// take "12abc" as 12, "x" or an empty field as 0, and "nan" or "inf" as such.
 bool IsNumberField(const QByteArray& field, bool integer)
 {
     const QByteArray text = field.trimmed();
     if (text.isEmpty())
         return false;
     char* end = nullptr;
-    if (integer)
+    if (integer) {
         std::strtoll(text.constData(), &end, 10);
-    else
-        std::strtod(text.constData(), &end);
-    return end && *end == '\0';
+        return end && *end == '\0';
+    }
+    const double v = CStrToDouble(text.constData(), &end);
+    return end && *end == '\0' && std::isfinite(v);
 }
 
-// Every column present and every number column a number, the day a date.
-bool IsCompleteQuoteLine(const QByteArray& line, int32_t day)
+// Every column present and every number column a finite number.
+bool IsCompleteQuoteLine(const QByteArray& line)
 {
     const QList<QByteArray> fields = line.split(',');
-    if (fields.size() < 14 || !IsDate(day))
+    if (fields.size() < 14)
         return false;
     for (int i = 0; i < 14; ++i) {
         if (i == 1)
@@ -257,6 +226,14 @@ int32_t DailyQuote_CSV(const QString& path, std::vector<DailyQuote>& out)
                   Amount, Deal, OpenInterest, ColumnCount };
 
     TypedCsvReader reader;
+    reader.what = "DailyQuote_CSV";
+    // The line tells a short or garbled line from one holding zeros; the
+    // security code is checked first, on the record.
+    std::unordered_map<int, QByteArray> lineText;
+    reader.checkLine = [&lineText](const char* line, int number) {
+        lineText[number] = QByteArray(line);
+        return std::string();
+    };
     const QByteArray file = QFile::encodeName(path);
     if (!reader.Load(file.constData(), kHeader, true) || reader.columns.size() != ColumnCount) {
         LOG_ERROR("CANT load daily quotes from %s.", path.toUtf8().constData());
@@ -276,11 +253,9 @@ int32_t DailyQuote_CSV(const QString& path, std::vector<DailyQuote>& out)
         return v;
     };
 
-    // The raw lines tell a short or garbled line from one holding zeros.
-    const std::vector<DataLine> lines = DataLines(path);
-    const bool checkLines = lines.size() == reader.rows.size();
-
-    int32_t dropped = 0;
+    // Lines the reader refused (overlong, a NUL byte, a number out of range)
+    // are logged by it with their numbers.
+    int32_t dropped = static_cast<int32_t>(reader.refused.size());
     for (size_t k = 0; k < reader.rows.size(); ++k) {
         const char* record = reader.rows[k];
         const char* code = field(record, SecuCode);
@@ -291,10 +266,11 @@ int32_t DailyQuote_CSV(const QString& path, std::vector<DailyQuote>& out)
             continue;
         }
         const int32_t day = int32(record, TradeDay);
-        if (checkLines ? !IsCompleteQuoteLine(lines[k].text, day) : !IsDate(day)) {
+        const int line = reader.rowLines[k];
+        const QByteArray& text = lineText[line];
+        if (!IsCompleteQuoteLine(text) || !IsDate(day)) {
             // Zeros or a wrong day would enter the series as a real quote.
-            LOG_ERROR("Malformed line %d in DailyQuote_CSV: %s", checkLines ? lines[k].number : -1,
-                      checkLines ? lines[k].text.constData() : code);
+            LOG_ERROR("Malformed line %d in DailyQuote_CSV: %s", line, text.constData());
             ++dropped;
             continue;
         }

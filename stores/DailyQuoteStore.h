@@ -79,6 +79,8 @@ private:
 // Reads a daily-quote file (typed CSV, header "iTradeDay,4SecuCode,dPreClose,
 // dOpen,dHigh,dLow,dClose,dPreSettle,dSettle,dIOPV,lVolume,dAmount,iDeal,
 // iOpenInterest", every line a row) and appends one quote per good row. A row
-// whose code no security has, or whose trading day is no date, is logged and
+// whose code no security has, whose trading day is no date, or whose line is
+// short, garbled, overlong, holds a NUL byte, a number out of its range or a
+// price that is not finite ("nan", "inf") is logged with its line number and
 // dropped. The number of rows dropped; -1 when the file cannot be read.
 int32_t DailyQuote_CSV(const QString& path, std::vector<DailyQuote>& out);

@@ -2,6 +2,7 @@
 
 #include "app/DailyQuotes.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/TypedCsv.h"
 #include "stores/DailyQuote.h"
 #include "stores/OrderNumbering.h"
 #include "stores/SecuInfoManager.h"
@@ -10,6 +11,7 @@
 
 #include <QTime>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -94,8 +96,32 @@ const char* Trade::ToText() const
     return tradeText;
 }
 
-void DealCsvRow::ToTrade(Trade& trade) const
+namespace {
+
+bool FitsInt32(int64_t v)
 {
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+std::string QuantityProblem(int64_t quantity)
+{
+    return FitsInt32(quantity) ? std::string()
+                               : "MatchedQuantity " + std::to_string(quantity) + " is beyond a 32-bit quantity";
+}
+
+} // namespace
+
+std::string DealCsvRow::Problem() const
+{
+    if (StrategyID < INT16_MIN || StrategyID > INT16_MAX)
+        return "StrategyID " + std::to_string(StrategyID) + " is beyond a 16-bit strategy id";
+    return QuantityProblem(MatchedQuantity);
+}
+
+bool DealCsvRow::ToTrade(Trade& trade) const
+{
+    if (!Problem().empty())
+        return false;
     trade.TradingDay = TradingDay;
     trade.TradeNo = ReturnID;
     trade.StrategyId = static_cast<int16_t>(StrategyID);
@@ -110,10 +136,21 @@ void DealCsvRow::ToTrade(Trade& trade) const
     CopyText(trade.CounterTradeId, sizeof trade.CounterTradeId, szContractID);
     trade.CancelFlag = Cancel;
     trade.HedgeFlag = static_cast<uint8_t>(Flag & 0xFF);
+    return true;
 }
 
-void DealCsvRowShort::ToTrade(Trade& trade) const
+std::string DealCsvRowShort::Problem() const
 {
+    constexpr int32_t kSecondsPerDay = 24 * 3600;
+    if (ReturnTime < 0 || ReturnTime >= kSecondsPerDay)
+        return "ReturnTime " + std::to_string(ReturnTime) + " is not 0 to 86399 seconds after midnight";
+    return QuantityProblem(MatchedQuantity);
+}
+
+bool DealCsvRowShort::ToTrade(Trade& trade) const
+{
+    if (!Problem().empty())
+        return false;
     trade.TradingDay = TradingDay;
     trade.TradeTime.Set(TradingDay, ReturnTime * 1000);
     // Numbered like the simulated exchange's fills, so that an imported deal
@@ -126,6 +163,22 @@ void DealCsvRowShort::ToTrade(Trade& trade) const
     trade.MatchedQuantity = static_cast<int32_t>(MatchedQuantity);
     trade.Direction = Action[0] == 'B' ? Side_Buy : Side_Sell;
     trade.Offset = Property[0] == 'O' ? OF_Open : OF_Close;
+    return true;
+}
+
+CheckedCsvLoad LoadDealCsv(TypedCsvReader& reader, const char* path, bool shortRows)
+{
+    CheckedCsvRules rules;
+    if (shortRows)
+        rules.checkRecord = [](const char* record) {
+            return reinterpret_cast<const DealCsvRowShort*>(record)->Problem();
+        };
+    else
+        rules.checkRecord = [](const char* record) {
+            return reinterpret_cast<const DealCsvRow*>(record)->Problem();
+        };
+    return LoadTypedCsvChecked(reader, path, shortRows ? kDealCsvShortHeader : kDealCsvHeader, false,
+                               "deal file", rules);
 }
 
 void Trade::ToTransactionsRow(TransactionsRow& row) const

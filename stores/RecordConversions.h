@@ -1,11 +1,15 @@
 #pragma once
 
 #include "app/records/TradingRecords.h"
+#include "stores/CheckedCsv.h"
 
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+class TypedCsvReader;
 
 // Rows of the deal files (typed CSV) that the deal import reads.
 extern const char kDealCsvHeader[];
@@ -30,7 +34,12 @@ struct DealCsvRow
     char Cancel;
     int32_t Flag;  // low byte: hedge flag
 
-    void ToTrade(Trade& trade) const;
+    // Why the row cannot become a Trade whole (a StrategyID beyond 16 bits, a
+    // quantity beyond 32 bits); empty when it can.
+    std::string Problem() const;
+    // False, and the trade untouched, when Problem() is not empty: a value is
+    // never cut to fit.
+    bool ToTrade(Trade& trade) const;
 };
 
 struct DealCsvRowShort
@@ -45,9 +54,20 @@ struct DealCsvRowShort
     char Property[4];
     char Flag[8];
 
-    // Trade numbers are local fill numbers (NextLocalTradeNo).
-    void ToTrade(Trade& trade) const;
+    // Why the row cannot become a Trade whole (a ReturnTime that is no time of
+    // day, a quantity beyond 32 bits); empty when it can.
+    std::string Problem() const;
+    // Trade numbers are local fill numbers (NextLocalTradeNo). False, with
+    // the trade untouched and no number used, when Problem() is not empty.
+    bool ToTrade(Trade& trade) const;
 };
+
+// Reads a deal file (long or short rows, the file's own first line skipped)
+// through the checked reader: a line that does not fit its columns, holds a
+// price that is not finite, or a value its Trade field cannot hold is logged
+// with its line number, listed in the result's issues and not kept. The kept
+// records are in reader.rows, to be viewed as DealCsvRow or DealCsvRowShort.
+CheckedCsvLoad LoadDealCsv(TypedCsvReader& reader, const char* path, bool shortRows);
 
 static_assert(sizeof(DealCsvRow) == 136 && offsetof(DealCsvRow, OrderID) == 24
                   && offsetof(DealCsvRow, MatchedPrice) == 64 && offsetof(DealCsvRow, Action) == 112

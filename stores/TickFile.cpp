@@ -8,7 +8,6 @@
 #include <QString>
 #include <QTime>
 
-#include <algorithm>
 #include <cfloat>
 #include <cstdarg>
 #include <cstdio>
@@ -45,21 +44,18 @@ std::string BadTime(const TickCsvRow& row)
 int LoadTickCsv(const char* path, TickTimeline& ticks, std::vector<CsvRowIssue>* issues)
 {
     TypedCsvReader reader;
-    CheckedCsvLoad load = LoadTypedCsvChecked(reader, path, kTickCsvHeader, false, "tick file");
+    CheckedCsvRules rules;
+    // The tick export writes a price the tick does not have as "nan".
+    rules.nanColumns = {4, 5, 6, 8, 10};
+    rules.checkRecord = [](const char* record) { return BadTime(*reinterpret_cast<const TickCsvRow*>(record)); };
+    CheckedCsvLoad load = LoadTypedCsvChecked(reader, path, kTickCsvHeader, false, "tick file", rules);
     if (!load.loaded || load.rowsRead == 0)
         return -1;
     if (static_cast<size_t>(reader.recordSize) != sizeof(TickCsvRow))
         return -1;
 
-    for (size_t i = 0; i < reader.rows.size(); ++i) {
-        const TickCsvRow& row = *reinterpret_cast<const TickCsvRow*>(reader.rows[i]);
-        const std::string bad = BadTime(row);
-        if (!bad.empty()) {
-            const int line = i < load.rowLines.size() ? load.rowLines[i] : 0;
-            LOG_WARN("tick file %s line %d skipped: %s", path, line, bad.c_str());
-            load.issues.push_back({line, bad});
-            continue;
-        }
+    for (const char* record : reader.rows) {
+        const TickCsvRow& row = *reinterpret_cast<const TickCsvRow*>(record);
         auto tick = std::make_unique<Tick>();
         std::memset(static_cast<void*>(tick.get()), 0, sizeof(Tick));
         tick->Status = MS_Normal;
@@ -80,11 +76,8 @@ int LoadTickCsv(const char* path, TickTimeline& ticks, std::vector<CsvRowIssue>*
         // A multimap puts an equal key after the ones already there.
         ticks.emplace(at, std::move(tick));
     }
-    if (issues) {
-        std::sort(load.issues.begin(), load.issues.end(),
-                  [](const CsvRowIssue& a, const CsvRowIssue& b) { return a.line < b.line; });
+    if (issues)
         *issues = load.issues;
-    }
     return load.rowsRead;
 }
 

@@ -44,9 +44,11 @@ using TickTimeline = std::multimap<PackedDateTime, std::unique_ptr<Tick>, Packed
 // Reads a tick file (its own header line skipped) into new ticks: market
 // status 0, data source CSV, the file's prices and volumes, everything else 0.
 // Rows of codes that no security has are dropped silently; rows that do not
-// fit the columns or carry no valid date and time are logged, dropped and
-// listed in `issues` when given. Answers the number of rows read, dropped ones
-// included, or -1 when the file gave none (missing, bad header, no data).
+// fit the columns (overlong, a NUL byte, a number out of range, "inf", ...)
+// or carry no valid date and time are logged, dropped and listed in `issues`
+// when given; a price of "nan" is read as no price. Answers the number of rows
+// read, dropped ones included, or -1 when the file gave none (missing, bad
+// header, no data).
 int LoadTickCsv(const char* path, TickTimeline& ticks, std::vector<CsvRowIssue>* issues = nullptr);
 
 // printf into a 16-byte buffer, never past it: the length, or -1 when the text

@@ -13,13 +13,24 @@ namespace {
 struct WriteTarget
 {
     FILE* file = nullptr;
+    curl_off_t written = 0;
+    curl_off_t maxBytes = 0;
+    bool tooLarge = false;
 };
 
 size_t WriteBlock(char* data, size_t size, size_t count, void* user)
 {
     auto* target = static_cast<WriteTarget*>(user);
+    const size_t bytes = size * count;
+    // A body without a length is only known to be too large while it comes.
+    if (static_cast<curl_off_t>(bytes) > target->maxBytes - target->written) {
+        target->tooLarge = true;
+        return 0;  // ends the transfer with a write error
+    }
     // A short count makes libcurl end the transfer with a write error.
-    return std::fwrite(data, size, count, target->file) * size;
+    const size_t done = std::fwrite(data, 1, bytes, target->file);
+    target->written += static_cast<curl_off_t>(done);
+    return done;
 }
 
 } // namespace
@@ -58,9 +69,13 @@ void HTTPDownloader::Download(QString url, QString filename)
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     // An error page must never be taken for the archive.
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    // A server that stops sending would otherwise hold the updater forever.
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A server that stops sending or trickles would otherwise hold the updater
+    // for as long as it likes.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.minBytesPerSecond);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.speedWindowSeconds);
+    // A declared length over the limit is refused before the body comes.
+    target.maxBytes = static_cast<curl_off_t>(limits.maxBytes);
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, target.maxBytes);
 
     target.file = std::fopen(QFile::encodeName(filename).constData(), "wb");
     if (!target.file) {
@@ -78,6 +93,14 @@ void HTTPDownloader::Download(QString url, QString filename)
     if (result == CURLE_OK && (status < 200 || status >= 300)) {
         // Redirects are not followed: their body is not the archive either.
         result = CURLE_HTTP_RETURNED_ERROR;
+    }
+    if (target.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        LOG_ERROR("Download of %s is larger than %lld bytes", urlBytes.constData(),
+                  static_cast<long long>(limits.maxBytes));
+        result = CURLE_FILESIZE_EXCEEDED;
+    } else if (result == CURLE_OPERATION_TIMEDOUT) {
+        LOG_ERROR("Download of %s was slower than %ld bytes/s for %ld s", urlBytes.constData(),
+                  limits.minBytesPerSecond, limits.speedWindowSeconds);
     }
 
     if (result == CURLE_OK && !closed) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "updater/UpdaterDefaults.h"
+
 #include <QObject>
 #include <QString>
 
 // Fetches one file over HTTP(S) with libcurl on the thread it lives on.
-// A transfer that breaks off or ends with a status other than 2xx is a failure.
+// A transfer that breaks off, ends with a status other than 2xx, grows past the
+// size limit or stays below the minimum speed for the whole window is a failure.
 class HTTPDownloader : public QObject
 {
     Q_OBJECT
@@ -15,9 +18,13 @@ public:
     // Blocks for the whole transfer; answers with exactly one SignalFinish.
     void Download(QString url, QString filename);
 
+    // Limits of the next downloads (the defaults until set).
+    void SetLimits(const UpdaterDefaults::DownloadLimits& limits) { this->limits = limits; }
+
 signals:
     void SignalFinish(bool ok, QString message);
 
 private:
     void* curl = nullptr;  // CURL*, kept out of this header
+    UpdaterDefaults::DownloadLimits limits;
 };

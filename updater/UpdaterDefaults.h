@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace UpdaterDefaults {
 
@@ -12,5 +13,28 @@ inline QString ZipName() { return QStringLiteral("latest.zip"); }
 
 // Base name of the daily log files, relative to the working directory.
 constexpr const char* kLogName = "log/updater/updater";
+
+// Limits of a download. A real release is far below them; a server that sends
+// without end or trickles would otherwise fill the disk or hold the updater.
+struct DownloadLimits
+{
+    qint64 maxBytes = qint64(1) << 30;  // 1 GiB
+    // The transfer fails when its speed stays below this many bytes per
+    // second for the whole window.
+    long minBytesPerSecond = 1024;
+    long speedWindowSeconds = 60;
+};
+
+// Limits of an unpacking, counted on the bytes actually unpacked, so that a
+// small archive cannot fill the disk.
+struct UnpackLimits
+{
+    qint64 maxTotalBytes = qint64(4) << 30;  // 4 GiB, all entries together
+    // Above ratioFreeBytes in total, at most this many unpacked bytes per byte
+    // of the archive (0: no such limit): releases pack about 3 to 1, crafted
+    // archives 1000 to 1.
+    qint64 maxRatio = 100;
+    qint64 ratioFreeBytes = qint64(64) << 20;  // 64 MiB
+};
 
 } // namespace UpdaterDefaults

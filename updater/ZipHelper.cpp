@@ -13,8 +13,10 @@
 #include <quazip5/quazipfile.h>
 #include <quazip5/quazipfileinfo.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <limits>
 #include <sys/stat.h>
 #include <vector>
 
@@ -44,13 +46,27 @@ struct StagedFile
 int StoredMode(const QuaZipFileInfo64& info)
 {
     // Archives made on Unix keep st_mode in the high half of the external attributes.
-    const int mode = static_cast<int>((info.externalAttr >> 16) & 0777);
+    const quint32 stMode = info.externalAttr >> 16;
+    // A link entry lands as a plain file holding the link text; its 0777 says
+    // nothing about that file.
+    if ((stMode & S_IFMT) == S_IFLNK)
+        return -1;
+    // Nobody but the owner may change an installed file.
+    const int mode = static_cast<int>(stMode & 0777 & ~022);
     return mode != 0 ? mode : -1;
 }
 
+// Bytes that may still be unpacked, whatever the archive declares.
+struct UnpackBudget
+{
+    qint64 left = 0;
+    bool exceeded = false;
+};
+
 // Reads the current entry to its end, into out when given. The entry's checksum
-// is verified when it is closed. A failure of out sets outFailed.
-bool CopyEntry(QuaZip& zip, QIODevice* out, Failure& failure, bool& outFailed)
+// is verified when it is closed. A failure of out sets outFailed; going over
+// the budget sets budget.exceeded.
+bool CopyEntry(QuaZip& zip, QIODevice* out, Failure& failure, bool& outFailed, UnpackBudget& budget)
 {
     outFailed = false;
     QuaZipFile file(&zip);
@@ -69,6 +85,12 @@ bool CopyEntry(QuaZip& zip, QIODevice* out, Failure& failure, bool& outFailed)
         const qint64 n = file.read(buffer, sizeof buffer);
         if (n <= 0)
             break;
+        if (n > budget.left) {
+            budget.exceeded = true;
+            file.close();
+            return false;
+        }
+        budget.left -= n;
         if (out && out->write(buffer, n) != n) {
             outFailed = true;
             file.close();
@@ -95,11 +117,12 @@ bool CopyEntry(QuaZip& zip, QIODevice* out, Failure& failure, bool& outFailed)
 }
 
 // Creates the missing folders from root down to dir, remembering each one made.
+// A link on the way is never followed.
 bool MakeFolders(const QString& root, const QString& dir, QStringList& created)
 {
     QStringList missing;
     QString path = dir;
-    while (!QFileInfo(path).isDir()) {
+    while (QFileInfo(path).isSymLink() || !QFileInfo(path).isDir()) {
         const QFileInfo info(path);
         if (info.exists() || info.isSymLink())
             return false;
@@ -133,6 +156,27 @@ void RemoveStaged(const std::vector<StagedFile>& staged, size_t from, const QStr
         QFile::remove(staged[i].tempPath);
     for (int i = createdDirs.size() - 1; i >= 0; --i)
         QDir().rmdir(createdDirs[i]);
+}
+
+// The unpacked bytes the limits allow for an archive of archiveBytes.
+qint64 AllowedBytes(const UpdaterDefaults::UnpackLimits& limits, qint64 archiveBytes)
+{
+    if (limits.maxRatio <= 0)
+        return limits.maxTotalBytes;
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 byRatio = archiveBytes > most / limits.maxRatio ? most : archiveBytes * limits.maxRatio;
+    return std::min(limits.maxTotalBytes, std::max(limits.ratioFreeBytes, byRatio));
+}
+
+// The first link among the paths, checked without following any (lstat).
+QString FirstLink(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return path;
+    }
+    return QString();
 }
 
 // Every folder between root and path, path itself excluded.
@@ -187,6 +231,9 @@ void ZipHelper::testRead(QString filePath, QString extDirPath, QString singleFil
     LOG_INFO("Global comment: %s", zip.getComment().toLocal8Bit().constData());
 
     const QString root = QDir::cleanPath(QDir(extDirPath).absolutePath());
+    const qint64 allowed = AllowedBytes(limits, QFileInfo(filePath).size());
+    const Failure tooLarge{QString("testRead(): archive unpacks to more than %1 bytes").arg(allowed),
+                           "Archive too large when unpacked"};
 
     // First pass: the whole archive is read and checked; nothing on disk changes.
     std::vector<PlannedEntry> plan;
@@ -194,6 +241,8 @@ void ZipHelper::testRead(QString filePath, QString extDirPath, QString singleFil
     QSet<QString> folderTargets;
     Failure failure;
     bool outFailed = false;
+    UnpackBudget checked{allowed};
+    qint64 declared = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info)) {
@@ -218,12 +267,27 @@ void ZipHelper::testRead(QString filePath, QString extDirPath, QString singleFil
             zip.close();
             return;
         }
-        if (!CopyEntry(zip, nullptr, failure, outFailed)) {
-            finishFailed(failure);
+        // The declared sizes refuse most oversized archives before any unpacking.
+        const bool declaredTooLarge = info.uncompressedSize > static_cast<quint64>(allowed - declared);
+        if (!declaredTooLarge)
+            declared += static_cast<qint64>(info.uncompressedSize);
+        if (declaredTooLarge || !CopyEntry(zip, nullptr, failure, outFailed, checked)) {
+            finishFailed(declaredTooLarge || checked.exceeded ? tooLarge : failure);
             zip.close();
             return;
         }
         if (singleFileName.isEmpty() || info.name.contains(singleFileName)) {
+            // A link already in the folder (sub -> elsewhere) would carry sub/x outside it.
+            QStringList folders = FoldersAbove(root, target);
+            if (entry.isDir)
+                folders << target;
+            const QString link = FirstLink(folders);
+            if (!link.isEmpty()) {
+                finishFailed({QString("testRead(): symbolic link in the target path: %1").arg(link),
+                              QString("Unsafe entry path: %1").arg(info.name)});
+                zip.close();
+                return;
+            }
             entry.target = target;
             (entry.isDir ? folderTargets : fileTargets).insert(target);
             for (const QString& folder : FoldersAbove(root, target))
@@ -261,6 +325,7 @@ void ZipHelper::testRead(QString filePath, QString extDirPath, QString singleFil
     const int step = count > 0 ? 99 / count : 0;
     std::vector<StagedFile> staged;
     QStringList createdDirs;
+    UnpackBudget written{allowed};
     auto failStaging = [&](const Failure& f) {
         finishFailed(f);
         zip.close();
@@ -303,9 +368,13 @@ void ZipHelper::testRead(QString filePath, QString extDirPath, QString singleFil
             return;
         }
         staged.push_back({out.fileName(), entry.target});
-        const bool copied = CopyEntry(zip, &out, failure, outFailed);
+        const bool copied = CopyEntry(zip, &out, failure, outFailed, written);
         const bool flushed = copied && out.flush();
         out.close();
+        if (written.exceeded) {
+            failStaging(tooLarge);
+            return;
+        }
         if (outFailed || (copied && !flushed)) {
             failStaging({QString("Write out file failed: %1").arg(entry.target), "Couldn't write the file"});
             return;
@@ -318,7 +387,9 @@ void ZipHelper::testRead(QString filePath, QString extDirPath, QString singleFil
         int mode = entry.mode;
         struct stat old;
         if (mode < 0)
-            mode = ::stat(QFile::encodeName(entry.target).constData(), &old) == 0 ? (old.st_mode & 0777) : 0644;
+            mode = ::lstat(QFile::encodeName(entry.target).constData(), &old) == 0 && S_ISREG(old.st_mode)
+                       ? (old.st_mode & 0777)
+                       : 0644;
         if (::chmod(QFile::encodeName(out.fileName()).constData(), static_cast<mode_t>(mode)) != 0) {
             failStaging({QString("Set permissions failed: %1").arg(entry.target), "Couldn't write the file"});
             return;

@@ -65,6 +65,10 @@ struct TransactionInfoRow
         SettlementDays = row.Text(25).toInt(nullptr, 10);
         Remark = row.Text(26);
     }
+
+    // The positional insert: every text quoted once, column 13 unquoted,
+    // 20 the variant's text, 21 with 2 decimals, 22 and 23 with 4.
+    QString InsertSql() const;
 };
 
 // Rows of transaction_info by the row-table rule: Query(sql, errCode, errText)

@@ -19,12 +19,16 @@ bool Rejected(double S, double T, double sigma)
 }
 
 // Positions of the bumped inputs in a model's constructor arguments.
+// crossing: where a model with a barrier or touch level takes the spot its level is
+// tested at (-1: none); every model of a set tests the base spot there.
 struct BumpPositions
 {
-    int spot, rate, time, vol;
+    int spot, rate, time, vol, crossing;
 };
-const BumpPositions kStandardPositions{0, 2, 3, 4}; // S, K, r, T, sigma, ...
-const BumpPositions kDoubleDigitalPositions{0, 3, 4, 5}; // S, L, H, r, T, sigma, ...
+const BumpPositions kStandardPositions{0, 2, 3, 4, -1}; // S, K, r, T, sigma, ...
+const BumpPositions kBarrierPositions{0, 2, 3, 4, 10};
+const BumpPositions kDigitalPositions{0, 2, 3, 4, 10};
+const BumpPositions kDoubleDigitalPositions{0, 3, 4, 5, 8}; // S, L, H, r, T, sigma, ...
 
 using ModelFactory = std::function<std::unique_ptr<StructureProduct>(const std::vector<double>&)>;
 
@@ -34,12 +38,18 @@ BumpGreekSet MakeSet(const std::vector<double>& inputs, const BumpPositions& at,
     BumpGreekSet set;
     const double S = inputs[at.spot];
     set.h = 0.01 * S;
+    std::vector<double> base = inputs;
+    if (at.crossing >= 0) {
+        if (base.size() <= static_cast<size_t>(at.crossing))
+            base.resize(at.crossing + 1);
+        base[at.crossing] = S;
+    }
     auto bumped = [&](int pos, double shift) {
-        std::vector<double> v = inputs;
+        std::vector<double> v = base;
         v[pos] += shift;
         return make(v);
     };
-    set.models[BumpGreekSet::Base] = make(inputs);
+    set.models[BumpGreekSet::Base] = make(base);
     set.models[BumpGreekSet::SpotDown] = bumped(at.spot, -set.h);
     set.models[BumpGreekSet::SpotUp] = bumped(at.spot, set.h);
     set.models[BumpGreekSet::VolDown] = bumped(at.vol, -0.01);
@@ -58,14 +68,15 @@ std::unique_ptr<StructureProduct> MakeAsian(const std::vector<double>& v)
 
 std::unique_ptr<StructureProduct> MakeDigital(const std::vector<double>& v)
 {
-    return std::make_unique<Digital>(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
+    return std::make_unique<Digital>(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9],
+                                     v.size() > 10 ? v[10] : kNaN);
 }
 
 ModelFactory BarrierFactory(bool knockIn)
 {
     return [knockIn](const std::vector<double>& v) -> std::unique_ptr<StructureProduct> {
         return std::make_unique<Barrier>(v[0], v[1], v[2], v[3], v[4], v[5], knockIn, v[6], v[7],
-                                         v[8], v[9]);
+                                         v[8], v[9], v[10]);
     };
 }
 
@@ -73,7 +84,7 @@ ModelFactory DoubleDigitalFactory(int code)
 {
     return [code](const std::vector<double>& v) -> std::unique_ptr<StructureProduct> {
         return std::make_unique<DoubleDigital>(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
-                                               code);
+                                               code, v[8]);
     };
 }
 
@@ -104,16 +115,27 @@ double Asian::ClosedFormPrice() const
 }
 
 Barrier::Barrier(double S, double K, double r, double T, double sigma, double q, bool knockIn,
-                 double optionType, double rebate, double H, double direction)
+                 double optionType, double rebate, double H, double direction, double crossingSpot)
     : S(S), K(K), r(r), T(T), sigma(sigma), q(q), knockIn(knockIn), optionType(optionType),
-      rebate(rebate), H(H), direction(direction)
+      rebate(rebate), H(H), direction(direction), crossingSpot(crossingSpot)
 {
+}
+
+bool Barrier::Crossed() const
+{
+    const double spot = std::isnan(crossingSpot) ? S : crossingSpot;
+    return direction > 0.5 ? spot <= H : spot >= H;
 }
 
 double Barrier::ClosedFormPrice() const
 {
     if (Rejected(S, T, sigma))
         return kNaN;
+    // Past the barrier the formula means nothing: knocked out pays the rebate now,
+    // knocked in is the European option.
+    const bool crossed = Crossed();
+    if (crossed && !knockIn)
+        return rebate * S;
     const double b = r - q;
     const double R = rebate * S;
     const double s2 = sigma * sigma;
@@ -135,6 +157,8 @@ double Barrier::ClosedFormPrice() const
     const double hs = H / S;
 
     const double A = phi * S * carry * norm_cdf(phi * x1) - phi * K * disc * norm_cdf(phi * x1 - phi * v);
+    if (crossed)
+        return A;
     const double B = phi * S * carry * norm_cdf(phi * x2) - phi * K * disc * norm_cdf(phi * x2 - phi * v);
     const double C = phi * S * carry * std::pow(hs, 2 * (mu + 1)) * norm_cdf(eta * y1)
                      - phi * K * disc * std::pow(hs, 2 * mu) * norm_cdf(eta * y1 - eta * v);
@@ -166,16 +190,26 @@ double Barrier::ClosedFormPrice() const
 }
 
 Digital::Digital(double S, double K, double r, double T, double sigma, double q, double optionType,
-                 double payment, double exercise, double cash)
+                 double payment, double exercise, double cash, double crossingSpot)
     : S(S), K(K), r(r), T(T), sigma(sigma), q(q), optionType(optionType), payment(payment),
-      exercise(exercise), cash(cash)
+      exercise(exercise), cash(cash), crossingSpot(crossingSpot)
 {
+}
+
+bool Digital::Crossed() const
+{
+    if (exercise < 0.5)
+        return false;  // a European digital has no level to touch
+    const double spot = std::isnan(crossingSpot) ? S : crossingSpot;
+    return optionType > 0.5 ? spot <= K : spot >= K;
 }
 
 double Digital::ClosedFormPrice() const
 {
     if (Rejected(S, T, sigma))
         return kNaN;
+    if (Crossed())
+        return payment < 0.5 ? cash : cash * std::exp(-r * T);
     const double x = std::log(K / S);
     const double v = sigma * std::sqrt(T);
     const double s2 = sigma * sigma;
@@ -197,15 +231,27 @@ double Digital::ClosedFormPrice() const
 }
 
 DoubleDigital::DoubleDigital(double S, double L, double H, double r, double T, double sigma, double q,
-                             double cash, int code)
-    : S(S), L(L), H(H), r(r), T(T), sigma(sigma), q(q), cash(cash), code(code)
+                             double cash, int code, double crossingSpot)
+    : S(S), L(L), H(H), r(r), T(T), sigma(sigma), q(q), cash(cash), code(code),
+      crossingSpot(crossingSpot)
 {
+}
+
+bool DoubleDigital::Crossed() const
+{
+    // Only the touch codes watch the levels; L >= H stays outside the formula's domain.
+    if ((code != 3 && code != 4) || !(L < H))
+        return false;
+    const double spot = std::isnan(crossingSpot) ? S : crossingSpot;
+    return spot <= L || spot >= H;
 }
 
 double DoubleDigital::ClosedFormPrice() const
 {
     if (Rejected(S, T, sigma))
         return kNaN;
+    if (Crossed())
+        return code == 3 ? 0 : cash * std::exp(-r * T);
     const double s2 = sigma * sigma;
     if (code == 1 || code == 2) {
         const double g = (s2 / 2 + r - q) * T;
@@ -235,7 +281,7 @@ BumpGreekSet BuildBumpSet(int type, const std::vector<double>& inputs)
     if (type == 10 && inputs.size() >= 9)
         return MakeSet(inputs, kStandardPositions, MakeAsian);
     if ((type == 14 || type == 15) && inputs.size() >= 10)
-        return MakeSet(inputs, kStandardPositions, MakeDigital);
+        return MakeSet(inputs, kDigitalPositions, MakeDigital);
     LOG_ERROR("Wrong structure used.");
     return BumpGreekSet();
 }
@@ -297,7 +343,7 @@ bool price_bump_model(int type, const ParamValues& values, const ParamSeries& se
         const double direction =
             get_param(values, knockIn ? ParamId::KnockInDirection : ParamId::KnockOutDirection);
         set = MakeSet({S, K, r, T, sigma, q, optionType, rebate, it->second.front(), direction},
-                      kStandardPositions, BarrierFactory(knockIn));
+                      kBarrierPositions, BarrierFactory(knockIn));
         break;
     }
     case 14:
@@ -306,7 +352,7 @@ bool price_bump_model(int type, const ParamValues& values, const ParamSeries& se
         const double exercise = type == 14 ? 0 : 1;
         set = MakeSet({S, K, r, T, sigma, q, optionType, get_param(values, ParamId::PayoffPayment),
                        exercise, get_param(values, ParamId::Payoff)},
-                      kStandardPositions, MakeDigital);
+                      kDigitalPositions, MakeDigital);
         break;
     }
     case 17:

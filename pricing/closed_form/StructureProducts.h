@@ -4,6 +4,7 @@
 #include "pricing/params/ProductParams.h"
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -34,45 +35,60 @@ private:
 };
 
 // Standard single barrier (Reiner-Rubinstein) with a cash rebate of rebate * S.
+// Once the spot is through H a knock-out option is worth its rebate paid now and a
+// knock-in option is the European option. Whether the spot is through is decided at
+// crossingSpot (NaN: at S): the bumped copies of a live option keep the formula across
+// the barrier so that its bumped Greeks stay smooth right next to it.
 class Barrier : public StructureProduct
 {
 public:
     Barrier(double S, double K, double r, double T, double sigma, double q, bool knockIn,
-            double optionType, double rebate, double H, double direction);
+            double optionType, double rebate, double H, double direction,
+            double crossingSpot = std::numeric_limits<double>::quiet_NaN());
     double Price() const override { return ClosedFormPrice(); }
     double ClosedFormPrice() const override;
+    bool Crossed() const;
 
 private:
     double S, K, r, T, sigma, q;
     bool knockIn;
-    double optionType, rebate, H, direction;
+    double optionType, rebate, H, direction, crossingSpot;
 };
 
-// European cash-or-nothing, or one-touch paid at the hit or at expiry.
+// European cash-or-nothing, or one-touch paid at the hit or at expiry. A touch whose
+// level the spot has reached (at crossingSpot, NaN: at S) pays now, or at expiry
+// discounted.
 class Digital : public StructureProduct
 {
 public:
     Digital(double S, double K, double r, double T, double sigma, double q, double optionType,
-            double payment, double exercise, double cash);
+            double payment, double exercise, double cash,
+            double crossingSpot = std::numeric_limits<double>::quiet_NaN());
     double Price() const override { return ClosedFormPrice(); }
     double ClosedFormPrice() const override;
+    bool Crossed() const;
 
 private:
-    double S, K, r, T, sigma, q, optionType, payment, exercise, cash;
+    double S, K, r, T, sigma, q, optionType, payment, exercise, cash, crossingSpot;
 };
 
-// Range digitals (codes 1, 2) and double touch / no-touch (codes 4, 3).
+// Range digitals (codes 1, 2) and double touch / no-touch (codes 4, 3). With the spot
+// (at crossingSpot, NaN: at S) at or outside L or H a no-touch is worth 0 and a double
+// touch its cash at expiry, discounted.
 class DoubleDigital : public StructureProduct
 {
 public:
     DoubleDigital(double S, double L, double H, double r, double T, double sigma, double q,
-                  double cash, int code);
+                  double cash, int code,
+                  double crossingSpot = std::numeric_limits<double>::quiet_NaN());
     double Price() const override { return ClosedFormPrice(); }
     double ClosedFormPrice() const override;
+    bool Crossed() const;
 
 private:
     double S, L, H, r, T, sigma, q, cash;
     int code;
+    double crossingSpot;
 };
 
 // Eight copies of one model: base; S-h; S+h; sigma-0.01; sigma+0.01;

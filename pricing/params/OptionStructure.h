@@ -41,6 +41,15 @@ public:
     void InsertDb() const;
     void UpdateDb() const;
 
+    // Books the leg as an OTC trade under its pricing number: its parameter
+    // rows, then its transaction_info, option_structure and
+    // transaction_asso_info rows, all in one transaction. `external` non-zero
+    // books a client's trade (operation "-"), zero the desk's own ("SELF");
+    // the client is found by its ClientName. 0 booked; -1 no "结构" (nothing
+    // written); -2, -3, -4 the deal, leg or side-data row failed (its box
+    // shown, everything of this call rolled back).
+    int BookTrade(int external, unsigned book, const QString& clientName) const;
+
     // Catalogue names of the leg's structure (all, or the property ones);
     // nothing without a structure or when the catalogue cannot be read.
     void ListStructureParams(std::set<QString>& out) const;

@@ -128,12 +128,12 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
     // Node indices (node index n stands for the price n dS).
     std::vector<double> koNode(K), kiNode(K);
     for (size_t k = 0; k < K; ++k) {
-        koNode[k] = std::max(1.0, std::ceil(knockOut[k] / dS));
-        kiNode[k] = std::floor(knockIn[k] / dS);
+        koNode[k] = std::max(1.0, grid_nodes::AtOrAbove(knockOut[k], dS));
+        kiNode[k] = grid_nodes::AtOrBelow(knockIn[k], dS);
     }
-    const double Cn = std::ceil(c / dS) * dS;
+    const double Cn = grid_nodes::AtOrAbove(c, dS) * dS;
     const bool hasFloor = b > 0;
-    const double floorNode = hasFloor ? std::ceil(b / dS) : 0;
+    const double floorNode = hasFloor ? grid_nodes::AtOrAbove(b, dS) : 0;
     const double H = p > 0 ? std::max(0.0, (Smax - c) * p) : 0;
     auto participationAtMaturity = [&](double S) { return std::max(0.0, (S - Cn) * p); };
     auto participationAtObservation = [&](double S) {
@@ -231,8 +231,8 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times, double a
     const double mu = r - setup->dividend;
     const int Ns = setup->Ns, Nt = setup->Nt;
 
-    const double koNode = std::ceil(a / dS);
-    const double Cn = std::floor(c / dS) * dS;
+    const double koNode = grid_nodes::AtOrAbove(a, dS);
+    const double Cn = grid_nodes::AtOrBelow(c, dS) * dS;
 
     Grid V;
     V.Init(setup->priceOut, Ns, Nt);

@@ -24,9 +24,9 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
     const double mu = r - setup->dividend;
     const int Ns = setup->Ns, Nt = setup->Nt;
 
-    const double Bn = std::ceil(b / dS) * dS;
-    const double Cn = std::ceil(c / dS) * dS;
-    const double kiNode = std::floor(k / dS);
+    const double Bn = grid_nodes::AtOrAbove(b, dS) * dS;
+    const double Cn = grid_nodes::AtOrAbove(c, dS) * dS;
+    const double kiNode = grid_nodes::AtOrBelow(k, dS);
     const double KIn = kiNode * dS;
     const double M = (Cn - Bn) * p;
     const bool reverse = k >= S0;  // knock-in above the start
@@ -112,12 +112,12 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
     const double mu = r - setup->dividend;
     const int Ns = setup->Ns, Nt = setup->Nt;
 
-    const double loNode = std::floor(Lo / dS);
-    const double hiNode = std::floor(Hi / dS);
+    const double loNode = grid_nodes::AtOrBelow(Lo, dS);
+    const double hiNode = grid_nodes::AtOrBelow(Hi, dS);
     const double Lon = loNode * dS;
     const double Hin = hiNode * dS;
-    const double Klon = std::ceil(Klo / dS) * dS;
-    const double Khin = std::ceil(Khi / dS) * dS;
+    const double Klon = grid_nodes::AtOrAbove(Klo, dS) * dS;
+    const double Khin = grid_nodes::AtOrAbove(Khi, dS) * dS;
 
     Grid V;
     V.Init(setup->priceOut, Ns, Nt);
@@ -181,8 +181,8 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
     const double mu = r - setup->dividend;
     const int Ns = setup->Ns, Nt = setup->Nt;
 
-    const double koNode = std::ceil(a / dS);
-    const double kiNode = std::floor(c / dS);  // also the coupon barrier
+    const double koNode = grid_nodes::AtOrAbove(a, dS);
+    const double kiNode = grid_nodes::AtOrBelow(c, dS);  // also the coupon barrier
 
     Grid live, knocked;
     live.Init(setup->priceOut, Ns, Nt);
@@ -268,9 +268,9 @@ double stairs_finite_diff_implicit(double L1, double L2, double L3, double V1, d
     const double mu = r - setup->dividend;
     const int Ns = setup->Ns, Nt = setup->Nt;
 
-    const double B1 = std::ceil(L1 / dS) + 1;
-    const double B2 = std::ceil(L2 / dS) + 1;
-    const double B3 = std::ceil(L3 / dS) + 1;
+    const double B1 = grid_nodes::AtOrAbove(L1, dS) + 1;
+    const double B2 = grid_nodes::AtOrAbove(L2, dS) + 1;
+    const double B3 = grid_nodes::AtOrAbove(L3, dS) + 1;
     const bool twoLevel = L3 <= 0;
     const bool descending = direction >= 0.5;
 

@@ -26,15 +26,15 @@ struct CurveTable
 const std::vector<CurveTable>& Tables()
 {
     static const std::vector<CurveTable> tables = {
-        {"dividend_rate", 5, 1, 2, 3, CopyDividendRatesToSource, CopyDividendRatesToDate,
+        {"dividend_rate", 5, 1, 2, 3, [](const QString& w, const QString& t) { return CopyDividendRatesToSource(w, t); }, CopyDividendRatesToDate,
          [](const QString& code, const QString& source, const QString& date, const QString& duration, double v) {
              return QVariantList{code, source, date, duration, v};
          }},
-        {"risk_free_rate", 5, 1, 2, 3, CopyRiskFreeRatesToSource, CopyRiskFreeRatesToDate,
+        {"risk_free_rate", 5, 1, 2, 3, [](const QString& w, const QString& t) { return CopyRiskFreeRatesToSource(w, t); }, CopyRiskFreeRatesToDate,
          [](const QString& code, const QString& source, const QString& date, const QString& duration, double v) {
              return QVariantList{code, source, date, duration, v};
          }},
-        {"volatility_surface", 7, 2, 1, 4, CopyVolSurfaceToSource, CopyVolSurfaceToDate,
+        {"volatility_surface", 7, 2, 1, 4, [](const QString& w, const QString& t) { return CopyVolSurfaceToSource(w, t); }, CopyVolSurfaceToDate,
          [](const QString& code, const QString& source, const QString& date, const QString& duration, double v) {
              return QVariantList{code, date, source, "base", duration, 100.0, v};
          }},
@@ -218,8 +218,13 @@ TEST_P(CurveCopies, FailedInsertIsLoggedAndSkipped)
                "AND NEW.Duration = '2Y' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
     for (const char* duration : {"1M", "2Y", "3Y"})
         Run("insert into dividend_rate values ('000300', 'S', '20210615', ?, 0.02)", {duration});
-    EXPECT_EQ(CopyDividendRatesToSource("where Source = 'S'", "T"), 0);
+    int failed = -1;
+    EXPECT_EQ(CopyDividendRatesToSource("where Source = 'S'", "T", &failed), 0);
+    EXPECT_EQ(failed, 1);
     EXPECT_EQ(Value("select count(*) from dividend_rate where Source = 'T'").toInt(), 2);
+    // Again: the two copied points exist and are no failure; the refused one still is.
+    EXPECT_EQ(CopyDividendRatesToSource("where Source = 'S'", "T", &failed), 0);
+    EXPECT_EQ(failed, 1);
     EXPECT_TRUE(log.Contains("sql error :insert into dividend_rate values('000300','T','20210615','2Y','0.02')"));
 }
 

@@ -263,6 +263,22 @@ TEST_P(ServerTableSyncTest, EmptyRepliesWriteNothing)
     EXPECT_TRUE(log.Contains("No 'daily_quote' data downloaded from server")) << log.Text().toStdString();
 }
 
+TEST_P(ServerTableSyncTest, RowsOfAFailedReplyAreNotSaved)
+{
+    LogCapture log;
+    QStringList out;
+    for (const QJsonValue status : {QJsonValue("0"), QJsonValue(1), QJsonValue("")}) {
+        QJsonObject reply = Reply("risk_free_rate", "ClassAbbr,Source,Date,Duration,InterestRate",
+                                  {"'SHIBOR','wind','20240102','1Y',0.0245"}, "");
+        reply.insert("status", status);
+        out.clear();
+        EXPECT_FALSE(SaveServerTableData(reply, out));
+        EXPECT_EQ(out.value(2), "1");
+    }
+    EXPECT_EQ(Count("risk_free_rate"), 0);
+    EXPECT_TRUE(log.Contains("Failed to save the 'risk_free_rate' data (rows:1) to client db")) << log.Text().toStdString();
+}
+
 TEST_P(ServerTableSyncTest, DownloadTablesAreSavedWithoutALogRow)
 {
     QStringList out;

@@ -1,6 +1,7 @@
 #include "foundation/TypedCsv.h"
 
 #include "foundation/LocalCodec.h"
+#include "support/TestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -189,9 +190,9 @@ TEST(TypedCsvRead, LinesToRecords)
         {"leading digits", "12abc,-7x,1e3\n", "iA,lB,dC", true, true, ',', true, {"12|-7|1000"}},
         {"int64 range", "-9223372036854775808,9223372036854775807\n", "lA,lB", true, true, ',',
          true, {"-9223372036854775808|9223372036854775807"}},
-        {"int32 out of range saturates", "99999999999,-99999999999\n", "iA,iB", true, true, ',',
-         true, {"2147483647|-2147483648"}},
-        {"float out of range", "1e300,-1e300\n", "fA,fB", true, true, ',', true, {"inf|-inf"}},
+        {"int32 out of range is no record", "99999999999,-99999999999\n3,4\n", "iA,iB", true, true,
+         ',', true, {"3|4"}},
+        {"float out of range is no record", "1e300,-1e300\n", "fA,fB", true, true, ',', true, {}},
         {"CR LF", "1,a\r\n2,b\r\n", "iA,2B", true, true, ',', true, {"1|a", "2|b"}},
         {"last line without line end", "1\n2", "iA", true, true, ',', true, {"1", "2"}},
         {"record too large at first data line", "x\n", "9A,9B,9C", true, true, ',', false, {}},
@@ -200,8 +201,8 @@ TEST(TypedCsvRead, LinesToRecords)
          {"aaaaaaa", "1"}},
         {"1023 characters with CR LF", line1023 + "\r\n1\r\n", "3A", true, true, ',', true,
          {"aaaaaaa", "1"}},
-        {"1024 characters end the reading", "1\n" + line1024 + "\n2\n", "3A", true, true, ',',
-         true, {"1"}},
+        {"1024 characters are skipped, the reading goes on", "1\n" + line1024 + "\n2\n", "3A", true,
+         true, ',', true, {"1", "2"}},
         {"bad header", "1\n", "iA,qB", true, true, ',', false, {}},
         {"empty file, header from file", "", nullptr, true, true, ',', false, {}},
         {"header too long in file", line1024 + "\n", nullptr, true, true, ',', false, {}},
@@ -278,13 +279,65 @@ TEST(TypedCsvRead, MalformedLinesDoNotBreakTheReading)
         "2||0",            // missing fields
         "3||0",            // empty fields
         "4|too-long-text-h|2.25",
-        "5|nul|0",         // the rest of the line after a NUL byte is lost
-        "6|雪|inf",
         "0||0",            // blanks only
-        "2147483647|x|-0",
         "7|cr\rinside|3",
         "8|last|8.5"};
     EXPECT_EQ(DumpRows(reader), expected);
+    // A NUL byte, a double beyond its range, an int32 beyond its range.
+    std::vector<int> refused;
+    for (const TypedCsvRefusal& r : reader.refused)
+        refused.push_back(r.line);
+    EXPECT_EQ(refused, (std::vector<int>{7, 8, 10}));
+    EXPECT_EQ(reader.rowLines, (std::vector<int>{1, 2, 3, 4, 5, 6, 9, 11, 13}));
+}
+
+TEST(TypedCsvRead, LinesThatCannotBeTakenAreReportedAndTheReadingGoesOn)
+{
+    struct Case
+    {
+        const char* file;
+        std::vector<std::string> rows;
+        std::vector<int> refused;  // line numbers
+        const char* reason;        // part of the first refusal's reason
+    };
+    const Case cases[] = {
+        // A data line, a comment and a last line without line end, each over 1023 characters.
+        {"long_lines.csv", {"1|a", "3|c"}, {3, 4, 6}, "longer than 1023 characters"},
+        // The C conversions would stop at the NUL and take the cut field as whole.
+        {"nul_bytes.csv", {"3|ok|3.5"}, {2, 3}, "NUL byte"},
+        // Never clamped or wrapped; an underflow reads as the 0 it is next to.
+        {"out_of_range.csv",
+         {"1|1|1|1", "2147483647|-9223372036854775808|3.4e+38|0"},
+         {3, 4, 5, 6, 7, 8, 9},
+         "field 1 '2147483648' is out of the int32 range"},
+    };
+    for (const Case& c : cases) {
+        const int mark = TestLog::Mark();
+        TypedCsvReader reader;
+        ASSERT_TRUE(reader.Load((kDataDir + c.file).c_str(), nullptr, true)) << c.file;
+        EXPECT_EQ(DumpRows(reader), c.rows) << c.file;
+        std::vector<int> lines;
+        for (const TypedCsvRefusal& r : reader.refused)
+            lines.push_back(r.line);
+        EXPECT_EQ(lines, c.refused) << c.file;
+        ASSERT_FALSE(reader.refused.empty()) << c.file;
+        EXPECT_NE(reader.refused[0].reason.find(c.reason), std::string::npos) << reader.refused[0].reason;
+        const QStringList logged = TestLog::MessagesSince(mark);
+        for (int line : c.refused)
+            EXPECT_EQ(logged.filter(QString("%1 line %2 skipped").arg(c.file).arg(line)).size(), 1)
+                << c.file << " line " << line;
+    }
+
+    // Line numbers count the header line and the skipped line; a caller's check refuses too.
+    TypedCsvReader reader;
+    reader.checkLine = [](const char* line, int number) {
+        return std::strcmp(line, "3,c") == 0 ? "refused at " + std::to_string(number) : std::string();
+    };
+    ASSERT_TRUE(reader.Load((kDataDir + "long_lines.csv").c_str(), nullptr, false));
+    EXPECT_EQ(DumpRows(reader), std::vector<std::string>{});  // line 2 skipped as the extra line
+    ASSERT_EQ(reader.refused.size(), 4u);
+    EXPECT_EQ(reader.refused[2].line, 5);
+    EXPECT_EQ(reader.refused[2].reason, "refused at 5");
 }
 
 TEST(TypedCsvRead, BorrowedRecordsOutliveTheReader)

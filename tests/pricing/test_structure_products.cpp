@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <sstream>
+#include <string>
 
 using namespace pricing_test;
 
@@ -148,6 +151,161 @@ TEST(BarrierModel, InPlusOutIsTheEuropeanOption)
     }
 }
 
+// Bump Greeks of a model family P(S, r, T, sigma) at the set's shifts (h = 0.01 S).
+PricingResult BumpOf(const std::function<double(double, double, double, double)>& P, double S, double r,
+                     double T, double sigma)
+{
+    const double h = 0.01 * S;
+    PricingResult g;
+    g.price = P(S, r, T, sigma);
+    g.delta = (P(S + h, r, T, sigma) - P(S - h, r, T, sigma)) * 0.5 / h;
+    g.gamma = (P(S + h, r, T, sigma) + P(S - h, r, T, sigma) - 2 * g.price) / (h * h);
+    g.vega = (P(S, r, T, sigma + 0.01) - P(S, r, T, sigma - 0.01)) * 0.5;
+    g.theta = P(S, r, T - 1.0 / 365, sigma) - g.price;
+    g.rho = (P(S, r + 0.01, T, sigma) - P(S, r - 0.01, T, sigma)) * 0.5;
+    return g;
+}
+
+void ExpectSameGreeks(const PricingResult& found, const PricingResult& expected, const std::string& in)
+{
+    EXPECT_CLOSE(found.price, expected.price, 1e-10, in + " price");
+    EXPECT_CLOSE(found.delta, expected.delta, 1e-10, in + " delta");
+    EXPECT_CLOSE(found.gamma, expected.gamma, 1e-10, in + " gamma");
+    EXPECT_CLOSE(found.vega, expected.vega, 1e-10, in + " vega");
+    EXPECT_CLOSE(found.theta, expected.theta, 1e-10, in + " theta");
+    EXPECT_CLOSE(found.rho, expected.rho, 1e-10, in + " rho");
+}
+
+// Black-Scholes-Merton value of the European option (q = 0.04).
+double European(bool call, double S, double K, double r, double T, double sigma)
+{
+    VanillaInput leg;
+    leg.S = S;
+    leg.K = K;
+    leg.r = r;
+    leg.T = T;
+    leg.sigma = sigma;
+    leg.q = 0.04;
+    leg.isCall = call;
+    PricingResult eu;
+    price_vanilla_leg(leg, eu);
+    return eu.price;
+}
+
+TEST(BarrierModel, SpotAlreadyThroughTheBarrier)
+{
+    // The cases a desk met: r = 0.08, q = 0.04, sigma = 0.25, T = 0.5, K = 100, rebate 0.03 of S.
+    struct Case { Kind kind; bool call; double S, H; };
+    const Case cases[] = {
+        {DownOut, true, 90, 95},  {DownOut, false, 90, 95}, {UpOut, true, 110, 105}, {UpOut, false, 110, 105},
+        {DownIn, true, 90, 95},   {DownIn, false, 90, 95},  {UpIn, true, 110, 105},  {UpIn, false, 110, 105},
+        // On the barrier counts as through it.
+        {DownOut, true, 95, 95},  {UpOut, false, 105, 105}, {DownIn, true, 95, 95},  {UpIn, false, 105, 105},
+    };
+    const double K = 100, r = 0.08, T = 0.5, sigma = 0.25, rebate = 0.03;
+    for (const Case& c : cases) {
+        ParamValues v;
+        ParamSeries s;
+        const int type = BarrierProduct(c.kind, c.H, c.call, K, sigma, rebate, v, s);
+        set_param(v, ParamId::Spot, c.S);
+        PricingResult out;
+        ASSERT_TRUE(price_bump_model(type, v, s, out));
+        std::ostringstream in;
+        in << KindName(c.kind) << (c.call ? " call" : " put") << " S=" << c.S << " H=" << c.H;
+        if (type == 11) {
+            // Knocked out: the rebate, paid now, moves with the spot and nothing else.
+            PricingResult expected;
+            expected.price = rebate * c.S;
+            expected.delta = rebate;
+            ExpectSameGreeks(out, expected, in.str());
+        } else {
+            // Knocked in: the European option with its Greeks.
+            const bool call = c.call;
+            ExpectSameGreeks(out,
+                             BumpOf([&](double S_, double r_, double T_, double sig) {
+                                 return European(call, S_, K, r_, T_, sig);
+                             }, c.S, r, T, sigma),
+                             in.str());
+        }
+    }
+    // The figures the formula gave past the barrier: -1.039387, -2.961290 and 8.130300.
+    ParamValues v;
+    ParamSeries s;
+    PricingResult out;
+    BarrierProduct(DownIn, 95, true, K, sigma, rebate, v, s);
+    set_param(v, ParamId::Spot, 90);
+    ASSERT_TRUE(price_bump_model(12, v, s, out));
+    EXPECT_CLOSE(out.price, 3.299450, 5e-7, "down-and-in call S=90 H=95");
+}
+
+TEST(BarrierModel, InPlusOutIsTheEuropeanOptionPastTheBarrierToo)
+{
+    for (bool call : {true, false})
+        for (double S : {80.0, 95.0, 120.0}) {
+            const bool down = S < 100;
+            const double H = down ? 95 : 105;
+            const Barrier in(S, 100, 0.08, 0.5, 0.25, 0.04, true, call ? 0 : 1, 0, H, down ? 1 : 0);
+            const Barrier out(S, 100, 0.08, 0.5, 0.25, 0.04, false, call ? 0 : 1, 0, H, down ? 1 : 0);
+            std::ostringstream text;
+            text << (call ? "call" : "put") << " S=" << S << " H=" << H;
+            EXPECT_CLOSE(in.Price() + out.Price(), European(call, S, 100, 0.08, 0.5, 0.25), 1e-10, text.str());
+        }
+}
+
+TEST(BarrierModel, BumpedGreeksNextToTheBarrierStaySmooth)
+{
+    // At S = 95.3 the spot bump (0.953) reaches past H = 95; the live option's bumped
+    // copies keep the formula, so delta and gamma are those of the option just above H.
+    ParamValues v;
+    ParamSeries s;
+    BarrierProduct(DownOut, 95, true, 100, 0.25, 0.03, v, s);
+    set_param(v, ParamId::Spot, 95.3);
+    PricingResult out;
+    ASSERT_TRUE(price_bump_model(11, v, s, out));
+    auto P = [](double S) { return Barrier(S, 100, 0.08, 0.5, 0.25, 0.04, false, 0, 0.03, 95, 1, 95.3).Price(); };
+    EXPECT_CLOSE(out.price, Barrier(95.3, 100, 0.08, 0.5, 0.25, 0.04, false, 0, 0.03, 95, 1).Price(), 0, "price");
+    // Derivatives by small steps that stay above the barrier.
+    const double e = 1e-3;
+    const double delta = (P(95.3 + e) - P(95.3 - e)) / (2 * e);
+    const double gamma = (P(95.3 + e) + P(95.3 - e) - 2 * P(95.3)) / (e * e);
+    EXPECT_CLOSE(out.delta, delta, 3e-3 * std::fabs(delta), "delta at S=95.3 H=95");
+    EXPECT_CLOSE(out.gamma, gamma, 3e-2 * std::fabs(gamma), "gamma at S=95.3 H=95");
+}
+
+TEST(DigitalModel, TouchLevelAlreadyReached)
+{
+    // Up touch (call) at S >= K, down touch (put) at S <= K: paid now, or at expiry.
+    struct Case { int type; bool call; double payment, S; };
+    const Case cases[] = {{16, true, 0, 110}, {16, false, 0, 90}, {15, true, 1, 110}, {15, false, 1, 90},
+                          {16, true, 0, 100}, {15, false, 1, 100}};
+    const double K = 100, r = 0.05, T = 0.5, sigma = 0.2, cash = 15;
+    for (const Case& c : cases) {
+        ParamValues v = Market(c.S, K, r, T, sigma, 0.01);
+        set_param(v, ParamId::OptionType, c.call ? 0 : 1);
+        set_param(v, ParamId::PayoffPayment, c.payment);
+        set_param(v, ParamId::Payoff, cash);
+        PricingResult out;
+        ASSERT_TRUE(price_bump_model(c.type, v, {}, out));
+        const bool atExpiry = c.payment > 0.5;
+        std::ostringstream in;
+        in << (c.call ? "up" : "down") << " touch S=" << c.S << (atExpiry ? " paid at expiry" : " paid at the hit");
+        ExpectSameGreeks(out,
+                         BumpOf([&](double, double r_, double T_, double) {
+                             return atExpiry ? cash * std::exp(-r_ * T_) : cash;
+                         }, c.S, r, T, sigma),
+                         in.str());
+    }
+    // A European digital has no level to reach: its formula holds on both sides of K.
+    ParamValues v = Market(110, K, r, T, sigma, 0.01);
+    set_param(v, ParamId::OptionType, 0);
+    set_param(v, ParamId::PayoffPayment, 1);
+    set_param(v, ParamId::Payoff, cash);
+    PricingResult european;
+    ASSERT_TRUE(price_bump_model(14, v, {}, european));
+    EXPECT_LT(european.price, cash * std::exp(-r * T));
+    EXPECT_GT(european.delta, 0);
+}
+
 struct DigitalCase
 {
     const char* name;
@@ -245,6 +403,30 @@ TEST(DoubleDigitalModel, RangeDigitalsAddUpToTheDiscountedCash)
     EXPECT_CLOSE(inside.price + outside.price, 10 * std::exp(-0.05 * 0.25), 1e-12, Describe(v));
     EXPECT_GT(inside.price, 0);
     EXPECT_GT(outside.price, 0);
+}
+
+TEST(DoubleDigitalModel, SpotOutsideTheLevels)
+{
+    for (double S : {75.0, 80.0, 120.0, 130.0}) {
+        ParamValues v = DoubleProduct(80, 120, 0.2);
+        set_param(v, ParamId::Spot, S);
+        PricingResult noTouch, touch;
+        ASSERT_TRUE(price_bump_model(27, v, {}, noTouch));
+        ASSERT_TRUE(price_bump_model(26, v, {}, touch));
+        std::ostringstream in;
+        in << "L=80 H=120 S=" << S;
+        PricingResult zero;
+        zero.price = 0;
+        ExpectSameGreeks(noTouch, zero, in.str() + " no-touch");
+        ExpectSameGreeks(touch,
+                         BumpOf([](double, double r_, double T_, double) { return 10 * std::exp(-r_ * T_); },
+                                S, 0.05, 0.25, 0.2),
+                         in.str() + " double touch");
+        // The range digitals pay on the spot at expiry only: still the formula.
+        PricingResult inside;
+        ASSERT_TRUE(price_bump_model(18, v, {}, inside));
+        EXPECT_GT(inside.price, 0) << in.str();
+    }
 }
 
 TEST(BumpGreeks, UnitsArePerVolPointAndPerCalendarDay)

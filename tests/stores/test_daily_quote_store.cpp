@@ -312,6 +312,24 @@ TEST(DailyQuoteCsv, MalformedLinesAreReportedAndSkipped)
     EXPECT_TRUE(log.Contains("Invalid SecuCode:600000600000600 in DailyQuote_CSV"));
 }
 
+TEST(DailyQuoteCsv, ValuesOutOfRangeOrNotFiniteAndUnreadableLinesAreDroppedNeverClamped)
+{
+    Securities securities;
+    LogCapture log;
+    std::vector<DailyQuote> quotes;
+    // Deal, Volume and OpenInterest beyond their types, nan and inf prices, an
+    // amount beyond a double, a NUL byte, an overlong comment and data line.
+    EXPECT_EQ(DailyQuote_CSV(StoreTest::DataPath("quote_files/unreadable_lines.csv"), quotes), 10);
+    ASSERT_EQ(quotes.size(), 2u);
+    EXPECT_EQ(quotes[0].TradeDay, 20210104);
+    EXPECT_EQ(quotes[1].TradeDay, 20210118);  // read on after the overlong lines
+    EXPECT_EQ(quotes[1].Deal, 30);
+    for (int line : {2, 3, 4, 8, 9, 10, 11})
+        EXPECT_TRUE(log.Contains(QString("unreadable_lines.csv line %1 skipped").arg(line))) << line;
+    for (int line : {5, 6, 7})
+        EXPECT_TRUE(log.Contains(QString("Malformed line %1 in DailyQuote_CSV:").arg(line))) << line;
+}
+
 TEST(DailyQuoteCsv, MissingFileIsAFailureNotZeroDrops)
 {
     Securities securities;

@@ -118,7 +118,7 @@ TEST(RecordConversions, LongDealFileRowsBecomeTrades)
 {
     Securities securities;
     TypedCsvReader reader;
-    const CheckedCsvLoad load = LoadTypedCsvChecked(reader, Fixture("deals_long.csv").c_str(), kDealCsvHeader, false, "deal file");
+    const CheckedCsvLoad load = LoadDealCsv(reader, Fixture("deals_long.csv").c_str(), false);
     ASSERT_TRUE(load.loaded);
     EXPECT_EQ(load.rowsRead, 6);
     ASSERT_EQ(reader.recordSize, static_cast<int>(sizeof(DealCsvRow)));
@@ -130,7 +130,7 @@ TEST(RecordConversions, LongDealFileRowsBecomeTrades)
 
     Trade t[3];
     for (int i = 0; i < 3; ++i)
-        reinterpret_cast<const DealCsvRow*>(reader.rows[i])->ToTrade(t[i]);
+        EXPECT_TRUE(reinterpret_cast<const DealCsvRow*>(reader.rows[i])->ToTrade(t[i]));
 
     EXPECT_EQ(t[0].TradingDay, 20210601);
     EXPECT_EQ(t[0].TradeNo, 11);
@@ -150,7 +150,7 @@ TEST(RecordConversions, LongDealFileRowsBecomeTrades)
 
     EXPECT_EQ(t[1].Direction, Side_Sell);  // 'S'
     EXPECT_EQ(t[1].Offset, OF_Close);      // 'C'
-    EXPECT_EQ(t[1].StrategyId, static_cast<int16_t>(70000));  // low 16 bits
+    EXPECT_EQ(t[1].StrategyId, -2);
     EXPECT_EQ(t[1].HedgeFlag, 2);  // low byte of 258
     EXPECT_EQ(t[1].Instrument, kFutures);
 
@@ -164,7 +164,7 @@ TEST(RecordConversions, ShortDealRowsAreNumberedByTheRun)
 {
     Securities securities;
     TypedCsvReader reader;
-    const CheckedCsvLoad load = LoadTypedCsvChecked(reader, Fixture("deals_short.csv").c_str(), kDealCsvShortHeader, false, "deal file");
+    const CheckedCsvLoad load = LoadDealCsv(reader, Fixture("deals_short.csv").c_str(), true);
     ASSERT_TRUE(load.loaded);
     ASSERT_EQ(reader.recordSize, static_cast<int>(sizeof(DealCsvRowShort)));
     ASSERT_EQ(reader.rows.size(), 2u);
@@ -173,8 +173,8 @@ TEST(RecordConversions, ShortDealRowsAreNumberedByTheRun)
 
     FreshStart start;  // the first start of the day in its own directory
     Trade a, b;
-    reinterpret_cast<const DealCsvRowShort*>(reader.rows[0])->ToTrade(a);
-    reinterpret_cast<const DealCsvRowShort*>(reader.rows[1])->ToTrade(b);
+    EXPECT_TRUE(reinterpret_cast<const DealCsvRowShort*>(reader.rows[0])->ToTrade(a));
+    EXPECT_TRUE(reinterpret_cast<const DealCsvRowShort*>(reader.rows[1])->ToTrade(b));
     // Local fill numbers: below zero, where no server fill is numbered.
     EXPECT_EQ(a.TradeNo, -1);
     EXPECT_EQ(b.TradeNo, -2);
@@ -188,6 +188,79 @@ TEST(RecordConversions, ShortDealRowsAreNumberedByTheRun)
     EXPECT_EQ(b.Direction, Side_Sell);  // first character 'S'
     EXPECT_EQ(b.Offset, OF_Close);
     EXPECT_EQ(b.MatchedQuantity, 2);
+}
+
+namespace {
+std::vector<int> IssueLines(const CheckedCsvLoad& load)
+{
+    std::vector<int> lines;
+    for (const CsvRowIssue& issue : load.issues)
+        lines.push_back(issue.line);
+    return lines;
+}
+
+std::string ReasonAt(const CheckedCsvLoad& load, int line)
+{
+    for (const CsvRowIssue& issue : load.issues)
+        if (issue.line == line)
+            return issue.reason;
+    return {};
+}
+} // namespace
+
+TEST(RecordConversions, DealLinesThatDoNotFitATradeAreRefusedNeverCut)
+{
+    Securities securities;
+    {
+        TypedCsvReader reader;
+        const int mark = TestLog::Mark();
+        const CheckedCsvLoad load = LoadDealCsv(reader, Fixture("deals_long_refused.csv").c_str(), false);
+        ASSERT_TRUE(load.loaded);
+        EXPECT_EQ(load.rowsRead, 9);
+        EXPECT_EQ(load.Refused(), 7);
+        EXPECT_EQ(IssueLines(load), (std::vector<int>{3, 4, 5, 6, 7, 8, 9}));
+        const struct { int line; const char* says; } reasons[] = {
+            {3, "StrategyID 70000"}, {4, "MatchedQuantity 4294967396"}, {5, "'nan' is not a number"},
+            {6, "'inf' is not a number"}, {7, "NUL byte"}, {8, "longer than 1023"}, {9, "is not an int64"},
+        };
+        for (const auto& r : reasons) {
+            EXPECT_NE(ReasonAt(load, r.line).find(r.says), std::string::npos) << r.line << ": " << ReasonAt(load, r.line);
+            EXPECT_TRUE(Logged(mark, QString("deals_long_refused.csv line %1 skipped").arg(r.line))) << r.line;
+        }
+        EXPECT_EQ(load.rowLines, (std::vector<int>{2, 10}));
+        ASSERT_EQ(reader.rows.size(), 2u);
+        Trade edge;
+        ASSERT_TRUE(reinterpret_cast<const DealCsvRow*>(reader.rows[1])->ToTrade(edge));
+        EXPECT_EQ(edge.StrategyId, -32768);
+        EXPECT_EQ(edge.MatchedQuantity, INT32_MIN);
+    }
+    {
+        TypedCsvReader reader;
+        const CheckedCsvLoad load = LoadDealCsv(reader, Fixture("deals_short_refused.csv").c_str(), true);
+        ASSERT_TRUE(load.loaded);
+        EXPECT_EQ(load.rowsRead, 7);
+        EXPECT_EQ(IssueLines(load), (std::vector<int>{3, 4, 5, 6, 7}));
+        EXPECT_NE(ReasonAt(load, 3).find("ReturnTime 3000000"), std::string::npos) << ReasonAt(load, 3);
+        EXPECT_NE(ReasonAt(load, 4).find("ReturnTime 86400"), std::string::npos);
+        EXPECT_NE(ReasonAt(load, 5).find("ReturnTime -1"), std::string::npos);
+        EXPECT_NE(ReasonAt(load, 6).find("MatchedQuantity 4294967396"), std::string::npos);
+        EXPECT_NE(ReasonAt(load, 7).find("'-inf' is not a number"), std::string::npos);
+        EXPECT_EQ(load.rowLines, (std::vector<int>{2, 8}));
+    }
+
+    // A row made some other way is not converted either: nothing wraps.
+    DealCsvRow wide{};
+    wide.MatchedQuantity = 4294967396LL;
+    Trade kept;
+    kept.MatchedQuantity = 5;
+    EXPECT_FALSE(wide.ToTrade(kept));
+    EXPECT_EQ(kept.MatchedQuantity, 5);
+    DealCsvRowShort late{};
+    late.TradingDay = 20210601;
+    late.ReturnTime = 3000000;  // x 1000 is beyond an int32
+    late.MatchedQuantity = 1;
+    EXPECT_FALSE(late.ToTrade(kept));
+    EXPECT_TRUE(kept.TradeTime.IsEmpty());
 }
 
 TEST(RecordConversions, TransactionsRowsBothWays)

@@ -10,6 +10,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 using namespace TradingTest;
@@ -185,24 +186,31 @@ TEST(TickFile, FormatShortNeverWritesPastSixteenBytes)
     EXPECT_EQ(FormatShort(buffer, "%s", "1234567890123456"), -1);
 }
 
-TEST(TickFile, OverlongLineEndsTheFileLikeTheReaderDoes)
+TEST(TickFile, UnreadableLinesAreReportedAndTheRowsAfterThemStillRead)
 {
     Securities securities;
-    QTemporaryDir dir;
-    const QString path = dir.filePath("overlong.csv");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(kTickCsvHeader) + "\n");
-    file.write("20210601,600000.SH,09:30:01,0,10,0,10.05,1,10.06,1,10.04,1\n");
-    file.write("20210601,600000.SH,09:30:02,0," + QByteArray(1100, '1') + "\n");
-    file.write("20210601,600000.SH,09:30:03,0,10,0,10.07,1,10.08,1,10.06,1\n");
-    file.close();
-
     TickTimeline ticks;
     std::vector<CsvRowIssue> issues;
     const int mark = TestLog::Mark();
-    EXPECT_EQ(LoadTickCsv(path.toLocal8Bit().constData(), ticks, &issues), 1);
-    EXPECT_EQ(ticks.size(), 1u);
-    EXPECT_TRUE(issues.empty());
-    EXPECT_FALSE(Logged(mark, "could not be matched"));
+    EXPECT_EQ(LoadTickCsv(Fixture("unreadable_lines.csv").c_str(), ticks, &issues), 9);
+
+    const auto order = InOrder(ticks);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0]->Last, 10.05);
+    EXPECT_TRUE(std::isnan(order[1]->Last));  // "nan": the price the tick does not have
+    EXPECT_EQ(order[1]->AskPrice[0], 10.09);
+    EXPECT_EQ(order[2]->Last, 10.10);  // after the overlong line
+
+    const struct { int line; const char* says; } expected[] = {
+        {3, "longer than 1023 characters"}, {4, "NUL byte"}, {5, "'inf' is not a number"},
+        {6, "'-inf' is not a number"}, {7, "'4294967396' is not an int32"}, {8, "'1e400' is not a number"},
+    };
+    ASSERT_EQ(issues.size(), std::size(expected));
+    for (size_t i = 0; i < issues.size(); ++i) {
+        EXPECT_EQ(issues[i].line, expected[i].line);
+        EXPECT_NE(issues[i].reason.find(expected[i].says), std::string::npos)
+            << "line " << issues[i].line << ": " << issues[i].reason;
+        EXPECT_TRUE(Logged(mark, QString("unreadable_lines.csv line %1 skipped").arg(expected[i].line)))
+            << expected[i].line;
+    }
 }

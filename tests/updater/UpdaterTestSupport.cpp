@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
@@ -24,7 +25,7 @@ bool MakeZip(const QString& path, const std::vector<ZipEntry>& entries)
     for (const ZipEntry& entry : entries) {
         QuaZipNewInfo info(entry.name);
         if (entry.mode >= 0) {
-            const quint32 type = entry.name.endsWith('/') ? 0040000 : 0100000;
+            const quint32 type = entry.symlink ? 0120000 : entry.name.endsWith('/') ? 0040000 : 0100000;
             info.externalAttr = (type | static_cast<quint32>(entry.mode)) << 16;
         }
         QuaZipFile file(&zip);
@@ -156,11 +157,28 @@ void LocalHttpServer::run()
                 const qint64 length = reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size();
                 QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Test\r\n";
                 head += "Content-Type: application/octet-stream\r\n";
-                head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+                if (!reply.noLength)
+                    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
                 head += reply.extraHeaders;
                 head += "Connection: close\r\n\r\n";
-                socket->write(head + reply.body);
-                socket->disconnectFromHost();
+                if (reply.trickleBytes <= 0) {
+                    socket->write(head + reply.body);
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(head);
+                // The timer goes with the socket when the client hangs up.
+                auto* timer = new QTimer(socket);
+                auto sent = std::make_shared<int>(0);
+                QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, reply] {
+                    socket->write(reply.body.mid(*sent, reply.trickleBytes));
+                    *sent += reply.trickleBytes;
+                    if (*sent >= reply.body.size()) {
+                        timer->stop();
+                        socket->disconnectFromHost();
+                    }
+                });
+                timer->start(reply.trickleIntervalMs);
             });
         }
     });

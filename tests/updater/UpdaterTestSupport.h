@@ -23,6 +23,7 @@ struct ZipEntry
     QByteArray data;
     int mode = -1;        // Unix permission bits to store, -1 for none
     bool stored = false;  // no compression, so the data can be found and damaged
+    bool symlink = false; // a symbolic-link entry whose data is the link's target
 };
 
 // Writes a real zip archive with QuaZip; false when it could not be made.
@@ -62,6 +63,10 @@ public:
         QByteArray body;
         qint64 declaredLength = -1;  // larger than body: the connection breaks off early
         QByteArray extraHeaders;     // "Name: value\r\n" lines
+        bool noLength = false;       // no Content-Length: the body runs until the connection closes
+        // When set, the body goes out this many bytes at a time, one piece per interval.
+        int trickleBytes = 0;
+        int trickleIntervalMs = 0;
     };
 
     LocalHttpServer();

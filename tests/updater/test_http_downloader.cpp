@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -18,9 +19,11 @@ struct DownloadResult
     int finishCount = 0;
 };
 
-DownloadResult Download(const QString& url, const QString& file)
+DownloadResult Download(const QString& url, const QString& file,
+                        const UpdaterDefaults::DownloadLimits& limits = UpdaterDefaults::DownloadLimits())
 {
     HTTPDownloader downloader;
+    downloader.SetLimits(limits);
     QSignalSpy finish(&downloader, &HTTPDownloader::SignalFinish);
     downloader.Download(url, file);
     DownloadResult result;
@@ -79,6 +82,78 @@ INSTANTIATE_TEST_SUITE_P(
                      false, "HTTP response code said error"},
         DownloadCase{"brokenOff", {200, QByteArray(1000, 'p'), 500000}, false, "Transferred a partial file"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+struct SizeLimitCase
+{
+    const char* label;
+    LocalHttpServer::Reply reply;
+    bool ok;
+};
+
+class DownloadSizeLimit : public ::testing::TestWithParam<SizeLimitCase> {};
+
+// A body without end would fill the disk: the download stops at the limit.
+TEST_P(DownloadSizeLimit, BodiesOverTheLimitFail)
+{
+    const SizeLimitCase& c = GetParam();
+    LocalHttpServer server;
+    server.Route("/latest.zip", c.reply);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("latest.zip");
+    const QString url = server.Url("/latest.zip");
+    UpdaterDefaults::DownloadLimits limits;
+    limits.maxBytes = 64 * 1024;
+
+    const DownloadResult r = Download(url, file, limits);
+
+    EXPECT_EQ(r.finishCount, 1);
+    EXPECT_EQ(r.ok, c.ok) << r.message.toStdString();
+    if (c.ok) {
+        EXPECT_EQ(ReadFile(file), c.reply.body);
+    } else {
+        EXPECT_EQ(r.message, QString("Download failed: %1\ncurl_easy_perform() failed: %2")
+                                 .arg(url, "Maximum file size exceeded"));
+        EXPECT_LE(QFileInfo(file).size(), limits.maxBytes);
+    }
+}
+
+namespace {
+LocalHttpServer::Reply WithoutLength(QByteArray body)
+{
+    LocalHttpServer::Reply reply{200, std::move(body)};
+    reply.noLength = true;
+    return reply;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, DownloadSizeLimit,
+    ::testing::Values(SizeLimitCase{"declaredOver", {200, QByteArray(300000, 'd')}, false},
+                      SizeLimitCase{"undeclaredOver", WithoutLength(QByteArray(300000, 'u')), false},
+                      SizeLimitCase{"undeclaredAtTheLimit", WithoutLength(QByteArray(64 * 1024, 'e')), true},
+                      SizeLimitCase{"declaredAtTheLimit", {200, QByteArray(64 * 1024, 'f')}, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A server that trickles would hold the updater for as long as it likes.
+TEST(Download, TrickleBelowTheMinimumSpeedFails)
+{
+    LocalHttpServer server;
+    LocalHttpServer::Reply trickle{200, QByteArray(40, 't')};
+    trickle.trickleBytes = 1;
+    trickle.trickleIntervalMs = 250;  // 4 bytes a second: ten seconds for the whole body
+    server.Route("/latest.zip", trickle);
+    QTemporaryDir dir;
+    const QString url = server.Url("/latest.zip");
+    UpdaterDefaults::DownloadLimits limits;
+    limits.minBytesPerSecond = 1000;
+    limits.speedWindowSeconds = 1;
+
+    const DownloadResult r = Download(url, dir.filePath("latest.zip"), limits);
+
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QString("Download failed: %1\ncurl_easy_perform() failed: %2").arg(url, "Timeout was reached"));
+    EXPECT_LT(QFileInfo(dir.filePath("latest.zip")).size(), 40);
+}
 
 TEST(Download, UnreachableServerFails)
 {

@@ -26,9 +26,12 @@ struct UnzipResult
     int finishCount = 0;
 };
 
-UnzipResult Unzip(const QString& zipPath, const QString& dir, const QString& single = QString())
+UnzipResult Unzip(const QString& zipPath, const QString& dir, const QString& single = QString(),
+                  const UpdaterDefaults::UnpackLimits* limits = nullptr)
 {
     ZipHelper helper;
+    if (limits)
+        helper.SetLimits(*limits);
     QSignalSpy progress(&helper, &ZipHelper::SignalExtractProgress);
     QSignalSpy finish(&helper, &ZipHelper::SignalFinish);
     helper.testRead(zipPath, dir, single);
@@ -259,6 +262,106 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"folderThroughExistingFile", {kGood, {"plainfile/inner.txt", "x"}}, nullptr,
                     "Entry conflicts with a file"},
         RefusedCase{"nameTooLong", {kGood, {QString(300, 'n'), "x"}}, nullptr, "Couldn't write the file"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A link already in the folder is never followed: through it an entry would
+// land outside the folder.
+TEST_F(ZipUnpack, LinksAlreadyInTheFolderAreNeverFollowed)
+{
+    const QString elsewhere = work.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, install + "/sub"));
+    ASSERT_TRUE(QDir().mkpath(install + "/real"));
+    ASSERT_TRUE(QFile::link(install + "/real", install + "/inner"));
+    for (const char* name : {"sub/x", "sub/deep/x", "sub/", "inner/x"}) {
+        ASSERT_TRUE(MakeZip(zipPath, {kGood, {name, "outside", 0644}})) << name;
+        const DirState before = Snapshot(install);
+        const UnzipResult r = Unzip(zipPath, install);
+        EXPECT_FALSE(r.ok) << name;
+        EXPECT_EQ(r.message.toStdString(), std::string("Unsafe entry path: ") + name);
+        EXPECT_TRUE(r.progress.isEmpty()) << name;
+        EXPECT_TRUE(Snapshot(install) == before) << name;
+        EXPECT_TRUE(QDir(elsewhere).isEmpty()) << name;
+        EXPECT_TRUE(QDir(install + "/real").isEmpty()) << name;
+    }
+
+    // A link in the place of a file is replaced by the file, not written through.
+    const QString outsideFile = work.filePath("outside.txt");
+    ASSERT_TRUE(WriteFile(outsideFile, "keep me", 0644));
+    ASSERT_TRUE(QFile::link(outsideFile, install + "/conf/app.ini"));
+    ASSERT_TRUE(MakeZip(zipPath, {{"conf/app.ini", "[new]\n", 0644}}));
+    const UnzipResult r = Unzip(zipPath, install);
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(ReadFile(outsideFile), "keep me");
+    EXPECT_FALSE(QFileInfo(install + "/conf/app.ini").isSymLink());
+    EXPECT_EQ(ReadFile(install + "/conf/app.ini"), "[new]\n");
+}
+
+TEST_F(ZipUnpack, StoredModesNeverGrantGroupOrOtherWrite)
+{
+    ASSERT_TRUE(MakeZip(zipPath, {{"open.sh", "#!/bin/sh\n", 0777},
+                                  {"shared.txt", "text", 0666},
+                                  {"bin/", {}, 0777},
+                                  {"link", "../../etc/passwd", 0777, false, true}}));
+    const UnzipResult r = Unzip(zipPath, install);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(ModeOf(install + "/open.sh"), 0755);
+    EXPECT_EQ(ModeOf(install + "/shared.txt"), 0644);
+    // A link entry lands as a plain file holding the link text, not executable.
+    EXPECT_FALSE(QFileInfo(install + "/link").isSymLink());
+    EXPECT_EQ(ReadFile(install + "/link"), "../../etc/passwd");
+    EXPECT_EQ(ModeOf(install + "/link"), 0644);
+}
+
+struct TooLargeCase
+{
+    const char* label;
+    UpdaterDefaults::UnpackLimits limits;
+    std::vector<ZipEntry> entries;
+    bool ok;
+};
+
+class ZipLimits : public ZipUnpack, public ::testing::WithParamInterface<TooLargeCase> {};
+
+// The limits count what the entries unpack to: refused before anything is written.
+TEST_P(ZipLimits, ArchivesBeyondTheLimitsAreRefusedWhole)
+{
+    const TooLargeCase& c = GetParam();
+    ASSERT_TRUE(MakeZip(zipPath, c.entries));
+    const DirState before = Snapshot(install);
+    const UnzipResult r = Unzip(zipPath, install, QString(), &c.limits);
+    EXPECT_EQ(r.ok, c.ok) << r.message.toStdString();
+    EXPECT_EQ(r.finishCount, 1);
+    if (c.ok) {
+        EXPECT_EQ(ReadFile(install + "/" + c.entries.back().name), c.entries.back().data);
+        return;
+    }
+    EXPECT_EQ(r.message, "Archive too large when unpacked");
+    EXPECT_TRUE(r.progress.isEmpty());
+    EXPECT_TRUE(Snapshot(install) == before) << Describe(Snapshot(install)).toStdString();
+}
+
+namespace {
+UpdaterDefaults::UnpackLimits Limits(qint64 maxTotal, qint64 maxRatio, qint64 ratioFree)
+{
+    UpdaterDefaults::UnpackLimits limits;
+    limits.maxTotalBytes = maxTotal;
+    limits.maxRatio = maxRatio;
+    limits.ratioFreeBytes = ratioFree;
+    return limits;
+}
+const ZipEntry kStored60k = {"a.bin", QByteArray(60000, 'a'), 0644, true};
+const ZipEntry kZeros = {"zeros.bin", QByteArray(1 << 20, '\0'), 0644};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ZipLimits,
+    ::testing::Values(
+        TooLargeCase{"totalOver", Limits(100000, 0, 0), {kGood, kStored60k, {"b.bin", QByteArray(60000, 'b'), 0644, true}}, false},
+        TooLargeCase{"totalExactlyAtTheLimit", Limits(60019, 0, 0), {kGood, kStored60k}, true},
+        TooLargeCase{"ratioOver", Limits(qint64(4) << 30, 10, 0), {kGood, kZeros}, false},
+        TooLargeCase{"ratioBelowTheFreeSize", Limits(qint64(4) << 30, 10, 2 << 20), {kGood, kZeros}, true},
+        TooLargeCase{"defaultsTakeARelease", UpdaterDefaults::UnpackLimits(), {kGood, kStored60k, kZeros}, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct BrokenArchiveCase

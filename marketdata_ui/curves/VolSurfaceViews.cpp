@@ -1,0 +1,145 @@
+#include "marketdata_ui/curves/VolSurfaceViews.h"
+
+#include "app/records/CurvePoints.h"
+#include "foundation/DialogSeam.h"
+#include "foundation/Logger.h"
+#include "foundation/TenorSchedule.h"
+#include "ui/widgets/TableUtils.h"
+#include "ui/widgets/TableWidgets.h"
+
+#include <qwt3d_surfaceplot.h>
+
+#include <QTableWidget>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+
+namespace {
+const char* const kNoSurfaceData = "区间内无数据\n请检查证券代码后缀或日期\n如需下载数据，请前往【数据集市】";
+}
+
+ExportTableWidget* CreateVolSurfaceGrid()
+{
+    auto* grid = new ExportTableWidget;
+    std::vector<HeaderColumn> columns;
+    AppendHeaderColumn({QStringLiteral("期限K"), -1, 80}, columns);
+    for (const char* level : {"90%", "95%", "100%", "105%", "110%"})
+        AppendHeaderColumn({QString::fromLatin1(level), -1, 60}, columns);
+    SetTableHeader(grid, columns);
+    int row = 0;
+    for (const char* tenor : {"1D", "1M", "3M", "6M", "1Y"}) {
+        InsertTableRow(grid, row, Qt::AlignRight);
+        grid->item(row++, 0)->setText(QString::fromLatin1(tenor));
+    }
+    return grid;
+}
+
+void FillVolSurfaceGrid(QTableWidget* grid, const std::vector<QStringList>& points, bool notify)
+{
+    if (points.empty()) {
+        if (notify)
+            Dialogs::Information(nullptr, QStringLiteral("通知"), QString::fromUtf8(kNoSurfaceData));
+        grid->clear();
+        grid->setRowCount(0);
+        grid->setColumnCount(0);
+        return;
+    }
+    std::set<double> levels;
+    std::set<int> terms;
+    for (const QStringList& p : points) {
+        levels.insert(p.value(5).toDouble());
+        terms.insert(TenorToDays(p.value(4)));
+    }
+    const std::vector<double> levelList(levels.begin(), levels.end());
+    const std::vector<int> termList(terms.begin(), terms.end());
+
+    grid->clear();
+    grid->setRowCount(0);
+    grid->setColumnCount(static_cast<int>(levelList.size()) + 1);
+    std::vector<HeaderColumn> columns;
+    AppendHeaderColumn({QStringLiteral("期限"), -1, 50}, columns);
+    for (double level : levelList)
+        AppendHeaderColumn({QString::number(level, 'g', 6) + QLatin1Char('%'), -1, 60}, columns);
+    SetTableHeader(grid, columns);
+    for (size_t r = 0; r < termList.size(); ++r) {
+        InsertTableRow(grid, static_cast<int>(r), Qt::AlignRight);
+        grid->item(static_cast<int>(r), 0)->setText(DaysToTenor(termList[r]));
+    }
+    LOG_INFO("Get %d vol with r = %d c = %d.\n", static_cast<int>(points.size()), static_cast<int>(termList.size()),
+             static_cast<int>(levelList.size()) + 1);
+    for (const QStringList& p : points) {
+        const int row = static_cast<int>(
+            std::lower_bound(termList.begin(), termList.end(), TenorToDays(p.value(4))) - termList.begin());
+        const int column = 1 + static_cast<int>(std::lower_bound(levelList.begin(), levelList.end(),
+                                                                 p.value(5).toDouble()) -
+                                                levelList.begin());
+        grid->item(row, column)->setText(QString::number(p.value(6).toDouble(), 'f', 3));
+    }
+}
+
+void LoadVolSurfaceGrid(QTableWidget* grid, const QString& where, bool notify)
+{
+    std::vector<QStringList> rows;
+    SelectSurfaceRows(rows, QStringLiteral("volatility_surface"), where);
+    FillVolSurfaceGrid(grid, rows, notify);
+}
+
+void DrawVolSurface(const std::vector<std::vector<double>>& values, int rows, int columns, const QString& title,
+                    Qwt3D::SurfacePlot* plot)
+{
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    std::vector<double*> data(static_cast<size_t>(rows));
+    std::vector<std::vector<double>> copy = values;
+    for (int r = 0; r < rows; ++r) {
+        copy[r].resize(static_cast<size_t>(columns), 0.0);
+        data[r] = copy[r].data();
+        for (double v : copy[r]) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    plot->setTitle(title);
+    plot->setWindowTitle(title);
+    plot->loadFromData(data.data(), static_cast<unsigned>(rows), static_cast<unsigned>(columns), 0, rows, 0,
+                       columns);
+    // A flat surface gets a unit z scale instead of an infinite one.
+    const double spread = high - low;
+    plot->setRotation(30, 0, 15);
+    plot->setScale(1, static_cast<double>(rows) / columns, spread > 0 ? 4 / spread : 1);
+    plot->setShift(0, 0, 0);
+    plot->setZoom(0.5);
+    plot->updateData();
+    plot->coordinates()->axes[Qwt3D::X1].setLabelString(QStringLiteral("期限"));
+    plot->coordinates()->axes[Qwt3D::Y1].setLabelString(QStringLiteral("行权价"));
+    plot->coordinates()->axes[Qwt3D::Z1].setLabelString(QStringLiteral("波动率"));
+    plot->updateGL();
+}
+
+void DrawVolSurfaceFromGrid(QTableWidget* grid, Qwt3D::SurfacePlot* plot, bool complain)
+{
+    const int rows = grid->rowCount();
+    const int columns = grid->columnCount() - 1;
+    if (rows < 2 || columns < 2) {
+        if (complain)
+            Dialogs::Critical(nullptr, QStringLiteral("错误："), QStringLiteral("数据不足，无法绘制波动率曲面。"));
+        return;
+    }
+    std::vector<std::vector<double>> values(static_cast<size_t>(rows), std::vector<double>(columns, 0.0));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const QTableWidgetItem* item = grid->item(r, c + 1);
+            values[r][c] = item ? item->text().toDouble() : 0.0;
+        }
+    if (plot)
+        DrawVolSurface(values, rows, columns, QStringLiteral("波动率曲面"), plot);
+}
+
+Qwt3D::SurfacePlot* CreateVolSurfacePlot(QWidget* parent)
+{
+    auto* plot = new Qwt3D::SurfacePlot(parent);
+    plot->setBackgroundColor(Qwt3D::RGBA(1, 1, 1, 1));
+    return plot;
+}

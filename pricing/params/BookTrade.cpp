@@ -1,0 +1,102 @@
+#include "pricing/params/OptionStructure.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/ReferenceSql.h"
+#include "app/records/OtcTradeRecords.h"
+#include "foundation/Logger.h"
+#include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/params/LegConversion.h"
+#include "pricing/params/TradeOTC.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const int kVolatilityId = 7;
+
+// The premium of the leg: its "权利金", else its price; NaN when neither.
+double Premium(const OptionStructure& leg, Trade_OTC& trade)
+{
+    const double premium = leg.GetParamDouble(QStringLiteral("权利金"));
+    if (!std::isnan(premium))
+        return premium;
+    PricingResult result;
+    if (price_product(trade.values, trade.series, result, -1.0, -1.0, false) == 0 && !std::isnan(result.price))
+        return result.price;
+    return std::nan("");
+}
+
+} // namespace
+
+int OptionStructure::BookTrade(int external, unsigned book, const QString& clientName) const
+{
+    const QString structure = GetParam(QStringLiteral("结构"));
+    if (params.find(QStringLiteral("结构")) == params.end())
+        return -1;
+    DatabaseManager* db = GetDatabase();
+    if (!db) {
+        std::puts("NO database loaded.");
+        std::fflush(stdout);
+        return -3;
+    }
+
+    Trade_OTC trade;
+    StructureToTrade(*this, trade);
+
+    TransactionInfoRow deal;
+    trade.FillTransactionInfo(deal);
+    deal.TradeID = pricingNo;
+    deal.BookID = QString::number(book);
+    deal.CounterpartyID = GetClientTextByName(clientName);
+    deal.ClientAccount = GetClientAccountByName(clientName);
+    deal.OperationType = external != 0 ? QStringLiteral("-") : QStringLiteral("SELF");
+    deal.Direction = GetParam(QStringLiteral("交易"));
+    // A leg without a usable initial price books no quantity rather than none.
+    if (!deal.UndrlygAssetQty.isValid())
+        deal.UndrlygAssetQty = QStringLiteral("0");
+    if (deal.CounterpartyID == QLatin1String("-"))
+        LOG_WARN("NOT found child counterpary:%s", clientName.toUtf8().constData());
+
+    const double premium = Premium(*this, trade);
+    OptionStructureRow leg;
+    leg.TradeID = pricingNo;
+    leg.UndrlygAssetInitialPrice = trade.initialPrice;
+    leg.OptionStructureType = structure;
+    leg.InitialValue = premium;
+    leg.OptionValuePerShare = trade.quantity > 0 ? premium / trade.quantity : std::nan("");
+    leg.Volatility = get_param(trade.values, kVolatilityId);
+
+    TransactionAssoInfoRow side;
+    side.TradeID = pricingNo;
+    side.Currency = side.SettlementCurrency = QStringLiteral("Y");
+    side.Channel = QStringLiteral("1");
+
+    // One booking is all or nothing: a failed row must not leave the
+    // parameter rows or an earlier row of the trade behind.
+    if (!db->Transaction()) {
+        LOG_ERROR("booking %s: no transaction could be started", pricingNo.toUtf8().constData());
+        return -2;
+    }
+    UpdateDb();
+    const struct
+    {
+        QString sql;
+        int failure;
+    } steps[] = {{deal.InsertSql(), -2}, {leg.InsertSql(), -3}, {side.InsertSql(), -4}};
+    for (const auto& step : steps) {
+        QString code;
+        if (!db->Exec(step.sql, &code)) {
+            db->Rollback();
+            ShowQuietInsertFailure(pricingNo, code, step.sql, nullptr);
+            return step.failure;
+        }
+    }
+    if (!db->Commit()) {
+        LOG_ERROR("booking %s: commit failed", pricingNo.toUtf8().constData());
+        db->Rollback();
+        return -4;
+    }
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// Turning a price level into a price node of a uniform grid (node n stands for n dS).
+// A level that lies on a node but for the rounding of level / dS (a spot of 1.57 on a
+// grid of dS = 0.0157 gives 99.99999999999999) is that node, so that the same product
+// quoted at any price scale lands on the same nodes. Every solver and every grid read
+// goes through these helpers.
+
+#include <algorithm>
+#include <cmath>
+
+namespace grid_nodes {
+
+// Relative distance from a node below which a quotient is taken to be that node.
+constexpr double kNodeTolerance = 1e-9;
+
+// level / dS, snapped to the nearest whole number when it is that close to it.
+inline double Quotient(double level, double dS)
+{
+    const double x = level / dS;
+    const double nearest = std::round(x);
+    if (std::fabs(x - nearest) <= kNodeTolerance * std::max(1.0, std::fabs(nearest)))
+        return nearest;
+    return x;
+}
+
+// Index of the first node at or above the level.
+inline double AtOrAbove(double level, double dS)
+{
+    return std::ceil(Quotient(level, dS));
+}
+
+// Index of the last node at or below the level.
+inline double AtOrBelow(double level, double dS)
+{
+    return std::floor(Quotient(level, dS));
+}
+
+} // namespace grid_nodes

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/records/OtcTradeRecords.h"
+
+#include <QString>
+
+class OptionStructure;
+class QWidget;
+
+// Closing out a booked OTC trade in part or in full: the checks of the
+// inputs, the valuation of the closed part and the two rows it writes.
+
+struct CloseOutInput
+{
+    QString tradeId;
+    QString date;               // yyyyMMdd; empty when no date is given
+    QString type;               // 平仓, 强平, ...
+    QString price;              // underlying price at termination, as typed
+    QString volatility;
+    QString amount;             // quantity or principal to close
+    bool byQuantity = true;
+    QString remainingQuantity;  // outstanding, as shown
+    QString currentNotional;
+};
+
+// The checks in order; the warning text of the first that fails (titled
+// "警告"), empty when every check passes. A quantity must be a whole number.
+QString CheckCloseOutInput(const CloseOutInput& in);
+
+// A whole quantity as the integer text that is stored ("1e5" gives
+// "100000"); empty when the text is no whole number.
+QString WholeQuantityText(const QString& text);
+
+// Price per share of the trade's remaining option at the termination date,
+// spot and volatility; one on the maturity date has 1e-6 years left. False
+// when it cannot be priced.
+bool PriceAtTermination(const OptionStructure& leg, int terminationDate, double spot, double volatility,
+                        double& price);
+
+// Writes the row, telling the user the outcome, and after a successful
+// insert the revision line of the close-out. True when the row was written.
+bool RecordCloseOut(const TerminationInfoRow& row);
+
+// The close-out of the close-out window: checks, the structure and maturity
+// of the stored trade, the valuation, the rows. Every refusal is told in a
+// box. True when the termination row was written.
+bool CloseOutBookedTrade(const CloseOutInput& in);
+
+// The close-out of the entry window: the held leg gives the structure, the
+// form's initial price the closed principal. True when the row was written.
+bool CloseOutFromEntry(const CloseOutInput& in, const OptionStructure& heldLeg, const QString& initialPrice);

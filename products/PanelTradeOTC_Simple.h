@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class ExportTableWidget;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// Booked OTC option trades book by book: the list, the parameters and
+// close-outs of the selected trade, the close-out window and the imports.
+class PanelTradeOTC_Simple : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PanelTradeOTC_Simple();
+
+public slots:
+    void on_pushButton_query_clicked();
+    void on_pushButton_terminate_clicked();
+    void on_pushButton_vanilla_clicked();
+    void on_pushButton_snowball_clicked();
+    void on_pushButton_column_clicked();
+    void on_pushButton_structure_clicked();
+    void on_tableWidget_trade_cellDoubleClicked(int row, int column);
+    void on_pushButton_X_clicked();
+    void on_pushButton_O_clicked();
+
+public:
+    ExportTableWidget* tableWidget_trade = nullptr;
+    ExportTableWidget* tableWidget_termination = nullptr;
+    ExportTableWidget* tableWidget_param = nullptr;
+    QComboBox* comboBox_importBook = nullptr;
+    QComboBox* comboBox_book = nullptr;
+    QLineEdit* lineEdit_tradeFilter = nullptr;
+    QComboBox* comboBox_counterparty = nullptr;
+
+private:
+    void BuildForm();
+    static void SetTradeTableHeader(QTableWidget* table, bool pricingNumber);
+    static void SetParamTableHeader(QTableWidget* table);
+    void BuildTerminationTable();
+    int ColumnOfSender(int* row = nullptr);
+    void ShowStructure(const QString& tradeId);
+    void ShowTerminations(const QString& tradeId);
+    void ImportTypedCsv(bool structured);
+
+    std::function<void(QObject*, QPushButton*)> connectX;
+    std::function<void(QObject*, QPushButton*)> connectO;
+};

@@ -1,0 +1,110 @@
+#include "products/TradeListQuery.h"
+
+#include "app/OtcTradeSql.h"
+#include "app/ReferenceSql.h"
+#include "app/RowTables.h"
+#include "app/records/OtcTradeRecords.h"
+#include "app/records/TransactionInfoRow.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/PackedDateTime.h"
+#include "foundation/SqlText.h"
+
+#include <QHash>
+
+QString TradeListStatement(const QString& book, const QString& tradeId, const QString& counterpartyName)
+{
+    const QString filter =
+        BuildWhereClause({QStringLiteral("OPTION"), book, tradeId},
+                         {QStringLiteral("InstrumentType"), QStringLiteral("BookID"), QStringLiteral("TradeID")});
+    const QString name = counterpartyName.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("SELECT * FROM transaction_info ") + filter;
+    return QStringLiteral("SELECT a.* FROM transaction_info as a inner join (SELECT distinct CounterpartyID FROM "
+                          "counterparty_basic_info ") +
+           BuildWhereClause({name}, {QStringLiteral("CounterpartyName")}) +
+           QStringLiteral(" ) as b on a.CounterpartyID=b.CounterpartyID ") + filter + QLatin1Char(';');
+}
+
+std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tradeId,
+                                         const QString& counterpartyName)
+{
+    BookTable books;
+    books.Query(QStringLiteral("select * from book ;"));
+    QHash<int, const BookRow*> bookByAccount;
+    for (const BookRow& row : books)
+        bookByAccount.insert(row.BookAccount, &row);
+
+    TransactionInfoTable trades;
+    std::vector<TradeListRow> list;
+    if (!trades.Query(TradeListStatement(book, tradeId, counterpartyName)))
+        return list;
+    const int today = GetToday();
+    list.reserve(trades.size());
+    for (const TransactionInfoRow& trade : trades) {
+        TradeListRow row;
+        row.cells.fill(QStringLiteral("-"));
+        auto& c = row.cells;
+        c[1] = trade.BookID;
+        c[3] = trade.CounterpartyID;
+        c[4] = GetClientTextByAccount(trade.ClientAccount);
+        c[6] = trade.TradeID;
+        c[7] = trade.OperationType == QLatin1String("SELF") ? QStringLiteral("复制") : QStringLiteral("交易");
+        c[9] = trade.ConfirmationDate;
+        c[10] = trade.StartDate;
+        c[11] = trade.ExpirationDate;
+        c[13] = trade.UndrlygAssetContract;
+        QString state, date;
+        if (GetLatestClearState(trade.TradeID, state, date)) {
+            c[8] = state;
+            if (date.toInt() < today)
+                c[12] = date;
+        }
+        if (!trade.BookID.isEmpty()) {
+            if (const BookRow* found = bookByAccount.value(trade.BookID.toInt())) {
+                c[0] = found->Division;
+                c[1] = QString::number(found->BookAccount);
+                c[2] = found->Status;
+                c[5] = found->Trader;
+            }
+        }
+        OptionStructureTierTable tiers;
+        tiers.Query(QStringLiteral("select * from option_structure_tier") +
+                    BuildWhereClause({trade.TradeID}, {QStringLiteral("tradeid")}) + QLatin1Char(';'));
+        for (const OptionStructureTierRow& tier : tiers) {
+            if (tier.ParamName == QStringLiteral("结构"))
+                c[14] = tier.ParamValue;
+            else if (tier.ParamName == QStringLiteral("期初价格"))
+                c[15] = tier.ParamValue;
+            else if (tier.ParamName == QStringLiteral("名义本金"))
+                c[16] = FormatThousands(tier.ParamValue.toDouble(), 2);
+            else if (tier.ParamName == QStringLiteral("波动率"))
+                c[17] = tier.ParamValue;
+        }
+        list.push_back(std::move(row));
+    }
+    return list;
+}
+
+std::vector<TerminationListRow> QueryTerminationList(const QString& tradeId)
+{
+    TerminationInfoTable table;
+    table.Query(QStringLiteral("select * from termination_info") +
+                BuildWhereClause({tradeId}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
+    std::vector<TerminationListRow> list;
+    if (table.empty())
+        return list;
+    QString state, date;
+    GetLatestClearState(tradeId, state, date);
+    for (const TerminationInfoRow& t : table) {
+        TerminationListRow row;
+        row.cells = {t.SettlementID,
+                     state,
+                     t.TerminationType,
+                     t.TerminationDate,
+                     t.TerminationPrice,
+                     SqlNumber(t.TerminationNotionalAmt, 2),
+                     QString::number(t.TerminationVolatility, 'g', 6)};
+        list.push_back(row);
+    }
+    return list;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+// The rows of the trades-by-book list, read apart from the window.
+
+// One listed trade: the 18 cell texts of the list, "-" where nothing is known.
+struct TradeListRow
+{
+    std::array<QString, 18> cells;
+};
+
+// The select of the listed trades: option trades, narrowed by book, trade
+// number and counterparty name when those are not empty (values quoted).
+QString TradeListStatement(const QString& book, const QString& tradeId, const QString& counterpartyName);
+
+// Runs the list: every trade with its book, client, clearing state and four
+// headline parameters. An empty list when the select fails.
+std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tradeId,
+                                         const QString& counterpartyName);
+
+// One close-out as the list window shows it (seven cells).
+struct TerminationListRow
+{
+    std::array<QString, 7> cells;
+};
+std::vector<TerminationListRow> QueryTerminationList(const QString& tradeId);

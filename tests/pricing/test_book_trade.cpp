@@ -1,0 +1,173 @@
+// Booking a priced leg as an OTC trade, on SQLite and MariaDB: the rows it
+// writes, and that a failed row leaves nothing of the trade behind.
+
+#include "app/DatabaseManager.h"
+#include "pricing/params/OptionStructure.h"
+#include "stores/SecuInfo.h"
+#include "stores/SecuInfoManager.h"
+#include "support/ScriptedDialogs.h"
+#include "tests/pricing/LegTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+using TestDb::Backend;
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+OptionStructure Leg(const QString& number, std::initializer_list<std::pair<const char*, const char*>> params)
+{
+    OptionStructure leg;
+    leg.SetPricingNo(number);
+    for (const auto& [name, value] : params)
+        leg.SetParam(U(name), U(value));
+    return leg;
+}
+
+// A vanilla leg whose premium is given: nothing to price.
+OptionStructure PricedLeg(const QString& number)
+{
+    return Leg(number, {{"结构", "香草"}, {"交易", "卖"}, {"标的物", "600000.SH"}, {"期初价格", "10"},
+                        {"名义本金", "1000000"}, {"起始日", "20240102"}, {"到期日", "20250102"},
+                        {"权利金", "5000"}, {"波动率", "0.25"}});
+}
+
+class BookTrade : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        SecuInfo pufa{};
+        pufa.Id = 180000000000600000LL;
+        std::strcpy(pufa.Code, "600000");
+        pufa.SecurityClass = 8;
+        pufa.Market = 1;
+        secu.AddSecuInfo(pufa);
+        InstallSecuInfoManager(&secu);
+    }
+    void TearDown() override { InstallSecuInfoManager(nullptr); }
+
+    SecuInfoManager secu;
+};
+
+#define BOOK_DB(db)                                                                                     \
+    LEG_DB_SETUP(db);                                                                                   \
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into client_basic_info values ('C1','CP''01','客户甲',"  \
+                                       "10005,'产品','','','')")));      \
+    legtest::LoadedDictionary dictionary
+
+TEST_P(BookTrade, WritesTheDealTheLegAndItsSideData)
+{
+    BOOK_DB(db);
+    ASSERT_EQ(PricedLeg(QStringLiteral("P1")).BookTrade(2, 8, U("客户甲")), 0);
+
+    EXPECT_EQ(db.Rows(QStringLiteral("select TradeID, BookID, CounterpartyID, ClientAccount, Direction, "
+                                     "OperationType, StartDate, ExpirationDate, InstrumentType, "
+                                     "UndrlygAssetContract, UndrlygAssetQty, NotinalPrincipleAmt=1000000 from transaction_info")),
+              QStringList{U("P1|8|CP'01|10005|卖|-|20240102|20250102|OPTION|600000.SH|100000|1")});
+    EXPECT_EQ(db.Rows(QStringLiteral("select TradeID, UndrlygAssetInitialPrice, OptionStructureType, InitialValue, "
+                                     "OptionValuePerShare, Volatility from option_structure")),
+              QStringList{U("P1|10|香草|5000|0.05|0.25")});
+    EXPECT_EQ(db.Rows(QStringLiteral("select TradeID, ConfirmStatus, Currency, SettlementCurrency, Channel "
+                                     "from transaction_asso_info")),
+              QStringList{QStringLiteral("P1|0|Y|Y|1")});
+    EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from option_structure_tier where TradeID='P1'")),
+              QStringList{QStringLiteral("9")});
+}
+
+TEST_P(BookTrade, OperationAndClientCases)
+{
+    BOOK_DB(db);
+    const struct
+    {
+        const char* number;
+        int external;
+        const char* client;
+        const char* expected;  // OperationType|CounterpartyID|ClientAccount
+    } cases[] = {
+        {"P_own", 0, "客户甲", "SELF|CP'01|10005"},
+        {"P_client", 1, "客户甲", "-|CP'01|10005"},
+        {"P_unknown", 7, "无此客户", "-|-|-1"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(PricedLeg(QString::fromLatin1(c.number)).BookTrade(c.external, 1, U(c.client)), 0) << c.number;
+        EXPECT_EQ(db.Rows(QStringLiteral("select OperationType, CounterpartyID, ClientAccount from transaction_info "
+                                         "where TradeID='%1'").arg(QLatin1String(c.number))),
+                  QStringList{U(c.expected)})
+            << c.number;
+    }
+}
+
+TEST_P(BookTrade, WithoutAStructureNothingIsWritten)
+{
+    BOOK_DB(db);
+    OptionStructure leg = PricedLeg(QStringLiteral("P1"));
+    OptionStructure bare;
+    bare.SetPricingNo(QStringLiteral("P1"));
+    for (const auto& [name, value] : leg.Params())
+        if (name != U("结构"))
+            bare.SetParam(name, value);
+    EXPECT_EQ(bare.BookTrade(1, 1, U("客户甲")), -1);
+    EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from option_structure_tier")), QStringList{"0"});
+}
+
+TEST_P(BookTrade, NoInitialPriceBooksNoQuantityAndNoPerShareValue)
+{
+    BOOK_DB(db);
+    OptionStructure leg = PricedLeg(QStringLiteral("P0"));
+    leg.SetParam(U("期初价格"), QStringLiteral("0"));
+    ASSERT_EQ(leg.BookTrade(1, 1, U("客户甲")), 0);
+    EXPECT_EQ(db.Rows(QStringLiteral("select UndrlygAssetQty from transaction_info")), QStringList{"0"});
+    EXPECT_EQ(db.Rows(QStringLiteral("select InitialValue, OptionValuePerShare from option_structure")),
+              QStringList{"5000|NULL"});
+}
+
+// A repeat of a booked number is refused at the deal row, and the parameters
+// of the first booking stay as they were.
+TEST_P(BookTrade, ARepeatIsRefusedWholly)
+{
+    BOOK_DB(db);
+    ASSERT_EQ(PricedLeg(QStringLiteral("P1")).BookTrade(1, 8, U("客户甲")), 0);
+    OptionStructure again = PricedLeg(QStringLiteral("P1"));
+    again.SetParam(U("名义本金"), QStringLiteral("2000000"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    EXPECT_EQ(again.BookTrade(1, 8, U("客户甲")), -2);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("错误："));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("插入失败，已存在重复的记录：P1"));
+    EXPECT_EQ(db.Rows(U("select ParamValue from option_structure_tier where ParamName='名义本金'")),
+              QStringList{"1000000"});
+}
+
+// A failure at the last row takes back every row of the call.
+TEST_P(BookTrade, ALateFailureRollsEverythingBack)
+{
+    BOOK_DB(db);
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into transaction_asso_info (TradeID) values ('P2')")));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    EXPECT_EQ(PricedLeg(QStringLiteral("P2")).BookTrade(1, 8, U("客户甲")), -4);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("插入失败，已存在重复的记录：P2"));
+    for (const char* table : {"transaction_info", "option_structure", "option_structure_tier"})
+        EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), QStringList{"0"})
+            << table;
+    // The connection is usable afterwards: the next booking goes through.
+    EXPECT_EQ(PricedLeg(QStringLiteral("P3")).BookTrade(1, 8, U("客户甲")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BookTrade, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return std::string(TestDb::BackendName(info.param));
+                         });
+
+} // namespace

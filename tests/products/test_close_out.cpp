@@ -1,0 +1,174 @@
+#include "tests/products/ProductTestSupport.h"
+
+#include "app/OtcTradeSql.h"
+#include "pricing/params/OptionStructure.h"
+#include "products/CloseOut.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CloseOutInput Input(const char* amount, bool byQuantity = true)
+{
+    CloseOutInput in;
+    in.tradeId = QStringLiteral("T1");
+    in.date = QStringLiteral("20240301");
+    in.type = QStringLiteral("平仓");
+    in.price = QStringLiteral("11");
+    in.volatility = QStringLiteral("0.3");
+    in.amount = QString::fromUtf8(amount);
+    in.byQuantity = byQuantity;
+    in.remainingQuantity = QStringLiteral("100000");
+    in.currentNotional = QStringLiteral("1000000.00");
+    return in;
+}
+
+TEST(CloseOutChecks, FirstFailingCheckNamesIt)
+{
+    const struct
+    {
+        const char* name;
+        CloseOutInput in;
+        const char* warning;
+    } cases[] = {
+        {"no_price", [] { auto i = Input("10"); i.price = QStringLiteral("  "); return i; }(), "请填写'终止标的价格'"},
+        {"no_volatility", [] { auto i = Input("10"); i.volatility.clear(); return i; }(), "请填写'终止波动率'"},
+        {"no_quantity", Input(" "), "请填写'终止名义数量'"},
+        {"no_principal", Input("", false), "请填写'终止名义本金'"},
+        {"fractional_quantity", Input("100.5"), "'终止名义数量'须为整数"},
+        {"quantity_text", Input("abc"), "'终止名义数量'须为整数"},
+        {"too_many", Input("100001"), "'终止名义数量'不可大于存续名义数量:100000"},
+        {"too_much", Input("1000000.01", false), "'终止名义本金'不可大于存续名义本金:1000000.00"},
+        {"all_of_it", Input("100000"), ""},
+        {"exponent_form", Input("1e5"), ""},
+        {"all_principal", Input("1000000", false), ""},
+        {"principal_fraction", Input("0.5", false), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckCloseOutInput(c.in), QString::fromUtf8(c.warning)) << c.name;
+
+    CloseOutInput unknown = Input("1");
+    unknown.remainingQuantity.clear();
+    EXPECT_EQ(CheckCloseOutInput(unknown), QStringLiteral("'终止名义数量'不可大于存续名义数量:"));
+}
+
+TEST(CloseOutChecks, WholeQuantityIsStoredAsAnInteger)
+{
+    EXPECT_EQ(WholeQuantityText(QStringLiteral("1e5")), "100000");
+    EXPECT_EQ(WholeQuantityText(QStringLiteral(" 300 ")), "300");
+    EXPECT_EQ(WholeQuantityText(QStringLiteral("100.0")), "100");
+    EXPECT_EQ(WholeQuantityText(QStringLiteral("100.5")), "");
+    EXPECT_EQ(WholeQuantityText(QStringLiteral("inf")), "");
+}
+
+class CloseOut : public producttest::TradeDb
+{
+};
+
+TEST_P(CloseOut, PartOfATradeIsRecordedWithItsRevisionLine)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    ASSERT_TRUE(CloseOutBookedTrade(Input("1000")));
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("添加成功"));
+    const QStringList rows = db->Rows(QStringLiteral(
+        "select TradeID, TerminationType, TerminationDate, TerminationPrice, TerminationQty, TerminationNotionalAmt, "
+        "CurrentNotionalAmt, TerminationVolatility, SettleDate, TerminationRatio from termination_info"));
+    EXPECT_EQ(rows, QStringList{QStringLiteral("T1|平仓|20240301|11|1000|10000|990000|0.3|20240301|1")});
+    const QStringList revision =
+        db->Rows(QStringLiteral("select r.RevisionCode, r.TableName, r.KeyColumn, r.BizKey from log_otc_revision r "
+                                "join termination_info t on t.SettlementID = r.KeyValue"));
+    EXPECT_EQ(revision, QStringList{QStringLiteral("A1007|termination_info|SettlementID|BizID")});
+    // What is outstanding now.
+    EXPECT_EQ(GetRemainingQuantity(QStringLiteral("T1")), "99000");
+}
+
+TEST_P(CloseOut, APrincipalClosesWholeShares)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    CloseOutInput in = Input("100005", false);
+    ASSERT_TRUE(CloseOutBookedTrade(in));
+    EXPECT_EQ(db->Rows(QStringLiteral("select TerminationQty, TerminationNotionalAmt from termination_info")),
+              QStringList{QStringLiteral("10000|100005")});
+}
+
+TEST_P(CloseOut, OnTheMaturityDateTheOptionIsWorthItsIntrinsicValue)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    CloseOutInput in = Input("1000");
+    in.date = QStringLiteral("20240702");
+    in.price = QStringLiteral("12");
+    ASSERT_TRUE(CloseOutBookedTrade(in));
+    // Stored value per share 0.50, call struck at 10 on a spot of 12: 1000 x (0.5 - 2).
+    const double pl = db->Rows(QStringLiteral("select TerminationPL from termination_info")).value(0).toDouble();
+    EXPECT_NEAR(pl, -1500.0, 1.0);
+}
+
+TEST_P(CloseOut, RefusalsWriteNothing)
+{
+    const struct
+    {
+        const char* name;
+        const char* trade;
+        const char* date;
+        const char* text;
+    } cases[] = {
+        {"no_structure", "T2", "20240301", "T2无结构，请检查"},
+        {"after_maturity", "T1", "20240703", "'终止日期'不可大于结构中的到期日:20240702"},
+    };
+    for (const auto& c : cases) {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        CloseOutInput in = Input("10");
+        in.tradeId = QString::fromLatin1(c.trade);
+        in.date = QString::fromLatin1(c.date);
+        EXPECT_FALSE(CloseOutBookedTrade(in)) << c.name;
+        ASSERT_EQ(dialogs.Seen().size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("错误")) << c.name;
+        EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8(c.text)) << c.name;
+    }
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from termination_info")), QStringList{"0"});
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from log_otc_revision")), QStringList{"0"});
+}
+
+// A close-out that was not stored leaves no revision line behind.
+TEST_P(CloseOut, NoRevisionLineWithoutItsRow)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("drop table termination_info")));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    CloseOutInput in = Input("10");
+    EXPECT_FALSE(CloseOutBookedTrade(in));
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("未能正确插入数据库"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from log_otc_revision")), QStringList{"0"});
+}
+
+TEST_P(CloseOut, FromTheEntryWindowUsesTheHeldLegAndTheFormPrice)
+{
+    OptionStructure leg;
+    ASSERT_TRUE(LoadOptionStructure(QStringLiteral("T1"), leg));
+    CloseOutInput in = Input("100");
+    in.remainingQuantity = in.currentNotional = QString();  // read from the database
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    ASSERT_TRUE(CloseOutFromEntry(in, leg, QStringLiteral("5")));
+    EXPECT_EQ(db->Rows(QStringLiteral("select TerminationQty, TerminationNotionalAmt, CurrentNotionalAmt "
+                                      "from termination_info")),
+              QStringList{QStringLiteral("100|500|999500")});
+
+    // More than is outstanding is refused before anything is written.
+    dialogs.Button(QMessageBox::Ok);
+    in.amount = QStringLiteral("99901");
+    EXPECT_FALSE(CloseOutFromEntry(in, leg, QStringLiteral("5")));
+    EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("警告"));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("'终止名义数量'不可大于存续名义数量:99900"));
+}
+
+VELK_PRODUCT_BACKENDS(CloseOut);
+
+} // namespace

@@ -1,0 +1,241 @@
+#include "tests/products/ProductTestSupport.h"
+
+#include "pricing/params/OptionStructure.h"
+#include "products/PanelInputTermination.h"
+#include "products/PanelTradeOTC_Simple.h"
+#include "products/ProductHooks.h"
+#include "products/ProductPanels.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/TableWidgets.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <vector>
+
+namespace {
+
+QString Cell(const QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+int RowOf(const QTableWidget* table, const QString& tradeId)
+{
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (Cell(table, r, 6) == tradeId)
+            return r;
+    return -1;
+}
+
+// Stands in for the pricing tools' parameter table: one column per leg with
+// the pricing number, an "X" and a "*" button in row 0.
+struct ParamTableStandIn
+{
+    std::vector<OptionStructure> legs;
+
+    ParamTableStandIn()
+    {
+        ProductHooks::SetFillParamTable([this](QTableWidget* table, const std::vector<OptionStructure>& given,
+                                               const ProductHooks::ButtonConnector& onX,
+                                               const ProductHooks::ButtonConnector& onO) {
+            legs = given;
+            table->clear();
+            table->setColumnCount(1 + static_cast<int>(given.size()));
+            table->setRowCount(2);
+            for (int c = 1; c <= static_cast<int>(given.size()); ++c) {
+                auto* cell = new QWidget;
+                auto* box = new QHBoxLayout(cell);
+                auto* x = new QPushButton(QStringLiteral("X"));
+                auto* o = new QPushButton(QStringLiteral("*"));
+                box->addWidget(x);
+                box->addWidget(o);
+                table->setCellWidget(0, c, cell);
+                if (onX)
+                    onX(x);
+                if (onO)
+                    onO(o);
+            }
+        });
+        ProductHooks::SetOpenObservationEditor([this](QTableWidget*, int column, bool tableOnly) {
+            editorColumn = column;
+            editorTableOnly = tableOnly;
+        });
+    }
+    ~ParamTableStandIn()
+    {
+        ProductHooks::SetFillParamTable({});
+        ProductHooks::SetOpenObservationEditor({});
+    }
+    int editorColumn = -1;
+    bool editorTableOnly = false;
+};
+
+class TradeWindows : public producttest::TradeDb
+{
+protected:
+    void SetUp() override
+    {
+        producttest::TradeDb::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        RegisterProductPanels();
+    }
+    void TearDown() override
+    {
+        ResetPanelRegistryForTests();
+        producttest::TradeDb::TearDown();
+    }
+};
+
+TEST_P(TradeWindows, ListsTradesByBook)
+{
+    auto* window = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(86));
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(GetPanel(131), window);
+    EXPECT_EQ(GetPanel(86), window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("场外期权交易列表"));
+
+    QTableWidget* list = window->tableWidget_trade;
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_TRUE(list->isColumnHidden(0));
+    EXPECT_TRUE(list->isColumnHidden(8));
+    const int t1 = RowOf(list, QStringLiteral("T1"));
+    const int t2 = RowOf(list, QStringLiteral("T2"));
+    ASSERT_GE(t1, 0);
+    ASSERT_GE(t2, 0);
+    const QStringList expected1 = {"衍生品部", "8", "正常", "CP01", "客户甲", "trader1", "T1", "交易", "存续",
+                                   "20240102", "20240102", "20240702", "20240301", "600000.SH", "香草", "10",
+                                   "1,000,000.00", "0.25"};
+    for (int c = 0; c < expected1.size(); ++c)
+        EXPECT_EQ(Cell(list, t1, c), expected1[c]) << "column " << c;
+    EXPECT_EQ(Cell(list, t2, 7), QStringLiteral("复制"));
+    EXPECT_EQ(Cell(list, t2, 4), QStringLiteral("-"));
+    EXPECT_EQ(Cell(list, t2, 8), QStringLiteral("-"));
+    EXPECT_EQ(Cell(list, t2, 14), QStringLiteral("-"));
+
+    // Filters: counterparty by name, book, and a trade number with a quote.
+    window->comboBox_counterparty->setCurrentText(QStringLiteral(" 客户乙 "));
+    window->on_pushButton_query_clicked();
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(Cell(list, 0, 6), "T2");
+    window->comboBox_counterparty->setCurrentText(QString());
+    window->comboBox_book->setCurrentText(QStringLiteral("8"));
+    window->on_pushButton_query_clicked();
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(Cell(list, 0, 6), "T1");
+    window->lineEdit_tradeFilter->setText(QStringLiteral("T1' or '1'='1"));
+    window->on_pushButton_query_clicked();
+    EXPECT_EQ(list->rowCount(), 0);
+}
+
+TEST_P(TradeWindows, StructureAndCloseOutsOfTheSelectedTrade)
+{
+    ParamTableStandIn standIn;
+    auto* window = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(131));
+    ASSERT_NE(window, nullptr);
+    QTableWidget* list = window->tableWidget_trade;
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        list->setCurrentCell(-1, -1);
+        window->on_pushButton_structure_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("请注意："));
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("未选中期权成交"));
+    }
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into termination_info values ('T1','TS1','平仓','20240201','10.5',"
+                                        "'0','100','1000','999000','0.3','0','20240201','1','','','','')")));
+    list->setCurrentCell(RowOf(list, QStringLiteral("T1")), 6);
+    window->on_pushButton_structure_clicked();
+    ASSERT_EQ(standIn.legs.size(), 1u);
+    EXPECT_EQ(standIn.legs[0].PricingNo(), "T1");
+    EXPECT_EQ(standIn.legs[0].GetParam(QStringLiteral("结构")), QStringLiteral("香草"));
+    QTableWidget* closes = window->tableWidget_termination;
+    ASSERT_EQ(closes->rowCount(), 1);
+    const QStringList expected = {"TS1", "存续", "平仓", "20240201", "10.5", "1000.00", "0.3"};
+    for (int c = 0; c < expected.size(); ++c)
+        EXPECT_EQ(Cell(closes, 0, c), expected[c]) << "column " << c;
+
+    // "*" opens the schedule as a view; "X" removes the leg's column after a Yes.
+    window->show();
+    QWidget* cell = window->tableWidget_param->cellWidget(0, 1);
+    ASSERT_NE(cell, nullptr);
+    const auto buttons = cell->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    buttons[1]->click();
+    EXPECT_EQ(standIn.editorColumn, 1);
+    EXPECT_TRUE(standIn.editorTableOnly);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::No);
+        buttons[0]->click();
+        EXPECT_EQ(window->tableWidget_param->columnCount(), 2);
+        dialogs.Button(QMessageBox::Yes);
+        buttons[0]->click();
+        EXPECT_EQ(window->tableWidget_param->columnCount(), 1);
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("是否删除当前列？"));
+    }
+
+    // A trade without parameter rows keeps the table as it was.
+    list->setCurrentCell(RowOf(list, QStringLiteral("T2")), 6);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    window->on_pushButton_structure_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("未找到期权结构：T2"));
+    EXPECT_EQ(closes->rowCount(), 0);
+}
+
+// "操作" opens the close-out window on the selected trade; its save records
+// one close-out and shows what is left.
+TEST_P(TradeWindows, CloseOutFromTheList)
+{
+    auto* window = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(86));
+    ASSERT_NE(window, nullptr);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        window->tableWidget_trade->setCurrentCell(-1, -1);
+        window->on_pushButton_terminate_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, window->windowTitle());
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("未选中要操作的记录。"));
+    }
+    window->tableWidget_trade->setCurrentCell(RowOf(window->tableWidget_trade, QStringLiteral("T1")), 6);
+    window->on_pushButton_terminate_clicked();
+    PanelInputTermination* close = PanelInputTermination::Instance();
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(close->windowTitle(), QStringLiteral("场外期权平仓"));
+    EXPECT_EQ(close->lineEdit_tradeId->text(), "T1");
+    EXPECT_EQ(close->lineEdit_remainingQuantity->text(), "100000");
+    EXPECT_EQ(close->lineEdit_currentNotional->text(), "1000000.00");
+
+    close->dateEdit_termination->setDate(QDate(2024, 3, 1));
+    close->lineEdit_price->setText(QStringLiteral("11"));
+    close->lineEdit_volatility->setText(QStringLiteral("0.3"));
+    close->radioButton_principal->setChecked(true);
+    close->lineEdit_amount->setText(QStringLiteral("2000000"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    close->pushButton_save->click();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("'终止名义本金'不可大于存续名义本金:1000000.00"));
+    close->lineEdit_amount->setText(QStringLiteral("250000"));
+    close->pushButton_save->click();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("添加成功"));
+    EXPECT_EQ(close->lineEdit_remainingQuantity->text(), "75000");
+    EXPECT_EQ(close->lineEdit_currentNotional->text(), "750000.00");
+    close->hide();
+}
+
+VELK_PRODUCT_BACKENDS(TradeWindows);
+
+} // namespace

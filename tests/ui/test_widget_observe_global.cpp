@@ -1,0 +1,282 @@
+#include "ui/widgets/WidgetObserveGlobal.h"
+
+#include "app/Facade.h"
+#include "stores/Calendar.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+using W = WidgetObserveGlobal;
+
+QString Cell(const QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+QStringList Dates(int n)
+{
+    QStringList dates;
+    for (int i = 0; i < n; ++i)
+        dates << QString::number(20240105 + i);
+    return dates;
+}
+
+class ObserveEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        W::ScheduleDates = W::ScheduleKnockOut = W::ScheduleCoupon = W::ScheduleKnockIn = QString();
+    }
+    std::unique_ptr<W> editor = std::make_unique<W>(false, false);
+    QTableWidget* table() const { return editor->Table(); }
+};
+
+TEST_F(ObserveEditor, LoadsPerDateMergedAndDashColumns)
+{
+    editor->SetSchedule(Dates(3).join('_'), QStringLiteral("100_99.5_99"), QStringLiteral("0.2"), QString());
+    ASSERT_EQ(table()->rowCount(), 3);
+    EXPECT_EQ(Cell(table(), 2, 0), "20240107");
+    EXPECT_EQ(Cell(table(), 1, 1), "99.5");
+    EXPECT_EQ(Cell(table(), 0, 2), "0.2");
+    EXPECT_EQ(Cell(table(), 1, 2), "<none>");
+    EXPECT_EQ(table()->rowSpan(0, 2), 3);
+    EXPECT_EQ(Cell(table(), 2, 3), "-");
+    EXPECT_EQ(editor->lineEdit_stepCount->text(), "3");
+    EXPECT_EQ(W::ScheduleCoupon, "0.2");
+}
+
+TEST_F(ObserveEditor, WarnsWhenValueCountsDoNotMatchTheDates)
+{
+    const struct
+    {
+        const char* name;
+        int entries;
+        const char* warning;
+        const char* lastCell;
+    } cases[] = {
+        {"fewer", 11, "敲出价格数量小于观察日数量!", "-"},
+        {"more", 13, "敲出价格数量大于观察日数量!", "111"},
+        {"none", 0, "敲出价格数量小于观察日数量!", "-"},
+    };
+    for (const auto& c : cases) {
+        QStringList values;
+        for (int i = 0; i < c.entries; ++i)
+            values << QString::number(100 + i);
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        editor->SetSchedule(Dates(12).join('_'), values.join('_'), QString(), QString());
+        ASSERT_EQ(dialogs.Seen().size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("请注意：")) << c.name;
+        EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8(c.warning)) << c.name;
+        EXPECT_EQ(Cell(table(), 11, 1), QString::fromUtf8(c.lastCell)) << c.name;
+    }
+}
+
+TEST_F(ObserveEditor, EmptyDatesChangeNothing)
+{
+    editor->SetSchedule(Dates(2).join('_'), QStringLiteral("100"), QString(), QString());
+    for (const QString& dates : {QString(), QStringLiteral("__")}) {
+        editor->SetSchedule(dates, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"));
+        EXPECT_EQ(table()->rowCount(), 2);
+        EXPECT_EQ(W::ScheduleKnockOut, "100");
+    }
+}
+
+TEST_F(ObserveEditor, SavesWhatTheTableHolds)
+{
+    editor->SetSchedule(Dates(3).join('_'), QStringLiteral("100"), QStringLiteral("0.2"), QString());
+    editor->pushButton_save->click();
+    EXPECT_TRUE(W::ScheduleSaved);
+    EXPECT_EQ(W::ScheduleDates, "20240105_20240106_20240107");
+    EXPECT_EQ(W::ScheduleKnockOut, "100");
+    EXPECT_EQ(W::ScheduleCoupon, "0.2");
+    EXPECT_EQ(W::ScheduleKnockIn, "-_-_-");
+
+    editor->on_pushButton_divide_clicked();
+    EXPECT_FALSE(editor->IsMerged());
+    editor->pushButton_save->click();
+    EXPECT_EQ(W::ScheduleKnockOut, "100_100_100");
+    EXPECT_EQ(W::ScheduleCoupon, "0.2_0.2_0.2");
+
+    editor->MergeColumns();
+    editor->pushButton_save->click();
+    EXPECT_EQ(W::ScheduleKnockOut, "100");
+    EXPECT_EQ(W::ScheduleKnockIn, "-");
+}
+
+TEST_F(ObserveEditor, SavingAnEmptyTableGivesEmptyTexts)
+{
+    W::ScheduleDates = QStringLiteral("x");
+    editor->pushButton_save->click();
+    EXPECT_TRUE(W::ScheduleSaved);
+    EXPECT_TRUE(W::ScheduleDates.isEmpty());
+    EXPECT_TRUE(W::ScheduleKnockOut.isEmpty());
+}
+
+TEST_F(ObserveEditor, CheckRefusesBadRows)
+{
+    const struct
+    {
+        const char* name;
+        const char* dates;
+        const char* knockOut;
+        bool divide;
+    } cases[] = {
+        {"short_date", "20240105_2024010", "100_99", true},
+        // One value loaded while per-date: the rows below have no cell.
+        {"single_value_not_merged", "20240105_20240106", "100", false},
+    };
+    for (const auto& c : cases) {
+        W local(false, false);
+        if (c.divide)
+            local.on_pushButton_divide_clicked();
+        else
+            local.on_pushButton_divide_clicked();  // not merged, then load one value
+        local.SetSchedule(QString::fromLatin1(c.dates), QString::fromLatin1(c.knockOut), QStringLiteral("1"),
+                          QStringLiteral("2"));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        local.pushButton_save->click();
+        EXPECT_FALSE(W::ScheduleSaved) << c.name;
+        ASSERT_EQ(dialogs.Seen().size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("错误")) << c.name;
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("数据格式错误，请检查")) << c.name;
+    }
+}
+
+TEST_F(ObserveEditor, MergeTakesTheFirstNonEmptyCell)
+{
+    editor->SetSchedule(Dates(3).join('_'), QStringLiteral("100_99_98"), QString(), QString());
+    table()->item(0, 1)->setText(QString());
+    editor->MergeColumns();
+    EXPECT_EQ(Cell(table(), 0, 1), "99");
+    EXPECT_EQ(table()->rowSpan(0, 1), 3);
+}
+
+TEST_F(ObserveEditor, DivideLeavesPerDateColumnsAlone)
+{
+    editor->SetSchedule(Dates(3).join('_'), QStringLiteral("100_99_98"), QStringLiteral("0.2"), QString());
+    editor->on_pushButton_divide_clicked();
+    EXPECT_EQ(Cell(table(), 2, 1), "98");
+    EXPECT_EQ(Cell(table(), 2, 2), "0.2");
+}
+
+TEST_F(ObserveEditor, AddAndRemoveDates)
+{
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        editor->on_pushButton_add_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("请先点击【预估观察日】按钮"));
+    }
+    editor->SetSchedule(Dates(3).join('_'), QStringLiteral("100"), QStringLiteral("0.2"), QStringLiteral("80"));
+    table()->setCurrentCell(-1, -1);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        editor->on_pushButton_remove_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("请先点击选中一行数据"));
+    }
+    // Adding at row 0 while merged keeps the values merged over all rows.
+    table()->setCurrentCell(0, 0);
+    editor->on_pushButton_add_clicked();
+    ASSERT_EQ(table()->rowCount(), 4);
+    EXPECT_EQ(Cell(table(), 0, 0), "");
+    EXPECT_EQ(Cell(table(), 0, 1), "100");
+    EXPECT_EQ(table()->rowSpan(0, 1), 4);
+
+    // Removing row 0 while merged keeps the shared values.
+    table()->setCurrentCell(0, 0);
+    editor->on_pushButton_remove_clicked();
+    ASSERT_EQ(table()->rowCount(), 3);
+    EXPECT_EQ(Cell(table(), 0, 0), "20240105");
+    EXPECT_EQ(Cell(table(), 0, 1), "100");
+    EXPECT_EQ(Cell(table(), 0, 3), "80");
+    editor->pushButton_save->click();
+    EXPECT_EQ(W::ScheduleKnockIn, "80");
+}
+
+TEST_F(ObserveEditor, RampFillsTheChosenColumn)
+{
+    editor->SetSchedule(Dates(12).join('_'), QStringLiteral("1"), QString(), QString());
+    editor->on_pushButton_divide_clicked();
+    editor->lineEdit_stepCount->setText(QStringLiteral("12"));
+    editor->on_pushButton_set_ob_item_clicked();
+    EXPECT_EQ(Cell(table(), 0, 1), "100");
+    EXPECT_EQ(Cell(table(), 1, 1), "99.6");
+    EXPECT_EQ(Cell(table(), 11, 1), "95.6");
+}
+
+TEST_F(ObserveEditor, ViewOnlyShowsDatesOnly)
+{
+    editor->SetViewOnly(1);
+    EXPECT_TRUE(table()->isColumnHidden(1));
+    EXPECT_TRUE(table()->isColumnHidden(3));
+    EXPECT_FALSE(table()->isColumnHidden(0));
+    EXPECT_TRUE(editor->pushButton_divide->isHidden());
+    EXPECT_FALSE(editor->pushButton_save->isHidden());
+    editor->SetViewOnly(0);
+    EXPECT_TRUE(table()->isColumnHidden(1));
+}
+
+TEST_F(ObserveEditor, ModalEditorReportsItsOwnSave)
+{
+    W::ScheduleSaved = true;  // an earlier editor saved
+    W modal(true, false);
+    EXPECT_FALSE(W::ScheduleSaved);
+    modal.show();
+    modal.SetSchedule(QStringLiteral("20240105"), QStringLiteral("100"), QStringLiteral("0.1"), QStringLiteral("80"));
+    modal.pushButton_save->click();
+    EXPECT_TRUE(W::ScheduleSaved);
+    EXPECT_FALSE(modal.isVisible());
+
+    W viewer(1, 1);
+    EXPECT_FALSE(W::ScheduleSaved);
+    viewer.show();
+    EXPECT_FALSE(viewer.pushButton_save->isVisible());
+    EXPECT_FALSE(viewer.dateEdit_start->isVisible());
+    EXPECT_TRUE(viewer.Table()->isVisible());
+}
+
+// The estimate moves both dates to trading days and samples by month.
+TEST_F(ObserveEditor, EstimateUsesTheTradingCalendar)
+{
+    QTemporaryDir dir;
+    QByteArray text = "iTradeDay\n";
+    for (QDate d(2024, 1, 1); d <= QDate(2025, 3, 31); d = d.addDays(1))
+        if (d.dayOfWeek() <= 5)
+            text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
+    QFile file(dir.filePath(QStringLiteral("cal.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    Calendar calendar(0);
+    ASSERT_TRUE(calendar.LoadCsv(file.fileName()));
+    InstallCalendar(&calendar);
+    editor->lineEdit_lockCount->setText(QStringLiteral("1"));
+    editor->ResetSchedule(QDate(2024, 1, 6), QDate(2024, 4, 6), QStringLiteral("100"), QStringLiteral("0.1"));
+    InstallCalendar(nullptr);
+    EXPECT_EQ(editor->GetStartDate(), QDate(2024, 1, 8));
+    EXPECT_EQ(editor->GetEndDate(), QDate(2024, 4, 8));
+    EXPECT_EQ(W::ScheduleDates, "20240208_20240308_20240408");
+    EXPECT_EQ(table()->rowCount(), 3);
+    EXPECT_EQ(Cell(table(), 0, 1), "100");
+}
+
+} // namespace
