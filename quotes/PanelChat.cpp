@@ -3,8 +3,13 @@
 #include "foundation/DialogSeam.h"
 #include "foundation/ImageHelpers.h"
 #include "foundation/Logger.h"
+#include "foundation/SqlText.h"
 #include "net/ClientFacade.h"
 #include "net/DataSignal.h"
+#include "quotes/InquiryRecords.h"
+#include "quotes/QRCode.h"
+#include "quotes/QuoteExtraction.h"
+#include "quotes/QuotePricing.h"
 #include "quotes/QuoteSettings.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/QMatchComboBox.h"
@@ -30,6 +35,7 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QTimerEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -162,6 +168,8 @@ void PanelOneChat::AppendMessage(bool incoming, const ChatMessage& message)
         }
         v->addLayout(h);
         label->setParent(row);
+        // Extraction reads only what the partner wrote.
+        row->setProperty("incoming", incoming);
         return row;
     };
 
@@ -312,12 +320,138 @@ void PanelOneChat::on_pushButton_designer_clicked()
     OpenPanel(kPricingPanelId);
 }
 
+bool ReadStructureFromChatRow(QListWidget* list, int row, QString& text)
+{
+    text.clear();
+    QListWidgetItem* item = list ? list->item(row) : nullptr;
+    if (!item)
+        return false;
+    QWidget* widget = list->itemWidget(item);
+    if (!widget)
+        return false;
+    if (auto* label = widget->findChild<QLabel*>(QStringLiteral("text"))) {
+        text = label->text();
+    } else if (auto* pic = widget->findChild<QLabel*>(QStringLiteral("pic"))) {
+        const QPixmap pixmap = pic->pixmap(Qt::ReturnByValue);
+        if (!pixmap.isNull())
+            text = DecodeQRImage(pixmap.toImage());
+    }
+    QRTextToParams(text);
+    return text.contains(QStringLiteral("结构"));
+}
+
+bool ReadQuoteFromChatRow(QListWidget* list, int row, ResponseRow& response)
+{
+    QListWidgetItem* item = list ? list->item(row) : nullptr;
+    QWidget* widget = item ? list->itemWidget(item) : nullptr;
+    if (!widget)
+        return false;
+    if (auto* label = widget->findChild<QLabel*>(QStringLiteral("text"))) {
+        ParseQuoteText(label->text(), response);
+        return true;
+    }
+    if (widget->findChild<QLabel*>(QStringLiteral("pic")))
+        LOG_ERROR("暂不支持从图片中读取报价");
+    return false;
+}
+
+namespace {
+
+// The rows an extraction reads; empty with the box shown when none is chosen.
+std::vector<int> ChosenRows(QListWidget* list, bool all, QWidget* parent)
+{
+    std::vector<int> rows;
+    if (all) {
+        for (int i = 0; i < list->count(); ++i)
+            rows.push_back(i);
+    } else if (list->currentRow() >= 0) {
+        rows.push_back(list->currentRow());
+    } else {
+        Dialogs::Critical(parent, QStringLiteral("错误："), QStringLiteral("未选中行。"));
+    }
+    return rows;
+}
+
+bool IncomingRow(QListWidget* list, int row)
+{
+    QListWidgetItem* item = list->item(row);
+    QWidget* widget = item ? list->itemWidget(item) : nullptr;
+    return widget && widget->property("incoming").toBool();
+}
+
+constexpr int kQuoteResponsePanelId = 85;
+
+} // namespace
+
 void PanelOneChat::on_pushButton_extract_inquiry_clicked()
 {
+    const bool everything = all->isChecked();
+    if (!everything && list->currentRow() < 0) {
+        ChosenRows(list, false, this);
+        return;
+    }
+    QStringList texts;
+    for (int row : ChosenRows(list, everything, this)) {
+        QString text;
+        if (ReadStructureFromChatRow(list, row, text))
+            texts << text;
+    }
+    if (texts.isEmpty()) {
+        Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("未能从消息中提取结构信息"));
+        return;
+    }
+    // One pricing window for the chat's whole run.
+    static QPointer<QWidget> pricing;
+    if (!pricing)
+        pricing = CreatePanel(kPricingPanelId);
+    if (!pricing)
+        return;
+    QuotePricing::LoadLegsFromTexts(pricing, texts);
+    pricing->show();
+    pricing->raise();
 }
 
 void PanelOneChat::on_pushButton_extract_response_clicked()
 {
+    const bool everything = all->isChecked();
+    if (!everything && list->currentRow() < 0) {
+        ChosenRows(list, false, this);
+        return;
+    }
+    std::vector<ResponseRow> quotes;
+    for (int row : ChosenRows(list, everything, this)) {
+        if (!IncomingRow(list, row))
+            continue;
+        QListWidgetItem* item = list->item(row);
+        auto* label = list->itemWidget(item)->findChild<QLabel*>(QStringLiteral("text"));
+        if (label && !HasQuoteKeys(label->text()))
+            continue;
+        ResponseRow quote;
+        if (!ReadQuoteFromChatRow(list, row, quote))
+            continue;
+        // Recorded under the partner who wrote it, never under another name.
+        quote.CounterParty = partner;
+        quotes.push_back(quote);
+    }
+    if (quotes.empty()) {
+        Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("未能从消息中提取结构信息"));
+        return;
+    }
+    for (ResponseRow& quote : quotes) {
+        // The stored parameters and notional stay as they are.
+        ResponseTable stored;
+        const QString filter = QStringLiteral("where InquiryNO=") + SqlLiteral(quote.InquiryNO) +
+                               QStringLiteral(" and CounterParty=") + SqlLiteral(quote.CounterParty);
+        if (stored.Query(QStringLiteral("response"), filter) && !stored.rows.empty()) {
+            quote.param = stored.rows.front().param;
+            quote.notional = stored.rows.front().notional;
+        }
+        quote.Update();
+    }
+    if (QWidget* window = CreatePanel(kQuoteResponsePanelId)) {
+        window->show();
+        window->activateWindow();
+    }
 }
 
 PanelChat* PanelChat::Instance()
@@ -482,4 +616,9 @@ void PanelChat::on_processing_send_chat_message_from_server(QString, QString rec
             Dialogs::Critical(chat, QStringLiteral("错误："), text);
         return;
     }
+}
+
+void PanelOneChat::SetAll(bool on)
+{
+    all->setChecked(on);
 }

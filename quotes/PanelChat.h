@@ -17,6 +17,15 @@ class QPushButton;
 class QTabWidget;
 class QTextEdit;
 
+class QListWidget;
+struct ResponseRow;
+
+// The text of a chat row (or of the QR code in its picture), unwrapped; true
+// when it holds "结构".
+bool ReadStructureFromChatRow(QListWidget* list, int row, QString& text);
+// Fills the response from the row's text; false without a text row.
+bool ReadQuoteFromChatRow(QListWidget* list, int row, ResponseRow& response);
+
 // One conversation with one partner.
 class PanelOneChat : public QWidget
 {
@@ -33,6 +42,7 @@ public:
 
     QListWidget* MessageList() const { return list; }
     QTextEdit* Input() const { return input; }
+    void SetAll(bool on);
 
 public slots:
     void on_pushButton_pic_clicked();

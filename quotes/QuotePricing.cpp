@@ -14,4 +14,12 @@ bool ImportStructureText(QWidget* pricingPanel, const QString& text)
                                      Q_ARG(QString, text));
 }
 
+bool LoadLegsFromTexts(QWidget* pricingPanel, const QStringList& texts)
+{
+    if (!pricingPanel)
+        return false;
+    return QMetaObject::invokeMethod(pricingPanel, "LoadLegsFromTexts", Qt::DirectConnection,
+                                     Q_ARG(QStringList, texts));
+}
+
 } // namespace QuotePricing
