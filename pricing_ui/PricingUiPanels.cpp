@@ -1,5 +1,27 @@
 #include "pricing_ui/PricingUiPanels.h"
 
+#include "pricing_ui/pricing_panel/PanelPricing.h"
+#include "pricing_ui/pricing_panel/ParamTable.h"
+#include "products/ProductHooks.h"
+#include "ui/mainwindow/PanelRegistry.h"
+
 void RegisterPricingUiPanels()
 {
+    // Two ids, two independent pricers.
+    for (int id : {32, 33})
+        RegisterPanelFactory(id, [] { return new PanelPricing; });
+
+    ProductHooks::SetFillParamTable([](QTableWidget* table, const std::vector<OptionStructure>& legs,
+                                       const ProductHooks::ButtonConnector& onX,
+                                       const ProductHooks::ButtonConnector& onO) {
+        FillParamTable(table, legs, onX, onO);
+    });
+    ProductHooks::SetPricingLoadTradeNo([](const QString& tradeNo) {
+        // One window per request, gone when its user closes it.
+        auto* panel = new PanelPricing;
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->show();
+        panel->raise();
+        panel->LoadTradeNo(tradeNo);
+    });
 }

@@ -1,0 +1,405 @@
+#include "pricing_ui/pricing_panel/PanelPricing.h"
+
+#include "app/Facade.h"
+#include "foundation/DialogSeam.h"
+#include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
+#include "pricing/params/LegConversion.h"
+#include "pricing/params/OptionStructure.h"
+#include "pricing/params/ParamTableReader.h"
+#include "pricing/params/StructureDictionary.h"
+#include "pricing/params/TradeOTC.h"
+#include "pricing_ui/pricing_panel/GreeksTable.h"
+#include "pricing_ui/pricing_panel/StructurePricing.h"
+#include "products/PanelInputTradeOptionOTC.h"
+#include "ui/widgets/ChoiceCombos.h"
+#include "ui/widgets/ComboFactories.h"
+#include "ui/widgets/PlotCurve.h"
+#include "ui/widgets/TableUtils.h"
+#include "ui/widgets/TableWidgets.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+void NotAvailable(const char* what)
+{
+    LOG_WARN("%s is not available.", what);
+}
+
+QPushButton* Button(const QString& text, QObject* receiver, const char* slot)
+{
+    auto* button = new QPushButton(text);
+    QObject::connect(button, SIGNAL(clicked()), receiver, slot);
+    return button;
+}
+
+} // namespace
+
+QwtText ScaleDraw::label(double v) const
+{
+    if (defaultLabel)
+        return QwtScaleDraw::label(v);
+    return QwtText(QString::number(v, 'f', 0));
+}
+
+PanelPricing::PanelPricing()
+{
+    setWindowTitle(QStringLiteral("组合定价"));
+    resize(1200, 900);
+    SetupForm();
+    xHook = [this](QPushButton* button) { HookXButton(button); };
+    oHook = [this](QPushButton* button) { HookOButton(button); };
+}
+
+PanelPricing::~PanelPricing()
+{
+    delete comboSnowball;
+}
+
+void PanelPricing::HookXButton(QPushButton* button)
+{
+    connect(button, SIGNAL(clicked()), this, SLOT(on_pushButton_X_clicked()));
+}
+
+void PanelPricing::HookOButton(QPushButton* button)
+{
+    connect(button, SIGNAL(clicked()), this, SLOT(on_pushButton_O_clicked()));
+}
+
+void PanelPricing::SetupForm()
+{
+    const int actions = TableWidget_Popmenu::ExportAction | TableWidget_Popmenu::ExportToAction;
+    tableParam = new TableWidget_Popmenu(actions, nullptr);
+    tableGreeks = new TableWidget_Popmenu(actions, nullptr);
+    tableGreeks->setMaximumHeight(350);
+    tableScenario = new TableWidget_Popmenu(actions, nullptr);
+    comboGroup = CreateProductCategoryCombo(true);
+    comboStructure = CreateStructureTypeCombo();
+    comboStructure->setMinimumWidth(90);
+    comboStructure->setCurrentText(QStringLiteral("香草"));
+    comboSource = CreateSourceCombo(false);
+    comboSource->setEditable(true);
+    comboSource->setMinimumWidth(80);
+    comboSource->setCurrentText(QStringLiteral("Brennic估值"));
+    comboSource->installEventFilter(this);
+    comboSnowball = new QComboBox;
+    datePricing = new QDateEdit(GetTodayDate());
+    datePricing->setCalendarPopup(true);
+    lineTradeNo = new QLineEdit;
+    lineTradeNo->setMinimumWidth(100);
+    lineLower = new QLineEdit(QStringLiteral("70"));
+    lineUpper = new QLineEdit(QStringLiteral("130"));
+    lineStep = new QLineEdit(QStringLiteral("10"));
+    plot = new LegendCurve;
+    plot->setMaximumHeight(800);
+    plot->setAxisTitle(QwtPlot::yLeft, QStringLiteral("损益"));
+    plot->setAxisTitle(QwtPlot::xBottom, QStringLiteral("标的价格"));
+    plot->setAxisScaleDraw(QwtPlot::yLeft, new ScaleDraw);
+    plot->setAxisScaleDraw(QwtPlot::xBottom, new ScaleDraw);
+
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(lineTradeNo);
+    row1->addWidget(Button(QStringLiteral("加载"), this, SLOT(on_pushButton_load_clicked())));
+    row1->addWidget(Button(QStringLiteral("保存"), this, SLOT(on_pushButton_save_clicked())));
+    row1->addStretch();
+    row1->addWidget(comboGroup);
+    row1->addWidget(comboStructure);
+    row1->addWidget(Button(QStringLiteral("添加"), this, SLOT(on_pushButton_add_clicked())));
+    row1->addWidget(Button(QStringLiteral("清空"), this, SLOT(on_pushButton_clear_clicked())));
+
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(Button(QStringLiteral("复制簿记"), this, SLOT(on_pushButton_self_clicked())));
+    row2->addWidget(Button(QStringLiteral("交易簿记"), this, SLOT(on_pushButton_book_trade_clicked())));
+    row2->addWidget(Button(QStringLiteral("询价"), this, SLOT(on_pushButton_inquiry_clicked())));
+    row2->addWidget(Button(QStringLiteral("存草稿"), this, SLOT(on_pushButton_save_draft_clicked())));
+    row2->addStretch();
+    row2->addWidget(Button(QStringLiteral("二维码"), this, SLOT(on_pushButton_QR_clicked())));
+    QPushButton* calculator =
+        Button(QStringLiteral("雪球专用计算器"), this, SLOT(on_pushButton_calculator_clicked()));
+    calculator->setMaximumWidth(150);
+    row2->addWidget(calculator);
+
+    QPushButton* ask = Button(QStringLiteral("先问问Brennic估值"), this, SLOT(on_pushButton_ask_clicked()));
+    ask->setStyleSheet(QStringLiteral("background-color:Plum;font-size:30;color:white;"));
+    QFont askFont(QStringLiteral("微软雅黑"));
+    askFont.setPointSize(18);
+    ask->setFont(askFont);
+    QPushButton* tryCalc = Button(QStringLiteral("试算"), this, SLOT(on_pushButton_try_calc_clicked()));
+    tryCalc->setMaximumWidth(150);
+    auto* pricingRow = new QHBoxLayout;
+    pricingRow->addWidget(ask);
+    pricingRow->addWidget(comboSource);
+    pricingRow->addWidget(datePricing);
+    pricingRow->addWidget(Button(QStringLiteral("应用定价参数"), this, SLOT(on_pushButton_param_clicked())));
+    pricingRow->addWidget(tryCalc);
+    pricingRow->addStretch();
+    auto* lower = new QWidget;
+    auto* lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->addLayout(pricingRow);
+    lowerLayout->addWidget(tableGreeks);
+    auto* leftSplitter = new QSplitter(Qt::Vertical);
+    leftSplitter->addWidget(tableParam);
+    leftSplitter->addWidget(lower);
+    leftSplitter->setSizes({500, 470});
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(row1);
+    left->addLayout(row2);
+    left->addWidget(leftSplitter);
+
+    auto* rangeRow = new QHBoxLayout;
+    rangeRow->addWidget(new QLabel(QStringLiteral("价格范围(%):")));
+    rangeRow->addWidget(lineLower);
+    rangeRow->addWidget(new QLabel(QStringLiteral("-")));
+    rangeRow->addWidget(lineUpper);
+    rangeRow->addWidget(new QLabel(QStringLiteral("步长:")));
+    rangeRow->addWidget(lineStep);
+    rangeRow->addStretch();
+    rangeRow->addWidget(Button(QStringLiteral("情景分析"), this, SLOT(on_pushButton_scenario_clicked())));
+    auto* rightSplitter = new QSplitter(Qt::Vertical);
+    rightSplitter->addWidget(tableScenario);
+    rightSplitter->addWidget(plot);
+    rightSplitter->setSizes({530, 470});
+    auto* right = new QVBoxLayout;
+    right->addLayout(rangeRow);
+    right->addWidget(rightSplitter);
+
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left);
+    top->addLayout(right);
+
+    connect(comboGroup, SIGNAL(currentIndexChanged(int)), this, SLOT(on_combo_group_IndexChanged(int)));
+    connect(tableParam, SIGNAL(itemDoubleClicked(QTableWidgetItem*)), this,
+            SLOT(on_table_itemDoubleClicked(QTableWidgetItem*)));
+    connect(tableParam, SIGNAL(itemChanged(QTableWidgetItem*)), this, SLOT(on_table_itemChanged(QTableWidgetItem*)));
+
+    tableParam->setColumnCount(1);
+    tableParam->setHorizontalHeaderLabels({QStringLiteral("参数名称")});
+    tableParam->setColumnWidth(0, 150);
+    tableParam->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section {background-color: lightblue;}"));
+    ResetGreeksTable({});
+    tableScenario->setColumnCount(1);
+    tableScenario->setHorizontalHeaderLabels({QStringLiteral("计算项")});
+    tableScenario->setColumnWidth(0, 120);
+}
+
+void PanelPricing::GetLegs(std::vector<OptionStructure>& out) const
+{
+    if (tableParam->rowCount() == 0)
+        return;
+    out.clear();
+    for (int column = 1; column < tableParam->columnCount(); ++column) {
+        OptionStructure leg;
+        ReadParamTableColumn(tableParam, leg, column);
+        out.push_back(leg);
+    }
+}
+
+void PanelPricing::ResetGreeksTable(const std::vector<OptionStructure>& legs)
+{
+    ::ResetGreeksTable(tableGreeks, static_cast<int>(legs.size()));
+}
+
+void PanelPricing::ShowLegs(const std::vector<OptionStructure>& legs)
+{
+    FillParamTable(tableParam, legs, xHook, oHook);
+}
+
+bool PanelPricing::ImportStructureText(const QString& text)
+{
+    const std::vector<OptionStructure> legs{ParseStructureText(text)};
+    ShowLegs(legs);
+    ResetGreeksTable(legs);
+    return true;
+}
+
+bool PanelPricing::LoadLegsFromTexts(const std::vector<QString>& texts)
+{
+    std::vector<OptionStructure> legs;
+    for (const QString& text : texts)
+        legs.push_back(ParseStructureText(text));
+    ShowLegs(legs);
+    ResetGreeksTable(legs);
+    return true;
+}
+
+void PanelPricing::LoadTradeNo(const QString& tradeNo)
+{
+    lineTradeNo->setText(tradeNo);
+    on_pushButton_load_clicked();
+}
+
+void PanelPricing::on_pushButton_add_clicked()
+{
+    const QString type = comboStructure->currentText().trimmed();
+    OptionStructure leg;
+    if (!InitOptionStructure(type, leg)) {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("错误的期权类型:") + type);
+        return;
+    }
+    // The catalogue's shared default leaves the structure open; the row that
+    // tells a column's structure must name it.
+    if (!leg.HasValue(QStringLiteral("结构")))
+        leg.SetParam(QStringLiteral("结构"), type);
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    legs.push_back(leg);
+    ShowLegs(legs);
+    if (type == QStringLiteral("雪球"))
+        comboSnowball->addItem(leg.PricingNo());
+    ResetGreeksTable(legs);
+}
+
+void PanelPricing::on_pushButton_load_clicked()
+{
+    const QString tradeNo = lineTradeNo->text();
+    OptionStructure leg;
+    if (!LoadOptionStructure(tradeNo, leg)) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("不存在的结构：") + tradeNo);
+        return;
+    }
+    leg.NormalizeDates();
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    legs.push_back(leg);
+    ShowLegs(legs);
+    ResetGreeksTable(legs);
+}
+
+void PanelPricing::on_pushButton_clear_clicked()
+{
+    tableParam->clearContents();
+    tableParam->setRowCount(0);
+    tableParam->setColumnCount(0);
+    plot->ClearCurves();
+    plot->replot();
+    curves.clear();
+}
+
+void PanelPricing::on_combo_group_IndexChanged(int index)
+{
+    comboStructure->clear();
+    QStringList names;
+    if (index == 0)
+        ListAllStructureNames(names);
+    else if (index >= 1 && index <= 5)
+        ListStructureNames(index, names);
+    comboStructure->addItems(names);
+}
+
+bool PanelPricing::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == comboSource && event->type() == QEvent::MouseButtonPress) {
+        comboSource->clear();
+        FillSourceCombo(comboSource);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PanelPricing::on_table_itemDoubleClicked(QTableWidgetItem*)
+{
+    editing = true;
+}
+
+void PanelPricing::on_table_itemChanged(QTableWidgetItem* item)
+{
+    if (!editing)
+        return;
+    const int rows = tableParam->rowCount();
+    // A hand-made change in the environment group leaves the source's values behind.
+    if (rows > 6 && item->row() > rows - 6) {
+        editing = false;
+        SetCellText(tableParam, rows - 6, item->column(), QStringLiteral("-"));
+    }
+    editing = false;
+}
+
+void PanelPricing::on_pushButton_try_calc_clicked()
+{
+    if (tableParam->columnCount() <= 1)
+        return;
+    QFile::remove(QStringLiteral("PDE_Greeks.csv"));
+    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    for (OptionStructure& leg : legs)
+        leg.SetPriceMode(leg.GetParam(QStringLiteral("期初价格")));
+    SetColumnsAlignment(tableGreeks, 1, tableGreeks->columnCount() - 1, Qt::AlignRight);
+
+    std::vector<Trade_OTC> trades;
+    for (const OptionStructure& leg : legs) {
+        Trade_OTC trade;
+        StructureToTrade(leg, trade);
+        const auto type = trade.values.find(2);
+        if (type == trade.values.end() || std::isnan(type->second)) {
+            Dialogs::Critical(this, QString::fromStdString(trade.tradeNo) + QStringLiteral("结构参数错误："),
+                              QStringLiteral("无效的结构类型"));
+            return;
+        }
+        trades.push_back(trade);
+    }
+    std::vector<PositionRisk> perLeg;
+    const PositionRisk total = PriceTrades(trades, &perLeg);
+    const int lastRow = tableParam->rowCount() - 1;
+    for (size_t j = 0; j < perLeg.size(); ++j) {
+        const int column = static_cast<int>(j) + 1;
+        WriteRiskColumn(perLeg[j], tableGreeks, 0, column);
+        SetCellText(tableGreeks, 1, column, QString::number(perLeg[j].delta, 'f', 4));
+        const double percent = perLeg[j].value * 100 / trades[j].notional;
+        SetCellText(tableParam, lastRow, column, QString::number(percent, 'f', 2));
+    }
+    WriteRiskColumn(total, tableGreeks, 0, static_cast<int>(perLeg.size()) + 1);
+    LOG_INFO("on_pushButton_calc_clicked uses %d seconds.", static_cast<int>(QDateTime::currentSecsSinceEpoch() - start));
+}
+
+void PanelPricing::on_pushButton_X_clicked()
+{
+    NotAvailable("Removing a leg");
+}
+
+void PanelPricing::on_pushButton_O_clicked()
+{
+    NotAvailable("The observation schedule");
+}
+
+void PanelPricing::on_pushButton_save_clicked() { NotAvailable("Saving"); }
+void PanelPricing::on_pushButton_self_clicked() { NotAvailable("Copy booking"); }
+void PanelPricing::on_pushButton_book_trade_clicked() { NotAvailable("Booking"); }
+void PanelPricing::on_pushButton_QR_clicked() { NotAvailable("The QR code"); }
+void PanelPricing::on_pushButton_inquiry_clicked() { NotAvailable("The inquiry"); }
+void PanelPricing::on_pushButton_save_draft_clicked() { NotAvailable("Drafts"); }
+void PanelPricing::on_pushButton_ask_clicked() { NotAvailable("The chat"); }
+void PanelPricing::on_pushButton_param_clicked() { NotAvailable("Applying market parameters"); }
+void PanelPricing::on_pushButton_calculator_clicked() { NotAvailable("The snowball calculator"); }
+void PanelPricing::on_pushButton_scenario_clicked() { NotAvailable("Scenario analysis"); }
+
+void PanelPricing::on_pushButton_supply_clicked()
+{
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    if (legs.size() >= 2) {
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("请仅保留一个期权进行操作。"));
+        return;
+    }
+    PanelInputTradeOptionOTC* entry = PanelInputTradeOptionOTC::Instance();
+    if (!legs.empty())
+        entry->LoadProduct(legs.front());
+    entry->show();
+    entry->raise();
+}

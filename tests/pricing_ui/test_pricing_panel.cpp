@@ -1,0 +1,318 @@
+// The pricing panel: its leg table, text import, adding and loading legs and
+// pricing them into the Greeks table.
+
+#include "tests/pricing_ui/PricingUiTestSupport.h"
+
+#include "pricing/params/OptionStructure.h"
+#include "pricing_ui/PricingUiPanels.h"
+#include "pricing_ui/pricing_panel/PanelPricing.h"
+#include "pricing_ui/pricing_panel/ParamTable.h"
+#include "pricing_ui/pricing_panel/StructurePricing.h"
+#include "products/ProductHooks.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/mainwindow/PanelRegistry.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace pricinguitest;
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+OptionStructure NewLeg(const char* structure)
+{
+    OptionStructure leg;
+    EXPECT_TRUE(InitOptionStructure(U(structure), leg)) << structure;
+    leg.SetParam(U("结构"), U(structure));
+    return leg;
+}
+
+OptionStructure VanillaLeg(const char* side)
+{
+    OptionStructure leg = NewLeg("香草");
+    leg.SetParam(U("交易"), U(side));
+    leg.SetParam(U("起始日"), QStringLiteral("20240102"));
+    leg.SetParam(U("到期日"), QStringLiteral("20250102"));
+    leg.SetParam(U("价格模式"), U("数值"));
+    leg.SetParam(U("期初价格"), QStringLiteral("100"));
+    leg.SetParam(U("行权价"), QStringLiteral("100"));
+    leg.SetParam(U("名义本金"), QStringLiteral("1000000"));
+    return leg;
+}
+
+class PricingPanel : public LegDb
+{
+protected:
+    void TearDown() override
+    {
+        panel.reset();
+        ResetPanelRegistryForTests();
+        LegDb::TearDown();
+    }
+
+    // A panel showing the legs (through their text form, as other windows hand them over).
+    PanelPricing* Show(const std::vector<OptionStructure>& legs)
+    {
+        panel = std::make_unique<PanelPricing>();
+        std::vector<QString> texts;
+        for (const OptionStructure& leg : legs)
+            texts.push_back(leg.ToText());
+        panel->LoadLegsFromTexts(texts);
+        return panel.get();
+    }
+
+    std::unique_ptr<PanelPricing> panel;
+};
+
+TEST_P(PricingPanel, TwoStructuresShareOneTableAndReadBackUnchanged)
+{
+    OptionStructure vanilla = NewLeg("香草");
+    OptionStructure snowball = NewLeg("雪球");
+    const QString dates = QStringLiteral("20240202_20240304_20240402_20240502");
+    snowball.SetParam(U("敲出观察日"), dates);
+    snowball.SetParam(U("名义本金"), QStringLiteral("12345678.5"));
+    PanelPricing* p = Show({vanilla, snowball});
+    QTableWidget* table = p->ParamTable();
+
+    ASSERT_EQ(table->columnCount(), 3);
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), U("期权1"));
+    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), U("期权2"));
+    EXPECT_EQ(Cell(table, 2, 0), U("结构"));
+    const int rows = table->rowCount();
+    const QStringList tail = {U("定价环境"), U("波动率"), U("分红率"), U("无风险利率"), U("年度计息天数"),
+                              U("理论估值(%)")};
+    for (int k = 0; k < tail.size(); ++k)
+        EXPECT_EQ(Cell(table, rows - 6 + k, 0), tail[k]);
+
+    // A parameter of the snowball only: disabled "-" for the vanilla leg.
+    const int coupon = RowOf(table, U("敲出票息"));
+    ASSERT_GE(coupon, 0);
+    EXPECT_EQ(Cell(table, coupon, 1), QStringLiteral("-"));
+    EXPECT_FALSE(table->item(coupon, 1)->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(table->item(coupon, 2)->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(table->item(coupon, 2)->background().color(), QColor(QStringLiteral("Plum")));
+    // A property of the snowball: shown, grey, not editable.
+    const int barrier = RowOf(table, U("敲出障碍价"));
+    ASSERT_GE(barrier, 0);
+    EXPECT_EQ(Cell(table, barrier, 2), snowball.GetParam(U("敲出障碍价")));
+    EXPECT_FALSE(table->item(barrier, 2)->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(table->item(barrier, 2)->background().color(), QColor(Qt::lightGray));
+
+    EXPECT_EQ(Cell(table, RowOf(table, U("名义本金")), 2), QStringLiteral("12,345,678.5"));
+    const int observed = RowOf(table, U("敲出观察日"));
+    QLabel* label = table->cellWidget(observed, 2)->findChild<QLabel*>(QStringLiteral("ob"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), dates.left(18));
+
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    ASSERT_EQ(legs.size(), 2u);
+    EXPECT_EQ(legs[0].PricingNo(), vanilla.PricingNo());
+    EXPECT_EQ(legs[1].GetParam(U("名义本金")), QStringLiteral("12345678.5"));
+    EXPECT_EQ(legs[1].GetParam(U("敲出观察日")), dates);
+    EXPECT_EQ(legs[1].GetParam(U("结构")), U("雪球"));
+    EXPECT_EQ(legs[0].GetParam(U("敲出票息")), QStringLiteral("-"));
+}
+
+TEST_P(PricingPanel, AddingAndLoadingLegs)
+{
+    ScriptedDialogs dialogs;
+    PanelPricing p;
+    p.StructureTypeCombo()->setCurrentText(U("雪球"));
+    p.on_pushButton_add_clicked();
+    p.on_pushButton_add_clicked();
+    EXPECT_EQ(p.ParamTable()->columnCount(), 3);
+    EXPECT_EQ(Cell(p.ParamTable(), 2, 2), U("雪球"));
+    EXPECT_EQ(p.SnowballCombo()->count(), 2);
+    EXPECT_EQ(p.GreeksTable()->columnCount(), 4);
+    EXPECT_EQ(p.GreeksTable()->horizontalHeaderItem(3)->text(), U("总计"));
+
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    p.StructureTypeCombo()->setCurrentText(U("不存在"));
+    p.on_pushButton_add_clicked();
+    p.LoadTradeNo(QStringLiteral("P000000000001"));
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("错误:"));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("错误的期权类型:不存在"));
+    EXPECT_EQ(dialogs.Seen()[1].title, U("错误："));
+    EXPECT_EQ(dialogs.Seen()[1].text, U("不存在的结构：P000000000001"));
+    EXPECT_EQ(p.ParamTable()->columnCount(), 3);
+
+    // A stored leg joins the shown ones; the snowball list stays as it was.
+    OptionStructure stored = NewLeg("雪球");
+    stored.InsertDb();
+    p.LoadTradeNo(stored.PricingNo());
+    EXPECT_EQ(p.ParamTable()->columnCount(), 4);
+    EXPECT_EQ(p.SnowballCombo()->count(), 2);
+
+    p.CategoryCombo()->setCurrentIndex(4);
+    EXPECT_GT(p.StructureTypeCombo()->count(), 0);
+    EXPECT_NE(p.StructureTypeCombo()->findText(U("雪球")), -1);
+    EXPECT_EQ(p.StructureTypeCombo()->findText(U("香草")), -1);
+}
+
+TEST_P(PricingPanel, BoughtAndSoldVanillaTotalZero)
+{
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        QFile grid(QStringLiteral("PDE_Greeks.csv"));
+        ASSERT_TRUE(grid.open(QIODevice::WriteOnly));
+        grid.write("old\n");
+    }
+    PanelPricing* p = Show({VanillaLeg("买"), VanillaLeg("卖")});
+    p->on_pushButton_try_calc_clicked();
+    EXPECT_FALSE(QFile::exists(QStringLiteral("PDE_Greeks.csv")));
+    QDir::setCurrent(old);
+
+    QTableWidget* greeks = p->GreeksTable();
+    ASSERT_EQ(greeks->columnCount(), 4);
+    const double value = Cell(greeks, 0, 1).remove(',').toDouble();
+    EXPECT_GT(value, 50000);  // an at-the-money year call on a notional of a million
+    EXPECT_EQ(Cell(greeks, 0, 2).remove(','), QString::number(-value, 'f', 4));
+    EXPECT_EQ(Cell(greeks, 1, 3), QStringLiteral("-"));
+    for (int row = 0; row < 9; ++row) {
+        if (row == 1)
+            continue;
+        EXPECT_EQ(Cell(greeks, row, 3).remove(',').remove('-').toDouble(), 0.0) << row;
+    }
+    QTableWidget* table = p->ParamTable();
+    const double percent = Cell(table, table->rowCount() - 1, 1).toDouble();
+    EXPECT_NEAR(percent, value * 100 / 1000000, 0.01);
+}
+
+TEST_P(PricingPanel, UnknownStructurePricesNothing)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    OptionStructure bad = VanillaLeg("买");
+    PanelPricing* p = Show({VanillaLeg("买"), bad});
+    // A structure the catalogue does not know, typed into the table.
+    p->ParamTable()->item(2, 2)->setText(U("不存在"));
+    p->on_pushButton_try_calc_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("无效的结构类型"));
+    EXPECT_EQ(Cell(p->GreeksTable(), 0, 1), QStringLiteral("-"));
+}
+
+TEST_P(PricingPanel, EditingTheEnvironmentGroupDropsTheSource)
+{
+    OptionStructure leg = VanillaLeg("买");
+    leg.SetParam(U("定价环境"), U("Brennic估值"));
+    PanelPricing* p = Show({leg});
+    QTableWidget* table = p->ParamTable();
+    const int source = RowOf(table, U("定价环境"));
+    const int volatility = RowOf(table, U("波动率"));
+    const int strike = RowOf(table, U("行权价"));
+    ASSERT_EQ(source, table->rowCount() - 6);
+
+    // Written by the program: the source stays.
+    table->item(volatility, 1)->setText(QStringLiteral("0.3"));
+    EXPECT_EQ(Cell(table, source, 1), U("Brennic估值"));
+    // By hand above the group: the source stays too.
+    p->on_table_itemDoubleClicked(table->item(strike, 1));
+    table->item(strike, 1)->setText(QStringLiteral("105"));
+    EXPECT_EQ(Cell(table, source, 1), U("Brennic估值"));
+    // By hand in the group: no longer the source's values.
+    p->on_table_itemDoubleClicked(table->item(volatility, 1));
+    table->item(volatility, 1)->setText(QStringLiteral("0.25"));
+    EXPECT_EQ(Cell(table, source, 1), QStringLiteral("-"));
+}
+
+TEST_P(PricingPanel, RegistryGivesTwoWindowsAndTheProductsHooks)
+{
+    RegisterPricingUiPanels();
+    auto* first = qobject_cast<PanelPricing*>(GetPanel(32));
+    auto* second = qobject_cast<PanelPricing*>(GetPanel(33));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(GetPanel(32), first);
+    first->StructureTypeCombo()->setCurrentText(U("香草"));
+    first->on_pushButton_add_clicked();
+    EXPECT_EQ(first->ParamTable()->columnCount(), 2);
+    EXPECT_LE(second->ParamTable()->columnCount(), 1);
+
+    // The trade windows fill their own tables through the hook, with their own buttons.
+    QTableWidget table;
+    int xButtons = 0;
+    ProductHooks::FillParamTable(&table, {NewLeg("香草")}, [&xButtons](QPushButton*) { ++xButtons; });
+    EXPECT_EQ(table.columnCount(), 2);
+    EXPECT_EQ(xButtons, 1);
+    EXPECT_EQ(Cell(&table, 2, 1), U("香草"));
+    ProductHooks::SetFillParamTable({});
+    ProductHooks::SetPricingLoadTradeNo({});
+}
+
+VELK_PRICING_UI_BACKENDS(PricingPanel);
+
+struct TextCase
+{
+    const char* name;
+    const char* text;
+    const char* param;
+    const char* value;
+};
+
+class StructureText : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(StructureText, LinesSetParameters)
+{
+    const TextCase& c = GetParam();
+    const OptionStructure leg = ParseStructureText(U(c.text));
+    EXPECT_EQ(leg.GetParam(U(c.param)), U(c.value));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StructureText,
+    ::testing::Values(TextCase{"ClassicSnowball", "结构,经典雪球", "结构", "雪球"},
+                      TextCase{"PlainStructure", "结构,雪球", "结构", "雪球"},
+                      TextCase{"Coupon", "敲出,0.2", "敲出票息", "0.2"},
+                      TextCase{"Dividend", "红利,0.1", "红利票息", "0.1"},
+                      TextCase{"RiskFree", "无风险,0.03", "无风险利率", "0.03"},
+                      TextCase{"Mode", "模式,百分比", "价格模式", "百分比"},
+                      TextCase{"ThirdFieldIgnored", "行权价,100,7", "行权价", "100"},
+                      TextCase{"LaterLineWins", "行权价,100\n行权价,90", "行权价", "90"},
+                      TextCase{"SingleFieldSetsNothing", "行权价", "行权价", "-"},
+                      TextCase{"GivenNumber", "定价编号,P202401020001", "定价编号", "P202401020001"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST(StructureTextNumbers, MissingNumberGetsANewOne)
+{
+    const OptionStructure first = ParseStructureText(QString());
+    const OptionStructure second = ParseStructureText(QStringLiteral("x,1"));
+    EXPECT_EQ(first.Params().size(), 1u);
+    const QString number = first.GetParam(U("定价编号"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^P\\d{12}$")).match(number).hasMatch()) << number.toStdString();
+    EXPECT_EQ(second.GetParam(U("定价编号")).mid(1).toLongLong(), number.mid(1).toLongLong() + 1);
+    EXPECT_EQ(ParseStructureText(U("定价编号,P1")).PricingNo(), QStringLiteral("P1"));
+}
+
+TEST(ThousandsGrouping, IntegerPartOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"1000000", "1,000,000"}, {"12345678.5", "12,345,678.5"}, {"-123456", "-123,456"},
+        {"-123", "-123"},         {"999", "999"},                 {"0.123456", "0.123456"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(GroupThousands(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+} // namespace
