@@ -1,5 +1,6 @@
 #include "pricing_ui/PricingUiPanels.h"
 
+#include "pricing_ui/pricing_panel/ObservationEditor.h"
 #include "pricing_ui/pricing_panel/PanelPricing.h"
 #include "pricing_ui/pricing_panel/ParamTable.h"
 #include "products/ProductHooks.h"
@@ -15,6 +16,9 @@ void RegisterPricingUiPanels()
                                        const ProductHooks::ButtonConnector& onX,
                                        const ProductHooks::ButtonConnector& onO) {
         FillParamTable(table, legs, onX, onO);
+    });
+    ProductHooks::SetOpenObservationEditor([](QTableWidget* table, int column, bool tableOnly) {
+        OpenObservationEditor(table, column, tableOnly ? 1 : 0);
     });
     ProductHooks::SetPricingLoadTradeNo([](const QString& tradeNo) {
         // One window per request, gone when its user closes it.

@@ -10,7 +10,10 @@
 #include "pricing/params/StructureDictionary.h"
 #include "pricing/params/TradeOTC.h"
 #include "pricing_ui/pricing_panel/GreeksTable.h"
+#include "pricing_ui/pricing_panel/ObservationEditor.h"
 #include "pricing_ui/pricing_panel/StructurePricing.h"
+#include "stores/Calendar.h"
+#include "stores/MarketCurves.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "ui/widgets/ChoiceCombos.h"
 #include "ui/widgets/ComboFactories.h"
@@ -31,6 +34,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -368,14 +372,104 @@ void PanelPricing::on_pushButton_try_calc_clicked()
     LOG_INFO("on_pushButton_calc_clicked uses %d seconds.", static_cast<int>(QDateTime::currentSecsSinceEpoch() - start));
 }
 
+int PanelPricing::ColumnOfSender(int* row)
+{
+    auto* button = qobject_cast<QPushButton*>(sender());
+    QWidget* cell = button ? button->parentWidget() : nullptr;
+    if (!cell)
+        return -1;
+    // The cell whose widget holds the button (its geometry is not settled
+    // while the table has never been shown).
+    for (int r = 0; r < tableParam->rowCount(); ++r) {
+        for (int c = 0; c < tableParam->columnCount(); ++c) {
+            if (tableParam->cellWidget(r, c) == cell) {
+                if (row)
+                    *row = r;
+                return c;
+            }
+        }
+    }
+    Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("您未选择有效列"));
+    return -1;
+}
+
+void PanelPricing::on_pushButton_param_clicked()
+{
+    const QString source = comboSource->currentText();
+    const int date = datePricing->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    QStringList missing;
+    for (OptionStructure& leg : legs) {
+        Trade_OTC trade;
+        StructureToTrade(leg, trade);
+        const auto found = leg.Params().find(QStringLiteral("标的物"));
+        if (found == leg.Params().end())
+            return;
+        const QString underlying = found->second;
+        const double moneyness = StrikeMoneyness(leg, -1);
+        const Calendar* calendar = GetCalendar();
+        const double term = calendar ? calendar->CountBetween(trade.startDate, trade.endDate, 1) : -1;
+        const double volatility = GetVolatility(source, underlying, date, moneyness, term);
+        const double dividend = GetDividendRate(source, underlying, date, term);
+        const double riskFree = GetRiskFreeRate(source, date, term);
+        if (std::isnan(volatility))
+            missing << QStringLiteral("波动率:%1,%2,%3%-%4")
+                           .arg(underlying)
+                           .arg(date)
+                           .arg(static_cast<int>(moneyness))
+                           .arg(QString::number(term, 'g'));
+        if (std::isnan(dividend))
+            missing << QStringLiteral("分红率:%1,%2").arg(underlying).arg(date);
+        if (std::isnan(riskFree))
+            missing << QStringLiteral("无风险利率:%1").arg(date);
+        if (!std::isnan(volatility))
+            leg.SetParam(QStringLiteral("波动率"), QString::number(volatility, 'g', 6));
+        if (!std::isnan(dividend))
+            leg.SetParam(QStringLiteral("分红率"), QString::number(dividend, 'g', 6));
+        if (!std::isnan(riskFree))
+            leg.SetParam(QStringLiteral("无风险利率"), QString::number(riskFree, 'g', 6));
+        leg.SetParam(QStringLiteral("定价环境"), source);
+    }
+    if (!missing.isEmpty()) {
+        Dialogs::Critical(this, QStringLiteral("错误："),
+                          QStringLiteral("未找到定价参数：\n") + missing.join(QLatin1Char('\n')));
+        return;
+    }
+    ShowLegs(legs);
+}
+
 void PanelPricing::on_pushButton_X_clicked()
 {
-    NotAvailable("Removing a leg");
+    if (Dialogs::Question(this, QStringLiteral("提示:"), QStringLiteral("是否删除当前列？"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const int column = ColumnOfSender(nullptr);
+    if (column < 0)
+        return;
+    QString number;
+    if (QWidget* cell = tableParam->cellWidget(0, column))
+        if (auto* edit = cell->findChild<QLineEdit*>(QStringLiteral("sn")))
+            number = edit->text();
+    for (auto it = curves.begin(); it != curves.end();) {
+        if (std::find(it->second.begin(), it->second.end(), number) != it->second.end()) {
+            plot->RemoveCurve(it->first);
+            it = curves.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    plot->replot();
+    tableParam->removeColumn(column);
+    // The total must not keep the dropped leg.
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    ResetGreeksTable(legs);
 }
 
 void PanelPricing::on_pushButton_O_clicked()
 {
-    NotAvailable("The observation schedule");
+    ::OpenObservationEditor(tableParam, ColumnOfSender(nullptr), 0);
 }
 
 void PanelPricing::on_pushButton_save_clicked() { NotAvailable("Saving"); }
@@ -385,7 +479,6 @@ void PanelPricing::on_pushButton_QR_clicked() { NotAvailable("The QR code"); }
 void PanelPricing::on_pushButton_inquiry_clicked() { NotAvailable("The inquiry"); }
 void PanelPricing::on_pushButton_save_draft_clicked() { NotAvailable("Drafts"); }
 void PanelPricing::on_pushButton_ask_clicked() { NotAvailable("The chat"); }
-void PanelPricing::on_pushButton_param_clicked() { NotAvailable("Applying market parameters"); }
 void PanelPricing::on_pushButton_calculator_clicked() { NotAvailable("The snowball calculator"); }
 void PanelPricing::on_pushButton_scenario_clicked() { NotAvailable("Scenario analysis"); }
 

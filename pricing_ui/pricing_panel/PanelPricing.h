@@ -45,6 +45,9 @@ public:
     void LoadTradeNo(const QString& tradeNo);
 
     void HookXButton(QPushButton* button);
+    // Column (and row) of the cell holding the clicked cell button; -1 and a
+    // notice when there is none.
+    int ColumnOfSender(int* row);
     void HookOButton(QPushButton* button);
 
     QTableWidget* ParamTable() const { return tableParam; }
@@ -53,6 +56,10 @@ public:
     QComboBox* CategoryCombo() const { return comboGroup; }
     QComboBox* SnowballCombo() const { return comboSnowball; }
     QLineEdit* TradeNoEdit() const { return lineTradeNo; }
+    QComboBox* SourceCombo() const { return comboSource; }
+    QDateEdit* PricingDateEdit() const { return datePricing; }
+    LegendCurve* Chart() const { return plot; }
+    std::map<QString, std::vector<QString>>& CurveRegister() { return curves; }
 
 signals:
     void SigStructure(QString, QString, QString, QString);

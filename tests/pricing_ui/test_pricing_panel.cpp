@@ -11,8 +11,11 @@
 #include "products/ProductHooks.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/PlotCurve.h"
+#include "ui/widgets/WidgetObserveGlobal.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -232,6 +235,128 @@ TEST_P(PricingPanel, EditingTheEnvironmentGroupDropsTheSource)
     p->on_table_itemDoubleClicked(table->item(volatility, 1));
     table->item(volatility, 1)->setText(QStringLiteral("0.25"));
     EXPECT_EQ(Cell(table, source, 1), QStringLiteral("-"));
+}
+
+TEST_P(PricingPanel, MarketParametersFromTheSource)
+{
+    PanelPricing* p = Show({VanillaLeg("买"), VanillaLeg("卖")});
+    p->PricingDateEdit()->setDate(QDate(2024, 1, 2));
+    p->SourceCombo()->setCurrentText(U("Brennic估值"));
+    p->on_pushButton_param_clicked();
+    QTableWidget* table = p->ParamTable();
+    for (int column : {1, 2}) {
+        EXPECT_EQ(Cell(table, RowOf(table, U("波动率")), column), QStringLiteral("0.25")) << column;
+        EXPECT_EQ(Cell(table, RowOf(table, U("分红率")), column), QStringLiteral("0.02")) << column;
+        EXPECT_EQ(Cell(table, RowOf(table, U("无风险利率")), column), QStringLiteral("0.025")) << column;
+        EXPECT_EQ(Cell(table, RowOf(table, U("定价环境")), column), U("Brennic估值")) << column;
+    }
+}
+
+TEST_P(PricingPanel, MissingMarketParametersChangeNothing)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    OptionStructure leg = VanillaLeg("买");
+    PanelPricing* p = Show({leg, VanillaLeg("买")});
+    p->PricingDateEdit()->setDate(QDate(2024, 1, 2));
+    p->SourceCombo()->setCurrentText(U("无此来源"));
+    p->on_pushButton_param_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("错误："));
+    const QStringList lines = dialogs.Seen()[0].text.split('\n');
+    EXPECT_EQ(lines.value(0), U("未找到定价参数："));
+    EXPECT_EQ(lines.filter(U("波动率:600000.SH,20240102,100%-")).size(), 2);
+    EXPECT_EQ(lines.filter(U("分红率:600000.SH,20240102")).size(), 2);
+    QTableWidget* table = p->ParamTable();
+    EXPECT_EQ(Cell(table, RowOf(table, U("波动率")), 1), leg.GetParam(U("波动率")));
+    EXPECT_NE(Cell(table, RowOf(table, U("定价环境")), 1), U("无此来源"));
+}
+
+// The "X" button of a leg column, as the table made it.
+QPushButton* CellButton(QTableWidget* table, int row, int column)
+{
+    QWidget* cell = table->cellWidget(row, column);
+    return cell ? cell->findChild<QPushButton*>() : nullptr;
+}
+
+TEST_P(PricingPanel, DroppingALegTakesItsCurvesAndItsGreeks)
+{
+    const OptionStructure first = VanillaLeg("买");
+    const OptionStructure second = VanillaLeg("卖");
+    PanelPricing* p = Show({first, second});
+    p->on_pushButton_try_calc_clicked();
+    p->Chart()->AddCurve("PayOff_1", Qt::black, Qt::SolidLine);
+    p->Chart()->AddCurve("PayOff_2", Qt::black, Qt::SolidLine);
+    p->Chart()->AddCurve("PayOff_0", Qt::black, Qt::SolidLine);
+    p->CurveRegister()[QStringLiteral("PayOff_1")] = {second.PricingNo()};
+    p->CurveRegister()[QStringLiteral("PayOff_2")] = {first.PricingNo(), second.PricingNo()};
+    p->CurveRegister()[QStringLiteral("PayOff_0")] = {first.PricingNo()};
+
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::No).Button(QMessageBox::Yes);
+    QPushButton* drop = CellButton(p->ParamTable(), 0, 2);
+    ASSERT_NE(drop, nullptr);
+    drop->click();
+    EXPECT_EQ(p->ParamTable()->columnCount(), 3);
+    drop->click();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("是否删除当前列？"));
+    EXPECT_EQ(p->ParamTable()->columnCount(), 2);
+    EXPECT_EQ(p->CurveRegister().size(), 1u);
+    EXPECT_EQ(p->CurveRegister().count(QStringLiteral("PayOff_0")), 1u);
+    EXPECT_EQ(p->Chart()->Curves().size(), 1u);
+    // The Greeks start over for the leg that is left: no stale total.
+    ASSERT_EQ(p->GreeksTable()->columnCount(), 3);
+    EXPECT_EQ(Cell(p->GreeksTable(), 0, 2), QStringLiteral("-"));
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    ASSERT_EQ(legs.size(), 1u);
+    EXPECT_EQ(legs[0].PricingNo(), first.PricingNo());
+}
+
+TEST_P(PricingPanel, ScheduleEditorWritesBackTheColumn)
+{
+    OptionStructure snowball = NewLeg("雪球");
+    snowball.SetParam(U("起始日"), QStringLiteral("20240102"));
+    snowball.SetParam(U("到期日"), QStringLiteral("20250102"));
+    PanelPricing* p = Show({snowball});
+    QTableWidget* table = p->ParamTable();
+    const int observed = RowOf(table, U("敲出观察日"));
+    QStringList months;
+    for (int k = 1; k <= 12; ++k)
+        months << QDate(2024, 1, 2).addMonths(k).toString(QStringLiteral("yyyyMMdd"));
+    const QString dates = months.join('_');
+
+    ScriptedDialogs dialogs;
+    dialogs.Then([](const Dialogs::Request&) {
+        Dialogs::Answer answer;
+        answer.result = QDialog::Rejected;
+        return answer;
+    });
+    dialogs.Then([&dates](const Dialogs::Request& request) {
+        EXPECT_NE(request.dialog, nullptr);
+        WidgetObserveGlobal::ScheduleDates = dates;
+        WidgetObserveGlobal::ScheduleKnockOut = QStringLiteral("101");
+        WidgetObserveGlobal::ScheduleCoupon = QStringLiteral("0.15");
+        WidgetObserveGlobal::ScheduleKnockIn = QStringLiteral("70");
+        WidgetObserveGlobal::ScheduleSaved = true;
+        Dialogs::Answer answer;
+        answer.result = QDialog::Accepted;
+        return answer;
+    });
+    QPushButton* star = CellButton(table, observed, 1);
+    ASSERT_NE(star, nullptr);
+    star->click();  // cancelled
+    EXPECT_EQ(Cell(table, observed, 1), snowball.GetParam(U("敲出观察日")));
+    star->click();
+    EXPECT_EQ(Cell(table, observed, 1), dates);
+    EXPECT_EQ(Cell(table, RowOf(table, U("敲出障碍价")), 1), QStringLiteral("101"));
+    EXPECT_EQ(Cell(table, RowOf(table, U("敲出票息")), 1), QStringLiteral("0.15"));
+    EXPECT_EQ(Cell(table, RowOf(table, U("敲入障碍价")), 1), QStringLiteral("70"));
+    EXPECT_EQ(table->cellWidget(observed, 1)->findChild<QLabel*>(QStringLiteral("ob"))->text(), dates.left(18));
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    EXPECT_EQ(legs.at(0).GetParam(U("敲出观察日")), dates);
 }
 
 TEST_P(PricingPanel, RegistryGivesTwoWindowsAndTheProductsHooks)
