@@ -12,6 +12,7 @@
 #include "pricing_ui/pricing_panel/GreeksTable.h"
 #include "pricing_ui/pricing_panel/ObservationEditor.h"
 #include "pricing_ui/pricing_panel/StructurePricing.h"
+#include "pricing_ui/pricing_panel/StructureValidation.h"
 #include "stores/Calendar.h"
 #include "stores/MarketCurves.h"
 #include "products/PanelInputTradeOptionOTC.h"
@@ -342,8 +343,14 @@ void PanelPricing::on_pushButton_try_calc_clicked()
     const qint64 start = QDateTime::currentSecsSinceEpoch();
     std::vector<OptionStructure> legs;
     GetLegs(legs);
-    for (OptionStructure& leg : legs)
+    for (OptionStructure& leg : legs) {
+        QString error;
+        if (!ValidateStructure(leg, error, false)) {
+            Dialogs::Critical(this, leg.PricingNo() + QStringLiteral("结构参数错误："), error);
+            return;
+        }
         leg.SetPriceMode(leg.GetParam(QStringLiteral("期初价格")));
+    }
     SetColumnsAlignment(tableGreeks, 1, tableGreeks->columnCount() - 1, Qt::AlignRight);
 
     std::vector<Trade_OTC> trades;
@@ -351,9 +358,18 @@ void PanelPricing::on_pushButton_try_calc_clicked()
         Trade_OTC trade;
         StructureToTrade(leg, trade);
         const auto type = trade.values.find(2);
+        QString error;
+        bool passed = true;
         if (type == trade.values.end() || std::isnan(type->second)) {
-            Dialogs::Critical(this, QString::fromStdString(trade.tradeNo) + QStringLiteral("结构参数错误："),
-                              QStringLiteral("无效的结构类型"));
+            error = QStringLiteral("无效的结构类型");
+            passed = false;
+        } else if (type->second == 23) {
+            passed = CheckKnockOutCounts(trade, error) && CheckKnockInLevels(trade, error);
+        } else if (type->second == 24) {
+            passed = CheckKnockInLevels(trade, error);
+        }
+        if (!passed) {
+            Dialogs::Critical(this, QString::fromStdString(trade.tradeNo) + QStringLiteral("结构参数错误："), error);
             return;
         }
         trades.push_back(trade);

@@ -213,6 +213,22 @@ TEST_P(PricingPanel, UnknownStructurePricesNothing)
     EXPECT_EQ(Cell(p->GreeksTable(), 0, 1), QStringLiteral("-"));
 }
 
+TEST_P(PricingPanel, FailedLegCheckPricesNothing)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    OptionStructure late = VanillaLeg("买");
+    late.SetParam(U("起始日"), QStringLiteral("20250102"));
+    PanelPricing* p = Show({VanillaLeg("买"), late});
+    p->on_pushButton_try_calc_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, late.PricingNo() + U("结构参数错误："));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("起始日应小于到期日"));
+    EXPECT_EQ(Cell(p->GreeksTable(), 0, 1), QStringLiteral("-"));
+    QTableWidget* table = p->ParamTable();
+    EXPECT_EQ(Cell(table, table->rowCount() - 1, 1), late.GetParam(U("理论估值(%)")));
+}
+
 TEST_P(PricingPanel, EditingTheEnvironmentGroupDropsTheSource)
 {
     OptionStructure leg = VanillaLeg("买");
