@@ -1,5 +1,6 @@
 #include "pricing_ui/PricingUiPanels.h"
 
+#include "pricing_ui/catalogue/DialogStrucutreParam.h"
 #include "pricing_ui/pricing_panel/ObservationEditor.h"
 #include "pricing_ui/pricing_panel/PanelPricing.h"
 #include "pricing_ui/pricing_panel/ParamTable.h"
@@ -11,6 +12,8 @@ void RegisterPricingUiPanels()
     // Two ids, two independent pricers.
     for (int id : {32, 33})
         RegisterPanelFactory(id, [] { return new PanelPricing; });
+
+    RegisterPanelFactory(123, [] { return new DialogStrucutreParam; });
 
     ProductHooks::SetFillParamTable([](QTableWidget* table, const std::vector<OptionStructure>& legs,
                                        const ProductHooks::ButtonConnector& onX,
