@@ -1,6 +1,12 @@
 #include "pricing_ui/pricing_panel/PanelPricing.h"
 
+#include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OtcTradeSql.h"
+#include "desk_risk/TradeInitialPrice.h"
+#include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing_ui/PricingHooks.h"
+#include "stores/SecuInfoManager.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
@@ -455,6 +461,129 @@ void PanelPricing::on_pushButton_param_clicked()
     ShowLegs(legs);
 }
 
+bool PanelPricing::OneLeg(std::vector<OptionStructure>& legs)
+{
+    GetLegs(legs);
+    if (legs.empty()) {
+        Dialogs::Critical(this, QString(), QStringLiteral("无有效的期权结构供保存!"));
+        return false;
+    }
+    if (legs.size() > 1) {
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("请仅保留一个期权进行操作。"));
+        return false;
+    }
+    return true;
+}
+
+void PanelPricing::on_pushButton_save_clicked()
+{
+    std::vector<OptionStructure> legs;
+    if (!OneLeg(legs))
+        return;
+    const OptionStructure& leg = legs.front();
+    const QString number = leg.PricingNo();
+    QString error;
+    if (!ValidateStructure(leg, error, true)) {
+        Dialogs::Critical(this, QStringLiteral("结构参数错误："), number + error);
+        return;
+    }
+    // Saving writes over a stored trade; a number with nothing stored is no trade.
+    OptionStructure stored;
+    if (!LoadOptionStructure(number, stored)) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("不存在的结构：") + number);
+        return;
+    }
+    DatabaseManager* db = GetDatabase();
+    if (!db || !db->Transaction()) {
+        Dialogs::Critical(this, windowTitle(), QStringLiteral("无法开始保存：数据库不可用"));
+        return;
+    }
+    auto fail = [&](const QString& title, const QString& text) {
+        db->Rollback();
+        Dialogs::Critical(this, title, text);
+    };
+    for (const auto& [name, value] : leg.Params()) {
+        if (UpdateOptionStructureParam(number, name, value) != 0) {
+            fail(windowTitle(), QStringLiteral("更新‘") + name + QStringLiteral("’失败"));
+            return;
+        }
+    }
+    Trade_OTC trade;
+    StructureToTrade(leg, trade);
+    trade.values[5] = trade.initialPrice;
+    PricingResult result;
+    if (price_product(trade.values, trade.series, result, -1.0, -1.0, false) != 0) {
+        fail(QStringLiteral("错误："), QStringLiteral("无法完成定价！"));
+        return;
+    }
+    const double quantity = trade.initialPrice != 0 ? trade.notional / trade.initialPrice : 0;
+    if (!UpdateTradeInitialPrice(number, quantity, trade.initialPrice, quantity * result.price, result.price)) {
+        fail(windowTitle(), QStringLiteral("更新‘期初价格’失败"));
+        return;
+    }
+    if (!UpdateOptionStructureVolStrike(number, get_param(trade.values, 7), get_param(trade.values, 17))) {
+        fail(windowTitle(), QStringLiteral("更新‘波动率’失败"));
+        return;
+    }
+    if (!UpdateTransactionTerms(number, trade.startDate, trade.endDate,
+                                QString::fromLatin1(GetSecuCode(trade.underlying)), trade.notional)) {
+        fail(windowTitle(), QStringLiteral("更新‘交易条款’失败"));
+        return;
+    }
+    if (!db->Commit()) {
+        fail(windowTitle(), QStringLiteral("保存失败：") + number);
+        return;
+    }
+    Dialogs::Information(this, windowTitle(), QStringLiteral("保存成功：%1").arg(number));
+}
+
+void PanelPricing::on_pushButton_save_draft_clicked()
+{
+    std::vector<OptionStructure> legs;
+    if (!OneLeg(legs))
+        return;
+    const OptionStructure& leg = legs.front();
+    OptionStructure stored;
+    if (LoadOptionStructure(leg.PricingNo(), stored)) {
+        Dialogs::Critical(this, QStringLiteral("错误："),
+                          QStringLiteral("插入失败，已存在重复的记录：%1").arg(leg.PricingNo()));
+        return;
+    }
+    leg.InsertDb();
+    Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("已保存！"));
+}
+
+void PanelPricing::on_pushButton_QR_clicked()
+{
+    std::vector<OptionStructure> legs;
+    if (OneLeg(legs))
+        PricingHooks::ShowQrText(QrText(legs.front()));
+}
+
+void PanelPricing::on_pushButton_inquiry_clicked()
+{
+    std::vector<OptionStructure> legs;
+    if (OneLeg(legs))
+        PricingHooks::InquireLeg(legs.front());
+}
+
+void PanelPricing::on_pushButton_ask_clicked()
+{
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    if (legs.empty()) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("无有效的期权结构供保存!"));
+        return;
+    }
+    std::vector<QString> texts;
+    for (const OptionStructure& leg : legs) {
+        const QString text = ChatText(leg);
+        if (!text.trimmed().isEmpty())
+            texts.push_back(text);
+    }
+    PricingHooks::SendChatTexts(QStringLiteral("Brennic估值"), texts);
+}
+
 void PanelPricing::on_pushButton_X_clicked()
 {
     if (Dialogs::Question(this, QStringLiteral("提示:"), QStringLiteral("是否删除当前列？"),
@@ -488,13 +617,8 @@ void PanelPricing::on_pushButton_O_clicked()
     ::OpenObservationEditor(tableParam, ColumnOfSender(nullptr), 0);
 }
 
-void PanelPricing::on_pushButton_save_clicked() { NotAvailable("Saving"); }
 void PanelPricing::on_pushButton_self_clicked() { NotAvailable("Copy booking"); }
 void PanelPricing::on_pushButton_book_trade_clicked() { NotAvailable("Booking"); }
-void PanelPricing::on_pushButton_QR_clicked() { NotAvailable("The QR code"); }
-void PanelPricing::on_pushButton_inquiry_clicked() { NotAvailable("The inquiry"); }
-void PanelPricing::on_pushButton_save_draft_clicked() { NotAvailable("Drafts"); }
-void PanelPricing::on_pushButton_ask_clicked() { NotAvailable("The chat"); }
 void PanelPricing::on_pushButton_calculator_clicked() { NotAvailable("The snowball calculator"); }
 void PanelPricing::on_pushButton_scenario_clicked() { NotAvailable("Scenario analysis"); }
 

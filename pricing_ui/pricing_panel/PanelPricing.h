@@ -92,6 +92,8 @@ protected:
 private:
     void SetupForm();
     void ShowLegs(const std::vector<OptionStructure>& legs);
+    // Exactly one leg read into legs, else the box that says why not.
+    bool OneLeg(std::vector<OptionStructure>& legs);
 
     QTableWidget* tableParam = nullptr;
     QTableWidget* tableGreeks = nullptr;

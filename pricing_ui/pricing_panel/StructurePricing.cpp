@@ -87,3 +87,28 @@ OptionStructure ParseStructureText(const QString& text)
         leg.SetParam(QStringLiteral("定价编号"), NewPositionNo());
     return leg;
 }
+
+QString QrText(const OptionStructure& leg)
+{
+    static const std::pair<const char*, const char*> kShort[] = {
+        {"无风险利率", "无风险"}, {"敲出票息", "敲出"}, {"红利票息", "红利"}, {"价格模式", "模式"}};
+    QString text;
+    for (const auto& [name, value] : leg.Params()) {
+        QString shown = name;
+        for (const auto& [full, brief] : kShort)
+            if (name == QString::fromUtf8(full))
+                shown = QString::fromUtf8(brief);
+        text += shown + QLatin1Char(',') + value + QLatin1Char('\n');
+        if (name == QStringLiteral("结构") && value == QStringLiteral("雪球"))
+            text += QStringLiteral("类型,经典") + value + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString ChatText(const OptionStructure& leg)
+{
+    QString text;
+    for (const auto& [name, value] : leg.Params())
+        text += name + QLatin1Char(',') + value + QLatin1Char('\n');
+    return text;
+}

@@ -16,3 +16,8 @@ PositionRisk PriceTrades(const std::vector<Trade_OTC>& trades, std::vector<Posit
 
 // A leg from "name,value" lines; missing pricing number gets a new one.
 OptionStructure ParseStructureText(const QString& text);
+
+// Lines "name,value\n" in name order; the QR form writes four names short
+// and marks a snowball as the classic one.
+QString QrText(const OptionStructure& leg);
+QString ChatText(const OptionStructure& leg);

@@ -4,6 +4,9 @@
 #include "tests/pricing_ui/PricingUiTestSupport.h"
 
 #include "pricing/params/OptionStructure.h"
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "pricing_ui/PricingHooks.h"
 #include "pricing_ui/PricingUiPanels.h"
 #include "pricing_ui/pricing_panel/PanelPricing.h"
 #include "pricing_ui/pricing_panel/ParamTable.h"
@@ -12,6 +15,7 @@
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/PlotCurve.h"
+#include "ui/widgets/TableUtils.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
 #include <QComboBox>
@@ -455,5 +459,135 @@ TEST(ThousandsGrouping, IntegerPartOnly)
     for (const auto& [in, out] : cases)
         EXPECT_EQ(GroupThousands(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
+
+} // namespace
+
+namespace {
+
+class PricingPanelSaving : public PricingPanel
+{
+protected:
+    void TearDown() override
+    {
+        PricingHooks::SetShowQrText({});
+        PricingHooks::SetInquireLeg({});
+        PricingHooks::SetSendChatTexts({});
+        PricingPanel::TearDown();
+    }
+
+    // The stored parameter value of a trade, "" when there is none.
+    QString Stored(const QString& tradeNo, const QString& name)
+    {
+        OptionStructure leg;
+        return LoadOptionStructure(tradeNo, leg) && leg.Params().count(name) ? leg.GetParam(name) : QString();
+    }
+};
+
+TEST_P(PricingPanelSaving, SaveWritesTheStoredLegInOneTransaction)
+{
+    OptionStructure leg = VanillaLeg("买");
+    leg.InsertDb();
+    PanelPricing* p = Show({leg});
+    QTableWidget* table = p->ParamTable();
+    SetCellText(table, RowOf(table, U("行权价")), 1, QStringLiteral("105"));
+    SetCellText(table, RowOf(table, U("期初价格")), 1, QStringLiteral("101"));
+
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("保存成功：") + leg.PricingNo());
+    EXPECT_EQ(Stored(leg.PricingNo(), U("行权价")), QStringLiteral("105"));
+    EXPECT_EQ(Stored(leg.PricingNo(), U("期初价格")), QStringLiteral("101"));
+
+    // A trade update that fails takes the parameter updates back with it.
+    ASSERT_TRUE(GetDatabase()->Exec(QStringLiteral("drop table transaction_info")));
+    SetCellText(table, RowOf(table, U("行权价")), 1, QStringLiteral("110"));
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("更新‘期初价格’失败"));
+    EXPECT_EQ(Stored(leg.PricingNo(), U("行权价")), QStringLiteral("105"));
+}
+
+TEST_P(PricingPanelSaving, SaveRefusesWhatCannotBeSaved)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    const OptionStructure fresh = VanillaLeg("买");
+    PanelPricing* p = Show({fresh});
+    p->on_pushButton_save_clicked();
+    OptionStructure noUnderlying = fresh;
+    noUnderlying.SetParam(U("标的物"), QStringLiteral("600001"));
+    Show({noUnderlying})->on_pushButton_save_clicked();
+    Show({fresh, VanillaLeg("卖")})->on_pushButton_save_clicked();
+    panel = std::make_unique<PanelPricing>();
+    panel->on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("错误："));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("不存在的结构：") + fresh.PricingNo());
+    EXPECT_EQ(dialogs.Seen()[1].title, U("结构参数错误："));
+    EXPECT_EQ(dialogs.Seen()[1].text, fresh.PricingNo() + U("标的名称无后缀,请添加后缀"));
+    EXPECT_EQ(dialogs.Seen()[2].text, U("请仅保留一个期权进行操作。"));
+    EXPECT_EQ(dialogs.Seen()[3].text, U("无有效的期权结构供保存!"));
+    EXPECT_EQ(Stored(fresh.PricingNo(), U("结构")), QString());
+}
+
+TEST_P(PricingPanelSaving, DraftOnceWithoutTheEnvironment)
+{
+    OptionStructure leg = VanillaLeg("买");
+    leg.SetParam(U("定价环境"), U("Brennic估值"));
+    PanelPricing* p = Show({leg});
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    p->on_pushButton_save_draft_clicked();
+    p->on_pushButton_save_draft_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("已保存！"));
+    EXPECT_EQ(dialogs.Seen()[1].text, U("插入失败，已存在重复的记录：") + leg.PricingNo());
+    EXPECT_EQ(Stored(leg.PricingNo(), U("行权价")), QStringLiteral("100"));
+    EXPECT_EQ(Stored(leg.PricingNo(), U("定价环境")), QString());
+}
+
+TEST_P(PricingPanelSaving, LegsGoToTheQrInquiryAndChatWindows)
+{
+    OptionStructure snowball = NewLeg("雪球");
+    PanelPricing* p = Show({snowball});
+    // Without the windows nothing happens beyond a log line.
+    p->on_pushButton_QR_clicked();
+    p->on_pushButton_ask_clicked();
+
+    QString qr;
+    QString inquired;
+    QString receiver;
+    std::vector<QString> texts;
+    PricingHooks::SetShowQrText([&qr](const QString& text) { qr = text; });
+    PricingHooks::SetInquireLeg([&inquired](const OptionStructure& leg) { inquired = leg.PricingNo(); });
+    PricingHooks::SetSendChatTexts([&](const QString& to, const std::vector<QString>& sent) {
+        receiver = to;
+        texts = sent;
+    });
+    p->on_pushButton_QR_clicked();
+    p->on_pushButton_inquiry_clicked();
+    const QStringList lines = qr.split('\n');
+    const int structure = lines.indexOf(U("结构,雪球"));
+    ASSERT_GE(structure, 0) << qr.toStdString();
+    EXPECT_EQ(lines.value(structure + 1), U("类型,经典雪球"));
+    EXPECT_TRUE(lines.contains(U("无风险,0.03")));
+    EXPECT_TRUE(lines.contains(U("敲出,0.2")));
+    EXPECT_TRUE(qr.endsWith('\n'));
+    // The text goes back into a panel as the same leg.
+    EXPECT_EQ(ParseStructureText(qr).GetParam(U("无风险利率")), QStringLiteral("0.03"));
+    EXPECT_EQ(inquired, snowball.PricingNo());
+
+    Show({snowball, VanillaLeg("买"), VanillaLeg("卖")})->on_pushButton_ask_clicked();
+    EXPECT_EQ(receiver, U("Brennic估值"));
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(texts[0].contains(U("无风险利率,0.03\n")));
+    EXPECT_TRUE(texts[1].contains(U("交易,买\n")));
+    EXPECT_TRUE(texts[2].contains(U("交易,卖\n")));
+}
+
+VELK_PRICING_UI_BACKENDS(PricingPanelSaving);
 
 } // namespace
