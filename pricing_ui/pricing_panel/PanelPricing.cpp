@@ -5,7 +5,9 @@
 #include "app/OtcTradeSql.h"
 #include "desk_risk/TradeInitialPrice.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "net/DispatchTargets.h"
 #include "pricing_ui/PricingHooks.h"
+#include "pricing_ui/pricing_panel/DialogBookParam.h"
 #include "stores/SecuInfoManager.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
@@ -461,6 +463,105 @@ void PanelPricing::on_pushButton_param_clicked()
     ShowLegs(legs);
 }
 
+namespace {
+
+// A leg's product-type checks on its converted trade; false with the error.
+bool CheckTrade(const Trade_OTC& trade, QString& error)
+{
+    const auto type = trade.values.find(2);
+    if (type == trade.values.end() || std::isnan(type->second)) {
+        error = QStringLiteral("无效的结构类型");
+        return false;
+    }
+    if (type->second == 23)
+        return CheckKnockOutCounts(trade, error) && CheckKnockInLevels(trade, error);
+    if (type->second == 24)
+        return CheckKnockInLevels(trade, error);
+    return true;
+}
+
+} // namespace
+
+void BookLegs(PanelPricing* panel, int external)
+{
+    std::vector<OptionStructure> legs;
+    panel->GetLegs(legs);
+    if (legs.empty()) {
+        Dialogs::Information(panel, QStringLiteral("提示："), QStringLiteral("未获得有效的期权进行操作，请检查输入！"));
+        return;
+    }
+    for (const OptionStructure& leg : legs) {
+        QString error;
+        if (!ValidateStructure(leg, error, true)) {
+            Dialogs::Critical(panel, QStringLiteral("结构参数错误："), error);
+            return;
+        }
+        Trade_OTC trade;
+        StructureToTrade(leg, trade);
+        if (!CheckTrade(trade, error)) {
+            Dialogs::Critical(panel, QString::fromStdString(trade.tradeNo) + QStringLiteral("结构参数错误："), error);
+            return;
+        }
+    }
+    auto param = [](const OptionStructure& leg, const QString& name) {
+        const auto it = leg.Params().find(name);
+        return it == leg.Params().end() ? QString() : it->second;
+    };
+    for (size_t i = 0; i < legs.size(); ++i) {
+        OptionStructure& leg = legs[i];
+        {
+            DialogBookParam dialog(leg, external);
+            Dialogs::Exec(&dialog);
+        }
+        if (!DialogBookParam::Accepted) {
+            if (i + 1 == legs.size())
+                return;
+            if (Dialogs::Question(panel, QStringLiteral("提示:"), QStringLiteral("是否继续簿记剩下的期权？"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+                return;
+            continue;
+        }
+        const unsigned book = DialogBookParam::BookAccount.trimmed().toUInt();
+        if (book == 0) {
+            Dialogs::Critical(panel, QStringLiteral("错误：无效的簿记帐户"), QStringLiteral("请先创建正确类型的簿记帐户！"));
+            return;
+        }
+        if (!std::isnan(DialogBookParam::Premium))
+            leg.SetParam(QStringLiteral("权利金"), QString::number(DialogBookParam::Premium, 'g', 6));
+        if (DialogBookParam::Notional != QStringLiteral("-"))
+            leg.SetParam(QStringLiteral("名义本金"), DialogBookParam::Notional);
+        leg.SetTradeNo(DialogBookParam::TradeNo);
+        leg.Prepare(DialogBookParam::InitialPrice);
+        const int code = leg.BookTrade(external, book, DialogBookParam::Client);
+        // A booking that failed is not reported as a trade.
+        if (code < 0) {
+            Dialogs::Critical(panel, QStringLiteral("错误："),
+                              leg.PricingNo() + QStringLiteral("簿记失败：%1").arg(code));
+            return;
+        }
+        emit panel->SigStructure(leg.PricingNo(), param(leg, QStringLiteral("结构")), param(leg, QStringLiteral("标的物")),
+                                 QString::number(book));
+        if (external == 0) {
+            const QString text = DispatchTargets::GetHedgeManager(0)
+                                     ? QStringLiteral("请在对冲交易台重新加载：") + QString::number(book) +
+                                           QStringLiteral("查看结构") + leg.PricingNo()
+                                     : QStringLiteral("对冲交易台未启动，") + leg.PricingNo() +
+                                           QStringLiteral("已保存为自对冲");
+            Dialogs::Information(panel, QStringLiteral("提示："), text);
+        }
+    }
+}
+
+void PanelPricing::on_pushButton_book_trade_clicked()
+{
+    BookLegs(this, 1);
+}
+
+void PanelPricing::on_pushButton_self_clicked()
+{
+    BookLegs(this, 0);
+}
+
 bool PanelPricing::OneLeg(std::vector<OptionStructure>& legs)
 {
     GetLegs(legs);
@@ -617,8 +718,6 @@ void PanelPricing::on_pushButton_O_clicked()
     ::OpenObservationEditor(tableParam, ColumnOfSender(nullptr), 0);
 }
 
-void PanelPricing::on_pushButton_self_clicked() { NotAvailable("Copy booking"); }
-void PanelPricing::on_pushButton_book_trade_clicked() { NotAvailable("Booking"); }
 void PanelPricing::on_pushButton_calculator_clicked() { NotAvailable("The snowball calculator"); }
 void PanelPricing::on_pushButton_scenario_clicked() { NotAvailable("Scenario analysis"); }
 

@@ -113,3 +113,7 @@ private:
     CellButtonHook oHook;
     bool editing = false;
 };
+
+// Checks every leg, then books them one by one through the booking dialog;
+// external 1 client trades, 0 copies for the desk's own hedge.
+void BookLegs(PanelPricing* panel, int external);

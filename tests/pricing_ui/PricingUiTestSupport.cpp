@@ -13,7 +13,8 @@ void LegDb::SetUp()
     VELK_NEED_BACKEND(GetParam());
     db = std::make_unique<TestDb::InstalledDb>(GetParam(), QStringLiteral(VELK_TEST_DATA_DIR),
                                                QStringList{QStringLiteral("../../pricing/data/leg_catalogue.sql"),
-                                                                       QStringLiteral("pricing_curves.sql")});
+                                                                       QStringLiteral("pricing_curves.sql"),
+                                                                       QStringLiteral("books.sql")});
     ASSERT_TRUE(db->ok()) << db->error().toStdString();
     dictionary = std::make_unique<legtest::LoadedDictionary>();
     calendar = std::make_unique<legtest::WeekdayCalendar>();

@@ -8,6 +8,7 @@
 #include "app/Facade.h"
 #include "pricing_ui/PricingHooks.h"
 #include "pricing_ui/PricingUiPanels.h"
+#include "pricing_ui/pricing_panel/DialogBookParam.h"
 #include "pricing_ui/pricing_panel/PanelPricing.h"
 #include "pricing_ui/pricing_panel/ParamTable.h"
 #include "pricing_ui/pricing_panel/StructurePricing.h"
@@ -26,6 +27,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -589,5 +592,152 @@ TEST_P(PricingPanelSaving, LegsGoToTheQrInquiryAndChatWindows)
 }
 
 VELK_PRICING_UI_BACKENDS(PricingPanelSaving);
+
+} // namespace
+
+namespace {
+
+int CountRows(const char* table, const QString& tradeNo)
+{
+    QSqlQuery query(GetDatabase()->Connection());
+    query.prepare(QStringLiteral("select count(*) from %1 where TradeID = ?").arg(QString::fromLatin1(table)));
+    query.addBindValue(tradeNo);
+    if (!query.exec() || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+// Fills the booking dialog and saves it (or cancels it when tradeNo is empty).
+Dialogs::Handler Book(const QString& tradeNo, const QString& premium, QStringList* titles = nullptr)
+{
+    return [=](const Dialogs::Request& request) {
+        Dialogs::Answer answer;
+        auto* dialog = qobject_cast<DialogBookParam*>(request.dialog);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return answer;
+        if (titles)
+            titles->append(dialog->windowTitle() + QLatin1Char('|') + dialog->BookCombo()->currentText() +
+                           QLatin1Char('|') + dialog->TradeNoEdit()->text());
+        if (tradeNo.isEmpty()) {
+            dialog->on_pushButton_cancel_clicked();
+        } else {
+            if (dialog->TradeNoEdit()->isEnabled())
+                dialog->TradeNoEdit()->setText(tradeNo);
+            dialog->ClientCombo()->setCurrentText(QString::fromUtf8("客户甲"));
+            dialog->PremiumEdit()->setText(premium);
+            dialog->on_pushButton_save_clicked();
+        }
+        answer.result = DialogBookParam::Accepted ? QDialog::Accepted : QDialog::Rejected;
+        return answer;
+    };
+}
+
+TEST_P(PricingPanelSaving, TradeBookingWritesTheTradeAndSignalsItsNumber)
+{
+    PanelPricing* p = Show({VanillaLeg("买"), VanillaLeg("卖")});
+    QStringList signalled;
+    QObject::connect(p, &PanelPricing::SigStructure,
+                     [&signalled](QString no, QString structure, QString underlying, QString book) {
+                         signalled << (no + '|' + structure + '|' + underlying + '|' + book);
+                     });
+    ScriptedDialogs dialogs;
+    QStringList titles;
+    dialogs.Then(Book(QStringLiteral("T202401029999"), QStringLiteral("25000"), &titles));
+    dialogs.Then(Book(QString(), QString(), &titles));  // the last leg: cancelled, no question
+    p->on_pushButton_book_trade_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_TRUE(titles[0].startsWith(U("簿记参数-交易簿记-数值|8|T"))) << titles[0].toStdString();
+    ASSERT_EQ(signalled.size(), 1);
+    EXPECT_EQ(signalled[0], U("T202401029999|香草|600000.SH|8"));
+    for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info"})
+        EXPECT_EQ(CountRows(table, QStringLiteral("T202401029999")), 1) << table;
+    EXPECT_GT(CountRows("option_structure_tier", QStringLiteral("T202401029999")), 5);
+    // The table keeps the legs as they were.
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    EXPECT_NE(legs[0].PricingNo(), QStringLiteral("T202401029999"));
+}
+
+TEST_P(PricingPanelSaving, CopyBookingKeepsTheNumberAndSaysTheHedgeDeskIsOff)
+{
+    const OptionStructure leg = VanillaLeg("买");
+    PanelPricing* p = Show({leg, VanillaLeg("卖")});
+    int emitted = 0;
+    QObject::connect(p, &PanelPricing::SigStructure, [&emitted] { ++emitted; });
+    ScriptedDialogs dialogs;
+    QStringList titles;
+    dialogs.Then(Book(QString(), QString(), &titles))
+        .Button(QMessageBox::Yes)
+        .Then(Book(QStringLiteral("ignored"), QStringLiteral("0"), &titles))
+        .Button(QMessageBox::Ok);
+    p->on_pushButton_self_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("是否继续簿记剩下的期权？"));
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_TRUE(titles[0].startsWith(U("簿记参数-复制簿记-数值|9|") + leg.PricingNo())) << titles[0].toStdString();
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    EXPECT_EQ(dialogs.Seen()[3].text, U("对冲交易台未启动，") + legs[1].PricingNo() + U("已保存为自对冲"));
+    EXPECT_EQ(emitted, 1);
+    EXPECT_EQ(CountRows("transaction_info", legs[1].PricingNo()), 1);
+    EXPECT_EQ(CountRows("transaction_info", leg.PricingNo()), 0);
+}
+
+TEST_P(PricingPanelSaving, FailedCheckOrBookingEmitsNothing)
+{
+    OptionStructure late = VanillaLeg("买");
+    late.SetParam(U("起始日"), QStringLiteral("20250102"));
+    PanelPricing* p = Show({VanillaLeg("买"), late});
+    int emitted = 0;
+    QObject::connect(p, &PanelPricing::SigStructure, [&emitted] { ++emitted; });
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_book_trade_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("结构参数错误："));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("起始日应小于到期日"));
+
+    // The association row cannot be written: the booking reports it and stops.
+    ASSERT_TRUE(GetDatabase()->Exec(QStringLiteral("drop table transaction_asso_info")));
+    p = Show({VanillaLeg("买"), VanillaLeg("卖")});
+    QObject::connect(p, &PanelPricing::SigStructure, [&emitted] { ++emitted; });
+    // The row's own box, then which leg failed.
+    dialogs.Then(Book(QStringLiteral("T202401029998"), QStringLiteral("1")))
+        .Button(QMessageBox::Ok)
+        .Button(QMessageBox::Ok);
+    p->on_pushButton_book_trade_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[3].title, U("错误："));
+    EXPECT_TRUE(dialogs.Seen()[3].text.startsWith(U("T202401029998簿记失败：-"))) << dialogs.Seen()[3].text.toStdString();
+    EXPECT_EQ(emitted, 0);
+    EXPECT_EQ(CountRows("transaction_info", QStringLiteral("T202401029998")), 0);
+}
+
+TEST_P(PricingPanelSaving, BookingDialogRefusesBadPrices)
+{
+    OptionStructure leg = VanillaLeg("买");
+    leg.SetParam(U("价格模式"), U("百分比"));
+    leg.SetParam(U("形式"), U("票据"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    DialogBookParam dialog(leg, 1);
+    EXPECT_EQ(dialog.windowTitle(), U("簿记参数-交易簿记-百分比"));
+    EXPECT_FALSE(dialog.PremiumEdit()->isEnabled());
+    EXPECT_EQ(dialog.PremiumEdit()->text(), QStringLiteral("-"));
+    EXPECT_TRUE(dialog.TradeNoEdit()->text().startsWith('T'));
+    dialog.on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("必须输入有效的期初价格！"));
+    EXPECT_FALSE(DialogBookParam::Accepted);
+    dialog.InitialPriceEdit()->setText(QStringLiteral("10.5"));
+    dialog.on_pushButton_save_clicked();
+    EXPECT_TRUE(DialogBookParam::Accepted);
+    EXPECT_EQ(DialogBookParam::Premium, 0.0);
+    EXPECT_EQ(DialogBookParam::InitialPrice, QStringLiteral("10.5"));
+}
 
 } // namespace
