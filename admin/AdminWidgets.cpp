@@ -24,13 +24,6 @@ QString CellText(const QTableWidget* table, int row, int column)
     return item ? item->text() : QString();
 }
 
-void SetCellText(QTableWidget* table, int row, int column, const QString& text)
-{
-    if (QTableWidgetItem* item = table->item(row, column))
-        item->setText(text);
-    else
-        table->setItem(row, column, new QTableWidgetItem(text));
-}
 
 int AppendDashRow(QTableWidget* table, Qt::Alignment alignment)
 {

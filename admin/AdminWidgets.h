@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/TableUtils.h"
+
 #include <QString>
 #include <Qt>
 
@@ -16,8 +18,6 @@ class QWidget;
 void SetHeaderColumns(QTableWidget* table, const std::vector<std::pair<QString, int>>& columns);
 // The text of a cell; empty for a missing item.
 QString CellText(const QTableWidget* table, int row, int column);
-// Sets a cell's text, creating the item when missing.
-void SetCellText(QTableWidget* table, int row, int column, const QString& text);
 // Appends a row of "-" cells with the alignment; its index.
 int AppendDashRow(QTableWidget* table, Qt::Alignment alignment = Qt::AlignRight);
 // Selects the item with exactly that text; false (box unchanged) when none has it.

@@ -56,6 +56,8 @@ struct ClientBasicInfoRow
     QString SalesNo;
 
     void ReadFrom(const SqlRow& row);
+    // "('...','...',...)": the eight values in column order, each quoted once.
+    QString ValuesSql() const;
 };
 
 struct StructureInfo

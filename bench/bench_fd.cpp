@@ -3,8 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
+#include "pricing/pde/GridPool.h"
 #include "pricing/pde/ImplicitStepper.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "pricing/pde/StructureCalculators.h"
@@ -35,6 +37,20 @@ void SetupSnowball(Snowball_PDE& c, double T)
             std::vector<double>(times.size(), 75), 0.15, 0, 0, 0, 0, 0, FactoryMarket(T));
 }
 
+// Node-steps of the snowball's Solve: three runs (base, volatility and rate raised),
+// two grids each (live and knocked in), Ns-1 interior nodes, Nt steps.
+double SnowballNodeSteps(double T, int runs = 3)
+{
+    return runs * 2.0 * 199 * static_cast<int>(T * 252);
+}
+
+// Time per node-step, shown as a counter (e.g. "5.1n" for 5.1 ns).
+benchmark::Counter PerNodeStep(double nodeSteps)
+{
+    return benchmark::Counter(nodeSteps, benchmark::Counter::kIsIterationInvariantRate
+                                             | benchmark::Counter::kInvert);
+}
+
 // Arg: 0 tridiagonal step, 1 dense inverse step.
 void BM_SnowballSolveWithGreeks(benchmark::State& state)
 {
@@ -53,6 +69,7 @@ void BM_SnowballSolveWithGreeks(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetLabel(dense ? "dense inverse" : "tridiagonal");
+    state.counters["per_node_step"] = PerNodeStep(SnowballNodeSteps(years));
 }
 BENCHMARK(BM_SnowballSolveWithGreeks)
     ->ArgsProduct({{0, 1}, {1}})
@@ -71,6 +88,36 @@ void BM_SnowballFreshCalculator(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SnowballFreshCalculator)->Unit(benchmark::kMillisecond);
+
+// A one-year snowball solved with its Greeks on a book's grid storage, as the book
+// evaluation solves one per trade. Arg 0: the same calculator solved again; 1: a fresh
+// calculator every time, its grids taken from the storage the previous one gave back.
+void BM_SnowballBookStorage(benchmark::State& state)
+{
+    const bool fresh = state.range(0) != 0;
+    auto pool = std::make_shared<GridPool>();
+    auto make = [&] {
+        auto c = std::make_unique<Snowball_PDE>();
+        SetupSnowball(*c, 1.0);
+        c->UseBookStorage(pool);
+        return c;
+    };
+    std::unique_ptr<Snowball_PDE> calc = make();
+    benchmark::DoNotOptimize(calc->Solve());  // the storage holds one trade's grids
+    calc->create_Greeks(false);
+    for (auto _ : state) {
+        if (fresh)
+            calc = make();
+        benchmark::DoNotOptimize(calc->Solve());
+        calc->create_Greeks(false);
+        benchmark::DoNotOptimize(calc->GetDelta(100, 1, false));
+        if (fresh)
+            calc.reset();
+    }
+    state.SetLabel(fresh ? "fresh calculator" : "reused calculator");
+    state.counters["per_node_step"] = PerNodeStep(SnowballNodeSteps(1.0));
+}
+BENCHMARK(BM_SnowballBookStorage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // What a fresh calculator pays before any arithmetic: first touch of its sixteen grids.
 void BM_FirstTouchOfSixteenGrids(benchmark::State& state)
@@ -92,6 +139,7 @@ void BM_SnowballPriceOnly(benchmark::State& state)
     SetupSnowball(calc, 1.0);
     for (auto _ : state)
         benchmark::DoNotOptimize(calc.Price());
+    state.counters["per_node_step"] = PerNodeStep(SnowballNodeSteps(1.0, 1));
 }
 BENCHMARK(BM_SnowballPriceOnly)->Unit(benchmark::kMillisecond);
 

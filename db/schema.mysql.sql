@@ -766,6 +766,35 @@ CREATE TABLE log_otc_revision (
 
 -- == Reference data ==
 
+-- Listed stock options: date (yyyymmdd), code, short name, multiplier.
+CREATE TABLE info_stock_option (
+  Date INT NOT NULL,
+  SecuCode VARCHAR(32) NOT NULL,
+  SecuAbbr VARCHAR(64) NOT NULL DEFAULT '',
+  Multiplier INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (Date, SecuCode)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Products a counterparty manages, one row per product number.
+CREATE TABLE counterparty_product_info (
+  CounterpartyID VARCHAR(32) NOT NULL DEFAULT '',
+  ProductNo VARCHAR(64) NOT NULL,
+  ProductName VARCHAR(128) NOT NULL DEFAULT '',
+  ProductType VARCHAR(64) NOT NULL DEFAULT '',
+  Custodian VARCHAR(128) NOT NULL DEFAULT '',
+  ProductManager VARCHAR(128) NOT NULL DEFAULT '',
+  SetupDate VARCHAR(8) NOT NULL DEFAULT '',
+  Extra1 VARCHAR(128) NOT NULL DEFAULT '',
+  Extra2 VARCHAR(128) NOT NULL DEFAULT '',
+  Extra3 VARCHAR(128) NOT NULL DEFAULT '',
+  Extra4 VARCHAR(128) NOT NULL DEFAULT '',
+  PRIMARY KEY (ProductNo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- An exchange names the calendar that governs it; such a calendar cannot be deleted.
+ALTER TABLE exchange ADD CONSTRAINT fk_exchange_calendar
+  FOREIGN KEY (CalendarName) REFERENCES trade_calendar_list (name);
+
 -- (end of reference data)
 
 -- == Quotes, inquiries and chat ==
@@ -773,6 +802,28 @@ CREATE TABLE log_otc_revision (
 -- (end of quotes, inquiries and chat)
 
 -- == Trading desk ==
+
+-- Deals kept for clearing, one per deal; 16 columns in this order. Written
+-- as texts; DealVolume read back as an integer.
+CREATE TABLE transactions (
+  TradeDate VARCHAR(16) NOT NULL,
+  FundAccountCode VARCHAR(32) NOT NULL,
+  SecuCode VARCHAR(32) NOT NULL,
+  Action VARCHAR(16) NOT NULL,
+  Property VARCHAR(16) NULL,
+  Hedge VARCHAR(16) NULL,
+  DealVolume INT NOT NULL DEFAULT 0,
+  DealPrice VARCHAR(32) NULL,
+  OrderNo VARCHAR(32) NULL,
+  TransNo VARCHAR(64) NOT NULL,
+  TransTime VARCHAR(16) NULL,
+  Reserved1 VARCHAR(64) NULL,
+  GroupNo VARCHAR(32) NULL,
+  StrategyNo VARCHAR(32) NULL,
+  Reserved2 VARCHAR(64) NULL,
+  Reserved3 VARCHAR(64) NULL,
+  PRIMARY KEY (TradeDate, FundAccountCode, Action, TransNo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- (end of trading desk)
 

@@ -761,6 +761,30 @@ CREATE TABLE log_otc_revision (
 
 -- == Reference data ==
 
+-- Listed stock options: date (yyyymmdd), code, short name, multiplier.
+CREATE TABLE info_stock_option (
+  Date INTEGER NOT NULL,
+  SecuCode TEXT NOT NULL,
+  SecuAbbr TEXT NOT NULL DEFAULT '',
+  Multiplier INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (Date, SecuCode)
+);
+
+-- Products a counterparty manages, one row per product number.
+CREATE TABLE counterparty_product_info (
+  CounterpartyID TEXT NOT NULL DEFAULT '',
+  ProductNo TEXT NOT NULL PRIMARY KEY,
+  ProductName TEXT NOT NULL DEFAULT '',
+  ProductType TEXT NOT NULL DEFAULT '',
+  Custodian TEXT NOT NULL DEFAULT '',
+  ProductManager TEXT NOT NULL DEFAULT '',
+  SetupDate TEXT NOT NULL DEFAULT '',
+  Extra1 TEXT NOT NULL DEFAULT '',
+  Extra2 TEXT NOT NULL DEFAULT '',
+  Extra3 TEXT NOT NULL DEFAULT '',
+  Extra4 TEXT NOT NULL DEFAULT ''
+);
+
 -- (end of reference data)
 
 -- == Quotes, inquiries and chat ==
@@ -768,6 +792,28 @@ CREATE TABLE log_otc_revision (
 -- (end of quotes, inquiries and chat)
 
 -- == Trading desk ==
+
+-- Deals kept for clearing, one per deal; 16 columns in this order. Written
+-- as texts; DealVolume read back as an integer.
+CREATE TABLE transactions (
+  TradeDate TEXT NOT NULL,
+  FundAccountCode TEXT NOT NULL,
+  SecuCode TEXT NOT NULL,
+  Action TEXT NOT NULL,
+  Property TEXT,
+  Hedge TEXT,
+  DealVolume INTEGER NOT NULL DEFAULT 0,
+  DealPrice TEXT,
+  OrderNo TEXT,
+  TransNo TEXT NOT NULL,
+  TransTime TEXT,
+  Reserved1 TEXT,
+  GroupNo TEXT,
+  StrategyNo TEXT,
+  Reserved2 TEXT,
+  Reserved3 TEXT,
+  PRIMARY KEY (TradeDate, FundAccountCode, Action, TransNo)
+);
 
 -- (end of trading desk)
 

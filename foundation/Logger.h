@@ -1,11 +1,21 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace spdlog { class logger; }
 
 // Process-wide log: printf-style lines to a daily file and the console.
+//
+// Warnings and errors of one kind (the same text but for its numbers) come in
+// floods when a peer sends garbage: within a second from the first line of a
+// kind, the first kBurstLines are written and the repeats beyond are only
+// counted; the count is written as one line once the second is over (at the
+// next line logged, or at Flush).
 class Logger
 {
 public:
@@ -24,16 +34,40 @@ public:
 #endif
         ;
 
-    // Writes everything buffered to disk now.
+    // Writes every pending repeat count and everything buffered to disk now.
     void Flush();
 
+    // Milliseconds of a monotonic clock for the repeat counting (tests);
+    // empty restores the steady clock.
+    void SetClock(std::function<int64_t()> msClock);
+
+    static constexpr int64_t kRepeatWindowMs = 1000;
+    static constexpr int kBurstLines = 10;
+
 private:
+    struct Repeats
+    {
+        int64_t since = 0;
+        int level = 0;
+        int written = 0;
+        int count = 0;
+        std::string last;
+    };
+
+    int64_t NowMsLocked() const;
+    // Writes the counts of the kinds whose second is over (all: every kind).
+    void WriteRepeatsLocked(int64_t now, bool all);
+
     Logger() = default;
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
     std::shared_ptr<spdlog::logger> logger;
     std::mutex mutex;
+    std::function<int64_t()> clock;
+    std::unordered_map<std::string, Repeats> repeats;
+    // When the oldest tracked kind's second is over.
+    int64_t nextDue = INT64_MAX;
 };
 
 #define LOG_TRACE(...) Logger::Instance().Print(Logger::Trace, __VA_ARGS__)

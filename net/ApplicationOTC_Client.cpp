@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -33,6 +34,10 @@ std::mutex instanceMutex;
 std::unique_ptr<ApplicationOTC_Client> instance;
 
 const char* const kNotConnected = "Server is NOT connected.";
+
+// A day's download allowance the server may grant; anything outside is its error.
+constexpr int kMinDownloadLimit = 0;
+constexpr int kMaxDownloadLimit = 1000000;
 
 } // namespace
 
@@ -416,7 +421,8 @@ void ApplicationOTC_Client::SendJson(uint8_t type, uint8_t subtype, const QJsonO
     if (counted) {
         // Only CheckDownloadLimit refuses; a counted request is always sent.
         std::lock_guard<std::mutex> lock(userMutex);
-        --user.DownloadLimit;
+        if (user.DownloadLimit > kMinDownloadLimit)
+            --user.DownloadLimit;
     } else {
         request.insert(QStringLiteral("isNotCheckLimit"), true);
     }
@@ -472,7 +478,8 @@ void ApplicationOTC_Client::SetUserInfoFromReply(const QJsonObject& reply)
         return;
     }
     bool limitOk = false;
-    const int limit = ReplyText(reply, QStringLiteral("downloadLimit")).trimmed().toInt(&limitOk);
+    const int limit = std::clamp(ReplyText(reply, QStringLiteral("downloadLimit")).trimmed().toInt(&limitOk),
+                                 kMinDownloadLimit, kMaxDownloadLimit);
 
     std::lock_guard<std::mutex> lock(userMutex);
     user.UserID = f[0];

@@ -124,6 +124,9 @@ void SubmitOrder(Order& order)
 
 void CancelOrder(int64_t orderId)
 {
+    // Orders of the local book never reach the server's book: the cancel
+    // takes effect here, and the server still hears of it.
+    MockCancelOrder(orderId);
     if (ApplicationOTC_Client* app = App())
         app->CancelOrder(orderId);
 }

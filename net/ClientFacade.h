@@ -43,5 +43,7 @@ void RegisterPriceInstrument(int64_t instrument);
 // New orders never go to the server: the simulated exchange accepts them
 // (id, time and status are set in place). Cancellations and supply orders do.
 void SubmitOrder(Order& order);
+// A working order of the local book is cancelled there at once; the cancel
+// request goes to the server as well.
 void CancelOrder(int64_t orderId);
 void SupplyOrder(int64_t orderId);

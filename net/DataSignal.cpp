@@ -77,3 +77,8 @@ void DataSignal::EmitCheckVersionFailed(DataSignal* hub, QString errorMsg)
 {
     emit hub->SigCheckVersionFailed(errorMsg);
 }
+
+void DataSignal::EmitLinkLost(DataSignal* hub)
+{
+    emit hub->SigLinkLost();
+}

@@ -29,6 +29,7 @@ public:
     static void EmitSearchNickName(DataSignal* hub, QString table, QString data, int status);
     static void EmitSaveBlackName(DataSignal* hub, QString table, QString data, int status);
     static void EmitCheckVersionFailed(DataSignal* hub, QString errorMsg);
+    static void EmitLinkLost(DataSignal* hub);
 
 signals:
     // A link in version-check or verification mode could not connect.
@@ -50,6 +51,8 @@ signals:
     // not understood. The start goes on, but the version is unknown, not
     // up to date.
     void SigCheckVersionFailed(QString errorMsg);
+    // The main server link went down.
+    void SigLinkLost();
 };
 
 // The process's hub: null until main creates it, then never deleted.

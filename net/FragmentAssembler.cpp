@@ -6,9 +6,54 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
+
+void FragmentBudget::Join(FragmentAssembler* assembler)
+{
+    std::lock_guard<std::mutex> lock(membersMutex);
+    members.push_back(assembler);
+}
+
+void FragmentBudget::Leave(FragmentAssembler* assembler)
+{
+    std::lock_guard<std::mutex> lock(membersMutex);
+    members.erase(std::remove(members.begin(), members.end(), assembler), members.end());
+}
+
+bool FragmentBudget::Reserve(int64_t bytes)
+{
+    for (;;) {
+        int64_t now = used.load();
+        while (now + bytes <= limit)
+            if (used.compare_exchange_weak(now, now + bytes))
+                return true;
+        // Members lock themselves inside this lock, never the other way round.
+        std::lock_guard<std::mutex> lock(membersMutex);
+        FragmentAssembler* biggest = nullptr;
+        for (FragmentAssembler* member : members)
+            if (member->HeldBytes() > 0 && (!biggest || member->HeldBytes() > biggest->HeldBytes()))
+                biggest = member;
+        if (!biggest || biggest->DropOldest() == 0)
+            return false;
+    }
+}
+
+FragmentAssembler::FragmentAssembler(std::shared_ptr<FragmentBudget> shared) : budget(std::move(shared))
+{
+    if (budget)
+        budget->Join(this);
+}
+
+FragmentAssembler::~FragmentAssembler()
+{
+    if (budget) {
+        budget->Leave(this);
+        budget->Give(pendingBytes);
+    }
+}
 
 FragmentAssembler& FragmentAssembler::Instance()
 {
@@ -94,9 +139,17 @@ std::optional<QByteArray> FragmentAssembler::AddFragment(const char* payload, in
         return std::nullopt;
     }
 
+    // Taken before this assembler's lock: making room may drop its own messages.
+    if (budget && header.DataLength > 0 && !budget->Reserve(header.DataLength)) {
+        LOG_ERROR("Fragment refused: incomplete messages hold %lld of %lld bytes; nothing left to drop",
+                  static_cast<long long>(budget->Used()), static_cast<long long>(budget->Limit()));
+        return std::nullopt;
+    }
     std::lock_guard<std::mutex> lock(mutex);
     auto found = pending.find(header.SendTime);
     if (found != pending.end() && (found->second.count != header.Count || found->second.total != header.Total)) {
+        if (budget)
+            budget->Give(header.DataLength);
         LOG_ERROR("Fragment refused (count %d or total %d differs from %d and %d of its message %lld)",
                   header.Count, header.Total, found->second.count, found->second.total,
                   static_cast<long long>(header.SendTime));
@@ -115,12 +168,15 @@ std::optional<QByteArray> FragmentAssembler::AddFragment(const char* payload, in
     if (previous != message.fragments.end()) {
         message.bytes -= previous->second.size();
         pendingBytes -= previous->second.size();
+        if (budget)
+            budget->Give(previous->second.size());
         previous->second = copy;
     } else {
         message.fragments.emplace(header.Index, copy);
     }
     message.bytes += copy.size();
     pendingBytes += copy.size();
+    heldBytes = pendingBytes;
 
     if (static_cast<int32_t>(message.fragments.size()) < message.count) {
         EnforceLimitsLocked(header.SendTime);
@@ -154,7 +210,27 @@ void FragmentAssembler::EraseLocked(int64_t sendTime)
     if (found == pending.end())
         return;
     pendingBytes -= found->second.bytes;
+    heldBytes = pendingBytes;
+    if (budget)
+        budget->Give(found->second.bytes);
     pending.erase(found);
+}
+
+int64_t FragmentAssembler::DropOldest()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto oldest = pending.end();
+    for (auto it = pending.begin(); it != pending.end(); ++it)
+        if (oldest == pending.end() || it->second.arrival < oldest->second.arrival)
+            oldest = it;
+    if (oldest == pending.end())
+        return 0;
+    const int64_t bytes = oldest->second.bytes;
+    LOG_ERROR("Incomplete fragments of every link over %lld bytes: dropped message %lld (%d of %d fragments)",
+              static_cast<long long>(budget ? budget->Limit() : 0), static_cast<long long>(oldest->first),
+              static_cast<int>(oldest->second.fragments.size()), oldest->second.count);
+    EraseLocked(oldest->first);
+    return bytes;
 }
 
 void FragmentAssembler::EnforceLimitsLocked(int64_t keep)

@@ -55,6 +55,16 @@ bool MessageConnection::PushMessageInQueue(uint8_t type, uint8_t subtype, int le
         LOG_ERROR("Message %d %d of %d bytes is over the frame limit; not sent", type, subtype, length);
         return false;
     }
+    const int64_t limit = sendQueueLimit.load();
+    if (limit > 0 && sendQueue.Bytes() + length + Wire::kHeaderSize > limit) {
+        if (!droppingSlowPeer.exchange(true)) {
+            LOG_ERROR("Send queue to %s:%d would pass %lld bytes: the peer does not read; link closed",
+                      RemoteAddressText().c_str(), RemotePort(), static_cast<long long>(limit));
+            // On the I/O thread: the failed receive then ends the link as any lost link.
+            Post([this] { CloseNow(true); });
+        }
+        return false;
+    }
     std::unique_ptr<char[]> frame(new char[length + Wire::kHeaderSize]());
     MessageHeader header;
     header.Type = type;
@@ -176,6 +186,7 @@ void MessageConnection::SendLoop()
 
 void MessageConnection::BeginConnected()
 {
+    droppingSlowPeer = false;
     MarkConnected();
     StartSendThread();
 }

@@ -53,6 +53,11 @@ public:
 
     int QueuedFrames() const { return sendQueue.Size(); }
 
+    // A peer that stops reading makes the send queue grow: with a limit (in
+    // bytes; 0, the default, for none), a push that would pass it closes the
+    // link instead. Any thread.
+    void SetSendQueueLimit(int64_t bytes) { sendQueueLimit = bytes; }
+
 protected:
     void StartSendThread() override;
     void StopSendThread();
@@ -81,6 +86,8 @@ private:
     std::atomic<std::thread::id> sendThreadId{};
     std::atomic<bool> sending{false};
     std::atomic<int64_t> lastHeartbeat{0};
+    std::atomic<int64_t> sendQueueLimit{0};
+    std::atomic<bool> droppingSlowPeer{false};
     // Two batch buffers used in turn: the one being filled is never the one
     // whose send may still be outstanding.
     std::unique_ptr<char[]> batch[2];

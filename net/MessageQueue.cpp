@@ -36,6 +36,7 @@ bool MessageQueue::Push(const char* data, int length)
 void MessageQueue::Append(Entry entry)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    bytes += entry.length;
     messages.push_back(std::move(entry));
     if (messages.size() == 1)
         ready.notify_all();
@@ -58,7 +59,7 @@ int MessageQueue::PopBatch(char* destination, int capacity, int limit, int waitM
         Entry& front = messages.front();
         if (front.length > capacity) {
             LOG_ERROR("%s: a queued message of %d bytes exceeds the batch buffer; dropped", name, front.length);
-            messages.pop_front();
+            PopFrontLocked();
             continue;
         }
         if (copied + front.length > limit) {
@@ -66,15 +67,21 @@ int MessageQueue::PopBatch(char* destination, int capacity, int limit, int waitM
                 break;
             std::memcpy(destination, front.data.get(), front.length);
             copied = front.length;
-            messages.pop_front();
+            PopFrontLocked();
             break;
         }
         if (front.length > 0)
             std::memcpy(destination + copied, front.data.get(), front.length);
         copied += front.length;
-        messages.pop_front();
+        PopFrontLocked();
     }
     return copied;
+}
+
+void MessageQueue::PopFrontLocked()
+{
+    bytes -= messages.front().length;
+    messages.pop_front();
 }
 
 void MessageQueue::Wake()
@@ -88,10 +95,17 @@ void MessageQueue::Clear()
 {
     std::lock_guard<std::mutex> lock(mutex);
     messages.clear();
+    bytes = 0;
 }
 
 int MessageQueue::Size() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return static_cast<int>(messages.size());
+}
+
+int64_t MessageQueue::Bytes() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return bytes;
 }

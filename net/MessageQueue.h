@@ -33,6 +33,8 @@ public:
     void Clear();
 
     int Size() const;
+    // Bytes of every queued entry.
+    int64_t Bytes() const;
     const char* Name() const { return name; }
 
 private:
@@ -43,10 +45,12 @@ private:
     };
 
     void Append(Entry entry);
+    void PopFrontLocked();
 
     std::deque<Entry> messages;
     mutable std::mutex mutex;
     std::condition_variable ready;
     uint64_t wakeups = 0;
+    int64_t bytes = 0;
     char name[32] = {};
 };

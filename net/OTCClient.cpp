@@ -110,7 +110,22 @@ bool OTCClient::SendVersionCheck()
 
 bool OTCClient::SendLogin(const LoginRequest& request)
 {
-    return Send(0, 4, &request, sizeof request);
+    // The change form of the request carries "change" where the address goes.
+    std::atomic<int>& pending = RecordText(request.IpAddress) == "change" ? pendingChanges : pendingLogins;
+    ++pending;
+    if (Send(0, 4, &request, sizeof request))
+        return true;
+    TakePending(pending);
+    return false;
+}
+
+bool OTCClient::TakePending(std::atomic<int>& count)
+{
+    int now = count.load();
+    while (now > 0)
+        if (count.compare_exchange_weak(now, now - 1))
+            return true;
+    return false;
 }
 
 bool OTCClient::SendRegister(const RegisterRequest& request)
@@ -133,6 +148,9 @@ int OTCClient::Subscribe(int64_t instrument)
 void OTCClient::OnConnected()
 {
     LOG_INFO("OTCClient:server is connected.");
+    // Requests of an earlier connection are never answered on this one.
+    pendingLogins = 0;
+    pendingChanges = 0;
     const ConnectionGreeting greeting;
     Send(3, 1, &greeting, sizeof greeting);
     const int mode = GetMode();
@@ -167,6 +185,11 @@ void OTCClient::OnDisconnected()
 {
     LOG_CRITICAL("Client_data Disconnected.");
     DispatchTargets::MainWindowDisconnect().Call();
+    // The start dialog waits on the main link.
+    ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
+    DataSignal* hub = GetDataSignal();
+    if (hub && app && app->MainLink() == this)
+        DataSignal::EmitLinkLost(hub);
 }
 
 void OTCClient::EmitConnectError()
@@ -308,7 +331,15 @@ void OTCClient::HandleLoginReply(const char* payload, int length)
     ZebOTCRspInfo info;
     if (!ReadRecord(payload, length, info))
         return;
-    if (info.RequestKind == 0) {
+    // Only an answer to a request of this link counts, once: anything else
+    // would open a dialog box per reply or log in without a login.
+    const bool change = info.RequestKind == 0;
+    if (!TakePending(change ? pendingChanges : pendingLogins)) {
+        LOG_WARN("Unrequested %s reply (result %d) from %s:%d dropped", change ? "password change" : "login",
+                 info.ResultCode, RemoteAddressText().c_str(), RemotePort());
+        return;
+    }
+    if (change) {
         DispatchTargets::ChangePasswordResult().Call(info);
         return;
     }

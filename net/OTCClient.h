@@ -40,6 +40,11 @@ public:
     void SetMode(int mode) { linkMode.store(mode); }
     int GetMode() const { return linkMode.load(); }
 
+    // Login and password-change requests sent on this link and not yet
+    // answered; a 0/5 reply is passed on only against one of these.
+    int PendingLogins() const { return pendingLogins.load(); }
+    int PendingPasswordChanges() const { return pendingChanges.load(); }
+
     // Send operations, any thread; false when the link refused the message.
     bool Send(uint8_t type, uint8_t subtype, const void* data, int length);
     // The number of fragments queued.
@@ -88,5 +93,10 @@ private:
     void HandleVerificationResult(const char* payload, int length);
     void HandleFragment(const MessageHeader& header, const char* payload);
 
+    // Takes one pending request of the kind; false when none is pending.
+    static bool TakePending(std::atomic<int>& count);
+
     std::atomic<int> linkMode{VersionCheckMode};
+    std::atomic<int> pendingLogins{0};
+    std::atomic<int> pendingChanges{0};
 };

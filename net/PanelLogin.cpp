@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace {
@@ -221,7 +222,14 @@ void PanelLogin::on_pushButton_login_clicked()
 
 void PanelLogin::SlotLoginResult(const ZebOTCRspInfo& result)
 {
+    if (handlingResult || loggedIn) {
+        LOG_WARN("Login result %d dropped: %s", result.ResultCode,
+                 loggedIn ? "already logged in" : "the previous result is still shown");
+        return;
+    }
+    QScopedValueRollback<bool> busy(handlingResult, true);
     if (result.ResultCode == 4) {
+        loggedIn = true;
         const QString user = userName->text();
         SetUserConfig(QLatin1String(kLastLoginUser), QLatin1String(kLastLoginKey), user);
         if (ApplicationOTC_Client* app = ApplicationOTC_Client::Current()) {

@@ -92,4 +92,8 @@ private:
     QPushButton* loginButton = nullptr;
     QPushButton* retrieveButton = nullptr;
     QLabel* registerLink = nullptr;
+    // A result is being handled (its box may run a nested event loop), or the
+    // user is logged in: later results are dropped, never stacked.
+    bool handlingResult = false;
+    bool loggedIn = false;
 };

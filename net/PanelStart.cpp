@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -28,6 +29,10 @@ QString& InstallationDirOverride()
     static QString dir;
     return dir;
 }
+
+constexpr int kWatchdogMs = 60000;
+std::atomic<int> watchdogOverrideMs{0};
+std::atomic<bool> updaterStarted{false};
 
 QByteArray Utf8(const QString& text)
 {
@@ -58,6 +63,7 @@ PanelStart::PanelStart() : QDialog(nullptr)
         connect(hub, &DataSignal::SigConnectError, this, &QWidget::close);
         connect(hub, qOverload<bool, QString, int, int, QString>(&DataSignal::SigDataDownload), this,
                 &PanelStart::HandleUpdateServerData);
+        connect(hub, &DataSignal::SigLinkLost, this, &PanelStart::HandleLinkLost);
     } else {
         LOG_ERROR("The g_panel_signals is nullptr. Please Check it");
     }
@@ -86,7 +92,7 @@ PanelStart::PanelStart() : QDialog(nullptr)
     layout->addWidget(progress);
 
     CheckVersion();
-    watchdogId = startTimer(60000, Qt::CoarseTimer);
+    ArmWatchdog();
 }
 
 PanelStart::~PanelStart() = default;
@@ -105,6 +111,41 @@ QString PanelStart::InstallationDir()
 void PanelStart::SetInstallationDir(const QString& dir)
 {
     InstallationDirOverride() = dir;
+}
+
+int PanelStart::WatchdogPeriodMs()
+{
+    const int ms = watchdogOverrideMs.load();
+    return ms > 0 ? ms : kWatchdogMs;
+}
+
+void PanelStart::SetWatchdogPeriodMs(int ms)
+{
+    watchdogOverrideMs = ms > 0 ? ms : 0;
+}
+
+bool PanelStart::UpdaterStarted()
+{
+    return updaterStarted.load();
+}
+
+void PanelStart::ForgetUpdaterStart()
+{
+    updaterStarted = false;
+}
+
+void PanelStart::ArmWatchdog()
+{
+    StopWatchdog();
+    watchdogId = startTimer(WatchdogPeriodMs(), Qt::CoarseTimer);
+}
+
+void PanelStart::StopWatchdog()
+{
+    if (watchdogId != -1) {
+        killTimer(watchdogId);
+        watchdogId = -1;
+    }
 }
 
 QString PanelStart::LabelText() const
@@ -142,6 +183,12 @@ void PanelStart::FinishProgress()
 
 void PanelStart::HandleCheckNew(bool required, QString downloadUrl)
 {
+    if (versionHandled || finished) {
+        LOG_WARN("Version reply dropped: the start has had its version reply");
+        return;
+    }
+    versionHandled = true;
+    awaitingReply = false;
     waitingForVersion = required;
     if (required) {
         MessageBox_Timeout notice;
@@ -162,6 +209,12 @@ void PanelStart::HandleCheckNew(bool required, QString downloadUrl)
 
 void PanelStart::HandleCheckVersionFailed(QString errorMsg)
 {
+    if (versionHandled || finished) {
+        LOG_WARN("Version reply dropped: the start has had its version reply");
+        return;
+    }
+    versionHandled = true;
+    awaitingReply = false;
     waitingForVersion = false;
     LOG_WARN("Version unknown (%s); the server data is updated all the same.", Utf8(errorMsg).constData());
     FinishProgress();
@@ -173,6 +226,12 @@ void PanelStart::StartUpdater(const QString& downloadUrl)
     const QString dir = InstallationDir();
     const QString program = QDir(dir).filePath(QLatin1String(kUpdaterFileName));
     const QStringList arguments = {downloadUrl, QLatin1String(kProgramFileName)};
+    // Two update programs would unpack over each other.
+    if (updaterStarted.exchange(true)) {
+        LOG_WARN("%s was started already; not started again.", Utf8(program).constData());
+        close();
+        return;
+    }
     LOG_INFO("Start %s with params: [%s]", Utf8(program).constData(), Utf8(downloadUrl).constData());
     // Detached: the update program outlives this process, which it replaces.
     qint64 pid = 0;
@@ -195,6 +254,7 @@ void PanelStart::StartServerDataUpdate()
 void PanelStart::RequestNextTable()
 {
     if (currentIndex >= tableList.size()) {
+        awaitingReply = false;
         statusText = QStringLiteral("更新数据完成");
         FinishProgress();
         close();
@@ -215,14 +275,38 @@ void PanelStart::RequestTable(const QString& table, int limit)
 {
     const QString start = SyncStartTime(table);
     LOG_INFO("Start to load %s > '%s' from server", Utf8(table).constData(), Utf8(start).constData());
+    awaitingReply = true;
+    ArmWatchdog();
     SendJson(15, 6, SyncRequest(table, start, limit), true);
 }
 
 void PanelStart::HandleUpdateServerData(bool ok, QString table, int status, int rows, QString errMsg)
 {
+    if (finished)
+        return;
+    awaitingReply = false;
     LOG_INFO("[%s] to load %s[%d] (Server Status: %d)", ok ? "Success" : "Fail", Utf8(table).constData(), rows,
              status);
     RequestNextTable();
+}
+
+void PanelStart::HandleLinkLost()
+{
+    if (finished || !awaitingReply)
+        return;
+    EndWithConnectionError("the server link was lost");
+}
+
+void PanelStart::EndWithConnectionError(const char* why)
+{
+    // Once is enough: the box may stay open longer than the next period.
+    StopWatchdog();
+    finished = true;
+    awaitingReply = false;
+    LOG_ERROR("Start ends: %s.", why);
+    Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("连接服务器失败，请检查网络或联系系统管理员。"));
+    close();
+    LOG_ERROR("Update failed, Widget is auto closed.");
 }
 
 void PanelStart::timerEvent(QTimerEvent* event)
@@ -231,21 +315,16 @@ void PanelStart::timerEvent(QTimerEvent* event)
         QDialog::timerEvent(event);
         return;
     }
-    if (!waitingForVersion)
+    if (!awaitingReply || finished) {
+        StopWatchdog();
         return;
-    // Once is enough: the box may stay open longer than the next period.
-    killTimer(watchdogId);
-    watchdogId = -1;
-    Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("连接服务器失败，请检查网络或联系系统管理员。"));
-    close();
-    LOG_ERROR("Update failed, Widget is auto closed.");
+    }
+    EndWithConnectionError(versionHandled ? "no table reply in time" : "no version reply in time");
 }
 
 void PanelStart::closeEvent(QCloseEvent* event)
 {
-    if (watchdogId != -1) {
-        killTimer(watchdogId);
-        watchdogId = -1;
-    }
+    StopWatchdog();
+    finished = true;
     QDialog::closeEvent(event);
 }

@@ -13,7 +13,8 @@ class QTimer;
 // synchronised reference tables of the local database up to date from the
 // server, one after the other, and closes. Replies reach it through the
 // signal hub (DataSignal) on the GUI thread. A 60-second watchdog closes it
-// with an error when no version reply comes.
+// with an error when the version reply or a table reply does not come; a lost
+// server link closes it the same way at once.
 class PanelStart : public QDialog
 {
     Q_OBJECT
@@ -29,6 +30,14 @@ public:
     // directory unless set (tests).
     static QString InstallationDir();
     static void SetInstallationDir(const QString& dir);
+
+    // How long a reply may be missing (60000 ms unless set; 0 restores that).
+    static int WatchdogPeriodMs();
+    static void SetWatchdogPeriodMs(int ms);
+    // UPDATER starts at most once per process; true once it was started.
+    static bool UpdaterStarted();
+    // Forgets that start (a test starting afresh).
+    static void ForgetUpdaterStart();
 
     void StartServerDataUpdate();
     void RequestNextTable();
@@ -55,6 +64,8 @@ public slots:
     void HandleCheckVersionFailed(QString errorMsg);
     void HandleUpdateServerData(bool ok, QString table, int status, int rows, QString errMsg);
     void UpdateProgress();
+    // The main link went down: the start ends while it awaits a reply.
+    void HandleLinkLost();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -62,6 +73,10 @@ protected:
 
 private:
     void FinishProgress();
+    void ArmWatchdog();
+    void StopWatchdog();
+    // No answer from the server: the error box, then the start ends.
+    void EndWithConnectionError(const char* why);
 
     QString statusText;
     int progressCap = 99;
@@ -73,4 +88,9 @@ private:
     int currentIndex = 0;
     int watchdogId = -1;
     bool waitingForVersion = true;
+    // A version or table reply is awaited (what the watchdog guards).
+    bool awaitingReply = true;
+    // The first version reply decides; later ones are dropped.
+    bool versionHandled = false;
+    bool finished = false;
 };

@@ -1,5 +1,6 @@
 #include "products/ProductPanels.h"
 
+#include "products/PanelInputTradeOptionOTC.h"
 #include "products/PanelTradeOTC_Simple.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
@@ -8,4 +9,5 @@ void RegisterProductPanels()
     // "场外交易" and "成交簿记": one list window each.
     for (int id : {86, 131})
         RegisterPanelFactory(id, [] { return new PanelTradeOTC_Simple; });
+    RegisterPanelFactory(133, [] { return PanelInputTradeOptionOTC::Instance(); });
 }

@@ -10,6 +10,7 @@ packages=(
   libnewmat10-dev libgsl-dev libqrencode-dev libqzxing-dev libcurl4-openssl-dev
   libquazip5-dev libsqlcipher-dev libespeak-ng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libquantlib0-dev
   mariadb-server sqlite3 xvfb xauth libgl1-mesa-dri fonts-noto-cjk qttranslations5-l10n
   python3
 )

@@ -11,7 +11,20 @@ run="${VELK_RUN_DIR:-$root/run}"
 mkdir -p "$run/log"
 # A new database gets the schema; an older one the tables it lacks (the
 # statements on existing tables fail and are skipped).
+new_db=0
+[ -f "$run/zeb.db" ] || new_db=1
 sqlite3 "$run/zeb.db" < "$root/db/schema.sqlite.sql" 2>/dev/null || true
+if [ "$new_db" = 1 ]; then
+  # The demo user trades account 10001: a stock and a futures fund line of the
+  # running day (trade date 0), so orders can be entered and filled at once.
+  sqlite3 "$run/zeb.db" <<'SQL'
+insert into account_user (User, ClientAccount, BindDate) values ('demo', 10001, 20240102);
+insert into fund_account_stock (TradeDate, Account, FundBalanceCurrent, FrozenAmount, PendingAmount, FundAvail,
+  FundBalanceLast, TotalAsset) values ('0', 10001, 1000000, 0, 0, 1000000, 1000000, 1000000);
+insert into fund_account_fut_opt (Account, TradeDate, BalanceBeginPerDay, MarginOccupied, ClientEquity, FundAvail,
+  FrozenFund) values (10001, '0', 2000000, 0, 2000000, 2000000, 0);
+SQL
+fi
 if [ ! -f "$run/config.ini" ]; then
   cat > "$run/config.ini" <<INI
 [global]
@@ -33,7 +46,7 @@ done
 desk_out="$run/log/desk_server.out"
 : > "$desk_out"
 "${BUILD_DIR:-$root/build}/tools/desk_server/desk_server" --port "${VELK_DESK_PORT:-0}" \
-  --db "$run/desk_server.db" --log "$run/log/desk_server" >"$desk_out" 2>&1 &
+  --db "$run/desk_server.db" --log "$run/log/desk_server" --tick-feed >"$desk_out" 2>&1 &
 desk_pid=$!
 trap 'kill "$desk_pid" 2>/dev/null || true' EXIT
 desk_port=""

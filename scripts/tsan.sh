@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the threaded tests with ThreadSanitizer into build-tsan (BUILD_TSAN_DIR
-# overrides) and runs them: the stores tests (ctest label stores) and the
-# book evaluation cases of the pricing tests. Only what those tests need is
-# built. A race report fails the run. Extra arguments run a test program
-# directly with them (e.g. --gtest_filter=...): the stores program, or the
-# pricing program when the first argument is --pricing.
+# overrides) and runs them: the stores tests (ctest label stores), the book
+# evaluation cases of the pricing tests and the trading views fed from another
+# thread. Only what those tests need is built. A race report fails the run.
+# Extra arguments run a test program directly with them (e.g.
+# --gtest_filter=...): the stores program, or the pricing or trading program
+# when the first argument is --pricing or --trading.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_TSAN_DIR:-$root/build-tsan}"
@@ -13,8 +14,8 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 program=stores
-if [ "${1:-}" = "--pricing" ]; then
-  program=pricing
+if [ "${1:-}" = "--pricing" ] || [ "${1:-}" = "--trading" ]; then
+  program="${1#--}"
   shift
 fi
 # The pricing cases that run worker and chunk threads.
@@ -24,7 +25,7 @@ pricing_threads='*PDEManager*:*ChunkTest*:*ModeCallback*:*FailedSolve*:*Evaluate
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DVELK_TSAN=ON -DVELK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target test_stores test_pricing
+cmake --build "$build" -j "${VELK_JOBS:-$(nproc)}" --target test_stores test_pricing test_trading
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
@@ -37,3 +38,5 @@ if [ "$program" = stores ]; then
 fi
 "$build/tests/test_pricing" --gtest_color=no --gtest_brief=1 --gtest_filter="$pricing_threads" >/dev/null
 echo "pricing thread cases: no race reported"
+"$build/tests/test_trading" --gtest_color=no --gtest_brief=1 --gtest_filter='ViewsFromAnotherThread.*' >/dev/null
+echo "trading view thread cases: no race reported"

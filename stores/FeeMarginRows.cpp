@@ -1,5 +1,7 @@
 #include "stores/FeeMarginRows.h"
 
+#include "foundation/SqlText.h"
+
 namespace {
 int32_t DateDigits(const SqlRow& row, int column)
 {
@@ -26,4 +28,26 @@ void InfoMarginRow::ReadFrom(const SqlRow& row)
     Instrument = row.Text(2);
     Margin1 = row.Double(3);
     Margin2 = row.Double(4);
+}
+
+namespace {
+QString Quoted(const QString& text)
+{
+    return SqlLiteral(text);
+}
+} // namespace
+
+QString InfoMarginRow::InsertSql() const
+{
+    return QStringLiteral("insert into info_margin values(") + Quoted(QString::number(Account)) + QLatin1Char(',') +
+           Quoted(QString::number(Date)) + QLatin1Char(',') + Quoted(Instrument) + QLatin1Char(',') +
+           SqlQuotedNumber(Margin1, 4) + QLatin1Char(',') + SqlQuotedNumber(Margin2, 2) + QStringLiteral(");");
+}
+
+QString InfoMarginRow::UpdateSql() const
+{
+    return QStringLiteral("update info_margin set Margin1=") + SqlQuotedNumber(Margin1, 4) +
+           QStringLiteral(",Margin2=") + SqlQuotedNumber(Margin2, 2) + QStringLiteral(" where Account=") +
+           Quoted(QString::number(Account)) + QStringLiteral("and Date=") + Quoted(QString::number(Date)) +
+           QStringLiteral(" and Instrument=") + Quoted(Instrument) + QLatin1Char(';');
 }

@@ -32,6 +32,10 @@ struct InfoMarginRow
     double Margin2 = 0.0;
 
     void ReadFrom(const SqlRow& row);
+    // Every value quoted; Margin1 with 4 decimals, Margin2 with 2.
+    QString InsertSql() const;
+    // Sets the two margins of the row (Account, Date, Instrument).
+    QString UpdateSql() const;
 };
 
 // Row tables of the two (Query: the row-table rule, false without a database).

@@ -34,6 +34,8 @@ struct InfoTypeRow
     // Reads the query's current row.
     void Read(const QSqlQuery& query);
     void ReadFrom(const SqlRow& row);
+    // "insert into info_type values (...)", the eighteen fields in column order.
+    QString InsertSql() const;
 };
 
 // The rows of one or more selects on info_type, in the order the database gave

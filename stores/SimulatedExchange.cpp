@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -70,6 +71,41 @@ void ApplyDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta, const 
         handlers.fund(fund);
     if (position && handlers.position)
         handlers.position(position);
+}
+
+// Orders this book accepted and has not yet filled or cancelled: only those
+// can be cancelled here.
+std::mutex workingMutex;
+std::unordered_set<ORDER_ID> workingOrders;
+
+void RememberWorking(ORDER_ID id)
+{
+    std::lock_guard<std::mutex> lock(workingMutex);
+    workingOrders.insert(id);
+}
+
+// True for the one caller that takes the order off the book.
+bool TakeWorking(ORDER_ID id)
+{
+    std::lock_guard<std::mutex> lock(workingMutex);
+    return workingOrders.erase(id) > 0;
+}
+
+void Negate(Fund& delta)
+{
+    delta.InitialEquity = -delta.InitialEquity;
+    delta.Balance = -delta.Balance;
+    delta.Available = -delta.Available;
+    delta.Frozen = -delta.Frozen;
+    delta.Margin = -delta.Margin;
+}
+
+void Negate(Position1& delta)
+{
+    delta.Total = -delta.Total;
+    delta.Available = -delta.Available;
+    delta.Unfilled = -delta.Unfilled;
+    delta.Frozen = -delta.Frozen;
 }
 
 // ---- saving the day-table rows ---------------------------------------------
@@ -311,6 +347,8 @@ void MockSubmitOrder(Order& order)
         order.OrderTime = PackedDateTime::Now();
     }
     order.Status = OS_Reported;
+    order.Unfilled = order.Quantity;
+    RememberWorking(order.OrderId);
 
     const auto handlers = Handlers();
     handlers->order(order);
@@ -338,6 +376,8 @@ void MockOrderSuccess(Order& order)
     }
 
     order.Status = OS_Filled;
+    order.Unfilled = 0;
+    TakeWorking(order.OrderId);
     const auto handlers = Handlers();
     handlers->order(order);
     if (!handlers->trade(trade))
@@ -352,18 +392,45 @@ void MockOrderSuccess(Order& order)
     SaveLocalFundsAndPositions();
 }
 
-void ApplyManualTrade(Trade& trade)
+bool MockCancelOrder(ORDER_ID orderId)
+{
+    OrderStore* store = OrderStore::Instance();
+    Order order;
+    if (!store || !store->CopyOrder(orderId, order) || !IsWorkingStatus(order.Status))
+        return false;
+    const SecuInfo* security = FindSecurity(order.Instrument);
+    if (!security || !TakeWorking(orderId))
+        return false;
+
+    // What the unfilled part froze at acceptance is given back.
+    Order rest = order;
+    rest.Quantity = order.Unfilled;
+    order.Status = OS_Cancelled;
+    order.Unfilled = 0;
+    const auto handlers = Handlers();
+    handlers->order(order);
+
+    Fund fundDelta;
+    Position1 positionDelta;
+    rest.CalcSubmitEffect(*security, fundDelta, positionDelta);
+    Negate(fundDelta);
+    Negate(positionDelta);
+    ApplyDeltas(*handlers, fundDelta, positionDelta);
+    return true;
+}
+
+bool ApplyManualTrade(Trade& trade)
 {
     const SecuInfo* security = FindSecurity(trade.Instrument);
     if (!security) {
         LOG_ERROR("INVALID instrument:%lld", static_cast<long long>(trade.Instrument));
-        return;
+        return false;
     }
 
     const auto handlers = Handlers();
     if (!handlers->trade(trade)) {
         LOG_WARN("Trade %d is known already: its fund and position effect is not applied again.", trade.TradeNo);
-        return;
+        return false;
     }
 
     Order placed;
@@ -374,6 +441,7 @@ void ApplyManualTrade(Trade& trade)
     trade.CalcFillEffect(placed, fundDelta, positionDelta);
     ApplyDeltas(*handlers, fundDelta, positionDelta);
     SaveLocalFundsAndPositions();
+    return true;
 }
 
 void SaveLocalFundsAndPositions()

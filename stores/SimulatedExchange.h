@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 struct Fund;
@@ -45,10 +46,16 @@ void MockSubmitOrder(Order& order);
 // positions. GUI thread.
 void MockOrderSuccess(Order& order);
 
+// Takes a working order this book accepted off the book: status 16
+// (cancelled), no unfilled quantity, and what its unfilled part tied up is
+// given back. False (nothing changes) for any other order. Any thread.
+bool MockCancelOrder(int64_t orderId);
+
 // Applies a fill that did not come from an order of this store: the effect of
 // an order placed and filled at once, added only when the trade handler took
-// the fill (a trade number already held is not applied twice). GUI thread.
-void ApplyManualTrade(Trade& trade);
+// the fill (a trade number already held is not applied twice). True when it
+// was applied. GUI thread.
+bool ApplyManualTrade(Trade& trade);
 
 // Writes every local fund and position to the day tables under trade date
 // "0": the row of a line is updated when it exists, else inserted. Without an

@@ -1,5 +1,28 @@
 #include "trading/TradingPanels.h"
 
+#include "trading/AccountViews.h"
+#include "trading/MainWindow_trade.h"
+#include "trading/PanelDealManual.h"
+#include "trading/PanelPlayTick.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/shell/AccountPanels.h"
+
 void RegisterTradingPanels()
 {
+    SetTradeWindowFactory([] { return new MainWindow_trade(nullptr); });
+    RegisterPanelFactory(106, [] { return new PanelDeal_Manual(); });
+    RegisterPanelFactory(109, [] { return new PanelSimuExchange(); });
+
+    AccountPanelMakers makers;
+    makers.positions = [](QWidget* parent) {
+        auto* panel = new PanelPosition(parent);
+        PanelPosition::LoadAllPositions(panel);
+        return static_cast<QWidget*>(panel);
+    };
+    makers.funds = [](QWidget* parent) {
+        auto* panel = new PanelFund(parent);
+        PanelFund::LoadAllFunds(panel);
+        return static_cast<QWidget*>(panel);
+    };
+    SetAccountPanelMakers(makers);
 }

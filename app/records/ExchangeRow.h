@@ -16,4 +16,8 @@ struct ExchangeRow
     QString EnglishFullName;
     // NULL in the table when empty.
     QString CalendarName;
+
+    // "insert into exchange values (...)": the inner code in decimal, the texts
+    // as literals, CalendarName NULL when empty.
+    QString InsertSql() const;
 };

@@ -55,13 +55,7 @@ bool NoticeInsert(const QString& sql, QWidget* parent)
     }
     if (!db)
         std::puts("NO database loaded.");
-    const QString code = error.nativeErrorCode();
-    if (IsDuplicateKeyError(code))
-        Dialogs::Critical(parent, QStringLiteral("插入数据库错误："),
-                          QStringLiteral("已存在重复的记录：") + error.text() + QLatin1Char('\n') + sql);
-    else
-        Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
-                          QStringLiteral("错误代码：") + code + QLatin1Char('\n') + sql);
+    ShowInsertFailureNotice(error.nativeErrorCode(), error.text(), sql, parent);
     return false;
 }
 
@@ -306,6 +300,17 @@ bool InsertOptionStructureRow(const OptionStructureRow& row, QWidget* parent)
 bool InsertTransactionAssoInfoRow(const TransactionAssoInfoRow& row, QWidget* parent)
 {
     return QuietInsert(row.TradeID, row.InsertSql(), parent);
+}
+
+void ShowInsertFailureNotice(const QString& nativeCode, const QString& errorText, const QString& sql,
+                             QWidget* parent)
+{
+    if (IsDuplicateKeyError(nativeCode))
+        Dialogs::Critical(parent, QStringLiteral("插入数据库错误："),
+                          QStringLiteral("已存在重复的记录：") + errorText + QLatin1Char('\n') + sql);
+    else
+        Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
+                          QStringLiteral("错误代码：") + nativeCode + QLatin1Char('\n') + sql);
 }
 
 void ShowQuietInsertFailure(const QString& tradeId, const QString& nativeCode, const QString& sql,

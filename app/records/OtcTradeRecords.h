@@ -134,6 +134,10 @@ bool InsertTransactionAssoInfoWithNotice(const TransactionAssoInfoRow& row, QWid
 // 记录：<TradeID>" for a duplicate).
 bool InsertOptionStructureRow(const OptionStructureRow& row, QWidget* parent);
 bool InsertTransactionAssoInfoRow(const TransactionAssoInfoRow& row, QWidget* parent);
+// The boxes of a failed insert-with-notice: "插入数据库错误：" for a
+// duplicate, else "未能正确插入数据库" with the code and the statement.
+void ShowInsertFailureNotice(const QString& nativeCode, const QString& errorText, const QString& sql,
+                             QWidget* parent);
 // The same box for any quiet insert of a trade that failed with `nativeCode`.
 void ShowQuietInsertFailure(const QString& tradeId, const QString& nativeCode, const QString& sql,
                             QWidget* parent);

@@ -25,4 +25,10 @@ struct SecuBasicInfoRow
     // Reads the 11 columns of the query's current row.
     void ReadFromQuery(const QSqlQuery& query);
     void ReadFrom(const SqlRow& row);
+
+    // Statements over this one row; every write stamps OpDatetime with the
+    // time now. The update leaves ExtraValue alone.
+    QString InsertSql() const;
+    QString UpdateSql() const;
+    QString DeleteSql() const;
 };

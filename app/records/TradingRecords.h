@@ -157,6 +157,18 @@ struct Order
     double FaceAmount() const;
     // Adds what accepting this order freezes and reserves to the two deltas.
     void CalcSubmitEffect(const SecuInfo& info, Fund& fundDelta, Position1& positionDelta) const;
+
+    // The roads into the local order book, defined by the trading desk
+    // (velk_trading). CheckAndSubmit asks the user (GUI thread); Submit and
+    // SplitAndSubmit never show a box and may run on any thread.
+    void CheckAndSubmit();
+    bool CheckQuantity() const;
+    bool CheckPrice() const;
+    bool CheckAmount() const;
+    void Submit();
+    // Child orders bounded by the security's class; the order keeps the size
+    // of the last child.
+    void SplitAndSubmit();
 };
 
 struct Trade

@@ -27,6 +27,7 @@ QString LocalField(const char* text, size_t size)
 #define FIELD(record, name) Field((record).name, sizeof((record).name))
 
 // Reads the records of a file with its header; -1 when nothing could be read.
+// A file without one valid record counts as unreadable too.
 template <class Record>
 int ReadRecords(const QString& path, const char* header, const char* what, std::vector<Record>& records)
 {
@@ -65,11 +66,13 @@ int ReadCurveCsv(const QString& path, std::vector<CurveCsvRecord>& out, const ch
 {
     std::vector<CurveCsvRecord> records;
     const int malformed = ReadRecords(path, kCurveCsvHeader, what, records);
-    if (malformed < 0) {
+    const size_t before = out.size();
+    const int dropped = malformed < 0 ? -1 : malformed + KeepChecked(records, out, check);
+    if (dropped < 0 || out.size() == before) {
         LOG_ERROR(failure, path.toUtf8().constData());
         return -1;
     }
-    return malformed + KeepChecked(records, out, check);
+    return dropped;
 }
 
 } // namespace
@@ -123,11 +126,8 @@ int ReadVolatilityCsv(const QString& path, std::vector<VolSurfaceCsvRecord>& out
 {
     std::vector<VolSurfaceCsvRecord> records;
     const int malformed = ReadRecords(path, kVolCsvHeader, "Volatility_CSV", records);
-    if (malformed < 0) {
-        LOG_ERROR("NOT read volatility rightly from :%s!", path.toUtf8().constData());
-        return -1;
-    }
-    return malformed + KeepChecked(records, out, [](const VolSurfaceCsvRecord& r) {
+    const size_t before = out.size();
+    const int dropped = malformed < 0 ? -1 : malformed + KeepChecked(records, out, [](const VolSurfaceCsvRecord& r) {
                if (!IsValidSecurityCode(FIELD(r, Code))) {
                    LOG_ERROR("Invalid SecuCode:%s in Volatility_CSV", FIELD(r, Code).toUtf8().constData());
                    return false;
@@ -150,6 +150,11 @@ int ReadVolatilityCsv(const QString& path, std::vector<VolSurfaceCsvRecord>& out
                }
                return true;
            });
+    if (dropped < 0 || out.size() == before) {
+        LOG_ERROR("NOT read volatility rightly from :%s!", path.toUtf8().constData());
+        return -1;
+    }
+    return dropped;
 }
 
 void CurveCsvRecordToPoint(const CurveCsvRecord& r, DividendRatePoint& point)

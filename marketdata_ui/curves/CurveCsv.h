@@ -38,7 +38,7 @@ static_assert(sizeof(VolSurfaceCsvRecord) == 144, "laid out as its typed-CSV hea
 // rate, tenor, date; risk-free: rate, tenor, date; volatility: code,
 // volatility, strike, tenor, date), in file order; every other line is
 // logged and dropped. Returns the number dropped, or -1 (logged) when the
-// file cannot be read or holds no data line. No message box here.
+// file cannot be read or holds no valid record. No message box here.
 int ReadDividendCsv(const QString& path, std::vector<CurveCsvRecord>& out);
 int ReadInterestCsv(const QString& path, std::vector<CurveCsvRecord>& out);
 int ReadVolatilityCsv(const QString& path, std::vector<VolSurfaceCsvRecord>& out);

@@ -1,6 +1,7 @@
 #include "pricing/closed_form/PricingDispatcher.h"
 
 #include "pricing/pde/Calculator_PDE.h"
+#include "pricing/pde/GridPool.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "pricing/pde/StructureCalculators.h"
 
@@ -28,6 +29,10 @@ std::vector<double> SeriesOrEmpty(const ParamSeries& series, int id)
 
 // Longest life the factory grids (252 time steps a year).
 const double kMaxYears = 100;
+
+// Grid storage kept per thread for single pricings: the ten grids of a one-year
+// product and some to spare.
+const size_t kSinglePricingStorage = 8u << 20;
 
 } // namespace
 
@@ -134,6 +139,12 @@ Calculator_PDE* price_with_pde(int type, bool keep, const ParamValues& values,
         if (status)
             *status = PricingNoCalculator;
         return nullptr;
+    }
+    // A calculator read once here and dropped needs only the grids of its reads, on
+    // storage this thread keeps from one pricing to the next.
+    if (!keep) {
+        thread_local const std::shared_ptr<GridPool> storage = std::make_shared<GridPool>(kSinglePricingStorage);
+        calculator->UseBookStorage(storage);
     }
     // A calculator whose solve failed holds no grids: hand none out.
     if (!calculator->Solve()) {

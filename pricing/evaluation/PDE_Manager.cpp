@@ -8,14 +8,21 @@
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/params/StructureDictionary.h"
 #include "pricing/pde/Calculator_PDE.h"
+#include "pricing/pde/GridPool.h"
 #include "stores/Calendar.h"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace {
 
 const double kTradingDaysPerYear = 252.0;
+
+// Grid storage kept per worker for later evaluations (about 80 grids of a one-year
+// product): enough for the scratch grids and a share of a re-evaluated book without
+// holding on to much memory once a book is cleared.
+const size_t kPoolBytes = 32u << 20;
 
 // The manager whose worker this thread is: the completion callback runs there,
 // and what it calls must not join (or look at) the worker's thread object.
@@ -168,7 +175,7 @@ void PDE_Manager::EvaluateAll(CompletionCallback callback, void* userData, std::
             std::lock_guard<std::mutex> lock(countMutex);
             ++runningChunks;
         }
-        threads.emplace_back(&PDE_Manager::EvaluateChunk, this, std::move(chunks[i]));
+        threads.emplace_back(&PDE_Manager::EvaluateChunk, this, std::move(chunks[i]), PoolOf(i));
     }
     {
         std::unique_lock<std::mutex> lock(countMutex);
@@ -183,7 +190,17 @@ void PDE_Manager::EvaluateAll(CompletionCallback callback, void* userData, std::
     running = false;
 }
 
-void PDE_Manager::EvaluateChunk(std::vector<TradeEval_OTC*> chunk)
+std::shared_ptr<GridPool> PDE_Manager::PoolOf(size_t index)
+{
+    std::lock_guard<std::mutex> lock(poolMutex);
+    if (pools.size() <= index)
+        pools.resize(index + 1);
+    if (!pools[index])
+        pools[index] = std::make_shared<GridPool>(kPoolBytes);
+    return pools[index];
+}
+
+void PDE_Manager::EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_ptr<GridPool> pool)
 {
     for (TradeEval_OTC* record : chunk) {
         if (stopping)
@@ -193,7 +210,7 @@ void PDE_Manager::EvaluateChunk(std::vector<TradeEval_OTC*> chunk)
             std::lock_guard<std::mutex> lock(mapMutex);
             inputs = CopyInputs(*record);
         }
-        Calculator_PDE* calculator = BuildCalculator(inputs);
+        Calculator_PDE* calculator = BuildCalculator(inputs, pool);
         if (calculator) {
             std::lock_guard<std::mutex> lock(mapMutex);
             StoreCalculatorLocked(record->tradeNo, calculator);
@@ -209,23 +226,22 @@ PDE_Manager::BuildInputs PDE_Manager::CopyInputs(const TradeEval_OTC& record)
     return BuildInputs{record.values, record.series, record.knockedIn};
 }
 
-Calculator_PDE* PDE_Manager::BuildCalculator(const BuildInputs& inputs)
+Calculator_PDE* PDE_Manager::BuildCalculator(const BuildInputs& inputs, const std::shared_ptr<GridPool>& pool)
 {
     const double type = get_param(inputs.values, ParamId::Structure);
     if (std::isnan(type))
         return nullptr;
-    Calculator_PDE* calculator = price_with_pde(static_cast<int>(type), true, inputs.values, inputs.series,
-                                                nullptr, -1, -1, inputs.knockedIn);
-    // The bumped-market value grids only feed the vega and rho grids; a
-    // stored calculator is read, never differenced again, so their quarter of
-    // its memory goes (fewer fresh pages to fault in across a whole book).
-    if (calculator) {
-        calculator->PriceVolUp.CleanUp();
-        calculator->PriceKIVolUp.CleanUp();
-        calculator->PriceRateUp.CleanUp();
-        calculator->PriceKIRateUp.CleanUp();
-    }
-    return calculator;
+    // As price_with_pde with keep and no read, on the book's storage: a stored
+    // calculator keeps only the grids its reads use (value, vega and rho).
+    std::unique_ptr<Calculator_PDE> calculator(
+        create_pde_calculator(static_cast<int>(type), inputs.values, inputs.series));
+    if (!calculator)
+        return nullptr;
+    calculator->UseBookStorage(pool);
+    if (!calculator->Solve())
+        return nullptr;
+    calculator->create_Greeks(false);
+    return calculator.release();
 }
 
 void PDE_Manager::StoreCalculatorLocked(const std::string& tradeNo, Calculator_PDE* calculator)
@@ -275,7 +291,7 @@ void PDE_Manager::EvaluateTrade(std::string tradeNo)
     if (!structure || !structure->EvaluateByPde)
         return;
 
-    Calculator_PDE* calculator = BuildCalculator(inputs);
+    Calculator_PDE* calculator = BuildCalculator(inputs, PoolOf(0));
     std::lock_guard<std::mutex> lock(mapMutex);
     // The record may have been cleared while the calculator was solved.
     const auto it = trades.find(tradeNo);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class Calculator_PDE;
+class GridPool;
 
 // One trade held by a book evaluation: the trade, its last position risk and
 // its solved calculator.
@@ -112,7 +114,7 @@ protected:
 
 private:
     void EvaluateAll(CompletionCallback callback, void* userData, std::vector<TradeEval_OTC*> trades);
-    void EvaluateChunk(std::vector<TradeEval_OTC*> chunk);
+    void EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_ptr<GridPool> pool);
     void AttachCalculators();
     // What a build reads of a record, copied under the lock.
     struct BuildInputs
@@ -122,9 +124,11 @@ private:
         bool knockedIn = false;
     };
     static BuildInputs CopyInputs(const TradeEval_OTC& record);
-    // A solved calculator of the structure (parameter 2); null when the
-    // structure has none or the solve fails.
-    static Calculator_PDE* BuildCalculator(const BuildInputs& inputs);
+    // A solved calculator of the structure (parameter 2) on the book's grid
+    // storage; null when the structure has none or the solve fails.
+    static Calculator_PDE* BuildCalculator(const BuildInputs& inputs, const std::shared_ptr<GridPool>& pool);
+    // The grid storage of chunk (worker) index, made on first use.
+    std::shared_ptr<GridPool> PoolOf(size_t index);
     // Under the lock: stores, frees a replaced calculator and re-points a
     // record that pointed at it.
     void StoreCalculatorLocked(const std::string& tradeNo, Calculator_PDE* calculator);
@@ -150,6 +154,10 @@ private:
     std::atomic<CompletionCallback> modeZeroCallback{nullptr};
     std::atomic<int> chunkCount{0};
     std::vector<size_t> lastChunkSizes;
+    // One grid storage per worker: its calculators take their grids from it and give
+    // them back when they are freed, for the next evaluation to reuse.
+    std::mutex poolMutex;
+    std::vector<std::shared_ptr<GridPool>> pools;
 };
 
 // Volatility (7), dividend (10) and rate (4) of the record from the source's

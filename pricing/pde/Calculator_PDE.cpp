@@ -15,7 +15,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 void SizeLike(NEWMAT::Matrix& grid, int rows, int cols)
 {
     if (grid.Nrows() != rows || grid.Ncols() != cols) {
-        grid.ReSize(rows, cols);
+        SizeGrid(grid, rows, cols, GridPool::Current());
         if (rows > 0 && cols > 0)
             grid = kNaN;
     }
@@ -125,14 +125,49 @@ Calculator_PDE::Calculator_PDE(const Calculator_PDE& o)
       PriceKIVolUp(o.PriceKIVolUp), PriceRateUp(o.PriceRateUp), PriceKIRateUp(o.PriceKIRateUp),
       setup(o.setup), setupRateUp(o.setupRateUp), setupVolUp(o.setupVolUp),
       keepsKnockedIn(o.keepsKnockedIn), dS(o.dS), dt(o.dt), rateBump(o.rateBump),
-      volBump(o.volBump), rhoFactor(o.rhoFactor), vegaFactor(o.vegaFactor)
+      volBump(o.volBump), rhoFactor(o.rhoFactor), vegaFactor(o.vegaFactor), pool(o.pool),
+      readGridsOnly(o.readGridsOnly), spotGreeksDerived(o.spotGreeksDerived)
 {
     RebindOutputs(setup, o, *this);
     RebindOutputs(setupRateUp, o, *this);
     RebindOutputs(setupVolUp, o, *this);
 }
 
-Calculator_PDE::~Calculator_PDE() = default;
+Calculator_PDE::~Calculator_PDE()
+{
+    if (!pool)
+        return;
+    NEWMAT::Matrix* grids[] = {&Price, &Delta, &Gamma, &Theta, &Vega, &Rho,
+                               &Price_KI, &Delta_KI, &Gamma_KI, &Theta_KI, &Vega_KI, &Rho_KI,
+                               &PriceVolUp, &PriceKIVolUp, &PriceRateUp, &PriceKIRateUp};
+    for (NEWMAT::Matrix* g : grids)
+        pool->Recycle(*g);
+}
+
+void Calculator_PDE::UseBookStorage(std::shared_ptr<GridPool> storage)
+{
+    pool = std::move(storage);
+    readGridsOnly = true;
+}
+
+size_t Calculator_PDE::GridBytes() const
+{
+    const NEWMAT::Matrix* grids[] = {&Price, &Delta, &Gamma, &Theta, &Vega, &Rho,
+                                     &Price_KI, &Delta_KI, &Gamma_KI, &Theta_KI, &Vega_KI, &Rho_KI,
+                                     &PriceVolUp, &PriceKIVolUp, &PriceRateUp, &PriceKIRateUp};
+    size_t bytes = 0;
+    for (const NEWMAT::Matrix* g : grids)
+        bytes += static_cast<size_t>(g->Storage()) * sizeof(double);
+    return bytes;
+}
+
+void Calculator_PDE::RecycleGrid(NEWMAT::Matrix& grid)
+{
+    if (pool)
+        pool->Recycle(grid);
+    else
+        grid.CleanUp();
+}
 
 std::string Calculator_PDE::ParamString()
 {
@@ -175,16 +210,49 @@ void Calculator_PDE::SizeGreekGrids()
 {
     const int rows = setup.Ns + 1;
     const int cols = setup.Nt + 1;
+    if (readGridsOnly) {
+        // create_Greeks follows and writes every node of these; delta, gamma and theta
+        // are worked out at each read.
+        NEWMAT::Matrix* kept[] = {&Vega, &Rho, &Vega_KI, &Rho_KI};
+        for (NEWMAT::Matrix* g : kept) {
+            if (keepsKnockedIn || (g != &Vega_KI && g != &Rho_KI))
+                SizeGrid(*g, rows, cols, pool.get());
+            else
+                RecycleGrid(*g);
+        }
+        NEWMAT::Matrix* derived[] = {&Delta, &Gamma, &Theta, &Delta_KI, &Gamma_KI, &Theta_KI};
+        for (NEWMAT::Matrix* g : derived)
+            RecycleGrid(*g);
+        spotGreeksDerived = false;
+        return;
+    }
     NEWMAT::Matrix* grids[] = {&Delta, &Gamma, &Theta, &Vega, &Rho,
                                &Delta_KI, &Gamma_KI, &Theta_KI, &Vega_KI, &Rho_KI};
     for (NEWMAT::Matrix* g : grids) {
-        g->ReSize(rows, cols);
+        SizeGrid(*g, rows, cols, pool.get());
         *g = kNaN;
     }
 }
 
 int Calculator_PDE::create_Greeks(bool writeFile)
 {
+    GridPool::Scope scope(pool.get());
+    if (readGridsOnly) {
+        BumpDifference(Price, PriceVolUp, vegaFactor, Vega);
+        BumpDifference(Price, PriceRateUp, rhoFactor, Rho);
+        if (keepsKnockedIn) {
+            BumpDifference(Price_KI, PriceKIVolUp, vegaFactor, Vega_KI);
+            BumpDifference(Price_KI, PriceKIRateUp, rhoFactor, Rho_KI);
+        }
+        // The bumped runs only feed vega and rho.
+        NEWMAT::Matrix* scratch[] = {&PriceVolUp, &PriceKIVolUp, &PriceRateUp, &PriceKIRateUp,
+                                     &Delta, &Gamma, &Theta, &Delta_KI, &Gamma_KI, &Theta_KI};
+        for (NEWMAT::Matrix* g : scratch)
+            RecycleGrid(*g);
+        spotGreeksDerived = true;
+        return writeFile ? ExportPriceGrids("PDE_Greeks.csv") : 0;
+    }
+    spotGreeksDerived = false;
     DifferenceRules(Price, dS, dt, Delta, Gamma, Theta);
     BumpDifference(Price, PriceVolUp, vegaFactor, Vega);
     BumpDifference(Price, PriceRateUp, rhoFactor, Rho);
@@ -202,39 +270,89 @@ void Calculator_PDE::CalcSpotGreeks()
 {
     const int rows = setup.Ns + 1;
     const int cols = setup.Nt + 1;
+    spotGreeksDerived = false;
     NEWMAT::Matrix* grids[] = {&Delta, &Gamma, &Theta, &Delta_KI, &Gamma_KI, &Theta_KI};
     for (NEWMAT::Matrix* g : grids) {
-        g->ReSize(rows, cols);
+        SizeGrid(*g, rows, cols, pool.get());
         *g = kNaN;
     }
     DifferenceRules(Price, dS, dt, Delta, Gamma, Theta);
     DifferenceRules(Price_KI, dS, dt, Delta_KI, Gamma_KI, Theta_KI);
 }
 
-double Calculator_PDE::ReadGrid(const NEWMAT::Matrix& grid, double spot, double tau) const
+namespace {
+
+// The read rule over a grid of R x C nodes: value(row, col), 0-based, at the two price
+// nodes around the spot in the time column of the remaining life, joined by a line.
+template <class Value>
+double ReadByRule(int R, int C, double dS, double dt, double T, int Nt, double spot, double tau,
+                  Value&& value)
 {
     // A spot on a node but for rounding reads that node (and Smax stays on the grid).
     const double x = grid_nodes::Quotient(spot, dS);
-    const int R = grid.Nrows();
     if (std::isnan(x) || x < 0 || x > R - 1)
         return kNaN;
     int k = 0;
     if (!(tau < 0)) {
-        const double steps = std::round((setup.T - tau) / dt);
+        const double steps = std::round((T - tau) / dt);
         if (std::isnan(steps))
             return kNaN;
-        k = steps < 0 ? 0 : (steps > setup.Nt ? setup.Nt : static_cast<int>(steps));
+        k = steps < 0 ? 0 : (steps > Nt ? Nt : static_cast<int>(steps));
     }
-    const int col = k + 1;
-    if (col > grid.Ncols())
+    if (k + 1 > C)
         return kNaN;
     const double lo = std::floor(x);
     const double hi = std::ceil(x);
+    return LinearInterpolate(x, lo, value(static_cast<int>(lo), k), hi, value(static_cast<int>(hi), k));
+}
+
+} // namespace
+
+double Calculator_PDE::ReadGrid(const NEWMAT::Matrix& grid, double spot, double tau) const
+{
     const double* p = grid.Store();
     const size_t C = static_cast<size_t>(grid.Ncols());
-    const double yLo = p[static_cast<size_t>(lo) * C + (col - 1)];
-    const double yHi = p[static_cast<size_t>(hi) * C + (col - 1)];
-    return LinearInterpolate(x, lo, yLo, hi, yHi);
+    return ReadByRule(grid.Nrows(), grid.Ncols(), dS, dt, setup.T, setup.Nt, spot, tau,
+                      [&](int row, int col) { return p[static_cast<size_t>(row) * C + col]; });
+}
+
+double Calculator_PDE::ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stored,
+                                     const NEWMAT::Matrix& price, double spot, double tau) const
+{
+    if (!spotGreeksDerived || stored.Storage() != 0)
+        return ReadGrid(stored, spot, tau);
+    const int R = price.Nrows();
+    const int C = price.Ncols();
+    if (R < 2 || C < 2)
+        return ReadGrid(stored, spot, tau);
+    // The difference rules of create_Greeks, term for term, at one node.
+    const double* p = price.Store();
+    auto at = [C](int row, int col) { return static_cast<size_t>(row) * C + col; };
+    const double dS2 = dS * dS;
+    auto gammaAt = [&](int row, int col) {
+        row = row == 0 ? 1 : (row == R - 1 ? R - 2 : row);
+        const double below = p[at(row - 1, col)];
+        const double above = p[at(row + 1, col)];
+        return (below + above - 2 * p[at(row, col)]) / dS2;
+    };
+    auto value = [&](int row, int col) {
+        switch (greek) {
+        case SpotGreek::Delta:
+            if (row == 0)
+                return (p[at(1, col)] - p[at(0, col)]) / dS;
+            if (row == R - 1)
+                return (p[at(row, col)] - p[at(row - 1, col)]) / dS;
+            return (p[at(row + 1, col)] - p[at(row - 1, col)]) * 0.5 / dS;
+        case SpotGreek::Gamma:
+            return R < 3 ? kNaN : gammaAt(row, col);
+        case SpotGreek::Theta:
+        default:
+            if (col == C - 1)
+                col = C - 2;
+            return (p[at(row, col) + 1] - p[at(row, col)]) / dt;
+        }
+    };
+    return ReadByRule(R, C, dS, dt, setup.T, setup.Nt, spot, tau, value);
 }
 
 double Calculator_PDE::GetPrice(double spot, double tau, bool ki) const
@@ -244,12 +362,12 @@ double Calculator_PDE::GetPrice(double spot, double tau, bool ki) const
 
 double Calculator_PDE::GetDelta(double spot, double tau, bool ki) const
 {
-    return ReadGrid(ki ? Delta_KI : Delta, spot, tau);
+    return ReadSpotGreek(SpotGreek::Delta, ki ? Delta_KI : Delta, ki ? Price_KI : Price, spot, tau);
 }
 
 double Calculator_PDE::GetGamma(double spot, double tau, bool ki) const
 {
-    return ReadGrid(ki ? Gamma_KI : Gamma, spot, tau);
+    return ReadSpotGreek(SpotGreek::Gamma, ki ? Gamma_KI : Gamma, ki ? Price_KI : Price, spot, tau);
 }
 
 double Calculator_PDE::GetVega(double spot, double tau, bool ki) const
@@ -259,7 +377,7 @@ double Calculator_PDE::GetVega(double spot, double tau, bool ki) const
 
 double Calculator_PDE::GetTheta(double spot, double tau, bool ki) const
 {
-    return ReadGrid(ki ? Theta_KI : Theta, spot, tau);
+    return ReadSpotGreek(SpotGreek::Theta, ki ? Theta_KI : Theta, ki ? Price_KI : Price, spot, tau);
 }
 
 double Calculator_PDE::GetRho(double spot, double tau, bool ki) const

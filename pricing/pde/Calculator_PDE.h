@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <newmat/newmat.h>
 
+#include "pricing/pde/GridPool.h"
 #include "pricing/pde/PDE_Setup.h"
 
 struct PricingResult;
@@ -52,6 +54,16 @@ public:
     void SetGridSize(int Ns, int Nt);
     void PrepareSetups();
 
+    // Book storage: the grids come from pool and go back to it (on deletion too), and
+    // create_Greeks keeps only what the reads need: the value grids and the vega and rho
+    // grids. Delta, gamma and theta are then worked out at each read from the value
+    // grids by the same difference rules, so every read gives what the full set of
+    // grids would give. Set before Solve.
+    void UseBookStorage(std::shared_ptr<GridPool> pool);
+    bool KeepsOnlyReadGrids() const { return readGridsOnly; }
+    // Bytes held by the sixteen grids.
+    size_t GridBytes() const;
+
     // Fills the Greek grids; with writeFile appends the value grids to "PDE_Greeks.csv"
     // and returns the result of the last write (1 written, 0 failed); 0 without a write.
     int create_Greeks(bool writeFile);
@@ -83,6 +95,7 @@ protected:
     bool SolveThree(Solver&& solver)
     {
         PrepareSetups();
+        GridPool::Scope scope(pool.get());
         if (IsRejected(solver(&setup)) || IsRejected(solver(&setupVolUp))
             || IsRejected(solver(&setupRateUp)))
             return false;
@@ -93,6 +106,16 @@ protected:
 private:
     static bool IsRejected(double value);
     void SizeGreekGrids();
+    void RecycleGrid(NEWMAT::Matrix& grid);
+    enum class SpotGreek { Delta, Gamma, Theta };
+    // A spot Greek read from the value grid by the difference rules; the grid of that
+    // Greek when it was filled.
+    double ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stored, const NEWMAT::Matrix& price,
+                         double spot, double remainingYears) const;
+
+    std::shared_ptr<GridPool> pool;
+    bool readGridsOnly = false;
+    bool spotGreeksDerived = false;  // delta, gamma and theta come from the value grids
 };
 
 // Appends one grid to a text file as "MATRIX:<name>" and one line per price node, each

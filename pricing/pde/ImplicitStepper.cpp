@@ -33,6 +33,7 @@ ImplicitStepper::ImplicitStepper(int Ns, double mu, double r, double sigma2, dou
         return;
     }
     rhs.resize(m);
+    rhs1.resize(m);
 
     if (dense) {
         NEWMAT::Matrix inv;
@@ -42,23 +43,26 @@ ImplicitStepper::ImplicitStepper(int Ns, double mu, double r, double sigma2, dou
     }
 
     // Same coefficients as implicit_operator_inverse; interior row i is node j = i.
-    upper.resize(m);
+    upperScaled.resize(m);
     factor.resize(m);
     invPivot.resize(m);
     double pivot = 0;
+    double upperBefore = 0;
     for (int i = 0; i < m; ++i) {
         const double j = i + 1;
         const double lower = 0.5 * dt * j * (mu - j * sigma2);
         const double diag = 1 + dt * (sigma2 * j * j + r);
-        upper[i] = -0.5 * dt * j * (mu + j * sigma2);
+        const double upper = -0.5 * dt * j * (mu + j * sigma2);
         if (i == 0) {
             factor[i] = 0;
             pivot = diag;
         } else {
             factor[i] = lower / pivot;
-            pivot = diag - factor[i] * upper[i - 1];
+            pivot = diag - factor[i] * upperBefore;
         }
         invPivot[i] = 1.0 / pivot;
+        upperScaled[i] = upper * invPivot[i];
+        upperBefore = upper;
     }
 }
 
@@ -84,9 +88,57 @@ void ImplicitStepper::Step(const double* prev, double* next, double lowerValue, 
         return;
     }
 
+    // Forward elimination, then back substitution; each step of either depends on the
+    // one before only through one multiply and one subtraction.
+    const double* f = factor.data();
+    const double* ip = invPivot.data();
+    const double* us = upperScaled.data();
     for (int i = 1; i < m; ++i)
-        y[i] -= factor[i] * y[i - 1];
-    next[m - 1] = y[m - 1] * invPivot[m - 1];
+        y[i] -= f[i] * y[i - 1];
+    next[m - 1] = y[m - 1] * ip[m - 1];
     for (int i = m - 2; i >= 0; --i)
-        next[i] = (y[i] - upper[i] * next[i + 1]) * invPivot[i];
+        next[i] = y[i] * ip[i] - us[i] * next[i + 1];
+}
+
+void ImplicitStepper::Step2(const double* prev0, double* next0, double lower0, double upper0,
+                            const double* prev1, double* next1, double lower1, double upper1)
+{
+    if (m == 0)
+        return;
+    if (dense) {
+        Step(prev0, next0, lower0, upper0);
+        Step(prev1, next1, lower1, upper1);
+        return;
+    }
+    double* y0 = rhs.data();
+    double* y1 = rhs1.data();
+    for (int i = 0; i < m; ++i) {
+        y0[i] = prev0[i];
+        y1[i] = prev1[i];
+    }
+    y0[0] -= a * lower0;
+    y0[m - 1] -= c * upper0;
+    y1[0] -= a * lower1;
+    y1[m - 1] -= c * upper1;
+
+    const double* f = factor.data();
+    const double* ip = invPivot.data();
+    const double* us = upperScaled.data();
+    double z0 = y0[0], z1 = y1[0];
+    for (int i = 1; i < m; ++i) {
+        z0 = y0[i] - f[i] * z0;
+        z1 = y1[i] - f[i] * z1;
+        y0[i] = z0;
+        y1[i] = z1;
+    }
+    double n0 = y0[m - 1] * ip[m - 1];
+    double n1 = y1[m - 1] * ip[m - 1];
+    next0[m - 1] = n0;
+    next1[m - 1] = n1;
+    for (int i = m - 2; i >= 0; --i) {
+        n0 = y0[i] * ip[i] - us[i] * n0;
+        n1 = y1[i] * ip[i] - us[i] * n1;
+        next0[i] = n0;
+        next1[i] = n1;
+    }
 }

@@ -15,6 +15,10 @@ public:
     // next = A^-1 (prev - b) where b carries the boundary values of the new column:
     // b(1) = a * lower, b(Ns-1) = c * upper. prev and next may be the same array.
     void Step(const double* prev, double* next, double lower, double upper);
+    // Two independent grids stepped together: the eliminations are chains of dependent
+    // operations, and two chains side by side keep the processor busy.
+    void Step2(const double* prev0, double* next0, double lower0, double upper0,
+               const double* prev1, double* next1, double lower1, double upper1);
 
     // Coefficient of the node S = 0 in the row of node dS, and of the node Smax in
     // the row of node (Ns-1) dS.
@@ -27,11 +31,12 @@ private:
     double a = 0;
     double c = 0;
     bool dense = false;
-    std::vector<double> upper;     // super-diagonal u(i)
-    std::vector<double> factor;    // l(i) / w(i-1) of the elimination
-    std::vector<double> invPivot;  // 1 / w(i)
-    std::vector<double> inverse;   // dense mode: row-major (m x m)
+    std::vector<double> upperScaled;  // u(i) / w(i): the back substitution's factor
+    std::vector<double> factor;       // l(i) / w(i-1) of the elimination
+    std::vector<double> invPivot;     // 1 / w(i)
+    std::vector<double> inverse;      // dense mode: row-major (m x m)
     std::vector<double> rhs;
+    std::vector<double> rhs1;
 };
 
 // While an instance lives, solvers started on this thread step with the dense inverse.

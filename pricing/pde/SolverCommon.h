@@ -10,6 +10,7 @@
 #include <newmat/newmat.h>
 
 #include "pricing/pde/GridNodes.h"
+#include "pricing/pde/GridPool.h"
 #include "pricing/pde/ImplicitStepper.h"
 #include "pricing/pde/PDE_Setup.h"
 
@@ -34,14 +35,20 @@ class Grid
 {
 public:
     Grid() = default;
+    ~Grid()
+    {
+        if (GridPool* pool = GridPool::Current())
+            pool->Recycle(local);
+    }
     Grid(const Grid&) = delete;
     Grid& operator=(const Grid&) = delete;
 
+    // Every element is written by the solver (terminal column, boundary rows, stepping),
+    // so an output that already has the size keeps its store and is not cleared first.
     void Init(NEWMAT::Matrix* out, int Ns, int Nt)
     {
         matrix = out ? out : &local;
-        matrix->ReSize(Ns + 1, Nt + 1);
-        *matrix = -1.0;
+        SizeGrid(*matrix, Ns + 1, Nt + 1, GridPool::Current());
         data = matrix->Store();
         cols = Nt + 1;
     }
@@ -85,9 +92,16 @@ void StepBackward(ImplicitStepper& stepper, Grid* const* grids, const int* bound
             cur[k][q] = grids[k]->At(q + 2, Nt + 1);
     }
     for (int n = Nt; n >= 1; --n) {
-        for (int k = 0; k < count; ++k) {
-            const Grid& b = *grids[boundaryOf[k]];
-            stepper.Step(cur[k], next[k], b.At(1, n), b.At(Ns + 1, n));
+        if (count == 2) {
+            const Grid& b0 = *grids[boundaryOf[0]];
+            const Grid& b1 = *grids[boundaryOf[1]];
+            stepper.Step2(cur[0], next[0], b0.At(1, n), b0.At(Ns + 1, n), cur[1], next[1],
+                          b1.At(1, n), b1.At(Ns + 1, n));
+        } else {
+            for (int k = 0; k < count; ++k) {
+                const Grid& b = *grids[boundaryOf[k]];
+                stepper.Step(cur[k], next[k], b.At(1, n), b.At(Ns + 1, n));
+            }
         }
         events(n, next);
         for (int k = 0; k < count; ++k) {

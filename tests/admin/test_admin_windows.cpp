@@ -11,6 +11,7 @@
 #include "admin/PanelUserAccount.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/ExternalWindows.h"
+#include "ui/mainwindow/PanelQuick_PC.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 #include <QCheckBox>
@@ -114,8 +115,9 @@ TEST_P(AdminWindows, RegistryOpensTheFourWindowsAndTheQuickButtonsRunTheDialogs)
         return answer;
     };
     dialogs.Then(record).Then(record);
-    RunAccountManagerDialog();
-    RunMyInfoDialog();
+    PanelQuick_PC quick;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&quick, "on_pushButton_account_clicked"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(&quick, "on_pushButton_info_clicked"));
     EXPECT_EQ(ran, QStringList({"DialogAccountManager:账户管理", "DialogMyInfo:我的信息"}));
 }
 

@@ -142,6 +142,7 @@ TEST_P(SqlHelpersTest, DailyQuoteValuesCannotChangeTheStatement)
 
 TEST_P(SqlHelpersTest, UpdateExchangeWritesNullForAnEmptyCalendar)
 {
+    Run("insert into trade_calendar_list values ('CAL_CNY','','','','')");
     Run("insert into exchange values (1,'SSE','old','0','01','SSE','01','SH','Shanghai','CAL_CNY')");
     ExchangeRow row;
     row.InnerCode = 11;

@@ -83,3 +83,49 @@ TEST(Logger, EmptyNameAndConsoleSink)
     EXPECT_TRUE(lines[0].endsWith("] console info")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith("] console error")) << lines[1].toStdString();
 }
+
+// Warnings and errors that differ only in their numbers are one kind: within
+// a second of its first line, a kind's first lines are written and the rest
+// are counted and written once with the count.
+TEST(Logger, FloodsOfAKindWithinASecondAreCounted)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath("log/OTC_KR");
+    Logger& log = Logger::Instance();
+    log.Init(base.toLocal8Bit().constData());
+    int64_t now = 5000;
+    log.SetClock([&now] { return now; });
+
+    QStringList expected;
+    for (int i = 0; i < Logger::kBurstLines + 2; ++i) {
+        log.Print(Logger::Error, "frame %d dropped\n", i);
+        if (i < Logger::kBurstLines)
+            expected << QString("frame %1 dropped").arg(i);
+    }
+    log.Print(Logger::Warn, "frame %d dropped\n", 99);   // another level: another kind
+    log.Print(Logger::Error, "fragment %d refused", 7);  // another text
+    expected << "frame 99 dropped" << "fragment 7 refused";
+    for (int i = 0; i < Logger::kBurstLines + 2; ++i) {
+        log.Print(Logger::Info, "received %d", i);       // info lines are all written
+        expected << QString("received %1").arg(i);
+    }
+    now += Logger::kRepeatWindowMs - 1;
+    log.Print(Logger::Error, "frame %d dropped\n", 500); // still that second: counted
+    now += 1;
+    log.Print(Logger::Info, "second over");              // the count goes first
+    expected << "frame 500 dropped (3 more like this within a second)" << "second over";
+    for (int i = 0; i < Logger::kBurstLines + 1; ++i)
+        log.Print(Logger::Error, "frame %d dropped\n", 600 + i);  // a new second
+    for (int i = 0; i < Logger::kBurstLines; ++i)
+        expected << QString("frame %1 dropped").arg(600 + i);
+    log.Flush();                                         // pending counts too
+    expected << QString("frame %1 dropped (1 more like this within a second)").arg(600 + Logger::kBurstLines);
+    log.SetClock({});
+
+    QStringList messages;
+    // Lines end where the text ends ("\n" leaves an empty line); a count's line has no break inside.
+    for (const QString& line : ReadLines(TodayLogFile(base)))
+        if (!line.trimmed().isEmpty())
+            messages << line.section("] ", 1);
+    EXPECT_EQ(messages, expected) << messages.join("\n").toStdString();
+}

@@ -44,3 +44,21 @@ protected:
     INSTANTIATE_TEST_SUITE_P(Backends, suite,                                                         \
                              ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB), \
                              MarketDataTest::BackendName)
+
+class SecuInfoManager;
+
+namespace MarketDataTest {
+
+// The security information of the fixtures (000905.SH 中证500, 000300.SH
+// 沪深300, 600000.SH 浦发银行), installed for the life of the object.
+class Securities
+{
+public:
+    Securities();
+    ~Securities();
+
+private:
+    std::unique_ptr<SecuInfoManager> manager;
+};
+
+} // namespace MarketDataTest

@@ -1,10 +1,20 @@
-# The volatility surface draws with OpenGL (a QGLWidget), which the offscreen
-# platform cannot give: those cases run again under a virtual X server.
+# The data market cases that cross a real link use the desk server test support.
 if(TARGET test_marketdata_ui)
-  add_test(NAME marketdata_ui_surface_gl
-    COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:test_marketdata_ui> --gtest_color=no
-            --gtest_filter=*VolatilitySurfaceGl*)
-  set_tests_properties(marketdata_ui_surface_gl PROPERTIES
-    LABELS marketdata_ui
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  target_sources(test_marketdata_ui PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/net/NetTestSupport.cpp ${CMAKE_CURRENT_SOURCE_DIR}/net/DeskTestSupport.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/net/ClientTestSupport.cpp ${CMAKE_CURRENT_SOURCE_DIR}/net/LoginTestSupport.cpp)
+  # The producer and upload tabs draw with OpenGL, which needs a real X
+  # server: their cases (named OpenGl*) skip offscreen and run here.
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN)
+    add_test(NAME marketdata_ui_opengl
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:test_marketdata_ui> --gtest_color=no
+              --gtest_filter=*OpenGl*)
+    set_tests_properties(marketdata_ui_opengl PROPERTIES LABELS marketdata_ui ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    # The volatility surface panel (a QGLWidget plot): its cases skip offscreen too.
+    add_test(NAME marketdata_ui_surface_gl
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:test_marketdata_ui> --gtest_color=no
+              --gtest_filter=*VolatilitySurfaceGl*)
+    set_tests_properties(marketdata_ui_surface_gl PROPERTIES LABELS marketdata_ui ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  endif()
 endif()

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstring>
@@ -225,7 +226,8 @@ TEST_F(ApplicationLinks, DownloadLimitRefusesInOrderAndCountedRequestsStillGoOut
     DeskReceived last;
     ASSERT_TRUE(desk.Server().WaitForReceived(16, 0, kWaitMs, &last));
     EXPECT_EQ(PayloadObject(last.payload).value("n").toInt(), 1000);
-    EXPECT_EQ(CurrentUserInfo().DownloadLimit, -1);
+    // The count stops at its floor.
+    EXPECT_EQ(CurrentUserInfo().DownloadLimit, 0);
 }
 
 TEST_F(ApplicationLinks, UserInformationRepliesFillTheRecordAndOnlyLowerTheLimit)
@@ -291,6 +293,47 @@ TEST_F(ApplicationLinks, UserInformationQueryQuotesTheName)
     EXPECT_EQ(list.value("table").toString(), "account_user_login");
     EXPECT_EQ(list.value("user").toString(), "o'brien");
     EXPECT_TRUE(list.value("isNotCheckLimit").toBool());
+}
+
+// A hostile server's allowance: a limit out of range is clamped to it, and
+// counting never goes below the floor (nor wraps round to a huge allowance).
+TEST(ApplicationHostileServer, DownloadLimitsStayInRange)
+{
+    const QString row = "'u1','用户','nick','1','trader','1','2024-01-02 09:00:00','0','admin','0','bl','w','e','c','7',"
+                        "'2099-12-31','acl','remark'";
+    struct Case
+    {
+        const char* name;
+        const char* limit;
+        int afterOneRequest;
+    };
+    const Case cases[] = {
+        {"Lowest", "-2147483648", 0}, {"Negative", "-7", 0},          {"Zero", "0", 0},
+        {"Small", "5", 4},            {"Highest", "2147483647", 999},
+    };
+    for (const Case& c : cases) {
+        NetTest::ScriptedPeer peer;
+        ClientOptions options;
+        options.port = peer.Port();
+        ClientEnv env(options);
+        ASSERT_TRUE(env.ok()) << env.error().toStdString();
+        env.App().SetLoginRequest(MakeLoginRequest("u1", "x"));
+        env.App().ConnectServer(OTCClient::VerificationMode);
+        ASSERT_TRUE(peer.Accept()) << c.name;
+        ASSERT_TRUE(env.WaitConnected()) << c.name;
+
+        const QJsonObject reply{{"table", "account_user_login"}, {"data", row}, {"downloadLimit", c.limit}};
+        const QByteArray text = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+        ASSERT_TRUE(peer.Send(NetTest::Frame(15, 7, NetTest::FragmentPayload(0, 1, text.size(), 1700000000123LL, text))));
+        ASSERT_TRUE(NetTest::WaitUntil([] { return CurrentUserInfo().UserID == "u1"; })) << c.name;
+        env.App().SendJson(16, 0, QJsonObject{{"n", 1}}, true);
+        EXPECT_EQ(CurrentUserInfo().DownloadLimit, c.afterOneRequest) << c.name;
+        if (c.afterOneRequest == 0) {
+            QString message;
+            EXPECT_FALSE(CheckDownloadLimit(message)) << c.name;
+            EXPECT_EQ(message, "达到今日下载上限!") << c.name;
+        }
+    }
 }
 
 TEST(ApplicationSmsLink, VerificationCodeGoesOnTheSecondLinkOnly)

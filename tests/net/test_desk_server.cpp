@@ -12,8 +12,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <cstring>
+#include <memory>
+#include <thread>
+
+#include <sys/resource.h>
 
 using namespace NetTest;
 
@@ -29,6 +34,31 @@ QByteArray Bytes(const T& record)
 {
     return QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
 }
+
+// True when the server answers a version check on a new connection.
+bool Answers(uint16_t port)
+{
+    RawClient client;
+    if (!client.Connect(port) || !client.Send(Frame(0, 0, "{}")))
+        return false;
+    uint8_t type = 0, subtype = 0;
+    return client.ReadFrame(&type, &subtype, nullptr) && type == 0 && subtype == 1;
+}
+
+// A desk server with options of the test's own.
+struct OwnDesk
+{
+    explicit OwnDesk(DeskServerOptions options)
+    {
+        options.databaseFile = dir.filePath("desk.db");
+        server.reset(new DeskServer(options));
+        started = server->Start();
+    }
+    ~OwnDesk() { server->Stop(); }
+    QTemporaryDir dir;
+    std::unique_ptr<DeskServer> server;
+    bool started = false;
+};
 
 } // namespace
 
@@ -213,7 +243,7 @@ TEST(DeskServer, SynchronisesEachTable)
         const char* maxOp; // empty: the creation time (vanilla rows are fresh)
     };
     const Case cases[] = {
-        {"secu_basic_info", 3, "2024-01-05 16:00:00"}, {"vanilla_evaluation", 2, ""},
+        {"secu_basic_info", 6, "2024-01-05 16:00:00"}, {"vanilla_evaluation", 2, ""},
         {"daily_quote", 4, "2024-01-03 16:00:00"},     {"daily_quote_index", 2, "2024-01-03 16:30:00"},
         {"correlation", 2, "2024-01-02 17:00:00"},     {"trade_calendar", 3, "2023-12-01 09:00:00"},
         {"trade_calendar_list", 1, "2023-12-01 09:00:00"},
@@ -546,4 +576,167 @@ TEST(DeskServer, MalformedInputFromClients)
     }
     EXPECT_TRUE(WaitUntil([&] { return desk.Server().SessionCount() == 1; }));
     EXPECT_TRUE(WaitUntil([&] { return Threads() == threads; })) << "closed links leave no thread behind";
+}
+
+// Clients beyond the cap are accepted and closed at once (logged); once one
+// leaves, the next is served.
+TEST(DeskServer, ConnectionsBeyondTheCapAreRefused)
+{
+    DeskServerOptions options;
+    options.maxClients = 2;
+    OwnDesk desk(options);
+    ASSERT_TRUE(desk.started);
+    DeskServer& server = *desk.server;
+    RawClient first, second;
+    ASSERT_TRUE(first.Connect(server.Port()));
+    ASSERT_TRUE(second.Connect(server.SmsPort()));  // both ports count
+    ASSERT_TRUE(server.WaitForSessions(2, kWaitMs));
+    const int mark = Log::Mark();
+    RawClient third;
+    ASSERT_TRUE(third.Connect(server.Port()));
+    EXPECT_TRUE(third.WaitClosed());
+    EXPECT_TRUE(Log::WaitFor(mark, "refused: 2 clients are served already"));
+    EXPECT_EQ(server.SessionCount(), 2);
+
+    first.CloseClient();
+    ASSERT_TRUE(WaitUntil([&] { return server.SessionCount() == 1; }));
+    // The server learns of the close a moment after the client made it.
+    EXPECT_TRUE(WaitUntil([&] { return Answers(server.Port()); }));
+}
+
+// Running out of descriptors (as idle clients can make a server do) fails the
+// accept or the session of an accepted connection, depending on where the
+// last descriptor goes: in either case that connection is closed and, once
+// descriptors are free again, new clients are served.
+TEST(DeskServer, RunningOutOfDescriptorsDoesNotEndTheAcceptLoop)
+{
+    // A client connection costs one descriptor here and one in the server, a
+    // session three more; each spare count puts the wall at another step.
+    for (int spare = 0; spare < 5; ++spare) {
+        DeskFixture desk;
+        ASSERT_TRUE(desk.ok());
+        const uint16_t port = desk.Server().Port();
+        ASSERT_TRUE(Answers(port)) << spare;
+        ASSERT_TRUE(WaitUntil([&] { return desk.Server().SessionCount() == 0; })) << spare;
+
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit low = saved;
+        low.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 10 + spare);
+        std::vector<std::unique_ptr<RawClient>> idle;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        for (int i = 0; i < 20; ++i) {
+            std::unique_ptr<RawClient> client(new RawClient);
+            if (!client->Connect(port))
+                break;
+            idle.push_back(std::move(client));
+        }
+        // Let the server meet the wall before descriptors come back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+        EXPECT_GE(idle.size(), 2u) << spare;
+        idle.clear();
+
+        ASSERT_TRUE(WaitUntil([&] { return desk.Server().SessionCount() == 0; })) << spare;
+        EXPECT_TRUE(Answers(port)) << "spare " << spare;
+    }
+}
+
+// Fragments that never complete, from several clients at once, stay within
+// one cap for the whole server; a whole message still joins.
+TEST(DeskServer, IncompleteFragmentsOfAllClientsShareOneCap)
+{
+    DeskServerOptions options;
+    options.maxPendingFragmentBytes = 2 * 1024 * 1024;
+    OwnDesk desk(options);
+    ASSERT_TRUE(desk.started);
+    DeskServer& server = *desk.server;
+    const int mark = Log::Mark();
+    std::vector<std::unique_ptr<RecordingClient>> flooders;
+    const QByteArray chunk(60000, 'f');
+    for (int c = 0; c < 3; ++c) {
+        std::unique_ptr<RecordingClient> client(new RecordingClient("127.0.0.1", server.Port()));
+        client->Connect();
+        ASSERT_TRUE(WaitUntil([&] { return client->IsConnected(); }));
+        // 1.8 MB each, 5.4 MB together; every message lacks its second fragment.
+        for (int i = 0; i < 30; ++i) {
+            const QByteArray p = FragmentPayload(0, 2, 120000, 500000 + c * 100 + i, chunk);
+            ASSERT_TRUE(client->PushMessageInQueue(15, 10, p.size(), p.constData()));
+        }
+        flooders.push_back(std::move(client));
+    }
+    // A reply to each client comes after all its fragments were taken.
+    for (auto& client : flooders) {
+        ASSERT_TRUE(client->PushMessageInQueue(0, 0, 2, "{}"));
+        ASSERT_TRUE(WaitUntil([&] { return !client->OfKind(0, 1).empty(); }));
+    }
+    EXPECT_LE(server.PendingFragmentBytes(), options.maxPendingFragmentBytes);
+    EXPECT_GT(server.PendingFragmentBytes(), 0);
+    EXPECT_TRUE(Log::WaitFor(mark, "Incomplete fragments of every link over 2097152 bytes"));
+
+    // A newcomer's whole message joins although the flood holds the whole cap.
+    auto newcomer = std::make_unique<RecordingClient>("127.0.0.1", server.Port());
+    newcomer->Connect();
+    ASSERT_TRUE(WaitUntil([&] { return newcomer->IsConnected(); }));
+    const QByteArray whole(100000, 'w');
+    server.ClearReceived();
+    EXPECT_EQ(FragmentAssembler::SendFragments(*newcomer, 15, 10, whole.constData(), whole.size()), 2);
+    DeskReceived joined;
+    ASSERT_TRUE(server.WaitForReceived(15, 10, kWaitMs, &joined));
+    EXPECT_EQ(joined.payload, whole);
+    EXPECT_LE(server.PendingFragmentBytes(), options.maxPendingFragmentBytes);
+
+    // A client that leaves takes its share with it.
+    flooders.clear();
+    newcomer.reset();
+    EXPECT_TRUE(WaitUntil([&] { return server.SessionCount() == 0 && server.PendingFragmentBytes() == 0; }));
+}
+
+// The record of what clients sent keeps the newest messages up to a number of
+// bytes, not a number of messages however large.
+TEST(DeskServer, TheRecordOfReceivedMessagesIsBoundedInBytes)
+{
+    DeskFixture desk;
+    ASSERT_TRUE(desk.ok());
+    DeskServer& server = desk.Server();
+    auto client = desk.Connect();
+    ASSERT_TRUE(client);
+    server.ClearReceived();
+    const QByteArray big(60000, 'r');
+    const int frames = 350;  // 21 MB
+    for (int i = 0; i < frames; ++i)
+        ASSERT_TRUE(client->PushMessageInQueue(13, 1, big.size(), big.constData()));
+    ASSERT_TRUE(client->PushMessageInQueue(0, 0, 2, "{}"));
+    ASSERT_TRUE(server.WaitForReceived(0, 0, kWaitMs));
+    const std::vector<DeskReceived> kept = server.Received();
+    int64_t bytes = 0;
+    for (const DeskReceived& r : kept)
+        bytes += r.payload.size();
+    EXPECT_LE(bytes, DeskServerOptions().maxRecordedBytes);
+    EXPECT_LT(kept.size(), size_t(frames));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back().type, 0);
+    EXPECT_EQ(kept.back().payload, "{}");
+}
+
+// A client that stops reading: its send queue grows until the bound, then
+// the server drops it and goes on serving the others.
+TEST(DeskServer, AClientThatStopsReadingIsDropped)
+{
+    DeskFixture desk;
+    ASSERT_TRUE(desk.ok());
+    DeskServer& server = desk.Server();
+    RawClient sleeper;
+    ASSERT_TRUE(sleeper.Connect(server.Port()));
+    ASSERT_TRUE(server.WaitForSessions(1, kWaitMs));
+    const int mark = Log::Mark();
+    const QByteArray tick(60000, 't');
+    int pushes = 0;
+    while (pushes < 1000 && server.Push(4, 0, tick.constData(), tick.size()) == 1)
+        ++pushes;
+    // 16 MB queued and what the socket buffers hold, far from the 60 MB tried.
+    EXPECT_LT(pushes, 1000);
+    EXPECT_TRUE(Log::WaitFor(mark, "the peer does not read; link closed"));
+    EXPECT_TRUE(WaitUntil([&] { return server.SessionCount() == 0; }));
+    EXPECT_TRUE(Answers(server.Port()));
 }

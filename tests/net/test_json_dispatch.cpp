@@ -1,5 +1,6 @@
 #include "ClientTestSupport.h"
 
+#include "foundation/Logger.h"
 #include "net/ClientFacade.h"
 #include "net/OTCClient.h"
 #include "net/ProtocolJson.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QThread>
 
 using namespace ClientTest;
@@ -204,4 +206,44 @@ TEST_F(JsonDispatch, WithoutTheHubRepliesAreLoggedAndDropped)
         Push(c.type, c.subtype, R"({"table":"t","status":"1","saveParams":{"target":"GUI"}})", c.fragmented);
         EXPECT_TRUE(NetTest::Log::WaitFor(mark, c.line)) << c.name;
     }
+}
+
+// A hostile server floods the link with frames of no known kind: the log
+// gets one line of the kind and the count of the rest, not a line per frame.
+TEST(DispatchFlood, GarbageFramesAreCountedNotLoggedOneByOne)
+{
+    NetTest::ScriptedPeer peer;
+    ClientOptions options;
+    options.port = peer.Port();
+    ClientEnv env(options);
+    ASSERT_TRUE(env.ok()) << env.error().toStdString();
+    env.App().ConnectServer(OTCClient::VerificationMode);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(env.WaitConnected());
+    TargetRecorder targets;
+
+    const int frames = 5000;
+    QByteArray flood;
+    for (int i = 0; i < frames; ++i)
+        flood += NetTest::Frame(static_cast<uint8_t>(17 + i % 80), static_cast<uint8_t>(i * 7), "garbage");
+    // A reply that follows every one of them (watched without reading the log).
+    flood += NetTest::Frame(101, 0, "1");
+    const int mark = NetTest::Log::Mark();
+    ASSERT_TRUE(peer.Send(flood));
+    ASSERT_TRUE(targets.WaitFor("sms"));
+
+    int lines = 0;
+    int counted = 0;
+    const QRegularExpression more(R"(\((\d+) more like this within a second\)$)");
+    for (const QString& m : NetTest::Log::MessagesSince(mark)) {
+        if (!m.startsWith("NOT processed message:"))
+            continue;
+        ++lines;
+        const auto match = more.match(m);
+        counted += match.hasMatch() ? match.captured(1).toInt() : 1;
+    }
+    // Every frame is accounted for, in a few lines a second.
+    EXPECT_EQ(counted, frames);
+    EXPECT_LE(lines, 5 * (Logger::kBurstLines + 1));
+    EXPECT_GT(lines, Logger::kBurstLines);
 }

@@ -6,6 +6,7 @@
 #include "foundation/PackedDateTime.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/DispatchTargets.h"
+#include "net/OTCClient.h"
 #include "net/PanelLogin.h"
 #include "net/ProtocolRecords.h"
 #include "support/ScriptedDialogs.h"
@@ -329,4 +330,64 @@ TEST(LoginDialog, RelaysReachOnlyAnOpenDialog)
     EXPECT_FALSE(DispatchTargets::LoginResult().Installed());
     EXPECT_FALSE(DispatchTargets::ChangePasswordResult().Installed());
     PanelLogin::EmitLoginResult(refused);
+}
+
+// A hostile server: login replies nobody asked for open no box and log nobody
+// in; a real login takes one answer however many copies come.
+TEST(LoginDialog, RepliesNobodyAskedForAreDropped)
+{
+    ScriptedPeer peer;
+    ClientFixture client(TestDb::Backend::SQLite, {}, peer.Port());
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+    RecordingServices services;
+    services.Install();
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);  // the one refusal that was asked for
+    PanelLogin dialog;
+
+    client.App().ConnectServer(OTCClient::VerificationMode);
+    ASSERT_TRUE(peer.Accept());
+    uint8_t type = 0, subtype = 0;
+    ASSERT_TRUE(peer.ReadFrame(&type, &subtype, nullptr));
+    ASSERT_EQ(type, 3);
+
+    const auto reply = [](int code, int kind) {
+        ZebOTCRspInfo info;
+        info.ResultCode = static_cast<uint8_t>(code);
+        info.RequestKind = kind;
+        info.Account = 10001;
+        CopyToField(info.Message, sizeof info.Message, code == 4 ? "登录成功" : "用户名或密码错误");
+        return Frame(0, 5, QByteArray(reinterpret_cast<const char*>(&info), sizeof info));
+    };
+    int mark = Log::Mark();
+    QByteArray flood;
+    for (int i = 0; i < 300; ++i)
+        flood += reply(i % 3 == 0 ? 4 : 1, i % 10 == 0 ? 0 : 1);
+    // A frame the client only logs: once it is logged, every reply before it was handled.
+    flood += Frame(13, 7, "end");
+    ASSERT_TRUE(peer.Send(flood));
+    ASSERT_TRUE(Log::WaitFor(mark, "NOT processed message:13 7"));
+    ProcessUntil([] { return false; }, 200);
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(client.App().StartMode, -1);
+    EXPECT_TRUE(services.accounts.empty());
+    EXPECT_TRUE(Log::Contains(mark, "Unrequested login reply"));
+    EXPECT_TRUE(Log::Contains(mark, "Unrequested password change reply"));
+    // Nothing was asked of the server for a login that never happened.
+    EXPECT_FALSE(peer.ReadFrame(&type, &subtype, nullptr, 300)) << int(type) << "/" << int(subtype);
+
+    mark = Log::Mark();
+    TypeAndClick(dialog, "demo", "demo124");
+    ASSERT_TRUE(peer.ReadFrame(&type, &subtype, nullptr));
+    EXPECT_EQ(type, 0);
+    EXPECT_EQ(subtype, 4);
+    ASSERT_TRUE(peer.Send(reply(1, 1) + reply(1, 1) + reply(4, 1) + Frame(13, 8, "end")));
+    ASSERT_TRUE(Log::WaitFor(mark, "NOT processed message:13 8"));
+    ASSERT_TRUE(ProcessUntil([&] { return !dialogs.Seen().empty(); }));
+    ProcessUntil([] { return false; }, 200);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, "用户名或密码错误");
+    EXPECT_EQ(client.App().StartMode, -1);
+    EXPECT_TRUE(dialog.isVisible());
 }

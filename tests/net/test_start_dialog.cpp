@@ -22,6 +22,9 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <atomic>
+#include <thread>
+
 using namespace NetTest;
 using TestDb::Backend;
 
@@ -61,6 +64,92 @@ Dialogs::Answer RunHanded(const Dialogs::Request& request)
 }
 
 class StartDialogFlow : public ::testing::TestWithParam<Backend>
+{
+};
+
+// The fragments of a 15/7 reply, as a server sends them.
+QByteArray FragmentedReply(const QByteArray& message, int64_t sendTime)
+{
+    const int count = message.size() / 65508 + 1;
+    QByteArray frames;
+    for (int i = 0; i < count; ++i)
+        frames += Frame(15, 7, FragmentPayload(i, count, message.size(), sendTime, message.mid(i * 65508, 65508)));
+    return frames;
+}
+
+// A server that answers the version check and the first `answered` table
+// requests (from the desk server's data), then closes the link or goes quiet.
+class FailingSyncServer
+{
+public:
+    FailingSyncServer(uint16_t deskPort, int answered, bool closes) : deskPort(deskPort), answered(answered), closes(closes) {}
+    ~FailingSyncServer() { Finish(); }
+    uint16_t Port() const { return peer.Port(); }
+    void Begin() { thread = std::thread([this] { Run(); }); }
+    void Finish()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    // What went wrong in the server's thread, empty when nothing.
+    QString Trouble() const { return trouble; }
+    int TablesAnswered() const { return tablesAnswered; }
+
+private:
+    void Run()
+    {
+        RecordingClient desk("127.0.0.1", deskPort);
+        desk.Connect();
+        if (!WaitUntil([&] { return desk.IsConnected(); }) || !peer.Accept()) {
+            trouble = "no link";
+            return;
+        }
+        while (!stop) {
+            uint8_t type = 0, subtype = 0;
+            QByteArray payload;
+            if (!peer.ReadFrame(&type, &subtype, &payload, 100))
+                continue;
+            if (type == 0 && subtype == 0) {
+                peer.Send(Frame(0, 1, R"({"status":"1","isRequiredUpdated":"0"})"));
+            } else if (type == 15 && subtype == 6) {
+                if (tablesAnswered == answered) {
+                    if (closes)
+                        peer.CloseClient();
+                    while (!stop)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    return;
+                }
+                QByteArray reply;
+                if (!desk.PushMessageInQueue(15, 6, payload.size(), payload.constData()) ||
+                    !desk.WaitFragmented(15, 7, &reply)) {
+                    trouble = "desk server did not answer";
+                    return;
+                }
+                peer.Send(FragmentedReply(reply, 1700000000000LL + tablesAnswered));
+                ++tablesAnswered;
+            }
+        }
+    }
+
+    ScriptedPeer peer;
+    const uint16_t deskPort;
+    const int answered;
+    const bool closes;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<int> tablesAnswered{0};
+    QString trouble;
+};
+
+struct SyncFailure
+{
+    const char* name;
+    bool closes;
+    int watchdogMs;  // 0: the real period
+};
+
+class StartDialogSyncFailure : public ::testing::TestWithParam<SyncFailure>
 {
 };
 
@@ -112,7 +201,7 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
     {
         const char* table;
         int rows;
-    } counts[] = {{"secu_basic_info", 3}, {"vanilla_evaluation", 2}, {"daily_quote", 4}, {"daily_quote_index", 2},
+    } counts[] = {{"secu_basic_info", 6}, {"vanilla_evaluation", 2}, {"daily_quote", 4}, {"daily_quote_index", 2},
                   {"correlation", 2},     {"trade_calendar_list", 1}, {"trade_calendar", 3}};
     for (const auto& c : counts) {
         EXPECT_EQ(client.Count(c.table), c.rows) << c.table;
@@ -126,7 +215,7 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
 
     const QStringList log =
         client.Select("select OpCode, RecordDatetime, Remark from sync_log where OpCode <> 8 order by OpCode");
-    EXPECT_EQ(log, QStringList({"7|2024-01-05 16:00:00|Load the secu_basic_info From Server with data size 3",
+    EXPECT_EQ(log, QStringList({"7|2024-01-05 16:00:00|Load the secu_basic_info From Server with data size 6",
                                 "9|2024-01-03 16:00:00|Load the daily_quote From Server with data size 4",
                                 "10|2024-01-03 16:30:00|Load the daily_quote_index From Server with data size 2",
                                 "11|2024-01-02 17:00:00|Load the correlation From Server with data size 2",
@@ -203,13 +292,13 @@ TEST(StartDialog, LargeChangesArriveOverSeveralStarts)
         PanelStart start;
         RunUntilClosed(&start);
     }
-    EXPECT_EQ(secuRows(), extra + 3);
+    EXPECT_EQ(secuRows(), extra + 6);
     ASSERT_TRUE(client.Restart());
     {
         PanelStart start;
         RunUntilClosed(&start);
     }
-    EXPECT_EQ(secuRows(), extra + 3);
+    EXPECT_EQ(secuRows(), extra + 6);
     EXPECT_EQ(client.Select("select SecuName from secu_basic_info where SecuCode = '302599'"),
               QStringList({"测试证券2599"}));
 }
@@ -236,6 +325,7 @@ TEST(StartDialog, AnUpdateStartsTheUpdaterAndSkipsTheSynchronisation)
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     PanelStart::SetInstallationDir(install.path());
+    PanelStart::ForgetUpdaterStart();  // one start per process: this test's own
 
     ScriptedDialogs dialogs;
     dialogs.Then([](const Dialogs::Request& request) {
@@ -259,6 +349,7 @@ TEST(StartDialog, AnUpdateStartsTheUpdaterAndSkipsTheSynchronisation)
         EXPECT_EQ(start.ProgressValue(), 100);
     }
     PanelStart::SetInstallationDir(QString());
+    PanelStart::ForgetUpdaterStart();
     EXPECT_EQ(dialogs.Pending(), 0);
     EXPECT_FALSE(client.App().IsStartupAllowed());
     EXPECT_TRUE(OfKind(client.Desk().Server(), 15, 6).empty());
@@ -271,6 +362,145 @@ TEST(StartDialog, AnUpdateStartsTheUpdaterAndSkipsTheSynchronisation)
     const QStringList lines = QString::fromUtf8(started.readAll()).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines, QStringList({QDir(install.path()).canonicalPath(), "http://127.0.0.1:9/releases/latest.zip",
                                   "Velk_Personal"}));
+}
+
+// The server closes the link, or stops answering, after two of the seven
+// tables: the start ends as a failed connect does (the error box, the login
+// may follow), the two saved tables keep their sync_log, and the next start
+// goes on from there without losing or doubling rows.
+TEST_P(StartDialogSyncFailure, EndsTheStartAndTheNextStartGoesOn)
+{
+    const SyncFailure& c = GetParam();
+    DeskFixture source;  // the failing server's data: the demo data, as the client's desk server has
+    ASSERT_TRUE(source.ok());
+    FailingSyncServer server(source.Server().Port(), 2, c.closes);
+    ClientFixture client(Backend::SQLite, {}, server.Port());
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+    server.Begin();
+    PanelStart::SetWatchdogPeriodMs(c.watchdogMs);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    const int mark = Log::Mark();
+    {
+        PanelStart start;
+        RunUntilClosed(&start, {}, 30000);
+        EXPECT_EQ(start.WatchdogTimerId(), -1);
+    }
+    PanelStart::SetWatchdogPeriodMs(0);
+    server.Finish();
+    EXPECT_TRUE(server.Trouble().isEmpty()) << server.Trouble().toStdString();
+    EXPECT_EQ(server.TablesAnswered(), 2);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs.Seen()[0].title, "错误：");
+    EXPECT_TRUE(dialogs.Seen()[0].text.contains("连接服务器失败"));
+    EXPECT_TRUE(Log::Contains(mark, "Update failed, Widget is auto closed."));
+    EXPECT_TRUE(client.App().IsStartupAllowed());
+    EXPECT_EQ(client.Select("select OpCode from sync_log order by OpCode"), QStringList({"7", "8"}));
+    EXPECT_EQ(client.Count("secu_basic_info"), 3);
+    EXPECT_EQ(client.Count("vanilla_evaluation"), 2);
+    EXPECT_EQ(client.Count("daily_quote"), 0);
+
+    DeskServer& desk = client.Desk().Server();
+    desk.ClearReceived();
+    // The next start finds the server back.
+    {
+        QFile config(client.WorkDir() + "/config.ini");
+        ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(config.readAll());
+        config.close();
+        const QString link = "[OTC_KR]\nserver=127.0.0.1\nport=%1\n";
+        text.replace(link.arg(server.Port()), link.arg(desk.Port()));
+        ASSERT_TRUE(text.contains(QString("port=%1").arg(desk.Port())));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(text.toUtf8());
+    }
+    ASSERT_TRUE(client.Restart());
+    {
+        PanelStart again;
+        RunUntilClosed(&again);
+        EXPECT_EQ(again.StatusText(), "更新数据完成");
+    }
+    const std::vector<DeskReceived> requests = OfKind(desk, 15, 6);
+    ASSERT_EQ(requests.size(), size_t(kTables.size()));
+    EXPECT_EQ(requests[0].payload, RequestPayload(SyncRequest("secu_basic_info", "2024-01-05 16:00:00", 2000)));
+    EXPECT_EQ(requests[2].payload, RequestPayload(SyncRequest("daily_quote", "2020-01-01 00:00:00", 2000)));
+    const struct
+    {
+        const char* table;
+        int rows;
+    } counts[] = {{"secu_basic_info", 3}, {"vanilla_evaluation", 2}, {"daily_quote", 4}, {"daily_quote_index", 2},
+                  {"correlation", 2},     {"trade_calendar_list", 1}, {"trade_calendar", 3}};
+    for (const auto& t : counts)
+        EXPECT_EQ(client.Count(t.table), t.rows) << t.table;
+    EXPECT_EQ(client.Count("sync_log"), 7);
+}
+
+const SyncFailure kSyncFailures[] = {
+    {"LinkClosed", true, 0},
+    {"ReplyMissing", false, 1500},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartDialogSyncFailure, ::testing::ValuesIn(kSyncFailures),
+                         [](const ::testing::TestParamInfo<SyncFailure>& info) { return info.param.name; });
+
+// A server that repeats its update-required reply: UPDATER starts once, and a
+// second start dialog in the same process does not start it again.
+TEST(StartDialog, RepeatedUpdateRepliesStartOneUpdater)
+{
+    ScriptedPeer peer;
+    ClientFixture client(Backend::SQLite, {}, peer.Port());
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+
+    QTemporaryDir install;
+    const QString record = install.filePath("updater-starts.txt");
+    {
+        QFile script(install.filePath("UPDATER"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\necho started >> '%1'\n").arg(record).toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    PanelStart::SetInstallationDir(install.path());
+    PanelStart::ForgetUpdaterStart();
+
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);  // one update notice, no more
+    const QByteArray update = Frame(0, 1, R"({"status":"1","isRequiredUpdated":"1","downloadurl":"http://127.0.0.1:9/latest.zip"})");
+    const int mark = Log::Mark();
+    {
+        PanelStart start;
+        ASSERT_TRUE(peer.Accept());
+        QByteArray replies;
+        for (int i = 0; i < 12; ++i)
+            replies += update;
+        // Logged by the client once every reply before it is handled.
+        replies += Frame(13, 9, "end");
+        ASSERT_TRUE(peer.Send(replies));
+        RunUntilClosed(&start);
+        ASSERT_TRUE(Log::WaitFor(mark, "NOT processed message:13 9"));
+        ProcessUntil([] { return false; }, 300);
+    }
+    EXPECT_TRUE(PanelStart::UpdaterStarted());
+    {
+        // A second start in this process: the notice is answered, UPDATER is not run again.
+        dialogs.Button(QMessageBox::Ok);
+        PanelStart again;
+        ASSERT_TRUE(peer.Send(update));
+        RunUntilClosed(&again);
+    }
+    ProcessUntil([] { return false; }, 300);
+    PanelStart::SetInstallationDir(QString());
+    PanelStart::ForgetUpdaterStart();
+
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(record); }));
+    // Any second run would have written by now (one shell line).
+    ProcessUntil([] { return false; }, 500);
+    QFile starts(record);
+    ASSERT_TRUE(starts.open(QIODevice::ReadOnly));
+    EXPECT_EQ(starts.readAll(), QByteArray("started\n"));
+    EXPECT_EQ(Log::MessagesSince(mark).filter("Start " + install.path()).size(), 1);
+    EXPECT_FALSE(client.App().IsStartupAllowed());
 }
 
 // A server failure in the version reply: the version is unknown, the tables
@@ -378,18 +608,25 @@ TEST(StartDialog, TheWatchdogClosesTheDialogWithoutAVersionReply)
     EXPECT_TRUE(Log::Contains(mark, "Update failed, Widget is auto closed."));
 }
 
-TEST(StartDialog, TheWatchdogIsQuietOnceTheVersionIsKnown)
+// The watchdog guards every reply the start waits for: each table request
+// starts its period afresh, and once the last reply is in it is stopped.
+TEST(StartDialog, TheWatchdogIsQuietOnceNoReplyIsAwaited)
 {
     ScriptedDialogs dialogs;  // any box fails the test
     PanelStart start;
-    const int watchdog = start.WatchdogTimerId();
-    start.HandleCheckNew(false, QString());
     start.show();
-    QTimerEvent tick(watchdog);
-    QCoreApplication::sendEvent(&start, &tick);
-    EXPECT_TRUE(start.isVisible());
+    EXPECT_NE(start.WatchdogTimerId(), -1);
+    start.HandleCheckNew(false, QString());
+    for (int table = 0; table < kTables.size(); ++table) {
+        EXPECT_NE(start.WatchdogTimerId(), -1) << table;
+        start.HandleUpdateServerData(true, kTables[table], 1, 0, QString());
+    }
+    EXPECT_EQ(start.WatchdogTimerId(), -1);
+    EXPECT_EQ(start.StatusText(), "更新数据完成");
+    EXPECT_FALSE(start.isVisible());
+    // A version reply after the end changes nothing.
+    start.HandleCheckNew(true, "http://127.0.0.1:9/latest.zip");
     EXPECT_TRUE(dialogs.Seen().empty());
-    start.close();
 }
 
 TEST(MessageBoxTimeout, ClosesItselfAfterItsTimeout)

@@ -93,6 +93,7 @@ TEST(StartupFlow, AnUpdateEndsTheStartWithoutLogin)
     client.Desk().Server().SetVersionReply(true, "http://127.0.0.1:9/latest.zip");
     QTemporaryDir emptyInstall;
     PanelStart::SetInstallationDir(emptyInstall.path());
+    PanelStart::ForgetUpdaterStart();  // one start per process: this test's own
     ScriptedDialogs dialogs;
     dialogs.Then(RunStart).Then([](const Dialogs::Request& request) {
         EXPECT_NE(qobject_cast<MessageBox_Timeout*>(request.dialog), nullptr);
@@ -101,6 +102,7 @@ TEST(StartupFlow, AnUpdateEndsTheStartWithoutLogin)
     const int mark = Log::Mark();
     EXPECT_EQ(RunWindows(TheApp(), client.App()), -1);
     PanelStart::SetInstallationDir(QString());
+    PanelStart::ForgetUpdaterStart();
     EXPECT_EQ(dialogs.Pending(), 0);
     EXPECT_FALSE(client.App().IsStartupAllowed());
     // No updater there: the start dialog still closes.

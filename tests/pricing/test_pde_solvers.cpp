@@ -146,6 +146,27 @@ TEST_P(EveryStructure, FillsEveryNodeWithANumber)
             for (int i = 1; i <= m->Ncols(); ++i)
                 ASSERT_TRUE(std::isfinite((*m)(j, i))) << s << " row " << j << " col " << i;
     }
+    // Outputs of the right size are solved into as they are, not cleared first: a node
+    // the solver forgot would keep what was there before.
+    PDE_Setup market = FactoryMarket();
+    Grids reused;
+    for (NEWMAT::Matrix* m : {&reused.price, &reused.knocked}) {
+        m->ReSize(market.Ns + 1, market.Nt + 1);
+        *m = kNaN;
+    }
+    market.priceOut = &reused.price;
+    market.knockedInOut = &reused.knocked;
+    ASSERT_FALSE(std::isnan(s.run(&market)));
+    auto same = [&](const NEWMAT::Matrix& a, const NEWMAT::Matrix& b) {
+        for (int j = 1; j <= a.Nrows(); ++j)
+            for (int i = 1; i <= a.Ncols(); ++i)
+                if (!(a(j, i) == b(j, i)))
+                    return ::testing::AssertionFailure() << "row " << j << " col " << i << ": " << a(j, i);
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(same(reused.price, g.price)) << s;
+    if (s.knockedInGrid)
+        EXPECT_TRUE(same(reused.knocked, g.knocked)) << s;
 }
 
 INSTANTIATE_TEST_SUITE_P(ImplicitSolvers, EveryStructure, ::testing::ValuesIn(Structures()),

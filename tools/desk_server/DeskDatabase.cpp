@@ -222,15 +222,15 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     ok = ok && Insert(db, "secu_basic_info",
-                      {180000000000600000LL, "股票", "600000", "SH", QString::fromUtf8("浦发银行"), "PFYH", 0.0, 1, 0.01, 0,
+                      {180000000000600000LL, "股票", "600000", "SSE", QString::fromUtf8("浦发银行"), "PFYH", 0.0, 1, 0.01, 0,
                        "2021-06-30 16:00:00"},
                       error);
     ok = ok && Insert(db, "secu_basic_info",
-                      {120000000000000905LL, "指数", "000905", "SH", QString::fromUtf8("中证500"), "ZZ500", 0.0, 1, 0.01, 0,
+                      {120000000000000905LL, "指数", "000905", "SSE", QString::fromUtf8("中证500"), "ZZ500", 0.0, 1, 0.01, 0,
                        "2023-03-01 16:00:00"},
                       error);
     ok = ok && Insert(db, "secu_basic_info",
-                      {280000000000000001LL, "股票", "000001", "SZ", QString::fromUtf8("平安银行"), "PAYH", 0.0, 1, 0.01, 0,
+                      {280000000000000001LL, "股票", "000001", "SZSE", QString::fromUtf8("平安银行"), "PAYH", 0.0, 1, 0.01, 0,
                        "2024-01-05 16:00:00"},
                       error);
 

@@ -146,4 +146,10 @@ void DeskServer::ClearReceived()
 {
     std::lock_guard<std::mutex> lock(core->receivedMutex);
     core->received.clear();
+    core->receivedBytes = 0;
+}
+
+int64_t DeskServer::PendingFragmentBytes() const
+{
+    return core->Fragments()->Used();
 }

@@ -31,6 +31,16 @@ struct DeskServerOptions
     uint16_t smsPort = 0;
     // The code the simulated SMS gateway "sends" to every phone that asks.
     QString verificationCode = QStringLiteral("123456");
+
+    // Memory and descriptors a client can tie up. Client links served at once
+    // on both ports (the next ones are accepted and closed at once, logged).
+    int maxClients = 128;
+    // Fragments of incomplete messages held for all clients together.
+    int64_t maxPendingFragmentBytes = 64LL * 1024 * 1024;
+    // Payload bytes kept in the record of received messages (oldest go first).
+    int64_t maxRecordedBytes = 16LL * 1024 * 1024;
+    // A client whose send queue would pass this is not reading: it is dropped.
+    int64_t maxSendQueueBytes = 16LL * 1024 * 1024;
 };
 
 // A message a client sent to the desk server.
@@ -88,11 +98,16 @@ public:
     void DropClients();
 
     // Messages clients sent, oldest first: every frame the framing passes on
-    // (heartbeats are discarded there); of fragmented requests, the joined message.
+    // (heartbeats are discarded there); of fragmented requests, the joined
+    // message. Only the newest maxRecordedBytes of payload are kept; a message
+    // longer than that keeps its first maxRecordedBytes.
     std::vector<DeskReceived> Received() const;
     // Waits for a message of that kind among those received since the last ClearReceived.
     bool WaitForReceived(uint8_t type, uint8_t subtype, int timeoutMs, DeskReceived* found = nullptr) const;
     void ClearReceived();
+
+    // Bytes of incomplete fragmented messages held for all clients.
+    int64_t PendingFragmentBytes() const;
 
 private:
     std::unique_ptr<DeskServerCore> core;

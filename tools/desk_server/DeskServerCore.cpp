@@ -8,15 +8,15 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <string>
+
+#include <unistd.h>
 
 namespace asio = boost::asio;
 using boost::system::error_code;
 
-namespace {
-constexpr size_t kReceivedKept = 10000;
-}
-
-DeskServerCore::DeskServerCore(DeskServerOptions opts) : options(std::move(opts))
+DeskServerCore::DeskServerCore(DeskServerOptions opts)
+    : options(std::move(opts)), fragmentBudget(std::make_shared<FragmentBudget>(options.maxPendingFragmentBytes))
 {
     version.updateRequired = options.updateRequired;
     version.downloadUrl = options.downloadUrl;
@@ -113,14 +113,17 @@ void DeskServerCore::Stop()
     for (auto& session : closing)
         session->Shutdown();
     closing.clear();
+    served = 0;
     database.Close();
     LOG_INFO("Desk server: stopped");
 }
 
 void DeskServerCore::AcceptNext(asio::ip::tcp::acceptor& from, bool smsLink)
 {
-    auto session = std::make_shared<DeskSession>(*this, smsLink);
-    from.async_accept(session->Socket(), [this, session, &from, smsLink](const error_code& ec) {
+    // Accepted on the server's own context first: a connection that cannot
+    // be served is closed here, and the accept goes on in any case.
+    auto socket = std::make_shared<asio::ip::tcp::socket>(io);
+    from.async_accept(*socket, [this, socket, &from, smsLink](const error_code& ec) {
         if (ec == asio::error::operation_aborted || !from.is_open())
             return;
         if (ec) {
@@ -134,15 +137,46 @@ void DeskServerCore::AcceptNext(asio::ip::tcp::acceptor& from, bool smsLink)
             });
             return;
         }
+        Adopt(*socket, smsLink);
+        AcceptNext(from, smsLink);
+    });
+}
+
+void DeskServerCore::Adopt(asio::ip::tcp::socket& socket, bool smsLink)
+{
+    error_code ignored;
+    const auto peer = socket.remote_endpoint(ignored);
+    const std::string who = peer.address().to_string() + ":" + std::to_string(peer.port());
+    const int serving = served.load();
+    if (serving >= options.maxClients) {
+        LOG_WARN("Desk server: connection from %s refused: %d clients are served already", who.c_str(), serving);
+        socket.close(ignored);
+        return;
+    }
+    try {
+        auto session = std::make_shared<DeskSession>(*this, smsLink);
+        const int handle = socket.release();
+        error_code assigned;
+        session->Socket().assign(asio::ip::tcp::v4(), handle, assigned);
+        if (assigned) {
+            ::close(handle);
+            LOG_ERROR("Desk server: connection from %s closed: %s", who.c_str(), assigned.message().c_str());
+            return;
+        }
         std::function<int64_t()> clock;
         {
             std::lock_guard<std::mutex> lock(sessionMutex);
-            sessions.push_back(session);
             clock = heartbeatClock;
         }
         session->Begin(clock);
-        AcceptNext(from, smsLink);
-    });
+        ++served;
+        std::lock_guard<std::mutex> lock(sessionMutex);
+        sessions.push_back(session);
+    } catch (const std::exception& e) {
+        // Out of descriptors or threads for the session's own I/O.
+        LOG_ERROR("Desk server: connection from %s closed: no session for it: %s", who.c_str(), e.what());
+        socket.close(ignored);
+    }
 }
 
 DeskServerCore::VersionReply DeskServerCore::Version() const
@@ -165,6 +199,8 @@ void DeskServerCore::SessionUp()
 
 void DeskServerCore::SessionDown(DeskSession* session)
 {
+    if (session->EndOnce())
+        --served;
     // A session cannot end its own threads: the accept thread destroys it.
     asio::post(io, [this, session] {
         std::shared_ptr<DeskSession> gone;
@@ -195,12 +231,17 @@ void DeskServerCore::Record(uint8_t type, uint8_t subtype, const char* payload, 
     DeskReceived entry;
     entry.type = type;
     entry.subtype = subtype;
-    if (payload && length > 0)
-        entry.payload = QByteArray(payload, length);
+    if (payload && length > 0) {
+        const int64_t kept = std::min<int64_t>(length, std::max<int64_t>(options.maxRecordedBytes, 0));
+        entry.payload = QByteArray(payload, static_cast<int>(kept));
+    }
     std::lock_guard<std::mutex> lock(receivedMutex);
+    receivedBytes += entry.payload.size();
     received.push_back(std::move(entry));
-    while (received.size() > kReceivedKept)
+    while (receivedBytes > options.maxRecordedBytes && received.size() > 1) {
+        receivedBytes -= received.front().payload.size();
         received.pop_front();
+    }
     receivedChanged.notify_all();
 }
 

@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -18,6 +19,7 @@
 #include <vector>
 
 class DeskSession;
+class FragmentBudget;
 
 class DeskServerCore
 {
@@ -29,6 +31,9 @@ public:
     void Stop();
 
     DeskDatabase& Database() { return database; }
+    const DeskServerOptions& Options() const { return options; }
+    // The allowance of incomplete fragments that every session's assembler shares.
+    const std::shared_ptr<FragmentBudget>& Fragments() const { return fragmentBudget; }
 
     struct VersionReply
     {
@@ -58,15 +63,19 @@ public:
     mutable std::mutex receivedMutex;
     mutable std::condition_variable receivedChanged;
     std::deque<DeskReceived> received;
+    int64_t receivedBytes = 0;
 
     mutable std::mutex sessionMutex;
     mutable std::condition_variable sessionsChanged;
 
 private:
     void AcceptNext(boost::asio::ip::tcp::acceptor& from, bool smsLink);
+    // Serves an accepted connection, or closes it when it cannot be served.
+    void Adopt(boost::asio::ip::tcp::socket& socket, bool smsLink);
     bool Listen(boost::asio::ip::tcp::acceptor& on, uint16_t wanted, uint16_t* bound, QString* reason);
 
     DeskServerOptions options;
+    std::shared_ptr<FragmentBudget> fragmentBudget;
     mutable std::mutex versionMutex;
     VersionReply version;
     DeskDatabase database;
@@ -79,5 +88,7 @@ private:
     boost::asio::steady_timer retry{io};
     std::thread thread;
     std::vector<std::shared_ptr<DeskSession>> sessions;
+    // Sessions made and not yet ended: what the cap counts.
+    std::atomic<int> served{0};
     bool started = false;
 };

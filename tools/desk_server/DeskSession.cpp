@@ -23,7 +23,11 @@ QByteArray Utf8(const QString& text)
 
 } // namespace
 
-DeskSession::DeskSession(DeskServerCore& owner, bool sms) : core(owner), smsLink(sms) {}
+DeskSession::DeskSession(DeskServerCore& owner, bool sms) : core(owner), smsLink(sms), assembler(owner.Fragments())
+{
+    // A client that stops reading must not make the server hold its replies.
+    SetSendQueueLimit(owner.Options().maxSendQueueBytes);
+}
 
 DeskSession::~DeskSession()
 {

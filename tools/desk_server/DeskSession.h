@@ -10,6 +10,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -25,6 +26,8 @@ public:
     boost::asio::ip::tcp::socket& Socket();
     // After the accept: starts the link's threads and its first receive.
     void Begin(std::function<int64_t()> clock);
+    // True the first time only: the link has ended (it no longer counts as served).
+    bool EndOnce() { return !ended.exchange(true); }
 
     // For the handlers of DeskExtensions.h, on this link's I/O thread.
     DeskServerCore& Core() { return core; }
@@ -57,4 +60,5 @@ private:
     FragmentAssembler assembler;
     mutable std::mutex userMutex;
     QString user;
+    std::atomic<bool> ended{false};
 };

@@ -4,6 +4,7 @@
 // password changes from its own SQLite file, which it fills with demo data when the file has none of its tables.
 //
 //   desk_server [--port N] [--sms-port N] [--db FILE] [--update-url URL] [--version-error TEXT] [--log BASE]
+//               [--tick-feed]
 //
 //   --port N              port on 127.0.0.1 (default 0: any free port)
 //   --sms-port N          verification-code port on 127.0.0.1 (default 0: any free port)
@@ -11,6 +12,7 @@
 //   --update-url URL      version replies require an update from URL (default: up to date)
 //   --version-error TEXT  version replies report a server failure with TEXT
 //   --log BASE            log file base name (default log/desk_server)
+//   --tick-feed           every second, a moved demo tick of each subscribed instrument
 //
 // Once listening it prints "desk_server listening on 127.0.0.1:<port>" on a line
 // of its own; it runs until SIGINT or SIGTERM. Demo logins: demo/demo123
@@ -20,6 +22,8 @@
 // A second line "desk_server verification codes on 127.0.0.1:<port>" follows.
 
 #include "DeskServer.h"
+#include "DeskTradingFeed.h"
+#include "app/records/TradingRecords.h"
 #include "foundation/Logger.h"
 
 #include <QCommandLineParser>
@@ -28,6 +32,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 
 int main(int argc, char** argv)
 {
@@ -48,6 +53,7 @@ int main(int argc, char** argv)
     parser.addOption({"update-url", "Version replies require an update from URL.", "URL"});
     parser.addOption({"version-error", "Version replies report a server failure with TEXT.", "TEXT"});
     parser.addOption({"log", "Log file base name.", "BASE", "log/desk_server"});
+    parser.addOption({"tick-feed", "Every second, a moved demo tick of each subscribed instrument."});
     parser.process(app);
 
     bool portOk = false;
@@ -86,8 +92,20 @@ int main(int argc, char** argv)
     std::printf("desk_server verification codes on %s:%d\n", server.ListenAddress().c_str(), server.SmsPort());
     std::fflush(stdout);
 
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    if (parser.isSet("tick-feed")) {
+        // The main thread feeds between its waits for a stop signal.
+        const timespec second = {1, 0};
+        for (int step = 1; sigtimedwait(&stopSignals, nullptr, &second) < 0; ++step) {
+            for (int64_t instrument : SubscribedTickInstruments()) {
+                Tick tick;
+                if (DemoTick(instrument, step, tick))
+                    server.PushTick(tick);
+            }
+        }
+    } else {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+    }
     server.Stop();
     Logger::Instance().Flush();
     return 0;

@@ -353,3 +353,11 @@ int SetComboBoxAlignment(QComboBox* combo, Qt::Alignment alignment)
                        Qt::TextAlignmentRole);
     return combo->count();
 }
+
+void SetCellText(QTableWidget* table, int row, int column, const QString& text)
+{
+    if (QTableWidgetItem* item = table->item(row, column))
+        item->setText(text);
+    else
+        table->setItem(row, column, new QTableWidgetItem(text));
+}

@@ -50,6 +50,8 @@ void RemoveCheckedRows(QTableWidget* table);
 // Selection and look-up.
 void GetSelectedRows(QTableWidget* table, std::vector<int>& rows, bool clearFirst);
 int FindRowByText(QTableWidget* table, int column, const QString& text);
+// Sets a cell's text, making the item when the cell has none.
+void SetCellText(QTableWidget* table, int row, int column, const QString& text);
 // The row of the cell whose push button sent a signal; -1 when the sender is no button.
 int GetButtonRow(QTableWidget* table, QObject* sender);
 

@@ -12,6 +12,7 @@ insert into option_structure_tier values ('T1', '起始日', '20240102');
 insert into option_structure_tier values ('T1', '到期日', '20240702');
 insert into option_structure_tier values ('T1', '结构', '香草');
 insert into option_structure_tier values ('T1', '行权价', '10');
+insert into option_structure_tier values ('T1', '标的物', '600000.SH');
 insert into option_structure_tier values ('T1', '方向', '看涨');
 insert into option_structure_tier values ('T1', '行权方式', '欧式');
 insert into option_structure_tier values ('T1', '波动率', '0.25');

@@ -1,0 +1,203 @@
+// Side by side with QuantLib: the European and barrier closed forms against
+// AnalyticEuropeanEngine and AnalyticBarrierEngine, and the implicit step on a vanilla
+// put and a down-and-out put against FdBlackScholesVanillaEngine and
+// FdBlackScholesBarrierEngine, both on 200 price steps x 252 time steps with implicit
+// Euler. Prints each price, the difference and the time of one run over QuantLib's.
+// Built only where QuantLib is installed; nothing of it reaches the programs.
+//
+// The finite-difference grids differ in kind: QuantLib's is uniform in log-spot and
+// concentrated around the strike, ours uniform in spot up to twice the spot, so their
+// prices agree to the grids' errors, not to rounding.
+
+#include <ql/quantlib.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "pricing/closed_form/StructureProducts.h"
+#include "pricing/closed_form/VanillaPricers.h"
+#include "pricing/pde/ImplicitStepper.h"
+
+namespace ql = QuantLib;
+
+namespace {
+
+const double kSpot = 100, kStrike = 100, kRate = 0.03, kDividend = 0.01, kVol = 0.2, kT = 1.0;
+const int kNs = 200, kNt = 252;
+
+// Best time of one run in seconds over a few rounds of many runs.
+double SecondsPerRun(const std::function<double()>& run, int runs)
+{
+    double best = 1e300;
+    volatile double sink = 0;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < runs; ++k)
+            sink = sink + run();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, seconds / runs);
+    }
+    return best;
+}
+
+void Row(const char* name, double ours, double theirs, double ourSeconds, double theirSeconds)
+{
+    std::printf("%-34s %12.6f %12.6f %12.2e %10.2f %10.2f %8.3f\n", name, ours, theirs, ours - theirs,
+                ourSeconds * 1e6, theirSeconds * 1e6, ourSeconds / theirSeconds);
+}
+
+// A put on the uniform grid 0 .. 2 S0 stepped back with the implicit operator; nodes at
+// or below the barrier (when there is one) are knocked out to 0 every step.
+double ImplicitPut(double barrier)
+{
+    const double Smax = 2 * kSpot;
+    const double dS = Smax / kNs;
+    const double dt = kT / kNt;
+    const int m = kNs - 1;
+    ImplicitStepper stepper(kNs, kRate - kDividend, kRate, kVol * kVol, dt);
+    const bool knockOut = barrier > 0;
+    const int barrierNode = knockOut ? static_cast<int>(std::floor(barrier / dS + 1e-9)) : 0;
+    std::vector<double> v(m);
+    for (int q = 0; q < m; ++q) {
+        const double S = (q + 1) * dS;
+        v[q] = (knockOut && q + 1 <= barrierNode) ? 0 : std::max(kStrike - S, 0.0);
+    }
+    for (int n = kNt; n >= 1; --n) {
+        const double tau = (kNt + 1 - n) * dt;
+        const double lower = knockOut ? 0 : kStrike * std::exp(-kRate * tau);
+        stepper.Step(v.data(), v.data(), lower, 0);
+        if (knockOut)
+            for (int q = 0; q < barrierNode && q < m; ++q)
+                v[q] = 0;
+    }
+    return v[static_cast<int>(std::lround(kSpot / dS)) - 1];
+}
+
+} // namespace
+
+int main()
+{
+    const ql::Date today(6, ql::March, 2024);
+    ql::Settings::instance().evaluationDate() = today;
+    const ql::DayCounter dc = ql::Actual365Fixed();
+    const ql::Date maturity = today + 365;  // one year of Actual/365
+    auto spot = ql::ext::make_shared<ql::SimpleQuote>(kSpot);
+    ql::Handle<ql::YieldTermStructure> rate(ql::ext::make_shared<ql::FlatForward>(today, kRate, dc));
+    ql::Handle<ql::YieldTermStructure> dividend(ql::ext::make_shared<ql::FlatForward>(today, kDividend, dc));
+    ql::Handle<ql::BlackVolTermStructure> vol(
+        ql::ext::make_shared<ql::BlackConstantVol>(today, ql::NullCalendar(), kVol, dc));
+    auto process = ql::ext::make_shared<ql::BlackScholesMertonProcess>(ql::Handle<ql::Quote>(spot), dividend,
+                                                                         rate, vol);
+    auto exercise = ql::ext::make_shared<ql::EuropeanExercise>(maturity);
+    auto call = ql::ext::make_shared<ql::PlainVanillaPayoff>(ql::Option::Call, kStrike);
+    auto put = ql::ext::make_shared<ql::PlainVanillaPayoff>(ql::Option::Put, kStrike);
+
+    // A run changes the spot, so that QuantLib prices again instead of returning its cache.
+    bool flip = false;
+    auto nextSpot = [&] {
+        flip = !flip;
+        return flip ? kSpot + 1e-9 : kSpot;
+    };
+
+    std::printf("%-34s %12s %12s %12s %10s %10s %8s\n", "case", "ours", "QuantLib", "difference", "ours us",
+                "QL us", "ratio");
+
+    // European call, closed form.
+    {
+        ql::VanillaOption option(call, exercise);
+        option.setPricingEngine(ql::ext::make_shared<ql::AnalyticEuropeanEngine>(process));
+        auto ours = [&] {
+            VanillaInput leg;
+            leg.S = nextSpot();
+            leg.K = kStrike;
+            leg.r = kRate;
+            leg.T = kT;
+            leg.sigma = kVol;
+            leg.q = kDividend;
+            leg.isCall = true;
+            PricingResult out;
+            price_vanilla_leg(leg, out);
+            return out.price;
+        };
+        auto theirs = [&] {
+            spot->setValue(nextSpot());
+            return option.NPV();
+        };
+        spot->setValue(kSpot);
+        const double q = option.NPV();
+        flip = true;
+        const double o = ours();
+        Row("European call, closed form", o, q, SecondsPerRun(ours, 20000), SecondsPerRun(theirs, 20000));
+    }
+
+    // Barrier options with a cash rebate of 3, closed forms.
+    struct BarrierCase
+    {
+        const char* name;
+        ql::Barrier::Type type;
+        bool callOption;
+        double H;
+    };
+    const BarrierCase barriers[] = {
+        {"down-and-out call H=95, closed", ql::Barrier::DownOut, true, 95},
+        {"up-and-out put H=105, closed", ql::Barrier::UpOut, false, 105},
+        {"down-and-in call H=95, closed", ql::Barrier::DownIn, true, 95},
+        {"up-and-in put H=120, closed", ql::Barrier::UpIn, false, 120},
+    };
+    for (const BarrierCase& c : barriers) {
+        ql::BarrierOption option(c.type, c.H, 3.0, c.callOption ? call : put, exercise);
+        option.setPricingEngine(ql::ext::make_shared<ql::AnalyticBarrierEngine>(process));
+        const bool knockIn = c.type == ql::Barrier::DownIn || c.type == ql::Barrier::UpIn;
+        const bool down = c.type == ql::Barrier::DownIn || c.type == ql::Barrier::DownOut;
+        auto ours = [&] {
+            const double S = nextSpot();
+            return Barrier(S, kStrike, kRate, kT, kVol, kDividend, knockIn, c.callOption ? 0 : 1, 3.0 / S, c.H,
+                           down ? 1 : 0)
+                .Price();
+        };
+        auto theirs = [&] {
+            spot->setValue(nextSpot());
+            return option.NPV();
+        };
+        spot->setValue(kSpot);
+        const double q = option.NPV();
+        flip = true;
+        const double o = ours();
+        Row(c.name, o, q, SecondsPerRun(ours, 20000), SecondsPerRun(theirs, 20000));
+    }
+
+    // Implicit Euler on 200 price steps and 252 time steps.
+    const auto scheme = ql::FdmSchemeDesc::ImplicitEuler();
+    {
+        ql::VanillaOption option(put, exercise);
+        option.setPricingEngine(
+            ql::ext::make_shared<ql::FdBlackScholesVanillaEngine>(process, kNt, kNs + 1, 0, scheme));
+        auto theirs = [&] {
+            spot->setValue(nextSpot());
+            return option.NPV();
+        };
+        spot->setValue(kSpot);
+        const double q = option.NPV();
+        Row("European put, implicit 200x252", ImplicitPut(0), q,
+            SecondsPerRun([] { return ImplicitPut(0); }, 200), SecondsPerRun(theirs, 20));
+    }
+    {
+        ql::BarrierOption option(ql::Barrier::DownOut, 80, 0.0, put, exercise);
+        option.setPricingEngine(
+            ql::ext::make_shared<ql::FdBlackScholesBarrierEngine>(process, kNt, kNs + 1, 0, scheme));
+        auto theirs = [&] {
+            spot->setValue(nextSpot());
+            return option.NPV();
+        };
+        spot->setValue(kSpot);
+        const double q = option.NPV();
+        Row("down-and-out put H=80, implicit", ImplicitPut(80), q,
+            SecondsPerRun([] { return ImplicitPut(80); }, 200), SecondsPerRun(theirs, 20));
+    }
+    std::printf("ratio: time of one run of ours over QuantLib's (below 1: ours is quicker)\n");
+    return 0;
+}

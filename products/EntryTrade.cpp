@@ -1,0 +1,181 @@
+#include "products/EntryTrade.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "foundation/DialogSeam.h"
+#include "foundation/SqlText.h"
+#include "foundation/TextHelpers.h"
+#include "pricing/params/OptionStructure.h"
+#include "pricing/params/StructureDictionary.h"
+#include "stores/SecurityTexts.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const double kNaN = std::nan("");
+
+double NumberOrNaN(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : kNaN;
+}
+
+double NumberOrZero(const QString& text)
+{
+    const double value = NumberOrNaN(text);
+    return std::isnan(value) ? 0.0 : value;
+}
+
+bool HasStructureRow(const QString& tradeId)
+{
+    OptionStructureTable table;
+    table.Query(QStringLiteral("select * from option_structure") +
+                BuildWhereClause({tradeId}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
+    return !table.empty();
+}
+
+} // namespace
+
+TransactionInfoRow EntryDealRow(const EntryForm& form)
+{
+    TransactionInfoRow row;
+    row.TradeID = form.tradeId;
+    row.BookID = form.bookAccount;
+    row.CounterpartyID = form.counterparty;
+    row.Direction = form.direction;
+    row.OperationType = QStringLiteral("0");
+    row.LegNO = QStringLiteral("0");
+    row.ConfirmationDate = form.confirmationDate;
+    row.StartDate = form.startDate;
+    row.ExpirationDate = form.expiryDate;
+    row.SettlementDate = form.settlementDate;
+    // The trade lists show option trades only.
+    row.InstrumentType = QStringLiteral("OPTION");
+    row.UndrlygAssetContract = form.underlying;
+    row.UndrlygAssetQty = QVariant(NumberOrZero(form.quantity));
+    row.NotinalPrincipleAmt = NumberOrZero(form.notional);
+    row.PriceQuotation = QStringLiteral("0");
+    row.Remark = QStringLiteral("0");
+    return row;
+}
+
+TransactionAssoInfoRow EntrySideRow(const EntryForm& form)
+{
+    TransactionAssoInfoRow row;
+    row.TradeID = form.tradeId;
+    row.ConfirmationID = form.confirmationId;
+    row.Currency = form.currency;
+    row.SettlementCurrency = form.settlementCurrency;
+    row.ExchangeRate = NumberOrZero(form.exchangeRate);
+    row.Trader = form.trader;
+    row.Channel = QStringLiteral("1");
+    row.Sales = form.sales;
+    return row;
+}
+
+OptionStructureRow EntryLegRow(const EntryForm& form)
+{
+    OptionStructureRow row;
+    row.TradeID = form.tradeId;
+    row.UndrlygAssetInitialPrice = NumberOrNaN(EmptyToZero(form.initialPrice));
+    row.ExerciseDate = form.exerciseDate;
+    row.ExerciseApproach = form.exerciseStyle;
+    row.OptionDirection = form.direction;
+    row.OptionStructureType = form.structureType;
+    row.Annualized = QStringLiteral("0");
+    const QString strike = form.strike.trimmed();
+    row.ExercisePrice = strike.isEmpty() || strike == QLatin1String("-") ? 0.0 : NumberOrNaN(strike);
+    row.NonAnnualOptionFee = 0;
+    row.InitialValue = NumberOrNaN(form.premium);
+    const double quantity = NumberOrNaN(form.quantity);
+    row.OptionValuePerShare = quantity > 0 ? row.InitialValue / quantity : kNaN;
+    row.Volatility = NumberOrNaN(form.volatility);
+    return row;
+}
+
+bool SaveEntryTrade(const EntryForm& form, QWidget* parent)
+{
+    QString error;
+    if (!CheckSecurityCodeLabeled(form.underlying, QStringLiteral("标的合约"), error)) {
+        Dialogs::Critical(parent, QStringLiteral("标的合约"), error);
+        return false;
+    }
+    DatabaseManager* db = GetDatabase();
+    if (!db) {
+        std::puts("NO database loaded.");
+        std::fflush(stdout);
+        return false;
+    }
+    const TransactionInfoRow deal = EntryDealRow(form);
+    const TransactionAssoInfoRow side = EntrySideRow(form);
+    const OptionStructureRow leg = EntryLegRow(form);
+    const QString updated = form.tradeId + QStringLiteral("期权结构已更新！");
+
+    if (HasStructureRow(form.tradeId)) {
+        // A stored trade: its deal and side data stay as first written.
+        db->Exec(deal.InsertSql());
+        InsertTransactionAssoInfoWithNotice(side, nullptr);
+        if (!db->Exec(leg.UpdateSql()))
+            return false;
+        Dialogs::Information(parent, QStringLiteral("提示："), updated);
+        return true;
+    }
+
+    // A new trade is written whole or not at all.
+    if (!db->Transaction()) {
+        Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"), QStringLiteral("错误代码："));
+        return false;
+    }
+    for (const QString& sql : {deal.InsertSql(), side.InsertSql(), leg.InsertSql()}) {
+        QString code;
+        if (!db->Exec(sql, &code)) {
+            const QString text = db->GetQuery() ? db->GetQuery()->lastError().text() : QString();
+            db->Rollback();
+            ShowInsertFailureNotice(code, text, sql, nullptr);
+            return false;
+        }
+    }
+    if (!db->Commit()) {
+        db->Rollback();
+        Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"), QStringLiteral("错误代码："));
+        return false;
+    }
+    Dialogs::Information(nullptr, QString(), QStringLiteral("添加成功"));
+    Dialogs::Information(parent, QStringLiteral("提示："), updated);
+    return true;
+}
+
+LegFormFields FieldsOfLeg(const OptionStructure& leg)
+{
+    LegFormFields fields;
+    const StructureDictionary* dictionary = GetStructureDictionary();
+    if (!dictionary)
+        return fields;
+    for (const auto& [name, value] : leg.Params()) {
+        const ParamDef* def = dictionary->FindParam(name);
+        if (!def)
+            continue;
+        switch (def->id) {
+        case 2: fields.structure = value; break;
+        case 7: fields.volatility = value; break;
+        case 17: fields.strike = value; break;
+        case 34: fields.knockOut = value; break;
+        case 35: fields.coupon = value; break;
+        case 42: fields.knockIn = value; break;
+        case 101: fields.underlying = value; break;
+        case 102: fields.initialPrice = value; break;
+        case 103: fields.startDate = value; break;
+        case 104: fields.endDate = value; break;
+        case 105: fields.observationDates = value; break;
+        case 159: fields.notional = value; break;
+        default: break;
+        }
+    }
+    return fields;
+}

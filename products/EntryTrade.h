@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/records/OtcTradeRecords.h"
+
+#include <QDate>
+#include <QString>
+
+class OptionStructure;
+class QWidget;
+
+// The entry window's trade as texts of its form, and what saving it writes.
+
+struct EntryForm
+{
+    QString tradeId;
+    QString bookAccount;
+    QString counterparty;
+    QString direction;
+    QString confirmationDate;  // yyyyMMdd
+    QString startDate;
+    QString expiryDate;
+    QString settlementDate;
+    QString exerciseDate;
+    QString underlying;
+    QString quantity;
+    QString notional;
+    QString initialPrice;
+    QString strike;
+    QString premium;
+    QString volatility;
+    QString structureType;
+    QString exerciseStyle;
+    QString confirmationId;
+    QString currency;
+    QString settlementCurrency;
+    QString exchangeRate;
+    QString trader;
+    QString sales;
+};
+
+TransactionInfoRow EntryDealRow(const EntryForm& form);
+TransactionAssoInfoRow EntrySideRow(const EntryForm& form);
+// Figures that are not numbers are written as null; a strike left empty or
+// "-" is 0.
+OptionStructureRow EntryLegRow(const EntryForm& form);
+
+// Saves the trade. A number without a stored leg gets its three rows in one
+// transaction ("添加成功" after the commit; a failure rolls back and tells
+// why); a stored one gets its deal and side data added where missing and its
+// leg overwritten. A code that names no security writes nothing. True when
+// the leg row was written.
+bool SaveEntryTrade(const EntryForm& form, QWidget* parent);
+
+// What a leg puts into the form, by the ids of its parameters.
+struct LegFormFields
+{
+    QString structure;
+    QString volatility;
+    QString strike = QStringLiteral("-");
+    QString premium = QStringLiteral("-");
+    QString underlying;
+    QString initialPrice;
+    QString notional;
+    QString startDate;  // yyyyMMdd as the leg holds it
+    QString endDate;
+    QString observationDates;
+    QString knockOut;
+    QString coupon;
+    QString knockIn;
+};
+LegFormFields FieldsOfLeg(const OptionStructure& leg);

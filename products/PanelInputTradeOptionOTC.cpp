@@ -1,0 +1,493 @@
+#include "products/PanelInputTradeOptionOTC.h"
+
+#include "app/OtcTradeSql.h"
+#include "app/RowTables.h"
+#include "app/records/OtcTradeRecords.h"
+#include "foundation/DialogSeam.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/SqlText.h"
+#include "net/ClientFacade.h"
+#include "pricing/params/ParamTableReader.h"
+#include "products/CloseOut.h"
+#include "products/EntryTrade.h"
+#include "products/ProductHooks.h"
+#include "stores/BusinessNumbers.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/SecurityTexts.h"
+#include "stores/TickStore.h"
+#include "ui/widgets/CDateEdit.h"
+#include "ui/widgets/ComboFactories.h"
+#include "ui/widgets/TableUtils.h"
+#include "ui/widgets/WidgetObserveGlobal.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyyMMdd");
+
+QLineEdit* Edit(const QString& text = QString(), int maxWidth = 0, bool enabled = true)
+{
+    auto* edit = new QLineEdit(text);
+    if (maxWidth > 0)
+        edit->setMaximumWidth(maxWidth);
+    edit->setEnabled(enabled);
+    return edit;
+}
+
+QDateEdit* DateEdit(bool popup)
+{
+    auto* edit = new QDateEdit;
+    edit->setCalendarPopup(popup);
+    return edit;
+}
+
+// A group box whose rows are (label, field) pairs laid out left to right.
+QGroupBox* Group(const QString& title, const std::vector<std::vector<std::pair<const char*, QWidget*>>>& rows)
+{
+    auto* box = new QGroupBox(title);
+    auto* grid = new QGridLayout(box);
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        int c = 0;
+        for (const auto& [label, field] : rows[r]) {
+            if (label)
+                grid->addWidget(new QLabel(QString::fromUtf8(label)), r, c++);
+            grid->addWidget(field, r, c++);
+        }
+    }
+    return box;
+}
+
+QString DateText(const QDateEdit* edit)
+{
+    return edit->date().toString(kDateFormat);
+}
+
+} // namespace
+
+PanelInputTradeOptionOTC* PanelInputTradeOptionOTC::Instance()
+{
+    // Kept for the whole run: other windows hand legs to it at any time.
+    static PanelInputTradeOptionOTC* window = new PanelInputTradeOptionOTC;
+    return window;
+}
+
+PanelInputTradeOptionOTC::PanelInputTradeOptionOTC() : QWidget(nullptr)
+{
+    setWindowTitle(QStringLiteral("场外期权交易信息"));
+    resize(1200, 800);
+    setupUi();
+    structureTypeList = CreateStructureTypeCombo();
+    structureTypeList->setParent(this);
+    structureTypeList->hide();
+    structureTypeList->setCurrentIndex(0);
+    timerId = startTimer(30000, Qt::CoarseTimer);
+}
+
+PanelInputTradeOptionOTC::~PanelInputTradeOptionOTC() = default;
+
+void PanelInputTradeOptionOTC::setupUi()
+{
+    // Left column: trade number, the parameter table.
+    lineEdit_tradeId = Edit();
+    auto* query = new QPushButton(QStringLiteral("查询"));
+    connect(query, &QPushButton::clicked, this, &PanelInputTradeOptionOTC::on_pushButton_query_clicked);
+    tableWidget_param = new QTableWidget;
+    std::vector<HeaderColumn> header;
+    AppendHeaderColumn({QStringLiteral("参数名称"), -1, 150}, header);
+    AppendHeaderColumn({QStringLiteral("参数值"), -1, 120}, header);
+    SetTableHeader(tableWidget_param, header);
+    tableWidget_param->setMinimumWidth(350);
+    tableWidget_param->setFocusPolicy(Qt::NoFocus);
+    auto* numberRow = new QHBoxLayout;
+    numberRow->addWidget(new QLabel(QStringLiteral("交易编号")));
+    numberRow->addWidget(lineEdit_tradeId);
+    numberRow->addWidget(query);
+    auto* left = new QVBoxLayout;
+    left->addLayout(numberRow);
+    left->addWidget(new QLabel(QStringLiteral("期权结构：")));
+    left->addWidget(tableWidget_param);
+
+    pushButton_param = new QPushButton(QStringLiteral(">>"));
+    connect(pushButton_param, &QPushButton::clicked, this, &PanelInputTradeOptionOTC::on_pushButton_param_clicked);
+
+    // Right column, first two rows.
+    pushButton_exercise = new QPushButton(QStringLiteral("行权"));
+    pushButton_exercise->setEnabled(false);
+    lineEdit_operator = Edit(CurrentUserName(), 150, false);
+    dateTimeEdit_operation = new QDateTimeEdit(QDateTime::currentDateTime());
+    dateTimeEdit_operation->setEnabled(false);
+    pushButton_confirm = new QPushButton(QStringLiteral("保存"));
+    connect(pushButton_confirm, &QPushButton::clicked, this, &PanelInputTradeOptionOTC::on_pushButton_confirm_clicked);
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(pushButton_exercise);
+    row1->addStretch();
+    row1->addWidget(new QLabel(QStringLiteral("操作人员")));
+    row1->addWidget(lineEdit_operator);
+    row1->addWidget(new QLabel(QStringLiteral("操作时间")));
+    row1->addWidget(dateTimeEdit_operation);
+    row1->addWidget(pushButton_confirm);
+
+    lineEdit_confirmationId = Edit(QString(), 150);
+    comboBox_tradeState = CreateTradeStateCombo();
+    comboBox_tradeState->setEditable(true);
+    comboBox_direction = CreateDirectionCombo(true);
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(new QLabel(QStringLiteral("交易确认书编号")));
+    row2->addWidget(lineEdit_confirmationId);
+    row2->addWidget(new QLabel(QStringLiteral("交易状态")));
+    row2->addWidget(comboBox_tradeState);
+    row2->addWidget(new QLabel(QStringLiteral("买方方向(我方)")));
+    row2->addWidget(comboBox_direction);
+    row2->addStretch();
+
+    // 交易双方, 我方信息
+    lineEdit_ourParty = Edit(QString(), 150);
+    comboBox_counterparty = CreateClientCombo(true);
+    comboBox_counterparty->setEditable(true);
+    comboBox_counterparty->setFixedWidth(150);
+    comboBox_trader = CreateUserComboWith(true);
+    comboBox_book = CreateBookAccountCombo(true, 0);
+    lineEdit_bookType = Edit(QString(), 150, false);
+    connect(lineEdit_bookType, &QLineEdit::textChanged, this, &PanelInputTradeOptionOTC::on_book_type_changed);
+    comboBox_sales = CreateSalesCombo();
+    lineEdit_salesFee = Edit(QStringLiteral("0"), 150);
+
+    // 期权结构
+    lineEdit_structure = Edit();
+    comboBox_exercise = CreateExerciseStyleCombo();
+    comboBox_upDown = CreateUpDownCombo();
+    lineEdit_underlying = Edit();
+    lineEdit_unit = Edit(QStringLiteral("1"), 0, false);
+    lineEdit_participation = Edit(QStringLiteral("1"));
+    lineEdit_annualFactor = Edit(QStringLiteral("252"), 0, false);
+
+    // 价格信息
+    lineEdit_initialPrice = Edit();
+    lineEdit_strike = Edit();
+    lineEdit_lastPrice = Edit();
+    lineEdit_notional = Edit();
+    lineEdit_premium = Edit();
+    lineEdit_quantity = Edit();
+    lineEdit_volatility = Edit();
+    // Editable, so that a stored currency shows even when it is no item.
+    comboBox_currency = new QComboBox;
+    comboBox_currency->setEditable(true);
+    comboBox_settlementCurrency = new QComboBox;
+    comboBox_settlementCurrency->setEditable(true);
+    lineEdit_exchangeRate = Edit(QStringLiteral("1"));
+
+    // 时间信息
+    dateEdit_deal = DateEdit(true);
+    dateEdit_deal->setDate(QDate::currentDate());
+    dateEdit_start = DateEdit(false);
+    dateEdit_expiry = DateEdit(true);
+    dateEdit_expiry->setDate(dateEdit_deal->date().addMonths(3));
+    dateEdit_end = DateEdit(false);
+    dateEdit_exercise = DateEdit(false);
+    dateEdit_settlement = DateEdit(false);
+    dateEdit_delivery = DateEdit(false);
+    comboBox_businessDay = CreateBusinessDayCombo();
+    observe = new WidgetObserveGlobal(false, false);
+    observe->setWindowFlags(Qt::Widget);
+    observe->setMinimumWidth(200);
+    auto* timeBox = new QGroupBox(QStringLiteral("时间信息"));
+    auto* timeGrid = new QGridLayout(timeBox);
+    const std::pair<const char*, QWidget*> dates[] = {
+        {"成交日期", dateEdit_deal},      {"起始日期", dateEdit_start},     {"到期日期", dateEdit_expiry},
+        {"终止日期", dateEdit_end},       {"行权日期", dateEdit_exercise},  {"结算日期", dateEdit_settlement},
+        {"交付日期", dateEdit_delivery},  {"营业日准则", comboBox_businessDay}};
+    for (int r = 0; r < 8; ++r) {
+        timeGrid->addWidget(new QLabel(QString::fromUtf8(dates[r].first)), r, 0);
+        timeGrid->addWidget(dates[r].second, r, 1, 1, r == 7 ? 2 : 1);
+    }
+    timeGrid->addWidget(new QLabel(QStringLiteral("敲出观察日:")), 0, 3);
+    timeGrid->addWidget(observe, 1, 3, 7, 1);
+
+    // 终止信息, 持仓信息
+    lineEdit_closeCount = Edit(QStringLiteral("0"), 0, false);
+    dateEdit_termination = new CDateEdit;
+    dateEdit_termination->setCalendarPopup(true);
+    dateEdit_termination->setNullable(true);
+    dateEdit_termination->setDate(QDate::currentDate());
+    comboBox_closeType = CreateCloseTypeCombo();
+    lineEdit_closePrice = Edit(QStringLiteral("100"));
+    lineEdit_closeQuantity = Edit(QStringLiteral("100"));
+    lineEdit_closeVolatility = Edit(QStringLiteral("0.3"));
+    lineEdit_closeNotional = Edit(QStringLiteral("0"));
+    pushButton_close = new QPushButton(QStringLiteral("了结"));
+    connect(pushButton_close, &QPushButton::clicked, this, &PanelInputTradeOptionOTC::on_pushButton_close_clicked);
+    lineEdit_remainingQuantity = Edit(QString(), 150, false);
+    lineEdit_currentNotional = Edit(QString(), 150, false);
+    auto* holding = new QGroupBox(QStringLiteral("持仓信息"));
+    auto* holdingRow = new QHBoxLayout(holding);
+    holdingRow->addWidget(new QLabel(QStringLiteral("存续名义数量")));
+    holdingRow->addWidget(lineEdit_remainingQuantity);
+    holdingRow->addWidget(new QLabel(QStringLiteral("存续名义本金")));
+    holdingRow->addWidget(lineEdit_currentNotional);
+    holdingRow->addStretch();
+
+    auto* right = new QVBoxLayout;
+    right->addLayout(row1);
+    right->addLayout(row2);
+    right->addWidget(Group(QStringLiteral("交易双方"),
+                           {{{"我方", lineEdit_ourParty}, {"对手方", comboBox_counterparty}}}));
+    right->addWidget(Group(QStringLiteral("我方信息"), {{{"交易员", comboBox_trader},
+                                                         {"簿记账户", comboBox_book},
+                                                         {"簿记类型", lineEdit_bookType},
+                                                         {"销售", comboBox_sales},
+                                                         {"销售提成", lineEdit_salesFee}}}));
+    right->addWidget(Group(QStringLiteral("期权结构"), {{{"结构类型", lineEdit_structure},
+                                                         {"行权方式", comboBox_exercise},
+                                                         {"看涨看跌", comboBox_upDown},
+                                                         {"标的合约", lineEdit_underlying}},
+                                                        {{"数量单位", lineEdit_unit},
+                                                         {"参与率", lineEdit_participation},
+                                                         {"年化系数", lineEdit_annualFactor}}}));
+    right->addWidget(Group(QStringLiteral("价格信息"), {{{"期初价格", lineEdit_initialPrice},
+                                                         {"行权价", lineEdit_strike},
+                                                         {"最新标的价格", lineEdit_lastPrice}},
+                                                        {{"名义本金", lineEdit_notional},
+                                                         {"权利金(成交)", lineEdit_premium},
+                                                         {"成交数量", lineEdit_quantity},
+                                                         {"成交波动率", lineEdit_volatility}},
+                                                        {{"计价货币", comboBox_currency},
+                                                         {"结算货币", comboBox_settlementCurrency},
+                                                         {"汇率", lineEdit_exchangeRate}}}));
+    right->addWidget(timeBox);
+    right->addWidget(Group(QStringLiteral("终止信息"), {{{"了结次数", lineEdit_closeCount},
+                                                         {"终止日期", dateEdit_termination},
+                                                         {"终止方式", comboBox_closeType}},
+                                                        {{"终止标的价格", lineEdit_closePrice},
+                                                         {"终止名义数量", lineEdit_closeQuantity},
+                                                         {"终止波动率", lineEdit_closeVolatility},
+                                                         {"终止名义本金", lineEdit_closeNotional},
+                                                         {nullptr, pushButton_close}}}));
+    right->addWidget(holding);
+    right->addStretch();
+
+    auto* page = new QHBoxLayout(this);
+    page->addLayout(left);
+    page->addWidget(pushButton_param);
+    page->addLayout(right);
+}
+
+void PanelInputTradeOptionOTC::ResetForNewTrade()
+{
+    tableWidget_param->clearContents();
+    tableWidget_param->setRowCount(0);
+    structureTypeList->setCurrentIndex(0);
+    lineEdit_tradeId->setText(NewTradeNo());
+}
+
+void PanelInputTradeOptionOTC::LoadProduct(const OptionStructure& leg)
+{
+    ProductHooks::FillParamTable(tableWidget_param, {leg});
+    heldLeg = leg;
+}
+
+void PanelInputTradeOptionOTC::on_pushButton_query_clicked()
+{
+    on_pushButton_clear_clicked();
+    OptionStructure leg;
+    if (LoadOptionStructure(lineEdit_tradeId->text(), leg))
+        LoadProduct(leg);
+}
+
+void PanelInputTradeOptionOTC::on_pushButton_param_clicked()
+{
+    if (tableWidget_param->rowCount() == 0)
+        return;
+    ReadParamTableColumn(tableWidget_param, heldLeg, 1);
+    on_pushButton_clear_clicked();
+    FillFormFromLeg(heldLeg);
+    LoadTradeRecords(lineEdit_tradeId->text());
+}
+
+void PanelInputTradeOptionOTC::FillFormFromLeg(const OptionStructure& leg)
+{
+    const LegFormFields fields = FieldsOfLeg(leg);
+    lineEdit_strike->setText(fields.strike);
+    lineEdit_premium->setText(fields.premium);
+    lineEdit_structure->setText(fields.structure);
+    lineEdit_volatility->setText(fields.volatility);
+    lineEdit_underlying->setText(fields.underlying);
+    lineEdit_initialPrice->setText(fields.initialPrice);
+    lineEdit_notional->setText(fields.notional);
+    if (!fields.startDate.isEmpty())
+        dateEdit_deal->setDate(QDate::fromString(fields.startDate, kDateFormat));
+    if (!fields.endDate.isEmpty())
+        dateEdit_expiry->setDate(QDate::fromString(fields.endDate, kDateFormat));
+    dateEdit_start->setDate(dateEdit_deal->date());
+    for (QDateEdit* edit : {dateEdit_end, dateEdit_exercise, dateEdit_settlement, dateEdit_delivery})
+        edit->setDate(dateEdit_expiry->date());
+
+    const double price = lineEdit_initialPrice->text().toDouble();
+    const double notional = lineEdit_notional->text().toDouble();
+    if (!(price > 0 && notional > 0)) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("请检查期初价格和名义名本!"));
+        return;
+    }
+    lineEdit_quantity->setText(QString::number(notional / price, 'f', 0));
+    if (leg.GetParam(QStringLiteral("结构")) != QStringLiteral("雪球"))
+        observe->SetViewOnly(1);
+    observe->SetSchedule(fields.observationDates, fields.knockOut, fields.coupon, fields.knockIn);
+}
+
+void PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
+{
+    const QString where = BuildWhereClause({tradeId}, {QStringLiteral("TradeID")});
+    TransactionAssoInfoTable sides;
+    sides.Query(QStringLiteral("select * from transaction_asso_info ") + where + QLatin1Char(';'));
+    if (!sides.empty()) {
+        const TransactionAssoInfoRow& side = sides.front();
+        lineEdit_confirmationId->setText(side.ConfirmationID);
+        comboBox_sales->setCurrentText(side.Sales);
+        comboBox_currency->setCurrentText(side.Currency);
+        comboBox_settlementCurrency->setCurrentText(side.SettlementCurrency);
+        lineEdit_exchangeRate->setText(QString::number(side.ExchangeRate, 'g', 6));
+        comboBox_trader->setCurrentText(side.Trader);
+    }
+    TransactionInfoTable deals;
+    deals.Query(QStringLiteral("select * from transaction_info ") + where + QLatin1Char(';'));
+    if (!deals.empty()) {
+        const TransactionInfoRow& deal = deals.front();
+        comboBox_counterparty->setCurrentText(deal.CounterpartyID);
+        comboBox_book->setCurrentText(deal.BookID);
+        lineEdit_ourParty->setText(QString::number(deal.ClientAccount));
+        comboBox_direction->setCurrentText(deal.Direction);
+    }
+    QString state, date;
+    if (GetLatestClearState(tradeId, state, date))
+        comboBox_tradeState->setCurrentText(state);
+    lineEdit_remainingQuantity->setText(GetRemainingQuantity(tradeId));
+    lineEdit_currentNotional->setText(GetCurrentNotional(tradeId));
+    TerminationInfoList closes;
+    lineEdit_closeCount->setText(QString::number(closes.Load(QStringLiteral("termination_info"), where)));
+
+    // Trades name their book by its account number; without one there is no book to show.
+    const QString book = comboBox_book->currentText();
+    if (book.isEmpty())
+        return;
+    BookTable books;
+    books.Query(QStringLiteral("select * from book ") + BuildWhereClause({book}, {QStringLiteral("BookAccount")}) +
+                QLatin1Char(';'));
+    if (!books.empty()) {
+        comboBox_trader->setCurrentText(books.front().Trader);
+        lineEdit_bookType->setText(books.front().BookType);
+    }
+}
+
+void PanelInputTradeOptionOTC::on_pushButton_clear_clicked()
+{
+    structureTypeList->setCurrentIndex(0);
+    comboBox_tradeState->setCurrentIndex(0);
+    comboBox_direction->setCurrentIndex(0);
+    lineEdit_ourParty->clear();
+    for (QComboBox* combo : {comboBox_counterparty, comboBox_trader, comboBox_book, comboBox_sales})
+        combo->setCurrentIndex(0);
+    lineEdit_salesFee->setText(QStringLiteral("0"));
+    lineEdit_structure->clear();
+    comboBox_exercise->setCurrentIndex(0);
+    comboBox_upDown->setCurrentIndex(0);
+    for (QLineEdit* edit : {lineEdit_underlying, lineEdit_unit, lineEdit_participation, lineEdit_annualFactor,
+                            lineEdit_initialPrice, lineEdit_strike, lineEdit_lastPrice, lineEdit_notional,
+                            lineEdit_premium, lineEdit_quantity, lineEdit_volatility})
+        edit->clear();
+    comboBox_currency->setCurrentIndex(0);
+    comboBox_settlementCurrency->setCurrentIndex(0);
+    // An editable combo without items keeps its typed text otherwise.
+    comboBox_currency->setEditText(comboBox_currency->currentText());
+    comboBox_settlementCurrency->setEditText(comboBox_settlementCurrency->currentText());
+    lineEdit_exchangeRate->setText(QStringLiteral("1"));
+    const QDate today = QDate::currentDate();
+    for (QDateEdit* edit : {dateEdit_deal, dateEdit_start, dateEdit_expiry, dateEdit_end, dateEdit_exercise,
+                            dateEdit_settlement, dateEdit_delivery})
+        edit->setDate(today);
+    comboBox_businessDay->setCurrentIndex(0);
+    observe->ClearSchedule();
+    lineEdit_closeCount->setText(QStringLiteral("0"));
+    dateEdit_termination->setDate(today);
+    comboBox_closeType->setCurrentIndex(0);
+    lineEdit_closePrice->clear();
+    lineEdit_closeQuantity->clear();
+    lineEdit_closeVolatility->setText(QStringLiteral("0.3"));
+    lineEdit_closeNotional->setText(QStringLiteral("0"));
+    lineEdit_remainingQuantity->clear();
+    lineEdit_currentNotional->clear();
+}
+
+void PanelInputTradeOptionOTC::on_book_type_changed(const QString& text)
+{
+    const bool enabled = text != QStringLiteral("复制");
+    for (QWidget* w : std::initializer_list<QWidget*>{lineEdit_confirmationId, comboBox_counterparty, comboBox_sales,
+                                                      lineEdit_salesFee})
+        w->setEnabled(enabled);
+}
+
+void PanelInputTradeOptionOTC::on_pushButton_confirm_clicked()
+{
+    EntryForm form;
+    form.tradeId = lineEdit_tradeId->text();
+    form.bookAccount = comboBox_book->currentText();
+    form.counterparty = comboBox_counterparty->currentText();
+    form.direction = comboBox_direction->currentText();
+    form.confirmationDate = DateText(dateEdit_deal);
+    form.startDate = DateText(dateEdit_start);
+    form.expiryDate = DateText(dateEdit_expiry);
+    form.settlementDate = DateText(dateEdit_settlement);
+    form.exerciseDate = DateText(dateEdit_exercise);
+    form.underlying = lineEdit_underlying->text();
+    form.quantity = lineEdit_quantity->text();
+    form.notional = lineEdit_notional->text();
+    form.initialPrice = lineEdit_initialPrice->text();
+    form.strike = lineEdit_strike->text();
+    form.premium = lineEdit_premium->text();
+    form.volatility = lineEdit_volatility->text();
+    form.structureType = lineEdit_structure->text();
+    form.exerciseStyle = comboBox_exercise->currentText();
+    form.confirmationId = lineEdit_confirmationId->text();
+    form.currency = comboBox_currency->currentText();
+    form.settlementCurrency = comboBox_settlementCurrency->currentText();
+    form.exchangeRate = lineEdit_exchangeRate->text();
+    form.trader = comboBox_trader->currentText();
+    form.sales = comboBox_sales->currentText();
+    SaveEntryTrade(form, this);
+}
+
+void PanelInputTradeOptionOTC::on_pushButton_close_clicked()
+{
+    CloseOutInput in;
+    in.tradeId = lineEdit_tradeId->text();
+    const QDate date = dateEdit_termination->date();
+    in.date = date.isValid() ? date.toString(kDateFormat) : QString();
+    in.type = comboBox_closeType->currentText();
+    in.price = lineEdit_closePrice->text();
+    in.volatility = lineEdit_closeVolatility->text();
+    in.amount = lineEdit_closeQuantity->text();
+    CloseOutFromEntry(in, heldLeg, lineEdit_initialPrice->text());
+}
+
+void PanelInputTradeOptionOTC::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != timerId)
+        return;
+    dateTimeEdit_operation->setDateTime(QDateTime::currentDateTime());
+    const INSTRUMENT id = GetInstrumentIdByCode(ToLocal8(lineEdit_underlying->text()).constData());
+    TickStore* ticks = TickStore::Instance();
+    if (const Tick* tick = ticks && id ? ticks->Find(id) : nullptr)
+        lineEdit_lastPrice->setText(FormatPrice(tick->Last, id));
+}

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "refdata_ui/PanelLists.h"

@@ -1,0 +1,43 @@
+#include "refdata_ui/RefDataDb.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <cstring>
+
+bool RunRefSql(const QString& sql, QString* errCode)
+{
+    DatabaseManager* db = GetDatabase();
+    if (!db) {
+        std::fputs("NO database loaded.\n", stdout);
+        return false;
+    }
+    return db->Exec(sql, errCode);
+}
+
+bool InTransaction(const std::function<bool()>& work)
+{
+    DatabaseManager* db = GetDatabase();
+    if (!db) {
+        std::fputs("NO database loaded.\n", stdout);
+        return false;
+    }
+    db->Transaction();
+    if (work()) {
+        db->Commit();
+        return true;
+    }
+    db->Rollback();
+    return false;
+}
+
+QByteArray FieldBytes(const char* record, int offset, int size)
+{
+    const char* start = record + offset;
+    const void* end = std::memchr(start, '\0', static_cast<size_t>(size));
+    const int length = end ? static_cast<int>(static_cast<const char*>(end) - start) : size;
+    return QByteArray(start, length);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The statement runners of the reference-data windows, over the shared
+// connection. Without a database they print "NO database loaded." and fail.
+
+// One statement through the manager (it logs a failure); its native error code in errCode.
+bool RunRefSql(const QString& sql, QString* errCode = nullptr);
+
+// Runs `work` inside one transaction: committed when it answers true, else
+// rolled back. False without a database (nothing runs).
+bool InTransaction(const std::function<bool()>& work);
+
+// Reads a fixed text field of an imported record: up to `size` bytes, stopping
+// at the first NUL.
+QByteArray FieldBytes(const char* record, int offset, int size);

@@ -1,0 +1,254 @@
+#include "tests/products/ProductTestSupport.h"
+
+#include "pricing/params/OptionStructure.h"
+#include "products/PanelInputTradeOptionOTC.h"
+#include "products/ProductHooks.h"
+#include "products/ProductPanels.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/CDateEdit.h"
+#include "ui/widgets/WidgetObserveGlobal.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace {
+
+using Window = PanelInputTradeOptionOTC;
+
+// Stands in for the pricing tools' parameter table: names in column 0, the
+// leg's values in column 1, its structure in row 2.
+class ParamTableStandIn
+{
+public:
+    ParamTableStandIn()
+    {
+        ProductHooks::SetFillParamTable([](QTableWidget* table, const std::vector<OptionStructure>& legs,
+                                           const ProductHooks::ButtonConnector&,
+                                           const ProductHooks::ButtonConnector&) {
+            table->clearContents();
+            table->setRowCount(0);
+            if (legs.empty())
+                return;
+            QStringList names = {QStringLiteral("定价编号"), QStringLiteral("交易"), QStringLiteral("结构")};
+            for (const auto& param : legs[0].Params())
+                if (!names.contains(param.first))
+                    names << param.first;
+            table->setRowCount(names.size());
+            for (int r = 0; r < names.size(); ++r) {
+                table->setItem(r, 0, new QTableWidgetItem(names[r]));
+                const QString value = r == 0 ? legs[0].PricingNo() : legs[0].GetParam(names[r]);
+                table->setItem(r, 1, new QTableWidgetItem(value));
+            }
+            auto* number = new QLineEdit(legs[0].PricingNo());
+            number->setObjectName(QStringLiteral("sn"));
+            table->setCellWidget(0, 1, number);
+        });
+    }
+    ~ParamTableStandIn() { ProductHooks::SetFillParamTable({}); }
+};
+
+class EntryWindow : public producttest::TradeDb
+{
+protected:
+    void SetUp() override
+    {
+        producttest::TradeDb::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        RegisterProductPanels();
+        window = qobject_cast<Window*>(GetPanel(133));
+        ASSERT_NE(window, nullptr);
+        window->on_pushButton_clear_clicked();
+    }
+    void TearDown() override
+    {
+        ResetPanelRegistryForTests();
+        producttest::TradeDb::TearDown();
+    }
+
+    // Query a stored trade and take it into the form.
+    void LoadStored(const QString& tradeId)
+    {
+        window->lineEdit_tradeId->setText(tradeId);
+        window->on_pushButton_query_clicked();
+        window->on_pushButton_param_clicked();
+    }
+
+    ParamTableStandIn standIn;
+    Window* window = nullptr;
+};
+
+TEST_P(EntryWindow, IsTheOneInstance)
+{
+    EXPECT_EQ(window, Window::Instance());
+    EXPECT_EQ(GetPanel(133), window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("场外期权交易信息"));
+    EXPECT_EQ(window->lineEdit_annualFactor->text().isEmpty(), true);  // the reset empties it
+}
+
+TEST_P(EntryWindow, QueryAndTransferShowAStoredTrade)
+{
+    LoadStored(QStringLiteral("T1"));
+    EXPECT_EQ(window->HeldLeg().PricingNo(), "T1");
+    EXPECT_EQ(window->lineEdit_structure->text(), QStringLiteral("香草"));
+    EXPECT_EQ(window->lineEdit_underlying->text(), "600000.SH");
+    EXPECT_EQ(window->lineEdit_initialPrice->text(), "10");
+    EXPECT_EQ(window->lineEdit_notional->text(), "1000000");
+    EXPECT_EQ(window->lineEdit_quantity->text(), "100000");
+    EXPECT_EQ(window->lineEdit_strike->text(), "10");
+    EXPECT_EQ(window->lineEdit_premium->text(), "-");
+    EXPECT_EQ(window->lineEdit_volatility->text(), "0.25");
+    EXPECT_EQ(window->dateEdit_deal->date(), QDate(2024, 1, 2));
+    EXPECT_EQ(window->dateEdit_start->date(), QDate(2024, 1, 2));
+    EXPECT_EQ(window->dateEdit_expiry->date(), QDate(2024, 7, 2));
+    EXPECT_EQ(window->dateEdit_delivery->date(), QDate(2024, 7, 2));
+    // The stored deal and side data.
+    EXPECT_EQ(window->lineEdit_confirmationId->text(), "CONF-1");
+    EXPECT_EQ(window->comboBox_sales->currentText(), QStringLiteral("销售2"));
+    EXPECT_EQ(window->comboBox_currency->currentText(), "Y");
+    EXPECT_EQ(window->lineEdit_exchangeRate->text(), "1");
+    EXPECT_EQ(window->comboBox_counterparty->currentText(), "CP01");
+    EXPECT_EQ(window->comboBox_book->currentText(), "8");
+    EXPECT_EQ(window->lineEdit_ourParty->text(), "10005");
+    EXPECT_EQ(window->comboBox_direction->currentText(), QStringLiteral("买"));
+    EXPECT_EQ(window->comboBox_tradeState->currentText(), QStringLiteral("存续"));
+    EXPECT_EQ(window->lineEdit_remainingQuantity->text(), "100000");
+    EXPECT_EQ(window->lineEdit_currentNotional->text(), "1000000.00");
+    EXPECT_EQ(window->lineEdit_closeCount->text(), "0");
+    EXPECT_EQ(window->lineEdit_bookType->text(), QStringLiteral("交易"));
+    // Not a snowball: the schedule shows dates only.
+    EXPECT_TRUE(window->observe->Table()->isColumnHidden(1));
+
+    // A number without parameter rows clears the form and keeps the table.
+    const int rows = window->tableWidget_param->rowCount();
+    window->lineEdit_tradeId->setText(QStringLiteral("T404"));
+    window->on_pushButton_query_clicked();
+    EXPECT_TRUE(window->lineEdit_structure->text().isEmpty());
+    EXPECT_EQ(window->tableWidget_param->rowCount(), rows);
+}
+
+TEST_P(EntryWindow, ALegWithoutAPriceLeavesQuantityAndScheduleAlone)
+{
+    OptionStructure leg;
+    leg.SetPricingNo(QStringLiteral("P9"));
+    leg.SetParam(QStringLiteral("结构"), QStringLiteral("雪球"));
+    leg.SetParam(QStringLiteral("期初价格"), QStringLiteral("0"));
+    leg.SetParam(QStringLiteral("名义本金"), QStringLiteral("1000000"));
+    leg.SetParam(QStringLiteral("敲出观察日"), QStringLiteral("20240105_20240205"));
+    window->LoadProduct(leg);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    window->on_pushButton_param_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("错误："));
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("请检查期初价格和名义名本!"));
+    EXPECT_TRUE(window->lineEdit_quantity->text().isEmpty());
+    EXPECT_EQ(window->observe->Table()->rowCount(), 0);
+    EXPECT_EQ(window->lineEdit_structure->text(), QStringLiteral("雪球"));
+}
+
+TEST_P(EntryWindow, NewTradeIsSavedWhole)
+{
+    window->ResetForNewTrade();
+    const QString first = window->lineEdit_tradeId->text();
+    window->ResetForNewTrade();
+    const QString number = window->lineEdit_tradeId->text();
+    EXPECT_EQ(number.mid(1).toLongLong(), first.mid(1).toLongLong() + 1);
+
+    window->lineEdit_underlying->setText(QStringLiteral("600001"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("标的合约"));
+        EXPECT_TRUE(dialogs.Seen()[0].text.startsWith(QStringLiteral("'标的合约'无后缀")));
+    }
+    window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
+    window->lineEdit_structure->setText(QStringLiteral("香草"));
+    window->lineEdit_notional->setText(QStringLiteral("1000000.5"));
+    window->lineEdit_quantity->setText(QStringLiteral("333333"));
+    window->lineEdit_initialPrice->setText(QStringLiteral("3"));
+    window->lineEdit_premium->setText(QStringLiteral("33333.3"));
+    window->lineEdit_volatility->setText(QStringLiteral("abc"));
+    window->comboBox_book->setCurrentText(QStringLiteral("8"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    window->on_pushButton_confirm_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("添加成功"));
+    EXPECT_EQ(dialogs.Seen()[1].text, number + QStringLiteral("期权结构已更新！"));
+    const QString where = QStringLiteral(" where TradeID='%1'").arg(number);
+    EXPECT_EQ(db->Rows(QStringLiteral("select InstrumentType, BookID, UndrlygAssetQty, NotinalPrincipleAmt*10 "
+                                      "from transaction_info") + where),
+              QStringList{QStringLiteral("OPTION|8|333333|10000005")});
+    EXPECT_EQ(db->Rows(QStringLiteral("select OptionStructureType, UndrlygAssetInitialPrice, ExercisePrice, "
+                                      "NonAnnualOptionFee, InitialValue*10, OptionValuePerShare*10, Volatility "
+                                      "from option_structure") + where),
+              QStringList{QStringLiteral("香草|3|0|0|333333|1|NULL")});
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from transaction_asso_info") + where), QStringList{"1"});
+
+    // Saved again: the leg is overwritten, the side data already there.
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    window->lineEdit_strike->setText(QStringLiteral("-"));
+    window->lineEdit_volatility->setText(QStringLiteral("0.2"));
+    window->on_pushButton_confirm_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[2].title, QStringLiteral("插入数据库错误："));
+    EXPECT_EQ(dialogs.Seen()[3].text, number + QStringLiteral("期权结构已更新！"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select Volatility from option_structure") + where), QStringList{"0.2"});
+}
+
+TEST_P(EntryWindow, AFailedNewTradeLeavesNoRow)
+{
+    window->ResetForNewTrade();
+    const QString number = window->lineEdit_tradeId->text();
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into transaction_asso_info (TradeID) values ('%1')").arg(number)));
+    window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    window->on_pushButton_confirm_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("插入数据库错误："));
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from transaction_info where TradeID='%1'").arg(number)),
+              QStringList{"0"});
+}
+
+TEST_P(EntryWindow, BookTypeCopyLocksTheClientFields)
+{
+    window->lineEdit_bookType->setText(QStringLiteral("复制"));
+    EXPECT_FALSE(window->lineEdit_confirmationId->isEnabled());
+    EXPECT_FALSE(window->comboBox_counterparty->isEnabled());
+    EXPECT_FALSE(window->lineEdit_salesFee->isEnabled());
+    window->lineEdit_bookType->setText(QString());
+    EXPECT_TRUE(window->comboBox_sales->isEnabled());
+}
+
+TEST_P(EntryWindow, CloseOutOfTheShownTrade)
+{
+    LoadStored(QStringLiteral("T1"));
+    window->dateEdit_termination->setDate(QDate(2024, 3, 1));
+    window->lineEdit_closePrice->setText(QStringLiteral("11"));
+    window->lineEdit_closeQuantity->setText(QStringLiteral("100.5"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    window->on_pushButton_close_clicked();
+    EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("警告"));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("'终止名义数量'须为整数"));
+    window->lineEdit_closeQuantity->setText(QStringLiteral("1e2"));
+    window->on_pushButton_close_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("添加成功"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select TerminationDate, TerminationQty, TerminationNotionalAmt, "
+                                      "CurrentNotionalAmt from termination_info")),
+              QStringList{QStringLiteral("20240301|100|1000|999000")});
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from log_otc_revision")), QStringList{"1"});
+}
+
+VELK_PRODUCT_BACKENDS(EntryWindow);
+
+} // namespace

@@ -1,0 +1,178 @@
+#include "tests/products/ProductTestSupport.h"
+
+#include "foundation/LocalCodec.h"
+#include "products/PanelTradeOTC_Simple.h"
+#include "products/ProductPanels.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/TableWidgets.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTemporaryDir>
+
+namespace {
+
+// Files of the desk's imports are GBK.
+QByteArray Gbk(const char* utf8)
+{
+    return ToLocal8(QString::fromUtf8(utf8));
+}
+
+class TradeImports : public producttest::TradeDb
+{
+protected:
+    void SetUp() override
+    {
+        producttest::TradeDb::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        RegisterProductPanels();
+        window = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(131));
+        ASSERT_NE(window, nullptr);
+        window->comboBox_importBook->setCurrentText(QStringLiteral("9"));
+    }
+    void TearDown() override
+    {
+        ResetPanelRegistryForTests();
+        producttest::TradeDb::TearDown();
+    }
+    QStringList Booked(const QString& columns)
+    {
+        return db->Rows(QStringLiteral("select ") + columns +
+                        QStringLiteral(" from transaction_info where TradeID <> 'T1' and TradeID <> 'T2'"));
+    }
+
+    QTemporaryDir dir;
+    PanelTradeOTC_Simple* window = nullptr;
+};
+
+TEST_P(TradeImports, StructuredFileBooksNewTradesAndNamesTheRest)
+{
+    const QByteArray observe = "20240202_20240304";
+    QByteArray text;
+    text += "# a comment line\n";
+    text += Gbk("客户甲,8,S1,买,雪球,600000.SH,1000000,10,103,80,0.2,0.2,0,0,0,20240102,20250102,0.3,") + observe + '\n';
+    text += Gbk("客户甲,,S2,卖,雪球,600000.SH,500000,10,103,80,0.2,0.2,0,0,0,20240102,20250102,0.3,") + observe + '\n';
+    text += Gbk("客户甲,8,S1,买,雪球,600000.SH,1000000,10,103,80,0.2,0.2,0,0,0,20240102,20250102,0.3,") + observe + '\n';
+    text += Gbk("客户甲,8,S3,买,雪球,600000.SH,abc,10,103,80,0.2,0.2,0,0,0,20240102,20250102,0.3,") + observe + '\n';
+    text += Gbk("客户甲,8,S4,买,雪球,600000.SH,1000000,10,103,80,0.2,0.2,0,0,0,20240102,20250102,0.3,") +
+            QByteArray(600, '1') + '\n';
+    // Over the format's line limit: refused, and the reading goes on after it.
+    text += Gbk("客户甲,8,S6,买,雪球,600000.SH,1000000,10,103,80,0.2,0.2,0,0,0,20240102,20250102,0.3,") +
+            QByteArray(1100, '1') + '\n';
+    text += Gbk("客户甲,-1,S5,买,雪球,600000.SH,1000000,10,103,80,0.2,0.2,0,0,0,20240102,20250102,0.3,") + observe + '\n';
+    const QString path = producttest::WriteFile(dir.path(), QStringLiteral("snowball.csv"), text);
+
+    ScriptedDialogs dialogs;
+    dialogs.Files({path}).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    window->on_pushButton_snowball_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("打开雪球文件"));
+    EXPECT_EQ(dialogs.Seen()[0].filter, QStringLiteral("csv files (*.csv)"));
+    EXPECT_EQ(dialogs.Seen()[1].title, QStringLiteral("错误"));
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("以下插入失败，成交编号重复:\nS1"));
+    EXPECT_EQ(dialogs.Seen()[2].text, QStringLiteral("以下行格式错误，未导入:\n5,6,7"));
+
+    EXPECT_EQ(Booked(QStringLiteral("TradeID, BookID, CounterpartyID, OperationType, Direction")),
+              (QStringList{QStringLiteral("S1|8|CP01|-|买"), QStringLiteral("S2|9|CP01|-|卖"),
+                           QStringLiteral("S5|9|CP01|-|买")}));
+    EXPECT_EQ(db->Rows(QStringLiteral("select ParamName, ParamValue from option_structure_tier where TradeID='S1' "
+                                      "and ParamName in ('结构', '名义本金', '期初价格', '敲出观察日', '定价编号')")),
+              (QStringList{QStringLiteral("名义本金|1000000.00"), QStringLiteral("定价编号|S1"),
+                           QStringLiteral("敲出观察日|20240202_20240304"), QStringLiteral("期初价格|10"),
+                           QStringLiteral("结构|雪球")}));
+    // The list shows the new trades.
+    EXPECT_EQ(window->tableWidget_trade->rowCount(), 5);
+}
+
+TEST_P(TradeImports, VanillaFileKeepsItsVolatility)
+{
+    const QByteArray text = Gbk("客户甲,8,V1,买,欧式,看涨,600000.SH,1000000,10,10.5,1,20240102,20240702,0.25\n");
+    const QString path = producttest::WriteFile(dir.path(), QStringLiteral("vanilla.csv"), text);
+    ScriptedDialogs dialogs;
+    dialogs.Files({path});
+    window->on_pushButton_vanilla_clicked();
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("打开香草期权csv文件"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select ParamName, ParamValue from option_structure_tier where TradeID='V1' "
+                                      "and ParamName in ('结构', '波动率', '行权价', '方向', '行权方式')")),
+              (QStringList{QStringLiteral("方向|看涨"), QStringLiteral("波动率|0.25"), QStringLiteral("结构|香草"),
+                           QStringLiteral("行权价|10.5"), QStringLiteral("行权方式|欧式")}));
+    EXPECT_EQ(Booked(QStringLiteral("TradeID, BookID, UndrlygAssetQty")), QStringList{QStringLiteral("V1|8|100000")});
+}
+
+TEST_P(TradeImports, NoFileAndUnreadableFile)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Files({}).Button(QMessageBox::Ok);
+    window->on_pushButton_vanilla_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].title, QString());
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("未选择文件!"));
+
+    dialogs.Files({dir.filePath(QStringLiteral("missing.csv"))}).Button(QMessageBox::Ok);
+    window->on_pushButton_snowball_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[3].title, QStringLiteral("错误："));
+    EXPECT_EQ(dialogs.Seen()[3].text, QStringLiteral("加载文件失败，请检查文件格式"));
+    EXPECT_TRUE(Booked(QStringLiteral("TradeID")).isEmpty());
+}
+
+QByteArray ColumnarFile()
+{
+    return Gbk("C2,结构,香草\n"
+               "C2,交易,买\n"
+               "C2,标的物,600000.SH\n"
+               "C2,名义本金,1000000\n"
+               "C2,期初价格,10\n"
+               "C2,起始日,20240102\n"
+               "C2,到期日,20240702\n"
+               "C2,权利金,5000\n"
+               "C2,交易执行,客户甲\n"
+               "C2,结构,雪球\n"
+               "C1,结构,香草\n"
+               "C1,交易,卖\n"
+               "C1,名义本金,500000\n"
+               "T1,结构,香草\n"
+               "T1,交易,买\n"
+               "T1,标的物,600000.SH\n"
+               "T1,名义本金,1000000\n"
+               "T1,权利金,1\n"
+               "short,line\n");
+}
+
+TEST_P(TradeImports, ColumnarFileSkipsIncompleteTradesWhenTold)
+{
+    const QString path = producttest::WriteFile(dir.path(), QStringLiteral("columns.csv"), ColumnarFile());
+    window->comboBox_importBook->setCurrentText(QStringLiteral(" 8 "));
+    ScriptedDialogs dialogs;
+    dialogs.Files({path}).Button(QMessageBox::Yes).Button(QMessageBox::Ok);
+    window->on_pushButton_column_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("打开场外期权文件"));
+    EXPECT_TRUE(dialogs.Seen()[1].title.startsWith(QStringLiteral("场外成交C1缺少参数："))) << dialogs.Seen()[1].title.toStdString();
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("请确认是否跳过该成交，继续录入？"));
+    EXPECT_EQ(dialogs.Seen()[2].text, QStringLiteral("以下插入失败，成交编号重复:\nT1"));
+    EXPECT_EQ(Booked(QStringLiteral("TradeID, BookID, CounterpartyID")), QStringList{QStringLiteral("C2|8|CP01")});
+    EXPECT_EQ(db->Rows(QStringLiteral("select ParamValue from option_structure_tier where TradeID='C2' and "
+                                      "ParamName in ('结构', '定价编号') order by ParamName")),
+              (QStringList{QStringLiteral("C2"), QStringLiteral("香草")}));
+    EXPECT_EQ(db->Rows(QStringLiteral("select InitialValue from option_structure where TradeID='C2'")),
+              QStringList{QStringLiteral("5000")});
+}
+
+TEST_P(TradeImports, ColumnarFileStopsWhole)
+{
+    const QString path = producttest::WriteFile(dir.path(), QStringLiteral("columns.csv"), ColumnarFile());
+    ScriptedDialogs dialogs;
+    dialogs.Files({path}).Button(QMessageBox::No);
+    window->on_pushButton_column_clicked();
+    EXPECT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_TRUE(Booked(QStringLiteral("TradeID")).isEmpty());
+}
+
+VELK_PRODUCT_BACKENDS(TradeImports);
+
+} // namespace

@@ -1,0 +1,25 @@
+-- Reference rows behind the reference-data windows.
+INSERT INTO trade_calendar_list VALUES ('CAL_CNY', '中国', '上海', 'SSE;SZSE', '2024-01-01 00:00:00');
+INSERT INTO trade_calendar_list VALUES ('CAL_HK', '香港', '香港', '', '2024-01-01 00:00:00');
+INSERT INTO trade_calendar VALUES ('CAL_CNY', '20240102', '是', '', '');
+INSERT INTO trade_calendar VALUES ('CAL_CNY', '20240103', '是', '', '');
+INSERT INTO trade_calendar VALUES ('CAL_HK', '20240102', '是', '', '');
+INSERT INTO exchange VALUES (1, 'SH', '上海证券交易所', '0', '01', 'SSE', '01', '上交所', 'Shanghai Stock Exchange', 'CAL_CNY');
+INSERT INTO exchange VALUES (2, 'SZ', '深圳证券交易所', '0', '02', 'SZSE', '02', '深交所', 'Shenzhen Stock Exchange', NULL);
+INSERT INTO exchange VALUES (3, 'SF', '上海期货交易所', '0', '04', 'SHFE', '04', '上期所', 'Shanghai Futures Exchange', NULL);
+INSERT INTO secu_basic_info VALUES (180000000000600000, '股票', '600000', 'SSE', '浦发银行', 'PFYH', 0, 1, 0.01, 0, '2024-01-02 16:00:00');
+INSERT INTO secu_basic_info VALUES (180000000000600036, '股票', '600036', 'SSE', '招商银行', 'ZSYH', 0, 1, 0.01, 0, '2024-01-02 16:00:00');
+INSERT INTO secu_basic_info VALUES (280000000000000001, '股票', '000001', 'SZSE', '平安银行', 'PAYH', 0, 1, 0.01, 0, '2024-01-02 16:00:00');
+INSERT INTO secu_basic_info VALUES (160000000010000001, '期权', '10000001', 'SSE', '50ETF购1月2500', '', 0, 10000, 0.0001, 20240124, '2024-01-02 16:00:00');
+INSERT INTO secu_basic_info VALUES (410203002401000000, '期货', 'cu2401', 'INE', '沪铜2401', '', 2.5, 5, 10, 20240115, '2024-01-02 16:00:00');
+INSERT INTO enumeration_dict VALUES (2, 1, '类别', 'A', '银行');
+INSERT INTO enumeration_dict VALUES (2, 2, '类别', 'B', '证券公司');
+INSERT INTO enumeration_dict VALUES (3, 1, '类型', 'A', '商业银行');
+INSERT INTO counterparty_basic_info VALUES ('CP001', '产品管理人', '银行', '商业银行', '甲资管', 'ORG1', '', '1000', '开户', 'P100', '');
+INSERT INTO counterparty_basic_info VALUES ('CP002', '自营', '证券公司', '', '乙投资', 'ORG2', '', '0.0', '开户', '', '');
+INSERT INTO client_basic_info VALUES ('D1', 'CP001', '衍生品部', 880001, '产品', '开户', 'M1', 'S1');
+INSERT INTO info_type VALUES ('F_cu', 'cu', '沪铜', '期货', 'SHFE', 'CU', 5, '5吨/手', '元（人民币）/吨', '10元/吨', '1-12月', '9:00-15:00', '实物交割', '指定仓库', '标准品', '25吨', '有', '是');
+INSERT INTO info_type VALUES ('F_IF', 'IF', '沪深300', '期货', 'CFFEX', 'IF', 300, '300元/点', '指数点', '0.2点', '当月下月', '9:30-15:00', '现金交割', '', '', '', '无', '是');
+INSERT INTO info_margin VALUES (0, 20240102, '600000.SH', 0.12, 0);
+INSERT INTO info_margin VALUES (1001, 20240102, '600036.SH', 0.15, 100);
+INSERT INTO info_stock_option VALUES (20240102, '10000001', '50ETF购1月2500', 10000);

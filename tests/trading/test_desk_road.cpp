@@ -1,0 +1,183 @@
+#include "ClientTestSupport.h"
+#include "FreshStart.h"
+#include "TradingTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "net/ClientFacade.h"
+#include "stores/AccountManager.h"
+#include "stores/OrderStore.h"
+#include "stores/TickStore.h"
+#include "support/ScriptedDialogs.h"
+#include "trading/AccountViews.h"
+#include "trading/MainWindow_trade.h"
+#include "trading/PanelDeal.h"
+#include "trading/PanelDetailOrder.h"
+#include "trading/PanelPlayTick.h"
+#include "trading/PanelTick.h"
+#include "trading/PanelTrust.h"
+#include "trading/TradingPanels.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/shell/AccountPanels.h"
+#include "ui/widgets/TableWidgets.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace ClientTest;
+using namespace TradingTest;
+
+namespace {
+
+constexpr int32_t kAccount = 10001;
+
+// One process with the real application object, the real links to a desk
+// server on 127.0.0.1 and the real trade window.
+class DeskRoad : public DeskClientTest
+{
+protected:
+    void SetUp() override
+    {
+        DeskClientTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        securities = std::make_unique<Securities>();
+        TickStore::SetInstance(&ticks);
+        Fund fund;
+        fund.Account = kAccount;
+        fund.AccountType = AT_Stock;
+        fund.Balance = fund.Available = fund.InitialEquity = 100000.0;
+        AccountManager::Instance()->LocalAccounts().SetFund(fund);
+        ConnectVerification();
+        RegisterTradingPanels();
+        ShowTradeWindow();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<MainWindow_trade*>(widget))
+                window = found;
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        ResetPanelRegistryForTests();
+        SetAccountPanelMakers({});
+        TickStore::SetInstance(nullptr);
+        securities.reset();
+    }
+    static QString Cell(QTableWidget* table, int row, int column)
+    {
+        const QTableWidgetItem* item = table->item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    FreshStart start;
+    std::unique_ptr<Securities> securities;
+    TickStore ticks;
+    MainWindow_trade* window = nullptr;
+};
+
+TEST_F(DeskRoad, TicketOrderFilledLocallyReachesEveryView)
+{
+    PanelTrust* ticket = window->Ticket();
+    ticket->PriceEdit()->setText("10");
+    ticket->QuantityEdit()->setText("100");
+    ticket->OrderButton()->click();
+
+    QTableWidget* orders = window->Orders()->Table();
+    ASSERT_TRUE(PumpUntil([&] { return orders->rowCount() == 1; }));
+    EXPECT_EQ(Cell(orders, 0, 7), "已报");
+    orders->item(0, 0)->setCheckState(Qt::Checked);
+    window->Orders()->findChild<QPushButton*>("button_simu_trade")->click();
+
+    QTableWidget* deals = window->Deals()->Table();
+    ASSERT_TRUE(PumpUntil([&] { return deals->rowCount() == 1; }));
+    EXPECT_EQ(Cell(deals, 0, 10), "100");
+    EXPECT_EQ(Cell(deals, 0, 11), "10.00");
+    EXPECT_TRUE(orders->rowCount() == 0) << "the filled order leaves the 活动+错单 list";
+
+    QTableWidget* positions = window->Positions()->Table();
+    ASSERT_TRUE(PumpUntil([&] { return positions->rowCount() == 1; }));
+    EXPECT_EQ(Cell(positions, 0, 4), "100");
+    QTableWidget* funds = window->Funds()->Table();
+    ASSERT_GE(funds->rowCount(), 1);
+    EXPECT_EQ(Cell(funds, 0, 3), "99,000.00");
+
+    QSqlQuery query(GetDatabase()->Connection());
+    ASSERT_TRUE(query.exec("select Position from position_stock where TradeDate='0' and Account='10001' and "
+                           "SecuCode='600000.SH'"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 100);
+    ASSERT_TRUE(query.exec("select FundAvail from fund_account_stock where TradeDate='0' and Account=10001"));
+    ASSERT_TRUE(query.next());
+    EXPECT_DOUBLE_EQ(query.value(0).toDouble(), 99000.0);
+}
+
+TEST_F(DeskRoad, ServerTickAndReplayedTickReachTheBoard)
+{
+    PanelTick* board = window->Board();
+    board->CodeEdit()->setText("600000");
+    board->on_pushButton_register_clicked();
+    DeskReceived subscription;
+    ASSERT_TRUE(desk.Server().WaitForReceived(4, 1, NetTest::kWaitMs, &subscription));
+    int64_t subscribed = 0;
+    std::memcpy(&subscribed, subscription.payload.constData(), sizeof subscribed);
+    EXPECT_EQ(subscribed, kStock);
+    ASSERT_TRUE(PumpUntil([&] { return board->RowOf(kStock) == 0; })) << "the server's demo tick arrives";
+    EXPECT_EQ(Cell(board->Table(), 0, 6), "6.65");
+
+    auto* exchange = qobject_cast<PanelSimuExchange*>(GetPanel(109));
+    ASSERT_NE(exchange, nullptr);
+    PanelPlayTick* replay = exchange->findChild<PanelPlayTick*>();
+    QStringList cells;
+    for (int i = 0; i < 25; ++i)
+        cells << "-";
+    cells[1] = "600000";
+    cells[2] = "20260105";
+    cells[5] = "10:00:00";
+    cells[9] = "7.01";
+    replay->AppendRow(cells);
+    replay->on_pushButton_send_clicked();
+    ASSERT_TRUE(PumpUntil([&] { return Cell(board->Table(), 0, 6) == "7.01"; }));
+    EXPECT_EQ(board->Table()->item(0, 2)->background().color(), QColor(Qt::white));
+    EXPECT_EQ(Cell(board->Table(), 0, 19), "MAN");
+}
+
+TEST_F(DeskRoad, CancelAndSupplyFramesCarryTheTarget)
+{
+    Order order;
+    order.Account = kAccount;
+    order.Instrument = kStock;
+    order.Offset = OF_None;
+    order.Price = 10.0;
+    order.Quantity = 100;
+    SubmitOrder(order);
+    desk.Server().ClearReceived();
+
+    CancelOrder(order.OrderId);
+    DeskReceived cancel;
+    ASSERT_TRUE(desk.Server().WaitForReceived(6, 0, NetTest::kWaitMs, &cancel));
+    Order expected;
+    expected.SourceOrderId = order.OrderId;
+    expected.CancelFlag = '1';
+    expected.SkipHedgeFlag = '0';
+    expected.SpareFlag = '0';
+    EXPECT_EQ(cancel.payload, Bytes(expected));
+
+    SupplyOrder(order.OrderId);
+    DeskReceived supply;
+    ASSERT_TRUE(desk.Server().WaitForReceived(6, 1, NetTest::kWaitMs, &supply));
+    expected.CancelFlag = '0';
+    EXPECT_EQ(supply.payload, Bytes(expected));
+
+    Order stored;
+    ASSERT_TRUE(OrderStore::Instance()->CopyOrder(order.OrderId, stored));
+    EXPECT_EQ(stored.Status, OS_Cancelled) << "the local book took the cancel too";
+}
+
+} // namespace

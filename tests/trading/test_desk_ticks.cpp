@@ -1,0 +1,115 @@
+#include "DeskTestSupport.h"
+
+#include "app/records/TradingRecords.h"
+#include "stores/InstrumentIds.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace NetTest;
+
+namespace {
+
+const INSTRUMENT kPufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+const INSTRUMENT kEtf = MakeInstrumentId("510050", "SSE", SECU_FUND);
+
+bool Subscribe(RecordingClient& client, INSTRUMENT instrument)
+{
+    return client.PushMessageInQueue(4, 1, sizeof instrument, &instrument);
+}
+
+std::vector<Tick> TicksOf(RecordingClient& client, INSTRUMENT instrument)
+{
+    std::vector<Tick> ticks;
+    for (const auto& message : client.OfKind(4, 0)) {
+        Tick tick;
+        if (message.payload.size() != static_cast<int>(sizeof tick))
+            continue;
+        std::memcpy(&tick, message.payload.constData(), sizeof tick);
+        if (tick.Instrument == instrument)
+            ticks.push_back(tick);
+    }
+    return ticks;
+}
+
+TEST(DeskTicks, SubscriptionAnswersOneDemoTick)
+{
+    DeskFixture desk;
+    ASSERT_TRUE(desk.ok());
+    auto client = desk.Connect();
+    ASSERT_TRUE(Subscribe(*client, kPufa));
+    ASSERT_TRUE(WaitUntil([&] { return TicksOf(*client, kPufa).size() == 1; }));
+    const Tick tick = TicksOf(*client, kPufa)[0];
+    EXPECT_EQ(tick.Status, MS_Normal);
+    EXPECT_DOUBLE_EQ(tick.PreClose, 6.63);
+    EXPECT_GT(tick.AskPrice[0], tick.BidPrice[0]);
+
+    // An instrument without a demo quote gets nothing; cancel and supply get no reply.
+    const INSTRUMENT unknown = MakeInstrumentId("600999", "SSE", SECU_STOCK);
+    ASSERT_TRUE(Subscribe(*client, unknown));
+    Order request;
+    request.SourceOrderId = 5;
+    client->PushMessageInQueue(6, 0, sizeof request, &request);
+    ASSERT_TRUE(desk.Server().WaitForReceived(6, 0, kWaitMs));
+    EXPECT_TRUE(TicksOf(*client, unknown).empty());
+    EXPECT_TRUE(client->OfKind(6, 0).empty());
+}
+
+TEST(DeskTicks, DemoSecuritiesOnce)
+{
+    DeskFixture desk;
+    ASSERT_TRUE(desk.ok());
+    desk.Server().Stop();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "desk_ticks_check");
+        db.setDatabaseName(desk.DataFile());
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("select count(*) from secu_basic_info where SecuCode in ('510050','IF2606','10008000')"));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), 3);
+    }
+    QSqlDatabase::removeDatabase("desk_ticks_check");
+}
+
+TEST(DeskTicks, ProgramFeedsMovingTicksOfSubscribedInstruments)
+{
+    QTemporaryDir dir;
+    QProcess process;
+    process.start(QStringLiteral(VELK_DESK_SERVER_PROGRAM),
+                  {"--port", "0", "--db", dir.filePath("desk.db"), "--log", dir.filePath("log/desk_server"),
+                   "--tick-feed"});
+    ASSERT_TRUE(process.waitForStarted(kWaitMs));
+    static const QRegularExpression line(R"(^desk_server listening on 127\.0\.0\.1:(\d+)$)",
+                                         QRegularExpression::MultilineOption);
+    QByteArray out;
+    uint16_t port = 0;
+    while (port == 0 && process.waitForReadyRead(kWaitMs)) {
+        out += process.readAllStandardOutput();
+        const auto m = line.match(QString::fromUtf8(out));
+        if (m.hasMatch())
+            port = static_cast<uint16_t>(m.captured(1).toUInt());
+    }
+    ASSERT_NE(port, 0);
+
+    RecordingClient client("127.0.0.1", port);
+    client.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return client.IsConnected(); }));
+    ASSERT_TRUE(Subscribe(client, kEtf));
+    ASSERT_TRUE(WaitUntil([&] { return TicksOf(client, kEtf).size() >= 3; }, 8000));
+    const std::vector<Tick> ticks = TicksOf(client, kEtf);
+    EXPECT_NE(ticks[1].Last, ticks[2].Last) << "the feed moves the price";
+    EXPECT_TRUE(TicksOf(client, kPufa).empty()) << "only subscribed instruments are fed";
+
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(kWaitMs));
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+} // namespace

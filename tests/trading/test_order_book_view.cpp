@@ -1,0 +1,339 @@
+#include "DeskFixture.h"
+
+#include "net/ClientFacade.h"
+#include "net/OTCClient.h"
+#include "stores/SimulatedExchange.h"
+#include "support/ScriptedDialogs.h"
+#include "trading/PanelDetailOrder.h"
+#include "trading/PanelTrust.h"
+#include "trading/TradingCombos.h"
+#include "ui/widgets/ButtonStartStop.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace DeskTest;
+using namespace TradingTest;
+
+namespace {
+
+class OrderBookView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        desk.UseRealDispatch();
+        PanelDetailOrder::SetInstance(&view);
+    }
+
+    Order Submit(INSTRUMENT instrument, double price, int32_t quantity, int32_t account = kAccount,
+                 uint8_t offset = OF_None)
+    {
+        Order order = MakeOrder(instrument, Side_Buy, offset, price, quantity);
+        order.Account = account;
+        SubmitOrder(order);
+        return order;
+    }
+    QString Cell(int row, int column) const
+    {
+        const QTableWidgetItem* item = view.Table()->item(row, column);
+        return item ? item->text() : QString();
+    }
+    std::vector<ORDER_ID> Ids() const
+    {
+        std::vector<ORDER_ID> ids;
+        for (int row = 0; row < view.Table()->rowCount(); ++row)
+            ids.push_back(Cell(row, PanelDetailOrder::kIdColumn).toLongLong());
+        return ids;
+    }
+    void Tick(int row) { view.Table()->item(row, 0)->setCheckState(Qt::Checked); }
+    void Select(std::initializer_list<int> rowsToSelect)
+    {
+        view.Table()->clearSelection();
+        for (int row : rowsToSelect)
+            view.Table()->selectionModel()->select(view.Table()->model()->index(row, 1),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    template <class T>
+    T* Child(const char* name)
+    {
+        return view.findChild<T*>(QLatin1String(name));
+    }
+    size_t CountSubmitted(OrderStatus status) const
+    {
+        size_t n = 0;
+        for (const Order& o : desk.submitted)
+            n += o.Status == status ? 1 : 0;
+        return n;
+    }
+
+    Desk desk;
+    PanelDetailOrder view{true};
+};
+
+QStringList Headers(const QTableWidget* table)
+{
+    QStringList titles;
+    for (int column = 0; column < table->columnCount(); ++column)
+        titles << table->horizontalHeaderItem(column)->text();
+    return titles;
+}
+
+TEST_F(OrderBookView, HeadersInColumnOrder)
+{
+    EXPECT_EQ(Headers(view.Table()),
+              QStringList({" ", "账号", "策略", "组合", "订单编号", "证券代码", "证券简称", "状态", "买卖", "开平", "投套",
+                           "委托数量", "委托价格", "未成交", "委托时间", "状态信息", "柜台编号", "源"}));
+    EXPECT_EQ(view.Table()->columnWidth(15), 210);
+}
+
+TEST_F(OrderBookView, LiveRowsFollowTheStatusBound)
+{
+    const Order first = Submit(kStock, 10.0, 100);
+    const Order second = Submit(kStock, 10.0, 200);
+    ASSERT_EQ(Ids(), std::vector<ORDER_ID>({first.OrderId, second.OrderId}));
+    EXPECT_EQ(Cell(0, 7), "已报");
+    EXPECT_EQ(Cell(0, 13), "100") << "the local book leaves the whole quantity unfilled";
+    EXPECT_EQ(view.Table()->item(0, 13)->background().color(), QColor(Qt::yellow));
+
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        view.StatusBox()->setCurrentIndex(1);
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, "不显示错单是很危险的,应仅用于对比订单信息!");
+    }
+    EXPECT_EQ(view.Filter().MaxStatus, 10);
+    Order filled = desk.StoredOrder(first.OrderId);
+    MockOrderSuccess(filled);
+    EXPECT_EQ(Ids(), std::vector<ORDER_ID>({second.OrderId})) << "the filled order leaves, the rest moves up";
+
+    view.StatusBox()->setCurrentIndex(0);
+    EXPECT_EQ(Ids(), std::vector<ORDER_ID>({first.OrderId, second.OrderId}));
+    EXPECT_EQ(Cell(0, 7), "已成");
+    EXPECT_EQ(Cell(0, 13), "0");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        view.StatusBox()->setCurrentIndex(1);
+        EXPECT_EQ(dialogs.Seen().size(), 1u) << "the warning comes every time";
+    }
+}
+
+TEST_F(OrderBookView, AccountZeroOnlyLive)
+{
+    const Order zero = Submit(kStock, 10.0, 100, 0);
+    EXPECT_EQ(Ids(), std::vector<ORDER_ID>({zero.OrderId}));
+    Child<QPushButton>("button_refresh")->click();
+    EXPECT_TRUE(Ids().empty());
+}
+
+TEST_F(OrderBookView, AccountFilterIgnoresOtherAccountsLive)
+{
+    const Order mine = Submit(kStock, 10.0, 100);
+    QCheckBox* check = nullptr;
+    for (QCheckBox* box : view.findChildren<QCheckBox*>())
+        if (box->text() == "账号:")
+            check = box;
+    ASSERT_NE(check, nullptr);
+    ComboBox_Account* accounts = view.findChild<ComboBox_Account*>();
+    accounts->setEditText("10001");
+    check->click();
+    Submit(kStock, 10.0, 100, 10002);
+    EXPECT_EQ(Ids(), std::vector<ORDER_ID>({mine.OrderId}));
+}
+
+TEST_F(OrderBookView, ResetKeepsTheBoundTheBoxShows)
+{
+    const Order a = Submit(kStock, 10.0, 100);
+    Order stored = desk.StoredOrder(a.OrderId);
+    MockOrderSuccess(stored);  // 14: above the bound of 活动+错单
+    view.StatusBox()->setCurrentIndex(0);
+    Child<QPushButton>("button_reset")->click();
+    EXPECT_EQ(view.StatusBox()->currentIndex(), 2);
+    EXPECT_EQ(view.Filter().MaxStatus, 13);
+    Child<QPushButton>("button_refresh")->click();
+    EXPECT_TRUE(Ids().empty());
+}
+
+TEST_F(OrderBookView, StoppedUpdatesStillShowRejections)
+{
+    const Order a = Submit(kStock, 10.0, 100);
+    view.AutoUpdateButton()->click();
+    EXPECT_FALSE(view.IsUpdating());
+    Submit(kStock, 10.0, 300);
+    EXPECT_EQ(Ids(), std::vector<ORDER_ID>({a.OrderId}));
+    TradeError error;
+    error.OrderId = a.OrderId;
+    std::strcpy(error.ErrorText, "REJECTED");
+    OTCClient::HandleOrderError(error);
+    EXPECT_EQ(Cell(0, 15), "REJECTED");
+    EXPECT_EQ(view.Table()->item(0, 15)->background().color(), QColor(Qt::red));
+}
+
+TEST_F(OrderBookView, FillAllTickedWorkingOrders)
+{
+    const Order a = Submit(kStock, 10.0, 100);
+    const Order b = Submit(kStock, 10.0, 200);
+    const Order c = Submit(kStock, 10.0, 300);
+    CancelOrder(c.OrderId);  // 16: left alone, no box
+    view.StatusBox()->setCurrentIndex(0);
+    ASSERT_EQ(Ids().size(), 3u);
+    // A row whose order the store does not know.
+    view.Table()->item(0, PanelDetailOrder::kIdColumn)->setText("999");
+    Tick(0);
+    Tick(1);
+    Tick(2);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    Child<QPushButton>("button_simu_trade")->click();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, "无法模拟撮合");
+    EXPECT_EQ(dialogs.Seen()[0].text, "未找到订单999的信息.");
+    EXPECT_EQ(desk.StoredOrder(a.OrderId).Status, OS_Reported);
+    EXPECT_EQ(desk.StoredOrder(b.OrderId).Status, OS_Filled);
+    EXPECT_EQ(desk.StoredOrder(c.OrderId).Status, OS_Cancelled);
+    EXPECT_EQ(desk.PositionOf(kStock, PS_Stock).Total, 200);
+}
+
+TEST_F(OrderBookView, LocalCancelReleasesWhatTheOrderFroze)
+{
+    const double available = desk.FundOf(AT_Stock).Available;
+    const Order a = Submit(kStock, 10.0, 100);
+    EXPECT_DOUBLE_EQ(desk.FundOf(AT_Stock).Available, available - 1000.0);
+    Tick(0);
+    Child<QPushButton>("button_cancel")->click();
+    EXPECT_EQ(desk.StoredOrder(a.OrderId).Status, OS_Cancelled);
+    EXPECT_EQ(desk.StoredOrder(a.OrderId).Unfilled, 0);
+    EXPECT_DOUBLE_EQ(desk.FundOf(AT_Stock).Available, available);
+    EXPECT_DOUBLE_EQ(desk.FundOf(AT_Stock).Frozen, 0.0);
+    EXPECT_EQ(desk.PositionOf(kStock, PS_Stock).Unfilled, 0);
+    // A second cancel changes nothing.
+    CancelOrder(a.OrderId);
+    EXPECT_DOUBLE_EQ(desk.FundOf(AT_Stock).Available, available);
+}
+
+TEST_F(OrderBookView, QuickSupplyNeedsACounterPrice)
+{
+    desk.UseTickStore();
+    const Order a = Submit(kStock, 10.0, 1000);
+    Select({0});
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        view.on_action_quick_supply_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, "无有效对手价，未补单！");
+    }
+    EXPECT_EQ(desk.StoredOrder(a.OrderId).Status, OS_Reported) << "no cancel without a replacement";
+
+    ::Tick tick;
+    tick.Instrument = kStock;
+    tick.AskPrice[0] = 10.2;
+    tick.BidPrice[0] = 10.1;
+    desk.ticks->Update(tick);
+    view.on_action_quick_supply_clicked();
+    EXPECT_EQ(desk.StoredOrder(a.OrderId).Status, OS_Cancelled);
+    const Order fresh = desk.submitted.back();
+    EXPECT_NE(fresh.OrderId, a.OrderId);
+    EXPECT_EQ(fresh.Quantity, 1000);
+    EXPECT_DOUBLE_EQ(fresh.Price, 10.2);
+    EXPECT_EQ(fresh.SourceOrderId, a.OrderId);
+    // The cancelled order left the list; the new one shows where it came from.
+    ASSERT_EQ(Ids(), std::vector<ORDER_ID>({fresh.OrderId}));
+    EXPECT_EQ(Cell(0, 17), QString::number(a.OrderId));
+}
+
+TEST_F(OrderBookView, OrderAgainAndCloseToOpen)
+{
+    Submit(kStock, 10.0, 100);
+    Submit(kStock, 10.0, 100);
+    const Order closing = Submit(kFutures, 3000.0, 1, kAccount, OF_Close);
+    Select({0, 1, 2});
+    const size_t before = desk.submitted.size();
+    view.on_action_order_again_clicked();
+    EXPECT_EQ(desk.submitted.size(), before + 3);
+    EXPECT_EQ(CountSubmitted(OS_Cancelled), 0u);
+
+    const int closingRow = 2;
+    Select({closingRow});
+    view.on_action_close2open_clicked();
+    EXPECT_EQ(desk.StoredOrder(closing.OrderId).Status, OS_Cancelled);
+    EXPECT_EQ(desk.submitted.back().Offset, OF_Open);
+    EXPECT_EQ(Cell(view.Table()->rowCount() - 1, 9), "O");
+}
+
+TEST_F(OrderBookView, ModifyPrice)
+{
+    const Order a = Submit(kStock, 10.0, 100);
+    const Order b = Submit(kStock, 10.0, 300);
+    CancelOrder(a.OrderId);
+    view.StatusBox()->setCurrentIndex(0);  // 全部: the cancelled order keeps its row
+    Select({0});
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        view.on_action_modify_price_clicked();
+        EXPECT_EQ(dialogs.Seen().at(0).text, "订单已结束，无法补单！");
+    }
+    Select({1});
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Text("abc").Button(QMessageBox::Ok);
+        view.on_action_modify_price_clicked();
+        EXPECT_EQ(dialogs.Seen().at(0).defaultText, "10");
+        EXPECT_EQ(dialogs.Seen().at(1).text, "未输入自定义价格！");
+        EXPECT_EQ(desk.StoredOrder(b.OrderId).Status, OS_Reported);
+    }
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Text("11.5");
+        view.on_action_modify_price_clicked();
+    }
+    EXPECT_EQ(desk.StoredOrder(b.OrderId).Status, OS_Cancelled);
+    EXPECT_DOUBLE_EQ(desk.submitted.back().Price, 11.5);
+    EXPECT_EQ(desk.submitted.back().Quantity, 300);
+}
+
+TEST_F(OrderBookView, ModifyOrderFillsTheTicket)
+{
+    Order order = MakeOrder(kFutures, 255, OF_Close, 3500.4, 2);
+    SubmitOrder(order);
+    view.Table()->setCurrentCell(0, 1);
+    view.on_action_modify_order_clicked();
+    PanelTrust* ticket = PanelTrust::Instance();
+    EXPECT_TRUE(ticket->isVisible());
+    EXPECT_EQ(ticket->CodeEdit()->text(), "IF2106");
+    EXPECT_EQ(ticket->ActionBox()->currentText(), "买");
+    EXPECT_EQ(ticket->PropertyBox()->currentText(), "平");
+    EXPECT_EQ(ticket->PriceEdit()->text(), "3500.4");
+    EXPECT_EQ(ticket->QuantityEdit()->text(), "2");
+    ticket->hide();
+}
+
+TEST_F(OrderBookView, MenuOnlyInMainMode)
+{
+    ASSERT_NE(view.ContextMenu(), nullptr);
+    QStringList items;
+    for (QAction* action : view.ContextMenu()->actions())
+        if (!action->isSeparator())
+            items << action->text();
+    EXPECT_EQ(items, QStringList({"全选", "清除", "撤单", "补单", "立刻补单", "再来一次", "平变开", "改价补单",
+                                  "改单", "同合约", "同组合", "同组合同合约"}));
+    PanelDetailOrder plain(false);
+    EXPECT_EQ(plain.ContextMenu(), nullptr);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(1, 1), QPoint(1, 1));
+    plain.contextMenuEvent(&event);  // nothing to show, nothing happens
+    EXPECT_TRUE(plain.StatusBox()->isHidden());
+}
+
+} // namespace

@@ -1,0 +1,401 @@
+#include "DeskFixture.h"
+
+#include "app/DataDirs.h"
+#include "net/ClientFacade.h"
+#include "net/OTCClient.h"
+#include "stores/SimulatedExchange.h"
+#include "support/ScriptedDialogs.h"
+#include "trading/AccountViews.h"
+#include "trading/PanelDeal.h"
+#include "trading/PanelDealManual.h"
+#include "trading/PanelPlayTick.h"
+#include "trading/PanelTick.h"
+#include "trading/PanelTrust.h"
+#include "trading/TradingCombos.h"
+#include "ui/widgets/TableWidgets.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace DeskTest;
+using namespace TradingTest;
+
+namespace {
+
+QString Cell(const QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+// ---- funds, positions, trades -----------------------------------------------
+
+TEST(FundView, OneRowPerLineRefreshedInPlace)
+{
+    Desk desk;
+    desk.UseRealDispatch();
+    PanelFund panel;
+    PanelFund::SetInstance(&panel);
+    PanelFund::LoadAllFunds(&panel);
+    EXPECT_EQ(panel.Table()->horizontalHeaderItem(0)->text(), "账号");
+    EXPECT_EQ(panel.Table()->horizontalHeaderItem(8)->text(), "风险度");
+    ASSERT_EQ(panel.Table()->rowCount(), 2);
+    EXPECT_EQ(Cell(panel.Table(), 0, 1), "股票");
+    EXPECT_EQ(Cell(panel.Table(), 1, 1), "期货");
+    EXPECT_EQ(Cell(panel.Table(), 0, 8), "0.00%");
+
+    Order order = MakeOrder(kStock, Side_Buy, OF_None, 10.0, 100);
+    SubmitOrder(order);
+    EXPECT_EQ(panel.Table()->rowCount(), 2);
+    EXPECT_EQ(Cell(panel.Table(), 0, 3), "999,000.00");
+    EXPECT_EQ(Cell(panel.Table(), 0, 5), "1,000.00");
+}
+
+TEST(FundView, UpdatesBeforeTheTargetIsSetReachNoPanel)
+{
+    Desk desk;
+    desk.UseRealDispatch();
+    PanelFund panel;
+    Order order = MakeOrder(kStock, Side_Buy, OF_None, 10.0, 100);
+    SubmitOrder(order);
+    EXPECT_EQ(panel.Table()->rowCount(), 0);
+}
+
+TEST(PositionView, ZeroLinesWaitUntilTheyHoldSomething)
+{
+    Desk desk;
+    desk.UseRealDispatch();
+    PanelPosition panel;
+    PanelPosition::SetInstance(&panel);
+    Position1 zero;
+    zero.Account = kAccount;
+    zero.Instrument = kStock;
+    panel.SlotUpdatePosition(&zero);
+    EXPECT_EQ(panel.Table()->rowCount(), 0);
+
+    Order order = MakeOrder(kStock, Side_Buy, OF_None, 10.0, 100);
+    SubmitOrder(order);
+    ASSERT_EQ(panel.Table()->rowCount(), 1);
+    EXPECT_EQ(Cell(panel.Table(), 0, 7), "100");
+    CancelOrder(order.OrderId);
+    ASSERT_EQ(panel.Table()->rowCount(), 1) << "a shown line stays when it falls to zero";
+    EXPECT_EQ(Cell(panel.Table(), 0, 7), "0");
+}
+
+TEST(TradeView, ListsFillsButNeverCancellationReports)
+{
+    Desk desk;
+    desk.UseRealDispatch();
+    Trade cancelled;
+    cancelled.TradeNo = 500;
+    cancelled.OrderId = 9;
+    cancelled.CancelFlag = '1';
+    desk.orders.AddTrade(cancelled);
+    Trade earlier;
+    earlier.TradeNo = 501;
+    earlier.OrderId = 9;
+    earlier.Instrument = kStock;
+    desk.orders.AddTrade(earlier);
+
+    PanelDeal panel;
+    EXPECT_EQ(panel.Table()->horizontalHeaderItem(3)->text(), "成交编号");
+    EXPECT_EQ(panel.Table()->horizontalHeaderItem(13)->text(), "柜台成交编号");
+    ASSERT_EQ(panel.Table()->rowCount(), 1);
+    EXPECT_EQ(Cell(panel.Table(), 0, 3), "501");
+
+    Order order = MakeOrder(kStock, Side_Buy, OF_None, 10.0, 100);
+    SubmitOrder(order);
+    MockOrderSuccess(order);
+    ASSERT_EQ(panel.Table()->rowCount(), 2);
+    EXPECT_EQ(Cell(panel.Table(), 1, 6), QString::number(order.OrderId));
+    EXPECT_EQ(Cell(panel.Table(), 1, 10), "100");
+    panel.SlotUpdateTrade(&cancelled);
+    EXPECT_EQ(panel.Table()->rowCount(), 2);
+}
+
+// ---- tick board --------------------------------------------------------------
+
+TEST(TickBoard, RowsPerInstrumentInStatusColours)
+{
+    Securities securities;
+    PanelTick board;
+    QStringList titles;
+    for (int column = 0; column < board.Table()->columnCount(); ++column)
+        titles << board.Table()->horizontalHeaderItem(column)->text();
+    EXPECT_EQ(titles, QStringList({" ", "内部编码", "证券代码", "证券简称", "昨收盘", "昨结算", "最新价", "买入量",
+                                   "买入价", "卖出量", "卖出价", "收盘价", "结算价", "涨跌幅", "持仓量", "成交量", "成交额",
+                                   "状态", "时间", "来源"}));
+    EXPECT_EQ(PanelTick::Instance(), &board);
+    Tick tick;
+    tick.Instrument = kStock;
+    tick.PreClose = 10.0;
+    tick.Last = 10.2;
+    tick.Status = MS_LimitUp;
+    board.UpdatePrice(tick);
+    ASSERT_EQ(board.Table()->rowCount(), 1);
+    EXPECT_EQ(board.Table()->item(0, 3)->background().color(), QColor(Qt::red));
+    EXPECT_EQ(Cell(board.Table(), 0, 5), "-");
+    tick.Status = MS_Normal;
+    tick.Last = 10.3;
+    board.UpdatePrice(tick);
+    ASSERT_EQ(board.Table()->rowCount(), 1);
+    EXPECT_EQ(Cell(board.Table(), 0, 6), "10.30");
+    EXPECT_EQ(board.Table()->item(0, 3)->background().color(), QColor(Qt::white));
+    tick.Instrument = kEtf;
+    board.UpdatePrice(tick);
+    EXPECT_EQ(board.RowOf(kEtf), 1);
+}
+
+TEST(TickBoard, UnknownCodeIsRefused)
+{
+    Securities securities;
+    PanelTick board;
+    board.CodeEdit()->setText("NOPE");
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    board.on_pushButton_register_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, "错误的证券代码：NOPE");
+}
+
+// ---- order ticket ------------------------------------------------------------
+
+TEST(OrderTicket, InitialFormSendsAStockOrder)
+{
+    Desk desk;
+    PanelTrust ticket;
+    ticket.QuantityEdit()->setText("1,500");
+    ticket.GroupEdit()->setText("7");
+    ticket.OrderButton()->click();
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order& sent = desk.submitted[0];
+    EXPECT_EQ(sent.Instrument, kStock);
+    EXPECT_EQ(sent.Account, kAccount);
+    EXPECT_EQ(sent.Quantity, 1500);
+    EXPECT_DOUBLE_EQ(sent.Price, 35.0);
+    EXPECT_EQ(sent.Offset, OF_None);
+    EXPECT_EQ(sent.HedgeFlag, HF_None);
+    EXPECT_EQ(sent.GroupId, 7);
+    EXPECT_EQ(sent.StrategyId, 0);
+    EXPECT_EQ(ticket.CodeEdit()->text(), "600000") << "the form keeps what was typed";
+}
+
+TEST(OrderTicket, GroupDashOrZeroLeavesNoGroup)
+{
+    Desk desk;
+    PanelTrust ticket;
+    for (const char* group : {"-", "0"}) {
+        ticket.GroupEdit()->setText(group);
+        Order order;
+        ASSERT_TRUE(ticket.BuildOrder(order));
+        EXPECT_EQ(order.GroupId, -1) << group;
+    }
+}
+
+TEST(OrderTicket, DerivativeCodesPreselectOffsetAndHedge)
+{
+    Desk desk;
+    PanelTrust ticket;
+    ticket.CodeEdit()->setText("IF2106");
+    ticket.on_SecuCode_pressed();
+    EXPECT_EQ(ticket.PropertyBox()->currentIndex(), OF_Open);
+    EXPECT_EQ(ticket.HedgeBox()->currentIndex(), HF_Speculation);
+
+    PanelTrust option;
+    option.HedgeBox()->setCurrentIndex(HF_Hedge);
+    option.CodeEdit()->setText("10003000");
+    option.on_SecuCode_pressed();
+    EXPECT_EQ(option.PropertyBox()->currentIndex(), OF_Open);
+    EXPECT_EQ(option.HedgeBox()->currentIndex(), HF_Hedge);
+    EXPECT_EQ(option.NameEdit()->text(), "50ETF C");
+}
+
+TEST(OrderTicket, DerivativeChoicesChecked)
+{
+    Desk desk;
+    PanelTrust ticket;
+    ticket.CodeEdit()->setText("IF2106");
+    ticket.PriceEdit()->setText("3000");
+    ticket.QuantityEdit()->setText("1");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        ticket.OrderButton()->click();
+        EXPECT_EQ(dialogs.Seen().at(0).text, "未选择'开平'属性");
+    }
+    ticket.PropertyBox()->setCurrentIndex(OF_Open);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        ticket.OrderButton()->click();
+        EXPECT_EQ(dialogs.Seen().at(0).text, "未选择'投套'属性");
+    }
+    EXPECT_TRUE(desk.submitted.empty());
+
+    ticket.CodeEdit()->setText("CU2107");  // not a CFFEX index product: no hedge flag needed
+    ticket.PriceEdit()->setText("70000");
+    ticket.OrderButton()->click();
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(desk.submitted[0].HedgeFlag, HF_None);
+    EXPECT_EQ(desk.submitted[0].Offset, OF_Open);
+}
+
+TEST(OrderTicket, UnknownCodeRefused)
+{
+    Desk desk;
+    PanelTrust ticket;
+    ticket.CodeEdit()->setText("999999");
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    ticket.OrderButton()->click();
+    EXPECT_EQ(dialogs.Seen().at(0).text, "错误的证券代码：999999");
+    EXPECT_TRUE(desk.submitted.empty());
+}
+
+// ---- manual deals --------------------------------------------------------------
+
+TEST(ManualDeal, AutoNumbersAndDuplicateNumbers)
+{
+    Desk desk;
+    desk.UseRealDispatch();
+    PanelDeal_Manual dialog;
+    EXPECT_FALSE(dialog.DealNumberEdit()->isEnabled());
+    dialog.CodeEdit()->setText("600000");
+    dialog.PriceEdit()->setText("10");
+    dialog.QuantityEdit()->setText("100");
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    dialog.on_pushButton_save_clicked();
+    dialog.on_pushButton_save_clicked();
+    EXPECT_EQ(dialog.DealNumberEdit()->text(), "3");
+    EXPECT_EQ(dialogs.Seen().at(1).text, "已补充成交");
+    EXPECT_EQ(desk.PositionOf(kStock, PS_Stock).Total, 200);
+
+    dialog.AutoNumberBox()->setChecked(false);
+    dialog.DealNumberEdit()->setText("2");
+    dialogs.Button(QMessageBox::Ok);
+    dialog.on_pushButton_save_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, "成交编号2已存在，未补充成交");
+    EXPECT_EQ(desk.PositionOf(kStock, PS_Stock).Total, 200);
+}
+
+TEST(ManualDeal, FuturesNeedAnOffset)
+{
+    Desk desk;
+    PanelDeal_Manual dialog;
+    dialog.CodeEdit()->setText("IF2106");
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    dialog.on_pushButton_save_clicked();
+    EXPECT_EQ(dialogs.Seen().at(0).text, "未选择'开平'或'投套'属性");
+    EXPECT_EQ(dialog.DealNumberEdit()->text(), "2") << "a refused deal also advances the number";
+}
+
+// ---- tick replay ---------------------------------------------------------------
+
+class TickReplayPanel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previousRoot = GetRootDir();
+        SetRootDir(root.path());
+        desk.UseTickStore();
+    }
+    void TearDown() override { SetRootDir(previousRoot); }
+
+    QTemporaryDir root;
+    QString previousRoot;
+    Desk desk;
+};
+
+TEST_F(TickReplayPanel, AddSendExportImport)
+{
+    PanelPlayTick panel;
+    EXPECT_EQ(panel.Table()->rowCount(), 0);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Text("600000;NOPE");
+        panel.on_pushButton_add_tick_clicked();
+    }
+    ASSERT_EQ(panel.Table()->rowCount(), 1);
+    EXPECT_EQ(Cell(panel.Table(), 0, 1), "600000.SH");
+    EXPECT_EQ(Cell(panel.Table(), 0, 9), "1.00");
+    panel.on_pushButton_tick_add_clicked();
+    EXPECT_EQ(Cell(panel.Table(), 0, 9), "2");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Text("NOPE").Button(QMessageBox::Ok);
+        panel.on_pushButton_add_tick_clicked();
+        EXPECT_EQ(dialogs.Seen().at(1).text, "无有效证券代码!");
+    }
+
+    panel.on_pushButton_send_clicked();
+    Tick sent;
+    ASSERT_TRUE(desk.ticks->Get(kStock, sent));
+    EXPECT_DOUBLE_EQ(sent.Last, 2.0);
+    EXPECT_EQ(sent.Source, DS_Manual);
+    EXPECT_EQ(sent.Volume, 100);
+
+    QString exported;
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        panel.on_pushButton_export_tick_clicked();
+        exported = dialogs.Seen().at(0).text.section('\n', 1);
+    }
+    ASSERT_TRUE(QFile::exists(exported)) << exported.toStdString();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Files({exported});
+        panel.on_pushButton_import_tick_clicked();
+    }
+    ASSERT_EQ(panel.Table()->rowCount(), 2);
+    EXPECT_EQ(Cell(panel.Table(), 1, 1), "600000.SH");
+    for (int column : {8, 9, 10, 11})
+        EXPECT_EQ(Cell(panel.Table(), 1, column), "2") << column;
+    EXPECT_EQ(Cell(panel.Table(), 1, 17), Cell(panel.Table(), 1, 13));
+
+    panel.Table()->item(0, 0)->setCheckState(Qt::Unchecked);
+    panel.on_pushButton_remove_tick_clicked();
+    EXPECT_EQ(panel.Table()->rowCount(), 1);
+}
+
+TEST_F(TickReplayPanel, UnknownCodesAreNotSent)
+{
+    PanelPlayTick panel;
+    QStringList cells;
+    for (int i = 0; i < 25; ++i)
+        cells << "-";
+    cells[1] = "NOPE";
+    panel.AppendRow(cells);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    panel.on_pushButton_send_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_TRUE(dialogs.Seen()[0].text.endsWith("NOPE"));
+    EXPECT_EQ(desk.ticks->Size(), 0u);
+}
+
+TEST_F(TickReplayPanel, FailedExportIsReported)
+{
+    // A directory where the export file should be.
+    QDir(root.path()).mkpath("download/QuoteTick/" + QString::number(GetToday()) + ".csv");
+    PanelPlayTick panel;
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    panel.on_pushButton_export_tick_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, "错误:");
+}
+
+} // namespace

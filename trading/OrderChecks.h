@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/records/TradingRecords.h"
+
+#include <cstdint>
+
+struct SecuInfo;
+
+// The checks an order passes before it reaches the local order book, and the
+// sizes the splitter cuts orders into. The Order operations themselves
+// (CheckAndSubmit, Submit, SplitAndSubmit) are declared with the record.
+
+namespace OrderLimits {
+constexpr INSTRUMENT kSpecialInstrument = 100510050;  // exempt from the size and amount checks
+constexpr int32_t kSpecialSize = 1000000;
+constexpr int32_t kSizeWarning = 15000;
+constexpr int32_t kSizeConfirm = 30000;
+constexpr double kAmountConfirm = 1000000.0;
+constexpr int32_t kShareLot = 100;
+} // namespace OrderLimits
+
+// True when the price has no more decimals than the security's class allows;
+// shows the refusal itself.
+bool CheckPriceDigits(const SecuInfo& security, double price);
+// True when the price is a whole number of the class's price steps (the repo
+// step for repos); shows the refusal itself.
+bool CheckPriceTick(const SecuInfo& security, double price);
+
+// The largest child order the splitter sends for a security class.
+int32_t ChildOrderSize(uint8_t securityClass);
+// A stock quantity rounded to whole lots: remainders up to 50 shares are
+// dropped, larger ones round up.
+int32_t RoundToShareLot(int32_t quantity);

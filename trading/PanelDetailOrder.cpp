@@ -1,0 +1,614 @@
+#include "trading/PanelDetailOrder.h"
+
+#include "foundation/DialogSeam.h"
+#include "foundation/LocalCodec.h"
+#include "net/ClientFacade.h"
+#include "net/DispatchTargets.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/SimulatedExchange.h"
+#include "stores/TickPrices.h"
+#include "trading/PanelDealManual.h"
+#include "trading/PanelTrust.h"
+#include "trading/TradingCombos.h"
+#include "trading/ViewFormats.h"
+#include "ui/widgets/ButtonStartStop.h"
+#include "trading/TableColumns.h"
+#include "ui/widgets/TableUtils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::atomic<PanelDetailOrder*> orderViewInstance{nullptr};
+
+const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+constexpr int kStatusColumn = 7;
+constexpr int kUnfilledColumn = 13;
+constexpr int kErrorColumn = 15;
+
+// Status bounds of the status box: 全部, 活动, 活动+错单.
+constexpr int kBoundAll = 17;
+constexpr int kBoundWorking = 10;
+constexpr int kBoundWithErrors = 13;
+
+bool AboveBound(const Order& order, int bound)
+{
+    return static_cast<int8_t>(order.Status) > bound;
+}
+
+OrderStore* Store()
+{
+    return OrderStore::Instance();
+}
+
+QPushButton* MakeButton(const QString& text, const char* name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+} // namespace
+
+PanelDetailOrder::PanelDetailOrder(bool main, QWidget* parent) : QWidget(parent), mainMode(main)
+{
+    qRegisterMetaType<Order>("Order");
+    qRegisterMetaType<const TradeError*>("const TradeError*");
+    filter.MaxStatus = kBoundWithErrors;
+
+    comboStatus = new QComboBox();
+    comboStatus->addItems({QStringLiteral("全部"), QStringLiteral("活动"), QStringLiteral("活动+错单")});
+    comboStatus->setCurrentIndex(2);
+    buttonAuto = new ButtonStartStop(QStringLiteral("自动更新"));
+    buttonCancel = MakeButton(QStringLiteral("撤单"), "button_cancel");
+    buttonSupply = MakeButton(QStringLiteral("补单"), "button_supply");
+    auto* buttonSimu = MakeButton(QStringLiteral("全部撮合"), "button_simu_trade");
+    auto* buttonManual = MakeButton(QStringLiteral("手工成交"), "button_manual");
+    checkCombo = new QCheckBox(QStringLiteral("组合:"));
+    editCombo = new QLineEdit();
+    checkInstrument = new QCheckBox(QStringLiteral("证券:"));
+    editInstrument = new QLineEdit();
+    checkAccount = new QCheckBox(QStringLiteral("账号:"));
+    comboAccount = new ComboBox_Account();
+    comboAccount->setEditable(true);
+    comboAccount->setFixedSize(120, 20);
+    buttonRefresh = MakeButton(QStringLiteral("筛选"), "button_refresh");
+    auto* buttonReset = MakeButton(QStringLiteral("重置选项"), "button_reset");
+    editCombo->setMaximumWidth(80);
+    editInstrument->setMaximumWidth(100);
+
+    auto* bar = new QHBoxLayout();
+    bar->addWidget(comboStatus);
+    bar->addWidget(buttonAuto);
+    bar->addWidget(buttonCancel);
+    bar->addWidget(buttonSupply);
+    bar->addWidget(buttonSimu);
+    bar->addWidget(buttonManual);
+    bar->addStretch();
+    bar->addWidget(checkCombo);
+    bar->addWidget(editCombo);
+    bar->addWidget(checkInstrument);
+    bar->addWidget(editInstrument);
+    bar->addWidget(checkAccount);
+    bar->addWidget(comboAccount);
+    bar->addWidget(buttonRefresh);
+    bar->addWidget(buttonReset);
+
+    table = new QTableWidget();
+    std::vector<HeaderColumn> columns = {
+        {QStringLiteral(" "), -1, 20},         {QStringLiteral("账号"), -1, 70},
+        {QStringLiteral("策略"), -1, 50},      {QStringLiteral("组合"), -1, 60},
+        {QStringLiteral("订单编号"), -1, 70},  {QStringLiteral("证券代码"), -1, 100},
+        {QStringLiteral("证券简称"), -1, 160}, {QStringLiteral("状态"), -1, 80},
+        {QStringLiteral("买卖"), -1, 35},      {QStringLiteral("开平"), -1, 35},
+        {QStringLiteral("投套"), -1, 45},      {QStringLiteral("委托数量"), -1, 65},
+        {QStringLiteral("委托价格"), -1, 60},  {QStringLiteral("未成交"), -1, 65},
+        {QStringLiteral("委托时间"), -1, 80},  {QStringLiteral("状态信息"), -1, 210},
+        {QStringLiteral("柜台编号"), -1, 120}, {QStringLiteral("源"), -1, 40}};
+    SetColumnsInOrder(table, columns);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(table);
+
+    if (!mainMode) {
+        comboStatus->hide();
+        buttonAuto->hide();
+        buttonCancel->hide();
+        buttonSupply->hide();
+    }
+
+    connect(comboStatus, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &PanelDetailOrder::on_comboBox_status_currentIndexChanged);
+    connect(buttonCancel, &QPushButton::clicked, this, &PanelDetailOrder::on_pushButton_cancel_clicked);
+    connect(buttonSupply, &QPushButton::clicked, this, &PanelDetailOrder::on_button_supply_clicked);
+    connect(buttonSimu, &QPushButton::clicked, this, &PanelDetailOrder::on_button_simu_trade_clicked);
+    connect(buttonManual, &QPushButton::clicked, this, &PanelDetailOrder::on_button_manual_clicked);
+    connect(checkCombo, &QCheckBox::clicked, this, &PanelDetailOrder::on_check_combo_clicked);
+    connect(checkInstrument, &QCheckBox::clicked, this, &PanelDetailOrder::on_check_instrument_clicked);
+    connect(checkAccount, &QCheckBox::clicked, this, &PanelDetailOrder::on_check_account_clicked);
+    connect(comboAccount, &QComboBox::currentTextChanged, this, &PanelDetailOrder::on_account_textChanged);
+    connect(editCombo, &QLineEdit::editingFinished, this, &PanelDetailOrder::on_combo_editingfinished);
+    connect(editInstrument, &QLineEdit::editingFinished, this, &PanelDetailOrder::on_instrument_editingfinished);
+    connect(buttonRefresh, &QPushButton::clicked, this, &PanelDetailOrder::on_pushButton_refresh_clicked);
+    connect(buttonReset, &QPushButton::clicked, this, &PanelDetailOrder::on_pushButton_reset_clicked);
+    if (!connect(this, &PanelDetailOrder::SigUpdateOrder, this, &PanelDetailOrder::SlotUpdateOrder))
+        std::puts("SlotUpdateOrder is NOT connected!");
+    connect(this, &PanelDetailOrder::SigUpdateOrderError, this, &PanelDetailOrder::SlotUpdateOrderError);
+
+    buttonAuto->SetCallback(ButtonStartStop::Start, [this] {
+        updating.store(true);
+        return true;
+    });
+    buttonAuto->SetCallback(ButtonStartStop::Stop, [this] {
+        updating.store(false);
+        return true;
+    });
+    buttonAuto->on_clicked();
+
+    if (mainMode)
+        BuildMenu();
+}
+
+PanelDetailOrder::~PanelDetailOrder()
+{
+    PanelDetailOrder* self = this;
+    if (orderViewInstance.compare_exchange_strong(self, nullptr)) {
+        DispatchTargets::OrdersPanel().Clear();
+        DispatchTargets::OrderErrorsPanel().Clear();
+    }
+    delete menu;
+}
+
+void PanelDetailOrder::SetInstance(PanelDetailOrder* view)
+{
+    orderViewInstance.store(view);
+    DispatchTargets::OrdersPanel().Install([view](Order* stored) {
+        if (!view->IsUpdating())
+            return;
+        // The stored record is rewritten by other threads: send a copy taken
+        // under the store's lock.
+        Order copy;
+        OrderStore* store = Store();
+        if (store && store->CopyOrder(stored->OrderId, copy))
+            view->UpdateOrder(copy);
+    });
+    DispatchTargets::OrderErrorsPanel().Install([view](TradeError* error) { view->UpdateOrderError(error); });
+}
+
+PanelDetailOrder* PanelDetailOrder::Instance()
+{
+    return orderViewInstance.load();
+}
+
+void PanelDetailOrder::BuildMenu()
+{
+    menu = new QMenu();
+    auto add = [this](const QString& text, void (PanelDetailOrder::*slot)()) {
+        QAction* action = menu->addAction(text);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add(QStringLiteral("全选"), &PanelDetailOrder::on_action_select_all_clicked);
+    add(QStringLiteral("清除"), &PanelDetailOrder::on_action_unselect_all_clicked);
+    add(QStringLiteral("撤单"), &PanelDetailOrder::on_action_cancel_clicked);
+    add(QStringLiteral("补单"), &PanelDetailOrder::on_action_supply_clicked);
+    add(QStringLiteral("立刻补单"), &PanelDetailOrder::on_action_quick_supply_clicked);
+    add(QStringLiteral("再来一次"), &PanelDetailOrder::on_action_order_again_clicked);
+    add(QStringLiteral("平变开"), &PanelDetailOrder::on_action_close2open_clicked);
+    menu->addSeparator();
+    add(QStringLiteral("改价补单"), &PanelDetailOrder::on_action_modify_price_clicked);
+    add(QStringLiteral("改单"), &PanelDetailOrder::on_action_modify_order_clicked);
+    menu->addSeparator();
+    add(QStringLiteral("同合约"), &PanelDetailOrder::on_action_same_instrument_clicked);
+    add(QStringLiteral("同组合"), &PanelDetailOrder::on_action_same_combo_clicked);
+    add(QStringLiteral("同组合同合约"), &PanelDetailOrder::on_action_same_combo_instrument_clicked);
+}
+
+// ---- rows --------------------------------------------------------------------
+
+void PanelDetailOrder::ShowError(int row, const QString& text)
+{
+    QTableWidgetItem* item = table->item(row, kErrorColumn);
+    if (!item)
+        return;
+    item->setText(text);
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    item->setBackground(Qt::red);
+}
+
+void PanelDetailOrder::ShowUnfilled(int row, const Order& order)
+{
+    QTableWidgetItem* item = table->item(row, kUnfilledColumn);
+    if (!item)
+        return;
+    switch (UnfilledLookOf(order)) {
+    case UnfilledLook::Plain:
+        item->setForeground(Qt::black);
+        item->setBackground(Qt::white);
+        break;
+    case UnfilledLook::CancelPending:
+        item->setForeground(Qt::black);
+        item->setBackground(Qt::lightGray);
+        break;
+    case UnfilledLook::Working:
+        item->setForeground(Qt::red);
+        item->setBackground(Qt::yellow);
+        break;
+    }
+}
+
+void PanelDetailOrder::AppendOrderRow(const Order& order, const TradeError* error)
+{
+    const int row = table->rowCount();
+    InsertTableRow(table, row, kRight);
+    const QStringList texts = OrderRowTexts(order);
+    for (int column = 1; column < texts.size(); ++column)
+        if (column != kErrorColumn && column != 16)
+            table->item(row, column)->setText(texts[column]);
+    table->item(row, 0)->setText(QString());  // the check box alone
+    table->item(row, 0)->setCheckState(Qt::Unchecked);
+    ShowUnfilled(row, order);
+    if (error)
+        ShowError(row, FieldText(error->ErrorText));
+    else
+        table->item(row, kErrorColumn)->setBackground(Qt::white);
+    rows.insert(order.OrderId, row);
+}
+
+ORDER_ID PanelDetailOrder::OrderIdOfRow(int row) const
+{
+    const QTableWidgetItem* item = table->item(row, kIdColumn);
+    return item ? item->text().toLongLong() : -1;
+}
+
+std::vector<ORDER_ID> PanelDetailOrder::CheckedIds() const
+{
+    std::vector<int> checked;
+    GetCheckedRows(table, 0, checked);
+    std::vector<ORDER_ID> ids;
+    for (int row : checked)
+        ids.push_back(OrderIdOfRow(row));
+    return ids;
+}
+
+std::vector<ORDER_ID> PanelDetailOrder::SelectedIds() const
+{
+    std::vector<int> selected;
+    GetSelectedRows(table, selected, true);
+    std::vector<ORDER_ID> ids;
+    for (int row : selected)
+        ids.push_back(OrderIdOfRow(row));
+    return ids;
+}
+
+void PanelDetailOrder::SlotUpdateOrder(Order order)
+{
+    if (!order.MatchesFilter(filter))
+        return;
+    auto found = rows.find(order.OrderId);
+    if (AboveBound(order, filter.MaxStatus)) {
+        if (found == rows.end())
+            return;
+        const int row = found.value();
+        rows.erase(found);
+        table->removeRow(row);
+        for (auto it = rows.begin(); it != rows.end(); ++it)
+            if (it.value() > row)
+                --it.value();
+        return;
+    }
+    if (found == rows.end()) {
+        AppendOrderRow(order, nullptr);
+        table->scrollToBottom();
+        return;
+    }
+    const int row = found.value();
+    const QStringList texts = OrderRowTexts(order);
+    table->item(row, kStatusColumn)->setText(texts[kStatusColumn]);
+    table->item(row, kUnfilledColumn)->setText(texts[kUnfilledColumn]);
+    ShowUnfilled(row, order);
+    OrderEntryCopy entry;
+    if (order.Status == OS_Invalid && Store() && Store()->CopyEntry(order.OrderId, entry) && entry.hasError)
+        ShowError(row, FieldText(entry.error.ErrorText));
+}
+
+void PanelDetailOrder::SlotUpdateOrderError(const TradeError* error)
+{
+    if (!error)
+        return;
+    // The store's copy is rewritten by later rejections: read it under its lock.
+    OrderEntryCopy entry;
+    const ORDER_ID id = error->OrderId;
+    auto found = rows.constFind(id);
+    if (found == rows.constEnd())
+        return;
+    if (Store() && Store()->CopyEntry(id, entry) && entry.hasError)
+        ShowError(found.value(), FieldText(entry.error.ErrorText));
+}
+
+void PanelDetailOrder::on_pushButton_refresh_clicked()
+{
+    table->setRowCount(0);
+    rows.clear();
+    OrderStore* store = Store();
+    if (!store)
+        return;
+    std::vector<Order> orders;
+    store->QueryOrderCopies(orders, filter);
+    for (const Order& order : orders) {
+        if (order.Account <= 0)
+            continue;
+        OrderEntryCopy entry;
+        const bool hasError = store->CopyEntry(order.OrderId, entry) && entry.hasError;
+        AppendOrderRow(order, hasError ? &entry.error : nullptr);
+    }
+}
+
+void PanelDetailOrder::on_comboBox_status_currentIndexChanged(int index)
+{
+    if (index == 0) {
+        filter.MaxStatus = kBoundAll;
+    } else if (index == 1) {
+        Dialogs::Critical(this, QStringLiteral("请注意:"),
+                          QStringLiteral("不显示错单是很危险的,应仅用于对比订单信息!"));
+        filter.MaxStatus = kBoundWorking;
+    } else {
+        filter.MaxStatus = kBoundWithErrors;
+    }
+    on_pushButton_refresh_clicked();
+}
+
+// ---- filters -----------------------------------------------------------------
+
+void PanelDetailOrder::on_check_account_clicked()
+{
+    filter.Accounts.clear();
+    if (checkAccount->isChecked())
+        filter.Accounts.insert(comboAccount->currentText().trimmed().toInt());
+}
+
+void PanelDetailOrder::on_account_textChanged(const QString&)
+{
+    on_check_account_clicked();
+}
+
+void PanelDetailOrder::on_check_combo_clicked()
+{
+    filter.GroupIds.clear();
+    if (checkCombo->isChecked())
+        filter.GroupIds.insert(editCombo->text().trimmed().toInt());
+}
+
+void PanelDetailOrder::on_combo_editingfinished()
+{
+    on_check_combo_clicked();
+}
+
+void PanelDetailOrder::on_check_instrument_clicked()
+{
+    filter.Instruments.clear();
+    if (checkInstrument->isChecked())
+        filter.Instruments.insert(GetInstrumentId(editInstrument->text().trimmed().toLatin1().constData()));
+}
+
+void PanelDetailOrder::on_instrument_editingfinished()
+{
+    on_check_instrument_clicked();
+}
+
+void PanelDetailOrder::on_pushButton_reset_clicked()
+{
+    checkAccount->setChecked(false);
+    checkCombo->setChecked(false);
+    checkInstrument->setChecked(false);
+    comboStatus->setCurrentIndex(2);
+    comboAccount->setEditText(QString());
+    editInstrument->clear();
+    editCombo->clear();
+    // The bound the status box shows ("活动+错单").
+    filter = OrderFilter();
+    filter.MaxStatus = kBoundWithErrors;
+}
+
+// ---- local fill --------------------------------------------------------------
+
+void PanelDetailOrder::on_button_simu_trade_clicked()
+{
+    for (ORDER_ID id : CheckedIds()) {
+        Order order;
+        if (!Store() || !Store()->CopyOrder(id, order)) {
+            Dialogs::Critical(this, QStringLiteral("无法模拟撮合"), QStringLiteral("未找到订单%1的信息.").arg(id));
+            continue;
+        }
+        if (order.Status < OS_InternalReject)
+            MockOrderSuccess(order);
+    }
+    on_pushButton_refresh_clicked();
+}
+
+// ---- actions -----------------------------------------------------------------
+
+void PanelDetailOrder::on_button_manual_clicked()
+{
+    static PanelDeal_Manual* dialog = nullptr;
+    if (!dialog)
+        dialog = new PanelDeal_Manual();
+    dialog->show();
+    dialog->raise();
+}
+
+void PanelDetailOrder::on_pushButton_cancel_clicked()
+{
+    for (ORDER_ID id : CheckedIds())
+        CancelOrder(id);
+}
+
+void PanelDetailOrder::on_button_supply_clicked()
+{
+    for (ORDER_ID id : CheckedIds())
+        SupplyOrder(id);
+}
+
+void PanelDetailOrder::on_action_select_all_clicked()
+{
+    table->selectAll();
+}
+
+void PanelDetailOrder::on_action_unselect_all_clicked()
+{
+    table->clearSelection();
+}
+
+void PanelDetailOrder::on_action_cancel_clicked()
+{
+    for (ORDER_ID id : SelectedIds())
+        CancelOrder(id);
+}
+
+void PanelDetailOrder::on_action_supply_clicked()
+{
+    for (ORDER_ID id : SelectedIds())
+        SupplyOrder(id);
+}
+
+bool PanelDetailOrder::ResendFrom(ORDER_ID id, Order& stored, Order& fresh) const
+{
+    if (!Store() || !Store()->CopyOrder(id, stored))
+        return false;
+    fresh = Order();
+    fresh.CopyParamsFrom(stored);
+    return true;
+}
+
+void PanelDetailOrder::on_action_quick_supply_clicked()
+{
+    for (ORDER_ID id : SelectedIds()) {
+        Order stored;
+        Order fresh;
+        if (!ResendFrom(id, stored, fresh)) {
+            CancelOrder(id);
+            continue;
+        }
+        const double price = CounterPriceOf(static_cast<int8_t>(stored.Direction), stored.Instrument);
+        if (std::isnan(price) || price <= 0.0) {
+            // Cancelling without a replacement would only lose the order.
+            Dialogs::Critical(nullptr, QStringLiteral("错误"), QStringLiteral("无有效对手价，未补单！"));
+            continue;
+        }
+        // stored holds the order as it is now: the cancel empties its unfilled part.
+        CancelOrder(id);
+        fresh.Quantity = stored.Unfilled;
+        fresh.SourceOrderId = stored.OrderId;
+        fresh.Price = price;
+        SubmitOrder(fresh);
+    }
+}
+
+void PanelDetailOrder::on_action_order_again_clicked()
+{
+    for (ORDER_ID id : SelectedIds()) {
+        Order stored;
+        Order fresh;
+        if (ResendFrom(id, stored, fresh))
+            SubmitOrder(fresh);
+    }
+}
+
+void PanelDetailOrder::on_action_close2open_clicked()
+{
+    for (ORDER_ID id : SelectedIds()) {
+        Order stored;
+        Order fresh;
+        const bool known = ResendFrom(id, stored, fresh);
+        CancelOrder(id);
+        if (!known)
+            continue;
+        fresh.Offset = OF_Open;
+        SubmitOrder(fresh);
+    }
+}
+
+void PanelDetailOrder::on_action_modify_price_clicked()
+{
+    const std::vector<ORDER_ID> ids = SelectedIds();
+    if (ids.empty())
+        return;
+    if (ids.size() > 1)
+        Dialogs::Information(this, QStringLiteral("注意:"), QStringLiteral("选择了多行，仅第一行会被操作"));
+    Order stored;
+    Order fresh;
+    if (!ResendFrom(ids.front(), stored, fresh))
+        return;
+    if (stored.Status >= OS_InternalReject) {
+        Dialogs::Critical(nullptr, QStringLiteral("提示"), QStringLiteral("订单已结束，无法补单！"));
+        return;
+    }
+    bool ok = false;
+    const QString text = Dialogs::GetText(this, QStringLiteral("改价补单"), QStringLiteral("自定义价格"),
+                                          QLineEdit::Normal, QString::number(stored.Price, 'g', 6), &ok);
+    if (!ok)
+        return;
+    bool number = false;
+    const double price = text.trimmed().toDouble(&number);
+    if (!number || !(price > 0.0)) {
+        Dialogs::Critical(nullptr, QStringLiteral("错误"), QStringLiteral("未输入自定义价格！"));
+        return;
+    }
+    CancelOrder(stored.OrderId);
+    fresh.Price = price;
+    SubmitOrder(fresh);
+}
+
+void PanelDetailOrder::on_action_modify_order_clicked()
+{
+    const int row = table->currentRow();
+    if (row < 0)
+        return;
+    Order stored;
+    if (!Store() || !Store()->CopyOrder(OrderIdOfRow(row), stored))
+        return;
+    PanelTrust* ticket = PanelTrust::Instance();
+    ticket->SetOrder(stored);
+    ticket->show();
+    ticket->raise();
+}
+
+void PanelDetailOrder::on_action_same_instrument_clicked()
+{
+    Dialogs::Information(this, QStringLiteral("PanelDetailOrder::on_action_same_instrument_clicked"),
+                         QStringLiteral("@todo 功能待实现:") + QStringLiteral("全部该合约订单"));
+}
+
+void PanelDetailOrder::on_action_same_combo_clicked()
+{
+    Dialogs::Information(this, QStringLiteral("PanelDetailOrder::on_action_same_combo_clicked"),
+                         QStringLiteral("@todo 功能待实现:") + QStringLiteral("同组全部订单"));
+}
+
+void PanelDetailOrder::on_action_same_combo_instrument_clicked()
+{
+    Dialogs::Information(this, QStringLiteral("PanelDetailOrder::on_action_same_combo_instrument_clicked"),
+                         QStringLiteral("@todo 功能待实现:") + QStringLiteral("同组该合约全部订单"));
+}
+
+void PanelDetailOrder::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (menu)
+        menu->popup(event->globalPos());
+}

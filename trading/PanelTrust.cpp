@@ -1,0 +1,159 @@
+#include "trading/PanelTrust.h"
+
+#include "app/records/TradingRecords.h"
+#include "foundation/DialogSeam.h"
+#include "foundation/LocalCodec.h"
+#include "stores/InstrumentIds.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
+#include "trading/PanelTick.h"
+#include "trading/TradingCombos.h"
+#include "ui/mainwindow/PanelRegistry.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const SecuInfo* FindTypedCode(const QString& text)
+{
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    return securities ? securities->FindByCode(text.trimmed().toLatin1().constData(), SECU_STOCK) : nullptr;
+}
+
+} // namespace
+
+PanelTrust::PanelTrust(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("委托"));
+    comboStrategy = new QComboBox();
+    comboStrategy->addItem(QStringLiteral("-"));
+    comboAccount = new ComboBox_Account();
+    comboAction = new ComboBox_Action(0);
+    comboProperty = new ComboBox_Property(0);
+    comboHedge = new ComboBox_Hedge(0);
+    editCode = new QLineEdit(QStringLiteral("600000"));
+    editName = new QLineEdit();
+    editName->setEnabled(false);
+    editGroup = new QLineEdit(QStringLiteral("-"));
+    editPrice = new QLineEdit(QStringLiteral("35"));
+    editQuantity = new QLineEdit(QStringLiteral("100"));
+    buttonOrder = new QPushButton(QStringLiteral("下单"));
+    auto* buttonAlgo = new QPushButton(QStringLiteral("Algo"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("策略：")), 0, 0);
+    grid->addWidget(comboStrategy, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("账号：")), 1, 0);
+    grid->addWidget(comboAccount, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("证券代码：")), 2, 0);
+    grid->addWidget(editCode, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("证券简称：")), 3, 0);
+    grid->addWidget(editName, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("组合编号：")), 4, 0);
+    grid->addWidget(editGroup, 4, 1);
+    grid->addWidget(new QLabel(QStringLiteral("委托价格：")), 5, 0);
+    grid->addWidget(editPrice, 5, 1);
+    grid->addWidget(comboAction, 5, 2);
+    grid->addWidget(new QLabel(QStringLiteral("委托数量：")), 6, 0);
+    grid->addWidget(editQuantity, 6, 1);
+    grid->addWidget(comboProperty, 6, 2);
+    grid->addWidget(comboHedge, 6, 3);
+    grid->addWidget(buttonOrder, 7, 1);
+    grid->addWidget(buttonAlgo, 7, 2);
+    grid->setRowStretch(8, 1);
+
+    connect(editCode, &QLineEdit::returnPressed, this, &PanelTrust::on_SecuCode_pressed);
+    connect(buttonOrder, &QPushButton::clicked, this, &PanelTrust::on_pushButton_order_clicked);
+    connect(buttonAlgo, &QPushButton::clicked, this, &PanelTrust::on_pushButton_algo_clicked);
+}
+
+PanelTrust* PanelTrust::Instance()
+{
+    static PanelTrust* instance = new PanelTrust(nullptr);
+    return instance;
+}
+
+void PanelTrust::SetOrder(const Order& order)
+{
+    auto setText = [](QComboBox* box, const QString& text) {
+        const int index = box->findText(text);
+        if (index >= 0)
+            box->setCurrentIndex(index);
+    };
+    setText(comboAccount, QString::number(order.Account));
+    setText(comboStrategy, QString::number(order.StrategyId));
+    editGroup->setText(QString::number(order.GroupId));
+    editCode->setText(FromLocal8(GetSecuCodeText(order.Instrument)));
+    SetComboIndexByteOrFirst(comboAction, order.Direction);
+    SetComboIndexByte(comboProperty, order.Offset);
+    editPrice->setText(QString::number(order.Price, 'g', 6));
+    editQuantity->setText(QString::number(order.Quantity));
+}
+
+void PanelTrust::on_SecuCode_pressed()
+{
+    const SecuInfo* security = FindTypedCode(editCode->text());
+    if (!security) {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("错误的证券代码：") + editCode->text());
+        return;
+    }
+    const TickStore* ticks = TickStore::Instance();
+    Tick tick;
+    if (ticks && ticks->Get(security->Id, tick) && tick.Status != MS_NotInitialised)
+        editPrice->setText(QString::number(tick.Last, 'g', 6));
+    else if (PanelTick* board = PanelTick::Instance())
+        board->Subscribe(security->Id);
+    editName->setText(FromLocal8(GetSecuNameOrInvalid(security->Id)));
+    if (security->SecurityClass == SECU_FUTURES || security->SecurityClass == SECU_OPTION)
+        comboProperty->setCurrentIndex(OF_Open);
+    if (security->SecurityClass == SECU_FUTURES)
+        comboHedge->setCurrentIndex(HF_Speculation);
+}
+
+bool PanelTrust::BuildOrder(Order& order)
+{
+    const SecuInfo* security = FindTypedCode(editCode->text());
+    if (!security) {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("错误的证券代码：") + editCode->text());
+        return false;
+    }
+    order = Order();
+    order.Account = comboAccount->CurrentAccount();
+    order.StrategyId = static_cast<int16_t>(comboStrategy->currentText().toShort());
+    order.Instrument = security->Id;
+    order.Direction = static_cast<uint8_t>(GetComboIndex(comboAction));
+    order.Price = editPrice->text().trimmed().toDouble();
+    order.Quantity = editQuantity->text().remove(QLatin1Char(',')).trimmed().toInt();
+    const bool derivative = IsDerivative(security->Id);
+    order.Offset = derivative ? static_cast<uint8_t>(GetComboIndex(comboProperty)) : OF_None;
+    order.HedgeFlag = derivative ? static_cast<uint8_t>(GetComboIndex(comboHedge)) : HF_None;
+    if (derivative && order.Offset == OF_None) {
+        Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("未选择'开平'属性"));
+        return false;
+    }
+    if (derivative && order.HedgeFlag == HF_None && IsCffexIndexProduct(security->Id)) {
+        Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("未选择'投套'属性"));
+        return false;
+    }
+    order.OrderTime = PackedDateTime::Now();
+    const int group = editGroup->text().trimmed().toInt();
+    if (group != 0)
+        order.GroupId = group;
+    return true;
+}
+
+void PanelTrust::on_pushButton_order_clicked()
+{
+    Order order;
+    if (BuildOrder(order))
+        order.CheckAndSubmit();
+}
+
+void PanelTrust::on_pushButton_algo_clicked()
+{
+    OpenPanel(103);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+
+class ComboBox_Account;
+class ComboBox_Action;
+class ComboBox_Hedge;
+class ComboBox_Property;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+struct Order;
+
+// The order ticket: account, code, price, quantity, direction, offset and
+// hedge flag; "下单" runs the interactive checks and sends the order to the
+// local order book. The trade window docks one; Instance() is a second,
+// top-level one that the order book fills for "改单".
+class PanelTrust : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PanelTrust(QWidget* parent = nullptr);
+
+    // The top-level ticket for modifying orders, made on first use.
+    static PanelTrust* Instance();
+
+    // Shows an order in the form (account, strategy, group, code, direction,
+    // offset, price, quantity).
+    void SetOrder(const Order& order);
+    // The order the form describes, as "下单" sends it (after the checks).
+    // False, with the refusal shown, when the form cannot make one.
+    bool BuildOrder(Order& order);
+
+    QLineEdit* CodeEdit() const { return editCode; }
+    QLineEdit* NameEdit() const { return editName; }
+    QLineEdit* PriceEdit() const { return editPrice; }
+    QLineEdit* QuantityEdit() const { return editQuantity; }
+    QLineEdit* GroupEdit() const { return editGroup; }
+    QComboBox* StrategyBox() const { return comboStrategy; }
+    ComboBox_Account* AccountBox() const { return comboAccount; }
+    ComboBox_Action* ActionBox() const { return comboAction; }
+    ComboBox_Property* PropertyBox() const { return comboProperty; }
+    ComboBox_Hedge* HedgeBox() const { return comboHedge; }
+    QPushButton* OrderButton() const { return buttonOrder; }
+
+public slots:
+    void on_SecuCode_pressed();
+    void on_pushButton_order_clicked();
+    void on_pushButton_algo_clicked();
+
+private:
+    QComboBox* comboStrategy = nullptr;
+    ComboBox_Account* comboAccount = nullptr;
+    ComboBox_Action* comboAction = nullptr;
+    ComboBox_Property* comboProperty = nullptr;
+    ComboBox_Hedge* comboHedge = nullptr;
+    QLineEdit* editCode = nullptr;
+    QLineEdit* editName = nullptr;
+    QLineEdit* editGroup = nullptr;
+    QLineEdit* editPrice = nullptr;
+    QLineEdit* editQuantity = nullptr;
+    QPushButton* buttonOrder = nullptr;
+};
