@@ -66,6 +66,7 @@ void CurvePanelBase::setupUi()
     dateEdit = new QDateEdit(QDate::currentDate());
     dateEdit->setObjectName(QStringLiteral("dateEdit"));
     dateEdit->setCalendarPopup(true);
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     first->addWidget(new QLabel(QStringLiteral("日期：")));
     first->addWidget(dateEdit);
     showButton = new QPushButton(QStringLiteral("显示"));
