@@ -173,6 +173,37 @@ TEST_F(SimulatedExchange, SubmittingNumbersTheOrderAndFreezesWhatItTiesUp)
     ASSERT_NE(OrderStore::Instance()->FindOrder(2), nullptr);
 }
 
+TEST_F(SimulatedExchange, CancelTakesAWorkingLocalOrderOffTheBook)
+{
+    Order order = MakeOrder(kFutures, Side_Buy, OF_Open, 4000.0, 2);
+    MockSubmitOrder(order);
+    EXPECT_EQ(order.Unfilled, 2) << "the whole order is unfilled on acceptance";
+    const Fund frozen = x.FundOf(AT_Futures);
+    ASSERT_GT(frozen.Frozen, 0.0);
+
+    EXPECT_TRUE(MockCancelOrder(order.OrderId));
+    Order stored;
+    ASSERT_TRUE(OrderStore::Instance()->CopyOrder(order.OrderId, stored));
+    EXPECT_EQ(stored.Status, OS_Cancelled);
+    EXPECT_EQ(stored.Unfilled, 0);
+    ASSERT_EQ(x.recorder.orders.size(), 2u);
+    EXPECT_EQ(x.recorder.orders[1].Status, OS_Cancelled);
+    const Fund released = x.FundOf(AT_Futures);
+    EXPECT_DOUBLE_EQ(released.Frozen, 0.0);
+    EXPECT_DOUBLE_EQ(released.Available, 2000000.0);
+    EXPECT_EQ(x.PositionOf(kFutures, PS_LongSpeculation).Unfilled, 0);
+
+    EXPECT_FALSE(MockCancelOrder(order.OrderId)) << "a cancelled order is not released twice";
+    EXPECT_DOUBLE_EQ(x.FundOf(AT_Futures).Available, 2000000.0);
+    EXPECT_FALSE(MockCancelOrder(999999));
+
+    Order filled = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 100);
+    MockSubmitOrder(filled);
+    MockOrderSuccess(filled);
+    EXPECT_EQ(filled.Unfilled, 0);
+    EXPECT_FALSE(MockCancelOrder(filled.OrderId)) << "a filled order stays filled";
+}
+
 TEST_F(SimulatedExchange, AnOrderWithAnIdKeepsItAndItsTime)
 {
     Order order = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 100);

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTableWidget>
 
@@ -73,6 +74,14 @@ TEST_F(TradeWindowRegistry, OneWindowWithItsDocksAndTradesInFront)
     EXPECT_EQ(tabs, QStringList({"成交(F3)", "持仓(F5)", "资金(F4)"}));
     EXPECT_EQ(current, "成交(F3)");
     EXPECT_EQ(window->Funds()->findChild<QTableWidget*>()->rowCount(), 2) << "the fund dock lists the store";
+
+    // F4 brings the fund tab to the front.
+    for (QShortcut* shortcut : window->findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence(Qt::Key_F4))
+            emit shortcut->activated();
+    for (QTabBar* bar : window->findChildren<QTabBar*>())
+        if (bar->count() == 3)
+            EXPECT_EQ(bar->tabText(bar->currentIndex()), "资金(F4)");
 
     ShowTradeWindow();
     EXPECT_EQ(FindTradeWindow(), window);

@@ -1,0 +1,59 @@
+#include "ClientTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "stores/AccountManager.h"
+#include "trading/TradingCombos.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace ClientTest;
+
+namespace {
+
+// The statements run.sh gives a new database, read from the script itself.
+QStringList RunScriptSeedStatements()
+{
+    QFile script(QStringLiteral(VELK_SOURCE_DIR "/scripts/run.sh"));
+    if (!script.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(script.readAll());
+    const auto m = QRegularExpression(R"(<<'SQL'\n(.*?)\nSQL\n)", QRegularExpression::DotMatchesEverythingOption)
+                       .match(text);
+    QStringList statements;
+    for (const QString& part : m.captured(1).split(';'))
+        if (!part.trimmed().isEmpty())
+            statements << part.trimmed();
+    return statements;
+}
+
+TEST(DemoSeed, TheDemoUserLogsInToAStockAndAFuturesLine)
+{
+    const QStringList statements = RunScriptSeedStatements();
+    ASSERT_EQ(statements.size(), 3);
+    ClientEnv env(ClientOptions{});
+    ASSERT_TRUE(env.ok()) << env.error().toStdString();
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const QString& statement : statements)
+        ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+
+    env.App().SetLoginRequest(MakeLoginRequest("demo", "x"));
+    ASSERT_EQ(env.App().InitAfterLogin(), 0);
+    AccountMap& local = AccountManager::Instance()->LocalAccounts();
+    const Fund* stock = local.FindFund(10001, AT_Stock);
+    const Fund* futures = local.FindFund(10001, AT_Futures);
+    ASSERT_NE(stock, nullptr);
+    ASSERT_NE(futures, nullptr);
+    EXPECT_DOUBLE_EQ(local.Read(*stock).Available, 1000000.0);
+    EXPECT_DOUBLE_EQ(local.Read(*futures).Available, 2000000.0);
+    ComboBox_Account accounts;
+    ASSERT_EQ(accounts.count(), 1);
+    EXPECT_EQ(accounts.itemText(0), "10001");
+}
+
+} // namespace
