@@ -7,7 +7,7 @@
 void RegisterProductPanels()
 {
     // "场外交易" and "成交簿记": one list window each.
-    for (int id : {86, 131})
-        RegisterPanelFactory(id, [] { return new PanelTradeOTC_Simple; });
+    RegisterPanelFactory(86, [] { return new PanelTradeOTC_Simple; });
+    RegisterPanelFactory(131, [] { return new PanelTradeOTC_Simple; });
     RegisterPanelFactory(133, [] { return PanelInputTradeOptionOTC::Instance(); });
 }
