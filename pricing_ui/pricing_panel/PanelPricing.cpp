@@ -19,7 +19,10 @@
 #include "pricing/params/TradeOTC.h"
 #include "pricing_ui/pricing_panel/GreeksTable.h"
 #include "pricing_ui/pricing_panel/ObservationEditor.h"
+#include "pricing_ui/pricing_panel/ScenarioAnalysis.h"
 #include "pricing_ui/pricing_panel/StructurePricing.h"
+#include "foundation/AppStyle.h"
+#include "foundation/NumberFormat.h"
 #include "pricing_ui/pricing_panel/StructureValidation.h"
 #include "stores/Calendar.h"
 #include "stores/MarketCurves.h"
@@ -44,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 
 namespace {
@@ -562,6 +566,97 @@ void PanelPricing::on_pushButton_self_clicked()
     BookLegs(this, 0);
 }
 
+void PanelPricing::PrepareScenarioTable(int levels)
+{
+    static const char* const kLabels[] = {"理论价格", "PNL", "Delta_Std", "Delta数量", "Delta%1UDR金额",
+                                          "Gamma数量", "Gamma%1UDR金额", "Vega%1", "Theta1D", "Rho"};
+    ::ResetTable(tableScenario, 10, levels + 1);
+    SetColumnsAlignment(tableScenario, 1, levels, Qt::AlignRight);
+    for (int row = 0; row < 10; ++row)
+        SetCellText(tableScenario, row, 0, QString::fromUtf8(kLabels[row]));
+}
+
+void PanelPricing::on_pushButton_scenario_clicked()
+{
+    const double lower = lineLower->text().toDouble();
+    const double upper = lineUpper->text().toDouble();
+    const double step = lineStep->text().toDouble();
+    int n = 0;
+    if (!ScenarioLevelCount(lower, upper, step, n)) {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("请输入有效参数！"));
+        return;
+    }
+    lineUpper->setText(QString::number(lower + n * step, 'g', 6));
+    PrepareScenarioTable(n);
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    if (legs.empty())
+        return;
+    bool drawCurve = true;
+    ScenarioEvaluator evaluator;
+    std::vector<Trade_OTC> trades;
+    for (const OptionStructure& leg : legs) {
+        if (leg.GetParam(QStringLiteral("结构")) == QStringLiteral("区间累计")) {
+            Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("暂不支持绘制包含区间累计的到期收益图"));
+            drawCurve = false;
+        }
+        Trade_OTC trade;
+        StructureToTrade(leg, trade);
+        evaluator.Add(trade);
+        trades.push_back(trade);
+    }
+    evaluator.BuildSolvers();
+    std::vector<PositionRisk> records(n);
+    for (int i = 0; i < n; ++i)
+        evaluator.EvaluateAt(lower + i * step, records[i]);
+    // P&L against the structure at its initial price, whether or not 100% is a level.
+    PositionRisk atStart;
+    evaluator.EvaluateAt(100, atStart);
+    QStringList headers{QStringLiteral("计算项")};
+    for (int k = 1; k <= n; ++k) {
+        const PositionRisk& r = records[k - 1];
+        headers << QString::number(lower + (k - 1) * step, 'g', 6) + QLatin1Char('%');
+        WriteRiskColumn(r, tableScenario, 1, k);
+        if (legs.size() == 1)
+            SetCellText(tableScenario, 2, k, QString::number(r.delta, 'g', 6));
+        SetCellText(tableScenario, 1, k, FormatThousands(r.value - atStart.value, 2));
+    }
+    tableScenario->setHorizontalHeaderLabels(headers);
+    if (drawCurve)
+        DrawPayoff(legs, trades);
+}
+
+void PanelPricing::DrawPayoff(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades)
+{
+    std::set<double> levels;
+    for (const OptionStructure& leg : legs)
+        leg.CollectPriceLevels(levels);
+    if (levels.empty()) {
+        LOG_ERROR("NOT found price param in all structure");
+        return;
+    }
+    const double lo = *levels.begin() * 0.8;
+    const double hi = *levels.rbegin() * 1.2;
+    constexpr int kPoints = 2000;
+    std::vector<double> x(kPoints), y(kPoints, 0.0);
+    for (int i = 0; i < kPoints; ++i) {
+        x[i] = lo + (hi - lo) / kPoints * i;
+        for (size_t j = 0; j < trades.size(); ++j) {
+            const double direction = legs[j].GetParam(QStringLiteral("交易")) == QStringLiteral("买") ? 1 : -1;
+            y[i] += PayoffAtMaturity(trades[j], x[i]) * direction;
+        }
+    }
+    unsigned k = 0;
+    const QString name = NextCurveName(curves, &k);
+    const int index = plot->AddCurve(name.toUtf8().toStdString(), GetSeriesColor(k), Qt::SolidLine);
+    plot->SetCurveSamples(index, x.data(), y.data(), kPoints);
+    plot->replot();
+    std::vector<QString> numbers;
+    for (const OptionStructure& leg : legs)
+        numbers.push_back(leg.PricingNo());
+    curves[name] = numbers;
+}
+
 bool PanelPricing::OneLeg(std::vector<OptionStructure>& legs)
 {
     GetLegs(legs);
@@ -719,7 +814,6 @@ void PanelPricing::on_pushButton_O_clicked()
 }
 
 void PanelPricing::on_pushButton_calculator_clicked() { NotAvailable("The snowball calculator"); }
-void PanelPricing::on_pushButton_scenario_clicked() { NotAvailable("Scenario analysis"); }
 
 void PanelPricing::on_pushButton_supply_clicked()
 {

@@ -11,6 +11,7 @@
 
 class LegendCurve;
 class OptionStructure;
+struct Trade_OTC;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -38,6 +39,12 @@ public:
     // Legs of columns 1..n; out untouched when the table has no rows.
     void GetLegs(std::vector<OptionStructure>& out) const;
     void ResetGreeksTable(const std::vector<OptionStructure>& legs);
+    // 10 labelled rows and one column per level.
+    void PrepareScenarioTable(int levels);
+    QTableWidget* ScenarioTable() const { return tableScenario; }
+    QLineEdit* LowerEdit() const { return lineLower; }
+    QLineEdit* UpperEdit() const { return lineUpper; }
+    QLineEdit* StepEdit() const { return lineStep; }
     // Replace every leg by the parsed text(s); always true.
     bool ImportStructureText(const QString& text);
     bool LoadLegsFromTexts(const std::vector<QString>& texts);
@@ -92,6 +99,7 @@ protected:
 private:
     void SetupForm();
     void ShowLegs(const std::vector<OptionStructure>& legs);
+    void DrawPayoff(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades);
     // Exactly one leg read into legs, else the box that says why not.
     bool OneLeg(std::vector<OptionStructure>& legs);
 

@@ -253,6 +253,10 @@ void FillParamTable(QTableWidget* table, const std::vector<OptionStructure>& leg
                         item->setText(value);
                         item->setBackground(Qt::lightGray);
                         item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+                        // A choice keeps its (locked) editor: the read-back takes choices from it.
+                        if (CreateParamCellEditor(table, row, column, name, value, xHook, oHook))
+                            if (QWidget* editor = table->cellWidget(row, column))
+                                editor->setEnabled(false);
                         continue;
                     }
                 }

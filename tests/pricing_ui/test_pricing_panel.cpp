@@ -136,6 +136,11 @@ TEST_P(PricingPanel, TwoStructuresShareOneTableAndReadBackUnchanged)
     EXPECT_EQ(legs[1].GetParam(U("敲出观察日")), dates);
     EXPECT_EQ(legs[1].GetParam(U("结构")), U("雪球"));
     EXPECT_EQ(legs[0].GetParam(U("敲出票息")), QStringLiteral("-"));
+    // A property choice is locked but still read back.
+    const int direction = RowOf(table, U("方向"));
+    ASSERT_NE(table->cellWidget(direction, 1), nullptr);
+    EXPECT_FALSE(table->cellWidget(direction, 1)->isEnabled());
+    EXPECT_EQ(legs[0].GetParam(U("方向")), U("看涨"));
 }
 
 TEST_P(PricingPanel, AddingAndLoadingLegs)
