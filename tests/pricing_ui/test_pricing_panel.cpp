@@ -12,6 +12,7 @@
 #include "pricing_ui/pricing_panel/PanelPricing.h"
 #include "pricing_ui/pricing_panel/ParamTable.h"
 #include "pricing_ui/pricing_panel/StructurePricing.h"
+#include "products/PanelInputTradeOptionOTC.h"
 #include "products/ProductHooks.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -636,6 +637,27 @@ Dialogs::Handler Book(const QString& tradeNo, const QString& premium, QStringLis
         answer.result = DialogBookParam::Accepted ? QDialog::Accepted : QDialog::Rejected;
         return answer;
     };
+}
+
+TEST_P(PricingPanelSaving, SupplyHandsOneLegToTheTradeEntry)
+{
+    RegisterPricingUiPanels();
+    const OptionStructure leg = VanillaLeg("买");
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    Show({leg, VanillaLeg("卖")})->on_pushButton_supply_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("请仅保留一个期权进行操作。"));
+
+    Show({leg})->on_pushButton_supply_clicked();
+    PanelInputTradeOptionOTC* entry = PanelInputTradeOptionOTC::Instance();
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_EQ(entry->HeldLeg().GetParam(U("行权价")), QStringLiteral("100"));
+    EXPECT_EQ(Cell(entry->tableWidget_param, 2, 1), U("香草"));
+    entry->hide();
+    ProductHooks::SetFillParamTable({});
+    ProductHooks::SetOpenObservationEditor({});
+    ProductHooks::SetPricingLoadTradeNo({});
 }
 
 TEST_P(PricingPanelSaving, TradeBookingWritesTheTradeAndSignalsItsNumber)
