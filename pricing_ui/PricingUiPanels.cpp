@@ -1,5 +1,10 @@
 #include "pricing_ui/PricingUiPanels.h"
 
+#include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
+#include "ui/mainwindow/PanelRegistry.h"
+
 void RegisterPricingUiPanels()
 {
+    // One calculator per process, whichever road builds it first.
+    RegisterPanelFactory(84, [] { return static_cast<QWidget*>(DialogCalculatorPDE::GetOrCreate()); });
 }
