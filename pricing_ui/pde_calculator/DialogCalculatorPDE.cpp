@@ -6,6 +6,7 @@
 #include "foundation/TextHelpers.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing_ui/volatility/PanelGreeks_UA.h"
+#include "pricing_ui/volatility/PanelHistVol.h"
 #include "pricing_ui/volatility/PanelStress.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
@@ -284,6 +285,7 @@ void DialogCalculatorPDE::setupUi()
     connect(pushButton_lookup, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_lookup_clicked);
     connect(pushButton_analysis, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_search_100_clicked);
     connect(pushButton_stress, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_stress_test_clicked);
+    connect(pushButton_histVol, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_hist_vol_clicked);
     connect(pushButton_oneVariable, &QPushButton::clicked, this,
             &DialogCalculatorPDE::on_pushButton_univariate_clicked);
 }
@@ -656,4 +658,13 @@ void DialogCalculatorPDE::on_pushButton_stress_test_clicked()
     theStress->SetSnowball(calc, pdecalc::ReadInt(lineEdit_yearDays->text()));
     theStress->show();
     theStress->raise();
+}
+
+void DialogCalculatorPDE::on_pushButton_hist_vol_clicked()
+{
+    // A new top-level panel per press; it deletes itself when closed.
+    auto* panel = new PanelHistVol(nullptr);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+    panel->raise();
 }

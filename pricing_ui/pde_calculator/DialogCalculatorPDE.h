@@ -64,6 +64,7 @@ public slots:
     void on_pushButton_search_100_clicked();
     void on_pushButton_univariate_clicked();
     void on_pushButton_stress_test_clicked();
+    void on_pushButton_hist_vol_clicked();
 
 public:
     QComboBox* comboBox_snowball = nullptr;

@@ -39,6 +39,7 @@ QDateEdit* PopupDate(const QDate& date)
     auto* edit = new QDateEdit(date);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edit->setMinimumWidth(100);
     return edit;
 }
 
