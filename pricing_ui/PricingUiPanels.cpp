@@ -5,13 +5,15 @@
 #include "pricing_ui/pricing_panel/PanelPricing.h"
 #include "pricing_ui/pricing_panel/ParamTable.h"
 #include "products/ProductHooks.h"
+#include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
+#include "pricing_ui/volatility/DialogVolatility.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 void RegisterPricingUiPanels()
 {
     // Two ids, two independent pricers.
-    for (int id : {32, 33})
-        RegisterPanelFactory(id, [] { return new PanelPricing; });
+    RegisterPanelFactory(32, [] { return new PanelPricing; });
+    RegisterPanelFactory(33, [] { return new PanelPricing; });
 
     RegisterPanelFactory(123, [] { return new DialogStrucutreParam; });
 
@@ -31,4 +33,8 @@ void RegisterPricingUiPanels()
         panel->raise();
         panel->LoadTradeNo(tradeNo);
     });
+
+    // One calculator per process, whichever road builds it first.
+    RegisterPanelFactory(84, [] { return static_cast<QWidget*>(DialogCalculatorPDE::GetOrCreate()); });
+    RegisterPanelFactory(29, [] { return static_cast<QWidget*>(new DialogVolatility(nullptr)); });
 }
