@@ -1,6 +1,7 @@
 #include "products/ProductPanels.h"
 
 #include "products/PanelInputTradeOptionOTC.h"
+#include "products/PanelTradeOptionOTC.h"
 #include "products/PanelTradeOTC_Simple.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
@@ -9,5 +10,6 @@ void RegisterProductPanels()
     // "场外交易" and "成交簿记": one list window each.
     for (int id : {86, 131})
         RegisterPanelFactory(id, [] { return new PanelTradeOTC_Simple; });
+    RegisterPanelFactory(36, [] { return new PanelTradeOptionOTC; });
     RegisterPanelFactory(133, [] { return PanelInputTradeOptionOTC::Instance(); });
 }
