@@ -2,6 +2,7 @@
 
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/PanelTradeOptionOTC.h"
+#include "products/PanelTradeOTC_Draft.h"
 #include "products/PanelTradeOTC_Simple.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
@@ -11,5 +12,6 @@ void RegisterProductPanels()
     for (int id : {86, 131})
         RegisterPanelFactory(id, [] { return new PanelTradeOTC_Simple; });
     RegisterPanelFactory(36, [] { return new PanelTradeOptionOTC; });
+    RegisterPanelFactory(139, [] { return new PanelTradeOTC_Draft; });
     RegisterPanelFactory(133, [] { return PanelInputTradeOptionOTC::Instance(); });
 }
