@@ -1,6 +1,7 @@
 #include "products/ProductPanels.h"
 
 #include "products/PanelInputTradeOptionOTC.h"
+#include "products/PanelProductManagement.h"
 #include "products/PanelTradeOptionOTC.h"
 #include "products/PanelTradeOTC_Draft.h"
 #include "products/PanelTradeOTC_Simple.h"
@@ -13,5 +14,6 @@ void RegisterProductPanels()
         RegisterPanelFactory(id, [] { return new PanelTradeOTC_Simple; });
     RegisterPanelFactory(36, [] { return new PanelTradeOptionOTC; });
     RegisterPanelFactory(139, [] { return new PanelTradeOTC_Draft; });
+    RegisterPanelFactory(99, [] { return new PanelProductManagement; });
     RegisterPanelFactory(133, [] { return PanelInputTradeOptionOTC::Instance(); });
 }
