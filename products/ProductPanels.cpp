@@ -1,10 +1,12 @@
 #include "products/ProductPanels.h"
 
+#include "products/DialogPortfolioPerformance.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/PanelProductManagement.h"
 #include "products/PanelTradeOptionOTC.h"
 #include "products/PanelTradeOTC_Draft.h"
 #include "products/PanelTradeOTC_Simple.h"
+#include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 void RegisterProductPanels()
@@ -15,5 +17,8 @@ void RegisterProductPanels()
     RegisterPanelFactory(36, [] { return new PanelTradeOptionOTC; });
     RegisterPanelFactory(139, [] { return new PanelTradeOTC_Draft; });
     RegisterPanelFactory(99, [] { return new PanelProductManagement; });
+    RegisterPanelFactory(119, [] { return new DialogPortfolioPerformance; });
+    // The portfolio tree's show button runs its own modal one.
+    SetPortfolioPerformanceDialogFactory([] { return new DialogPortfolioPerformance; });
     RegisterPanelFactory(133, [] { return PanelInputTradeOptionOTC::Instance(); });
 }
