@@ -1,10 +1,13 @@
 #include "products/ProductPanels.h"
 
+#include "foundation/DialogSeam.h"
+#include "products/DialogOpenDisk.h"
 #include "products/DialogPortfolioPerformance.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/PanelProductManagement.h"
 #include "products/PanelTradeOptionOTC.h"
 #include "products/PanelTradeOTC_Draft.h"
+#include "products/PanelTradeOTC_Little.h"
 #include "products/PanelTradeOTC_Simple.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -20,5 +23,11 @@ void RegisterProductPanels()
     RegisterPanelFactory(119, [] { return new DialogPortfolioPerformance; });
     // The portfolio tree's show button runs its own modal one.
     SetPortfolioPerformanceDialogFactory([] { return new DialogPortfolioPerformance; });
+    RegisterPanelFactory(132, [] { return new PanelTradeOTC_Little; });
+    // "数据初始化查看": one modal run, discarded when closed.
+    SetOpenDiskDialogHook([] {
+        DialogOpenDisk dialog;
+        Dialogs::Exec(&dialog);
+    });
     RegisterPanelFactory(133, [] { return PanelInputTradeOptionOTC::Instance(); });
 }
