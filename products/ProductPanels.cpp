@@ -3,6 +3,7 @@
 #include "foundation/DialogSeam.h"
 #include "products/DialogOpenDisk.h"
 #include "products/DialogPortfolioPerformance.h"
+#include "products/PanelFundStress.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/PanelProductManagement.h"
 #include "products/PanelTradeOptionOTC.h"
@@ -29,5 +30,6 @@ void RegisterProductPanels()
         DialogOpenDisk dialog;
         Dialogs::Exec(&dialog);
     });
+    RegisterPanelFactory(116, [] { return new PanelFundStress; });
     RegisterPanelFactory(133, [] { return PanelInputTradeOptionOTC::Instance(); });
 }
