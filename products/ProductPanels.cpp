@@ -3,6 +3,7 @@
 #include "foundation/DialogSeam.h"
 #include "products/DialogOpenDisk.h"
 #include "products/DialogPortfolioPerformance.h"
+#include "products/PanelComparePosition.h"
 #include "products/PanelFundStress.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/PanelProductManagement.h"
@@ -31,5 +32,6 @@ void RegisterProductPanels()
         Dialogs::Exec(&dialog);
     });
     RegisterPanelFactory(116, [] { return new PanelFundStress; });
+    RegisterPanelFactory(110, [] { return new PanelComparePosition; });
     RegisterPanelFactory(133, [] { return PanelInputTradeOptionOTC::Instance(); });
 }
