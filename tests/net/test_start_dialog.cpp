@@ -397,7 +397,7 @@ TEST_P(StartDialogSyncFailure, EndsTheStartAndTheNextStartGoesOn)
     EXPECT_TRUE(Log::Contains(mark, "Update failed, Widget is auto closed."));
     EXPECT_TRUE(client.App().IsStartupAllowed());
     EXPECT_EQ(client.Select("select OpCode from sync_log order by OpCode"), QStringList({"7", "8"}));
-    EXPECT_EQ(client.Count("secu_basic_info"), 3);
+    EXPECT_EQ(client.Count("secu_basic_info"), 6);
     EXPECT_EQ(client.Count("vanilla_evaluation"), 2);
     EXPECT_EQ(client.Count("daily_quote"), 0);
 
@@ -429,7 +429,7 @@ TEST_P(StartDialogSyncFailure, EndsTheStartAndTheNextStartGoesOn)
     {
         const char* table;
         int rows;
-    } counts[] = {{"secu_basic_info", 3}, {"vanilla_evaluation", 2}, {"daily_quote", 4}, {"daily_quote_index", 2},
+    } counts[] = {{"secu_basic_info", 6}, {"vanilla_evaluation", 2}, {"daily_quote", 4}, {"daily_quote_index", 2},
                   {"correlation", 2},     {"trade_calendar_list", 1}, {"trade_calendar", 3}};
     for (const auto& t : counts)
         EXPECT_EQ(client.Count(t.table), t.rows) << t.table;

@@ -283,7 +283,7 @@ TEST(DeskServerDemo, SecuritiesCarryExchangeCodesTheListShows)
         while (q.next())
             exchanges << q.value(0).toString();
     }));
-    EXPECT_EQ(exchanges, (QStringList{"SSE", "SZSE"}));
+    EXPECT_EQ(exchanges, (QStringList{"CFFEX", "SSE", "SZSE"}));
     for (const QString& code : exchanges)
         EXPECT_FALSE(ExchangeShortNameOfCode(code).isEmpty()) << code.toStdString();
     desk.Close();

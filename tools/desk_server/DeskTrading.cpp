@@ -70,16 +70,16 @@ bool AddDemoSecurities(QSqlDatabase& db, QString* error)
         double tick;
     };
     const Row rows[] = {
-        {DemoQuotes()[2].instrument, "基金", "510050", "SH", "上证50ETF", "50ETF", 1, 0.001},
-        {DemoQuotes()[3].instrument, "期货", "IF2606", "CFE", "沪深300指数期货2606", "IF", 300, 0.2},
-        {DemoQuotes()[4].instrument, "期权", "10008000", "SH", "50ETF购6月2650", "510050", 10000, 0.0001},
+        {DemoQuotes()[2].instrument, "基金", "510050", "SSE", "上证50ETF", "50ETF", 1, 0.001},
+        {DemoQuotes()[3].instrument, "期货", "IF2606", "CFFEX", "沪深300指数期货2606", "IF", 300, 0.2},
+        {DemoQuotes()[4].instrument, "期权", "10008000", "SSE", "50ETF购6月2650", "510050", 10000, 0.0001},
     };
     for (const Row& r : rows) {
         QSqlQuery query(db);
         query.prepare(QStringLiteral(
             "insert into secu_basic_info (InnerCode, ProductClass, SecuCode, Exchange, SecuName, SimCode, "
             "ExtraValue, Multiplier, PriceTick, DeliveryDate, OpDatetime) select ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, "
-            "'2024-01-05 16:00:00' where not exists (select 1 from secu_basic_info where InnerCode = ?)"));
+            "'2024-01-04 16:00:00' where not exists (select 1 from secu_basic_info where InnerCode = ?)"));
         for (const QVariant& value :
              {QVariant(static_cast<qlonglong>(r.id)), QVariant(QString::fromUtf8(r.cls)), QVariant(r.code),
               QVariant(r.exchange), QVariant(QString::fromUtf8(r.name)), QVariant(r.sim), QVariant(r.multiplier),
