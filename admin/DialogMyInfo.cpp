@@ -55,9 +55,13 @@ DialogMyInfo::DialogMyInfo() : QDialog(nullptr), user(CurrentUserInfo())
     setFixedSize(400, 500);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
     auto makeBox = [this](const QString& title) {
         auto* box = new QGroupBox(title, this);
         auto* grid = new QGridLayout(box);
+        grid->setVerticalSpacing(2);
+        grid->setContentsMargins(6, 4, 6, 4);
         return std::make_pair(box, grid);
     };
     auto addRow = [this](QGridLayout* grid, int row, const QString& caption, QWidget* value,
@@ -127,6 +131,10 @@ DialogMyInfo::DialogMyInfo() : QDialog(nullptr), user(CurrentUserInfo())
     layout->addWidget(account.first, 3);
     layout->addWidget(personal.first, 6);
     layout->addWidget(rights.first, 12);
+    // The stretch shares out the spare height only: the boxes with buttons are not
+    // squeezed below their rows (the fixed 400 x 500 leaves little to share).
+    for (QGroupBox* box : {account.first, personal.first})
+        box->setMinimumHeight(box->sizeHint().height());
 
     ShowInfo();
     for (QLabel* label : {idLabel, passwordLabel, rejectLabel, blackCountLabel, nameLabel, nickLabel, wechatLabel,

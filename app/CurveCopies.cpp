@@ -89,23 +89,23 @@ int CopyVolSurfaceToSource(const QString& where, const QString& targetSource, in
                                        [&](VolSurfacePoint& p) { p.Source = targetSource; }, failed);
 }
 
-int CopyDividendRatesToDate(int32_t sourceDate, int32_t targetDate)
+int CopyDividendRatesToDate(int32_t sourceDate, int32_t targetDate, int* failed)
 {
     const QString date = QString::number(targetDate);
     return CopyPoints<DividendRatePoint>(SelectDate("dividend_rate", sourceDate),
-                                         [&](DividendRatePoint& p) { p.Date = date; });
+                                         [&](DividendRatePoint& p) { p.Date = date; }, failed);
 }
 
-int CopyRiskFreeRatesToDate(int32_t sourceDate, int32_t targetDate)
+int CopyRiskFreeRatesToDate(int32_t sourceDate, int32_t targetDate, int* failed)
 {
     const QString date = QString::number(targetDate);
     return CopyPoints<RiskFreeRatePoint>(SelectDate("risk_free_rate", sourceDate),
-                                         [&](RiskFreeRatePoint& p) { p.Date = date; });
+                                         [&](RiskFreeRatePoint& p) { p.Date = date; }, failed);
 }
 
-int CopyVolSurfaceToDate(int32_t sourceDate, int32_t targetDate)
+int CopyVolSurfaceToDate(int32_t sourceDate, int32_t targetDate, int* failed)
 {
     const QString date = QString::number(targetDate);
     return CopyPoints<VolSurfacePoint>(SelectDate("volatility_surface", sourceDate),
-                                       [&](VolSurfacePoint& p) { p.Date = date; });
+                                       [&](VolSurfacePoint& p) { p.Date = date; }, failed);
 }

@@ -16,7 +16,8 @@ int CopyDividendRatesToSource(const QString& where, const QString& targetSource,
 int CopyRiskFreeRatesToSource(const QString& where, const QString& targetSource, int* failed = nullptr);
 int CopyVolSurfaceToSource(const QString& where, const QString& targetSource, int* failed = nullptr);
 
-// Every point of the source date (yyyymmdd), of every source and underlying.
-int CopyDividendRatesToDate(int32_t sourceDate, int32_t targetDate);
-int CopyRiskFreeRatesToDate(int32_t sourceDate, int32_t targetDate);
-int CopyVolSurfaceToDate(int32_t sourceDate, int32_t targetDate);
+// Every point of the source date (yyyymmdd), of every source and underlying;
+// `failed` as above.
+int CopyDividendRatesToDate(int32_t sourceDate, int32_t targetDate, int* failed = nullptr);
+int CopyRiskFreeRatesToDate(int32_t sourceDate, int32_t targetDate, int* failed = nullptr);
+int CopyVolSurfaceToDate(int32_t sourceDate, int32_t targetDate, int* failed = nullptr);

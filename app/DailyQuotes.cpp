@@ -43,8 +43,8 @@ QString DailyQuoteRow::InsertSql() const
                           "Source) values (") +
            SqlLiteral(Date) + c + SqlLiteral(SecuCode) + c + SqlLiteral(SecuName) + c +
            SqlQuotedNumber(Open, 4) + c + SqlQuotedNumber(High, 4) + c + SqlQuotedNumber(Low, 4) + c +
-           SqlQuotedNumber(Close, 4) + c + SqlQuotedNumber(PreClose, 4) + c + SqlQuotedNumber(Settle, 2) + c +
-           SqlQuotedNumber(PreSettle, 2) + c + SqlQuotedNumber(IOPV, 4) + c + QString::number(Volume) + c +
+           SqlQuotedNumber(Close, 4) + c + SqlQuotedNumber(PreClose, 4) + c + SqlQuotedNumber(Settle, 4) + c +
+           SqlQuotedNumber(PreSettle, 4) + c + SqlQuotedNumber(IOPV, 4) + c + QString::number(Volume) + c +
            SqlQuotedNumber(Amount, 4) + c + QString::number(Deal) + c + QString::number(Interest) + c +
            SqlLiteral(OpDatetime) + c + SqlLiteral(Source) + QStringLiteral(");");
 }

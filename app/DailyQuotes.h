@@ -26,7 +26,7 @@ struct DailyQuoteRow
     QString OpDatetime; // "yyyy-MM-dd hh:mm:ss"
     QString Source;
 
-    // Prices with 4 decimals, Settle and PreSettle with 2; texts quoted.
+    // Prices with 4 decimals (the same as an update writes); texts quoted.
     QString InsertSql() const;
     // 0 on success, -1 on failure (the native error code to `errCode`).
     int Insert(QString* errCode = nullptr) const;

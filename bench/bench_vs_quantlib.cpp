@@ -170,6 +170,41 @@ int main()
         Row(c.name, o, q, SecondsPerRun(ours, 20000), SecondsPerRun(theirs, 20000));
     }
 
+    // Bumped Greeks right next to the barrier: ours (spot bump 1 %, reaching past H)
+    // against small central differences of QuantLib's price that stay above H. No
+    // rebate: ours is a fraction of the spot, QuantLib's cash, so they move apart.
+    {
+        const double S = 95.3, H = 95;
+        ql::BarrierOption option(ql::Barrier::DownOut, H, 0.0, call, exercise);
+        option.setPricingEngine(ql::ext::make_shared<ql::AnalyticBarrierEngine>(process));
+        const double e = 1e-3;
+        auto npv = [&](double x) {
+            spot->setValue(x);
+            return option.NPV();
+        };
+        const double delta = (npv(S + e) - npv(S - e)) / (2 * e);
+        const double gamma = (npv(S + e) + npv(S - e) - 2 * npv(S)) / (e * e);
+        ParamValues v;
+        set_param(v, ParamId::Spot, S);
+        set_param(v, ParamId::Strike, kStrike);
+        set_param(v, ParamId::Rate, kRate);
+        set_param(v, ParamId::Maturity, kT);
+        set_param(v, ParamId::Volatility, kVol);
+        set_param(v, ParamId::Dividend, kDividend);
+        set_param(v, ParamId::OptionType, 0);
+        set_param(v, ParamId::Rebate, 0);
+        set_param(v, ParamId::KnockOutDirection, 1);
+        ParamSeries series;
+        series[ParamId::KnockOutLevel] = {H};
+        PricingResult out;
+        price_bump_model(11, v, series, out);
+        std::printf("%-34s %12.6f %12.6f %12.2e\n", "down-and-out call S=95.3 delta", out.delta, delta,
+                    out.delta - delta);
+        std::printf("%-34s %12.6f %12.6f %12.2e\n", "down-and-out call S=95.3 gamma", out.gamma, gamma,
+                    out.gamma - gamma);
+        spot->setValue(kSpot);
+    }
+
     // Implicit Euler on 200 price steps and 252 time steps.
     const auto scheme = ql::FdmSchemeDesc::ImplicitEuler();
     {

@@ -487,7 +487,9 @@ void PanelInputTradeOptionOTC::timerEvent(QTimerEvent* event)
         return;
     dateTimeEdit_operation->setDateTime(QDateTime::currentDateTime());
     const INSTRUMENT id = GetInstrumentIdByCode(ToLocal8(lineEdit_underlying->text()).constData());
+    // A copy: the network thread writes the stored tick meanwhile.
     TickStore* ticks = TickStore::Instance();
-    if (const Tick* tick = ticks && id ? ticks->Find(id) : nullptr)
-        lineEdit_lastPrice->setText(FormatPrice(tick->Last, id));
+    Tick tick;
+    if (ticks && id && ticks->Get(id, tick))
+        lineEdit_lastPrice->setText(FormatPrice(tick.Last, id));
 }

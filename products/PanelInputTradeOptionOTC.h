@@ -29,6 +29,8 @@ public:
     // Shows the leg in the parameter table and holds a copy of it.
     void LoadProduct(const OptionStructure& leg);
     const OptionStructure& HeldLeg() const { return heldLeg; }
+    // The 30-second refresh of the operation time and the underlying's price.
+    int RefreshTimerId() const { return timerId; }
 
 public slots:
     void on_pushButton_query_clicked();

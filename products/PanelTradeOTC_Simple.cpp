@@ -59,6 +59,7 @@ void PanelTradeOTC_Simple::BuildForm()
     comboBox_importBook = CreateBookAccountCombo(true, 0);
     comboBox_importBook->setEditable(true);
     comboBox_importBook->setMaximumWidth(80);
+    comboBox_importBook->setMinimumWidth(60);
     comboBox_book = CreateBookAccountCombo(true, 0);
     comboBox_book->setEditable(true);
     comboBox_book->setMinimumWidth(80);

@@ -6,6 +6,8 @@
 #include "refdata_ui/ExchangeOps.h"
 #include "refdata_ui/RefDataDb.h"
 
+using namespace RefUi;
+
 QStringList InvalidExchangeParts(const QString& exchanges)
 {
     QStringList invalid;

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+using namespace RefUi;
+
 namespace {
 const QString kTable = QStringLiteral("trade_calendar");
 const QString kYes = QStringLiteral("是");

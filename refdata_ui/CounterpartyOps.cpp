@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+using namespace RefUi;
+
 namespace {
 QString Tuple(const QStringList& values, const QString& separator)
 {

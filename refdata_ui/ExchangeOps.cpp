@@ -7,6 +7,8 @@
 #include "foundation/SqlText.h"
 #include "refdata_ui/RefDataDb.h"
 
+using namespace RefUi;
+
 bool ExchangeRowList::LoadExchangeRows(const QString& sql, QString* errCode, QString* errText)
 {
     return RunRowQuery(sql, errCode, errText, [this](const SqlRow& source) {

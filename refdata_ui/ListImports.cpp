@@ -15,6 +15,8 @@
 #include <cstring>
 #include <functional>
 
+using namespace RefUi;
+
 void InfoStockOptionRow::ReadFrom(const SqlRow& row)
 {
     Date = row.Int(0);

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+using namespace RefUi;
+
 namespace {
 void SetHeader(QTableWidget* table, const std::vector<std::pair<const char*, int>>& heads)
 {

@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+using namespace RefUi;
+
 PanelMarket::PanelMarket()
 {
     auto* layout = new QVBoxLayout(this);

@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using namespace RefUi;
+
 PanelSecurityInfo::PanelSecurityInfo()
 {
     setWindowTitle(QStringLiteral("证券信息录入及管理"));

@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+using namespace RefUi;
+
 PanelTradeCalendar::PanelTradeCalendar()
 {
     setWindowTitle(QStringLiteral("交易日历管理"));

@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+using namespace RefUi;
+
 namespace {
 QPushButton* Button(const char* text)
 {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace RefUi {
+
 bool RunRefSql(const QString& sql, QString* errCode)
 {
     DatabaseManager* db = GetDatabase();
@@ -41,3 +43,5 @@ QByteArray FieldBytes(const char* record, int offset, int size)
     const int length = end ? static_cast<int>(static_cast<const char*>(end) - start) : size;
     return QByteArray(start, length);
 }
+
+} // namespace RefUi

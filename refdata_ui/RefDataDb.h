@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace RefUi {
+
 // The statement runners of the reference-data windows, over the shared
 // connection. Without a database they print "NO database loaded." and fail.
 
@@ -17,3 +19,5 @@ bool InTransaction(const std::function<bool()>& work);
 // Reads a fixed text field of an imported record: up to `size` bytes, stopping
 // at the first NUL.
 QByteArray FieldBytes(const char* record, int offset, int size);
+
+} // namespace RefUi

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+namespace RefUi {
+
 QWidget* MakeModifyDeleteCell(QObject* receiver, const char* modifySlot, const char* deleteSlot)
 {
     auto* cell = new QWidget;
@@ -70,3 +72,5 @@ QString CellText(QTableWidget* table, int row, int column)
     QTableWidgetItem* item = table->item(row, column);
     return item ? item->text().trimmed() : QString();
 }
+
+} // namespace RefUi

@@ -9,6 +9,8 @@ class QPushButton;
 class QTableWidget;
 class QWidget;
 
+namespace RefUi {
+
 // Shared pieces of the reference-data list windows.
 
 // A cell widget holding "修改" and "删除", 40 pixels wide each, side by side,
@@ -32,3 +34,5 @@ QPushButton* FindButton(QWidget* root, const QString& text);
 
 // Trimmed text of a cell; empty when it has no item.
 QString CellText(QTableWidget* table, int row, int column);
+
+} // namespace RefUi

@@ -6,6 +6,9 @@
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 
+#include <qwt_plot_curve.h>
+#include <qwt_symbol.h>
+
 #include <QTableWidget>
 
 #include <algorithm>
@@ -82,6 +85,15 @@ int Volatility_CSV(const QString& path, std::vector<VolSurfaceCsvRecord>& out)
     if (dropped < 0)
         Dialogs::Critical(nullptr, QStringLiteral("错误："), QStringLiteral("加载波动率失败，请检查文件格式"));
     return dropped;
+}
+
+PlotCurve* CreateCurveChart(const char* title)
+{
+    auto* chart = new PlotCurve;
+    const int index = chart->AddCurve(title, Qt::red, Qt::SolidLine);
+    chart->Curves().at(static_cast<size_t>(index))
+        ->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(Qt::red), QPen(Qt::red), QSize(5, 5)));
+    return chart;
 }
 
 TableWidget_Popmenu* CreateDividendCurveTable()

@@ -28,6 +28,10 @@ TableWidget_Popmenu* CreateRateCurveTable();
 void FillDividendCurve(QTableWidget* table, PlotCurve* chart, const std::vector<QStringList>& points);
 void FillRateCurve(QTableWidget* table, PlotCurve* chart, const std::vector<QStringList>& points);
 
+// A chart with one red solid curve of that title; its points are marked so
+// that a curve of a single point shows too.
+PlotCurve* CreateCurveChart(const char* title);
+
 // Reads "select * from <table> <where>;", sorts the points by tenor in
 // trading days and fills them in.
 void ShowDividendCurve(QTableWidget* table, PlotCurve* chart, const QString& where);

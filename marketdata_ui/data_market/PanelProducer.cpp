@@ -83,13 +83,6 @@ void ResetChart(PlotCurve* chart)
     chart->replot();
 }
 
-PlotCurve* MakeChart(const char* title)
-{
-    auto* chart = new PlotCurve;
-    chart->AddCurve(title, Qt::red, Qt::SolidLine);
-    return chart;
-}
-
 QString CellText(QTableWidget* table, int row, int column)
 {
     const QTableWidgetItem* item = table->item(row, column);
@@ -125,8 +118,8 @@ void PanelProducer::setupUi()
     plot = CreateVolSurfacePlot();
     dividendPoints = CreateDividendCurveTable();
     ratePoints = CreateRateCurveTable();
-    dividendChart = MakeChart("分红曲线");
-    rateChart = MakeChart("无风险利率曲线");
+    dividendChart = CreateCurveChart("分红曲线");
+    rateChart = CreateCurveChart("无风险利率曲线");
 
     struct Group
     {

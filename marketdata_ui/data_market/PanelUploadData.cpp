@@ -41,6 +41,11 @@ QTableWidget* BuildUploadPreviewTable(bool withStrikes)
     if (withStrikes)
         AppendHeaderColumn({QStringLiteral("行权价数"), -1, 55}, columns);
     SetTableHeader(table, columns);
+    // Every column in sight beside the wide surface plot.
+    int width = 40;
+    for (const HeaderColumn& c : columns)
+        width += c.Width;
+    table->setMinimumWidth(width);
     return table;
 }
 
@@ -65,13 +70,6 @@ void FillPreview(QTableWidget* table, const Sets& sets, bool withNames, bool wit
     }
 }
 
-PlotCurve* MakeChart(const char* title)
-{
-    auto* chart = new PlotCurve;
-    chart->AddCurve(title, Qt::red, Qt::SolidLine);
-    return chart;
-}
-
 TableWidget_Popmenu* WithDashRow(TableWidget_Popmenu* table)
 {
     InsertTableRow(table, 0, Qt::AlignRight);
@@ -91,6 +89,8 @@ PanelUploadData::~PanelUploadData() = default;
 void PanelUploadData::setupUi()
 {
     setWindowTitle(QStringLiteral("估值参数上传"));
+    // Room for the preview, the grid and the wide surface plot side by side.
+    resize(1760, 960);
     auto* layout = new QVBoxLayout(this);
 
     folderEdit = new QLineEdit(GetRootDir());
@@ -136,14 +136,14 @@ void PanelUploadData::setupUi()
     plot->setMinimumWidth(900);
     dividendPoints = WithDashRow(CreateDividendCurveTable());
     ratePoints = WithDashRow(CreateRateCurveTable());
-    dividendChart = MakeChart("分红曲线");
-    rateChart = MakeChart("无风险利率曲线");
+    dividendChart = CreateCurveChart("分红曲线");
+    rateChart = CreateCurveChart("无风险利率曲线");
 
     layout->addWidget(new QLabel(QStringLiteral("波动率曲面")));
     auto* volRow = new QHBoxLayout;
-    volRow->addWidget(tableWidget_vol);
-    volRow->addWidget(grid);
-    volRow->addWidget(plot);
+    volRow->addWidget(tableWidget_vol, 2);
+    volRow->addWidget(grid, 2);
+    volRow->addWidget(plot, 3);
     layout->addLayout(volRow);
     const struct
     {

@@ -1,5 +1,6 @@
 #include "pricing/pde/Calculator_PDE.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -22,7 +23,8 @@ void SizeLike(NEWMAT::Matrix& grid, int rows, int cols)
 }
 
 // Delta, gamma and theta of a value grid by central differences inside and one-sided
-// differences on the first and last price nodes.
+// differences on the first and last price nodes. Row by row, so each loop runs over
+// contiguous memory.
 void DifferenceRules(const NEWMAT::Matrix& P, double dS, double dt, NEWMAT::Matrix& D,
                      NEWMAT::Matrix& G, NEWMAT::Matrix& Th)
 {
@@ -37,31 +39,40 @@ void DifferenceRules(const NEWMAT::Matrix& P, double dS, double dt, NEWMAT::Matr
     double* d = D.Store();
     double* g = G.Store();
     double* th = Th.Store();
-    auto at = [C](int row, int col) { return static_cast<size_t>(row - 1) * C + (col - 1); };
+    const size_t width = static_cast<size_t>(C);
     const double dS2 = dS * dS;
-    for (int j = 1; j <= R; ++j) {
-        for (int i = 1; i <= C; ++i) {
-            const size_t here = at(j, i);
-            if (j == 1) {
-                d[here] = (p[at(2, i)] - p[here]) / dS;
-            } else if (j == R) {
-                d[here] = (p[here] - p[at(R - 1, i)]) / dS;
-            } else {
-                const double below = p[at(j - 1, i)];
-                const double above = p[at(j + 1, i)];
-                d[here] = (above - below) * 0.5 / dS;
-                g[here] = (below + above - 2 * p[here]) / dS2;
+    for (int j = 0; j < R; ++j) {
+        const double* here = p + j * width;
+        double* dRow = d + j * width;
+        if (j == 0) {
+            const double* above = here + width;
+            for (int i = 0; i < C; ++i)
+                dRow[i] = (above[i] - here[i]) / dS;
+        } else if (j == R - 1) {
+            const double* below = here - width;
+            for (int i = 0; i < C; ++i)
+                dRow[i] = (here[i] - below[i]) / dS;
+        } else {
+            const double* below = here - width;
+            const double* above = here + width;
+            double* gRow = g + j * width;
+            for (int i = 0; i < C; ++i) {
+                dRow[i] = (above[i] - below[i]) * 0.5 / dS;
+                gRow[i] = (below[i] + above[i] - 2 * here[i]) / dS2;
             }
-            if (i < C)
-                th[here] = (p[here + 1] - p[here]) / dt;
         }
+        double* thRow = th + j * width;
+        for (int i = 0; i + 1 < C; ++i)
+            thRow[i] = (here[i + 1] - here[i]) / dt;
+        thRow[C - 1] = thRow[C - 2];
     }
-    for (int i = 1; i <= C; ++i) {
-        g[at(1, i)] = g[at(2, i)];
-        g[at(R, i)] = g[at(R - 1, i)];
+    if (R > 2) {
+        std::copy(g + width, g + 2 * width, g);
+        std::copy(g + (R - 2) * width, g + (R - 1) * width, g + (R - 1) * width);
+    } else {
+        // No interior row: the copies leave gamma as it was, NaN.
+        std::fill(g, g + R * width, kNaN);
     }
-    for (int j = 1; j <= R; ++j)
-        th[at(j, C)] = th[at(j, C - 1)];
 }
 
 // (bumped - base) * factor over the nodes of base; NaN when the bumped run is missing.
@@ -126,7 +137,8 @@ Calculator_PDE::Calculator_PDE(const Calculator_PDE& o)
       setup(o.setup), setupRateUp(o.setupRateUp), setupVolUp(o.setupVolUp),
       keepsKnockedIn(o.keepsKnockedIn), dS(o.dS), dt(o.dt), rateBump(o.rateBump),
       volBump(o.volBump), rhoFactor(o.rhoFactor), vegaFactor(o.vegaFactor), pool(o.pool),
-      readGridsOnly(o.readGridsOnly), spotGreeksDerived(o.spotGreeksDerived)
+      readGridsOnly(o.readGridsOnly), spotGreeksDerived(o.spotGreeksDerived),
+      spotGreeksPending(o.spotGreeksPending), bumpGreeksPending(o.bumpGreeksPending)
 {
     RebindOutputs(setup, o, *this);
     RebindOutputs(setupRateUp, o, *this);
@@ -224,14 +236,24 @@ void Calculator_PDE::SizeGreekGrids()
         for (NEWMAT::Matrix* g : derived)
             RecycleGrid(*g);
         spotGreeksDerived = false;
+        spotGreeksPending = true;
+        bumpGreeksPending = true;
         return;
     }
+    // create_Greeks writes every node of these; until it (or CalcSpotGreeks) has run
+    // the reads give NaN. The knocked-in twins of a calculator without knocked-in
+    // grids are never written and hold NaN.
     NEWMAT::Matrix* grids[] = {&Delta, &Gamma, &Theta, &Vega, &Rho,
                                &Delta_KI, &Gamma_KI, &Theta_KI, &Vega_KI, &Rho_KI};
     for (NEWMAT::Matrix* g : grids) {
+        const double* before = g->Store();
         SizeGrid(*g, rows, cols, pool.get());
-        *g = kNaN;
+        const bool twin = g == &Delta_KI || g == &Gamma_KI || g == &Theta_KI || g == &Vega_KI || g == &Rho_KI;
+        if (twin && !keepsKnockedIn && g->Store() != before)
+            *g = kNaN;
     }
+    spotGreeksPending = true;
+    bumpGreeksPending = true;
 }
 
 int Calculator_PDE::create_Greeks(bool writeFile)
@@ -250,9 +272,13 @@ int Calculator_PDE::create_Greeks(bool writeFile)
         for (NEWMAT::Matrix* g : scratch)
             RecycleGrid(*g);
         spotGreeksDerived = true;
+        spotGreeksPending = false;
+        bumpGreeksPending = false;
         return writeFile ? ExportPriceGrids("PDE_Greeks.csv") : 0;
     }
     spotGreeksDerived = false;
+    spotGreeksPending = false;
+    bumpGreeksPending = false;
     DifferenceRules(Price, dS, dt, Delta, Gamma, Theta);
     BumpDifference(Price, PriceVolUp, vegaFactor, Vega);
     BumpDifference(Price, PriceRateUp, rhoFactor, Rho);
@@ -271,6 +297,7 @@ void Calculator_PDE::CalcSpotGreeks()
     const int rows = setup.Ns + 1;
     const int cols = setup.Nt + 1;
     spotGreeksDerived = false;
+    spotGreeksPending = false;
     NEWMAT::Matrix* grids[] = {&Delta, &Gamma, &Theta, &Delta_KI, &Gamma_KI, &Theta_KI};
     for (NEWMAT::Matrix* g : grids) {
         SizeGrid(*g, rows, cols, pool.get());
@@ -319,6 +346,8 @@ double Calculator_PDE::ReadGrid(const NEWMAT::Matrix& grid, double spot, double 
 double Calculator_PDE::ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stored,
                                      const NEWMAT::Matrix& price, double spot, double tau) const
 {
+    if (spotGreeksPending)
+        return kNaN;
     if (!spotGreeksDerived || stored.Storage() != 0)
         return ReadGrid(stored, spot, tau);
     const int R = price.Nrows();
@@ -372,7 +401,7 @@ double Calculator_PDE::GetGamma(double spot, double tau, bool ki) const
 
 double Calculator_PDE::GetVega(double spot, double tau, bool ki) const
 {
-    return ReadGrid(ki ? Vega_KI : Vega, spot, tau);
+    return bumpGreeksPending ? kNaN : ReadGrid(ki ? Vega_KI : Vega, spot, tau);
 }
 
 double Calculator_PDE::GetTheta(double spot, double tau, bool ki) const
@@ -382,7 +411,7 @@ double Calculator_PDE::GetTheta(double spot, double tau, bool ki) const
 
 double Calculator_PDE::GetRho(double spot, double tau, bool ki) const
 {
-    return ReadGrid(ki ? Rho_KI : Rho, spot, tau);
+    return bumpGreeksPending ? kNaN : ReadGrid(ki ? Rho_KI : Rho, spot, tau);
 }
 
 void Calculator_PDE::ReadResults(PricingResult& out, double spot, double tau, bool ki) const

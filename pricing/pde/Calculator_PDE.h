@@ -116,6 +116,9 @@ private:
     std::shared_ptr<GridPool> pool;
     bool readGridsOnly = false;
     bool spotGreeksDerived = false;  // delta, gamma and theta come from the value grids
+    // Solved, but the delta, gamma and theta (vega and rho) grids not filled yet.
+    bool spotGreeksPending = false;
+    bool bumpGreeksPending = false;
 };
 
 // Appends one grid to a text file as "MATRIX:<name>" and one line per price node, each

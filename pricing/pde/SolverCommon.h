@@ -2,6 +2,7 @@
 
 // Helpers shared by the implicit solvers (internal to pricing/pde).
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -81,17 +82,26 @@ template <class Events>
 void StepBackward(ImplicitStepper& stepper, Grid* const* grids, const int* boundaryOf,
                   int count, int Ns, int Nt, Events&& events)
 {
+    // A grid is stored row by row, so one time column is spread over Ns-1 cache lines.
+    // The columns of kBlock steps are kept together and written out row by row, a
+    // cache line at a time.
+    constexpr int kBlock = 8;
+    static_assert(kBlock > 1, "a step reads the slot written by the step before");
     const int m = Ns - 1;
-    std::vector<double> buffers(static_cast<size_t>(count) * 2 * m);
+    std::vector<double> terminal(static_cast<size_t>(count) * m);
+    std::vector<double> slots(static_cast<size_t>(count) * kBlock * m);
+    auto slot = [&](int k, int b) { return slots.data() + (static_cast<size_t>(k) * kBlock + b) * m; };
     double* cur[2];
     double* next[2];
     for (int k = 0; k < count; ++k) {
-        cur[k] = buffers.data() + static_cast<size_t>(2 * k) * m;
-        next[k] = cur[k] + m;
+        cur[k] = terminal.data() + static_cast<size_t>(k) * m;
         for (int q = 0; q < m; ++q)
             cur[k][q] = grids[k]->At(q + 2, Nt + 1);
     }
+    int filled = 0;
     for (int n = Nt; n >= 1; --n) {
+        for (int k = 0; k < count; ++k)
+            next[k] = slot(k, filled);
         if (count == 2) {
             const Grid& b0 = *grids[boundaryOf[0]];
             const Grid& b1 = *grids[boundaryOf[1]];
@@ -104,14 +114,22 @@ void StepBackward(ImplicitStepper& stepper, Grid* const* grids, const int* bound
             }
         }
         events(n, next);
+        for (int k = 0; k < count; ++k)
+            cur[k] = next[k];
+        if (++filled < kBlock && n > 1)
+            continue;
+        // Slot b holds column n + filled - 1 - b: columns n .. n + filled - 1.
         for (int k = 0; k < count; ++k) {
             Grid& g = *grids[k];
-            for (int q = 0; q < m; ++q)
-                g.At(q + 2, n) = next[k][q];
-            double* swap = cur[k];
-            cur[k] = next[k];
-            next[k] = swap;
+            for (int q = 0; q < m; ++q) {
+                double* row = &g.At(q + 2, n);
+                for (int j = 0; j < filled; ++j)
+                    row[j] = slot(k, filled - 1 - j)[q];
+            }
         }
+        // The next block starts at slot 0; cur stays on the last slot of this one, which
+        // is not written again before the step that reads it.
+        filled = 0;
     }
 }
 

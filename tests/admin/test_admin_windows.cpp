@@ -50,6 +50,9 @@ protected:
     void TearDown() override
     {
         ResetPanelRegistryForTests();
+        SetBookPicker(nullptr);
+        SetAccountManagerDialogFactory(nullptr);
+        SetMyInfoDialogFactory(nullptr);
         AdminDbTest::TearDown();
     }
 };
@@ -248,6 +251,25 @@ TEST_P(AdminWindows, BookPanelSavesValidatesAndPicks)
     picker.on_tableWidget_account_cellDoubleClicked(1, 0);
     EXPECT_EQ(picker.selectedAccount, 1002);
     EXPECT_FALSE(picker.isVisible());
+}
+
+TEST_P(AdminWindows, ProductBookPickerReturnsTheChosenTradeAccount)
+{
+    SetBookPicker(nullptr);
+    EXPECT_EQ(PickBookAccount(), 0);  // nothing installed
+    RegisterAdminPanels();
+    ScriptedDialogs dialogs;
+    dialogs
+        .Then([](const Dialogs::Request& request) {
+            auto* picker = qobject_cast<PanelBookAccount*>(request.dialog);
+            EXPECT_EQ(picker->selectMode, 1);
+            picker->on_tableWidget_account_cellDoubleClicked(Column(picker->Grid(), 3).indexOf("1002"), 0);
+            return Dialogs::Answer();
+        })
+        .Then([](const Dialogs::Request&) { return Dialogs::Answer(); });
+    EXPECT_EQ(PickBookAccount(), 1002);
+    EXPECT_EQ(PickBookAccount(), 0);  // closed without a pick
+    SetBookPicker(nullptr);
 }
 
 TEST_P(AdminWindows, UserPanelAddsAUserThroughTheEditorAndBindsAnAccount)

@@ -26,15 +26,15 @@ struct CurveTable
 const std::vector<CurveTable>& Tables()
 {
     static const std::vector<CurveTable> tables = {
-        {"dividend_rate", 5, 1, 2, 3, [](const QString& w, const QString& t) { return CopyDividendRatesToSource(w, t); }, CopyDividendRatesToDate,
+        {"dividend_rate", 5, 1, 2, 3, [](const QString& w, const QString& t) { return CopyDividendRatesToSource(w, t); }, [](int32_t f, int32_t t) { return CopyDividendRatesToDate(f, t); },
          [](const QString& code, const QString& source, const QString& date, const QString& duration, double v) {
              return QVariantList{code, source, date, duration, v};
          }},
-        {"risk_free_rate", 5, 1, 2, 3, [](const QString& w, const QString& t) { return CopyRiskFreeRatesToSource(w, t); }, CopyRiskFreeRatesToDate,
+        {"risk_free_rate", 5, 1, 2, 3, [](const QString& w, const QString& t) { return CopyRiskFreeRatesToSource(w, t); }, [](int32_t f, int32_t t) { return CopyRiskFreeRatesToDate(f, t); },
          [](const QString& code, const QString& source, const QString& date, const QString& duration, double v) {
              return QVariantList{code, source, date, duration, v};
          }},
-        {"volatility_surface", 7, 2, 1, 4, [](const QString& w, const QString& t) { return CopyVolSurfaceToSource(w, t); }, CopyVolSurfaceToDate,
+        {"volatility_surface", 7, 2, 1, 4, [](const QString& w, const QString& t) { return CopyVolSurfaceToSource(w, t); }, [](int32_t f, int32_t t) { return CopyVolSurfaceToDate(f, t); },
          [](const QString& code, const QString& source, const QString& date, const QString& duration, double v) {
              return QVariantList{code, date, source, "base", duration, 100.0, v};
          }},

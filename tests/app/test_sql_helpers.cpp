@@ -67,7 +67,7 @@ TEST(DailyQuoteRow, InsertStatementQuotesTextsOnceAndWritesNullForNaN)
               QString::fromUtf8("insert into daily_quote (Date, SecuCode, SecuName, Open, High, Low, Close, PreClose, "
                                 "Settle, PreSettle, IOPV, Volume, Amount, Deal, Interest, OpDatetime, Source) values "
                                 "('20240105','600000.SH','浦发''银行 %1','10.1235','10.5000','9.9000','10.2000',"
-                                "'10.0000','3.14','3.10',null,123456789012,'1500000000.0000',42,7,"
+                                "'10.0000','3.1416','3.1000',null,123456789012,'1500000000.0000',42,7,"
                                 "'2024-01-05 15:00:00','wind');"));
 }
 
@@ -103,7 +103,7 @@ TEST_P(SqlHelpersTest, DailyQuoteInsertLoadAndUpdate)
     const DailyQuoteRow& read = table[1];
     EXPECT_EQ(read.SecuName, QString::fromUtf8("浦发'银行 %1"));
     EXPECT_DOUBLE_EQ(read.Open, 10.1235);
-    EXPECT_DOUBLE_EQ(read.Settle, 3.14);
+    EXPECT_DOUBLE_EQ(read.Settle, 3.1416);
     EXPECT_TRUE(std::isnan(read.IOPV));
     EXPECT_EQ(read.Volume, 123456789012LL);
     EXPECT_EQ(read.Deal, 42);

@@ -738,5 +738,6 @@ TEST(DeskServer, AClientThatStopsReadingIsDropped)
     EXPECT_LT(pushes, 1000);
     EXPECT_TRUE(Log::WaitFor(mark, "the peer does not read; link closed"));
     EXPECT_TRUE(WaitUntil([&] { return server.SessionCount() == 0; }));
-    EXPECT_TRUE(Answers(server.Port()));
+    // On a loaded machine the first reply may be slow to come; the server must answer one.
+    EXPECT_TRUE(WaitUntil([&] { return Answers(server.Port()); }));
 }

@@ -82,6 +82,8 @@ TEST_F(JsonDispatch, TextRepliesBecomeHubSignalsOnTheGuiThread)
          R"({"table":"daily_quote","saveParams":{"target":"GUI","isSecuList":true},"data":"x","status":"1"})",
          "SigDataDownload1", {}},
     };
+    // Signals still queued from the link's start must not count for the first case.
+    PumpUntil([] { return false; }, 50);
     for (const ReplyCase& c : cases) {
         HubRecorder hub;
         Push(c.type, c.subtype, QByteArray(c.json), c.fragmented);

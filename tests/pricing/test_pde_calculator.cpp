@@ -280,6 +280,40 @@ TEST(Calculator_PDE, SolveFailureLeavesGreekGridsUnsized)
     EXPECT_TRUE(std::isnan(snowball.GetPrice(100, 1, false)));
 }
 
+TEST(Calculator_PDE, GreekReadsAreNaNUntilTheGreeksAreWorkedOut)
+{
+    Snowball_PDE calc;
+    calc.Setup(MonthlyTimes(), std::vector<double>(12, 103), std::vector<double>(12, 0.15),
+               std::vector<double>(12, 75), 0.15, 0, 0, 0, 0, 0, SmallMarket());
+    for (int round = 0; round < 2; ++round) {  // a solve again reads no stale Greeks
+        ASSERT_TRUE(calc.Solve());
+        EXPECT_FALSE(std::isnan(calc.GetPrice(100, 1, false)));
+        for (bool ki : {false, true}) {
+            EXPECT_TRUE(std::isnan(calc.GetDelta(100, 1, ki)));
+            EXPECT_TRUE(std::isnan(calc.GetGamma(100, 1, ki)));
+            EXPECT_TRUE(std::isnan(calc.GetTheta(100, 1, ki)));
+            EXPECT_TRUE(std::isnan(calc.GetVega(100, 1, ki)));
+            EXPECT_TRUE(std::isnan(calc.GetRho(100, 1, ki)));
+        }
+        // The spot Greeks alone leave vega and rho unread.
+        calc.CalcSpotGreeks();
+        EXPECT_FALSE(std::isnan(calc.GetDelta(100, 1, false)));
+        EXPECT_TRUE(std::isnan(calc.GetVega(100, 1, false)));
+        calc.create_Greeks(false);
+        EXPECT_FALSE(std::isnan(calc.GetVega(100, 1, true)));
+        EXPECT_FALSE(std::isnan(calc.GetRho(100, 1, false)));
+    }
+    // Without knocked-in grids every knocked-in read stays NaN.
+    DoubleSharkFin_PDE fin;
+    fin.Setup(80, 120, 90, 110, 0.78, 0.78, 0.02, 0.02, SmallMarket());
+    ASSERT_TRUE(fin.Solve());
+    fin.create_Greeks(false);
+    EXPECT_FALSE(std::isnan(fin.GetDelta(100, 1, false)));
+    EXPECT_TRUE(std::isnan(fin.GetDelta(100, 1, true)));
+    EXPECT_TRUE(std::isnan(fin.GetVega(100, 1, true)));
+    EXPECT_TRUE(std::isnan(fin.GetRho(100, 1, true)));
+}
+
 TEST(Calculator_PDE, CopyReadsTheSameAndOwnsItsOutputs)
 {
     auto original = std::make_unique<Snowball_PDE>();

@@ -4,6 +4,7 @@
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/ProductHooks.h"
 #include "products/ProductPanels.h"
+#include "stores/TickStore.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/CDateEdit.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QTimerEvent>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -247,6 +250,28 @@ TEST_P(EntryWindow, CloseOutOfTheShownTrade)
                                       "CurrentNotionalAmt from termination_info")),
               QStringList{QStringLiteral("20240301|100|1000|999000")});
     EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from log_otc_revision")), QStringList{"1"});
+}
+
+TEST_P(EntryWindow, RefreshShowsTheUnderlyingsLastPrice)
+{
+    TickStore ticks;
+    Tick tick;
+    tick.Instrument = 180000000000600000LL;
+    tick.Last = 10.37;
+    ticks.Update(tick);
+    TickStore::SetInstance(&ticks);
+    window->lineEdit_lastPrice->setText(QStringLiteral("old"));
+    window->lineEdit_underlying->setText(QStringLiteral("600001.SH"));  // no such instrument
+    QTimerEvent other(window->RefreshTimerId() + 1000);
+    QCoreApplication::sendEvent(window, &other);
+    QTimerEvent own(window->RefreshTimerId());
+    QCoreApplication::sendEvent(window, &own);
+    EXPECT_EQ(window->lineEdit_lastPrice->text(), "old");
+    window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
+    QCoreApplication::sendEvent(window, &own);
+    TickStore::SetInstance(nullptr);
+    EXPECT_TRUE(window->lineEdit_lastPrice->text().startsWith(QStringLiteral("10.37")))
+        << window->lineEdit_lastPrice->text().toStdString();
 }
 
 VELK_PRODUCT_BACKENDS(EntryWindow);

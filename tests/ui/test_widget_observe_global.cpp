@@ -277,6 +277,18 @@ TEST_F(ObserveEditor, EstimateUsesTheTradingCalendar)
     EXPECT_EQ(W::ScheduleDates, "20240208_20240308_20240408");
     EXPECT_EQ(table()->rowCount(), 3);
     EXPECT_EQ(Cell(table(), 0, 1), "100");
+
+    // "预估观察日" rebuilds the table from the last values loaded; an edit
+    // that was not saved is lost.
+    table()->item(0, 1)->setText(QStringLiteral("77"));
+    editor->dateEdit_end->setDate(QDate(2024, 5, 8));
+    InstallCalendar(&calendar);
+    editor->on_pushButton_observe_clicked();
+    InstallCalendar(nullptr);
+    EXPECT_EQ(W::ScheduleDates, "20240208_20240308_20240408_20240508");
+    EXPECT_EQ(table()->rowCount(), 4);
+    EXPECT_EQ(Cell(table(), 0, 1), "100");
+    EXPECT_EQ(Cell(table(), 0, 2), "0.1");
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/DailyQuotes.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+
+// One daily_quote row to create (mode 0), change (mode 1) or look at (mode 2),
+// on a copy of the row. A window without parent that deletes itself when closed.
+class PanelInfoQoute : public QWidget
+{
+    Q_OBJECT
+public:
+    PanelInfoQoute(const DailyQuoteRow* row, int mode, QWidget* parent = nullptr);
+
+    void setupUi(const DailyQuoteRow* row, int mode);
+    // 0 on success, -1 on failure.
+    int AddQuote(const DailyQuoteRow& row);
+    int ModifyQuote(const DailyQuoteRow& row);
+
+public slots:
+    void on_pb_save_clicked();
+
+private:
+    DailyQuoteRow row;
+    int mode = 0;
+    QDateEdit* dateEdit = nullptr;
+    QLineEdit* codeEdit = nullptr;
+    QLineEdit* openEdit = nullptr;
+    QLineEdit* highEdit = nullptr;
+    QLineEdit* lowEdit = nullptr;
+    QLineEdit* closeEdit = nullptr;
+    QLineEdit* preCloseEdit = nullptr;
+    QLineEdit* settleEdit = nullptr;
+    QLineEdit* preSettleEdit = nullptr;
+    QLineEdit* iopvEdit = nullptr;
+    QLineEdit* volumeEdit = nullptr;
+    QLineEdit* amountEdit = nullptr;
+    QLineEdit* dealEdit = nullptr;
+    QLineEdit* interestEdit = nullptr;
+    QLineEdit* timeEdit = nullptr;
+    QComboBox* sourceCombo = nullptr;
+    QPushButton* saveButton = nullptr;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/RowTable.h"
+
+#include <QString>
+#include <QStringList>
+
+// A row of vanilla_evaluation: its 29 columns as texts, in table order (date,
+// code, name, five historical volatilities, four option groups of five
+// terms, the time of the server's last change).
+struct VanillaEvaluationRow
+{
+    static constexpr int kColumns = 29;
+    QStringList texts;
+
+    void ReadFrom(const SqlRow& row);
+    QString Text(int position) const { return texts.value(position); }
+};
+
+// Loads with the reconnect-and-retry rule of the row tables.
+using VanillaEvaluationTable = RowTable<VanillaEvaluationRow>;
+
+// "select * from vanilla_evaluation <where>;" for a code (none when empty) and
+// a date range yyyyMMdd, both ends included.
+QString VanillaQuerySql(const QString& code, const QString& fromDate, const QString& toDate);
+
+// An option value shown as a leverage multiple: 100 / value with 2 decimals;
+// a text that is no number, or zero, stays as it is.
+QString LeverageText(const QString& value);

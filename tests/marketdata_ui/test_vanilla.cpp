@@ -1,0 +1,100 @@
+#include "EditorTestSupport.h"
+
+#include "marketdata_ui/MarketDataPanels.h"
+#include "marketdata_ui/editors/PanelVanilla.h"
+#include "marketdata_ui/editors/VanillaEvaluation.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/TableWidgets.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+
+using MarketDataTest::EditorDbTest;
+
+namespace {
+
+TEST(VanillaStatements, CodeAndDatesGoInAsText)
+{
+    EXPECT_EQ(VanillaQuerySql(" 510050.SH ", "20240101", "20240131"),
+              "select * from vanilla_evaluation  where SecuCode='510050.SH' and Date between '20240101' and "
+              "'20240131';");
+    EXPECT_EQ(VanillaQuerySql("", "20240101", "20240131"),
+              "select * from vanilla_evaluation  where Date between '20240101' and '20240131';");
+    EXPECT_EQ(VanillaQuerySql(QString::fromUtf8("5'0 %1中"), "20240101", "20240131"),
+              QString::fromUtf8("select * from vanilla_evaluation  where SecuCode='5''0 %1中' and Date between "
+                                "'20240101' and '20240131';"));
+}
+
+TEST(VanillaLeverage, HundredOverTheValueWithTwoDecimals)
+{
+    const struct
+    {
+        const char* value;
+        const char* shown;
+    } cases[] = {{"4", "25.00"}, {"3.1234", "32.02"}, {"-", "-"}, {"0", "0"}, {"", ""}, {"abc", "abc"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LeverageText(c.value), c.shown) << c.value;
+}
+
+class Vanilla : public EditorDbTest
+{
+protected:
+    void Insert(const QString& date, const QString& code, double call)
+    {
+        QStringList values{"'" + date + "'", "'" + code + "'", "'名称'"};
+        for (int i = 0; i < 5; ++i)
+            values << "0.2";
+        for (int i = 0; i < 20; ++i)
+            values << QString::number(i == 0 ? call : i == 1 ? 0 : 5);
+        values << "'2024-01-05 15:00:00'";
+        ASSERT_TRUE(Exec("insert into vanilla_evaluation values (" + values.join(',') + ")"));
+    }
+};
+
+TEST_P(Vanilla, QueryShowsTheRangeAndTheToggleNeverCompoundsRounding)
+{
+    Insert("20240105", "510050.SH", 3.1234);
+    Insert("20240105", "000905.SH", 4);
+    Insert("20240201", "510050.SH", 4);
+    RegisterMarketDataPanels();
+    auto* panel = qobject_cast<PanelVanilla*>(GetPanel(135));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QString::fromUtf8("基于历史波动率的香草期权理论估值"));
+    auto* table = panel->Table();
+    EXPECT_EQ(table->columnCount(), 30);
+
+    panel->findChild<QDateEdit*>("fromDate")->setDate(QDate(2024, 1, 1));
+    panel->findChild<QDateEdit*>("toDate")->setDate(QDate(2024, 1, 31));
+    panel->on_pushButton_query_clicked();
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 0)->text(), "1");
+    EXPECT_EQ(table->item(1, 1)->text(), "20240105");
+    EXPECT_EQ(table->item(0, 29)->text(), "-");  // the time is not shown
+    int row = table->item(0, 2)->text() == "510050.SH" ? 0 : 1;
+    EXPECT_EQ(table->item(row, 9)->text(), "3.1234");
+    EXPECT_EQ(table->item(row, 4)->text(), "0.2");
+
+    auto* show = panel->findChild<QComboBox*>();
+    show->setCurrentIndex(1);
+    EXPECT_EQ(table->item(row, 9)->text(), "32.02");
+    EXPECT_EQ(table->item(row, 10)->text(), "0");    // zero stays
+    EXPECT_EQ(table->item(row, 4)->text(), "0.2");   // volatility never changes
+    show->setCurrentIndex(0);
+    EXPECT_EQ(table->item(row, 9)->text(), "3.1234");
+
+    // A query while the multiples are chosen shows multiples at once.
+    show->setCurrentIndex(1);
+    panel->findChild<QLineEdit*>("codeEdit")->setText("000905.SH");
+    panel->on_pushButton_query_clicked();
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 9)->text(), "25.00");
+
+    panel->findChild<QDateEdit*>("fromDate")->setDate(QDate(2024, 2, 1));
+    panel->on_pushButton_query_clicked();
+    EXPECT_EQ(table->rowCount(), 0);
+}
+
+VELK_MARKETDATA_BACKENDS(Vanilla);
+
+} // namespace
