@@ -4,6 +4,9 @@
 #include "trading/MainWindow_trade.h"
 #include "trading/PanelDealManual.h"
 #include "trading/PanelPlayTick.h"
+#include "trading/algo/Algo_Trader.h"
+#include "trading/algo/PanelAlgo.h"
+#include "net/ApplicationOTC_Client.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/shell/AccountPanels.h"
 
@@ -12,6 +15,8 @@ void RegisterTradingPanels()
     SetTradeWindowFactory([] { return new MainWindow_trade(nullptr); });
     RegisterPanelFactory(106, [] { return new PanelDeal_Manual(); });
     RegisterPanelFactory(109, [] { return new PanelSimuExchange(); });
+    RegisterPanelFactory(103, [] { return new PanelAlgo(); });
+    ApplicationOTC_Client::AddStartTradingHook([] { Algo_Trader::Ensure(); });
 
     AccountPanelMakers makers;
     makers.positions = [](QWidget* parent) {

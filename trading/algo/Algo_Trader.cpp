@@ -313,6 +313,20 @@ void Algo_Trader::CollectAlgos(std::vector<AlgoEntry*>& out)
         out.push_back(item.second.get());
 }
 
+bool Algo_Trader::ModifyChild(int32_t algoId, int64_t orderId, double price, int32_t quantity)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = algos.find(algoId);
+    if (it == algos.end())
+        return false;
+    auto child = it->second->ChildMap.find(orderId);
+    if (child == it->second->ChildMap.end())
+        return false;
+    child->second->ChildOrder.Price = price;
+    child->second->ChildOrder.Quantity = quantity;
+    return true;
+}
+
 namespace {
 
 void CopyEntry(const AlgoEntry& entry, AlgoSnapshot& out)

@@ -132,6 +132,10 @@ public:
     AlgoChild* FindChild(int32_t algoId, int64_t orderId);
     void CollectAlgos(std::vector<AlgoEntry*>& out);
 
+    // New price and quantity of a child, taken by the thread when it sends a
+    // TWAP child that is still due; false when there is no such child.
+    bool ModifyChild(int32_t algoId, int64_t orderId, double price, int32_t quantity);
+
     bool Snapshot(int32_t algoId, AlgoSnapshot& out);
     bool SnapshotChild(int32_t algoId, int64_t orderId, AlgoChild& out);
     std::vector<AlgoSnapshot> SnapshotAll();
