@@ -6,6 +6,7 @@
 #include "trading/PanelPlayTick.h"
 #include "trading/algo/Algo_Trader.h"
 #include "trading/algo/PanelAlgo.h"
+#include "trading/combo/DialogComboOrder.h"
 #include "net/ApplicationOTC_Client.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/shell/AccountPanels.h"
@@ -15,6 +16,7 @@ void RegisterTradingPanels()
     SetTradeWindowFactory([] { return new MainWindow_trade(nullptr); });
     RegisterPanelFactory(106, [] { return new PanelDeal_Manual(); });
     RegisterPanelFactory(109, [] { return new PanelSimuExchange(); });
+    RegisterPanelFactory(101, [] { return new DialogComboOrder(nullptr); });
     RegisterPanelFactory(103, [] { return new PanelAlgo(); });
     ApplicationOTC_Client::AddStartTradingHook([] { Algo_Trader::Ensure(); });
 
