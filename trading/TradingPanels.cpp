@@ -7,6 +7,7 @@
 #include "trading/algo/Algo_Trader.h"
 #include "trading/algo/PanelAlgo.h"
 #include "trading/combo/DialogComboOrder.h"
+#include "trading/combo/PanelComboTimed.h"
 #include "net/ApplicationOTC_Client.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/shell/AccountPanels.h"
@@ -17,6 +18,7 @@ void RegisterTradingPanels()
     RegisterPanelFactory(106, [] { return new PanelDeal_Manual(); });
     RegisterPanelFactory(109, [] { return new PanelSimuExchange(); });
     RegisterPanelFactory(101, [] { return new DialogComboOrder(nullptr); });
+    RegisterPanelFactory(102, [] { return new PanelComboTimed(nullptr); });
     RegisterPanelFactory(103, [] { return new PanelAlgo(); });
     ApplicationOTC_Client::AddStartTradingHook([] { Algo_Trader::Ensure(); });
 

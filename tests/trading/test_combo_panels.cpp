@@ -10,6 +10,7 @@
 #include "trading/combo/DialogComboOrder.h"
 #include "trading/combo/LegTable.h"
 #include "trading/combo/PanelCombOrder.h"
+#include "trading/combo/PanelComboTimed.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <thread>
 
 using namespace DeskTest;
@@ -53,6 +55,7 @@ Tick Quote(INSTRUMENT id, double last, uint8_t status = MS_Normal)
     tick.Instrument = id;
     tick.Status = status;
     tick.PreClose = 10.0;
+    tick.PreSettle = 10.0;
     tick.Last = last;
     tick.AskPrice[0] = last + 0.01;
     tick.BidPrice[0] = last - 0.01;
@@ -241,4 +244,92 @@ TEST_F(ComboDockRoad, SendingRulesAndReverse)
     EXPECT_EQ(direction->currentIndex(), 1);
     EXPECT_EQ(offset->currentIndex(), 2);
     EXPECT_EQ(qobject_cast<ComboBox_Price*>(panel->LegTable()->cellWidget(2, LegColumns::Level))->Level(), BL_Bid1);
+}
+
+TEST(ComboTriggerRules, SlicesAddUpToTheLeg)
+{
+    EXPECT_EQ(ComboTrigger::SliceOf(500, 2, true), 200);  // 250 drops its 50
+    EXPECT_EQ(ComboTrigger::SliceOf(502, 2, true), 300);  // 251 rounds up
+    EXPECT_EQ(ComboTrigger::SliceOf(10, 2, false), 5);
+    EXPECT_EQ(ComboTrigger::SliceOf(10, 1, false), 10);
+    EXPECT_EQ(ComboTrigger::SliceOf(10, 0, true), 10);
+    int32_t sent = 0;
+    for (int count = 2; count >= 0; --count)
+        sent += ComboTrigger::TimedSlice(1000, 3, sent, count == 0, true);
+    EXPECT_EQ(sent, 1000);
+    EXPECT_EQ(ComboTrigger::TimedSlice(100, 3, 100, false, true), 0);
+}
+
+TEST_F(ComboDockRoad, TimedPanelSendsSlicesOnTicks)
+{
+    ScriptedDialogs dialogs;
+    auto* panel = qobject_cast<PanelComboTimed*>(GetPanel(102));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QString::fromUtf8("分时组合交易"));
+    Order stock;
+    stock.Instrument = kStock;
+    stock.Quantity = 1000;
+    stock.Price = NAN;
+    stock.BookLevel = BL_Last;
+    Order future;
+    future.Instrument = kFutures;
+    future.Quantity = 10;
+    future.Price = NAN;
+    future.BookLevel = BL_Last;
+    future.Offset = OF_Open;
+    future.HedgeFlag = 1;
+    panel->FillTable({stock, future});
+    desk.ticks->Update(Quote(kStock, 10.0));
+    desk.ticks->Update(Quote(kFutures, 4000.0));
+    panel->on_pushButton_monitor_clicked();
+    panel->CountEdit()->setText("3");
+    panel->IntervalEdit()->setText("0");
+    panel->StartButton()->click();
+    EXPECT_TRUE(panel->IsRunning());
+
+    Deliver(Quote(kStock, 10.1, MS_LimitDown));
+    // The futures leg counts at its reference price: 10 x 10 x 300.
+    ASSERT_TRUE(Pump([&] { return std::abs(panel->LegMap().MarketValue - 40100.0) < 1e-6; }));
+    EXPECT_TRUE(desk.submitted.empty());
+
+    for (int i = 0; i < 4; ++i) {
+        Deliver(Quote(kStock, 10.2 + i * 0.1));
+        ASSERT_TRUE(Pump([&] { return std::abs(panel->LegMap().MarketValue - (40200.0 + i * 100.0)) < 1e-6; }));
+    }
+    EXPECT_EQ(panel->CountEdit()->text(), "0");
+    EXPECT_EQ(panel->ExecutedLabel()->text(), "3");
+    std::map<INSTRUMENT, std::vector<int32_t>> slices;
+    for (const Order& order : desk.submitted)
+        slices[order.Instrument].push_back(order.Quantity);
+    EXPECT_EQ(slices[kStock], (std::vector<int32_t>{300, 300, 400}));
+    EXPECT_EQ(slices[kFutures], (std::vector<int32_t>{3, 3, 4}));
+}
+
+TEST_F(ComboDockRoad, TimedPanelHoldsLimitsTheMarketHasNotReached)
+{
+    ScriptedDialogs dialogs;
+    auto* panel = qobject_cast<PanelComboTimed*>(GetPanel(102));
+    ASSERT_NE(panel, nullptr);
+    Order etf;
+    etf.Instrument = kEtf;
+    etf.Quantity = 1000;
+    etf.Price = 3.0;
+    etf.BookLevel = BL_Ask1;
+    Order unquoted;
+    unquoted.Instrument = kSzStock;
+    unquoted.Quantity = 100;
+    unquoted.Price = 9.0;
+    panel->FillTable({etf, unquoted});
+    Tick quote = Quote(kEtf, 3.0);
+    quote.AskPrice[0] = 3.01;
+    desk.ticks->Update(quote);
+    panel->on_pushButton_order_clicked();
+    EXPECT_TRUE(desk.submitted.empty());
+    quote.AskPrice[0] = 3.0;
+    desk.ticks->Update(quote);
+    panel->on_pushButton_order_clicked();
+    ASSERT_EQ(desk.submitted.size(), 1u);  // the leg without a tick never goes
+    EXPECT_EQ(desk.submitted[0].Instrument, kEtf);
+    EXPECT_DOUBLE_EQ(desk.submitted[0].Price, 3.0);
+    EXPECT_EQ(desk.submitted[0].Quantity, 1000);
 }

@@ -34,4 +34,29 @@ bool Fires(int op, int32_t count, double value, double threshold)
     return false;
 }
 
+int32_t SliceOf(int32_t quantity, int32_t n, bool lots)
+{
+    if (n <= 1)
+        return quantity;
+    int32_t slice = quantity / n;
+    if (lots) {
+        const int32_t rest = slice % 100;
+        slice -= rest;
+        if (rest > 50)
+            slice += 100;
+    }
+    return slice;
+}
+
+int32_t TimedSlice(int32_t quantity, int32_t startCount, int32_t sentSoFar, bool last, bool lots)
+{
+    const int32_t left = quantity - sentSoFar;
+    if (left <= 0)
+        return 0;
+    if (last)
+        return left;
+    const int32_t slice = SliceOf(quantity, startCount, lots);
+    return slice < left ? slice : left;
+}
+
 } // namespace ComboTrigger

@@ -56,3 +56,7 @@ void AlignLegRow(QTableWidget* table, int row);
 void FillLegTable(QTableWidget* table, const std::vector<Order>& orders);
 // The export lines of every row, checked or not.
 QByteArray LegTableSecuVolumeText(QTableWidget* table);
+// Rows for the positions of an account: each leg closes its position.
+void LoadAccountLegs(QTableWidget* table, int32_t account);
+// Buy and sell swap, open and close swap, ask k and bid k swap.
+void ReverseLegs(QTableWidget* table);

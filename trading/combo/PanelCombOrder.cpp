@@ -316,42 +316,7 @@ void PanelCombOrder::on_pushButton_remove_clicked()
 
 void PanelCombOrder::on_pushButton_load_account_clicked()
 {
-    tableLegs->clearContents();
-    tableLegs->setRowCount(0);
-    AccountManager* accounts = AccountManager::Instance();
-    if (!accounts)
-        return;
-    const int32_t number = comboAccount->CurrentAccount();
-    TradeAccount* account = accounts->LocalAccounts().Find(number);
-    if (!account)
-        return;
-    std::vector<Position1*> positions;
-    account->GetPositions(positions);
-    for (Position1* stored : positions) {
-        const Position1 p = accounts->LocalAccounts().Read(*stored);
-        if (p.Total == 0)
-            continue;
-        const int row = AppendLegRow(tableLegs, -1);
-        tableLegs->item(row, LegColumns::Account)->setText(QString::number(number));
-        tableLegs->item(row, LegColumns::Code)->setText(QString::fromLatin1(GetSecuCodeText(p.Instrument)));
-        tableLegs->item(row, LegColumns::Name)->setText(FromLocal8(GetSecuNameOrInvalid(p.Instrument)));
-        tableLegs->item(row, LegColumns::Quantity)->setText(QString::number(p.Total));
-        int8_t level = BL_Bid1;
-        int direction = Side_Sell;
-        int offset = 0;
-        if (p.Slot == 1 || p.Slot == 3) {
-            offset = 2;
-        } else if (p.Slot == 2 || p.Slot == 4) {
-            level = BL_Ask1;
-            direction = Side_Buy;
-            offset = 2;
-        }
-        static_cast<ComboBox_Price*>(tableLegs->cellWidget(row, LegColumns::Level))->SetLevel(level);
-        CellCombo(tableLegs, row, LegColumns::Direction)->setCurrentIndex(direction);
-        CellCombo(tableLegs, row, LegColumns::Offset)->setCurrentIndex(offset);
-        SetComboIndexByte(CellCombo(tableLegs, row, LegColumns::Hedge), HedgeFlagOfSlot(p.Slot));
-        AlignLegRow(tableLegs, row);
-    }
+    LoadAccountLegs(tableLegs, comboAccount->CurrentAccount());
 }
 
 void PanelCombOrder::on_pushButton_SelectAll_clicked()
@@ -366,23 +331,7 @@ void PanelCombOrder::on_pushButton_UnSelectAll_clicked()
 
 void PanelCombOrder::on_pushButton_reverse_clicked()
 {
-    for (int row = 0; row < tableLegs->rowCount(); ++row) {
-        if (QComboBox* direction = CellCombo(tableLegs, row, LegColumns::Direction)) {
-            if (direction->currentIndex() == 0)
-                direction->setCurrentIndex(1);
-            else if (direction->currentIndex() == 1)
-                direction->setCurrentIndex(0);
-        }
-        if (QComboBox* offset = CellCombo(tableLegs, row, LegColumns::Offset)) {
-            if (offset->currentIndex() == 1)
-                offset->setCurrentIndex(2);
-            else if (offset->currentIndex() == 2)
-                offset->setCurrentIndex(1);
-        }
-        if (auto* level = qobject_cast<ComboBox_Price*>(tableLegs->cellWidget(row, LegColumns::Level)))
-            if (level->Level() >= 0)
-                level->SetLevel(static_cast<int8_t>(20 - level->Level()));
-    }
+    ReverseLegs(tableLegs);
 }
 
 void PanelCombOrder::on_pushButton_order_clicked()
