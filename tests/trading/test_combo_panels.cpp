@@ -1,4 +1,5 @@
 #include "DeskFixture.h"
+#include "Shots.h"
 
 #include "net/ApplicationOTC_Client.h"
 #include "stores/GUIPriceUpdator.h"
@@ -174,6 +175,7 @@ TEST_F(ComboDockRoad, GridStatusAndThresholdTriggersFromTicks)
     EXPECT_EQ(desk.submitted[1].Direction, Side_Sell);
     EXPECT_EQ(dock->PanelOfOrder(first.OrderId), panel);
     EXPECT_EQ(dock->OrdersOfPanel(panel).size(), 2);
+    SaveShot(dock, "21-101");
 
     Deliver(Quote(kStock, 11.6));
     ASSERT_TRUE(Pump([&] { return desk.submitted.size() == 4u; }));
@@ -303,6 +305,7 @@ TEST_F(ComboDockRoad, TimedPanelSendsSlicesOnTicks)
         slices[order.Instrument].push_back(order.Quantity);
     EXPECT_EQ(slices[kStock], (std::vector<int32_t>{300, 300, 400}));
     EXPECT_EQ(slices[kFutures], (std::vector<int32_t>{3, 3, 4}));
+    SaveShot(panel, "21-102");
 }
 
 TEST_F(ComboDockRoad, TimedPanelHoldsLimitsTheMarketHasNotReached)

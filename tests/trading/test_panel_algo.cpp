@@ -1,4 +1,5 @@
 #include "DeskFixture.h"
+#include "Shots.h"
 
 #include "net/ApplicationOTC_Client.h"
 #include "support/ScriptedDialogs.h"
@@ -125,6 +126,7 @@ TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
     panel->on_tableWidget_algo_cellDoubleClicked(stackerRow, 0);
     EXPECT_EQ(panel->ChildTable()->rowCount(), 4);
     EXPECT_EQ(Cell(panel->ChildTable(), 0, 15), QString::fromUtf8("已发送"));
+    SaveShot(panel, "21-103");
 
     // A fill reported on another thread reaches the rows through the queue.
     const Order first = desk.submitted[0];
