@@ -219,7 +219,7 @@ QWidget* PanelAlgo::BuildTwapTab()
     timeEnd = new QTimeEdit(now.addSecs(660), tab);
     for (QTimeEdit* edit : {timeStart, timeEnd}) {
         edit->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-        edit->setMinimumWidth(70);
+        edit->setMinimumWidth(80);  // the whole "hh:mm:ss" stays readable
     }
     grid->addWidget(checkStart, 0, 0);
     grid->addWidget(timeStart, 0, 1);

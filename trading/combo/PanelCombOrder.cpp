@@ -107,6 +107,10 @@ void PanelCombOrder::SetupUi()
     editCount = new QLineEdit(QStringLiteral("0"), this);
     editInterval = new QLineEdit(QStringLiteral("1000"), this);
     labelExecuted = new QLabel(QStringLiteral("0"), this);
+    // Six panels share a dock: the numbers stay readable in a narrow cell.
+    editThreshold->setMinimumWidth(80);
+    editCount->setMinimumWidth(30);
+    editInterval->setMinimumWidth(45);
     buttonStart = new QPushButton(U("启动"), this);
     buttonStart->setMaximumWidth(50);
     auto* spacer = new QLabel(this);
