@@ -193,6 +193,17 @@ GUIPriceUpdator* ApplicationOTC_Client::CreatePriceUpdator()
     return ownUpdator.get();
 }
 
+namespace {
+
+// Filled by the Register...Panels() functions before any login.
+std::vector<std::function<void()>>& StartTradingHooks()
+{
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+
+} // namespace
+
 void ApplicationOTC_Client::StartTrading()
 {
     if (tradingStarted)
@@ -203,6 +214,13 @@ void ApplicationOTC_Client::StartTrading()
     // The two hedge managers and the algorithmic trader register themselves
     // with DispatchTargets when their subsystems create them.
     AccountManager::SubscribePositionQuotes();
+    for (const auto& hook : StartTradingHooks())
+        hook();
+}
+
+void ApplicationOTC_Client::AddStartTradingHook(std::function<void()> hook)
+{
+    StartTradingHooks().push_back(std::move(hook));
 }
 
 OTCClient* ApplicationOTC_Client::EnsureMainLink()

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -63,6 +64,9 @@ public:
     GUIPriceUpdator* CreatePriceUpdator();
     GUIPriceUpdator* GetPriceUpdator() const { return priceUpdator.load(); }
     void StartTrading();
+    // Work the window subsystems add to the start of trading (the algorithmic
+    // order engine, the hedge managers); StartTrading runs them in order.
+    static void AddStartTradingHook(std::function<void()> hook);
 
     // Server links.
     void ConnectServer(int mode);

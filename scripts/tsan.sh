@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the threaded tests with ThreadSanitizer into build-tsan (BUILD_TSAN_DIR
 # overrides) and runs them: the stores tests (ctest label stores), the book
-# evaluation cases of the pricing tests and the trading views fed from another
+# evaluation cases of the pricing tests, the algorithmic-order engine and the trading views fed from another
 # thread. Only what those tests need is built. A race report fails the run.
 # Extra arguments run a test program directly with them (e.g.
 # --gtest_filter=...): the stores program, or the pricing or trading program
@@ -38,5 +38,5 @@ if [ "$program" = stores ]; then
 fi
 "$build/tests/test_pricing" --gtest_color=no --gtest_brief=1 --gtest_filter="$pricing_threads" >/dev/null
 echo "pricing thread cases: no race reported"
-"$build/tests/test_trading" --gtest_color=no --gtest_brief=1 --gtest_filter='ViewsFromAnotherThread.*' >/dev/null
-echo "trading view thread cases: no race reported"
+"$build/tests/test_trading" --gtest_color=no --gtest_brief=1 --gtest_filter='ViewsFromAnotherThread.*:AlgoTraderThreads.*' >/dev/null
+echo "trading view and algorithmic-order thread cases: no race reported"
