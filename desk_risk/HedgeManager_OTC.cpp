@@ -46,8 +46,13 @@ const StructureType* StructureOf(const ParamValues& values)
     const double type = get_param(values, ParamId::Structure);
     if (std::isnan(type))
         return nullptr;
-    const StructureDictionary* dictionary = GetStructureDictionary();
-    return dictionary ? dictionary->FindType(static_cast<int>(type)) : nullptr;
+    if (const StructureDictionary* dictionary = GetStructureDictionary())
+        return dictionary->FindType(static_cast<int>(type));
+    // Before the catalogue is loaded the built-in type table answers.
+    for (const StructureType& known : StructureTypeTable)
+        if (known.Id == static_cast<int>(type))
+            return &known;
+    return nullptr;
 }
 
 struct SolveJob
