@@ -1,25 +1,23 @@
 #include "quotes/QuotePricing.h"
 
-#include <QMetaObject>
+#include "pricing_ui/pricing_panel/PanelPricing.h"
+
 #include <QWidget>
+
+#include <vector>
 
 namespace QuotePricing {
 
 bool ImportStructureText(QWidget* pricingPanel, const QString& text)
 {
-    if (!pricingPanel)
-        return false;
-    // The pricing panel takes the lines through its invokable import.
-    return QMetaObject::invokeMethod(pricingPanel, "ImportStructureText", Qt::DirectConnection,
-                                     Q_ARG(QString, text));
+    auto* pricing = qobject_cast<PanelPricing*>(pricingPanel);
+    return pricing && pricing->ImportStructureText(text);
 }
 
 bool LoadLegsFromTexts(QWidget* pricingPanel, const QStringList& texts)
 {
-    if (!pricingPanel)
-        return false;
-    return QMetaObject::invokeMethod(pricingPanel, "LoadLegsFromTexts", Qt::DirectConnection,
-                                     Q_ARG(QStringList, texts));
+    auto* pricing = qobject_cast<PanelPricing*>(pricingPanel);
+    return pricing && pricing->LoadLegsFromTexts(std::vector<QString>(texts.begin(), texts.end()));
 }
 
 } // namespace QuotePricing

@@ -1,6 +1,10 @@
 #include "quotes/ChatMessages.h"
 #include "quotes/PanelChat.h"
+#include "quotes/PanelQRCode.h"
 #include "quotes/QuotePanels.h"
+#include "pricing_ui/PricingHooks.h"
+
+#include <QApplication>
 
 #include "foundation/ImageHelpers.h"
 #include "support/ScriptedDialogs.h"
@@ -185,6 +189,29 @@ TEST_F(ChatWindow, ComposedTextAndPictureBecomeSeparateMessagesInOrder)
     EXPECT_EQ(Labels(one, "text"), QStringList{"\nabc"});
     EXPECT_EQ(Labels(one, "pic"), QStringList{"<picture>"});
     EXPECT_TRUE(one->Input()->toPlainText().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChatWindow, PricingHooksReachTheChatAndTheQRPanel)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok); // no nick name without a login: the one text is refused
+    ASSERT_TRUE(PricingHooks::SendChatTexts("乙", {"结构:雪球"}));
+    ASSERT_NE(chat->Chat("乙"), nullptr);
+    EXPECT_EQ(chat->Tabs()->tabText(0), "乙");
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
+
+    ASSERT_TRUE(PricingHooks::ShowQrText("结构:雪球\n"));
+    PanelQRCode* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* qr = qobject_cast<PanelQRCode*>(w); qr && qr->isVisible())
+            shown = qr;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Text(), "结构:雪球\n");
+    shown->hide();
 }
 
 } // namespace
