@@ -17,8 +17,8 @@
 void RegisterProductPanels()
 {
     // "场外交易" and "成交簿记": one list window each.
-    for (int id : {86, 131})
-        RegisterPanelFactory(id, [] { return new PanelTradeOTC_Simple; });
+    RegisterPanelFactory(86, [] { return new PanelTradeOTC_Simple; });
+    RegisterPanelFactory(131, [] { return new PanelTradeOTC_Simple; });
     RegisterPanelFactory(36, [] { return new PanelTradeOptionOTC; });
     RegisterPanelFactory(139, [] { return new PanelTradeOTC_Draft; });
     RegisterPanelFactory(99, [] { return new PanelProductManagement; });

@@ -6,6 +6,7 @@
 #include "foundation/SqlText.h"
 #include "foundation/TypedCsv.h"
 #include "refdata_ui/RefDataDb.h"
+#include "stores/CheckedCsv.h"
 #include "stores/InstrumentIds.h"
 
 #include <QFile>
@@ -74,15 +75,19 @@ SecurityFileLoad LoadSecurityFile(const QString& path)
     SecurityFileLoad result;
     const QByteArray file = QFile::encodeName(path);
     TypedCsvReader reader;
-    if (!reader.Load(file.constData(),
-                     "3ProductClass,5InstrumentID,4ExchangeID,5InstrumentName,iVolumeMultiple,dPriceTick,4DeliveryDate",
-                     true) ||
-        reader.rows.empty()) {
+    // Lines the columns cannot take whole (a header line, a name that would be
+    // cut inside a character) are dropped by the checked reader: not converted.
+    const CheckedCsvLoad load = LoadTypedCsvChecked(
+        reader, file.constData(),
+        "3ProductClass,5InstrumentID,4ExchangeID,5InstrumentName,iVolumeMultiple,dPriceTick,4DeliveryDate", true,
+        "security file");
+    if (!load.loaded || load.rowsRead == 0) {
         LOG_ERROR("NOT read new InstrumentInfo rightly from :%s!", file.constData());
         return result;
     }
     result.readable = true;
-    result.records = static_cast<int>(reader.rows.size());
+    result.records = load.rowsRead;
+    result.notConverted = static_cast<int>(load.issues.size());
     for (const char* record : reader.rows) {
         const QByteArray productClass = FieldBytes(record, 0, 8);
         const QByteArray instrument = FieldBytes(record, 8, 32);

@@ -6,6 +6,10 @@
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
 #include "net/PanelLogin.h"
+#include "net/PanelUserRegister.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QLineEdit>
 #include "stores/AccountManager.h"
 
 #include <QString>
@@ -138,6 +142,29 @@ TEST_P(Registration, TheLoginRestoreAndTheRegistrationDialogReachIt)
     // A failure leaves the worded reason in the record.
     EXPECT_EQ(services.registerUserLocally("again", &reply, kAccount, 0), -2);
     EXPECT_EQ(FromLocal8(reply.Message), QStringLiteral("注册失败:16，请与我们联系"));
+}
+
+TEST_P(Registration, TheRegistrationDialogCreatesTheLocalAccountsOnCode12)
+{
+    RegisterAdminPanels();
+    PanelUserRegister dialog(1);
+    dialog.PhoneEdit()->setText("13900000000");
+    ZebOTCRspInfo reply;
+    reply.ResultCode = 12;
+    reply.Account = kAccount;
+    reply.RequestKind = 1;
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    dialog.SlotRegisterResult(reply);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, "注册成功，请使用新账户登录.");
+    EXPECT_EQ(db->Rows("select User, ClientAccount from account_user"), QStringList{"13900000000|70001"});
+
+    // A second registration of the account fails locally and says so.
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    dialog.SlotRegisterResult(reply);
+    EXPECT_EQ(dialogs.Seen()[1].text, "保存注册账户到客户端数据库失败,请与我们联系!");
+    PanelUserRegister::SetLocalUserCreator(nullptr);
 }
 
 ADMIN_BACKENDS(Registration);

@@ -224,15 +224,20 @@ TEST_P(Securities, NewFormatLoadCountsUnconvertedAndRefusedRecords)
     bytes += ToLocal8(QStringLiteral("股票,601988.SH,上交所,中国银行,1,0.01,\n"));
     bytes += ToLocal8(QStringLiteral("期货,cu2402,上期所,沪铜2402,5,10,2024-02-15\n"));
     bytes += ToLocal8(QStringLiteral("股票,600000,上交所,浦发银行,1,0.01,\n"));  // stored already
+    // A name longer than its 31 bytes is refused whole, never cut inside a character.
+    bytes += ToLocal8(QStringLiteral("股票,600016,上交所,民生银行民生银行民生银行民生银行,1,0.01,\n"));
+    // A stock on a futures exchange has no inner code.
+    bytes += ToLocal8(QStringLiteral("股票,600017,上期所,日照港,1,0.01,\n"));
     const QString path = WriteFile(dir, QStringLiteral("证券.csv"), bytes);
     const SecurityFileLoad result = LoadSecurityFile(path);
     ASSERT_TRUE(result.readable);
-    EXPECT_EQ(result.records, 4);
+    EXPECT_EQ(result.records, 6);
     EXPECT_EQ(result.loaded, 2);
-    EXPECT_EQ(result.notConverted, 1);
+    EXPECT_EQ(result.notConverted, 3);
     EXPECT_EQ(result.FailureText(),
-              QStringLiteral("加载2条行情至数据库。\n未成功加载2条未成功转化1条文件记录\n提示：‘合约类型’、‘合约编码’和"
+              QStringLiteral("加载2条行情至数据库。\n未成功加载4条未成功转化3条文件记录\n提示：‘合约类型’、‘合约编码’和"
                              "‘交易所’三者都相同的数据会导入失败"));
+    EXPECT_EQ(One("select count(*) from secu_basic_info where SecuCode='600016'"), "0");
     EXPECT_EQ(One("select SecuName, Exchange, DeliveryDate from secu_basic_info where SecuCode='cu2402'"),
               QStringLiteral("沪铜2402|SHFE|20240215"));
 
