@@ -42,6 +42,7 @@ DialogNewProduct::DialogNewProduct(bool newMode) : QDialog(nullptr), newMode(new
     lineEdit_type = new QLineEdit;
     dateEdit_established = new QDateEdit(QDate::currentDate());
     dateEdit_established->setCalendarPopup(true);
+    dateEdit_established->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     lineEdit_manager = new QLineEdit(QStringLiteral("基金"));
     comboBox_state = CreateProductStateCombo();
     comboBox_book = CreateBookAccountCombo(true, 0);

@@ -17,6 +17,7 @@ PanelFundStress::PanelFundStress(QWidget* parent) : QWidget(parent)
 
     dateEdit = new QDateEdit(QDate::currentDate());
     dateEdit->setCalendarPopup(true);
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     lineEdit_ratio = new QLineEdit(QStringLiteral("5"));
     lineEdit_ratio->setMaximumWidth(80);
     comboBox_kind = new QComboBox;

@@ -73,8 +73,10 @@ void PanelProductManagement::BuildForm()
     comboBox_state = CreateProductStateCombo();
     dateEdit_from = new QDateEdit(GetTodayDate().addYears(-1));
     dateEdit_to = new QDateEdit(QDate::currentDate());
-    for (QDateEdit* edit : {dateEdit_from, dateEdit_to})
+    for (QDateEdit* edit : {dateEdit_from, dateEdit_to}) {
         edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
 
     auto button = [this](const char* text, void (PanelProductManagement::*slot)()) {
         auto* b = new QPushButton(QString::fromUtf8(text));

@@ -23,6 +23,7 @@ QDateEdit* TodayEdit()
 {
     auto* edit = new QDateEdit(QDate::currentDate());
     edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     return edit;
 }
 
