@@ -101,4 +101,5 @@ bool PriceTrade(PDE_Manager* manager, TradeEval_OTC& trade, double spot, double 
                 bool allowSolve = true);
 
 // Points the line at its hedge instrument's record and subscribes its ticks.
+// The caller holds the line's manager's lock (the tick callback reads the record).
 void SetHedgeInstrument(AccountInstrumentHedge& line, int64_t hedgeInstrument);

@@ -66,7 +66,8 @@ PanelFlatOption::PanelFlatOption(int32_t account, int64_t instrument)
     editAccount = NewEdit(QString::number(account), this);
     grid->addWidget(editAccount, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("标的："), this), 1, 0);
-    editInstrument = NewEdit(QString::fromLatin1(GetSecuCodeText(instrument)), this);
+    // No instrument (opened from the panel list): nothing rather than the unknown-code marker.
+    editInstrument = NewEdit(instrument ? QString::fromLatin1(GetSecuCodeText(instrument)) : QString(), this);
     grid->addWidget(editInstrument, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("策略："), this), 2, 0);
     editStrategy = NewEdit(QStringLiteral("-1"), this);

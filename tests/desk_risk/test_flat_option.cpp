@@ -124,6 +124,7 @@ TEST(FlatOptionDialog, OpensFromThePanelListWithItsDefaults)
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("场外期权对冲选项:"));
     EXPECT_EQ(dialog->Line(), nullptr);
     EXPECT_EQ(dialog->Field("account")->text(), "0");
+    EXPECT_TRUE(dialog->Field("instrument")->text().isEmpty());
     EXPECT_EQ(dialog->Field("strategy")->text(), "-1");
     EXPECT_EQ(dialog->Field("moveRatio")->text(), "100");
     EXPECT_EQ(dialog->Field("upper")->text(), "10");
