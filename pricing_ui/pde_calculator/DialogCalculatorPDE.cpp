@@ -199,6 +199,7 @@ void DialogCalculatorPDE::setupUi()
     auto* lookupLayout = new QGridLayout(lookupGroup);
     lineEdit_lookupS = edit(QStringLiteral("100"));
     lineEdit_lookupDate = edit(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    lineEdit_lookupDate->setMinimumWidth(90);
     checkBox_knockedIn = new QCheckBox(QStringLiteral("是否敲入"));
     pushButton_lookup = new QPushButton(QStringLiteral("查表"));
     pushButton_lookup->setEnabled(false);
