@@ -202,7 +202,21 @@ void ApplicationOTC_Client::StartTrading()
     HedgeInstrumentMap::Instance().Build();
     // The two hedge managers and the algorithmic trader register themselves
     // with DispatchTargets when their subsystems create them.
+    for (const std::function<void()>& hook : StartTradingHooks())
+        hook();
     AccountManager::SubscribePositionQuotes();
+}
+
+// Filled by the Register...Panels() functions before any login.
+std::vector<std::function<void()>>& ApplicationOTC_Client::StartTradingHooks()
+{
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+
+void ApplicationOTC_Client::AddStartTradingHook(std::function<void()> hook)
+{
+    StartTradingHooks().push_back(std::move(hook));
 }
 
 OTCClient* ApplicationOTC_Client::EnsureMainLink()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/Application.h"
 #include "app/records/AccountUserLogin.h"
 #include "net/ProtocolRecords.h"
@@ -8,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -63,6 +66,10 @@ public:
     GUIPriceUpdator* CreatePriceUpdator();
     GUIPriceUpdator* GetPriceUpdator() const { return priceUpdator.load(); }
     void StartTrading();
+    // Runs once in every StartTrading, in the order added, after the hedge
+    // instrument map is built: the window subsystems create their trading
+    // engines here (GUI thread).
+    static void AddStartTradingHook(std::function<void()> hook);
 
     // Server links.
     void ConnectServer(int mode);
@@ -109,6 +116,7 @@ public:
     OrderStore* Orders() const { return orders; }
 
 private:
+    static std::vector<std::function<void()>>& StartTradingHooks();
     OTCClient* EnsureMainLink();
     OTCClient* EnsureSmsLink();
     bool SendOnMain(uint8_t type, uint8_t subtype, const void* data, int length);

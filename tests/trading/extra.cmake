@@ -16,3 +16,7 @@ if(TARGET test_trading)
   add_dependencies(test_trading desk_server)
   target_compile_definitions(test_trading PRIVATE VELK_DESK_SERVER_PROGRAM="$<TARGET_FILE:desk_server>")
 endif()
+if(TARGET test_trading)
+  # Deal and basket files of the combination and deal-import cases.
+  target_compile_definitions(test_trading PRIVATE VELK_TRADING_DATA="${CMAKE_CURRENT_SOURCE_DIR}/trading/data")
+endif()

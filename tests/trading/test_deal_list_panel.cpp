@@ -1,0 +1,107 @@
+#include "DeskFixture.h"
+#include "Shots.h"
+
+#include "support/InstalledDatabase.h"
+#include "support/ScriptedDialogs.h"
+#include "trading/TransactionsTable.h"
+#include "trading/deals/PanelDealList.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using namespace DeskTest;
+using namespace TradingTest;
+
+namespace {
+
+QString Fixture(const char* name)
+{
+    return QString::fromUtf8(VELK_TRADING_DATA) + "/" + name;
+}
+
+} // namespace
+
+TEST(DealListPanel, LoadsFiltersAppliesAndDeletes)
+{
+    Desk desk;
+    TestDb::InstalledDb db{TestDb::Backend::SQLite, QString(VELK_TEST_DATA_DIR), {}};
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    ScriptedDialogs dialogs;
+    PanelDealList panel;
+
+    // No file chosen, then a long CSV: loaded, the table untouched.
+    dialogs.Text(QString()).Button(QMessageBox::Ok);
+    panel.on_pushButton_load_csv_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QString::fromUtf8("未选择文件."));
+    dialogs.Text(Fixture("deals_long.csv")).Button(QMessageBox::Ok);
+    panel.on_pushButton_load_csv_clicked();
+    EXPECT_EQ(panel.LoadedDeals().size(), 2u);
+    EXPECT_EQ(dialogs.Seen().back().text,
+              QString::fromUtf8("从文件：") + Fixture("deals_long.csv") + QString::fromUtf8("读入2条成交记录"));
+    EXPECT_EQ(panel.Table()->rowCount(), 0);
+
+    panel.BeginEdit()->setDate(QDate(2024, 3, 1));
+    panel.EndEdit()->setDate(QDate(2024, 3, 31));
+    panel.on_pushButton_query_clicked();
+    EXPECT_EQ(panel.Table()->rowCount(), 2);
+    panel.AccountBox()->setCurrentText("10002");
+    panel.on_pushButton_query_clicked();
+    ASSERT_EQ(panel.Table()->rowCount(), 1);
+    EXPECT_EQ(panel.Table()->item(0, 2)->text(), "503");
+
+    // A CSV without deals empties the loaded deals.
+    dialogs.Text(Fixture("deals_long_zero.csv")).Button(QMessageBox::Ok);
+    panel.on_pushButton_load_csv_clicked();
+    EXPECT_TRUE(panel.LoadedDeals().empty());
+    EXPECT_TRUE(dialogs.Seen().back().text.startsWith(QString::fromUtf8("未从文件：")));
+
+    // Short deals go above the rows there and apply to the local account once.
+    dialogs.Text(Fixture("deals_short.csv")).Button(QMessageBox::Ok);
+    panel.on_pushButton_load_csv_simple_clicked();
+    EXPECT_EQ(panel.Table()->rowCount(), 3);
+    EXPECT_EQ(panel.Table()->item(0, 1)->text(), "09:30:00");
+    SaveShot(&panel, "21-deal-list");
+    const Position1 before = desk.PositionOf(kStock, PS_Stock);
+    panel.on_pushButton_apply_clicked();
+    panel.on_pushButton_apply_clicked();
+    EXPECT_EQ(desk.PositionOf(kStock, PS_Stock).Total - before.Total, 800);
+
+    // The database rows, and a delete of one of them.
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    TransactionsRow row;
+    row.TradeDate = "20240315";
+    row.FundAccountCode = "10001";
+    row.SecuCode = "600000.SH";
+    row.Action = QString::fromUtf8("买");
+    row.Property = "-";
+    row.Hedge = "-";
+    row.DealVolume = 100;
+    row.DealPrice = "10";
+    row.OrderNo = "1";
+    row.TransNo = "T9";
+    row.TransTime = "10:00:00.000";
+    row.GroupNo = row.StrategyNo = "0";
+    row.Reserved1 = row.Reserved2 = row.Reserved3 = "-";
+    ASSERT_TRUE(SaveTransactionsRow(row, nullptr));
+    panel.on_pushButton_reset_clicked();
+    panel.BeginEdit()->setDate(QDate(2024, 3, 1));
+    panel.EndEdit()->setDate(QDate(2024, 3, 31));
+    panel.on_pushButton_query_db_clicked();
+    ASSERT_EQ(panel.Table()->rowCount(), 1);
+    panel.on_delete_db_clicked(0, 0);
+    EXPECT_EQ(dialogs.Seen().back().text, QString::fromUtf8("删除成功!"));
+    EXPECT_EQ(panel.Table()->rowCount(), 0);
+    panel.on_pushButton_query_db_clicked();
+    EXPECT_EQ(panel.Table()->rowCount(), 0);
+
+    // Keyfile: a missing one shows nothing and is not created.
+    dialogs.Text(Fixture("absent.key"));
+    panel.on_pushButton_load_gw_clicked();
+    EXPECT_EQ(panel.Table()->rowCount(), 0);
+    EXPECT_FALSE(QFile::exists(Fixture("absent.key")));
+    panel.on_pushButton_clear_clicked();
+    EXPECT_EQ(panel.LoadedDeals().size(), 2u);
+}

@@ -1,0 +1,158 @@
+#include "DeskFixture.h"
+#include "Shots.h"
+
+#include "net/ApplicationOTC_Client.h"
+#include "support/ScriptedDialogs.h"
+#include "trading/TradingPanels.h"
+#include "trading/algo/Algo_Trader.h"
+#include "trading/algo/PanelAlgo.h"
+#include "ui/mainwindow/PanelRegistry.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTime>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace DeskTest;
+
+namespace {
+
+QString Cell(QTableWidget* table, int row, int column)
+{
+    QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void Check(QTableWidget* table, int row)
+{
+    table->item(row, 0)->setCheckState(Qt::Checked);
+}
+
+bool Pump(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class AlgoPanelRoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        desk.UseRealDispatch();
+        RegisterTradingPanels();
+    }
+    void TearDown() override { ResetPanelRegistryForTests(); }
+
+    Desk desk;
+    ApplicationOTC_Client running;
+};
+
+} // namespace
+
+TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
+{
+    ScriptedDialogs dialogs;
+    auto* panel = qobject_cast<PanelAlgo*>(GetPanel(103));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(GetPanel(103), panel);
+    EXPECT_EQ(panel->windowTitle(), QString::fromUtf8("常用算法交易管理"));
+    Algo_Trader* engine = Algo_Trader::Instance();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(DispatchTargets::GetAlgoTrader(), engine);
+    RTableWidget<int>* algos = panel->AlgoTable();
+
+    // The default TWAP form: 1000 in children of 100, one a minute.
+    panel->on_pushButton_add_TWAP_clicked();
+    ASSERT_EQ(algos->rowCount(), 1);
+    const QString twapId = Cell(algos, 0, 1);
+    EXPECT_EQ(Cell(algos, 0, 2), "TWAP");
+    EXPECT_EQ(Cell(algos, 0, 3), QString::fromUtf8("初始化"));
+    EXPECT_EQ(Cell(algos, 0, 13), "10");
+    EXPECT_EQ(Cell(algos, 0, 14), "0");
+    EXPECT_EQ(Cell(algos, 0, 15), "60000");
+
+    // Sizes the engine cannot divide by are refused before anything is added.
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    panel->IcebergSizeEdit()->setText("0");
+    panel->on_pushButton_add_iceberg_clicked();
+    panel->TwapSizeEdit()->setText("2000");
+    panel->on_pushButton_add_TWAP_clicked();
+    EXPECT_EQ(algos->rowCount(), 1);
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QString::fromUtf8("错误:"));
+    EXPECT_EQ(dialogs.Seen()[1].text, QString::fromUtf8("订单大小必须在1与委托数量之间"));
+
+    // A start too soon, then an id already taken.
+    panel->TwapSizeEdit()->setText("100");
+    panel->StartEdit()->setTime(QTime::currentTime().addSecs(5));
+    panel->on_pushButton_add_TWAP_clicked();
+    EXPECT_TRUE(dialogs.Seen().back().text.startsWith(QString::fromUtf8("开始时间小于当前时间后10秒：")));
+    panel->AlgoIdEdit()->setText(twapId);
+    panel->on_pushButton_add_stacker_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QString::fromUtf8("未能添加Algo订单：%1").arg(twapId));
+    EXPECT_EQ(algos->rowCount(), 1);
+
+    // A stacker goes out whole at its start through the local book.
+    panel->AlgoIdEdit()->setText("-");
+    panel->on_pushButton_add_stacker_clicked();
+    ASSERT_EQ(algos->rowCount(), 2);
+    const QString stackerId = Cell(algos, 1, 1);
+    dialogs.Button(QMessageBox::Ok);
+    panel->on_pushButton_start_order_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QString::fromUtf8("无选中的算法订单"));
+    Check(algos, 1);
+    panel->on_pushButton_start_order_clicked();
+    ASSERT_EQ(desk.submitted.size(), 4u);
+    for (const Order& order : desk.submitted)
+        EXPECT_EQ(QString::number(order.GroupId), stackerId);
+    EXPECT_EQ(desk.submitted[1].Quantity, 200);
+    EXPECT_DOUBLE_EQ(desk.submitted[1].Price, 35.2);
+    const int stackerRow = algos->FindRow(stackerId.toInt());
+    EXPECT_EQ(Cell(algos, stackerRow, 3), QString::fromUtf8("已完成"));
+    EXPECT_EQ(Cell(algos, stackerRow, 18), "1000");
+    EXPECT_EQ(algos->item(stackerRow, 0)->checkState(), Qt::Checked);  // checked again after the refresh
+
+    // The child table follows a double click.
+    panel->on_tableWidget_algo_cellDoubleClicked(stackerRow, 0);
+    EXPECT_EQ(panel->ChildTable()->rowCount(), 4);
+    EXPECT_EQ(Cell(panel->ChildTable(), 0, 15), QString::fromUtf8("已发送"));
+    SaveShot(panel, "21-103");
+
+    // A fill reported on another thread reaches the rows through the queue.
+    const Order first = desk.submitted[0];
+    std::thread network([first] {
+        Trade trade;
+        trade.GroupId = first.GroupId;
+        trade.OrderId = first.OrderId;
+        trade.Instrument = first.Instrument;
+        trade.MatchedQuantity = 100;
+        trade.MatchedPrice = 35.0;
+        Algo_Trader::Instance()->OnTrade(trade);
+    });
+    network.join();
+    EXPECT_TRUE(Pump([&] { return Cell(algos, stackerRow, 20) == "100"; }));
+    EXPECT_EQ(algos->item(stackerRow, 0)->checkState(), Qt::Unchecked);
+
+    // Stop the TWAP; starting both ended ones names them in one box.
+    panel->on_pushButton_unselect_all_clicked();
+    const int twapRow = algos->FindRow(twapId.toInt());
+    Check(algos, twapRow);
+    panel->on_pushButton_stop_order_clicked();
+    EXPECT_EQ(Cell(algos, twapRow, 3), QString::fromUtf8("已停止"));
+    panel->on_pushButton_select_all_clicked();
+    dialogs.Button(QMessageBox::Ok);
+    panel->on_pushButton_start_order_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text,
+              QString::fromUtf8("已结束的订单不能再启动\n%1, %2").arg(Cell(algos, 0, 1), Cell(algos, 1, 1)));
+    EXPECT_EQ(desk.submitted.size(), 4u);
+}

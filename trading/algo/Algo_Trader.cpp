@@ -1,0 +1,495 @@
+#include "trading/algo/Algo_Trader.h"
+
+#include "foundation/Logger.h"
+#include "net/ClientFacade.h"
+#include "stores/OrderNumbering.h"
+#include "stores/SecurityTexts.h"
+#include "stores/StatusNames.h"
+#include "stores/TradeAmounts.h"
+
+#include <QTime>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::atomic<Algo_Trader*> g_engine{nullptr};
+std::mutex g_engineMutex;
+
+} // namespace
+
+AlgoEntry::AlgoEntry()
+    : AveragePrice(std::numeric_limits<double>::quiet_NaN())
+{
+}
+
+Algo_Trader::Algo_Trader(AlgoTraderHooks h, bool startThread)
+    : hooks(std::move(h))
+{
+    if (!hooks.now)
+        hooks.now = [] { return PackedDateTime::Now(); };
+    if (!hooks.nowOnToday)
+        hooks.nowOnToday = [] { return PackedDateTime::NowOnToday(); };
+    if (!hooks.submitNow)
+        hooks.submitNow = [](Order& order) { SubmitOrder(order); };
+    if (!hooks.submitScheduled)
+        hooks.submitScheduled = [](Order& order) { order.Submit(); };
+    if (hooks.sleepMs < 0)
+        hooks.sleepMs = 0;
+    now = NowSecond();
+    cursor = schedule.end();
+    LOG_INFO("AlgoTrading is created.");
+    if (startThread) {
+        StartThread();
+        LOG_INFO("TWAP thread is started.");
+    }
+}
+
+Algo_Trader::~Algo_Trader()
+{
+    StopThread();
+}
+
+Algo_Trader* Algo_Trader::Ensure()
+{
+    std::lock_guard<std::mutex> lock(g_engineMutex);
+    Algo_Trader* engine = g_engine.load();
+    if (!engine) {
+        // Lives until the process ends, like the dispatch pointer to it.
+        engine = new Algo_Trader();
+        g_engine.store(engine);
+        DispatchTargets::SetAlgoTrader(engine);
+    }
+    return engine;
+}
+
+Algo_Trader* Algo_Trader::Instance()
+{
+    return g_engine.load();
+}
+
+int64_t Algo_Trader::NowSecond() const
+{
+    return hooks.nowOnToday().ToTime();
+}
+
+int64_t Algo_Trader::CurrentSecond()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return now;
+}
+
+void Algo_Trader::StartThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& item : schedule)
+            if (item.second->State == ChildState_Initialised)
+                item.second->State = ChildState_Pending;
+    }
+    StopThread();
+    running = true;
+    worker = std::thread([this] { Run(); });
+}
+
+void Algo_Trader::StopThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(sleepMutex);
+        running = false;
+    }
+    wake.notify_all();
+    if (worker.joinable())
+        worker.join();
+}
+
+void Algo_Trader::SetNotifier(std::function<void(int32_t, int64_t)> fn)
+{
+    std::lock_guard<std::mutex> lock(notifierMutex);
+    notifier = std::move(fn);
+}
+
+void Algo_Trader::Notify(int32_t algoId, int64_t orderId)
+{
+    std::function<void(int32_t, int64_t)> fn;
+    {
+        std::lock_guard<std::mutex> lock(notifierMutex);
+        fn = notifier;
+    }
+    if (fn)
+        fn(algoId, orderId);
+}
+
+AlgoEntry* Algo_Trader::InsertAlgo(AlgoOrder* parent)
+{
+    if (!parent)
+        return nullptr;
+    auto entry = std::make_unique<AlgoEntry>();
+    entry->Parent = parent;
+    const int32_t id = parent->Template.GroupId;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (algos.count(id)) {
+        LOG_ERROR("CAN'T insert Algo Combo:%d", id);
+        return nullptr;
+    }
+    parent->State = AlgoState_Initialised;
+    AlgoEntry* raw = entry.get();
+    algos.emplace(id, std::move(entry));
+    ownedParents.emplace_back(parent);
+    return raw;
+}
+
+void Algo_Trader::AddChild(AlgoEntry* entry, const PackedDateTime& due, int32_t quantity, double price)
+{
+    if (!entry)
+        return;
+    auto owned = std::make_unique<AlgoChild>();
+    AlgoChild* child = owned.get();
+    bool submitNow = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const AlgoOrder& parent = *entry->Parent;
+        child->ChildOrder = parent.Template;
+        child->ChildOrder.OrderId = NextAlgoOrderId();
+        child->DueTime = due;
+        child->State = ChildState_Initialised;
+        child->Entry = entry;
+        entry->Children.push_back(child);
+        entry->ChildMap[child->ChildOrder.OrderId] = child;
+        ownedChildren.push_back(std::move(owned));
+        switch (parent.Type) {
+        case Algo_TWAP:
+            child->ChildOrder.Quantity = parent.Size;
+            schedule.emplace(due.ToTime(), child);
+            break;
+        case Algo_Iceberg:
+            child->ChildOrder.Quantity =
+                std::min(parent.Size, parent.Template.Quantity - entry->SentQuantity);
+            submitNow = true;
+            break;
+        default:
+            child->ChildOrder.Quantity = quantity;
+            child->ChildOrder.Price = price;
+            submitNow = true;
+            break;
+        }
+    }
+    if (submitNow)
+        SubmitChildNow(child);
+}
+
+void Algo_Trader::SubmitChildNow(AlgoChild* child)
+{
+    Order order;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        child->ChildOrder.OrderTime = hooks.now();
+        order = child->ChildOrder;
+    }
+    // The submission returns into OnOrder on this thread, which takes the lock.
+    hooks.submitNow(order);
+    int32_t algoId;
+    int64_t orderId;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        child->SendTime = order.OrderTime;
+        child->ActualPrice = order.Price;
+        // A fill reported during the submission already finished the child.
+        if (child->State < ChildState_Sent)
+            child->State = ChildState_Sent;
+        algoId = child->ChildOrder.GroupId;
+        orderId = child->ChildOrder.OrderId;
+    }
+    Notify(algoId, orderId);
+}
+
+bool Algo_Trader::StartAlgo(int32_t algoId, QString& message)
+{
+    AlgoEntry* entry = nullptr;
+    AlgoOrder parent;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = algos.find(algoId);
+        if (it == algos.end()) {
+            message = QString::fromUtf8("未找到Algo订单：%1").arg(algoId);
+            return false;
+        }
+        entry = it->second.get();
+        if (entry->Parent->State == AlgoState_Running || IsAlgoEnded(entry->Parent->State))
+            return false;
+        entry->Parent->State = AlgoState_Running;
+        parent = *entry->Parent;
+    }
+
+    switch (parent.Type) {
+    case Algo_TWAP: {
+        const PackedDateTime current = hooks.now();
+        auto earlier = [](const PackedDateTime& a, const PackedDateTime& b) {
+            return a.GetDate() != b.GetDate() ? a.GetDate() < b.GetDate() : a.GetMsOfDay() < b.GetMsOfDay();
+        };
+        if (earlier(parent.Start, current))
+            message = QString::fromUtf8("TWAP订单'%1'开始时间已小于当前时间").arg(algoId);
+        if (earlier(parent.End, current))
+            message = QString::fromUtf8("TWAP订单'%1'结束时间已小于当前时间").arg(algoId);
+        const QTime start = parent.Start.ToQTime();
+        for (int32_t i = 0; i < parent.Count; ++i) {
+            const QTime due = start.addMSecs(static_cast<int>((static_cast<int64_t>(i) * parent.Interval) % 86400000));
+            AddChild(entry, MakeTodayDateTime(due), -1, -1.0);
+        }
+        break;
+    }
+    case Algo_Iceberg:
+        AddChild(entry, hooks.now(), -1, -1.0);
+        break;
+    case Algo_Stacker: {
+        int32_t remaining = parent.Template.Quantity;
+        int32_t nextSize = parent.Size;
+        for (int i = 0; i < 100; ++i) {
+            const int32_t q = std::min(remaining, nextSize);
+            double price = parent.Template.Price;
+            if (parent.Template.Direction == 0)
+                price += i * parent.Step;
+            else if (parent.Template.Direction == 1)
+                price -= i * parent.Step;
+            AddChild(entry, hooks.now(), q, price);
+            remaining -= q;
+            nextSize = 2 * q;
+            if (remaining <= 0)
+                break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto upper = schedule.upper_bound(now);
+    // Children of this TWAP already due stay unsent ...
+    if (parent.Type == Algo_TWAP)
+        for (AlgoChild* child : entry->Children)
+            if (child->DueTime.ToTime() <= now)
+                child->Skipped = true;
+    // ... but the thread keeps its place when it has not yet reached a due
+    // child of another algorithm.
+    if (!(cursorSet && cursor != schedule.end() && cursor->first <= now))
+        cursor = upper;
+    cursorSet = true;
+    return true;
+}
+
+void Algo_Trader::StopAlgo(int32_t algoId)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = algos.find(algoId);
+    if (it != algos.end())
+        it->second->Parent->State = AlgoState_Stopped;
+}
+
+AlgoEntry* Algo_Trader::FindAlgo(int32_t algoId)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = algos.find(algoId);
+    return it == algos.end() ? nullptr : it->second.get();
+}
+
+AlgoChild* Algo_Trader::FindChild(int32_t algoId, int64_t orderId)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = algos.find(algoId);
+    if (it == algos.end())
+        return nullptr;
+    auto child = it->second->ChildMap.find(orderId);
+    return child == it->second->ChildMap.end() ? nullptr : child->second;
+}
+
+void Algo_Trader::CollectAlgos(std::vector<AlgoEntry*>& out)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto& item : algos)
+        out.push_back(item.second.get());
+}
+
+bool Algo_Trader::ModifyChild(int32_t algoId, int64_t orderId, double price, int32_t quantity)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = algos.find(algoId);
+    if (it == algos.end())
+        return false;
+    auto child = it->second->ChildMap.find(orderId);
+    if (child == it->second->ChildMap.end())
+        return false;
+    child->second->ChildOrder.Price = price;
+    child->second->ChildOrder.Quantity = quantity;
+    return true;
+}
+
+namespace {
+
+void CopyEntry(const AlgoEntry& entry, AlgoSnapshot& out)
+{
+    out.Parent = *entry.Parent;
+    out.SentQuantity = entry.SentQuantity;
+    out.TradedQuantity = entry.TradedQuantity;
+    out.TradedAmount = entry.TradedAmount;
+    out.AveragePrice = entry.AveragePrice;
+    out.Children.clear();
+    out.Children.reserve(entry.Children.size());
+    for (const AlgoChild* child : entry.Children) {
+        out.Children.push_back(*child);
+        out.Children.back().Entry = nullptr;
+    }
+}
+
+} // namespace
+
+bool Algo_Trader::Snapshot(int32_t algoId, AlgoSnapshot& out)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = algos.find(algoId);
+    if (it == algos.end())
+        return false;
+    CopyEntry(*it->second, out);
+    return true;
+}
+
+bool Algo_Trader::SnapshotChild(int32_t algoId, int64_t orderId, AlgoChild& out)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = algos.find(algoId);
+    if (it == algos.end())
+        return false;
+    auto child = it->second->ChildMap.find(orderId);
+    if (child == it->second->ChildMap.end())
+        return false;
+    out = *child->second;
+    out.Entry = nullptr;
+    return true;
+}
+
+std::vector<AlgoSnapshot> Algo_Trader::SnapshotAll()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<AlgoSnapshot> all(algos.size());
+    size_t i = 0;
+    for (auto& item : algos)
+        CopyEntry(*item.second, all[i++]);
+    return all;
+}
+
+void Algo_Trader::OnOrder(const Order& order)
+{
+    bool nextIceberg = false;
+    AlgoEntry* entry = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = algos.find(order.GroupId);
+        if (it == algos.end())
+            return;
+        entry = it->second.get();
+        AlgoOrder& parent = *entry->Parent;
+        if (order.Status == OS_Reported)
+            entry->SentQuantity += order.Quantity;
+        auto found = entry->ChildMap.find(order.OrderId);
+        if (found == entry->ChildMap.end())
+            return;
+        AlgoChild* child = found->second;
+        child->ChildOrder.Status = order.Status;
+        if (order.Status == OS_Reported) {
+            child->SendTime = order.OrderTime;
+            child->ActualPrice = order.Price;
+            child->State = ChildState_Sent;
+            if (parent.State == AlgoState_Running && entry->SentQuantity >= parent.Template.Quantity)
+                parent.State = AlgoState_Finished;
+        } else if (order.Status == OS_Filled) {
+            child->State = ChildState_Finished;
+            nextIceberg = parent.Type == Algo_Iceberg && parent.State == AlgoState_Running
+                          && entry->SentQuantity < parent.Template.Quantity;
+        }
+        child->ChildOrder.Unfilled = order.Unfilled;
+    }
+    if (nextIceberg)
+        AddChild(entry, hooks.now(), -1, -1.0);
+    Notify(order.GroupId, order.OrderId);
+}
+
+void Algo_Trader::OnTrade(const Trade& trade)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = algos.find(trade.GroupId);
+        if (it == algos.end())
+            return;
+        AlgoEntry& entry = *it->second;
+        entry.TradedQuantity += trade.MatchedQuantity;
+        entry.TradedAmount += TradeAmount(trade.Instrument, trade.MatchedPrice, trade.MatchedQuantity);
+        entry.AveragePrice =
+            AveragePriceOfAmount(entry.Parent->Template.Instrument, entry.TradedAmount, entry.TradedQuantity);
+    }
+    Notify(trade.GroupId, trade.OrderId);
+}
+
+bool Algo_Trader::RunPass()
+{
+    const int64_t second = NowSecond();
+    AlgoChild* child = nullptr;
+    bool send = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        now = second;
+        if (!cursorSet) {
+            cursor = schedule.begin();
+            cursorSet = true;
+        }
+        if (cursor == schedule.end() || cursor->first > now)
+            return false;
+        child = cursor->second;
+        ++cursor;
+        if (child->State >= ChildState_Sent)
+            LOG_INFO("Child:%lld status = %d", static_cast<long long>(child->ChildOrder.OrderId), child->State);
+        else if (child->Entry->Parent->State == AlgoState_Running && !child->Skipped)
+            send = true;
+    }
+    if (!send)
+        return true;
+
+    Order order;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        child->ChildOrder.OrderTime = hooks.now();
+        order = child->ChildOrder;
+    }
+    hooks.submitScheduled(order);
+    int32_t algoId;
+    int64_t orderId;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        child->SendTime = order.OrderTime;
+        child->ActualPrice = order.Price;
+        if (child->State < ChildState_Sent)
+            child->State = ChildState_Sent;
+        algoId = child->ChildOrder.GroupId;
+        orderId = child->ChildOrder.OrderId;
+    }
+    Notify(algoId, orderId);
+    return true;
+}
+
+void Algo_Trader::Run()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cursor = schedule.begin();
+        cursorSet = true;
+    }
+    while (running) {
+        if (RunPass())
+            continue;
+        std::unique_lock<std::mutex> lock(sleepMutex);
+        wake.wait_for(lock, std::chrono::milliseconds(hooks.sleepMs), [this] { return !running; });
+    }
+    LOG_INFO("TWAP is stopped.");
+}
