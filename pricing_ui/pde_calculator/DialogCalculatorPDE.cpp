@@ -5,6 +5,7 @@
 #include "foundation/Logger.h"
 #include "foundation/TextHelpers.h"
 #include "pricing/params/OptionStructure.h"
+#include "pricing_ui/greeks3d/Mesh2MainWindow.h"
 #include "pricing_ui/volatility/PanelGreeks_UA.h"
 #include "pricing_ui/volatility/PanelHistVol.h"
 #include "pricing_ui/volatility/PanelStress.h"
@@ -198,6 +199,7 @@ void DialogCalculatorPDE::setupUi()
     auto* lookupLayout = new QGridLayout(lookupGroup);
     lineEdit_lookupS = edit(QStringLiteral("100"));
     lineEdit_lookupDate = edit(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    lineEdit_lookupDate->setMinimumWidth(90);
     checkBox_knockedIn = new QCheckBox(QStringLiteral("是否敲入"));
     pushButton_lookup = new QPushButton(QStringLiteral("查表"));
     pushButton_lookup->setEnabled(false);
@@ -286,6 +288,7 @@ void DialogCalculatorPDE::setupUi()
     connect(pushButton_analysis, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_search_100_clicked);
     connect(pushButton_stress, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_stress_test_clicked);
     connect(pushButton_histVol, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_hist_vol_clicked);
+    connect(pushButton_3d, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_plot_3D_clicked);
     connect(pushButton_oneVariable, &QPushButton::clicked, this,
             &DialogCalculatorPDE::on_pushButton_univariate_clicked);
 }
@@ -667,4 +670,16 @@ void DialogCalculatorPDE::on_pushButton_hist_vol_clicked()
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->show();
     panel->raise();
+}
+
+void DialogCalculatorPDE::on_pushButton_plot_3D_clicked()
+{
+    if (!calc.prepared)
+        return;
+    auto* window = new Mesh2MainWindow(nullptr);
+    window->SetGrids(&calc);
+    window->resize(1024, 768);
+    window->show();
+    window->raise();
+    last3D = window;
 }

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPointer>
 
 class OptionStructure;
 class QCheckBox;
@@ -42,6 +43,8 @@ public:
 
     // The stress window of the process, null before the first press.
     static PanelStress* StressWindow();
+    // The 3-D window the last press opened (null when none or closed).
+    QWidget* Last3DWindow() const { return last3D; }
 
     // The form as texts.
     pdecalc::SnowballForm Form() const;
@@ -65,6 +68,7 @@ public slots:
     void on_pushButton_univariate_clicked();
     void on_pushButton_stress_test_clicked();
     void on_pushButton_hist_vol_clicked();
+    void on_pushButton_plot_3D_clicked();
 
 public:
     QComboBox* comboBox_snowball = nullptr;
@@ -122,5 +126,6 @@ private:
     void OpenOneVariableAnalysis();
 
     Snowball_PDE calc;
-    QString loadedDates;  // observation dates of the last loaded leg
+    QString loadedDates;
+    QPointer<QWidget> last3D;  // observation dates of the last loaded leg
 };

@@ -42,6 +42,9 @@ PanelGreeks_UA::PanelGreeks_UA(double target, QWidget* parent) : QDialog(parent)
     pushButton_more->setStyleSheet(QStringLiteral("font-size:18px;color:red"));
     pushButton_more->setEnabled(false);
     pushButton_analyse = new QPushButton(QStringLiteral("分析"));
+    for (QLineEdit* e : {lineEdit_start, lineEdit_end, lineEdit_step, lineEdit_target, lineEdit_nearest,
+                         lineEdit_param, lineEdit_deviation})
+        e->setMinimumWidth(e == lineEdit_nearest || e == lineEdit_deviation ? 90 : 70);
     auto add = [row](const QString& label, QWidget* w) {
         row->addWidget(new QLabel(label));
         row->addWidget(w);

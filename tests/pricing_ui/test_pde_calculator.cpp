@@ -242,6 +242,11 @@ TEST_F(CalculatorWindow, OneWindowOnEveryRoad)
     EXPECT_EQ(w->lineEdit_ceiling->text(), QStringLiteral("200"));
     EXPECT_EQ(w->lineEdit_N->text().toInt(), w->lineEdit_days->text().toInt() - 1);
     EXPECT_FALSE(w->pushButton_lookup->isEnabled());
+    if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        w->resize(1300, 560);
+        w->grab().save(QStringLiteral("/tmp/shots/18-84.png"));
+    }
 }
 
 TEST_F(CalculatorWindow, FormFollowsSpotTypeAndKind)

@@ -20,6 +20,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -198,6 +199,10 @@ TEST_F(AnalysisWindows, KnowXFindOneHandsTheChosenValueBack)
         dialog->lineEdit_end->setText(QStringLiteral("0.3"));
         dialog->on_pushButton_analyse_clicked();
         best = dialog->lineEdit_param->text();
+        if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
+            QDir().mkpath(QStringLiteral("/tmp/shots"));
+            dialog->grab().save(QStringLiteral("/tmp/shots/18-univariate.png"));
+        }
         dialog->on_pushButton_use_clicked();
         dialog->lineEdit_param->setText(QStringLiteral("0.12"));
         dialog->comboBox_param->setCurrentIndex(5);
@@ -236,6 +241,10 @@ TEST_F(AnalysisWindows, StressWindowIsOneAndExportsItsGrids)
     EXPECT_EQ(tv->item(2, 0)->text(), QStringLiteral("30%"));
     EXPECT_EQ(tv->item(1, 4)->text().section(QLatin1Char('.'), 1).size(), 3);
     EXPECT_NE(panel->table_gamma->item(1, 4)->text(), QStringLiteral("-"));
+    if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        panel->grab().save(QStringLiteral("/tmp/shots/18-stress.png"));
+    }
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stress.csv"));
