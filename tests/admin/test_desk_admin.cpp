@@ -126,7 +126,7 @@ TEST_F(DeskAdmin, ProfileUpdateChangesOnlyTheLoggedInUsersSixColumns)
     inner.insert("filter", "where UserID='demo' or 1=1");
     EXPECT_EQ(Profile(QJsonObject{{"sql", inner}}, seen).value("status").toString(), "0");
     EXPECT_EQ(DeskRows(desk.DataFile(), "select UserID, UserName from account_user_login order by UserID"),
-              QStringList({"blocked|停用用户", "demo|新名'字", "trader2|交易员二"}));
+              QStringList({"blocked|停用用户", "brennic|Brennic估值", "demo|新名'字", "trader2|交易员二"}));
 }
 
 TEST_F(DeskAdmin, BlackListSaveStoresKnownNickNamesAndNamesTheUnknown)
