@@ -9,6 +9,8 @@
 #include "pricing_ui/volatility/DialogVolatility.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
+#include <QPointer>
+
 void RegisterPricingUiPanels()
 {
     // Two ids, two independent pricers.
@@ -37,4 +39,13 @@ void RegisterPricingUiPanels()
     // One calculator per process, whichever road builds it first.
     RegisterPanelFactory(84, [] { return static_cast<QWidget*>(DialogCalculatorPDE::GetOrCreate()); });
     RegisterPanelFactory(29, [] { return static_cast<QWidget*>(new DialogVolatility(nullptr)); });
+    // "转定价": the calculator's own pricing panel, built on first use and kept.
+    pdecalc::SetPricingHandOver([](const QString& structureText) {
+        static QPointer<PanelPricing> panel;  // rebuilt should anyone delete it
+        if (!panel)
+            panel = new PanelPricing;
+        panel->ImportStructureText(structureText);
+        panel->show();
+        panel->activateWindow();
+    });
 }

@@ -1,5 +1,7 @@
 #include "pricing_ui/pricing_panel/PanelPricing.h"
 
+#include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
+
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/OtcTradeSql.h"
@@ -813,7 +815,21 @@ void PanelPricing::on_pushButton_O_clicked()
     ::OpenObservationEditor(tableParam, ColumnOfSender(nullptr), 0);
 }
 
-void PanelPricing::on_pushButton_calculator_clicked() { NotAvailable("The snowball calculator"); }
+void PanelPricing::on_pushButton_calculator_clicked()
+{
+    const QString number = comboSnowball->currentText();
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    DialogCalculatorPDE* calculator = DialogCalculatorPDE::GetOrCreate();
+    calculator->show();
+    calculator->raise();
+    calculator->setFocus(Qt::OtherFocusReason);
+    for (const OptionStructure& leg : legs)
+        if (leg.PricingNo() == number) {
+            calculator->LoadStructure(leg);
+            break;
+        }
+}
 
 void PanelPricing::on_pushButton_supply_clicked()
 {
