@@ -26,4 +26,12 @@ struct AppSettings
     int Port = 0;
     QString SmsServer;
     int SmsPort = 0;
+
+    // quotes/...: the house quoting desk (also the chat nick name of its
+    // valuation service), the QR link endpoint (scheme and host, no "="),
+    // the default QR image file and the about link. Empty keeps the default.
+    QString HouseDeskName;       // quotes/house_desk
+    QString QRLinkEndpoint;      // quotes/qr_endpoint
+    QString QRImagePath;         // quotes/qr_image
+    QString AboutLink;           // quotes/about_link
 };

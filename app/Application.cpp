@@ -121,6 +121,11 @@ void Application::LoadSettings()
         loaded->Port = ReadInt(ini, QStringLiteral("OTC_KR/port"));
         loaded->SmsServer = ReadText(ini, QStringLiteral("OTC_KR/sms_server"));
         loaded->SmsPort = ReadInt(ini, QStringLiteral("OTC_KR/sms_port"));
+
+        loaded->HouseDeskName = ReadText(ini, QStringLiteral("quotes/house_desk"));
+        loaded->QRLinkEndpoint = ReadText(ini, QStringLiteral("quotes/qr_endpoint"));
+        loaded->QRImagePath = ReadText(ini, QStringLiteral("quotes/qr_image"));
+        loaded->AboutLink = ReadText(ini, QStringLiteral("quotes/about_link"));
         // global/config_NO, mode_enter, time_open, time_close and the sections
         // server and OTC_trader may be present; they have no effect.
     }

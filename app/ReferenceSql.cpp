@@ -162,17 +162,32 @@ void LoadDataSources(QStringList& sources)
                  0, sources);
 }
 
-void ResponseRow::Update() const
+bool ResponseRow::Update() const
 {
     DatabaseManager* manager = GetDatabase();
     if (!manager)
-        return;
+        return false;
     const QString type = response.isEmpty() ? QStringLiteral("待回应") : QStringLiteral("已报价");
+    const QString where = QLatin1String(" where inquiryNO = ") + SqlLiteral(InquiryNO) +
+                          QLatin1String(" and counterparty = ") + SqlLiteral(CounterParty);
     const QString sql = QLatin1String("update response set responsetype =") + SqlLiteral(type) +
                         QLatin1String(", param = ") + SqlLiteral(param) + QLatin1String(", response = ") +
                         SqlLiteral(response) + QLatin1String(", notional = ") + SqlQuotedG6(notional) +
-                        QLatin1String(", responsetime = ") + SqlLiteral(responsetime) +
-                        QLatin1String(" where inquiryNO = ") + SqlLiteral(InquiryNO) +
-                        QLatin1String(" and counterparty = ") + SqlLiteral(CounterParty) + QLatin1Char(';');
-    manager->Exec(sql);
+                        QLatin1String(", responsetime = ") + SqlLiteral(responsetime) + where + QLatin1Char(';');
+    if (!manager->Exec(sql))
+        return false;
+    QSqlQuery* shared = manager->GetQuery();
+    if (shared && shared->numRowsAffected() > 0)
+        return true;
+    // Nothing changed: either no such row or the same values written again.
+    return FirstValueText(QLatin1String("select count(*) from response") + where, QStringLiteral("0")).toInt() > 0;
+}
+
+QString ResponseRow::InsertSql() const
+{
+    QStringList values;
+    for (const QString* text : {&InquiryNO, &CounterParty, &responsetime, &responsetype, &param, &response})
+        values << SqlLiteral(*text);
+    return QLatin1String("insert into response values(null,") + values.join(QLatin1Char(',')) +
+           QLatin1Char(',') + SqlQuotedG6(notional) + QLatin1String(")");
 }

@@ -735,6 +735,16 @@ CREATE TABLE observation_state (
 
 -- == OTC trades and products ==
 
+-- Fund movements booked by the reconciliation, six columns written by position.
+CREATE TABLE other_fund (
+  Date INT NOT NULL,
+  Account INT NOT NULL,
+  AccountType VARCHAR(32) NOT NULL DEFAULT '',
+  Kind VARCHAR(32) NOT NULL DEFAULT '',
+  Amount DOUBLE,
+  Remark VARCHAR(256) NOT NULL DEFAULT ''
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- One line per change of an OTC trade table (close-outs write one each);
 -- inserts are positional, the id assigned by the database.
 CREATE TABLE log_otc_revision (

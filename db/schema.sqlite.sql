@@ -731,6 +731,16 @@ CREATE INDEX idx_observation_state_trade ON observation_state (tradeid, date);
 
 -- == OTC trades and products ==
 
+-- Fund movements booked by the reconciliation, six columns written by position.
+CREATE TABLE other_fund (
+  Date INTEGER NOT NULL,
+  Account INTEGER NOT NULL,
+  AccountType TEXT NOT NULL DEFAULT '',
+  Kind TEXT NOT NULL DEFAULT '',
+  Amount REAL,
+  Remark TEXT NOT NULL DEFAULT ''
+);
+
 -- One line per change of an OTC trade table (close-outs write one each);
 -- inserts are positional, the id assigned by the database.
 CREATE TABLE log_otc_revision (

@@ -1,5 +1,11 @@
 #include "desk_risk/DeskRiskPanels.h"
 
+#include "desk_risk/HedgeManagers.h"
+#include "desk_risk/PanelFlatOption.h"
+#include "ui/mainwindow/PanelRegistry.h"
+
 void RegisterDeskRiskPanels()
 {
+    DeskRisk::InstallHedgeManagerStart();
+    RegisterPanelFactory(111, [] { return new PanelFlatOption(0, 0); });
 }

@@ -1,6 +1,8 @@
 #include "foundation/DialogSeam.h"
 
+#include <QColorDialog>
 #include <QDialog>
+#include <QFontDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <mutex>
@@ -178,6 +180,35 @@ QString GetExistingDirectory(QWidget* parent, const QString& caption, const QStr
     if (Scripted(FileRequest(Request::Directory, parent, caption, dir, QString()), answer))
         return answer.text;
     return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+QColor GetColor(const QColor& initial, QWidget* parent, const QString& title)
+{
+    Request request;
+    request.kind = Request::Color;
+    request.parent = parent;
+    request.title = title;
+    request.color = initial;
+    Answer answer;
+    if (Scripted(request, answer))
+        return answer.color;
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+QFont GetFont(bool* ok, const QFont& initial, QWidget* parent, const QString& title)
+{
+    Request request;
+    request.kind = Request::Font;
+    request.parent = parent;
+    request.title = title;
+    request.font = initial;
+    Answer answer;
+    if (Scripted(request, answer)) {
+        if (ok)
+            *ok = answer.ok;
+        return answer.ok ? answer.font : initial;
+    }
+    return QFontDialog::getFont(ok, initial, parent, title);
 }
 
 int Exec(QDialog* dialog)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QStringList>
@@ -14,7 +16,7 @@ namespace Dialogs {
 
 struct Request
 {
-    enum Kind { Message, Text, Item, Int, Double, OpenFile, OpenFiles, SaveFile, Directory, Exec };
+    enum Kind { Message, Text, Item, Int, Double, OpenFile, OpenFiles, SaveFile, Directory, Exec, Color, Font };
     Kind kind = Message;
     QWidget* parent = nullptr;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -26,6 +28,8 @@ struct Request
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QDialog* dialog = nullptr;  // Exec
+    QColor color;               // Color: initial colour
+    QFont font;                 // Font: initial font
 };
 
 struct Answer
@@ -37,6 +41,8 @@ struct Answer
     int intValue = 0;
     double doubleValue = 0.0;
     int result = 0;           // Exec: QDialog::Accepted / Rejected or done() code
+    QColor color;             // Color: the colour chosen; invalid = cancelled
+    QFont font;               // Font: the font chosen (when ok)
 };
 
 using Handler = std::function<Answer(const Request&)>;
@@ -81,6 +87,11 @@ QStringList GetOpenFileNames(QWidget* parent, const QString& caption = QString()
 QString GetSaveFileName(QWidget* parent, const QString& caption = QString(), const QString& dir = QString(),
                         const QString& filter = QString());
 QString GetExistingDirectory(QWidget* parent, const QString& caption = QString(), const QString& dir = QString());
+
+// Colour dialog: an invalid colour when cancelled.
+QColor GetColor(const QColor& initial, QWidget* parent = nullptr, const QString& title = QString());
+// Font dialog: *ok false (and the initial font) when cancelled.
+QFont GetFont(bool* ok, const QFont& initial, QWidget* parent = nullptr, const QString& title = QString());
 
 // Runs a modal dialog of the program (QDialog::exec) or hands it to the test handler.
 int Exec(QDialog* dialog);

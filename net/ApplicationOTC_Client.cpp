@@ -193,17 +193,6 @@ GUIPriceUpdator* ApplicationOTC_Client::CreatePriceUpdator()
     return ownUpdator.get();
 }
 
-namespace {
-
-// Filled by the Register...Panels() functions before any login.
-std::vector<std::function<void()>>& StartTradingHooks()
-{
-    static std::vector<std::function<void()>> hooks;
-    return hooks;
-}
-
-} // namespace
-
 void ApplicationOTC_Client::StartTrading()
 {
     if (tradingStarted)
@@ -213,9 +202,16 @@ void ApplicationOTC_Client::StartTrading()
     HedgeInstrumentMap::Instance().Build();
     // The two hedge managers and the algorithmic trader register themselves
     // with DispatchTargets when their subsystems create them.
-    AccountManager::SubscribePositionQuotes();
-    for (const auto& hook : StartTradingHooks())
+    for (const std::function<void()>& hook : StartTradingHooks())
         hook();
+    AccountManager::SubscribePositionQuotes();
+}
+
+// Filled by the Register...Panels() functions before any login.
+std::vector<std::function<void()>>& ApplicationOTC_Client::StartTradingHooks()
+{
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
 }
 
 void ApplicationOTC_Client::AddStartTradingHook(std::function<void()> hook)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/Application.h"
 #include "app/records/AccountUserLogin.h"
 #include "net/ProtocolRecords.h"
@@ -64,8 +66,9 @@ public:
     GUIPriceUpdator* CreatePriceUpdator();
     GUIPriceUpdator* GetPriceUpdator() const { return priceUpdator.load(); }
     void StartTrading();
-    // Work the window subsystems add to the start of trading (the algorithmic
-    // order engine, the hedge managers); StartTrading runs them in order.
+    // Runs once in every StartTrading, in the order added, after the hedge
+    // instrument map is built: the window subsystems create their trading
+    // engines here (GUI thread).
     static void AddStartTradingHook(std::function<void()> hook);
 
     // Server links.
@@ -113,6 +116,7 @@ public:
     OrderStore* Orders() const { return orders; }
 
 private:
+    static std::vector<std::function<void()>>& StartTradingHooks();
     OTCClient* EnsureMainLink();
     OTCClient* EnsureSmsLink();
     bool SendOnMain(uint8_t type, uint8_t subtype, const void* data, int length);

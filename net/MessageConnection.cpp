@@ -1,6 +1,7 @@
 #include "net/MessageConnection.h"
 
 #include "foundation/Logger.h"
+#include "net/FrameCutter.h"
 #include "net/detail/AsioLink.h"
 
 #include <chrono>
@@ -213,38 +214,27 @@ void MessageConnection::OnReceive(const boost::system::error_code&, std::size_t 
 {
     char* buffer = receiveBuffer.get();
     const int total = pending + static_cast<int>(bytes);
-    int offset = 0;
-    while (offset < total) {
-        if (total - offset < Wire::kHeaderSize)
-            break;
-        MessageHeader header;
-        std::memcpy(&header, buffer + offset, sizeof header);
-        if (header.Length == 0) {
-            if (header.Type != Wire::kHeartbeatType)
-                Deliver(header, nullptr);
-            offset += Wire::kHeaderSize;
-        } else if (header.Length > Wire::kMaxPayload) {
-            LOG_ERROR("Frame %d %d announces %d bytes, over the limit; link to %s:%d closed", header.Type,
-                      header.Subtype, header.Length, RemoteAddressText().c_str(), RemotePort());
-            CloseNow(true);
-            OnRecvError();
-            return;
-        } else {
-            if (offset + Wire::kHeaderSize + header.Length > total)
-                break;
-            if (header.Type != Wire::kServerTextType)
-                Deliver(header, buffer + offset + Wire::kHeaderSize);
-            offset += Wire::kHeaderSize + header.Length;
-        }
-        if (!IsConnected()) {
-            // A handler closed the link: no receive is outstanding to report it.
-            OnRecvError();
-            return;
-        }
+    const FrameCut cut = CutFrames(buffer, total, [this](const MessageHeader& header, const char* payload) {
+        if (header.Length == 0 ? header.Type != Wire::kHeartbeatType : header.Type != Wire::kServerTextType)
+            Deliver(header, payload);
+        // A handler that closed the link stops the cutting.
+        return IsConnected();
+    });
+    if (cut.oversize) {
+        LOG_ERROR("Frame %d %d announces %d bytes, over the limit; link to %s:%d closed", cut.header.Type,
+                  cut.header.Subtype, cut.header.Length, RemoteAddressText().c_str(), RemotePort());
+        CloseNow(true);
+        OnRecvError();
+        return;
     }
-    const int kept = total - offset;
-    if (offset > 0 && kept > 0)
-        std::memmove(buffer, buffer + offset, kept);
+    if (cut.stopped) {
+        // A handler closed the link: no receive is outstanding to report it.
+        OnRecvError();
+        return;
+    }
+    const int kept = total - cut.consumed;
+    if (cut.consumed > 0 && kept > 0)
+        std::memmove(buffer, buffer + cut.consumed, kept);
     pending = kept;
     RecvData(buffer + pending, Wire::kMaxFrame);
 }

@@ -1,5 +1,40 @@
 #include "pricing_ui/PricingUiPanels.h"
 
+#include "pricing_ui/catalogue/DialogStrucutreParam.h"
+#include "pricing_ui/pricing_panel/ObservationEditor.h"
+#include "pricing_ui/pricing_panel/PanelPricing.h"
+#include "pricing_ui/pricing_panel/ParamTable.h"
+#include "products/ProductHooks.h"
+#include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
+#include "pricing_ui/volatility/DialogVolatility.h"
+#include "ui/mainwindow/PanelRegistry.h"
+
 void RegisterPricingUiPanels()
 {
+    // Two ids, two independent pricers.
+    RegisterPanelFactory(32, [] { return new PanelPricing; });
+    RegisterPanelFactory(33, [] { return new PanelPricing; });
+
+    RegisterPanelFactory(123, [] { return new DialogStrucutreParam; });
+
+    ProductHooks::SetFillParamTable([](QTableWidget* table, const std::vector<OptionStructure>& legs,
+                                       const ProductHooks::ButtonConnector& onX,
+                                       const ProductHooks::ButtonConnector& onO) {
+        FillParamTable(table, legs, onX, onO);
+    });
+    ProductHooks::SetOpenObservationEditor([](QTableWidget* table, int column, bool tableOnly) {
+        OpenObservationEditor(table, column, tableOnly ? 1 : 0);
+    });
+    ProductHooks::SetPricingLoadTradeNo([](const QString& tradeNo) {
+        // One window per request, gone when its user closes it.
+        auto* panel = new PanelPricing;
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->show();
+        panel->raise();
+        panel->LoadTradeNo(tradeNo);
+    });
+
+    // One calculator per process, whichever road builds it first.
+    RegisterPanelFactory(84, [] { return static_cast<QWidget*>(DialogCalculatorPDE::GetOrCreate()); });
+    RegisterPanelFactory(29, [] { return static_cast<QWidget*>(new DialogVolatility(nullptr)); });
 }

@@ -25,9 +25,30 @@ ProductHooks::LoadTradeNoFn& LoadHook()
     return hook;
 }
 
+std::function<void()>& ShowPricingHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 namespace ProductHooks {
+
+void SetShowPricingPanel(std::function<void()> show)
+{
+    ShowPricingHook() = std::move(show);
+}
+
+bool ShowPricingPanel()
+{
+    if (!ShowPricingHook()) {
+        LOG_ERROR("ShowPricingPanel is not installed: no pricing window");
+        return false;
+    }
+    ShowPricingHook()();
+    return true;
+}
 
 void SetFillParamTable(FillParamTableFn fill)
 {

@@ -28,6 +28,11 @@ void SetOpenObservationEditor(OpenObservationEditorFn open);
 // The pricing window: shows it with the legs of a trade number loaded.
 void SetPricingLoadTradeNo(LoadTradeNoFn load);
 
+// The pricing window kept for a new structure of a product: shows and raises it.
+void SetShowPricingPanel(std::function<void()> show);
+// False (logged) without a pricing window.
+bool ShowPricingPanel();
+
 // Rebuilds the parameter table with one column per leg; the connectors get
 // the "X" button of each leg's pricing number and the "*" button of its
 // observation dates.

@@ -1,5 +1,44 @@
 #include "quotes/QuotePanels.h"
 
+#include "pricing_ui/PricingHooks.h"
+#include "quotes/PanelChat.h"
+#include "quotes/PanelQRCode.h"
+#include "ui/mainwindow/ExternalWindows.h"
+#include "ui/mainwindow/PanelRegistry.h"
+
+#include <QPointer>
+#include <QStringList>
+
+namespace {
+
+// The pricing panel's QR button has a QR panel of its own, kept for the run.
+void ShowQrTextFromPricing(const QString& text)
+{
+    static QPointer<PanelQRCode> panel;
+    if (!panel)
+        panel = new PanelQRCode(nullptr);
+    panel->SetText(text);
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void SendChatTextsFromPricing(const QString& receiver, const std::vector<QString>& texts)
+{
+    PanelChat* chat = PanelChat::Instance();
+    chat->show();
+    chat->raise();
+    chat->activateWindow();
+    chat->StartPolling();
+    chat->SendTexts(receiver, QStringList(texts.begin(), texts.end()));
+}
+
+} // namespace
+
 void RegisterQuotePanels()
 {
+    RegisterPanelFactory(82, [] { return static_cast<QWidget*>(PanelChat::Instance()); });
+    SetQRCodePanelFactory([] { return static_cast<QWidget*>(new PanelQRCode(nullptr)); });
+    PricingHooks::SetShowQrText(ShowQrTextFromPricing);
+    PricingHooks::SetSendChatTexts(SendChatTextsFromPricing);
 }

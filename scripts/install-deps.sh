@@ -13,6 +13,7 @@ packages=(
   libquantlib0-dev
   mariadb-server sqlite3 xvfb xauth libgl1-mesa-dri fonts-noto-cjk qttranslations5-l10n
   python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

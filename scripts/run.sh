@@ -23,6 +23,10 @@ insert into fund_account_stock (TradeDate, Account, FundBalanceCurrent, FrozenAm
   FundBalanceLast, TotalAsset) values ('0', 10001, 1000000, 0, 0, 1000000, 1000000, 1000000);
 insert into fund_account_fut_opt (Account, TradeDate, BalanceBeginPerDay, MarginOccupied, ClientEquity, FundAvail,
   FrozenFund) values (10001, '0', 2000000, 0, 2000000, 2000000, 0);
+-- Two stock positions; the desk server's counter reports 500 of 000001 and a
+-- futures equity of 2,050,000, so the reconciliation shows one difference each.
+insert into position_stock (TradeDate, Account, SecuCode, SecuName, Position, Available) values
+  ('0', '10001', '600000', '浦发银行', 1000, 1000), ('0', '10001', '000001', '平安银行', 300, 300);
 SQL
 fi
 if [ ! -f "$run/config.ini" ]; then

@@ -54,3 +54,12 @@ const HedgeLink* HedgeInstrumentMap::FindDefault(INSTRUMENT underlying) const
             return link.get();
     return found->second.front().get();
 }
+
+void HedgeInstrumentMap::List(INSTRUMENT underlying, std::vector<const HedgeLink*>& out) const
+{
+    const auto found = links.find(underlying);
+    if (found == links.end())
+        return;
+    for (const auto& link : found->second)
+        out.push_back(link.get());
+}

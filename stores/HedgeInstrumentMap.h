@@ -47,6 +47,8 @@ public:
     const HedgeLink* Find(INSTRUMENT underlying, INSTRUMENT hedge) const;
     // The first link marked default, else the first link; null without links.
     const HedgeLink* FindDefault(INSTRUMENT underlying) const;
+    // Every link of the underlying, in record order.
+    void List(INSTRUMENT underlying, std::vector<const HedgeLink*>& out) const;
 
 private:
     // Links live apart from the arrays, so their addresses never move.

@@ -165,20 +165,31 @@ void PortfolioManager::LoadSettlement(int32_t date)
     ReadSettlements(date);
 }
 
-void PortfolioManager::Settle(int32_t date)
+bool PortfolioManager::Settle(int32_t date)
 {
     ClearSettlements();
     ReadSettlements(date);
-    DeleteFromTable(kSettleTable, BuildWhereClause({QString::number(date), QStringLiteral("0")},
-                                                   {QStringLiteral("date"), QStringLiteral("IsTrade")}));
+    DatabaseManager* manager = GetDatabase();
+    const bool inTransaction = manager && manager->Transaction();
+    bool written = inTransaction &&
+                   DeleteFromTable(kSettleTable, BuildWhereClause({QString::number(date), QStringLiteral("0")},
+                                                                  {QStringLiteral("date"), QStringLiteral("IsTrade")}));
     std::vector<const PortfolioNode*> path;
     for (PortfolioNode* root : roots)
-        Sum(root, date, path);
+        Sum(root, date, path, written);
+    if (written && manager->Commit())
+        return true;
+    if (inTransaction)
+        manager->Rollback();
+    // The sums in memory were never stored: show what the date holds.
+    LoadSettlement(date);
+    return false;
 }
 
 // Sums a node's children into its own record and writes it; a leaf keeps the
 // row read for it. Value 5 is not summed: an inner node's value 5 is 0.
-void PortfolioManager::Sum(PortfolioNode* node, int32_t date, std::vector<const PortfolioNode*>& path)
+void PortfolioManager::Sum(PortfolioNode* node, int32_t date, std::vector<const PortfolioNode*>& path,
+                           bool& written)
 {
     if (node->Children.empty())
         return;
@@ -191,7 +202,7 @@ void PortfolioManager::Sum(PortfolioNode* node, int32_t date, std::vector<const 
     total.Clear();
     for (PortfolioNode* child : node->Children) {
         child->Settlement.Id = child->Id;
-        Sum(child, date, path);
+        Sum(child, date, path, written);
         for (int i = 0; i < PortfolioSettlement::kValueCount; ++i)
             if (i != 4)
                 total.Values[i] += child->Settlement.Values[i];
@@ -200,9 +211,13 @@ void PortfolioManager::Sum(PortfolioNode* node, int32_t date, std::vector<const 
     total.Date = date;
     total.Id = node->Id;
     total.Flag = '0';
-    if (DatabaseManager* manager = GetDatabase()) {
-        manager->Exec(total.InsertSql());
+    DatabaseManager* manager = GetDatabase();
+    if (manager) {
+        // After a failure the transaction is rolled back: no further insert.
+        if (written)
+            written = manager->Exec(total.InsertSql());
     } else {
+        written = false;
         std::printf("NO database loaded.\n");
         std::fflush(stdout);
     }

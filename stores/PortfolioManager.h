@@ -50,8 +50,10 @@ public:
 
     // Sums the date's rows of the leaves into every inner node and writes one
     // computed row per inner node (children before parents), replacing the
-    // date's earlier computed rows.
-    void Settle(int32_t date);
+    // date's earlier computed rows. The delete and the inserts run in one
+    // transaction: false (nothing stored changed, the date's stored figures
+    // reloaded) when any of them fails or there is no database.
+    bool Settle(int32_t date);
     // Clears every node's record and fills it from the date's rows.
     void LoadSettlement(int32_t date);
 
@@ -61,7 +63,7 @@ private:
     void Place(PortfolioNode* node, int32_t parentId);
     void FindCycles(const AccountPortfolioTable& rows);
     void Collect(PortfolioNode* node, std::vector<const PortfolioNode*>& path);
-    void Sum(PortfolioNode* node, int32_t date, std::vector<const PortfolioNode*>& path);
+    void Sum(PortfolioNode* node, int32_t date, std::vector<const PortfolioNode*>& path, bool& written);
     void ClearSettlements();
     void ReadSettlements(int32_t date);
 

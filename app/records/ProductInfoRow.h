@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RowTable.h"
+#include "foundation/SqlText.h"
 
 #include <QString>
 
@@ -22,6 +23,28 @@ struct ProductInfoRow
         ProductType = row.Text(3);
         EstablishedDate = row.Text(4);
         BookAccount = row.Text(5);
+    }
+
+    // Positional insert of the six texts (no column list, no semicolon);
+    // each value quoted once.
+    QString InsertSql() const
+    {
+        const QString sep = QStringLiteral("','");
+        return QStringLiteral("insert into product_info values('") + SqlEscapeQuotes(ProductNo) + sep +
+               SqlEscapeQuotes(ProductName) + sep + SqlEscapeQuotes(ProductState) + sep +
+               SqlEscapeQuotes(ProductType) + sep + SqlEscapeQuotes(EstablishedDate) + sep +
+               SqlEscapeQuotes(BookAccount) + QStringLiteral("')");
+    }
+    // Every column but the code, by the code. Values are joined, never run
+    // through arg(), so a "%1" inside one stays as typed.
+    QString UpdateSql() const
+    {
+        return QStringLiteral("update product_info set ProductName='") + SqlEscapeQuotes(ProductName) +
+               QStringLiteral("',ProductState='") + SqlEscapeQuotes(ProductState) +
+               QStringLiteral("',ProductType='") + SqlEscapeQuotes(ProductType) +
+               QStringLiteral("',EstablishedDate='") + SqlEscapeQuotes(EstablishedDate) +
+               QStringLiteral("',BookAccount='") + SqlEscapeQuotes(BookAccount) +
+               QStringLiteral("' where ProductNo='") + SqlEscapeQuotes(ProductNo) + QStringLiteral("';");
     }
 };
 

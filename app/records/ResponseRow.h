@@ -17,6 +17,12 @@ struct ResponseRow
 
     // Writes type, parameters, response text, notional and time into the
     // row of (InquiryNO, CounterParty); the type is "已报价" once a response
-    // text is there, else "待回应".
-    void Update() const;
+    // text is there, else "待回应". True when the statement ran and a row
+    // of that pair exists (MariaDB reports changed rows only, so an update
+    // that rewrites the same values still counts as matched).
+    bool Update() const;
+
+    // "insert into response values(null,...)": the six texts quoted, the
+    // notional as a 6-digit general number; the number comes from the database.
+    QString InsertSql() const;
 };

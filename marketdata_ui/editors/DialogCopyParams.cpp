@@ -28,10 +28,12 @@ void DialogCopyParams::setupUi()
     sourceDate = new QDateEdit(QDate::currentDate());
     sourceDate->setObjectName(QStringLiteral("sourceDate"));
     sourceDate->setCalendarPopup(true);
+    sourceDate->setDisplayFormat(QStringLiteral("yyyyMMdd"));
     sourceDate->setMaximumWidth(100);
     targetDate = new QDateEdit(QDate::currentDate());
     targetDate->setObjectName(QStringLiteral("targetDate"));
     targetDate->setCalendarPopup(true);
+    targetDate->setDisplayFormat(QStringLiteral("yyyyMMdd"));
     targetDate->setMaximumWidth(100);
     auto* copy = new QPushButton(QStringLiteral("复制"));
     copy->setMaximumWidth(100);

@@ -84,11 +84,13 @@ void PanelAssetCorrelation::InitUi()
     fromDate->setObjectName(QStringLiteral("fromDate"));
     fromDate->setNullable(true);
     fromDate->setCalendarPopup(true);
+    fromDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     fromDate->setDate(today.addYears(-1));
     toDate = new CDateEdit;
     toDate->setObjectName(QStringLiteral("toDate"));
     toDate->setNullable(true);
     toDate->setCalendarPopup(true);
+    toDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     toDate->setDate(today);
     filters->addWidget(fromDate);
     filters->addWidget(toDate);
@@ -116,6 +118,10 @@ void PanelAssetCorrelation::InitUi()
     left->addLayout(filters);
     left->addWidget(grid);
     left->addLayout(CreatePageBar());
+    // The bar offers 10 among its choices; show what the list pages by.
+    rowsCombo->blockSignals(true);
+    rowsCombo->setCurrentText(QStringLiteral("10"));
+    rowsCombo->blockSignals(false);
 
     auto* editorBox = new QWidget;
     editorBox->setMaximumWidth(300);
@@ -124,6 +130,7 @@ void PanelAssetCorrelation::InitUi()
     targetEdit = new QLineEdit(QStringLiteral("510500.SH"));
     dateEdit = new QDateEdit(today);
     dateEdit->setCalendarPopup(true);
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     corrEdit = new QLineEdit(QStringLiteral("1"));
     betaEdit = new QLineEdit(QStringLiteral("1"));
     defaultCombo = new QComboBox;

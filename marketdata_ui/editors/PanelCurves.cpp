@@ -66,6 +66,7 @@ void CurvePanelBase::setupUi()
     dateEdit = new QDateEdit(QDate::currentDate());
     dateEdit->setObjectName(QStringLiteral("dateEdit"));
     dateEdit->setCalendarPopup(true);
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     first->addWidget(new QLabel(QStringLiteral("日期：")));
     first->addWidget(dateEdit);
     showButton = new QPushButton(QStringLiteral("显示"));
@@ -96,8 +97,7 @@ void CurvePanelBase::setupUi()
     second->addWidget(fitButton);
 
     curveTable = dividend ? CreateDividendCurveTable() : CreateRateCurveTable();
-    chart = new PlotCurve;
-    chart->AddCurve(dividend ? "分红曲线" : "无风险利率曲线", Qt::red, Qt::SolidLine);
+    chart = CreateCurveChart(dividend ? "分红曲线" : "无风险利率曲线");
     auto* third = new QHBoxLayout;
     third->addWidget(curveTable);
     third->addWidget(chart, 1);

@@ -229,6 +229,7 @@ void PanelDailyQuote::FillRow(void* record, int)
     buttons->addWidget(remove);
     connect(modify, &QPushButton::clicked, this, &PanelDailyQuote::on_cell_pb_modify_cliecked);
     connect(remove, &QPushButton::clicked, this, &PanelDailyQuote::on_cell_pb_delete_cliecked);
+    grid->item(row, kButtonColumn)->setText(QString());  // the buttons cover the cell
     grid->setCellWidget(row, kButtonColumn, cell);
 
     const INSTRUMENT id = InstrumentOf(quote.SecuCode);

@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "marketdata_ui/editors/DailyQuoteEdits.h"
 #include "stores/SecurityTexts.h"
@@ -62,7 +63,7 @@ void PanelInfoQoute::setupUi(const DailyQuoteRow* source, int newMode)
     };
 
     const QDate date = QDate::fromString(row.Date, QStringLiteral("yyyyMMdd"));
-    dateEdit = new QDateEdit(row.Date.isEmpty() ? QDate::currentDate() : date);
+    dateEdit = new QDateEdit(row.Date.isEmpty() ? GetTodayDate() : date);
     dateEdit->setCalendarPopup(true);
     dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     addRow("行情日期", dateEdit);

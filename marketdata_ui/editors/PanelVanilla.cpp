@@ -35,9 +35,11 @@ void PanelVanilla::setupUi()
     fromDate = new QDateEdit(start);
     fromDate->setObjectName(QStringLiteral("fromDate"));
     fromDate->setCalendarPopup(true);
+    fromDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     toDate = new QDateEdit(start);
     toDate->setObjectName(QStringLiteral("toDate"));
     toDate->setCalendarPopup(true);
+    toDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     codeEdit = new QLineEdit;
     codeEdit->setObjectName(QStringLiteral("codeEdit"));
     codeEdit->setMaximumWidth(120);

@@ -60,6 +60,7 @@ void PanelVolatilitySurface::InitUi()
     dateEdit = new QDateEdit(GetTodayDate());
     dateEdit->setObjectName(QStringLiteral("dateEdit"));
     dateEdit->setCalendarPopup(true);
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     auto* show = new QPushButton(QStringLiteral("显示"));
     auto* copy = new QPushButton(QStringLiteral("复制参数"));
     auto* load = new QPushButton(QStringLiteral("加载文件..."));
@@ -120,6 +121,7 @@ QWidget* PanelVolatilitySurface::CreatePointEditor()
     tenorCombo->setFixedWidth(70);
     auto* levelLabel = new QLabel(QStringLiteral("标的价格(%)"));
     levelLabel->setFixedWidth(70);
+    levelLabel->setWordWrap(true);
     levelEdit = new QLineEdit(QStringLiteral("100"));
     levelEdit->setObjectName(QStringLiteral("levelEdit"));
     levelEdit->setFixedWidth(70);

@@ -2,6 +2,7 @@
 
 #include "foundation/LocalCodec.h"
 #include "marketdata_ui/curves/VolSurfaceViews.h"
+#include "marketdata_ui/editors/DialogCopyParams.h"
 #include "marketdata_ui/editors/PanelVolatilitySurface.h"
 #include "marketdata_ui/editors/SurfaceCells.h"
 #include "ui/widgets/TableWidgets.h"
@@ -160,6 +161,25 @@ TEST_P(VolatilitySurfaceGl, ImportCountsTheMakersPointsAsFailedAndFitReadsTheSto
     panel->on_pushButton_fit_clicked();
     EXPECT_EQ(dialogs.Seen().back().text, "0.25");
     EXPECT_EQ(dialogs.Seen().back().title, QString::fromUtf8("波动率曲面"));
+
+    // The copy dialog starts on the shown date and copies the surfaces of that date.
+    dialogs.Then([](const Dialogs::Request& request) {
+        auto* copy = qobject_cast<DialogCopyParams*>(request.dialog);
+        EXPECT_NE(copy, nullptr);
+        if (copy) {
+            EXPECT_EQ(copy->findChild<QDateEdit*>("sourceDate")->date(), QDate(2024, 1, 10));
+            copy->findChild<QDateEdit*>("targetDate")->setDate(QDate(2024, 1, 11));
+            copy->on_pushButton_copy_clicked();
+        }
+        Dialogs::Answer answer;
+        answer.result = QDialog::Rejected;
+        return answer;
+    });
+    dialogs.Button(QMessageBox::Ok);
+    panel->on_pushButton_copy_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QString::fromUtf8("数据复制保存成功"));
+    EXPECT_EQ(Rows("select Source, Volatility from volatility_surface where Date='20240111'"),
+              QStringList{"Wind|0.25"});
 }
 
 VELK_MARKETDATA_BACKENDS(VolatilitySurfaceGl);

@@ -4,11 +4,17 @@
 // two booked trades (otc_book.sql), the structure dictionary, a weekday
 // calendar and the underlying 600000.SH.
 
+#include "pricing/params/OptionStructure.h"
+#include "products/ProductHooks.h"
 #include "stores/SecuInfoManager.h"
 #include "support/InstalledDatabase.h"
 #include "tests/pricing/LegTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTableWidget>
 
 #include <memory>
 #include <string>
@@ -31,6 +37,49 @@ inline std::string BackendName(const ::testing::TestParamInfo<TestDb::Backend>& 
 {
     return TestDb::BackendName(info.param);
 }
+
+// Stands in for the pricing tools' parameter table: one column per leg with
+// the pricing number, an "X" and a "*" button in row 0.
+struct ParamTableStandIn
+{
+    std::vector<OptionStructure> legs;
+
+    ParamTableStandIn()
+    {
+        ProductHooks::SetFillParamTable([this](QTableWidget* table, const std::vector<OptionStructure>& given,
+                                               const ProductHooks::ButtonConnector& onX,
+                                               const ProductHooks::ButtonConnector& onO) {
+            legs = given;
+            table->clear();
+            table->setColumnCount(1 + static_cast<int>(given.size()));
+            table->setRowCount(2);
+            for (int c = 1; c <= static_cast<int>(given.size()); ++c) {
+                auto* cell = new QWidget;
+                auto* box = new QHBoxLayout(cell);
+                auto* x = new QPushButton(QStringLiteral("X"));
+                auto* o = new QPushButton(QStringLiteral("*"));
+                box->addWidget(x);
+                box->addWidget(o);
+                table->setCellWidget(0, c, cell);
+                if (onX)
+                    onX(x);
+                if (onO)
+                    onO(o);
+            }
+        });
+        ProductHooks::SetOpenObservationEditor([this](QTableWidget*, int column, bool tableOnly) {
+            editorColumn = column;
+            editorTableOnly = tableOnly;
+        });
+    }
+    ~ParamTableStandIn()
+    {
+        ProductHooks::SetFillParamTable({});
+        ProductHooks::SetOpenObservationEditor({});
+    }
+    int editorColumn = -1;
+    bool editorTableOnly = false;
+};
 
 // A file in a temporary directory with the given bytes.
 QString WriteFile(const QString& dir, const QString& name, const QByteArray& bytes);

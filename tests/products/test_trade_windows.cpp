@@ -36,48 +36,7 @@ int RowOf(const QTableWidget* table, const QString& tradeId)
     return -1;
 }
 
-// Stands in for the pricing tools' parameter table: one column per leg with
-// the pricing number, an "X" and a "*" button in row 0.
-struct ParamTableStandIn
-{
-    std::vector<OptionStructure> legs;
-
-    ParamTableStandIn()
-    {
-        ProductHooks::SetFillParamTable([this](QTableWidget* table, const std::vector<OptionStructure>& given,
-                                               const ProductHooks::ButtonConnector& onX,
-                                               const ProductHooks::ButtonConnector& onO) {
-            legs = given;
-            table->clear();
-            table->setColumnCount(1 + static_cast<int>(given.size()));
-            table->setRowCount(2);
-            for (int c = 1; c <= static_cast<int>(given.size()); ++c) {
-                auto* cell = new QWidget;
-                auto* box = new QHBoxLayout(cell);
-                auto* x = new QPushButton(QStringLiteral("X"));
-                auto* o = new QPushButton(QStringLiteral("*"));
-                box->addWidget(x);
-                box->addWidget(o);
-                table->setCellWidget(0, c, cell);
-                if (onX)
-                    onX(x);
-                if (onO)
-                    onO(o);
-            }
-        });
-        ProductHooks::SetOpenObservationEditor([this](QTableWidget*, int column, bool tableOnly) {
-            editorColumn = column;
-            editorTableOnly = tableOnly;
-        });
-    }
-    ~ParamTableStandIn()
-    {
-        ProductHooks::SetFillParamTable({});
-        ProductHooks::SetOpenObservationEditor({});
-    }
-    int editorColumn = -1;
-    bool editorTableOnly = false;
-};
+using producttest::ParamTableStandIn;
 
 class TradeWindows : public producttest::TradeDb
 {

@@ -148,6 +148,28 @@ TEST_P(PortfolioDb, SettleWritesInnerNodesFromTheirLeaves)
     }
 }
 
+// A row that cannot be stored undoes the whole settlement: the date's
+// computed rows stay as they were and the nodes show what is stored.
+TEST_P(PortfolioDb, SettleThatCannotStoreARowChangesNothing)
+{
+    const std::vector<StoredRow> before = RowsOf(20210615, "0");
+    ASSERT_FALSE(before.empty());
+    // Nodes 2 and 1 sum to the same first value: the second insert is refused.
+    ASSERT_TRUE(db->Exec(
+        QStringLiteral("create unique index settle_once on account_portfolio_settle (date, IsTrade, Value1)")));
+    PortfolioManager manager;
+    EXPECT_FALSE(manager.Settle(20210615));
+    const std::vector<StoredRow> after = RowsOf(20210615, "0");
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t r = 0; r < after.size(); ++r) {
+        EXPECT_EQ(after[r].id, before[r].id);
+        EXPECT_EQ(after[r].values, before[r].values);
+    }
+    const PortfolioNode* node = FindNode(manager, before[0].id);
+    ASSERT_NE(node, nullptr);
+    EXPECT_DOUBLE_EQ(node->Settlement.Values[0], before[0].values[0]);
+}
+
 TEST_P(PortfolioDb, SettleUsesOnlyTheDatesOwnRows)
 {
     PortfolioManager manager;

@@ -1,7 +1,237 @@
+#include "DeskDatabase.h"
 #include "DeskExtensions.h"
+#include "DeskServerCore.h"
+#include "DeskSession.h"
+#include "foundation/Logger.h"
+#include "foundation/SqlText.h"
+#include "net/ProtocolJson.h"
 
-// The quotes, inquiries and chat messages of the desk server.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+// The chat messages of the desk server: the poll (16/0 → 16/1), the send
+// (16/2 → 16/3) and the partner search (16/4 → 16/5). None runs text from the
+// client: each accepts one known request shape and does its own bound statements.
+
+namespace {
+
+const char* const kHouseDesk = "Brennic估值";
+const char* const kChatFields[] = {"Sender", "Receiver", "Type", "Message", "Content", "SendTime", "IsReceived"};
+
+QString NickNameOf(QSqlDatabase& db, const QString& user)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT NickName FROM account_user_login WHERE UserID = ?"));
+    query.addBindValue(user);
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
+}
+
+QString LinkNickName(DeskSession& session)
+{
+    const QString user = session.User();
+    QString nick;
+    if (user.isEmpty())
+        return nick;
+    session.Core().Database().WithDatabase([&](QSqlDatabase& db) { nick = NickNameOf(db, user); });
+    return nick;
+}
+
+// 16/0: {"sql": {"table": "chat", "Receiver": own nick name, "IsReceived": "0"}}; the undelivered
+// rows go back as one fragmented 16/1 and are marked delivered.
+void HandlePoll(DeskSession& session, const QByteArray& payload)
+{
+    const QJsonObject inner = PayloadObject(payload).value(QStringLiteral("sql")).toObject();
+    const QString receiver = inner.value(QStringLiteral("Receiver")).toString();
+    const QString nick = LinkNickName(session);
+    QJsonObject reply;
+    reply.insert(QStringLiteral("table"), QStringLiteral("chat"));
+    if (inner.value(QStringLiteral("table")).toString() != QLatin1String("chat") || nick.isEmpty() ||
+        receiver != nick || inner.value(QStringLiteral("IsReceived")).toString() != QLatin1String("0")) {
+        LOG_WARN("Desk server: chat poll for another nick name refused");
+        reply.insert(QStringLiteral("data"), QString());
+        reply.insert(QStringLiteral("status"), QStringLiteral("0"));
+        session.SendFragmented(16, 1, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        return;
+    }
+    QStringList rows;
+    bool ok = false;
+    session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT Id, Sender, Receiver, Type, Message, Content, IsReceived, SendTime "
+                                     "FROM chat WHERE Receiver = ? AND IsReceived = '0' ORDER BY Id"));
+        query.addBindValue(nick);
+        ok = query.exec();
+        QVariantList ids;
+        while (ok && query.next()) {
+            QStringList fields;
+            for (int i = 0; i < 8; ++i)
+                fields << query.value(i).toString();
+            rows << fields.join(QStringLiteral(";||;"));
+            ids << query.value(0);
+        }
+        query.finish();
+        for (const QVariant& id : ids) {
+            QSqlQuery mark(db);
+            mark.prepare(QStringLiteral("UPDATE chat SET IsReceived = '1' WHERE Id = ?"));
+            mark.addBindValue(id);
+            if (!mark.exec())
+                LOG_ERROR("Desk server: chat row not marked: %s", mark.lastError().text().toUtf8().constData());
+        }
+    });
+    reply.insert(QStringLiteral("data"), rows.join(QStringLiteral(";$$;")));
+    reply.insert(QStringLiteral("status"), ok ? QStringLiteral("1") : QStringLiteral("0"));
+    session.SendFragmented(16, 1, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+// 16/2 (fragmented): stored only when Sender is the link user's nick name;
+// 16/3 status 1 stored, 0 refused, -1 unknown receiver, -2 the receiver
+// refuses everything, -3 the sender is on the receiver's black list.
+void HandleSend(DeskSession& session, const QByteArray& payload)
+{
+    const QJsonObject inner = PayloadObject(payload).value(QStringLiteral("sql")).toObject();
+    const QString receiver = inner.value(QStringLiteral("Receiver")).toString();
+    const QString sender = inner.value(QStringLiteral("Sender")).toString();
+    const QString nick = LinkNickName(session);
+    int status = 0;
+    if (inner.value(QStringLiteral("table")).toString() == QLatin1String("chat") && !nick.isEmpty() &&
+        sender == nick) {
+        session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
+            QSqlQuery peer(db);
+            peer.prepare(QStringLiteral("SELECT IsRejected, BlackList FROM account_user_login WHERE NickName = ?"));
+            peer.addBindValue(receiver);
+            if (!peer.exec())
+                return;
+            if (!peer.next()) {
+                status = -1;
+                return;
+            }
+            if (peer.value(0).toString() == QStringLiteral("是")) {
+                status = -2;
+                return;
+            }
+            if (peer.value(1).toString().split(QLatin1Char(';')).contains(sender)) {
+                status = -3;
+                return;
+            }
+            peer.finish();
+            QSqlQuery insert(db);
+            insert.prepare(QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, "
+                                          "IsReceived) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+            for (const char* field : kChatFields)
+                insert.addBindValue(inner.value(QLatin1String(field)).toString());
+            status = insert.exec() ? 1 : 0;
+        });
+    } else {
+        LOG_WARN("Desk server: chat message not sent under the link user's nick name refused");
+    }
+    QJsonObject reply;
+    reply.insert(QStringLiteral("table"), QStringLiteral("chat"));
+    reply.insert(QStringLiteral("receiver"), receiver);
+    reply.insert(QStringLiteral("status"), QString::number(status));
+    session.SendJson(16, 3, reply);
+}
+
+// 16/4: {"sql": {"table": "account_user_login", "sql": "select NickName from
+// account_user_login where NickName='N'"}}; the name is taken out of that one
+// shape and looked up bound.
+void HandleSearch(DeskSession& session, const QByteArray& payload)
+{
+    const QJsonObject inner = PayloadObject(payload).value(QStringLiteral("sql")).toObject();
+    const QString sql = inner.value(QStringLiteral("sql")).toString();
+    const QString prefix = QStringLiteral("select NickName from account_user_login where NickName='");
+    QString name;
+    bool shaped = inner.value(QStringLiteral("table")).toString() == QLatin1String("account_user_login") &&
+                  sql.startsWith(prefix) && sql.endsWith(QLatin1Char('\'')) && sql.size() > prefix.size();
+    if (shaped) {
+        // The name must come back exactly as one quoted literal.
+        const QString quoted = sql.mid(prefix.size() - 1);
+        name = quoted.mid(1, quoted.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        shaped = SqlLiteral(name) == quoted;
+    }
+    bool ok = false;
+    QString found;
+    if (shaped) {
+        session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT NickName FROM account_user_login WHERE NickName = ?"));
+            query.addBindValue(name);
+            ok = query.exec();
+            if (ok && query.next())
+                found = query.value(0).toString();
+        });
+    } else {
+        LOG_WARN("Desk server: partner search of an unknown shape refused");
+    }
+    QJsonObject reply;
+    reply.insert(QStringLiteral("table"), QStringLiteral("account_user_login"));
+    reply.insert(QStringLiteral("data"), found);
+    reply.insert(QStringLiteral("status"), ok ? QStringLiteral("1") : QStringLiteral("0"));
+    session.SendJson(16, 5, reply);
+}
+
+bool Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString* error)
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (query.exec())
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
+}
+
+bool ChatDemoData(QSqlDatabase& db, QString* error)
+{
+    if (!Exec(db,
+              QStringLiteral("CREATE TABLE IF NOT EXISTS chat (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "Sender TEXT NOT NULL DEFAULT '', Receiver TEXT NOT NULL DEFAULT '', "
+                             "Type TEXT NOT NULL DEFAULT '0', Message TEXT, Content TEXT, "
+                             "SendTime TEXT NOT NULL DEFAULT '', IsReceived TEXT NOT NULL DEFAULT '0')"),
+              {}, error))
+        return false;
+    const QString house = QString::fromUtf8(kHouseDesk);
+    // The house valuation service: a chat partner that cannot log in.
+    if (!Exec(db,
+              QStringLiteral("INSERT INTO account_user_login (UserID, UserName, NickName, password, Disabled) "
+                             "SELECT 'brennic', ?, ?, '', '1' WHERE NOT EXISTS "
+                             "(SELECT 1 FROM account_user_login WHERE UserID = 'brennic')"),
+              {house, house}, error))
+        return false;
+    QSqlQuery count(db);
+    if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM chat")) || !count.next()) {
+        if (error)
+            *error = count.lastError().text();
+        return false;
+    }
+    if (count.value(0).toInt() > 0)
+        return true;
+    const QString demoNick = QString::fromUtf8("演示用户");
+    const QString messages[] = {
+        QString::fromUtf8("结构:雪球\n标的物:000905.SH\n期限:1Y\n敲出障碍价:103%\n敲入障碍价:75%"),
+        QString::fromUtf8("定价编号:P202601050001\n理论估值:98.5"),
+    };
+    for (const QString& text : messages)
+        if (!Exec(db,
+                  QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, IsReceived) "
+                                 "VALUES (?, ?, '0', ?, '', ?, '0')"),
+                  {house, demoNick, text, QStringLiteral("20260105 10:00:00")}, error))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void AddQuotesHandlers(DeskHandlers& handlers)
 {
-    (void)handlers;
+    handlers.On(16, 0, HandlePoll);
+    handlers.OnFragmented(16, 2, HandleSend);
+    handlers.On(16, 4, HandleSearch);
+    handlers.demoData.push_back(ChatDemoData);
 }

@@ -94,6 +94,11 @@ public:
     int PushTrade(const Trade& trade);                    // 7/0
     int PushFund(const Fund& fund);                       // 8/0
     int PushPosition(const Position1& position);          // 8/1
+    // The broker counter's lines that 9/0 and 9/1 answer: replaces every
+    // counter fund and position of the accounts named in either list, kept for
+    // the user. False when the database is not open or a row cannot be stored.
+    bool SetCounterLines(const QString& user, const std::vector<Fund>& funds,
+                         const std::vector<Position1>& positions);
     // Closes every client link from the server's side.
     void DropClients();
 

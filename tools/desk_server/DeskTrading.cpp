@@ -79,7 +79,7 @@ bool AddDemoSecurities(QSqlDatabase& db, QString* error)
         query.prepare(QStringLiteral(
             "insert into secu_basic_info (InnerCode, ProductClass, SecuCode, Exchange, SecuName, SimCode, "
             "ExtraValue, Multiplier, PriceTick, DeliveryDate, OpDatetime) select ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, "
-            "'2024-01-05 16:00:00' where not exists (select 1 from secu_basic_info where InnerCode = ?)"));
+            "'2024-01-04 16:00:00' where not exists (select 1 from secu_basic_info where InnerCode = ?)"));
         for (const QVariant& value :
              {QVariant(static_cast<qlonglong>(r.id)), QVariant(QString::fromUtf8(r.cls)), QVariant(r.code),
               QVariant(r.exchange), QVariant(QString::fromUtf8(r.name)), QVariant(r.sim), QVariant(r.multiplier),

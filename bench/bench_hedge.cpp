@@ -1,0 +1,157 @@
+// The desk hedge manager on a line of 200 one-year snowballs of one book and
+// one underlying: a tick revalued from the solved calculators (grid reads), and
+// the first tick of a manager that has no calculators yet (every trade solved
+// before the lock is taken).
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Facade.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "foundation/PackedDateTime.h"
+#include "stores/Calendar.h"
+#include "stores/TickStore.h"
+
+namespace {
+
+const int kToday = 20240306;
+const int kTrades = 200;
+const INSTRUMENT kUnderlying = 1;
+
+class BenchCalendar
+{
+public:
+    BenchCalendar() : calendar(0)
+    {
+        QByteArray text = "iTradeDay\n";
+        for (QDate d(2023, 12, 1); d <= QDate(2026, 12, 31); d = d.addDays(1))
+            if (d.dayOfWeek() <= 5)
+                text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
+        const QString path = dir.filePath(QStringLiteral("weekdays.csv"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+        file.close();
+        calendar.LoadCsv(path);
+        InstallCalendar(&calendar);
+        SetToday(kToday);
+    }
+    ~BenchCalendar() { InstallCalendar(nullptr); }
+
+private:
+    QTemporaryDir dir;
+    Calendar calendar;
+};
+
+Trade_OTC OneYearSnowball(int k)
+{
+    Trade_OTC t;
+    t.tradeNo = "H" + std::to_string(k);
+    t.book = 10001;
+    t.endDate = 20250305;
+    t.direction = k % 3 ? 1 : -1;
+    t.underlying = kUnderlying;
+    t.initialPrice = 100;
+    t.notional = 1000000;
+    t.quantity = 10000;
+    set_param(t.values, ParamId::Structure, 23);
+    set_param(t.values, ParamId::Spot, 100);
+    set_param(t.values, ParamId::Maturity, 1.0);
+    set_param(t.values, ParamId::Volatility, 0.18 + 0.001 * (k % 20));
+    set_param(t.values, ParamId::Rate, 0.03);
+    set_param(t.values, ParamId::Dividend, 0);
+    std::vector<double> times;
+    for (int m = 1; m <= 12; ++m)
+        times.push_back(m * 21 / 252.0);
+    t.series[ParamId::ObservationTimes] = times;
+    t.series[ParamId::KnockOutLevel] = std::vector<double>(12, 103);
+    t.series[ParamId::KnockOutCoupon] = std::vector<double>(12, 0.15);
+    t.series[ParamId::KnockInLevel] = std::vector<double>(12, 75);
+    return t;
+}
+
+struct Desk
+{
+    Desk()
+    {
+        TickStore::SetInstance(&ticks);
+        ticks.Init({kUnderlying});
+        ticks.Update(TickAt(100));
+        manager = std::make_unique<HedgeManager_OTC>("bench", 0, false);
+        for (int k = 0; k < kTrades; ++k)
+            manager->AddTrade(OneYearSnowball(k));
+        manager->SetMonitoring(true);
+    }
+    ~Desk()
+    {
+        manager.reset();
+        TickStore::SetInstance(nullptr);
+    }
+    static Tick TickAt(double last)
+    {
+        Tick tick;
+        tick.Instrument = kUnderlying;
+        tick.Status = 0;
+        tick.Last = last;
+        tick.PreClose = 100;
+        return tick;
+    }
+
+    BenchCalendar calendar;
+    TickStore ticks;
+    std::unique_ptr<HedgeManager_OTC> manager;
+};
+
+// Target: 200 µs per tick.
+void BM_HedgeTick(benchmark::State& state)
+{
+    Desk desk;
+    desk.manager->StartEvaluation();
+    desk.manager->WaitForEvaluation();
+    if (desk.manager->CalculatorCount() != static_cast<size_t>(kTrades))
+        state.SkipWithError("not every trade was solved");
+    int k = 0;
+    std::vector<AccountInstrumentHedge*> changed;
+    for (auto _ : state) {
+        const Tick tick = Desk::TickAt(95 + (k++ % 100) * 0.1);
+        desk.ticks.Update(tick);
+        changed.clear();
+        desk.manager->OnTick(tick, 0, changed);
+        benchmark::DoNotOptimize(changed.data());
+    }
+    if (changed.size() != 1u)
+        state.SkipWithError("the line was not revalued");
+    state.counters["trades"] = kTrades;
+}
+BENCHMARK(BM_HedgeTick)->Unit(benchmark::kMicrosecond);
+
+// The first tick before any calculator exists: reported, no target.
+void BM_FirstHedgeTickWithoutCalculators(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto desk = std::make_unique<Desk>();
+        std::vector<AccountInstrumentHedge*> changed;
+        const Tick tick = Desk::TickAt(100);
+        state.ResumeTiming();
+        desk->manager->OnTick(tick, 0, changed);
+        state.PauseTiming();
+        if (desk->manager->CalculatorCount() != static_cast<size_t>(kTrades))
+            state.SkipWithError("not every trade was solved");
+        desk.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstHedgeTickWithoutCalculators)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+struct AccountInstrumentHedge;
+
+// What the hedge options dialog read from its fields, as typed.
+struct FlatOptionTexts
+{
+    QString quantity;
+    bool byPrice = false;       // "价格：" chosen, else "档位："
+    QString price;
+    int8_t level = -1;          // the level box; -1 "-"
+    QString maxHedges;
+    QString interval;
+    bool autoHedge = false;
+    QString strategy;
+    QString volQuantile;
+    QString moveRatio;
+    QString upperBound;
+    QString upperRatio;
+    QString lowerBound;
+    QString lowerRatio;
+    QString deltaCap;
+    int hedgeKind = 0;          // checked button of the hedge-instrument group
+    int64_t futuresHedge = 0;   // instruments of the two hedge boxes
+    int64_t fundHedge = 0;
+    int offsetIndex = 1;
+};
+
+// Writes the texts into the line (the caller holds the manager's lock). The
+// hedge kind, chosen instrument and offset are written only for accounts in
+// exposure mode 1; the underlying is the "basket" kind's instrument.
+void ApplyFlatOptions(AccountInstrumentHedge& line, const FlatOptionTexts& texts, int64_t underlying);
+
+// A setting as the dialog shows it: 6 significant digits, shortest form.
+QString FlatOptionNumber(double value);

@@ -1,0 +1,602 @@
+#include "desk_risk/HedgeManager_OTC.h"
+
+#include "app/Facade.h"
+#include "app/OtcTradeSql.h"
+#include "app/ReferenceSql.h"
+#include "desk_risk/HedgeOrders.h"
+#include "desk_risk/OtcTradeLoading.h"
+#include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
+#include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/pde/Calculator_PDE.h"
+#include "pricing/params/StructureDictionary.h"
+#include "stores/AccountManager.h"
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/PrevDayQuoteStore.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/SysInfoLog.h"
+#include "stores/TickStore.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Last price of a stored tick (NaN without one).
+double LastOf(const Tick* stored)
+{
+    if (!stored)
+        return kNaN;
+    Tick copy;
+    if (TickStore* store = TickStore::Instance())
+        store->Read(stored, copy);
+    else
+        copy = *stored;
+    return copy.Last;
+}
+
+const StructureType* StructureOf(const ParamValues& values)
+{
+    const double type = get_param(values, ParamId::Structure);
+    if (std::isnan(type))
+        return nullptr;
+    if (const StructureDictionary* dictionary = GetStructureDictionary())
+        return dictionary->FindType(static_cast<int>(type));
+    // Before the catalogue is loaded the built-in type table answers.
+    for (const StructureType& known : StructureTypeTable)
+        if (known.Id == static_cast<int>(type))
+            return &known;
+    return nullptr;
+}
+
+struct SolveJob
+{
+    std::string tradeNo;
+    int type = 0;
+    ParamValues values;
+    ParamSeries series;
+    bool knockedIn = false;
+};
+
+} // namespace
+
+bool PriceTrade(PDE_Manager* manager, TradeEval_OTC& trade, double spot, double years, PricingResult& result,
+                bool allowSolve)
+{
+    const StructureType* structure = StructureOf(trade.values);
+    if (!structure)
+        return false;
+    if (structure->Kind == 1) {
+        if (manager && manager->ReadResults(trade.tradeNo, result, spot, years, trade.knockedIn))
+            return true;
+        if (!allowSolve)
+            return false;
+        Calculator_PDE* calculator = price_with_pde(structure->Id, true, trade.values, trade.series, &result, spot,
+                                                    years, trade.knockedIn);
+        if (!calculator)
+            return false;
+        if (manager)
+            manager->SetCalculator(trade.tradeNo, calculator);
+        else
+            delete calculator;
+        return true;
+    }
+    if (structure->Kind == 0) {
+        if (!set_param(trade.values, ParamId::Spot, spot) || !set_param(trade.values, ParamId::Maturity, years))
+            return false;
+        return price_product(trade.values, trade.series, result, -1, -1, trade.knockedIn) == PricingOk;
+    }
+    return false;
+}
+
+void SetHedgeInstrument(AccountInstrumentHedge& line, int64_t hedgeInstrument)
+{
+    line.HedgeRef = const_cast<HedgeLink*>(HedgeInstrumentMap::Instance().Find(line.Underlying, hedgeInstrument));
+    SubscribeTick(hedgeInstrument);
+}
+
+HedgeManager_OTC::HedgeManager_OTC(const std::string& volatilitySource, int mode, bool load)
+    : PDE_Manager(volatilitySource, GetToday(), 0), hedgeMode(mode)
+{
+    LOG_CRITICAL("HedgeManager_OTC is created.");
+    if (load)
+        Load();
+}
+
+HedgeManager_OTC::~HedgeManager_OTC()
+{
+    StopEvaluation();
+}
+
+HedgeSummary HedgeManager_OTC::Load()
+{
+    std::vector<Trade_OTC> trades;
+    LoadOTCTrades(hedgeMode, trades);
+    for (const Trade_OTC& trade : trades)
+        AddTrade(trade);
+    return SumTotals();
+}
+
+void HedgeManager_OTC::ClearLines()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    linesByUnderlying.clear();
+    for (auto& seen : ordersSeen)
+        seen.second.Line = nullptr;
+    lines.clear();
+    accounts.clear();
+    unsolvable.clear();
+}
+
+void HedgeManager_OTC::Reset()
+{
+    Clear();
+    ClearLines();
+    LOG_CRITICAL("HedgeManager_OTC is reset.");
+}
+
+int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
+{
+    double preClose = kNaN;
+    const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance();
+    const PrevDayQuote* quote = quotes ? quotes->Find(trade.underlying) : nullptr;
+    if (quote) {
+        preClose = quote->Close;
+    } else {
+        MissingDataNotice notice;
+        notice.Kind = MDK_PreviousClose;
+        notice.Instrument = trade.underlying;
+        ReportMissingData(notice);
+        LOG_ERROR("未找到%s的昨日行情，无法计算盈亏", GetSecuCode2(trade.underlying));
+    }
+    TradeEval_OTC* stored = PDE_Manager::AddTrade(trade);
+    if (!stored)
+        return -1;
+    {
+        std::lock_guard<std::mutex> pdeGuard(Mutex());
+        LoadMarketParams(*stored, Name(), ValuationDate(), preClose);
+    }
+
+    // Book settings are read before the lock: the database is not touched under it.
+    const bool needEntry = !FindAccount(trade.book);
+    const int32_t exposureMode = needEntry ? ParseExposureMode(GetBookExposureMode(trade.book)) : 0;
+    const double clearing = GetOtcClearCurrentValue(QString::fromStdString(trade.tradeNo));
+    AccountManager* store = AccountManager::Instance();
+    TradeAccount* account = store ? store->LocalAccounts().Find(trade.book) : nullptr;
+    TickStore* ticks = TickStore::Instance();
+    Tick* tick = ticks ? ticks->Find(trade.underlying) : nullptr;
+    const HedgeLink* hedge = HedgeInstrumentMap::Instance().FindDefault(trade.underlying);
+
+    std::lock_guard<std::mutex> guard(mutex);
+    std::unique_ptr<AccountHedgeEntry>& entry = accounts[trade.book];
+    if (!entry) {
+        entry = std::make_unique<AccountHedgeEntry>();
+        entry->Mode = exposureMode;
+        entry->Account = trade.book;
+        entry->Desk = &desk;
+    }
+    AccountInstrumentHedge*& slot = entry->ByInstrument[trade.underlying];
+    if (!slot) {
+        lines.push_back(std::make_unique<AccountInstrumentHedge>());
+        AccountInstrumentHedge* line = lines.back().get();
+        line->Account = trade.book;
+        line->Underlying = trade.underlying;
+        line->TradeAcc = account;
+        line->FlatPrice = kNaN;
+        line->Entry = entry.get();
+        if (account)
+            line->PreMarketValue = account->GetPreMV(true, false);
+        else
+            LOG_ERROR("CAN'T found account %d for add trade:%s", trade.book, trade.tradeNo.c_str());
+        line->UnderlyingTick = tick;
+        if (!tick)
+            LOG_ERROR("CAN'T found tick of underlying %lld", static_cast<long long>(trade.underlying));
+        line->PreClose = preClose;
+        {
+            std::lock_guard<std::mutex> pdeGuard(Mutex());
+            line->TargetVol = get_param(stored->values, ParamId::Volatility);
+        }
+        linesByUnderlying[trade.underlying].push_back(line);
+        line->HedgeRef = const_cast<HedgeLink*>(hedge);
+        if (account) {
+            line->InitialPosition = entry->Mode == EM_Spread ? 0 : account->GetNetPosition(trade.underlying);
+            line->Position = line->InitialPosition;
+        }
+        entry->ByStrategy.emplace(0, line);
+        entry->ByStrategy.emplace(-1, line);
+        slot = line;
+    }
+    slot->Trades.push_back(stored);
+    slot->TradeCount += 1;
+    slot->Notional += stored->notional;
+    if (!std::isnan(clearing))
+        slot->ClearingValue += clearing;
+    return 0;
+}
+
+HedgeSummary HedgeManager_OTC::SumTotals()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    desk = HedgeSummary();
+    std::set<INSTRUMENT> underlyings;
+    for (auto& item : accounts) {
+        AccountHedgeEntry& entry = *item.second;
+        desk.AccountCount += 1;
+        HedgeSummary& sum = entry.Summary;
+        sum = HedgeSummary();
+        for (auto& byInstrument : entry.ByInstrument) {
+            const AccountInstrumentHedge& line = *byInstrument.second;
+            sum.LineCount += 1;
+            sum.TradeCount += line.TradeCount;
+            sum.Notional += line.Notional;
+            sum.BuyAmount += line.BuyAmount;
+            sum.SellAmount += line.SellAmount;
+            sum.TradedQuantity += line.TradedQuantity;
+            sum.CashFlow += line.CashFlow;
+            sum.Exposure += line.Exposure;
+            sum.MarketValue += line.MarketValue;
+            underlyings.insert(line.Underlying);
+        }
+        desk.TradeCount += sum.TradeCount;
+        desk.Notional += sum.Notional;
+        desk.BuyAmount += sum.BuyAmount;
+        desk.SellAmount += sum.SellAmount;
+        desk.TradedQuantity += sum.TradedQuantity;
+        desk.CashFlow += sum.CashFlow;
+        desk.Exposure += sum.Exposure;
+    }
+    desk.LineCount = static_cast<int32_t>(underlyings.size());
+    return desk;
+}
+
+HedgeSummary HedgeManager_OTC::DeskSummary() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return desk;
+}
+
+AccountInstrumentHedge* HedgeManager_OTC::Find(int32_t account, int64_t underlying) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    auto entry = accounts.find(account);
+    if (entry == accounts.end())
+        return nullptr;
+    auto line = entry->second->ByInstrument.find(underlying);
+    return line == entry->second->ByInstrument.end() ? nullptr : line->second;
+}
+
+AccountInstrumentHedge* HedgeManager_OTC::FindByStrategy(int32_t account, int16_t strategy) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    auto entry = accounts.find(account);
+    if (entry == accounts.end())
+        return nullptr;
+    auto line = entry->second->ByStrategy.find(strategy);
+    return line == entry->second->ByStrategy.end() ? nullptr : line->second;
+}
+
+AccountHedgeEntry* HedgeManager_OTC::FindAccount(int32_t account) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    auto entry = accounts.find(account);
+    return entry == accounts.end() ? nullptr : entry->second.get();
+}
+
+void HedgeManager_OTC::ListAccountLines(int32_t account, std::vector<AccountInstrumentHedge*>& out) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    auto entry = accounts.find(account);
+    if (entry == accounts.end())
+        return;
+    for (auto& line : entry->second->ByInstrument)
+        out.push_back(line.second);
+}
+
+void HedgeManager_OTC::ListAccounts(std::vector<std::pair<int32_t, AccountHedgeEntry*>>& out) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    for (auto& entry : accounts)
+        out.emplace_back(entry.first, entry.second.get());
+}
+
+void HedgeManager_OTC::ListLines(std::vector<AccountInstrumentHedge*>& out) const
+{
+    const size_t first = out.size();
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        for (auto& entry : accounts)
+            for (auto& line : entry.second->ByInstrument)
+                out.push_back(line.second);
+    }
+    std::sort(out.begin() + first, out.end(),
+              [](const AccountInstrumentHedge* a, const AccountInstrumentHedge* b) {
+                  return a->Underlying < b->Underlying;
+              });
+}
+
+bool HedgeManager_OTC::CopyLine(int32_t account, int64_t underlying, AccountInstrumentHedge& out) const
+{
+    AccountInstrumentHedge* line = Find(account, underlying);
+    if (!line)
+        return false;
+    std::lock_guard<std::mutex> guard(mutex);
+    out = *line;
+    return true;
+}
+
+void HedgeManager_OTC::SolveMissingCalculators(INSTRUMENT underlying)
+{
+    std::vector<SolveJob> jobs;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        auto found = linesByUnderlying.find(underlying);
+        if (found == linesByUnderlying.end())
+            return;
+        std::lock_guard<std::mutex> pdeGuard(Mutex());
+        for (AccountInstrumentHedge* line : found->second)
+            for (Trade_OTC* trade : line->Trades) {
+                auto* record = static_cast<TradeEval_OTC*>(trade);
+                if (record->calculator || unsolvable.count(record->tradeNo))
+                    continue;
+                const StructureType* structure = StructureOf(record->values);
+                if (!structure || structure->Kind != 1)
+                    continue;
+                jobs.push_back({record->tradeNo, structure->Id, record->values, record->series, record->knockedIn});
+            }
+    }
+    for (SolveJob& job : jobs) {
+        if (FindCalculator(job.tradeNo))
+            continue;
+        Calculator_PDE* calculator =
+            price_with_pde(job.type, true, job.values, job.series, nullptr, -1, -1, job.knockedIn);
+        if (calculator) {
+            SetCalculator(job.tradeNo, calculator);
+        } else {
+            std::lock_guard<std::mutex> guard(mutex);
+            unsolvable.insert(job.tradeNo);
+        }
+    }
+}
+
+void HedgeManager_OTC::RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick)
+{
+    const double underlyingLast = underlyingTick ? underlyingTick->Last : LastOf(line.UnderlyingTick);
+    const double hedgeLast = line.HedgeRef ? LastOf(line.HedgeRef->HedgeTick) : kNaN;
+    if (line.Entry && line.Entry->Mode == EM_AccountValue) {
+        const double value = line.TradeAcc ? line.TradeAcc->CalcNetMV(false) : kNaN;
+        RevalueAccount(line, value, underlyingLast, hedgeLast, line.HedgeRef ? line.HedgeRef->Multiplier : 1.0);
+    } else {
+        RevaluePosition(line, underlyingLast, hedgeLast);
+    }
+}
+
+void HedgeManager_OTC::OnTick(const Tick& tick, int, std::vector<AccountInstrumentHedge*>& changed)
+{
+    OnTick(tick, nullptr, changed);
+}
+
+void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* trades,
+                              std::vector<AccountInstrumentHedge*>& changed)
+{
+    if (!monitoring.load() || IsRunning())
+        return;
+    SolveMissingCalculators(tick.Instrument);
+
+    struct Decision
+    {
+        HedgeOrderInput input;
+        uint32_t percent;
+    };
+    std::vector<Decision> decisions;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        auto found = linesByUnderlying.find(tick.Instrument);
+        if (found == linesByUnderlying.end())
+            return;
+        const double move = tick.GetChangeRatio();
+        const double multiplier = IsDerivative(tick.Instrument) ? GetContractMultiplier(tick.Instrument) : 1;
+        const double spot = tick.Last;
+        for (AccountInstrumentHedge* line : found->second) {
+            // Without a usable last price of the tick, or of a hedge
+            // instrument the line sizes in, nothing can be revalued.
+            const double hedgeLast = line->HedgeRef ? LastOf(line->HedgeRef->HedgeTick) : kNaN;
+            if (!(spot > 0) || (line->HedgeRef && !(hedgeLast > 0)))
+                continue;
+            for (Trade_OTC* trade : line->Trades) {
+                auto* record = static_cast<TradeEval_OTC*>(trade);
+                PricingResult result;
+                const StructureType* structure = StructureOf(record->values);
+                if (structure && structure->Kind == 1) {
+                    ReadResults(record->tradeNo, result, spot, record->yearsLeft, record->knockedIn);
+                } else {
+                    std::lock_guard<std::mutex> pdeGuard(Mutex());
+                    PriceTrade(nullptr, *record, spot, record->yearsLeft, result, false);
+                }
+                if (!std::isnan(line->DeltaCap) && result.delta > line->DeltaCap)
+                    result.delta = line->DeltaCap;
+                PositionRisk risk;
+                scale_greeks(result, risk, record->quantity, record->direction, record->initialPrice, spot,
+                             multiplier);
+                if (line->HedgeRef) {
+                    const double m = line->HedgeRef->Multiplier;
+                    const double shares = record->initialPrice > 0 ? record->notional / record->initialPrice : 0;
+                    risk.deltaQuantity = shares * spot / hedgeLast * risk.delta / m;
+                    risk.gammaQuantity = spot * shares / hedgeLast * risk.gamma / m * spot * 0.01;
+                }
+                {
+                    std::lock_guard<std::mutex> pdeGuard(Mutex());
+                    record->risk = risk;
+                }
+                if (trades)
+                    trades->push_back(record);
+            }
+            line->OptionValue = line->Delta = line->DeltaQuantity = line->DeltaCash = 0;
+            line->GammaQuantity = line->GammaCash = line->Vega = line->Theta = line->Rho = 0;
+            {
+                std::lock_guard<std::mutex> pdeGuard(Mutex());
+                for (Trade_OTC* trade : line->Trades) {
+                    const PositionRisk& r = static_cast<TradeEval_OTC*>(trade)->risk;
+                    line->OptionValue += r.value;
+                    line->Delta += r.delta;
+                    line->DeltaQuantity += r.deltaQuantity;
+                    line->DeltaCash += r.deltaCash;
+                    line->GammaQuantity += r.gammaQuantity;
+                    line->GammaCash += r.gammaCash;
+                    line->Vega += r.vega;
+                    line->Theta += r.theta;
+                    line->Rho += r.rho;
+                }
+            }
+            line->OptionPL = line->ClearingValue - line->OptionValue;
+            RevalueLocked(*line, &tick);
+            line->Move = move;
+            changed.push_back(line);
+
+            // The limits and the interval hold back this line's decision only.
+            if (line->HedgeCount >= line->MaxHedges || line->WorkingCount.load() >= line->MaxWorking) {
+                LOG_ERROR("Failed in CheckTradeWorking: Trade:%d>%d; Working:%d>%d;", line->HedgeCount,
+                          line->MaxHedges, line->WorkingCount.load(), line->MaxWorking);
+                continue;
+            }
+            if (line->MinInterval < 0)
+                continue;
+            const PackedDateTime now = PackedDateTime::Now();
+            if (line->MinInterval > 0 &&
+                now.GetMsOfDay() - line->LastHedgeTime.GetMsOfDay() <= line->MinInterval)
+                continue;
+            if (!line->AutoHedge)
+                continue;
+            uint32_t percent = 0;
+            const double ratio = line->Exposure / line->Notional;
+            if (!std::isnan(line->TargetVol) && line->VolQuantile > 0 &&
+                std::fabs(move) > line->VolQuantile * line->TargetVol * 0.000625) {
+                LOG_INFO("updown:%f, target_vol:%f, hedge_vol:%f", move, line->TargetVol, line->VolQuantile);
+                percent = static_cast<uint32_t>(line->MoveRatio);
+            } else if (ratio < line->LowerBound) {
+                LOG_INFO("delta ratio:%f below band, upper:%f, lower:%f", ratio, line->UpperBound, line->LowerBound);
+                percent = static_cast<uint32_t>(line->LowerRatio);
+            } else if (ratio > line->UpperBound) {
+                LOG_INFO("delta ratio:%f above band, upper:%f, lower:%f", ratio, line->UpperBound, line->LowerBound);
+                percent = static_cast<uint32_t>(line->UpperRatio);
+            } else {
+                continue;
+            }
+            line->HedgeCount += 1;
+            line->LastHedgeTime = now;
+            decisions.push_back({TakeHedgeOrderInput(*line), percent});
+        }
+    }
+    SumTotals();
+    for (const Decision& decision : decisions)
+        SendHedgeOrder(decision.input, decision.percent);
+}
+
+void HedgeManager_OTC::ReleaseWorking(AccountInstrumentHedge& line, const OrderSeen& seen, int32_t quantity)
+{
+    const double sign = seen.Direction == Side_Buy ? 1.0 : -1.0;
+    line.WorkingAmount -= sign * GetContractMultiplier(seen.Instrument) * quantity * seen.Price;
+}
+
+bool HedgeManager_OTC::OnOrder(const Order& order, AccountInstrumentHedge*& out)
+{
+    if (!monitoring.load())
+        return false;
+    AccountInstrumentHedge* line = Find(order.Account, order.Instrument);
+    if (!line)
+        line = FindByStrategy(order.Account, order.StrategyId);
+    if (!line)
+        return false;
+    out = line;
+    std::lock_guard<std::mutex> guard(mutex);
+    OrderSeen& seen = ordersSeen[order.OrderId];
+    if (!seen.Line) {
+        seen.Direction = order.Direction;
+        seen.Price = order.Price;
+        seen.Instrument = order.Instrument;
+        seen.Line = line;
+    }
+    if (order.SkipHedgeFlag != '1') {
+        if (order.Status == OS_Reported && !seen.Working && seen.Quantity == 0) {
+            seen.Quantity = order.Quantity;
+            seen.Working = true;
+            const double sign = order.Direction == Side_Buy ? 1.0 : -1.0;
+            line->WorkingAmount += sign * GetContractMultiplier(order.Instrument) * order.Quantity * order.Price;
+            line->WorkingCount.fetch_add(1);
+        } else if (!IsWorkingStatus(order.Status) && seen.Working) {
+            // Only what the fills have not released yet is given back.
+            seen.Working = false;
+            line->WorkingCount.fetch_sub(1);
+            const int32_t rest = seen.Quantity - seen.Released;
+            if (rest > 0) {
+                ReleaseWorking(*line, seen, rest);
+                seen.Released = seen.Quantity;
+            }
+        }
+    }
+    line->WorkingAmountShown = line->WorkingAmount;
+    return true;
+}
+
+bool HedgeManager_OTC::OnTrade(const Trade& trade, AccountInstrumentHedge*& out)
+{
+    out = nullptr;
+    if (!monitoring.load() || IsRunning())
+        return false;
+    if (trade.CancelFlag == '1')
+        return false;
+    std::lock_guard<std::mutex> guard(mutex);
+    auto entryIt = accounts.find(trade.Account);
+    if (entryIt == accounts.end()) {
+        LOG_ERROR("未找到对应的账户对冲:%d", trade.Account);
+        return false;
+    }
+    AccountHedgeEntry& entry = *entryIt->second;
+    AccountInstrumentHedge* line = nullptr;
+    if (entry.Mode == EM_AccountValue) {
+        auto it = entry.ByStrategy.find(trade.StrategyId);
+        line = it == entry.ByStrategy.end() ? nullptr : it->second;
+    } else {
+        // Spread books are attributed like books by underlying.
+        auto it = entry.ByInstrument.find(trade.Instrument);
+        if (it == entry.ByInstrument.end()) {
+            LOG_ERROR("未找到对应的账户标的:%d %lld", trade.Account, static_cast<long long>(trade.Instrument));
+            return false;
+        }
+        line = it->second;
+    }
+    if (!line) {
+        LOG_ERROR("未找到对应的账户标的:%d %d", trade.Account, trade.StrategyId);
+        return false;
+    }
+    const double amount = trade.MatchedQuantity * trade.MatchedPrice * GetContractMultiplier(trade.Instrument);
+    auto seen = ordersSeen.find(trade.OrderId);
+    if (seen != ordersSeen.end()) {
+        const int32_t open = seen->second.Quantity - seen->second.Released;
+        const int32_t release = std::min(trade.MatchedQuantity, std::max(open, 0));
+        if (release > 0) {
+            ReleaseWorking(*line, seen->second, release);
+            seen->second.Released += release;
+        }
+    }
+    const bool buy = trade.Direction == Side_Buy;
+    if (buy) {
+        line->BuyAmount += amount;
+        line->CashFlow -= amount;
+        line->TradedQuantity += trade.MatchedQuantity;
+    } else {
+        line->SellAmount += amount;
+        line->CashFlow += amount;
+        line->TradedQuantity -= trade.MatchedQuantity;
+    }
+    if (entry.Mode != EM_AccountValue)
+        line->Position += buy ? trade.MatchedQuantity : -trade.MatchedQuantity;
+    RevalueLocked(*line, nullptr);
+    out = line;
+    return true;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/records/TradingRecords.h"
+#include "desk_risk/HedgeLine.h"
+#include "net/DispatchTargets.h"
+#include "pricing/evaluation/PDE_Manager.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+struct HedgeOrderInput;
+
+// The hedge engine of one side of the desk: mode 0 the desk's own OTC trades,
+// mode 1 the clients'. Groups the trades into one hedge line per (book
+// account, underlying), revalues the lines on ticks and hedge fills, keeps
+// account and desk totals and, while monitoring, sends hedge orders.
+//
+// One lock (Lock()) guards the lines, entries, summaries, the orders seen and
+// the lines' settings. The tick, order and trade callbacks, ModifyInitialPrice
+// and the windows' edits and copies take it. Nothing is submitted under it:
+// the tick callback decides under the lock and sends after releasing it, so
+// the order that comes back on the same thread can take it. Finite-difference
+// solves a tick needs run before the lock is taken. Loading, resetting and the
+// pointer look-ups run on the GUI thread.
+class HedgeManager_OTC : public PDE_Manager, public HedgeTarget
+{
+public:
+    // Loads at once unless load is false (tests fill it by AddTrade).
+    HedgeManager_OTC(const std::string& volatilitySource, int mode, bool load = true);
+    ~HedgeManager_OTC() override;
+
+    std::mutex& Lock() const { return mutex; }
+    int HedgeMode() const { return hedgeMode; }
+
+    HedgeSummary Load();
+    void Reset();
+    // 0 when added; -1 when the trade store refused it.
+    int32_t AddTrade(const Trade_OTC& trade);
+    HedgeSummary SumTotals();
+    HedgeSummary DeskSummary() const;
+
+    AccountInstrumentHedge* Find(int32_t account, int64_t underlying) const;
+    AccountInstrumentHedge* FindByStrategy(int32_t account, int16_t strategy) const;
+    AccountHedgeEntry* FindAccount(int32_t account) const;
+    void ListAccountLines(int32_t account, std::vector<AccountInstrumentHedge*>& out) const;
+    void ListAccounts(std::vector<std::pair<int32_t, AccountHedgeEntry*>>& out) const;
+    // Sorted by underlying.
+    void ListLines(std::vector<AccountInstrumentHedge*>& out) const;
+
+    // Copies taken under the lock, for the windows.
+    bool CopyLine(int32_t account, int64_t underlying, AccountInstrumentHedge& out) const;
+
+    void SetMonitoring(bool on) { monitoring.store(on); }
+    bool Monitoring() const { return monitoring.load(); }
+
+    // HedgeTarget. flag is unused; the trade vector variant also hands out
+    // the trades revalued.
+    void OnTick(const Tick& tick, int flag, std::vector<AccountInstrumentHedge*>& changed) override;
+    void OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* trades, std::vector<AccountInstrumentHedge*>& changed);
+    bool OnOrder(const Order& order, AccountInstrumentHedge*& line) override;
+    bool OnTrade(const Trade& trade, AccountInstrumentHedge*& line) override;
+
+private:
+    struct OrderSeen
+    {
+        uint8_t Direction = 0;
+        double Price = 0.0;
+        INSTRUMENT Instrument = 0;
+        int32_t Quantity = 0;    // counted as working at status 2
+        int32_t Released = 0;    // quantity whose working amount was released
+        bool Working = false;
+        AccountInstrumentHedge* Line = nullptr;
+    };
+
+    void ClearLines();
+    // Builds the calculators the tick's lines lack, outside the lock.
+    void SolveMissingCalculators(INSTRUMENT underlying);
+    void RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick);
+    static void ReleaseWorking(AccountInstrumentHedge& line, const OrderSeen& seen, int32_t quantity);
+
+    mutable std::mutex mutex;
+    HedgeSummary desk;
+    std::unordered_map<int32_t, std::unique_ptr<AccountHedgeEntry>> accounts;
+    std::unordered_map<INSTRUMENT, std::vector<AccountInstrumentHedge*>> linesByUnderlying;
+    std::vector<std::unique_ptr<AccountInstrumentHedge>> lines;
+    const int hedgeMode;
+    std::atomic<bool> monitoring{false};
+    std::unordered_map<ORDER_ID, OrderSeen> ordersSeen;
+    std::unordered_set<std::string> unsolvable;  // finite-difference trades whose solve failed
+};
+
+// Prices one trade at (spot, years): a finite-difference structure from the
+// manager's calculator (solved and stored when missing and allowSolve), a
+// closed form with parameters 5 and 6 set. False when it cannot be priced.
+bool PriceTrade(PDE_Manager* manager, TradeEval_OTC& trade, double spot, double years, PricingResult& result,
+                bool allowSolve = true);
+
+// Points the line at its hedge instrument's record and subscribes its ticks.
+// The caller holds the line's manager's lock (the tick callback reads the record).
+void SetHedgeInstrument(AccountInstrumentHedge& line, int64_t hedgeInstrument);

@@ -1,0 +1,47 @@
+#include "desk_risk/HedgeManagers.h"
+
+#include "app/UserConfig.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "net/ApplicationOTC_Client.h"
+#include "net/ClientFacade.h"
+#include "net/DispatchTargets.h"
+
+#include <atomic>
+
+namespace DeskRisk {
+
+namespace {
+
+std::atomic<HedgeManager_OTC*> managers[2] = {{nullptr}, {nullptr}};
+
+} // namespace
+
+HedgeManager_OTC* HedgeManager(int mode)
+{
+    return mode == 0 || mode == 1 ? managers[mode].load() : nullptr;
+}
+
+void CreateHedgeManagers()
+{
+    if (managers[0].load())
+        return;
+    const std::string source =
+        GetUserConfig(CurrentUserName(), QStringLiteral("trade.vol")).toStdString();
+    for (int mode = 0; mode < 2; ++mode) {
+        // Deliberately never freed: see the header.
+        auto* manager = new HedgeManager_OTC(source, mode);
+        managers[mode].store(manager);
+        DispatchTargets::SetHedgeManager(mode, manager);
+    }
+}
+
+void InstallHedgeManagerStart()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    ApplicationOTC_Client::AddStartTradingHook(&CreateHedgeManagers);
+}
+
+} // namespace DeskRisk

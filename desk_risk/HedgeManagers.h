@@ -1,0 +1,19 @@
+#pragma once
+
+class HedgeManager_OTC;
+
+namespace DeskRisk {
+
+// The two hedge managers of the run: 0 the desk's own trades, 1 the
+// clients'. Null until trading starts; never destroyed afterwards, since the
+// connection's thread may call them until the process ends.
+HedgeManager_OTC* HedgeManager(int mode);
+
+// Creates both (mode 0 first) on the user's "trade.vol" source and registers
+// them with the dispatch; a second call does nothing. GUI thread.
+void CreateHedgeManagers();
+
+// Lets trading start create them.
+void InstallHedgeManagerStart();
+
+} // namespace DeskRisk

@@ -1,0 +1,150 @@
+#include "desk_risk/HedgeOrders.h"
+
+#include "app/records/AccountInstrumentHedge.h"
+#include "app/records/SysInfo.h"
+#include "foundation/Logger.h"
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+bool CopyTick(const Tick* stored, Tick& out)
+{
+    if (!stored)
+        return false;
+    if (TickStore* store = TickStore::Instance())
+        store->Read(stored, out);
+    else
+        out = *stored;
+    return true;
+}
+
+void PostRisk(const char* text)
+{
+    SysInfo info(SIS_Risk, 4 /* 风控 */, text);
+    info.Level = SIL_Information;
+    SysInfo::Post(info);
+}
+
+void PostInvalidQuote(INSTRUMENT instrument)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "%s\xd0\xd0\xc7\xe9\xce\xde\xd0\xa7\xa3\xac\xce\xde\xb7\xa8\xc6\xbd\xb2\xd6",
+                  GetSecuCodeText(instrument));  // 行情无效，无法平仓
+    PostRisk(text);
+}
+
+} // namespace
+
+HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line)
+{
+    HedgeOrderInput in;
+    in.Account = line.Account;
+    in.Strategy = line.Strategy;
+    in.HedgeKind = line.HedgeKind;
+    in.PriceLevel = line.PriceLevel;
+    in.OffsetChoice = line.OffsetChoice;
+    in.Exposure = line.Exposure;
+    in.Underlying = line.Underlying;
+    if (line.HedgeRef) {
+        in.HasHedgeRef = true;
+        in.HedgeInstrument = line.HedgeRef->Hedge;
+        in.HedgeMultiplier = line.HedgeRef->Multiplier;
+        in.HasTick = CopyTick(line.HedgeRef->HedgeTick, in.OrderTick);
+    } else {
+        in.HasTick = CopyTick(line.UnderlyingTick, in.OrderTick);
+    }
+    return in;
+}
+
+int32_t HedgeOrderQuantity(const HedgeOrderInput& in, uint32_t percent)
+{
+    const double p = static_cast<double>(percent);
+    double q;
+    if (in.HasHedgeRef) {
+        q = std::round(-(p * in.Exposure * 0.01 / (in.HedgeMultiplier * in.OrderTick.Last)));
+    } else {
+        const int multiplier = GetContractMultiplier(in.Underlying);
+        q = std::trunc(p * in.Exposure * -0.01 / (multiplier * in.OrderTick.Last));
+    }
+    if (!std::isfinite(q) || std::fabs(q) > 2e9)
+        return 0;
+    return static_cast<int32_t>(q);
+}
+
+std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, int32_t quantity, double price,
+                                      int32_t account, int16_t strategy, uint8_t level, uint8_t offset)
+{
+    auto order = std::make_unique<Order>();
+    order->Account = account;
+    order->StrategyId = strategy;
+    order->Instrument = instrument;
+    if (quantity > 0) {
+        order->Direction = Side_Buy;
+        order->Quantity = quantity;
+        order->BookLevel = BL_Ask1;
+    } else {
+        order->Direction = Side_Sell;
+        order->Quantity = -quantity;
+        order->BookLevel = BL_Bid1;
+    }
+    if (price > 0)
+        order->Price = price;
+    else if (level == 255)
+        order->Price = tick.GetPriceForSide(order->Direction == Side_Buy ? 0 : 1,
+                                            order->Direction == Side_Buy ? BL_Ask1 : BL_Bid1);
+    else
+        order->Price = tick.GetPriceAtLevel(static_cast<int8_t>(level));
+    order->Offset = offset;
+    if (IsDerivative(instrument)) {
+        order->HedgeFlag = HF_Speculation;
+        return order;
+    }
+    const int32_t rest = order->Quantity % 100;
+    order->Quantity = order->Quantity / 100 * 100 + (rest > 50 ? 100 : 0);
+    if (order->Quantity == 0)
+        return nullptr;
+    return order;
+}
+
+bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
+{
+    if (in.HedgeKind == 1)
+        return true;
+    const INSTRUMENT instrument = in.HasHedgeRef ? in.HedgeInstrument : in.Underlying;
+    // Without a usable tick there is neither a size nor a price.
+    if (!in.HasTick || in.OrderTick.Status == MS_NotInitialised || !(in.OrderTick.Last > 0)) {
+        PostInvalidQuote(instrument);
+        return false;
+    }
+    const int32_t q = HedgeOrderQuantity(in, percent);
+    if (q == 0) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "\xd5\xcb\xbb\xa7%d\xb6\xd4\xb3\xe5\xc1\xbf\xce\xaa\xc1\xe3\xa3\xac\xce\xde\xd0\xe8\xbd\xbb\xd2\xd7",
+                      in.Account);  // 账户%d对冲量为零，无需交易
+        PostRisk(text);
+        return false;
+    }
+    const uint8_t offset = IsDerivative(instrument) ? in.OffsetChoice : 0;
+    std::unique_ptr<Order> order =
+        MakeHedgeOrder(instrument, in.OrderTick, q, -1.0, in.Account, in.Strategy, in.PriceLevel, offset);
+    if (!order)
+        return false;
+    // A book level without a quote gives no price: such an order is not sent.
+    if (!(order->Price > 0) || !std::isfinite(order->Price)) {
+        PostInvalidQuote(instrument);
+        return false;
+    }
+    order->SplitAndSubmit();
+    return true;
+}
+
+bool SendHedgeOrder(const AccountInstrumentHedge& line, uint32_t percent)
+{
+    return SendHedgeOrder(TakeHedgeOrderInput(line), percent);
+}

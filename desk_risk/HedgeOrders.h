@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/records/TradingRecords.h"
+
+#include <cstdint>
+#include <memory>
+
+struct AccountInstrumentHedge;
+
+// What a hedge order is sized and priced from, taken from a line while the
+// manager's lock is held, so the order can be sent after the lock is released.
+struct HedgeOrderInput
+{
+    int32_t Account = 0;
+    int16_t Strategy = -1;
+    int32_t HedgeKind = 2;
+    uint8_t PriceLevel = 255;
+    uint8_t OffsetChoice = 1;
+    double Exposure = 0.0;
+    INSTRUMENT Underlying = 0;
+    bool HasHedgeRef = false;
+    INSTRUMENT HedgeInstrument = 0;
+    double HedgeMultiplier = 1.0;
+    bool HasTick = false;  // the order instrument's tick was found
+    Tick OrderTick;        // copy of the tick the order is priced from
+};
+
+// The line's values and a copy of the tick its order would use. Tick copies
+// go through the tick store when there is one.
+HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line);
+
+// Signed quantity of percent % of the exposure (negative sells); 0 when none.
+// With a hedge instrument: rounded half away from zero; else truncated.
+int32_t HedgeOrderQuantity(const HedgeOrderInput& input, uint32_t percent);
+
+// A new order, or null when a stock order rounds to no whole lot of 100.
+std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, int32_t quantity, double price,
+                                      int32_t account, int16_t strategy, uint8_t level, uint8_t offset);
+
+// Sends percent % of the exposure through the order splitter; true when an
+// order went (and for the basket kind, which sends nothing). Never call it
+// while holding a hedge manager's lock: the order comes back into the
+// managers' order callbacks on this thread.
+bool SendHedgeOrder(const HedgeOrderInput& input, uint32_t percent);
+bool SendHedgeOrder(const AccountInstrumentHedge& line, uint32_t percent);

@@ -1,0 +1,117 @@
+#include "pricing_ui/greeks3d/SurfaceData.h"
+
+#include "pricing/pde/Calculator_PDE.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace greeks3d {
+
+const NEWMAT::Matrix* GridByName(const Calculator_PDE& calc, const QString& name)
+{
+    if (name == QStringLiteral("理论价格"))
+        return &calc.Price;
+    if (name == QStringLiteral("Delta"))
+        return &calc.Delta;
+    if (name == QStringLiteral("Gamma"))
+        return &calc.Gamma;
+    if (name == QStringLiteral("Vega"))
+        return &calc.Vega;
+    if (name == QStringLiteral("Theta"))
+        return &calc.Theta;
+    return nullptr;
+}
+
+bool BuildSurface(const NEWMAT::Matrix& grid, double dS, SurfaceTable& out)
+{
+    const int columns = grid.Ncols();
+    if (grid.Nrows() < kFirstRow + kRows || columns <= 0)
+        return false;
+    out = SurfaceTable();
+    out.columns = columns;
+    const double step = std::isfinite(dS) && dS > 0 ? dS : 1.0;
+    out.minX = kFirstRow * step;
+    out.maxX = (kFirstRow + kRows) * step;
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    out.rows.assign(kRows, std::vector<double>(static_cast<size_t>(columns)));
+    for (int i = 0; i < kRows; ++i)
+        for (int j = 0; j < columns; ++j) {
+            const double v = grid.element(kFirstRow + i, j);
+            out.rows[i][j] = v;
+            if (std::isnan(v))
+                continue;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    out.minZ = std::isfinite(lo) ? lo : 0;
+    out.maxZ = std::isfinite(hi) ? hi : 0;
+    const double range = out.maxZ - out.minZ;
+    const double xSpan = out.maxX - out.minX;
+    const double h = std::max({range, static_cast<double>(columns), xSpan});
+    out.scaleX = 0.6 * h / xSpan;
+    out.scaleY = 0.6 * h / columns;
+    out.scaleZ = range > 0 ? 0.6 * h / range : 1.0;
+    return true;
+}
+
+QString SizeText(const QString& prefix, int columns, int rows)
+{
+    return prefix + QString::number(static_cast<double>(columns) * rows, 'g', 6) + QStringLiteral(" (")
+           + QString::number(columns, 'g', 6) + QLatin1Char('x') + QString::number(rows, 'g', 6) + QLatin1Char(')');
+}
+
+bool ReadColorMap(const QString& path, std::vector<Rgba>& out)
+{
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    std::vector<Rgba> colours;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(1001);
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 3)
+            break;
+        bool ok[3];
+        const double r = parts[0].toDouble(&ok[0]);
+        const double g = parts[1].toDouble(&ok[1]);
+        const double b = parts[2].toDouble(&ok[2]);
+        if (!ok[0] || !ok[1] || !ok[2])
+            break;
+        colours.push_back({r / 255, g / 255, b / 255, 1.0});
+    }
+    if (colours.empty())
+        return false;
+    out = std::move(colours);
+    return true;
+}
+
+QString DumpFileName(int counter, const QString& format)
+{
+    QString extension = format;
+    if (format == QStringLiteral("PS_GZ"))
+        extension = QStringLiteral("ps.gz");
+    else if (format == QStringLiteral("EPS_GZ"))
+        extension = QStringLiteral("eps.gz");
+    return (QStringLiteral("dump_") + QString::number(counter) + QLatin1Char('.') + extension).toLower();
+}
+
+int NextDumpCounter()
+{
+    static std::atomic<int> counter{0};
+    return counter++;
+}
+
+double RotateStep(double angle)
+{
+    return static_cast<int>(angle + 1) % 360;
+}
+
+} // namespace greeks3d

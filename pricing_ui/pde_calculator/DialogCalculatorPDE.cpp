@@ -1,0 +1,685 @@
+#include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
+
+#include "foundation/AppStyle.h"
+#include "foundation/DialogSeam.h"
+#include "foundation/Logger.h"
+#include "foundation/TextHelpers.h"
+#include "pricing/params/OptionStructure.h"
+#include "pricing_ui/greeks3d/Mesh2MainWindow.h"
+#include "pricing_ui/volatility/PanelGreeks_UA.h"
+#include "pricing_ui/volatility/PanelHistVol.h"
+#include "pricing_ui/volatility/PanelStress.h"
+#include "ui/widgets/WidgetObserveGlobal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+DialogCalculatorPDE* theCalculator = nullptr;
+PanelStress* theStress = nullptr;
+
+int DateToInt(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")).toInt() : 0;
+}
+
+QString PercentText(const QString& fraction)
+{
+    return QString::number(pdecalc::ReadNumber(fraction) * 100, 'g', 6);
+}
+
+QPushButton* RedButton(const QString& text)
+{
+    auto* b = new QPushButton(text);
+    b->setStyleSheet(QStringLiteral("font-size:30px;color:red"));
+    return b;
+}
+
+} // namespace
+
+DialogCalculatorPDE::DialogCalculatorPDE(QWidget* parent) : QDialog(parent)
+{
+    setupUi();
+    comboBox_type->addItem(QStringLiteral("票据"));
+    comboBox_type->addItem(QStringLiteral("期权"));
+    connect(comboBox_type, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &DialogCalculatorPDE::on_combo_type_changed);
+    on_pushButton_default_param_clicked();
+    theCalculator = this;
+}
+
+DialogCalculatorPDE::~DialogCalculatorPDE()
+{
+    if (theCalculator == this)
+        theCalculator = nullptr;
+}
+
+DialogCalculatorPDE* DialogCalculatorPDE::Instance()
+{
+    return theCalculator;
+}
+
+DialogCalculatorPDE* DialogCalculatorPDE::GetOrCreate()
+{
+    if (!theCalculator)
+        new DialogCalculatorPDE(nullptr);
+    return theCalculator;
+}
+
+void DialogCalculatorPDE::setupUi()
+{
+    setWindowTitle(QStringLiteral("雪球专用计算器"));
+    resize(900, 450);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    setFocusPolicy(Qt::NoFocus);
+
+    auto edit = [](const QString& text = QString()) { return CreateRightAlignedLineEdit(text); };
+
+    auto* mainLayout = new QVBoxLayout(this);
+
+    // Import and export.
+    auto* ioGroup = new QGroupBox(QStringLiteral("导入导出"));
+    auto* ioLayout = new QHBoxLayout(ioGroup);
+    lineEdit_structureNo = edit();
+    lineEdit_structureNo->setFixedWidth(120);
+    pushButton_load = new QPushButton(QStringLiteral("加载"));
+    pushButton_pricing = new QPushButton(QStringLiteral("转定价"));
+    pushButton_pricing->setToolTip(QStringLiteral("转到组合定价，并可进行后续簿记等操作"));
+    label_status = new QLabel;
+    label_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ioLayout->addWidget(new QLabel(QStringLiteral("结构编号")));
+    ioLayout->addWidget(lineEdit_structureNo);
+    ioLayout->addWidget(pushButton_load);
+    ioLayout->addWidget(pushButton_pricing);
+    ioLayout->addWidget(label_status, 1);
+    mainLayout->addWidget(ioGroup);
+
+    auto* body = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+
+    auto* top = new QHBoxLayout;
+    comboBox_snowball = new QComboBox;
+    comboBox_snowball->addItems({QStringLiteral("自定义"), QStringLiteral("经典雪球"), QStringLiteral("保底雪球"),
+                                 QStringLiteral("参与型雪球"), QStringLiteral("阶梯型雪球"),
+                                 QStringLiteral("双降型雪球")});
+    pushButton_snowball = new QPushButton(QStringLiteral("?"));
+    pushButton_snowball->setFixedWidth(30);
+    pushButton_snowball->setToolTip(QStringLiteral("查看类别说明"));
+    top->addWidget(new QLabel(QStringLiteral("雪球类别：")));
+    top->addWidget(comboBox_snowball);
+    top->addWidget(pushButton_snowball);
+    top->addSpacerItem(new QSpacerItem(300, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    left->addLayout(top);
+
+    // Structure parameters: three columns of label and edit.
+    auto* paramGroup = new QGroupBox(QStringLiteral("结构参数:"));
+    auto* grid = new QGridLayout(paramGroup);
+    comboBox_type = new QComboBox;
+    lineEdit_S = edit();
+    lineEdit_vol = edit();
+    lineEdit_rate = edit();
+    lineEdit_dividend = edit(QStringLiteral("0"));
+    lineEdit_days = edit();
+    lineEdit_days->setEnabled(false);
+    lineEdit_price = edit();
+    lineEdit_coupon = edit();
+    lineEdit_dividendCoupon = edit();
+    lineEdit_knockOut = edit();
+    lineEdit_knockIn = edit();
+    lineEdit_floor = edit();
+    lineEdit_callStrike = edit();
+    lineEdit_participation = edit();
+    auto put = [grid](int row, int col, const QString& label, QWidget* w) {
+        grid->addWidget(new QLabel(label), row, col);
+        grid->addWidget(w, row, col + 1);
+    };
+    put(0, 0, QStringLiteral("类型"), comboBox_type);
+    put(1, 0, QStringLiteral("标的价格"), lineEdit_S);
+    put(2, 0, QStringLiteral("波动率(%)"), lineEdit_vol);
+    put(3, 0, QStringLiteral("无风险利率(%)"), lineEdit_rate);
+    put(4, 0, QStringLiteral("分红率(%)"), lineEdit_dividend);
+    put(0, 2, QStringLiteral("到期天数(交易日)"), lineEdit_days);
+    put(1, 2, QStringLiteral("理论价格"), lineEdit_price);
+    put(2, 2, QStringLiteral("敲出票息(%)"), lineEdit_coupon);
+    put(3, 2, QStringLiteral("红利票息(%)"), lineEdit_dividendCoupon);
+    put(4, 2, QStringLiteral("敲出价格"), lineEdit_knockOut);
+    put(5, 2, QStringLiteral("敲入价格"), lineEdit_knockIn);
+    grid->addWidget(new QLabel(QStringLiteral("扩展参数:")), 0, 4);
+    put(1, 4, QStringLiteral("保底价格"), lineEdit_floor);
+    put(2, 4, QStringLiteral("看涨行权价"), lineEdit_callStrike);
+    put(3, 4, QStringLiteral("看涨参与率"), lineEdit_participation);
+    pushButton_price = RedButton(QStringLiteral("定价"));
+    pushButton_analysis = RedButton(QStringLiteral("知x求1"));
+    grid->addWidget(pushButton_price, 6, 0, 1, 3);
+    grid->addWidget(pushButton_analysis, 6, 3, 1, 3);
+    auto* solveRow = new QHBoxLayout;
+    comboBox_target = new QComboBox;
+    comboBox_target->addItems({QStringLiteral("波动率"), QStringLiteral("红利&敲出票息")});
+    lineEdit_lower = edit(QStringLiteral("0"));
+    lineEdit_upper = edit(QStringLiteral("1"));
+    lineEdit_target = edit(QStringLiteral("100"));
+    pushButton_range = new QPushButton(QStringLiteral("区间求解"));
+    solveRow->addWidget(comboBox_target);
+    solveRow->addWidget(new QLabel(QStringLiteral("区间开始:")));
+    solveRow->addWidget(lineEdit_lower);
+    solveRow->addWidget(new QLabel(QStringLiteral("区间结束:")));
+    solveRow->addWidget(lineEdit_upper);
+    solveRow->addWidget(new QLabel(QStringLiteral("目标值:")));
+    solveRow->addWidget(lineEdit_target);
+    solveRow->addWidget(pushButton_range);
+    grid->addLayout(solveRow, 7, 0, 1, 6);
+    left->addWidget(paramGroup);
+
+    // Risk, look-up, Greeks, scenarios and grid settings.
+    auto* row = new QHBoxLayout;
+    auto* riskGroup = new QGroupBox(QStringLiteral("风险分析"));
+    auto* riskLayout = new QVBoxLayout(riskGroup);
+    pushButton_calcGreeks = new QPushButton(QStringLiteral("风险指标计算"));
+    pushButton_oneVariable = new QPushButton(QStringLiteral("单变量-价格图"));
+    pushButton_3d = new QPushButton(QStringLiteral("3D专业绘图"));
+    pushButton_oneVariable->setEnabled(false);
+    pushButton_3d->setEnabled(false);
+    riskLayout->addWidget(pushButton_calcGreeks);
+    riskLayout->addWidget(pushButton_oneVariable);
+    riskLayout->addWidget(pushButton_3d);
+    row->addWidget(riskGroup);
+
+    auto* lookupGroup = new QGroupBox(QStringLiteral("查表:"));
+    auto* lookupLayout = new QGridLayout(lookupGroup);
+    lineEdit_lookupS = edit(QStringLiteral("100"));
+    lineEdit_lookupDate = edit(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    lineEdit_lookupDate->setMinimumWidth(90);
+    checkBox_knockedIn = new QCheckBox(QStringLiteral("是否敲入"));
+    pushButton_lookup = new QPushButton(QStringLiteral("查表"));
+    pushButton_lookup->setEnabled(false);
+    lookupLayout->addWidget(new QLabel(QStringLiteral("今价：")), 0, 0);
+    lookupLayout->addWidget(lineEdit_lookupS, 0, 1);
+    lookupLayout->addWidget(new QLabel(QStringLiteral("今日：")), 1, 0);
+    lookupLayout->addWidget(lineEdit_lookupDate, 1, 1);
+    lookupLayout->addWidget(checkBox_knockedIn, 2, 0, 1, 2);
+    lookupLayout->addWidget(pushButton_lookup, 3, 0, 1, 2);
+    row->addWidget(lookupGroup);
+
+    auto* greeksGroup = new QGroupBox(QStringLiteral("Greeks:"));
+    auto* greeksLayout = new QGridLayout(greeksGroup);
+    lineEdit_gPrice = edit();
+    lineEdit_gPrice->setMinimumWidth(80);
+    lineEdit_gDelta = edit();
+    lineEdit_gGamma = edit();
+    lineEdit_gTheta = edit();
+    lineEdit_gVega = edit();
+    lineEdit_gRho = edit();
+    const QStringList names = {QStringLiteral("价格:"), QStringLiteral("Delta"), QStringLiteral("Gamma"),
+                               QStringLiteral("Theta(1D)"), QStringLiteral("Vega"), QStringLiteral("Rho(1%)")};
+    QLineEdit* const greekEdits[] = {lineEdit_gPrice, lineEdit_gDelta, lineEdit_gGamma,
+                                     lineEdit_gTheta, lineEdit_gVega, lineEdit_gRho};
+    for (int i = 0; i < 6; ++i) {
+        greeksLayout->addWidget(new QLabel(names[i]), i, 0);
+        greeksLayout->addWidget(greekEdits[i], i, 1);
+    }
+    row->addWidget(greeksGroup);
+
+    auto* scenarioGroup = new QGroupBox(QStringLiteral("情景分析:"));
+    auto* scenarioLayout = new QVBoxLayout(scenarioGroup);
+    pushButton_histVol = new QPushButton(QStringLiteral("历史波动率 "));
+    pushButton_stress = new QPushButton(QStringLiteral("压力测试"));
+    scenarioLayout->addWidget(pushButton_histVol);
+    scenarioLayout->addWidget(pushButton_stress);
+    row->addWidget(scenarioGroup);
+
+    auto* pdeGroup = new QGroupBox(QStringLiteral("PDE参数:"));
+    auto* pdeLayout = new QGridLayout(pdeGroup);
+    lineEdit_ceiling = edit();
+    lineEdit_M = edit(QStringLiteral("200"));
+    lineEdit_N = edit();
+    lineEdit_decimals = edit();
+    comboBox_dayCount = new QComboBox;
+    comboBox_dayCount->addItems({QStringLiteral("自然日"), QStringLiteral("交易日")});
+    comboBox_dayCount->setCurrentIndex(1);
+    comboBox_dayCount->setEnabled(false);
+    lineEdit_yearDays = edit(QStringLiteral("243"));
+    const QStringList pdeNames = {QStringLiteral("价格上限"), QStringLiteral("M"), QStringLiteral("N"),
+                                  QStringLiteral("小数位数:"), QStringLiteral("日数"), QStringLiteral("PDE年天数")};
+    QWidget* const pdeWidgets[] = {lineEdit_ceiling, lineEdit_M, lineEdit_N, lineEdit_decimals,
+                                   comboBox_dayCount, lineEdit_yearDays};
+    for (int i = 0; i < 6; ++i) {
+        pdeLayout->addWidget(new QLabel(pdeNames[i]), i, 0);
+        pdeLayout->addWidget(pdeWidgets[i], i, 1);
+    }
+    row->addWidget(pdeGroup);
+    left->addLayout(row);
+
+    auto* observeGroup = new QGroupBox(QStringLiteral("观察日:"));
+    auto* observeLayout = new QVBoxLayout(observeGroup);
+    observe = new WidgetObserveGlobal(0, 0);
+    observe->setWindowFlags(Qt::Widget);
+    observe->setMinimumWidth(380);
+    observeLayout->addWidget(observe);
+
+    body->addLayout(left, 2);
+    body->addWidget(observeGroup, 1);
+    mainLayout->addLayout(body);
+    mainLayout->addSpacerItem(new QSpacerItem(10, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
+
+    connect(comboBox_snowball, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &DialogCalculatorPDE::on_combo_snowball_changed);
+    connect(pushButton_snowball, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_snowball_clicked);
+    connect(pushButton_load, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_load_option_clicked);
+    connect(pushButton_pricing, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_pricing_clicked);
+    connect(lineEdit_S, &QLineEdit::textChanged, this, &DialogCalculatorPDE::on_S_changed);
+    connect(lineEdit_days, &QLineEdit::textChanged, this, &DialogCalculatorPDE::on_T_changed);
+    connect(observe->pushButton_save, &QPushButton::clicked, this, &DialogCalculatorPDE::on_observe_save_clicked);
+    connect(pushButton_price, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_price_clicked);
+    connect(pushButton_range, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_range_clicked);
+    connect(pushButton_calcGreeks, &QPushButton::clicked, this,
+            &DialogCalculatorPDE::on_pushButton_calc_greeks_clicked);
+    connect(pushButton_lookup, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_lookup_clicked);
+    connect(pushButton_analysis, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_search_100_clicked);
+    connect(pushButton_stress, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_stress_test_clicked);
+    connect(pushButton_histVol, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_hist_vol_clicked);
+    connect(pushButton_3d, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_plot_3D_clicked);
+    connect(pushButton_oneVariable, &QPushButton::clicked, this,
+            &DialogCalculatorPDE::on_pushButton_univariate_clicked);
+}
+
+pdecalc::SnowballForm DialogCalculatorPDE::Form() const
+{
+    pdecalc::SnowballForm f;
+    f.spot = lineEdit_S->text();
+    f.ceiling = lineEdit_ceiling->text();
+    f.volatility = lineEdit_vol->text();
+    f.rate = lineEdit_rate->text();
+    f.dividend = lineEdit_dividend->text();
+    f.days = lineEdit_days->text();
+    f.knockOutCoupon = lineEdit_coupon->text();
+    f.dividendCoupon = lineEdit_dividendCoupon->text();
+    f.knockOut = lineEdit_knockOut->text();
+    f.knockIn = lineEdit_knockIn->text();
+    f.floor = lineEdit_floor->text();
+    f.callStrike = lineEdit_callStrike->text();
+    f.participation = lineEdit_participation->text();
+    f.priceSteps = lineEdit_M->text();
+    f.timeSteps = lineEdit_N->text();
+    f.yearDays = lineEdit_yearDays->text();
+    f.productForm = comboBox_type->currentIndex() == 1 ? 1 : 0;
+    f.startDate = DateToInt(observe->GetStartDate());
+    f.endDate = DateToInt(observe->GetEndDate());
+    f.observationDates = WidgetObserveGlobal::ScheduleDates;
+    return f;
+}
+
+void DialogCalculatorPDE::on_pushButton_default_param_clicked()
+{
+    lineEdit_S->setText(QStringLiteral("100"));
+    lineEdit_ceiling->setText(QStringLiteral("200"));
+    lineEdit_vol->setText(QStringLiteral("18"));
+    lineEdit_rate->setText(QStringLiteral("1.5"));
+    lineEdit_days->setText(QStringLiteral("244"));
+    lineEdit_decimals->setText(QStringLiteral("4"));
+    lineEdit_knockOut->setText(QStringLiteral("103"));
+    lineEdit_knockIn->setText(QStringLiteral("80"));
+    lineEdit_floor->setText(QStringLiteral("0"));
+    lineEdit_callStrike->setText(QStringLiteral("0"));
+    lineEdit_participation->setText(QStringLiteral("0"));
+    lineEdit_coupon->setText(QStringLiteral("16"));
+    lineEdit_dividendCoupon->setText(lineEdit_coupon->text());
+    lineEdit_structureNo->clear();
+    const QDate today = QDate::currentDate();
+    observe->ResetSchedule(today, today.addYears(1), lineEdit_knockOut->text(), lineEdit_coupon->text());
+    UpdateTermFromDates(observe->GetStartDate(), observe->GetEndDate());
+}
+
+void DialogCalculatorPDE::UpdateTermFromDates(const QDate& start, const QDate& end)
+{
+    const int days = pdecalc::TradingDaysBetween(DateToInt(start), DateToInt(end));
+    lineEdit_days->setText(QString::number(days));
+    lineEdit_N->setText(QString::number(days - 1));
+}
+
+void DialogCalculatorPDE::on_T_changed(const QString& text)
+{
+    lineEdit_N->setText(QString::number(text.toInt() - 1));
+}
+
+void DialogCalculatorPDE::on_S_changed(const QString& text)
+{
+    lineEdit_ceiling->setText(QString::number(2 * pdecalc::ReadNumber(text), 'f', 3));
+    lineEdit_lookupS->setText(text);
+    if (comboBox_type->currentIndex() == 0)
+        lineEdit_target->setText(text);
+}
+
+void DialogCalculatorPDE::on_combo_type_changed(int index)
+{
+    lineEdit_target->setText(index == 0 ? lineEdit_S->text() : QStringLiteral("0"));
+}
+
+void DialogCalculatorPDE::on_combo_snowball_changed(int kind)
+{
+    for (QLineEdit* e : {lineEdit_floor, lineEdit_callStrike, lineEdit_participation}) {
+        e->setText(QStringLiteral("0"));
+        e->setEnabled(false);
+    }
+    if (kind == 0 || kind == 2)
+        lineEdit_floor->setEnabled(true);
+    if (kind == 0 || kind == 3) {
+        lineEdit_callStrike->setEnabled(true);
+        lineEdit_participation->setEnabled(true);
+    }
+    if (kind == 4 || kind == 5)
+        observe->on_pushButton_divide_clicked();
+    else
+        observe->MergeColumns();
+}
+
+void DialogCalculatorPDE::on_pushButton_snowball_clicked()
+{
+    const QStringList lines = {
+        QStringLiteral("1.经典雪球"),
+        QStringLiteral("市场上常见的雪球结构，“大雪球”类型选择票据，“小雪球”类型选择期权。"),
+        QStringLiteral("2.保底雪球"),
+        QStringLiteral("在经典雪球结构的基础上增加一档执行价格，限制已敲入未敲出情景下的潜在亏损，降低风险。"),
+        QStringLiteral("3.参与型雪球"),
+        QStringLiteral("参与型雪球敲出不仅兑付固定年化票息收益，还额外分享了部分标的上涨带来的浮动收益。"
+                       "增强型雪球的年化票息低于经典雪球，但由于享有标的涨幅收益，整体回报可能更高。"),
+        QStringLiteral("4.阶梯型雪球"),
+        QStringLiteral("阶梯型雪球的敲出价格在各个敲出观察日逐日降低(Step-Down)，提高了敲出概率而降低了敲入未敲出的"
+                       "亏损风险，因而相比经典雪球结构其年化票息更低。"),
+        QStringLiteral("5.双降型雪球"),
+        QStringLiteral("双降型雪球，即降敲入，降票息。"),
+        QStringLiteral("6.红利型雪球"),
+        QStringLiteral("“红利票息”可以和“敲出票息”不等。"),
+    };
+    QString text;
+    for (const QString& line : lines)
+        text += line + QLatin1Char('\n');
+    Dialogs::Information(this, QStringLiteral("雪球类别"), text);
+}
+
+void DialogCalculatorPDE::on_observe_save_clicked()
+{
+    lineEdit_knockOut->setText(WidgetObserveGlobal::ScheduleKnockOut);
+    lineEdit_coupon->setText(WidgetObserveGlobal::ScheduleCoupon);
+    lineEdit_knockIn->setText(WidgetObserveGlobal::ScheduleKnockIn);
+    UpdateTermFromDates(observe->GetStartDate(), observe->GetEndDate());
+}
+
+void DialogCalculatorPDE::LoadStructure(const OptionStructure& leg)
+{
+    const QString dash = QStringLiteral("-");
+    auto has = [&](const char* name, QString& value) {
+        value = leg.GetParam(QString::fromUtf8(name));
+        return value != dash;
+    };
+    QString v;
+    if (has("定价编号", v))
+        lineEdit_structureNo->setText(v);
+    if (has("期初价格", v))
+        lineEdit_S->setText(v);  // also the ceiling, the look-up price and a note's target
+    if (has("波动率", v))
+        lineEdit_vol->setText(PercentText(v));
+    if (has("无风险利率", v))
+        lineEdit_rate->setText(PercentText(v));
+    if (has("分红率", v))
+        lineEdit_dividend->setText(PercentText(v));
+    QString start, end;
+    const bool hasStart = has("起始日", start);
+    const bool hasEnd = has("到期日", end);
+    if (hasStart)
+        observe->SetStartDate(QDate::fromString(start, QStringLiteral("yyyyMMdd")));
+    if (hasEnd)
+        observe->SetEndDate(QDate::fromString(end, QStringLiteral("yyyyMMdd")));
+    if (!hasStart || !hasEnd)
+        Dialogs::Information(this, QStringLiteral("错误"), QStringLiteral("无法计算期限"));
+    else
+        UpdateTermFromDates(QDate::fromString(start, QStringLiteral("yyyyMMdd")),
+                            QDate::fromString(end, QStringLiteral("yyyyMMdd")));
+    if (has("敲出障碍价", v))
+        lineEdit_knockOut->setText(v);
+    if (has("敲入障碍价", v))
+        lineEdit_knockIn->setText(v);
+    if (has("保底价", v))
+        lineEdit_floor->setText(v);
+    if (has("敲出观察日", v))
+        loadedDates = v;
+    if (has("敲出票息", v))
+        lineEdit_coupon->setText(FractionListToPercent(v));
+    if (has("红利票息", v))
+        lineEdit_dividendCoupon->setText(PercentText(v));
+    observe->SetSchedule(loadedDates, lineEdit_knockOut->text(), lineEdit_coupon->text(), lineEdit_knockIn->text());
+}
+
+void DialogCalculatorPDE::on_pushButton_load_option_clicked()
+{
+    const QString number = lineEdit_structureNo->text().trimmed();
+    OptionStructure leg;
+    if (!LoadOptionStructure(number, leg)) {
+        Dialogs::Critical(this, QStringLiteral("错误!"), QStringLiteral("未发现的结构交易编号:") + number);
+        return;
+    }
+    if (leg.GetParam(QStringLiteral("结构")) != QStringLiteral("雪球")) {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("交易编号对应的结构不是雪球！") + number);
+        lineEdit_structureNo->clear();
+        return;
+    }
+    LoadStructure(leg);
+    pushButton_3d->setEnabled(false);
+    pushButton_oneVariable->setEnabled(false);
+    pushButton_lookup->setEnabled(false);
+}
+
+void DialogCalculatorPDE::on_pushButton_pricing_clicked()
+{
+    bool ok = false;
+    const QString notional = Dialogs::GetText(this, QStringLiteral("请输入："), QStringLiteral("名义本金:"),
+                                              QLineEdit::Normal, QStringLiteral("1000000"), &ok);
+    if (!ok || notional.isEmpty())
+        return;
+    OptionStructure leg;
+    if (!InitOptionStructure(QStringLiteral("雪球"), leg))
+        LOG_WARN("snowball defaults not found; the leg carries the calculator's terms only");
+    for (const auto& [name, value] : pdecalc::HandOverParams(Form(), notional))
+        leg.SetParam(name, value);
+    pdecalc::HandToPricing(leg.ToText());
+}
+
+void DialogCalculatorPDE::SetParameterFromAnalysis(int variable, double value)
+{
+    const QString text = pdecalc::AnalysisValueText(value);
+    switch (variable) {
+    case 0: lineEdit_knockOut->setText(text); break;
+    case 1: lineEdit_knockIn->setText(text); break;
+    case 2: lineEdit_coupon->setText(text); break;
+    case 3: lineEdit_vol->setText(text); break;
+    case 4: lineEdit_dividendCoupon->setText(text); break;
+    case 5:
+        lineEdit_coupon->setText(text);
+        lineEdit_dividendCoupon->setText(text);
+        break;
+    default: break;
+    }
+}
+
+bool DialogCalculatorPDE::CheckPrepared()
+{
+    if (calc.prepared)
+        return true;
+    Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("结构信息未初始化，请先点击【定价】"));
+    return false;
+}
+
+bool DialogCalculatorPDE::CheckObservationSchedule(QString& message) const
+{
+    return pdecalc::CheckObservationSchedule(Form(), message);
+}
+
+bool DialogCalculatorPDE::CheckPriceLevels(QString& message, bool spotOnly) const
+{
+    return pdecalc::CheckPriceLevels(Form(), message, spotOnly);
+}
+
+void DialogCalculatorPDE::GatherInputs()
+{
+    pdecalc::GatherInputs(Form(), calc);
+}
+
+void DialogCalculatorPDE::on_pushButton_price_clicked()
+{
+    QString message;
+    if (!CheckObservationSchedule(message)) {
+        Dialogs::Critical(this, QStringLiteral("观察日参数错误"), message);
+        return;
+    }
+    if (!CheckPriceLevels(message, false)) {
+        Dialogs::Critical(this, QStringLiteral("结构参数错误"), message);
+        return;
+    }
+    GatherInputs();
+    pdecalc::SetupCalculator(Form(), calc);
+    label_status->setText(QStringLiteral("正在计算..."));
+    const double price = calc.Price();
+    lineEdit_price->setText(std::isnan(price) ? QStringLiteral("nan") : QString::number(price, 'f', 2));
+    label_status->setText(QStringLiteral("计算已完成"));
+}
+
+void DialogCalculatorPDE::on_pushButton_range_clicked()
+{
+    QString message;
+    if (!CheckPriceLevels(message, true)) {
+        Dialogs::Critical(this, QStringLiteral("结构参数错误："), message);
+        return;
+    }
+    label_status->setText(QStringLiteral("正在计算..."));
+    GatherInputs();
+    const pdecalc::SnowballForm form = Form();
+    pdecalc::SetupCalculator(form, calc);
+    const int variable = pdecalc::SolveVariable(comboBox_target->currentIndex());
+    double solved = NAN;
+    const int result = calc.SolveForTarget(pdecalc::ReadNumber(lineEdit_target->text()), variable, &solved,
+                                           pdecalc::ReadNumber(lineEdit_lower->text()),
+                                           pdecalc::ReadNumber(lineEdit_upper->text()));
+    const pdecalc::SolveReport report = pdecalc::ReportSolve(result, solved);
+    if (result == 0) {
+        if (variable == Snowball_PDE::Volatility) {
+            lineEdit_vol->setText(report.value);
+        } else {
+            lineEdit_coupon->setText(report.value);
+            lineEdit_dividendCoupon->setText(report.value);
+        }
+    }
+    if (!report.boxTitle.isEmpty()) {
+        if (report.critical)
+            Dialogs::Critical(this, report.boxTitle, report.boxText);
+        else
+            Dialogs::Information(this, report.boxTitle, report.boxText);
+    }
+    label_status->setText(report.status);
+}
+
+void DialogCalculatorPDE::on_pushButton_calc_greeks_clicked()
+{
+    GatherInputs();
+    if (!CheckPrepared())
+        return;
+    if (!pdecalc::ComputeGreeks(calc, lineEdit_structureNo->text())) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("无法对结构进行定价"));
+        return;
+    }
+    pushButton_oneVariable->setEnabled(true);
+    pushButton_3d->setEnabled(true);
+    pushButton_lookup->setEnabled(true);
+    on_pushButton_lookup_clicked();
+}
+
+void DialogCalculatorPDE::on_pushButton_lookup_clicked()
+{
+    if (!pdecalc::GridsSolved(calc)) {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("无法查找PDE"));
+        return;
+    }
+    const double yearDays = pdecalc::ReadInt(lineEdit_yearDays->text());
+    const pdecalc::LookupValues v = pdecalc::Lookup(
+        calc, pdecalc::ReadNumber(lineEdit_lookupS->text()), lineEdit_lookupDate->text().trimmed().toInt(),
+        DateToInt(observe->GetEndDate()), yearDays, checkBox_knockedIn->isChecked());
+    const int d = pdecalc::ReadInt(lineEdit_decimals->text());
+    lineEdit_gPrice->setText(pdecalc::FormatFixed(v.price, d));
+    lineEdit_gDelta->setText(pdecalc::FormatFixed(v.delta, d));
+    lineEdit_gGamma->setText(pdecalc::FormatFixed(v.gamma, d));
+    lineEdit_gTheta->setText(pdecalc::FormatFixed(v.theta, d));
+    lineEdit_gVega->setText(pdecalc::FormatFixed(v.vega, d));
+    lineEdit_gRho->setText(pdecalc::FormatFixed(v.rho, d));
+}
+
+void DialogCalculatorPDE::on_pushButton_search_100_clicked()
+{
+    QString message;
+    if (!CheckPriceLevels(message, false)) {
+        Dialogs::Critical(this, QStringLiteral("结构参数错误："), message);
+        return;
+    }
+    GatherInputs();
+    OpenOneVariableAnalysis();
+}
+
+void DialogCalculatorPDE::on_pushButton_univariate_clicked()
+{
+    OpenOneVariableAnalysis();
+}
+
+void DialogCalculatorPDE::OpenOneVariableAnalysis()
+{
+    if (!CheckPrepared())
+        return;
+    PanelGreeks_UA dialog(pdecalc::ReadNumber(lineEdit_S->text()), nullptr);
+    dialog.SetSnowball(calc);
+    dialog.SetCalculator(this);
+    dialog.SetRange(3, pdecalc::ReadNumber(lineEdit_lower->text()), pdecalc::ReadNumber(lineEdit_upper->text()),
+                    0.05);
+    Dialogs::Exec(&dialog);
+}
+
+PanelStress* DialogCalculatorPDE::StressWindow()
+{
+    return theStress;
+}
+
+void DialogCalculatorPDE::on_pushButton_stress_test_clicked()
+{
+    if (!theStress)
+        theStress = new PanelStress(nullptr);
+    theStress->SetSnowball(calc, pdecalc::ReadInt(lineEdit_yearDays->text()));
+    theStress->show();
+    theStress->raise();
+}
+
+void DialogCalculatorPDE::on_pushButton_hist_vol_clicked()
+{
+    // A new top-level panel per press; it deletes itself when closed.
+    auto* panel = new PanelHistVol(nullptr);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+    panel->raise();
+}
+
+void DialogCalculatorPDE::on_pushButton_plot_3D_clicked()
+{
+    if (!calc.prepared)
+        return;
+    auto* window = new Mesh2MainWindow(nullptr);
+    window->SetGrids(&calc);
+    window->resize(1024, 768);
+    window->show();
+    window->raise();
+    last3D = window;
+}

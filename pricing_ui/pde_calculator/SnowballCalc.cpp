@@ -1,0 +1,314 @@
+#include "pricing_ui/pde_calculator/SnowballCalc.h"
+
+#include "app/Facade.h"
+#include "foundation/CLocaleFormat.h"
+#include "foundation/Logger.h"
+#include "foundation/TenorSchedule.h"
+#include "foundation/TextHelpers.h"
+#include "pricing/pde/Snowball_PDE.h"
+#include "stores/Calendar.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace pdecalc {
+
+double ReadNumber(const QString& text)
+{
+    return CStrToDouble(text.trimmed().toLatin1().constData());
+}
+
+int ReadInt(const QString& text)
+{
+    return text.trimmed().toInt();
+}
+
+int TradingDaysBetween(int32_t start, int32_t end)
+{
+    const Calendar* calendar = GetCalendar();
+    if (!calendar)
+        return -1;
+    return calendar->CountBetween(start, end, 1);
+}
+
+bool CheckObservationSchedule(const SnowballForm& form, QString& message)
+{
+    if (form.startDate == 0) {
+        message = QStringLiteral("无起始日");
+        return false;
+    }
+    if (form.endDate == 0) {
+        message = QStringLiteral("无到期日");
+        return false;
+    }
+    const QString dates = form.observationDates.trimmed();
+    if (dates.isEmpty()) {
+        message = QStringLiteral("无敲出观察日");
+        return false;
+    }
+    const QStringList parts = dates.split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) {
+        message = QStringLiteral("敲出观察日数量小于1");
+        return false;
+    }
+    if (parts.first().toInt() <= form.startDate) {
+        message = QStringLiteral("首次敲出观察日小于起始日");
+        return false;
+    }
+    if (parts.last().toInt() != form.endDate) {
+        message = QStringLiteral("最后敲出观察日与到期日不符");
+        return false;
+    }
+    for (int i = 1; i < parts.size(); ++i) {
+        if (parts[i].toInt() < parts[i - 1].toInt()) {
+            message = QStringLiteral("敲出观察日未按顺序递增");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckPriceLevels(const SnowballForm& form, QString& message, bool spotOnly)
+{
+    const double spot = ReadNumber(form.spot);
+    if (std::isnan(spot)) {
+        message = QStringLiteral("无效的标的价格");
+        return false;
+    }
+    if (spotOnly)
+        return true;
+    const double knockIn = ReadNumber(form.knockIn);
+    if (std::isnan(knockIn)) {
+        message = QStringLiteral("无效的敲入参数");
+        return false;
+    }
+    if (knockIn >= spot) {
+        message = QStringLiteral("敲入价格应小于标的价格");
+        return false;
+    }
+    // A step-down list is compared by its first level.
+    const double knockOut = ReadNumber(form.knockOut.section(QLatin1Char('_'), 0, 0));
+    if (std::isnan(knockOut)) {
+        message = QStringLiteral("无效的敲出参数");
+        return false;
+    }
+    if (spot > knockOut) {
+        message = QStringLiteral("敲出价格应大于标的价格");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void RepeatSingle(std::vector<double>& values, size_t count)
+{
+    if (values.size() == 1 && count > 1)
+        values.assign(count, values.front());
+}
+
+} // namespace
+
+void GatherInputs(const SnowballForm& form, Snowball_PDE& calc)
+{
+    const int yearDays = ReadInt(form.yearDays);
+    PDE_Setup& s = calc.setup;
+    s.S0 = ReadNumber(form.spot);
+    s.Smax = ReadNumber(form.ceiling);
+    s.volatility = ReadNumber(form.volatility) / 100;
+    s.rate = ReadNumber(form.rate) / 100;
+    s.dividend = ReadNumber(form.dividend) / 100;
+    s.T = (ReadNumber(form.days) - 1) / yearDays;
+    calc.SetGridSize(ReadInt(form.priceSteps), ReadInt(form.timeSteps));
+
+    calc.dividendCoupon = ReadNumber(form.dividendCoupon) / 100;
+    calc.floorPrice = ReadNumber(form.floor);
+    calc.callStrike = ReadNumber(form.callStrike);
+    calc.participation = ReadNumber(form.participation);
+
+    calc.observationTimes.clear();
+    const QString start = QDate::fromString(QString::number(form.startDate), QStringLiteral("yyyyMMdd"))
+                              .toString(QStringLiteral("yyyyMMdd"));
+    DatesToYearFractions(form.observationDates, start, calc.observationTimes, 1, yearDays,
+                         TradingYearsBetween);
+
+    const size_t count = calc.observationTimes.size();
+    calc.knockOutLevels = SplitToDoubles(form.knockOut);
+    calc.coupons = SplitToDoubles(form.knockOutCoupon);
+    calc.knockInLevels = SplitToDoubles(form.knockIn);
+    RepeatSingle(calc.knockOutLevels, count);
+    RepeatSingle(calc.coupons, count);
+    RepeatSingle(calc.knockInLevels, count);
+    for (double& c : calc.coupons)
+        c *= 0.01;
+}
+
+void SetupCalculator(const SnowballForm& form, Snowball_PDE& calc)
+{
+    calc.Setup(calc.observationTimes, calc.knockOutLevels, calc.coupons, calc.knockInLevels, calc.dividendCoupon,
+               calc.floorPrice, calc.callStrike, calc.participation, form.productForm == 1 ? 1.0 : 0.0,
+               calc.alreadyKnockedIn ? 1.0 : 0.0, calc.setup);
+}
+
+int SolveVariable(int comboIndex)
+{
+    return comboIndex == 1 ? Snowball_PDE::CouponAndDividend : Snowball_PDE::Volatility;
+}
+
+SolveReport ReportSolve(int result, double solved)
+{
+    SolveReport r;
+    r.result = result;
+    r.solved = solved;
+    const QString hint = QStringLiteral("\n建议通过'知x求1'进行单变量图分析");
+    switch (result) {
+    case 0:
+        r.value = QString::number(solved * 100, 'f', 1);
+        r.status = QStringLiteral("计算已完成");
+        break;
+    case -2:
+        r.boxTitle = QStringLiteral("未获得有效解");
+        r.boxText = QStringLiteral("请提高精度(增大PDE中M)再试");
+        r.critical = true;
+        break;
+    case -1:
+        r.boxTitle = QStringLiteral("提示：在指定区间未能找到合适参数");
+        r.boxText = QStringLiteral("未在限定次数内找到解") + hint;
+        r.status = QStringLiteral("计算已完成");
+        break;
+    case -4:
+        r.boxTitle = QStringLiteral("提示：在指定区间未能找到合适参数");
+        r.boxText = QStringLiteral("求解区间非单调，或目标不在区间内") + hint;
+        r.status = QStringLiteral("计算已完成");
+        break;
+    default:
+        r.status = QStringLiteral("计算已完成");
+        break;
+    }
+    return r;
+}
+
+bool GridsSolved(const Snowball_PDE& calc)
+{
+    return calc.prepared && !std::isnan(calc.dS) && calc.Calculator_PDE::Price.Nrows() > 0;
+}
+
+LookupValues Lookup(const Snowball_PDE& calc, double spot, int32_t today, int32_t end, double yearDays,
+                    bool knockedIn)
+{
+    const double years = TradingYearsBetween(today, end, yearDays);
+    LookupValues v;
+    v.price = calc.GetPrice(spot, years, knockedIn);
+    v.delta = calc.GetDelta(spot, years, knockedIn);
+    v.gamma = calc.GetGamma(spot, years, knockedIn);
+    v.theta = calc.GetTheta(spot, years, knockedIn) / yearDays;
+    v.vega = calc.GetVega(spot, years, knockedIn) * 0.01;
+    v.rho = calc.GetRho(spot, years, knockedIn) * 0.01;
+    return v;
+}
+
+QString FormatFixed(double value, int decimals)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    return QString::number(value, 'f', decimals < 0 ? 0 : decimals);
+}
+
+QString GridFileName(const QString& structureNo)
+{
+    if (structureNo.contains(QLatin1Char('/')) || structureNo.contains(QLatin1Char('\\'))
+        || structureNo.startsWith(QLatin1Char('.')))
+        return QString();
+    return structureNo + QStringLiteral("_calc.csv");
+}
+
+bool ComputeGreeks(Snowball_PDE& calc, const QString& structureNo)
+{
+    if (!calc.Solve())
+        return false;
+    const auto begin = std::chrono::steady_clock::now();
+    calc.create_Greeks(true);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begin).count();
+    LOG_INFO("create_Greeks uses %d seconds.", static_cast<int>(seconds));
+    const std::string params = calc.ParamString();
+    LOG_INFO("%s calc %s", structureNo.toUtf8().constData(), params.c_str());
+    const QString file = GridFileName(structureNo);
+    if (file.isEmpty())
+        LOG_WARN("structure number %s names no grid file", structureNo.toUtf8().constData());
+    else
+        calc.ExportPriceGrids(file.toLocal8Bit().constData());
+    return true;
+}
+
+} // namespace pdecalc
+
+namespace pdecalc {
+
+namespace {
+
+PricingHandOver& HandOver()
+{
+    static PricingHandOver hook;
+    return hook;
+}
+
+QString DateText(int32_t date)
+{
+    return date > 0 ? QString::number(date) : QString();
+}
+
+} // namespace
+
+QString PercentToFraction(const QString& percent)
+{
+    QStringList out;
+    for (const QString& part : percent.split(QLatin1Char('_'), Qt::KeepEmptyParts))
+        out << QString::number(ReadNumber(part) / 100, 'g', 6);
+    return out.join(QLatin1Char('_'));
+}
+
+std::vector<std::pair<QString, QString>> HandOverParams(const SnowballForm& form, const QString& notional)
+{
+    return {
+        {QStringLiteral("结构"), QStringLiteral("雪球")},
+        {QStringLiteral("期初价格"), form.spot},
+        {QStringLiteral("波动率"), PercentToFraction(form.volatility)},
+        {QStringLiteral("无风险利率"), PercentToFraction(form.rate)},
+        {QStringLiteral("分红率"), PercentToFraction(form.dividend)},
+        {QStringLiteral("敲出障碍价"), form.knockOut},
+        {QStringLiteral("敲入障碍价"), form.knockIn},
+        {QStringLiteral("红利票息"), PercentToFraction(form.dividendCoupon)},
+        {QStringLiteral("起始日"), DateText(form.startDate)},
+        {QStringLiteral("到期日"), DateText(form.endDate)},
+        {QStringLiteral("敲出观察日"), form.observationDates},
+        {QStringLiteral("名义本金"), notional},
+        {QStringLiteral("敲出票息"), PercentToFraction(form.knockOutCoupon)},
+    };
+}
+
+void SetPricingHandOver(PricingHandOver handOver)
+{
+    HandOver() = std::move(handOver);
+}
+
+bool HandToPricing(const QString& structureText)
+{
+    if (!HandOver()) {
+        LOG_WARN("no pricing panel takes the snowball");
+        return false;
+    }
+    HandOver()(structureText);
+    return true;
+}
+
+QString AnalysisValueText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace pdecalc

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class Snowball_PDE;
+
+// The snowball calculator's form as texts, and what the window does with it:
+// checks, copying into the calculator, pricing, solving and the grid look-up.
+// No widget here, so every road is tested without a window.
+namespace pdecalc {
+
+struct SnowballForm
+{
+    QString spot = QStringLiteral("100");
+    QString ceiling = QStringLiteral("200");
+    QString volatility = QStringLiteral("18");   // percent
+    QString rate = QStringLiteral("1.5");        // percent
+    QString dividend = QStringLiteral("0");      // percent
+    QString days = QStringLiteral("244");        // trading days to maturity, both ends counted
+    QString knockOutCoupon = QStringLiteral("16");  // percent, one value or a "_" list
+    QString dividendCoupon = QStringLiteral("16");  // percent
+    QString knockOut = QStringLiteral("103");
+    QString knockIn = QStringLiteral("80");
+    QString floor = QStringLiteral("0");
+    QString callStrike = QStringLiteral("0");
+    QString participation = QStringLiteral("0");
+    QString priceSteps = QStringLiteral("200");
+    QString timeSteps = QStringLiteral("243");
+    QString yearDays = QStringLiteral("243");
+    int productForm = 0;  // 0 note, 1 option
+
+    // The schedule editor's dates (yyyymmdd, 0 for none) and its shared date list.
+    int32_t startDate = 0;
+    int32_t endDate = 0;
+    QString observationDates;
+};
+
+// Locale-independent number of a text; 0 for a text that is no number.
+double ReadNumber(const QString& text);
+int ReadInt(const QString& text);
+
+// Trading days from start to end, both counted, on the application calendar
+// (-1 without days).
+int TradingDaysBetween(int32_t start, int32_t end);
+
+bool CheckObservationSchedule(const SnowballForm& form, QString& message);
+bool CheckPriceLevels(const SnowballForm& form, QString& message, bool spotOnly);
+
+// Copies the form into the calculator (market, grid, terms, observation times).
+void GatherInputs(const SnowballForm& form, Snowball_PDE& calc);
+// Setup with the gathered terms and the form's product form; marks it prepared.
+void SetupCalculator(const SnowballForm& form, Snowball_PDE& calc);
+
+// Target-variable combo index to the calculator's variable.
+int SolveVariable(int comboIndex);
+
+// What the window shows after a solve.
+struct SolveReport
+{
+    int result = 0;
+    double solved = 0;
+    QString value;       // solved x 100 with one decimal (result 0)
+    QString boxTitle;    // empty: no box
+    QString boxText;
+    bool critical = false;
+    QString status;
+};
+SolveReport ReportSolve(int result, double solved);
+
+// Solved grids: the grid spacing is known.
+bool GridsSolved(const Snowball_PDE& calc);
+
+struct LookupValues
+{
+    double price = 0, delta = 0, gamma = 0, theta = 0, vega = 0, rho = 0;
+};
+// Reads the grids at spot and the trading years from today to end; theta per
+// trading day, vega and rho per point.
+LookupValues Lookup(const Snowball_PDE& calc, double spot, int32_t today, int32_t end, double yearDays,
+                    bool knockedIn);
+QString FormatFixed(double value, int decimals);
+
+// The structure-number grid file; empty when the number would name a file
+// outside the working directory.
+QString GridFileName(const QString& structureNo);
+
+// Solves, fills the Greeks, appends both grid files and logs the inputs. False
+// (nothing written) when the solver refuses the inputs.
+bool ComputeGreeks(Snowball_PDE& calc, const QString& structureNo);
+
+} // namespace pdecalc
+
+namespace pdecalc {
+
+// Each "_" item of a percent text as a fraction at full precision (18.5 -> 0.185).
+QString PercentToFraction(const QString& percent);
+
+// Name and value of each parameter the snowball takes to the pricing panel.
+std::vector<std::pair<QString, QString>> HandOverParams(const SnowballForm& form, const QString& notional);
+
+// The pricing panel takes the snowball as structure text through this hook,
+// installed by the pricing panel's side (the calculator does not link it).
+using PricingHandOver = std::function<void(const QString& structureText)>;
+void SetPricingHandOver(PricingHandOver handOver);
+// False when nobody took the text.
+bool HandToPricing(const QString& structureText);
+
+// The value handed back by the one-variable analysis as the form shows it.
+QString AnalysisValueText(double value);
+
+} // namespace pdecalc

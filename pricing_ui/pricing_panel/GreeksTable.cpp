@@ -1,0 +1,38 @@
+#include "pricing_ui/pricing_panel/GreeksTable.h"
+
+#include "foundation/NumberFormat.h"
+#include "ui/widgets/TableUtils.h"
+
+#include <QTableWidget>
+
+void WriteRiskColumn(const PositionRisk& r, QTableWidget* table, int firstRow, int column)
+{
+    const int valueRow = firstRow == 1 ? 0 : firstRow;
+    SetCellText(table, valueRow, column, FormatThousands(r.value, 4));
+    SetCellText(table, firstRow + 2, column, QString::number(r.deltaQuantity, 'f', 4));
+    SetCellText(table, firstRow + 3, column, FormatThousands(r.deltaCash, 4));
+    SetCellText(table, firstRow + 4, column, QString::number(r.gammaQuantity, 'f', 4));
+    SetCellText(table, firstRow + 5, column, FormatThousands(r.gammaCash, 4));
+    SetCellText(table, firstRow + 6, column, FormatThousands(r.vega, 4));
+    SetCellText(table, firstRow + 7, column, FormatThousands(r.theta, 4));
+    SetCellText(table, firstRow + 8, column, FormatThousands(r.rho, 4));
+}
+
+void ResetGreeksTable(QTableWidget* table, int legCount)
+{
+    static const char* const kLabels[] = {"理论价格", "Delta_Std", "Delta数量", "Delta%1UDR金额", "Gamma数量",
+                                          "Gamma%1UDR金额", "Vega%1", "Theta1D", "Rho"};
+    ResetTable(table, 9, legCount + 2);
+    QStringList headers{QStringLiteral("计算项")};
+    for (int i = 1; i <= legCount; ++i)
+        headers << QStringLiteral("期权%1").arg(i);
+    headers << QStringLiteral("总计");
+    table->setHorizontalHeaderLabels(headers);
+    table->setColumnWidth(0, 150);
+    for (int column = 1; column < legCount + 2; ++column)
+        table->setColumnWidth(column, 150);
+    for (int row = 0; row < 9; ++row) {
+        SetCellText(table, row, 0, QString::fromUtf8(kLabels[row]));
+        SetCellAlignment(table, row, 0, Qt::AlignLeft);
+    }
+}

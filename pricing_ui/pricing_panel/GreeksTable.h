@@ -1,0 +1,11 @@
+#pragma once
+
+#include "pricing/closed_form/PricingResult.h"
+
+class QTableWidget;
+
+// Value to firstRow (row 0 when firstRow is 1), the other figures to rows
+// firstRow+2 .. firstRow+8; row firstRow+1 is the caller's.
+void WriteRiskColumn(const PositionRisk& r, QTableWidget* table, int firstRow, int column);
+// 9 rows of "-" with their labels, "期权i" per leg and "总计".
+void ResetGreeksTable(QTableWidget* table, int legCount);

@@ -1,0 +1,831 @@
+#include "pricing_ui/pricing_panel/PanelPricing.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/OtcTradeSql.h"
+#include "desk_risk/TradeInitialPrice.h"
+#include "pricing/closed_form/PricingDispatcher.h"
+#include "net/DispatchTargets.h"
+#include "pricing_ui/PricingHooks.h"
+#include "pricing_ui/pricing_panel/DialogBookParam.h"
+#include "stores/SecuInfoManager.h"
+#include "foundation/DialogSeam.h"
+#include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
+#include "pricing/params/LegConversion.h"
+#include "pricing/params/OptionStructure.h"
+#include "pricing/params/ParamTableReader.h"
+#include "pricing/params/StructureDictionary.h"
+#include "pricing/params/TradeOTC.h"
+#include "pricing_ui/pricing_panel/GreeksTable.h"
+#include "pricing_ui/pricing_panel/ObservationEditor.h"
+#include "pricing_ui/pricing_panel/ScenarioAnalysis.h"
+#include "pricing_ui/pricing_panel/StructurePricing.h"
+#include "foundation/AppStyle.h"
+#include "foundation/NumberFormat.h"
+#include "pricing_ui/pricing_panel/StructureValidation.h"
+#include "stores/Calendar.h"
+#include "stores/MarketCurves.h"
+#include "products/PanelInputTradeOptionOTC.h"
+#include "ui/widgets/ChoiceCombos.h"
+#include "ui/widgets/ComboFactories.h"
+#include "ui/widgets/PlotCurve.h"
+#include "ui/widgets/TableUtils.h"
+#include "ui/widgets/TableWidgets.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+#include <cmath>
+
+namespace {
+
+void NotAvailable(const char* what)
+{
+    LOG_WARN("%s is not available.", what);
+}
+
+QPushButton* Button(const QString& text, QObject* receiver, const char* slot)
+{
+    auto* button = new QPushButton(text);
+    QObject::connect(button, SIGNAL(clicked()), receiver, slot);
+    return button;
+}
+
+} // namespace
+
+QwtText ScaleDraw::label(double v) const
+{
+    if (defaultLabel)
+        return QwtScaleDraw::label(v);
+    return QwtText(QString::number(v, 'f', 0));
+}
+
+PanelPricing::PanelPricing()
+{
+    setWindowTitle(QStringLiteral("组合定价"));
+    resize(1200, 900);
+    SetupForm();
+    xHook = [this](QPushButton* button) { HookXButton(button); };
+    oHook = [this](QPushButton* button) { HookOButton(button); };
+}
+
+PanelPricing::~PanelPricing()
+{
+    delete comboSnowball;
+}
+
+void PanelPricing::HookXButton(QPushButton* button)
+{
+    connect(button, SIGNAL(clicked()), this, SLOT(on_pushButton_X_clicked()));
+}
+
+void PanelPricing::HookOButton(QPushButton* button)
+{
+    connect(button, SIGNAL(clicked()), this, SLOT(on_pushButton_O_clicked()));
+}
+
+void PanelPricing::SetupForm()
+{
+    const int actions = TableWidget_Popmenu::ExportAction | TableWidget_Popmenu::ExportToAction;
+    tableParam = new TableWidget_Popmenu(actions, nullptr);
+    tableGreeks = new TableWidget_Popmenu(actions, nullptr);
+    tableGreeks->setMaximumHeight(350);
+    tableScenario = new TableWidget_Popmenu(actions, nullptr);
+    comboGroup = CreateProductCategoryCombo(true);
+    comboStructure = CreateStructureTypeCombo();
+    comboStructure->setMinimumWidth(90);
+    comboStructure->setCurrentText(QStringLiteral("香草"));
+    comboSource = CreateSourceCombo(false);
+    comboSource->setEditable(true);
+    comboSource->setMinimumWidth(80);
+    comboSource->setCurrentText(QStringLiteral("Brennic估值"));
+    comboSource->installEventFilter(this);
+    comboSnowball = new QComboBox;
+    datePricing = new QDateEdit(GetTodayDate());
+    datePricing->setCalendarPopup(true);
+    lineTradeNo = new QLineEdit;
+    lineTradeNo->setMinimumWidth(100);
+    lineLower = new QLineEdit(QStringLiteral("70"));
+    lineUpper = new QLineEdit(QStringLiteral("130"));
+    lineStep = new QLineEdit(QStringLiteral("10"));
+    plot = new LegendCurve;
+    plot->setMaximumHeight(800);
+    plot->setAxisTitle(QwtPlot::yLeft, QStringLiteral("损益"));
+    plot->setAxisTitle(QwtPlot::xBottom, QStringLiteral("标的价格"));
+    plot->setAxisScaleDraw(QwtPlot::yLeft, new ScaleDraw);
+    plot->setAxisScaleDraw(QwtPlot::xBottom, new ScaleDraw);
+
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(lineTradeNo);
+    row1->addWidget(Button(QStringLiteral("加载"), this, SLOT(on_pushButton_load_clicked())));
+    row1->addWidget(Button(QStringLiteral("保存"), this, SLOT(on_pushButton_save_clicked())));
+    row1->addStretch();
+    row1->addWidget(comboGroup);
+    row1->addWidget(comboStructure);
+    row1->addWidget(Button(QStringLiteral("添加"), this, SLOT(on_pushButton_add_clicked())));
+    row1->addWidget(Button(QStringLiteral("清空"), this, SLOT(on_pushButton_clear_clicked())));
+
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(Button(QStringLiteral("复制簿记"), this, SLOT(on_pushButton_self_clicked())));
+    row2->addWidget(Button(QStringLiteral("交易簿记"), this, SLOT(on_pushButton_book_trade_clicked())));
+    row2->addWidget(Button(QStringLiteral("询价"), this, SLOT(on_pushButton_inquiry_clicked())));
+    row2->addWidget(Button(QStringLiteral("存草稿"), this, SLOT(on_pushButton_save_draft_clicked())));
+    row2->addStretch();
+    row2->addWidget(Button(QStringLiteral("二维码"), this, SLOT(on_pushButton_QR_clicked())));
+    QPushButton* calculator =
+        Button(QStringLiteral("雪球专用计算器"), this, SLOT(on_pushButton_calculator_clicked()));
+    calculator->setMaximumWidth(150);
+    row2->addWidget(calculator);
+
+    QPushButton* ask = Button(QStringLiteral("先问问Brennic估值"), this, SLOT(on_pushButton_ask_clicked()));
+    ask->setStyleSheet(QStringLiteral("background-color:Plum;font-size:30;color:white;"));
+    QFont askFont(QStringLiteral("微软雅黑"));
+    askFont.setPointSize(18);
+    ask->setFont(askFont);
+    QPushButton* tryCalc = Button(QStringLiteral("试算"), this, SLOT(on_pushButton_try_calc_clicked()));
+    tryCalc->setMaximumWidth(150);
+    auto* pricingRow = new QHBoxLayout;
+    pricingRow->addWidget(ask);
+    pricingRow->addWidget(comboSource);
+    pricingRow->addWidget(datePricing);
+    pricingRow->addWidget(Button(QStringLiteral("应用定价参数"), this, SLOT(on_pushButton_param_clicked())));
+    pricingRow->addWidget(tryCalc);
+    pricingRow->addStretch();
+    auto* lower = new QWidget;
+    auto* lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->addLayout(pricingRow);
+    lowerLayout->addWidget(tableGreeks);
+    auto* leftSplitter = new QSplitter(Qt::Vertical);
+    leftSplitter->addWidget(tableParam);
+    leftSplitter->addWidget(lower);
+    leftSplitter->setSizes({500, 470});
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(row1);
+    left->addLayout(row2);
+    left->addWidget(leftSplitter);
+
+    auto* rangeRow = new QHBoxLayout;
+    rangeRow->addWidget(new QLabel(QStringLiteral("价格范围(%):")));
+    rangeRow->addWidget(lineLower);
+    rangeRow->addWidget(new QLabel(QStringLiteral("-")));
+    rangeRow->addWidget(lineUpper);
+    rangeRow->addWidget(new QLabel(QStringLiteral("步长:")));
+    rangeRow->addWidget(lineStep);
+    rangeRow->addStretch();
+    rangeRow->addWidget(Button(QStringLiteral("情景分析"), this, SLOT(on_pushButton_scenario_clicked())));
+    auto* rightSplitter = new QSplitter(Qt::Vertical);
+    rightSplitter->addWidget(tableScenario);
+    rightSplitter->addWidget(plot);
+    rightSplitter->setSizes({530, 470});
+    auto* right = new QVBoxLayout;
+    right->addLayout(rangeRow);
+    right->addWidget(rightSplitter);
+
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left);
+    top->addLayout(right);
+
+    connect(comboGroup, SIGNAL(currentIndexChanged(int)), this, SLOT(on_combo_group_IndexChanged(int)));
+    connect(tableParam, SIGNAL(itemDoubleClicked(QTableWidgetItem*)), this,
+            SLOT(on_table_itemDoubleClicked(QTableWidgetItem*)));
+    connect(tableParam, SIGNAL(itemChanged(QTableWidgetItem*)), this, SLOT(on_table_itemChanged(QTableWidgetItem*)));
+
+    tableParam->setColumnCount(1);
+    tableParam->setHorizontalHeaderLabels({QStringLiteral("参数名称")});
+    tableParam->setColumnWidth(0, 150);
+    tableParam->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section {background-color: lightblue;}"));
+    ResetGreeksTable({});
+    tableScenario->setColumnCount(1);
+    tableScenario->setHorizontalHeaderLabels({QStringLiteral("计算项")});
+    tableScenario->setColumnWidth(0, 120);
+}
+
+void PanelPricing::GetLegs(std::vector<OptionStructure>& out) const
+{
+    if (tableParam->rowCount() == 0)
+        return;
+    out.clear();
+    for (int column = 1; column < tableParam->columnCount(); ++column) {
+        OptionStructure leg;
+        ReadParamTableColumn(tableParam, leg, column);
+        out.push_back(leg);
+    }
+}
+
+void PanelPricing::ResetGreeksTable(const std::vector<OptionStructure>& legs)
+{
+    ::ResetGreeksTable(tableGreeks, static_cast<int>(legs.size()));
+}
+
+void PanelPricing::ShowLegs(const std::vector<OptionStructure>& legs)
+{
+    FillParamTable(tableParam, legs, xHook, oHook);
+}
+
+bool PanelPricing::ImportStructureText(const QString& text)
+{
+    const std::vector<OptionStructure> legs{ParseStructureText(text)};
+    ShowLegs(legs);
+    ResetGreeksTable(legs);
+    return true;
+}
+
+bool PanelPricing::LoadLegsFromTexts(const std::vector<QString>& texts)
+{
+    std::vector<OptionStructure> legs;
+    for (const QString& text : texts)
+        legs.push_back(ParseStructureText(text));
+    ShowLegs(legs);
+    ResetGreeksTable(legs);
+    return true;
+}
+
+void PanelPricing::LoadTradeNo(const QString& tradeNo)
+{
+    lineTradeNo->setText(tradeNo);
+    on_pushButton_load_clicked();
+}
+
+void PanelPricing::on_pushButton_add_clicked()
+{
+    const QString type = comboStructure->currentText().trimmed();
+    OptionStructure leg;
+    if (!InitOptionStructure(type, leg)) {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("错误的期权类型:") + type);
+        return;
+    }
+    // The catalogue's shared default leaves the structure open; the row that
+    // tells a column's structure must name it.
+    if (!leg.HasValue(QStringLiteral("结构")))
+        leg.SetParam(QStringLiteral("结构"), type);
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    legs.push_back(leg);
+    ShowLegs(legs);
+    if (type == QStringLiteral("雪球"))
+        comboSnowball->addItem(leg.PricingNo());
+    ResetGreeksTable(legs);
+}
+
+void PanelPricing::on_pushButton_load_clicked()
+{
+    const QString tradeNo = lineTradeNo->text();
+    OptionStructure leg;
+    if (!LoadOptionStructure(tradeNo, leg)) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("不存在的结构：") + tradeNo);
+        return;
+    }
+    leg.NormalizeDates();
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    legs.push_back(leg);
+    ShowLegs(legs);
+    ResetGreeksTable(legs);
+}
+
+void PanelPricing::on_pushButton_clear_clicked()
+{
+    tableParam->clearContents();
+    tableParam->setRowCount(0);
+    tableParam->setColumnCount(0);
+    plot->ClearCurves();
+    plot->replot();
+    curves.clear();
+}
+
+void PanelPricing::on_combo_group_IndexChanged(int index)
+{
+    comboStructure->clear();
+    QStringList names;
+    if (index == 0)
+        ListAllStructureNames(names);
+    else if (index >= 1 && index <= 5)
+        ListStructureNames(index, names);
+    comboStructure->addItems(names);
+}
+
+bool PanelPricing::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == comboSource && event->type() == QEvent::MouseButtonPress) {
+        comboSource->clear();
+        FillSourceCombo(comboSource);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PanelPricing::on_table_itemDoubleClicked(QTableWidgetItem*)
+{
+    editing = true;
+}
+
+void PanelPricing::on_table_itemChanged(QTableWidgetItem* item)
+{
+    if (!editing)
+        return;
+    const int rows = tableParam->rowCount();
+    // A hand-made change in the environment group leaves the source's values behind.
+    if (rows > 6 && item->row() > rows - 6) {
+        editing = false;
+        SetCellText(tableParam, rows - 6, item->column(), QStringLiteral("-"));
+    }
+    editing = false;
+}
+
+void PanelPricing::on_pushButton_try_calc_clicked()
+{
+    if (tableParam->columnCount() <= 1)
+        return;
+    QFile::remove(QStringLiteral("PDE_Greeks.csv"));
+    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    for (OptionStructure& leg : legs) {
+        QString error;
+        if (!ValidateStructure(leg, error, false)) {
+            Dialogs::Critical(this, leg.PricingNo() + QStringLiteral("结构参数错误："), error);
+            return;
+        }
+        leg.SetPriceMode(leg.GetParam(QStringLiteral("期初价格")));
+    }
+    SetColumnsAlignment(tableGreeks, 1, tableGreeks->columnCount() - 1, Qt::AlignRight);
+
+    std::vector<Trade_OTC> trades;
+    for (const OptionStructure& leg : legs) {
+        Trade_OTC trade;
+        StructureToTrade(leg, trade);
+        const auto type = trade.values.find(2);
+        QString error;
+        bool passed = true;
+        if (type == trade.values.end() || std::isnan(type->second)) {
+            error = QStringLiteral("无效的结构类型");
+            passed = false;
+        } else if (type->second == 23) {
+            passed = CheckKnockOutCounts(trade, error) && CheckKnockInLevels(trade, error);
+        } else if (type->second == 24) {
+            passed = CheckKnockInLevels(trade, error);
+        }
+        if (!passed) {
+            Dialogs::Critical(this, QString::fromStdString(trade.tradeNo) + QStringLiteral("结构参数错误："), error);
+            return;
+        }
+        trades.push_back(trade);
+    }
+    std::vector<PositionRisk> perLeg;
+    const PositionRisk total = PriceTrades(trades, &perLeg);
+    const int lastRow = tableParam->rowCount() - 1;
+    for (size_t j = 0; j < perLeg.size(); ++j) {
+        const int column = static_cast<int>(j) + 1;
+        WriteRiskColumn(perLeg[j], tableGreeks, 0, column);
+        SetCellText(tableGreeks, 1, column, QString::number(perLeg[j].delta, 'f', 4));
+        const double percent = perLeg[j].value * 100 / trades[j].notional;
+        SetCellText(tableParam, lastRow, column, QString::number(percent, 'f', 2));
+    }
+    WriteRiskColumn(total, tableGreeks, 0, static_cast<int>(perLeg.size()) + 1);
+    LOG_INFO("on_pushButton_calc_clicked uses %d seconds.", static_cast<int>(QDateTime::currentSecsSinceEpoch() - start));
+}
+
+int PanelPricing::ColumnOfSender(int* row)
+{
+    auto* button = qobject_cast<QPushButton*>(sender());
+    QWidget* cell = button ? button->parentWidget() : nullptr;
+    if (!cell)
+        return -1;
+    // The cell whose widget holds the button (its geometry is not settled
+    // while the table has never been shown).
+    for (int r = 0; r < tableParam->rowCount(); ++r) {
+        for (int c = 0; c < tableParam->columnCount(); ++c) {
+            if (tableParam->cellWidget(r, c) == cell) {
+                if (row)
+                    *row = r;
+                return c;
+            }
+        }
+    }
+    Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("您未选择有效列"));
+    return -1;
+}
+
+void PanelPricing::on_pushButton_param_clicked()
+{
+    const QString source = comboSource->currentText();
+    const int date = datePricing->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    QStringList missing;
+    for (OptionStructure& leg : legs) {
+        Trade_OTC trade;
+        StructureToTrade(leg, trade);
+        const auto found = leg.Params().find(QStringLiteral("标的物"));
+        if (found == leg.Params().end())
+            return;
+        const QString underlying = found->second;
+        const double moneyness = StrikeMoneyness(leg, -1);
+        const Calendar* calendar = GetCalendar();
+        const double term = calendar ? calendar->CountBetween(trade.startDate, trade.endDate, 1) : -1;
+        const double volatility = GetVolatility(source, underlying, date, moneyness, term);
+        const double dividend = GetDividendRate(source, underlying, date, term);
+        const double riskFree = GetRiskFreeRate(source, date, term);
+        if (std::isnan(volatility))
+            missing << QStringLiteral("波动率:%1,%2,%3%-%4")
+                           .arg(underlying)
+                           .arg(date)
+                           .arg(static_cast<int>(moneyness))
+                           .arg(QString::number(term, 'g'));
+        if (std::isnan(dividend))
+            missing << QStringLiteral("分红率:%1,%2").arg(underlying).arg(date);
+        if (std::isnan(riskFree))
+            missing << QStringLiteral("无风险利率:%1").arg(date);
+        if (!std::isnan(volatility))
+            leg.SetParam(QStringLiteral("波动率"), QString::number(volatility, 'g', 6));
+        if (!std::isnan(dividend))
+            leg.SetParam(QStringLiteral("分红率"), QString::number(dividend, 'g', 6));
+        if (!std::isnan(riskFree))
+            leg.SetParam(QStringLiteral("无风险利率"), QString::number(riskFree, 'g', 6));
+        leg.SetParam(QStringLiteral("定价环境"), source);
+    }
+    if (!missing.isEmpty()) {
+        Dialogs::Critical(this, QStringLiteral("错误："),
+                          QStringLiteral("未找到定价参数：\n") + missing.join(QLatin1Char('\n')));
+        return;
+    }
+    ShowLegs(legs);
+}
+
+namespace {
+
+// A leg's product-type checks on its converted trade; false with the error.
+bool CheckTrade(const Trade_OTC& trade, QString& error)
+{
+    const auto type = trade.values.find(2);
+    if (type == trade.values.end() || std::isnan(type->second)) {
+        error = QStringLiteral("无效的结构类型");
+        return false;
+    }
+    if (type->second == 23)
+        return CheckKnockOutCounts(trade, error) && CheckKnockInLevels(trade, error);
+    if (type->second == 24)
+        return CheckKnockInLevels(trade, error);
+    return true;
+}
+
+} // namespace
+
+void BookLegs(PanelPricing* panel, int external)
+{
+    std::vector<OptionStructure> legs;
+    panel->GetLegs(legs);
+    if (legs.empty()) {
+        Dialogs::Information(panel, QStringLiteral("提示："), QStringLiteral("未获得有效的期权进行操作，请检查输入！"));
+        return;
+    }
+    for (const OptionStructure& leg : legs) {
+        QString error;
+        if (!ValidateStructure(leg, error, true)) {
+            Dialogs::Critical(panel, QStringLiteral("结构参数错误："), error);
+            return;
+        }
+        Trade_OTC trade;
+        StructureToTrade(leg, trade);
+        if (!CheckTrade(trade, error)) {
+            Dialogs::Critical(panel, QString::fromStdString(trade.tradeNo) + QStringLiteral("结构参数错误："), error);
+            return;
+        }
+    }
+    auto param = [](const OptionStructure& leg, const QString& name) {
+        const auto it = leg.Params().find(name);
+        return it == leg.Params().end() ? QString() : it->second;
+    };
+    for (size_t i = 0; i < legs.size(); ++i) {
+        OptionStructure& leg = legs[i];
+        {
+            DialogBookParam dialog(leg, external);
+            Dialogs::Exec(&dialog);
+        }
+        if (!DialogBookParam::Accepted) {
+            if (i + 1 == legs.size())
+                return;
+            if (Dialogs::Question(panel, QStringLiteral("提示:"), QStringLiteral("是否继续簿记剩下的期权？"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+                return;
+            continue;
+        }
+        const unsigned book = DialogBookParam::BookAccount.trimmed().toUInt();
+        if (book == 0) {
+            Dialogs::Critical(panel, QStringLiteral("错误：无效的簿记帐户"), QStringLiteral("请先创建正确类型的簿记帐户！"));
+            return;
+        }
+        if (!std::isnan(DialogBookParam::Premium))
+            leg.SetParam(QStringLiteral("权利金"), QString::number(DialogBookParam::Premium, 'g', 6));
+        if (DialogBookParam::Notional != QStringLiteral("-"))
+            leg.SetParam(QStringLiteral("名义本金"), DialogBookParam::Notional);
+        leg.SetTradeNo(DialogBookParam::TradeNo);
+        leg.Prepare(DialogBookParam::InitialPrice);
+        const int code = leg.BookTrade(external, book, DialogBookParam::Client);
+        // A booking that failed is not reported as a trade.
+        if (code < 0) {
+            Dialogs::Critical(panel, QStringLiteral("错误："),
+                              leg.PricingNo() + QStringLiteral("簿记失败：%1").arg(code));
+            return;
+        }
+        emit panel->SigStructure(leg.PricingNo(), param(leg, QStringLiteral("结构")), param(leg, QStringLiteral("标的物")),
+                                 QString::number(book));
+        if (external == 0) {
+            const QString text = DispatchTargets::GetHedgeManager(0)
+                                     ? QStringLiteral("请在对冲交易台重新加载：") + QString::number(book) +
+                                           QStringLiteral("查看结构") + leg.PricingNo()
+                                     : QStringLiteral("对冲交易台未启动，") + leg.PricingNo() +
+                                           QStringLiteral("已保存为自对冲");
+            Dialogs::Information(panel, QStringLiteral("提示："), text);
+        }
+    }
+}
+
+void PanelPricing::on_pushButton_book_trade_clicked()
+{
+    BookLegs(this, 1);
+}
+
+void PanelPricing::on_pushButton_self_clicked()
+{
+    BookLegs(this, 0);
+}
+
+void PanelPricing::PrepareScenarioTable(int levels)
+{
+    static const char* const kLabels[] = {"理论价格", "PNL", "Delta_Std", "Delta数量", "Delta%1UDR金额",
+                                          "Gamma数量", "Gamma%1UDR金额", "Vega%1", "Theta1D", "Rho"};
+    ::ResetTable(tableScenario, 10, levels + 1);
+    SetColumnsAlignment(tableScenario, 1, levels, Qt::AlignRight);
+    for (int row = 0; row < 10; ++row)
+        SetCellText(tableScenario, row, 0, QString::fromUtf8(kLabels[row]));
+}
+
+void PanelPricing::on_pushButton_scenario_clicked()
+{
+    const double lower = lineLower->text().toDouble();
+    const double upper = lineUpper->text().toDouble();
+    const double step = lineStep->text().toDouble();
+    int n = 0;
+    if (!ScenarioLevelCount(lower, upper, step, n)) {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("请输入有效参数！"));
+        return;
+    }
+    lineUpper->setText(QString::number(lower + n * step, 'g', 6));
+    PrepareScenarioTable(n);
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    if (legs.empty())
+        return;
+    bool drawCurve = true;
+    ScenarioEvaluator evaluator;
+    std::vector<Trade_OTC> trades;
+    for (const OptionStructure& leg : legs) {
+        if (leg.GetParam(QStringLiteral("结构")) == QStringLiteral("区间累计")) {
+            Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("暂不支持绘制包含区间累计的到期收益图"));
+            drawCurve = false;
+        }
+        Trade_OTC trade;
+        StructureToTrade(leg, trade);
+        evaluator.Add(trade);
+        trades.push_back(trade);
+    }
+    evaluator.BuildSolvers();
+    std::vector<PositionRisk> records(n);
+    for (int i = 0; i < n; ++i)
+        evaluator.EvaluateAt(lower + i * step, records[i]);
+    // P&L against the structure at its initial price, whether or not 100% is a level.
+    PositionRisk atStart;
+    evaluator.EvaluateAt(100, atStart);
+    QStringList headers{QStringLiteral("计算项")};
+    for (int k = 1; k <= n; ++k) {
+        const PositionRisk& r = records[k - 1];
+        headers << QString::number(lower + (k - 1) * step, 'g', 6) + QLatin1Char('%');
+        WriteRiskColumn(r, tableScenario, 1, k);
+        if (legs.size() == 1)
+            SetCellText(tableScenario, 2, k, QString::number(r.delta, 'g', 6));
+        SetCellText(tableScenario, 1, k, FormatThousands(r.value - atStart.value, 2));
+    }
+    tableScenario->setHorizontalHeaderLabels(headers);
+    if (drawCurve)
+        DrawPayoff(legs, trades);
+}
+
+void PanelPricing::DrawPayoff(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades)
+{
+    std::set<double> levels;
+    for (const OptionStructure& leg : legs)
+        leg.CollectPriceLevels(levels);
+    if (levels.empty()) {
+        LOG_ERROR("NOT found price param in all structure");
+        return;
+    }
+    const double lo = *levels.begin() * 0.8;
+    const double hi = *levels.rbegin() * 1.2;
+    constexpr int kPoints = 2000;
+    std::vector<double> x(kPoints), y(kPoints, 0.0);
+    for (int i = 0; i < kPoints; ++i) {
+        x[i] = lo + (hi - lo) / kPoints * i;
+        for (size_t j = 0; j < trades.size(); ++j) {
+            const double direction = legs[j].GetParam(QStringLiteral("交易")) == QStringLiteral("买") ? 1 : -1;
+            y[i] += PayoffAtMaturity(trades[j], x[i]) * direction;
+        }
+    }
+    unsigned k = 0;
+    const QString name = NextCurveName(curves, &k);
+    const int index = plot->AddCurve(name.toUtf8().toStdString(), GetSeriesColor(k), Qt::SolidLine);
+    plot->SetCurveSamples(index, x.data(), y.data(), kPoints);
+    plot->replot();
+    std::vector<QString> numbers;
+    for (const OptionStructure& leg : legs)
+        numbers.push_back(leg.PricingNo());
+    curves[name] = numbers;
+}
+
+bool PanelPricing::OneLeg(std::vector<OptionStructure>& legs)
+{
+    GetLegs(legs);
+    if (legs.empty()) {
+        Dialogs::Critical(this, QString(), QStringLiteral("无有效的期权结构供保存!"));
+        return false;
+    }
+    if (legs.size() > 1) {
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("请仅保留一个期权进行操作。"));
+        return false;
+    }
+    return true;
+}
+
+void PanelPricing::on_pushButton_save_clicked()
+{
+    std::vector<OptionStructure> legs;
+    if (!OneLeg(legs))
+        return;
+    const OptionStructure& leg = legs.front();
+    const QString number = leg.PricingNo();
+    QString error;
+    if (!ValidateStructure(leg, error, true)) {
+        Dialogs::Critical(this, QStringLiteral("结构参数错误："), number + error);
+        return;
+    }
+    // Saving writes over a stored trade; a number with nothing stored is no trade.
+    OptionStructure stored;
+    if (!LoadOptionStructure(number, stored)) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("不存在的结构：") + number);
+        return;
+    }
+    DatabaseManager* db = GetDatabase();
+    if (!db || !db->Transaction()) {
+        Dialogs::Critical(this, windowTitle(), QStringLiteral("无法开始保存：数据库不可用"));
+        return;
+    }
+    auto fail = [&](const QString& title, const QString& text) {
+        db->Rollback();
+        Dialogs::Critical(this, title, text);
+    };
+    for (const auto& [name, value] : leg.Params()) {
+        if (UpdateOptionStructureParam(number, name, value) != 0) {
+            fail(windowTitle(), QStringLiteral("更新‘") + name + QStringLiteral("’失败"));
+            return;
+        }
+    }
+    Trade_OTC trade;
+    StructureToTrade(leg, trade);
+    trade.values[5] = trade.initialPrice;
+    PricingResult result;
+    if (price_product(trade.values, trade.series, result, -1.0, -1.0, false) != 0) {
+        fail(QStringLiteral("错误："), QStringLiteral("无法完成定价！"));
+        return;
+    }
+    const double quantity = trade.initialPrice != 0 ? trade.notional / trade.initialPrice : 0;
+    if (!UpdateTradeInitialPrice(number, quantity, trade.initialPrice, quantity * result.price, result.price)) {
+        fail(windowTitle(), QStringLiteral("更新‘期初价格’失败"));
+        return;
+    }
+    if (!UpdateOptionStructureVolStrike(number, get_param(trade.values, 7), get_param(trade.values, 17))) {
+        fail(windowTitle(), QStringLiteral("更新‘波动率’失败"));
+        return;
+    }
+    if (!UpdateTransactionTerms(number, trade.startDate, trade.endDate,
+                                QString::fromLatin1(GetSecuCode(trade.underlying)), trade.notional)) {
+        fail(windowTitle(), QStringLiteral("更新‘交易条款’失败"));
+        return;
+    }
+    if (!db->Commit()) {
+        fail(windowTitle(), QStringLiteral("保存失败：") + number);
+        return;
+    }
+    Dialogs::Information(this, windowTitle(), QStringLiteral("保存成功：%1").arg(number));
+}
+
+void PanelPricing::on_pushButton_save_draft_clicked()
+{
+    std::vector<OptionStructure> legs;
+    if (!OneLeg(legs))
+        return;
+    const OptionStructure& leg = legs.front();
+    OptionStructure stored;
+    if (LoadOptionStructure(leg.PricingNo(), stored)) {
+        Dialogs::Critical(this, QStringLiteral("错误："),
+                          QStringLiteral("插入失败，已存在重复的记录：%1").arg(leg.PricingNo()));
+        return;
+    }
+    leg.InsertDb();
+    Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("已保存！"));
+}
+
+void PanelPricing::on_pushButton_QR_clicked()
+{
+    std::vector<OptionStructure> legs;
+    if (OneLeg(legs))
+        PricingHooks::ShowQrText(QrText(legs.front()));
+}
+
+void PanelPricing::on_pushButton_inquiry_clicked()
+{
+    std::vector<OptionStructure> legs;
+    if (OneLeg(legs))
+        PricingHooks::InquireLeg(legs.front());
+}
+
+void PanelPricing::on_pushButton_ask_clicked()
+{
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    if (legs.empty()) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("无有效的期权结构供保存!"));
+        return;
+    }
+    std::vector<QString> texts;
+    for (const OptionStructure& leg : legs) {
+        const QString text = ChatText(leg);
+        if (!text.trimmed().isEmpty())
+            texts.push_back(text);
+    }
+    PricingHooks::SendChatTexts(QStringLiteral("Brennic估值"), texts);
+}
+
+void PanelPricing::on_pushButton_X_clicked()
+{
+    if (Dialogs::Question(this, QStringLiteral("提示:"), QStringLiteral("是否删除当前列？"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const int column = ColumnOfSender(nullptr);
+    if (column < 0)
+        return;
+    QString number;
+    if (QWidget* cell = tableParam->cellWidget(0, column))
+        if (auto* edit = cell->findChild<QLineEdit*>(QStringLiteral("sn")))
+            number = edit->text();
+    for (auto it = curves.begin(); it != curves.end();) {
+        if (std::find(it->second.begin(), it->second.end(), number) != it->second.end()) {
+            plot->RemoveCurve(it->first);
+            it = curves.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    plot->replot();
+    tableParam->removeColumn(column);
+    // The total must not keep the dropped leg.
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    ResetGreeksTable(legs);
+}
+
+void PanelPricing::on_pushButton_O_clicked()
+{
+    ::OpenObservationEditor(tableParam, ColumnOfSender(nullptr), 0);
+}
+
+void PanelPricing::on_pushButton_calculator_clicked() { NotAvailable("The snowball calculator"); }
+
+void PanelPricing::on_pushButton_supply_clicked()
+{
+    std::vector<OptionStructure> legs;
+    GetLegs(legs);
+    if (legs.size() >= 2) {
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("请仅保留一个期权进行操作。"));
+        return;
+    }
+    PanelInputTradeOptionOTC* entry = PanelInputTradeOptionOTC::Instance();
+    if (!legs.empty())
+        entry->LoadProduct(legs.front());
+    entry->show();
+    entry->raise();
+}

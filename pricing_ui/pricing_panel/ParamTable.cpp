@@ -1,0 +1,272 @@
+#include "pricing_ui/pricing_panel/ParamTable.h"
+
+#include "foundation/LocalCodec.h"
+#include "foundation/Logger.h"
+#include "pricing/params/OptionStructure.h"
+#include "pricing/params/StructureDictionary.h"
+#include "ui/widgets/TableUtils.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+const char* const kGroup1[] = {"定价编号", "交易", "结构"};
+const char* const kGroup2[] = {"标的物", "期初价格", "名义本金", "起始日", "到期日", "价格模式"};
+const char* const kGroup4[] = {"定价环境", "波动率", "分红率", "无风险利率", "年度计息天数"};
+const char* const kGroup5[] = {"理论估值(%)"};
+
+template <size_t N>
+std::vector<QString> Names(const char* const (&names)[N])
+{
+    std::vector<QString> out;
+    for (const char* name : names)
+        out.push_back(QString::fromUtf8(name));
+    return out;
+}
+
+QComboBox* MakeCombo(const QStringList& items, const QString& value, bool alignRight)
+{
+    QComboBox* combo = CreateComboBoxFromList(items);
+    const int index = combo->findText(value);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+    if (alignRight)
+        SetComboBoxAlignment(combo, Qt::AlignRight | Qt::AlignVCenter);
+    return combo;
+}
+
+QTableWidgetItem* CellItem(QTableWidget* table, int row, int column)
+{
+    QTableWidgetItem* item = table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        table->setItem(row, column, item);
+    }
+    return item;
+}
+
+struct RowGroup
+{
+    std::vector<QString> names;
+    QColor nameColour;
+    QColor valueColour;
+    bool structureGroup;
+};
+
+} // namespace
+
+QString GroupThousands(const QString& value)
+{
+    QString text = value.trimmed();
+    const int dot = text.indexOf(QLatin1Char('.'));
+    const int intEnd = dot < 0 ? text.size() : dot;
+    const int intStart = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? 1 : 0;
+    for (int pos = intEnd - 3; pos > intStart; pos -= 3)
+        text.insert(pos, QLatin1Char(','));
+    return text;
+}
+
+void SortParamNamesById(std::vector<QString>& names)
+{
+    const StructureDictionary* dictionary = GetStructureDictionary();
+    std::vector<int> ids;
+    for (const QString& name : names) {
+        const ParamDef* def = dictionary ? dictionary->FindParam(name) : nullptr;
+        if (!def) {
+            LOG_CRITICAL("FATAL ERROR: NOT FOUND paramter:%s", name.toUtf8().constData());
+            continue;
+        }
+        ids.push_back(def->id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    names.clear();
+    for (int id : ids) {
+        const ParamDef* def = dictionary->FindParamById(id);
+        if (!def) {
+            LOG_CRITICAL("FATAL ERROR: NOT FOUND paramter:%d", id);
+            continue;
+        }
+        names.push_back(FromLocal8(def->name));
+    }
+}
+
+bool CreateParamCellEditor(QTableWidget* table, int row, int column, const QString& name, const QString& value,
+                           CellButtonHook xHook, CellButtonHook oHook)
+{
+    auto is = [&name](const char* text) { return name == QString::fromUtf8(text); };
+    if (is("交易")) {
+        table->setCellWidget(row, column, MakeCombo({QStringLiteral("买"), QStringLiteral("卖")}, value, true));
+        return true;
+    }
+    if (is("价格模式")) {
+        table->setCellWidget(row, column,
+                             MakeCombo({QStringLiteral("数值"), QStringLiteral("百分比")}, value, true));
+        return true;
+    }
+    if (is("定价编号")) {
+        auto* holder = new QWidget;
+        auto* layout = new QHBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* edit = new QLineEdit(value);
+        edit->setObjectName(QStringLiteral("sn"));
+        auto* button = new QPushButton(QStringLiteral("X"));
+        button->setFixedWidth(25);
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        if (xHook)
+            xHook(button);
+        CellItem(table, row, column)->setText(QString());
+        table->setCellWidget(row, column, holder);
+        return true;
+    }
+    if (is("敲出观察日")) {
+        auto* holder = new QWidget;
+        auto* layout = new QHBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* label = new QLabel(value.left(18));
+        label->setObjectName(QStringLiteral("ob"));
+        auto* button = new QPushButton(QStringLiteral("*"));
+        button->setFixedWidth(10);
+        layout->addWidget(label);
+        layout->addWidget(button);
+        if (oHook)
+            oHook(button);
+        // The whole list stays in the item for the read-back, painted out of sight.
+        QTableWidgetItem* item = CellItem(table, row, column);
+        item->setText(value);
+        item->setForeground(Qt::white);
+        table->setCellWidget(row, column, holder);
+        return true;
+    }
+    if (is("形式")) {
+        table->setCellWidget(row, column, MakeCombo({QStringLiteral("票据"), QStringLiteral("期权")}, value, true));
+        return true;
+    }
+    if (is("敲出方向") || is("敲入方向")) {
+        table->setCellWidget(row, column, MakeCombo({QStringLiteral("向上"), QStringLiteral("向下")}, value, false));
+        return true;
+    }
+    if (is("到期日") || is("起始日")) {
+        auto* edit = new QDateEdit;
+        edit->setCalendarPopup(true);
+        edit->setDate(QDate::fromString(value, QStringLiteral("yyyyMMdd")));
+        CellItem(table, row, column)->setText(value);
+        table->setCellWidget(row, column, edit);
+        return true;
+    }
+    if (is("方向")) {
+        table->setCellWidget(row, column, MakeCombo({QStringLiteral("看涨"), QStringLiteral("看跌")}, value, false));
+        return true;
+    }
+    if (is("香草期权类型")) {
+        table->setCellWidget(row, column, MakeCombo({QStringLiteral("认购"), QStringLiteral("认沽")}, value, false));
+        return true;
+    }
+    if (is("行权方式")) {
+        table->setCellWidget(row, column, MakeCombo({QStringLiteral("欧式"), QStringLiteral("美式")}, value, false));
+        return true;
+    }
+    if (is("名义本金")) {
+        CellItem(table, row, column)->setText(GroupThousands(value));
+        return true;
+    }
+    return false;
+}
+
+void FillParamTable(QTableWidget* table, const std::vector<OptionStructure>& legs, CellButtonHook xHook,
+                    CellButtonHook oHook)
+{
+    if (!table)
+        return;
+    std::set<QString> all;
+    for (const OptionStructure& leg : legs)
+        for (const auto& param : leg.Params())
+            all.insert(param.first);
+    std::vector<QString> ordered(all.begin(), all.end());
+    SortParamNamesById(ordered);
+
+    const std::vector<QString> group1 = Names(kGroup1), group2 = Names(kGroup2), group4 = Names(kGroup4),
+                               group5 = Names(kGroup5);
+    std::set<QString> fixed;
+    for (const auto* group : {&group1, &group2, &group4, &group5})
+        fixed.insert(group->begin(), group->end());
+    std::vector<QString> group3;
+    for (const QString& name : ordered)
+        if (fixed.count(name) == 0)
+            group3.push_back(name);
+
+    std::vector<std::set<QString>> structureParams(legs.size()), propertyParams(legs.size());
+    for (size_t k = 0; k < legs.size(); ++k) {
+        legs[k].ListStructureParams(structureParams[k]);
+        legs[k].ListPropertyParams(propertyParams[k]);
+    }
+
+    table->clearContents();
+    table->setRowCount(0);
+    table->setColumnCount(static_cast<int>(legs.size()) + 1);
+    QStringList headers{QStringLiteral("参数名称")};
+    for (size_t k = 0; k < legs.size(); ++k)
+        headers << QStringLiteral("期权%1").arg(k + 1);
+    table->setHorizontalHeaderLabels(headers);
+    for (int column = 0; column < table->columnCount(); ++column)
+        table->setColumnWidth(column, 150);
+
+    const std::vector<RowGroup> groups = {
+        {group1, Qt::white, Qt::white, false},
+        {group2, QColor(252, 241, 110), Qt::yellow, false},
+        {group3, QColor(243, 145, 169), QColor(QStringLiteral("Plum")), true},
+        {group4, QColor(192, 192, 192), Qt::gray, false},
+        {group5, QColor(173, 216, 230), QColor(80, 160, 200), false},
+    };
+    int row = 0;
+    for (const RowGroup& group : groups) {
+        for (const QString& name : group.names) {
+            InsertTableRow(table, row, Qt::AlignRight);
+            QTableWidgetItem* nameItem = CellItem(table, row, 0);
+            nameItem->setText(name);
+            nameItem->setBackground(group.nameColour);
+            nameItem->setFlags(nameItem->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+            for (size_t k = 0; k < legs.size(); ++k) {
+                const int column = static_cast<int>(k) + 1;
+                const QString value = legs[k].GetParam(name);
+                QTableWidgetItem* item = CellItem(table, row, column);
+                if (group.structureGroup) {
+                    if (structureParams[k].count(name) == 0) {
+                        item->setText(QStringLiteral("-"));
+                        item->setBackground(Qt::white);
+                        item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+                        continue;
+                    }
+                    if (propertyParams[k].count(name) != 0) {
+                        item->setText(value);
+                        item->setBackground(Qt::lightGray);
+                        item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+                        // A choice keeps its (locked) editor: the read-back takes choices from it.
+                        if (CreateParamCellEditor(table, row, column, name, value, xHook, oHook))
+                            if (QWidget* editor = table->cellWidget(row, column))
+                                editor->setEnabled(false);
+                        continue;
+                    }
+                }
+                if (!CreateParamCellEditor(table, row, column, name, value, xHook, oHook))
+                    item->setText(value);
+                item->setBackground(group.valueColour);
+            }
+            ++row;
+        }
+    }
+    if (table->rowCount() > 0)
+        table->setRowHeight(0, 50);
+}

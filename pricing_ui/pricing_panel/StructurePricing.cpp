@@ -1,0 +1,114 @@
+#include "pricing_ui/pricing_panel/StructurePricing.h"
+
+#include "app/records/SysInfo.h"
+#include "foundation/LocalCodec.h"
+#include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/params/OptionStructure.h"
+#include "pricing/params/TradeOTC.h"
+#include "stores/BusinessNumbers.h"
+#include "stores/SecuInfoManager.h"
+
+#include <QStringList>
+
+namespace {
+
+void AddRisk(PositionRisk& total, const PositionRisk& r)
+{
+    total.value += r.value;
+    total.delta += r.delta;
+    total.deltaQuantity += r.deltaQuantity;
+    total.deltaCash += r.deltaCash;
+    total.gamma += r.gamma;
+    total.gammaQuantity += r.gammaQuantity;
+    total.gammaCash += r.gammaCash;
+    total.vega += r.vega;
+    total.theta += r.theta;
+    total.rho += r.rho;
+}
+
+QString MappedName(const QString& name)
+{
+    if (name == QStringLiteral("无风险"))
+        return QStringLiteral("无风险利率");
+    if (name == QStringLiteral("敲出"))
+        return QStringLiteral("敲出票息");
+    if (name == QStringLiteral("红利"))
+        return QStringLiteral("红利票息");
+    if (name == QStringLiteral("模式"))
+        return QStringLiteral("价格模式");
+    return name;
+}
+
+} // namespace
+
+PositionRisk PriceTrades(const std::vector<Trade_OTC>& trades, std::vector<PositionRisk>* perLeg)
+{
+    PositionRisk total;
+    for (const Trade_OTC& trade : trades) {
+        PricingResult result;
+        ParamValues values = trade.values;
+        if (price_product(values, trade.series, result, -1.0, -1.0, trade.knockedIn) != 0) {
+            SysInfo info(SIS_None, 7, ToLocal8(QStringLiteral("未能正确定价")).constData());
+            info.Level = SIL_Error;
+            SysInfo::Post(info);
+        }
+        PositionRisk record;
+        const double quantity = trade.initialPrice != 0 ? trade.notional / trade.initialPrice : 0;
+        // An unknown underlying reads -1, which would turn the gamma cash round.
+        const int multiplier = GetContractMultiplier(trade.underlying);
+        scale_greeks(result, record, quantity, trade.direction, trade.initialPrice, trade.initialPrice,
+                     multiplier > 0 ? multiplier : 1);
+        if (perLeg)
+            perLeg->push_back(record);
+        AddRisk(total, record);
+    }
+    return total;
+}
+
+OptionStructure ParseStructureText(const QString& text)
+{
+    OptionStructure leg;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char(','));
+        if (fields.isEmpty())
+            continue;
+        const QString name = MappedName(fields[0]);
+        if (name == QStringLiteral("结构") && fields.size() >= 2 && fields[1] == QStringLiteral("经典雪球")) {
+            leg.SetParam(name, QStringLiteral("雪球"));
+            continue;
+        }
+        if (fields.size() < 2)
+            continue;
+        leg.SetParam(name, fields[1]);
+        if (name == QStringLiteral("定价编号"))
+            leg.SetPricingNo(fields[1]);
+    }
+    if (leg.PricingNo().isEmpty())
+        leg.SetParam(QStringLiteral("定价编号"), NewPositionNo());
+    return leg;
+}
+
+QString QrText(const OptionStructure& leg)
+{
+    static const std::pair<const char*, const char*> kShort[] = {
+        {"无风险利率", "无风险"}, {"敲出票息", "敲出"}, {"红利票息", "红利"}, {"价格模式", "模式"}};
+    QString text;
+    for (const auto& [name, value] : leg.Params()) {
+        QString shown = name;
+        for (const auto& [full, brief] : kShort)
+            if (name == QString::fromUtf8(full))
+                shown = QString::fromUtf8(brief);
+        text += shown + QLatin1Char(',') + value + QLatin1Char('\n');
+        if (name == QStringLiteral("结构") && value == QStringLiteral("雪球"))
+            text += QStringLiteral("类型,经典") + value + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString ChatText(const OptionStructure& leg)
+{
+    QString text;
+    for (const auto& [name, value] : leg.Params())
+        text += name + QLatin1Char(',') + value + QLatin1Char('\n');
+    return text;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class Snowball_PDE;
+
+// The S-sigma stress test without its window: one solve per volatility level,
+// values read at every spot level, and the heat-map level of each value.
+namespace stress {
+
+struct Levels
+{
+    double start = 0;
+    double end = 0;
+    double step = 1;
+    // Integer part of (end - start) / step + 1, as computed in double precision.
+    int Count() const;
+    double At(int i) const { return start + i * step; }
+};
+
+using Matrix = std::vector<std::vector<double>>;  // [volatility level][spot level]
+
+struct Result
+{
+    Matrix tv, delta, gamma;
+};
+
+// False when calc is not prepared. Empty result when a range has no level.
+// calc itself is never changed.
+bool Compute(const Snowball_PDE& calc, const Levels& spot, const Levels& vol, double years, Result& out);
+
+// Colour level of each value against the reference: 1..8 above it, -1..-8
+// below it, 0 for a value equal to it or not a number; a band whose values
+// are all equal gives +1 / -1.
+std::vector<std::vector<int>> ColourLevels(const Matrix& values, double reference);
+
+} // namespace stress

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/records/ProductInfoRow.h"
+
+#include <QDate>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+// Products (product_info) and the OTC trades booked on their book accounts,
+// read and written on the shared connection. No widgets here.
+namespace ProductStore {
+
+enum class SaveResult { Saved, DuplicateCode, Failed };
+
+// Runs the insert (new product) or the update; a duplicate code is told apart
+// only for an insert.
+SaveResult SaveProduct(const ProductInfoRow& row, bool newProduct);
+
+// Products in one state established between the two dates (both included).
+std::vector<ProductInfoRow> QueryProducts(const QString& state, const QDate& from, const QDate& to);
+
+// False when the code is empty or the delete fails.
+bool DeleteProduct(const QString& productNo);
+
+// One trade of a book as the structure list shows it: number, structure,
+// underlying code and name, start, expiry, notional, quantity.
+using StructureCells = std::array<QString, 8>;
+// The trades of a book account; none for an empty account (the clause
+// builder would otherwise select every trade).
+std::vector<StructureCells> QueryStructures(const QString& bookAccount);
+
+enum class DeleteTradeResult { Deleted, NoCondition, InUse, Failed };
+// Deletes a trade's rows from transaction_asso_info, transaction_info,
+// option_structure and option_structure_tier in one transaction: all or none.
+// A trade with close-outs is in use: its termination rows would otherwise be
+// left to a later trade numbered alike.
+DeleteTradeResult DeleteTrade(const QString& tradeId);
+
+} // namespace ProductStore

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/records/AccountUserLogin.h"
+#include "quotes/ChatMessages.h"
+
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QListWidget;
+class QMatchComboBox;
+class QPushButton;
+class QTabWidget;
+class QTextEdit;
+
+class QListWidget;
+struct ResponseRow;
+
+// The text of a chat row (or of the QR code in its picture), unwrapped; true
+// when it holds "结构".
+bool ReadStructureFromChatRow(QListWidget* list, int row, QString& text);
+// Fills the response from the row's text; false without a text row.
+bool ReadQuoteFromChatRow(QListWidget* list, int row, ResponseRow& response);
+
+// One conversation with one partner.
+class PanelOneChat : public QWidget
+{
+    Q_OBJECT
+public:
+    PanelOneChat(const QString& partner, const AccountUserLogin* user, QWidget* parent = nullptr);
+
+    QString Partner() const { return partner; }
+    void SendText(const QString& text);
+    void SendMessage(const ChatMessage& message);
+    void AppendMessage(bool incoming, const ChatMessage& message);
+    void SetMode(int mode);
+    int Mode() const;
+
+    QListWidget* MessageList() const { return list; }
+    QTextEdit* Input() const { return input; }
+    void SetAll(bool on);
+
+public slots:
+    void on_pushButton_pic_clicked();
+    void on_pushButton_designer_clicked();
+    void on_pushButton_extract_inquiry_clicked();
+    void on_pushButton_extract_response_clicked();
+    void on_pushButton_send_clicked();
+
+private:
+    QButtonGroup* modes = nullptr;
+    QCheckBox* all = nullptr;
+    QListWidget* list = nullptr;
+    QTextEdit* input = nullptr;
+    QString partner;
+    const AccountUserLogin* user = nullptr;
+};
+
+// The chat window: conversations as tabs, polled from the server.
+class PanelChat : public QWidget
+{
+    Q_OBJECT
+public:
+    static PanelChat* Instance();
+    // The poll interval of windows made afterwards (tests shorten it).
+    static void SetPollInterval(int ms);
+
+    void StartPolling();
+    bool Polling() const { return pollTimer != -1; }
+    void SendTexts(const QString& receiver, const QStringList& texts);
+    void SetChatMode(const QString& receiver, int mode);
+    PanelOneChat* OpenChat(const QString& receiver);
+    PanelOneChat* Chat(const QString& receiver) const;
+    int ChatCount() const { return static_cast<int>(opened.size()); }
+    QMatchComboBox* NameBox() const { return nameBox; }
+    QTabWidget* Tabs() const { return tabs; }
+
+    explicit PanelChat(QWidget* parent = nullptr);
+    ~PanelChat() override;
+
+public slots:
+    void on_pushButton_search_clicked();
+    void on_processing_search_talker_name_from_server(QString table, QString data, int status);
+    void on_processing_receive_chat_message_from_server(QString table, QString data, int status);
+    void on_processing_send_chat_message_from_server(QString table, QString receiver, int status);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QTabWidget* tabs = nullptr;
+    QMatchComboBox* nameBox = nullptr;
+    int pollTimer = -1;
+    std::map<QString, PanelOneChat*> byPartner;
+    std::vector<PanelOneChat*> opened;
+    std::unique_ptr<AccountUserLogin> user;
+};

@@ -1,0 +1,255 @@
+// The 3-D Greeks window: the surface table, scale factors, colour maps and dump
+// names without OpenGL; the window and its lighting dialog under a display.
+
+#include "app/Facade.h"
+#include "pricing/pde/Snowball_PDE.h"
+#include "stores/Calendar.h"
+#include "pricing_ui/PricingUiPanels.h"
+#include "pricing_ui/greeks3d/LightingDlg.h"
+#include "pricing_ui/greeks3d/Mesh2MainWindow.h"
+#include "pricing_ui/greeks3d/SurfaceData.h"
+#include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/mainwindow/PanelRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <newmat/newmat.h>
+
+#include <cmath>
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+NEWMAT::Matrix Grid(int rows, int columns, double (*f)(int, int))
+{
+    NEWMAT::Matrix m(rows, columns);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j)
+            m.element(i, j) = f(i, j);
+    return m;
+}
+
+TEST(SurfaceData, CutsRowsFiftyToOneFortyNine)
+{
+    const NEWMAT::Matrix grid = Grid(201, 84, [](int i, int j) { return i * 1000.0 + j; });
+    greeks3d::SurfaceTable t;
+    ASSERT_TRUE(greeks3d::BuildSurface(grid, 0.5, t));
+    ASSERT_EQ(t.rows.size(), 100u);
+    EXPECT_EQ(t.columns, 84);
+    EXPECT_DOUBLE_EQ(t.rows.front().front(), 50000);
+    EXPECT_DOUBLE_EQ(t.rows.back().back(), 149083);
+    EXPECT_DOUBLE_EQ(t.minX, 25);  // 50 price steps of 0.5
+    EXPECT_DOUBLE_EQ(t.maxX, 75);
+    EXPECT_DOUBLE_EQ(t.minZ, 50000);
+    EXPECT_DOUBLE_EQ(t.maxZ, 149083);
+    // Every axis drawn with the same length 0.6 h.
+    const double h = 99083;
+    EXPECT_DOUBLE_EQ(t.scaleZ, 0.6 * h / 99083);
+    EXPECT_DOUBLE_EQ(t.scaleY, 0.6 * h / 84);
+    EXPECT_DOUBLE_EQ(t.scaleX, 0.6 * h / 50);
+
+    // Too few rows: refused. A flat grid keeps z at 1; NaN takes no part in the range.
+    EXPECT_FALSE(greeks3d::BuildSurface(Grid(149, 10, [](int, int) { return 1.0; }), 1, t));
+    EXPECT_FALSE(greeks3d::BuildSurface(NEWMAT::Matrix(), 1, t));
+    ASSERT_TRUE(greeks3d::BuildSurface(Grid(150, 200, [](int i, int) { return i == 60 ? NAN : 2.0; }), 1, t));
+    EXPECT_DOUBLE_EQ(t.scaleZ, 1);
+    EXPECT_DOUBLE_EQ(t.scaleY, 0.6);  // h = 200 columns
+    EXPECT_EQ(greeks3d::SizeText(U("格数 "), 100, 84), U("格数 8400 (100x84)"));
+}
+
+TEST(SurfaceData, ColourMapsDumpNamesAndRotation)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grey.map"));
+    auto write = [&](const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    std::vector<greeks3d::Rgba> colours;
+    write("0 0 0\n128 128 128 extra\n255 255 255");  // last line without a break still counts
+    ASSERT_TRUE(greeks3d::ReadColorMap(path, colours));
+    ASSERT_EQ(colours.size(), 3u);
+    EXPECT_NEAR(colours[1][0], 0.502, 0.001);
+    EXPECT_DOUBLE_EQ(colours[2][2], 1.0);
+    EXPECT_DOUBLE_EQ(colours[2][3], 1.0);
+    write("10 20 30\nnot a colour\n40 50 60\n");
+    ASSERT_TRUE(greeks3d::ReadColorMap(path, colours));
+    EXPECT_EQ(colours.size(), 1u);
+    write("nothing here\n");
+    EXPECT_FALSE(greeks3d::ReadColorMap(path, colours));
+    EXPECT_EQ(colours.size(), 1u);  // untouched
+    EXPECT_FALSE(greeks3d::ReadColorMap(dir.filePath(QStringLiteral("missing.map")), colours));
+
+    EXPECT_EQ(greeks3d::DumpFileName(0, QStringLiteral("PNG")), QStringLiteral("dump_0.png"));
+    EXPECT_EQ(greeks3d::DumpFileName(3, QStringLiteral("PS_GZ")), QStringLiteral("dump_3.ps.gz"));
+    EXPECT_EQ(greeks3d::DumpFileName(4, QStringLiteral("EPS_GZ")), QStringLiteral("dump_4.eps.gz"));
+    EXPECT_DOUBLE_EQ(greeks3d::RotateStep(359.5), 0);
+    EXPECT_DOUBLE_EQ(greeks3d::RotateStep(0), 1);
+    EXPECT_DOUBLE_EQ(greeks3d::RotateStep(15), 16);
+}
+
+// Weekdays around the system date for the calculator, kept for the whole run.
+void InstallWeekdays()
+{
+    static QTemporaryDir dir;
+    static Calendar calendar(0);
+    if (calendar.Count() == 0) {
+        QByteArray text = "iTradeDay\n";
+        const QDate today = QDate::currentDate();
+        for (QDate d = today.addYears(-3); d <= today.addYears(3); d = d.addDays(1))
+            if (d.dayOfWeek() <= 5)
+                text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
+        QFile file(dir.filePath(QStringLiteral("weekdays.csv")));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(text);
+            file.close();
+            calendar.LoadCsv(file.fileName());
+        }
+    }
+    InstallCalendar(&calendar);
+}
+
+// The window is a QGLWidget: these cases need a display (their own ctest entry).
+class GreeksWindowOpenGl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            GTEST_SKIP() << "needs OpenGL: runs under xvfb-run";
+    }
+};
+
+TEST_F(GreeksWindowOpenGl, DrawsDeltaFromASolvedCalculatorAndDumpsIt)
+{
+    InstallWeekdays();
+    RegisterPricingUiPanels();
+    auto* calc = qobject_cast<DialogCalculatorPDE*>(GetPanel(84));
+    ASSERT_NE(calc, nullptr);
+    QTemporaryDir dir;
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ScriptedDialogs dialogs;
+    calc->on_pushButton_default_param_clicked();
+    calc->on_pushButton_price_clicked();
+    calc->on_pushButton_calc_greeks_clicked();
+    ASSERT_TRUE(calc->pushButton_3d->isEnabled());
+    calc->on_pushButton_plot_3D_clicked();
+    auto* window = qobject_cast<Mesh2MainWindow*>(calc->Last3DWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), U("绘图工具-Brennic研究"));
+
+    window->createFunction(QStringLiteral("Delta"));
+    const int columns = calc->Calculator().Delta.Ncols();
+    EXPECT_EQ(window->dimWidget->text(), greeks3d::SizeText(U("格数 "), 100, columns));
+    EXPECT_TRUE(window->plot->hasData());
+    EXPECT_FALSE(window->edit_y->text().isEmpty());
+    EXPECT_TRUE(window->scaleLabel->text().startsWith(U(" 比例 (")));
+    EXPECT_DOUBLE_EQ(window->plot->yScale(), [&] {
+        greeks3d::SurfaceTable t;
+        greeks3d::BuildSurface(calc->Calculator().Delta, calc->Calculator().dS, t);
+        return t.scaleY;
+    }());
+
+    // "---" keeps the surface; the scale edits reach the plot.
+    window->createFunction(QStringLiteral("---"));
+    EXPECT_TRUE(window->plot->hasData());
+    window->edit_z->setText(QStringLiteral("abc"));
+    window->update_scale();
+    EXPECT_GT(window->plot->zScale(), 0);  // the plot raises 0 to its smallest factor
+
+    // A cancelled colour dialog changes nothing; a chosen one reaches the background.
+    dialogs.Answer(Dialogs::Answer{}).Then([](const Dialogs::Request& r) {
+        Dialogs::Answer a;
+        a.color = QColor(255, 0, 0);
+        EXPECT_EQ(r.kind, Dialogs::Request::Color);
+        return a;
+    });
+    window->pickBgColor();
+    EXPECT_DOUBLE_EQ(window->plot->backgroundRGBAColor().r, 1.0);
+    EXPECT_DOUBLE_EQ(window->plot->backgroundRGBAColor().g, 1.0);
+    window->pickBgColor();
+    EXPECT_DOUBLE_EQ(window->plot->backgroundRGBAColor().g, 0.0);
+
+    const int png = window->formatCombo->findText(QStringLiteral("png"), Qt::MatchFixedString);
+    ASSERT_GE(png, 0);
+    window->setFileType(window->formatCombo->itemText(png));
+    window->createFunction(QStringLiteral("Delta"));
+    if (QTest::qWaitForWindowExposed(window))
+        window->plot->updateGL();
+    QTest::qWait(50);
+    window->dumpImage();
+    const QStringList dumps = QDir(dir.path()).entryList({QStringLiteral("dump_*.png")});
+    EXPECT_EQ(dumps.size(), 1);
+    if (qEnvironmentVariableIsSet("VELK_SHOTS") && !dumps.isEmpty()) {
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        QFile::remove(QStringLiteral("/tmp/shots/18-3d-dump.png"));
+        QFile::copy(dir.filePath(dumps[0]), QStringLiteral("/tmp/shots/18-3d-dump.png"));
+    }
+
+    if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
+        window->createFunction(QStringLiteral("Delta"));
+        window->resize(1024, 768);
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        window->grab().save(QStringLiteral("/tmp/shots/18-3d.png"));
+    }
+    QDir::setCurrent(oldDir);
+    window->close();  // deletes itself
+}
+
+TEST_F(GreeksWindowOpenGl, LightingSlidersReachThePlot)
+{
+    auto* window = new Mesh2MainWindow(nullptr);
+    window->show();
+    LightingDlg* dlg = window->lightingDlg;
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->Target(), window->plot);
+    EXPECT_FALSE(window->lighting->isEnabled());
+    window->lightingswitch->setChecked(true);
+    EXPECT_TRUE(window->lighting->isEnabled());
+    window->lighting->click();
+    EXPECT_TRUE(dlg->isVisible());
+
+    // A small surface gives the plot a hull to measure the distance by.
+    std::vector<double> a = {0, 1, 2}, b = {1, 2, 3}, c = {2, 3, 4};
+    double* rows[] = {a.data(), b.data(), c.data()};
+    window->plot->loadFromData(rows, 3, 3, 0, 2, 0, 2);
+    dlg->distSL->setValue(100);
+    const double d = dlg->ShiftFor(100);
+    EXPECT_DOUBLE_EQ(dlg->ShiftFor(0), 0);
+    EXPECT_GT(d, 0);
+    dlg->setRotation(10, 20, 30);
+    EXPECT_DOUBLE_EQ(window->plot->xLightRotation(), 10);
+    EXPECT_DOUBLE_EQ(window->plot->zLightRotation(), 30);
+    dlg->shinSL->setValue(200);
+    dlg->ambdiffSL->setValue(50);
+    dlg->buttonOk->click();
+    EXPECT_FALSE(dlg->isVisible());
+    if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
+        dlg->show();
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        dlg->grab().save(QStringLiteral("/tmp/shots/18-light.png"));
+    }
+    window->close();
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+// Historical volatility and cones over daily_quote rows of a real database
+// (SQLite and MariaDB), and the volatility window (29) under a display.
+
+#include "app/Facade.h"
+#include "foundation/AppStyle.h"
+#include "pricing_ui/PricingUiPanels.h"
+#include "pricing_ui/volatility/DialogVolatility.h"
+#include "pricing_ui/volatility/PanelHistVol.h"
+#include "stores/Calendar.h"
+#include "stores/InstrumentIds.h"
+#include "stores/SecuInfoManager.h"
+#include "support/InstalledDatabase.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/TradingdayPlot.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <qwt_plot_curve.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using TestDb::Backend;
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Weekdays of 2025 as the application calendar, 510050 as a security, and
+// `count` quotes of it on the weekdays from 2025-03-03.
+class QuoteFixture
+{
+public:
+    QuoteFixture(Backend backend, int count) : db(backend, QString(), {})
+    {
+        QByteArray text = "iTradeDay\n";
+        for (QDate d(2025, 1, 1); d <= QDate(2025, 12, 31); d = d.addDays(1))
+            if (d.dayOfWeek() <= 5)
+                text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
+        QFile file(dir.filePath(QStringLiteral("days.csv")));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(text);
+            file.close();
+            calendar.LoadCsv(file.fileName());
+        }
+        previous = GetCalendar();
+        InstallCalendar(&calendar);
+        SecuInfo etf;
+        etf.Id = 140000000000510050LL;
+        std::strcpy(etf.Code, "510050");
+        etf.SecurityClass = SECU_FUND;
+        etf.Market = MARKET_SSE;
+        securities.AddSecuInfo(etf);
+        InstallSecuInfoManager(&securities);
+
+        QStringList rows;
+        double close = 3.0;
+        int day = 20250303;
+        for (int i = 0; i < count; ++i) {
+            const double pre = close;
+            close = 3.0 + 0.2 * std::sin(i * 0.7) + 0.01 * i;
+            rows << QStringLiteral("('%1', '510050.SH', '50ETF', %2, %3, %4, %5, %6, 0, 0, 0, 1000, 3000, 10, 0, "
+                                   "'2025-01-01 16:00:00', 'own')")
+                        .arg(day)
+                        .arg(pre, 0, 'f', 4)
+                        .arg(std::max(pre, close) + 0.02, 0, 'f', 4)
+                        .arg(std::min(pre, close) - 0.02, 0, 'f', 4)
+                        .arg(close, 0, 'f', 4)
+                        .arg(pre, 0, 'f', 4);
+            days.push_back(day);
+            day = calendar.Offset(day, 1);
+        }
+        inserted = db.ok() && db.Exec(QStringLiteral("insert into daily_quote values ") + rows.join(QLatin1Char(',')));
+    }
+    ~QuoteFixture()
+    {
+        InstallSecuInfoManager(nullptr);
+        InstallCalendar(previous);
+    }
+    bool ok() const { return inserted; }
+
+    TestDb::InstalledDb db;
+    QTemporaryDir dir;
+    Calendar calendar{0};
+    Calendar* previous = nullptr;
+    SecuInfoManager securities;
+    std::vector<int> days;
+    bool inserted = false;
+};
+
+QDate Day(int yyyymmdd)
+{
+    return QDate::fromString(QString::number(yyyymmdd), QStringLiteral("yyyyMMdd"));
+}
+
+class HistVolDb : public ::testing::TestWithParam<Backend>
+{};
+
+TEST_P(HistVolDb, CurvesAccumulateInChartAndTable)
+{
+    VELK_NEED_BACKEND(GetParam());
+    QuoteFixture f(GetParam(), 80);
+    ASSERT_TRUE(f.ok()) << f.db.error().toStdString();
+    PanelHistVol panel;
+    panel.dateEdit_start->setDate(Day(f.days.front()));
+    panel.dateEdit_end->setDate(Day(f.days.back()));
+
+    ScriptedDialogs dialogs;
+    panel.on_pushButton_plot_clicked();
+    ASSERT_TRUE(dialogs.Seen().empty()) << dialogs.Seen()[0].text.toStdString();
+    ASSERT_EQ(panel.Curves().curves.size(), 1u);
+    EXPECT_EQ(panel.Curves().curves[0].label, QStringLiteral("510050_30_STD_0"));
+    EXPECT_TRUE(panel.pushButton_export->isEnabled());
+    QTableWidget* table = panel.tableWidget;
+    const int first = panel.Curves().first;
+    const int last = panel.Curves().last;
+    EXPECT_EQ(first, f.calendar.DayIndex(f.days[30], 0));  // a full window of returns precedes it
+    EXPECT_EQ(last, f.calendar.DayIndex(f.days.back(), 0));
+    ASSERT_EQ(table->rowCount(), last - first + 1);
+    ASSERT_EQ(table->columnCount(), 2);
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), U("日期"));
+    EXPECT_EQ(table->item(0, 0)->text(), QString::number(f.days[30]));
+    const double vol = table->item(0, 1)->text().toDouble();
+    EXPECT_GT(vol, 0.01);
+    EXPECT_LT(vol, 5);
+    EXPECT_EQ(table->item(0, 1)->text().section(QLatin1Char('.'), 1).size(), 4);
+
+    // A second estimator over a later, shorter range: next colour, "-" where it has no value.
+    panel.comboBox_method->setCurrentIndex(1);
+    panel.lineEdit_window->setText(QStringLiteral("10"));
+    panel.dateEdit_start->setDate(Day(f.days[50]));
+    panel.on_pushButton_plot_clicked();
+    ASSERT_EQ(table->columnCount(), 3);
+    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), QStringLiteral("510050_10_Parkinson_1"));
+    EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("-"));
+    EXPECT_NE(table->item(table->rowCount() - 1, 2)->text(), QStringLiteral("-"));
+    ASSERT_EQ(panel.plot->Curves().size(), 2u);
+    EXPECT_EQ(panel.plot->Curves()[1]->pen().color(), GetSeriesColor(1));
+    EXPECT_EQ(panel.plot->Curves()[1]->title().text(), QStringLiteral("510050_10_Parkinson"));
+
+    // Errors leave everything as it was.
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    panel.lineEdit_code->setText(QStringLiteral("NOSUCH"));
+    panel.on_pushButton_plot_clicked();
+    panel.lineEdit_code->setText(QStringLiteral("510050"));
+    panel.lineEdit_window->setText(QStringLiteral("500"));
+    panel.on_pushButton_plot_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("错误："));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("不存在的品种或标的代码."));
+    EXPECT_EQ(dialogs.Seen()[1].text, U("没有足够的数据."));
+    EXPECT_EQ(table->columnCount(), 3);
+
+    // Export: a cancelled dialog writes nothing, a name gets the whole table (GBK).
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("vol.csv"));
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(out.path());
+    dialogs.Text(QString()).Text(path);
+    panel.on_pushButton_export_csv_clicked();
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
+    panel.on_pushButton_export_csv_clicked();
+    QDir::setCurrent(oldDir);
+    EXPECT_EQ(dialogs.Seen()[2].title, U("波动率存为:"));
+    EXPECT_TRUE(dialogs.Seen()[2].text.contains(QStringLiteral("history_vol_data")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QTextCodec::codecForName("GBK")->toUnicode(file.readAll()).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines[0].trimmed(), U("日期,510050_30_STD_0,510050_10_Parkinson_1"));
+
+    // Reset empties chart, table and curve set; the counter starts again.
+    panel.on_pushButton_reset_clicked();
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(table->columnCount(), 0);
+    EXPECT_TRUE(panel.plot->Curves().empty());
+    panel.lineEdit_window->setText(QStringLiteral("30"));
+    panel.dateEdit_start->setDate(Day(f.days.front()));
+    panel.on_pushButton_plot_clicked();
+    ASSERT_EQ(panel.Curves().curves.size(), 1u);
+    EXPECT_EQ(panel.Curves().curves[0].label, QStringLiteral("510050_30_Parkinson_0"));
+}
+
+TEST_P(HistVolDb, ConeKeepsTheWindowsThatHaveValues)
+{
+    VELK_NEED_BACKEND(GetParam());
+    QuoteFixture f(GetParam(), 50);
+    ASSERT_TRUE(f.ok()) << f.db.error().toStdString();
+    PanelVolatilityCone cone;
+    cone.dateEdit_start->setDate(Day(f.days.front()));
+    cone.dateEdit_end->setDate(Day(f.days.back()));
+    ScriptedDialogs dialogs;
+    cone.on_pushButton_plot_clicked();
+    ASSERT_TRUE(dialogs.Seen().empty());
+    const auto& curves = cone.plot->Curves();
+    ASSERT_EQ(curves.size(), 5u);
+    const char* titles[] = {"510050_5%", "510050_25%", "510050_50%", "510050_75%", "510050_95%"};
+    for (size_t q = 0; q < 5; ++q) {
+        EXPECT_EQ(curves[q]->title().text(), QString::fromLatin1(titles[q]));
+        ASSERT_EQ(curves[q]->dataSize(), 4u);  // 5, 10, 20, 30: the 60 and 120 day windows have no value
+        EXPECT_DOUBLE_EQ(curves[q]->sample(3).x(), 30);
+    }
+    // Quantiles rise with the level at every window.
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_LE(curves[0]->sample(i).y(), curves[4]->sample(i).y());
+
+    dialogs.Button(QMessageBox::Ok);
+    cone.dateEdit_end->setDate(Day(f.days[3]));  // four quotes
+    cone.on_pushButton_plot_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("没有足够的数据."));
+    EXPECT_EQ(cone.plot->Curves().size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HistVolDb, ::testing::Values(Backend::SQLite, Backend::MariaDB));
+
+// The window holds the volatility surface (OpenGL): run under a display.
+TEST(VolatilityWindowOpenGl, PanelOpensFreshOnEveryRequest)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs OpenGL: runs under xvfb-run";
+    QuoteFixture f(Backend::SQLite, 40);
+    ASSERT_TRUE(f.ok());
+    RegisterPricingUiPanels();
+    auto* first = dynamic_cast<DialogVolatility*>(GetPanel(29));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowTitle(), U("波动率分析"));
+    first->show();
+    ScriptedDialogs dialogs;
+    first->histVol->lineEdit_window->setText(QStringLiteral("10"));
+    first->histVol->dateEdit_start->setDate(Day(f.days.front()));
+    first->histVol->dateEdit_end->setDate(Day(f.days.back()));
+    first->histVol->on_pushButton_plot_clicked();
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_EQ(first->histVol->tableWidget->columnCount(), 2);
+    if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        first->grab().save(QStringLiteral("/tmp/shots/18-29.png"));
+    }
+    auto* second = dynamic_cast<DialogVolatility*>(GetPanel(29));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->histVol->tableWidget->columnCount(), 0);  // a fresh window
+}
+
+} // namespace

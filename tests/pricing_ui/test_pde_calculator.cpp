@@ -1,0 +1,466 @@
+// The snowball calculator: form checks, copying into the calculator, solve
+// reports and grid files without a window; then the one window (84) driven
+// through its buttons offscreen.
+
+#include "app/Facade.h"
+#include "pricing/pde/Snowball_PDE.h"
+#include "pricing_ui/PricingUiPanels.h"
+#include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
+#include "pricing_ui/pde_calculator/SnowballCalc.h"
+#include "stores/Calendar.h"
+#include "support/InstalledDatabase.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/WidgetObserveGlobal.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+using pdecalc::SnowballForm;
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Weekdays around the system date, the application's calendar for the whole run
+// (the one calculator window lives as long).
+Calendar* Weekdays()
+{
+    static QTemporaryDir dir;
+    static std::unique_ptr<Calendar> calendar;
+    if (!calendar) {
+        calendar = std::make_unique<Calendar>(0);
+        QByteArray text = "iTradeDay\n";
+        const QDate today = QDate::currentDate();
+        for (QDate d = today.addYears(-3); d <= today.addYears(3); d = d.addDays(1))
+            if (d.dayOfWeek() <= 5)
+                text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
+        QFile file(dir.filePath(QStringLiteral("weekdays.csv")));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(text);
+            file.close();
+            calendar->LoadCsv(file.fileName());
+        }
+    }
+    InstallCalendar(calendar.get());
+    return calendar.get();
+}
+
+// A valid schedule: monthly observations on weekdays from 2025-01-06.
+SnowballForm MonthlyForm(int months = 12)
+{
+    SnowballForm f;
+    f.startDate = 20250106;
+    QStringList dates;
+    Calendar* cal = Weekdays();
+    for (int m = 1; m <= months; ++m)
+        dates << QString::number(cal->NextOrSameTradingDay(
+            QDate(2025, 1, 6).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt()));
+    f.observationDates = dates.join(QLatin1Char('_'));
+    f.endDate = dates.last().toInt();
+    f.days = QString::number(cal->CountBetween(f.startDate, f.endDate, 1));
+    f.timeSteps = QString::number(f.days.toInt() - 1);
+    return f;
+}
+
+TEST(SnowballForm, ScheduleChecksStopAtTheFirstFault)
+{
+    struct Case
+    {
+        const char* name;
+        int start;
+        int end;
+        const char* dates;
+        const char* message;  // empty: passes
+    };
+    const Case cases[] = {
+        {"no start", 0, 20250301, "20250301", "无起始日"},
+        {"no end", 20250101, 0, "20250301", "无到期日"},
+        {"no dates", 20250101, 20250301, "  ", "无敲出观察日"},
+        {"only separators", 20250101, 20250301, "__", "敲出观察日数量小于1"},
+        {"first equals start", 20250101, 20250301, "20250101_20250301", "首次敲出观察日小于起始日"},
+        {"last is not the end", 20250101, 20250301, "20250201_20250228", "最后敲出观察日与到期日不符"},
+        {"out of order", 20250101, 20250301, "20250201_20250115_20250301", "敲出观察日未按顺序递增"},
+        {"equal neighbours pass", 20250101, 20250301, "20250201_20250201_20250301", ""},
+    };
+    for (const Case& c : cases) {
+        SnowballForm f;
+        f.startDate = c.start;
+        f.endDate = c.end;
+        f.observationDates = QString::fromLatin1(c.dates);
+        QString message;
+        const bool ok = pdecalc::CheckObservationSchedule(f, message);
+        EXPECT_EQ(ok, *c.message == 0) << c.name;
+        EXPECT_EQ(message, U(c.message)) << c.name;
+    }
+}
+
+TEST(SnowballForm, PriceLevelChecks)
+{
+    struct Case
+    {
+        const char* spot;
+        const char* knockIn;
+        const char* knockOut;
+        bool spotOnly;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nan", "80", "103", true, "无效的标的价格"},
+        {"100", "nan", "103", true, ""},  // only S is looked at
+        {"100", "nan", "103", false, "无效的敲入参数"},
+        {"100", "100", "103", false, "敲入价格应小于标的价格"},
+        {"abc", "80", "103", false, "敲入价格应小于标的价格"},  // abc reads as 0
+        {"100", "80", "nan", false, "无效的敲出参数"},
+        {"104", "80", "103_105_106", false, "敲出价格应大于标的价格"},  // only the first level
+        {"102", "80", "103_101_100", false, ""},
+        {"103", "80", "103", false, ""},  // equal to the knock-out passes
+    };
+    for (const Case& c : cases) {
+        SnowballForm f;
+        f.spot = QString::fromLatin1(c.spot);
+        f.knockIn = QString::fromLatin1(c.knockIn);
+        f.knockOut = QString::fromLatin1(c.knockOut);
+        QString message;
+        EXPECT_EQ(pdecalc::CheckPriceLevels(f, message, c.spotOnly), *c.message == 0) << c.spot << c.knockOut;
+        EXPECT_EQ(message, U(c.message)) << c.spot << c.knockIn << c.knockOut;
+    }
+}
+
+TEST(SnowballForm, GatherRepeatsSingleValuesAndKeepsLists)
+{
+    Weekdays();
+    SnowballForm f = MonthlyForm(12);
+    f.volatility = QStringLiteral("18");
+    f.yearDays = QStringLiteral("243");
+    Snowball_PDE calc;
+    pdecalc::GatherInputs(f, calc);
+    ASSERT_EQ(calc.observationTimes.size(), 12u);
+    ASSERT_EQ(calc.coupons.size(), 12u);
+    for (double c : calc.coupons)
+        EXPECT_DOUBLE_EQ(c, 0.16);
+    EXPECT_EQ(calc.knockOutLevels, std::vector<double>(12, 103.0));
+    EXPECT_DOUBLE_EQ(calc.setup.volatility, 0.18);
+    EXPECT_DOUBLE_EQ(calc.setup.T, (f.days.toDouble() - 1) / 243);
+    EXPECT_EQ(calc.setup.Ns, 200);
+    EXPECT_DOUBLE_EQ(calc.observationTimes.back(), calc.setup.T);
+
+    f.knockOut = QStringLiteral("103_102");
+    pdecalc::GatherInputs(f, calc);
+    EXPECT_EQ(calc.knockOutLevels.size(), 2u);
+    pdecalc::SetupCalculator(f, calc);
+    EXPECT_TRUE(std::isnan(calc.Price()));  // a list that does not fit prices nothing
+}
+
+TEST(SnowballForm, SolveReports)
+{
+    const auto ok = pdecalc::ReportSolve(0, 0.23456);
+    EXPECT_EQ(ok.value, QStringLiteral("23.5"));
+    EXPECT_TRUE(ok.boxTitle.isEmpty());
+    EXPECT_EQ(ok.status, U("计算已完成"));
+
+    const auto flat = pdecalc::ReportSolve(-2, NAN);
+    EXPECT_TRUE(flat.critical);
+    EXPECT_EQ(flat.boxTitle, U("未获得有效解"));
+    EXPECT_EQ(flat.boxText, U("请提高精度(增大PDE中M)再试"));
+    EXPECT_TRUE(flat.status.isEmpty());
+
+    const auto limit = pdecalc::ReportSolve(-1, NAN);
+    EXPECT_EQ(limit.boxTitle, U("提示：在指定区间未能找到合适参数"));
+    EXPECT_EQ(limit.boxText, U("未在限定次数内找到解\n建议通过'知x求1'进行单变量图分析"));
+    const auto outside = pdecalc::ReportSolve(-4, NAN);
+    EXPECT_EQ(outside.boxText, U("求解区间非单调，或目标不在区间内\n建议通过'知x求1'进行单变量图分析"));
+    EXPECT_FALSE(outside.critical);
+}
+
+TEST(SnowballForm, GridFileStaysInTheWorkingDirectory)
+{
+    EXPECT_EQ(pdecalc::GridFileName(QString()), QStringLiteral("_calc.csv"));
+    EXPECT_EQ(pdecalc::GridFileName(QStringLiteral("SB001")), QStringLiteral("SB001_calc.csv"));
+    EXPECT_TRUE(pdecalc::GridFileName(QStringLiteral("../x")).isEmpty());
+    EXPECT_TRUE(pdecalc::GridFileName(QStringLiteral("a\\b")).isEmpty());
+    EXPECT_TRUE(pdecalc::GridFileName(QStringLiteral(".hidden")).isEmpty());
+}
+
+// --- the window ---
+
+class CalculatorWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Weekdays();
+        ASSERT_TRUE(dir.isValid());
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        RegisterPricingUiPanels();
+        w = qobject_cast<DialogCalculatorPDE*>(GetPanel(84));
+        ASSERT_NE(w, nullptr);
+        w->comboBox_type->setCurrentIndex(0);
+        w->on_pushButton_default_param_clicked();
+    }
+    void TearDown() override { QDir::setCurrent(oldDir); }
+
+    QStringList Blocks(const QString& name) const
+    {
+        QFile f(dir.filePath(name));
+        QStringList blocks;
+        if (!f.open(QIODevice::ReadOnly))
+            return blocks;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("MATRIX:"))
+                blocks << QString::fromLatin1(line.mid(7));
+        return blocks;
+    }
+
+    QTemporaryDir dir;
+    QString oldDir;
+    DialogCalculatorPDE* w = nullptr;
+};
+
+TEST_F(CalculatorWindow, OneWindowOnEveryRoad)
+{
+    EXPECT_EQ(DialogCalculatorPDE::Instance(), w);
+    EXPECT_EQ(DialogCalculatorPDE::GetOrCreate(), w);
+    EXPECT_EQ(GetPanel(84), w);
+    EXPECT_EQ(w->windowTitle(), U("雪球专用计算器"));
+    EXPECT_EQ(w->lineEdit_ceiling->text(), QStringLiteral("200"));
+    EXPECT_EQ(w->lineEdit_N->text().toInt(), w->lineEdit_days->text().toInt() - 1);
+    EXPECT_FALSE(w->pushButton_lookup->isEnabled());
+    if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        w->resize(1300, 560);
+        w->grab().save(QStringLiteral("/tmp/shots/18-84.png"));
+    }
+}
+
+TEST_F(CalculatorWindow, FormFollowsSpotTypeAndKind)
+{
+    w->lineEdit_S->setText(QStringLiteral("50"));
+    EXPECT_EQ(w->lineEdit_ceiling->text(), QStringLiteral("100.000"));
+    EXPECT_EQ(w->lineEdit_lookupS->text(), QStringLiteral("50"));
+    EXPECT_EQ(w->lineEdit_target->text(), QStringLiteral("50"));
+    w->comboBox_type->setCurrentIndex(1);
+    EXPECT_EQ(w->lineEdit_target->text(), QStringLiteral("0"));
+    w->lineEdit_S->setText(QStringLiteral("60"));
+    EXPECT_EQ(w->lineEdit_target->text(), QStringLiteral("0"));
+    w->comboBox_type->setCurrentIndex(0);
+    EXPECT_EQ(w->lineEdit_target->text(), QStringLiteral("60"));
+
+    w->lineEdit_floor->setText(QStringLiteral("70"));
+    w->comboBox_snowball->setCurrentIndex(3);
+    EXPECT_EQ(w->lineEdit_floor->text(), QStringLiteral("0"));
+    EXPECT_FALSE(w->lineEdit_floor->isEnabled());
+    EXPECT_TRUE(w->lineEdit_callStrike->isEnabled());
+    EXPECT_TRUE(w->lineEdit_participation->isEnabled());
+    w->comboBox_snowball->setCurrentIndex(0);
+    EXPECT_TRUE(w->lineEdit_floor->isEnabled());
+
+    w->lineEdit_days->setText(QStringLiteral("100"));
+    EXPECT_EQ(w->lineEdit_N->text(), QStringLiteral("99"));
+}
+
+TEST_F(CalculatorWindow, PricesSolvesAndLooksUp)
+{
+    ScriptedDialogs dialogs;
+    w->on_pushButton_price_clicked();
+    const double price = w->lineEdit_price->text().toDouble();
+    EXPECT_TRUE(std::isfinite(price)) << w->lineEdit_price->text().toStdString();
+    EXPECT_NEAR(price, 100, 15);
+    EXPECT_EQ(w->label_status->text(), U("计算已完成"));
+
+    // Volatility that makes the note worth 98.
+    w->lineEdit_target->setText(QStringLiteral("98"));
+    w->comboBox_target->setCurrentIndex(0);
+    w->on_pushButton_range_clicked();
+    const QString vol = w->lineEdit_vol->text();
+    EXPECT_TRUE(vol.contains(QLatin1Char('.')) && vol.section(QLatin1Char('.'), 1).size() == 1) << vol.toStdString();
+    EXPECT_TRUE(dialogs.Seen().empty());
+    w->on_pushButton_price_clicked();
+    EXPECT_NEAR(w->lineEdit_price->text().toDouble(), 98, 0.5);
+
+    // A target beyond reach: -4 and its box; the form keeps its volatility.
+    w->lineEdit_target->setText(QStringLiteral("10"));
+    dialogs.Button(QMessageBox::Ok);
+    w->on_pushButton_range_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("提示：在指定区间未能找到合适参数"));
+    EXPECT_TRUE(dialogs.Seen()[0].text.startsWith(U("求解区间非单调")));
+    EXPECT_EQ(w->lineEdit_vol->text(), vol);
+
+    // Greeks: both files get their two blocks, the look-up fills the group.
+    w->lineEdit_structureNo->setText(QStringLiteral("SB7"));
+    w->lineEdit_lookupDate->setText(QString::number(w->Form().startDate));
+    w->on_pushButton_calc_greeks_clicked();
+    EXPECT_TRUE(w->pushButton_lookup->isEnabled());
+    EXPECT_TRUE(w->pushButton_3d->isEnabled());
+    EXPECT_TRUE(w->pushButton_oneVariable->isEnabled());
+    EXPECT_EQ(Blocks(QStringLiteral("PDE_Greeks.csv")), (QStringList{"Price", "Price_KI"}));
+    EXPECT_EQ(Blocks(QStringLiteral("SB7_calc.csv")), (QStringList{"Price", "Price_KI"}));
+    for (QLineEdit* e : {w->lineEdit_gPrice, w->lineEdit_gDelta, w->lineEdit_gGamma, w->lineEdit_gTheta,
+                         w->lineEdit_gVega, w->lineEdit_gRho}) {
+        EXPECT_FALSE(e->text().isEmpty());
+        EXPECT_NE(e->text(), QStringLiteral("nan"));
+        EXPECT_EQ(e->text().section(QLatin1Char('.'), 1).size(), 4) << e->text().toStdString();
+    }
+    EXPECT_NEAR(w->lineEdit_gPrice->text().toDouble(), 98, 1.0);
+
+    // Two decimals, and the knocked-in grids give other values above the knock-in level.
+    w->lineEdit_decimals->setText(QStringLiteral("2"));
+    const QString before = w->lineEdit_gPrice->text();
+    w->checkBox_knockedIn->setChecked(true);
+    w->on_pushButton_lookup_clicked();
+    EXPECT_EQ(w->lineEdit_gGamma->text().section(QLatin1Char('.'), 1).size(), 2);
+    EXPECT_NE(w->lineEdit_gPrice->text().toDouble(), before.toDouble());
+    w->checkBox_knockedIn->setChecked(false);
+
+    // Beyond the grid: nan everywhere.
+    w->lineEdit_lookupS->setText(QStringLiteral("400"));
+    w->on_pushButton_lookup_clicked();
+    EXPECT_EQ(w->lineEdit_gDelta->text(), QStringLiteral("nan"));
+    EXPECT_EQ(w->lineEdit_gPrice->text(), QStringLiteral("nan"));
+
+    // A second computation appends after the first.
+    w->on_pushButton_calc_greeks_clicked();
+    EXPECT_EQ(Blocks(QStringLiteral("PDE_Greeks.csv")), (QStringList{"Price", "Price_KI", "Price", "Price_KI"}));
+    EXPECT_EQ(Blocks(QStringLiteral("SB7_calc.csv")).size(), 4);
+}
+
+TEST_F(CalculatorWindow, BadInputsAreToldAndNothingIsComputed)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    w->lineEdit_price->clear();
+    w->lineEdit_knockIn->setText(QStringLiteral("100"));
+    w->on_pushButton_price_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("结构参数错误"));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("敲入价格应小于标的价格"));
+    EXPECT_TRUE(w->lineEdit_price->text().isEmpty());
+
+    // A grid file name that would leave the working directory: the grids are
+    // solved all the same, only that file is not written.
+    w->lineEdit_knockIn->setText(QStringLiteral("80"));
+    w->on_pushButton_price_clicked();
+    w->lineEdit_structureNo->setText(QStringLiteral("../escape"));
+    w->on_pushButton_calc_greeks_clicked();
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("../escape_calc.csv"))));
+    EXPECT_EQ(Blocks(QStringLiteral("PDE_Greeks.csv")).size(), 2);
+
+    // Inputs the solver refuses: no file, no enabled buttons from this run.
+    w->lineEdit_knockOut->setText(QStringLiteral("300"));  // above the grid's ceiling
+    w->lineEdit_structureNo->setText(QStringLiteral("SB8"));
+    w->on_pushButton_calc_greeks_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].title, U("错误："));
+    EXPECT_EQ(dialogs.Seen()[1].text, U("无法对结构进行定价"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("SB8_calc.csv"))));
+}
+
+TEST_F(CalculatorWindow, HandsTheSnowballToPricingAndTakesAnalysisValues)
+{
+    QStringList handed;
+    pdecalc::SetPricingHandOver([&](const QString& text) { handed << text; });
+    ScriptedDialogs dialogs;
+    dialogs.Text(QString(), false).Text(QStringLiteral("5000000"));
+    w->on_pushButton_pricing_clicked();  // cancelled: nothing handed
+    EXPECT_TRUE(handed.isEmpty());
+    w->lineEdit_vol->setText(QStringLiteral("18.5"));
+    w->lineEdit_coupon->setText(QStringLiteral("16.25_15"));
+    w->on_pushButton_pricing_clicked();
+    pdecalc::SetPricingHandOver(nullptr);
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(dialogs.Seen()[1].title, U("请输入："));
+    EXPECT_EQ(dialogs.Seen()[1].defaultText, QStringLiteral("1000000"));
+    const QStringList lines = handed[0].split(QLatin1Char('\n'));
+    for (const QString& line : {U("结构,雪球"), U("名义本金,5000000"), U("波动率,0.185"), U("无风险利率,0.015"),
+                                U("敲出票息,0.1625_0.15"), U("期初价格,100"), U("敲出障碍价,103")})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << handed[0].toStdString();
+    const SnowballForm f = w->Form();
+    EXPECT_TRUE(lines.contains(U("起始日,") + QString::number(f.startDate)));
+    EXPECT_TRUE(lines.contains(U("敲出观察日,") + f.observationDates));
+
+    w->SetParameterFromAnalysis(3, 25);
+    EXPECT_EQ(w->lineEdit_vol->text(), QStringLiteral("25"));
+    w->SetParameterFromAnalysis(5, 12);
+    EXPECT_EQ(w->lineEdit_coupon->text(), QStringLiteral("12"));
+    EXPECT_EQ(w->lineEdit_dividendCoupon->text(), QStringLiteral("12"));
+    w->SetParameterFromAnalysis(0, 101.5);
+    EXPECT_EQ(w->lineEdit_knockOut->text(), QStringLiteral("101.5"));
+    w->SetParameterFromAnalysis(9, 7);
+    EXPECT_EQ(w->lineEdit_knockIn->text(), QStringLiteral("80"));
+}
+
+class CalculatorLoad : public CalculatorWindow, public ::testing::WithParamInterface<TestDb::Backend>
+{};
+
+TEST_P(CalculatorLoad, LoadsSnowballsAndRefusesOthers)
+{
+    VELK_NEED_BACKEND(GetParam());
+    TestDb::InstalledDb db(GetParam(), QString(), {});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    const QDate today = QDate::currentDate();
+    const QString start = QString::number(Weekdays()->NextOrSameTradingDay(
+        today.toString(QStringLiteral("yyyyMMdd")).toInt()));
+    const QString mid = QString::number(Weekdays()->NextOrSameTradingDay(
+        today.addMonths(3).toString(QStringLiteral("yyyyMMdd")).toInt()));
+    const QString end = QString::number(Weekdays()->NextOrSameTradingDay(
+        today.addMonths(6).toString(QStringLiteral("yyyyMMdd")).toInt()));
+    const QStringList rows = {
+        "('SB1', '结构', '雪球')", "('SB1', '期初价格', '50')", "('SB1', '波动率', '0.25')",
+        "('SB1', '起始日', '" + start + "')", "('SB1', '到期日', '" + end + "')",
+        "('SB1', '敲出观察日', '" + mid + "_" + end + "')", "('SB1', '敲出票息', '0.12')",
+        "('SB1', '敲出障碍价', '52')", "('SB1', '敲入障碍价', '40')", "('VA1', '结构', '香草')",
+    };
+    ASSERT_TRUE(db.Exec(U("insert into option_structure_tier values ") + rows.join(QLatin1Char(','))));
+
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    w->lineEdit_structureNo->setText(QStringLiteral("NOPE' or '1'='1"));
+    w->on_pushButton_load_option_clicked();
+    w->lineEdit_structureNo->setText(QStringLiteral("VA1"));
+    w->on_pushButton_load_option_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("错误!"));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("未发现的结构交易编号:NOPE' or '1'='1"));
+    EXPECT_EQ(dialogs.Seen()[1].text, U("交易编号对应的结构不是雪球！VA1"));
+    EXPECT_TRUE(w->lineEdit_structureNo->text().isEmpty());
+    EXPECT_EQ(w->lineEdit_S->text(), QStringLiteral("100"));
+
+    w->lineEdit_structureNo->setText(QStringLiteral(" SB1 "));
+    w->on_pushButton_load_option_clicked();
+    EXPECT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(w->lineEdit_S->text(), QStringLiteral("50"));
+    EXPECT_EQ(w->lineEdit_ceiling->text(), QStringLiteral("100.000"));
+    EXPECT_EQ(w->lineEdit_vol->text(), QStringLiteral("25"));
+    EXPECT_EQ(w->lineEdit_coupon->text(), QStringLiteral("12.00"));
+    EXPECT_EQ(w->lineEdit_knockOut->text(), QStringLiteral("52"));
+    EXPECT_EQ(w->Form().observationDates, mid + "_" + end);
+    EXPECT_EQ(w->lineEdit_days->text().toInt(), Weekdays()->CountBetween(start.toInt(), end.toInt(), 1));
+    EXPECT_FALSE(w->pushButton_lookup->isEnabled());
+
+    // The loaded snowball prices.
+    w->on_pushButton_price_clicked();
+    EXPECT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_TRUE(std::isfinite(w->lineEdit_price->text().toDouble()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CalculatorLoad,
+                         ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
+
+} // namespace

@@ -1,0 +1,770 @@
+// The pricing panel: its leg table, text import, adding and loading legs and
+// pricing them into the Greeks table.
+
+#include "tests/pricing_ui/PricingUiTestSupport.h"
+
+#include "pricing/params/OptionStructure.h"
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "pricing_ui/PricingHooks.h"
+#include "pricing_ui/PricingUiPanels.h"
+#include "pricing_ui/pricing_panel/DialogBookParam.h"
+#include "pricing_ui/pricing_panel/PanelPricing.h"
+#include "pricing_ui/pricing_panel/ParamTable.h"
+#include "pricing_ui/pricing_panel/StructurePricing.h"
+#include "products/PanelInputTradeOptionOTC.h"
+#include "products/ProductHooks.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/PlotCurve.h"
+#include "ui/widgets/TableUtils.h"
+#include "ui/widgets/WidgetObserveGlobal.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace pricinguitest;
+
+namespace {
+
+QString U(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+OptionStructure NewLeg(const char* structure)
+{
+    OptionStructure leg;
+    EXPECT_TRUE(InitOptionStructure(U(structure), leg)) << structure;
+    leg.SetParam(U("结构"), U(structure));
+    return leg;
+}
+
+OptionStructure VanillaLeg(const char* side)
+{
+    OptionStructure leg = NewLeg("香草");
+    leg.SetParam(U("交易"), U(side));
+    leg.SetParam(U("起始日"), QStringLiteral("20240102"));
+    leg.SetParam(U("到期日"), QStringLiteral("20250102"));
+    leg.SetParam(U("价格模式"), U("数值"));
+    leg.SetParam(U("期初价格"), QStringLiteral("100"));
+    leg.SetParam(U("行权价"), QStringLiteral("100"));
+    leg.SetParam(U("名义本金"), QStringLiteral("1000000"));
+    return leg;
+}
+
+class PricingPanel : public LegDb
+{
+protected:
+    void TearDown() override
+    {
+        panel.reset();
+        ResetPanelRegistryForTests();
+        LegDb::TearDown();
+    }
+
+    // A panel showing the legs (through their text form, as other windows hand them over).
+    PanelPricing* Show(const std::vector<OptionStructure>& legs)
+    {
+        panel = std::make_unique<PanelPricing>();
+        std::vector<QString> texts;
+        for (const OptionStructure& leg : legs)
+            texts.push_back(leg.ToText());
+        panel->LoadLegsFromTexts(texts);
+        return panel.get();
+    }
+
+    std::unique_ptr<PanelPricing> panel;
+};
+
+TEST_P(PricingPanel, TwoStructuresShareOneTableAndReadBackUnchanged)
+{
+    OptionStructure vanilla = NewLeg("香草");
+    OptionStructure snowball = NewLeg("雪球");
+    const QString dates = QStringLiteral("20240202_20240304_20240402_20240502");
+    snowball.SetParam(U("敲出观察日"), dates);
+    snowball.SetParam(U("名义本金"), QStringLiteral("12345678.5"));
+    PanelPricing* p = Show({vanilla, snowball});
+    QTableWidget* table = p->ParamTable();
+
+    ASSERT_EQ(table->columnCount(), 3);
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), U("期权1"));
+    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), U("期权2"));
+    EXPECT_EQ(Cell(table, 2, 0), U("结构"));
+    const int rows = table->rowCount();
+    const QStringList tail = {U("定价环境"), U("波动率"), U("分红率"), U("无风险利率"), U("年度计息天数"),
+                              U("理论估值(%)")};
+    for (int k = 0; k < tail.size(); ++k)
+        EXPECT_EQ(Cell(table, rows - 6 + k, 0), tail[k]);
+
+    // A parameter of the snowball only: disabled "-" for the vanilla leg.
+    const int coupon = RowOf(table, U("敲出票息"));
+    ASSERT_GE(coupon, 0);
+    EXPECT_EQ(Cell(table, coupon, 1), QStringLiteral("-"));
+    EXPECT_FALSE(table->item(coupon, 1)->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(table->item(coupon, 2)->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(table->item(coupon, 2)->background().color(), QColor(QStringLiteral("Plum")));
+    // A property of the snowball: shown, grey, not editable.
+    const int barrier = RowOf(table, U("敲出障碍价"));
+    ASSERT_GE(barrier, 0);
+    EXPECT_EQ(Cell(table, barrier, 2), snowball.GetParam(U("敲出障碍价")));
+    EXPECT_FALSE(table->item(barrier, 2)->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(table->item(barrier, 2)->background().color(), QColor(Qt::lightGray));
+
+    EXPECT_EQ(Cell(table, RowOf(table, U("名义本金")), 2), QStringLiteral("12,345,678.5"));
+    const int observed = RowOf(table, U("敲出观察日"));
+    QLabel* label = table->cellWidget(observed, 2)->findChild<QLabel*>(QStringLiteral("ob"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), dates.left(18));
+
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    ASSERT_EQ(legs.size(), 2u);
+    EXPECT_EQ(legs[0].PricingNo(), vanilla.PricingNo());
+    EXPECT_EQ(legs[1].GetParam(U("名义本金")), QStringLiteral("12345678.5"));
+    EXPECT_EQ(legs[1].GetParam(U("敲出观察日")), dates);
+    EXPECT_EQ(legs[1].GetParam(U("结构")), U("雪球"));
+    EXPECT_EQ(legs[0].GetParam(U("敲出票息")), QStringLiteral("-"));
+    // A property choice is locked but still read back.
+    const int direction = RowOf(table, U("方向"));
+    ASSERT_NE(table->cellWidget(direction, 1), nullptr);
+    EXPECT_FALSE(table->cellWidget(direction, 1)->isEnabled());
+    EXPECT_EQ(legs[0].GetParam(U("方向")), U("看涨"));
+}
+
+TEST_P(PricingPanel, AddingAndLoadingLegs)
+{
+    ScriptedDialogs dialogs;
+    PanelPricing p;
+    p.StructureTypeCombo()->setCurrentText(U("雪球"));
+    p.on_pushButton_add_clicked();
+    p.on_pushButton_add_clicked();
+    EXPECT_EQ(p.ParamTable()->columnCount(), 3);
+    EXPECT_EQ(Cell(p.ParamTable(), 2, 2), U("雪球"));
+    EXPECT_EQ(p.SnowballCombo()->count(), 2);
+    EXPECT_EQ(p.GreeksTable()->columnCount(), 4);
+    EXPECT_EQ(p.GreeksTable()->horizontalHeaderItem(3)->text(), U("总计"));
+
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    p.StructureTypeCombo()->setCurrentText(U("不存在"));
+    p.on_pushButton_add_clicked();
+    p.LoadTradeNo(QStringLiteral("P000000000001"));
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("错误:"));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("错误的期权类型:不存在"));
+    EXPECT_EQ(dialogs.Seen()[1].title, U("错误："));
+    EXPECT_EQ(dialogs.Seen()[1].text, U("不存在的结构：P000000000001"));
+    EXPECT_EQ(p.ParamTable()->columnCount(), 3);
+
+    // A stored leg joins the shown ones; the snowball list stays as it was.
+    OptionStructure stored = NewLeg("雪球");
+    stored.InsertDb();
+    p.LoadTradeNo(stored.PricingNo());
+    EXPECT_EQ(p.ParamTable()->columnCount(), 4);
+    EXPECT_EQ(p.SnowballCombo()->count(), 2);
+
+    p.CategoryCombo()->setCurrentIndex(4);
+    EXPECT_GT(p.StructureTypeCombo()->count(), 0);
+    EXPECT_NE(p.StructureTypeCombo()->findText(U("雪球")), -1);
+    EXPECT_EQ(p.StructureTypeCombo()->findText(U("香草")), -1);
+}
+
+TEST_P(PricingPanel, BoughtAndSoldVanillaTotalZero)
+{
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        QFile grid(QStringLiteral("PDE_Greeks.csv"));
+        ASSERT_TRUE(grid.open(QIODevice::WriteOnly));
+        grid.write("old\n");
+    }
+    PanelPricing* p = Show({VanillaLeg("买"), VanillaLeg("卖")});
+    p->on_pushButton_try_calc_clicked();
+    EXPECT_FALSE(QFile::exists(QStringLiteral("PDE_Greeks.csv")));
+    QDir::setCurrent(old);
+
+    QTableWidget* greeks = p->GreeksTable();
+    ASSERT_EQ(greeks->columnCount(), 4);
+    const double value = Cell(greeks, 0, 1).remove(',').toDouble();
+    EXPECT_GT(value, 50000);  // an at-the-money year call on a notional of a million
+    EXPECT_EQ(Cell(greeks, 0, 2).remove(','), QString::number(-value, 'f', 4));
+    EXPECT_EQ(Cell(greeks, 1, 3), QStringLiteral("-"));
+    for (int row = 0; row < 9; ++row) {
+        if (row == 1)
+            continue;
+        EXPECT_EQ(Cell(greeks, row, 3).remove(',').remove('-').toDouble(), 0.0) << row;
+    }
+    QTableWidget* table = p->ParamTable();
+    const double percent = Cell(table, table->rowCount() - 1, 1).toDouble();
+    EXPECT_NEAR(percent, value * 100 / 1000000, 0.01);
+}
+
+TEST_P(PricingPanel, UnknownStructurePricesNothing)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    OptionStructure bad = VanillaLeg("买");
+    PanelPricing* p = Show({VanillaLeg("买"), bad});
+    // A structure the catalogue does not know, typed into the table.
+    p->ParamTable()->item(2, 2)->setText(U("不存在"));
+    p->on_pushButton_try_calc_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("无效的结构类型"));
+    EXPECT_EQ(Cell(p->GreeksTable(), 0, 1), QStringLiteral("-"));
+}
+
+TEST_P(PricingPanel, FailedLegCheckPricesNothing)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    OptionStructure late = VanillaLeg("买");
+    late.SetParam(U("起始日"), QStringLiteral("20250102"));
+    PanelPricing* p = Show({VanillaLeg("买"), late});
+    p->on_pushButton_try_calc_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, late.PricingNo() + U("结构参数错误："));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("起始日应小于到期日"));
+    EXPECT_EQ(Cell(p->GreeksTable(), 0, 1), QStringLiteral("-"));
+    QTableWidget* table = p->ParamTable();
+    EXPECT_EQ(Cell(table, table->rowCount() - 1, 1), late.GetParam(U("理论估值(%)")));
+}
+
+TEST_P(PricingPanel, EditingTheEnvironmentGroupDropsTheSource)
+{
+    OptionStructure leg = VanillaLeg("买");
+    leg.SetParam(U("定价环境"), U("Brennic估值"));
+    PanelPricing* p = Show({leg});
+    QTableWidget* table = p->ParamTable();
+    const int source = RowOf(table, U("定价环境"));
+    const int volatility = RowOf(table, U("波动率"));
+    const int strike = RowOf(table, U("行权价"));
+    ASSERT_EQ(source, table->rowCount() - 6);
+
+    // Written by the program: the source stays.
+    table->item(volatility, 1)->setText(QStringLiteral("0.3"));
+    EXPECT_EQ(Cell(table, source, 1), U("Brennic估值"));
+    // By hand above the group: the source stays too.
+    p->on_table_itemDoubleClicked(table->item(strike, 1));
+    table->item(strike, 1)->setText(QStringLiteral("105"));
+    EXPECT_EQ(Cell(table, source, 1), U("Brennic估值"));
+    // By hand in the group: no longer the source's values.
+    p->on_table_itemDoubleClicked(table->item(volatility, 1));
+    table->item(volatility, 1)->setText(QStringLiteral("0.25"));
+    EXPECT_EQ(Cell(table, source, 1), QStringLiteral("-"));
+}
+
+TEST_P(PricingPanel, MarketParametersFromTheSource)
+{
+    PanelPricing* p = Show({VanillaLeg("买"), VanillaLeg("卖")});
+    p->PricingDateEdit()->setDate(QDate(2024, 1, 2));
+    p->SourceCombo()->setCurrentText(U("Brennic估值"));
+    p->on_pushButton_param_clicked();
+    QTableWidget* table = p->ParamTable();
+    for (int column : {1, 2}) {
+        EXPECT_EQ(Cell(table, RowOf(table, U("波动率")), column), QStringLiteral("0.25")) << column;
+        EXPECT_EQ(Cell(table, RowOf(table, U("分红率")), column), QStringLiteral("0.02")) << column;
+        EXPECT_EQ(Cell(table, RowOf(table, U("无风险利率")), column), QStringLiteral("0.025")) << column;
+        EXPECT_EQ(Cell(table, RowOf(table, U("定价环境")), column), U("Brennic估值")) << column;
+    }
+}
+
+TEST_P(PricingPanel, MissingMarketParametersChangeNothing)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    OptionStructure leg = VanillaLeg("买");
+    PanelPricing* p = Show({leg, VanillaLeg("买")});
+    p->PricingDateEdit()->setDate(QDate(2024, 1, 2));
+    p->SourceCombo()->setCurrentText(U("无此来源"));
+    p->on_pushButton_param_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("错误："));
+    const QStringList lines = dialogs.Seen()[0].text.split('\n');
+    EXPECT_EQ(lines.value(0), U("未找到定价参数："));
+    EXPECT_EQ(lines.filter(U("波动率:600000.SH,20240102,100%-")).size(), 2);
+    EXPECT_EQ(lines.filter(U("分红率:600000.SH,20240102")).size(), 2);
+    QTableWidget* table = p->ParamTable();
+    EXPECT_EQ(Cell(table, RowOf(table, U("波动率")), 1), leg.GetParam(U("波动率")));
+    EXPECT_NE(Cell(table, RowOf(table, U("定价环境")), 1), U("无此来源"));
+}
+
+// The "X" button of a leg column, as the table made it.
+QPushButton* CellButton(QTableWidget* table, int row, int column)
+{
+    QWidget* cell = table->cellWidget(row, column);
+    return cell ? cell->findChild<QPushButton*>() : nullptr;
+}
+
+TEST_P(PricingPanel, DroppingALegTakesItsCurvesAndItsGreeks)
+{
+    const OptionStructure first = VanillaLeg("买");
+    const OptionStructure second = VanillaLeg("卖");
+    PanelPricing* p = Show({first, second});
+    p->on_pushButton_try_calc_clicked();
+    p->Chart()->AddCurve("PayOff_1", Qt::black, Qt::SolidLine);
+    p->Chart()->AddCurve("PayOff_2", Qt::black, Qt::SolidLine);
+    p->Chart()->AddCurve("PayOff_0", Qt::black, Qt::SolidLine);
+    p->CurveRegister()[QStringLiteral("PayOff_1")] = {second.PricingNo()};
+    p->CurveRegister()[QStringLiteral("PayOff_2")] = {first.PricingNo(), second.PricingNo()};
+    p->CurveRegister()[QStringLiteral("PayOff_0")] = {first.PricingNo()};
+
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::No).Button(QMessageBox::Yes);
+    QPushButton* drop = CellButton(p->ParamTable(), 0, 2);
+    ASSERT_NE(drop, nullptr);
+    drop->click();
+    EXPECT_EQ(p->ParamTable()->columnCount(), 3);
+    drop->click();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("是否删除当前列？"));
+    EXPECT_EQ(p->ParamTable()->columnCount(), 2);
+    EXPECT_EQ(p->CurveRegister().size(), 1u);
+    EXPECT_EQ(p->CurveRegister().count(QStringLiteral("PayOff_0")), 1u);
+    EXPECT_EQ(p->Chart()->Curves().size(), 1u);
+    // The Greeks start over for the leg that is left: no stale total.
+    ASSERT_EQ(p->GreeksTable()->columnCount(), 3);
+    EXPECT_EQ(Cell(p->GreeksTable(), 0, 2), QStringLiteral("-"));
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    ASSERT_EQ(legs.size(), 1u);
+    EXPECT_EQ(legs[0].PricingNo(), first.PricingNo());
+}
+
+TEST_P(PricingPanel, ScheduleEditorWritesBackTheColumn)
+{
+    OptionStructure snowball = NewLeg("雪球");
+    snowball.SetParam(U("起始日"), QStringLiteral("20240102"));
+    snowball.SetParam(U("到期日"), QStringLiteral("20250102"));
+    PanelPricing* p = Show({snowball});
+    QTableWidget* table = p->ParamTable();
+    const int observed = RowOf(table, U("敲出观察日"));
+    QStringList months;
+    for (int k = 1; k <= 12; ++k)
+        months << QDate(2024, 1, 2).addMonths(k).toString(QStringLiteral("yyyyMMdd"));
+    const QString dates = months.join('_');
+
+    ScriptedDialogs dialogs;
+    dialogs.Then([](const Dialogs::Request&) {
+        Dialogs::Answer answer;
+        answer.result = QDialog::Rejected;
+        return answer;
+    });
+    dialogs.Then([&dates](const Dialogs::Request& request) {
+        EXPECT_NE(request.dialog, nullptr);
+        WidgetObserveGlobal::ScheduleDates = dates;
+        WidgetObserveGlobal::ScheduleKnockOut = QStringLiteral("101");
+        WidgetObserveGlobal::ScheduleCoupon = QStringLiteral("0.15");
+        WidgetObserveGlobal::ScheduleKnockIn = QStringLiteral("70");
+        WidgetObserveGlobal::ScheduleSaved = true;
+        Dialogs::Answer answer;
+        answer.result = QDialog::Accepted;
+        return answer;
+    });
+    QPushButton* star = CellButton(table, observed, 1);
+    ASSERT_NE(star, nullptr);
+    star->click();  // cancelled
+    EXPECT_EQ(Cell(table, observed, 1), snowball.GetParam(U("敲出观察日")));
+    star->click();
+    EXPECT_EQ(Cell(table, observed, 1), dates);
+    EXPECT_EQ(Cell(table, RowOf(table, U("敲出障碍价")), 1), QStringLiteral("101"));
+    EXPECT_EQ(Cell(table, RowOf(table, U("敲出票息")), 1), QStringLiteral("0.15"));
+    EXPECT_EQ(Cell(table, RowOf(table, U("敲入障碍价")), 1), QStringLiteral("70"));
+    EXPECT_EQ(table->cellWidget(observed, 1)->findChild<QLabel*>(QStringLiteral("ob"))->text(), dates.left(18));
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    EXPECT_EQ(legs.at(0).GetParam(U("敲出观察日")), dates);
+}
+
+TEST_P(PricingPanel, RegistryGivesTwoWindowsAndTheProductsHooks)
+{
+    RegisterPricingUiPanels();
+    auto* first = qobject_cast<PanelPricing*>(GetPanel(32));
+    auto* second = qobject_cast<PanelPricing*>(GetPanel(33));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(GetPanel(32), first);
+    first->StructureTypeCombo()->setCurrentText(U("香草"));
+    first->on_pushButton_add_clicked();
+    EXPECT_EQ(first->ParamTable()->columnCount(), 2);
+    EXPECT_LE(second->ParamTable()->columnCount(), 1);
+
+    // The trade windows fill their own tables through the hook, with their own buttons.
+    QTableWidget table;
+    int xButtons = 0;
+    ProductHooks::FillParamTable(&table, {NewLeg("香草")}, [&xButtons](QPushButton*) { ++xButtons; });
+    EXPECT_EQ(table.columnCount(), 2);
+    EXPECT_EQ(xButtons, 1);
+    EXPECT_EQ(Cell(&table, 2, 1), U("香草"));
+    ProductHooks::SetFillParamTable({});
+    ProductHooks::SetPricingLoadTradeNo({});
+}
+
+VELK_PRICING_UI_BACKENDS(PricingPanel);
+
+struct TextCase
+{
+    const char* name;
+    const char* text;
+    const char* param;
+    const char* value;
+};
+
+class StructureText : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(StructureText, LinesSetParameters)
+{
+    const TextCase& c = GetParam();
+    const OptionStructure leg = ParseStructureText(U(c.text));
+    EXPECT_EQ(leg.GetParam(U(c.param)), U(c.value));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StructureText,
+    ::testing::Values(TextCase{"ClassicSnowball", "结构,经典雪球", "结构", "雪球"},
+                      TextCase{"PlainStructure", "结构,雪球", "结构", "雪球"},
+                      TextCase{"Coupon", "敲出,0.2", "敲出票息", "0.2"},
+                      TextCase{"Dividend", "红利,0.1", "红利票息", "0.1"},
+                      TextCase{"RiskFree", "无风险,0.03", "无风险利率", "0.03"},
+                      TextCase{"Mode", "模式,百分比", "价格模式", "百分比"},
+                      TextCase{"ThirdFieldIgnored", "行权价,100,7", "行权价", "100"},
+                      TextCase{"LaterLineWins", "行权价,100\n行权价,90", "行权价", "90"},
+                      TextCase{"SingleFieldSetsNothing", "行权价", "行权价", "-"},
+                      TextCase{"GivenNumber", "定价编号,P202401020001", "定价编号", "P202401020001"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST(StructureTextNumbers, MissingNumberGetsANewOne)
+{
+    const OptionStructure first = ParseStructureText(QString());
+    const OptionStructure second = ParseStructureText(QStringLiteral("x,1"));
+    EXPECT_EQ(first.Params().size(), 1u);
+    const QString number = first.GetParam(U("定价编号"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^P\\d{12}$")).match(number).hasMatch()) << number.toStdString();
+    EXPECT_EQ(second.GetParam(U("定价编号")).mid(1).toLongLong(), number.mid(1).toLongLong() + 1);
+    EXPECT_EQ(ParseStructureText(U("定价编号,P1")).PricingNo(), QStringLiteral("P1"));
+}
+
+TEST(ThousandsGrouping, IntegerPartOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"1000000", "1,000,000"}, {"12345678.5", "12,345,678.5"}, {"-123456", "-123,456"},
+        {"-123", "-123"},         {"999", "999"},                 {"0.123456", "0.123456"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(GroupThousands(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+} // namespace
+
+namespace {
+
+class PricingPanelSaving : public PricingPanel
+{
+protected:
+    void TearDown() override
+    {
+        PricingHooks::SetShowQrText({});
+        PricingHooks::SetInquireLeg({});
+        PricingHooks::SetSendChatTexts({});
+        PricingPanel::TearDown();
+    }
+
+    // The stored parameter value of a trade, "" when there is none.
+    QString Stored(const QString& tradeNo, const QString& name)
+    {
+        OptionStructure leg;
+        return LoadOptionStructure(tradeNo, leg) && leg.Params().count(name) ? leg.GetParam(name) : QString();
+    }
+};
+
+TEST_P(PricingPanelSaving, SaveWritesTheStoredLegInOneTransaction)
+{
+    OptionStructure leg = VanillaLeg("买");
+    leg.InsertDb();
+    PanelPricing* p = Show({leg});
+    QTableWidget* table = p->ParamTable();
+    SetCellText(table, RowOf(table, U("行权价")), 1, QStringLiteral("105"));
+    SetCellText(table, RowOf(table, U("期初价格")), 1, QStringLiteral("101"));
+
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("保存成功：") + leg.PricingNo());
+    EXPECT_EQ(Stored(leg.PricingNo(), U("行权价")), QStringLiteral("105"));
+    EXPECT_EQ(Stored(leg.PricingNo(), U("期初价格")), QStringLiteral("101"));
+
+    // A trade update that fails takes the parameter updates back with it.
+    ASSERT_TRUE(GetDatabase()->Exec(QStringLiteral("drop table transaction_info")));
+    SetCellText(table, RowOf(table, U("行权价")), 1, QStringLiteral("110"));
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("更新‘期初价格’失败"));
+    EXPECT_EQ(Stored(leg.PricingNo(), U("行权价")), QStringLiteral("105"));
+}
+
+TEST_P(PricingPanelSaving, SaveRefusesWhatCannotBeSaved)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    const OptionStructure fresh = VanillaLeg("买");
+    PanelPricing* p = Show({fresh});
+    p->on_pushButton_save_clicked();
+    OptionStructure noUnderlying = fresh;
+    noUnderlying.SetParam(U("标的物"), QStringLiteral("600001"));
+    Show({noUnderlying})->on_pushButton_save_clicked();
+    Show({fresh, VanillaLeg("卖")})->on_pushButton_save_clicked();
+    panel = std::make_unique<PanelPricing>();
+    panel->on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("错误："));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("不存在的结构：") + fresh.PricingNo());
+    EXPECT_EQ(dialogs.Seen()[1].title, U("结构参数错误："));
+    EXPECT_EQ(dialogs.Seen()[1].text, fresh.PricingNo() + U("标的名称无后缀,请添加后缀"));
+    EXPECT_EQ(dialogs.Seen()[2].text, U("请仅保留一个期权进行操作。"));
+    EXPECT_EQ(dialogs.Seen()[3].text, U("无有效的期权结构供保存!"));
+    EXPECT_EQ(Stored(fresh.PricingNo(), U("结构")), QString());
+}
+
+TEST_P(PricingPanelSaving, DraftOnceWithoutTheEnvironment)
+{
+    OptionStructure leg = VanillaLeg("买");
+    leg.SetParam(U("定价环境"), U("Brennic估值"));
+    PanelPricing* p = Show({leg});
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    p->on_pushButton_save_draft_clicked();
+    p->on_pushButton_save_draft_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("已保存！"));
+    EXPECT_EQ(dialogs.Seen()[1].text, U("插入失败，已存在重复的记录：") + leg.PricingNo());
+    EXPECT_EQ(Stored(leg.PricingNo(), U("行权价")), QStringLiteral("100"));
+    EXPECT_EQ(Stored(leg.PricingNo(), U("定价环境")), QString());
+}
+
+TEST_P(PricingPanelSaving, LegsGoToTheQrInquiryAndChatWindows)
+{
+    OptionStructure snowball = NewLeg("雪球");
+    PanelPricing* p = Show({snowball});
+    // Without the windows nothing happens beyond a log line.
+    p->on_pushButton_QR_clicked();
+    p->on_pushButton_ask_clicked();
+
+    QString qr;
+    QString inquired;
+    QString receiver;
+    std::vector<QString> texts;
+    PricingHooks::SetShowQrText([&qr](const QString& text) { qr = text; });
+    PricingHooks::SetInquireLeg([&inquired](const OptionStructure& leg) { inquired = leg.PricingNo(); });
+    PricingHooks::SetSendChatTexts([&](const QString& to, const std::vector<QString>& sent) {
+        receiver = to;
+        texts = sent;
+    });
+    p->on_pushButton_QR_clicked();
+    p->on_pushButton_inquiry_clicked();
+    const QStringList lines = qr.split('\n');
+    const int structure = lines.indexOf(U("结构,雪球"));
+    ASSERT_GE(structure, 0) << qr.toStdString();
+    EXPECT_EQ(lines.value(structure + 1), U("类型,经典雪球"));
+    EXPECT_TRUE(lines.contains(U("无风险,0.03")));
+    EXPECT_TRUE(lines.contains(U("敲出,0.2")));
+    EXPECT_TRUE(qr.endsWith('\n'));
+    // The text goes back into a panel as the same leg.
+    EXPECT_EQ(ParseStructureText(qr).GetParam(U("无风险利率")), QStringLiteral("0.03"));
+    EXPECT_EQ(inquired, snowball.PricingNo());
+
+    Show({snowball, VanillaLeg("买"), VanillaLeg("卖")})->on_pushButton_ask_clicked();
+    EXPECT_EQ(receiver, U("Brennic估值"));
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(texts[0].contains(U("无风险利率,0.03\n")));
+    EXPECT_TRUE(texts[1].contains(U("交易,买\n")));
+    EXPECT_TRUE(texts[2].contains(U("交易,卖\n")));
+}
+
+VELK_PRICING_UI_BACKENDS(PricingPanelSaving);
+
+} // namespace
+
+namespace {
+
+int CountRows(const char* table, const QString& tradeNo)
+{
+    QSqlQuery query(GetDatabase()->Connection());
+    query.prepare(QStringLiteral("select count(*) from %1 where TradeID = ?").arg(QString::fromLatin1(table)));
+    query.addBindValue(tradeNo);
+    if (!query.exec() || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+// Fills the booking dialog and saves it (or cancels it when tradeNo is empty).
+Dialogs::Handler Book(const QString& tradeNo, const QString& premium, QStringList* titles = nullptr)
+{
+    return [=](const Dialogs::Request& request) {
+        Dialogs::Answer answer;
+        auto* dialog = qobject_cast<DialogBookParam*>(request.dialog);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return answer;
+        if (titles)
+            titles->append(dialog->windowTitle() + QLatin1Char('|') + dialog->BookCombo()->currentText() +
+                           QLatin1Char('|') + dialog->TradeNoEdit()->text());
+        if (tradeNo.isEmpty()) {
+            dialog->on_pushButton_cancel_clicked();
+        } else {
+            if (dialog->TradeNoEdit()->isEnabled())
+                dialog->TradeNoEdit()->setText(tradeNo);
+            dialog->ClientCombo()->setCurrentText(QString::fromUtf8("客户甲"));
+            dialog->PremiumEdit()->setText(premium);
+            dialog->on_pushButton_save_clicked();
+        }
+        answer.result = DialogBookParam::Accepted ? QDialog::Accepted : QDialog::Rejected;
+        return answer;
+    };
+}
+
+TEST_P(PricingPanelSaving, SupplyHandsOneLegToTheTradeEntry)
+{
+    RegisterPricingUiPanels();
+    const OptionStructure leg = VanillaLeg("买");
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    Show({leg, VanillaLeg("卖")})->on_pushButton_supply_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("请仅保留一个期权进行操作。"));
+
+    Show({leg})->on_pushButton_supply_clicked();
+    PanelInputTradeOptionOTC* entry = PanelInputTradeOptionOTC::Instance();
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_EQ(entry->HeldLeg().GetParam(U("行权价")), QStringLiteral("100"));
+    EXPECT_EQ(Cell(entry->tableWidget_param, 2, 1), U("香草"));
+    entry->hide();
+    ProductHooks::SetFillParamTable({});
+    ProductHooks::SetOpenObservationEditor({});
+    ProductHooks::SetPricingLoadTradeNo({});
+}
+
+TEST_P(PricingPanelSaving, TradeBookingWritesTheTradeAndSignalsItsNumber)
+{
+    PanelPricing* p = Show({VanillaLeg("买"), VanillaLeg("卖")});
+    QStringList signalled;
+    QObject::connect(p, &PanelPricing::SigStructure,
+                     [&signalled](QString no, QString structure, QString underlying, QString book) {
+                         signalled << (no + '|' + structure + '|' + underlying + '|' + book);
+                     });
+    ScriptedDialogs dialogs;
+    QStringList titles;
+    dialogs.Then(Book(QStringLiteral("T202401029999"), QStringLiteral("25000"), &titles));
+    dialogs.Then(Book(QString(), QString(), &titles));  // the last leg: cancelled, no question
+    p->on_pushButton_book_trade_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_TRUE(titles[0].startsWith(U("簿记参数-交易簿记-数值|8|T"))) << titles[0].toStdString();
+    ASSERT_EQ(signalled.size(), 1);
+    EXPECT_EQ(signalled[0], U("T202401029999|香草|600000.SH|8"));
+    for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info"})
+        EXPECT_EQ(CountRows(table, QStringLiteral("T202401029999")), 1) << table;
+    EXPECT_GT(CountRows("option_structure_tier", QStringLiteral("T202401029999")), 5);
+    // The table keeps the legs as they were.
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    EXPECT_NE(legs[0].PricingNo(), QStringLiteral("T202401029999"));
+}
+
+TEST_P(PricingPanelSaving, CopyBookingKeepsTheNumberAndSaysTheHedgeDeskIsOff)
+{
+    const OptionStructure leg = VanillaLeg("买");
+    PanelPricing* p = Show({leg, VanillaLeg("卖")});
+    int emitted = 0;
+    QObject::connect(p, &PanelPricing::SigStructure, [&emitted] { ++emitted; });
+    ScriptedDialogs dialogs;
+    QStringList titles;
+    dialogs.Then(Book(QString(), QString(), &titles))
+        .Button(QMessageBox::Yes)
+        .Then(Book(QStringLiteral("ignored"), QStringLiteral("0"), &titles))
+        .Button(QMessageBox::Ok);
+    p->on_pushButton_self_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("是否继续簿记剩下的期权？"));
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_TRUE(titles[0].startsWith(U("簿记参数-复制簿记-数值|9|") + leg.PricingNo())) << titles[0].toStdString();
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    EXPECT_EQ(dialogs.Seen()[3].text, U("对冲交易台未启动，") + legs[1].PricingNo() + U("已保存为自对冲"));
+    EXPECT_EQ(emitted, 1);
+    EXPECT_EQ(CountRows("transaction_info", legs[1].PricingNo()), 1);
+    EXPECT_EQ(CountRows("transaction_info", leg.PricingNo()), 0);
+}
+
+TEST_P(PricingPanelSaving, FailedCheckOrBookingEmitsNothing)
+{
+    OptionStructure late = VanillaLeg("买");
+    late.SetParam(U("起始日"), QStringLiteral("20250102"));
+    PanelPricing* p = Show({VanillaLeg("买"), late});
+    int emitted = 0;
+    QObject::connect(p, &PanelPricing::SigStructure, [&emitted] { ++emitted; });
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_book_trade_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("结构参数错误："));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("起始日应小于到期日"));
+
+    // The association row cannot be written: the booking reports it and stops.
+    ASSERT_TRUE(GetDatabase()->Exec(QStringLiteral("drop table transaction_asso_info")));
+    p = Show({VanillaLeg("买"), VanillaLeg("卖")});
+    QObject::connect(p, &PanelPricing::SigStructure, [&emitted] { ++emitted; });
+    // The row's own box, then which leg failed.
+    dialogs.Then(Book(QStringLiteral("T202401029998"), QStringLiteral("1")))
+        .Button(QMessageBox::Ok)
+        .Button(QMessageBox::Ok);
+    p->on_pushButton_book_trade_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[3].title, U("错误："));
+    EXPECT_TRUE(dialogs.Seen()[3].text.startsWith(U("T202401029998簿记失败：-"))) << dialogs.Seen()[3].text.toStdString();
+    EXPECT_EQ(emitted, 0);
+    EXPECT_EQ(CountRows("transaction_info", QStringLiteral("T202401029998")), 0);
+}
+
+TEST_P(PricingPanelSaving, BookingDialogRefusesBadPrices)
+{
+    OptionStructure leg = VanillaLeg("买");
+    leg.SetParam(U("价格模式"), U("百分比"));
+    leg.SetParam(U("形式"), U("票据"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    DialogBookParam dialog(leg, 1);
+    EXPECT_EQ(dialog.windowTitle(), U("簿记参数-交易簿记-百分比"));
+    EXPECT_FALSE(dialog.PremiumEdit()->isEnabled());
+    EXPECT_EQ(dialog.PremiumEdit()->text(), QStringLiteral("-"));
+    EXPECT_TRUE(dialog.TradeNoEdit()->text().startsWith('T'));
+    dialog.on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("必须输入有效的期初价格！"));
+    EXPECT_FALSE(DialogBookParam::Accepted);
+    dialog.InitialPriceEdit()->setText(QStringLiteral("10.5"));
+    dialog.on_pushButton_save_clicked();
+    EXPECT_TRUE(DialogBookParam::Accepted);
+    EXPECT_EQ(DialogBookParam::Premium, 0.0);
+    EXPECT_EQ(DialogBookParam::InitialPrice, QStringLiteral("10.5"));
+}
+
+} // namespace

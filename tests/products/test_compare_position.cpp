@@ -1,0 +1,237 @@
+#include "ClientTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/records/TradingRecords.h"
+#include "net/ApplicationOTC_Client.h"
+#include "net/ClientFacade.h"
+#include "products/PanelComparePosition.h"
+#include "products/PositionCompare.h"
+#include "products/ProductPanels.h"
+#include "stores/AccountManager.h"
+#include "stores/InstrumentIds.h"
+#include "support/ScriptedDialogs.h"
+#include "tools/desk_server/DeskServer.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/TableWidgets.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using namespace ClientTest;
+
+namespace {
+
+constexpr int32_t kAccount = 10001;
+
+QString Cell(const QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+TEST(OtherFundRowSql, PositionalInsertWithTextsQuotedOnce)
+{
+    OtherFundRow row = OtherFundRow::ForCorrection(20240105, kAccount, QStringLiteral("股'票"), -250.5);
+    EXPECT_EQ(row.Kind, QStringLiteral("红冲"));
+    EXPECT_EQ(row.InsertSql(), QStringLiteral("insert into other_fund values ('20240105','10001','股''票','红冲',"
+                                              "'250.50','开盘对账');"));
+    EXPECT_EQ(OtherFundRow::ForCorrection(1, 1, "x", 1234.56).Kind, QStringLiteral("蓝补"));
+    EXPECT_EQ(OtherFundRow::ForCorrection(1, 1, "x", 0).Kind, QStringLiteral("红冲"));
+}
+
+// The real application object logged in as the demo user against a desk
+// server whose counter holds the demo account's lines.
+class Reconciliation : public DeskClientTest
+{
+protected:
+    void SetUp() override
+    {
+        DeskClientTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        App().SetLoginRequest(MakeLoginRequest("demo", "demo123"));
+        App().Login();
+        ASSERT_TRUE(env->WaitConnected());
+        ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().UserID == QLatin1String("demo"); }));
+        ASSERT_NE(AccountManager::Instance(), nullptr);
+        RegisterProductPanels();
+        window = qobject_cast<PanelComparePosition*>(GetPanel(110));
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override { ResetPanelRegistryForTests(); }
+
+    static void SetLocalLines()
+    {
+        AccountMap& local = AccountManager::Instance()->LocalAccounts();
+        Fund stock;
+        stock.Account = kAccount;
+        stock.AccountType = AT_Stock;
+        stock.Balance = 1000000;
+        stock.DynamicEquity = 5;  // a stock fund compares by balance
+        local.SetFund(stock);
+        Fund futures;
+        futures.Account = kAccount;
+        futures.AccountType = AT_Futures;
+        futures.Balance = 7;
+        futures.DynamicEquity = 2000000;
+        local.SetFund(futures);
+        for (auto line : {std::make_pair("600000", 1000), std::make_pair("000001", 300)}) {
+            Position1 p;
+            p.Account = kAccount;
+            p.Slot = PS_Stock;
+            p.Instrument = MakeInstrumentId(line.first, line.first[0] == '6' ? "SSE" : "SZSE", SECU_STOCK);
+            p.Total = p.Available = line.second;
+            local.SetPosition(p);
+        }
+    }
+
+    static size_t CounterFunds()
+    {
+        std::vector<Fund> funds;
+        AccountManager::Instance()->CounterAccounts().CopyFunds(funds);
+        return funds.size();
+    }
+    static size_t CounterPositions()
+    {
+        std::vector<Position1> positions;
+        AccountManager::Instance()->CounterAccounts().CopyPositions(positions);
+        return positions.size();
+    }
+
+    PanelComparePosition* window = nullptr;
+};
+
+TEST_F(Reconciliation, QueriesCompareAndCorrect)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("对比资金与证券持仓"));
+    ScriptedDialogs dialogs;
+    // No system funds: nothing to ask for.
+    dialogs.Button(QMessageBox::Ok);
+    window->on_pushButton_fund_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("无账户，查询未发送"));
+
+    SetLocalLines();
+    desk.Server().ClearReceived();
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    window->on_pushButton_fund_clicked();
+    window->on_pushButton_pos_clicked();
+    EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("提示："));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("已发送查询至柜台"));
+    ASSERT_TRUE(PumpUntil([] { return CounterFunds() == 2 && CounterPositions() == 2; }));
+    int fundQueries = 0, positionQueries = 0;
+    for (const DeskReceived& r : desk.Server().Received()) {
+        fundQueries += r.type == 9 && r.subtype == 0;
+        positionQueries += r.type == 9 && r.subtype == 1;
+    }
+    EXPECT_EQ(fundQueries, 2);
+    EXPECT_EQ(positionQueries, 2);
+
+    window->on_pushButton_compare_clicked();
+    QTableWidget* funds = window->tableWidget_fund;
+    ASSERT_EQ(funds->rowCount(), 2);
+    const QStringList stock = {"10001", "股票", "1,000,000.00", "1,000,000.00", "0.00", "0.00"};
+    const QStringList futures = {"10001", "期货", "2,050,000.00", "2,000,000.00", "50,000.00", "50,000.00"};
+    for (int c = 0; c < stock.size(); ++c) {
+        EXPECT_EQ(Cell(funds, 0, c), stock[c]) << c;
+        EXPECT_EQ(Cell(funds, 1, c), futures[c]) << c;
+    }
+    EXPECT_EQ(funds->item(1, 4)->background().color(), QColor(Qt::red));
+    EXPECT_EQ(funds->item(0, 4)->background().style(), Qt::NoBrush);
+    QTableWidget* positions = window->tableWidget_position;
+    ASSERT_EQ(positions->rowCount(), 2);
+    // Ascending instrument id: Shanghai before Shenzhen.
+    EXPECT_EQ(Cell(positions, 0, 5), "0");
+    EXPECT_EQ(Cell(positions, 1, 1), "股票");
+    EXPECT_EQ(Cell(positions, 1, 3), "500");
+    EXPECT_EQ(Cell(positions, 1, 4), "300");
+    EXPECT_EQ(Cell(positions, 1, 5), "200");
+    EXPECT_EQ(positions->item(1, 5)->background().color(), QColor(Qt::red));
+
+    // The futures correction goes to the server and into other_fund.
+    desk.Server().ClearReceived();
+    qobject_cast<QPushButton*>(funds->cellWidget(1, 6))->click();
+    DeskReceived sent;
+    ASSERT_TRUE(desk.Server().WaitForReceived(8, 3, kWaitMs, &sent));
+    ASSERT_EQ(sent.payload.size(), static_cast<int>(sizeof(Fund)));
+    Fund correction;
+    std::memcpy(&correction, sent.payload.constData(), sizeof correction);
+    EXPECT_EQ(correction.Account, kAccount);
+    EXPECT_EQ(correction.AccountType, AT_Futures);
+    EXPECT_DOUBLE_EQ(correction.Balance, 50000);
+    EXPECT_DOUBLE_EQ(correction.InitialEquity, 50000);
+    QSqlQuery booked(GetDatabase()->Connection());
+    ASSERT_TRUE(booked.exec(QStringLiteral("select Account, AccountType, Kind, Amount, Remark from other_fund")));
+    ASSERT_TRUE(booked.next());
+    EXPECT_EQ(booked.value(0).toInt(), kAccount);
+    EXPECT_EQ(booked.value(1).toString(), QStringLiteral("期货"));
+    EXPECT_EQ(booked.value(2).toString(), QStringLiteral("蓝补"));
+    EXPECT_DOUBLE_EQ(booked.value(3).toDouble(), 50000);
+    EXPECT_EQ(booked.value(4).toString(), QStringLiteral("开盘对账"));
+
+    // A cancelled price box sends nothing; a confirmed one the position.
+    dialogs.Text(QString(), false);
+    qobject_cast<QPushButton*>(positions->cellWidget(1, 7))->click();
+    dialogs.Text(QStringLiteral("0"));
+    qobject_cast<QPushButton*>(positions->cellWidget(1, 7))->click();
+    ASSERT_TRUE(desk.Server().WaitForReceived(8, 4, kWaitMs, &sent));
+    int positionCorrections = 0;
+    for (const DeskReceived& r : desk.Server().Received())
+        positionCorrections += r.type == 8 && r.subtype == 4;
+    EXPECT_EQ(positionCorrections, 1);
+    Position1 moved;
+    std::memcpy(&moved, sent.payload.constData(), sizeof moved);
+    EXPECT_EQ(moved.Total, 200);
+    // No security store here: the code shows as "INV_SECU", which names no instrument.
+    EXPECT_EQ(Cell(positions, 1, 2), "INV_SECU");
+    EXPECT_EQ(moved.Instrument, 0);
+    EXPECT_EQ(moved.Account, kAccount);
+}
+
+// Replies keep arriving on the network thread while the window clears and
+// reads the counter side.
+TEST_F(Reconciliation, RepliesDuringAClear)
+{
+    SetLocalLines();
+    std::vector<Fund> counterFunds;
+    for (uint8_t kind : {AT_Stock, AT_Futures}) {
+        Fund f;
+        f.Account = kAccount;
+        f.AccountType = kind;
+        f.Balance = f.DynamicEquity = 123;
+        counterFunds.push_back(f);
+    }
+    ASSERT_TRUE(desk.Server().SetCounterLines(QStringLiteral("demo"), counterFunds, {}));
+    ScriptedDialogs dialogs;
+    for (int i = 0; i < 20; ++i) {
+        dialogs.Button(QMessageBox::Ok);
+        window->on_pushButton_fund_clicked();
+        window->on_pushButton_compare_clicked();
+        PumpUntil([] { return false; }, 5);
+    }
+    ASSERT_TRUE(PumpUntil([] { return CounterFunds() == 2; }));
+    window->on_pushButton_compare_clicked();
+    ASSERT_EQ(window->tableWidget_fund->rowCount(), 2);
+    EXPECT_EQ(Cell(window->tableWidget_fund, 1, 2), "123.00");
+}
+
+TEST_F(Reconciliation, NoServerLinkSendsNothing)
+{
+    SetLocalLines();
+    desk.Server().DropClients();
+    ASSERT_TRUE(PumpUntil([this] { return !App().IsConnected(); }));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    window->on_pushButton_pos_clicked();
+    EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("错误："));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("未连接服务器，查询未发送"));
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "tests/products/ProductTestSupport.h"
+
+#include "foundation/PackedDateTime.h"
+#include "products/DialogOpenDisk.h"
+#include "products/PanelTradeOTC_Little.h"
+#include "products/ProductPanels.h"
+#include "stores/OpenDiskInfoLog.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/mainwindow/ExternalWindows.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/TableWidgets.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QString Cell(const QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+class SmallWindows : public producttest::TradeDb
+{
+protected:
+    void SetUp() override
+    {
+        producttest::TradeDb::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        RegisterProductPanels();
+    }
+    void TearDown() override
+    {
+        ResetPanelRegistryForTests();
+        SetOpenDiskDialogHook(nullptr);
+        producttest::TradeDb::TearDown();
+    }
+};
+
+TEST_P(SmallWindows, BookingAccountsFormIsBuiltAndItsButtonsStoreNothing)
+{
+    auto* window = qobject_cast<PanelTradeOTC_Little*>(GetPanel(132));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("期权开平仓记录"));
+    EXPECT_EQ(window->tableWidget->columnCount(), 8);
+    EXPECT_EQ(window->comboBox_account->itemText(0), QString());
+    EXPECT_GE(window->comboBox_account->findText(QStringLiteral("8")), 1);
+    QStringList labels;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("平仓价格")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("帐户：")));
+    const QStringList before = db->Rows(QStringLiteral("select TradeID from transaction_info"));
+    ScriptedDialogs dialogs;  // any box would fail the test
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        button->click();
+    EXPECT_EQ(window->tableWidget->rowCount(), 0);
+    EXPECT_EQ(db->Rows(QStringLiteral("select TradeID from transaction_info")), before);
+}
+
+TEST_P(SmallWindows, OpeningDataCheckFromTheMainWindow)
+{
+    OpenDiskInfoLog::ResetForTests();
+    SetToday(20240105);
+    OpenDiskInfo calendar;
+    calendar.Kind = ODI_TradeCalendar;
+    calendar.Source = "Database";
+    calendar.Table = "calendar_day";
+    calendar.RowCount = 250;
+    OpenDiskInfoLog::Add(calendar);
+    OpenDiskInfo beyond;
+    beyond.Kind = 20;
+    OpenDiskInfoLog::Add(beyond);
+
+    ScriptedDialogs dialogs;
+    std::vector<int> refreshRows, checkRows;
+    QStringList missingRow, calendarRow;
+    dialogs.Then([&](const Dialogs::Request& request) {
+        auto* dialog = qobject_cast<DialogOpenDisk*>(request.dialog);
+        if (dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("初始化数据"));
+            QTableWidget* table = dialog->tableWidget;
+            EXPECT_TRUE(table->isColumnHidden(0));
+            refreshRows.push_back(table->rowCount());
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("核对所有项"))
+                    b->click();
+            checkRows.push_back(table->rowCount());
+            for (int c = 0; c < 10; ++c) {
+                missingRow << Cell(table, 0, c);
+                calendarRow << Cell(table, 3, c);
+            }
+        }
+        Dialogs::Answer answer;
+        answer.result = QDialog::Rejected;
+        return answer;
+    });
+    EXPECT_TRUE(MainWindowHooks::RunOpenDisk());
+    SetToday(0);
+    OpenDiskInfoLog::ResetForTests();
+    ASSERT_EQ(refreshRows, std::vector<int>{2});
+    ASSERT_EQ(checkRows, std::vector<int>{15});
+    EXPECT_EQ(missingRow, (QStringList{"0", "20240105", "品种信息", "-", "-", "-", "-", "-", "-", "无数据"}));
+    EXPECT_EQ(calendarRow[2], QStringLiteral("交易日历"));
+    EXPECT_EQ(calendarRow[3], QStringLiteral("Database"));
+    EXPECT_EQ(calendarRow[5], QStringLiteral("calendar_day"));
+    EXPECT_EQ(calendarRow[6], QStringLiteral("250"));
+    EXPECT_EQ(calendarRow[9], QStringLiteral("√"));
+}
+
+VELK_PRODUCT_BACKENDS(SmallWindows);
+
+} // namespace
