@@ -21,6 +21,12 @@ HedgeManager_OTC* HedgeManager(int mode)
     return mode == 0 || mode == 1 ? managers[mode].load() : nullptr;
 }
 
+void InstallHedgeManager(int mode, HedgeManager_OTC* manager)
+{
+    if (mode == 0 || mode == 1)
+        managers[mode].store(manager);
+}
+
 void CreateHedgeManagers()
 {
     if (managers[0].load())

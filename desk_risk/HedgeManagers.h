@@ -9,6 +9,10 @@ namespace DeskRisk {
 // connection's thread may call them until the process ends.
 HedgeManager_OTC* HedgeManager(int mode);
 
+// Puts a manager in place of mode's (null removes it) without registering it
+// with the dispatch; tests install their own this way.
+void InstallHedgeManager(int mode, HedgeManager_OTC* manager);
+
 // Creates both (mode 0 first) on the user's "trade.vol" source and registers
 // them with the dispatch; a second call does nothing. GUI thread.
 void CreateHedgeManagers();

@@ -7,6 +7,9 @@
 #include "app/records/SysInfo.h"
 #include "desk_risk/HedgeLine.h"
 #include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "desk_risk/PanelFlatOption.h"
+#include "trading/TradingCombos.h"
 #include "desk_risk/HedgeOrders.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
@@ -17,6 +20,12 @@
 
 #include "support/TestLog.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -335,6 +344,50 @@ TEST_P(HedgeManagerTest, TicksRevalueOnlyWhileMonitoring)
     EXPECT_NEAR(line->Move, 0.01, 1e-12);
     EXPECT_DOUBLE_EQ(line->OptionPL, line->ClearingValue - line->OptionValue);
     EXPECT_DOUBLE_EQ(manager.DeskSummary().Exposure, line->Exposure);
+}
+
+TEST_P(HedgeManagerTest, OptionsDialogEditsTheLiveLine)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
+    AccountInstrumentHedge* line = manager.Find(kBook, kStock);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->MaxHedges = 3;
+    }
+    DeskRisk::InstallHedgeManager(0, &manager);
+    {
+        PanelFlatOption dialog(kBook, kStock);
+        ASSERT_EQ(dialog.Line(), line);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("场外期权对冲选项: 600000"));
+        // The live line's limits, the settings in their shortest form.
+        EXPECT_EQ(dialog.Field("maxHedges")->text(), "3");
+        EXPECT_EQ(dialog.Field("interval")->text(), "5000");
+        EXPECT_EQ(dialog.Field("upper")->text(), "0.1");
+        EXPECT_EQ(dialog.Field("lower")->text(), "-0.1");
+        EXPECT_EQ(dialog.Field("volQuantile")->text(), "100");
+        EXPECT_EQ(dialog.Field("moveRatio")->text(), "10");
+        EXPECT_EQ(dialog.LevelBox()->currentText(), "-");
+        dialog.show();
+        EXPECT_FALSE(dialog.HedgeGroup()->isVisible());  // not an account-value book
+
+        dialog.AutoHedgeBox()->setChecked(true);
+        dialog.Field("upper")->setText("0.25");
+        dialog.Field("quantity")->setText("500");
+        dialog.KindGroup()->button(1)->setChecked(true);
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("确定"))
+                b->click();
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    DeskRisk::InstallHedgeManager(0, nullptr);
+    EXPECT_EQ(line->AutoHedge, 1);
+    EXPECT_DOUBLE_EQ(line->UpperBound, 0.25);
+    EXPECT_EQ(line->FlatQuantity, 500);
+    EXPECT_EQ(line->PriceLevel, 255);
+    EXPECT_TRUE(std::isnan(line->FlatPrice));
+    EXPECT_EQ(line->HedgeKind, 2);  // unchanged outside account-value books
 }
 
 // One line with auto hedge and no interval, on a desk whose orders come back
