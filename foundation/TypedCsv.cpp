@@ -243,9 +243,14 @@ std::string TypedCsvReader::ParseLine(char* text, char* record) const
             if (skipBlanks)
                 while (length > 0 && p[length - 1] == ' ')
                     --length;
-            if (length > column.size - 1)
+            if (length > column.size - 1) {
                 length = WholeCharacters(reinterpret_cast<const unsigned char*>(p), length,
                                          column.size - 1);
+                // The cut may end on a blank, which a written copy would lose on reading.
+                if (skipBlanks)
+                    while (length > 0 && p[length - 1] == ' ')
+                        --length;
+            }
             std::memcpy(field, p, static_cast<size_t>(length));
             field[column.size - 1] = '\0';
             break;

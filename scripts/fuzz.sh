@@ -38,7 +38,7 @@ run_one() {
   # Leaks are checked by the sanitizer builds of the suite, not per input here.
   ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   QT_QPA_PLATFORM=offscreen \
-    "$build/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=131072 \
+    "$build/tests/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=131072 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \
       $([ "$workers" -gt 1 ] && echo "-fork=$workers") \
       "$build/corpus/$t" "$root/tests/fuzz/corpus/$t"

@@ -268,6 +268,28 @@ TEST(TypedCsvRead, GbkTextFieldsCutAtWholeCharacters)
     EXPECT_EQ(std::strlen(shortName), 6u);
 }
 
+// A text cut at its width keeps no blank at its end: written out and read
+// again it would lose it, so the copy would differ from what was read.
+TEST(TypedCsvRead, TextCutAtItsWidthEndsWithoutBlank)
+{
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "cut.csv", "3Name,iN\nabcdef gh,1\nab d,2\n");
+    TypedCsvReader reader;
+    ASSERT_TRUE(reader.Load(path.c_str(), nullptr, true));
+    EXPECT_EQ(DumpRows(reader), (std::vector<std::string>{"abcdef|1", "ab d|2"}));
+
+    const std::string copy = QFile::encodeName(dir.filePath("copy.csv")).toStdString();
+    {
+        TypedCsvWriter writer(copy.c_str(), std::ios::trunc);
+        ASSERT_TRUE(writer.Write(reader.rows, reader.header.c_str()));
+    }
+    TypedCsvReader again;
+    ASSERT_TRUE(again.Load(copy.c_str(), nullptr, true));
+    ASSERT_EQ(again.rows.size(), reader.rows.size());
+    for (size_t i = 0; i < reader.rows.size(); ++i)
+        EXPECT_EQ(std::memcmp(again.rows[i], reader.rows[i], reader.recordSize), 0) << "row " << i;
+}
+
 TEST(TypedCsvRead, MalformedLinesDoNotBreakTheReading)
 {
     TypedCsvReader reader;

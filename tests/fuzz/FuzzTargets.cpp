@@ -92,11 +92,34 @@ bool IsLoneSurrogateFree(const QString& text)
     return true;
 }
 
+// SQLite keeps lone surrogates and the noncharacters U+FFFE and U+FFFF as
+// U+FFFD, and a NUL ends its texts: only other texts come back exactly.
+bool SqliteKeeps(const QString& text)
+{
+    return !text.contains(QChar(0)) && IsLoneSurrogateFree(text) && !text.contains(QChar(0xFFFE))
+           && !text.contains(QChar(0xFFFF));
+}
+
 QString AsciiLower(QString text)
 {
     for (QChar& c : text)
         if (c.unicode() >= 'A' && c.unicode() <= 'Z')
             c = QChar(c.unicode() + 32);
+    return text;
+}
+
+std::string SixDecimals(const char* field, int type)
+{
+    double v = 0;
+    if (type == TypedCsvColumn::Float) {
+        float f;
+        std::memcpy(&f, field, sizeof f);
+        v = f;
+    } else {
+        std::memcpy(&v, field, sizeof v);
+    }
+    char text[400];
+    std::snprintf(text, sizeof text, "%f", v);
     return text;
 }
 
@@ -202,14 +225,14 @@ int TypedCsv(const uint8_t* data, size_t size)
     if (!reader.Load(file.Path(), nullptr, true))
         return 0;
     FUZZ_CHECK(reader.rows.size() == reader.rowLines.size());
-    FUZZ_CHECK(reader.recordSize >= 1 && reader.recordSize <= TypedCsvLayout::kMaxRecord);
     FUZZ_CHECK(std::is_sorted(reader.rowLines.begin(), reader.rowLines.end()));
     std::set<int> kept(reader.rowLines.begin(), reader.rowLines.end());
     FUZZ_CHECK(kept.size() == reader.rowLines.size());
     for (const TypedCsvRefusal& refusal : reader.refused)
         FUZZ_CHECK(!kept.count(refusal.line));
     if (reader.rows.empty())
-        return 0;
+        return 0;  // a header alone is no record: its size is not checked
+    FUZZ_CHECK(reader.recordSize >= 1 && reader.recordSize <= TypedCsvLayout::kMaxRecord);
 
     MemFile copy(nullptr, 0);
     TypedCsvWriter writer(copy.Path(), std::ios::trunc);
@@ -219,8 +242,26 @@ int TypedCsv(const uint8_t* data, size_t size)
     TypedCsvReader again;
     FUZZ_CHECK(again.Load(copy.Path(), nullptr, true));
     FUZZ_CHECK(again.rows.size() == reader.rows.size() && again.recordSize == reader.recordSize);
-    for (size_t i = 0; i < reader.rows.size(); ++i)
-        FUZZ_CHECK(std::memcmp(again.rows[i], reader.rows[i], reader.recordSize) == 0);
+    for (size_t i = 0; i < reader.rows.size(); ++i) {
+        for (const TypedCsvColumn& column : reader.columns) {
+            const char* before = reader.rows[i] + column.offset;
+            const char* after = again.rows[i] + column.offset;
+            if (column.type == TypedCsvColumn::Double || column.type == TypedCsvColumn::Float) {
+                // The files keep six decimals: a number comes back as its six-decimal text says.
+                if (SixDecimals(before, column.type) != SixDecimals(after, column.type)) {
+                    std::fprintf(stderr, "row %zu: %s reads back as %s\n", i, SixDecimals(before, column.type).c_str(),
+                                 SixDecimals(after, column.type).c_str());
+                    Fail("writer and reader agree");
+                }
+                continue;
+            }
+            if (std::memcmp(after, before, column.size) != 0) {
+                std::fprintf(stderr, "row %zu, column at %d (type %d, %d bytes) reads back changed\n", i,
+                             column.offset, column.type, column.size);
+                Fail("writer and reader agree");
+            }
+        }
+    }
     return 0;
 }
 
@@ -279,7 +320,7 @@ int SqlText(const uint8_t* data, size_t size)
     const int cut = all[0].unicode() % all.size();
     const QString text = all.mid(1, std::max(0, cut - 1));
     const QString prefix = all.mid(std::max(1, cut));
-    const bool clean = !text.contains(QChar(0)) && IsLoneSurrogateFree(text);
+    const bool clean = SqliteKeeps(text);
 
     QSqlQuery query(MemoryDb());
     if (query.exec(QStringLiteral("select ") + SqlLiteral(text) + QStringLiteral(", 7")) && query.next()) {
@@ -290,8 +331,7 @@ int SqlText(const uint8_t* data, size_t size)
         FUZZ_CHECK(!clean);
     }
 
-    if (text.contains(QChar(0)) || prefix.contains(QChar(0)) || !IsLoneSurrogateFree(text)
-        || !IsLoneSurrogateFree(prefix))
+    if (!clean || !SqliteKeeps(prefix))
         return 0;
     QSqlQuery like(MemoryDb());
     FUZZ_CHECK(like.prepare(QStringLiteral("select count(*) from (select ? as t) where ")
