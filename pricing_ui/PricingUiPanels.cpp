@@ -35,6 +35,14 @@ void RegisterPricingUiPanels()
         panel->raise();
         panel->LoadTradeNo(tradeNo);
     });
+    // "关联结构...": a pricing window kept for the product's new structures.
+    ProductHooks::SetShowPricingPanel([] {
+        static QPointer<PanelPricing> panel;
+        if (!panel)
+            panel = new PanelPricing;
+        panel->show();
+        panel->raise();
+    });
 
     // One calculator per process, whichever road builds it first.
     RegisterPanelFactory(84, [] { return static_cast<QWidget*>(DialogCalculatorPDE::GetOrCreate()); });
