@@ -27,6 +27,10 @@ insert into fund_account_fut_opt (Account, TradeDate, BalanceBeginPerDay, Margin
 -- futures equity of 2,050,000, so the reconciliation shows one difference each.
 insert into position_stock (TradeDate, Account, SecuCode, SecuName, Position, Available) values
   ('0', '10001', '600000', '浦发银行', 1000, 1000), ('0', '10001', '000001', '平安银行', 300, 300);
+-- The exchanges of the demo securities, on the calendar the desk server sends.
+insert into exchange values (1, 'SSE', '上海证券交易所', '99', '01', 'SSE', '01', '上交所', 'Shanghai Stock Exchange', 'CAL_CNY'),
+  (2, 'SZSE', '深圳证券交易所', '99', '02', 'SZSE', '02', '深交所', 'Shenzhen Stock Exchange', 'CAL_CNY'),
+  (3, 'CFFEX', '中国金融期货交易所', '99', '07', 'CFFEX', '07', '中金所', 'China Financial Futures Exchange', 'CAL_CNY');
 SQL
 fi
 if [ ! -f "$run/config.ini" ]; then
