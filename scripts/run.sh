@@ -32,6 +32,8 @@ insert into exchange values (1, 'SSE', '上海证券交易所', '99', '01', 'SSE
   (2, 'SZSE', '深圳证券交易所', '99', '02', 'SZSE', '02', '深交所', 'Shenzhen Stock Exchange', 'CAL_CNY'),
   (3, 'CFFEX', '中国金融期货交易所', '99', '07', 'CFFEX', '07', '中金所', 'China Financial Futures Exchange', 'CAL_CNY');
 SQL
+  # The structures the pricing windows can add (vanilla and snowball).
+  sqlite3 "$run/zeb.db" < "$root/db/demo_structure_catalogue.sql"
 fi
 if [ ! -f "$run/config.ini" ]; then
   cat > "$run/config.ini" <<INI
