@@ -70,6 +70,7 @@ PanelInquiry::PanelInquiry(QWidget* parent) : QWidget(parent)
     comboDirection = CreateDirectionCombo(true);
     comboDirection->setParent(this);
     comboDirection->setCurrentText(QStringLiteral("买"));
+    comboDirection->setMinimumWidth(60);
     editInitiator = new QLineEdit(CurrentUserName(), this);
     checkChat = new QCheckBox(QStringLiteral("通过Brennic聊天询价"), this);
     comboCounterparty = qobject_cast<QMatchComboBox*>(CreateMatchComboBox(false));

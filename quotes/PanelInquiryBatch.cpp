@@ -50,6 +50,7 @@ PanelInquiry_Batch::PanelInquiry_Batch(QWidget* parent) : QWidget(parent)
     comboCounterparty = new QComboBox(this);
     comboCounterparty->setEditable(true);
     comboCounterparty->addItem(house);
+    comboCounterparty->setMinimumWidth(130);
     comboTemplate = new QComboBox(this);
     comboTemplate->addItems({QStringLiteral("实平虚"), QStringLiteral("80-100")});
 
