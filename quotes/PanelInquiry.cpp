@@ -41,19 +41,16 @@ bool IsChecked(const QTableWidget* table, int row)
     return item && item->checkState() == Qt::Checked;
 }
 
-void DeleteInstanceAtExit()
-{
-    delete instance;
-}
-
 } // namespace
 
 PanelInquiry* PanelInquiry::Instance()
 {
-    static bool deletedAtExit = false;
-    if (!deletedAtExit) {
-        qAddPostRoutine(DeleteInstanceAtExit);
-        deletedAtExit = true;
+    static bool deletedOnQuit = false;
+    if (!deletedOnQuit) {
+        // Goes when the event loop ends, while the application still stands.
+        QCoreApplication* app = QCoreApplication::instance();
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { delete instance; });
+        deletedOnQuit = true;
     }
     if (!instance)
         instance = new PanelInquiry(nullptr);

@@ -26,11 +26,13 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 #include <QTableWidget>
 #include <QVariant>
 
@@ -433,6 +435,12 @@ TEST_P(InquiryWindow, ALegFromThePricingWindowIsAskedOfTheCheckedCounterparties)
     Button(panel, "询价")->click();
     EXPECT_EQ(dialogs.Seen().back().text, "已生成0个询价！");
     EXPECT_EQ(Count("select count(*) from response"), 3);
+
+    // The one window goes when the program's event loop ends.
+    QPointer<PanelInquiry> kept = panel;
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    EXPECT_TRUE(kept.isNull());
 }
 
 TEST_P(InquiryWindow, RecipientListRefusesBlanksAndDuplicatesAndRemovesCheckedRows)
