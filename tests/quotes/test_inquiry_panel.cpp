@@ -10,6 +10,7 @@
 #include "foundation/JsonHelpers.h"
 #include "foundation/LocalCodec.h"
 #include "pricing/params/OptionStructure.h"
+#include "pricing/params/StructureDictionary.h"
 #include "pricing_ui/PricingHooks.h"
 #include "pricing_ui/pricing_panel/PanelPricing.h"
 #include "stores/SecuInfo.h"
@@ -441,6 +442,20 @@ TEST_P(InquiryWindow, ALegFromThePricingWindowIsAskedOfTheCheckedCounterparties)
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     qApp->exec();
     EXPECT_TRUE(kept.isNull());
+}
+
+TEST_P(InquiryWindow, ThePricingWindowsInquiryButtonHandsOverItsLeg)
+{
+    panel->AddRecipients({"旧对手"});
+    StructureDictionary dictionary; // the pricing window reads its legs through it
+    dictionary.Load();
+    PanelPricing pricing;
+    ASSERT_TRUE(pricing.ImportStructureText("结构,香草\n标的物,510050.SH\n名义本金,2000000\n定价编号,P202601050040"));
+    pricing.on_pushButton_inquiry_clicked();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->PricingNoEdit()->text(), "P202601050040");
+    EXPECT_EQ(panel->Product().GetParam("结构"), "香草");
+    EXPECT_EQ(panel->Recipients()->rowCount(), 0);
 }
 
 TEST_P(InquiryWindow, RecipientListRefusesBlanksAndDuplicatesAndRemovesCheckedRows)

@@ -4,6 +4,7 @@ insert into structure_param_list_clean values ('通用', '标的物', 1, '510050
 insert into structure_param_list_clean values ('通用', '名义本金', 2, '1000000', '1', 'Y', '', '', '', '');
 insert into structure_param_list_clean values ('通用', '期限', 3, '1Y', '', '', '', '', '', '');
 insert into structure_param_list_clean values ('通用', '结构', 4, '-', '', '', '', '', '', '');
+insert into structure_param_list_clean values ('定价', '定价编号', 1, '-', '', '', '', '', '', '');
 insert into structure_param_list_clean values ('香草', '行权价', 1, '100%', '1', 'Y', 'Y', '1', 'Y', '');
 insert into structure_param_list_clean values ('香草', '方向', 2, '看涨', '1', '', 'Y', '', '', 'Y');
 insert into structure_param_list_clean values ('香草', '行权方式', 3, '欧式', '', '', '', '', '', '');
