@@ -2,6 +2,7 @@
 
 #include "pricing_ui/PricingHooks.h"
 #include "quotes/PanelChat.h"
+#include "quotes/PanelInquiry.h"
 #include "quotes/PanelQRCode.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -33,6 +34,17 @@ void SendChatTextsFromPricing(const QString& receiver, const std::vector<QString
     chat->SendTexts(receiver, QStringList(texts.begin(), texts.end()));
 }
 
+// The pricing panel's inquiry button: a fresh recipient list for its one leg.
+void InquireLegFromPricing(const OptionStructure& leg)
+{
+    PanelInquiry* inquiry = PanelInquiry::Instance();
+    inquiry->Clear();
+    inquiry->SetProduct(leg);
+    inquiry->show();
+    inquiry->raise();
+    inquiry->activateWindow();
+}
+
 } // namespace
 
 void RegisterQuotePanels()
@@ -41,4 +53,6 @@ void RegisterQuotePanels()
     SetQRCodePanelFactory([] { return static_cast<QWidget*>(new PanelQRCode(nullptr)); });
     PricingHooks::SetShowQrText(ShowQrTextFromPricing);
     PricingHooks::SetSendChatTexts(SendChatTextsFromPricing);
+    RegisterPanelFactory(136, [] { return static_cast<QWidget*>(PanelInquiry::Instance()); });
+    PricingHooks::SetInquireLeg(InquireLegFromPricing);
 }
