@@ -16,6 +16,7 @@
 #include "ui/widgets/TableUtils.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -58,8 +60,28 @@ void WriteRow(QTableWidget* table, int row, const QStringList& texts, bool check
     for (int column = 0; column < columns; ++column)
         SetCellText(table, row, column, texts[column]);
     if (checkFirst)
-        if (QTableWidgetItem* item = table->item(row, 0))
+        if (QTableWidgetItem* item = table->item(row, 0)) {
+            item->setText(QString());
             item->setCheckState(Qt::Unchecked);
+        }
+}
+
+// The set widths are the least a column gets: one whose texts need more is
+// widened, so that no number is cut short; columns never shrink.
+void WidenToContents(QTableWidget* table)
+{
+    const int kCellPadding = 12;
+    const QFontMetrics metrics(table->font());
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (table->isColumnHidden(column))
+            continue;
+        int needed = 0;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (const QTableWidgetItem* item = table->item(row, column))
+                needed = std::max(needed, metrics.horizontalAdvance(item->text()) + kCellPadding);
+        if (needed > table->columnWidth(column))
+            table->setColumnWidth(column, needed);
+    }
 }
 
 void EmptyTable(QTableWidget* table)
@@ -80,7 +102,8 @@ QComboBox* SourceCombo()
 {
     QComboBox* box = CreateSourceCombo(false);
     box->setEditable(true);
-    box->setMinimumWidth(60);
+    // Wide enough for the default source's name.
+    box->setMinimumWidth(110);
     box->setCurrentText(QStringLiteral("Brennic估值"));
     return box;
 }
@@ -235,6 +258,7 @@ void PanelEvaluation::on_pushButton_calc_and_refresh_clicked()
     if (!books.Refresh(snapshot))
         return;
     FillDeskRow(deskTable, snapshot.primaryDesk, snapshot.secondaryDesk);
+    WidenToContents(deskTable);
 
     EmptyTable(accountTable);
     accountTable->RowMap().clear();
@@ -246,6 +270,7 @@ void PanelEvaluation::on_pushButton_calc_and_refresh_clicked()
         accountTable->SetKeyRow(pair.primary->account, row);
         ++row;
     }
+    WidenToContents(accountTable);
     if (selectedAccount == 0 && !snapshot.accounts.empty())
         selectedAccount = snapshot.accounts.front().primary->account;
     if (selectedAccount != 0)
@@ -271,6 +296,7 @@ void PanelEvaluation::ShowAccount(int32_t account)
         FillUnderlierRow(underlierTable, row, *underlier);
         ++row;
     }
+    WidenToContents(underlierTable);
     selectedAccount = account;
     // The chosen underlying stays chosen while the account holds it; else the
     // account's first one shows, not the trades of the account shown before.
@@ -308,6 +334,7 @@ void PanelEvaluation::ShowTrades(int32_t account, int64_t underlying)
         FillTradeRow(tradeTable, row, *copy);
         ++row;
     }
+    WidenToContents(tradeTable);
     ClearCurrentItems();
 }
 

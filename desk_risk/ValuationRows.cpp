@@ -180,7 +180,11 @@ QStringList UnderlierRowTexts(const UnderlierRiskNode& u, const Tick* tick)
     t[13] = Money(u.sums[RiskSumNotional], 0);
     t[14] = Money(u.sums[RiskSumOtc], 0);
     t[15] = Money(u.sums[5], 0);
-    t[16] = Money(u.sums[RiskSumTotal], 0);
+    // The evaluator leaves an underlying's total unset: its parts' sum, as an
+    // account's total is.
+    const double total = u.sums[RiskSumStock] + u.sums[RiskSumCashLike] + u.sums[RiskSumFutures]
+                         + u.sums[RiskSumOptions] + u.sums[RiskSumOtc];
+    t[16] = Money(total, 0);
     t[17] = Money(u.risk[RiskDeltaQuantity], 0);
     t[18] = Money(u.risk[RiskDeltaCash], 0);
     t[19] = Money(u.risk[RiskGammaQuantity], 0);

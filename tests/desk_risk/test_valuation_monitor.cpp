@@ -9,6 +9,7 @@
 #include "desk_risk/ValuationBooks.h"
 #include "desk_risk/ValuationRows.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/params/StructureDictionary.h"
 #include "stores/AccountManager.h"
@@ -135,6 +136,7 @@ TEST_P(UnderlierTick, PriceColumns)
     node.tradeCount = 2;
     node.sums[RiskSumNotional] = 150000000;
     node.sums[RiskSumOtc] = -12345.6;
+    node.sums[RiskSumStock] = 100000;
     node.risk[RiskDeltaQuantity] = 1500.4;
     node.risk[RiskGammaCash] = -20.6;
     Tick tick;
@@ -158,6 +160,7 @@ TEST_P(UnderlierTick, PriceColumns)
     EXPECT_EQ(t[12], "2");
     EXPECT_EQ(t[13], "150,000,000");
     EXPECT_EQ(t[14], "-12,346");
+    EXPECT_EQ(t[16], "87,654");  // the shares and the OTC value
     EXPECT_EQ(t[17], "1,500");
     EXPECT_EQ(t[20], "-21");
 }
@@ -535,6 +538,11 @@ TEST_P(ValuationOnDb, PanelOpensFilledAndMonitors)
     EXPECT_EQ(panel->SelectedAccount(), 8001);
     EXPECT_EQ(panel->SelectedUnderlying(), first);
     EXPECT_EQ(Cell(underliers, underlierRow, 8), "250,000");
+    // Its total: the shares and its OTC value.
+    EXPECT_NE(Cell(underliers, underlierRow, 14), "0");
+    EXPECT_NE(Cell(underliers, underlierRow, 16), "0");
+    EXPECT_EQ(Cell(underliers, underlierRow, 0), "");
+    EXPECT_GE(underliers->columnWidth(5), 60);
     SaveShot(panel, "23-134");
 
     // Double-clicks: the other underlying, then the other account (which
