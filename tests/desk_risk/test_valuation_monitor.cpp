@@ -16,6 +16,8 @@
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/SysInfoLog.h"
 #include "stores/TickStore.h"
+#include "trading/PanelDealManual.h"
+#include "trading/PanelPlayTick.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/ButtonStartStop.h"
 #include "ui/widgets/RTableWidget.h"
@@ -26,6 +28,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimerEvent>
 
@@ -614,6 +617,46 @@ TEST_P(ValuationOnDb, ReloadOnTheSameSourceAsksFirst)
         panel.on_pushButton_load_clicked();
         EXPECT_EQ(dialogs.Seen().size(), 1u);
         EXPECT_FALSE(panel.Books().BothEvaluated());
+    }
+}
+
+// "场内成交" and "录入行情" each make their window once and show it again.
+template <typename Window>
+QList<Window*> TopLevels()
+{
+    QList<Window*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(w))
+            found << window;
+    return found;
+}
+
+QPushButton* ButtonNamed(QWidget* parent, const char* caption)
+{
+    for (QPushButton* b : parent->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8(caption))
+            return b;
+    return nullptr;
+}
+
+TEST_P(ValuationOnDb, DealAndExchangeWindowsAreKept)
+{
+    VALUATION_DB_SETUP(db);
+    PanelEvaluation panel;
+    QPushButton* deal = ButtonNamed(&panel, "场内成交");
+    QPushButton* quote = ButtonNamed(&panel, "录入行情");
+    ASSERT_TRUE(deal && quote);
+    const int deals = TopLevels<PanelDeal_Manual>().size();
+    const int exchanges = TopLevels<PanelSimuExchange>().size();
+    for (int click = 0; click < 2; ++click) {
+        deal->click();
+        quote->click();
+        ASSERT_EQ(TopLevels<PanelDeal_Manual>().size(), deals + 1);
+        ASSERT_EQ(TopLevels<PanelSimuExchange>().size(), exchanges + 1);
+        EXPECT_TRUE(TopLevels<PanelDeal_Manual>().last()->isVisible());
+        EXPECT_TRUE(TopLevels<PanelSimuExchange>().last()->isVisible());
+        TopLevels<PanelDeal_Manual>().last()->hide();
+        TopLevels<PanelSimuExchange>().last()->hide();
     }
 }
 
