@@ -23,7 +23,6 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
-#include "foundation/Logger.h"
 #include "desk_risk/PanelEvaluation.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/params/TradeOTC.h"
@@ -237,8 +236,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet("VELK_BENCH_LOG"))
-        Logger::Instance().Init("/tmp/bench_valuation");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
