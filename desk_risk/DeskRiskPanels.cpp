@@ -1,6 +1,7 @@
 #include "desk_risk/DeskRiskPanels.h"
 
 #include "desk_risk/HedgeManagers.h"
+#include "desk_risk/PanelEvaluation.h"
 #include "desk_risk/PanelFlatOption.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
@@ -8,4 +9,5 @@ void RegisterDeskRiskPanels()
 {
     DeskRisk::InstallHedgeManagerStart();
     RegisterPanelFactory(111, [] { return new PanelFlatOption(0, 0); });
+    RegisterPanelFactory(134, [] { return new PanelEvaluation(); });
 }
