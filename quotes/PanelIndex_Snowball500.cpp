@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -29,6 +30,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -38,6 +40,12 @@ const char* const kExportName = "Snowball_500";
 constexpr double kExportWidthMM = 300.0;
 constexpr double kExportHeightMM = 200.0;
 constexpr int kExportDpi = 85;
+const std::vector<const char*> kValueTitles = {"日期", "代码", "值"};
+const std::vector<int> kValueWidths = {80, 80, 60};
+const std::vector<const char*> kStatisticsTitles = {
+    "开始日期", "结束日期", "最大\n回撤", "年化\n收益率", "夏普\n比率", "詹森", "特雷诺", "alpha", "beta",
+    "近一\n周收\n益率", "近一\n月收\n益率", "近三\n月收\n益率", "近六\n月收\n益率", "近一\n年收\n益率", "成立以来\n收益率"};
+const std::vector<int> kStatisticsWidths = {65, 65, 50, 55, 50, 55, 50, 55, 50, 55, 55, 55, 55, 55, 60};
 
 QString DateText(const CDateEdit* edit)
 {
@@ -45,15 +53,15 @@ QString DateText(const CDateEdit* edit)
     return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString();
 }
 
-QTableWidget* NewTable(const std::vector<std::pair<const char*, int>>& columns, QWidget* parent)
+QTableWidget* NewTable(const std::vector<const char*>& titles, const std::vector<int>& widths, QWidget* parent)
 {
     auto* table = new QTableWidget(parent);
     std::vector<HeaderColumn> header;
-    for (const auto& c : columns) {
+    for (size_t i = 0; i < titles.size(); ++i) {
         HeaderColumn column;
-        column.Title = QString::fromUtf8(c.first);
+        column.Title = QString::fromUtf8(titles[i]);
         column.Index = -1;
-        column.Width = static_cast<std::int16_t>(c.second);
+        column.Width = static_cast<std::int16_t>(widths[i]);
         AppendHeaderColumn(column, header);
     }
     SetTableHeader(table, header);
@@ -77,6 +85,16 @@ void SetRowTexts(QTableWidget* table, int row, const QStringList& texts)
     for (int c = 0; c < texts.size() && c < table->columnCount(); ++c)
         if (QTableWidgetItem* item = table->item(row, c))
             item->setText(texts[c]);
+}
+
+// Widens the columns whose texts do not fit (the header's widths are the
+// least each column gets), so no figure is cut off.
+void FitColumns(QTableWidget* table, const std::vector<int>& minimumWidths)
+{
+    table->resizeColumnsToContents();
+    for (int c = 0; c < table->columnCount() && c < static_cast<int>(minimumWidths.size()); ++c)
+        if (table->columnWidth(c) < minimumWidths[c])
+            table->setColumnWidth(c, minimumWidths[c]);
 }
 
 int DateNumber(const QString& text)
@@ -105,29 +123,16 @@ PanelIndex_Snowball500::PanelIndex_Snowball500(int, QWidget* parent)
     comboType->addItems({QStringLiteral("雪球指数"), QStringLiteral("证券代码")});
     comboCode = new QComboBox(this);
     comboCode->setEditable(true);
-    comboCode->setFixedWidth(80);
+    // 80 pixels, or what a full code such as "000905.SH" needs in this font.
+    comboCode->setFixedWidth(std::max(80, comboCode->fontMetrics().horizontalAdvance(QStringLiteral("000905.SH")) + 32));
     dateStart = NewDateEdit(this);
     dateEnd = NewDateEdit(this);
     buttonExportPlot = new QPushButton(QStringLiteral("导出图片"), this);
     buttonExportPlot->setStyleSheet(QStringLiteral("font-size:18px;color:red"));
-    tableValues = NewTable({{"日期", 80}, {"代码", 80}, {"值", 60}}, this);
+    tableValues = NewTable(kValueTitles, kValueWidths, this);
     tableValues->setSelectionMode(QAbstractItemView::SingleSelection);
-    tableStatistics = NewTable({{"开始日期", 65},
-                                {"结束日期", 65},
-                                {"最大\n回撤", 50},
-                                {"年化\n收益率", 55},
-                                {"夏普\n比率", 50},
-                                {"詹森", 55},
-                                {"特雷诺", 50},
-                                {"alpha", 55},
-                                {"beta", 50},
-                                {"近一\n周收\n益率", 55},
-                                {"近一\n月收\n益率", 55},
-                                {"近三\n月收\n益率", 55},
-                                {"近六\n月收\n益率", 55},
-                                {"近一\n年收\n益率", 55},
-                                {"成立以来\n收益率", 60}},
-                               this);
+    tableValues->horizontalHeader()->setStretchLastSection(true);
+    tableStatistics = NewTable(kStatisticsTitles, kStatisticsWidths, this);
     plot = new TradingdayPlot;
     plot->setParent(this);
     plot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -252,6 +257,7 @@ void PanelIndex_Snowball500::ShowSeries(const QString& table, const QString& cod
         InsertTableRow(tableValues, 0, Qt::AlignRight);
         SetRowTexts(tableValues, 0, {rows.dates[i], rows.codes[i], QString::number(rows.closes[i], 'g', 6)});
     }
+    FitColumns(tableValues, kValueWidths);
 
     std::vector<double> xs, ys;
     IndexCurvePoints(rows.dates, rows.closes, GetCalendar(), xs, ys);
@@ -277,6 +283,7 @@ void PanelIndex_Snowball500::AddStatisticsRow(const QString& table, const QStrin
     const int row = tableStatistics->rowCount();
     InsertTableRow(tableStatistics, row, Qt::AlignRight);
     SetRowTexts(tableStatistics, row, StatisticsRowTexts(start, end, stats));
+    FitColumns(tableStatistics, kStatisticsWidths);
 }
 
 void PanelIndex_Snowball500::on_pushButton_reset_clicked()
