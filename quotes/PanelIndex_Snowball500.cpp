@@ -118,6 +118,8 @@ PanelIndex_Snowball500::PanelIndex_Snowball500(int, QWidget* parent)
       snowballCode(QString::fromLatin1(SnowballIndex::kSnowballCode))
 {
     setWindowTitle(QStringLiteral("中证500指数雪球价格基准"));
+    // Wide enough for the fifteen statistics columns beside the values.
+    resize(1600, 800);
 
     comboType = new QComboBox(this);
     comboType->addItems({QStringLiteral("雪球指数"), QStringLiteral("证券代码")});

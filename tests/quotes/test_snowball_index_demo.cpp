@@ -130,7 +130,7 @@ TEST_F(DemoRunDatabase, TheBenchmarkOfTheDemoGetsACurveAndAStatisticsRow)
 
     const QByteArray shots = qgetenv("VELK_SHOT_DIR");
     if (!shots.isEmpty()) {
-        panel->resize(1500, 900);
+        panel->resize(1600, 800);
         panel->show();
         panel->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath("22-81.png"));
     }
