@@ -2,6 +2,7 @@
 
 #include "pricing_ui/PricingHooks.h"
 #include "quotes/PanelChat.h"
+#include "quotes/PanelIndex_Snowball500.h"
 #include "quotes/PanelInquiry.h"
 #include "quotes/PanelQRCode.h"
 #include "ui/mainwindow/ExternalWindows.h"
@@ -49,6 +50,7 @@ void InquireLegFromPricing(const OptionStructure& leg)
 
 void RegisterQuotePanels()
 {
+    RegisterPanelFactory(81, [] { return static_cast<QWidget*>(new PanelIndex_Snowball500(1, nullptr)); });
     RegisterPanelFactory(82, [] { return static_cast<QWidget*>(PanelChat::Instance()); });
     SetQRCodePanelFactory([] { return static_cast<QWidget*>(new PanelQRCode(nullptr)); });
     PricingHooks::SetShowQrText(ShowQrTextFromPricing);
