@@ -111,8 +111,7 @@ void DialogRiskMonitor::on_pushButton_refresh_clicked()
         const int row = static_cast<int>(i);
         const MonitorRow& data = rows[i];
         InsertTableRow(tableAccounts, row, Qt::AlignLeft);
-        // 80 pixels, or more where the font needs it for the four lines of a holding.
-        tableAccounts->setRowHeight(row, std::max(80, 4 * tableAccounts->fontMetrics().lineSpacing() + 8));
+        tableAccounts->setRowHeight(row, 80);
         SetCellText(tableAccounts, row, 0, data.name);
         SetCellText(tableAccounts, row, 1, QString::number(data.account));
         SetCellText(tableAccounts, row, 2, FormatThousands(data.total, 2));
@@ -123,6 +122,9 @@ void DialogRiskMonitor::on_pushButton_refresh_clicked()
             ShareColour(tableAccounts->item(row, 3 + k), holding->share);
             SetCellText(tableAccounts, row, 3 + k, HoldingText(*holding));
         }
+        // Taller where the fonts need more for the four lines of a holding.
+        tableAccounts->resizeRowToContents(row);
+        tableAccounts->setRowHeight(row, std::max(80, tableAccounts->rowHeight(row)));
     }
     if (!rows.empty())
         on_tableWidget_cellDoubleClicked(0, 0);
