@@ -3,6 +3,8 @@
 #include "pricing_ui/PricingHooks.h"
 #include "quotes/PanelChat.h"
 #include "quotes/PanelQRCode.h"
+#include "quotes/PanelQuoteResponse.h"
+#include "quotes/PanelSnowballCompare.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
@@ -38,6 +40,8 @@ void SendChatTextsFromPricing(const QString& receiver, const std::vector<QString
 void RegisterQuotePanels()
 {
     RegisterPanelFactory(82, [] { return static_cast<QWidget*>(PanelChat::Instance()); });
+    RegisterPanelFactory(85, [] { return static_cast<QWidget*>(new PanelQuoteResponse(nullptr)); });
+    SetSnowballCompareFactory([] { return static_cast<QWidget*>(new PanelSnowballCompare); });
     SetQRCodePanelFactory([] { return static_cast<QWidget*>(new PanelQRCode(nullptr)); });
     PricingHooks::SetShowQrText(ShowQrTextFromPricing);
     PricingHooks::SetSendChatTexts(SendChatTextsFromPricing);
