@@ -203,7 +203,8 @@ void PanelQuoteResponse::BuildForm()
 {
     tableInquiry = NewList(false);
     tableInquiry->horizontalHeader()->setStyleSheet(QString::fromLatin1(kHeaderStyle));
-    QuoteTables::SetHeader(tableInquiry, {{"询价编号", 105},
+    // Number and time columns fit a whole P-number and time in the desk's font.
+    QuoteTables::SetHeader(tableInquiry, {{"询价编号", 120},
                                           {"证券代码", 80},
                                           {"证券名称", 80},
                                           {"结构", 100},
@@ -213,10 +214,10 @@ void PanelQuoteResponse::BuildForm()
                                           {"发起人", 90},
                                           {"询价时间", 150}});
     tableResponse = NewList(true);
-    QuoteTables::SetHeader(tableResponse, {{"询价编号", 105},
+    QuoteTables::SetHeader(tableResponse, {{"询价编号", 120},
                                            {"回应编号", 85},
                                            {"回应方", 85},
-                                           {"回应时间", 125},
+                                           {"回应时间", 145},
                                            {"回应内容", 65},
                                            {"对应参数", 160},
                                            {"回应价格", 60},

@@ -25,6 +25,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <qwt_plot_curve.h>
@@ -65,7 +67,8 @@ PanelSnowballCompare::PanelSnowballCompare() : QDialog(nullptr)
     dateEnd = new QDateEdit(today);
     dateEnd->setCalendarPopup(true);
     editCode = new QLineEdit(QStringLiteral("000300.SH"));
-    editCode->setFixedWidth(70);
+    // Wide enough for a whole code such as 000905.SH in the desk's font.
+    editCode->setFixedWidth(85);
     editFee = new QLineEdit(QStringLiteral("0.01"));
     editDividend = new QLineEdit(QStringLiteral("0.05"));
 
@@ -105,7 +108,7 @@ PanelSnowballCompare::PanelSnowballCompare() : QDialog(nullptr)
                                         {"标的名称", 80},
                                         {"结构", 60},
                                         {"报价方", 110},
-                                        {"报价日期", 70},
+                                        {"报价日期", 80},
                                         {"名义本金", 80},
                                         {"买卖", 40},
                                         {"敲出价", 80},
@@ -214,12 +217,25 @@ void PanelSnowballCompare::RefreshCurves(const std::vector<IvSample>& shown)
     const Calendar* calendar = GetCalendar();
     const auto dayIndex = [calendar](int32_t date) { return calendar ? calendar->DayIndex(date, 1) : 0; };
     plot->ClearCurves();
+    double first = std::numeric_limits<double>::max();
+    double last = std::numeric_limits<double>::lowest();
     for (const IvCurve& curve : SnowballQuotes::BuildCurves(shown, dayIndex)) {
+        for (double x : curve.x) {
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
         const QColor colour = GetSeriesColor(static_cast<unsigned>(plot->Curves().size()));
         const int index = plot->AddCurve(curve.title.toStdString(), colour, Qt::SolidLine);
         // A maker who quoted on one day only still shows as a point.
         plot->Curves()[index]->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, QBrush(colour), QPen(colour), QSize(7, 7)));
         plot->SetCurveSamples(index, curve.x.data(), curve.y.data(), static_cast<int>(curve.x.size()));
+    }
+    if (first <= last) {
+        // Whole trading days on the axis, so that no two ticks name the same day.
+        const double step = std::max(1.0, std::ceil((last - first + 2) / 8));
+        plot->setAxisScale(QwtPlot::xBottom, first - 1, last + 1, step);
+    } else {
+        plot->setAxisAutoScale(QwtPlot::xBottom);
     }
     plot->replot();
     Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("已刷新曲线"));

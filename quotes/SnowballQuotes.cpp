@@ -39,6 +39,16 @@ QString SecurityName(const QString& code)
     return FromLocal8(GetSecuNameOrInvalid(GetInstrumentIdByCode(code.trimmed().toLatin1().constData())));
 }
 
+// The stored number as the desk writes it: 1000000, not 1e+06.
+QString NotionalText(const QVariant& value)
+{
+    bool number = false;
+    const double x = value.toDouble(&number);
+    if (!number)
+        return value.toString();
+    return x == std::floor(x) && std::fabs(x) < 1e15 ? QString::number(x, 'f', 0) : QString::number(x, 'g', 12);
+}
+
 QString ParamOf(const QJsonObject& object, const char* name)
 {
     const QString value = object.value(QString::fromUtf8(name)).toString();
@@ -98,7 +108,7 @@ bool Query(const QString& underlying, const QDate& start, const QDate& end, std:
         quote.structure = query->value(3).toString();
         quote.quoteDate = query->value(4).toString();
         quote.param = query->value(5).toString();
-        quote.notional = query->value(6).toString();
+        quote.notional = NotionalText(query->value(6));
         quote.impliedVolatility = kNaN;
         quotes.push_back(quote);
     }

@@ -98,6 +98,13 @@ protected:
         pufa.SecurityClass = 8;
         pufa.Market = 1;
         secu.AddSecuInfo(pufa);
+        SecuInfo csi500{};
+        csi500.Id = 100000000000000905LL;
+        std::strcpy(csi500.Code, "000905");
+        std::strcpy(csi500.Name, "\xd6\xd0\xd6\xa4" "500");  // 中证500 in GBK
+        csi500.SecurityClass = 0;
+        csi500.Market = 1;
+        secu.AddSecuInfo(csi500);
         InstallSecuInfoManager(&secu);
         SetToday(20250110);
         db = std::make_unique<legtest::LegDatabase>(Backend::SQLite, QStringList{"response_desk.sql"});
@@ -315,6 +322,8 @@ TEST_F(ResponseWindows, SnowballComparisonDrawsEachMakersVolatilities)
     window->on_pushButton_query_clicked();
     EXPECT_EQ(Column(window->QuoteTable(), 4), (QStringList{U("券商A"), U("券商B")}));
     EXPECT_EQ(Column(window->QuoteTable(), 9), (QStringList{"75", "80"}));
+    EXPECT_EQ(Column(window->QuoteTable(), 2), (QStringList{U("中证500"), U("中证500")}));
+    EXPECT_EQ(Column(window->QuoteTable(), 6), (QStringList{"1000000", "1000000"}));
 
     // Started twice: the first batch is stopped and its notice ignored, so
     // one refresh follows, that of the second batch.
