@@ -4,6 +4,9 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/PackedDateTime.h"
+#include "pricing/params/OptionStructure.h"
+#include "pricing_ui/PricingHooks.h"
+#include "pricing_ui/pricing_panel/PanelPricing.h"
 #include "quotes/PanelInputResponse.h"
 #include "quotes/PanelQuoteResponse.h"
 #include "quotes/PanelResponseCompare.h"
@@ -243,6 +246,42 @@ TEST_F(ResponseWindows, QuoteResponseRefusals)
     EXPECT_EQ(texts(before + 1), QStringList{U("未输入有效的成交编号!")});
     EXPECT_EQ(db->Rows("select count(*) from transaction_info"), QStringList{"0"});
     EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+TEST_F(ResponseWindows, InquiryAndPricingButtonsTakeTheInquirysProduct)
+{
+    auto* panel = qobject_cast<PanelQuoteResponse*>(GetPanel(85));
+    ASSERT_NE(panel, nullptr);
+    QString inquired;
+    PricingHooks::SetInquireLeg([&inquired](const OptionStructure& leg) {
+        inquired = leg.GetParam(QString::fromUtf8("结构"));
+    });
+    QWidget* inquiryPanel = nullptr;
+    RegisterPanelFactory(136, [&inquiryPanel] { return inquiryPanel = new QWidget; });
+
+    // No current inquiry: the inquiry panel shows without a product.
+    panel->InquiryList()->setCurrentCell(-1, -1);
+    panel->on_pushButton_inquiry_clicked();
+    EXPECT_TRUE(inquired.isEmpty());
+    ASSERT_NE(inquiryPanel, nullptr);
+    EXPECT_TRUE(inquiryPanel->isVisible());
+
+    panel->InquiryList()->setCurrentCell(1, 0);
+    panel->on_pushButton_inquiry_clicked();
+    EXPECT_EQ(inquired, U("香草"));
+    PricingHooks::SetInquireLeg({});
+
+    panel->on_pushButton_pricing_clicked();
+    auto* pricing = TopLevel<PanelPricing>();
+    ASSERT_NE(pricing, nullptr);
+    EXPECT_TRUE(pricing->isVisible());
+    std::vector<OptionStructure> legs;
+    pricing->GetLegs(legs);
+    ASSERT_EQ(legs.size(), 1u);
+    EXPECT_EQ(legs[0].GetParam(U("行权价")), "10");
+    pricing->close();  // freed on close
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TopLevel<PanelPricing>(), nullptr);
 }
 
 TEST_F(ResponseWindows, ResponseEntryThatMatchesNoRowStaysOpen)
