@@ -391,6 +391,8 @@ TEST_F(ResponseWindows, SnowballComparisonDrawsEachMakersVolatilities)
         EXPECT_LE(sample.volatility, 0.5);
     }
     SaveShot(window, "22-snowball-compare");
+    // Joins the finished batch's thread before the process goes.
+    delete window;
 }
 
 } // namespace
