@@ -4,7 +4,11 @@
 #include "quotes/PanelChat.h"
 #include "quotes/PanelIndex_Snowball500.h"
 #include "quotes/PanelInquiry.h"
+#include "quotes/PanelInquiryBatch.h"
 #include "quotes/PanelQRCode.h"
+#include "quotes/PanelQuoteResponse.h"
+#include "quotes/PanelSnowballCompare.h"
+#include "quotes/ResponseWindowHooks.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
@@ -52,9 +56,12 @@ void RegisterQuotePanels()
 {
     RegisterPanelFactory(81, [] { return static_cast<QWidget*>(new PanelIndex_Snowball500(1, nullptr)); });
     RegisterPanelFactory(82, [] { return static_cast<QWidget*>(PanelChat::Instance()); });
+    RegisterPanelFactory(85, [] { return static_cast<QWidget*>(new PanelQuoteResponse(nullptr)); });
+    SetSnowballCompareFactory([] { return static_cast<QWidget*>(new PanelSnowballCompare); });
     SetQRCodePanelFactory([] { return static_cast<QWidget*>(new PanelQRCode(nullptr)); });
     PricingHooks::SetShowQrText(ShowQrTextFromPricing);
     PricingHooks::SetSendChatTexts(SendChatTextsFromPricing);
     RegisterPanelFactory(136, [] { return static_cast<QWidget*>(PanelInquiry::Instance()); });
     PricingHooks::SetInquireLeg(InquireLegFromPricing);
+    ResponseWindowHooks::SetBatchInquiryFactory([] { return static_cast<QWidget*>(new PanelInquiry_Batch); });
 }
