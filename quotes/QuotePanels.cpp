@@ -2,6 +2,8 @@
 
 #include "pricing_ui/PricingHooks.h"
 #include "quotes/PanelChat.h"
+#include "quotes/PanelIndex_Snowball500.h"
+#include "quotes/PanelInquiry.h"
 #include "quotes/PanelQRCode.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -33,12 +35,26 @@ void SendChatTextsFromPricing(const QString& receiver, const std::vector<QString
     chat->SendTexts(receiver, QStringList(texts.begin(), texts.end()));
 }
 
+// The pricing panel's inquiry button: a fresh recipient list for its one leg.
+void InquireLegFromPricing(const OptionStructure& leg)
+{
+    PanelInquiry* inquiry = PanelInquiry::Instance();
+    inquiry->Clear();
+    inquiry->SetProduct(leg);
+    inquiry->show();
+    inquiry->raise();
+    inquiry->activateWindow();
+}
+
 } // namespace
 
 void RegisterQuotePanels()
 {
+    RegisterPanelFactory(81, [] { return static_cast<QWidget*>(new PanelIndex_Snowball500(1, nullptr)); });
     RegisterPanelFactory(82, [] { return static_cast<QWidget*>(PanelChat::Instance()); });
     SetQRCodePanelFactory([] { return static_cast<QWidget*>(new PanelQRCode(nullptr)); });
     PricingHooks::SetShowQrText(ShowQrTextFromPricing);
     PricingHooks::SetSendChatTexts(SendChatTextsFromPricing);
+    RegisterPanelFactory(136, [] { return static_cast<QWidget*>(PanelInquiry::Instance()); });
+    PricingHooks::SetInquireLeg(InquireLegFromPricing);
 }

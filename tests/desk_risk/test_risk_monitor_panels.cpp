@@ -327,6 +327,46 @@ TEST_F(RiskMonitorThreads, UpdatesAgainstTicks)
     EXPECT_GT(shown, 0);
 }
 
+// Which manager a line belongs to: a queued copy of a line whose manager was
+// reset since is left alone (its entry and trades are gone).
+class RiskMonitorLineOwners : public RiskMonitorPanelTest
+{
+};
+
+TEST_F(RiskMonitorLineOwners, CopiesOfResetLinesAreIgnored)
+{
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    FillManagers(own, clients);
+    EXPECT_EQ(DeskRisk::ManagerOfBookType(QStringLiteral("交易")), &clients);
+    EXPECT_EQ(DeskRisk::ManagerOfBookType(QStringLiteral("复制")), &own);
+    EXPECT_EQ(DeskRisk::ManagerOfBookType(QStringLiteral("做市")), nullptr);
+    EXPECT_EQ(DeskRisk::ManagerOfBook(25), nullptr);
+    EXPECT_EQ(DeskRisk::ManagerOfBook(22), &clients);
+
+    const AccountInstrumentHedge client = DeskRisk::CopyLine(clients, *clients.Find(21, kStock));
+    const AccountInstrumentHedge copy = DeskRisk::CopyLine(own, *own.Find(23, kStock));
+    EXPECT_EQ(DeskRisk::OwnerOf(client), &clients);
+    EXPECT_EQ(DeskRisk::OwnerOf(copy), &own);
+    EXPECT_EQ(DeskRisk::OwnerOf(AccountInstrumentHedge()), nullptr);
+    own.Reset();
+    EXPECT_EQ(DeskRisk::OwnerOf(copy), nullptr);
+
+    RegisterDeskRiskPanels();
+    auto* panel = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(panel, nullptr);
+    const int row = panel->BookTable()->FindRow(23);
+    ASSERT_GE(row, 0);
+    const QString before = Cell(panel->BookTable(), row, 4);
+    panel->SlotUpdateAccountInstrumentHedge(copy);
+    EXPECT_EQ(Cell(panel->BookTable(), row, 4), before);
+    EXPECT_EQ(Cell(panel->DeskTable(), 0, 0), "-");
+    panel->SlotUpdateAccountInstrumentHedge(client);
+    EXPECT_EQ(Cell(panel->DeskTable(), 0, 0), "2");
+}
+
 // The position-share monitor over trade account 10001: 3,000,000 in its
 // stock and futures funds, and holdings of 600000 and 510050.
 class ShareMonitorTest : public ::testing::TestWithParam<TestDb::Backend>
