@@ -2,6 +2,7 @@
 
 #include "desk_risk/DialogRiskMonitor.h"
 #include "desk_risk/HedgeManagers.h"
+#include "desk_risk/PanelDeskHedge.h"
 #include "desk_risk/PanelEvaluation.h"
 #include "desk_risk/PanelFlatOption.h"
 #include "desk_risk/PanelRiskMonitor.h"
@@ -11,6 +12,7 @@ void RegisterDeskRiskPanels()
 {
     DeskRisk::InstallHedgeManagerStart();
     RegisterPanelFactory(50, [] { return new DialogRiskMonitor(nullptr); });
+    RegisterPanelFactory(105, [] { return new PanelDeskHedge(nullptr); });
     RegisterPanelFactory(107, [] { return new PanelRiskMonitor(nullptr); });
     RegisterPanelFactory(111, [] { return new PanelFlatOption(0, 0); });
     RegisterPanelFactory(134, [] { return new PanelEvaluation(); });

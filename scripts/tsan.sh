@@ -3,9 +3,9 @@
 # overrides) and runs them: the stores tests (ctest label stores), the book
 # evaluation cases of the pricing tests, the algorithmic-order engine, the
 # trading views fed from another thread, the hedge managers' ticks against
-# the desk's edits and the risk monitor's updates against ticks (and, with
-# --quotes, the snowball comparison's batch notices). Only what those tests
-# need is built. A race report fails the run.
+# the desk's edits, flats and reloads, and the risk monitor's updates against
+# ticks (and, with --quotes, the snowball comparison's batch notices). Only
+# what those tests need is built. A race report fails the run.
 # Extra arguments run a test program directly with them (e.g.
 # --gtest_filter=...): the stores program, or the pricing, trading, desk-risk or quotes
 # program when the first argument is --pricing, --trading, --desk_risk or --quotes.
@@ -45,7 +45,7 @@ fi
 echo "pricing thread cases: no race reported"
 "$build/tests/test_trading" --gtest_color=no --gtest_brief=1 --gtest_filter='ViewsFromAnotherThread.*:AlgoTraderThreads.*' >/dev/null
 echo "trading view and algorithmic-order thread cases: no race reported"
-"$build/tests/test_desk_risk" --gtest_color=no --gtest_brief=1 --gtest_filter='HedgeThreads.*:RiskMonitorThreads.*' >/dev/null
+"$build/tests/test_desk_risk" --gtest_color=no --gtest_brief=1 --gtest_filter='HedgeThreads.*:DeskHedgeThreads.*:RiskMonitorThreads.*' >/dev/null
 echo "desk risk thread cases: no race reported"
 if [ "$program" = quotes ]; then
   "$build/tests/test_quotes" --gtest_color=no --gtest_brief=1 --gtest_filter='ResponseWindows.Snowball*' >/dev/null
