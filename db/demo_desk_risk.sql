@@ -18,8 +18,8 @@ insert or ignore into book (BookID, BookType, BookName, BookAccount, Status, Mod
   (10001, '复制', '复制对冲一号', 10001, '正常', '标的分类'),
   (10002, '复制', '复制对冲二号', 10002, '正常', '账户市值'),
   (20001, '交易', '客户交易簿', 20001, '正常', '标的分类');
-insert into product_info (ProductNo, ProductName, BookAccount)
-  select 'P10001', '复制对冲一号', '10001' where not exists (select 1 from product_info where ProductNo = 'P10001');
+insert or ignore into product_info (ProductNo, ProductName, BookAccount) values
+  ('P10001', '复制对冲一号', '10001'), ('P10002', '复制对冲二号', '10002'), ('P20001', '客户交易簿', '20001');
 insert or ignore into user_config (user, parameterName, parameter) values ('demo', 'trade.vol', 'Brennic估值');
 
 -- Legs: one row per parameter. Snowballs observe monthly (every 21st weekday).
@@ -86,3 +86,9 @@ insert or ignore into volatility_surface select c.Code, Date, 'Brennic估值', '
   (select '1M' as Duration, 0.02 as Skew union all select '6M', 0.0 union all select '1Y', -0.01) t,
   (select 80 as Strike union all select 100 union all select 120) k;
 drop table demo_day;
+
+-- Counterparties of the desk, for the inquiry and booking windows.
+insert or ignore into client_basic_info (ClientID, CounterpartyID, ClientName, ClientAccount, ClientType, ClientState)
+  values ('C001', 'CP001', '华信证券', 880001, '机构', '开户'),
+         ('C002', 'CP002', '恒远信托', 880002, '机构', '开户'),
+         ('C003', 'CP003', '东岳资本', 880003, '产品', '开户');
