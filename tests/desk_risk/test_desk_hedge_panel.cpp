@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace ClientTest;
 using TradingTest::kStock;
@@ -126,9 +127,13 @@ protected:
     void TearDown() override
     {
         ResetPanelRegistryForTests();
-        // The run's managers are never freed; the next case starts its own.
+        // The run's managers are never freed (a link may still call them);
+        // kept reachable here, the next case starts its own.
+        static auto* const finished = new std::vector<HedgeManager_OTC*>;
         for (int mode = 0; mode < 2; ++mode) {
             DispatchTargets::SetHedgeManager(mode, nullptr);
+            if (HedgeManager_OTC* manager = DeskRisk::HedgeManager(mode))
+                finished->push_back(manager);
             DeskRisk::InstallHedgeManager(mode, nullptr);
         }
         TickStore::SetInstance(nullptr);
