@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/Facade.h"
 #include "foundation/MachineIds.h"
 #include "foundation/PackedDateTime.h"
@@ -56,32 +57,6 @@ double PeakResidentBytes()
     return static_cast<double>(usage.ru_maxrss) * 1024.0;
 }
 
-// Weekdays of 2023-12 .. 2026-12, installed as the application's calendar.
-class BenchCalendar
-{
-public:
-    BenchCalendar() : calendar(0)
-    {
-        QByteArray text = "iTradeDay\n";
-        for (QDate d(2023, 12, 1); d <= QDate(2026, 12, 31); d = d.addDays(1))
-            if (d.dayOfWeek() <= 5)
-                text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
-        const QString path = dir.filePath(QStringLiteral("weekdays.csv"));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(text);
-        file.close();
-        calendar.LoadCsv(path);
-        InstallCalendar(&calendar);
-        SetToday(kToday);
-    }
-    ~BenchCalendar() { InstallCalendar(nullptr); }
-
-private:
-    QTemporaryDir dir;
-    Calendar calendar;
-};
-
 // A one-year snowball: monthly observations, knock out 103, coupon 15 %, knock in 75.
 Trade_OTC OneYearSnowball(int k)
 {
@@ -113,7 +88,7 @@ Trade_OTC OneYearSnowball(int k)
 // All 200 trades solved on every processor (three solves and the Greek grids each).
 void BM_EvaluateBook(benchmark::State& state)
 {
-    BenchCalendar calendar;
+    BenchSupport::WeekdayCalendar calendar(kToday);
     std::vector<Trade_OTC> trades;
     for (int k = 0; k < kTrades; ++k)
         trades.push_back(OneYearSnowball(k));
@@ -148,7 +123,7 @@ BENCHMARK(BM_EvaluateBook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 // underlier, account and desk.
 void BM_TickRevaluation(benchmark::State& state)
 {
-    BenchCalendar calendar;
+    BenchSupport::WeekdayCalendar calendar(kToday);
     TickStore ticks;
     TickStore::SetInstance(&ticks);
     std::vector<INSTRUMENT> ids;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/Facade.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "foundation/PackedDateTime.h"
@@ -25,31 +26,6 @@ namespace {
 const int kToday = 20240306;
 const int kTrades = 200;
 const INSTRUMENT kUnderlying = 1;
-
-class BenchCalendar
-{
-public:
-    BenchCalendar() : calendar(0)
-    {
-        QByteArray text = "iTradeDay\n";
-        for (QDate d(2023, 12, 1); d <= QDate(2026, 12, 31); d = d.addDays(1))
-            if (d.dayOfWeek() <= 5)
-                text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
-        const QString path = dir.filePath(QStringLiteral("weekdays.csv"));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(text);
-        file.close();
-        calendar.LoadCsv(path);
-        InstallCalendar(&calendar);
-        SetToday(kToday);
-    }
-    ~BenchCalendar() { InstallCalendar(nullptr); }
-
-private:
-    QTemporaryDir dir;
-    Calendar calendar;
-};
 
 Trade_OTC OneYearSnowball(int k)
 {
@@ -105,7 +81,7 @@ struct Desk
         return tick;
     }
 
-    BenchCalendar calendar;
+    BenchSupport::WeekdayCalendar calendar{kToday};
     TickStore ticks;
     std::unique_ptr<HedgeManager_OTC> manager;
 };

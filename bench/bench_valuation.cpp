@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "desk_risk/PanelEvaluation.h"
@@ -39,31 +40,6 @@ const int kToday = 20240306;
 const int kTrades = 200;
 const int kBooks = 4;
 const int kUnderlyings = 10;
-
-class BenchCalendar
-{
-public:
-    BenchCalendar() : calendar(0)
-    {
-        QByteArray text = "iTradeDay\n";
-        for (QDate d(2023, 12, 1); d <= QDate(2026, 12, 31); d = d.addDays(1))
-            if (d.dayOfWeek() <= 5)
-                text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
-        const QString path = dir.filePath(QStringLiteral("weekdays.csv"));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(text);
-        file.close();
-        calendar.LoadCsv(path);
-        InstallCalendar(&calendar);
-        SetToday(kToday);
-    }
-    ~BenchCalendar() { InstallCalendar(nullptr); }
-
-private:
-    QTemporaryDir dir;
-    Calendar calendar;
-};
 
 // Ten Shanghai stocks, 600001 .. 600010, installed as the security table.
 class BenchSecurities
@@ -120,26 +96,6 @@ Trade_OTC OneYearSnowball(int k)
     return t;
 }
 
-bool RunSchema(QSqlDatabase db)
-{
-    QFile file(QStringLiteral(VELK_SOURCE_DIR "/db/schema.sqlite.sql"));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QSqlQuery query(db);
-    for (const QString& statement : SplitDumpStatements(QString::fromUtf8(file.readAll()))) {
-        QStringList lines = statement.split(QLatin1Char('\n'));
-        lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                   [](const QString& l) { return l.trimmed().startsWith(QLatin1String("--")); }),
-                    lines.end());
-        const QString sql = lines.join(QLatin1Char('\n')).trimmed();
-        if (!sql.isEmpty() && !query.exec(sql)) {
-            std::fprintf(stderr, "schema: %s\n", qPrintable(query.lastError().text()));
-            return false;
-        }
-    }
-    return true;
-}
-
 bool MakeDatabase(const QString& path)
 {
     bool ok = false;
@@ -148,7 +104,7 @@ bool MakeDatabase(const QString& path)
         db.setDatabaseName(path);
         ok = db.open();
         QSqlQuery query(db);
-        ok = ok && RunSchema(db);
+        ok = ok && BenchSupport::RunSchema(db);
         for (int b = 0; ok && b < kBooks; ++b) {
             ok = query.exec(QStringLiteral("insert into book (BookID, BookType, BookName, BookAccount, Status) "
                                            "values (%1, '交易', 'clients', %1, '正常')")
@@ -183,7 +139,7 @@ void BM_ValuationRefresh(benchmark::State& state)
         return;
     }
     InstallDatabase(&manager);
-    BenchCalendar calendar;
+    BenchSupport::WeekdayCalendar calendar(kToday);
     BenchSecurities securities;
     underlyingIds = securities.ids;
     const std::vector<INSTRUMENT>& ids = securities.ids;
