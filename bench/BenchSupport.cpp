@@ -13,6 +13,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/PackedDateTime.h"
+#include "pricing/params/ProductParams.h"
 
 namespace BenchSupport {
 
@@ -35,6 +36,33 @@ WeekdayCalendar::WeekdayCalendar(int today) : calendar(0)
 WeekdayCalendar::~WeekdayCalendar()
 {
     InstallCalendar(nullptr);
+}
+
+Trade_OTC OneYearSnowball(const std::string& tradeNo, int k, int32_t book, INSTRUMENT underlying)
+{
+    Trade_OTC t;
+    t.tradeNo = tradeNo;
+    t.book = book;
+    t.endDate = 20250305;
+    t.direction = k % 3 ? 1 : -1;
+    t.underlying = underlying;
+    t.initialPrice = 100;
+    t.notional = 1000000;
+    t.quantity = 10000;
+    set_param(t.values, ParamId::Structure, 23);
+    set_param(t.values, ParamId::Spot, 100);
+    set_param(t.values, ParamId::Maturity, 1.0);
+    set_param(t.values, ParamId::Volatility, 0.18 + 0.001 * (k % 20));
+    set_param(t.values, ParamId::Rate, 0.03);
+    set_param(t.values, ParamId::Dividend, 0);
+    std::vector<double> times;
+    for (int m = 1; m <= 12; ++m)
+        times.push_back(m * 21 / 252.0);
+    t.series[ParamId::ObservationTimes] = times;
+    t.series[ParamId::KnockOutLevel] = std::vector<double>(12, 103);
+    t.series[ParamId::KnockOutCoupon] = std::vector<double>(12, 0.15);
+    t.series[ParamId::KnockInLevel] = std::vector<double>(12, 75);
+    return t;
 }
 
 bool RunSchema(QSqlDatabase db)

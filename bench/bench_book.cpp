@@ -57,32 +57,9 @@ double PeakResidentBytes()
     return static_cast<double>(usage.ru_maxrss) * 1024.0;
 }
 
-// A one-year snowball: monthly observations, knock out 103, coupon 15 %, knock in 75.
 Trade_OTC OneYearSnowball(int k)
 {
-    Trade_OTC t;
-    t.tradeNo = "P" + std::to_string(k);
-    t.book = 10001 + k % 4;
-    t.endDate = 20250305;
-    t.direction = k % 3 ? 1 : -1;
-    t.underlying = 1 + k % kUnderlyings;
-    t.initialPrice = 100;
-    t.notional = 1000000;
-    t.quantity = 10000;
-    set_param(t.values, ParamId::Structure, 23);
-    set_param(t.values, ParamId::Spot, 100);
-    set_param(t.values, ParamId::Maturity, 1.0);
-    set_param(t.values, ParamId::Volatility, 0.18 + 0.001 * (k % 20));
-    set_param(t.values, ParamId::Rate, 0.03);
-    set_param(t.values, ParamId::Dividend, 0);
-    std::vector<double> times;
-    for (int m = 1; m <= 12; ++m)
-        times.push_back(m * 21 / 252.0);
-    t.series[ParamId::ObservationTimes] = times;
-    t.series[ParamId::KnockOutLevel] = std::vector<double>(12, 103);
-    t.series[ParamId::KnockOutCoupon] = std::vector<double>(12, 0.15);
-    t.series[ParamId::KnockInLevel] = std::vector<double>(12, 75);
-    return t;
+    return BenchSupport::OneYearSnowball("P" + std::to_string(k), k, 10001 + k % 4, 1 + k % kUnderlyings);
 }
 
 // All 200 trades solved on every processor (three solves and the Greek grids each).
