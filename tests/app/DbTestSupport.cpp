@@ -64,20 +64,7 @@ bool MariaDbAdmin::Exec(const QString& sql, QString* error)
 
 bool MariaDbAdmin::Kill(qlonglong connectionId)
 {
-    if (!Exec(QString("KILL %1").arg(connectionId)))
-        return false;
-    // KILL returns before the session has gone; wait for it to leave the list.
-    for (int i = 0; i < 500; ++i) {
-        QSqlQuery query(db);
-        if (!query.exec(QString("select count(*) from information_schema.processlist where id = %1")
-                            .arg(connectionId)) ||
-            !query.next())
-            return false;
-        if (query.value(0).toInt() == 0)
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
+    return TestDb::KillMariaDbSession(connectionId);
 }
 
 std::string BackendParamName(const ::testing::TestParamInfo<TestDb::Backend>& info)

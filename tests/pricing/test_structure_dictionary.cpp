@@ -242,27 +242,8 @@ TEST_P(CatalogueDatabase, LostConnectionIsReopenedAndTheLoadRetried)
     ASSERT_TRUE(idQuery.next());
     const qlonglong id = idQuery.value(0).toLongLong();
     idQuery.finish();
-    {
-        const TestDb::MariaDbParams p = TestDb::MariaDb();
-        QSqlDatabase admin = QSqlDatabase::addDatabase("QMYSQL", "catalogue_admin");
-        admin.setHostName(p.host);
-        admin.setPort(p.port);
-        admin.setUserName(p.user);
-        admin.setPassword(p.password);
-        ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
-        QSqlQuery kill(admin);
-        ASSERT_TRUE(kill.exec(QStringLiteral("KILL %1").arg(id))) << kill.lastError().text().toStdString();
-        // Wait until the server has ended the session.
-        for (int i = 0; i < 200; ++i) {
-            QSqlQuery alive(admin);
-            alive.exec(QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(id));
-            if (alive.next() && alive.value(0).toInt() == 0)
-                break;
-            QThread::msleep(10);
-        }
-        admin.close();
-    }
-    QSqlDatabase::removeDatabase("catalogue_admin");
+    QString reason;
+    ASSERT_TRUE(TestDb::KillMariaDbSession(id, &reason)) << reason.toStdString();
 
     testing::internal::CaptureStdout();
     StructureParamListTable table;

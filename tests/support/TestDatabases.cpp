@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QThread>
 #include <QUuid>
 
 namespace TestDb {
@@ -128,6 +129,39 @@ QSqlDatabase AddMariaDb(const QString& connection, const QString& database)
     return db;
 }
 } // namespace
+
+bool KillMariaDbSession(qlonglong connectionId, QString* error)
+{
+    const QString name = UniqueName("admin");
+    bool ended = false;
+    {
+        QSqlDatabase admin = AddMariaDb(name, QString());
+        if (!admin.open()) {
+            if (error)
+                *error = admin.lastError().text();
+        } else if (QSqlQuery kill(admin); !kill.exec(QString("KILL %1").arg(connectionId))) {
+            if (error)
+                *error = kill.lastError().text();
+        } else {
+            // KILL returns before the session has gone; wait for it to leave the list.
+            for (int i = 0; i < 500 && !ended; ++i) {
+                QSqlQuery alive(admin);
+                if (!alive.exec(QString("select count(*) from information_schema.processlist where id = %1")
+                                    .arg(connectionId)) ||
+                    !alive.next())
+                    break;
+                ended = alive.value(0).toInt() == 0;
+                if (!ended)
+                    QThread::msleep(10);
+            }
+            if (!ended && error)
+                *error = QStringLiteral("the session did not end");
+        }
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ended;
+}
 
 Scratch::Scratch(Backend backend, bool withSchema) : kind(backend)
 {

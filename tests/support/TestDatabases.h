@@ -61,6 +61,11 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
 };
 
+// Ends a session of the MariaDB server (KILL) and waits until the server has
+// ended it, from an administrative connection of its own; false with the
+// server's reason.
+bool KillMariaDbSession(qlonglong connectionId, QString* error = nullptr);
+
 } // namespace TestDb
 
 // Skips (or fails under CI) a MariaDB case when no server was started.
