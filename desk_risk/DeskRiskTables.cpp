@@ -61,17 +61,6 @@ void Unchecked(QTableWidget* table, int row, int column)
     }
 }
 
-// The stored tick copied under the tick store's lock; false without one.
-bool ReadTick(const Tick* stored, Tick& out)
-{
-    if (!stored)
-        return false;
-    if (TickStore* store = TickStore::Instance())
-        store->Read(stored, out);
-    else
-        out = *stored;
-    return true;
-}
 
 QString CodeText(int64_t instrument)
 {
@@ -196,12 +185,12 @@ void RefreshUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHe
 {
     if (line.HedgeRef) {
         Tick hedgeTick;
-        const bool noData = !ReadTick(line.HedgeRef->HedgeTick, hedgeTick) || hedgeTick.Status == 255;
+        const bool noData = !TickStore::ReadStored(line.HedgeRef->HedgeTick, hedgeTick) || hedgeTick.Status == 255;
         if (QTableWidgetItem* item = table->item(row, 18))
             item->setForeground(noData ? QColor(Qt::red) : QColor(Qt::black));
     }
     Tick tick;
-    if (ReadTick(line.UnderlyingTick, tick)) {
+    if (TickStore::ReadStored(line.UnderlyingTick, tick)) {
         Text(table, row, 6, PriceText(tick.Last, GetPriceDecimals(line.Underlying)));
         Text(table, row, 8, FormatPercent(tick.GetAmplitude(), 2));
     }
@@ -272,7 +261,7 @@ void FillLegRow(QTableWidget* table, int row, const TradeEval_OTC& leg)
 void RefreshLegRow(QTableWidget* table, int row, const TradeEval_OTC& leg, const Tick* stored)
 {
     Tick tick;
-    const double last = ReadTick(stored, tick) ? tick.Last : std::nan("");
+    const double last = TickStore::ReadStored(stored, tick) ? tick.Last : std::nan("");
     if (KnockInReached(get_param(leg.values, ParamId::KnockInLevel), last))
         SetRowBackground(table, row, QColor(Qt::green));
     const PositionRisk& risk = leg.risk;

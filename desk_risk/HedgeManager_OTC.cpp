@@ -32,14 +32,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Last price of a stored tick (NaN without one).
 double LastOf(const Tick* stored)
 {
-    if (!stored)
-        return kNaN;
     Tick copy;
-    if (TickStore* store = TickStore::Instance())
-        store->Read(stored, copy);
-    else
-        copy = *stored;
-    return copy.Last;
+    return TickStore::ReadStored(stored, copy) ? copy.Last : kNaN;
 }
 
 const StructureType* StructureOf(const ParamValues& values)

@@ -12,17 +12,6 @@
 
 namespace {
 
-bool CopyTick(const Tick* stored, Tick& out)
-{
-    if (!stored)
-        return false;
-    if (TickStore* store = TickStore::Instance())
-        store->Read(stored, out);
-    else
-        out = *stored;
-    return true;
-}
-
 void PostRisk(const char* text)
 {
     SysInfo info(SIS_Risk, 4 /* 风控 */, text);
@@ -54,9 +43,9 @@ HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line)
         in.HasHedgeRef = true;
         in.HedgeInstrument = line.HedgeRef->Hedge;
         in.HedgeMultiplier = line.HedgeRef->Multiplier;
-        in.HasTick = CopyTick(line.HedgeRef->HedgeTick, in.OrderTick);
+        in.HasTick = TickStore::ReadStored(line.HedgeRef->HedgeTick, in.OrderTick);
     } else {
-        in.HasTick = CopyTick(line.UnderlyingTick, in.OrderTick);
+        in.HasTick = TickStore::ReadStored(line.UnderlyingTick, in.OrderTick);
     }
     return in;
 }

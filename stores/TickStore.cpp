@@ -56,6 +56,17 @@ void TickStore::Read(const Tick* stored, Tick& out) const
     std::memcpy(static_cast<void*>(&out), stored, sizeof(Tick));
 }
 
+bool TickStore::ReadStored(const Tick* stored, Tick& out)
+{
+    if (!stored)
+        return false;
+    if (TickStore* store = Instance())
+        store->Read(stored, out);
+    else
+        std::memcpy(static_cast<void*>(&out), stored, sizeof(Tick));
+    return true;
+}
+
 bool TickStore::Update(const Tick& tick)
 {
     std::lock_guard<std::mutex> guard(lock);

@@ -34,6 +34,9 @@ public:
     bool Get(INSTRUMENT id, Tick& out) const;
     // A copy of a record that Find or CollectValid handed out.
     void Read(const Tick* stored, Tick& out) const;
+    // The same through the process-wide store's lock (a plain copy when there
+    // is none, as in tools that keep their own ticks); false for null.
+    static bool ReadStored(const Tick* stored, Tick& out);
     // Copies the whole tick over the stored one: true when the instrument was
     // stored, false when a new record was made for it.
     bool Update(const Tick& tick);
