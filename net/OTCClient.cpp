@@ -145,12 +145,18 @@ int OTCClient::Subscribe(int64_t instrument)
     return Send(4, 1, &instrument, sizeof instrument) ? 1 : 0;
 }
 
+void OTCClient::OnConnecting()
+{
+    // Requests of an earlier connection are never answered on this one. Forgotten
+    // before the link takes messages: a request another thread sends as soon as
+    // the link is up must stay counted.
+    pendingLogins = 0;
+    pendingChanges = 0;
+}
+
 void OTCClient::OnConnected()
 {
     LOG_INFO("OTCClient:server is connected.");
-    // Requests of an earlier connection are never answered on this one.
-    pendingLogins = 0;
-    pendingChanges = 0;
     const ConnectionGreeting greeting;
     Send(3, 1, &greeting, sizeof greeting);
     const int mode = GetMode();
