@@ -295,7 +295,9 @@ int SqlText(const uint8_t* data, size_t size)
         FUZZ_CHECK(!clean);
     }
 
-    if (!clean || !SqliteKeeps(prefix))
+    // A bound text reaches SQLite as UTF-16, where a leading U+FEFF is taken
+    // for a byte order mark and dropped: such a text is not the one compared.
+    if (!clean || !SqliteKeeps(prefix) || text.startsWith(QChar(0xFEFF)))
         return 0;
     QSqlQuery like(MemoryDb());
     FUZZ_CHECK(like.prepare(QStringLiteral("select count(*) from (select ? as t) where ")
