@@ -2,11 +2,12 @@
 # Builds the threaded tests with ThreadSanitizer into build-tsan (BUILD_TSAN_DIR
 # overrides) and runs them: the stores tests (ctest label stores), the book
 # evaluation cases of the pricing tests, the algorithmic-order engine, the
-# trading views fed from another thread and the hedge managers' ticks against
-# the desk's edits. Only what those tests need is built. A race report fails the run.
+# trading views fed from another thread, the hedge managers' ticks against
+# the desk's edits and the links, dispatch and desk server of the net tests
+# (ctest label net). Only what those tests need is built. A race report fails the run.
 # Extra arguments run a test program directly with them (e.g.
-# --gtest_filter=...): the stores program, or the pricing, trading or desk-risk
-# program when the first argument is --pricing, --trading or --desk_risk.
+# --gtest_filter=...): the stores program, or the pricing, trading, desk-risk or
+# net program when the first argument is --pricing, --trading, --desk_risk or --net.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_TSAN_DIR:-$root/build-tsan}"
@@ -15,7 +16,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 program=stores
-if [ "${1:-}" = "--pricing" ] || [ "${1:-}" = "--trading" ] || [ "${1:-}" = "--desk_risk" ]; then
+if [ "${1:-}" = "--pricing" ] || [ "${1:-}" = "--trading" ] || [ "${1:-}" = "--desk_risk" ] || [ "${1:-}" = "--net" ]; then
   program="${1#--}"
   shift
 fi
@@ -26,7 +27,8 @@ pricing_threads='*PDEManager*:*ChunkTest*:*ModeCallback*:*FailedSolve*:*Evaluate
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DVELK_TSAN=ON -DVELK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "${VELK_JOBS:-$(nproc)}" --target test_stores test_pricing test_trading test_desk_risk
+cmake --build "$build" -j "${VELK_JOBS:-$(nproc)}" --target test_stores test_pricing test_trading test_desk_risk \
+  test_net desk_server
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
@@ -37,6 +39,7 @@ fi
 if [ "$program" = stores ]; then
   ctest --output-on-failure -L stores
 fi
+ctest --output-on-failure -L net
 "$build/tests/test_pricing" --gtest_color=no --gtest_brief=1 --gtest_filter="$pricing_threads" >/dev/null
 echo "pricing thread cases: no race reported"
 "$build/tests/test_trading" --gtest_color=no --gtest_brief=1 --gtest_filter='ViewsFromAnotherThread.*:AlgoTraderThreads.*' >/dev/null
