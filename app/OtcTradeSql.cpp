@@ -98,6 +98,17 @@ bool UpdateStructureInitialPrice(const QString& tradeId, double initialPrice, do
     return Exec(sql);
 }
 
+bool UpdateStructureInitialPriceExact(const QString& tradeId, double initialPrice, double initialValue,
+                                      double valuePerShare)
+{
+    const QString sql = QLatin1String("update option_structure set UndrlygAssetInitialPrice = ") +
+                        SqlQuotedShortest(initialPrice) + QLatin1String(", InitialValue = ") +
+                        SqlQuotedShortest(initialValue) + QLatin1String(",  OptionValuePerShare =") +
+                        SqlQuotedShortest(valuePerShare) + QLatin1String(" where TradeID = ") +
+                        SqlLiteral(tradeId) + QLatin1Char(';');
+    return Exec(sql);
+}
+
 bool UpdateOptionStructureVolStrike(const QString& tradeId, double volatility, double strike)
 {
     const QString strikeText = std::isfinite(strike) ? SqlQuotedNumber(strike, 2) : QStringLiteral("null");

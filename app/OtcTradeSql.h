@@ -28,6 +28,10 @@ int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tra
 // Terms of a trade. True when the statement ran.
 bool UpdateStructureInitialPrice(const QString& tradeId, double initialPrice, double initialValue,
                                  double valuePerShare);
+// The same with each number as the shortest text that reads back as the same
+// double, so a re-priced trade keeps its figures exactly.
+bool UpdateStructureInitialPriceExact(const QString& tradeId, double initialPrice, double initialValue,
+                                      double valuePerShare);
 // A strike that is not a number is written as null.
 bool UpdateOptionStructureVolStrike(const QString& tradeId, double volatility, double strike);
 // Dates as yyyymmdd.

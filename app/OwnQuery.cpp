@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -44,4 +45,11 @@ QString SqlQuotedG6(double x)
     if (!std::isfinite(x))
         return QStringLiteral("null");
     return QLatin1Char('\'') + QString::number(x, 'g', 6) + QLatin1Char('\'');
+}
+
+QString SqlQuotedShortest(double x)
+{
+    if (!std::isfinite(x))
+        return QStringLiteral("null");
+    return QLatin1Char('\'') + QString::number(x, 'g', QLocale::FloatingPointShortest) + QLatin1Char('\'');
 }

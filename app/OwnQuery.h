@@ -21,3 +21,5 @@ QString FirstValueText(const QString& sql, const QString& fallback);
 // digits ('1.5', '1e+06'); null when it is not a finite number, since a
 // numeric column can hold neither "nan" nor "inf".
 QString SqlQuotedG6(double x);
+// The same with the shortest text that reads back as the same double.
+QString SqlQuotedShortest(double x);

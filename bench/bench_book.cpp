@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/Facade.h"
 #include "foundation/MachineIds.h"
 #include "foundation/PackedDateTime.h"
@@ -56,64 +57,15 @@ double PeakResidentBytes()
     return static_cast<double>(usage.ru_maxrss) * 1024.0;
 }
 
-// Weekdays of 2023-12 .. 2026-12, installed as the application's calendar.
-class BenchCalendar
-{
-public:
-    BenchCalendar() : calendar(0)
-    {
-        QByteArray text = "iTradeDay\n";
-        for (QDate d(2023, 12, 1); d <= QDate(2026, 12, 31); d = d.addDays(1))
-            if (d.dayOfWeek() <= 5)
-                text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
-        const QString path = dir.filePath(QStringLiteral("weekdays.csv"));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(text);
-        file.close();
-        calendar.LoadCsv(path);
-        InstallCalendar(&calendar);
-        SetToday(kToday);
-    }
-    ~BenchCalendar() { InstallCalendar(nullptr); }
-
-private:
-    QTemporaryDir dir;
-    Calendar calendar;
-};
-
-// A one-year snowball: monthly observations, knock out 103, coupon 15 %, knock in 75.
 Trade_OTC OneYearSnowball(int k)
 {
-    Trade_OTC t;
-    t.tradeNo = "P" + std::to_string(k);
-    t.book = 10001 + k % 4;
-    t.endDate = 20250305;
-    t.direction = k % 3 ? 1 : -1;
-    t.underlying = 1 + k % kUnderlyings;
-    t.initialPrice = 100;
-    t.notional = 1000000;
-    t.quantity = 10000;
-    set_param(t.values, ParamId::Structure, 23);
-    set_param(t.values, ParamId::Spot, 100);
-    set_param(t.values, ParamId::Maturity, 1.0);
-    set_param(t.values, ParamId::Volatility, 0.18 + 0.001 * (k % 20));
-    set_param(t.values, ParamId::Rate, 0.03);
-    set_param(t.values, ParamId::Dividend, 0);
-    std::vector<double> times;
-    for (int m = 1; m <= 12; ++m)
-        times.push_back(m * 21 / 252.0);
-    t.series[ParamId::ObservationTimes] = times;
-    t.series[ParamId::KnockOutLevel] = std::vector<double>(12, 103);
-    t.series[ParamId::KnockOutCoupon] = std::vector<double>(12, 0.15);
-    t.series[ParamId::KnockInLevel] = std::vector<double>(12, 75);
-    return t;
+    return BenchSupport::OneYearSnowball("P" + std::to_string(k), k, 10001 + k % 4, 1 + k % kUnderlyings);
 }
 
 // All 200 trades solved on every processor (three solves and the Greek grids each).
 void BM_EvaluateBook(benchmark::State& state)
 {
-    BenchCalendar calendar;
+    BenchSupport::WeekdayCalendar calendar(kToday);
     std::vector<Trade_OTC> trades;
     for (int k = 0; k < kTrades; ++k)
         trades.push_back(OneYearSnowball(k));
@@ -148,7 +100,7 @@ BENCHMARK(BM_EvaluateBook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 // underlier, account and desk.
 void BM_TickRevaluation(benchmark::State& state)
 {
-    BenchCalendar calendar;
+    BenchSupport::WeekdayCalendar calendar(kToday);
     TickStore ticks;
     TickStore::SetInstance(&ticks);
     std::vector<INSTRUMENT> ids;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/Facade.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "foundation/PackedDateTime.h"
@@ -26,56 +27,9 @@ const int kToday = 20240306;
 const int kTrades = 200;
 const INSTRUMENT kUnderlying = 1;
 
-class BenchCalendar
-{
-public:
-    BenchCalendar() : calendar(0)
-    {
-        QByteArray text = "iTradeDay\n";
-        for (QDate d(2023, 12, 1); d <= QDate(2026, 12, 31); d = d.addDays(1))
-            if (d.dayOfWeek() <= 5)
-                text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
-        const QString path = dir.filePath(QStringLiteral("weekdays.csv"));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(text);
-        file.close();
-        calendar.LoadCsv(path);
-        InstallCalendar(&calendar);
-        SetToday(kToday);
-    }
-    ~BenchCalendar() { InstallCalendar(nullptr); }
-
-private:
-    QTemporaryDir dir;
-    Calendar calendar;
-};
-
 Trade_OTC OneYearSnowball(int k)
 {
-    Trade_OTC t;
-    t.tradeNo = "H" + std::to_string(k);
-    t.book = 10001;
-    t.endDate = 20250305;
-    t.direction = k % 3 ? 1 : -1;
-    t.underlying = kUnderlying;
-    t.initialPrice = 100;
-    t.notional = 1000000;
-    t.quantity = 10000;
-    set_param(t.values, ParamId::Structure, 23);
-    set_param(t.values, ParamId::Spot, 100);
-    set_param(t.values, ParamId::Maturity, 1.0);
-    set_param(t.values, ParamId::Volatility, 0.18 + 0.001 * (k % 20));
-    set_param(t.values, ParamId::Rate, 0.03);
-    set_param(t.values, ParamId::Dividend, 0);
-    std::vector<double> times;
-    for (int m = 1; m <= 12; ++m)
-        times.push_back(m * 21 / 252.0);
-    t.series[ParamId::ObservationTimes] = times;
-    t.series[ParamId::KnockOutLevel] = std::vector<double>(12, 103);
-    t.series[ParamId::KnockOutCoupon] = std::vector<double>(12, 0.15);
-    t.series[ParamId::KnockInLevel] = std::vector<double>(12, 75);
-    return t;
+    return BenchSupport::OneYearSnowball("H" + std::to_string(k), k, 10001, kUnderlying);
 }
 
 struct Desk
@@ -105,7 +59,7 @@ struct Desk
         return tick;
     }
 
-    BenchCalendar calendar;
+    BenchSupport::WeekdayCalendar calendar{kToday};
     TickStore ticks;
     std::unique_ptr<HedgeManager_OTC> manager;
 };

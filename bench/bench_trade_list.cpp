@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "products/PanelTradeOTC_Simple.h"
@@ -22,27 +23,6 @@
 namespace {
 
 const int kTrades = 1000;
-
-bool RunSchema(QSqlDatabase db)
-{
-    QFile file(QStringLiteral(VELK_SOURCE_DIR "/db/schema.sqlite.sql"));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QSqlQuery query(db);
-    for (const QString& statement : SplitDumpStatements(QString::fromUtf8(file.readAll()))) {
-        // Comment lines before a statement are no SQL of their own.
-        QStringList lines = statement.split(QLatin1Char('\n'));
-        lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                   [](const QString& l) { return l.trimmed().startsWith(QLatin1String("--")); }),
-                    lines.end());
-        const QString sql = lines.join(QLatin1Char('\n')).trimmed();
-        if (!sql.isEmpty() && !query.exec(sql)) {
-            std::fprintf(stderr, "schema: %s\n", qPrintable(query.lastError().text()));
-            return false;
-        }
-    }
-    return true;
-}
 
 bool Fill(QSqlDatabase db)
 {
@@ -90,7 +70,7 @@ void BM_RefreshTradeList(benchmark::State& state)
     {
         QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-setup"));
         setup.setDatabaseName(path);
-        filled = setup.open() && RunSchema(setup) && Fill(setup);
+        filled = setup.open() && BenchSupport::RunSchema(setup) && Fill(setup);
         setup.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench-setup"));

@@ -5,6 +5,7 @@
 #include "app/ReferenceSql.h"
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/OtcTradeLoading.h"
+#include "desk_risk/TradeInitialPrice.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
@@ -136,8 +137,10 @@ void HedgeManager_OTC::ClearLines()
 
 void HedgeManager_OTC::Reset()
 {
-    Clear();
+    // The lines go first, under the lock: a tick being revalued holds them
+    // and their trades until it releases it; the trades are freed after.
     ClearLines();
+    Clear();
     LOG_CRITICAL("HedgeManager_OTC is reset.");
 }
 
@@ -261,9 +264,8 @@ HedgeSummary HedgeManager_OTC::DeskSummary() const
     return desk;
 }
 
-AccountInstrumentHedge* HedgeManager_OTC::Find(int32_t account, int64_t underlying) const
+AccountInstrumentHedge* HedgeManager_OTC::FindLocked(int32_t account, int64_t underlying) const
 {
-    std::lock_guard<std::mutex> guard(mutex);
     auto entry = accounts.find(account);
     if (entry == accounts.end())
         return nullptr;
@@ -271,14 +273,25 @@ AccountInstrumentHedge* HedgeManager_OTC::Find(int32_t account, int64_t underlyi
     return line == entry->second->ByInstrument.end() ? nullptr : line->second;
 }
 
-AccountInstrumentHedge* HedgeManager_OTC::FindByStrategy(int32_t account, int16_t strategy) const
+AccountInstrumentHedge* HedgeManager_OTC::FindByStrategyLocked(int32_t account, int16_t strategy) const
 {
-    std::lock_guard<std::mutex> guard(mutex);
     auto entry = accounts.find(account);
     if (entry == accounts.end())
         return nullptr;
     auto line = entry->second->ByStrategy.find(strategy);
     return line == entry->second->ByStrategy.end() ? nullptr : line->second;
+}
+
+AccountInstrumentHedge* HedgeManager_OTC::Find(int32_t account, int64_t underlying) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return FindLocked(account, underlying);
+}
+
+AccountInstrumentHedge* HedgeManager_OTC::FindByStrategy(int32_t account, int16_t strategy) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return FindByStrategyLocked(account, strategy);
 }
 
 AccountHedgeEntry* HedgeManager_OTC::FindAccount(int32_t account) const
@@ -322,12 +335,54 @@ void HedgeManager_OTC::ListLines(std::vector<AccountInstrumentHedge*>& out) cons
 
 bool HedgeManager_OTC::CopyLine(int32_t account, int64_t underlying, AccountInstrumentHedge& out) const
 {
-    AccountInstrumentHedge* line = Find(account, underlying);
+    std::lock_guard<std::mutex> guard(mutex);
+    AccountInstrumentHedge* line = FindLocked(account, underlying);
     if (!line)
         return false;
-    std::lock_guard<std::mutex> guard(mutex);
     out = *line;
     return true;
+}
+
+bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double price)
+{
+    if (!(price > 0))
+        return false;
+    TradeEval_OTC* trade = FindTrade(std::string(tradeNo));
+    if (!trade)
+        return false;
+    ParamValues values;
+    ParamSeries series;
+    double quantity = 0;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        std::lock_guard<std::mutex> pdeGuard(Mutex());
+        trade->initialPrice = price;
+        trade->quantity = trade->notional / price;
+        set_param(trade->values, ParamId::Spot, price);
+        quantity = trade->quantity;
+        values = trade->values;
+        series = trade->series;
+    }
+    // A finite-difference structure is solved here: never under the lock.
+    PricingResult result;
+    if (price_product(values, series, result, -1, -1, false) != PricingOk) {
+        LOG_ERROR("Trade %s can't be priced at %f; initial price not stored", tradeNo.c_str(), price);
+        return false;
+    }
+    UpdateTradeInitialPrice(QString::fromStdString(tradeNo), quantity, price, quantity * result.price,
+                            result.price);
+    return true;
+}
+
+bool HedgeManager_OTC::CopyIfHeld(const AccountInstrumentHedge* line, AccountInstrumentHedge& out) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    for (const auto& held : lines)
+        if (held.get() == line) {
+            out = *line;
+            return true;
+        }
+    return false;
 }
 
 void HedgeManager_OTC::SolveMissingCalculators(INSTRUMENT underlying)
@@ -507,13 +562,14 @@ bool HedgeManager_OTC::OnOrder(const Order& order, AccountInstrumentHedge*& out)
 {
     if (!monitoring.load())
         return false;
-    AccountInstrumentHedge* line = Find(order.Account, order.Instrument);
+    // Looked up under the lock: a reload on the GUI thread may be freeing the lines.
+    std::lock_guard<std::mutex> guard(mutex);
+    AccountInstrumentHedge* line = FindLocked(order.Account, order.Instrument);
     if (!line)
-        line = FindByStrategy(order.Account, order.StrategyId);
+        line = FindByStrategyLocked(order.Account, order.StrategyId);
     if (!line)
         return false;
     out = line;
-    std::lock_guard<std::mutex> guard(mutex);
     OrderSeen& seen = ordersSeen[order.OrderId];
     if (!seen.Line) {
         seen.Direction = order.Direction;

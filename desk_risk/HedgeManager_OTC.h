@@ -52,8 +52,18 @@ public:
     // Sorted by underlying.
     void ListLines(std::vector<AccountInstrumentHedge*>& out) const;
 
+    // A new initial price (greater than 0) of a held trade: sets it, the
+    // quantity (notional / price) and parameter 5 under the lock, prices one
+    // unit at that spot and stores the figures. False when the trade is not
+    // held, or when it cannot be priced (the change in memory then stays,
+    // nothing is stored). GUI thread (the database's).
+    bool ModifyInitialPrice(const std::string& tradeNo, double price);
+
     // Copies taken under the lock, for the windows.
     bool CopyLine(int32_t account, int64_t underlying, AccountInstrumentHedge& out) const;
+    // A copy of a line handed out by a callback, when the manager still holds
+    // it: a pointer from before a reset is never read.
+    bool CopyIfHeld(const AccountInstrumentHedge* line, AccountInstrumentHedge& out) const;
 
     void SetMonitoring(bool on) { monitoring.store(on); }
     bool Monitoring() const { return monitoring.load(); }
@@ -78,6 +88,8 @@ private:
     };
 
     void ClearLines();
+    AccountInstrumentHedge* FindLocked(int32_t account, int64_t underlying) const;
+    AccountInstrumentHedge* FindByStrategyLocked(int32_t account, int16_t strategy) const;
     // Builds the calculators the tick's lines lack, outside the lock.
     void SolveMissingCalculators(INSTRUMENT underlying);
     void RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick);

@@ -5,6 +5,7 @@
 #include "net/detail/AsioLink.h"
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <exception>
 
@@ -56,6 +57,11 @@ bool MessageConnection::PushMessageInQueue(uint8_t type, uint8_t subtype, int le
         LOG_ERROR("Message %d %d of %d bytes is over the frame limit; not sent", type, subtype, length);
         return false;
     }
+    if (closeMark.load() >= 0) {
+        LOG_WARN("Message %d %d not sent: the link to %s:%d is closing", type, subtype, RemoteAddressText().c_str(),
+                 RemotePort());
+        return false;
+    }
     const int64_t limit = sendQueueLimit.load();
     if (limit > 0 && sendQueue.Bytes() + length + Wire::kHeaderSize > limit) {
         if (!droppingSlowPeer.exchange(true)) {
@@ -74,7 +80,23 @@ bool MessageConnection::PushMessageInQueue(uint8_t type, uint8_t subtype, int le
     std::memcpy(frame.get(), &header, sizeof header);
     if (data && length > 0)
         std::memcpy(frame.get() + Wire::kHeaderSize, data, length);
+    queuedBytes += length + Wire::kHeaderSize;
     return sendQueue.Push(std::move(frame), length + Wire::kHeaderSize);
+}
+
+bool MessageConnection::QueueRawBytes(const char* data, int length)
+{
+    if (!IsConnected() || closeMark.load() >= 0 || !data || length <= 0 || length > Wire::kMaxFrame)
+        return false;
+    queuedBytes += length;
+    return sendQueue.Push(data, length);
+}
+
+void MessageConnection::CloseWhenWritten()
+{
+    closeMark = queuedBytes.load();
+    // An idle send thread looks at the mark after its next empty wait.
+    sendQueue.Wake();
 }
 
 int MessageConnection::SendMessageNow(uint8_t type, uint8_t subtype, int length, const void* data)
@@ -109,6 +131,9 @@ void MessageConnection::StartSendThread()
 {
     StopSendThread();
     ClearSendQueue();
+    queuedBytes = 0;
+    writtenBytes = 0;
+    closeMark = -1;
     // Set before the thread looks at it, or the first look would see 0 and beat at once.
     lastHeartbeat = Now();
     sending = true;
@@ -170,10 +195,22 @@ void MessageConnection::SendLoop()
                 if (!ready)
                     break;
                 SendData(batch[current].get(), n);
+                writtenBytes += n;
                 current ^= 1;
                 n = sendQueue.PopBatch(batch[current].get(), Wire::kMaxFrame, kBatchLimit, 0);
             }
-            if (sending.load() && Now() - lastHeartbeat.load() > kHeartbeatSeconds) {
+            const int64_t mark = closeMark.load();
+            if (mark >= 0 && writtenBytes >= mark && sending.load()) {
+                // The last batch must be on the wire before the close.
+                while (sending.load() && !TakeSendReady())
+                    WaitSendReady();
+                SetSendReady();
+                // Kept set: no heartbeat and no frame follows before the close.
+                closeMark = INT64_MAX;
+                Post([this] { CloseNow(true); });
+                continue;
+            }
+            if (mark < 0 && sending.load() && Now() - lastHeartbeat.load() > kHeartbeatSeconds) {
                 SendMessageNow(Wire::kHeartbeatType, Wire::kHeartbeatSubtype, 0, nullptr);
                 lastHeartbeat = Now();
             }

@@ -34,8 +34,8 @@ public:
 
     // Frames a message and queues it. False (and logged) when the link is down
     // or the payload is over 65532 bytes; a null data leaves the payload zero.
-    // Any thread.
-    bool PushMessageInQueue(uint8_t type, uint8_t subtype, int length, const void* data);
+    // Any thread. Virtual so that a server link may reshape what it sends.
+    virtual bool PushMessageInQueue(uint8_t type, uint8_t subtype, int length, const void* data);
     // Frames and writes a message at once, bypassing the queue (the heartbeat).
     // The frame length, or -1 when the link is down or the frame too long.
     int SendMessageNow(uint8_t type, uint8_t subtype, int length, const void* data);
@@ -68,6 +68,14 @@ protected:
     // during the call. Runs on the I/O thread.
     virtual void OnMessage(const MessageHeader& header, const char* payload);
 
+    // For a peer that breaks the framing on purpose (the desk server's fault
+    // rules): queues bytes as they are, framed or not. False when the link is down.
+    bool QueueRawBytes(const char* data, int length);
+    // Closes the link, as a lost link, once everything queued so far is
+    // written; no heartbeat goes out in between. Nothing queued after this
+    // call is written.
+    void CloseWhenWritten();
+
     // After a connect or an accept, on the I/O thread: the link is up and the
     // send thread runs. StartReceiving then starts the first receive.
     void BeginConnected();
@@ -88,6 +96,11 @@ private:
     std::atomic<int64_t> lastHeartbeat{0};
     std::atomic<int64_t> sendQueueLimit{0};
     std::atomic<bool> droppingSlowPeer{false};
+    // Bytes of queue entries since the send thread started, and of those
+    // handed to the socket; a close waits for the written count to reach its mark.
+    std::atomic<int64_t> queuedBytes{0};
+    int64_t writtenBytes = 0;
+    std::atomic<int64_t> closeMark{-1};
     // Two batch buffers used in turn: the one being filled is never the one
     // whose send may still be outstanding.
     std::unique_ptr<char[]> batch[2];

@@ -157,6 +157,13 @@ void OTCClient::OnConnecting()
 void OTCClient::OnConnected()
 {
     LOG_INFO("OTCClient:server is connected.");
+    // What an earlier connection left half received is never completed on this one.
+    DropIncompleteMessages();
+    {
+        std::lock_guard<std::mutex> lock(fragmentMutex);
+        handledMessages.clear();
+        handledOrder.clear();
+    }
     const ConnectionGreeting greeting;
     Send(3, 1, &greeting, sizeof greeting);
     const int mode = GetMode();
@@ -190,6 +197,8 @@ void OTCClient::OnConnectFailed(const boost::system::error_code&)
 void OTCClient::OnDisconnected()
 {
     LOG_CRITICAL("Client_data Disconnected.");
+    DropIncompleteMessages();
+    FailPendingRequests();
     DispatchTargets::MainWindowDisconnect().Call();
     // The start dialog waits on the main link.
     ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
@@ -322,7 +331,18 @@ void OTCClient::OnMessage(const MessageHeader& header, const char* payload)
 
 void OTCClient::HandleFragment(const MessageHeader& header, const char* payload)
 {
-    const auto joined = FragmentAssembler::Instance().AddFragment(payload, payload ? header.Length : 0);
+    const int length = payload ? header.Length : 0;
+    FragmentHeader fragment;
+    const bool known = ReadRecord(payload, length, fragment);
+    if (known && HandledAlready(fragment.SendTime)) {
+        LOG_WARN("Fragment %d of message %lld (%d/%d) from %s:%d dropped: that message was handled already",
+                 fragment.Index, static_cast<long long>(fragment.SendTime), header.Type, header.Subtype,
+                 RemoteAddressText().c_str(), RemotePort());
+        return;
+    }
+    const auto joined = FragmentAssembler::Instance().AddFragment(payload, length);
+    if (known)
+        NoteFragment(fragment.SendTime, joined.has_value());
     if (!joined || joined->isEmpty())
         return;
     const QJsonObject json = PayloadObject(*joined);
@@ -330,6 +350,59 @@ void OTCClient::HandleFragment(const MessageHeader& header, const char* payload)
         HandleTableData(json);
     else
         HandleChatMessages(json);
+}
+
+bool OTCClient::HandledAlready(int64_t sendTime)
+{
+    std::lock_guard<std::mutex> lock(fragmentMutex);
+    return handledMessages.count(sendTime) > 0;
+}
+
+void OTCClient::NoteFragment(int64_t sendTime, bool joined)
+{
+    // Bounded like the assembler's own store: the oldest go first.
+    constexpr size_t kRemembered = 1024;
+    std::lock_guard<std::mutex> lock(fragmentMutex);
+    if (!joined) {
+        openMessages.insert(sendTime);
+        while (openMessages.size() > kRemembered)
+            openMessages.erase(openMessages.begin());
+        return;
+    }
+    openMessages.erase(sendTime);
+    handledMessages.insert(sendTime);
+    handledOrder.push_back(sendTime);
+    while (handledOrder.size() > kRemembered) {
+        handledMessages.erase(handledOrder.front());
+        handledOrder.pop_front();
+    }
+}
+
+void OTCClient::DropIncompleteMessages()
+{
+    std::set<int64_t> open;
+    {
+        std::lock_guard<std::mutex> lock(fragmentMutex);
+        open.swap(openMessages);
+    }
+    if (open.empty())
+        return;
+    for (int64_t sendTime : open)
+        FragmentAssembler::Instance().Erase(sendTime);
+    LOG_WARN("%d incomplete messages of the link to %s:%d dropped", static_cast<int>(open.size()),
+             RemoteAddressText().c_str(), RemotePort());
+}
+
+void OTCClient::FailPendingRequests()
+{
+    ZebOTCRspInfo info;
+    info.ResultCode = 8;
+    CopyToField(info.Message, sizeof info.Message, QStringLiteral("无法连接服务器，请与系统管理员联系。"));
+    if (pendingLogins.exchange(0) > 0) {
+        LOG_ERROR("Login unanswered: the link to %s:%d was lost", RemoteAddressText().c_str(), RemotePort());
+        DispatchTargets::LoginResult().Call(info);
+    }
+    pendingChanges = 0;
 }
 
 void OTCClient::HandleLoginReply(const char* payload, int length)

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <set>
 #include <string>
 
 class QJsonObject;
@@ -96,8 +99,20 @@ private:
 
     // Takes one pending request of the kind; false when none is pending.
     static bool TakePending(std::atomic<int>& count);
+    // Fragmented messages of this link: a fragment of a message handled
+    // already is a repeat; what is incomplete when the link ends never completes.
+    bool HandledAlready(int64_t sendTime);
+    void NoteFragment(int64_t sendTime, bool joined);
+    void DropIncompleteMessages();
+    // A login the lost link will never answer gets the no-connection result.
+    void FailPendingRequests();
 
     std::atomic<int> linkMode{VersionCheckMode};
     std::atomic<int> pendingLogins{0};
     std::atomic<int> pendingChanges{0};
+
+    std::mutex fragmentMutex;
+    std::set<int64_t> openMessages;
+    std::set<int64_t> handledMessages;
+    std::deque<int64_t> handledOrder;
 };

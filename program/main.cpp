@@ -23,6 +23,8 @@
 #include <QTextCodec>
 #include <QTranslator>
 
+#include <memory>
+
 int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
@@ -33,18 +35,19 @@ int main(int argc, char* argv[])
     Logger::Instance().Init("log/OTC_KR");
 
     QApplication app(argc, argv);
-    // Lives until the process ends.
-    app.installEventFilter(new EventLogObject);
+    // Owned by the application, so it goes with it.
+    app.installEventFilter(new EventLogObject(&app));
     SetApplicationStyle();
 
     int result = -1;
+    std::unique_ptr<DataSignal> dataSignal(new DataSignal);
     {
         ApplicationOTC_Client* application = ApplicationOTC_Client::Instance();
         QTranslator translator;
         InstallQtTranslation(translator, GetRootDir());
         application->Init();
-        // Lives until the process ends; the link handlers emit on it.
-        SetDataSignal(new DataSignal);
+        // The link handlers emit on it: it outlives the links (released below).
+        SetDataSignal(dataSignal.get());
         InstallPasswordDialogs();
         // Every window library registers its windows and hooks; the user
         // interface's own come first.
@@ -62,6 +65,8 @@ int main(int argc, char* argv[])
     }
     // The server links stop before the Qt application goes away.
     ApplicationOTC_Client::ReleaseInstance();
+    SetDataSignal(nullptr);
+    dataSignal.reset();
     Logger::Instance().Flush();
     return result;
 }

@@ -34,6 +34,12 @@ insert into exchange values (1, 'SSE', '上海证券交易所', '99', '01', 'SSE
 SQL
   # The structures the pricing windows can add (vanilla and snowball).
   sqlite3 "$run/zeb.db" < "$root/db/demo_structure_catalogue.sql"
+  # A history of the CSI 500 index and its snowball benchmark, and the trading
+  # calendar over it, for the snowball index window.
+  sqlite3 "$run/zeb.db" < "$root/db/demo_snowball_index.sql"
+  # The demo desk's books and OTC trades, their calendar and "Brennic估值" curves
+  # (the desk hedge panel and the risk monitors show them).
+  sqlite3 "$run/zeb.db" < "$root/db/demo_desk_risk.sql"
 fi
 if [ ! -f "$run/config.ini" ]; then
   cat > "$run/config.ini" <<INI

@@ -22,6 +22,12 @@ export VELK_TEST_TMP="$tmp"
 cd "${BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j "$(nproc)" "$@"
 
+# The input-handling tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# leak checks on, when no label is given. VELK_SKIP_ASAN=1 skips it.
+if [ "${VELK_SKIP_ASAN:-0}" != 1 ] && [ $# -eq 0 ]; then
+  "$root/scripts/asan.sh" --input-handling
+fi
+
 # The stores', the book evaluation's and the links' threads under
 # ThreadSanitizer, when their tests are part of this run (no label given, or
 # one naming stores, pricing or net). VELK_SKIP_TSAN=1 skips it.

@@ -3,11 +3,14 @@
 # overrides) and runs them: the stores tests (ctest label stores), the book
 # evaluation cases of the pricing tests, the algorithmic-order engine, the
 # trading views fed from another thread, the hedge managers' ticks against
-# the desk's edits and the links, dispatch and desk server of the net tests
-# (ctest label net). Only what those tests need is built. A race report fails the run.
+# the desk's edits, flats and reloads, and the risk monitor's updates against
+# ticks (and, with --quotes, the snowball comparison's batch notices), and the
+# links, dispatch and desk server of the net tests (ctest label net). Only
+# what those tests need is built. A race report fails the run.
 # Extra arguments run a test program directly with them (e.g.
-# --gtest_filter=...): the stores program, or the pricing, trading, desk-risk or
-# net program when the first argument is --pricing, --trading, --desk_risk or --net.
+# --gtest_filter=...): the stores program, or the pricing, trading, desk-risk,
+# quotes or net program when the first argument is --pricing, --trading,
+# --desk_risk, --quotes or --net.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_TSAN_DIR:-$root/build-tsan}"
@@ -16,7 +19,8 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 program=stores
-if [ "${1:-}" = "--pricing" ] || [ "${1:-}" = "--trading" ] || [ "${1:-}" = "--desk_risk" ] || [ "${1:-}" = "--net" ]; then
+if [ "${1:-}" = "--pricing" ] || [ "${1:-}" = "--trading" ] || [ "${1:-}" = "--desk_risk" ] ||
+   [ "${1:-}" = "--quotes" ] || [ "${1:-}" = "--net" ]; then
   program="${1#--}"
   shift
 fi
@@ -28,7 +32,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DVELK_TSAN=ON -DVELK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${VELK_JOBS:-$(nproc)}" --target test_stores test_pricing test_trading test_desk_risk \
-  test_net desk_server
+  test_net desk_server $([ "$program" = quotes ] && echo test_quotes)
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
@@ -44,5 +48,9 @@ ctest --output-on-failure -L net
 echo "pricing thread cases: no race reported"
 "$build/tests/test_trading" --gtest_color=no --gtest_brief=1 --gtest_filter='ViewsFromAnotherThread.*:AlgoTraderThreads.*' >/dev/null
 echo "trading view and algorithmic-order thread cases: no race reported"
-"$build/tests/test_desk_risk" --gtest_color=no --gtest_brief=1 --gtest_filter='HedgeThreads.*' >/dev/null
+"$build/tests/test_desk_risk" --gtest_color=no --gtest_brief=1 --gtest_filter='HedgeThreads.*:DeskHedgeThreads.*:RiskMonitorThreads.*' >/dev/null
 echo "desk risk thread cases: no race reported"
+if [ "$program" = quotes ]; then
+  "$build/tests/test_quotes" --gtest_color=no --gtest_brief=1 --gtest_filter='ResponseWindows.Snowball*' >/dev/null
+  echo "snowball comparison thread cases: no race reported"
+fi

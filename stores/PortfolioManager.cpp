@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -32,8 +34,11 @@ void ReportCycleStep(const PortfolioNode* node)
 
 PortfolioManager* PortfolioManager::Instance()
 {
+    // Made here, kept until the process ends (then freed): callers hold on to
+    // the pointer, also after a manager of their own has taken the place.
+    static std::vector<std::unique_ptr<PortfolioManager>> made;
     if (!g_manager)
-        new PortfolioManager();  // registers itself; kept until process exit
+        made.emplace_back(new PortfolioManager());  // registers itself
     return g_manager;
 }
 

@@ -31,7 +31,7 @@ PanelDeal_Manual::PanelDeal_Manual() : QDialog(nullptr, Qt::CustomizeWindowHint 
     editDealNumber = new QLineEdit(QStringLiteral("1"));
     comboAction = new ComboBox_Action(0);
     comboProperty = new ComboBox_Property(0);
-    editOrderId = new QLineEdit(QStringLiteral("0"));
+    editOrderId = new QLineEdit(QStringLiteral("0"), this);
     editOrderId->hide();
     comboHedge = new ComboBox_Hedge(0);
     checkAuto = new QCheckBox(QStringLiteral("自动生成"));

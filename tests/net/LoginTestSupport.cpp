@@ -57,8 +57,11 @@ ClientFixture::ClientFixture(TestDb::Backend backend, const std::function<void(Q
 
     savedDir = QDir::currentPath();
     QDir::setCurrent(work.path());
+    // Like main: one hub for the whole program, owned by the application so
+    // it goes with it; a test that set its own and cleared it gets it back.
+    static DataSignal* const hub = new DataSignal(QCoreApplication::instance());
     if (!GetDataSignal())
-        SetDataSignal(new DataSignal);  // like main: lives until the process ends
+        SetDataSignal(hub);
     DispatchTargets::InstallTableSaver(&SaveServerTableData);
     app.reset(new ApplicationOTC_Client);
     app->Init();

@@ -610,6 +610,11 @@ TEST(DeskServer, ConnectionsBeyondTheCapAreRefused)
 // descriptors are free again, new clients are served.
 TEST(DeskServer, RunningOutOfDescriptorsDoesNotEndTheAcceptLoop)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime needs descriptors of its own to check memory;
+    // with none left it reports objects it could not read as broken.
+    GTEST_SKIP() << "descriptor exhaustion defeats the sanitizer runtime";
+#endif
     // A client connection costs one descriptor here and one in the server, a
     // session three more; each spare count puts the wall at another step.
     for (int spare = 0; spare < 5; ++spare) {

@@ -78,6 +78,8 @@ TEST(DeskServerProgram, RefusesABadCommandLine)
     const Case cases[] = {
         {"badPort", {"--port", "70000", "--db", dir.filePath("a.db")}, 2},
         {"dataFileInMissingFolder", {"--db", dir.filePath("no/such/folder/a.db"), "--log", dir.filePath("log/ds")}, 1},
+        {"badChaosRule", {"--chaos", "drop:0", "--db", dir.filePath("a.db")}, 2},
+        {"unknownChaosRule", {"--chaos", "delay:15/7:100,explode", "--db", dir.filePath("a.db")}, 2},
     };
     for (const Case& c : cases) {
         QProcess process;

@@ -20,6 +20,22 @@ using namespace MainWindowTest;
 
 namespace {
 
+// The stand-in windows a test's factories make, freed with the test.
+struct MadeWindows
+{
+    std::vector<QPointer<QWidget>> list;
+    QWidget* Make()
+    {
+        list.push_back(new QWidget);
+        return list.back().data();
+    }
+    ~MadeWindows()
+    {
+        for (const QPointer<QWidget>& window : list)
+            delete window.data();
+    }
+};
+
 struct MenuCase
 {
     const char* path;      // menu titles and the entry's text, "/"-separated
@@ -141,6 +157,8 @@ protected:
     void TearDown() override
     {
         ResetPanelRegistryForTests();
+        for (const QPointer<QWidget>& opened : windows)
+            delete opened.data();
         // The trading start makes the program's application object.
         ApplicationOTC_Client::ReleaseInstance();
     }
@@ -270,10 +288,11 @@ TEST(MainMenuBar, UnplacedActions)
     ASSERT_TRUE(session.SkipStartOfDay());
     ResetPanelRegistryForTests();
     QStringList made;
+    MadeWindows windows;
     for (int id = 0; id < PanelIdCount; ++id)
-        RegisterPanelFactory(id, [&made, id] {
+        RegisterPanelFactory(id, [&made, &windows, id] {
             made << QString::number(id);
-            return new QWidget;
+            return windows.Make();
         });
     MainWindow_OTC_KR window;
     std::vector<QAction*> unplaced;
@@ -326,14 +345,15 @@ TEST(MainMenuBar, FunctionKeysReachTheirActions)
     ASSERT_TRUE(session.SkipStartOfDay());
     ResetPanelRegistryForTests();
     QStringList made;
+    MadeWindows windows;
     for (int id = 0; id < PanelIdCount; ++id)
-        RegisterPanelFactory(id, [&made, id] {
+        RegisterPanelFactory(id, [&made, &windows, id] {
             made << QString::number(id);
-            return new QWidget;
+            return windows.Make();
         });
-    SetTradeWindowFactory([&made] {
+    SetTradeWindowFactory([&made, &windows] {
         made << "trade";
-        return new QWidget;
+        return windows.Make();
     });
     {
         MainWindow_OTC_KR window;

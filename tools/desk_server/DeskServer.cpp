@@ -50,6 +50,15 @@ void DeskServer::SetHeartbeatClock(std::function<int64_t()> clock)
     core->heartbeatClock = std::move(clock);
 }
 
+bool DeskServer::SetChaos(const QString& text, QString* error)
+{
+    std::vector<ChaosRule> rules;
+    if (!ParseChaosRules(text, &rules, error))
+        return false;
+    core->SetChaos(std::move(rules));
+    return true;
+}
+
 int DeskServer::SessionCount() const
 {
     int count = 0;

@@ -82,6 +82,12 @@ public:
     // Clock of the heartbeats of client links accepted from now on (tests).
     void SetHeartbeatClock(std::function<int64_t()> clock);
 
+    // Faults put on purpose into what the server sends, replacing those set
+    // before (an empty text removes them); the rules of DeskChaos.h, separated
+    // by commas. Each acts once, on the first client link that reaches it.
+    // False with a message when a rule is not understood; nothing changes then.
+    bool SetChaos(const QString& rules, QString* error = nullptr);
+
     // Client links that are up.
     int SessionCount() const;
     bool WaitForSessions(int count, int timeoutMs) const;

@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <string>
@@ -261,4 +262,20 @@ bool DeskServerCore::CheckCode(const QString& phone, const QString& code) const
     std::lock_guard<std::mutex> lock(codeMutex);
     const auto it = issuedCodes.find(phone);
     return it != issuedCodes.end() && !code.isEmpty() && it->second == code;
+}
+
+std::shared_ptr<ChaosBoard> DeskServerCore::Chaos() const
+{
+    std::lock_guard<std::mutex> lock(chaosMutex);
+    return chaos;
+}
+
+void DeskServerCore::SetChaos(std::vector<ChaosRule> rules)
+{
+    QStringList texts;
+    for (const ChaosRule& rule : rules)
+        texts << rule.Text();
+    LOG_WARN("Desk server: chaos rules %s", texts.isEmpty() ? "none" : texts.join(',').toUtf8().constData());
+    std::lock_guard<std::mutex> lock(chaosMutex);
+    chaos = rules.empty() ? nullptr : std::make_shared<ChaosBoard>(std::move(rules));
 }

@@ -2,6 +2,7 @@
 
 // Internal to the desk server.
 
+#include "DeskChaos.h"
 #include "DeskDatabase.h"
 #include "DeskServer.h"
 
@@ -51,6 +52,10 @@ public:
 
     std::vector<std::shared_ptr<DeskSession>> Sessions() const;
 
+    // The fault rules in force; null when there are none.
+    std::shared_ptr<ChaosBoard> Chaos() const;
+    void SetChaos(std::vector<ChaosRule> rules);
+
     // Verification codes: issued to a phone on the verification-code link,
     // checked by registrations on the main link.
     bool IssueCode(const QString& phone);
@@ -83,6 +88,8 @@ private:
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor acceptor{io};
     boost::asio::ip::tcp::acceptor smsAcceptor{io};
+    mutable std::mutex chaosMutex;
+    std::shared_ptr<ChaosBoard> chaos;
     mutable std::mutex codeMutex;
     std::map<QString, QString> issuedCodes;
     boost::asio::steady_timer retry{io};

@@ -9,10 +9,16 @@
 #include <QString>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+class ChaosBoard;
 
 class DeskServerCore;
 
@@ -38,6 +44,9 @@ public:
     // A long reply cut into fragments, as the client reassembles them.
     void SendFragmented(uint8_t type, uint8_t subtype, const QByteArray& bytes);
 
+    // Every frame the server sends passes here: the fault rules in force act on it.
+    bool PushMessageInQueue(uint8_t type, uint8_t subtype, int length, const void* data) override;
+
 protected:
     void OnMessage(const MessageHeader& header, const char* payload) override;
     void OnRecvError() override;
@@ -55,8 +64,26 @@ private:
     void HandleFragment(const MessageHeader& header, const char* payload);
     void HandleProblemReport(const QByteArray& request);
 
+    struct ChaosFrame
+    {
+        uint8_t type = 0;
+        uint8_t subtype = 0;
+        QByteArray payload;
+    };
+    // Under chaosMutex.
+    bool ChaosFragment(ChaosBoard& board, const ChaosFrame& frame);
+    bool ChaosSend(ChaosBoard& board, const ChaosFrame& frame);
+    void ReleaseHeld();
+
     DeskServerCore& core;
     const bool smsLink;
+    std::mutex chaosMutex;
+    int framesSent = 0;
+    // Fragments of a reply being queued, by send time, until its last one.
+    std::map<int64_t, std::vector<ChaosFrame>> fragmentsOut;
+    bool holding = false;
+    std::vector<ChaosFrame> held;
+    std::unique_ptr<boost::asio::steady_timer> holdTimer;
     FragmentAssembler assembler;
     mutable std::mutex userMutex;
     QString user;

@@ -4,7 +4,7 @@
 // password changes from its own SQLite file, which it fills with demo data when the file has none of its tables.
 //
 //   desk_server [--port N] [--sms-port N] [--db FILE] [--update-url URL] [--version-error TEXT] [--log BASE]
-//               [--tick-feed]
+//               [--tick-feed] [--chaos RULE[,RULE]]
 //
 //   --port N              port on 127.0.0.1 (default 0: any free port)
 //   --sms-port N          verification-code port on 127.0.0.1 (default 0: any free port)
@@ -13,6 +13,9 @@
 //   --version-error TEXT  version replies report a server failure with TEXT
 //   --log BASE            log file base name (default log/desk_server)
 //   --tick-feed           every second, a moved demo tick of each subscribed instrument
+//   --chaos RULES         faults put on purpose into what it sends (see DeskChaos.h): drop:N,
+//                         truncate:N, oversize:N, delay:T/S:MS, sync-drop:TABLE, dup-fragments,
+//                         shuffle-fragments:SEED; each acts once, on the first link that reaches it
 //
 // Once listening it prints "desk_server listening on 127.0.0.1:<port>" on a line
 // of its own; it runs until SIGINT or SIGTERM. Demo logins: demo/demo123
@@ -21,6 +24,7 @@
 // log in with mode value 1 (the reduced menus). Every phone that asks for a verification code gets 123456.
 // A second line "desk_server verification codes on 127.0.0.1:<port>" follows.
 
+#include "DeskChaos.h"
 #include "DeskServer.h"
 #include "DeskTradingFeed.h"
 #include "app/records/TradingRecords.h"
@@ -54,6 +58,10 @@ int main(int argc, char** argv)
     parser.addOption({"version-error", "Version replies report a server failure with TEXT.", "TEXT"});
     parser.addOption({"log", "Log file base name.", "BASE", "log/desk_server"});
     parser.addOption({"tick-feed", "Every second, a moved demo tick of each subscribed instrument."});
+    parser.addOption({"chaos", "Faults put on purpose into what the server sends, separated by commas: drop:N, "
+                               "truncate:N, oversize:N, delay:T/S:MS, sync-drop:TABLE, dup-fragments, "
+                               "shuffle-fragments:SEED.",
+                      "RULES"});
     parser.process(app);
 
     bool portOk = false;
@@ -65,6 +73,12 @@ int main(int argc, char** argv)
     const uint smsPort = parser.value("sms-port").toUInt(&portOk);
     if (!portOk || smsPort > 65535) {
         std::fprintf(stderr, "desk_server: bad port %s\n", qPrintable(parser.value("sms-port")));
+        return 2;
+    }
+    std::vector<ChaosRule> chaos;
+    QString chaosError;
+    if (!ParseChaosRules(parser.value("chaos"), &chaos, &chaosError)) {
+        std::fprintf(stderr, "desk_server: bad --chaos: %s\n", qPrintable(chaosError));
         return 2;
     }
     try {
@@ -83,6 +97,8 @@ int main(int argc, char** argv)
     options.versionError = parser.value("version-error");
 
     DeskServer server(options);
+    if (!chaos.empty())
+        server.SetChaos(parser.value("chaos"));
     QString error;
     if (!server.Start(&error)) {
         std::fprintf(stderr, "desk_server: %s\n", qPrintable(error));

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+#include "app/records/TradingRecords.h"
+#include "pricing/params/TradeOTC.h"
+#include "stores/Calendar.h"
+
+#include <string>
+
+namespace BenchSupport {
+
+// Weekdays of 2023-12 .. 2026-12, installed as the application's calendar
+// with `today` as the running day, for as long as it lives.
+class WeekdayCalendar
+{
+public:
+    explicit WeekdayCalendar(int today);
+    ~WeekdayCalendar();
+
+private:
+    QTemporaryDir dir;
+    Calendar calendar;
+};
+
+// A one-year snowball: monthly observations, knock out 103, coupon 15 %,
+// knock in 75; direction and volatility vary with k.
+Trade_OTC OneYearSnowball(const std::string& tradeNo, int k, int32_t book, INSTRUMENT underlying);
+
+// Runs the SQLite schema of the repository on `db`; false (printed) on failure.
+bool RunSchema(QSqlDatabase db);
+
+} // namespace BenchSupport

@@ -1,0 +1,94 @@
+-- The demo desk of a new run database (scripts/run.sh): two replica books of
+-- the desk ("复制", by underlying and by account value) and one trading book of
+-- the clients ("交易"), vanilla and snowball trades on 600000.SH and 000300.SH,
+-- and the "Brennic估值" curves the hedge managers price them with. Dates are
+-- relative to the day the database is made; the calendar covers weekdays from
+-- four months back to fourteen months ahead. Every statement leaves rows that
+-- exist alone.
+insert or ignore into trade_calendar_list values ('CAL_CNY', '中国', '上海', 'SSE', '2023-12-01 09:00:00');
+insert or ignore into trade_calendar (calendarname, date, TradeDayOrNot, Remark, OpDatetime)
+  with recursive d(x) as (select date('now', 'localtime', '-120 days')
+                          union all select date(x, '+1 day') from d where x < date('now', 'localtime', '+420 days'))
+  select 'CAL_CNY', strftime('%Y%m%d', x), case when strftime('%w', x) in ('0', '6') then '否' else '是' end, '',
+         '2023-12-01 09:00:00' from d;
+insert or ignore into secu_basic_info values (120000000000000300, '指数', '000300', 'SSE', '沪深300', 'HS300', 0, 1, 0.01, 0,
+  '2023-03-01 16:00:00');
+
+insert or ignore into book (BookID, BookType, BookName, BookAccount, Status, ModeExposure) values
+  (10001, '复制', '复制对冲一号', 10001, '正常', '标的分类'),
+  (10002, '复制', '复制对冲二号', 10002, '正常', '账户市值'),
+  (20001, '交易', '客户交易簿', 20001, '正常', '标的分类');
+insert or ignore into product_info (ProductNo, ProductName, BookAccount) values
+  ('P10001', '复制对冲一号', '10001'), ('P10002', '复制对冲二号', '10002'), ('P20001', '客户交易簿', '20001');
+insert or ignore into user_config (user, parameterName, parameter) values ('demo', 'trade.vol', 'Brennic估值');
+
+-- Legs: one row per parameter. Snowballs observe monthly (every 21st weekday).
+create temp table demo_leg (TradeID TEXT, ParamName TEXT, ParamValue TEXT);
+create temp table demo_trade (TradeID TEXT, Book TEXT, Direction TEXT, OperationType TEXT, Code TEXT,
+  Structure TEXT, Notional TEXT, Price TEXT);
+insert into demo_trade values
+  ('DH001', '10001', '买', 'SELF', '600000.SH', '香草', '2000000', '6.60'),
+  ('DH002', '10001', '卖', 'SELF', '600000.SH', '雪球', '3000000', '6.60'),
+  ('DH003', '10001', '买', 'SELF', '000300.SH', '香草', '5000000', '3500'),
+  ('DH004', '10002', '卖', 'SELF', '000300.SH', '雪球', '10000000', '3500'),
+  ('DC001', '20001', '卖', '-', '600000.SH', '香草', '1000000', '6.60'),
+  ('DC002', '20001', '买', '-', '000300.SH', '雪球', '8000000', '3500');
+insert into demo_leg select TradeID, '交易', Direction from demo_trade;
+insert into demo_leg select TradeID, '标的物', Code from demo_trade;
+insert into demo_leg select TradeID, '名义本金', Notional from demo_trade;
+insert into demo_leg select TradeID, '期初价格', Price from demo_trade;
+insert into demo_leg select TradeID, '结构', Structure from demo_trade;
+insert into demo_leg select TradeID, '价格模式', '数值' from demo_trade;
+insert into demo_leg select TradeID, '起始日', strftime('%Y%m%d', 'now', 'localtime', '-30 days') from demo_trade;
+insert into demo_leg select TradeID, '到期日', strftime('%Y%m%d', 'now', 'localtime', '+335 days') from demo_trade;
+insert into demo_leg select TradeID, '波动率', '0.22' from demo_trade;
+insert into demo_leg select TradeID, '无风险利率', '0.025' from demo_trade;
+insert into demo_leg select TradeID, '分红率', '0' from demo_trade;
+insert into demo_leg select TradeID, '行权价', Price from demo_trade where Structure = '香草';
+insert into demo_leg select TradeID, '方向', '看涨' from demo_trade where Structure = '香草';
+insert into demo_leg select TradeID, '行权方式', '欧式' from demo_trade where Structure = '香草';
+insert into demo_leg select TradeID, '敲出障碍价', printf('%.2f', Price * 1.03) from demo_trade where Structure = '雪球';
+insert into demo_leg select TradeID, '敲入障碍价', printf('%.2f', Price * 0.75) from demo_trade where Structure = '雪球';
+insert into demo_leg select TradeID, '敲出票息', '0.18' from demo_trade where Structure = '雪球';
+insert into demo_leg select TradeID, '敲出观察日',
+  (select group_concat(day, '_') from (
+     with recursive m(k) as (select 1 union all select k + 1 from m where k < 11)
+     select (select date from trade_calendar where calendarname = 'CAL_CNY' and TradeDayOrNot = '是'
+               and date >= strftime('%Y%m%d', 'now', 'localtime', '-30 days', printf('+%d months', k))
+             order by date limit 1) as day from m))
+  from demo_trade where Structure = '雪球';
+insert into option_structure_tier select * from demo_leg
+  where TradeID not in (select TradeID from transaction_info);
+insert into transaction_info (TradeID, BookID, Direction, OperationType)
+  select TradeID, Book, Direction, OperationType from demo_trade
+  where not exists (select 1 from transaction_info t where t.TradeID = demo_trade.TradeID);
+insert into option_structure (TradeID, UndrlygAssetInitialPrice)
+  select TradeID, Price from demo_trade
+  where not exists (select 1 from option_structure s where s.TradeID = demo_trade.TradeID);
+drop table demo_leg;
+drop table demo_trade;
+
+-- "Brennic估值" curves for the coming 30 days: a flat 2.5 % rate, no
+-- dividends, a small smile by tenor.
+create temp table demo_day (Date TEXT);
+insert into demo_day
+  with recursive d(x) as (select date('now', 'localtime') union all select date(x, '+1 day') from d
+                          where x < date('now', 'localtime', '+30 days'))
+  select strftime('%Y%m%d', x) from d;
+insert or ignore into risk_free_rate select 'GC', 'Brennic估值', Date, t.Duration, 0.025 from demo_day,
+  (select '1M' as Duration union all select '1Y' union all select '2Y') t;
+insert or ignore into dividend_rate select c.Code, 'Brennic估值', Date, t.Duration, 0 from demo_day,
+  (select '600000.SH' as Code union all select '000300.SH') c,
+  (select '1M' as Duration union all select '1Y' union all select '2Y') t;
+insert or ignore into volatility_surface select c.Code, Date, 'Brennic估值', '', t.Duration, k.Strike,
+  c.Vol + t.Skew + abs(k.Strike - 100) * 0.001 from demo_day,
+  (select '600000.SH' as Code, 0.24 as Vol union all select '000300.SH', 0.19) c,
+  (select '1M' as Duration, 0.02 as Skew union all select '6M', 0.0 union all select '1Y', -0.01) t,
+  (select 80 as Strike union all select 100 union all select 120) k;
+drop table demo_day;
+
+-- Counterparties of the desk, for the inquiry and booking windows.
+insert or ignore into client_basic_info (ClientID, CounterpartyID, ClientName, ClientAccount, ClientType, ClientState)
+  values ('C001', 'CP001', '华信证券', 880001, '机构', '开户'),
+         ('C002', 'CP002', '恒远信托', 880002, '机构', '开户'),
+         ('C003', 'CP003', '东岳资本', 880003, '产品', '开户');

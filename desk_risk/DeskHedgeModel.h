@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/records/TradingRecords.h"
+#include "desk_risk/HedgeLine.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class HedgeManager_OTC;
+class QTime;
+
+// The desk hedge panel's work on the desk's own hedge manager, apart from
+// its widgets.
+namespace DeskHedge {
+
+// The manager's book accounts, ascending.
+std::vector<int32_t> ListBooks(const HedgeManager_OTC& manager);
+// The book's totals; false when the manager has no such book.
+bool BookSummary(const HedgeManager_OTC& manager, int32_t book, HedgeSummary& out);
+
+// Switches monitoring on and subscribes the ticks of every line's underlying
+// and hedge instrument; posts "开始监控交易台".
+void StartMonitoring(HedgeManager_OTC& manager);
+
+// Sends percent % of every line of each book's exposure; the number of books
+// handled (a book without lines counts too). The orders go out after the
+// manager's lock is released.
+int FlatBooks(HedgeManager_OTC& manager, const std::vector<int32_t>& books, uint32_t percent);
+// The same for one line; false when there is no such line or nothing went.
+bool FlatLine(HedgeManager_OTC& manager, int32_t book, int64_t underlying, uint32_t percent);
+
+// Milliseconds from now to the time of day at; -1 when it has passed (a
+// time equal to now gives 0).
+int64_t AutoFlatDelayMs(const QTime& now, const QTime& at);
+
+// The instrument of a code as the tables show it ("600000.SH", or a bare
+// code); 0 when unknown.
+INSTRUMENT InstrumentOfCode(const QString& code);
+
+// Initial-price text typed by the user: a number greater than 0, else NaN.
+double ParseInitialPrice(const QString& text);
+
+// Posts a desk-risk notice (GBK text made from the given one).
+void PostRiskNotice(const QString& text);
+
+} // namespace DeskHedge

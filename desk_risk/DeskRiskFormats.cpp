@@ -1,0 +1,142 @@
+#include "desk_risk/DeskRiskFormats.h"
+
+#include "foundation/NumberFormat.h"
+
+#include <cmath>
+#include <limits>
+
+namespace DeskRisk {
+
+QColor SteelBlue()
+{
+    return QColor(80, 150, 200);
+}
+
+QColor MoneyGreen()
+{
+    return QColor(0, 160, 96);
+}
+
+QString IntText(int64_t n)
+{
+    return QString::number(n);
+}
+
+QString IntThousandsText(int64_t n)
+{
+    return InsertThousandsSeparators(QString::number(n));
+}
+
+QString FixedThousandsText(double x, int decimals)
+{
+    if (std::isnan(x))
+        return QStringLiteral("-");
+    return InsertThousandsSeparators(QString::number(x, 'f', decimals));
+}
+
+QString WholeUnitText(double x)
+{
+    if (std::isnan(x))
+        return QStringLiteral("-");
+    // A double beyond the int64 range has no truncated value; the ends stand for it.
+    constexpr double top = 9.2e18;
+    if (x >= top)
+        return FormatNumberText(std::numeric_limits<int64_t>::max());
+    if (x <= -top)
+        return FormatNumberText(std::numeric_limits<int64_t>::min());
+    return FormatNumberText(static_cast<int64_t>(x));
+}
+
+QString SignificantText(double x)
+{
+    return NumberTextOrDash(x);
+}
+
+QString PriceText(double last, int priceDecimals)
+{
+    if (std::isnan(last))
+        return QStringLiteral("-");
+    return QString::number(last, 'f', priceDecimals < 0 ? 6 : priceDecimals);
+}
+
+QString MoveText(double move)
+{
+    return QString::asprintf("%.2f%%", move * 100);
+}
+
+QColor MoveColour(double move)
+{
+    return move > 0 ? QColor(Qt::red) : MoneyGreen();
+}
+
+QColor ExposureColour(double v)
+{
+    if (v > 1000000)
+        return QColor(Qt::red);
+    if (v > 200000)
+        return QColor(Qt::yellow);
+    if (v < -1000000)
+        return QColor(Qt::green);
+    if (v < -200000)
+        return SteelBlue();
+    return QColor(Qt::white);
+}
+
+QColor ExposureRatioColour(double r)
+{
+    if (r > 0.1)
+        return QColor(Qt::red);
+    if (r > 0.05)
+        return QColor(Qt::yellow);
+    if (r < -0.1)
+        return QColor(Qt::green);
+    if (r < -0.05)
+        return SteelBlue();
+    return QColor(Qt::white);
+}
+
+bool KnockInReached(double knockInLevel, double last)
+{
+    return knockInLevel >= last;  // false when either is NaN
+}
+
+bool NearExpiryMove(double last, double initialPrice, int32_t daysLeft)
+{
+    const double move = std::fabs((last - initialPrice) / initialPrice);
+    return std::isfinite(move) && move > 0.1 && daysLeft <= 5;
+}
+
+QString ExerciseStyleText(double exerciseFlag)
+{
+    return exerciseFlag < 0.5 ? QStringLiteral("欧式") : QStringLiteral("美式");
+}
+
+QString CallPutText(double optionType)
+{
+    return optionType < 0.5 ? QStringLiteral("认购") : QStringLiteral("认沽");
+}
+
+QString ShareText(double share)
+{
+    return QString::asprintf("%.2f%%", share * 100);
+}
+
+QString HoldingCellText(const QString& code, int32_t netQuantity, double marketValue, double share)
+{
+    return QStringLiteral("代码:") + code + QStringLiteral("\n数量:") + QString::number(netQuantity)
+           + QStringLiteral("\n市值:") + FormatAmountCn(marketValue) + QStringLiteral("\n占比:") + ShareText(share);
+}
+
+QString HedgeModeText(int32_t hedgeKind)
+{
+    switch (hedgeKind) {
+    case 1:
+        return QStringLiteral("篮子优先");
+    case 2:
+        return QStringLiteral("仅ETF");
+    default:
+        return QStringLiteral("股指优先");
+    }
+}
+
+} // namespace DeskRisk

@@ -1,0 +1,293 @@
+#include "desk_risk/DeskRiskTables.h"
+
+#include "app/ReferenceSql.h"
+#include "app/records/AccountInstrumentHedge.h"
+#include "desk_risk/DeskRiskFormats.h"
+#include "desk_risk/HedgeLine.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/NumberFormat.h"
+#include "pricing/evaluation/PDE_Manager.h"
+#include "pricing/params/StructureDictionary.h"
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
+#include "ui/widgets/RTableWidget.h"
+#include "ui/widgets/TableUtils.h"
+
+#include <QAbstractItemView>
+#include <QTableWidget>
+
+#include <cmath>
+#include <vector>
+
+using namespace DeskRisk;
+
+namespace {
+
+void SetHeader(QTableWidget* table, std::initializer_list<std::pair<const char*, int>> columns)
+{
+    std::vector<HeaderColumn> header;
+    for (const auto& column : columns)
+        AppendHeaderColumn(HeaderColumn{QString::fromUtf8(column.first), -1, static_cast<int16_t>(column.second)},
+                           header);
+    SetTableHeader(table, header);
+}
+
+void ReadOnlyRows(QTableWidget* table)
+{
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSortingEnabled(false);
+}
+
+void Text(QTableWidget* table, int row, int column, const QString& text)
+{
+    SetCellText(table, row, column, text);
+}
+
+void Background(QTableWidget* table, int row, int column, const QColor& colour)
+{
+    if (QTableWidgetItem* item = table->item(row, column))
+        item->setBackground(colour);
+}
+
+void Unchecked(QTableWidget* table, int row, int column)
+{
+    SetCellText(table, row, column, QString());
+    if (QTableWidgetItem* item = table->item(row, column)) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+// The stored tick copied under the tick store's lock; false without one.
+bool ReadTick(const Tick* stored, Tick& out)
+{
+    if (!stored)
+        return false;
+    if (TickStore* store = TickStore::Instance())
+        store->Read(stored, out);
+    else
+        out = *stored;
+    return true;
+}
+
+QString CodeText(int64_t instrument)
+{
+    return QString::fromLatin1(GetSecuCode2(instrument));
+}
+
+const StructureType* FindStructure(double type)
+{
+    if (std::isnan(type))
+        return nullptr;
+    const int id = static_cast<int>(type);
+    if (const StructureDictionary* dictionary = GetStructureDictionary())
+        return dictionary->FindType(id);
+    for (const StructureType& known : StructureTypeTable)
+        if (known.Id == id)
+            return &known;
+    return nullptr;
+}
+
+} // namespace
+
+namespace DeskRisk {
+
+QTableWidget* CreateDeskTable()
+{
+    auto* table = new QTableWidget;
+    SetHeader(table, {{"产品数量", 60}, {"标的数量", 60}, {"合约数量", 60}, {"名义本金", 60},
+                      {"合计买入金额", 80}, {"合计卖出金额", 80}, {"合计成交量", 80}, {"合计成交额", 80},
+                      {"合计敞口", 120}});
+    return table;
+}
+
+ITableWidget* CreateBookTable()
+{
+    auto* table = new ITableWidget;
+    SetHeader(table, {{" ", 11}, {"产品名称", 160}, {"簿记账号", 80}, {"簿记\n类型", 45}, {"标的\n数量", 45},
+                      {"合约\n数量", 45}, {"名义本金", 60}, {"持仓市值", 60}, {"合计敞口", 80},
+                      {"合计\n买入金额", 60}, {"合计\n卖出金额", 60}, {"合计\n成交量", 90}, {"合计\n成交额", 60},
+                      {"盈亏", 60}, {"最新净值", 60}, {"净值\n涨跌幅", 60}, {"敞口模式", 60}});
+    ReadOnlyRows(table);
+    for (int column : {13, 14, 15})
+        table->setColumnHidden(column, true);
+    return table;
+}
+
+ITableWidget* CreateUnderlierTable()
+{
+    auto* table = new ITableWidget;
+    SetHeader(table, {{"", 20}, {"", 20}, {"账号", 60}, {"簿记类型", 60}, {"标的代码", 80}, {"标的名称", 70},
+                      {"最新价", 60}, {"涨跌幅", 50}, {"振幅", 50}, {"合约\n数量", 30}, {"名义本金", 80},
+                      {"期初估值", 70}, {"最新估值", 70}, {"场外盈亏", 75}, {"持仓金额", 80}, {"委托金额", 80},
+                      {"敞口市值", 70}, {"敞比", 60}, {"关联合约", 70}, {"敞口股数", 85}, {"Delta\n数量", 80},
+                      {"Gamma\n%1UDR数量", 70}, {"Gamma\n%1UDR金额", 70}, {"Vega\n%1", 60}, {"Theta\n1D", 60},
+                      {"成交量", 70}, {"成交额", 80}, {"场内盈亏", 70}, {"合计盈亏", 80}, {"对冲模式", 80},
+                      {"选项", 30}, {"平敞", 40}, {"平数", 60}, {"平价", 60}, {"开平", 45},
+                      {"最新价格\n分位", 60}, {"波动对冲\n分位", 60}, {"对冲\n比例", 40}});
+    ReadOnlyRows(table);
+    for (int column : {0, 1, 32, 33, 34})
+        table->setColumnHidden(column, true);
+    return table;
+}
+
+QTableWidget* CreateLegTable()
+{
+    auto* table = new QTableWidget;
+    SetHeader(table, {{"", 20}, {"成交编号", 100}, {"敲入\n状态", 45}, {"结构名称", 70}, {"标的代码", 80},
+                      {"标的名称", 90}, {"起始日", 70}, {"到期日", 70}, {"TTM", 35}, {"名义本金", 80},
+                      {"买\n卖", 20}, {"期初\n价格", 55}, {"欧美", 40}, {"购沽", 40}, {"敲出\n价格", 55},
+                      {"敲入\n价格", 55}, {"敲出\n票息", 40}, {"红利\n票息", 40}, {"保底\n价格", 30},
+                      {"Delta\n上限", 40}, {"看涨\n行权价", 30}, {"看涨\n参与率", 30}, {"行权价", 50},
+                      {"波动率", 40}, {"理论价格", 90}, {"Delta\n数量", 80}, {"Delta\nStd", 50},
+                      {"Gamma\n%1UDR数量", 70}, {"Gamma\nStd", 60}, {"Gamma\n%1UDR金额", 70}, {"Vega\n%1", 60},
+                      {"Theta\n1D", 60}, {"Rho", 60}, {"操作", 60}});
+    ReadOnlyRows(table);
+    table->setColumnHidden(0, true);
+    return table;
+}
+
+void FillDeskRow(QTableWidget* table, int row, const HedgeSummary& desk)
+{
+    Text(table, row, 0, IntText(desk.AccountCount));
+    Text(table, row, 1, IntText(desk.LineCount));
+    Text(table, row, 2, IntText(desk.TradeCount));
+    Text(table, row, 3, FormatAmountCn(desk.Notional));
+    Text(table, row, 4, FormatAmountCn(desk.BuyAmount));
+    Text(table, row, 5, FormatAmountCn(desk.SellAmount));
+    Text(table, row, 6, FormatThousands(desk.TradedQuantity, 2));
+    Text(table, row, 7, FormatAmountCn(desk.CashFlow));
+    Text(table, row, 8, FormatAmountCn(desk.Exposure));
+}
+
+void FillBookRow(QTableWidget* table, int row, const HedgeSummary& account)
+{
+    Text(table, row, 4, IntText(account.LineCount));
+    Text(table, row, 5, IntText(account.TradeCount));
+    Text(table, row, 6, FormatAmountCn(account.Notional));
+    Text(table, row, 7, FormatAmountCn(account.MarketValue));
+    Text(table, row, 8, FormatAmountCn(account.Exposure));
+    Text(table, row, 9, FormatAmountCn(account.BuyAmount));
+    Text(table, row, 10, FormatAmountCn(account.SellAmount));
+    Text(table, row, 11, FormatThousands(account.TradedQuantity, 2));
+    Text(table, row, 12, FormatAmountCn(account.CashFlow));
+}
+
+void FillUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHedge& line)
+{
+    Unchecked(table, row, 0);
+    Text(table, row, 2, IntText(line.Account));
+    Text(table, row, 3, GetBookType(line.Account));
+    Text(table, row, 4, CodeText(line.Underlying));
+    Text(table, row, 18, CodeText(line.HedgeRef ? line.HedgeRef->Hedge : line.Underlying));
+    Text(table, row, 5, FromLocal8(GetSecuName(line.Underlying)));
+    Text(table, row, 9, IntText(line.TradeCount));
+    Text(table, row, 10, FormatAmountCn(line.Notional));
+    Text(table, row, 11, FormatAmountCn(line.ClearingValue));
+    if (line.Entry && line.Entry->Mode == EM_AccountValue)
+        Text(table, row, 29, HedgeModeText(line.HedgeKind));
+    FillUnderlierExposure(table, row, line);
+}
+
+void RefreshUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHedge& line)
+{
+    if (line.HedgeRef) {
+        Tick hedgeTick;
+        const bool noData = !ReadTick(line.HedgeRef->HedgeTick, hedgeTick) || hedgeTick.Status == 255;
+        if (QTableWidgetItem* item = table->item(row, 18))
+            item->setForeground(noData ? QColor(Qt::red) : QColor(Qt::black));
+    }
+    Tick tick;
+    if (ReadTick(line.UnderlyingTick, tick)) {
+        Text(table, row, 6, PriceText(tick.Last, GetPriceDecimals(line.Underlying)));
+        Text(table, row, 8, FormatPercent(tick.GetAmplitude(), 2));
+    }
+    if (!std::isnan(line.Move)) {
+        Text(table, row, 7, MoveText(line.Move));
+        if (QTableWidgetItem* item = table->item(row, 7))
+            item->setForeground(MoveColour(line.Move));
+    }
+    Text(table, row, 12, WholeUnitText(line.OptionValue));
+    Text(table, row, 13, FormatAmountCn(line.OptionPL));
+    Text(table, row, 21, FixedThousandsText(line.GammaQuantity, 0));
+    Text(table, row, 22, FixedThousandsText(line.GammaCash, 0));
+    Text(table, row, 23, FixedThousandsText(line.Vega, 0));
+    Text(table, row, 24, FixedThousandsText(line.Theta, 0));
+    Text(table, row, 15, FormatAmountCn(line.WorkingAmountShown));
+    FillUnderlierExposure(table, row, line);
+}
+
+void FillUnderlierExposure(QTableWidget* table, int row, const AccountInstrumentHedge& line)
+{
+    Text(table, row, 20, FixedThousandsText(line.DeltaQuantity, 0));
+    Text(table, row, 19, FormatThousands(line.DeltaUnits, 1));
+    const double ratio = line.Exposure / line.DeltaCash;
+    Background(table, row, 17, ExposureRatioColour(ratio));
+    Text(table, row, 17, FormatPercent(ratio, 2));
+    Background(table, row, 16, ExposureColour(line.Exposure));
+    Text(table, row, 16, FormatAmountCn(line.Exposure));
+    Text(table, row, 14, FormatAmountCn(line.MarketValue));
+    Text(table, row, 15, FormatAmountCn(line.WorkingAmountShown));
+    Text(table, row, 25, IntThousandsText(line.TradedQuantity));
+    Text(table, row, 26, FixedThousandsText(line.CashFlow, 0));
+    Text(table, row, 27, FixedThousandsText(line.HedgePL, 0));
+    Text(table, row, 28, FixedThousandsText(line.TotalPL, 0));
+}
+
+void FillLegRow(QTableWidget* table, int row, const TradeEval_OTC& leg)
+{
+    Unchecked(table, row, 0);
+    Text(table, row, 1, QString::fromStdString(leg.tradeNo));
+    Text(table, row, 2, leg.knockedIn ? QStringLiteral("已敲入") : QStringLiteral("未敲入"));
+    const StructureType* structure = FindStructure(get_param(leg.values, ParamId::Structure));
+    if (structure)
+        Text(table, row, 3, FromLocal8(structure->Name));
+    Text(table, row, 4, CodeText(leg.underlying));
+    Text(table, row, 5, FromLocal8(GetSecuName(leg.underlying)));
+    Text(table, row, 6, IntText(leg.startDate));
+    Text(table, row, 7, IntText(leg.endDate));
+    Text(table, row, 8, IntText(leg.daysLeft));
+    Text(table, row, 9, FixedThousandsText(leg.notional, 0));
+    Text(table, row, 10, leg.direction == 1 ? QStringLiteral("买") : QStringLiteral("卖"));
+    Text(table, row, 11, SignificantText(get_param(leg.values, ParamId::Spot)));
+    if (structure && structure->Id == 1) {
+        Text(table, row, 12, ExerciseStyleText(get_param(leg.values, ParamId::Exercise)));
+        Text(table, row, 13, CallPutText(get_param(leg.values, ParamId::OptionType)));
+    }
+    std::vector<double> series;
+    if (get_param_series(leg.series, ParamId::KnockOutLevel, series))
+        Text(table, row, 14, SignificantText(series.front()));
+    if (get_param_series(leg.series, ParamId::KnockInLevel, series))
+        Text(table, row, 15, SignificantText(series.front()));
+    if (get_param_series(leg.series, ParamId::KnockOutCoupon, series))
+        Text(table, row, 16, SignificantText(series.front()));
+    Text(table, row, 17, SignificantText(get_param(leg.values, ParamId::BonusCoupon)));
+    Text(table, row, 22, SignificantText(get_param(leg.values, ParamId::Strike)));
+    Text(table, row, 23, FormatNumberOrDash(get_param(leg.values, ParamId::Volatility), 3));
+}
+
+void RefreshLegRow(QTableWidget* table, int row, const TradeEval_OTC& leg, const Tick* stored)
+{
+    Tick tick;
+    const double last = ReadTick(stored, tick) ? tick.Last : std::nan("");
+    if (KnockInReached(get_param(leg.values, ParamId::KnockInLevel), last))
+        SetRowBackground(table, row, QColor(Qt::green));
+    const PositionRisk& risk = leg.risk;
+    Text(table, row, 24, FixedThousandsText(risk.value, 1));
+    // Near expiry with a large move: wins over the knock-in colour.
+    if (NearExpiryMove(last, leg.initialPrice, leg.daysLeft))
+        SetRowBackground(table, row, QColor(Qt::magenta));
+    Text(table, row, 26, FixedThousandsText(risk.delta, 4));
+    Text(table, row, 28, FixedThousandsText(risk.gamma, 4));
+    Text(table, row, 30, FixedThousandsText(risk.vega, 0));
+    Text(table, row, 25, FixedThousandsText(risk.deltaQuantity, 1));
+    Text(table, row, 27, FixedThousandsText(risk.gammaQuantity, 1));
+    Text(table, row, 29, FixedThousandsText(risk.gammaCash, 1));
+    Text(table, row, 31, FixedThousandsText(risk.theta, 1));
+    Text(table, row, 32, FixedThousandsText(risk.rho, 1));
+}
+
+} // namespace DeskRisk

@@ -1,0 +1,75 @@
+#include "desk_risk/HedgeSnapshots.h"
+
+#include "app/ReferenceSql.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "stores/HedgeInstrumentMap.h"
+
+#include <mutex>
+
+namespace DeskRisk {
+
+HedgeManager_OTC* ManagerOfBookType(const QString& bookType)
+{
+    if (bookType == QStringLiteral("交易"))
+        return HedgeManager(1);
+    if (bookType == QStringLiteral("复制"))
+        return HedgeManager(0);
+    return nullptr;
+}
+
+HedgeManager_OTC* ManagerOfBook(int32_t book)
+{
+    return ManagerOfBookType(GetBookType(book));
+}
+
+HedgeManager_OTC* OwnerOf(const AccountInstrumentHedge& line)
+{
+    if (!line.Entry)
+        return nullptr;
+    for (int mode : {1, 0}) {
+        HedgeManager_OTC* manager = HedgeManager(mode);
+        if (manager && manager->FindAccount(line.Account) == line.Entry)
+            return manager;
+    }
+    return nullptr;
+}
+
+AccountInstrumentHedge CopyLine(HedgeManager_OTC& manager, const AccountInstrumentHedge& live)
+{
+    std::lock_guard<std::mutex> guard(manager.Lock());
+    return AccountInstrumentHedge(live);
+}
+
+void CopySummaries(HedgeManager_OTC& manager, const AccountHedgeEntry& entry, HedgeSummary& account,
+                   HedgeSummary& desk)
+{
+    std::lock_guard<std::mutex> guard(manager.Lock());
+    account = entry.Summary;
+    desk = entry.Desk ? *entry.Desk : HedgeSummary();
+}
+
+std::vector<TradeEval_OTC> CopyLegs(HedgeManager_OTC& manager, const std::vector<Trade_OTC*>& trades)
+{
+    std::vector<TradeEval_OTC> legs;
+    legs.reserve(trades.size());
+    std::lock_guard<std::mutex> guard(manager.Mutex());
+    for (Trade_OTC* trade : trades)
+        if (trade)
+            legs.push_back(*static_cast<TradeEval_OTC*>(trade));
+    return legs;
+}
+
+void CollectLineInstruments(HedgeManager_OTC& manager, std::vector<int64_t>& out)
+{
+    std::vector<AccountInstrumentHedge*> lines;
+    manager.ListLines(lines);
+    std::lock_guard<std::mutex> guard(manager.Lock());
+    for (const AccountInstrumentHedge* line : lines) {
+        out.push_back(line->Underlying);
+        if (line->HedgeRef)
+            out.push_back(line->HedgeRef->Hedge);
+    }
+}
+
+} // namespace DeskRisk

@@ -1,0 +1,682 @@
+#include "desk_risk/PanelDeskHedge.h"
+
+#include "app/ReferenceSql.h"
+#include "desk_risk/DeskHedgeModel.h"
+#include "desk_risk/DeskRiskFormats.h"
+#include "desk_risk/DeskRiskTables.h"
+#include "desk_risk/FlatOptions.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "desk_risk/HedgeSnapshots.h"
+#include "desk_risk/PanelFlatOption.h"
+#include "foundation/DialogSeam.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/Logger.h"
+#include "net/DispatchTargets.h"
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/StatusNames.h"
+#include "stores/TickStore.h"
+#include "ui/widgets/ButtonStartStop.h"
+#include "ui/widgets/RTableWidget.h"
+#include "ui/widgets/TableUtils.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpacerItem>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTime>
+#include <QTimeEdit>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+std::atomic<PanelDeskHedge*> PanelDeskHedge::openPanel{nullptr};
+
+using namespace DeskRiskColumns;
+
+namespace {
+
+QString CellText(QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void SetUnchecked(QTableWidget* table, int row, int column)
+{
+    QTableWidgetItem* item = table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        table->setItem(row, column, item);
+    }
+    item->setText(QString());
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+}
+
+void EmptyTable(QTableWidget* table)
+{
+    table->clearContents();
+    table->setRowCount(0);
+}
+
+QPushButton* CellButton(const QString& text, int width)
+{
+    auto* button = new QPushButton(text);
+    button->setFixedWidth(width);
+    return button;
+}
+
+// The tick of an instrument copied from the store; false without one.
+bool CopyTick(int64_t instrument, Tick& out)
+{
+    TickStore* store = TickStore::Instance();
+    return store && store->Get(instrument, out);
+}
+
+void ForwardLine(AccountInstrumentHedge* live)
+{
+    // The line is copied under the manager's lock, and only while the manager
+    // still holds it.
+    HedgeManager_OTC* manager = DeskRisk::HedgeManager(0);
+    AccountInstrumentHedge copy;
+    if (live && manager && manager->CopyIfHeld(live, copy))
+        PanelDeskHedge::UpdateAccountInstrumentHedge(copy);
+}
+
+void OnEvaluationDone(void*)
+{
+    PanelDeskHedge::NotifyCalced();
+}
+
+} // namespace
+
+PanelDeskHedge::PanelDeskHedge(QWidget* parent)
+    : QWidget(parent)
+{
+    // Lines cross from the connection's thread by value.
+    qRegisterMetaType<AccountInstrumentHedge>("AccountInstrumentHedge");
+    setWindowTitle(QStringLiteral("场外衍生品复制对冲"));
+    BuildWidgets();
+    connect(this, &PanelDeskHedge::SigCalced, this, &PanelDeskHedge::SlotCalced);
+    connect(this, &PanelDeskHedge::SigUpdateAccountInstrumentHedge, this,
+            &PanelDeskHedge::SlotUpdateAccountInstrumentHedge);
+    if (HedgeManager_OTC* manager = Manager())
+        manager->SetCompletionCallback(&OnEvaluationDone);
+    FillBookTables();
+    openPanel.store(this);
+    DispatchTargets::DeskHedgePanel().Install(&ForwardLine);
+    Refresh();
+}
+
+PanelDeskHedge::~PanelDeskHedge()
+{
+    // After Clear no forwarding call is under way; then nothing can reach this panel.
+    DispatchTargets::DeskHedgePanel().Clear();
+    PanelDeskHedge* self = this;
+    openPanel.compare_exchange_strong(self, nullptr);
+}
+
+HedgeManager_OTC* PanelDeskHedge::Manager() const
+{
+    return DeskRisk::HedgeManager(0);
+}
+
+void PanelDeskHedge::BuildWidgets()
+{
+    auto* bar = new QHBoxLayout;
+    auto* selectAll = new QPushButton(QStringLiteral("选择全部"));
+    auto* unselectAll = new QPushButton(QStringLiteral("取消选择"));
+    auto* reload = new QPushButton(QStringLiteral("重新加载"));
+    auto* refresh = new QPushButton(QStringLiteral("刷新界面"));
+    buttonMonitor = new ButtonStartStop(QStringLiteral("开始监控"));
+    auto* component = new QPushButton(QStringLiteral("注册成分股行情"));
+    radioAll = new QRadioButton(QStringLiteral("所有未计算"));
+    radioAll->setChecked(true);
+    radioSelected = new QRadioButton(QStringLiteral("选中结构"));
+    auto* calc = new QPushButton(QStringLiteral("计算风险指标"));
+    auto* flatAll = new QPushButton(QStringLiteral("全平"));
+    flatAll->setStyleSheet(QStringLiteral("font-size:20px;background:red"));
+    auto* flatHalf = new QPushButton(QStringLiteral("半平"));
+    flatHalf->setStyleSheet(QStringLiteral("font-size:20px;background:cyan"));
+    editFlatTime = new QTimeEdit(QTime(14, 55, 0));
+    editFlatTime->setCalendarPopup(true);
+    editFlatTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    checkConfirm = new QCheckBox(QStringLiteral("平仓前确认"));
+    buttonAutoFlat = new ButtonStartStop(QStringLiteral("定时对冲"));
+    buttonAutoFlat->setStyleSheet(QStringLiteral("font-size:30px;background:red"));
+    buttonAutoFlat->setFixedSize(200, 40);
+
+    bar->addWidget(selectAll);
+    bar->addWidget(unselectAll);
+    bar->addItem(new QSpacerItem(200, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    bar->addWidget(reload);
+    bar->addWidget(refresh);
+    bar->addWidget(buttonMonitor);
+    bar->addWidget(component);
+    bar->addItem(new QSpacerItem(200, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    bar->addWidget(radioAll);
+    bar->addWidget(radioSelected);
+    bar->addWidget(calc);
+    bar->addWidget(flatAll);
+    bar->addWidget(flatHalf);
+    bar->addWidget(editFlatTime);
+    bar->addWidget(checkConfirm);
+    bar->addWidget(buttonAutoFlat);
+
+    tableDesk = DeskRisk::CreateDeskTable();
+
+    tableDesk->setFixedHeight(65);
+    InsertTableRow(tableDesk, 0, Qt::AlignRight);
+    tableLeft = DeskRisk::CreateBookTable();
+    tableRight = DeskRisk::CreateBookTable();
+    tableUnderlier = DeskRisk::CreateUnderlierTable();
+    tableLegs = DeskRisk::CreateLegTable();
+
+    auto* books = new QWidget;
+    auto* booksLayout = new QHBoxLayout(books);
+    booksLayout->setContentsMargins(0, 0, 0, 0);
+    booksLayout->addWidget(tableLeft);
+    booksLayout->addWidget(tableRight);
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(books);
+    splitter->addWidget(tableUnderlier);
+    splitter->addWidget(tableLegs);
+    for (int i = 0; i < 3; ++i)
+        splitter->setStretchFactor(i, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(tableDesk);
+    layout->addWidget(splitter);
+
+    // The two book tables scroll as one.
+    for (auto pair : {std::make_pair(tableLeft, tableRight), std::make_pair(tableRight, tableLeft)}) {
+        connect(pair.first->horizontalScrollBar(), &QScrollBar::valueChanged, pair.second->horizontalScrollBar(),
+                &QScrollBar::setValue);
+        connect(pair.first->verticalScrollBar(), &QScrollBar::valueChanged, pair.second->verticalScrollBar(),
+                &QScrollBar::setValue);
+    }
+
+    connect(selectAll, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_select_all_clicked);
+    connect(unselectAll, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_unselect_all_clicked);
+    connect(reload, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_reload_clicked);
+    connect(refresh, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_refresh_clicked);
+    connect(component, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_component_clicked);
+    connect(calc, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_calc_clicked);
+    connect(flatAll, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_flat_all_clicked);
+    connect(flatHalf, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_flat_half_clicked);
+    connect(tableDesk, &QTableWidget::cellClicked, this, &PanelDeskHedge::on_tableWidget_desk_cellClicked);
+    connect(tableLeft, &QTableWidget::cellDoubleClicked, this,
+            &PanelDeskHedge::on_tableWidget_account_cellDoubleClicked);
+    connect(tableRight, &QTableWidget::cellDoubleClicked, this,
+            &PanelDeskHedge::on_tableWidget_account_cellDoubleClicked);
+    connect(tableUnderlier, &QTableWidget::cellDoubleClicked, this,
+            &PanelDeskHedge::on_tableWidget_account_underlier_cellDoubleClicked);
+
+    buttonMonitor->SetCallback(ButtonStartStop::Start, [this] { return StartMonitoring(); });
+    buttonMonitor->SetCallback(ButtonStartStop::Stop, [this] { return StopMonitoring(); });
+    buttonAutoFlat->SetCallback(ButtonStartStop::Start, [this] { return StartAutoFlat(); });
+    buttonAutoFlat->SetCallback(ButtonStartStop::Stop, [this] { return StopAutoFlat(); });
+}
+
+void PanelDeskHedge::UpdateAccountInstrumentHedge(const AccountInstrumentHedge& line)
+{
+    if (PanelDeskHedge* panel = openPanel.load())
+        emit panel->SigUpdateAccountInstrumentHedge(line);
+}
+
+void PanelDeskHedge::NotifyCalced()
+{
+    if (openPanel.load())
+        DeskHedge::PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
+}
+
+int PanelDeskHedge::BookRow(int32_t book, ITableWidget** table) const
+{
+    for (ITableWidget* books : {tableLeft, tableRight}) {
+        const int row = books->FindRow(book);
+        if (row >= 0) {
+            if (table)
+                *table = books;
+            return row;
+        }
+    }
+    return -1;
+}
+
+void PanelDeskHedge::AddBookRow(ITableWidget* table, int row, int32_t book)
+{
+    InsertTableRow(table, row, Qt::AlignRight);
+    SetRowAlignment(table, row, 0, 1, Qt::AlignLeft);
+    SetUnchecked(table, row, BookCheck);
+    SetCellText(table, row, BookName, GetProductNameByBook(book));
+    SetCellText(table, row, BookAccount, QString::number(book));
+    SetCellText(table, row, BookExposureMode, GetBookExposureMode(book));
+    table->SetKeyRow(book, row);
+}
+
+void PanelDeskHedge::FillBookTables()
+{
+    std::vector<int32_t> books;
+    if (HedgeManager_OTC* manager = Manager())
+        books = DeskHedge::ListBooks(*manager);
+    const int n = static_cast<int>(books.size());
+    const int left = (n + 1) / 2;
+    for (ITableWidget* table : {tableLeft, tableRight}) {
+        table->RowMap().clear();
+        EmptyTable(table);
+    }
+    for (int i = 0; i < left; ++i) {
+        AddBookRow(tableLeft, i, books[i]);
+        if (i + left < n)
+            AddBookRow(tableRight, i, books[i + left]);
+    }
+}
+
+void PanelDeskHedge::Refresh()
+{
+    HedgeManager_OTC* manager = Manager();
+    if (!manager)
+        return;
+    DeskRisk::FillDeskRow(tableDesk, 0, manager->DeskSummary());
+    for (ITableWidget* table : {tableLeft, tableRight})
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const int32_t book = CellText(table, row, BookAccount).toInt();
+            SetCellText(table, row, BookType, GetBookType(book));
+            HedgeSummary summary;
+            if (DeskHedge::BookSummary(*manager, book, summary))
+                DeskRisk::FillBookRow(table, row, summary);
+        }
+}
+
+void PanelDeskHedge::ClearCurrentItems()
+{
+    for (QTableWidget* table : {tableDesk, static_cast<QTableWidget*>(tableLeft),
+                                static_cast<QTableWidget*>(tableRight), static_cast<QTableWidget*>(tableUnderlier),
+                                tableLegs})
+        table->setCurrentItem(nullptr);
+}
+
+void PanelDeskHedge::ShowBookLines(int32_t book)
+{
+    HedgeManager_OTC* manager = Manager();
+    tableUnderlier->RowMap().clear();
+    EmptyTable(tableUnderlier);
+    tradeRows.clear();
+    EmptyTable(tableLegs);
+    std::vector<AccountInstrumentHedge*> lines;
+    if (manager)
+        manager->ListAccountLines(book, lines);
+    if (lines.empty()) {
+        Dialogs::Information(this, QStringLiteral("提示:"),
+                             QString::number(book) + QStringLiteral("账户没有OTC成交持仓"));
+        return;
+    }
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        const AccountInstrumentHedge line = DeskRisk::CopyLine(*manager, *lines[i]);
+        InsertTableRow(tableUnderlier, i, Qt::AlignRight);
+        DeskRisk::FillUnderlierRow(tableUnderlier, i, line);
+        // The last known prices and Greeks, until the next tick refreshes them.
+        DeskRisk::RefreshUnderlierRow(tableUnderlier, i, line);
+        tableUnderlier->SetKeyRow(DeskRisk::UnderlyingKey(line.Underlying), i);
+        QPushButton* flat = CellButton(QStringLiteral("Flat"), 40);
+        connect(flat, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_flat_instrument_clicked);
+        tableUnderlier->setCellWidget(i, LineFlat, flat);
+        QPushButton* options = CellButton(QStringLiteral("..."), 30);
+        connect(options, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_flat_option_clicked);
+        tableUnderlier->setCellWidget(i, LineOptions, options);
+    }
+    currentBook = book;
+    ShowLegs(0);
+}
+
+void PanelDeskHedge::ShowLegs(int underlierRow)
+{
+    HedgeManager_OTC* manager = Manager();
+    if (underlierRow < 0 || underlierRow >= tableUnderlier->rowCount() || !manager)
+        return;
+    const INSTRUMENT instrument = DeskHedge::InstrumentOfCode(CellText(tableUnderlier, underlierRow, LineCode));
+    if (instrument == 0)
+        return;
+    tradeRows.clear();
+    EmptyTable(tableLegs);
+    AccountInstrumentHedge* live = manager->Find(currentBook, instrument);
+    if (!live) {
+        ClearCurrentItems();
+        return;
+    }
+    const AccountInstrumentHedge line = DeskRisk::CopyLine(*manager, *live);
+    const std::vector<TradeEval_OTC> legs = DeskRisk::CopyLegs(*manager, line.Trades);
+    Tick tick;
+    const bool hasTick = CopyTick(line.Underlying, tick);
+    for (int e = 0; e < static_cast<int>(legs.size()); ++e) {
+        InsertTableRow(tableLegs, e, Qt::AlignRight);
+        tradeRows[legs[e].tradeNo] = e;
+        DeskRisk::FillLegRow(tableLegs, e, legs[e]);
+        DeskRisk::RefreshLegRow(tableLegs, e, legs[e], hasTick ? &tick : nullptr);
+        QPushButton* modify = CellButton(QStringLiteral("修改期初价"), 90);
+        connect(modify, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_modify_trade_clicked);
+        tableLegs->setCellWidget(e, LegAction, modify);
+    }
+    ClearCurrentItems();
+}
+
+void PanelDeskHedge::SlotCalced()
+{
+    Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("风险矩阵计算完毕"));
+}
+
+void PanelDeskHedge::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge signalled)
+{
+    HedgeManager_OTC* manager = Manager();
+    if (!manager)
+        return;
+    // Only the line's identity is read from the signal: its references may be
+    // from before a reload; the rows are filled from fresh copies.
+    AccountHedgeEntry* entry = manager->FindAccount(signalled.Account);
+    if (!entry)
+        return;
+    ITableWidget* books = nullptr;
+    const int bookRow = BookRow(signalled.Account, &books);
+    if (bookRow >= 0) {
+        HedgeSummary account;
+        HedgeSummary desk;
+        DeskRisk::CopySummaries(*manager, *entry, account, desk);
+        DeskRisk::FillBookRow(books, bookRow, account);
+        DeskRisk::FillDeskRow(tableDesk, 0, desk);
+    }
+    if (signalled.Account != currentBook)
+        return;
+    const int row = tableUnderlier->FindRow(DeskRisk::UnderlyingKey(signalled.Underlying));
+    AccountInstrumentHedge* live = manager->Find(signalled.Account, signalled.Underlying);
+    if (row < 0 || !live)
+        return;
+    const AccountInstrumentHedge line = DeskRisk::CopyLine(*manager, *live);
+    DeskRisk::RefreshUnderlierRow(tableUnderlier, row, line);
+    if (tradeRows.empty())
+        return;
+    Tick tick;
+    const bool hasTick = CopyTick(line.Underlying, tick);
+    for (const TradeEval_OTC& leg : DeskRisk::CopyLegs(*manager, line.Trades)) {
+        auto found = tradeRows.find(leg.tradeNo);
+        if (found != tradeRows.end())
+            DeskRisk::RefreshLegRow(tableLegs, found->second, leg, hasTick ? &tick : nullptr);
+    }
+}
+
+void PanelDeskHedge::on_pushButton_select_all_clicked()
+{
+    CheckAllRows(tableLeft, BookCheck);
+    CheckAllRows(tableRight, BookCheck);
+}
+
+void PanelDeskHedge::on_pushButton_unselect_all_clicked()
+{
+    UncheckAllRows(tableLeft, BookCheck);
+    UncheckAllRows(tableRight, BookCheck);
+}
+
+void PanelDeskHedge::on_pushButton_refresh_clicked()
+{
+    Refresh();
+}
+
+void PanelDeskHedge::on_pushButton_reload_clicked()
+{
+    HedgeManager_OTC* manager = Manager();
+    if (!manager)
+        return;
+    if (manager->Monitoring()) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("请先停止对冲监控!"));
+        return;
+    }
+    if (manager->IsRunning()) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("不能在计算风险矩阵的时候进行重新加载!"));
+        return;
+    }
+    manager->Reset();
+    manager->Load();
+    Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("已重新从数据库加载期权复制对冲账户和成交"));
+    FillBookTables();
+    Refresh();
+}
+
+void PanelDeskHedge::on_pushButton_component_clicked()
+{
+    // Offered, with nothing behind it yet.
+}
+
+bool PanelDeskHedge::StartMonitoring()
+{
+    HedgeManager_OTC* manager = Manager();
+    if (!manager)
+        return false;
+    DeskHedge::StartMonitoring(*manager);
+    return true;
+}
+
+bool PanelDeskHedge::StopMonitoring()
+{
+    if (HedgeManager_OTC* manager = Manager())
+        manager->SetMonitoring(false);
+    return true;
+}
+
+void PanelDeskHedge::on_pushButton_calc_clicked()
+{
+    HedgeManager_OTC* manager = Manager();
+    if (!manager)
+        return;
+    if (radioAll->isChecked()) {
+        manager->StartEvaluation();
+        DeskHedge::PostRiskNotice(QStringLiteral("正在计算所有风险矩阵"));
+        return;
+    }
+    for (int row = 0; row < tableLegs->rowCount(); ++row) {
+        const QTableWidgetItem* check = tableLegs->item(row, LegCheck);
+        if (check && check->checkState() == Qt::Checked)
+            manager->EvaluateTrade(CellText(tableLegs, row, LegTradeNo).toStdString());
+    }
+    DeskHedge::PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
+}
+
+int PanelDeskHedge::CheckedBookCount()
+{
+    std::vector<int> rows;
+    GetCheckedRows(tableLeft, BookCheck, rows);
+    GetCheckedRows(tableRight, BookCheck, rows);
+    return static_cast<int>(rows.size());
+}
+
+void PanelDeskHedge::FlatCheckedBooks(uint32_t percent)
+{
+    const int checked = CheckedBookCount();
+    if (checked == 0) {
+        Dialogs::Critical(nullptr, QStringLiteral("错误:"), QStringLiteral("无敞口被选中。"));
+        return;
+    }
+    if (checkConfirm->isChecked() &&
+        Dialogs::Question(this, QStringLiteral("请确认!"),
+                          QStringLiteral("确定平掉选中的") + QString::number(checked) +
+                              QStringLiteral("只标的的") + QStringLiteral("敞口吗？"),
+                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    std::vector<int32_t> books;
+    for (ITableWidget* table : {tableLeft, tableRight}) {
+        std::vector<int> rows;
+        GetCheckedRows(table, BookCheck, rows);
+        for (int row : rows)
+            books.push_back(CellText(table, row, BookAccount).toInt());
+    }
+    int count = 0;
+    if (HedgeManager_OTC* manager = Manager())
+        count = DeskHedge::FlatBooks(*manager, books, percent);
+    DeskHedge::PostRiskNotice(QStringLiteral("被") + QStringLiteral("平仓的标的数量：") + QString::number(count));
+    DeskHedge::PostRiskNotice(QStringLiteral("请注意检查敞口"));
+}
+
+void PanelDeskHedge::on_pushButton_flat_all_clicked()
+{
+    FlatCheckedBooks(100);
+}
+
+void PanelDeskHedge::on_pushButton_flat_half_clicked()
+{
+    FlatCheckedBooks(50);
+}
+
+int PanelDeskHedge::SenderRow(QTableWidget* table, int column) const
+{
+    QObject* from = sender();
+    if (!qobject_cast<QPushButton*>(from))
+        return -1;
+    int row = GetButtonRow(table, from);
+    if (row >= 0 && row < table->rowCount() && table->cellWidget(row, column) == from)
+        return row;
+    // A table not laid out yet answers no index for the button's corner.
+    for (row = 0; row < table->rowCount(); ++row)
+        if (table->cellWidget(row, column) == from)
+            return row;
+    return -1;
+}
+
+void PanelDeskHedge::on_pushButton_flat_instrument_clicked()
+{
+    HedgeManager_OTC* manager = Manager();
+    const int row = SenderRow(tableUnderlier, LineFlat);
+    if (!manager || row < 0)
+        return;
+    const int32_t account = CellText(tableUnderlier, row, LineAccount).toInt();
+    const INSTRUMENT instrument = DeskHedge::InstrumentOfCode(CellText(tableUnderlier, row, LineCode));
+    if (instrument != 0)
+        DeskHedge::FlatLine(*manager, account, instrument, 100);
+}
+
+void PanelDeskHedge::on_pushButton_flat_option_clicked()
+{
+    HedgeManager_OTC* manager = Manager();
+    const int row = SenderRow(tableUnderlier, LineOptions);
+    if (!manager || row < 0)
+        return;
+    const int32_t account = CellText(tableUnderlier, row, LineAccount).toInt();
+    const INSTRUMENT instrument = DeskHedge::InstrumentOfCode(CellText(tableUnderlier, row, LineCode));
+    if (instrument == 0)
+        return;
+    {
+        PanelFlatOption dialog(account, instrument);
+        Dialogs::Exec(&dialog);
+    }
+    AccountInstrumentHedge* live = manager->Find(account, instrument);
+    if (!live)
+        return;
+    const AccountInstrumentHedge line = DeskRisk::CopyLine(*manager, *live);
+    const bool accountValue = line.Entry && line.Entry->Mode == EM_AccountValue;
+    SetCellText(tableUnderlier, row, 29, accountValue ? DeskRisk::HedgeModeText(line.HedgeKind) : QString());
+    SetCellText(tableUnderlier, row, 32, QString::number(line.FlatQuantity));
+    SetCellText(tableUnderlier, row, 33,
+                line.PriceLevel == 255 ? FlatOptionNumber(line.FlatPrice)
+                                       : FromLocal8(BookLevelName(static_cast<int8_t>(line.PriceLevel))));
+    SetCellText(tableUnderlier, row, 36, FlatOptionNumber(line.VolQuantile));
+    SetCellText(tableUnderlier, row, 37, QString::number(static_cast<uint32_t>(line.MoveRatio)));
+    const INSTRUMENT current = line.HedgeRef ? line.HedgeRef->Hedge : 0;
+    if (accountValue && line.ChosenHedgeInstrument != 0 && line.ChosenHedgeInstrument != current) {
+        SetCellText(tableUnderlier, row, 18, QString::fromLatin1(GetSecuCodeText(line.ChosenHedgeInstrument)));
+        std::lock_guard<std::mutex> guard(manager->Lock());
+        SetHedgeInstrument(*live, line.ChosenHedgeInstrument);
+    }
+}
+
+void PanelDeskHedge::on_pushButton_modify_trade_clicked()
+{
+    HedgeManager_OTC* manager = Manager();
+    const int row = SenderRow(tableLegs, LegAction);
+    if (!manager || row < 0)
+        return;
+    bool ok = false;
+    const QString text = Dialogs::GetText(nullptr, QStringLiteral("调整参数"), QStringLiteral("建仓完毕，请输入期初价格："),
+                                          QLineEdit::Normal, QString(), &ok);
+    if (!ok || text.isEmpty())
+        return;
+    const double price = DeskHedge::ParseInitialPrice(text);
+    if (std::isnan(price)) {
+        Dialogs::Critical(nullptr, QStringLiteral("错误:"), QStringLiteral("无效的期初价格!"));
+        return;
+    }
+    const QString tradeNo = CellText(tableLegs, row, LegTradeNo);
+    if (!manager->ModifyInitialPrice(tradeNo.toStdString(), price))
+        DeskHedge::PostRiskNotice(tradeNo + QStringLiteral("无法定价，期初价格未写入数据库"));
+    SetCellText(tableLegs, row, 11, text);
+}
+
+void PanelDeskHedge::on_tableWidget_desk_cellClicked(int, int)
+{
+    ClearCurrentItems();
+}
+
+void PanelDeskHedge::on_tableWidget_account_cellDoubleClicked(int row, int)
+{
+    auto* clicked = qobject_cast<QTableWidget*>(sender());
+    QTableWidget* table = clicked ? clicked : tableLeft;
+    QTableWidget* other = table == tableLeft ? static_cast<QTableWidget*>(tableRight) : tableLeft;
+    other->setCurrentItem(nullptr);
+    tableDesk->setCurrentItem(nullptr);
+    const int32_t book = CellText(table, row, BookAccount).toInt();
+    if (book != 0)
+        ShowBookLines(book);
+}
+
+void PanelDeskHedge::on_tableWidget_account_underlier_cellDoubleClicked(int row, int)
+{
+    ShowLegs(row);
+}
+
+bool PanelDeskHedge::StartAutoFlat()
+{
+    if (CheckedBookCount() == 0) {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("无账户被选中进行定时对冲。"));
+        return false;
+    }
+    // A time already past today would fire at once (or never): refused.
+    const int64_t delay = DeskHedge::AutoFlatDelayMs(QTime::currentTime(), editFlatTime->time());
+    if (delay < 0) {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("定时对冲的时间已过，请重新设置。"));
+        return false;
+    }
+    autoFlatTimer = startTimer(static_cast<int>(delay), Qt::CoarseTimer);
+    LOG_INFO("Timer of Autoflat is started!");
+    return true;
+}
+
+bool PanelDeskHedge::StopAutoFlat()
+{
+    if (autoFlatTimer != -1)
+        killTimer(autoFlatTimer);
+    autoFlatTimer = -1;
+    LOG_INFO("Timer of Autoflat is stopped!");
+    return true;
+}
+
+void PanelDeskHedge::timerEvent(QTimerEvent* event)
+{
+    if (autoFlatTimer == -1 || event->timerId() != autoFlatTimer) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    LOG_INFO("Auto flat is triggered!");
+    DeskHedge::PostRiskNotice(QStringLiteral(" 请注意：即将开始自动平仓"));
+    // The timer fires once.
+    killTimer(autoFlatTimer);
+    autoFlatTimer = -1;
+    FlatCheckedBooks(100);
+    StopAutoFlat();
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/records/AccountInstrumentHedge.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+class ButtonStartStop;
+class HedgeManager_OTC;
+class ITableWidget;
+class QCheckBox;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTimeEdit;
+class QTimerEvent;
+
+// "场外衍生品复制对冲": the desk's own OTC books as its hedge manager (mode 0)
+// holds them: the desk total, the books in two tables side by side, the hedge
+// lines of one book and the trade legs of one line, with monitoring,
+// risk-matrix evaluation, flats, hedge options, initial prices and the timed
+// flat. Line updates arrive from the connection's thread as copies through a
+// queued signal; the tables are always filled from copies taken under the
+// manager's lock.
+class PanelDeskHedge : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PanelDeskHedge(QWidget* parent = nullptr);
+    ~PanelDeskHedge() override;
+
+    // Any thread: hands a copy of the line to the open panel; dropped while none is open.
+    static void UpdateAccountInstrumentHedge(const AccountInstrumentHedge& line);
+    // Any thread: the end of an evaluation of all trades.
+    static void NotifyCalced();
+
+    QTableWidget* DeskTable() const { return tableDesk; }
+    ITableWidget* LeftBooks() const { return tableLeft; }
+    ITableWidget* RightBooks() const { return tableRight; }
+    ITableWidget* Underliers() const { return tableUnderlier; }
+    QTableWidget* Legs() const { return tableLegs; }
+    ButtonStartStop* MonitorButton() const { return buttonMonitor; }
+    ButtonStartStop* AutoFlatButton() const { return buttonAutoFlat; }
+    QTimeEdit* FlatTime() const { return editFlatTime; }
+    QCheckBox* ConfirmBox() const { return checkConfirm; }
+    QRadioButton* AllUncalculated() const { return radioAll; }
+    int32_t CurrentBook() const { return currentBook; }
+    int AutoFlatTimerId() const { return autoFlatTimer; }
+    // The book tables' row of a book, in the left or the right table; -1 when not shown.
+    int BookRow(int32_t book, ITableWidget** table = nullptr) const;
+
+    void ShowBookLines(int32_t book);
+    void ShowLegs(int underlierRow);
+
+signals:
+    void SigCalced();
+    void SigUpdateAccountInstrumentHedge(AccountInstrumentHedge line);
+
+public slots:
+    void SlotCalced();
+    void SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge line);
+    void on_pushButton_select_all_clicked();
+    void on_pushButton_unselect_all_clicked();
+    void on_pushButton_refresh_clicked();
+    void on_pushButton_reload_clicked();
+    void on_pushButton_component_clicked();
+    void on_pushButton_calc_clicked();
+    void on_pushButton_flat_all_clicked();
+    void on_pushButton_flat_half_clicked();
+    void on_pushButton_flat_instrument_clicked();
+    void on_pushButton_flat_option_clicked();
+    void on_pushButton_modify_trade_clicked();
+    void on_tableWidget_desk_cellClicked(int row, int column);
+    void on_tableWidget_account_cellDoubleClicked(int row, int column);
+    void on_tableWidget_account_underlier_cellDoubleClicked(int row, int column);
+
+protected:
+    virtual bool StartAutoFlat();
+    virtual bool StopAutoFlat();
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    HedgeManager_OTC* Manager() const;
+    void BuildWidgets();
+    void FillBookTables();
+    void AddBookRow(ITableWidget* table, int row, int32_t book);
+    void Refresh();
+    void FlatCheckedBooks(uint32_t percent);
+    int CheckedBookCount();
+    void ClearCurrentItems();
+    // The row of the table whose cell widget in column sent the click; -1 when none.
+    int SenderRow(QTableWidget* table, int column) const;
+    bool StartMonitoring();
+    bool StopMonitoring();
+
+    int32_t currentBook = 0;
+    std::unordered_map<std::string, int> tradeRows;
+    int autoFlatTimer = -1;
+
+    QTableWidget* tableDesk = nullptr;
+    ITableWidget* tableLeft = nullptr;
+    ITableWidget* tableRight = nullptr;
+    ITableWidget* tableUnderlier = nullptr;
+    QTableWidget* tableLegs = nullptr;
+    ButtonStartStop* buttonMonitor = nullptr;
+    ButtonStartStop* buttonAutoFlat = nullptr;
+    QRadioButton* radioAll = nullptr;
+    QRadioButton* radioSelected = nullptr;
+    QTimeEdit* editFlatTime = nullptr;
+    QCheckBox* checkConfirm = nullptr;
+
+    static std::atomic<PanelDeskHedge*> openPanel;
+};

@@ -1,0 +1,456 @@
+#include "desk_risk/PanelEvaluation.h"
+
+#include "app/Facade.h"
+#include "app/records/SysInfo.h"
+#include "foundation/DialogSeam.h"
+#include "foundation/LocalCodec.h"
+#include "marketdata_ui/data_market/PanelProducer.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
+#include "trading/PanelDealManual.h"
+#include "trading/PanelPlayTick.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/ButtonStartStop.h"
+#include "ui/widgets/ComboFactories.h"
+#include "ui/widgets/RTableWidget.h"
+#include "ui/widgets/TableUtils.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+const int kMonitorIntervalMs = 10000;
+
+std::vector<HeaderColumn> HeaderOf(const std::vector<Valuation::Column>& columns)
+{
+    std::vector<HeaderColumn> header;
+    for (const Valuation::Column& column : columns)
+        AppendHeaderColumn({QString::fromUtf8(column.title), -1, static_cast<int16_t>(column.width)}, header);
+    return header;
+}
+
+void SetUpTable(QTableWidget* table, const std::vector<Valuation::Column>& columns, bool listStyle)
+{
+    std::vector<HeaderColumn> header = HeaderOf(columns);
+    SetTableHeader(table, header);
+    if (listStyle) {
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+    }
+}
+
+// Writes a row made by InsertTableRow; check-box columns get an unchecked box.
+void WriteRow(QTableWidget* table, int row, const QStringList& texts, bool checkFirst)
+{
+    const int columns = std::min(table->columnCount(), static_cast<int>(texts.size()));
+    for (int column = 0; column < columns; ++column)
+        SetCellText(table, row, column, texts[column]);
+    if (checkFirst)
+        if (QTableWidgetItem* item = table->item(row, 0)) {
+            item->setText(QString());
+            item->setCheckState(Qt::Unchecked);
+        }
+}
+
+// The set widths are the least a column gets: one whose texts need more is
+// widened, so that no number is cut short; columns never shrink.
+void WidenToContents(QTableWidget* table)
+{
+    const int kCellPadding = 12;
+    const QFontMetrics metrics(table->font());
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (table->isColumnHidden(column))
+            continue;
+        int needed = 0;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (const QTableWidgetItem* item = table->item(row, column))
+                needed = std::max(needed, metrics.horizontalAdvance(item->text()) + kCellPadding);
+        if (needed > table->columnWidth(column))
+            table->setColumnWidth(column, needed);
+    }
+}
+
+void EmptyTable(QTableWidget* table)
+{
+    table->clearContents();
+    table->setRowCount(0);
+}
+
+QPushButton* AddButton(QHBoxLayout* bar, const QString& text, QWidget* owner, void (PanelEvaluation::*slot)())
+{
+    auto* button = new QPushButton(text);
+    bar->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, static_cast<PanelEvaluation*>(owner), slot);
+    return button;
+}
+
+QComboBox* SourceCombo()
+{
+    QComboBox* box = CreateSourceCombo(false);
+    box->setEditable(true);
+    // Wide enough for the default source's name.
+    box->setMinimumWidth(110);
+    box->setCurrentText(QStringLiteral("Brennic估值"));
+    return box;
+}
+
+void ShowProducer(const QString& source)
+{
+    auto* producer = new PanelProducer(source);
+    producer->setAttribute(Qt::WA_DeleteOnClose);
+    producer->show();
+}
+
+} // namespace
+
+PanelEvaluation::PanelEvaluation(ValuationBooks::TradeLoader loader) : QWidget(nullptr), books(std::move(loader))
+{
+    setWindowTitle(QStringLiteral("资产估值一览表"));
+    resize(1200, 768);
+    BuildUi();
+    monitorButton->SetCallback(ButtonStartStop::Start, [this] { return StartMonitor(); });
+    monitorButton->SetCallback(ButtonStartStop::Stop, [this] { return StopMonitor(); });
+    CreateEvaluators();
+    on_pushButton_calc_and_refresh_clicked();
+}
+
+PanelEvaluation::~PanelEvaluation()
+{
+    delete dealWindow.data();
+    delete exchangeWindow.data();
+}
+
+void PanelEvaluation::BuildUi()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    AddButton(bar, QStringLiteral("场外簿记"), this, &PanelEvaluation::on_pushButton_book_clicked);
+    AddButton(bar, QStringLiteral("场内成交"), this, &PanelEvaluation::on_pushButton_trade_clicked);
+    AddButton(bar, QStringLiteral("录入行情"), this, &PanelEvaluation::on_pushButton_quote_clicked);
+    bar->addItem(new QSpacerItem(100, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    AddButton(bar, QStringLiteral("加载"), this, &PanelEvaluation::on_pushButton_load_clicked);
+    AddButton(bar, QStringLiteral("计算风险指标"), this, &PanelEvaluation::on_pushButton_calc_PDE_clicked);
+    monitorButton = new ButtonStartStop(QStringLiteral("开始监控"));
+    bar->addWidget(monitorButton);
+    AddButton(bar, QStringLiteral("刷新"), this, &PanelEvaluation::on_pushButton_calc_and_refresh_clicked);
+    bar->addItem(new QSpacerItem(200, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    bar->addWidget(new QLabel(QStringLiteral("主定价环境:")));
+    primaryCombo = SourceCombo();
+    bar->addWidget(primaryCombo);
+    QPushButton* primaryShow = AddButton(bar, QStringLiteral("*"), this, &PanelEvaluation::on_pushButton_primary_clicked);
+    AddButton(bar, QStringLiteral("<-->"), this, &PanelEvaluation::on_pushButton_switch_clicked);
+    bar->addWidget(new QLabel(QStringLiteral("辅定价环境:")));
+    secondaryCombo = SourceCombo();
+    bar->addWidget(secondaryCombo);
+    QPushButton* secondaryShow =
+        AddButton(bar, QStringLiteral("*"), this, &PanelEvaluation::on_pushButton_secondary_clicked);
+    for (QPushButton* button : {primaryShow, secondaryShow}) {
+        button->setMaximumWidth(20);
+        button->setToolTip(QStringLiteral("点击显示定价环境内容"));
+    }
+    layout->addLayout(bar);
+
+    deskTable = CreateDeskTable();
+    accountTable = CreateAccountTable();
+    underlierTable = CreateUnderlierTable();
+    tradeTable = CreateTradeTable();
+    auto* splitter = new QSplitter(Qt::Vertical);
+    int index = 0;
+    for (QTableWidget* table : {deskTable, static_cast<QTableWidget*>(accountTable),
+                                static_cast<QTableWidget*>(underlierTable), tradeTable}) {
+        splitter->addWidget(table);
+        splitter->setStretchFactor(index++, 1);
+    }
+    layout->addWidget(splitter);
+    InsertTableRow(deskTable, 0, Qt::AlignRight);
+
+    connect(deskTable, &QTableWidget::cellClicked, this, &PanelEvaluation::on_tableWidget_desk_cellClicked);
+    connect(accountTable, &QTableWidget::cellDoubleClicked, this,
+            &PanelEvaluation::on_tableWidget_account_cellDoubleClicked);
+    connect(underlierTable, &QTableWidget::cellDoubleClicked, this,
+            &PanelEvaluation::on_tableWidget_account_underlier_cellDoubleClicked);
+}
+
+QTableWidget* PanelEvaluation::CreateDeskTable()
+{
+    auto* table = new QTableWidget;
+    SetUpTable(table, Valuation::DeskColumns(), false);
+    return table;
+}
+
+ITableWidget* PanelEvaluation::CreateAccountTable()
+{
+    auto* table = new ITableWidget;
+    SetUpTable(table, Valuation::AccountColumns(), true);
+    return table;
+}
+
+ITableWidget* PanelEvaluation::CreateUnderlierTable()
+{
+    auto* table = new ITableWidget;
+    SetUpTable(table, Valuation::UnderlierColumns(), true);
+    table->setColumnHidden(1, true);
+    return table;
+}
+
+QTableWidget* PanelEvaluation::CreateTradeTable()
+{
+    auto* table = new QTableWidget;
+    SetUpTable(table, Valuation::TradeColumns(), true);
+    return table;
+}
+
+void PanelEvaluation::FillDeskRow(QTableWidget* table, const RiskSummary& primary, const RiskSummary& secondary)
+{
+    WriteRow(table, 0, Valuation::DeskRowTexts(primary, secondary), false);
+}
+
+void PanelEvaluation::FillAccountRow(QTableWidget* table, int row, const AccountRiskNode& primary,
+                                     const AccountRiskNode* secondary)
+{
+    WriteRow(table, row, Valuation::AccountRowTexts(primary, secondary), true);
+}
+
+void PanelEvaluation::FillUnderlierRow(QTableWidget* table, int row, const UnderlierRiskNode& node)
+{
+    Tick tick;
+    bool hasTick = false;
+    if (node.tick)
+        if (TickStore* store = TickStore::Instance()) {
+            store->Read(node.tick, tick);
+            hasTick = true;
+        }
+    WriteRow(table, row, Valuation::UnderlierRowTexts(node, hasTick ? &tick : nullptr), true);
+}
+
+void PanelEvaluation::FillTradeRow(QTableWidget* table, int row, const TradeEval_OTC& trade)
+{
+    WriteRow(table, row, Valuation::TradeRowTexts(trade), true);
+}
+
+void PanelEvaluation::CreateEvaluators()
+{
+    books.Create(primaryCombo->currentText(), secondaryCombo->currentText());
+}
+
+void PanelEvaluation::on_pushButton_calc_PDE_clicked()
+{
+    books.StartEvaluation();
+}
+
+void PanelEvaluation::on_pushButton_calc_and_refresh_clicked()
+{
+    ValuationBooks::Snapshot snapshot;
+    if (!books.Refresh(snapshot))
+        return;
+    FillDeskRow(deskTable, snapshot.primaryDesk, snapshot.secondaryDesk);
+    WidenToContents(deskTable);
+
+    EmptyTable(accountTable);
+    accountTable->RowMap().clear();
+    int row = 0;
+    for (const Valuation::AccountPair& pair : snapshot.accounts) {
+        InsertTableRow(accountTable, row, Qt::AlignRight);
+        SetRowAlignment(accountTable, row, 0, 1, Qt::AlignLeft);
+        FillAccountRow(accountTable, row, *pair.primary, pair.secondary);
+        accountTable->SetKeyRow(pair.primary->account, row);
+        ++row;
+    }
+    WidenToContents(accountTable);
+    if (selectedAccount == 0 && !snapshot.accounts.empty())
+        selectedAccount = snapshot.accounts.front().primary->account;
+    if (selectedAccount != 0)
+        ShowAccount(selectedAccount);
+}
+
+void PanelEvaluation::ShowAccount(int32_t account)
+{
+    PDE_Evaluator* primary = books.Primary();
+    const AccountRiskNode* node = primary ? primary->FindAccount(account) : nullptr;
+    if (!node)
+        return;
+    if (node->underliers.empty()) {
+        Dialogs::Information(this, QStringLiteral("提示:"),
+                             QString::number(account) + QStringLiteral("账户没有OTC成交持仓"));
+        return;
+    }
+    EmptyTable(underlierTable);
+    underlierTable->RowMap().clear();
+    int row = 0;
+    for (const UnderlierRiskNode* underlier : SortedUnderliers(*node)) {
+        InsertTableRow(underlierTable, row, Qt::AlignRight);
+        FillUnderlierRow(underlierTable, row, *underlier);
+        ++row;
+    }
+    WidenToContents(underlierTable);
+    selectedAccount = account;
+    // The chosen underlying stays chosen while the account holds it; else the
+    // account's first one shows, not the trades of the account shown before.
+    if (selectedUnderlying != 0 && primary->FindUnderlier(account, selectedUnderlying)) {
+        ShowTrades(account, selectedUnderlying);
+        return;
+    }
+    const QTableWidgetItem* code = underlierTable->item(0, 3);
+    const INSTRUMENT first = code ? GetInstrumentIdByCode(code->text().toLatin1().constData()) : 0;
+    if (first != 0) {
+        selectedUnderlying = first;
+        ShowTrades(account, first);
+    }
+}
+
+void PanelEvaluation::ShowTrades(int32_t account, int64_t underlying)
+{
+    PDE_Evaluator* primary = books.Primary();
+    const UnderlierRiskNode* node = primary ? primary->FindUnderlier(account, underlying) : nullptr;
+    if (!node)
+        return;
+    EmptyTable(tradeTable);
+    int row = 0;
+    for (const TradeEval_OTC* record : node->trades) {
+        if (!record)
+            continue;
+        // The record's risk and parameters change under the manager's lock
+        // while calculators are attached: a copy is shown.
+        std::unique_ptr<TradeEval_OTC> copy;
+        {
+            std::lock_guard<std::mutex> lock(primary->Mutex());
+            copy = std::make_unique<TradeEval_OTC>(*record);
+        }
+        InsertTableRow(tradeTable, row, Qt::AlignRight);
+        FillTradeRow(tradeTable, row, *copy);
+        ++row;
+    }
+    WidenToContents(tradeTable);
+    ClearCurrentItems();
+}
+
+void PanelEvaluation::ClearCurrentItems()
+{
+    for (QTableWidget* table : {deskTable, static_cast<QTableWidget*>(accountTable),
+                                static_cast<QTableWidget*>(underlierTable), tradeTable})
+        table->setCurrentItem(nullptr);
+}
+
+void PanelEvaluation::on_pushButton_book_clicked()
+{
+    OpenPanel(131);
+}
+
+void PanelEvaluation::on_pushButton_trade_clicked()
+{
+    if (!dealWindow)
+        dealWindow = new PanelDeal_Manual;
+    dealWindow->show();
+    dealWindow->raise();
+}
+
+void PanelEvaluation::on_pushButton_quote_clicked()
+{
+    if (!exchangeWindow)
+        exchangeWindow = new PanelSimuExchange;
+    exchangeWindow->show();
+    exchangeWindow->raise();
+}
+
+void PanelEvaluation::on_pushButton_load_clicked()
+{
+    if (primaryCombo->currentText() == secondaryCombo->currentText()
+        && Dialogs::Question(this, QStringLiteral("提示:"),
+                             QStringLiteral("您选择的主辅定价环境一样，定价结果一样，是否继续？"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
+    if (monitorButton->IsRunning()) {
+        if (Dialogs::Question(this, QStringLiteral("提示:"), QStringLiteral("正在监控，是否继续重新加载？"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+        monitorButton->on_clicked();
+    }
+    books.Destroy();
+    CreateEvaluators();
+}
+
+void PanelEvaluation::on_pushButton_primary_clicked()
+{
+    ShowProducer(primaryCombo->currentText());
+}
+
+void PanelEvaluation::on_pushButton_secondary_clicked()
+{
+    ShowProducer(secondaryCombo->currentText());
+}
+
+void PanelEvaluation::on_pushButton_switch_clicked()
+{
+    const QString primary = primaryCombo->currentText();
+    primaryCombo->setCurrentText(secondaryCombo->currentText());
+    secondaryCombo->setCurrentText(primary);
+}
+
+void PanelEvaluation::on_tableWidget_desk_cellClicked(int, int)
+{
+    ClearCurrentItems();
+}
+
+void PanelEvaluation::on_tableWidget_account_cellDoubleClicked(int row, int)
+{
+    accountTable->setCurrentItem(nullptr);
+    deskTable->setCurrentItem(nullptr);
+    const QTableWidgetItem* item = accountTable->item(row, 2);
+    const int account = item ? item->text().toInt() : 0;
+    if (account != 0)
+        ShowAccount(account);
+}
+
+void PanelEvaluation::on_tableWidget_account_underlier_cellDoubleClicked(int row, int)
+{
+    const QTableWidgetItem* item = underlierTable->item(row, 3);
+    const INSTRUMENT underlying = item ? GetInstrumentIdByCode(item->text().toLatin1().constData()) : 0;
+    if (underlying == 0)
+        return;
+    selectedUnderlying = underlying;
+    ShowTrades(selectedAccount, underlying);
+}
+
+bool PanelEvaluation::StartMonitor()
+{
+    if (!books.BothEvaluated()) {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("请先初始化风险指标"));
+        return false;
+    }
+    for (INSTRUMENT id : books.Underlyings())
+        SubscribeTick(id);
+    monitorTimerId = startTimer(kMonitorIntervalMs, Qt::CoarseTimer);
+    const QByteArray text = ToLocal8(QStringLiteral("开始监控交易台"));
+    SysInfo info(SIS_Risk, 4 /* 风控 */, text.constData());
+    info.Level = SIL_Information;
+    SysInfo::Post(info);
+    return true;
+}
+
+bool PanelEvaluation::StopMonitor()
+{
+    killTimer(monitorTimerId);
+    return true;
+}
+
+void PanelEvaluation::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == monitorTimerId)
+        on_pushButton_calc_and_refresh_clicked();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "desk_risk/ValuationBooks.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+
+class ButtonStartStop;
+class ITableWidget;
+class PanelDeal_Manual;
+class PanelSimuExchange;
+class QComboBox;
+class QTableWidget;
+struct RiskSummary;
+struct AccountRiskNode;
+struct UnderlierRiskNode;
+struct TradeEval_OTC;
+
+// "资产估值一览表": the clients' OTC trades valued under two market-data
+// sources side by side, with the listed positions of the same accounts: the
+// desk, its book accounts, the underlyings of one account and the trades of
+// one underlying. Refreshes every 10 seconds while its monitor runs.
+class PanelEvaluation : public QWidget
+{
+    Q_OBJECT
+public:
+    // Without a loader the trades come from the database.
+    explicit PanelEvaluation(ValuationBooks::TradeLoader loader = {});
+    ~PanelEvaluation() override;
+
+    QTableWidget* DeskTable() const { return deskTable; }
+    ITableWidget* AccountTable() const { return accountTable; }
+    ITableWidget* UnderlierTable() const { return underlierTable; }
+    QTableWidget* TradeTable() const { return tradeTable; }
+    QComboBox* PrimaryCombo() const { return primaryCombo; }
+    QComboBox* SecondaryCombo() const { return secondaryCombo; }
+    ButtonStartStop* MonitorButton() const { return monitorButton; }
+    ValuationBooks& Books() { return books; }
+    int32_t SelectedAccount() const { return selectedAccount; }
+    int64_t SelectedUnderlying() const { return selectedUnderlying; }
+    int MonitorTimerId() const { return monitorTimerId; }
+
+    static QTableWidget* CreateDeskTable();
+    static ITableWidget* CreateAccountTable();
+    static ITableWidget* CreateUnderlierTable();
+    static QTableWidget* CreateTradeTable();
+    static void FillDeskRow(QTableWidget* table, const RiskSummary& primary, const RiskSummary& secondary);
+    static void FillAccountRow(QTableWidget* table, int row, const AccountRiskNode& primary,
+                               const AccountRiskNode* secondary);
+    static void FillUnderlierRow(QTableWidget* table, int row, const UnderlierRiskNode& node);
+    static void FillTradeRow(QTableWidget* table, int row, const TradeEval_OTC& trade);
+
+public slots:
+    void on_pushButton_calc_PDE_clicked();
+    void on_pushButton_calc_and_refresh_clicked();
+    void on_pushButton_book_clicked();
+    void on_pushButton_trade_clicked();
+    void on_pushButton_quote_clicked();
+    void on_pushButton_load_clicked();
+    void on_pushButton_primary_clicked();
+    void on_pushButton_secondary_clicked();
+    void on_pushButton_switch_clicked();
+    void on_tableWidget_desk_cellClicked(int row, int column);
+    void on_tableWidget_account_cellDoubleClicked(int row, int column);
+    void on_tableWidget_account_underlier_cellDoubleClicked(int row, int column);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void BuildUi();
+    void CreateEvaluators();
+    void ShowAccount(int32_t account);
+    void ShowTrades(int32_t account, int64_t underlying);
+    bool StartMonitor();
+    bool StopMonitor();
+    void ClearCurrentItems();
+
+    QTableWidget* deskTable = nullptr;
+    ITableWidget* accountTable = nullptr;
+    ITableWidget* underlierTable = nullptr;
+    QTableWidget* tradeTable = nullptr;
+    QComboBox* primaryCombo = nullptr;
+    QComboBox* secondaryCombo = nullptr;
+    ButtonStartStop* monitorButton = nullptr;
+    int32_t selectedAccount = 0;
+    int64_t selectedUnderlying = 0;
+    ValuationBooks books;
+    int monitorTimerId = -1;
+    // Kept for the panel's life once shown; apart from the registry's own.
+    QPointer<PanelDeal_Manual> dealWindow;
+    QPointer<PanelSimuExchange> exchangeWindow;
+};

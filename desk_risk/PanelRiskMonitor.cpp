@@ -1,0 +1,337 @@
+#include "desk_risk/PanelRiskMonitor.h"
+
+#include "app/Facade.h"
+#include "app/RowTables.h"
+#include "app/records/SysInfo.h"
+#include "desk_risk/DeskRiskTables.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "desk_risk/HedgeSnapshots.h"
+#include "foundation/DialogSeam.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/SqlText.h"
+#include "net/DispatchTargets.h"
+#include "stores/SecuInfoManager.h"
+#include "ui/widgets/RTableWidget.h"
+#include "ui/widgets/TableUtils.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <vector>
+
+using namespace DeskRisk;
+
+namespace {
+
+std::atomic<PanelRiskMonitor*> openPanel{nullptr};
+// Started at most once per run, whoever opens the panel again.
+bool evaluationStarted = false;
+
+void PostRiskNotice(const QString& text)
+{
+    SysInfo info(SIS_Risk, 4, ToLocal8(text).constData());
+    info.Level = SIL_Information;
+    SysInfo::Post(info);
+}
+
+void SubscribeLines(std::initializer_list<int> modes)
+{
+    std::vector<int64_t> instruments;
+    for (int mode : modes)
+        if (HedgeManager_OTC* manager = HedgeManager(mode))
+            CollectLineInstruments(*manager, instruments);
+    for (int64_t instrument : instruments)
+        SubscribeTick(instrument);
+}
+
+} // namespace
+
+PanelRiskMonitor::PanelRiskMonitor(QWidget* parent) : QWidget(parent)
+{
+    qRegisterMetaType<AccountInstrumentHedge>("AccountInstrumentHedge");
+    tradeRows.max_load_factor(1.0f);
+    tradeRows.rehash(8);
+    setWindowTitle(QStringLiteral("风险监控"));
+    resize(1200, 768);
+    SetupUi();
+    LoadBooks();
+    RefreshBookRows();
+    connect(this, &PanelRiskMonitor::SigUpdateAccountInstrumentHedge, this,
+            &PanelRiskMonitor::SlotUpdateAccountInstrumentHedge, Qt::AutoConnection);
+    openPanel.store(this);
+    DispatchTargets::RiskMonitorPanel().Install([](AccountInstrumentHedge* line) {
+        if (line)
+            PanelRiskMonitor::UpdateAccountInstrumentHedge(*line);
+    });
+}
+
+PanelRiskMonitor::~PanelRiskMonitor()
+{
+    // Once Clear returns no network call is under way.
+    DispatchTargets::RiskMonitorPanel().Clear();
+    PanelRiskMonitor* self = this;
+    openPanel.compare_exchange_strong(self, nullptr);
+}
+
+void PanelRiskMonitor::UpdateAccountInstrumentHedge(const AccountInstrumentHedge& line)
+{
+    PanelRiskMonitor* panel = openPanel.load();
+    if (!panel)
+        return;
+    HedgeManager_OTC* owner = OwnerOf(line);
+    emit panel->SigUpdateAccountInstrumentHedge(owner ? CopyLine(*owner, line) : AccountInstrumentHedge(line));
+}
+
+bool PanelRiskMonitor::EvaluationStarted()
+{
+    return evaluationStarted;
+}
+
+QTableWidget* PanelRiskMonitor::DeskTable() const
+{
+    return tableDesk;
+}
+
+QPushButton* PanelRiskMonitor::Button(const QString& text) const
+{
+    for (QPushButton* button : findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+void PanelRiskMonitor::SetupUi()
+{
+    auto* monitor = new QPushButton(QStringLiteral("开始监控"), this);
+    auto* monitorAll = new QPushButton(QStringLiteral("开始监控(含复制)"), this);
+    auto* calc = new QPushButton(QStringLiteral("计算风险指标"), this);
+    connect(monitor, &QPushButton::clicked, this, &PanelRiskMonitor::on_pushButton_monitor_clicked);
+    connect(monitorAll, &QPushButton::clicked, this, &PanelRiskMonitor::on_pushButton_monitor_all_clicked);
+    connect(calc, &QPushButton::clicked, this, &PanelRiskMonitor::on_pushButton_calc_clicked);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(monitor);
+    buttons->addWidget(monitorAll);
+    buttons->addItem(new QSpacerItem(200, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    buttons->addWidget(calc);
+
+    tableDesk = CreateDeskTable();
+    InsertTableRow(tableDesk, 0, Qt::AlignRight);
+    tableDesk->setFixedHeight(65);
+    connect(tableDesk, &QTableWidget::cellClicked, this, &PanelRiskMonitor::on_tableWidget_desk_cellClicked);
+
+    tableBooks = CreateBookTable();
+    connect(tableBooks, &QTableWidget::cellDoubleClicked, this,
+            &PanelRiskMonitor::on_tableWidget_account_cellDoubleClicked);
+    tableLines = CreateUnderlierTable();
+    connect(tableLines, &QTableWidget::cellDoubleClicked, this,
+            &PanelRiskMonitor::on_tableWidget_account_underlier_cellDoubleClicked);
+    tableLegs = CreateLegTable();
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(tableBooks);
+    splitter->addWidget(tableLines);
+    splitter->addWidget(tableLegs);
+    for (int i = 0; i < 3; ++i)
+        splitter->setStretchFactor(i, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(tableDesk);
+    layout->addWidget(splitter);
+}
+
+void PanelRiskMonitor::LoadBooks()
+{
+    const QString sql = QLatin1String("select * from ") + QLatin1String("book") + QLatin1String(" ")
+                        + BuildWhereClause({QStringLiteral("正常")}, {QStringLiteral("Status")}) + QLatin1String(";");
+    std::vector<BookRow> books;
+    if (!QueryBooks(books, sql))
+        return;
+    for (size_t i = 0; i < books.size(); ++i) {
+        const int row = static_cast<int>(i);
+        const BookRow& book = books[i];
+        InsertTableRow(tableBooks, row, Qt::AlignRight);
+        SetRowAlignment(tableBooks, row, 0, 1, Qt::AlignLeft);
+        SetCellText(tableBooks, row, DeskRiskColumns::BookCheck, QString());
+        if (QTableWidgetItem* check = tableBooks->item(row, DeskRiskColumns::BookCheck)) {
+            check->setFlags(check->flags() | Qt::ItemIsUserCheckable);
+            check->setCheckState(Qt::Unchecked);
+        }
+        SetCellText(tableBooks, row, DeskRiskColumns::BookName, book.BookName);
+        SetCellText(tableBooks, row, DeskRiskColumns::BookAccount, QString::number(book.BookAccount));
+        SetCellText(tableBooks, row, DeskRiskColumns::BookType, book.BookType);
+        tableBooks->SetKeyRow(book.BookAccount, row);
+    }
+}
+
+void PanelRiskMonitor::RefreshBookRows()
+{
+    for (int row = 0; row < tableBooks->rowCount(); ++row) {
+        QTableWidgetItem* item = tableBooks->item(row, DeskRiskColumns::BookAccount);
+        if (!item)
+            continue;
+        const int32_t book = item->text().toInt();
+        HedgeManager_OTC* manager = ManagerOfBook(book);
+        AccountHedgeEntry* entry = manager ? manager->FindAccount(book) : nullptr;
+        if (!entry)
+            continue;
+        HedgeSummary account;
+        HedgeSummary desk;
+        CopySummaries(*manager, *entry, account, desk);
+        FillBookRow(tableBooks, row, account);
+    }
+}
+
+void PanelRiskMonitor::ShowBookLines(int32_t book)
+{
+    std::vector<AccountInstrumentHedge*> lines;
+    HedgeManager_OTC* manager = ManagerOfBook(book);
+    if (manager)
+        manager->ListAccountLines(book, lines);
+    if (lines.empty()) {
+        Dialogs::Information(this, QStringLiteral("提示:"),
+                             QString::number(book) + QStringLiteral("账户没有OTC成交持仓"), QMessageBox::Ok);
+        return;
+    }
+    tableLines->clearContents();
+    tableLines->setRowCount(0);
+    tableLines->RowMap().clear();
+    tradeRows.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int row = static_cast<int>(i);
+        const AccountInstrumentHedge line = CopyLine(*manager, *lines[i]);
+        InsertTableRow(tableLines, row, Qt::AlignRight);
+        FillUnderlierRow(tableLines, row, line);
+        tableLines->SetKeyRow(UnderlyingKey(line.Underlying), row);
+        // The "T" button has no action here.
+        auto* flat = new QPushButton(QStringLiteral("T"));
+        flat->setFixedWidth(40);
+        tableLines->setCellWidget(row, DeskRiskColumns::LineFlat, flat);
+    }
+    currentBook = book;
+    on_tableWidget_account_underlier_cellDoubleClicked(0, 0);
+}
+
+void PanelRiskMonitor::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge line)
+{
+    // The copy still points at the manager's entry and trades: read them
+    // under its locks, and only while that manager still holds them.
+    HedgeManager_OTC* owner = OwnerOf(line);
+    if (!owner)
+        return;
+    const int bookRow = tableBooks->FindRow(line.Account);
+    if (bookRow >= 0) {
+        HedgeSummary account;
+        HedgeSummary desk;
+        CopySummaries(*owner, *line.Entry, account, desk);
+        FillBookRow(tableBooks, bookRow, account);
+        FillDeskRow(tableDesk, 0, desk);
+    }
+    if (line.Account != currentBook)
+        return;
+    const int lineRow = tableLines->FindRow(UnderlyingKey(line.Underlying));
+    if (lineRow < 0)
+        return;
+    RefreshUnderlierRow(tableLines, lineRow, line);
+    for (const TradeEval_OTC& leg : CopyLegs(*owner, line.Trades)) {
+        auto found = tradeRows.find(leg.tradeNo);
+        if (found != tradeRows.end())
+            RefreshLegRow(tableLegs, found->second, leg, line.UnderlyingTick);
+    }
+}
+
+void PanelRiskMonitor::on_pushButton_refresh_clicked()
+{
+    RefreshBookRows();
+}
+
+void PanelRiskMonitor::on_pushButton_calc_clicked()
+{
+    if (evaluationStarted)
+        return;
+    for (int mode : {0, 1})
+        if (HedgeManager_OTC* manager = HedgeManager(mode))
+            manager->StartEvaluation();
+    PostRiskNotice(QStringLiteral("正在计算所有风险矩阵"));
+    evaluationStarted = true;
+}
+
+void PanelRiskMonitor::on_pushButton_monitor_clicked()
+{
+    SubscribeLines({1});
+    // Without monitoring the clients' manager never revalues its lines; its
+    // lines keep auto hedge off, so it only watches.
+    if (HedgeManager_OTC* clients = HedgeManager(1))
+        clients->SetMonitoring(true);
+    PostRiskNotice(QStringLiteral("开始监控交易台"));
+}
+
+void PanelRiskMonitor::on_pushButton_monitor_all_clicked()
+{
+    SubscribeLines({1, 0});
+    if (HedgeManager_OTC* clients = HedgeManager(1))
+        clients->SetMonitoring(true);
+    PostRiskNotice(QStringLiteral("开始监控交易台(含复制)"));
+}
+
+void PanelRiskMonitor::ClearCurrentItems()
+{
+    for (QTableWidget* table : {tableDesk, static_cast<QTableWidget*>(tableBooks),
+                                static_cast<QTableWidget*>(tableLines), tableLegs})
+        table->setCurrentItem(nullptr);
+}
+
+void PanelRiskMonitor::on_tableWidget_desk_cellClicked(int, int)
+{
+    ClearCurrentItems();
+}
+
+void PanelRiskMonitor::on_tableWidget_account_cellDoubleClicked(int row, int)
+{
+    if (!qobject_cast<QTableWidget*>(sender()))
+        return;
+    tableBooks->setCurrentItem(nullptr);
+    tableDesk->setCurrentItem(nullptr);
+    QTableWidgetItem* item = tableBooks->item(row, DeskRiskColumns::BookAccount);
+    const int32_t book = item ? item->text().toInt() : 0;
+    if (book != 0)
+        ShowBookLines(book);
+}
+
+void PanelRiskMonitor::on_tableWidget_account_underlier_cellDoubleClicked(int row, int)
+{
+    QTableWidgetItem* code = tableLines->item(row, DeskRiskColumns::LineCode);
+    if (!code)
+        return;
+    // The cell shows "code.market"; a bare code is looked up stock first.
+    const QByteArray text = ToLocal8(code->text());
+    const INSTRUMENT instrument =
+        text.contains('.') ? GetInstrumentIdByCode(text.constData()) : GetInstrumentId(text.constData());
+    if (instrument == 0)
+        return;
+    QTableWidgetItem* account = tableLines->item(row, DeskRiskColumns::LineAccount);
+    HedgeManager_OTC* manager = account ? ManagerOfBook(account->text().toInt()) : nullptr;
+    if (!manager)
+        return;
+    AccountInstrumentHedge* line = manager->Find(currentBook, instrument);
+    if (!line)
+        return;
+    const AccountInstrumentHedge copy = CopyLine(*manager, *line);
+    tableLegs->clearContents();
+    tableLegs->setRowCount(0);
+    tradeRows.clear();
+    int legRow = 0;
+    for (const TradeEval_OTC& leg : CopyLegs(*manager, copy.Trades)) {
+        InsertTableRow(tableLegs, legRow, Qt::AlignRight);
+        tradeRows.emplace(leg.tradeNo, legRow);
+        FillLegRow(tableLegs, legRow, leg);
+        ++legRow;
+    }
+    ClearCurrentItems();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/records/AccountInstrumentHedge.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+class ITableWidget;
+class QPushButton;
+class QTableWidget;
+
+// "风险监控": every book in use with its hedge totals, the desk total, the
+// hedge lines of one book and the trade legs of one line. "交易" books are
+// read from the clients' hedge manager, "复制" books from the desk's own;
+// live line updates come from the clients' manager.
+class PanelRiskMonitor : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PanelRiskMonitor(QWidget* parent = nullptr);
+    ~PanelRiskMonitor() override;
+
+    // Hands a changed line of the clients' manager to the open panel (a copy
+    // taken under the manager's lock, queued to the GUI thread); nothing when
+    // no panel is open. Any thread.
+    static void UpdateAccountInstrumentHedge(const AccountInstrumentHedge& line);
+    // Whether "计算风险指标" has started the evaluation in this run.
+    static bool EvaluationStarted();
+
+    QTableWidget* DeskTable() const;
+    ITableWidget* BookTable() const { return tableBooks; }
+    ITableWidget* UnderlierTable() const { return tableLines; }
+    QTableWidget* LegTable() const { return tableLegs; }
+    int32_t CurrentBook() const { return currentBook; }
+    QPushButton* Button(const QString& text) const;
+
+signals:
+    void SigUpdateAccountInstrumentHedge(AccountInstrumentHedge line);
+
+public slots:
+    void SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge line);
+    void on_pushButton_refresh_clicked();
+    void on_pushButton_calc_clicked();
+    void on_pushButton_monitor_clicked();
+    void on_pushButton_monitor_all_clicked();
+    void on_tableWidget_desk_cellClicked(int row, int column);
+    void on_tableWidget_account_cellDoubleClicked(int row, int column);
+    void on_tableWidget_account_underlier_cellDoubleClicked(int row, int column);
+
+private:
+    void SetupUi();
+    void LoadBooks();
+    void RefreshBookRows();
+    void ShowBookLines(int32_t book);
+    void ClearCurrentItems();
+
+    QTableWidget* tableDesk = nullptr;
+    ITableWidget* tableBooks = nullptr;
+    ITableWidget* tableLines = nullptr;
+    QTableWidget* tableLegs = nullptr;
+    int32_t currentBook = 0;
+    std::unordered_map<std::string, int> tradeRows;
+};

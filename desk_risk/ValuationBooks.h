@@ -1,0 +1,65 @@
+#pragma once
+
+#include "desk_risk/ValuationRows.h"
+#include "pricing/evaluation/PDE_Evaluator.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct Trade_OTC;
+
+// The two book evaluations of the valuation monitor: the clients' OTC trades
+// valued under a primary and a secondary market-data source. No widget here.
+// GUI thread, except the calculators that the evaluators build on their
+// workers.
+class ValuationBooks
+{
+public:
+    using TradeLoader = std::function<void(std::vector<Trade_OTC>&)>;
+
+    // Without a loader the trades come from the database (the clients' trades).
+    explicit ValuationBooks(TradeLoader loader = {});
+    ~ValuationBooks();
+    ValuationBooks(const ValuationBooks&) = delete;
+    ValuationBooks& operator=(const ValuationBooks&) = delete;
+
+    // Loads the trades once and builds both evaluators on them; evaluators
+    // already there are destroyed first (primary, then secondary), each after
+    // its running evaluation.
+    void Create(const QString& primarySource, const QString& secondarySource);
+    void Destroy();
+
+    PDE_Evaluator* Primary() const { return primary.get(); }
+    PDE_Evaluator* Secondary() const { return secondary.get(); }
+
+    // Starts the calculators' build of each evaluator; returns at once.
+    void StartEvaluation();
+    // Both evaluators exist and their calculators have been built once.
+    bool BothEvaluated() const;
+    void WaitForEvaluation();
+
+    struct Snapshot
+    {
+        RiskSummary primaryDesk;
+        RiskSummary secondaryDesk;
+        // In account order.
+        std::vector<Valuation::AccountPair> accounts;
+    };
+    // Revalues both books and takes their figures; false (nothing to show)
+    // when an evaluator is missing.
+    bool Refresh(Snapshot& out);
+
+    // The distinct underlyings of the primary book, in id order.
+    std::vector<INSTRUMENT> Underlyings() const;
+
+private:
+    TradeLoader loader;
+    std::unique_ptr<PDE_Evaluator> primary;
+    std::unique_ptr<PDE_Evaluator> secondary;
+};
+
+// The underlier nodes of an account in id order.
+std::vector<UnderlierRiskNode*> SortedUnderliers(const AccountRiskNode& account);

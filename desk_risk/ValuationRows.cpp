@@ -1,0 +1,250 @@
+#include "desk_risk/ValuationRows.h"
+
+#include "app/ReferenceSql.h"
+#include "app/records/TradingRecords.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/StructureTypes.h"
+#include "pricing/evaluation/PDE_Evaluator.h"
+#include "pricing/params/StructureDictionary.h"
+#include "stores/SecuInfoManager.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace Valuation {
+
+namespace {
+
+QStringList Dashes(int count)
+{
+    QStringList texts;
+    texts.reserve(count);
+    for (int i = 0; i < count; ++i)
+        texts << QStringLiteral("-");
+    return texts;
+}
+
+QString Gbk(const char* text)
+{
+    return FromLocal8(text);
+}
+
+QString Money(double x, int decimals)
+{
+    return FormatThousands(x, decimals);
+}
+
+// Cells shared by the primary and secondary sides of a row.
+double OtcAndSwap(const double* sums)
+{
+    return sums[RiskSumOtc] + sums[5];
+}
+
+} // namespace
+
+const std::vector<Column>& DeskColumns()
+{
+    static const std::vector<Column> columns{
+        {"产品数量", 60},         {"股票市值", 100},       {"债券市值", 60},
+        {"货币基金\n与回购", 100}, {"期货市值", 100},       {"期权市值\n场内", 100},
+        {"场外期权\n合约数量", 60}, {"名义本金", 100},       {"场外期权\n估值(主)", 100},
+        {"场外期权\n估值(辅)", 100}, {"场外互换\n合约数量", 60}, {"名义本金", 100},
+        {"场外互换\n估值", 100},   {"合计\n主", 100},       {"合计\n辅", 100},
+        {"主辅差异", 100}};
+    return columns;
+}
+
+const std::vector<Column>& AccountColumns()
+{
+    static const std::vector<Column> columns{
+        {" ", 11},                {"产品名称", 80},         {"簿记账号", 80},        {"簿记类型", 60},
+        {"股票市值", 100},         {"债券市值", 100},        {"货币基金\n与回购", 100}, {"期货市值", 90},
+        {"期权市值\n场内", 90},    {"场外期权\n合约数量", 60}, {"标的\n数量", 45},       {"名义本金", 100},
+        {"场外期权估值", 100},     {"场外互换\n合约数量", 60}, {"标的\n数量", 45},       {"名义本金", 60},
+        {"场外互换估值", 60},      {"场外估值\n主口径", 100}, {"场外估值\n辅口径", 100}, {"合计\n主口径", 100},
+        {"合计\n辅口径", 100},     {"主辅差异", 80}};
+    return columns;
+}
+
+const std::vector<Column>& UnderlierColumns()
+{
+    static const std::vector<Column> columns{
+        {"", 20},           {"", 20},           {"账号", 80},            {"标的代码", 80},
+        {"标的名称", 90},    {"最新价", 60},      {"涨跌幅", 50},           {"振幅", 50},
+        {"股票市值", 80},    {"债券市值", 80},    {"期货市值", 80},         {"期权市值", 85},
+        {"场外期权\n合约数量", 60}, {"名义本金", 80}, {"最新估值", 85},      {"互换市值", 70},
+        {"总市值", 90},      {"Delta\n数量", 80}, {"Delta\n金额", 90},      {"Gamma\n%1UDR数量", 70},
+        {"Gamma\n%1UDR金额", 70}, {"Vega\n%1", 80}, {"Theta\n1D", 60}};
+    return columns;
+}
+
+const std::vector<Column>& TradeColumns()
+{
+    static const std::vector<Column> columns{
+        {"", 20},             {"成交编号", 100},     {"结构名称", 70},      {"标的代码", 80},
+        {"标的名称", 90},      {"起始日", 70},        {"到期日", 70},        {"TTM", 35},
+        {"名义本金", 80},      {"买\n卖", 20},        {"期初\n价格", 55},    {"定价环境", 60},
+        {"波动率", 40},        {"利率", 60},          {"分红率", 55},        {"估值", 90},
+        {"Delta\n数量", 80},   {"Delta\nStd", 50},    {"Delta\n金额", 90},   {"Gamma\n%1UDR数量", 70},
+        {"Gamma\nStd", 60},    {"Gamma\n%1UDR金额", 70}, {"Vega\n%1", 80},   {"Theta\n1D", 60},
+        {"Rho", 60}};
+    return columns;
+}
+
+DeskFigures DeskFiguresOf(const RiskSummary& summary)
+{
+    DeskFigures out;
+    for (int i = 0; i < RiskSumCount; ++i)
+        out.sums[i] = summary.sums[i];
+    out.accountCount = summary.accountCount;
+    // The evaluator's desk totals leave out the cash-like value, the notional and
+    // the trade count: they are the accounts' sums.
+    out.sums[RiskSumCashLike] = 0;
+    out.sums[RiskSumNotional] = 0;
+    for (const auto& entry : summary.accounts) {
+        const AccountRiskNode* account = entry.second;
+        if (!account)
+            continue;
+        out.sums[RiskSumCashLike] += account->sums[RiskSumCashLike];
+        out.sums[RiskSumNotional] += account->sums[RiskSumNotional];
+        out.tradeCount += account->tradeCount;
+    }
+    return out;
+}
+
+QStringList DeskRowTexts(const RiskSummary& primary, const RiskSummary& secondary)
+{
+    const DeskFigures p = DeskFiguresOf(primary);
+    const DeskFigures s = DeskFiguresOf(secondary);
+    QStringList t = Dashes(static_cast<int>(DeskColumns().size()));
+    t[0] = QString::number(p.accountCount);
+    t[1] = Money(p.sums[RiskSumStock], 2);
+    t[2] = Money(p.sums[1], 2);
+    t[3] = Money(p.sums[RiskSumCashLike], 2);
+    t[4] = Money(p.sums[RiskSumFutures], 2);
+    t[5] = Money(p.sums[RiskSumOptions], 2);
+    t[6] = QString::number(p.tradeCount);
+    t[7] = QString::number(p.sums[RiskSumNotional], 'g', 6);
+    t[8] = Money(p.sums[RiskSumOtc], 2);
+    t[9] = Money(s.sums[RiskSumOtc], 2);
+    t[13] = Money(p.sums[RiskSumTotal], 2);
+    t[14] = Money(s.sums[RiskSumTotal], 2);
+    t[15] = Money(p.sums[RiskSumTotal] - s.sums[RiskSumTotal], 2);
+    return t;
+}
+
+QStringList AccountRowTexts(const AccountRiskNode& p, const AccountRiskNode* s)
+{
+    QStringList t = Dashes(static_cast<int>(AccountColumns().size()));
+    t[1] = GetProductNameByBook(p.account);
+    t[2] = QString::number(p.account);
+    t[3] = GetBookType(p.account);
+    t[4] = Money(p.sums[RiskSumStock], 0);
+    t[5] = Money(p.sums[1], 0);
+    t[6] = Money(p.sums[RiskSumCashLike], 0);
+    t[7] = Money(p.sums[RiskSumFutures], 0);
+    t[8] = Money(p.sums[RiskSumOptions], 0);
+    t[9] = QString::number(p.tradeCount);
+    t[10] = QString::number(p.underlierCount);
+    t[11] = Money(p.sums[RiskSumNotional], 0);
+    t[12] = Money(p.sums[RiskSumOtc], 0);
+    t[16] = Money(p.sums[5], 0);
+    t[17] = Money(OtcAndSwap(p.sums), 2);
+    t[19] = Money(p.sums[RiskSumTotal], 2);
+    if (s) {
+        t[18] = Money(OtcAndSwap(s->sums), 2);
+        t[20] = Money(s->sums[RiskSumTotal], 2);
+        t[21] = Money(p.sums[RiskSumTotal] - s->sums[RiskSumTotal], 2);
+    }
+    return t;
+}
+
+QStringList UnderlierRowTexts(const UnderlierRiskNode& u, const Tick* tick)
+{
+    QStringList t = Dashes(static_cast<int>(UnderlierColumns().size()));
+    t[1] = QString();
+    t[2] = QString::number(u.account);
+    t[3] = QString::fromLatin1(GetSecuCode(u.underlying));
+    t[4] = Gbk(GetSecuNameOrInvalid(u.underlying));
+    if (tick && tick->Status != 255) {
+        t[5] = FormatNumberOrDash(tick->Last, 2);
+        t[6] = FormatPercent((tick->Last - tick->PreClose) / tick->PreClose, 2);
+        t[7] = FormatPercent((tick->High - tick->Low) / tick->PreClose, 2);
+    }
+    t[8] = Money(u.sums[RiskSumStock], 0);
+    t[9] = Money(u.sums[1], 0);
+    t[10] = Money(u.sums[RiskSumFutures], 0);
+    t[11] = Money(u.sums[RiskSumOptions], 0);
+    t[12] = QString::number(u.tradeCount);
+    t[13] = Money(u.sums[RiskSumNotional], 0);
+    t[14] = Money(u.sums[RiskSumOtc], 0);
+    t[15] = Money(u.sums[5], 0);
+    // The evaluator leaves an underlying's total unset: its parts' sum, as an
+    // account's total is.
+    const double total = u.sums[RiskSumStock] + u.sums[RiskSumCashLike] + u.sums[RiskSumFutures]
+                         + u.sums[RiskSumOptions] + u.sums[RiskSumOtc];
+    t[16] = Money(total, 0);
+    t[17] = Money(u.risk[RiskDeltaQuantity], 0);
+    t[18] = Money(u.risk[RiskDeltaCash], 0);
+    t[19] = Money(u.risk[RiskGammaQuantity], 0);
+    t[20] = Money(u.risk[RiskGammaCash], 0);
+    t[21] = Money(u.risk[RiskVega], 0);
+    t[22] = Money(u.risk[RiskTheta], 0);
+    return t;
+}
+
+QStringList TradeRowTexts(const TradeEval_OTC& trade)
+{
+    QStringList t = Dashes(static_cast<int>(TradeColumns().size()));
+    t[1] = QString::fromStdString(trade.tradeNo);
+    const double type = get_param(trade.values, ParamId::Structure);
+    if (std::isfinite(type))
+        if (const StructureDictionary* dictionary = GetStructureDictionary())
+            if (const StructureType* structure = dictionary->FindType(static_cast<int>(type)))
+                t[2] = Gbk(structure->Name);
+    t[3] = QString::fromLatin1(GetSecuCode(trade.underlying));
+    t[4] = Gbk(GetSecuNameOrInvalid(trade.underlying));
+    t[5] = QString::number(trade.startDate);
+    t[6] = QString::number(trade.endDate);
+    t[7] = QString::number(trade.daysLeft);
+    t[8] = Money(trade.notional, 0);
+    t[9] = trade.direction == 1 ? QStringLiteral("买") : QStringLiteral("卖");
+    t[10] = FormatNumberOrDash(trade.initialPrice, 2);
+    t[11] = QString::fromStdString(trade.source);
+    t[12] = FormatNumberOrDash(get_param(trade.values, ParamId::Volatility), 3);
+    t[13] = FormatNumberOrDash(get_param(trade.values, ParamId::Rate), 3);
+    t[14] = FormatNumberOrDash(get_param(trade.values, ParamId::Dividend), 3);
+    const PositionRisk& r = trade.risk;
+    t[15] = Money(r.value, 0);
+    t[16] = Money(r.deltaQuantity, 0);
+    t[17] = Money(r.delta, 4);
+    t[18] = Money(r.deltaCash, 0);
+    t[19] = Money(r.gammaQuantity, 0);
+    t[20] = Money(r.gamma, 4);
+    t[21] = Money(r.gammaCash, 0);
+    t[22] = Money(r.vega, 0);
+    t[23] = Money(r.theta, 0);
+    t[24] = Money(r.rho, 0);
+    return t;
+}
+
+std::vector<AccountPair> PairAccounts(const std::vector<AccountRiskNode*>& primary,
+                                      const std::vector<AccountRiskNode*>& secondary)
+{
+    std::unordered_map<int, AccountRiskNode*> byNumber;
+    for (AccountRiskNode* node : secondary)
+        if (node)
+            byNumber.emplace(node->account, node);
+    std::vector<AccountPair> pairs;
+    pairs.reserve(primary.size());
+    for (AccountRiskNode* node : primary) {
+        if (!node)
+            continue;
+        const auto it = byNumber.find(node->account);
+        pairs.push_back({node, it == byNumber.end() ? nullptr : it->second});
+    }
+    return pairs;
+}
+
+} // namespace Valuation

@@ -1,0 +1,97 @@
+#include "LegTestSupport.h"
+#include "TradingTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "desk_risk/OtcTradeLoading.h"
+#include "foundation/PackedDateTime.h"
+#include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/params/TradeOTC.h"
+#include "stores/Calendar.h"
+#include "stores/MarketCurves.h"
+#include "stores/OpenDiskInfoLog.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The statements run.sh gives a new run database for the demo desk.
+QStringList DemoDeskStatements()
+{
+    QFile file(QStringLiteral(VELK_SOURCE_DIR "/db/demo_desk_risk.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            lines << line;
+    QStringList statements;
+    for (const QString& part : lines.join('\n').split(QStringLiteral(";\n")))
+        if (!part.trimmed().isEmpty())
+            statements << part.trimmed();
+    return statements;
+}
+
+// A new run database on today's date: the demo desk loads into both sides,
+// every trade priced with the "Brennic估值" curves.
+TEST(DemoDesk, BooksAndTradesOfBothSidesLoadAndPrice)
+{
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    TradingTest::Securities securities;  // 600000.SH and 000300.SH
+    const QStringList statements = DemoDeskStatements();
+    ASSERT_FALSE(statements.isEmpty());
+    // Twice: a second run leaves the rows as they are.
+    for (int pass = 0; pass < 2; ++pass) {
+        QSqlQuery query(GetDatabase()->Connection());
+        for (const QString& statement : statements)
+            ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << ": "
+                                               << query.lastError().text().toStdString();
+    }
+    Calendar calendar(0);
+    ASSERT_TRUE(calendar.LoadFromDatabase(QStringLiteral("CAL_CNY")));
+    InstallCalendar(&calendar);
+    OpenDiskInfoLog::ResetForTests();
+
+    std::vector<Trade_OTC> own;
+    LoadOTCTrades(0, own);
+    std::vector<Trade_OTC> clients;
+    LoadOTCTrades(1, clients);
+    InstallCalendar(nullptr);
+    OpenDiskInfoLog::ResetForTests();
+
+    std::map<std::string, Trade_OTC> byNumber;
+    for (const auto* side : {&own, &clients})
+        for (const Trade_OTC& trade : *side)
+            byNumber.emplace(trade.tradeNo, trade);
+    EXPECT_EQ(own.size(), 4u);
+    EXPECT_EQ(clients.size(), 2u);
+    EXPECT_EQ(byNumber.at("DH001").book, 10001);
+    EXPECT_EQ(byNumber.at("DH004").book, 10002);
+    EXPECT_EQ(byNumber.at("DC001").book, 20001);
+    for (auto& [number, trade] : byNumber) {
+        SCOPED_TRACE(number);
+        EXPECT_GT(trade.underlying, 0);
+        EXPECT_GT(trade.notional, 0);
+        PricingResult result;
+        ParamValues values = trade.values;
+        EXPECT_EQ(price_product(values, trade.series, result, -1, -1, false), PricingOk);
+        EXPECT_TRUE(std::isfinite(result.price));
+    }
+    const int today = GetToday();
+    EXPECT_NEAR(GetVolatility(QStringLiteral("Brennic估值"), QStringLiteral("600000.SH"), today, 100, 120), 0.24,
+                0.03);
+    EXPECT_NEAR(GetRiskFreeRate(QStringLiteral("Brennic估值"), today, 120), 0.025, 1e-12);
+}
+
+} // namespace

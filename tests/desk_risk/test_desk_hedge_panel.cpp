@@ -1,0 +1,378 @@
+#include "ClientTestSupport.h"
+#include "LegTestSupport.h"
+#include "Shots.h"
+#include "TradingTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/records/SysInfo.h"
+#include "desk_risk/DeskHedgeModel.h"
+#include "desk_risk/DeskRiskPanels.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "desk_risk/PanelDeskHedge.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/PackedDateTime.h"
+#include "net/DispatchTargets.h"
+#include "stores/AccountManager.h"
+#include "stores/OrderStore.h"
+#include "stores/SimulatedExchange.h"
+#include "stores/SysInfoLog.h"
+#include "stores/TickStore.h"
+#include "support/ScriptedDialogs.h"
+#include "trading/TradingPanels.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/ButtonStartStop.h"
+#include "ui/widgets/RTableWidget.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTime>
+#include <QTimeEdit>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace ClientTest;
+using TradingTest::kStock;
+
+namespace {
+
+constexpr int32_t kBook = 10001;  // the book account is the trade account
+const int kToday = 20240306;
+
+Tick StockTick(double last, double preClose = 10.0)
+{
+    Tick tick;
+    tick.Instrument = kStock;
+    tick.Status = MS_Normal;
+    tick.Last = last;
+    tick.PreClose = preClose;
+    tick.High = last + 0.1;
+    tick.Low = preClose - 0.1;
+    tick.AskPrice[0] = last + 0.01;
+    tick.BidPrice[0] = last - 0.01;
+    tick.AskVolume[0] = tick.BidVolume[0] = 100000;
+    return tick;
+}
+
+QString Cell(QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+bool RunScript(const QString& name)
+{
+    QFile file(legtest::DataPath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        const QString statement = line.trimmed();
+        if (statement.isEmpty() || statement.startsWith(QLatin1String("--")))
+            continue;
+        if (!query.exec(statement))
+            return false;
+    }
+    return true;
+}
+
+// The desk's orders of the stock that the local book holds.
+std::vector<Order> StockOrders()
+{
+    std::vector<Order> orders;
+    OrderFilter filter;
+    filter.Accounts.insert(kBook);
+    filter.Instruments.insert(kStock);
+    OrderStore::Instance()->QueryOrderCopies(orders, filter);
+    return orders;
+}
+
+// The real program on a desk server over 127.0.0.1: trading starts when the
+// panel opens, both hedge managers load the books of data/desk_hedge_books.sql.
+class DeskHedgePanelTest : public DeskClientTest
+{
+protected:
+    void SetUp() override
+    {
+        DeskClientTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(calendar.ok());
+        SetToday(kToday);
+        securities = std::make_unique<TradingTest::Securities>();
+        TickStore::SetInstance(&ticks);
+        ticks.Update(StockTick(10.0));
+        Fund fund;
+        fund.Account = kBook;
+        fund.AccountType = AT_Stock;
+        fund.Balance = fund.Available = fund.InitialEquity = 10000000.0;
+        AccountManager::Instance()->LocalAccounts().SetFund(fund);
+        ASSERT_TRUE(RunScript(QStringLiteral("desk_hedge_books.sql")));
+        dictionary = std::make_unique<legtest::LoadedDictionary>();
+        ConnectVerification();
+        RegisterTradingPanels();
+        RegisterDeskRiskPanels();
+    }
+    void TearDown() override
+    {
+        ResetPanelRegistryForTests();
+        // The run's managers are never freed (a link may still call them);
+        // kept reachable here, the next case starts its own.
+        static auto* const finished = new std::vector<HedgeManager_OTC*>;
+        for (int mode = 0; mode < 2; ++mode) {
+            DispatchTargets::SetHedgeManager(mode, nullptr);
+            if (HedgeManager_OTC* manager = DeskRisk::HedgeManager(mode))
+                finished->push_back(manager);
+            DeskRisk::InstallHedgeManager(mode, nullptr);
+        }
+        TickStore::SetInstance(nullptr);
+        securities.reset();
+        dictionary.reset();
+        SetToday(0);
+    }
+
+    PanelDeskHedge* Open()
+    {
+        OpenPanel(105);
+        return qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    }
+    // Starts monitoring and waits for the tick the server sends on the subscription.
+    void StartMonitoring(PanelDeskHedge* panel)
+    {
+        desk.Server().ClearReceived();
+        panel->MonitorButton()->click();
+        ASSERT_TRUE(panel->MonitorButton()->IsRunning());
+        ASSERT_TRUE(desk.Server().WaitForReceived(4, 1, kWaitMs));
+        ASSERT_TRUE(PumpUntil([&] {
+            Tick tick;
+            return ticks.Get(kStock, tick) && tick.Last < 9;
+        })) << "the server's demo tick";
+    }
+    static QPushButton* Button(QWidget* panel, const QString& text)
+    {
+        for (QPushButton* button : panel->findChildren<QPushButton*>())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    }
+
+    legtest::WeekdayCalendar calendar;
+    std::unique_ptr<TradingTest::Securities> securities;
+    std::unique_ptr<legtest::LoadedDictionary> dictionary;
+    TickStore ticks;
+};
+
+TEST_F(DeskHedgePanelTest, MonitorTicksHedgeFillFlatAndInitialPrice)
+{
+    ScriptedDialogs dialogs;
+    PanelDeskHedge* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isMaximized());
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("场外衍生品复制对冲"));
+    HedgeManager_OTC* manager = DeskRisk::HedgeManager(0);
+    ASSERT_NE(manager, nullptr);
+
+    // The desk's two replica books, split over the two tables; the trading book is the clients'.
+    ASSERT_EQ(panel->LeftBooks()->rowCount(), 1);
+    ASSERT_EQ(panel->RightBooks()->rowCount(), 1);
+    EXPECT_EQ(Cell(panel->LeftBooks(), 0, 1), QStringLiteral("复制一号"));
+    EXPECT_EQ(Cell(panel->LeftBooks(), 0, 2), "10001");
+    EXPECT_EQ(Cell(panel->LeftBooks(), 0, 3), QStringLiteral("复制"));
+    EXPECT_EQ(Cell(panel->LeftBooks(), 0, 16), QStringLiteral("标的分类"));
+    EXPECT_EQ(Cell(panel->RightBooks(), 0, 1), "-");
+    EXPECT_EQ(Cell(panel->RightBooks(), 0, 2), "10002");
+    EXPECT_EQ(Cell(panel->RightBooks(), 0, 16), QStringLiteral("账户市值"));
+    EXPECT_EQ(Cell(panel->DeskTable(), 0, 0), "2");  // books
+    EXPECT_EQ(Cell(panel->DeskTable(), 0, 2), "2");  // trades
+
+    // The lines and legs of the first book.
+    emit panel->LeftBooks()->cellDoubleClicked(0, 2);
+    ASSERT_EQ(panel->Underliers()->rowCount(), 1);
+    EXPECT_EQ(panel->CurrentBook(), kBook);
+    EXPECT_EQ(Cell(panel->Underliers(), 0, 4), "600000.SH");
+    ASSERT_EQ(panel->Legs()->rowCount(), 1);
+    EXPECT_EQ(Cell(panel->Legs(), 0, 1), "H1");
+
+    // Monitoring subscribes the underlying's ticks.
+    StartMonitoring(panel);
+    EXPECT_TRUE(manager->Monitoring());
+    DeskReceived subscription;
+    ASSERT_TRUE(desk.Server().WaitForReceived(4, 1, kWaitMs, &subscription));
+    int64_t subscribed = 0;
+    std::memcpy(&subscribed, subscription.payload.constData(), sizeof subscribed);
+    EXPECT_EQ(subscribed, kStock);
+
+    // A pushed tick revalues the line: the rows change.
+    ASSERT_EQ(desk.Server().PushTick(StockTick(10.2)), 1);
+    ASSERT_TRUE(PumpUntil([&] { return Cell(panel->Underliers(), 0, 6) == "10.20"; }));
+    EXPECT_EQ(Cell(panel->Underliers(), 0, 7), "2.00%");
+    EXPECT_NE(Cell(panel->Underliers(), 0, 16), "-");
+    EXPECT_NE(Cell(panel->Legs(), 0, 24), "-");
+    EXPECT_TRUE(StockOrders().empty()) << "auto hedge is off";
+
+    // A long call far above the band: with auto hedge on, the next tick sells 10 %.
+    AccountInstrumentHedge* line = manager->Find(kBook, kStock);
+    ASSERT_NE(line, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(manager->Lock());
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+    }
+    ASSERT_EQ(desk.Server().PushTick(StockTick(10.3)), 1);
+    ASSERT_TRUE(PumpUntil([&] { return StockOrders().size() == 1; }));
+    Order hedge = StockOrders()[0];
+    EXPECT_EQ(hedge.Direction, Side_Sell);
+    EXPECT_EQ(hedge.Quantity % 100, 0);
+    EXPECT_DOUBLE_EQ(hedge.Price, 10.29);  // bid 1
+    ASSERT_TRUE(PumpUntil([&] { return Cell(panel->Underliers(), 0, 15).startsWith('-'); }))
+        << "the working sell shows";
+
+    // Its fill books into the line.
+    MockOrderSuccess(hedge);
+    const QString traded = InsertThousandsSeparators(QString::number(-hedge.Quantity));
+    ASSERT_TRUE(PumpUntil([&] { return Cell(panel->Underliers(), 0, 25) == traded; }))
+        << Cell(panel->Underliers(), 0, 25).toStdString();
+    {
+        std::lock_guard<std::mutex> guard(manager->Lock());
+        EXPECT_EQ(line->TradedQuantity, -hedge.Quantity);
+        EXPECT_DOUBLE_EQ(line->WorkingAmount, 0.0);
+    }
+
+    // "全平" on the checked first book, confirmed.
+    panel->ConfirmBox()->setChecked(true);
+    panel->LeftBooks()->item(0, 0)->setCheckState(Qt::Checked);
+    dialogs.Button(QMessageBox::Yes);
+    const size_t before = StockOrders().size();
+    Button(panel, QStringLiteral("全平"))->click();
+    ASSERT_FALSE(dialogs.Seen().empty());
+    EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("请确认!"));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("确定平掉选中的1只标的的敞口吗？"));
+    ASSERT_TRUE(PumpUntil([&] { return StockOrders().size() == before + 1; }));
+
+    // The initial price of the leg.
+    dialogs.Text("12.5");
+    QPushButton* modify = qobject_cast<QPushButton*>(panel->Legs()->cellWidget(0, 33));
+    ASSERT_NE(modify, nullptr);
+    modify->click();
+    EXPECT_EQ(Cell(panel->Legs(), 0, 11), "12.5");
+    EXPECT_DOUBLE_EQ(manager->FindTrade("H1")->initialPrice, 12.5);
+    QSqlQuery query(GetDatabase()->Connection());
+    ASSERT_TRUE(query.exec("select ParamValue from option_structure_tier where TradeID = 'H1' and "
+                           "ParamName = '期初价格'"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), "12.5");
+
+    SaveShot(panel, "23-105");
+    panel->MonitorButton()->click();
+    EXPECT_FALSE(manager->Monitoring());
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+TEST_F(DeskHedgePanelTest, RefusalsKeepEverythingAsItWas)
+{
+    ScriptedDialogs dialogs;
+    PanelDeskHedge* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    HedgeManager_OTC* manager = DeskRisk::HedgeManager(0);
+
+    // Nothing checked: no flat, no timed flat.
+    dialogs.Button(QMessageBox::Ok);
+    Button(panel, QStringLiteral("半平"))->click();
+    EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("错误:"));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("无敞口被选中。"));
+    dialogs.Button(QMessageBox::Ok);
+    panel->AutoFlatButton()->click();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("无账户被选中进行定时对冲。"));
+    EXPECT_FALSE(panel->AutoFlatButton()->IsRunning());
+
+    // A flat time already past is refused; the button stays stopped.
+    Button(panel, QStringLiteral("选择全部"))->click();
+    const QTime now = QTime::currentTime();
+    if (now.hour() > 0) {
+        panel->FlatTime()->setTime(now.addSecs(-3600));
+        dialogs.Button(QMessageBox::Ok);
+        panel->AutoFlatButton()->click();
+        EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("错误:"));
+        EXPECT_FALSE(panel->AutoFlatButton()->IsRunning());
+        EXPECT_EQ(panel->AutoFlatTimerId(), -1);
+    }
+
+    // A book without lines, an initial price that is no number, a reload while monitoring.
+    dialogs.Button(QMessageBox::Ok);
+    panel->ShowBookLines(20001);
+    ASSERT_FALSE(dialogs.Seen().empty());
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("20001账户没有OTC成交持仓"));
+    emit panel->LeftBooks()->cellDoubleClicked(0, 2);
+    ASSERT_EQ(panel->Legs()->rowCount(), 1);
+    for (const char* bad : {"abc", "0", "-3", "nan"}) {
+        dialogs.Text(bad).Button(QMessageBox::Ok);
+        qobject_cast<QPushButton*>(panel->Legs()->cellWidget(0, 33))->click();
+        EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("无效的期初价格!")) << bad;
+    }
+    EXPECT_DOUBLE_EQ(manager->FindTrade("H1")->initialPrice, 10);
+    EXPECT_EQ(Cell(panel->Legs(), 0, 11), "10");
+
+    panel->MonitorButton()->click();
+    dialogs.Button(QMessageBox::Ok);
+    Button(panel, QStringLiteral("重新加载"))->click();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("请先停止对冲监控!"));
+    panel->MonitorButton()->click();
+    dialogs.Button(QMessageBox::Ok);
+    Button(panel, QStringLiteral("重新加载"))->click();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("已重新从数据库加载期权复制对冲账户和成交"));
+    EXPECT_EQ(panel->LeftBooks()->rowCount(), 1);
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+TEST_F(DeskHedgePanelTest, TimedFlatFiresOnceAndLineUpdatesStopWithThePanel)
+{
+    ScriptedDialogs dialogs;
+    PanelDeskHedge* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    HedgeManager_OTC* manager = DeskRisk::HedgeManager(0);
+    StartMonitoring(panel);
+    ASSERT_EQ(desk.Server().PushTick(StockTick(10.1)), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        AccountInstrumentHedge copy;
+        return manager->CopyLine(kBook, kStock, copy) && std::fabs(copy.Move - 0.01) < 1e-9;
+    }));
+
+    // Armed for the next second: one flat of the checked book, then the timer is gone.
+    panel->LeftBooks()->item(0, 0)->setCheckState(Qt::Checked);
+    const QTime now = QTime::currentTime();
+    if (now.secsTo(QTime(23, 59, 50)) > 0) {
+        panel->FlatTime()->setTime(now.addSecs(1));
+        panel->AutoFlatButton()->click();
+        ASSERT_TRUE(panel->AutoFlatButton()->IsRunning());
+        ASSERT_TRUE(PumpUntil([&] { return StockOrders().size() == 1; }, 5000));
+        EXPECT_EQ(panel->AutoFlatTimerId(), -1);
+        PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(StockOrders().size(), 1u) << "the timer fires once";
+        panel->AutoFlatButton()->click();
+        EXPECT_FALSE(panel->AutoFlatButton()->IsRunning());
+    }
+
+    // Once the panel is gone the connection's updates reach nothing.
+    ResetPanelRegistryForTests();
+    EXPECT_FALSE(DispatchTargets::DeskHedgePanel().Installed());
+    ASSERT_EQ(desk.Server().PushTick(StockTick(10.4)), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        AccountInstrumentHedge copy;
+        return manager->CopyLine(kBook, kStock, copy) && copy.Move > 0.035;
+    }));
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+} // namespace

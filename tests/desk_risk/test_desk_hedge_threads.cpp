@@ -1,0 +1,137 @@
+#include "DeskFixture.h"
+#include "LegTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "desk_risk/DeskHedgeModel.h"
+#include "desk_risk/FlatOptions.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "foundation/PackedDateTime.h"
+#include "net/DispatchTargets.h"
+#include "net/OTCClient.h"
+#include "stores/SimulatedExchange.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using TradingTest::kStock;
+
+namespace {
+
+constexpr int32_t kBook = DeskTest::kAccount;  // book 10001 of data/desk_hedge_books.sql
+
+Tick StockTick(double last)
+{
+    Tick tick;
+    tick.Instrument = kStock;
+    tick.Status = MS_Normal;
+    tick.Last = last;
+    tick.PreClose = 10.0;
+    tick.AskPrice[0] = last + 0.01;
+    tick.BidPrice[0] = last - 0.01;
+    tick.AskVolume[0] = tick.BidVolume[0] = 100000;
+    return tick;
+}
+
+// The connection's thread revalues with auto hedges on while the GUI thread
+// flats the book, edits the line's options and reloads the manager; every
+// order comes back through the real dispatch into the manager.
+TEST(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
+{
+    legtest::WeekdayCalendar calendar;
+    ASSERT_TRUE(calendar.ok());
+    SetToday(20240306);
+    DeskTest::Desk desk;
+    desk.UseTickStore();
+    desk.ticks->Update(StockTick(10.0));
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("desk_hedge_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+
+    std::mutex countMutex;
+    int orders = 0;
+    OTCClient::ClearHandledTrades();
+    ExchangeHandlers handlers;
+    handlers.order = [&](const Order& order) {
+        {
+            std::lock_guard<std::mutex> guard(countMutex);
+            ++orders;
+        }
+        OTCClient::HandleOrder(order);
+    };
+    handlers.trade = &OTCClient::HandleTrade;
+    InstallExchangeHandlers(handlers);
+
+    HedgeManager_OTC manager("src", 0);
+    DispatchTargets::SetHedgeManager(0, &manager);
+    auto arm = [&] {
+        AccountInstrumentHedge* line = manager.Find(kBook, kStock);
+        if (!line)
+            return;
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+        line->MaxHedges = 100000;
+    };
+    arm();
+    manager.SetMonitoring(true);
+    std::atomic<bool> done{false};
+    std::thread feed([&] {
+        for (int i = 0; i < 300; ++i) {
+            const Tick tick = StockTick(10.0 + (i % 9) * 0.05);
+            desk.ticks->Update(tick);
+            std::vector<AccountInstrumentHedge*> changed;
+            manager.OnTick(tick, 0, changed);
+            // Room for the GUI thread's work between two ticks, as on a real feed.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        done = true;
+    });
+    int rounds = 0;
+    int reloads = 0;
+    while (!done) {
+        DeskHedge::FlatBooks(manager, {kBook, 10002}, 50);
+        if (AccountInstrumentHedge* line = manager.Find(kBook, kStock)) {
+            FlatOptionTexts texts;
+            texts.quantity = QString::number(rounds);
+            texts.maxHedges = QStringLiteral("100000");
+            texts.interval = QStringLiteral("0");
+            texts.autoHedge = true;
+            texts.strategy = QStringLiteral("-1");
+            texts.volQuantile = QStringLiteral("0");
+            texts.moveRatio = QStringLiteral("10");
+            texts.upperBound = rounds % 2 ? QStringLiteral("0.1") : QStringLiteral("0.2");
+            texts.upperRatio = QStringLiteral("10");
+            texts.lowerBound = QStringLiteral("-0.1");
+            texts.lowerRatio = QStringLiteral("10");
+            texts.deltaCap = QStringLiteral("1");
+            std::lock_guard<std::mutex> guard(manager.Lock());
+            ApplyFlatOptions(*line, texts, kStock);
+        }
+        if (++rounds % 20 == 0) {
+            // A reload is made with monitoring off, as the panel insists.
+            manager.SetMonitoring(false);
+            manager.Reset();
+            manager.Load();
+            arm();
+            manager.SetMonitoring(true);
+            ++reloads;
+        }
+        (void)manager.DeskSummary();
+    }
+    feed.join();
+    DispatchTargets::SetHedgeManager(0, nullptr);
+    SetToday(0);
+    EXPECT_GT(reloads, 0);
+    ASSERT_NE(manager.Find(kBook, kStock), nullptr);
+    std::lock_guard<std::mutex> guard(countMutex);
+    EXPECT_GT(orders, 0);
+}
+
+} // namespace

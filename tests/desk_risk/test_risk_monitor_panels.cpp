@@ -1,0 +1,457 @@
+// Before the pricing headers: newmat defines a VERSION macro.
+#include "net/ApplicationOTC_Client.h"
+
+#include "BookTestSupport.h"
+#include "DeskFixture.h"
+#include "LegTestSupport.h"
+#include "Shots.h"
+
+#include "app/Facade.h"
+#include "app/records/SysInfo.h"
+#include "desk_risk/DeskRiskPanels.h"
+#include "desk_risk/DialogRiskMonitor.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "desk_risk/HedgeSnapshots.h"
+#include "desk_risk/PanelRiskMonitor.h"
+#include "foundation/LocalCodec.h"
+#include "net/DispatchTargets.h"
+#include "net/OTCClient.h"
+#include "pricing/evaluation/RiskMonitorStore.h"
+#include "stores/SysInfoLog.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/RTableWidget.h"
+#include "ui/widgets/TableWidgets.h"
+
+#include "support/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+using TradingTest::kEtf;
+using TradingTest::kIndex;
+using TradingTest::kStock;
+
+namespace {
+
+const int kToday = 20240306;
+
+QString Cell(QTableWidget* table, int row, int column)
+{
+    QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+QStringList Column(QTableWidget* table, int column)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        out << Cell(table, r, column);
+    return out;
+}
+
+Tick MakeTick(INSTRUMENT instrument, double last, double preClose)
+{
+    Tick tick;
+    tick.Instrument = instrument;
+    tick.Last = last;
+    tick.PreClose = preClose;
+    tick.High = last * 1.01;
+    tick.Low = last * 0.98;
+    tick.AskPrice[0] = last + 0.01;
+    tick.BidPrice[0] = last - 0.01;
+    return tick;
+}
+
+// The risk notices posted since `before`.
+QStringList RiskNotices(size_t before)
+{
+    QStringList out;
+    size_t index = 0;
+    SysInfoLog::ForEach([&](const SysInfo& info) {
+        if (index++ >= before && info.Source == SIS_Risk && info.Type == 4 && info.Level == SIL_Information)
+            out << FromLocal8(info.Text);
+    });
+    return out;
+}
+
+// Seven books (five in use) and both hedge managers, filled by hand: the
+// clients' manager holds book 21 on three underlyings and book 22 on one, the
+// desk's own manager copy book 23.
+class RiskMonitorPanelTest : public ::testing::TestWithParam<TestDb::Backend>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(calendar.ok());
+        SetToday(kToday);
+        desk.UseTickStore();
+        for (INSTRUMENT id : {kStock, kEtf, kIndex})
+            desk.ticks->Update(MakeTick(id, 100, 100));
+    }
+    void TearDown() override
+    {
+        ResetPanelRegistryForTests();
+        for (int mode : {0, 1}) {
+            DeskRisk::InstallHedgeManager(mode, nullptr);
+            DispatchTargets::SetHedgeManager(mode, nullptr);
+        }
+        SetToday(0);
+    }
+
+    Trade_OTC Call(const std::string& no, int book, INSTRUMENT underlying)
+    {
+        return booktest::VanillaCall(no, book, calendar.After(kToday, 120), 120 / 252.0, underlying);
+    }
+    void FillManagers(HedgeManager_OTC& own, HedgeManager_OTC& clients)
+    {
+        for (const auto& trade : {Call("C1", 21, kStock), Call("C2", 21, kEtf), Call("C3", 21, kIndex),
+                                  Call("C4", 22, kStock)})
+            ASSERT_EQ(clients.AddTrade(trade), 0);
+        ASSERT_EQ(own.AddTrade(Call("O1", 23, kStock)), 0);
+        own.SumTotals();
+        clients.SumTotals();
+        DeskRisk::InstallHedgeManager(0, &own);
+        DeskRisk::InstallHedgeManager(1, &clients);
+        DispatchTargets::SetHedgeManager(0, &own);
+        DispatchTargets::SetHedgeManager(1, &clients);
+    }
+    // A tick as the server link delivers it: on the network thread, through
+    // the managers into the panel's hook; then the queued update lands.
+    void Deliver(const Tick& tick)
+    {
+        std::thread network([tick] { OTCClient::HandleTick(tick); });
+        network.join();
+        QCoreApplication::processEvents();
+    }
+
+    legtest::WeekdayCalendar calendar;
+    DeskTest::Desk desk;
+    ApplicationOTC_Client running;
+};
+
+TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    FillManagers(own, clients);
+
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(107);
+    auto* panel = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("风险监控"));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(DispatchTargets::RiskMonitorPanel().Installed());
+
+    // The five books in use, in the order of the query.
+    ITableWidget* books = panel->BookTable();
+    ASSERT_EQ(books->rowCount(), 5);
+    EXPECT_EQ(Column(books, 2), (QStringList{"21", "22", "23", "24", "25"}));
+    EXPECT_EQ(Column(books, 1), (QStringList{"客户一号", "客户二号", "复制一号", "复制二号", "做市簿记"}));
+    EXPECT_EQ(Column(books, 3), (QStringList{"交易", "交易", "复制", "复制", "做市"}));
+    EXPECT_EQ(books->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(books->FindRow(23), 2);
+    // Client books from the clients' manager, copy books from the desk's own;
+    // a book without lines and one of another type keep "-".
+    EXPECT_EQ(Column(books, 4), (QStringList{"3", "1", "1", "-", "-"}));
+    EXPECT_EQ(Column(books, 5), (QStringList{"3", "1", "1", "-", "-"}));
+    EXPECT_EQ(Cell(books, 0, 6), "300.0万");
+    // The desk row waits for the first update.
+    for (int c = 0; c < 9; ++c)
+        EXPECT_EQ(Cell(panel->DeskTable(), 0, c), "-") << c;
+
+    // A book of another type has no lines.
+    dialogs.Button(QMessageBox::Ok);
+    emit books->cellDoubleClicked(4, 1);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("提示:"));
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("25账户没有OTC成交持仓"));
+    EXPECT_EQ(panel->CurrentBook(), 0);
+
+    // Book 21: three lines in the manager's order, the legs of the first.
+    emit books->cellDoubleClicked(0, 2);
+    EXPECT_EQ(panel->CurrentBook(), 21);
+    ITableWidget* lines = panel->UnderlierTable();
+    ASSERT_EQ(lines->rowCount(), 3);
+    std::vector<AccountInstrumentHedge*> ordered;
+    clients.ListAccountLines(21, ordered);
+    ASSERT_EQ(ordered.size(), 3u);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(Cell(lines, r, 4), QString::fromLatin1(GetSecuCode2(ordered[r]->Underlying))) << r;
+        EXPECT_EQ(Cell(lines, r, 3), QStringLiteral("交易"));
+        auto* flat = qobject_cast<QPushButton*>(lines->cellWidget(r, 31));
+        ASSERT_NE(flat, nullptr);
+        EXPECT_EQ(flat->text(), "T");
+        flat->click();  // does nothing
+    }
+    QTableWidget* legs = panel->LegTable();
+    ASSERT_EQ(legs->rowCount(), 1);
+    const std::string firstTrade = ordered[0]->Trades[0]->tradeNo;
+    EXPECT_EQ(Cell(legs, 0, 1).toStdString(), firstTrade);
+    EXPECT_EQ(Cell(legs, 0, 3), QStringLiteral("香草"));
+
+    // "开始监控" subscribes the lines and lets the clients' manager watch them.
+    const size_t noticesBefore = SysInfoLog::Count();
+    EXPECT_FALSE(clients.Monitoring());
+    panel->Button(QStringLiteral("开始监控"))->click();
+    EXPECT_TRUE(clients.Monitoring());
+    EXPECT_FALSE(own.Monitoring());
+    EXPECT_EQ(RiskNotices(noticesBefore), QStringList{QStringLiteral("开始监控交易台")});
+
+    // A tick of the second line's underlying changes row 1 only, its book row and the desk.
+    const INSTRUMENT second = ordered[1]->Underlying;
+    Deliver(MakeTick(second, 101, 100));
+    EXPECT_EQ(Cell(lines, 1, 7), "1.00%");
+    EXPECT_NE(Cell(lines, 1, 12), "-");
+    for (int r : {0, 2})
+        EXPECT_EQ(Cell(lines, r, 7), "-") << r;
+    EXPECT_EQ(Cell(panel->DeskTable(), 0, 0), "2");  // two client books
+    EXPECT_EQ(Cell(panel->DeskTable(), 0, 2), "4");
+    // The legs shown are the first line's: untouched.
+    EXPECT_EQ(Cell(legs, 0, 24), "-");
+
+    // Double-clicking line 2: its legs only; a tick of line 1 changes no legs row.
+    emit lines->cellDoubleClicked(1, 4);
+    ASSERT_EQ(legs->rowCount(), 1);
+    EXPECT_EQ(Cell(legs, 0, 1).toStdString(), ordered[1]->Trades[0]->tradeNo);
+    Deliver(MakeTick(ordered[0]->Underlying, 102, 100));
+    EXPECT_EQ(Cell(legs, 0, 24), "-");
+    EXPECT_EQ(Cell(lines, 0, 7), "2.00%");
+    Deliver(MakeTick(second, 99, 100));
+    EXPECT_NE(Cell(legs, 0, 24), "-");
+    EXPECT_EQ(Cell(lines, 1, 7), "-1.00%");
+
+    // Showing book 22, then an update of a line of 21: only 21's book row and the desk change.
+    emit books->cellDoubleClicked(1, 2);
+    EXPECT_EQ(panel->CurrentBook(), 22);
+    ASSERT_EQ(lines->rowCount(), 1);
+    const QString bookRowBefore = Cell(books, 0, 8);
+    const QString lineRowBefore = Cell(lines, 0, 12);
+    // (The stock is also book 22's underlying: take a line of 21 alone.)
+    const AccountInstrumentHedge* only21 = ordered[0]->Underlying != kStock ? ordered[0] : ordered[1];
+    Deliver(MakeTick(only21->Underlying, 103, 100));
+    EXPECT_NE(Cell(books, 0, 8), bookRowBefore);
+    EXPECT_EQ(Cell(lines, 0, 12), lineRowBefore);
+
+    // The evaluation starts once per run (of the program: an earlier case may have started it).
+    const bool startedBefore = PanelRiskMonitor::EvaluationStarted();
+    const size_t beforeCalc = SysInfoLog::Count();
+    panel->Button(QStringLiteral("计算风险指标"))->click();
+    EXPECT_TRUE(PanelRiskMonitor::EvaluationStarted());
+    EXPECT_EQ(RiskNotices(beforeCalc),
+              startedBefore ? QStringList() : QStringList{QStringLiteral("正在计算所有风险矩阵")});
+    own.WaitForEvaluation();
+    clients.WaitForEvaluation();
+    const size_t afterCalc = SysInfoLog::Count();
+    panel->Button(QStringLiteral("计算风险指标"))->click();
+    EXPECT_EQ(SysInfoLog::Count(), afterCalc);
+
+    // "开始监控(含复制)" watches the clients' lines only, the desk's own stay with the hedge panel.
+    panel->Button(QStringLiteral("开始监控(含复制)"))->click();
+    EXPECT_FALSE(own.Monitoring());
+    EXPECT_EQ(RiskNotices(afterCalc), QStringList{QStringLiteral("开始监控交易台(含复制)")});
+
+    emit books->cellDoubleClicked(0, 2);
+    for (INSTRUMENT id : {kStock, kEtf, kIndex})
+        Deliver(MakeTick(id, 101.5, 100));
+    EXPECT_NE(Cell(legs, 0, 24), "-");
+    panel->resize(1500, 800);
+    SaveShot(panel, "23-107");
+
+    // Closed for good: the hook goes with the panel.
+    ResetPanelRegistryForTests();
+    EXPECT_FALSE(DispatchTargets::RiskMonitorPanel().Installed());
+    PanelRiskMonitor::UpdateAccountInstrumentHedge(*ordered[0]);  // no panel: nothing
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RiskMonitorPanelTest,
+                         ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
+
+// Ticks on the network thread while the GUI thread shows lines and takes the
+// queued updates: the panel reads the manager's records only under its locks.
+class RiskMonitorThreads : public RiskMonitorPanelTest
+{
+};
+
+TEST_F(RiskMonitorThreads, UpdatesAgainstTicks)
+{
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    FillManagers(own, clients);
+    RegisterDeskRiskPanels();
+    auto* panel = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(panel, nullptr);
+    panel->Button(QStringLiteral("开始监控"))->click();
+
+    std::atomic<bool> done{false};
+    std::thread network([&] {
+        for (int i = 0; i < 200; ++i)
+            for (INSTRUMENT id : {kStock, kEtf, kIndex})
+                OTCClient::HandleTick(MakeTick(id, 100 + (i % 5), 100));
+        done = true;
+    });
+    int shown = 0;
+    while (!done) {
+        emit panel->BookTable()->cellDoubleClicked(shown % 2, 2);
+        emit panel->UnderlierTable()->cellDoubleClicked(0, 4);
+        QCoreApplication::processEvents();
+        ++shown;
+    }
+    network.join();
+    QCoreApplication::processEvents();
+    // The last tick of every underlying moved it by 4 %.
+    emit panel->BookTable()->cellDoubleClicked(0, 2);
+    Deliver(MakeTick(kEtf, 104, 100));
+    ITableWidget* lines = panel->UnderlierTable();
+    const int etfRow = lines->FindRow(DeskRisk::UnderlyingKey(kEtf));
+    ASSERT_GE(etfRow, 0);
+    EXPECT_EQ(Cell(lines, etfRow, 7), "4.00%");
+    EXPECT_GT(shown, 0);
+}
+
+// Which manager a line belongs to: a queued copy of a line whose manager was
+// reset since is left alone (its entry and trades are gone).
+class RiskMonitorLineOwners : public RiskMonitorPanelTest
+{
+};
+
+TEST_F(RiskMonitorLineOwners, CopiesOfResetLinesAreIgnored)
+{
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    FillManagers(own, clients);
+    EXPECT_EQ(DeskRisk::ManagerOfBookType(QStringLiteral("交易")), &clients);
+    EXPECT_EQ(DeskRisk::ManagerOfBookType(QStringLiteral("复制")), &own);
+    EXPECT_EQ(DeskRisk::ManagerOfBookType(QStringLiteral("做市")), nullptr);
+    EXPECT_EQ(DeskRisk::ManagerOfBook(25), nullptr);
+    EXPECT_EQ(DeskRisk::ManagerOfBook(22), &clients);
+
+    const AccountInstrumentHedge client = DeskRisk::CopyLine(clients, *clients.Find(21, kStock));
+    const AccountInstrumentHedge copy = DeskRisk::CopyLine(own, *own.Find(23, kStock));
+    EXPECT_EQ(DeskRisk::OwnerOf(client), &clients);
+    EXPECT_EQ(DeskRisk::OwnerOf(copy), &own);
+    EXPECT_EQ(DeskRisk::OwnerOf(AccountInstrumentHedge()), nullptr);
+    own.Reset();
+    EXPECT_EQ(DeskRisk::OwnerOf(copy), nullptr);
+
+    RegisterDeskRiskPanels();
+    auto* panel = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(panel, nullptr);
+    const int row = panel->BookTable()->FindRow(23);
+    ASSERT_GE(row, 0);
+    const QString before = Cell(panel->BookTable(), row, 4);
+    panel->SlotUpdateAccountInstrumentHedge(copy);
+    EXPECT_EQ(Cell(panel->BookTable(), row, 4), before);
+    EXPECT_EQ(Cell(panel->DeskTable(), 0, 0), "-");
+    panel->SlotUpdateAccountInstrumentHedge(client);
+    EXPECT_EQ(Cell(panel->DeskTable(), 0, 0), "2");
+}
+
+// The position-share monitor over trade account 10001: 3,000,000 in its
+// stock and futures funds, and holdings of 600000 and 510050.
+class ShareMonitorTest : public ::testing::TestWithParam<TestDb::Backend>
+{
+protected:
+    void TearDown() override { ResetPanelRegistryForTests(); }
+};
+
+TEST_P(ShareMonitorTest, RefreshShowsSharesAndHoldings)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    DeskTest::Desk desk;
+    desk.UseTickStore();
+    desk.ticks->Update(MakeTick(kStock, 10, 10));
+    desk.ticks->Update(MakeTick(kEtf, 2.5, 2.5));
+    for (const auto& held : {std::make_pair(kStock, 200000), std::make_pair(kEtf, 600000)}) {
+        Position1 position;
+        position.Account = DeskTest::kAccount;
+        position.Instrument = held.first;
+        position.Total = position.Available = held.second;
+        desk.accounts.LocalAccounts().AddPosition(position);
+    }
+
+    RegisterDeskRiskPanels();
+    OpenPanel(50);
+    auto* dialog = qobject_cast<DialogRiskMonitor*>(GetPanel(50));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("账户持仓风险监控"));
+    EXPECT_NE(dialog->TimerId(), -1);
+    QTableWidget* accounts = dialog->AccountTable();
+    QTableWidget* holdings = dialog->HoldingTable();
+    EXPECT_EQ(accounts->rowCount(), 0);
+    EXPECT_EQ(holdings->rowCount(), 0);
+    EXPECT_EQ(accounts->columnCount(), 8);
+    EXPECT_EQ(holdings->columnCount(), 6);
+
+    // The accounts are read at the first refresh of the run only.
+    static bool refreshedBefore = false;
+    if (refreshedBefore)
+        RiskMonitorStore::Instance().LoadAccounts();
+    refreshedBefore = true;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("刷新"))
+            b->click();
+
+    // Total 3,000,000 + 2,000,000 + 1,500,000: 600000 30.77 % (red), 510050 23.08 % (yellow).
+    ASSERT_EQ(accounts->rowCount(), 1);
+    EXPECT_EQ(Cell(accounts, 0, 0), QStringLiteral("稳健一号"));
+    EXPECT_EQ(Cell(accounts, 0, 1), "10001");
+    EXPECT_EQ(Cell(accounts, 0, 2), "6,500,000.00");
+    EXPECT_EQ(Cell(accounts, 0, 3), QStringLiteral("代码:600000\n数量:200000\n市值:200.0万\n占比:30.77%"));
+    EXPECT_EQ(accounts->item(0, 3)->background().color(), QColor(Qt::red));
+    EXPECT_TRUE(Cell(accounts, 0, 4).endsWith("23.08%"));
+    EXPECT_EQ(accounts->item(0, 4)->background().color(), QColor(Qt::yellow));
+    for (int c = 5; c < 8; ++c)
+        EXPECT_EQ(Cell(accounts, 0, c), "-") << c;
+    EXPECT_GE(accounts->rowHeight(0), 80);
+    EXPECT_GE(accounts->rowHeight(0), 4 * accounts->fontMetrics().lineSpacing());
+
+    // The holdings of row 0, largest share first.
+    ASSERT_EQ(holdings->rowCount(), 2);
+    EXPECT_EQ(Column(holdings, 1), (QStringList{"600000", "510050"}));
+    EXPECT_EQ(Cell(holdings, 0, 0), "10001");
+    EXPECT_EQ(Cell(holdings, 0, 2), QStringLiteral("浦发银行"));
+    EXPECT_EQ(Cell(holdings, 0, 3), "200,000.00");
+    EXPECT_EQ(Cell(holdings, 0, 4), "200.0万");
+    EXPECT_EQ(Cell(holdings, 0, 5), "30.77%");
+    EXPECT_EQ(holdings->item(0, 5)->background().color(), QColor(Qt::red));
+
+    // A double click beyond the account rows does nothing; one in the holdings
+    // table reads the account table's row of that number.
+    holdings->clearContents();
+    holdings->setRowCount(0);
+    emit holdings->cellDoubleClicked(1, 0);
+    EXPECT_EQ(holdings->rowCount(), 0);
+    emit holdings->cellDoubleClicked(0, 3);
+    EXPECT_EQ(holdings->rowCount(), 2);
+
+    dialog->resize(1600, 500);
+    SaveShot(dialog, "23-50");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ShareMonitorTest,
+                         ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
+
+} // namespace

@@ -1,0 +1,682 @@
+#include "tests/pricing/LegTestSupport.h"
+#include "Shots.h"
+#include "TradingTestSupport.h"
+
+#include "app/Facade.h"
+#include "app/records/SysInfo.h"
+#include "desk_risk/DeskRiskPanels.h"
+#include "desk_risk/PanelEvaluation.h"
+#include "desk_risk/ValuationBooks.h"
+#include "desk_risk/ValuationRows.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/PackedDateTime.h"
+#include "pricing/params/StructureDictionary.h"
+#include "stores/AccountManager.h"
+#include "stores/OpenDiskInfoLog.h"
+#include "stores/SysInfoLog.h"
+#include "stores/TickStore.h"
+#include "trading/PanelDealManual.h"
+#include "trading/PanelPlayTick.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/ButtonStartStop.h"
+#include "ui/widgets/RTableWidget.h"
+
+#include "support/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimerEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+using TradingTest::kIndex;
+using TradingTest::kStock;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const int kToday = 20240306;
+
+QString Cell(const QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+// --- Desk row ----------------------------------------------------------------------------------
+
+TEST(ValuationRows, DeskRowWithoutAccounts)
+{
+    RiskSummary p, s;
+    const QStringList t = Valuation::DeskRowTexts(p, s);
+    ASSERT_EQ(t.size(), 16);
+    EXPECT_EQ(t[0], "0");
+    for (int column : {1, 2, 3, 4, 5, 8, 9, 13, 14, 15})
+        EXPECT_EQ(t[column], "0.00") << column;
+    EXPECT_EQ(t[6], "0");
+    EXPECT_EQ(t[7], "0");
+    for (int column : {10, 11, 12})
+        EXPECT_EQ(t[column], "-") << column;
+}
+
+TEST(ValuationRows, DeskRowSumsTheAccountsAndComparesTheSources)
+{
+    AccountRiskNode a, b, c;
+    a.account = 1;
+    a.tradeCount = 3;
+    a.sums[RiskSumCashLike] = 1000;
+    a.sums[RiskSumNotional] = 100000000;
+    b.account = 2;
+    b.tradeCount = 2;
+    b.sums[RiskSumCashLike] = 500;
+    b.sums[RiskSumNotional] = 50000000;
+    c.account = 1;
+    c.sums[RiskSumNotional] = 7;
+    RiskSummary p, s;
+    p.accountCount = 2;
+    p.accounts = {{1, &a}, {2, &b}};
+    // What the evaluator leaves at the desk level is not counted twice.
+    p.sums[RiskSumCashLike] = 99;
+    p.sums[RiskSumNotional] = 99;
+    p.sums[RiskSumStock] = 1234567.891;
+    p.sums[RiskSumOtc] = -2500.5;
+    p.sums[RiskSumTotal] = 10000;
+    s.accounts = {{1, &c}};
+    s.sums[RiskSumOtc] = -2400;
+    s.sums[RiskSumTotal] = 10100.25;
+
+    const QStringList t = Valuation::DeskRowTexts(p, s);
+    EXPECT_EQ(t[0], "2");
+    EXPECT_EQ(t[1], "1,234,567.89");
+    EXPECT_EQ(t[3], "1,500.00");
+    EXPECT_EQ(t[6], "5");
+    // 150 million in the general format of six significant digits.
+    EXPECT_EQ(t[7], "1.5e+08");
+    EXPECT_EQ(t[8], "-2,500.50");
+    EXPECT_EQ(t[9], "-2,400.00");
+    EXPECT_EQ(t[13], "10,000.00");
+    EXPECT_EQ(t[14], "10,100.25");
+    EXPECT_EQ(t[15], "-100.25");
+}
+
+// --- Underlier row -----------------------------------------------------------------------------
+
+struct TickCase
+{
+    const char* name;
+    bool hasTick;
+    uint8_t status;
+    double last, preClose, high, low;
+    const char *lastText, *changeText, *amplitudeText;
+};
+void PrintTo(const TickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnderlierTick : public ::testing::TestWithParam<TickCase>
+{
+};
+
+TEST_P(UnderlierTick, PriceColumns)
+{
+    const TickCase& c = GetParam();
+    TradingTest::Securities securities;
+    UnderlierRiskNode node;
+    node.account = 8001;
+    node.underlying = kStock;
+    node.tradeCount = 2;
+    node.sums[RiskSumNotional] = 150000000;
+    node.sums[RiskSumOtc] = -12345.6;
+    node.sums[RiskSumStock] = 100000;
+    node.risk[RiskDeltaQuantity] = 1500.4;
+    node.risk[RiskGammaCash] = -20.6;
+    Tick tick;
+    tick.Instrument = kStock;
+    tick.Status = c.status;
+    tick.Last = c.last;
+    tick.PreClose = c.preClose;
+    tick.High = c.high;
+    tick.Low = c.low;
+    const QStringList t = Valuation::UnderlierRowTexts(node, c.hasTick ? &tick : nullptr);
+    ASSERT_EQ(t.size(), 23);
+    EXPECT_EQ(t[5], c.lastText);
+    EXPECT_EQ(t[6], c.changeText);
+    EXPECT_EQ(t[7], c.amplitudeText);
+
+    EXPECT_EQ(t[0], "-");
+    EXPECT_EQ(t[1], "");
+    EXPECT_EQ(t[2], "8001");
+    EXPECT_EQ(t[3], "600000.SH");
+    EXPECT_EQ(t[4], QStringLiteral("浦发银行"));
+    EXPECT_EQ(t[12], "2");
+    EXPECT_EQ(t[13], "150,000,000");
+    EXPECT_EQ(t[14], "-12,346");
+    EXPECT_EQ(t[16], "87,654");  // the shares and the OTC value
+    EXPECT_EQ(t[17], "1,500");
+    EXPECT_EQ(t[20], "-21");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, UnderlierTick,
+    ::testing::Values(TickCase{"normal", true, 0, 11, 10, 11.5, 9.5, "11.00", "10.00%", "20.00%"},
+                      TickCase{"falling", true, 0, 9, 10, 10, 9, "9.00", "-10.00%", "10.00%"},
+                      TickCase{"missing", false, 0, 11, 10, 11, 9, "-", "-", "-"},
+                      TickCase{"invalid", true, 255, 11, 10, 11, 9, "-", "-", "-"},
+                      TickCase{"zero pre-close", true, 0, 11, 0, 11, 11, "11.00", "inf", "-"},
+                      TickCase{"no price yet", true, 0, kNaN, kNaN, kNaN, kNaN, "-", "-", "-"}),
+    [](const ::testing::TestParamInfo<TickCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (ch == ' ' || ch == '-')
+                ch = '_';
+        return name;
+    });
+
+// --- Trade row ---------------------------------------------------------------------------------
+
+TEST(ValuationRows, TradeRowFormats)
+{
+    TradingTest::Securities securities;
+    legtest::LoadedDictionary dictionary;
+    Trade_OTC leg;
+    leg.tradeNo = "V'1";
+    leg.underlying = kIndex;
+    leg.startDate = 20240102;
+    leg.endDate = 20240702;
+    leg.daysLeft = 81;
+    leg.direction = 1;
+    leg.notional = 2000000;
+    leg.initialPrice = 3500;
+    set_param(leg.values, ParamId::Structure, StructureTypeTable[0].Id + 0.7);
+    set_param(leg.values, ParamId::Volatility, 0.2512);
+    set_param(leg.values, ParamId::Rate, 1e-8);  // at most 1e-7: a dash
+    TradeEval_OTC trade(leg);
+    trade.source = "Brennic估值";
+    trade.risk.value = -1234.6;
+    trade.risk.delta = 0.123456;
+    trade.risk.gamma = -0.00016;
+    trade.risk.rho = 12.6;
+
+    QStringList t = Valuation::TradeRowTexts(trade);
+    ASSERT_EQ(t.size(), 25);
+    EXPECT_EQ(t[1], "V'1");
+    EXPECT_EQ(t[2], FromLocal8(StructureTypeTable[0].Name));
+    EXPECT_EQ(t[3], "000300.SH");
+    EXPECT_EQ(t[4], "HS300");
+    EXPECT_EQ(t[5], "20240102");
+    EXPECT_EQ(t[6], "20240702");
+    EXPECT_EQ(t[7], "81");
+    EXPECT_EQ(t[8], "2,000,000");
+    EXPECT_EQ(t[9], QStringLiteral("买"));
+    EXPECT_EQ(t[10], "3500.00");
+    EXPECT_EQ(t[11], QStringLiteral("Brennic估值"));
+    EXPECT_EQ(t[12], "0.251");
+    EXPECT_EQ(t[13], "-");
+    EXPECT_EQ(t[14], "-");  // no dividend parameter
+    EXPECT_EQ(t[15], "-1,235");
+    EXPECT_EQ(t[17], "0.1235");
+    EXPECT_EQ(t[20], "-0.0002");
+    EXPECT_EQ(t[24], "13");
+
+    // Sold (any direction but 1), a structure the dictionary lacks, no initial price.
+    trade.direction = 0;
+    set_param(trade.values, ParamId::Structure, 999);
+    trade.initialPrice = 0;
+    t = Valuation::TradeRowTexts(trade);
+    EXPECT_EQ(t[9], QStringLiteral("卖"));
+    EXPECT_EQ(t[2], "-");
+    EXPECT_EQ(t[10], "-");
+    trade.direction = -1;
+    trade.values.erase(ParamId::Structure);
+    t = Valuation::TradeRowTexts(trade);
+    EXPECT_EQ(t[9], QStringLiteral("卖"));
+    EXPECT_EQ(t[2], "-");
+}
+
+// --- Pairing -----------------------------------------------------------------------------------
+
+struct PairCase
+{
+    const char* name;
+    std::vector<int> primary, secondary;
+    std::vector<int> expectedSecondary;  // account paired with each primary, 0 for none
+};
+void PrintTo(const PairCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AccountPairing : public ::testing::TestWithParam<PairCase>
+{
+};
+
+TEST_P(AccountPairing, ByAccountNumber)
+{
+    const PairCase& c = GetParam();
+    std::vector<AccountRiskNode> nodes(c.primary.size() + c.secondary.size());
+    std::vector<AccountRiskNode*> primary, secondary;
+    size_t k = 0;
+    for (int account : c.primary) {
+        nodes[k].account = account;
+        primary.push_back(&nodes[k++]);
+    }
+    for (int account : c.secondary) {
+        nodes[k].account = account;
+        secondary.push_back(&nodes[k++]);
+    }
+    const std::vector<Valuation::AccountPair> pairs = Valuation::PairAccounts(primary, secondary);
+    ASSERT_EQ(pairs.size(), c.primary.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        EXPECT_EQ(pairs[i].primary, primary[i]);
+        const int paired = pairs[i].secondary ? pairs[i].secondary->account : 0;
+        EXPECT_EQ(paired, c.expectedSecondary[i]) << "row " << i;
+        if (pairs[i].secondary)
+            EXPECT_TRUE(pairs[i].secondary >= &nodes[c.primary.size()]) << "paired with a primary node";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, AccountPairing,
+    ::testing::Values(PairCase{"same", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
+                      PairCase{"other order", {1, 2, 3}, {3, 1, 2}, {1, 2, 3}},
+                      PairCase{"secondary lacks one", {1, 2, 3}, {3, 1}, {1, 0, 3}},
+                      PairCase{"secondary has more", {2}, {1, 2, 3}, {2}},
+                      PairCase{"secondary empty", {1, 2}, {}, {0, 0}},
+                      PairCase{"primary empty", {}, {1}, {}}),
+    [](const ::testing::TestParamInfo<PairCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    });
+
+// --- On the database ---------------------------------------------------------------------------
+
+class ValuationOnDb : public ::testing::TestWithParam<TestDb::Backend>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(calendar.ok());
+        SetToday(kToday);
+        OpenDiskInfoLog::ResetForTests();
+        ticks.Init({kStock, kIndex});
+        SetTick(kStock, 11, 10);
+        SetTick(kIndex, 3600, 3500);
+        TickStore::SetInstance(&ticks);
+        // Book 8001 also holds 20,000 shares of its underlying.
+        Position1 held;
+        held.Account = 8001;
+        held.Instrument = kStock;
+        held.Slot = PS_Stock;
+        held.Total = held.Available = 20000;
+        ASSERT_TRUE(accounts.LocalAccounts().AddPosition(held));
+        InstallTickSubscriber([this](int64_t id) {
+            subscribed.push_back(id);
+            return 0;
+        });
+    }
+    void TearDown() override
+    {
+        ResetPanelRegistryForTests();
+        InstallTickSubscriber({});
+        TickStore::SetInstance(nullptr);
+        OpenDiskInfoLog::ResetForTests();
+        SetToday(0);
+    }
+    void SetTick(INSTRUMENT id, double last, double preClose)
+    {
+        Tick tick;
+        tick.Instrument = id;
+        tick.Status = 0;
+        tick.Last = last;
+        tick.PreClose = preClose;
+        tick.High = last + 1;
+        tick.Low = preClose - 1;
+        ticks.Update(tick);
+    }
+
+    legtest::WeekdayCalendar calendar;
+    legtest::LoadedDictionary dictionary;
+    TradingTest::Securities securities;
+    TickStore ticks;
+    AccountManager accounts{QString(), false};
+    std::vector<int64_t> subscribed;
+};
+
+#define VALUATION_DB_SETUP(db)                                                           \
+    VELK_NEED_BACKEND(GetParam());                                                       \
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("valuation.sql")});              \
+    ASSERT_TRUE(db.ok()) << db.error().toStdString()
+
+TEST_P(ValuationOnDb, AccountRowsNameTheProductAndBookType)
+{
+    VALUATION_DB_SETUP(db);
+    AccountRiskNode p, s;
+    p.account = s.account = 8001;
+    p.tradeCount = 3;
+    p.underlierCount = 2;
+    p.sums[RiskSumNotional] = 150000000;
+    p.sums[RiskSumOtc] = 2500.4;
+    p.sums[RiskSumStock] = 1000000.6;
+    p.sums[RiskSumTotal] = 1002501;
+    s.sums[RiskSumOtc] = 2000;
+    s.sums[RiskSumTotal] = 1002000.5;
+
+    QStringList t = Valuation::AccountRowTexts(p, &s);
+    ASSERT_EQ(t.size(), 22);
+    EXPECT_EQ(t[0], "-");
+    EXPECT_EQ(t[1], QStringLiteral("稳健一号"));
+    EXPECT_EQ(t[2], "8001");
+    EXPECT_EQ(t[3], QStringLiteral("交易"));
+    EXPECT_EQ(t[4], "1,000,001");
+    EXPECT_EQ(t[9], "3");
+    EXPECT_EQ(t[10], "2");
+    // In full with separators, unlike the desk row.
+    EXPECT_EQ(t[11], "150,000,000");
+    EXPECT_EQ(t[12], "2,500");
+    for (int column : {13, 14, 15})
+        EXPECT_EQ(t[column], "-") << column;
+    EXPECT_EQ(t[16], "0");
+    EXPECT_EQ(t[17], "2,500.40");
+    EXPECT_EQ(t[18], "2,000.00");
+    EXPECT_EQ(t[19], "1,002,501.00");
+    EXPECT_EQ(t[20], "1,002,000.50");
+    EXPECT_EQ(t[21], "500.50");
+
+    // A book without product; an account the secondary evaluator lacks.
+    p.account = 8002;
+    t = Valuation::AccountRowTexts(p, nullptr);
+    EXPECT_EQ(t[1], "-");
+    EXPECT_EQ(t[3], QStringLiteral("复制"));
+    for (int column : {18, 20, 21})
+        EXPECT_EQ(t[column], "-") << column;
+    EXPECT_EQ(t[19], "1,002,501.00");
+
+    // No book at all.
+    p.account = 9999;
+    t = Valuation::AccountRowTexts(p, &s);
+    EXPECT_EQ(t[1], "-");
+    EXPECT_EQ(t[3], "-");
+}
+
+TEST_P(ValuationOnDb, BooksValueTheClientTradesUnderBothSources)
+{
+    VALUATION_DB_SETUP(db);
+    ValuationBooks books;
+    ValuationBooks::Snapshot snapshot;
+    EXPECT_FALSE(books.Refresh(snapshot));  // nothing built yet
+    books.Create(QStringLiteral("Brennic估值"), QStringLiteral("Wind"));
+    ASSERT_TRUE(books.Primary() && books.Secondary());
+    EXPECT_EQ(books.Primary()->TradeCount(), 4u);
+    EXPECT_EQ(books.Secondary()->TradeCount(), 4u);
+    ASSERT_TRUE(books.Refresh(snapshot));
+    ASSERT_EQ(snapshot.accounts.size(), 2u);
+    EXPECT_EQ(snapshot.accounts[0].primary->account, 8001);
+    EXPECT_EQ(snapshot.accounts[1].primary->account, 8002);
+    EXPECT_EQ(snapshot.accounts[0].secondary->account, 8001);
+    EXPECT_EQ(snapshot.accounts[0].primary->tradeCount, 3);
+    EXPECT_EQ(books.Underlyings(), (std::vector<INSTRUMENT>{std::min(kStock, kIndex), std::max(kStock, kIndex)}));
+
+    // The two sources' volatilities differ, so do the values.
+    const Valuation::DeskFigures p = Valuation::DeskFiguresOf(snapshot.primaryDesk);
+    const Valuation::DeskFigures s = Valuation::DeskFiguresOf(snapshot.secondaryDesk);
+    EXPECT_EQ(p.accountCount, 2);
+    EXPECT_EQ(p.tradeCount, 4);
+    EXPECT_DOUBLE_EQ(p.sums[RiskSumNotional], 153500000);
+    EXPECT_TRUE(std::isfinite(p.sums[RiskSumOtc]));
+    EXPECT_NE(p.sums[RiskSumOtc], 0);
+    EXPECT_NE(p.sums[RiskSumOtc], s.sums[RiskSumOtc]);
+    const TradeEval_OTC* v1 = books.Primary()->FindTrade("V1");
+    ASSERT_NE(v1, nullptr);
+    EXPECT_EQ(v1->source, "Brennic估值");
+    EXPECT_DOUBLE_EQ(get_param(v1->values, ParamId::Volatility), 0.25);
+
+    // Reading the evaluation flag: closed-form trades need no calculator.
+    EXPECT_FALSE(books.BothEvaluated());
+    books.StartEvaluation();
+    books.WaitForEvaluation();
+    EXPECT_TRUE(books.BothEvaluated());
+    books.Destroy();
+    EXPECT_FALSE(books.BothEvaluated());
+}
+
+// Panel 134 from the registry on the fixture books: filled at once, then the
+// main road "计算风险指标" and the monitor.
+TEST_P(ValuationOnDb, PanelOpensFilledAndMonitors)
+{
+    VALUATION_DB_SETUP(db);
+    RegisterDeskRiskPanels();
+    OpenPanel(134);
+    auto* panel = qobject_cast<PanelEvaluation*>(GetPanel(134));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("资产估值一览表"));
+    EXPECT_EQ(panel->PrimaryCombo()->currentText(), QStringLiteral("Brennic估值"));
+    EXPECT_TRUE(panel->PrimaryCombo()->isEditable());
+    EXPECT_EQ(panel->MonitorButton()->text(), QStringLiteral("启动开始监控"));
+
+    // Opened with values: desk, both accounts, the first account's underlyings
+    // and the trades of its first underlying.
+    QTableWidget* desk = panel->DeskTable();
+    ASSERT_EQ(desk->rowCount(), 1);
+    EXPECT_EQ(Cell(desk, 0, 0), "2");
+    EXPECT_EQ(Cell(desk, 0, 1), "220,000.00");
+    EXPECT_EQ(Cell(desk, 0, 6), "4");
+    EXPECT_EQ(Cell(desk, 0, 7), "1.535e+08");
+    EXPECT_EQ(Cell(desk, 0, 10), "-");
+    EXPECT_EQ(desk->horizontalHeaderItem(3)->text(), QStringLiteral("货币基金\n与回购"));
+    ITableWidget* accountTable = panel->AccountTable();
+    ASSERT_EQ(accountTable->rowCount(), 2);
+    EXPECT_EQ(Cell(accountTable, 0, 1), QStringLiteral("稳健一号"));
+    EXPECT_EQ(Cell(accountTable, 0, 4), "220,000");
+    EXPECT_EQ(Cell(accountTable, 1, 4), "0");
+    EXPECT_EQ(Cell(accountTable, 1, 2), "8002");
+    EXPECT_EQ(accountTable->FindRow(8002), 1);
+    EXPECT_EQ(accountTable->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(accountTable->item(0, 1)->textAlignment() & Qt::AlignLeft);
+    EXPECT_TRUE(accountTable->item(0, 5)->textAlignment() & Qt::AlignRight);
+    EXPECT_EQ(panel->SelectedAccount(), 8001);
+    ITableWidget* underliers = panel->UnderlierTable();
+    ASSERT_EQ(underliers->rowCount(), 2);
+    EXPECT_TRUE(underliers->isColumnHidden(1));
+    const INSTRUMENT first = std::min(kStock, kIndex);
+    EXPECT_EQ(panel->SelectedUnderlying(), first);
+    QTableWidget* trades = panel->TradeTable();
+    const int firstTrades = first == kStock ? 2 : 1;
+    ASSERT_EQ(trades->rowCount(), firstTrades);
+    EXPECT_EQ(Cell(trades, 0, 11), QStringLiteral("Brennic估值"));
+
+    // The monitor refuses to start before the evaluation.
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        panel->MonitorButton()->click();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("错误:"));
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("请先初始化风险指标"));
+        EXPECT_FALSE(panel->MonitorButton()->IsRunning());
+        EXPECT_TRUE(subscribed.empty());
+    }
+
+    // "计算风险指标", then the monitor starts.
+    for (QPushButton* button : panel->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("计算风险指标"))
+            button->click();
+    panel->Books().WaitForEvaluation();
+    const size_t messages = SysInfoLog::Count();
+    panel->MonitorButton()->click();
+    EXPECT_TRUE(panel->MonitorButton()->IsRunning());
+    EXPECT_EQ(panel->MonitorButton()->text(), QStringLiteral("停止开始监控"));
+    EXPECT_EQ(panel->MonitorButton()->styleSheet(), "color:red");
+    EXPECT_EQ(subscribed, (std::vector<int64_t>{std::min(kStock, kIndex), std::max(kStock, kIndex)}));
+    ASSERT_EQ(SysInfoLog::Count(), messages + 1);
+    QString posted;
+    SysInfoLog::ForEach([&](const SysInfo& info) { posted = FromLocal8(info.Text); });
+    EXPECT_EQ(posted, QStringLiteral("开始监控交易台"));
+
+    // A monitor tick refills the tables with the new prices; the selection stays.
+    const int underlierRow = underliers->item(0, 3)->text() == "600000.SH" ? 0 : 1;
+    EXPECT_EQ(Cell(underliers, underlierRow, 5), "11.00");
+    SetTick(kStock, 12.5, 10);
+    QTimerEvent other(panel->MonitorTimerId() + 1000);
+    QCoreApplication::sendEvent(panel, &other);
+    EXPECT_EQ(Cell(underliers, underlierRow, 5), "11.00");
+    QTimerEvent tick(panel->MonitorTimerId());
+    QCoreApplication::sendEvent(panel, &tick);
+    EXPECT_EQ(Cell(underliers, underlierRow, 5), "12.50");
+    EXPECT_EQ(Cell(underliers, underlierRow, 6), "25.00%");
+    EXPECT_EQ(panel->SelectedAccount(), 8001);
+    EXPECT_EQ(panel->SelectedUnderlying(), first);
+    EXPECT_EQ(Cell(underliers, underlierRow, 8), "250,000");
+    // Its total: the shares and its OTC value.
+    EXPECT_NE(Cell(underliers, underlierRow, 14), "0");
+    EXPECT_NE(Cell(underliers, underlierRow, 16), "0");
+    EXPECT_EQ(Cell(underliers, underlierRow, 0), "");
+    EXPECT_GE(underliers->columnWidth(5), 60);
+    SaveShot(panel, "23-134");
+
+    // Double-clicks: the other underlying, then the other account (which
+    // lacks 000300: its first underlying shows).
+    emit underliers->cellDoubleClicked(underliers->item(0, 3)->text() == "000300.SH" ? 0 : 1, 3);
+    EXPECT_EQ(panel->SelectedUnderlying(), kIndex);
+    ASSERT_EQ(trades->rowCount(), 1);
+    EXPECT_EQ(Cell(trades, 0, 1), "V3");
+    emit accountTable->cellDoubleClicked(1, 4);
+    EXPECT_EQ(panel->SelectedAccount(), 8002);
+    ASSERT_EQ(underliers->rowCount(), 1);
+    EXPECT_EQ(panel->SelectedUnderlying(), kStock);
+    ASSERT_EQ(trades->rowCount(), 1);
+    EXPECT_EQ(Cell(trades, 0, 1), "V4");
+
+    // "<-->" swaps the texts only.
+    panel->SecondaryCombo()->setCurrentText(QStringLiteral("Wind"));
+    panel->on_pushButton_switch_clicked();
+    EXPECT_EQ(panel->PrimaryCombo()->currentText(), QStringLiteral("Wind"));
+    EXPECT_EQ(panel->SecondaryCombo()->currentText(), QStringLiteral("Brennic估值"));
+    EXPECT_EQ(panel->Books().Primary()->Name(), "Brennic估值");
+
+    // "加载" while monitoring asks; No keeps everything, Yes stops the monitor
+    // and builds new evaluators on the swapped sources.
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::No);
+        panel->on_pushButton_load_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("正在监控，是否继续重新加载？"));
+        EXPECT_EQ(dialogs.Seen()[0].defaultButton, QMessageBox::No);
+        EXPECT_TRUE(panel->MonitorButton()->IsRunning());
+        EXPECT_TRUE(panel->Books().BothEvaluated());
+    }
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Yes);
+        panel->on_pushButton_load_clicked();
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_FALSE(panel->MonitorButton()->IsRunning());
+        EXPECT_EQ(panel->MonitorButton()->styleSheet(), "color:green");
+        EXPECT_FALSE(panel->Books().BothEvaluated());
+        EXPECT_EQ(panel->Books().Primary()->Name(), "Wind");
+        // The tables keep their rows until the next refresh.
+        EXPECT_EQ(trades->rowCount(), 1);
+    }
+}
+
+TEST_P(ValuationOnDb, ReloadOnTheSameSourceAsksFirst)
+{
+    VALUATION_DB_SETUP(db);
+    PanelEvaluation panel;
+    const PDE_Evaluator* before = panel.Books().Primary();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::No);
+        panel.on_pushButton_load_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("提示:"));
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("您选择的主辅定价环境一样，定价结果一样，是否继续？"));
+        EXPECT_EQ(panel.Books().Primary(), before);
+    }
+    panel.Books().StartEvaluation();
+    panel.Books().WaitForEvaluation();
+    ASSERT_TRUE(panel.Books().BothEvaluated());
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Yes);
+        panel.on_pushButton_load_clicked();
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_FALSE(panel.Books().BothEvaluated());
+    }
+}
+
+// "场内成交" and "录入行情" each make their window once and show it again.
+template <typename Window>
+QList<Window*> TopLevels()
+{
+    QList<Window*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(w))
+            found << window;
+    return found;
+}
+
+QPushButton* ButtonNamed(QWidget* parent, const char* caption)
+{
+    for (QPushButton* b : parent->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8(caption))
+            return b;
+    return nullptr;
+}
+
+TEST_P(ValuationOnDb, DealAndExchangeWindowsAreKept)
+{
+    VALUATION_DB_SETUP(db);
+    PanelEvaluation panel;
+    QPushButton* deal = ButtonNamed(&panel, "场内成交");
+    QPushButton* quote = ButtonNamed(&panel, "录入行情");
+    ASSERT_TRUE(deal && quote);
+    const int deals = TopLevels<PanelDeal_Manual>().size();
+    const int exchanges = TopLevels<PanelSimuExchange>().size();
+    for (int click = 0; click < 2; ++click) {
+        deal->click();
+        quote->click();
+        ASSERT_EQ(TopLevels<PanelDeal_Manual>().size(), deals + 1);
+        ASSERT_EQ(TopLevels<PanelSimuExchange>().size(), exchanges + 1);
+        EXPECT_TRUE(TopLevels<PanelDeal_Manual>().last()->isVisible());
+        EXPECT_TRUE(TopLevels<PanelSimuExchange>().last()->isVisible());
+        TopLevels<PanelDeal_Manual>().last()->hide();
+        TopLevels<PanelSimuExchange>().last()->hide();
+    }
+}
+
+TEST_P(ValuationOnDb, WithoutTradesTheDeskShowsZeros)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    PanelEvaluation panel;
+    EXPECT_EQ(Cell(panel.DeskTable(), 0, 0), "0");
+    EXPECT_EQ(Cell(panel.DeskTable(), 0, 13), "0.00");
+    EXPECT_EQ(panel.AccountTable()->rowCount(), 0);
+    EXPECT_EQ(panel.SelectedAccount(), 0);
+    EXPECT_EQ(panel.UnderlierTable()->rowCount(), 0);
+    // A double-click on nothing, or on a text that is no account, changes nothing.
+    panel.on_tableWidget_account_cellDoubleClicked(0, 2);
+    EXPECT_EQ(panel.SelectedAccount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ValuationOnDb,
+                         ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
+
+} // namespace
