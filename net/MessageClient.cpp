@@ -91,6 +91,7 @@ void MessageClient::HandleConnect(const error_code& error)
     if (!error) {
         SetDescription();
         LOG_INFO("Connected to [%s:%d]", RemoteAddressText().c_str(), RemotePort());
+        OnConnecting();
         BeginConnected();
         try {
             OnConnected();
@@ -127,6 +128,8 @@ void MessageClient::OnMessage(const MessageHeader& header, const char* payload)
         std::fflush(stdout);
     }
 }
+
+void MessageClient::OnConnecting() {}
 
 void MessageClient::OnConnected() {}
 

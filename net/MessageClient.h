@@ -31,7 +31,11 @@ protected:
     void OnRecvError() override;
     // Writes the payload to standard output; real clients override it.
     void OnMessage(const MessageHeader& header, const char* payload) override;
-    // On the I/O thread, after the send thread started and before the first receive.
+    // On the I/O thread, once the socket connected but before the link takes
+    // messages: nothing can be sent on the new connection yet.
+    virtual void OnConnecting();
+    // On the I/O thread, after the send thread started and before the first
+    // receive. Other threads may already send on the link.
     virtual void OnConnected();
     virtual void OnConnectFailed(const boost::system::error_code& error);
 

@@ -225,8 +225,11 @@ void MessageConnection::SendLoop()
 void MessageConnection::BeginConnected()
 {
     droppingSlowPeer = false;
-    MarkConnected();
+    // The send thread starts (and drops what an earlier connection left
+    // queued) before the link takes messages: a frame another thread pushes
+    // as soon as the link is up is never dropped with them.
     StartSendThread();
+    MarkConnected();
 }
 
 void MessageConnection::StartReceiving()

@@ -145,12 +145,19 @@ int OTCClient::Subscribe(int64_t instrument)
     return Send(4, 1, &instrument, sizeof instrument) ? 1 : 0;
 }
 
+void OTCClient::OnConnecting()
+{
+    // Requests of an earlier connection are never answered on this one. Forgotten
+    // before the link takes messages: a request another thread sends as soon as
+    // the link is up must stay counted.
+    pendingLogins = 0;
+    pendingChanges = 0;
+}
+
 void OTCClient::OnConnected()
 {
     LOG_INFO("OTCClient:server is connected.");
-    // Requests of an earlier connection are never answered on this one.
-    pendingLogins = 0;
-    pendingChanges = 0;
+    // What an earlier connection left half received is never completed on this one.
     DropIncompleteMessages();
     {
         std::lock_guard<std::mutex> lock(fragmentMutex);

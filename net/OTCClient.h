@@ -86,6 +86,7 @@ public:
     static void ClearHandledTrades();
 
 protected:
+    void OnConnecting() override;
     void OnConnected() override;
     void OnConnectFailed(const boost::system::error_code& error) override;
     void OnDisconnected() override;

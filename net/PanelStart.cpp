@@ -276,6 +276,7 @@ void PanelStart::RequestTable(const QString& table, int limit)
     const QString start = SyncStartTime(table);
     LOG_INFO("Start to load %s > '%s' from server", Utf8(table).constData(), Utf8(start).constData());
     awaitingReply = true;
+    awaitedTable = table;
     ArmWatchdog();
     SendJson(15, 6, SyncRequest(table, start, limit), true);
 }
@@ -284,7 +285,15 @@ void PanelStart::HandleUpdateServerData(bool ok, QString table, int status, int 
 {
     if (finished)
         return;
+    // Only the reply to the request in flight moves the start on: a repeated
+    // reply of the previous table would otherwise skip the next one.
+    if (!awaitingReply || awaitedTable.isEmpty() || table != awaitedTable) {
+        LOG_WARN("Reply of table %s dropped: %s awaited", Utf8(table.left(64)).constData(),
+                 awaitedTable.isEmpty() || !awaitingReply ? "no table is" : Utf8(awaitedTable).constData());
+        return;
+    }
     awaitingReply = false;
+    awaitedTable.clear();
     LOG_INFO("[%s] to load %s[%d] (Server Status: %d)", ok ? "Success" : "Fail", Utf8(table).constData(), rows,
              status);
     RequestNextTable();

@@ -54,6 +54,8 @@ public:
     int ProgressCap() const { return progressCap; }
     bool ProgressTimerActive() const;
     int CurrentTableIndex() const { return currentIndex; }
+    // The table whose reply is awaited; empty when none is.
+    QString AwaitedTable() const { return awaitedTable; }
     int WatchdogTimerId() const { return watchdogId; }
     bool WaitingForVersion() const { return waitingForVersion; }
 
@@ -90,6 +92,9 @@ private:
     bool waitingForVersion = true;
     // A version or table reply is awaited (what the watchdog guards).
     bool awaitingReply = true;
+    // The table of the request in flight: a reply naming another table, or
+    // coming when none is awaited, is a repeat or a late one.
+    QString awaitedTable;
     // The first version reply decides; later ones are dropped.
     bool versionHandled = false;
     bool finished = false;

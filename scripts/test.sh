@@ -28,9 +28,9 @@ if [ "${VELK_SKIP_ASAN:-0}" != 1 ] && [ $# -eq 0 ]; then
   "$root/scripts/asan.sh" --input-handling
 fi
 
-# The stores' and the book evaluation's threads under ThreadSanitizer, when
-# their tests are part of this run (no label given, or one naming stores or
-# pricing). VELK_SKIP_TSAN=1 skips it.
-if [ "${VELK_SKIP_TSAN:-0}" != 1 ] && { [ $# -eq 0 ] || [[ " $* " == *stores* ]] || [[ " $* " == *pricing* ]]; }; then
+# The stores', the book evaluation's and the links' threads under
+# ThreadSanitizer, when their tests are part of this run (no label given, or
+# one naming stores, pricing or net). VELK_SKIP_TSAN=1 skips it.
+if [ "${VELK_SKIP_TSAN:-0}" != 1 ] && { [ $# -eq 0 ] || [[ " $* " == *stores* ]] || [[ " $* " == *pricing* ]] || [[ " $* " == *net* ]]; }; then
   "$root/scripts/tsan.sh"
 fi

@@ -4,11 +4,13 @@
 # evaluation cases of the pricing tests, the algorithmic-order engine, the
 # trading views fed from another thread, the hedge managers' ticks against
 # the desk's edits, flats and reloads, and the risk monitor's updates against
-# ticks (and, with --quotes, the snowball comparison's batch notices). Only
+# ticks (and, with --quotes, the snowball comparison's batch notices), and the
+# links, dispatch and desk server of the net tests (ctest label net). Only
 # what those tests need is built. A race report fails the run.
 # Extra arguments run a test program directly with them (e.g.
-# --gtest_filter=...): the stores program, or the pricing, trading, desk-risk or quotes
-# program when the first argument is --pricing, --trading, --desk_risk or --quotes.
+# --gtest_filter=...): the stores program, or the pricing, trading, desk-risk,
+# quotes or net program when the first argument is --pricing, --trading,
+# --desk_risk, --quotes or --net.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_TSAN_DIR:-$root/build-tsan}"
@@ -18,7 +20,7 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 program=stores
 if [ "${1:-}" = "--pricing" ] || [ "${1:-}" = "--trading" ] || [ "${1:-}" = "--desk_risk" ] ||
-   [ "${1:-}" = "--quotes" ]; then
+   [ "${1:-}" = "--quotes" ] || [ "${1:-}" = "--net" ]; then
   program="${1#--}"
   shift
 fi
@@ -30,7 +32,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DVELK_TSAN=ON -DVELK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${VELK_JOBS:-$(nproc)}" --target test_stores test_pricing test_trading test_desk_risk \
-  $([ "$program" = quotes ] && echo test_quotes)
+  test_net desk_server $([ "$program" = quotes ] && echo test_quotes)
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
@@ -41,6 +43,7 @@ fi
 if [ "$program" = stores ]; then
   ctest --output-on-failure -L stores
 fi
+ctest --output-on-failure -L net
 "$build/tests/test_pricing" --gtest_color=no --gtest_brief=1 --gtest_filter="$pricing_threads" >/dev/null
 echo "pricing thread cases: no race reported"
 "$build/tests/test_trading" --gtest_color=no --gtest_brief=1 --gtest_filter='ViewsFromAnotherThread.*:AlgoTraderThreads.*' >/dev/null

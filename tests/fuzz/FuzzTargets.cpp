@@ -1,5 +1,7 @@
 #include "fuzz/FuzzTargets.h"
 
+#include "fuzz/FuzzSupport.h"
+
 #include "app/ServerTableSync.h"
 #include "foundation/SqlText.h"
 #include "foundation/TypedCsv.h"
@@ -30,44 +32,6 @@
 
 namespace Fuzz {
 namespace {
-
-[[noreturn]] void Fail(const char* rule)
-{
-    std::fprintf(stderr, "fuzz check failed: %s\n", rule);
-    std::abort();
-}
-
-#define FUZZ_CHECK(cond) \
-    do { \
-        if (!(cond)) \
-            Fail(#cond); \
-    } while (0)
-
-// The input as a file the readers open by path, without touching the disk.
-class MemFile
-{
-public:
-    MemFile(const uint8_t* data, size_t size)
-    {
-        fd = memfd_create("fuzz", MFD_CLOEXEC);
-        if (fd < 0)
-            Fail("memfd_create");
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(fd, data + done, size - done);
-            if (n <= 0)
-                Fail("write to memfd");
-            done += static_cast<size_t>(n);
-        }
-        path = "/proc/self/fd/" + std::to_string(fd);
-    }
-    ~MemFile() { ::close(fd); }
-    const char* Path() const { return path.c_str(); }
-
-private:
-    int fd = -1;
-    std::string path;
-};
 
 // UTF-16 code units straight from the bytes: NULs and lone surrogates included.
 QString Utf16Of(const uint8_t* data, size_t size)
@@ -331,7 +295,9 @@ int SqlText(const uint8_t* data, size_t size)
         FUZZ_CHECK(!clean);
     }
 
-    if (!clean || !SqliteKeeps(prefix))
+    // A bound text reaches SQLite as UTF-16, where a leading U+FEFF is taken
+    // for a byte order mark and dropped: such a text is not the one compared.
+    if (!clean || !SqliteKeeps(prefix) || text.startsWith(QChar(0xFEFF)))
         return 0;
     QSqlQuery like(MemoryDb());
     FUZZ_CHECK(like.prepare(QStringLiteral("select count(*) from (select ? as t) where ")
@@ -363,9 +329,11 @@ int SqlRows(const uint8_t* data, size_t size)
     return 0;
 }
 
-// Entry names (UTF-16) map inside the folder or nowhere.
+// Read as UTF-16, the input is an entry name, which maps inside the folder or
+// nowhere; read as bytes, it is an archive unpacked into a folder.
 int Zip(const uint8_t* data, size_t size)
 {
+    ZipArchive(data, size);
     const QString root = QStringLiteral("/srv/velk/update");
     const QString name = Utf16Of(data, size);
     const QString target = ZipHelper::TargetPath(root, name);
@@ -378,9 +346,11 @@ int Zip(const uint8_t* data, size_t size)
     return 0;
 }
 
-// A table name and a query, split at the first line break.
+// Read as text, the input is a table name and a query, split at the first
+// line break; read as bytes, it is a run of frames to a server session.
 int DeskRequest(const uint8_t* data, size_t size)
 {
+    DeskSessionFrames(data, size);
     const QString all = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
     const int cut = all.indexOf(QLatin1Char('\n'));
     const QString table = cut < 0 ? QString() : all.left(cut);
@@ -409,7 +379,7 @@ const std::vector<NamedTarget>& Targets()
     static const std::vector<NamedTarget> targets = {
         {"frames", Frames},       {"fragments", Fragments},   {"typed_csv", TypedCsv}, {"tick_file", TickFile},
         {"daily_quote", DailyQuote}, {"deal_file", DealFile}, {"sql_text", SqlText},   {"sql_rows", SqlRows},
-        {"zip", Zip},             {"desk_request", DeskRequest}};
+        {"zip", Zip},             {"desk_request", DeskRequest}, {"client", Client}, {"table_reply", TableReply}};
     return targets;
 }
 

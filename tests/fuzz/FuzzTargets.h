@@ -22,6 +22,12 @@ int SqlText(const uint8_t* data, size_t size);
 int SqlRows(const uint8_t* data, size_t size);
 int Zip(const uint8_t* data, size_t size);
 int DeskRequest(const uint8_t* data, size_t size);
+int Client(const uint8_t* data, size_t size);
+int TableReply(const uint8_t* data, size_t size);
+
+// The halves of zip and desk_request that need files, a database or threads.
+int ZipArchive(const uint8_t* data, size_t size);
+int DeskSessionFrames(const uint8_t* data, size_t size);
 
 struct NamedTarget
 {

@@ -1,7 +1,14 @@
 # The corpus replay: every saved input of every fuzz target through the same
 # checks, in the normal build (label corpus).
-add_library(velk_fuzz_targets STATIC ${CMAKE_CURRENT_LIST_DIR}/FuzzTargets.cpp)
+# The schema helpers of the test support are built in too: the fuzz programs
+# bring their own main and cannot link the test support library.
+add_library(velk_fuzz_targets STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/FuzzTargets.cpp ${CMAKE_CURRENT_LIST_DIR}/FuzzSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FuzzClient.cpp ${CMAKE_CURRENT_LIST_DIR}/FuzzTableReply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FuzzZipRead.cpp ${CMAKE_CURRENT_LIST_DIR}/FuzzDeskSession.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../support/TestDatabases.cpp)
 target_include_directories(velk_fuzz_targets PUBLIC ${CMAKE_CURRENT_LIST_DIR}/.. ${PROJECT_SOURCE_DIR})
+target_compile_definitions(velk_fuzz_targets PRIVATE VELK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_link_libraries(velk_fuzz_targets PUBLIC velk_net velk_app velk_stores velk_desk_server velk_updater Qt5::Sql)
 
 add_executable(test_corpus ${CMAKE_CURRENT_LIST_DIR}/test_corpus.cpp)

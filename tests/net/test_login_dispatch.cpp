@@ -216,6 +216,42 @@ TEST(Login, PasswordChangeReplyReachesOnlyItsRelay)
     EXPECT_FALSE(NetTest::Log::Contains(mark, "Login failed:"));
 }
 
+// A request that another thread sends the moment the link is up (before the
+// link's own connect hook has run) stays counted: its reply is passed on.
+TEST(Login, ARequestSentAsSoonAsTheLinkIsUpGetsItsReply)
+{
+    DeskFixture desk;
+    ASSERT_TRUE(desk.ok());
+    TargetRecorder targets;
+
+    class EagerClient : public OTCClient
+    {
+    public:
+        using OTCClient::OTCClient;
+        ~EagerClient() override { Shutdown(); }
+        LoginRequest change;
+
+    protected:
+        void OnConnected() override
+        {
+            // In the gap between the link taking messages and its hook.
+            EXPECT_TRUE(SendLogin(change));
+            OTCClient::OnConnected();
+        }
+    };
+    EagerClient client("127.0.0.1", desk.Server().Port());
+    client.SetMode(OTCClient::VerificationMode);
+    client.change = MakeLoginRequest("demo", "newpass1");
+    SetRecordText(client.change.IpAddress, QByteArray("change"));
+    SetRecordText(client.change.CpuId, Md5Hex(QByteArray("demo123"))->toLatin1());
+    const int mark = NetTest::Log::Mark();
+    client.Connect();
+    ASSERT_TRUE(targets.WaitFor("changePassword"));
+    EXPECT_EQ(targets.Of("changePassword")[0].info.ResultCode, 9);
+    EXPECT_EQ(client.PendingPasswordChanges(), 0);
+    EXPECT_FALSE(NetTest::Log::Contains(mark, "Unrequested password change reply"));
+}
+
 TEST(Login, EnsureConnectedLogsInAgainOnlyAfterTheLinkDropped)
 {
     DeskFixture desk;

@@ -1,3 +1,4 @@
+#include "DeskTestSupport.h"
 #include "NetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -131,4 +132,41 @@ TEST(MessageClient, ReconnectStartsAFreshStream)
     // And the send side works on the new link.
     ASSERT_TRUE(client.PushMessageInQueue(0, 4, 2, "hi"));
     EXPECT_EQ(peer.Read(6), Hex("00 04 02 00 68 69"));
+}
+
+// A frame the link accepts is sent: also one that another thread pushes the
+// moment the link looks up, before its send thread has started.
+TEST(MessageClient, AFrameAcceptedAsTheLinkComesUpIsSent)
+{
+    DeskFixture desk;
+    ASSERT_TRUE(desk.ok());
+    class EagerClient : public RecordingClient
+    {
+    public:
+        using RecordingClient::RecordingClient;
+        ~EagerClient() override { Shutdown(); }
+        std::atomic<bool> acceptedEarly{false};
+
+    protected:
+        void StartSendThread() override
+        {
+            const char greeting[8] = {1};
+            acceptedEarly = IsConnected() && PushMessageInQueue(3, 1, sizeof greeting, greeting);
+            RecordingClient::StartSendThread();
+        }
+    };
+    EagerClient client("127.0.0.1", desk.Server().Port());
+    client.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return client.IsConnected(); }));
+    const QByteArray later = R"({"product":"VELK_PERSONAL"})";
+    ASSERT_TRUE(client.PushMessageInQueue(0, 0, later.size(), later.constData()));
+    auto received = [&](uint8_t type) {
+        for (const DeskReceived& r : desk.Server().Received())
+            if (r.type == type)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return received(0); }));
+    if (client.acceptedEarly)
+        EXPECT_TRUE(received(3)) << "a frame the link accepted was dropped";
 }

@@ -577,9 +577,9 @@ TEST(StartDialog, ProgressCreepsUpToTheCapOfEachStep)
     EXPECT_EQ(start.BarLabelText(), "更新日行情...");
 
     const int caps[] = {56, 70, 84, 98};
-    for (int cap : caps) {
-        start.HandleUpdateServerData(true, "t", 1, 0, QString());
-        EXPECT_EQ(start.ProgressCap(), cap);
+    for (int i = 0; i < 4; ++i) {
+        start.HandleUpdateServerData(true, kTables[2 + i], 1, 0, QString());
+        EXPECT_EQ(start.ProgressCap(), caps[i]);
     }
     start.show();
     start.HandleUpdateServerData(true, "trade_calendar", 1, 0, QString());
@@ -629,6 +629,55 @@ TEST(StartDialog, TheWatchdogIsQuietOnceNoReplyIsAwaited)
     // A version reply after the end changes nothing.
     start.HandleCheckNew(true, "http://127.0.0.1:9/latest.zip");
     EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+// Only the reply of the table asked for moves the start on: a reply before
+// any request, a repeated or an unasked one is dropped, and nothing is acted
+// on once the watchdog has ended the start.
+TEST(StartDialog, ActsOnlyOnTheReplyOfTheTableItAskedFor)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    PanelStart start;
+    start.show();
+    // While the version reply is awaited no table reply counts.
+    start.HandleUpdateServerData(true, kTables[0], 1, 3, QString());
+    EXPECT_EQ(start.CurrentTableIndex(), 0);
+    EXPECT_TRUE(start.AwaitedTable().isEmpty());
+
+    start.HandleCheckNew(false, QString());
+    ASSERT_EQ(start.AwaitedTable(), kTables[0]);
+    const struct
+    {
+        const char* table;
+        const char* why;
+    } strays[] = {{"vanilla_evaluation", "a later table"},
+                  {"account_user_login", "not a table of the start"},
+                  {"", "no table"},
+                  {"SECU_BASIC_INFO", "another spelling"}};
+    for (const auto& stray : strays) {
+        start.HandleUpdateServerData(true, stray.table, 1, 0, QString());
+        EXPECT_EQ(start.CurrentTableIndex(), 1) << stray.why;
+        EXPECT_EQ(start.AwaitedTable(), kTables[0]) << stray.why;
+    }
+    start.HandleUpdateServerData(true, kTables[0], 1, 3, QString());
+    ASSERT_EQ(start.AwaitedTable(), kTables[1]);
+    // The same reply again (a repeated fragment set) skips nothing.
+    start.HandleUpdateServerData(true, kTables[0], 1, 3, QString());
+    EXPECT_EQ(start.CurrentTableIndex(), 2);
+    EXPECT_EQ(start.AwaitedTable(), kTables[1]);
+    EXPECT_EQ(start.StatusText(), "更新香草期权理论估值...");
+
+    // The watchdog ends the start; the late reply then does nothing.
+    QTimerEvent tick(start.WatchdogTimerId());
+    QCoreApplication::sendEvent(&start, &tick);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_FALSE(start.isVisible());
+    start.HandleUpdateServerData(true, kTables[1], 1, 3, QString());
+    EXPECT_EQ(start.CurrentTableIndex(), 2);
+    EXPECT_EQ(start.WatchdogTimerId(), -1);
+    EXPECT_NE(start.StatusText(), "更新数据完成");
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
 }
 
 TEST(MessageBoxTimeout, ClosesItselfAfterItsTimeout)
