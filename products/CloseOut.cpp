@@ -1,6 +1,7 @@
 #include "products/CloseOut.h"
 
 #include "app/OtcTradeSql.h"
+#include "app/RowTables.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
@@ -25,18 +26,6 @@ double Number(const QString& text)
     return text.trimmed().toDouble();
 }
 
-// The first option_structure row of the trade; false when it has none.
-bool FirstStructureRow(const QString& tradeId, OptionStructureRow& row)
-{
-    OptionStructureTable table;
-    table.Query(QStringLiteral("select * from option_structure") +
-                BuildWhereClause({tradeId}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
-    if (table.empty())
-        return false;
-    row = table.front();
-    return true;
-}
-
 TerminationInfoRow StartRow(const CloseOutInput& in)
 {
     TerminationInfoRow row;
@@ -58,6 +47,25 @@ void Warn(const QString& text)
 }
 
 } // namespace
+
+bool FirstStructureRow(const QString& tradeId, OptionStructureRow& row)
+{
+    OptionStructureTable table;
+    table.Query(QStringLiteral("select * from option_structure") +
+                BuildWhereClause({tradeId}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
+    if (table.empty())
+        return false;
+    row = table.front();
+    return true;
+}
+
+QString CloseOutWindowRefusal(const QString& tradeId)
+{
+    OptionStructureTierTable rows;
+    if (QueryOptionStructureTier(rows, tradeId) > 0)
+        return QString();
+    return tradeId + QStringLiteral("无期权参数，不能在此了结，请在“场外期权交易信息”窗口中了结");
+}
 
 QString WholeQuantityText(const QString& text)
 {
@@ -131,6 +139,12 @@ bool CloseOutBookedTrade(const CloseOutInput& in)
     OptionStructureRow structure;
     if (!FirstStructureRow(in.tradeId, structure)) {
         Dialogs::Critical(nullptr, QStringLiteral("错误"), in.tradeId + QStringLiteral("无结构，请检查"));
+        return false;
+    }
+    // Without parameter rows the maturity reads 0 and every date would be refused as too late.
+    const QString refusal = CloseOutWindowRefusal(in.tradeId);
+    if (!refusal.isEmpty()) {
+        Dialogs::Critical(nullptr, QStringLiteral("错误"), refusal);
         return false;
     }
     OptionStructure leg;

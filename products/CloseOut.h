@@ -37,6 +37,14 @@ QString WholeQuantityText(const QString& text);
 bool PriceAtTermination(const OptionStructure& leg, int terminationDate, double spot, double volatility,
                         double& price);
 
+// The first option_structure row of the trade; false when it has none.
+bool FirstStructureRow(const QString& tradeId, OptionStructureRow& row);
+
+// Why the close-out window cannot close the trade out, empty when it can: a
+// trade without parameter rows (saved by hand in the entry window) has no
+// structure or maturity to value it with.
+QString CloseOutWindowRefusal(const QString& tradeId);
+
 // Writes the row, telling the user the outcome, and after a successful
 // insert the revision line of the close-out. True when the row was written.
 bool RecordCloseOut(const TerminationInfoRow& row);

@@ -7,6 +7,7 @@
 #include "foundation/TextHelpers.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/StructureDictionary.h"
+#include "products/CloseOut.h"
 #include "stores/SecurityTexts.h"
 
 #include <QSqlError>
@@ -30,14 +31,6 @@ double NumberOrZero(const QString& text)
 {
     const double value = NumberOrNaN(text);
     return std::isnan(value) ? 0.0 : value;
-}
-
-bool HasStructureRow(const QString& tradeId)
-{
-    OptionStructureTable table;
-    table.Query(QStringLiteral("select * from option_structure") +
-                BuildWhereClause({tradeId}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
-    return !table.empty();
 }
 
 } // namespace
@@ -99,6 +92,22 @@ OptionStructureRow EntryLegRow(const EntryForm& form)
     return row;
 }
 
+bool TradeNumberGiven(const QString& tradeId, QWidget* parent)
+{
+    if (!tradeId.trimmed().isEmpty())
+        return true;
+    Dialogs::Warning(parent, QStringLiteral("警告"), QStringLiteral("请填写'交易编号'"));
+    return false;
+}
+
+QString StoredPremiumText(const QString& tradeId)
+{
+    OptionStructureRow stored;
+    if (!FirstStructureRow(tradeId, stored) || std::isnan(stored.InitialValue))
+        return QString();
+    return QString::number(stored.InitialValue, 'g', 15);
+}
+
 bool SaveEntryTrade(const EntryForm& form, QWidget* parent)
 {
     QString error;
@@ -114,10 +123,16 @@ bool SaveEntryTrade(const EntryForm& form, QWidget* parent)
     }
     const TransactionInfoRow deal = EntryDealRow(form);
     const TransactionAssoInfoRow side = EntrySideRow(form);
-    const OptionStructureRow leg = EntryLegRow(form);
+    OptionStructureRow leg = EntryLegRow(form);
     const QString updated = form.tradeId + QStringLiteral("期权结构已更新！");
 
-    if (HasStructureRow(form.tradeId)) {
+    OptionStructureRow stored;
+    if (FirstStructureRow(form.tradeId, stored)) {
+        // The premium values every later close-out; a form that does not show it must not erase it.
+        if (std::isnan(leg.InitialValue)) {
+            leg.InitialValue = stored.InitialValue;
+            leg.OptionValuePerShare = stored.OptionValuePerShare;
+        }
         // A stored trade: its deal and side data stay as first written.
         db->Exec(deal.InsertSql());
         InsertTransactionAssoInfoWithNotice(side, nullptr);

@@ -44,11 +44,21 @@ TransactionAssoInfoRow EntrySideRow(const EntryForm& form);
 // "-" is 0.
 OptionStructureRow EntryLegRow(const EntryForm& form);
 
+// False, after a warning box, when no trade number is given: the where
+// clauses would then read every trade's rows and the inserts write rows
+// without a number.
+bool TradeNumberGiven(const QString& tradeId, QWidget* parent);
+
+// The stored premium of the trade as the form shows it; empty when the trade
+// has no option_structure row or no premium.
+QString StoredPremiumText(const QString& tradeId);
+
 // Saves the trade. A number without a stored leg gets its three rows in one
 // transaction ("添加成功" after the commit; a failure rolls back and tells
 // why); a stored one gets its deal and side data added where missing and its
-// leg overwritten. A code that names no security writes nothing. True when
-// the leg row was written.
+// leg overwritten; a premium that is no number ("-") keeps the stored one. A
+// code that names no security writes nothing. True when the leg row was
+// written.
 bool SaveEntryTrade(const EntryForm& form, QWidget* parent);
 
 // What a leg puts into the form, by the ids of its parameters.

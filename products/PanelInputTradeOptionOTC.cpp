@@ -311,6 +311,8 @@ void PanelInputTradeOptionOTC::on_pushButton_param_clicked()
 {
     if (tableWidget_param->rowCount() == 0)
         return;
+    if (!TradeNumberGiven(lineEdit_tradeId->text(), this))
+        return;
     ReadParamTableColumn(tableWidget_param, heldLeg, 1);
     on_pushButton_clear_clicked();
     FillFormFromLeg(heldLeg);
@@ -370,6 +372,10 @@ void PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
         lineEdit_ourParty->setText(QString::number(deal.ClientAccount));
         comboBox_direction->setCurrentText(deal.Direction);
     }
+    // The leg holds no premium: without the stored one a re-save would erase it.
+    const QString premium = StoredPremiumText(tradeId);
+    if (!premium.isEmpty())
+        lineEdit_premium->setText(premium);
     QString state, date;
     if (GetLatestClearState(tradeId, state, date))
         comboBox_tradeState->setCurrentText(state);
@@ -440,6 +446,8 @@ void PanelInputTradeOptionOTC::on_book_type_changed(const QString& text)
 
 void PanelInputTradeOptionOTC::on_pushButton_confirm_clicked()
 {
+    if (!TradeNumberGiven(lineEdit_tradeId->text(), this))
+        return;
     EntryForm form;
     form.tradeId = lineEdit_tradeId->text();
     form.bookAccount = comboBox_book->currentText();
@@ -470,6 +478,8 @@ void PanelInputTradeOptionOTC::on_pushButton_confirm_clicked()
 
 void PanelInputTradeOptionOTC::on_pushButton_close_clicked()
 {
+    if (!TradeNumberGiven(lineEdit_tradeId->text(), this))
+        return;
     CloseOutInput in;
     in.tradeId = lineEdit_tradeId->text();
     const QDate date = dateEdit_termination->date();

@@ -2,6 +2,7 @@
 
 #include "foundation/DialogSeam.h"
 #include "pricing/params/OptionStructure.h"
+#include "products/CloseOut.h"
 #include "products/PanelInputTermination.h"
 #include "products/ProductHooks.h"
 #include "products/TradeListQuery.h"
@@ -43,7 +44,7 @@ QPushButton* Button(const char* text, QObject* receiver, void (PanelTradeOTC_Sim
 
 PanelTradeOTC_Simple::PanelTradeOTC_Simple() : QWidget(nullptr)
 {
-    setWindowTitle(QStringLiteral("场外期权交易列表"));
+    setWindowTitle(QStringLiteral("场外交易列表"));
     resize(1750, 1000);
     BuildForm();
     on_pushButton_query_clicked();
@@ -252,8 +253,14 @@ void PanelTradeOTC_Simple::on_pushButton_terminate_clicked()
         return;
     }
     const QTableWidgetItem* item = tableWidget_trade->item(row, 6);
+    const QString tradeId = item ? item->text() : QString();
+    const QString refusal = CloseOutWindowRefusal(tradeId);
+    if (!refusal.isEmpty()) {
+        Dialogs::Warning(this, windowTitle(), refusal);
+        return;
+    }
     PanelInputTermination* window = PanelInputTermination::Instance();
-    window->SetTrade(item ? item->text() : QString());
+    window->SetTrade(tradeId);
     window->show();
     window->raise();
 }

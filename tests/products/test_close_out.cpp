@@ -119,7 +119,11 @@ TEST_P(CloseOut, RefusalsWriteNothing)
     } cases[] = {
         {"no_structure", "T2", "20240301", "T2无结构，请检查"},
         {"after_maturity", "T1", "20240703", "'终止日期'不可大于结构中的到期日:20240702"},
+        // Saved by hand in the entry window: a stored leg row, no parameter rows.
+        {"no_parameters", "T3", "20240301", "T3无期权参数，不能在此了结，请在“场外期权交易信息”窗口中了结"},
     };
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure values ('T3','10.0000','','','','香草','',"
+                                        "'0.0000','0.0000','50000.00','0.50',0.2500)")));
     for (const auto& c : cases) {
         ScriptedDialogs dialogs;
         dialogs.Button(QMessageBox::Ok);

@@ -104,7 +104,7 @@ TEST_P(EntryWindow, QueryAndTransferShowAStoredTrade)
     EXPECT_EQ(window->lineEdit_notional->text(), "1000000");
     EXPECT_EQ(window->lineEdit_quantity->text(), "100000");
     EXPECT_EQ(window->lineEdit_strike->text(), "10");
-    EXPECT_EQ(window->lineEdit_premium->text(), "-");
+    EXPECT_EQ(window->lineEdit_premium->text(), "50000");  // the stored trade's, the leg holds none
     EXPECT_EQ(window->lineEdit_volatility->text(), "0.25");
     EXPECT_EQ(window->dateEdit_deal->date(), QDate(2024, 1, 2));
     EXPECT_EQ(window->dateEdit_start->date(), QDate(2024, 1, 2));
@@ -250,6 +250,96 @@ TEST_P(EntryWindow, CloseOutOfTheShownTrade)
                                       "CurrentNotionalAmt from termination_info")),
               QStringList{QStringLiteral("20240301|100|1000|999000")});
     EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from log_otc_revision")), QStringList{"1"});
+}
+
+// Query, ">>" and "保存" of a stored trade change none of its figures: the
+// premium the leg does not hold comes from the stored trade, and a close-out
+// after the re-save is valued as one before it.
+TEST_P(EntryWindow, ReSavingAStoredTradeKeepsItsPremium)
+{
+    const QString where = QStringLiteral(" where TradeID='T1'");
+    const auto stored = [&] {
+        return db->Rows(QStringLiteral("select UndrlygAssetInitialPrice, OptionStructureType, InitialValue, "
+                                       "OptionValuePerShare, Volatility from option_structure") + where) +
+               db->Rows(QStringLiteral("select * from transaction_info") + where) +
+               db->Rows(QStringLiteral("select * from transaction_asso_info") + where);
+    };
+    const auto closeOut = [&] {
+        window->dateEdit_termination->setDate(QDate(2024, 3, 1));
+        window->lineEdit_closePrice->setText(QStringLiteral("11"));
+        window->lineEdit_closeQuantity->setText(QStringLiteral("100"));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        window->on_pushButton_close_clicked();
+        EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("添加成功"));
+        return db->Rows(QStringLiteral("select TerminationPL from termination_info order by SettlementID")).back();
+    };
+    const auto save = [&] {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);  // the side row is there already
+        window->on_pushButton_confirm_clicked();
+        ASSERT_FALSE(dialogs.Seen().empty());
+        EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("T1期权结构已更新！"));
+    };
+    const QStringList before = stored();
+    LoadStored(QStringLiteral("T1"));
+    EXPECT_EQ(window->lineEdit_premium->text(), "50000");
+    const QString valuedBefore = closeOut();
+
+    save();
+    EXPECT_EQ(stored(), before);
+    // A premium the form does not show ("-", as a leg without the trade leaves it) keeps the stored one.
+    window->lineEdit_premium->setText(QStringLiteral("-"));
+    save();
+    EXPECT_EQ(stored(), before);
+
+    const QString valuedAfter = closeOut();
+    EXPECT_NE(valuedAfter, "NULL");
+    EXPECT_EQ(valuedAfter, valuedBefore);
+}
+
+// Without a trade number ">>" would read the first rows of every trade, and
+// saving or closing out would write rows without a number.
+TEST_P(EntryWindow, AnEmptyTradeNumberIsRefused)
+{
+    OptionStructure leg;
+    ASSERT_TRUE(LoadOptionStructure(QStringLiteral("T1"), leg));
+    window->LoadProduct(leg);
+    window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
+    window->lineEdit_initialPrice->setText(QStringLiteral("10"));
+    window->lineEdit_closePrice->setText(QStringLiteral("11"));
+    window->lineEdit_closeQuantity->setText(QStringLiteral("100"));
+    window->lineEdit_confirmationId->setText(QStringLiteral("kept"));
+    const QString counts = QStringLiteral(
+        "select (select count(*) from transaction_info), (select count(*) from transaction_asso_info), "
+        "(select count(*) from option_structure), (select count(*) from termination_info), "
+        "(select count(*) from log_otc_revision)");
+    const QStringList before = db->Rows(counts);
+    const struct
+    {
+        const char* name;
+        void (Window::*slot)();
+    } actions[] = {
+        {"param", &Window::on_pushButton_param_clicked},
+        {"save", &Window::on_pushButton_confirm_clicked},
+        {"close", &Window::on_pushButton_close_clicked},
+    };
+    for (const QString& number : {QString(), QStringLiteral("  ")}) {
+        for (const auto& action : actions) {
+            window->lineEdit_tradeId->setText(number);
+            ScriptedDialogs dialogs;
+            dialogs.Button(QMessageBox::Ok);
+            (window->*action.slot)();
+            ASSERT_EQ(dialogs.Seen().size(), 1u) << action.name;
+            EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("警告")) << action.name;
+            EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("请填写'交易编号'")) << action.name;
+        }
+    }
+    EXPECT_EQ(db->Rows(counts), before);
+    // ">>" took nothing into the form.
+    EXPECT_TRUE(window->lineEdit_structure->text().isEmpty());
+    EXPECT_EQ(window->lineEdit_confirmationId->text(), "kept");
+    EXPECT_TRUE(window->comboBox_counterparty->currentText().isEmpty());
 }
 
 TEST_P(EntryWindow, RefreshShowsTheUnderlyingsLastPrice)

@@ -61,7 +61,7 @@ TEST_P(TradeWindows, ListsTradesByBook)
     ASSERT_NE(window, nullptr);
     EXPECT_NE(GetPanel(131), window);
     EXPECT_EQ(GetPanel(86), window);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("场外期权交易列表"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("场外交易列表"));
 
     QTableWidget* list = window->tableWidget_trade;
     ASSERT_EQ(list->rowCount(), 2);
@@ -169,9 +169,21 @@ TEST_P(TradeWindows, CloseOutFromTheList)
         EXPECT_EQ(dialogs.Seen()[0].title, window->windowTitle());
         EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("未选中要操作的记录。"));
     }
+    PanelInputTermination* close = PanelInputTermination::Instance();
+    {
+        // T2 has no parameter rows, as a trade saved in the entry window: nothing to value it with here.
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        window->tableWidget_trade->setCurrentCell(RowOf(window->tableWidget_trade, QStringLiteral("T2")), 6);
+        window->on_pushButton_terminate_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("场外交易列表"));
+        EXPECT_EQ(dialogs.Seen()[0].text,
+                  QStringLiteral("T2无期权参数，不能在此了结，请在“场外期权交易信息”窗口中了结"));
+        EXPECT_FALSE(close->isVisible());
+    }
     window->tableWidget_trade->setCurrentCell(RowOf(window->tableWidget_trade, QStringLiteral("T1")), 6);
     window->on_pushButton_terminate_clicked();
-    PanelInputTermination* close = PanelInputTermination::Instance();
     EXPECT_TRUE(close->isVisible());
     EXPECT_EQ(close->windowTitle(), QStringLiteral("场外期权平仓"));
     EXPECT_EQ(close->lineEdit_tradeId->text(), "T1");
