@@ -336,7 +336,9 @@ void DialogCalculatorPDE::on_pushButton_default_param_clicked()
     lineEdit_dividendCoupon->setText(lineEdit_coupon->text());
     lineEdit_structureNo->clear();
     const QDate today = QDate::currentDate();
-    observe->ResetSchedule(today, today.addYears(1), lineEdit_knockOut->text(), lineEdit_coupon->text());
+    // The knock-in level goes into the schedule too: its save writes all three columns back.
+    observe->ResetSchedule(today, today.addYears(1), lineEdit_knockOut->text(), lineEdit_coupon->text(),
+                           lineEdit_knockIn->text());
     UpdateTermFromDates(observe->GetStartDate(), observe->GetEndDate());
 }
 
@@ -409,9 +411,12 @@ void DialogCalculatorPDE::on_pushButton_snowball_clicked()
 
 void DialogCalculatorPDE::on_observe_save_clicked()
 {
-    lineEdit_knockOut->setText(WidgetObserveGlobal::ScheduleKnockOut);
-    lineEdit_coupon->setText(WidgetObserveGlobal::ScheduleCoupon);
-    lineEdit_knockIn->setText(WidgetObserveGlobal::ScheduleKnockIn);
+    const auto takeSaved = [](QLineEdit* field, const QString& saved) {
+        field->setText(pdecalc::FieldAfterScheduleSave(saved, field->text()));
+    };
+    takeSaved(lineEdit_knockOut, WidgetObserveGlobal::ScheduleKnockOut);
+    takeSaved(lineEdit_coupon, WidgetObserveGlobal::ScheduleCoupon);
+    takeSaved(lineEdit_knockIn, WidgetObserveGlobal::ScheduleKnockIn);
     UpdateTermFromDates(observe->GetStartDate(), observe->GetEndDate());
 }
 

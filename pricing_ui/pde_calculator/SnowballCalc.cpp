@@ -311,4 +311,12 @@ QString AnalysisValueText(double value)
     return QString::number(value, 'g', 6);
 }
 
+QString FieldAfterScheduleSave(const QString& saved, const QString& typed)
+{
+    for (const QString& entry : saved.split(QLatin1Char('_')))
+        if (!entry.trimmed().isEmpty() && entry.trimmed() != QLatin1String("-"))
+            return saved;
+    return typed;
+}
+
 } // namespace pdecalc

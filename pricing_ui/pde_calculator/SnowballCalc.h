@@ -113,4 +113,9 @@ bool HandToPricing(const QString& structureText);
 // The value handed back by the one-variable analysis as the form shows it.
 QString AnalysisValueText(double value);
 
+// What a level or coupon field shows after the schedule editor's save: the
+// saved column, unless it holds no value at all (only "-" placeholders, or no
+// row), in which case the field keeps what was typed.
+QString FieldAfterScheduleSave(const QString& saved, const QString& typed);
+
 } // namespace pdecalc

@@ -188,6 +188,27 @@ TEST(SnowballForm, SolveReports)
     EXPECT_FALSE(outside.critical);
 }
 
+TEST(SnowballForm, ScheduleSaveKeepsATypedFieldItHoldsNoValueFor)
+{
+    const struct
+    {
+        const char* name;
+        const char* saved;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"one_value", "80", "75", "80"},
+        {"per_date", "80_79_78", "80", "80_79_78"},
+        {"partly_filled", "80_-_78", "80", "80_-_78"},
+        {"placeholders_only", "-_-_-", "80", "80"},
+        {"empty_table", "", "80", "80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pdecalc::FieldAfterScheduleSave(QString::fromUtf8(c.saved), QString::fromUtf8(c.typed)),
+                  QString::fromUtf8(c.shown))
+            << c.name << ": saved " << c.saved << ", typed " << c.typed;
+}
+
 TEST(SnowballForm, GridFileStaysInTheWorkingDirectory)
 {
     EXPECT_EQ(pdecalc::GridFileName(QString()), QStringLiteral("_calc.csv"));
@@ -339,6 +360,25 @@ TEST_F(CalculatorWindow, PricesSolvesAndLooksUp)
     w->on_pushButton_calc_greeks_clicked();
     EXPECT_EQ(Blocks(QStringLiteral("PDE_Greeks.csv")), (QStringList{"Price", "Price_KI", "Price", "Price_KI"}));
     EXPECT_EQ(Blocks(QStringLiteral("SB7_calc.csv")).size(), 4);
+}
+
+// The window's note says to save before pricing: saving must leave every
+// input as typed, so the price after it is the price without it.
+TEST_F(CalculatorWindow, SavingTheScheduleBeforePricingChangesNothing)
+{
+    ScriptedDialogs dialogs;
+    w->on_pushButton_price_clicked();
+    const QString alone = w->lineEdit_price->text();
+    const auto levels = [&] {
+        return QStringList{w->lineEdit_knockOut->text(), w->lineEdit_coupon->text(), w->lineEdit_knockIn->text()};
+    };
+    const QStringList typed = levels();
+    EXPECT_EQ(typed, (QStringList{"103", "16", "80"}));
+    w->observe->pushButton_save->click();
+    EXPECT_EQ(levels(), typed);
+    w->on_pushButton_price_clicked();
+    EXPECT_EQ(w->lineEdit_price->text(), alone);
+    EXPECT_TRUE(dialogs.Seen().empty());
 }
 
 TEST_F(CalculatorWindow, BadInputsAreToldAndNothingIsComputed)
