@@ -178,8 +178,9 @@ ListImport ImportStockOptionFile(const QString& path, std::vector<InfoStockOptio
                                return false;
                            InfoStockOptionRow row;
                            row.Date = DateOfText(FieldBytes(record, 0, 16));
-                           row.SecuCode = FromLocal8(code);
-                           row.Abbr = FromLocal8(FieldBytes(record, 48, 32));
+                           // The stock-option file carries its texts in UTF-8, unlike the GBK fields of others.
+                           row.SecuCode = QString::fromUtf8(code);
+                           row.Abbr = QString::fromUtf8(FieldBytes(record, 48, 32));
                            std::memcpy(&row.Multiplier, record + 80, sizeof(int32_t));
                            if (!RunRefSql(row.InsertSql()))
                                return false;

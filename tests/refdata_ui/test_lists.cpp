@@ -201,8 +201,9 @@ TEST_P(Lists, StockOptionsAreQueriedExactlyAndImportedForKnownCodes)
     EXPECT_EQ(panel.Table()->rowCount(), 0);
 
     QTemporaryDir dir;
-    QByteArray bytes = ToLocal8(QStringLiteral("2024-01-03,10000001.SH,50ETF购1月2500,10000\n"));
-    bytes += ToLocal8(QStringLiteral("20240103,99999999.SH,未知,10000\n"));
+    // The stock-option file holds its code and short name in UTF-8.
+    QByteArray bytes = QStringLiteral("2024-01-03,10000001.SH,50ETF购1月2500,10000\n").toUtf8();
+    bytes += QStringLiteral("20240103,99999999.SH,未知,10000\n").toUtf8();
     dialogs.Files({WriteFile(dir, "o.csv", bytes)}).Button(QMessageBox::Ok);
     panel.on_pushButton_load_file_clicked();
     EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("成功插入数据行数：1\n未成功插入数据行数：1"));
