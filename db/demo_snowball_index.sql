@@ -34,12 +34,14 @@ WITH RECURSIVE fwd(n, d, m, s) AS (
 )
 INSERT OR IGNORE INTO demo_index_walk SELECT d, m, s FROM fwd;
 
--- Weekdays only; the server's own days are left to the synchronisation.
+-- Weekdays only; the server's own days are left to the synchronisation. The
+-- previous close is the close of the weekday before (the volatility windows
+-- take their returns from it), the first day's its own.
 INSERT OR IGNORE INTO daily_quote (Date, SecuCode, SecuName, Open, High, Low, Close, PreClose, OpDatetime, Source)
 SELECT replace(d, '-', ''), '000905.SH', '中证500', round(m, 2), round(m * 1.006, 2), round(m * 0.994, 2), round(m, 2),
-       round(m, 2), d || ' 16:00:00', 'demo'
-FROM demo_index_walk
-WHERE strftime('%w', d) NOT IN ('0', '6') AND d NOT IN ('2023-12-29', '2024-01-02', '2024-01-03');
+       round(coalesce(p, m), 2), d || ' 16:00:00', 'demo'
+FROM (SELECT d, m, lag(m) OVER (ORDER BY d) AS p FROM demo_index_walk WHERE strftime('%w', d) NOT IN ('0', '6'))
+WHERE d NOT IN ('2023-12-29', '2024-01-02', '2024-01-03');
 
 INSERT OR IGNORE INTO daily_quote_index (Date, SecuCode, Close, OpDatetime)
 SELECT replace(d, '-', ''), 'SB500', round(s, 4), d || ' 16:30:00'

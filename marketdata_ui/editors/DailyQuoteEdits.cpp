@@ -10,6 +10,7 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -21,9 +22,12 @@ double DailyQuoteRow::*const kPriceFields[] = {&DailyQuoteRow::PreClose, &DailyQ
                                                 &DailyQuoteRow::Settle};
 constexpr int kSettleColumn = 6;
 
+// A price the row does not hold (a null column) shows "-", never "nan".
 QString PriceText(double value, int decimals, bool dashForZero)
 {
-    return dashForZero ? FormatNumberOrDash(value, decimals) : QString::number(value, 'f', decimals);
+    if (dashForZero || std::isnan(value))
+        return FormatNumberOrDash(value, decimals);
+    return QString::number(value, 'f', decimals);
 }
 
 } // namespace

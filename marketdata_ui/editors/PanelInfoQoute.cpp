@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include <cmath>
+
 PanelInfoQoute::PanelInfoQoute(const DailyQuoteRow* row, int mode, QWidget* parent)
     : QWidget(parent)
 {
@@ -46,7 +48,8 @@ void PanelInfoQoute::setupUi(const DailyQuoteRow* source, int newMode)
         grid->addWidget(editor, line, 1);
         ++line;
     };
-    auto number = [](double value) { return QString::asprintf("%.4f", value); };
+    // A price the row does not hold shows empty and stays missing when left so.
+    auto number = [](double value) { return std::isnan(value) ? QString() : QString::asprintf("%.4f", value); };
     auto count = [](qint64 value) { return QString::asprintf("%lld", static_cast<long long>(value)); };
     auto priceEdit = [&](const char* label, double value) {
         auto* edit = new QLineEdit(number(value));
@@ -125,7 +128,10 @@ void PanelInfoQoute::on_pb_save_clicked()
     DailyQuoteRow quote = row;
     quote.SecuCode = codeEdit->text().trimmed();
     quote.Date = dateEdit->date().toString(QStringLiteral("yyyyMMdd"));
-    auto real = [](const QLineEdit* e) { return e->text().trimmed().toDouble(); };
+    auto real = [](const QLineEdit* e) {
+        const QString text = e->text().trimmed();
+        return text.isEmpty() ? std::nan("") : text.toDouble();
+    };
     auto whole = [](const QLineEdit* e) { return e->text().trimmed().toLongLong(); };
     quote.Open = real(openEdit);
     quote.High = real(highEdit);

@@ -72,6 +72,10 @@ LightPreview::LightPreview(QWidget* parent) : Qwt3D::SurfacePlot(parent)
     greeks3d::Sphere sphere(*this);
     sphere.create();
     SetDefaultView();
+    // The preview only turns the light: left button about x and z, right about
+    // y; scaling, zooming and shifting by mouse stay off.
+    const Qwt3D::MouseState off(Qt::NoButton);
+    assignMouse(Qt::LeftButton, Qt::RightButton, Qt::LeftButton, off, off, off, off, off, off);
     pointer = static_cast<greeks3d::Pointer*>(addEnrichment(greeks3d::Pointer(0.05)));
     MovePointer(0, 0, 1);
 }

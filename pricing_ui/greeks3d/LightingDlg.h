@@ -35,8 +35,6 @@ public:
     // The plot the sliders act on; a null plot keeps the previous one.
     void AttachPlot(Qwt3D::Plot3D* plot);
     Qwt3D::Plot3D* Target() const { return target; }
-    // The light shift that a distance value gives the target.
-    double ShiftFor(int distance) const;
 
 public slots:
     void setDistance(int value);
@@ -58,5 +56,8 @@ public:
     QPushButton* buttonOk = nullptr;
 
 private:
+    // The light shift that a distance value gives the target.
+    double ShiftFor(int distance) const;
+
     Qwt3D::Plot3D* target = nullptr;
 };

@@ -3,7 +3,9 @@
 #include "foundation/DialogSeam.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "pricing_ui/greeks3d/LightingDlg.h"
+#include "pricing_ui/greeks3d/MeshFiles.h"
 #include "pricing_ui/greeks3d/SurfaceData.h"
+#include "pricing_ui/greeks3d/ToolIcons.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -117,60 +120,73 @@ Mesh2MainWindow::~Mesh2MainWindow()
 
 void Mesh2MainWindow::BuildActions()
 {
-    auto* openFile = new QAction(QStringLiteral("打开文件"), this);
+    using greeks3d::DrawnIcon;
+    using greeks3d::ToolIcon;
+    QStyle* look = style();
+    auto* openFile = new QAction(look->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("打开文件"), this);
     openFile->setShortcut(QKeySequence(QStringLiteral("CTRL+O")));
     connect(openFile, &QAction::triggered, this, &Mesh2MainWindow::open);
-    animation = new QAction(QStringLiteral("动画展示"), this);
+    auto* openFem = new QAction(DrawnIcon(ToolIcon::OpenMesh), QStringLiteral("打开FEM文件"), this);
+    connect(openFem, &QAction::triggered, this, &Mesh2MainWindow::openMesh);
+    animation = new QAction(look->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("动画展示"), this);
     animation->setCheckable(true);
     connect(animation, &QAction::toggled, this, &Mesh2MainWindow::toggleAnimation);
-    auto* dump = new QAction(QStringLiteral("导出图像"), this);
+    auto* dump = new QAction(look->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("导出图像"), this);
     connect(dump, &QAction::triggered, this, &Mesh2MainWindow::dumpImage);
-    normals = new QAction(QStringLiteral("法线"), this);
+    normals = new QAction(DrawnIcon(ToolIcon::Normals), QStringLiteral("法线"), this);
     normals->setCheckable(true);
     connect(normals, &QAction::toggled, this, &Mesh2MainWindow::showNormals);
     auto* exitAction = new QAction(QStringLiteral("退出"), this);
     exitAction->setShortcut(QKeySequence(QStringLiteral("CTRL+Q")));
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
 
-    auto checkable = [this](QActionGroup* group, const QString& text) {
-        auto* a = new QAction(text, group);
+    // The text names the picture in tool tips.
+    auto checkable = [](QActionGroup* group, const QString& text, ToolIcon icon) {
+        auto* a = new QAction(DrawnIcon(icon), text, group);
         a->setCheckable(true);
         return a;
     };
     auto* coords = new QActionGroup(this);
-    Box = checkable(coords, QStringLiteral("盒"));
-    Frame = checkable(coords, QStringLiteral("框"));
-    None = checkable(coords, QStringLiteral("无"));
+    Box = checkable(coords, QStringLiteral("盒"), ToolIcon::Box);
+    Frame = checkable(coords, QStringLiteral("框"), ToolIcon::Frame);
+    None = checkable(coords, QStringLiteral("无"), ToolIcon::NoCoordinates);
     Frame->setChecked(true);
     connect(coords, &QActionGroup::triggered, this, &Mesh2MainWindow::pickCoordSystem);
 
     gridSides = new QActionGroup(this);
     gridSides->setExclusive(false);
-    const std::pair<const char*, void (Mesh2MainWindow::*)(bool)> sides[] = {
-        {"前", &Mesh2MainWindow::setFrontGrid}, {"后", &Mesh2MainWindow::setBackGrid},
-        {"右", &Mesh2MainWindow::setRightGrid}, {"左", &Mesh2MainWindow::setLeftGrid},
-        {"顶", &Mesh2MainWindow::setCeilGrid},  {"底", &Mesh2MainWindow::setFloorGrid}};
-    for (const auto& [text, slot] : sides) {
-        QAction* a = checkable(gridSides, QString::fromUtf8(text));
+    const struct
+    {
+        const char* text;
+        ToolIcon icon;
+        void (Mesh2MainWindow::*slot)(bool);
+    } sides[] = {{"前", ToolIcon::GridFront, &Mesh2MainWindow::setFrontGrid},
+                 {"后", ToolIcon::GridBack, &Mesh2MainWindow::setBackGrid},
+                 {"右", ToolIcon::GridRight, &Mesh2MainWindow::setRightGrid},
+                 {"左", ToolIcon::GridLeft, &Mesh2MainWindow::setLeftGrid},
+                 {"顶", ToolIcon::GridCeil, &Mesh2MainWindow::setCeilGrid},
+                 {"底", ToolIcon::GridFloor, &Mesh2MainWindow::setFloorGrid}};
+    for (const auto& [text, icon, slot] : sides) {
+        QAction* a = checkable(gridSides, QString::fromUtf8(text), icon);
         const QString t = QString::fromUtf8(text);
         a->setChecked(t == QStringLiteral("后") || t == QStringLiteral("右") || t == QStringLiteral("底"));
         connect(a, &QAction::toggled, this, slot);
     }
 
     auto* styles = new QActionGroup(this);
-    pointstyle = checkable(styles, QStringLiteral("点"));
-    wireframe = checkable(styles, QStringLiteral("线框"));
-    hiddenline = checkable(styles, QStringLiteral("消隐"));
-    polygon = checkable(styles, QStringLiteral("多边形"));
-    filledmesh = checkable(styles, QStringLiteral("网格面"));
-    nodata = checkable(styles, QStringLiteral("无数据"));
+    pointstyle = checkable(styles, QStringLiteral("点"), ToolIcon::Points);
+    wireframe = checkable(styles, QStringLiteral("线框"), ToolIcon::Wireframe);
+    hiddenline = checkable(styles, QStringLiteral("消隐"), ToolIcon::HiddenLine);
+    polygon = checkable(styles, QStringLiteral("多边形"), ToolIcon::Polygons);
+    filledmesh = checkable(styles, QStringLiteral("网格面"), ToolIcon::FilledMesh);
+    nodata = checkable(styles, QStringLiteral("无数据"), ToolIcon::NoData);
     polygon->setChecked(true);
     connect(styles, &QActionGroup::triggered, this, &Mesh2MainWindow::pickPlotStyle);
 
     auto* floors = new QActionGroup(this);
-    floordata = checkable(floors, QStringLiteral("底面数据"));
-    flooriso = checkable(floors, QStringLiteral("等值线"));
-    floornone = checkable(floors, QStringLiteral("空底面"));
+    floordata = checkable(floors, QStringLiteral("底面数据"), ToolIcon::FloorData);
+    flooriso = checkable(floors, QStringLiteral("等值线"), ToolIcon::FloorIso);
+    floornone = checkable(floors, QStringLiteral("空底面"), ToolIcon::FloorEmpty);
     connect(floors, &QActionGroup::triggered, this, &Mesh2MainWindow::pickFloorStyle);
 
     formatCombo = new QComboBox;
@@ -185,6 +201,7 @@ void Mesh2MainWindow::BuildActions()
     auto* bar1 = addToolBar(QString());
     bar1->setMovable(false);
     bar1->addAction(openFile);
+    bar1->addAction(openFem);
     bar1->addAction(dump);
     bar1->addWidget(formatCombo);
     bar1->addWidget(functionCombo);
@@ -202,6 +219,7 @@ void Mesh2MainWindow::BuildActions()
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件"));
     file->addAction(openFile);
+    file->addAction(openFem);
     file->addAction(animation);
     file->addAction(exitAction);
     QMenu* colours = menuBar()->addMenu(QStringLiteral("颜色"));
@@ -752,6 +770,12 @@ void Mesh2MainWindow::open()
         dimWidget->setText(greeks3d::SizeText(QStringLiteral("Cells "), facets.first, facets.second));
         plot->setResolution(3);
     }
+    ResetAxesAfterLoad();
+    plot->showColorLegend(legend);
+}
+
+void Mesh2MainWindow::ResetAxesAfterLoad()
+{
     for (auto& axis : plot->coordinates()->axes) {
         axis.setMajors(4);
         axis.setMinors(5);
@@ -759,5 +783,31 @@ void Mesh2MainWindow::open()
     }
     updateColorLegend(4, 5);
     pickCoordSystem(activeCoord);
-    plot->showColorLegend(legend);
+}
+
+void Mesh2MainWindow::openMesh()
+{
+    const QString nodes =
+        Dialogs::GetOpenFileName(this, QString(), QDir::currentPath(), QStringLiteral("nodes (*.nod)"));
+    const QString cells =
+        Dialogs::GetOpenFileName(this, QString(), QDir::currentPath(), QStringLiteral("connectivities (*.cel)"));
+    if (nodes.isEmpty() || cells.isEmpty() || !plot)
+        return;
+    greeks3d::Mesh mesh;
+    QString error;
+    // A malformed file leaves the plot as it was: the library would index
+    // outside the nodes.
+    if (!greeks3d::ReadMesh(nodes, cells, mesh, error)) {
+        Dialogs::Critical(this, QStringLiteral("错误："), error);
+        return;
+    }
+    Qwt3D::TripleField nodeField;
+    nodeField.reserve(mesh.nodes.size());
+    for (const auto& n : mesh.nodes)
+        nodeField.push_back(Qwt3D::Triple(n[0], n[1], n[2]));
+    Qwt3D::CellField cellField(mesh.cells.begin(), mesh.cells.end());
+    plot->makeCurrent();
+    plot->loadFromData(nodeField, cellField);
+    dimWidget->setText(QStringLiteral("格数 ") + QString::number(plot->facets().first));
+    ResetAxesAfterLoad();
 }

@@ -43,6 +43,7 @@ public:
 
 public slots:
     void open();
+    void openMesh();
     void createFunction(const QString& name);
     void setFileType(const QString& format);
     void pickCoordSystem(QAction* action);
@@ -140,6 +141,9 @@ private:
     void BuildActions();
     void BuildForm();
     void ApplyScaleEdits(double x, double y, double z);
+    // After a file load: 4 major and 5 minor intervals, no labels, the legend
+    // on the z range, the coordinate choice applied again.
+    void ResetAxesAfterLoad();
 
     const Calculator_PDE* grids = nullptr;
     QAction* activeCoord = nullptr;

@@ -71,11 +71,12 @@ TEST(DailyQuoteWriteBack, OnlyTheCellsTheUserChangedReplaceStoredPrecision)
     record.Open = 10.1234;
     record.Close = 10.5678;
     record.Settle = std::nan("");
+    record.PreSettle = std::nan("");  // a null column: shown "-", never "nan"
     record.IOPV = 1.23456;
     record.Volume = 123456789012LL;
     record.Deal = 42;
     const QStringList shown = DailyQuotePriceTexts(record, 2);
-    EXPECT_EQ(shown, QStringList({"10.00", "10.12", "0.00", "0.00", "10.57", "0.00", "-"}));
+    EXPECT_EQ(shown, QStringList({"10.00", "10.12", "0.00", "0.00", "10.57", "-", "-"}));
 
     QStringList cells = shown;
     cells[4] = "11.5";  // the user typed a new close
@@ -84,6 +85,7 @@ TEST(DailyQuoteWriteBack, OnlyTheCellsTheUserChangedReplaceStoredPrecision)
     EXPECT_DOUBLE_EQ(row.PreClose, 10.004);
     EXPECT_DOUBLE_EQ(row.Close, 11.5);
     EXPECT_TRUE(std::isnan(row.Settle));
+    EXPECT_TRUE(std::isnan(row.PreSettle));
     EXPECT_DOUBLE_EQ(row.IOPV, 1.23456);
     EXPECT_EQ(row.Volume, 123456789012LL);
     EXPECT_EQ(row.Deal, 42);
@@ -167,6 +169,37 @@ TEST_P(DailyQuotes, QueryFiltersByPrefixAndDatesAndPages)
     Filter("20240110", "20240101", "", 0);
     EXPECT_EQ(panel->Records().size(), 0u);
     EXPECT_EQ(panel->GetRecordCount(), 0);
+}
+
+// A row the server synchronised with only its close: the null prices show
+// "-" in the list and nothing in the editor, never "nan", and stay null.
+TEST_P(DailyQuotes, NullPricesShowADash)
+{
+    ASSERT_TRUE(Exec("insert into daily_quote (Date, SecuCode, SecuName, Close, OpDatetime, Source) values "
+                     "('20240201','600000.SH','浦发银行',10.5,'2024-02-01 16:00:00','demo')"));
+    Filter("20240201", "20240201", "600000", 0);
+    ASSERT_EQ(panel->Table()->rowCount(), 1);
+    for (int column = 5; column <= 11; ++column)
+        EXPECT_EQ(panel->Table()->item(0, column)->text(), column == 9 ? "10.50" : "-") << column;
+
+    CellButton(0, QString::fromUtf8("修改"))->click();
+    PanelInfoQoute* modify = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<PanelInfoQoute*>(w))
+            modify = e;
+    ASSERT_NE(modify, nullptr);
+    for (const QLineEdit* edit : modify->findChildren<QLineEdit*>())
+        EXPECT_NE(edit->text().toLower(), "nan");
+    auto* grid = qobject_cast<QGridLayout*>(modify->layout());
+    qobject_cast<QLineEdit*>(grid->itemAtPosition(6, 1)->widget())->setText("10.2");  // the required close before
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    modify->on_pb_save_clicked();
+    EXPECT_EQ(dialogs.Seen().at(0).text, QString::fromUtf8("修改成功"));
+    EXPECT_EQ(Value("select count(*) from daily_quote where Date='20240201' and Open is null and Settle is null "
+                    "and PreClose = 10.2"),
+              "1");
+    delete modify;
 }
 
 TEST_P(DailyQuotes, CellDeleteRemovesTheStoredRowAndPagingShowsItUntilTheNextQuery)

@@ -7,7 +7,9 @@
 #include "pricing_ui/PricingUiPanels.h"
 #include "pricing_ui/greeks3d/LightingDlg.h"
 #include "pricing_ui/greeks3d/Mesh2MainWindow.h"
+#include "pricing_ui/greeks3d/MeshFiles.h"
 #include "pricing_ui/greeks3d/SurfaceData.h"
+#include "pricing_ui/greeks3d/ToolIcons.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -22,10 +25,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QWidgetAction>
 
 #include <newmat/newmat.h>
 
@@ -105,6 +112,69 @@ TEST(SurfaceData, ColourMapsDumpNamesAndRotation)
     EXPECT_DOUBLE_EQ(greeks3d::RotateStep(359.5), 0);
     EXPECT_DOUBLE_EQ(greeks3d::RotateStep(0), 1);
     EXPECT_DOUBLE_EQ(greeks3d::RotateStep(15), 16);
+}
+
+QString MeshFile(const char* name)
+{
+    return QStringLiteral(VELK_SOURCE_DIR "/tests/pricing_ui/data/mesh/") + QString::fromLatin1(name);
+}
+
+struct MeshCase
+{
+    const char* name;
+    const char* nodes;
+    const char* cells;
+    const char* error;  // empty: read
+};
+
+class MeshFiles : public ::testing::TestWithParam<MeshCase>
+{};
+
+TEST_P(MeshFiles, ReadOrNameTheFaultyLine)
+{
+    const MeshCase& c = GetParam();
+    greeks3d::Mesh mesh;
+    mesh.cells.push_back({9, 9, 9});  // what a refusal must leave alone
+    QString error;
+    const bool read = greeks3d::ReadMesh(MeshFile(c.nodes), MeshFile(c.cells), mesh, error);
+    EXPECT_EQ(error, U(c.error)) << c.nodes << " " << c.cells;
+    EXPECT_EQ(read, error.isEmpty());
+    if (read) {
+        ASSERT_EQ(mesh.nodes.size(), 5u);
+        EXPECT_DOUBLE_EQ(mesh.nodes[4][0], 0.5);
+        EXPECT_DOUBLE_EQ(mesh.nodes[4][2], 1);
+        ASSERT_EQ(mesh.cells.size(), 5u);
+        EXPECT_EQ(mesh.cells[4], (std::vector<unsigned>{0, 3, 2, 1}));
+    } else {
+        ASSERT_EQ(mesh.cells.size(), 1u);
+        EXPECT_EQ(mesh.cells[0], (std::vector<unsigned>{9, 9, 9}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeshFiles,
+    ::testing::Values(MeshCase{"pyramid", "pyramid.nod", "pyramid.cel", ""},
+                      MeshCase{"badIndex", "pyramid.nod", "bad_index.cel",
+                               "bad_index.cel 第2行：节点编号 5 不存在（共 5 个节点，编号从 0 起）"},
+                      MeshCase{"negativeIndex", "pyramid.nod", "negative.cel", "negative.cel 第2行：“-1”不是节点编号"},
+                      MeshCase{"twoNodeCell", "pyramid.nod", "two_nodes.cel", "two_nodes.cel 第2行：单元须有至少三个节点编号"},
+                      MeshCase{"twoNumbers", "two_numbers.nod", "pyramid.cel", "two_numbers.nod 第2行：节点须为三个数字 x y z"},
+                      MeshCase{"fourNumbers", "four_numbers.nod", "pyramid.cel", "four_numbers.nod 第2行：节点须为三个数字 x y z"},
+                      MeshCase{"noCells", "pyramid.nod", "empty.cel", "empty.cel 中没有单元"},
+                      MeshCase{"missing", "missing.nod", "pyramid.cel", "无法打开文件 missing.nod"}),
+    [](const ::testing::TestParamInfo<MeshCase>& info) { return std::string(info.param.name); });
+
+TEST(ToolIcons, EveryKindHasAPictureOfItsOwn)
+{
+    std::vector<QImage> pictures;
+    for (int k = 0; k <= static_cast<int>(greeks3d::ToolIcon::Normals); ++k) {
+        const QIcon icon = greeks3d::DrawnIcon(static_cast<greeks3d::ToolIcon>(k));
+        ASSERT_FALSE(icon.isNull()) << k;
+        const QImage picture = icon.pixmap(24, 24).toImage();
+        for (size_t other = 0; other < pictures.size(); ++other)
+            EXPECT_NE(picture, pictures[other]) << k << " draws as " << other;
+        pictures.push_back(picture);
+    }
 }
 
 // Weekdays around the system date for the calculator, kept for the whole run.
@@ -233,10 +303,17 @@ TEST_F(GreeksWindowOpenGl, LightingSlidersReachThePlot)
     std::vector<double> a = {0, 1, 2}, b = {1, 2, 3}, c = {2, 3, 4};
     double* rows[] = {a.data(), b.data(), c.data()};
     window->plot->loadFromData(rows, 3, 3, 0, 2, 0, 2);
-    dlg->distSL->setValue(100);
-    const double d = dlg->ShiftFor(100);
-    EXPECT_DOUBLE_EQ(dlg->ShiftFor(0), 0);
-    EXPECT_GT(d, 0);
+    // What the plot stores: diagonal × value / 20, the diagonal of the hull
+    // (0, 0, 0)-(2, 2, 4) being √24. Until the slider moves, the library's own 0.
+    EXPECT_EQ(window->plot->xLightShift(), 0);
+    const double diagonal = std::sqrt(24.0);
+    const int distances[] = {200, 0, 100};
+    for (int v : distances) {
+        dlg->distSL->setValue(v);
+        EXPECT_NEAR(window->plot->xLightShift(), diagonal * v / 20, 1e-9) << v;
+        EXPECT_NEAR(window->plot->yLightShift(), diagonal * v / 20, 1e-9) << v;
+        EXPECT_NEAR(window->plot->zLightShift(), diagonal * v / 20, 1e-9) << v;
+    }
     dlg->setRotation(10, 20, 30);
     EXPECT_DOUBLE_EQ(window->plot->xLightRotation(), 10);
     EXPECT_DOUBLE_EQ(window->plot->zLightRotation(), 30);
@@ -249,6 +326,99 @@ TEST_F(GreeksWindowOpenGl, LightingSlidersReachThePlot)
         QDir().mkpath(QStringLiteral("/tmp/shots"));
         dlg->grab().save(QStringLiteral("/tmp/shots/18-light.png"));
     }
+    window->close();
+}
+
+TEST_F(GreeksWindowOpenGl, OpensAMeshAndRefusesABadIndex)
+{
+    auto* window = new Mesh2MainWindow(nullptr);
+    window->show();
+    // Every tool-bar entry shows a picture.
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (!action->isSeparator() && !qobject_cast<QWidgetAction*>(action))
+                EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+
+    ScriptedDialogs dialogs;
+    dialogs.Text(MeshFile("pyramid.nod")).Text(MeshFile("pyramid.cel"));
+    window->openMesh();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].filter, QStringLiteral("nodes (*.nod)"));
+    EXPECT_EQ(dialogs.Seen()[1].filter, QStringLiteral("connectivities (*.cel)"));
+    EXPECT_TRUE(window->plot->hasData());
+    EXPECT_EQ(window->dimWidget->text(), U("格数 5"));
+    EXPECT_EQ(window->plot->coordinates()->axes[Qwt3D::X1].majors(), 4);
+    EXPECT_EQ(window->plot->coordinates()->axes[Qwt3D::Z1].minors(), 5);
+    EXPECT_DOUBLE_EQ(window->plot->hull().maxVertex.z, 1);
+
+    // A cell naming a node that does not exist: a box naming the line, the plot kept.
+    dialogs.Text(MeshFile("pyramid.nod")).Text(MeshFile("bad_index.cel")).Button(QMessageBox::Ok);
+    window->openMesh();
+    ASSERT_EQ(dialogs.Seen().size(), 5u);
+    EXPECT_EQ(dialogs.Seen()[4].title, U("错误："));
+    EXPECT_TRUE(dialogs.Seen()[4].text.contains(U("bad_index.cel 第2行")));
+    EXPECT_EQ(window->plot->facets().first, 5);
+    EXPECT_EQ(window->dimWidget->text(), U("格数 5"));
+
+    // One name cancelled: nothing happens.
+    dialogs.Text(MeshFile("pyramid.nod")).Text(QString());
+    window->openMesh();
+    EXPECT_EQ(dialogs.Seen().size(), 7u);
+    window->close();
+}
+
+// Drags the preview with the given buttons and modifiers.
+void Drag(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    const QPoint from(40, 40), to(70, 80);
+    QMouseEvent press(QEvent::MouseButtonPress, from, widget->mapToGlobal(from), button, button, modifiers);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, button, modifiers);
+    QApplication::sendEvent(widget, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, widget->mapToGlobal(to), button, Qt::NoButton, modifiers);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(GreeksWindowOpenGl, ThePreviewOnlyTurnsTheLight)
+{
+    auto* window = new Mesh2MainWindow(nullptr);
+    window->show();
+    LightingDlg* dlg = window->lightingDlg;
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    Qwt3D::Plot3D* preview = dlg->preview;
+    const double zoom = preview->zoom();
+    const double scales[] = {preview->xScale(), preview->yScale(), preview->zScale()};
+
+    Drag(preview, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_NE(preview->xRotation(), 0);
+    EXPECT_NE(preview->zRotation(), 0);
+    EXPECT_EQ(preview->yRotation(), 0);
+    EXPECT_EQ(window->plot->xLightRotation(), preview->xRotation());
+    const double x = preview->xRotation(), z = preview->zRotation();
+    Drag(preview, Qt::RightButton, Qt::NoModifier);
+    EXPECT_NE(preview->yRotation(), 0);
+    EXPECT_EQ(preview->xRotation(), x);
+    EXPECT_EQ(preview->zRotation(), z);
+    EXPECT_EQ(window->plot->yLightRotation(), preview->yRotation());
+
+    // The library's own scaling, zooming and shifting drags do nothing here.
+    const double rotation[] = {preview->xRotation(), preview->yRotation(), preview->zRotation()};
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::AltModifier),
+                                            Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier),
+                                            Qt::KeyboardModifiers(Qt::AltModifier | Qt::ControlModifier),
+                                            Qt::KeyboardModifiers(Qt::ControlModifier),
+                                            Qt::KeyboardModifiers(Qt::ShiftModifier)})
+        Drag(preview, Qt::LeftButton, modifiers);
+    EXPECT_EQ(preview->zoom(), zoom);
+    EXPECT_EQ(preview->xScale(), scales[0]);
+    EXPECT_EQ(preview->yScale(), scales[1]);
+    EXPECT_EQ(preview->zScale(), scales[2]);
+    EXPECT_EQ(preview->xViewportShift(), 0);
+    EXPECT_EQ(preview->yViewportShift(), 0);
+    EXPECT_EQ(preview->xRotation(), rotation[0]);
+    EXPECT_EQ(preview->yRotation(), rotation[1]);
+    EXPECT_EQ(preview->zRotation(), rotation[2]);
     window->close();
 }
 

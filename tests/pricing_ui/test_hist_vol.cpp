@@ -1,6 +1,7 @@
 // Historical volatility and cones over daily_quote rows of a real database
 // (SQLite and MariaDB), and the volatility window (29) under a display.
 
+#include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/AppStyle.h"
 #include "pricing_ui/PricingUiPanels.h"
@@ -23,7 +24,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -229,6 +232,60 @@ TEST_P(HistVolDb, ConeKeepsTheWindowsThatHaveValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistVolDb, ::testing::Values(Backend::SQLite, Backend::MariaDB));
+
+// The demo history that run.sh seeds (SQLite only: the seed is sqlite3 text).
+// The STD volatility dated 2024-01-11 over a 5-day window takes the returns of
+// 2024-01-04 to 2024-01-10 from the closes 5561.38 (2024-01-03), 5587.22,
+// 5627.57, 5614.16, 5585.06, 5554.85: sample deviation 0.0058118 × √252 =
+// 0.092260 (worked by hand from the stored closes).
+TEST(HistVolDemo, TheIndexOfTheDemoHasAVolatilityFromItsCloses)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        GTEST_SKIP() << "no sqlite3 program (run.sh needs it too)";
+    TestDb::Scratch scratch(Backend::SQLite);
+    ASSERT_TRUE(scratch.ok()) << scratch.error().toStdString();
+    QProcess seed;
+    seed.setStandardInputFile(QStringLiteral(VELK_SOURCE_DIR "/db/demo_snowball_index.sql"));
+    seed.start(QStringLiteral("sqlite3"), {scratch.name()});
+    ASSERT_TRUE(seed.waitForFinished(60000));
+    ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+    DatabaseManager manager;
+    TestDb::Configure(manager, scratch);
+    ASSERT_TRUE(manager.Connect());
+    InstallDatabase(&manager);
+    Calendar calendar(0);
+    ASSERT_TRUE(calendar.LoadFromDatabase(QStringLiteral("CAL_CNY")));
+    Calendar* previous = GetCalendar();
+    InstallCalendar(&calendar);
+    SecuInfoManager securities;
+    SecuInfo index;
+    index.Id = 120000000000000905LL;
+    std::strcpy(index.Code, "000905");
+    index.SecurityClass = SECU_INDEX;
+    index.Market = MARKET_SSE;
+    securities.AddSecuInfo(index);
+    InstallSecuInfoManager(&securities);
+
+    PanelHistVol panel;
+    panel.lineEdit_code->setText(QStringLiteral("000905"));
+    panel.lineEdit_window->setText(QStringLiteral("5"));
+    panel.dateEdit_start->setDate(QDate(2024, 1, 4));
+    panel.dateEdit_end->setDate(QDate(2024, 1, 11));
+    ScriptedDialogs dialogs;
+    panel.on_pushButton_plot_clicked();
+    EXPECT_TRUE(dialogs.Seen().empty());
+    ASSERT_EQ(panel.Curves().curves.size(), 1u);
+    const auto& values = panel.Curves().curves[0].values;
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values.begin()->first, calendar.DayIndex(20240111, 0));
+    EXPECT_NEAR(values.begin()->second, 0.092260, 1e-6) << "STD, window 5, 000905.SH 2024-01-04..2024-01-11";
+    ASSERT_EQ(panel.tableWidget->rowCount(), 1);
+    EXPECT_EQ(panel.tableWidget->item(0, 1)->text(), QStringLiteral("0.0923"));
+
+    InstallSecuInfoManager(nullptr);
+    InstallCalendar(previous);
+    InstallDatabase(nullptr);
+}
 
 // The window holds the volatility surface (OpenGL): run under a display.
 TEST(VolatilityWindowOpenGl, PanelOpensFreshOnEveryRequest)

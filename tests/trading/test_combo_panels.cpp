@@ -193,6 +193,49 @@ TEST_F(ComboDockRoad, GridStatusAndThresholdTriggersFromTicks)
     EXPECT_TRUE(dock->close());
 }
 
+// A value that cannot be computed (no price yet) shows "-", never "nan"; the
+// unset threshold shows empty and never fires.
+TEST_F(ComboDockRoad, ValuesWithoutAPriceShowADash)
+{
+    ScriptedDialogs dialogs;
+    auto* dock = qobject_cast<DialogComboOrder*>(GetPanel(101));
+    ASSERT_NE(dock, nullptr);
+    auto* panel = qobject_cast<PanelCombOrder*>(dock->Panels()[0].first);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->ThresholdEdit()->text(), QString());
+
+    Order stock;
+    stock.Instrument = kStock;
+    stock.Quantity = 1000;
+    stock.Price = NAN;
+    stock.BookLevel = BL_Last;
+    panel->FillTable({stock});
+    panel->LegTable()->item(0, LegColumns::Account)->setText(QString::number(kAccount));
+    panel->on_pushButton_monitor_clicked();
+    panel->OperatorBox()->setCurrentIndex(1);
+    panel->CountEdit()->setText("1");
+    panel->IntervalEdit()->setText("0");
+    dock->StartAll();
+    Deliver(Quote(kStock, 11.0));
+    ASSERT_TRUE(Pump([&] { return panel->LegMap().MarketValue == 11000.0; }));
+    EXPECT_TRUE(desk.submitted.empty());
+    EXPECT_EQ(panel->SummaryTable()->item(0, 3)->text(), "11,000.00");
+    dock->StartAll();
+
+    Tick unpriced = Quote(kStock, NAN);
+    unpriced.PreClose = NAN;
+    unpriced.PreSettle = NAN;
+    Deliver(unpriced);
+    ASSERT_TRUE(Pump([&] { return std::isnan(panel->LegMap().MarketValue); }));
+    const QString shown[] = {panel->LegTable()->item(0, LegColumns::PrePrice)->text(),
+                             panel->LegTable()->item(0, LegColumns::Value)->text(),
+                             panel->SummaryTable()->item(0, 3)->text(), panel->SummaryTable()->item(0, 5)->text()};
+    for (const QString& text : shown)
+        EXPECT_EQ(text, "-");
+    panel->on_pushButton_monitor_clicked();  // the store holds no reference price: no base value
+    EXPECT_EQ(panel->SummaryTable()->item(0, 4)->text(), "-");
+}
+
 TEST_F(ComboDockRoad, SendingRulesAndReverse)
 {
     ScriptedDialogs dialogs;

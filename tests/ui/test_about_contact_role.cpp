@@ -41,7 +41,8 @@ TEST(DialogAbout, ShowsProductVersionAndBuild)
         texts << label->text();
     ASSERT_EQ(texts.size(), 6);
     EXPECT_EQ(texts[0], "<h2>VELK_PERSONAL 1.0.1<h2>");
-    EXPECT_EQ(texts[1], "<h3>Based on Qt 5.12.0 (64 bit)<h3>");
+    // The Qt the program runs on, whatever release the stamp below names.
+    EXPECT_EQ(texts[1], QStringLiteral("<h3>Based on Qt %1 (64 bit)<h3>").arg(qVersion()));
     EXPECT_EQ(texts[2], "Built on April 13 2022 14:59:09");
     EXPECT_EQ(texts[3], "From revision 606");
     EXPECT_TRUE(texts[5].startsWith("The program is provided AS IS with NO WARRANTY OF ANY KIND"));

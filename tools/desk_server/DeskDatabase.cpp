@@ -249,18 +249,19 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
         const char* code;
         const char* name;
         double close;
+        double preClose;  // the close of the trading day before
         const char* op;
     };
     const Quote quotes[] = {
-        {"20231229", "000905.SH", "中证500", 5654.13, "2023-12-29 16:00:00"},
-        {"20240102", "000905.SH", "中证500", 5592.56, "2024-01-02 16:00:00"},
-        {"20240103", "000905.SH", "中证500", 5561.38, "2024-01-03 16:00:00"},
-        {"20240102", "600000.SH", "浦发银行", 6.63, "2024-01-02 16:00:00"},
+        {"20231229", "000905.SH", "中证500", 5654.13, 5648.82, "2023-12-29 16:00:00"},
+        {"20240102", "000905.SH", "中证500", 5592.56, 5654.13, "2024-01-02 16:00:00"},
+        {"20240103", "000905.SH", "中证500", 5561.38, 5592.56, "2024-01-03 16:00:00"},
+        {"20240102", "600000.SH", "浦发银行", 6.63, 6.63, "2024-01-02 16:00:00"},
     };
     for (const Quote& q : quotes) {
         ok = ok && Insert(db, "daily_quote",
                           {q.date, q.code, QString::fromUtf8(q.name), q.close, Round2(q.close * 1.01),
-                           Round2(q.close * 0.99), q.close, q.close, QVariant(QVariant::Double),
+                           Round2(q.close * 0.99), q.close, q.preClose, QVariant(QVariant::Double),
                            QVariant(QVariant::Double), QVariant(QVariant::Double), 1234567, Round2(q.close * 1234567),
                            8910, 0, q.op, "demo"},
                           error);

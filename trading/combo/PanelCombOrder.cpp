@@ -103,7 +103,8 @@ void PanelCombOrder::SetupUi()
     checkTypedId->setMaximumWidth(80);
     editGroup = new QLineEdit(QStringLiteral("1"), this);
     editGroup->setMaximumWidth(50);
-    editThreshold = new QLineEdit(QString::number(threshold, 'g', 6), this);
+    // No threshold yet: an empty edit, which never fires.
+    editThreshold = new QLineEdit(std::isnan(threshold) ? QString() : QString::number(threshold, 'g', 6), this);
     editCount = new QLineEdit(QStringLiteral("0"), this);
     editInterval = new QLineEdit(QStringLiteral("1000"), this);
     labelExecuted = new QLabel(QStringLiteral("0"), this);
@@ -348,8 +349,8 @@ void PanelCombOrder::WriteSummary()
     SetCellText(tableSummary, 0, 0, QString::number(legMap.Code));
     SetCellText(tableSummary, 0, 1, QString::number(legMap.LegCount));
     SetCellText(tableSummary, 0, 2, QString::number(legMap.TotalQuantity));
-    SetCellText(tableSummary, 0, 3, InsertThousandsSeparators(QString::number(legMap.MarketValue, 'f', 2)));
-    SetCellText(tableSummary, 0, 4, InsertThousandsSeparators(QString::number(legMap.BaseValue, 'f', 2)));
+    SetCellText(tableSummary, 0, 3, FormatThousands(legMap.MarketValue, 2));
+    SetCellText(tableSummary, 0, 4, FormatThousands(legMap.BaseValue, 2));
 }
 
 void PanelCombOrder::on_pushButton_monitor_clicked()
@@ -362,7 +363,7 @@ void PanelCombOrder::on_pushButton_monitor_clicked()
             updator->RegisterAndRequest(spec.Instrument, this);
     legMap.Reset(editGroup->text().toInt(), specs);
     WriteSummary();
-    SetCellText(tableSummary, 0, 5, QString::number(legMap.ChangeRatio, 'g', 6));
+    SetCellText(tableSummary, 0, 5, NumberTextOrDash(legMap.ChangeRatio));
     active = true;
     LOG_INFO("PanelCombOrder::on_pushButton_monitor_clicked");
 }
@@ -398,7 +399,7 @@ void PanelCombOrder::SlotUpdatePrice(Tick tick)
             continue;
         const double last = tick.GetPriceAtLevel(BL_Last);
         SetCellText(tableLegs, row, LegColumns::Last, FormatPrice(last, tick.Instrument));
-        SetCellText(tableLegs, row, LegColumns::PrePrice, QString::number(tick.GetPrePrice(), 'g', 6));
+        SetCellText(tableLegs, row, LegColumns::PrePrice, NumberTextOrDash(tick.GetPrePrice()));
         SetCellText(tableLegs, row, LegColumns::Change, FormatQuoteChange(tick));
         tableLegs->item(row, LegColumns::Change)
             ->setForeground(std::isnan(tick.GetChangeRatio()) ? QBrush(Qt::red) : QBrush());
@@ -408,8 +409,9 @@ void PanelCombOrder::SlotUpdatePrice(Tick tick)
             editStatus->setStyleSheet(QStringLiteral("background-color:red"));
             return;
         }
+        const double value = quantity->text().toInt() * last * GetContractMultiplier(tick.Instrument);
         SetCellText(tableLegs, row, LegColumns::Value,
-                    QString::number(quantity->text().toInt() * last * GetContractMultiplier(tick.Instrument), 'f', 1));
+                    std::isnan(value) ? QStringLiteral("-") : QString::number(value, 'f', 1));
     }
     legMap.OnTick(tick);
 
@@ -420,7 +422,10 @@ void PanelCombOrder::SlotUpdatePrice(Tick tick)
         && !ComboTrigger::MarketHoldsTriggers(tick.Status)) {
         const int op = comboOperator->currentIndex();
         const int n = editCount->text().toInt();
-        const double t = editThreshold->text().toDouble();
+        bool number = false;
+        double t = editThreshold->text().toDouble(&number);
+        if (!number)
+            t = std::numeric_limits<double>::quiet_NaN();  // empty or unreadable: never fires
         if (op > 0 && ComboTrigger::Fires(op, n, legMap.MarketValue, t)) {
             editCount->setText(QString::number(n - 1));
             BuyCombo(false);
@@ -442,7 +447,7 @@ void PanelCombOrder::SlotUpdatePrice(Tick tick)
             }
         }
     }
-    SetCellText(tableSummary, 0, 3, InsertThousandsSeparators(QString::number(legMap.MarketValue, 'f', 2)));
+    SetCellText(tableSummary, 0, 3, FormatThousands(legMap.MarketValue, 2));
     QTableWidgetItem* ratio = tableSummary->item(0, 5);
     if (!ratio) {
         ratio = new QTableWidgetItem();

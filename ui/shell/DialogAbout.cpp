@@ -7,8 +7,8 @@
 
 namespace {
 
-// The build stamp of the released program, shown as it stands.
-const char* const kQtText = "<h3>Based on Qt 5.12.0 (64 bit)<h3>";
+// The build stamp of the released program, shown as it stands; the Qt line
+// names the Qt the program runs on, not the one the release was built with.
 const char* const kBuiltText = "Built on April 13 2022 14:59:09";
 const char* const kRevision = "606";
 
@@ -32,7 +32,11 @@ DialogAbout::DialogAbout()
 
     auto* layout = new QVBoxLayout(this);
     AddLabel(layout, QStringLiteral("<h2>%1 %2<h2>").arg(product, QLatin1String(kAppVersion)), false, this);
-    AddLabel(layout, QLatin1String(kQtText), false, this);
+    AddLabel(layout,
+             QStringLiteral("<h3>Based on Qt %1 (%2 bit)<h3>")
+                 .arg(QLatin1String(qVersion()))
+                 .arg(QT_POINTER_SIZE * 8),
+             false, this);
     AddLabel(layout, QLatin1String(kBuiltText), false, this);
     AddLabel(layout, QStringLiteral("From revision %1").arg(QLatin1String(kRevision)), false, this);
     AddLabel(layout,
