@@ -11,7 +11,9 @@
 #include "pricing/pde/GridPool.h"
 #include "stores/Calendar.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -124,6 +126,7 @@ void PDE_Manager::StopEvaluation()
 {
     stopping = true;
     WaitForEvaluation();
+    StopQueuedSolves();
 }
 
 void PDE_Manager::JoinWorker()
@@ -157,37 +160,28 @@ int PDE_Manager::ChunkCount() const
 void PDE_Manager::EvaluateAll(CompletionCallback callback, void* userData, std::vector<TradeEval_OTC*> pending)
 {
     t_worker = this;
-    const int n = ChunkCount();
-    std::vector<std::vector<TradeEval_OTC*>> chunks = DealRoundRobin(pending, n);
-    RecordChunkSizes(chunks);
-
-    // The chunk threads are held and joined here, so none outlives the
-    // manager; the count still decides when the evaluation is complete.
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard<std::mutex> lock(countMutex);
-        runningChunks = 0;
-    }
-    for (int i = 0; i < n; ++i) {
-        if (chunks[i].empty())
-            continue;
-        {
-            std::lock_guard<std::mutex> lock(countMutex);
-            ++runningChunks;
-        }
-        threads.emplace_back(&PDE_Manager::EvaluateChunk, this, std::move(chunks[i]), PoolOf(i));
-    }
-    {
-        std::unique_lock<std::mutex> lock(countMutex);
-        countChanged.wait(lock, [this] { return runningChunks == 0; });
-    }
-    for (std::thread& t : threads)
-        t.join();
-
+    SolveChunks(pending, stopping, true);
     AttachCalculators();
     if (callback && !stopping)
         callback(userData);
     running = false;
+}
+
+void PDE_Manager::SolveChunks(const std::vector<TradeEval_OTC*>& pending, const std::atomic<bool>& stop, bool record)
+{
+    const int n = ChunkCount();
+    std::vector<std::vector<TradeEval_OTC*>> chunks = DealRoundRobin(pending, n);
+    if (record)
+        RecordChunkSizes(chunks);
+    // The chunk threads are held and joined here, so none outlives the manager.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i) {
+        if (chunks[i].empty())
+            continue;
+        threads.emplace_back(&PDE_Manager::EvaluateChunk, this, std::move(chunks[i]), PoolOf(i), &stop);
+    }
+    for (std::thread& t : threads)
+        t.join();
 }
 
 std::shared_ptr<GridPool> PDE_Manager::PoolOf(size_t index)
@@ -200,10 +194,11 @@ std::shared_ptr<GridPool> PDE_Manager::PoolOf(size_t index)
     return pools[index];
 }
 
-void PDE_Manager::EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_ptr<GridPool> pool)
+void PDE_Manager::EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_ptr<GridPool> pool,
+                                const std::atomic<bool>* stop)
 {
     for (TradeEval_OTC* record : chunk) {
-        if (stopping)
+        if (*stop)
             break;
         BuildInputs inputs;
         {
@@ -216,10 +211,96 @@ void PDE_Manager::EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_p
             StoreCalculatorLocked(record->tradeNo, calculator);
         }
     }
-    std::lock_guard<std::mutex> lock(countMutex);
-    --runningChunks;
-    countChanged.notify_all();
 }
+
+void PDE_Manager::QueueSolve(std::vector<std::string> tradeNos)
+{
+    if (tradeNos.empty())
+        return;
+    std::lock_guard<std::mutex> lock(queueMutex);
+    queued.insert(queued.end(), std::make_move_iterator(tradeNos.begin()), std::make_move_iterator(tradeNos.end()));
+    if (queueBusy)
+        return;  // the busy solver takes them with its next batch
+    // A previous solver has left its loop already: joining it is immediate.
+    if (solver.joinable())
+        solver.join();
+    queueBusy = true;
+    solver = std::thread(&PDE_Manager::RunQueuedSolves, this);
+}
+
+void PDE_Manager::RunQueuedSolves()
+{
+    for (;;) {
+        std::vector<std::string> batch;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            if (queued.empty() || queueStopping) {
+                queued.clear();
+                queueBusy = false;
+                queueIdle.notify_all();
+                return;
+            }
+            batch.swap(queued);
+        }
+        // Every queued number is reported: built before its turn (solved), without a
+        // record (failed), or by its build below.
+        std::sort(batch.begin(), batch.end());
+        batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
+        std::vector<TradeEval_OTC*> pending;
+        std::vector<std::string> solved, failed;
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            for (std::string& tradeNo : batch) {
+                const auto it = trades.find(tradeNo);
+                if (it == trades.end())
+                    failed.push_back(std::move(tradeNo));
+                else if (calculators.count(tradeNo))
+                    solved.push_back(std::move(tradeNo));
+                else
+                    pending.push_back(it->second);
+            }
+        }
+        SolveChunks(pending, queueStopping, false);
+        if (queueStopping)
+            continue;
+        // Records live until StopQueuedSolves has joined this thread.
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            for (TradeEval_OTC* record : pending) {
+                const auto it = calculators.find(record->tradeNo);
+                if (it == calculators.end()) {
+                    failed.push_back(record->tradeNo);
+                    continue;
+                }
+                record->calculator = it->second;
+                record->evaluated = true;
+                solved.push_back(record->tradeNo);
+            }
+        }
+        OnQueuedSolved(solved, failed);
+    }
+}
+
+void PDE_Manager::WaitForQueuedSolves()
+{
+    std::unique_lock<std::mutex> lock(queueMutex);
+    queueIdle.wait(lock, [this] { return !queueBusy; });
+    if (solver.joinable())
+        solver.join();
+}
+
+void PDE_Manager::StopQueuedSolves()
+{
+    queueStopping = true;
+    std::unique_lock<std::mutex> lock(queueMutex);
+    queueIdle.wait(lock, [this] { return !queueBusy; });
+    if (solver.joinable())
+        solver.join();
+    queued.clear();
+    queueStopping = false;
+}
+
+void PDE_Manager::OnQueuedSolved(const std::vector<std::string>&, const std::vector<std::string>&) {}
 
 PDE_Manager::BuildInputs PDE_Manager::CopyInputs(const TradeEval_OTC& record)
 {
@@ -370,6 +451,8 @@ void PDE_Manager::Clear()
     // completion callback they have ended already).
     if (t_worker != this)
         StopEvaluation();
+    else
+        StopQueuedSolves();
     std::unordered_map<std::string, TradeEval_OTC*> oldTrades;
     CalculatorMap oldCalculators;
     {
