@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +23,7 @@
 #include "BenchSupport.h"
 #include "app/Facade.h"
 #include "desk_risk/HedgeManager_OTC.h"
+#include "pricing/pde/Calculator_PDE.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/Calendar.h"
 #include "stores/TickStore.h"
@@ -98,14 +101,25 @@ double MsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// CPU time of the calling thread, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // The first tick of a line without calculators, then a tick every millisecond
 // while the workers build them. Time: the first tick. Counters: the longest
-// tick (goal 50 ms), the first full solve of the line against the book
+// tick (goal 50 ms; wall, and the tick thread's own CPU time, apart from waits
+// for a processor on a loaded machine), the first full solve of the line against the book
 // evaluation of the same 200 trades in the same run (goal 1.5x), resident
-// memory per solved trade (goal 2.5 MB) and the page faults of the solve.
+// memory per solved trade (goal 2.5 MB; memory the workers' storage kept from
+// an earlier book is not counted again) with the calculators' grid bytes per
+// trade, and the page faults of the solve.
 void BM_FirstHedgeTickWithoutCalculators(benchmark::State& state)
 {
-    double longestTick = 0, solveMs = 0, bookMs = 0, perTrade = 0, faults = 0, ticks = 0;
+    double longestTick = 0, longestTickCpu = 0, solveMs = 0, bookMs = 0, perTrade = 0, faults = 0, ticks = 0, gridBytes = 0;
     for (auto _ : state) {
         auto desk = std::make_unique<Desk>();
         std::vector<AccountInstrumentHedge*> changed;
@@ -129,8 +143,10 @@ void BM_FirstHedgeTickWithoutCalculators(benchmark::State& state)
             desk->ticks.Update(tick);
             changed.clear();
             const auto t = std::chrono::steady_clock::now();
+            const double cpu = ThreadCpuMs();
             desk->manager->OnTick(tick, 0, changed);
             longestTick = std::max(longestTick, MsSince(t));
+            longestTickCpu = std::max(longestTickCpu, ThreadCpuMs() - cpu);
             ++ticks;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -140,6 +156,10 @@ void BM_FirstHedgeTickWithoutCalculators(benchmark::State& state)
         perTrade = (BenchSupport::ResidentBytes() - rssBefore) / kTrades;
         if (desk->manager->CalculatorCount() != static_cast<size_t>(kTrades))
             state.SkipWithError("not every trade was solved");
+        gridBytes = 0;
+        for (int k = 0; k < kTrades; ++k)
+            if (const Calculator_PDE* c = desk->manager->FindCalculator(OneYearSnowball(k).tradeNo))
+                gridBytes += static_cast<double>(c->GridBytes());
         changed.clear();
         desk->manager->OnTick(Desk::TickAt(100), 0, changed);
         if (changed.size() != 1u)
@@ -157,11 +177,13 @@ void BM_FirstHedgeTickWithoutCalculators(benchmark::State& state)
         bookMs = MsSince(bookStart);
     }
     state.counters["tick_max_ms"] = longestTick;
+    state.counters["tick_max_cpu_ms"] = longestTickCpu;
     state.counters["ticks_while_solving"] = ticks;
     state.counters["solve_ms"] = solveMs;
     state.counters["book_ms"] = bookMs;
     state.counters["solve/book"] = bookMs > 0 ? solveMs / bookMs : 0;
     state.counters["MB/trade"] = perTrade / (1024.0 * 1024.0);
+    state.counters["grid_MB/trade"] = gridBytes / kTrades / (1024.0 * 1024.0);
     state.counters["faults"] = faults;
 }
 BENCHMARK(BM_FirstHedgeTickWithoutCalculators)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -21,10 +21,24 @@ namespace {
 
 const double kTradingDaysPerYear = 252.0;
 
-// Grid storage kept per worker for later evaluations (about 80 grids of a one-year
-// product): enough for the scratch grids and a share of a re-evaluated book without
-// holding on to much memory once a book is cleared.
-const size_t kPoolBytes = 32u << 20;
+// Grid storage of each worker, kept for the run: every manager's evaluations and
+// queued solves, and every reload, reuse the memory (its pages resident) of the
+// books before. Above this mark (about 300 grids of a one-year product, a book of
+// 200 such trades on four workers) blocks that fall empty are given back, so a
+// one-off large book does not pin its peak.
+const size_t kWorkerPoolBytes = 128u << 20;
+
+std::shared_ptr<GridPool> WorkerPool(size_t index)
+{
+    static std::mutex mutex;
+    static auto* pools = new std::vector<std::shared_ptr<GridPool>>;  // for the run
+    std::lock_guard<std::mutex> lock(mutex);
+    if (pools->size() <= index)
+        pools->resize(index + 1);
+    if (!(*pools)[index])
+        (*pools)[index] = std::make_shared<GridPool>(kWorkerPoolBytes);
+    return (*pools)[index];
+}
 
 // The manager whose worker this thread is: the completion callback runs there,
 // and what it calls must not join (or look at) the worker's thread object.
@@ -190,7 +204,7 @@ std::shared_ptr<GridPool> PDE_Manager::PoolOf(size_t index)
     if (pools.size() <= index)
         pools.resize(index + 1);
     if (!pools[index])
-        pools[index] = std::make_shared<GridPool>(kPoolBytes);
+        pools[index] = WorkerPool(index);
     return pools[index];
 }
 

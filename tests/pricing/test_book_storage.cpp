@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -336,6 +337,45 @@ TEST(GridPool, CalculatorsGiveTheirGridsBackAndTheNextOneSolvesIntoThem)
     small.Recycle(b);
     EXPECT_EQ(small.KeptStores(), 1u);
     EXPECT_EQ(b.Storage(), 0);
+}
+
+// Stores are cut from blocks aligned to huge pages and go back to their pool, whichever
+// way a grid lets go of one; a pool above its mark gives a block back once it is empty.
+TEST(GridPool, StoresComeFromAlignedBlocksThatGoBackAboveTheMark)
+{
+    const uintptr_t hugePage = 2u << 20;
+    GridPool pool(8u << 20);  // less than one block
+    NEWMAT::Matrix a, b;
+    SizeGrid(a, 201, 253, &pool);
+    SizeGrid(b, 201, 253, &pool);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.Store()) % hugePage, 0u);
+    EXPECT_NE(b.Store(), a.Store());
+    const double* first = a.Store();
+    pool.Recycle(a);
+    EXPECT_EQ(a.Storage(), 0);
+    EXPECT_EQ(pool.KeptStores(), 1u);  // b keeps the block in use
+    SizeGrid(a, 201, 253, &pool);
+    EXPECT_EQ(a.Store(), first);
+    EXPECT_EQ(pool.KeptStores(), 0u);
+
+    // Resized without a pool, a grid gives its store back before newmat allocates.
+    SizeGrid(a, 10, 10, nullptr);
+    EXPECT_EQ(a.Nrows(), 10);
+    EXPECT_EQ(pool.KeptStores(), 1u);
+    pool.Recycle(b);  // the block is empty and the pool above its mark
+    EXPECT_EQ(pool.KeptStores(), 0u);
+    EXPECT_EQ(pool.KeptBytes(), 0u);
+
+    // Below its mark a pool keeps its empty blocks for the next book.
+    GridPool kept;
+    NEWMAT::Matrix c, d;
+    SizeGrid(c, 201, 253, &kept);
+    const double* store = c.Store();
+    kept.Recycle(c);
+    EXPECT_EQ(kept.KeptStores(), 1u);
+    SizeGrid(d, 201, 253, &kept);
+    EXPECT_EQ(d.Store(), store);
+    kept.Recycle(d);
 }
 
 } // namespace
