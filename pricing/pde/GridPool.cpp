@@ -187,6 +187,20 @@ void GiveStore(Arenas& arenas, Block* block, double* store, size_t n)
         UnmapBlock(arenas, arena, block);
 }
 
+// The pool's spare-store counts (only those are filled in).
+PoolArena SpareOf(const GridPool* pool)
+{
+    PoolArena counts;
+    Arenas& arenas = TheArenas();
+    std::lock_guard<std::mutex> lock(arenas.mutex);
+    auto it = arenas.pools.find(pool);
+    if (it != arenas.pools.end()) {
+        counts.spareStores = it->second.spareStores;
+        counts.spareBytes = it->second.spareBytes;
+    }
+    return counts;
+}
+
 } // namespace
 
 GridPool::GridPool(size_t maxBytes) : maxBytes(maxBytes) {}
@@ -270,30 +284,16 @@ void GridPool::Recycle(NEWMAT::Matrix& grid)
 
 size_t GridPool::KeptStores() const
 {
-    size_t spare = 0;
-    {
-        Arenas& arenas = TheArenas();
-        std::lock_guard<std::mutex> lock(arenas.mutex);
-        auto it = arenas.pools.find(this);
-        if (it != arenas.pools.end())
-            spare = it->second.spareStores;
-    }
+    const PoolArena spare = SpareOf(this);
     std::lock_guard<std::mutex> lock(mutex);
-    return kept.size() + spare;
+    return kept.size() + spare.spareStores;
 }
 
 size_t GridPool::KeptBytes() const
 {
-    size_t spare = 0;
-    {
-        Arenas& arenas = TheArenas();
-        std::lock_guard<std::mutex> lock(arenas.mutex);
-        auto it = arenas.pools.find(this);
-        if (it != arenas.pools.end())
-            spare = it->second.spareBytes;
-    }
+    const PoolArena spare = SpareOf(this);
     std::lock_guard<std::mutex> lock(mutex);
-    return keptBytes + spare;
+    return keptBytes + spare.spareBytes;
 }
 
 GridPool* GridPool::Current()
