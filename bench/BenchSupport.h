@@ -28,6 +28,12 @@ private:
 // knock in 75; direction and volatility vary with k.
 Trade_OTC OneYearSnowball(const std::string& tradeNo, int k, int32_t book, INSTRUMENT underlying);
 
+// Resident set size now, its peak, and the minor page faults so far (bytes,
+// bytes, count) of this process.
+double ResidentBytes();
+double PeakResidentBytes();
+double MinorFaults();
+
 // Runs the SQLite schema of the repository on `db`; false (printed) on failure.
 bool RunSchema(QSqlDatabase db);
 

@@ -1,8 +1,9 @@
 // Book evaluation: a book of 200 one-year snowball trades solved by PDE_Manager on
 // every processor, and a tick revaluation of the whole book by PDE_Evaluator (grid
 // reads). Counters: trades per second, resident memory per trade and the peak.
-// The first repetition of BM_EvaluateBook runs on fresh memory (every grid page
-// faulted in for the first time); later ones reuse what the previous book freed.
+// The first repetition of BM_EvaluateBook runs on fresh memory (the cold book, first
+// in the process); later ones are warm. Each repetition reports its page faults
+// (getrusage) and the cold book's time against its own (goal: cold within 1.5x of warm).
 //
 // VELK_BENCH_MALLOPT=1 keeps freed grid memory in the heap (mmap threshold and
 // trim threshold raised in main) to show what first-touch page faults cost.
@@ -15,10 +16,8 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -38,24 +37,7 @@ const int kToday = 20240306;
 const int kTrades = 200;
 const int kUnderlyings = 10;
 
-// Resident set size now, in bytes.
-double ResidentBytes()
-{
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
 
-double PeakResidentBytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) * 1024.0;
-}
 
 Trade_OTC OneYearSnowball(int k)
 {
@@ -69,30 +51,40 @@ void BM_EvaluateBook(benchmark::State& state)
     std::vector<Trade_OTC> trades;
     for (int k = 0; k < kTrades; ++k)
         trades.push_back(OneYearSnowball(k));
-    double perTrade = 0;
+    static double coldMs = 0;
+    double perTrade = 0, faults = 0, bookMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto manager = std::make_unique<PDE_Manager>("bench", kToday, 2);
         for (const Trade_OTC& t : trades)
             manager->AddTrade(t);
-        const double before = ResidentBytes();
+        const double before = BenchSupport::ResidentBytes();
+        const double faultsBefore = BenchSupport::MinorFaults();
+        const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
 
         manager->StartEvaluation();
         manager->WaitForEvaluation();
 
         state.PauseTiming();
+        bookMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        faults = BenchSupport::MinorFaults() - faultsBefore;
+        if (coldMs == 0)
+            coldMs = bookMs;
         if (manager->CalculatorCount() != static_cast<size_t>(kTrades))
             state.SkipWithError("not every trade was solved");
-        perTrade = (ResidentBytes() - before) / kTrades;
+        perTrade = (BenchSupport::ResidentBytes() - before) / kTrades;
         manager.reset();
         state.ResumeTiming();
     }
     state.counters["trades/s"] =
         benchmark::Counter(static_cast<double>(kTrades) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["MB/trade"] = perTrade / (1024.0 * 1024.0);
-    state.counters["peak_MB"] = PeakResidentBytes() / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = BenchSupport::PeakResidentBytes() / (1024.0 * 1024.0);
     state.counters["threads"] = GetProcessorCount();
+    state.counters["faults"] = faults;
+    state.counters["cold_ms"] = coldMs;
+    state.counters["cold/this"] = bookMs > 0 ? coldMs / bookMs : 0;
 }
 BENCHMARK(BM_EvaluateBook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 

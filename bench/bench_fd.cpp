@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,42 @@ void BM_SnowballFreshCalculator(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SnowballFreshCalculator)->Unit(benchmark::kMillisecond);
+
+// A fresh calculator against one solved again, alternating in each iteration (goal:
+// fresh within 1.3x of reused). Counters in milliseconds and their ratio.
+void BM_SnowballFreshAgainstReused(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    };
+    Snowball_PDE reused;
+    SetupSnowball(reused, 1.0);
+    benchmark::DoNotOptimize(reused.Solve());
+    reused.create_Greeks(false);
+    double fresh = 0, again = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        {
+            Snowball_PDE calc;
+            SetupSnowball(calc, 1.0);
+            benchmark::DoNotOptimize(calc.Solve());
+            calc.create_Greeks(false);
+            benchmark::DoNotOptimize(calc.GetPrice(100, 1, false));
+        }
+        fresh += ms(t0);
+        const Clock::time_point t1 = Clock::now();
+        benchmark::DoNotOptimize(reused.Solve());
+        reused.create_Greeks(false);
+        benchmark::DoNotOptimize(reused.GetPrice(100, 1, false));
+        again += ms(t1);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["fresh_ms"] = fresh / n;
+    state.counters["reused_ms"] = again / n;
+    state.counters["fresh/reused"] = again > 0 ? fresh / again : 0;
+}
+BENCHMARK(BM_SnowballFreshAgainstReused)->Unit(benchmark::kMillisecond);
 
 // A one-year snowball solved with its Greeks on a book's grid storage, as the book
 // evaluation solves one per trade. Arg 0: the same calculator solved again; 1: a fresh

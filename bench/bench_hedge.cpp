@@ -1,7 +1,7 @@
 // The desk hedge manager on a line of 200 one-year snowballs of one book and
 // one underlying: a tick revalued from the solved calculators (grid reads), and
-// the first tick of a manager that has no calculators yet (every trade solved
-// before the lock is taken).
+// the first ticks of a manager that has no calculators yet: the tick queues the
+// solves for the evaluation workers and returns; ticks go on while they run.
 
 #include <benchmark/benchmark.h>
 
@@ -10,13 +10,20 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "app/Facade.h"
 #include "desk_risk/HedgeManager_OTC.h"
+#include "pricing/pde/Calculator_PDE.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/Calendar.h"
 #include "stores/TickStore.h"
@@ -87,24 +94,99 @@ void BM_HedgeTick(benchmark::State& state)
 }
 BENCHMARK(BM_HedgeTick)->Unit(benchmark::kMicrosecond);
 
-// The first tick before any calculator exists: reported, no target.
+
+
+double MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU time of the calling thread, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The first tick of a line without calculators, then a tick every millisecond
+// while the workers build them. Time: the first tick. Counters: the longest
+// tick (goal 50 ms; wall, and the tick thread's own CPU time, apart from waits
+// for a processor on a loaded machine), the first full solve of the line against the book
+// evaluation of the same 200 trades in the same run (goal 1.5x), resident
+// memory per solved trade (goal 2.5 MB; memory the workers' storage kept from
+// an earlier book is not counted again) with the calculators' grid bytes per
+// trade, and the page faults of the solve.
 void BM_FirstHedgeTickWithoutCalculators(benchmark::State& state)
 {
+    double longestTick = 0, longestTickCpu = 0, solveMs = 0, bookMs = 0, perTrade = 0, faults = 0, ticks = 0, gridBytes = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         auto desk = std::make_unique<Desk>();
         std::vector<AccountInstrumentHedge*> changed;
-        const Tick tick = Desk::TickAt(100);
-        state.ResumeTiming();
-        desk->manager->OnTick(tick, 0, changed);
-        state.PauseTiming();
+        const double rssBefore = BenchSupport::ResidentBytes();
+        const double faultsBefore = BenchSupport::MinorFaults();
+        const auto start = std::chrono::steady_clock::now();
+        desk->manager->OnTick(Desk::TickAt(100), 0, changed);
+        const double firstTick = MsSince(start);
+        state.SetIterationTime(firstTick / 1000.0);
+        longestTick = std::max(longestTick, firstTick);
+        if (!changed.empty())
+            state.SkipWithError("the line was revalued without its calculators");
+
+        std::atomic<bool> solved{false};
+        std::thread waiter([&] {
+            desk->manager->WaitForQueuedSolves();
+            solved = true;
+        });
+        for (int k = 0; !solved; ++k) {
+            const Tick tick = Desk::TickAt(99 + (k % 20) * 0.1);
+            desk->ticks.Update(tick);
+            changed.clear();
+            const auto t = std::chrono::steady_clock::now();
+            const double cpu = ThreadCpuMs();
+            desk->manager->OnTick(tick, 0, changed);
+            longestTick = std::max(longestTick, MsSince(t));
+            longestTickCpu = std::max(longestTickCpu, ThreadCpuMs() - cpu);
+            ++ticks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        waiter.join();
+        solveMs = MsSince(start);
+        faults = BenchSupport::MinorFaults() - faultsBefore;
+        perTrade = (BenchSupport::ResidentBytes() - rssBefore) / kTrades;
         if (desk->manager->CalculatorCount() != static_cast<size_t>(kTrades))
             state.SkipWithError("not every trade was solved");
+        gridBytes = 0;
+        for (int k = 0; k < kTrades; ++k)
+            if (const Calculator_PDE* c = desk->manager->FindCalculator(OneYearSnowball(k).tradeNo))
+                gridBytes += static_cast<double>(c->GridBytes());
+        changed.clear();
+        desk->manager->OnTick(Desk::TickAt(100), 0, changed);
+        if (changed.size() != 1u)
+            state.SkipWithError("the solved line was not revalued");
         desk.reset();
-        state.ResumeTiming();
+
+        // The book evaluation of the same trades, in the same run.
+        BenchSupport::WeekdayCalendar calendar{kToday};
+        PDE_Manager book("bench", kToday, 2);
+        for (int k = 0; k < kTrades; ++k)
+            book.AddTrade(OneYearSnowball(k));
+        const auto bookStart = std::chrono::steady_clock::now();
+        book.StartEvaluation();
+        book.WaitForEvaluation();
+        bookMs = MsSince(bookStart);
     }
+    state.counters["tick_max_ms"] = longestTick;
+    state.counters["tick_max_cpu_ms"] = longestTickCpu;
+    state.counters["ticks_while_solving"] = ticks;
+    state.counters["solve_ms"] = solveMs;
+    state.counters["book_ms"] = bookMs;
+    state.counters["solve/book"] = bookMs > 0 ? solveMs / bookMs : 0;
+    state.counters["MB/trade"] = perTrade / (1024.0 * 1024.0);
+    state.counters["grid_MB/trade"] = gridBytes / kTrades / (1024.0 * 1024.0);
+    state.counters["faults"] = faults;
 }
-BENCHMARK(BM_FirstHedgeTickWithoutCalculators)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FirstHedgeTickWithoutCalculators)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

@@ -50,15 +50,6 @@ const StructureType* StructureOf(const ParamValues& values)
     return nullptr;
 }
 
-struct SolveJob
-{
-    std::string tradeNo;
-    int type = 0;
-    ParamValues values;
-    ParamSeries series;
-    bool knockedIn = false;
-};
-
 } // namespace
 
 bool PriceTrade(PDE_Manager* manager, TradeEval_OTC& trade, double spot, double years, PricingResult& result,
@@ -127,6 +118,8 @@ void HedgeManager_OTC::ClearLines()
     lines.clear();
     accounts.clear();
     unsolvable.clear();
+    queuedSolves.clear();
+    awaiting.clear();
 }
 
 void HedgeManager_OTC::Reset()
@@ -135,6 +128,12 @@ void HedgeManager_OTC::Reset()
     // and their trades until it releases it; the trades are freed after.
     ClearLines();
     Clear();
+    {
+        // A batch that ended between the two may have noted its failures.
+        std::lock_guard<std::mutex> guard(mutex);
+        unsolvable.clear();
+        queuedSolves.clear();
+    }
     LOG_CRITICAL("HedgeManager_OTC is reset.");
 }
 
@@ -379,38 +378,46 @@ bool HedgeManager_OTC::CopyIfHeld(const AccountInstrumentHedge* line, AccountIns
     return false;
 }
 
-void HedgeManager_OTC::SolveMissingCalculators(INSTRUMENT underlying)
+bool HedgeManager_OTC::AwaitsCalculatorsLocked(const AccountInstrumentHedge& line,
+                                               std::vector<std::string>* toQueue)
 {
-    std::vector<SolveJob> jobs;
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        auto found = linesByUnderlying.find(underlying);
-        if (found == linesByUnderlying.end())
-            return;
-        std::lock_guard<std::mutex> pdeGuard(Mutex());
-        for (AccountInstrumentHedge* line : found->second)
-            for (Trade_OTC* trade : line->Trades) {
-                auto* record = static_cast<TradeEval_OTC*>(trade);
-                if (record->calculator || unsolvable.count(record->tradeNo))
-                    continue;
-                const StructureType* structure = StructureOf(record->values);
-                if (!structure || structure->Kind != 1)
-                    continue;
-                jobs.push_back({record->tradeNo, structure->Id, record->values, record->series, record->knockedIn});
-            }
-    }
-    for (SolveJob& job : jobs) {
-        if (FindCalculator(job.tradeNo))
+    bool awaiting = false;
+    for (Trade_OTC* trade : line.Trades) {
+        const std::string& tradeNo = trade->tradeNo;
+        if (HasCalculatorLocked(tradeNo) || unsolvable.count(tradeNo))
             continue;
-        Calculator_PDE* calculator =
-            price_with_pde(job.type, true, job.values, job.series, nullptr, -1, -1, job.knockedIn);
-        if (calculator) {
-            SetCalculator(job.tradeNo, calculator);
-        } else {
-            std::lock_guard<std::mutex> guard(mutex);
-            unsolvable.insert(job.tradeNo);
-        }
+        const StructureType* structure = StructureOf(trade->values);
+        if (!structure || structure->Kind != 1)
+            continue;
+        awaiting = true;
+        if (toQueue && queuedSolves.insert(tradeNo).second)
+            toQueue->push_back(tradeNo);
     }
+    return awaiting;
+}
+
+void HedgeManager_OTC::OnQueuedSolved(const std::vector<std::string>& solved, const std::vector<std::string>& failed)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    for (const std::string& tradeNo : solved)
+        queuedSolves.erase(tradeNo);
+    for (const std::string& tradeNo : failed) {
+        queuedSolves.erase(tradeNo);
+        unsolvable.insert(tradeNo);
+    }
+    std::lock_guard<std::mutex> pdeGuard(Mutex());
+    for (auto it = awaiting.begin(); it != awaiting.end();) {
+        if (AwaitsCalculatorsLocked(**it, nullptr))
+            ++it;
+        else
+            it = awaiting.erase(it);
+    }
+}
+
+bool HedgeManager_OTC::AwaitsCalculators(const AccountInstrumentHedge* line) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return awaiting.count(line) != 0;
 }
 
 void HedgeManager_OTC::RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick)
@@ -435,7 +442,6 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
 {
     if (!monitoring.load() || IsRunning())
         return;
-    SolveMissingCalculators(tick.Instrument);
 
     struct Decision
     {
@@ -443,6 +449,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
         uint32_t percent;
     };
     std::vector<Decision> decisions;
+    std::vector<std::string> toSolve;
     {
         std::lock_guard<std::mutex> guard(mutex);
         auto found = linesByUnderlying.find(tick.Instrument);
@@ -452,6 +459,16 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
         const double multiplier = IsDerivative(tick.Instrument) ? GetContractMultiplier(tick.Instrument) : 1;
         const double spot = tick.Last;
         for (AccountInstrumentHedge* line : found->second) {
+            bool waits;
+            {
+                std::lock_guard<std::mutex> pdeGuard(Mutex());
+                waits = AwaitsCalculatorsLocked(*line, &toSolve);
+            }
+            if (waits) {
+                awaiting.insert(line);
+                continue;
+            }
+            awaiting.erase(line);
             // Without a usable last price of the tick, or of a hedge
             // instrument the line sizes in, nothing can be revalued.
             const double hedgeLast = line->HedgeRef ? LastOf(line->HedgeRef->HedgeTick) : kNaN;
@@ -541,6 +558,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
             decisions.push_back({TakeHedgeOrderInput(*line), percent});
         }
     }
+    QueueSolve(std::move(toSolve));
     SumTotals();
     for (const Decision& decision : decisions)
         SendHedgeOrder(decision.input, decision.percent);

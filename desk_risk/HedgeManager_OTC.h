@@ -24,9 +24,11 @@ struct HedgeOrderInput;
 // the lines' settings. The tick, order and trade callbacks, ModifyInitialPrice
 // and the windows' edits and copies take it. Nothing is submitted under it:
 // the tick callback decides under the lock and sends after releasing it, so
-// the order that comes back on the same thread can take it. Finite-difference
-// solves a tick needs run before the lock is taken. Loading, resetting and the
-// pointer look-ups run on the GUI thread.
+// the order that comes back on the same thread can take it. A tick never
+// solves: the finite-difference calculators its lines lack are queued for the
+// evaluation workers, and such a line is passed over (not revalued, not
+// hedged, AwaitsCalculators true) until they are built. Loading, resetting
+// and the pointer look-ups run on the GUI thread.
 class HedgeManager_OTC : public PDE_Manager, public HedgeTarget
 {
 public:
@@ -65,6 +67,10 @@ public:
     // it: a pointer from before a reset is never read.
     bool CopyIfHeld(const AccountInstrumentHedge* line, AccountInstrumentHedge& out) const;
 
+    // True from the tick that found a finite-difference trade of the line
+    // without its calculator until the workers have built (or failed) it.
+    bool AwaitsCalculators(const AccountInstrumentHedge* line) const;
+
     void SetMonitoring(bool on) { monitoring.store(on); }
     bool Monitoring() const { return monitoring.load(); }
 
@@ -90,8 +96,11 @@ private:
     void ClearLines();
     AccountInstrumentHedge* FindLocked(int32_t account, int64_t underlying) const;
     AccountInstrumentHedge* FindByStrategyLocked(int32_t account, int16_t strategy) const;
-    // Builds the calculators the tick's lines lack, outside the lock.
-    void SolveMissingCalculators(INSTRUMENT underlying);
+    // Under both locks: whether the line has a finite-difference trade without
+    // a calculator that may still get one; such trades not queued yet are
+    // added to toQueue.
+    bool AwaitsCalculatorsLocked(const AccountInstrumentHedge& line, std::vector<std::string>* toQueue);
+    void OnQueuedSolved(const std::vector<std::string>& solved, const std::vector<std::string>& failed) override;
     void RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick);
     static void ReleaseWorking(AccountInstrumentHedge& line, const OrderSeen& seen, int32_t quantity);
 
@@ -104,6 +113,8 @@ private:
     std::atomic<bool> monitoring{false};
     std::unordered_map<ORDER_ID, OrderSeen> ordersSeen;
     std::unordered_set<std::string> unsolvable;  // finite-difference trades whose solve failed
+    std::unordered_set<std::string> queuedSolves;  // handed to the evaluation workers, not tried yet
+    std::unordered_set<const AccountInstrumentHedge*> awaiting;  // lines passed over for them
 };
 
 // Prices one trade at (spot, years): a finite-difference structure from the

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the threaded tests with ThreadSanitizer into build-tsan (BUILD_TSAN_DIR
 # overrides) and runs them: the stores tests (ctest label stores), the book
-# evaluation cases of the pricing tests, the algorithmic-order engine, the
-# trading views fed from another thread, the hedge managers' ticks against
-# the desk's edits, flats and reloads, and the risk monitor's updates against
+# evaluation cases of the pricing tests (queued solves included), the
+# algorithmic-order engine, the trading views fed from another thread, the
+# hedge managers' ticks against the desk's edits, flats and reloads and
+# against the workers building their calculators, and the risk monitor's updates against
 # ticks (and, with --quotes, the snowball comparison's batch notices), and the
 # links, dispatch and desk server of the net tests (ctest label net). Only
 # what those tests need is built. A race report fails the run.

@@ -11,7 +11,9 @@
 #include "pricing/pde/GridPool.h"
 #include "stores/Calendar.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -19,10 +21,24 @@ namespace {
 
 const double kTradingDaysPerYear = 252.0;
 
-// Grid storage kept per worker for later evaluations (about 80 grids of a one-year
-// product): enough for the scratch grids and a share of a re-evaluated book without
-// holding on to much memory once a book is cleared.
-const size_t kPoolBytes = 32u << 20;
+// Grid storage of each worker, kept for the run: every manager's evaluations and
+// queued solves, and every reload, reuse the memory (its pages resident) of the
+// books before. Above this mark (about 300 grids of a one-year product, a book of
+// 200 such trades on four workers) blocks that fall empty are given back, so a
+// one-off large book does not pin its peak.
+const size_t kWorkerPoolBytes = 128u << 20;
+
+std::shared_ptr<GridPool> WorkerPool(size_t index)
+{
+    static std::mutex mutex;
+    static auto* pools = new std::vector<std::shared_ptr<GridPool>>;  // for the run
+    std::lock_guard<std::mutex> lock(mutex);
+    if (pools->size() <= index)
+        pools->resize(index + 1);
+    if (!(*pools)[index])
+        (*pools)[index] = std::make_shared<GridPool>(kWorkerPoolBytes);
+    return (*pools)[index];
+}
 
 // The manager whose worker this thread is: the completion callback runs there,
 // and what it calls must not join (or look at) the worker's thread object.
@@ -124,6 +140,7 @@ void PDE_Manager::StopEvaluation()
 {
     stopping = true;
     WaitForEvaluation();
+    StopQueuedSolves();
 }
 
 void PDE_Manager::JoinWorker()
@@ -157,37 +174,28 @@ int PDE_Manager::ChunkCount() const
 void PDE_Manager::EvaluateAll(CompletionCallback callback, void* userData, std::vector<TradeEval_OTC*> pending)
 {
     t_worker = this;
-    const int n = ChunkCount();
-    std::vector<std::vector<TradeEval_OTC*>> chunks = DealRoundRobin(pending, n);
-    RecordChunkSizes(chunks);
-
-    // The chunk threads are held and joined here, so none outlives the
-    // manager; the count still decides when the evaluation is complete.
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard<std::mutex> lock(countMutex);
-        runningChunks = 0;
-    }
-    for (int i = 0; i < n; ++i) {
-        if (chunks[i].empty())
-            continue;
-        {
-            std::lock_guard<std::mutex> lock(countMutex);
-            ++runningChunks;
-        }
-        threads.emplace_back(&PDE_Manager::EvaluateChunk, this, std::move(chunks[i]), PoolOf(i));
-    }
-    {
-        std::unique_lock<std::mutex> lock(countMutex);
-        countChanged.wait(lock, [this] { return runningChunks == 0; });
-    }
-    for (std::thread& t : threads)
-        t.join();
-
+    SolveChunks(pending, stopping, true);
     AttachCalculators();
     if (callback && !stopping)
         callback(userData);
     running = false;
+}
+
+void PDE_Manager::SolveChunks(const std::vector<TradeEval_OTC*>& pending, const std::atomic<bool>& stop, bool record)
+{
+    const int n = ChunkCount();
+    std::vector<std::vector<TradeEval_OTC*>> chunks = DealRoundRobin(pending, n);
+    if (record)
+        RecordChunkSizes(chunks);
+    // The chunk threads are held and joined here, so none outlives the manager.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i) {
+        if (chunks[i].empty())
+            continue;
+        threads.emplace_back(&PDE_Manager::EvaluateChunk, this, std::move(chunks[i]), PoolOf(i), &stop);
+    }
+    for (std::thread& t : threads)
+        t.join();
 }
 
 std::shared_ptr<GridPool> PDE_Manager::PoolOf(size_t index)
@@ -196,14 +204,15 @@ std::shared_ptr<GridPool> PDE_Manager::PoolOf(size_t index)
     if (pools.size() <= index)
         pools.resize(index + 1);
     if (!pools[index])
-        pools[index] = std::make_shared<GridPool>(kPoolBytes);
+        pools[index] = WorkerPool(index);
     return pools[index];
 }
 
-void PDE_Manager::EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_ptr<GridPool> pool)
+void PDE_Manager::EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_ptr<GridPool> pool,
+                                const std::atomic<bool>* stop)
 {
     for (TradeEval_OTC* record : chunk) {
-        if (stopping)
+        if (*stop)
             break;
         BuildInputs inputs;
         {
@@ -216,10 +225,96 @@ void PDE_Manager::EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_p
             StoreCalculatorLocked(record->tradeNo, calculator);
         }
     }
-    std::lock_guard<std::mutex> lock(countMutex);
-    --runningChunks;
-    countChanged.notify_all();
 }
+
+void PDE_Manager::QueueSolve(std::vector<std::string> tradeNos)
+{
+    if (tradeNos.empty())
+        return;
+    std::lock_guard<std::mutex> lock(queueMutex);
+    queued.insert(queued.end(), std::make_move_iterator(tradeNos.begin()), std::make_move_iterator(tradeNos.end()));
+    if (queueBusy)
+        return;  // the busy solver takes them with its next batch
+    // A previous solver has left its loop already: joining it is immediate.
+    if (solver.joinable())
+        solver.join();
+    queueBusy = true;
+    solver = std::thread(&PDE_Manager::RunQueuedSolves, this);
+}
+
+void PDE_Manager::RunQueuedSolves()
+{
+    for (;;) {
+        std::vector<std::string> batch;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            if (queued.empty() || queueStopping) {
+                queued.clear();
+                queueBusy = false;
+                queueIdle.notify_all();
+                return;
+            }
+            batch.swap(queued);
+        }
+        // Every queued number is reported: built before its turn (solved), without a
+        // record (failed), or by its build below.
+        std::sort(batch.begin(), batch.end());
+        batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
+        std::vector<TradeEval_OTC*> pending;
+        std::vector<std::string> solved, failed;
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            for (std::string& tradeNo : batch) {
+                const auto it = trades.find(tradeNo);
+                if (it == trades.end())
+                    failed.push_back(std::move(tradeNo));
+                else if (calculators.count(tradeNo))
+                    solved.push_back(std::move(tradeNo));
+                else
+                    pending.push_back(it->second);
+            }
+        }
+        SolveChunks(pending, queueStopping, false);
+        if (queueStopping)
+            continue;
+        // Records live until StopQueuedSolves has joined this thread.
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            for (TradeEval_OTC* record : pending) {
+                const auto it = calculators.find(record->tradeNo);
+                if (it == calculators.end()) {
+                    failed.push_back(record->tradeNo);
+                    continue;
+                }
+                record->calculator = it->second;
+                record->evaluated = true;
+                solved.push_back(record->tradeNo);
+            }
+        }
+        OnQueuedSolved(solved, failed);
+    }
+}
+
+void PDE_Manager::WaitForQueuedSolves()
+{
+    std::unique_lock<std::mutex> lock(queueMutex);
+    queueIdle.wait(lock, [this] { return !queueBusy; });
+    if (solver.joinable())
+        solver.join();
+}
+
+void PDE_Manager::StopQueuedSolves()
+{
+    queueStopping = true;
+    std::unique_lock<std::mutex> lock(queueMutex);
+    queueIdle.wait(lock, [this] { return !queueBusy; });
+    if (solver.joinable())
+        solver.join();
+    queued.clear();
+    queueStopping = false;
+}
+
+void PDE_Manager::OnQueuedSolved(const std::vector<std::string>&, const std::vector<std::string>&) {}
 
 PDE_Manager::BuildInputs PDE_Manager::CopyInputs(const TradeEval_OTC& record)
 {
@@ -370,6 +465,8 @@ void PDE_Manager::Clear()
     // completion callback they have ended already).
     if (t_worker != this)
         StopEvaluation();
+    else
+        StopQueuedSolves();
     std::unordered_map<std::string, TradeEval_OTC*> oldTrades;
     CalculatorMap oldCalculators;
     {

@@ -72,6 +72,14 @@ public:
     // Blocks until the evaluation in progress, if any, has ended.
     void WaitForEvaluation();
 
+    // Queues the trades for building on the evaluation workers (chunk threads
+    // on the book's grid storage) and returns at once: the caller never waits
+    // for a solve. Trades that have a calculator by then are skipped. Unlike
+    // StartEvaluation this is no evaluation: IsRunning stays false.
+    void QueueSolve(std::vector<std::string> tradeNos);
+    // Blocks until every queued trade has been tried.
+    void WaitForQueuedSolves();
+
     // Builds the trade's calculator now, on the calling thread, when its
     // structure is evaluated by finite differences. A successful build
     // replaces (and frees) the stored calculator and is attached at once; a
@@ -108,13 +116,23 @@ public:
     static void OnAllFinish_Clear(void* manager);
 
 protected:
-    // Ends a running evaluation early and joins it; derived destructors call
-    // it before their own members go.
+    // Ends a running evaluation and the queued solves early and joins them;
+    // derived destructors call it before their own members go.
     void StopEvaluation();
+    // After each queued batch, on its thread, with no lock held: the trades
+    // that got a calculator and those whose build failed.
+    virtual void OnQueuedSolved(const std::vector<std::string>& solved, const std::vector<std::string>& failed);
+    // The caller holds Mutex().
+    bool HasCalculatorLocked(const std::string& tradeNo) const { return calculators.count(tradeNo) != 0; }
 
 private:
     void EvaluateAll(CompletionCallback callback, void* userData, std::vector<TradeEval_OTC*> trades);
-    void EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_ptr<GridPool> pool);
+    // Deals the trades to one chunk thread per processor with work and joins them.
+    void SolveChunks(const std::vector<TradeEval_OTC*>& pending, const std::atomic<bool>& stop, bool record);
+    void EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_ptr<GridPool> pool,
+                       const std::atomic<bool>* stop);
+    void RunQueuedSolves();
+    void StopQueuedSolves();
     void AttachCalculators();
     // What a build reads of a record, copied under the lock.
     struct BuildInputs
@@ -147,8 +165,6 @@ private:
     std::thread worker;
     mutable std::mutex mapMutex;
     mutable std::mutex countMutex;
-    std::condition_variable countChanged;
-    int runningChunks = 0;
 
     std::mutex startMutex;  // one StartEvaluation / join at a time
     std::atomic<CompletionCallback> modeZeroCallback{nullptr};
@@ -158,6 +174,15 @@ private:
     // them back when they are freed, for the next evaluation to reuse.
     std::mutex poolMutex;
     std::vector<std::shared_ptr<GridPool>> pools;
+
+    // Queued solves: one solver thread at a time, started by QueueSolve when
+    // none is busy; it takes batches until the queue is empty.
+    std::mutex queueMutex;
+    std::condition_variable queueIdle;
+    std::vector<std::string> queued;
+    bool queueBusy = false;
+    std::atomic<bool> queueStopping{false};
+    std::thread solver;
 };
 
 // Volatility (7), dividend (10) and rate (4) of the record from the source's

@@ -13,6 +13,17 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// Grids of calculators without book storage (dialogs, single pricings that keep their
+// calculator, batches): one store for the process, kept for the run and bounded, so a
+// fresh calculator solves into memory an earlier one has faulted in already.
+const size_t kSharedGridBytes = 64u << 20;
+
+std::shared_ptr<GridPool> SharedGridStorage()
+{
+    static auto* storage = new std::shared_ptr<GridPool>(std::make_shared<GridPool>(kSharedGridBytes));
+    return *storage;
+}
+
 void SizeLike(NEWMAT::Matrix& grid, int rows, int cols)
 {
     if (grid.Nrows() != rows || grid.Ncols() != cols) {
@@ -125,7 +136,7 @@ void RebindOutputs(PDE_Setup& s, const Calculator_PDE& from, Calculator_PDE& to)
 } // namespace
 
 Calculator_PDE::Calculator_PDE(bool keeps)
-    : keepsKnockedIn(keeps), dS(kNaN), dt(kNaN)
+    : keepsKnockedIn(keeps), dS(kNaN), dt(kNaN), pool(SharedGridStorage())
 {
 }
 

@@ -346,6 +346,57 @@ TEST_P(HedgeManagerTest, TicksRevalueOnlyWhileMonitoring)
     EXPECT_DOUBLE_EQ(manager.DeskSummary().Exposure, line->Exposure);
 }
 
+// A line whose snowball has no calculator yet is passed over by the tick that
+// finds it so (not revalued, marked) while the evaluation workers build it; a
+// closed-form line of the same underlying is revalued at once. Once built, the
+// line is revalued from calculators built as the book evaluation builds them.
+TEST_P(HedgeManagerTest, TickQueuesMissingCalculatorsAndTheLineFillsInWhenSolved)
+{
+    HEDGE_DB_SETUP(db);
+    const int32_t callBook = kBook + 100;
+    Trade_OTC unsolvable = booktest::UnsolvableSnowball("S2", kBook, End(42));
+    unsolvable.underlying = kStock;
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(booktest::Snowball("S1", kBook, End(42), 2.0 / 12, kStock)), 0);
+    ASSERT_EQ(manager.AddTrade(unsolvable), 0);
+    ASSERT_EQ(manager.AddTrade(Call("C1", callBook)), 0);
+    manager.SetMonitoring(true);
+
+    std::vector<AccountInstrumentHedge*> changed = Tick(manager, 101);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0]->Account, callBook);
+    AccountInstrumentHedge* line = manager.Find(kBook, kStock);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(manager.AwaitsCalculators(line));
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        EXPECT_DOUBLE_EQ(line->OptionValue, 0);
+    }
+
+    manager.WaitForQueuedSolves();
+    EXPECT_FALSE(manager.AwaitsCalculators(line));  // S2 failed: it no longer holds the line back
+    EXPECT_EQ(manager.CalculatorCount(), 1u);
+    changed = Tick(manager, 101);
+    ASSERT_EQ(changed.size(), 2u);
+    // Tried once: a later tick queues nothing.
+    manager.WaitForQueuedSolves();
+    EXPECT_EQ(manager.CalculatorCount(), 1u);
+
+    EXPECT_NE(line->OptionValue, 0);
+    // Built as the book evaluation builds it.
+    PDE_Manager book("src", kToday, 2);
+    ASSERT_NE(book.AddTrade(booktest::Snowball("S1", kBook, End(42), 2.0 / 12, kStock)), nullptr);
+    book.StartEvaluation();
+    book.WaitForEvaluation();
+    PricingResult expected, got;
+    ASSERT_TRUE(book.ReadResults("S1", expected, 101, 0.1, false));
+    ASSERT_TRUE(manager.ReadResults("S1", got, 101, 0.1, false));
+    EXPECT_EQ(got.price, expected.price);
+    EXPECT_EQ(got.delta, expected.delta);
+    EXPECT_EQ(got.gamma, expected.gamma);
+    EXPECT_EQ(got.vega, expected.vega);
+}
+
 TEST_P(HedgeManagerTest, OptionsDialogEditsTheLiveLine)
 {
     HEDGE_DB_SETUP(db);
@@ -623,6 +674,54 @@ TEST_F(HedgeThreads, TicksAgainstEditsAndCopies)
     feed.join();
     EXPECT_GT(line->HedgeCount, 0);
     EXPECT_EQ(static_cast<size_t>(line->WorkingCount.load()), desk.submitted.size());
+}
+
+
+// Ticks of the connection's thread while the evaluation workers build the
+// calculators the first tick queued; the GUI thread copies the line and
+// reloads the manager in the middle of a solve.
+TEST_F(HedgeThreads, TicksWhileTheWorkersBuildCalculators)
+{
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("otc_trades.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    HedgeManager_OTC manager("src", 0, false);
+    auto load = [&] {
+        for (int k = 0; k < 6; ++k)
+            ASSERT_EQ(manager.AddTrade(booktest::Snowball("S" + std::to_string(k), kBook, End(42), 2.0 / 12, kStock)),
+                      0);
+    };
+    load();
+    manager.SetMonitoring(true);
+    auto feed = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            const ::Tick tick = MakeTick(kStock, 100 + (i % 7) * 0.3, 100);
+            desk.ticks->Update(tick);
+            std::vector<AccountInstrumentHedge*> changed;
+            manager.OnTick(tick, 0, changed);
+        }
+    };
+    std::thread first([&] { feed(20); });
+    first.join();
+    manager.Reset();  // while the first batch is being solved
+    load();
+    std::atomic<bool> done{false};
+    std::thread link([&] {
+        feed(200);
+        done = true;
+    });
+    while (!done) {
+        AccountInstrumentHedge copy;
+        EXPECT_TRUE(manager.CopyLine(kBook, kStock, copy));
+        (void)manager.DeskSummary();
+    }
+    link.join();
+    manager.WaitForQueuedSolves();
+    EXPECT_EQ(manager.CalculatorCount(), 6u);
+    std::vector<AccountInstrumentHedge*> changed = Tick(manager, 101);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_FALSE(manager.AwaitsCalculators(changed[0]));
+    EXPECT_NE(changed[0]->OptionValue, 0);
 }
 
 } // namespace

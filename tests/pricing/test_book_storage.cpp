@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +183,96 @@ TEST_F(PDEManagerStorageTest, StoredCalculatorsReadWhatFullGridsRead)
     }
 }
 
+// Price and Greeks of a solved book as recorded from the calculators before their grids
+// came from the workers' block storage: trade, spot, remaining life as a share of the
+// life, then price, delta, gamma, vega, theta and rho.
+struct RecordedRead
+{
+    const char* tradeNo;
+    double spot, lifeShare;
+    double price, delta, gamma, vega, theta, rho;
+};
+const RecordedRead kRecordedReads[] = {
+    {"snowball", 83.7, 1, 89.956546535128368, 1.3482322497703576, -0.080351617913061113, -82.512325866033336, 10.57462641631345, 1.1961690352472942},
+    {"snowball", 83.7, 0.37, 100.34745490116651, 1.9459053252848904, -0.21394288914713117, -96.632437831207397, 28.099593044334021, 6.012959177970572},
+    {"snowball", 100, 1, 101.07447178561813, 0.10957042755616442, -0.044047359821917098, -53.545141406179653, 11.512994835279585, -20.427833558969155},
+    {"snowball", 100, 0.37, 111.35696904868055, -0.14235882978650238, -0.05256460711177624, -23.495465699440388, 14.280706983169409, -21.810647653778403},
+    {"snowball", 117.3, 1, 101.00823715682081, -0.0039229093418434446, 0.0012350098172220214, -0.410447417815476, 2.7044977578134244, -8.6540018531979968},
+    {"snowball", 117.3, 0.37, 109.88337120391694, -0.00072292139647132242, 0.00040605052483328949, 0.049977501826532489, 3.1874996669176934, -3.939721186244185},
+    {"snowball knocked in", 83.7, 1, 85.639497395890956, 0.88449420389493127, 0.0017227222353255744, 13.284989476209347, 0.10883006411805241, -7.9257131335297117},
+    {"snowball knocked in", 83.7, 0.37, 84.442772577157129, 1.0488875442624397, 0.025167100179737639, 12.639688644008999, -3.6263733313134709, 1.0312114578118781},
+    {"snowball knocked in", 100, 1, 98.149675305958652, 0.52550108525195327, -0.039794769000252472, -12.486127229266231, 9.32694080345766, -6.821583210033566},
+    {"snowball knocked in", 100, 0.37, 103.70381939681533, 1.1749164052172745, -0.04700505573256919, -8.006703569182605, 8.9873765127665592, 3.371484173713668},
+    {"snowball knocked in", 117.3, 1, 104.96352595529186, 0.45059295814798817, 0.011217770062904725, 2.3900372509409351, -1.5221096407192292, -4.4010628895304649},
+    {"snowball knocked in", 117.3, 0.37, 113.62986453533125, 0.48121236370521026, 0.0079777525222254897, 0.85821941186821959, -0.47717595963493409, -2.0512800122740771},
+    {"airbag", 83.7, 1, -8.0241073882672254, 1.0501761669412013, -0.046835853217386064, -57.677976280942843, 3.6839751917085688, 79.874191010193016},
+    {"airbag", 83.7, 0.37, -3.4440892445613827, 0.79865866995517898, -0.10450133551268803, -51.297905815644583, 12.52381774625772, 21.882349611467021},
+    {"airbag", 100, 1, 4.3941048564581457, 0.56442859685790081, -0.015108669105909911, -31.31906063351515, 1.4602711763016103, 48.879805338959144},
+    {"airbag", 100, 0.37, 4.0239678800091108, 0.44298217872911305, 0.016219919971216967, 10.715140597969519, -4.4522114940306459, 14.902695430165469},
+    {"airbag", 117.3, 1, 12.480309477869511, 0.38688277954663408, -0.0087848021665440264, -25.051121218521942, 1.4305472051200461, 31.85704678041273},
+    {"airbag", 117.3, 0.37, 13.211712787023444, 0.53513922861389207, -0.0097780390102336356, -9.7883614403944819, 1.2055499645441117, 18.078250463883954},
+    {"double shark fin", 83.7, 1, 1.8136823045554213, -0.041573104553236956, 0.0023345803634525104, 1.8874966371873541, -0.16845880991937712, -1.2451976810071876},
+    {"double shark fin", 83.7, 0.37, 1.7338379852727535, -0.06545714509550779, -0.00044741685419298453, -0.21657105405490817, 0.27915547958762743, -1.6959615655654261},
+    {"double shark fin", 100, 1, 1.5092156678774891, 0.0047297120467302278, 0.0025767288615199391, 4.908421851510103, -0.48425843840784744, -0.81175158415445203},
+    {"double shark fin", 100, 0.37, 1.0109876936816398, 0.0049621301307067878, 0.0074923876764727559, 5.3913841940774754, -1.4830342948762461, -0.14157467368045573},
+    {"double shark fin", 117.3, 1, 1.8673806462665539, 0.029867701183154773, 0.00030382822171661807, 1.1268219425332617, -0.13257902361531215, 0.1807098501220894},
+    {"double shark fin", 117.3, 0.37, 1.7571734971281749, 0.056123490542605861, -0.00030459063837420287, 0.033587977326359209, -0.06087946211395634, 0.8640224661858511},
+    {"note", 83.7, 1, 95.348873498238078, 0.48551940466320209, -0.018447485863654835, -18.419814111114391, 4.2265125452044625, -46.062880337241438},
+    {"note", 83.7, 0.37, 97.540359146492506, 0.44625399896614937, -0.01133136389125583, -6.2367644768013974, 3.3905406145354746, -22.173339933167085},
+    {"note", 100, 1, 100.36922232072631, 0.10944152331327217, -0.022214729930880139, -12.178033905817642, 7.1256980858552765, -28.218536116283133},
+    {"note", 100, 0.37, 105.21397280775237, 0.50117007497077282, -0.018582494358383883, 0.31175805209784357, 5.3694078309968631, -12.068028644866047},
+    {"note", 117.3, 1, 100.74903751682363, -0.00032277770842341607, 5.1930742512240656e-05, -0.14955850432656348, 3.0093072949335635, -8.6521403954162395},
+    {"note", 117.3, 0.37, 107.8830084146192, 0.00084792863731025098, -0.00048075245238124106, -0.079113050555150721, 3.3655705953715715, -3.8531296439423102},
+    {"phoenix", 83.7, 1, 92.976266348834613, 1.0808858999674884, -0.082257586131231616, -73.930594502989152, 11.600704514924509, -10.580406230107485},
+    {"phoenix", 83.7, 0.37, 95.045691339762854, 1.299593202559711, -0.14921061813493564, -65.583851068828693, 20.492379430404515, -3.7393860718822225},
+    {"phoenix", 100, 1, 101.08427884482658, 0.043300284959002511, -0.031386529683828712, -39.348746572690629, 9.1799334472312921, -25.103824128501628},
+    {"phoenix", 100, 0.37, 102.10377793703715, -0.12866664230319458, -0.03718667143536436, -15.644258612447004, 10.886447552091624, -20.370023467945941},
+    {"phoenix", 117.3, 1, 100.75904624252225, -0.0040525151052577257, 0.0013058782120111828, -0.18348876086889732, 2.6780068654392668, -8.6749437996607242},
+    {"phoenix", 117.3, 0.37, 100.8927707110475, -0.00057487131528475427, 0.00032304556294491388, 0.041846509850103075, 2.9400628956933756, -3.6168211816699625},
+    {"stairs", 83.7, 1, 0.042215118405820651, 0.0021912923668305096, 2.0647746138249812e-05, 0.028911016140902634, -0.0071264713481184808, 0.14101647230455502},
+    {"stairs", 83.7, 0.37, 0.037550775758768862, 0.0025139708956478388, -8.7113028647279852e-07, 0.0020877536544067765, -0.0050602205634769498, 0.063580220933729614},
+    {"stairs", 100, 1, 0.078337679795997636, 0.0021179286619823906, -2.4445538757467133e-05, -0.049611895405211881, 0.00088545215942370525, 0.13133054215925116},
+    {"stairs", 100, 0.37, 0.077944173957676138, 0.0024568891088516676, -6.2066719756226352e-06, -0.0059652383191527436, -0.00379100771270513, 0.061666124743073314},
+    {"stairs", 117.3, 1, 0.11008677885293761, 0.0015027745232654641, -4.1750652911315411e-05, -0.11460689369075278, 0.0095041056847338726, 0.063063605038158999},
+    {"stairs", 117.3, 0.37, 0.11707218720772078, 0.0019140626399832775, -5.7429790567853323e-05, -0.059171266388642008, 0.012583619382362105, 0.038843933370373229},
+};
+
+TEST_F(PDEManagerStorageTest, SolvedBookReadsTheRecordedFigures)
+{
+    const std::vector<Trade_OTC> book = BookOfEveryStructure(calendar.After(kToday, 251));
+    PDE_Manager manager("src", kToday, 2);
+    manager.SetChunkCount(3);
+    // Twice: the second evaluation solves into the storage the cleared first one left.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first evaluation" : "storage reused");
+        for (const Trade_OTC& t : book)
+            ASSERT_NE(manager.AddTrade(t), nullptr);
+        manager.StartEvaluation();
+        manager.WaitForEvaluation();
+        ASSERT_EQ(manager.CalculatorCount(), book.size());
+        size_t row = 0;
+        for (const Trade_OTC& t : book)
+            for (double spot : {83.7, 100.0, 117.3})
+                for (double share : {1.0, 0.37}) {
+                    PricingResult r;
+                    const double T = get_param(t.values, ParamId::Maturity);
+                    ASSERT_TRUE(manager.ReadResults(t.tradeNo, r, spot, share * T, t.knockedIn));
+                    ASSERT_LT(row, std::size(kRecordedReads));
+                    const RecordedRead& e = kRecordedReads[row++];
+                    ASSERT_EQ(t.tradeNo, e.tradeNo);
+                    ASSERT_EQ(spot, e.spot);
+                    EXPECT_EQ(r.price, e.price) << t.tradeNo << " at " << spot << ", " << share;
+                    EXPECT_EQ(r.delta, e.delta) << t.tradeNo << " at " << spot << ", " << share;
+                    EXPECT_EQ(r.gamma, e.gamma) << t.tradeNo << " at " << spot << ", " << share;
+                    EXPECT_EQ(r.vega, e.vega) << t.tradeNo << " at " << spot << ", " << share;
+                    EXPECT_EQ(r.theta, e.theta) << t.tradeNo << " at " << spot << ", " << share;
+                    EXPECT_EQ(r.rho, e.rho) << t.tradeNo << " at " << spot << ", " << share;
+                }
+        EXPECT_EQ(row, std::size(kRecordedReads));
+        manager.Clear();
+    }
+}
+
 TEST_F(PDEManagerStorageTest, OneYearSnowballKeepsTheValueVegaAndRhoGridsOnly)
 {
     const Trade_OTC t = booktest::Snowball("S1", 1, calendar.After(kToday, 251), 1.0);
@@ -245,6 +337,45 @@ TEST(GridPool, CalculatorsGiveTheirGridsBackAndTheNextOneSolvesIntoThem)
     small.Recycle(b);
     EXPECT_EQ(small.KeptStores(), 1u);
     EXPECT_EQ(b.Storage(), 0);
+}
+
+// Stores are cut from blocks aligned to huge pages and go back to their pool, whichever
+// way a grid lets go of one; a pool above its mark gives a block back once it is empty.
+TEST(GridPool, StoresComeFromAlignedBlocksThatGoBackAboveTheMark)
+{
+    const uintptr_t hugePage = 2u << 20;
+    GridPool pool(8u << 20);  // less than one block
+    NEWMAT::Matrix a, b;
+    SizeGrid(a, 201, 253, &pool);
+    SizeGrid(b, 201, 253, &pool);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.Store()) % hugePage, 0u);
+    EXPECT_NE(b.Store(), a.Store());
+    const double* first = a.Store();
+    pool.Recycle(a);
+    EXPECT_EQ(a.Storage(), 0);
+    EXPECT_EQ(pool.KeptStores(), 1u);  // b keeps the block in use
+    SizeGrid(a, 201, 253, &pool);
+    EXPECT_EQ(a.Store(), first);
+    EXPECT_EQ(pool.KeptStores(), 0u);
+
+    // Resized without a pool, a grid gives its store back before newmat allocates.
+    SizeGrid(a, 10, 10, nullptr);
+    EXPECT_EQ(a.Nrows(), 10);
+    EXPECT_EQ(pool.KeptStores(), 1u);
+    pool.Recycle(b);  // the block is empty and the pool above its mark
+    EXPECT_EQ(pool.KeptStores(), 0u);
+    EXPECT_EQ(pool.KeptBytes(), 0u);
+
+    // Below its mark a pool keeps its empty blocks for the next book.
+    GridPool kept;
+    NEWMAT::Matrix c, d;
+    SizeGrid(c, 201, 253, &kept);
+    const double* store = c.Store();
+    kept.Recycle(c);
+    EXPECT_EQ(kept.KeptStores(), 1u);
+    SizeGrid(d, 201, 253, &kept);
+    EXPECT_EQ(d.Store(), store);
+    kept.Recycle(d);
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <ostream>
 #include <memory>
 #include <string>
@@ -524,6 +526,106 @@ TEST_F(PDEManagerTest, ClearWhileEvaluatingStopsFirst)
     manager.StartEvaluation();
     manager.WaitForEvaluation();
     EXPECT_EQ(manager.CalculatorCount(), 1u);
+}
+
+// --- Queued solves ------------------------------------------------------------------------
+
+// Records what each queued batch reports, on the solver's thread.
+class ReportingManager : public PDE_Manager
+{
+public:
+    ReportingManager() : PDE_Manager("src", kToday, 0) {}
+    ~ReportingManager() override { StopEvaluation(); }
+
+    std::vector<std::string> Solved() const
+    {
+        std::lock_guard<std::mutex> lock(reportMutex);
+        return solved;
+    }
+    std::vector<std::string> Failed() const
+    {
+        std::lock_guard<std::mutex> lock(reportMutex);
+        return failed;
+    }
+    bool ReportedOnAnotherThread() const
+    {
+        std::lock_guard<std::mutex> lock(reportMutex);
+        return reporter != std::thread::id() && reporter != std::this_thread::get_id();
+    }
+
+protected:
+    void OnQueuedSolved(const std::vector<std::string>& s, const std::vector<std::string>& f) override
+    {
+        std::lock_guard<std::mutex> lock(reportMutex);
+        solved.insert(solved.end(), s.begin(), s.end());
+        failed.insert(failed.end(), f.begin(), f.end());
+        reporter = std::this_thread::get_id();
+    }
+
+private:
+    mutable std::mutex reportMutex;
+    std::vector<std::string> solved, failed;
+    std::thread::id reporter;
+};
+
+// Queued trades are built on the workers without an evaluation: attached,
+// failures reported, unknown and already built trades skipped.
+TEST_F(PDEManagerTest, QueuedSolvesBuildOnTheWorkersAndReport)
+{
+    std::atomic<int> destroyed{0};
+    ReportingManager manager;
+    manager.AddTrade(Snowball("A", 7, End(30)));
+    manager.AddTrade(Snowball("B", 7, End(30)));
+    manager.AddTrade(booktest::UnsolvableSnowball("U", 7, End(30)));
+    manager.AddTrade(Snowball("K", 7, End(30)));
+    manager.SetCalculator("K", new CountingCalculator(destroyed));
+    manager.QueueSolve({"A", "U", "K", "nope", "A"});
+    EXPECT_FALSE(manager.IsRunning());
+    manager.QueueSolve({"B"});
+    manager.WaitForQueuedSolves();
+
+    // Every number is reported once: K had its calculator already, "nope" has no record.
+    std::vector<std::string> solved = manager.Solved();
+    std::sort(solved.begin(), solved.end());
+    EXPECT_EQ(solved, (std::vector<std::string>{"A", "B", "K"}));
+    std::vector<std::string> failed = manager.Failed();
+    std::sort(failed.begin(), failed.end());
+    EXPECT_EQ(failed, (std::vector<std::string>{"U", "nope"}));
+    EXPECT_TRUE(manager.ReportedOnAnotherThread());
+    EXPECT_EQ(destroyed.load(), 0);  // K kept the calculator it had
+    for (const char* no : {"A", "B"}) {
+        Calculator_PDE* stored = manager.FindCalculator(no);
+        TradeEval_OTC* record = manager.FindTrade(no);
+        ASSERT_NE(record, nullptr);
+        std::lock_guard<std::mutex> lock(manager.Mutex());
+        EXPECT_TRUE(record->evaluated);
+        EXPECT_NE(record->calculator, nullptr);
+        EXPECT_EQ(record->calculator, stored);
+    }
+}
+
+// Destruction and Clear stop the queued solves and join their threads; the
+// manager queues again afterwards.
+TEST_F(PDEManagerTest, QueuedSolvesStopOnClearAndDestruction)
+{
+    {
+        ReportingManager manager;
+        manager.SetChunkCount(2);
+        std::vector<std::string> names;
+        for (int i = 0; i < 6; ++i) {
+            names.push_back("T" + std::to_string(i));
+            manager.AddTrade(Snowball(names.back(), 7, End(200), 0.75));
+        }
+        manager.QueueSolve(names);
+        manager.Clear();
+        EXPECT_EQ(manager.CalculatorCount(), 0u);
+        manager.AddTrade(Snowball("A", 7, End(30)));
+        manager.QueueSolve({"A"});
+        manager.WaitForQueuedSolves();
+        EXPECT_EQ(manager.CalculatorCount(), 1u);
+        manager.AddTrade(Snowball("B", 7, End(200), 0.75));
+        manager.QueueSolve({"B"});
+    }
 }
 
 // --- Threads -------------------------------------------------------------------------------
