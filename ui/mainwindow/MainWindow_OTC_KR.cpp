@@ -16,6 +16,7 @@
 #include "net/DispatchTargets.h"
 #include "net/PanelLogin.h"
 #include "net/PanelUserRegister.h"
+#include "ui/mainwindow/DefaultBackground.h"
 #include "ui/mainwindow/DialogCustomQuick.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelCSV.h"
@@ -97,6 +98,8 @@ MainWindow_OTC_KR::MainWindow_OTC_KR(QWidget* parent)
     if (!QFile::exists(picture))
         Logger::Instance().Print(3, "NOT found bg:%s", picture.toUtf8().constData());
     background.load(picture);
+    if (background.isNull())
+        background = MakeDefaultBackground();
 
     {
         std::lock_guard<std::mutex> lock(windowMutex);
