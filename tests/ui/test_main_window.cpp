@@ -113,6 +113,7 @@ TEST_F(MainWindowFixture, QuickOperationToggleRebuildsThePanel)
     EXPECT_TRUE(window.IsQuickDockShown());
     EXPECT_EQ(dock->windowTitle(), "快捷操作");
     EXPECT_EQ(dock->features(), QDockWidget::NoDockWidgetFeatures);
+    EXPECT_GE(ContrastRatio(dock->palette().color(QPalette::WindowText), DefaultBackgroundTop()), 4.5);
     EXPECT_EQ(window.dockWidgetArea(dock), Qt::RightDockWidgetArea);
     QPointer<QWidget> first = window.QuickPanel();
     ASSERT_FALSE(first.isNull());

@@ -35,6 +35,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QPalette>
 #include <QFile>
 #include <QPainter>
 
@@ -226,6 +227,11 @@ void MainWindow_OTC_KR::on_action_quick()
     } else {
         dock = CreateDockWidget(quickPanel, QStringLiteral("快捷操作"), this);
         dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+        // The dock shows the window's dark picture through: its title is
+        // white like the panel's section titles.
+        QPalette titles = dock->palette();
+        titles.setColor(QPalette::WindowText, Qt::white);
+        dock->setPalette(titles);
         addDockWidget(Qt::RightDockWidgetArea, dock);
     }
     dockShown = 1;
