@@ -22,6 +22,7 @@
 #include "ui/widgets/TableUtils.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
@@ -237,8 +238,18 @@ void PanelDeskHedge::UpdateAccountInstrumentHedge(const AccountInstrumentHedge& 
 
 void PanelDeskHedge::NotifyCalced()
 {
-    if (openPanel.load())
-        DeskHedge::PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
+    if (!openPanel.load())
+        return;
+    DeskHedge::PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
+    // The evaluation ends on its worker thread: the box waits for the GUI
+    // thread, where the panel can no longer go away under it.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            if (PanelDeskHedge* panel = openPanel.load())
+                emit panel->SigCalced();
+        },
+        Qt::QueuedConnection);
 }
 
 int PanelDeskHedge::BookRow(int32_t book, ITableWidget** table) const
@@ -475,19 +486,33 @@ bool PanelDeskHedge::StopMonitoring()
 void PanelDeskHedge::on_pushButton_calc_clicked()
 {
     HedgeManager_OTC* manager = Manager();
-    if (!manager)
+    if (!manager) {
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("交易台尚未载入，无法计算风险指标。"));
         return;
+    }
     if (radioAll->isChecked()) {
+        if (manager->TradeCount() == 0) {
+            Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("交易台没有场外交易，无风险指标可算。"));
+            return;
+        }
         manager->StartEvaluation();
         DeskHedge::PostRiskNotice(QStringLiteral("正在计算所有风险矩阵"));
         return;
     }
+    std::vector<std::string> tradeNos;
     for (int row = 0; row < tableLegs->rowCount(); ++row) {
         const QTableWidgetItem* check = tableLegs->item(row, LegCheck);
         if (check && check->checkState() == Qt::Checked)
-            manager->EvaluateTrade(CellText(tableLegs, row, LegTradeNo).toStdString());
+            tradeNos.push_back(CellText(tableLegs, row, LegTradeNo).toStdString());
     }
+    if (tradeNos.empty()) {
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("未选中结构：请先在场外结构表中勾选要计算的结构。"));
+        return;
+    }
+    for (std::string& tradeNo : tradeNos)
+        manager->EvaluateTrade(std::move(tradeNo));
     DeskHedge::PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
+    SlotCalced();
 }
 
 int PanelDeskHedge::CheckedBookCount()

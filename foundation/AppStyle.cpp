@@ -7,6 +7,7 @@
 #include <QStyleFactory>
 #include <QTableWidgetItem>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -63,6 +64,29 @@ QColor MarketStatusColor(std::int8_t status)
     case 6: return QColor(Qt::yellow);
     default: return QColor(Qt::color0);
     }
+}
+
+namespace {
+
+double RelativeLuminance(const QColor& colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+} // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableTextOn(const QColor& background)
+{
+    const QColor black(Qt::black), white(Qt::white);
+    return ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;
 }
 
 void PercentText(QTableWidgetItem* item, double x)

@@ -27,6 +27,12 @@ QString GetColorNames(int level);
 // without a colour of its own.
 QColor MarketStatusColor(std::int8_t status);
 
+// Contrast ratio of two colours as the web accessibility guidelines define it
+// (1 for equal colours, 21 for black on white); 4.5 reads well as body text.
+double ContrastRatio(const QColor& a, const QColor& b);
+// Black or white, whichever reads better on the background.
+QColor ReadableTextOn(const QColor& background);
+
 // Writes x as a percentage with two decimals ("1.50%"): red above zero, green
 // otherwise; "-" for a missing (NaN) value.
 void PercentText(QTableWidgetItem* item, double x);

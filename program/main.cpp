@@ -10,6 +10,7 @@
 #include "net/StartupFlow.h"
 #include "ui/mainwindow/RunMainWindow.h"
 #include "ui/mainwindow/UiPanels.h"
+#include "ui/widgets/ChineseDates.h"
 #include "admin/AdminPanels.h"
 #include "desk_risk/DeskRiskPanels.h"
 #include "marketdata_ui/MarketDataPanels.h"
@@ -38,6 +39,7 @@ int main(int argc, char* argv[])
     // Owned by the application, so it goes with it.
     app.installEventFilter(new EventLogObject(&app));
     SetApplicationStyle();
+    UseChineseDates(app);
 
     int result = -1;
     std::unique_ptr<DataSignal> dataSignal(new DataSignal);

@@ -319,7 +319,13 @@ void PanelDailyQuote::on_cell_pb_delete_cliecked()
 
 void PanelDailyQuote::CollectLatestQuotes()
 {
-    records = LatestQuoteRows();
+    std::vector<DailyQuoteRow> latest = LatestQuoteRows();
+    // No live tick yet: the rows on screen stay rather than vanish unexplained.
+    if (latest.empty()) {
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("尚未收到当日行情，没有最新行情可显示。"));
+        return;
+    }
+    records = std::move(latest);
     grid->clearContents();
     grid->setRowCount(0);
     index.Clear();

@@ -3,8 +3,11 @@
 #include "pricing/params/OptionStructure.h"
 
 #include "foundation/LocalCodec.h"
+#include "foundation/TenorSchedule.h"
 #include "pricing/params/StructureDictionary.h"
 #include "stores/BusinessNumbers.h"
+
+#include <QDate>
 
 namespace {
 
@@ -60,4 +63,28 @@ bool CollectStructureParamNames(const QString& structure, std::set<QString>& out
     AddNames(dictionary->GeneralParams(), out);
     AddNames(dictionary->PricingParams(), out);
     return !out.empty();
+}
+
+void DateNewLeg(OptionStructure& leg, int today)
+{
+    const QString startName = QString::fromUtf8("起始日");
+    const QString endName = QString::fromUtf8("到期日");
+    // A date text shorter than yyyymmdd is open.
+    const auto open = [&leg](const QString& name) {
+        return leg.Params().count(name) != 0 && leg.GetParam(name).size() < 8;
+    };
+    if (open(startName))
+        leg.SetParam(startName, QString::number(today));
+    if (!open(endName))
+        return;
+    const QString start = leg.GetParam(startName);
+    const int from = start.size() >= 8 ? start.toInt() : today;
+    const QString tenor = leg.GetParam(QString::fromUtf8("期限"));
+    const QString end = tenor != QLatin1String("-") && !tenor.isEmpty() ? DateAfterTenor(from, tenor, false) : QString();
+    if (end.size() >= 8) {
+        leg.SetParam(endName, end);
+        return;
+    }
+    const QDate first = QDate::fromString(QString::number(from), QStringLiteral("yyyyMMdd"));
+    leg.SetParam(endName, first.addYears(1).toString(QStringLiteral("yyyyMMdd")));
 }

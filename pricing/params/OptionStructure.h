@@ -97,6 +97,10 @@ bool FillStructureDefaults(const QString& structure, OptionStructure& leg);
 // A new leg of the structure: its defaults, those of 通用 and 定价, and a new
 // pricing number. False without a catalogue or rows of the structure.
 bool InitOptionStructure(const QString& structure, OptionStructure& leg);
+// Dates a new leg whose defaults leave 起始日 or 到期日 open: it starts on
+// `today` (yyyymmdd) and ends after its 期限, or one year later without one.
+// Only the date parameters the leg holds are filled.
+void DateNewLeg(OptionStructure& leg, int today);
 // Names of the structure, 通用 and 定价 into out; false without a catalogue,
 // else whether out is non-empty.
 bool CollectStructureParamNames(const QString& structure, std::set<QString>& out);

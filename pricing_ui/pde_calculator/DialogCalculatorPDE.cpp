@@ -679,8 +679,11 @@ void DialogCalculatorPDE::on_pushButton_hist_vol_clicked()
 
 void DialogCalculatorPDE::on_pushButton_plot_3D_clicked()
 {
-    if (!calc.prepared)
+    // Before the Greeks are solved there is no surface: a window would show an empty box.
+    if (!calc.prepared || !pdecalc::GridsSolved(calc)) {
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("尚无希腊值曲面：请先计算希腊值，再做3D绘图。"));
         return;
+    }
     auto* window = new Mesh2MainWindow(nullptr);
     window->SetGrids(&calc);
     window->resize(1024, 768);

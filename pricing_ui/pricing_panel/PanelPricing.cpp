@@ -276,6 +276,7 @@ void PanelPricing::on_pushButton_add_clicked()
     // tells a column's structure must name it.
     if (!leg.HasValue(QStringLiteral("结构")))
         leg.SetParam(QStringLiteral("结构"), type);
+    DateNewLeg(leg, GetToday());
     std::vector<OptionStructure> legs;
     GetLegs(legs);
     legs.push_back(leg);
@@ -592,8 +593,10 @@ void PanelPricing::on_pushButton_scenario_clicked()
     PrepareScenarioTable(n);
     std::vector<OptionStructure> legs;
     GetLegs(legs);
-    if (legs.empty())
+    if (legs.empty()) {
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("没有期权结构：请先添加或载入一个结构再做情景分析。"));
         return;
+    }
     bool drawCurve = true;
     ScenarioEvaluator evaluator;
     std::vector<Trade_OTC> trades;
@@ -635,6 +638,7 @@ void PanelPricing::DrawPayoff(const std::vector<OptionStructure>& legs, const st
         leg.CollectPriceLevels(levels);
     if (levels.empty()) {
         LOG_ERROR("NOT found price param in all structure");
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("结构中没有价格参数，无法绘制到期收益图。"));
         return;
     }
     const double lo = *levels.begin() * 0.8;

@@ -1,5 +1,6 @@
 #include "pricing_ui/pricing_panel/ParamTable.h"
 
+#include "foundation/AppStyle.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "pricing/params/OptionStructure.h"
@@ -237,6 +238,9 @@ void FillParamTable(QTableWidget* table, const std::vector<OptionStructure>& leg
             QTableWidgetItem* nameItem = CellItem(table, row, 0);
             nameItem->setText(name);
             nameItem->setBackground(group.nameColour);
+            // The name cell is disabled (not editable), which would draw it in
+            // the pale disabled colour on the group's light fill.
+            nameItem->setForeground(ReadableTextOn(group.nameColour));
             nameItem->setFlags(nameItem->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
             for (size_t k = 0; k < legs.size(); ++k) {
                 const int column = static_cast<int>(k) + 1;
@@ -252,6 +256,7 @@ void FillParamTable(QTableWidget* table, const std::vector<OptionStructure>& leg
                     if (propertyParams[k].count(name) != 0) {
                         item->setText(value);
                         item->setBackground(Qt::lightGray);
+                        item->setForeground(ReadableTextOn(Qt::lightGray));
                         item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
                         // A choice keeps its (locked) editor: the read-back takes choices from it.
                         if (CreateParamCellEditor(table, row, column, name, value, xHook, oHook))

@@ -127,7 +127,9 @@ void PanelStress::FillGrid(QTableWidget* table, const stress::Matrix& values, do
             const double v = values[i][j];
             auto* item = new QTableWidgetItem(std::isnan(v) ? QStringLiteral("nan") : QString::number(v, 'f', 3));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            item->setBackground(QColor(GetColorNames(levels[i][j])));
+            const QColor fill(GetColorNames(levels[i][j]));
+            item->setBackground(fill);
+            item->setForeground(ReadableTextOn(fill));
             table->setItem(static_cast<int>(i), static_cast<int>(j) + 1, item);
         }
 }

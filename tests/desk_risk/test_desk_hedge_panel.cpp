@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTime>
@@ -333,6 +334,35 @@ TEST_F(DeskHedgePanelTest, RefusalsKeepEverythingAsItWas)
     Button(panel, QStringLiteral("重新加载"))->click();
     EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("已重新从数据库加载期权复制对冲账户和成交"));
     EXPECT_EQ(panel->LeftBooks()->rowCount(), 1);
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// "计算风险指标" on chosen structures says what it did, or why it did nothing.
+TEST_F(DeskHedgePanelTest, RiskEvaluationOfChosenStructuresAlwaysAnswersInOneBox)
+{
+    ScriptedDialogs dialogs;
+    PanelDeskHedge* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    QRadioButton* chosen = nullptr;
+    for (QRadioButton* radio : panel->findChildren<QRadioButton*>())
+        if (radio->text() == QStringLiteral("选中结构"))
+            chosen = radio;
+    ASSERT_NE(chosen, nullptr);
+    chosen->setChecked(true);
+
+    dialogs.Button(QMessageBox::Ok);
+    Button(panel, QStringLiteral("计算风险指标"))->click();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("未选中结构：请先在场外结构表中勾选要计算的结构。"));
+
+    emit panel->LeftBooks()->cellDoubleClicked(0, 2);
+    ASSERT_GE(panel->Legs()->rowCount(), 1);
+    panel->Legs()->item(0, 0)->setCheckState(Qt::Checked);
+    dialogs.Button(QMessageBox::Ok);
+    Button(panel, QStringLiteral("计算风险指标"))->click();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("提示："));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("风险矩阵计算完毕"));
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 // Puts the test program's style back after a case changed it.
@@ -164,4 +165,34 @@ TEST(PanelSetStyle, ShowsTheStyleInUseAndSetsTheChosenOne)
     EXPECT_STREQ(QApplication::style()->metaObject()->className(), "QFusionStyle");
     // The label keeps the style the dialog was opened with.
     EXPECT_EQ(dialog.currentLabel()->text(), "QWindowsStyle");
+}
+
+// Reference ratios of the accessibility guidelines' contrast formula.
+TEST(ContrastRatio, MatchesTheGuidelineFormula)
+{
+    EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(QColor(119, 119, 119), Qt::white), 4.48, 0.01);
+    EXPECT_NEAR(ContrastRatio(QColor("maroon"), QColor("maroon")), 1.0, 1e-9);
+}
+
+// Text on every fill the tables use (heat-map levels, parameter groups, header
+// groups) reads at the guidelines' body-text ratio.
+TEST(ReadableTextOn, ReadsOnEveryFillOfTheTables)
+{
+    std::vector<QColor> fills;
+    for (int level = -9; level <= 9; ++level)
+        fills.emplace_back(GetColorNames(level));
+    for (const QColor& fill : {QColor(252, 241, 110), QColor(Qt::yellow), QColor(243, 145, 169), QColor("Plum"),
+                               QColor(192, 192, 192), QColor(Qt::lightGray), QColor(128, 0, 128), QColor(1, 152, 88),
+                               QColor(255, 165, 0), QColor(152, 251, 152), QColor(255, 193, 193)})
+        fills.push_back(fill);
+    for (const QColor& fill : fills) {
+        const QColor text = ReadableTextOn(fill);
+        EXPECT_TRUE(text == QColor(Qt::black) || text == QColor(Qt::white)) << fill.name().toStdString();
+        EXPECT_GE(ContrastRatio(text, fill), 4.5) << fill.name().toStdString() << " with " << text.name().toStdString();
+    }
+    EXPECT_EQ(ReadableTextOn(QColor("darkred")), QColor(Qt::white));
+    EXPECT_EQ(ReadableTextOn(QColor(128, 0, 128)), QColor(Qt::white));
+    EXPECT_EQ(ReadableTextOn(Qt::yellow), QColor(Qt::black));
 }

@@ -364,6 +364,25 @@ TEST_P(DailyQuotes, LatestQuotesComeFromTheValidTicks)
     EXPECT_EQ(Value("select count(*) from daily_quote"), "26");  // nothing written
 }
 
+// Before any live tick the button says so and the rows on screen stay.
+TEST_P(DailyQuotes, LatestQuotesWithoutATickSaySoAndKeepTheRows)
+{
+    panel->on_pushButton_query_data_clicked();
+    const size_t shown = panel->Records().size();
+    const int rows = panel->Table()->rowCount();
+    TickStore store;
+    store.Init({180000000000600000LL});  // no tick arrived: status 255
+    TickStore::SetInstance(&store);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    panel->on_pushButton_latest_clicked();
+    TickStore::SetInstance(nullptr);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8("尚未收到当日行情，没有最新行情可显示。"));
+    EXPECT_EQ(panel->Records().size(), shown);
+    EXPECT_EQ(panel->Table()->rowCount(), rows);
+}
+
 TEST_P(DailyQuotes, ClearingModeKeepsTheFileInMemory)
 {
     PanelDailyQuote clearing(1);

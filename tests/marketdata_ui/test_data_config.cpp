@@ -37,7 +37,8 @@ protected:
     // The combo in the row whose use label is `use` under the heading `heading`.
     static QComboBox* ComboAt(QWidget* w, const QString& heading, const QString& use)
     {
-        auto* grid = qobject_cast<QGridLayout*>(w->layout());
+        // The grid may sit inside a scroll area when the window is taller than the screen.
+        auto* grid = w->findChild<QGridLayout*>();
         QString current;
         for (int row = 0; row < grid->rowCount(); ++row) {
             QLayoutItem* left = grid->itemAtPosition(row, 0);

@@ -245,3 +245,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// Dates the leg already holds are kept; only open ones are filled.
+TEST(DateNewLeg, FillsOnlyTheOpenDates)
+{
+    struct Case
+    {
+        const char* name;
+        const char* start;
+        const char* end;
+        const char* tenor;
+        const char* wantStart;
+        const char* wantEnd;
+    };
+    const Case cases[] = {
+        {"both open", "-", "-", "-", "20261214", "20271214"},
+        {"empty texts", "", "", "-", "20261214", "20271214"},
+        {"start kept", "20260301", "-", "-", "20260301", "20270301"},
+        {"end kept", "-", "20270615", "-", "20261214", "20270615"},
+        {"both kept", "20260301", "20260901", "-", "20260301", "20260901"},
+        {"29 Feb", "20280229", "-", "-", "20280229", "20290228"},
+    };
+    for (const Case& c : cases) {
+        OptionStructure leg;
+        leg.SetParam(U("起始日"), QString::fromUtf8(c.start));
+        leg.SetParam(U("到期日"), QString::fromUtf8(c.end));
+        leg.SetParam(U("期限"), QString::fromUtf8(c.tenor));
+        DateNewLeg(leg, 20261214);
+        EXPECT_EQ(leg.GetParam(U("起始日")), QString::fromUtf8(c.wantStart)) << c.name;
+        EXPECT_EQ(leg.GetParam(U("到期日")), QString::fromUtf8(c.wantEnd)) << c.name;
+    }
+    OptionStructure noDates;
+    DateNewLeg(noDates, 20261214);
+    EXPECT_FALSE(noDates.HasValue(U("起始日")));
+    EXPECT_FALSE(noDates.HasValue(U("到期日")));
+}

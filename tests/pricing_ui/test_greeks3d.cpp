@@ -198,6 +198,35 @@ void InstallWeekdays()
     InstallCalendar(&calendar);
 }
 
+// Without solved Greeks there is no surface to draw: the button says so in one
+// box and opens no (empty) window, before pricing and after it alike.
+TEST(GreeksWindowBeforeGreeks, SaysWhyAndOpensNoWindow)
+{
+    InstallWeekdays();
+    RegisterPricingUiPanels();
+    auto* calc = qobject_cast<DialogCalculatorPDE*>(GetPanel(84));
+    ASSERT_NE(calc, nullptr);
+    QTemporaryDir dir;
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    calc->on_pushButton_plot_3D_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("尚无希腊值曲面：请先计算希腊值，再做3D绘图。"));
+    EXPECT_EQ(calc->Last3DWindow(), nullptr);
+
+    calc->on_pushButton_default_param_clicked();
+    calc->on_pushButton_price_clicked();
+    const size_t before = dialogs.Seen().size();
+    dialogs.Button(QMessageBox::Ok);
+    calc->on_pushButton_plot_3D_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), before + 1);
+    EXPECT_EQ(dialogs.Seen().back().text, U("尚无希腊值曲面：请先计算希腊值，再做3D绘图。"));
+    EXPECT_EQ(calc->Last3DWindow(), nullptr);
+    QDir::setCurrent(oldDir);
+}
+
 // The window is a QGLWidget: these cases need a display (their own ctest entry).
 class GreeksWindowOpenGl : public ::testing::Test
 {

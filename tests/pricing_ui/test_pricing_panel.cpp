@@ -4,6 +4,8 @@
 #include "tests/pricing_ui/PricingUiTestSupport.h"
 
 #include "pricing/params/OptionStructure.h"
+#include "foundation/PackedDateTime.h"
+#include "foundation/TenorSchedule.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "pricing_ui/PricingHooks.h"
@@ -142,6 +144,39 @@ TEST_P(PricingPanel, TwoStructuresShareOneTableAndReadBackUnchanged)
     ASSERT_NE(table->cellWidget(direction, 1), nullptr);
     EXPECT_FALSE(table->cellWidget(direction, 1)->isEnabled());
     EXPECT_EQ(legs[0].GetParam(U("方向")), U("看涨"));
+}
+
+// A new leg starts today and, without a term of its own, matures a year later,
+// so the first trial pricing has dates to work with.
+TEST_P(PricingPanel, ANewLegStartsTodayWithAOneYearMaturity)
+{
+    ScriptedDialogs dialogs;
+    PanelPricing p;
+    p.StructureTypeCombo()->setCurrentText(U("雪球"));
+    p.on_pushButton_add_clicked();
+    std::vector<OptionStructure> legs;
+    p.GetLegs(legs);
+    ASSERT_EQ(legs.size(), 1u);
+    const QDate today = QDate::fromString(QString::number(GetToday()), QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(legs[0].GetParam(U("起始日")), today.toString(QStringLiteral("yyyyMMdd")));
+    const QString end = legs[0].GetParam(U("到期日"));
+    const QString tenor = legs[0].GetParam(U("期限"));
+    if (tenor == QStringLiteral("-"))
+        EXPECT_EQ(end, today.addYears(1).toString(QStringLiteral("yyyyMMdd")));
+    else
+        EXPECT_EQ(end, DateAfterTenor(GetToday(), tenor, false)) << tenor.toStdString();
+    EXPECT_GT(end, legs[0].GetParam(U("起始日")));
+}
+
+// "情景分析" without a leg says why nothing is drawn.
+TEST_P(PricingPanel, ScenarioWithoutALegSaysWhy)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    PanelPricing p;
+    p.on_pushButton_scenario_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("没有期权结构：请先添加或载入一个结构再做情景分析。"));
 }
 
 TEST_P(PricingPanel, AddingAndLoadingLegs)

@@ -5,11 +5,13 @@
 #include "app/AppVersion.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "foundation/AppStyle.h"
 #include "foundation/LocalCodec.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/DispatchTargets.h"
 #include "net/PanelLogin.h"
 #include "support/TestLog.h"
+#include "ui/mainwindow/DefaultBackground.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/MainWindow_OTC_KR.h"
 #include "ui/mainwindow/PanelCSV.h"
@@ -82,15 +84,23 @@ TEST_F(MainWindowFixture, DrawsTheBackgroundPictureOverTheWholeWindow)
     EXPECT_NEAR(centre.blue(), 20, 12);
 }
 
-TEST_F(MainWindowFixture, AMissingPictureIsLoggedAndLeavesNoBackground)
+// Without a picture the window draws its own dark one, on which the white
+// section titles of the quick-operation dock (which shows it through) read.
+TEST_F(MainWindowFixture, AMissingPictureIsLoggedAndADarkDefaultIsDrawn)
 {
     const int mark = TestLog::Mark();
     MainWindow_OTC_KR window;
-    EXPECT_TRUE(window.Background().isNull());
+    EXPECT_FALSE(window.Background().isNull());
     const QString path = session.Client().WorkDir() + "/IO.jpg";
     EXPECT_TRUE(TestLog::MessagesSince(mark).contains("NOT found bg:" + path)) << TestLog::MessagesSince(mark).join("\n").toStdString();
-    window.resize(300, 200);
-    EXPECT_FALSE(window.grab().isNull());
+    window.resize(800, 600);
+    const QImage shot = window.grab().toImage();
+    for (const QPoint& at : {QPoint(shot.width() / 3, shot.height() / 4), QPoint(shot.width() / 3, shot.height() - 5)}) {
+        const QColor behind = shot.pixelColor(at);
+        EXPECT_GE(ContrastRatio(Qt::white, behind), 4.5) << behind.name().toStdString();
+    }
+    for (const QColor& end : {DefaultBackgroundTop(), DefaultBackgroundBottom()})
+        EXPECT_GE(ContrastRatio(Qt::white, end), 7.0) << end.name().toStdString();
 }
 
 // The dock is shown at start; F1 removes it and shows it again with a new panel.
@@ -103,6 +113,7 @@ TEST_F(MainWindowFixture, QuickOperationToggleRebuildsThePanel)
     EXPECT_TRUE(window.IsQuickDockShown());
     EXPECT_EQ(dock->windowTitle(), "快捷操作");
     EXPECT_EQ(dock->features(), QDockWidget::NoDockWidgetFeatures);
+    EXPECT_GE(ContrastRatio(dock->palette().color(QPalette::WindowText), DefaultBackgroundTop()), 4.5);
     EXPECT_EQ(window.dockWidgetArea(dock), Qt::RightDockWidgetArea);
     QPointer<QWidget> first = window.QuickPanel();
     ASSERT_FALSE(first.isNull());

@@ -1,17 +1,25 @@
+#include "foundation/LocalCodec.h"
 #include "foundation/PanelTable.h"
 #include "net/ApplicationOTC_Client.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestLog.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/mainwindow/UiPanels.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <climits>
+#include <functional>
 #include <map>
 
 namespace {
@@ -306,6 +314,125 @@ TEST_F(PanelRegistryTest, WithoutATradingWindowTradingStillStartsOnceAndTheGapIs
     EXPECT_EQ(Count(lines, QStringLiteral("Start trading...")), 1) << lines.join('\n').toStdString();
     EXPECT_EQ(Count(lines, QStringLiteral("The trading window is not available.")), 2)
         << lines.join('\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+QString PanelName(int id)
+{
+    for (const PanelEntry* e = PanelTableBegin(); e != PanelTableEnd(); ++e)
+        if (e->Id == id)
+            return FromLocal8(e->Name);
+    return QString();
+}
+
+TEST_F(PanelRegistryTest, AWindowWithoutTitleCarriesItsPanelNameAndAnOwnTitleStays)
+{
+    for (int id : {15, 36, 128})
+        Register(id);
+    RegisterPanelFactory(40, [] {
+        auto* w = new QWidget;
+        w->setWindowTitle(QStringLiteral("自有标题"));
+        return w;
+    });
+    for (int id : {15, 36, 128}) {
+        QWidget* window = GetPanel(id);
+        ASSERT_NE(window, nullptr) << id;
+        EXPECT_FALSE(PanelName(id).isEmpty()) << id;
+        EXPECT_EQ(window->windowTitle(), PanelName(id)) << id;
+    }
+    EXPECT_EQ(GetPanel(40)->windowTitle(), QStringLiteral("自有标题"));
+}
+
+TEST_F(PanelRegistryTest, TheTradingWindowAskedForAgainComesToTheFront)
+{
+    RegisterTradeWindow();
+    ShowTradeWindow();
+    ASSERT_FALSE(tradeWindow.isNull());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_NE(QApplication::activeWindow(), tradeWindow.data());
+
+    EXPECT_EQ(GetPanelByName(QStringLiteral("综合交易")), nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(tradeWindow.data()));
+    EXPECT_EQ(QApplication::activeWindow(), tradeWindow.data());
+    EXPECT_EQ(tradeWindowsMade, 1);
+}
+
+// The three shapes of an oversized window: laid out, placed by hand, and a
+// main window with a central widget. Each fits the screen and scrolls.
+struct OversizedCase
+{
+    const char* name;
+    std::function<QWidget*(QWidget** far)> make;
+};
+
+QWidget* LaidOut(QWidget** far)
+{
+    auto* w = new QWidget;
+    auto* layout = new QVBoxLayout(w);
+    auto* tall = new QWidget;
+    tall->setMinimumSize(1200, 1323);
+    layout->addWidget(tall);
+    *far = new QPushButton(QStringLiteral("了结"));
+    layout->addWidget(*far);
+    return w;
+}
+
+QWidget* PlacedByHand(QWidget** far)
+{
+    auto* w = new QWidget;
+    w->resize(1200, 1323);
+    *far = new QPushButton(QStringLiteral("了结"), w);
+    (*far)->setGeometry(1000, 1290, 80, 24);
+    return w;
+}
+
+QWidget* MainWindowShape(QWidget** far)
+{
+    auto* w = new QMainWindow;
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    auto* tall = new QWidget;
+    tall->setMinimumSize(1200, 1323);
+    layout->addWidget(tall);
+    *far = new QPushButton(QStringLiteral("了结"));
+    layout->addWidget(*far);
+    w->setCentralWidget(central);
+    return w;
+}
+
+TEST_F(PanelRegistryTest, AWindowTallerThanTheScreenFitsAndScrollsToEveryControl)
+{
+    const OversizedCase cases[] = {{"laid out", LaidOut}, {"placed by hand", PlacedByHand},
+                                   {"main window", MainWindowShape}};
+    const QSize room = ScreenRoomForWindows();
+    int id = 60;
+    for (const OversizedCase& c : cases) {
+        QWidget* far = nullptr;
+        RegisterPanelFactory(id, [&c, &far] { return c.make(&far); });
+        OpenPanel(id);
+        QWidget* window = GetPanel(id);
+        ASSERT_NE(window, nullptr) << c.name;
+        ASSERT_NE(far, nullptr) << c.name;
+        EXPECT_LE(window->width(), room.width()) << c.name;
+        EXPECT_LE(window->height(), room.height()) << c.name;
+        EXPECT_LE(window->minimumSizeHint().height(), room.height()) << c.name;
+        EXPECT_LE(window->minimumSize().height(), room.height()) << c.name;
+        auto* scroll = window->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr) << c.name;
+        EXPECT_TRUE(scroll->widget()->isAncestorOf(far)) << c.name;
+        scroll->ensureWidgetVisible(far);
+        QApplication::processEvents();
+        const QRect shown(far->mapTo(scroll->viewport(), QPoint()), far->size());
+        EXPECT_TRUE(scroll->viewport()->rect().intersects(shown)) << c.name;
+        EXPECT_TRUE(far->isVisible()) << c.name;
+        ++id;
+    }
 }
 
 } // namespace

@@ -290,8 +290,9 @@ TEST_P(TipDialog, PagesThroughTheTipsAndWrapsAtBothEnds)
     }
 }
 
-// A missing number reads as the tip helper's text for no row.
-TEST_P(TipDialog, EmptyTableCountsZero)
+// A missing number reads as the tip helper's text for no row. With no other
+// tip to page to, each page button says so in one box and stays on tip 1.
+TEST_P(TipDialog, EmptyTableCountsZeroAndThePageButtonsSaySo)
 {
     VELK_NEED_BACKEND(GetParam());
     Open();
@@ -300,10 +301,32 @@ TEST_P(TipDialog, EmptyTableCountsZero)
     DialogTip dialog(nullptr);
     EXPECT_EQ(dialog.TipCount(), 0);
     EXPECT_EQ(Shown(dialog), GetTipText(1));
+    ScriptedDialogs boxes;
+    boxes.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
     Click(dialog, "pushButton_next");
     EXPECT_EQ(dialog.CurrentTip(), 1);
     Click(dialog, "pushButton_prior");
-    EXPECT_EQ(dialog.CurrentTip(), 0);
+    EXPECT_EQ(dialog.CurrentTip(), 1);
+    ASSERT_EQ(boxes.Seen().size(), 2u);
+    for (const Dialogs::Request& box : boxes.Seen())
+        EXPECT_EQ(box.text, QStringLiteral("暂无更多提示。"));
+}
+
+TEST_P(TipDialog, ASingleTipSaysThereIsNoOther)
+{
+    VELK_NEED_BACKEND(GetParam());
+    Open();
+    ASSERT_TRUE(db->ok()) << db->error().toStdString();
+    ASSERT_TRUE(Insert(kTips, 1));
+
+    DialogTip dialog(nullptr);
+    ScriptedDialogs boxes;
+    boxes.Button(QMessageBox::Ok);
+    Click(dialog, "pushButton_next");
+    EXPECT_EQ(dialog.CurrentTip(), 1);
+    EXPECT_EQ(Shown(dialog), "first line\nsecond line");
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].text, QStringLiteral("暂无更多提示。"));
 }
 
 TEST_P(TipDialog, FailingReadKeepsTheWelcomeText)
@@ -316,9 +339,12 @@ TEST_P(TipDialog, FailingReadKeepsTheWelcomeText)
     DialogTip dialog(nullptr);
     EXPECT_EQ(dialog.TipCount(), -1);
     EXPECT_EQ(Shown(dialog), QStringLiteral("欢迎！"));
+    ScriptedDialogs boxes;
+    boxes.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
     Click(dialog, "pushButton_next");
     Click(dialog, "pushButton_next");
     EXPECT_EQ(Shown(dialog), QStringLiteral("欢迎！"));
+    EXPECT_EQ(boxes.Seen().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TipDialog, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB),

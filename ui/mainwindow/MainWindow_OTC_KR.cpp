@@ -16,6 +16,7 @@
 #include "net/DispatchTargets.h"
 #include "net/PanelLogin.h"
 #include "net/PanelUserRegister.h"
+#include "ui/mainwindow/DefaultBackground.h"
 #include "ui/mainwindow/DialogCustomQuick.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelCSV.h"
@@ -34,6 +35,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QPalette>
 #include <QFile>
 #include <QPainter>
 
@@ -97,6 +99,8 @@ MainWindow_OTC_KR::MainWindow_OTC_KR(QWidget* parent)
     if (!QFile::exists(picture))
         Logger::Instance().Print(3, "NOT found bg:%s", picture.toUtf8().constData());
     background.load(picture);
+    if (background.isNull())
+        background = MakeDefaultBackground();
 
     {
         std::lock_guard<std::mutex> lock(windowMutex);
@@ -223,6 +227,11 @@ void MainWindow_OTC_KR::on_action_quick()
     } else {
         dock = CreateDockWidget(quickPanel, QStringLiteral("快捷操作"), this);
         dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+        // The dock shows the window's dark picture through: its title is
+        // white like the panel's section titles.
+        QPalette titles = dock->palette();
+        titles.setColor(QPalette::WindowText, Qt::white);
+        dock->setPalette(titles);
         addDockWidget(Qt::RightDockWidgetArea, dock);
     }
     dockShown = 1;

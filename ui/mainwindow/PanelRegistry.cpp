@@ -5,6 +5,7 @@
 #include "foundation/Logger.h"
 #include "foundation/PanelTable.h"
 #include "net/ApplicationOTC_Client.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -85,6 +86,15 @@ bool NeedsTradeWindow(int panelId)
     return (panelId >= 101 && panelId <= 105) || panelId == 107;
 }
 
+// What every window of the registry gets before it is first shown: its panel
+// name where it set no title of its own, and a size that fits the screen.
+void PrepareWindow(QWidget* window, int panelId)
+{
+    if (window->windowTitle().isEmpty())
+        window->setWindowTitle(QString::fromUtf8(FirstName(panelId)));
+    FitWindowInto(window, ScreenRoomForWindows());
+}
+
 void ShowRaiseFocus(QWidget* window)
 {
     window->show();
@@ -140,7 +150,10 @@ QWidget* CreatePanel(int panelId)
         return nullptr;
     }
     QWidget* window = make();
-    if (window && panelId == 105)
+    if (!window)
+        return nullptr;
+    PrepareWindow(window, panelId);
+    if (panelId == 105)
         window->showMaximized();
     return window;
 }
@@ -196,11 +209,15 @@ void ShowTradeWindow()
         state.tradeWindow = state.tradeWindowFactory();
         if (!state.tradeWindow)
             return;
+        PrepareWindow(state.tradeWindow, 104);
         const QList<QScreen*> screens = QGuiApplication::screens();
         if (screens.size() > 1)
             state.tradeWindow->setGeometry(screens.at(1)->geometry());
     }
+    // Asked for again, the window comes to the front even when it is up already.
     state.tradeWindow->showMaximized();
+    state.tradeWindow->raise();
+    state.tradeWindow->activateWindow();
 }
 
 void ResetPanelRegistryForTests()

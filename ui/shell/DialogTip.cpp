@@ -1,6 +1,7 @@
 #include "ui/shell/DialogTip.h"
 
 #include "app/SqlHelpers.h"
+#include "foundation/DialogSeam.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -59,8 +60,19 @@ void DialogTip::ShowCurrentTip()
     tipBox->setText(ExpandTipText(GetTipText(current)));
 }
 
+// With one tip or none, turning pages would change nothing on screen.
+bool DialogTip::SayWhenNoTips()
+{
+    if (count > 1)
+        return false;
+    Dialogs::Information(this, QStringLiteral("每日提示："), QStringLiteral("暂无更多提示。"));
+    return true;
+}
+
 void DialogTip::on_pushButton_next_clicked()
 {
+    if (SayWhenNoTips())
+        return;
     if (++current > count)
         current = 1;
     ShowCurrentTip();
@@ -68,6 +80,8 @@ void DialogTip::on_pushButton_next_clicked()
 
 void DialogTip::on_pushButton_prior_clicked()
 {
+    if (SayWhenNoTips())
+        return;
     if (--current < 1)
         current = count;
     ShowCurrentTip();

@@ -4,7 +4,8 @@
 
 class QTextEdit;
 
-// Pages through the tips of table `tip`, starting with tip 1; wraps at both ends.
+// Pages through the tips of table `tip`, starting with tip 1; wraps at both
+// ends. With one tip or none a page button says so instead.
 class DialogTip : public QDialog
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public slots:
 
 private:
     void ShowCurrentTip();
+    // True (after a box saying so) when there is no other tip to page to.
+    bool SayWhenNoTips();
 
     int current = 1;
     int count = 1;

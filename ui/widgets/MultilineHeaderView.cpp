@@ -1,5 +1,7 @@
 #include "ui/widgets/MultilineHeaderView.h"
 
+#include "foundation/AppStyle.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -224,7 +226,7 @@ void multilineheaderview::paintSection(QPainter* painter, const QRect& rect, int
         painter->fillRect(QRect(rect.left(), rect.top(), fillRight - rect.left(), rect.height() - 1),
                           group->Background);
         const QRect lower(rect.left(), rect.top() + half, rect.width(), rect.height() - half);
-        painter->setPen(palette().color(QPalette::WindowText));
+        painter->setPen(ReadableTextOn(group->Background));
         DrawLabel(painter, lower, labels.value(logicalIndex));
         DrawLabel(painter, QRect(groupLeft, rect.top(), groupRight - groupLeft, half), group->Title);
         DrawSortIndicator(painter, rect, lower.center().y(), logicalIndex);
