@@ -1,10 +1,8 @@
 #include "DeskTestSupport.h"
 
 #include "app/records/ZebOTCRspInfo.h"
-#include "foundation/Md5.h"
 #include "net/MessageHeader.h"
 #include "net/ProtocolJson.h"
-#include "net/ProtocolRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +10,9 @@
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -27,27 +25,6 @@ namespace {
 
 const QString kHouse = QStringLiteral("Brennic估值");
 const QString kDemoNick = QStringLiteral("演示用户");
-
-QStringList DeskRows(const QString& file, const QString& sql)
-{
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "desk_peer_check");
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery query(sql, db);
-            while (query.next()) {
-                QStringList values;
-                for (int i = 0; i < query.record().count(); ++i)
-                    values << query.value(i).toString();
-                rows << values.join('|');
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("desk_peer_check");
-    return rows;
-}
 
 // One 15/0 request and its joined 15/1 reply.
 QJsonObject DataQuery(RecordingClient& client, const QString& table, const QString& sql, const QJsonValue& flag)
@@ -108,6 +85,8 @@ TEST(DeskPeerLimits, DownloadsCountWhateverTheClientSays)
 
 namespace {
 
+const QString kTraderNick = QStringLiteral("交易员二");
+
 class DeskChatStamp : public ::testing::Test
 {
 protected:
@@ -139,7 +118,8 @@ protected:
 } // namespace
 
 // The server stamps a message itself: not received yet, sent by its own
-// clock. A sender that leaves the flag out, or sets it, changes nothing.
+// clock. A sender that leaves the flag out, or sets it to hide the message,
+// changes nothing: the receiver's poll brings every message once.
 TEST_F(DeskChatStamp, TheServerSetsReceivedAndTime)
 {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -151,29 +131,38 @@ TEST_F(DeskChatStamp, TheServerSetsReceivedAndTime)
         {"no flag, no time", {}},
         {"flag set by the sender", {{"IsReceived", "1"}, {"SendTime", "19700101 00:00:00"}}},
         {"flag and time of other types", {{"IsReceived", 1}, {"SendTime", 0}}},
+        {"", {{"Message", QJsonValue()}}},  // a field left out is stored empty
     };
     for (const auto& c : cases) {
-        QJsonObject sql{{"table", "chat"}, {"Sender", kDemoNick}, {"Receiver", kHouse}, {"Type", "0"},
+        QJsonObject sql{{"table", "chat"}, {"Sender", kDemoNick}, {"Receiver", kTraderNick}, {"Type", "0"},
                         {"Message", c.message}, {"Content", ""}};
         for (auto it = c.extra.begin(); it != c.extra.end(); ++it)
             sql.insert(it.key(), it.value());
+        if (sql.value("Message").isNull())
+            sql.remove("Message");
         EXPECT_EQ(Send(sql), 1) << c.message;
     }
-    // A field left out is stored empty.
-    EXPECT_EQ(Send(QJsonObject{{"table", "chat"}, {"Sender", kDemoNick}, {"Receiver", kHouse}, {"Type", "0"}}), 1);
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
-    const QStringList rows = DeskRows(desk.DataFile(), "SELECT ifnull(Message, 'NULL'), ifnull(Content, 'NULL'), "
-                                                       "IsReceived, SendTime FROM chat WHERE Sender = '演示用户' "
-                                                       "ORDER BY Id");
-    ASSERT_EQ(rows.size(), 4) << rows.join('\n').toStdString();
+    auto receiver = desk.Connect();
+    ASSERT_TRUE(receiver);
+    ZebOTCRspInfo login;
+    ASSERT_TRUE(Login(*receiver, "trader2", "trader2pw", &login));
+    ASSERT_TRUE(SendJson(*receiver, 16, 0,
+                         QJsonObject{{"sql", QJsonObject{{"table", "chat"}, {"Receiver", kTraderNick}, {"IsReceived", "0"}}}}));
+    QByteArray joined;
+    ASSERT_TRUE(receiver->WaitFragmented(16, 1, &joined));
+    const QJsonObject reply = PayloadObject(joined);
+    EXPECT_EQ(reply.value("status").toString(), "1");
+    const QStringList rows = reply.value("data").toString().split(";$$;", Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), static_cast<int>(std::size(cases))) << joined.toStdString();
     for (int i = 0; i < rows.size(); ++i) {
-        const QStringList fields = rows[i].split('|');
-        ASSERT_EQ(fields.size(), 4);
-        EXPECT_EQ(fields[0], i < 3 ? QString(cases[i].message) : QString());
-        EXPECT_EQ(fields[1], "");
-        EXPECT_EQ(fields[2], "0") << rows[i].toStdString();
-        const QDateTime stamped = QDateTime::fromString(fields[3], "yyyyMMdd hh:mm:ss");
+        // Id, Sender, Receiver, Type, Message, Content, IsReceived, SendTime
+        const QStringList fields = rows[i].split(";||;");
+        ASSERT_EQ(fields.size(), 8) << rows[i].toStdString();
+        EXPECT_EQ(fields[4], QString(cases[i].message));
+        EXPECT_EQ(fields[6], "0") << rows[i].toStdString();
+        const QDateTime stamped = QDateTime::fromString(fields[7], "yyyyMMdd hh:mm:ss");
         ASSERT_TRUE(stamped.isValid()) << rows[i].toStdString();
         EXPECT_TRUE(stamped >= before && stamped <= after) << rows[i].toStdString();
     }
@@ -204,34 +193,10 @@ TEST_F(DeskChatStamp, RefusalsAreLoggedWithTheirReason)
 
 namespace {
 
-// A desk server with small idle limits of the test's own.
-struct IdleDesk
-{
-    explicit IdleDesk(DeskServerOptions options)
-    {
-        options.databaseFile = dir.filePath("desk.db");
-        server.reset(new DeskServer(options));
-        started = server->Start();
-    }
-    ~IdleDesk() { server->Stop(); }
-    QTemporaryDir dir;
-    std::unique_ptr<DeskServer> server;
-    bool started = false;
-};
-
-QByteArray LoginFrame(const char* user, const char* password)
-{
-    LoginRequest request;
-    SetRecordText(request.UserName, QByteArray(user));
-    SetRecordText(request.PasswordMd5, Md5Hex(QByteArray(password))->toLatin1());
-    SetRecordText(request.IpAddress, QByteArray("127.0.0.1"));
-    return Frame(0, 4, QByteArray(reinterpret_cast<const char*>(&request), sizeof request));
-}
-
 // Logs in on a raw link; the reply's result code, or -1.
 int RawLogin(RawClient& client)
 {
-    if (!client.Send(LoginFrame("demo", "demo123")))
+    if (!client.Send(Frame(0, 4, LoginPayload("demo", "demo123"))))
         return -1;
     for (int i = 0; i < 10; ++i) {
         uint8_t type = 0, subtype = 0;
@@ -260,9 +225,9 @@ TEST(DeskPeerLimits, IdleLinksLetRealLoginsIn)
     options.maxClientsPerAddress = 4;
     options.loginTimeoutMs = 600;
     options.silenceTimeoutMs = 2500;
-    IdleDesk desk(options);
-    ASSERT_TRUE(desk.started);
-    DeskServer& server = *desk.server;
+    DeskFixture desk(options);
+    ASSERT_TRUE(desk.ok());
+    DeskServer& server = desk.Server();
 
     const int mark = Log::Mark();
     std::vector<std::unique_ptr<RawClient>> idle;
