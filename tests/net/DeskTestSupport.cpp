@@ -49,6 +49,15 @@ std::unique_ptr<RecordingClient> DeskFixture::Connect()
     return client;
 }
 
+std::unique_ptr<RecordingClient> DeskFixture::ConnectAs(const char* user, const char* password)
+{
+    std::unique_ptr<RecordingClient> client = Connect();
+    ZebOTCRspInfo reply;
+    if (!client || !Login(*client, user, password, &reply))
+        return nullptr;
+    return client;
+}
+
 bool SendJson(RecordingClient& client, uint8_t type, uint8_t subtype, const QJsonObject& object)
 {
     const QByteArray payload = RequestPayload(object);

@@ -29,6 +29,8 @@ public:
     QString DataFile() const { return dir.filePath("desk.db"); }
     // A new client, connected.
     std::unique_ptr<RecordingClient> Connect();
+    // A new client, connected and logged in (null when either fails).
+    std::unique_ptr<RecordingClient> ConnectAs(const char* user, const char* password);
 
 private:
     QTemporaryDir dir;

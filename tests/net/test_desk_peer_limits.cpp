@@ -49,10 +49,8 @@ TEST(DeskPeerLimits, DownloadsCountWhateverTheClientSays)
         QSqlQuery(db).exec("UPDATE account_user_login SET DownloadLimit = 1 WHERE UserID = 'demo'");
     });
     ASSERT_TRUE(desk.ok());
-    auto client = desk.Connect();
+    auto client = desk.ConnectAs("demo", "demo123");
     ASSERT_TRUE(client);
-    ZebOTCRspInfo login;
-    ASSERT_TRUE(Login(*client, "demo", "demo123", &login));
 
     const QString statistics = "select A.*, B.total, B.days from (select SecuCode, max(Date), min(Date), "
                                "count(Date), count(distinct Date) from daily_quote  group by SecuCode) A left join "
@@ -93,10 +91,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(desk.ok());
-        client = desk.Connect();
+        client = desk.ConnectAs("demo", "demo123");
         ASSERT_TRUE(client);
-        ZebOTCRspInfo login;
-        ASSERT_TRUE(Login(*client, "demo", "demo123", &login));
     }
 
     // 16/2 in one fragment; the status of the 16/3 reply.
@@ -144,10 +140,8 @@ TEST_F(DeskChatStamp, TheServerSetsReceivedAndTime)
     }
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
-    auto receiver = desk.Connect();
+    auto receiver = desk.ConnectAs("trader2", "trader2pw");
     ASSERT_TRUE(receiver);
-    ZebOTCRspInfo login;
-    ASSERT_TRUE(Login(*receiver, "trader2", "trader2pw", &login));
     ASSERT_TRUE(SendJson(*receiver, 16, 0,
                          QJsonObject{{"sql", QJsonObject{{"table", "chat"}, {"Receiver", kTraderNick}, {"IsReceived", "0"}}}}));
     QByteArray joined;
