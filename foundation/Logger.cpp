@@ -1,6 +1,9 @@
 #include "foundation/Logger.h"
 
+#include "foundation/LogFileLimit.h"
+
 #include <spdlog/spdlog.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/daily_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
@@ -9,9 +12,159 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
+
+// The daily file with a bound on its size: a flood of lines that passes the
+// per-kind limit (ever-new texts) would otherwise fill the disk. Once a file
+// holds its limit, later lines of that file are only counted; the count goes
+// into the file as one line when the file is left (at the rotation, at Flush
+// and when the sink ends). A little room is kept for those lines.
+class BoundedDailyFileSink final : public spdlog::sinks::base_sink<std::mutex>
+{
+public:
+    BoundedDailyFileSink(const std::string& base, int64_t limit)
+        : base(base), limit(limit), file(std::make_unique<spdlog::sinks::daily_file_sink_st>(base, 23, 59, false, 0))
+    {
+        const auto now = spdlog::log_clock::now();
+        current = file->filename();
+        written = SizeOf(current);
+        rotationAt = NextRotation(now);
+    }
+
+    ~BoundedDailyFileSink() override
+    {
+        try {
+            std::lock_guard<std::mutex> lock(mutex_);
+            WriteDroppedLocked(spdlog::log_clock::now());
+            file->flush();
+        } catch (...) {
+        }
+    }
+
+    void SetLimit(int64_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        limit = bytes;
+    }
+
+    void WriteDropped()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        WriteDroppedLocked(spdlog::log_clock::now());
+    }
+
+    static constexpr int64_t kReserve = 1024;
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override
+    {
+        if (msg.time >= rotationAt) {
+            // The count belongs to the file being left, dated before its end.
+            WriteDroppedLocked(rotationAt - std::chrono::milliseconds(1));
+            const std::string next = spdlog::sinks::daily_filename_calculator::calc_filename(base, LocalTm(msg.time));
+            if (next != current) {
+                current = next;
+                written = SizeOf(next);
+                noticed = false;
+            }
+            rotationAt = NextRotation(spdlog::log_clock::now());
+        }
+        spdlog::memory_buf_t formatted;
+        formatter_->format(msg, formatted);
+        const auto size = static_cast<int64_t>(formatted.size());
+        if (written + size > limit - kReserve) {
+            if (!noticed) {
+                noticed = true;
+                WriteLineLocked(msg.time, spdlog::level::warn,
+                                "Log file limit of " + std::to_string(limit) +
+                                    " bytes reached: the file's further lines are dropped and counted");
+            }
+            ++dropped;
+            return;
+        }
+        file->log(msg);
+        written += size;
+    }
+
+    void flush_() override { file->flush(); }
+
+    void set_pattern_(const std::string& pattern) override
+    {
+        spdlog::sinks::base_sink<std::mutex>::set_pattern_(pattern);
+        file->set_pattern(pattern);
+    }
+
+    void set_formatter_(std::unique_ptr<spdlog::formatter> formatter) override
+    {
+        file->set_formatter(formatter->clone());
+        spdlog::sinks::base_sink<std::mutex>::set_formatter_(std::move(formatter));
+    }
+
+private:
+    static tm LocalTm(spdlog::log_clock::time_point at)
+    {
+        return spdlog::details::os::localtime(spdlog::log_clock::to_time_t(at));
+    }
+
+    // The daily sink's own rule: the next 23:59 local time.
+    static spdlog::log_clock::time_point NextRotation(spdlog::log_clock::time_point now)
+    {
+        tm date = LocalTm(now);
+        date.tm_hour = 23;
+        date.tm_min = 59;
+        date.tm_sec = 0;
+        const auto at = spdlog::log_clock::from_time_t(std::mktime(&date));
+        return at > now ? at : at + std::chrono::hours(24);
+    }
+
+    static int64_t SizeOf(const std::string& path)
+    {
+        struct stat info;
+        return ::stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+    }
+
+    // Written only while it fits under the limit (the reserve is for these).
+    void WriteLineLocked(spdlog::log_clock::time_point at, spdlog::level::level_enum level, const std::string& text)
+    {
+        const spdlog::details::log_msg line(at, spdlog::source_loc{}, "multi_sink", level, text);
+        spdlog::memory_buf_t formatted;
+        formatter_->format(line, formatted);
+        const auto size = static_cast<int64_t>(formatted.size());
+        if (written + size > limit)
+            return;
+        file->log(line);
+        written += size;
+    }
+
+    void WriteDroppedLocked(spdlog::log_clock::time_point at)
+    {
+        if (dropped == 0)
+            return;
+        WriteLineLocked(at, spdlog::level::warn,
+                        "Log file limit of " + std::to_string(limit) + " bytes: " + std::to_string(dropped) +
+                            " lines dropped");
+        dropped = 0;
+    }
+
+    const std::string base;
+    int64_t limit;
+    std::unique_ptr<spdlog::sinks::daily_file_sink_st> file;
+    std::string current;
+    int64_t written = 0;
+    int64_t dropped = 0;
+    bool noticed = false;
+    spdlog::log_clock::time_point rotationAt;
+};
+
+// The open file's sink and the bound of the files opened from now on.
+std::mutex sinkMutex;
+std::shared_ptr<BoundedDailyFileSink> fileSink;
+int64_t fileLimit = LogFileLimit::kDefault;
 
 // Kinds tracked at once; a flood of ever-new kinds writes its counts early.
 constexpr size_t kMaxKinds = 256;
@@ -46,8 +199,13 @@ void Logger::Init(const char* name)
 
     auto console = std::make_shared<spdlog::sinks::stdout_color_sink_mt>();
     console->set_level(spdlog::level::info);
-    // Rotates at 23:59, appends, keeps every old file.
-    auto file = std::make_shared<spdlog::sinks::daily_file_sink_mt>(fileName, 23, 59, false, 0);
+    // Rotates at 23:59, appends, keeps every old file; each file is bounded.
+    int64_t limit = LogFileLimit::kDefault;
+    {
+        std::lock_guard<std::mutex> lock(sinkMutex);
+        limit = fileLimit;
+    }
+    auto file = std::make_shared<BoundedDailyFileSink>(fileName, limit);
     file->set_level(spdlog::level::trace);
 
     auto built = std::make_shared<spdlog::logger>("multi_sink", spdlog::sinks_init_list{console, file});
@@ -61,7 +219,11 @@ void Logger::Init(const char* name)
         WriteRepeatsLocked(NowMsLocked(), true);
         if (logger)
             spdlog::drop(logger->name());
+        std::lock_guard<std::mutex> sinkLock(sinkMutex);
+        if (fileSink)
+            fileSink->WriteDropped();
         logger = built;
+        fileSink = file;
     }
     spdlog::drop("multi_sink");
     spdlog::register_logger(built);
@@ -83,7 +245,8 @@ bool Logger::Print(int level, const char* format, ...)
         return true;
     const int64_t now = NowMsLocked();
     WriteRepeatsLocked(now, false);
-    if (level >= Warn) {
+    // Trace and debug never reach the sinks; every other line is limited by kind.
+    if (level >= Info) {
         std::string kind = KindOf(level, buffer);
         auto found = repeats.find(kind);
         if (found == repeats.end()) {
@@ -111,8 +274,21 @@ void Logger::Flush()
 {
     std::lock_guard<std::mutex> lock(mutex);
     WriteRepeatsLocked(NowMsLocked(), true);
+    {
+        std::lock_guard<std::mutex> sinkLock(sinkMutex);
+        if (fileSink)
+            fileSink->WriteDropped();
+    }
     if (logger)
         logger->flush();
+}
+
+void LogFileLimit::Set(int64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(sinkMutex);
+    fileLimit = bytes;
+    if (fileSink)
+        fileSink->SetLimit(bytes);
 }
 
 void Logger::SetClock(std::function<int64_t()> msClock)

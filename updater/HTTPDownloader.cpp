@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -13,15 +15,41 @@ namespace {
 struct WriteTarget
 {
     FILE* file = nullptr;
+    CURL* handle = nullptr;
     curl_off_t written = 0;
     curl_off_t maxBytes = 0;
     bool tooLarge = false;
+    // The overall deadline: graceMs plus the larger of the announced and the
+    // received size at minAverage bytes per second.
+    std::chrono::steady_clock::time_point started;
+    qint64 graceMs = 0;
+    qint64 minAverage = 0;
+    bool tooSlow = false;
 };
+
+bool PastDeadline(WriteTarget& target, curl_off_t bytes)
+{
+    if (target.minAverage <= 0)
+        return false;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(target.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    const double size = static_cast<double>(std::max<curl_off_t>(announced, bytes));
+    const double allowedMs = static_cast<double>(target.graceMs) + size * 1000.0 / static_cast<double>(target.minAverage);
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - target.started).count();
+    return static_cast<double>(elapsedMs) > allowedMs;
+}
 
 size_t WriteBlock(char* data, size_t size, size_t count, void* user)
 {
     auto* target = static_cast<WriteTarget*>(user);
     const size_t bytes = size * count;
+    // A server that trickles just above the minimum speed is stopped here;
+    // one that sends nothing at all by the minimum speed.
+    if (PastDeadline(*target, target->written + static_cast<curl_off_t>(bytes))) {
+        target->tooSlow = true;
+        return 0;  // ends the transfer with a write error
+    }
     // A body without a length is only known to be too large while it comes.
     if (static_cast<curl_off_t>(bytes) > target->maxBytes - target->written) {
         target->tooLarge = true;
@@ -77,6 +105,10 @@ void HTTPDownloader::Download(QString url, QString filename)
     target.maxBytes = static_cast<curl_off_t>(limits.maxBytes);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, target.maxBytes);
 
+    target.handle = handle;
+    target.minAverage = limits.minAverageBytesPerSecond;
+    target.graceMs = limits.graceSeconds * 1000;
+    target.started = std::chrono::steady_clock::now();
     target.file = std::fopen(QFile::encodeName(filename).constData(), "wb");
     if (!target.file) {
         LOG_ERROR("%s", saveFailed.toUtf8().constData());
@@ -98,6 +130,13 @@ void HTTPDownloader::Download(QString url, QString filename)
         LOG_ERROR("Download of %s is larger than %lld bytes", urlBytes.constData(),
                   static_cast<long long>(limits.maxBytes));
         result = CURLE_FILESIZE_EXCEEDED;
+    } else if (target.tooSlow) {
+        LOG_ERROR("Download of %s took longer than %lld s plus its size at %lld bytes/s; partial file removed",
+                  urlBytes.constData(), static_cast<long long>(limits.graceSeconds),
+                  static_cast<long long>(limits.minAverageBytesPerSecond));
+        result = CURLE_OPERATION_TIMEDOUT;
+        // Half an archive is of no use and would only be taken for one.
+        QFile::remove(filename);
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
         LOG_ERROR("Download of %s was slower than %ld bytes/s for %ld s", urlBytes.constData(),
                   limits.minBytesPerSecond, limits.speedWindowSeconds);

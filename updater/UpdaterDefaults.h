@@ -23,6 +23,12 @@ struct DownloadLimits
     // second for the whole window.
     long minBytesPerSecond = 1024;
     long speedWindowSeconds = 60;
+    // The whole download may take at most graceSeconds plus the announced
+    // size (or what came so far, when larger) at minAverageBytesPerSecond:
+    // a server that trickles just above the floor would otherwise hold the
+    // updater for hours (a 100 MB announcement: about 53 minutes in all).
+    qint64 minAverageBytesPerSecond = 32 * 1024;
+    qint64 graceSeconds = 120;
 };
 
 // Limits of an unpacking, counted on the bytes actually unpacked, so that a

@@ -1,3 +1,4 @@
+#include "foundation/LogFileLimit.h"
 #include "foundation/Logger.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -84,7 +86,7 @@ TEST(Logger, EmptyNameAndConsoleSink)
     EXPECT_TRUE(lines[1].endsWith("] console error")) << lines[1].toStdString();
 }
 
-// Warnings and errors that differ only in their numbers are one kind: within
+// Lines of a level that differ only in their numbers are one kind: within
 // a second of its first line, a kind's first lines are written and the rest
 // are counted and written once with the count.
 TEST(Logger, FloodsOfAKindWithinASecondAreCounted)
@@ -105,10 +107,6 @@ TEST(Logger, FloodsOfAKindWithinASecondAreCounted)
     log.Print(Logger::Warn, "frame %d dropped\n", 99);   // another level: another kind
     log.Print(Logger::Error, "fragment %d refused", 7);  // another text
     expected << "frame 99 dropped" << "fragment 7 refused";
-    for (int i = 0; i < Logger::kBurstLines + 2; ++i) {
-        log.Print(Logger::Info, "received %d", i);       // info lines are all written
-        expected << QString("received %1").arg(i);
-    }
     now += Logger::kRepeatWindowMs - 1;
     log.Print(Logger::Error, "frame %d dropped\n", 500); // still that second: counted
     now += 1;
@@ -120,6 +118,14 @@ TEST(Logger, FloodsOfAKindWithinASecondAreCounted)
         expected << QString("frame %1 dropped").arg(600 + i);
     log.Flush();                                         // pending counts too
     expected << QString("frame %1 dropped (1 more like this within a second)").arg(600 + Logger::kBurstLines);
+    // Info lines too: one per server frame would otherwise fill the disk.
+    for (int i = 0; i < Logger::kBurstLines + 2; ++i) {
+        log.Print(Logger::Info, "received %d", i);
+        if (i < Logger::kBurstLines)
+            expected << QString("received %1").arg(i);
+    }
+    log.Flush();
+    expected << QString("received %1 (2 more like this within a second)").arg(Logger::kBurstLines + 1);
     log.SetClock({});
 
     QStringList messages;
@@ -128,4 +134,38 @@ TEST(Logger, FloodsOfAKindWithinASecondAreCounted)
         if (!line.trimmed().isEmpty())
             messages << line.section("] ", 1);
     EXPECT_EQ(messages, expected) << messages.join("\n").toStdString();
+}
+
+// Ever-new texts pass the per-kind limit: the day's file is bounded as well.
+// Past the bound lines are counted, and the count is one line of the file;
+// lines before the bound are all there.
+TEST(Logger, TheDailyFileIsBounded)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath("log/OTC_KR");
+    Logger& log = Logger::Instance();
+    const int64_t limit = 64 * 1024;
+    LogFileLimit::Set(limit);
+    log.Init(base.toLocal8Bit().constData());
+    const int lines = 5000;  // about 60 bytes each: four times the bound
+    for (int i = 0; i < lines; ++i)
+        log.Print(Logger::Info, "distinct line %c%c%c", 'a' + i % 26, 'a' + i / 26 % 26, 'a' + i / 676 % 26);
+    log.Flush();
+    LogFileLimit::Set(LogFileLimit::kDefault);
+
+    const QString file = TodayLogFile(base);
+    EXPECT_LE(QFileInfo(file).size(), limit);
+    QStringList messages;
+    for (const QString& line : ReadLines(file))
+        messages << line.section("] ", 1);
+    ASSERT_GT(messages.size(), 100);
+    int kept = 0;
+    while (kept < messages.size() && messages[kept].startsWith("distinct line "))
+        ++kept;
+    for (int i = 0; i < kept; ++i)
+        EXPECT_EQ(messages[i], QString("distinct line %1%2%3")
+                                   .arg(QChar('a' + i % 26)).arg(QChar('a' + i / 26 % 26)).arg(QChar('a' + i / 676 % 26)));
+    ASSERT_EQ(messages.size(), kept + 2) << messages.mid(kept).join("\n").toStdString();
+    EXPECT_EQ(messages[kept], QString("Log file limit of %1 bytes reached: the file's further lines are dropped and counted").arg(limit));
+    EXPECT_EQ(messages[kept + 1], QString("Log file limit of %1 bytes: %2 lines dropped").arg(limit).arg(lines - kept));
 }

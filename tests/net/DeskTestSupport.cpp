@@ -14,7 +14,11 @@
 
 namespace NetTest {
 
-DeskFixture::DeskFixture(const std::function<void(QSqlDatabase&)>& prepare)
+DeskFixture::DeskFixture(const std::function<void(QSqlDatabase&)>& prepare) : DeskFixture(DeskServerOptions(), prepare)
+{
+}
+
+DeskFixture::DeskFixture(DeskServerOptions options, const std::function<void(QSqlDatabase&)>& prepare)
 {
     if (prepare) {
         {
@@ -26,7 +30,6 @@ DeskFixture::DeskFixture(const std::function<void(QSqlDatabase&)>& prepare)
         }
         QSqlDatabase::removeDatabase("desk_fixture_prepare");
     }
-    DeskServerOptions options;
     options.databaseFile = DataFile();
     server.reset(new DeskServer(options));
     started = server->Start();
@@ -46,6 +49,15 @@ std::unique_ptr<RecordingClient> DeskFixture::Connect()
     return client;
 }
 
+std::unique_ptr<RecordingClient> DeskFixture::ConnectAs(const char* user, const char* password)
+{
+    std::unique_ptr<RecordingClient> client = Connect();
+    ZebOTCRspInfo reply;
+    if (!client || !Login(*client, user, password, &reply))
+        return nullptr;
+    return client;
+}
+
 bool SendJson(RecordingClient& client, uint8_t type, uint8_t subtype, const QJsonObject& object)
 {
     const QByteArray payload = RequestPayload(object);
@@ -60,15 +72,21 @@ bool WaitJson(RecordingClient& client, uint8_t type, uint8_t subtype, size_t ski
     return ok;
 }
 
-bool Login(RecordingClient& client, const char* user, const char* password, ZebOTCRspInfo* reply, bool changeForm)
+QByteArray LoginPayload(const char* user, const char* password, bool changeForm)
 {
     LoginRequest request;
     SetRecordText(request.UserName, QByteArray(user));
     SetRecordText(request.PasswordMd5, QCryptographicHash::hash(password, QCryptographicHash::Md5).toHex());
     SetRecordText(request.IpAddress, changeForm ? QByteArray("change") : QByteArray("127.0.0.1"));
     SetRecordText(request.MacAddress, "00-00-00-00-00-00");
+    return QByteArray(reinterpret_cast<const char*>(&request), sizeof request);
+}
+
+bool Login(RecordingClient& client, const char* user, const char* password, ZebOTCRspInfo* reply, bool changeForm)
+{
+    const QByteArray request = LoginPayload(user, password, changeForm);
     const size_t before = client.OfKind(0, 5).size();
-    if (!client.PushMessageInQueue(0, 4, sizeof request, &request))
+    if (!client.PushMessageInQueue(0, 4, request.size(), request.constData()))
         return false;
     if (!WaitUntil([&] { return client.OfKind(0, 5).size() > before; }))
         return false;

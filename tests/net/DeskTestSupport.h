@@ -20,6 +20,8 @@ public:
     // prepare runs on the data file before the server opens it (the demo data
     // is already in), to add rows.
     explicit DeskFixture(const std::function<void(QSqlDatabase& db)>& prepare = {});
+    // With options of the test's own (the data file is the fixture's).
+    explicit DeskFixture(DeskServerOptions options, const std::function<void(QSqlDatabase& db)>& prepare = {});
     ~DeskFixture();
 
     bool ok() const { return started; }
@@ -27,6 +29,8 @@ public:
     QString DataFile() const { return dir.filePath("desk.db"); }
     // A new client, connected.
     std::unique_ptr<RecordingClient> Connect();
+    // A new client, connected and logged in (null when either fails).
+    std::unique_ptr<RecordingClient> ConnectAs(const char* user, const char* password);
 
 private:
     QTemporaryDir dir;
@@ -37,6 +41,8 @@ private:
 bool SendJson(RecordingClient& client, uint8_t type, uint8_t subtype, const QJsonObject& object);
 // The next JSON reply of that kind after the first `skip` ones.
 bool WaitJson(RecordingClient& client, uint8_t type, uint8_t subtype, size_t skip, QJsonObject* reply);
+// The 0/4 login request of a user (the change form: IpAddress "change").
+QByteArray LoginPayload(const char* user, const char* password, bool changeForm = false);
 // Logs in and waits for the 0/5 reply.
 bool Login(RecordingClient& client, const char* user, const char* password, ZebOTCRspInfo* reply,
            bool changeForm = false);

@@ -244,10 +244,19 @@ bool ScriptedPeer::Accept(int timeoutMs)
 
 // RawClient
 
-bool RawClient::Connect(uint16_t port)
+bool RawClient::Connect(uint16_t port, const char* source)
 {
     CloseClient();
     client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client >= 0 && source) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, source, &from.sin_addr) != 1 ||
+            ::bind(client, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            CloseClient();
+            return false;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -94,7 +94,8 @@ private:
 class RawClient : public RawSocket
 {
 public:
-    bool Connect(uint16_t port);
+    // source: the loopback address to connect from (e.g. "127.0.0.2"); null for any.
+    bool Connect(uint16_t port, const char* source = nullptr);
 };
 
 // A heartbeat clock the test moves by hand; counts how often it is read.

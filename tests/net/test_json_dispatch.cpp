@@ -1,5 +1,6 @@
 #include "ClientTestSupport.h"
 
+#include "foundation/LogFileLimit.h"
 #include "foundation/Logger.h"
 #include "net/ClientFacade.h"
 #include "net/OTCClient.h"
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QDate>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QThread>
@@ -183,6 +187,44 @@ TEST_F(JsonDispatch, VerificationResultIsTheExactTextOne)
                                                       : "Failed to send verification code"))
             << c.name;
     }
+}
+
+// A server that floods the workstation with frames cannot fill the disk:
+// info lines of one kind are limited per second, and the day's file stops
+// at its bound with one line counting what was dropped. Lines of other kinds
+// are not lost to the flood.
+TEST_F(JsonDispatch, AFrameFloodLeavesABoundedLog)
+{
+    TargetRecorder targets;
+    QTemporaryDir dir;
+    const QString base = dir.filePath("log/OTC_KR");
+    const int64_t limit = 4096;
+    LogFileLimit::Set(limit);
+    Logger::Instance().Init(QFile::encodeName(base).constData());
+
+    // Three seconds of 100 refusals and one success each 50 ms.
+    const int rounds = 60;
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < 100; ++i)
+            Push(101, 0, "0");
+        Push(101, 0, "1");
+        QThread::msleep(50);
+    }
+    const bool all = targets.WaitFor("sms", rounds * 101);
+    Logger::Instance().Flush();
+    LogFileLimit::Set(LogFileLimit::kDefault);
+    NetTest::Log::Ensure();
+    ASSERT_TRUE(all);
+
+    QFile file(base + "_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_LE(file.size(), limit);
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.filter("] Failed to send verification code").size() >= Logger::kBurstLines);
+    EXPECT_FALSE(lines.filter("] Success to send verification code").isEmpty());
+    EXPECT_TRUE(QRegularExpression(R"(\] Log file limit of 4096 bytes: \d+ lines dropped$)").match(lines.last()).hasMatch())
+        << lines.last().toStdString();
 }
 
 TEST_F(JsonDispatch, WithoutTheHubRepliesAreLoggedAndDropped)

@@ -207,3 +207,52 @@ TEST(Download, SecondRequestRunsAgain)
     EXPECT_FALSE(finish.at(1).at(0).toBool());
     EXPECT_EQ(ReadFile(dir.filePath("a.zip")), "first");
 }
+
+struct DeadlineCase
+{
+    const char* label;
+    bool announced;   // Content-Length sent
+    int trickleBytes; // 0: the whole body at once
+    bool ok;
+};
+
+class DownloadDeadline : public ::testing::TestWithParam<DeadlineCase> {};
+
+// A server that stays above the minimum speed can still hold the updater for
+// hours: the whole download has a deadline scaled by its size, and the
+// partial file goes when it passes.
+TEST_P(DownloadDeadline, SlowerThanTheAverageFailsAndRemovesThePartialFile)
+{
+    const DeadlineCase& c = GetParam();
+    LocalHttpServer server;
+    LocalHttpServer::Reply reply{200, QByteArray(1000, 's')};
+    reply.noLength = !c.announced;
+    reply.trickleBytes = c.trickleBytes;
+    reply.trickleIntervalMs = c.trickleBytes ? 50 : 0;  // 200 bytes a second: five seconds in all
+    server.Route("/latest.zip", reply);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("latest.zip");
+    const QString url = server.Url("/latest.zip");
+    UpdaterDefaults::DownloadLimits limits;
+    limits.minBytesPerSecond = 1;  // the trickle stays above the floor
+    limits.speedWindowSeconds = 60;
+    limits.minAverageBytesPerSecond = 2000;  // half a second for the whole body
+    limits.graceSeconds = 0;
+
+    const DownloadResult r = Download(url, file, limits);
+
+    EXPECT_EQ(r.finishCount, 1);
+    EXPECT_EQ(r.ok, c.ok) << r.message.toStdString();
+    if (c.ok) {
+        EXPECT_EQ(ReadFile(file), reply.body);
+    } else {
+        EXPECT_EQ(r.message, QString("Download failed: %1\ncurl_easy_perform() failed: %2").arg(url, "Timeout was reached"));
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, DownloadDeadline,
+                         ::testing::Values(DeadlineCase{"announcedTrickle", true, 10, false},
+                                           DeadlineCase{"unannouncedTrickle", false, 10, false},
+                                           DeadlineCase{"announcedAtOnce", true, 0, true}),
+                         [](const auto& info) { return std::string(info.param.label); });

@@ -132,7 +132,6 @@ void HandleDataQuery(DeskSession& session, const QByteArray& payload)
     const QJsonObject inner = request.value(QStringLiteral("sql")).toObject();
     const QString table = inner.value(QStringLiteral("table")).toString();
     const QString sql = inner.value(QStringLiteral("sql")).toString();
-    const bool counted = !request.value(QStringLiteral("isNotCheckLimit")).toBool();
 
     QJsonObject reply;
     reply.insert(QStringLiteral("table"), table);
@@ -147,7 +146,8 @@ void HandleDataQuery(DeskSession& session, const QByteArray& payload)
         error = QStringLiteral("请先登录!");
     else if (!query.ok)
         error = QStringLiteral("不支持的查询: ") + query.error;
-    else if (counted && !TakeDownload(session, user))
+    // The statement's shape decides what counts; the client's "isNotCheckLimit" does not.
+    else if (query.counted && !TakeDownload(session, user))
         error = QStringLiteral("达到今日下载上限!");
     else {
         result = Run(session, query);

@@ -113,6 +113,7 @@ struct Shape
 {
     QString text;
     QStringList tables;
+    bool counted = false;  // a download of rows
 };
 
 const std::vector<Shape>& Shapes()
@@ -161,7 +162,7 @@ const std::vector<Shape>& Shapes()
          "Date) days from {T} {F} group by SecuCode) B on A.SecuCode = B.SecuCode;",
          {"daily_quote"}},
         // Downloads.
-        {"select * from {T} {F}", all},
+        {"select * from {T} {F}", all, true},
     };
     return shapes;
 }
@@ -229,6 +230,7 @@ bool Build(const Shape& shape, const QString& table, const QString& sql, DeskMar
         }
     }
     q.sql = out;
+    q.counted = shape.counted;
     q.ok = true;
     return true;
 }

@@ -18,6 +18,9 @@ struct DeskMarketQuery
     QVariantList values;
     // Why a query was refused.
     QString error;
+    // A download of rows, which counts against the user's daily allowance; the
+    // overview's and statistics' shapes are free, whatever the client says.
+    bool counted = false;
 
     // table: the request's "table" (the table, or "table_producer").
     static DeskMarketQuery Parse(const QString& table, const QString& sql);

@@ -6,6 +6,7 @@
 #include "foundation/SqlText.h"
 #include "net/ProtocolJson.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
@@ -21,7 +22,6 @@
 namespace {
 
 const char* const kHouseDesk = "Brennic估值";
-const char* const kChatFields[] = {"Sender", "Receiver", "Type", "Message", "Content", "SendTime", "IsReceived"};
 
 QString NickNameOf(QSqlDatabase& db, const QString& user)
 {
@@ -90,45 +90,70 @@ void HandlePoll(DeskSession& session, const QByteArray& payload)
 
 // 16/2 (fragmented): stored only when Sender is the link user's nick name;
 // 16/3 status 1 stored, 0 refused, -1 unknown receiver, -2 the receiver
-// refuses everything, -3 the sender is on the receiver's black list.
+// refuses everything, -3 the sender is on the receiver's black list. The
+// server stamps the row itself: not yet received, sent now by its own clock,
+// so a sender can neither hide a message from its receiver nor date it.
 void HandleSend(DeskSession& session, const QByteArray& payload)
 {
     const QJsonObject inner = PayloadObject(payload).value(QStringLiteral("sql")).toObject();
-    const QString receiver = inner.value(QStringLiteral("Receiver")).toString();
-    const QString sender = inner.value(QStringLiteral("Sender")).toString();
+    // A field the sender left out is stored empty, never as NULL.
+    auto field = [&inner](const char* name) {
+        const QString text = inner.value(QLatin1String(name)).toString();
+        return text.isNull() ? QString(QLatin1String("")) : text;
+    };
+    const QString receiver = field("Receiver");
+    const QString sender = field("Sender");
     const QString nick = LinkNickName(session);
     int status = 0;
-    if (inner.value(QStringLiteral("table")).toString() == QLatin1String("chat") && !nick.isEmpty() &&
-        sender == nick) {
-        session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
+    QString refusal;
+    if (inner.value(QStringLiteral("table")).toString() != QLatin1String("chat")) {
+        refusal = QStringLiteral("not the chat table");
+    } else if (nick.isEmpty()) {
+        refusal = QStringLiteral("no user logged in on the link");
+    } else if (sender != nick) {
+        refusal = QStringLiteral("not sent under the link user's nick name");
+    } else {
+        const bool open = session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
             QSqlQuery peer(db);
             peer.prepare(QStringLiteral("SELECT IsRejected, BlackList FROM account_user_login WHERE NickName = ?"));
             peer.addBindValue(receiver);
-            if (!peer.exec())
+            if (!peer.exec()) {
+                refusal = QStringLiteral("receiver not looked up: ") + peer.lastError().text();
                 return;
+            }
             if (!peer.next()) {
                 status = -1;
+                refusal = QStringLiteral("unknown receiver");
                 return;
             }
             if (peer.value(0).toString() == QStringLiteral("是")) {
                 status = -2;
+                refusal = QStringLiteral("the receiver refuses every message");
                 return;
             }
             if (peer.value(1).toString().split(QLatin1Char(';')).contains(sender)) {
                 status = -3;
+                refusal = QStringLiteral("the sender is on the receiver's black list");
                 return;
             }
             peer.finish();
             QSqlQuery insert(db);
             insert.prepare(QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, "
-                                          "IsReceived) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-            for (const char* field : kChatFields)
-                insert.addBindValue(inner.value(QLatin1String(field)).toString());
-            status = insert.exec() ? 1 : 0;
+                                          "IsReceived) VALUES (?, ?, ?, ?, ?, ?, '0')"));
+            for (const char* name : {"Sender", "Receiver", "Type", "Message", "Content"})
+                insert.addBindValue(field(name));
+            insert.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
+            if (insert.exec())
+                status = 1;
+            else
+                refusal = QStringLiteral("not stored: ") + insert.lastError().text();
         });
-    } else {
-        LOG_WARN("Desk server: chat message not sent under the link user's nick name refused");
+        if (!open)
+            refusal = QStringLiteral("database not open");
     }
+    if (status != 1)
+        LOG_WARN("Desk server: chat message from %s:%d refused (%s)", session.RemoteAddressText().c_str(),
+                 session.RemotePort(), refusal.toUtf8().constData());
     QJsonObject reply;
     reply.insert(QStringLiteral("table"), QStringLiteral("chat"));
     reply.insert(QStringLiteral("receiver"), receiver);

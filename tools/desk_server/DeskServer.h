@@ -41,6 +41,15 @@ struct DeskServerOptions
     int64_t maxRecordedBytes = 16LL * 1024 * 1024;
     // A client whose send queue would pass this is not reading: it is dropped.
     int64_t maxSendQueueBytes = 16LL * 1024 * 1024;
+    // Links from one address served at once, below maxClients, so that one
+    // local process cannot take every slot (loopback clients may come from
+    // any 127.x.y.z).
+    int maxClientsPerAddress = 64;
+    // Idle links must not hold slots: a main link that has not logged in
+    // within loginTimeoutMs is closed, and any link from which nothing (not
+    // even a heartbeat) came for silenceTimeoutMs, three heartbeat periods.
+    int64_t loginTimeoutMs = 30 * 1000;
+    int64_t silenceTimeoutMs = 3 * 60 * 1000;
 };
 
 // A message a client sent to the desk server.

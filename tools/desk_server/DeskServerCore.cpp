@@ -114,7 +114,11 @@ void DeskServerCore::Stop()
     for (auto& session : closing)
         session->Shutdown();
     closing.clear();
-    served = 0;
+    {
+        std::lock_guard<std::mutex> lock(sessionMutex);
+        served = 0;
+        servedFrom.clear();
+    }
     database.Close();
     LOG_INFO("Desk server: stopped");
 }
@@ -147,15 +151,32 @@ void DeskServerCore::Adopt(asio::ip::tcp::socket& socket, bool smsLink)
 {
     error_code ignored;
     const auto peer = socket.remote_endpoint(ignored);
-    const std::string who = peer.address().to_string() + ":" + std::to_string(peer.port());
-    const int serving = served.load();
+    const std::string address = peer.address().to_string();
+    const std::string who = address + ":" + std::to_string(peer.port());
+    int serving = 0;
+    int fromThere = 0;
+    {
+        std::lock_guard<std::mutex> lock(sessionMutex);
+        serving = served;
+        const auto found = servedFrom.find(address);
+        fromThere = found == servedFrom.end() ? 0 : found->second;
+    }
     if (serving >= options.maxClients) {
         LOG_WARN("Desk server: connection from %s refused: %d clients are served already", who.c_str(), serving);
         socket.close(ignored);
         return;
     }
+    if (fromThere >= options.maxClientsPerAddress) {
+        LOG_WARN("Desk server: connection from %s refused: %d clients of that address are served already",
+                 who.c_str(), fromThere);
+        socket.close(ignored);
+        return;
+    }
+    std::shared_ptr<DeskSession> session;
+    bool counted = false;
     try {
-        auto session = std::make_shared<DeskSession>(*this, smsLink);
+        session = std::make_shared<DeskSession>(*this, smsLink);
+        session->SetPeerAddress(address);
         const int handle = socket.release();
         error_code assigned;
         session->Socket().assign(asio::ip::tcp::v4(), handle, assigned);
@@ -169,14 +190,21 @@ void DeskServerCore::Adopt(asio::ip::tcp::socket& socket, bool smsLink)
             std::lock_guard<std::mutex> lock(sessionMutex);
             clock = heartbeatClock;
         }
+        // Counted before Begin: the session may end (and be uncounted) at once.
+        {
+            std::lock_guard<std::mutex> lock(sessionMutex);
+            ++served;
+            ++servedFrom[address];
+            sessions.push_back(session);
+            counted = true;
+        }
         session->Begin(clock);
-        ++served;
-        std::lock_guard<std::mutex> lock(sessionMutex);
-        sessions.push_back(session);
     } catch (const std::exception& e) {
         // Out of descriptors or threads for the session's own I/O.
         LOG_ERROR("Desk server: connection from %s closed: no session for it: %s", who.c_str(), e.what());
         socket.close(ignored);
+        if (counted)
+            SessionDown(session.get());
     }
 }
 
@@ -200,8 +228,13 @@ void DeskServerCore::SessionUp()
 
 void DeskServerCore::SessionDown(DeskSession* session)
 {
-    if (session->EndOnce())
+    if (session->EndOnce()) {
+        std::lock_guard<std::mutex> lock(sessionMutex);
         --served;
+        const auto found = servedFrom.find(session->PeerAddress());
+        if (found != servedFrom.end() && --found->second <= 0)
+            servedFrom.erase(found);
+    }
     // A session cannot end its own threads: the accept thread destroys it.
     asio::post(io, [this, session] {
         std::shared_ptr<DeskSession> gone;

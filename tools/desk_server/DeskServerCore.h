@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -95,7 +96,8 @@ private:
     boost::asio::steady_timer retry{io};
     std::thread thread;
     std::vector<std::shared_ptr<DeskSession>> sessions;
-    // Sessions made and not yet ended: what the cap counts.
-    std::atomic<int> served{0};
+    // Sessions made and not yet ended: what the caps count (under sessionMutex).
+    int served = 0;
+    std::map<std::string, int> servedFrom;
     bool started = false;
 };

@@ -12,6 +12,9 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -19,6 +22,12 @@ namespace {
 QByteArray Utf8(const QString& text)
 {
     return text.toUtf8();
+}
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -49,7 +58,59 @@ void DeskSession::Begin(std::function<int64_t()> clock)
         LOG_INFO("Desk server: client %s:%d connected", RemoteAddressText().c_str(), RemotePort());
         BeginConnected();
         StartReceiving();
+        connectedMs = SteadyMs();
+        heardMs = connectedMs;
+        WatchIdle();
         core.SessionUp();
+    });
+}
+
+void DeskSession::OnReceive(const boost::system::error_code& error, std::size_t bytes)
+{
+    // Any bytes count, heartbeats too: the framing drops those before OnMessage.
+    heardMs = SteadyMs();
+    MessageConnection::OnReceive(error, bytes);
+}
+
+void DeskSession::WatchIdle()
+{
+    const DeskServerOptions& options = core.Options();
+    // The verification-code link never logs in; the client keeps it open
+    // between requests and its heartbeats show it is alive.
+    const bool loginDue = !smsLink && options.loginTimeoutMs > 0;
+    const bool silenceDue = options.silenceTimeoutMs > 0;
+    if (!loginDue && !silenceDue)
+        return;
+    const int64_t now = SteadyMs();
+    QString reason;
+    int64_t next = INT64_MAX;
+    if (loginDue && User().isEmpty()) {
+        const int64_t deadline = connectedMs + options.loginTimeoutMs;
+        if (now >= deadline)
+            reason = QStringLiteral("not logged in within %1 ms").arg(options.loginTimeoutMs);
+        next = std::min(next, deadline);
+    }
+    if (silenceDue) {
+        const int64_t deadline = heardMs.load() + options.silenceTimeoutMs;
+        if (now >= deadline)
+            reason = QStringLiteral("nothing received for %1 ms").arg(options.silenceTimeoutMs);
+        next = std::min(next, deadline);
+    }
+    if (!reason.isEmpty()) {
+        LOG_WARN("Desk server: client %s:%d closed: %s", RemoteAddressText().c_str(), RemotePort(),
+                 Utf8(reason).constData());
+        Close();
+        return;
+    }
+    if (next == INT64_MAX)
+        return;
+    if (!idleTimer)
+        idleTimer.reset(new boost::asio::steady_timer(GetLink().io));
+    // At most a second late, so a silence is seen soon after its deadline.
+    idleTimer->expires_after(std::chrono::milliseconds(std::clamp<int64_t>(next - now, 1, 1000)));
+    idleTimer->async_wait([this](const boost::system::error_code& error) {
+        if (!error && IsConnected())
+            WatchIdle();
     });
 }
 

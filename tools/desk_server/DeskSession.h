@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class ChaosBoard;
@@ -34,6 +35,9 @@ public:
     void Begin(std::function<int64_t()> clock);
     // True the first time only: the link has ended (it no longer counts as served).
     bool EndOnce() { return !ended.exchange(true); }
+    // The peer's address, as the per-address cap counts it (set before Begin).
+    void SetPeerAddress(std::string address) { peerAddress = std::move(address); }
+    const std::string& PeerAddress() const { return peerAddress; }
 
     // For the handlers of DeskExtensions.h, on this link's I/O thread.
     DeskServerCore& Core() { return core; }
@@ -52,6 +56,7 @@ protected:
     void OnRecvError() override;
     void OnSendError() override;
     void OnDisconnected() override;
+    void OnReceive(const boost::system::error_code& error, std::size_t bytes) override;
 
 private:
     void HandleGreeting(const char* payload, int length);
@@ -74,6 +79,8 @@ private:
     bool ChaosFragment(ChaosBoard& board, const ChaosFrame& frame);
     bool ChaosSend(ChaosBoard& board, const ChaosFrame& frame);
     void ReleaseHeld();
+    // Closes the link when it stays idle too long (see DeskServerOptions); I/O thread.
+    void WatchIdle();
 
     DeskServerCore& core;
     const bool smsLink;
@@ -88,4 +95,9 @@ private:
     mutable std::mutex userMutex;
     QString user;
     std::atomic<bool> ended{false};
+    std::string peerAddress;
+    std::unique_ptr<boost::asio::steady_timer> idleTimer;
+    // Steady-clock milliseconds of the accept and of the last bytes received.
+    int64_t connectedMs = 0;
+    std::atomic<int64_t> heardMs{0};
 };
