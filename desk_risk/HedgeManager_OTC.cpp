@@ -99,7 +99,7 @@ void SetHedgeInstrument(AccountInstrumentHedge& line, int64_t hedgeInstrument)
 HedgeManager_OTC::HedgeManager_OTC(const std::string& volatilitySource, int mode, bool load)
     : PDE_Manager(volatilitySource, GetToday(), 0), hedgeMode(mode)
 {
-    LOG_CRITICAL("HedgeManager_OTC is created.");
+    LOG_INFO("HedgeManager_OTC is created.");
     if (load)
         Load();
 }
@@ -135,7 +135,7 @@ void HedgeManager_OTC::Reset()
     // and their trades until it releases it; the trades are freed after.
     ClearLines();
     Clear();
-    LOG_CRITICAL("HedgeManager_OTC is reset.");
+    LOG_INFO("HedgeManager_OTC is reset.");
 }
 
 int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
