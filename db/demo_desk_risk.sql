@@ -68,11 +68,12 @@ insert into option_structure_tier select * from demo_leg
 -- kind, dates, underlying and notional as the booking window writes them.
 insert into transaction_info (TradeID, BookID, CounterpartyID, ClientAccount, Direction, OperationType, LegNO,
   ConfirmationDate, StartDate, ExpirationDate, SettlementDate, InstrumentType, UndrlygAssetNum, UndrlygAssetContract,
-  UndrlygAssetType, UndrlygAssetName, UndrlygAssetTradgPlc, NotinalPrincipleAmt)
+  UndrlygAssetType, UndrlygAssetName, UndrlygAssetTradgPlc, UndrlygAssetQty, NotinalPrincipleAmt)
   select TradeID, Book, Counterparty, ClientAccount, Direction, OperationType, '0',
     strftime('%Y%m%d', 'now', 'localtime', '-30 days'), strftime('%Y%m%d', 'now', 'localtime', '-30 days'),
     strftime('%Y%m%d', 'now', 'localtime', '+335 days'), strftime('%Y%m%d', 'now', 'localtime', '+335 days'),
-    'OPTION', 1, Code, 'EQ', case Code when '600000.SH' then '浦发银行' else '沪深300' end, 'SSE', Notional
+    'OPTION', 1, Code, 'EQ', case Code when '600000.SH' then '浦发银行' else '沪深300' end, 'SSE',
+    printf('%d', Notional / Price), Notional
   from demo_trade
   where not exists (select 1 from transaction_info t where t.TradeID = demo_trade.TradeID);
 insert into option_structure (TradeID, UndrlygAssetInitialPrice, OptionStructureType)
