@@ -12,11 +12,11 @@ insert into demo_weekday
 -- 1M, 2M, 3M, 6M, 1Y; a riskier underlying scales them up.
 insert or ignore into vanilla_evaluation
   select w.Date, c.Code, c.Name,
-    0.18 * c.k, 0.19 * c.k, 0.20 * c.k, 0.21 * c.k, 0.22 * c.k,
-    2.5 * c.k, 3.6 * c.k, 4.4 * c.k, 6.2 * c.k, 8.8 * c.k,
-    0.5 * c.k, 1.1 * c.k, 1.6 * c.k, 2.9 * c.k, 4.9 * c.k,
-    2.3 * c.k, 3.3 * c.k, 4.0 * c.k, 5.5 * c.k, 7.4 * c.k,
-    0.4 * c.k, 0.9 * c.k, 1.3 * c.k, 2.4 * c.k, 3.9 * c.k,
+    round(0.18 * c.k, 3), round(0.19 * c.k, 3), round(0.20 * c.k, 3), round(0.21 * c.k, 3), round(0.22 * c.k, 3),
+    round(2.5 * c.k, 3), round(3.6 * c.k, 3), round(4.4 * c.k, 3), round(6.2 * c.k, 3), round(8.8 * c.k, 3),
+    round(0.5 * c.k, 3), round(1.1 * c.k, 3), round(1.6 * c.k, 3), round(2.9 * c.k, 3), round(4.9 * c.k, 3),
+    round(2.3 * c.k, 3), round(3.3 * c.k, 3), round(4.0 * c.k, 3), round(5.5 * c.k, 3), round(7.4 * c.k, 3),
+    round(0.4 * c.k, 3), round(0.9 * c.k, 3), round(1.3 * c.k, 3), round(2.4 * c.k, 3), round(3.9 * c.k, 3),
     w.Date || ' 17:00:00'
   from demo_weekday w,
     (select '000300.SH' as Code, '沪深300' as Name, 1.0 as k
