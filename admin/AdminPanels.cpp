@@ -15,14 +15,18 @@
 
 namespace {
 
-// The local creation behind the login dialog's restore and the registration
-// dialog: a failure leaves its text in the reply record.
-int CreateLocalUser(const QString& user, ZebOTCRspInfo* result, int32_t account, int32_t date)
+using LocalUserWriter = int (*)(const char*, uint8_t*, int32_t, int32_t);
+
+// The local creation behind the registration dialog (new rows only) and the
+// login dialog's restore (rows already there kept): a failure leaves its
+// text in the reply record.
+template <LocalUserWriter write>
+int WriteLocalUser(const QString& user, ZebOTCRspInfo* result, int32_t account, int32_t date)
 {
     ZebOTCRspInfo scratch;
     ZebOTCRspInfo& reply = result ? *result : scratch;
     const QByteArray id = user.toUtf8();
-    const int created = RegisterUserLocally(id.constData(), &reply.ResultCode, account, date);
+    const int created = write(id.constData(), &reply.ResultCode, account, date);
     if (created != 1)
         RegisterReplyText(reply);
     return created;
@@ -48,7 +52,7 @@ void RegisterAdminPanels()
 
     // The login dialog's services are replaced as a set: keep those installed before.
     LoginDialogServices services = InstalledLoginDialogServices();
-    services.registerUserLocally = CreateLocalUser;
+    services.registerUserLocally = WriteLocalUser<RestoreUserLocally>;
     InstallLoginDialogServices(services);
-    PanelUserRegister::SetLocalUserCreator(CreateLocalUser);
+    PanelUserRegister::SetLocalUserCreator(WriteLocalUser<RegisterUserLocally>);
 }

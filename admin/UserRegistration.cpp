@@ -13,6 +13,10 @@
 #include "stores/AccountManager.h"
 #include "stores/FundPositionTables.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
 #include <cstdio>
 #include <cstring>
 
@@ -25,16 +29,46 @@ struct Step
     QString sql;
     uint8_t code;
     int result;
+    // The select that finds the row already there (a restore keeps it).
+    QString existing;
+    QVariantList keys;
 };
 
+bool RowExists(DatabaseManager* db, const Step& step)
+{
+    QSqlQuery query(db->Connection());
+    query.prepare(step.existing);
+    for (const QVariant& key : step.keys)
+        query.addBindValue(key);
+    if (!query.exec()) {
+        LogSqlError(step.existing, query.lastError());
+        return false;
+    }
+    return query.next();
+}
+
+int CreateUserRows(const char* user, uint8_t* resultCode, int32_t account, int32_t fundDate, bool keepExisting);
+
 } // namespace
+
+int RegisterUserLocally(const char* user, uint8_t* resultCode, int32_t account, int32_t fundDate)
+{
+    return CreateUserRows(user, resultCode, account, fundDate, false);
+}
+
+int RestoreUserLocally(const char* user, uint8_t* resultCode, int32_t account, int32_t fundDate)
+{
+    return CreateUserRows(user, resultCode, account, fundDate, true);
+}
 
 bool InsertAccountChildFundRow(const AccountChildFundRow& row)
 {
     return ExecAdminStatement(row.InsertSql());
 }
 
-int RegisterUserLocally(const char* user, uint8_t* resultCode, int32_t account, int32_t fundDate)
+namespace {
+
+int CreateUserRows(const char* user, uint8_t* resultCode, int32_t account, int32_t fundDate, bool keepExisting)
 {
     const QString userId = QString::fromUtf8(user ? user : "");
     const QString number = QString::number(account);
@@ -74,10 +108,24 @@ int RegisterUserLocally(const char* user, uint8_t* resultCode, int32_t account, 
     InsertFundAccountStock(stock, stockSql, QString());
     InsertFundAccountFutOpt(futures, futuresSql, QString());
 
-    const Step steps[] = {{child.InsertSql(), 16, -2},     {binding.InsertSql(), 16, -2},
-                          {book.InsertSql(), 17, -3},      {stockLink.InsertSql(), 18, -4},
-                          {futuresLink.InsertSql(), 19, -5}, {stockSql, 20, -6},
-                          {futuresSql, 21, -7}};
+    const QString date = QString::number(fundDate);
+    const Step steps[] = {
+        {child.InsertSql(), 16, -2, QStringLiteral("select 1 from account_child where Account=?"), {account}},
+        {binding.InsertSql(), 16, -2, QStringLiteral("select 1 from account_user where User=? and ClientAccount=?"),
+         {userId, account}},
+        {book.InsertSql(), 17, -3, QStringLiteral("select 1 from book where BookID=?"), {account}},
+        {stockLink.InsertSql(), 18, -4,
+         QStringLiteral("select 1 from account_child_fund where Account=? and Division=?"),
+         {account, stockLink.Division}},
+        {futuresLink.InsertSql(), 19, -5,
+         QStringLiteral("select 1 from account_child_fund where Account=? and Division=?"),
+         {account, futuresLink.Division}},
+        {stockSql, 20, -6, QStringLiteral("select 1 from fund_account_stock where Account=? and TradeDate=?"),
+         {account, date}},
+        {futuresSql, 21, -7, QStringLiteral("select 1 from fund_account_fut_opt where Account=? and TradeDate=?"),
+         {account, date}}};
+    bool newStockFund = false;
+    bool newFuturesFund = false;
 
     auto fail = [resultCode](uint8_t code, int result) {
         if (resultCode)
@@ -96,10 +144,14 @@ int RegisterUserLocally(const char* user, uint8_t* resultCode, int32_t account, 
             std::puts("NO database loaded.");
             return fail(step.code, step.result);
         }
+        if (keepExisting && RowExists(current, step))
+            continue;
         if (step.sql.isEmpty() || !current->Exec(step.sql)) {
             current->Rollback();
             return fail(step.code, step.result);
         }
+        newStockFund = newStockFund || &step == &steps[5];
+        newFuturesFund = newFuturesFund || &step == &steps[6];
     }
     if (resultCode)
         *resultCode = 12;
@@ -123,12 +175,17 @@ int RegisterUserLocally(const char* user, uint8_t* resultCode, int32_t account, 
         futuresFund.InitialEquity = kStartingCapital;
         futuresFund.Balance = kStartingCapital;
         futuresFund.Available = kStartingCapital;
-        store->LocalAccounts().AddFund(stockFund);
-        store->LocalAccounts().AddFund(futuresFund);
+        // Funds a restore found in place are already in the store.
+        if (newStockFund)
+            store->LocalAccounts().AddFund(stockFund);
+        if (newFuturesFund)
+            store->LocalAccounts().AddFund(futuresFund);
     }
     LOG_INFO("User:%s %d added in as.", userText.constData(), account);
     return 1;
 }
+
+} // namespace
 
 void RegisterReplyText(ZebOTCRspInfo& reply)
 {

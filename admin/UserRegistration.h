@@ -15,6 +15,12 @@ struct ZebOTCRspInfo;
 // (the rows before it are rolled back). Returns 1, or -2 to -7.
 int RegisterUserLocally(const char* user, uint8_t* resultCode, int32_t account, int32_t fundDate);
 
+// The login's restore of a user's default account: the same rows, but each
+// one already there is kept and its insert skipped, so a restore over a
+// partly present account (or a second restore) completes instead of failing
+// on a taken key. Same codes and result.
+int RestoreUserLocally(const char* user, uint8_t* resultCode, int32_t account, int32_t fundDate);
+
 // The reply record's result text in its message field (GBK, at most 80 bytes
 // and a terminating zero): "注册成功", "用户已存在", or "注册失败:%d，请与我们联系".
 void RegisterReplyText(ZebOTCRspInfo& reply);

@@ -21,20 +21,26 @@ QByteArray Utf8(const QString& text)
 QString GetUserConfig(const QString& user, const QString& key)
 {
     QString value;
+    bool queried = false;
     bool found = false;
     if (DatabaseManager* db = GetDatabase()) {
         const QString sql = QStringLiteral("select * from user_config ")
                             + BuildWhereClause({user, key}, {QStringLiteral("user"), QStringLiteral("parameterName")})
                             + QLatin1Char(';');
         QSqlQuery query(db->Connection());
-        if (query.exec(sql) && query.next()) {
+        queried = query.exec(sql);
+        if (queried && query.next()) {
             UserConfigRow row{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
             value = row.parameter;
             found = true;
         }
     }
-    if (!found)
+    // A setting not made yet is the ordinary state of a new user; only a
+    // failed look-up is an error.
+    if (!queried)
         LOG_CRITICAL("Failed to query %s with user : %s", Utf8(key).constData(), Utf8(user).constData());
+    else if (!found)
+        LOG_INFO("No setting %s for user %s yet.", Utf8(key).constData(), Utf8(user).constData());
     return value;
 }
 

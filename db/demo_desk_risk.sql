@@ -18,21 +18,26 @@ insert or ignore into book (BookID, BookType, BookName, BookAccount, Status, Mod
   (10001, '复制', '复制对冲一号', 10001, '正常', '标的分类'),
   (10002, '复制', '复制对冲二号', 10002, '正常', '账户市值'),
   (20001, '交易', '客户交易簿', 20001, '正常', '标的分类');
-insert or ignore into product_info (ProductNo, ProductName, BookAccount) values
-  ('P10001', '复制对冲一号', '10001'), ('P10002', '复制对冲二号', '10002'), ('P20001', '客户交易簿', '20001');
+-- The products run, established two months back (the product window lists
+-- running products established within the last year).
+insert or ignore into product_info (ProductNo, ProductName, ProductState, ProductType, EstablishedDate, BookAccount)
+  select p.No, p.Name, '正在运作', p.Type, strftime('%Y%m%d', 'now', 'localtime', '-60 days'), p.Book from
+  (select 'P10001' as No, '复制对冲一号' as Name, '自营' as Type, '10001' as Book
+   union all select 'P10002', '复制对冲二号', '自营', '10002'
+   union all select 'P20001', '客户交易簿', '资管', '20001') p;
 insert or ignore into user_config (user, parameterName, parameter) values ('demo', 'trade.vol', 'Brennic估值');
 
 -- Legs: one row per parameter. Snowballs observe monthly (every 21st weekday).
 create temp table demo_leg (TradeID TEXT, ParamName TEXT, ParamValue TEXT);
 create temp table demo_trade (TradeID TEXT, Book TEXT, Direction TEXT, OperationType TEXT, Code TEXT,
-  Structure TEXT, Notional TEXT, Price TEXT);
+  Structure TEXT, Notional TEXT, Price TEXT, Counterparty TEXT, ClientAccount INTEGER);
 insert into demo_trade values
-  ('DH001', '10001', '买', 'SELF', '600000.SH', '香草', '2000000', '6.60'),
-  ('DH002', '10001', '卖', 'SELF', '600000.SH', '雪球', '3000000', '6.60'),
-  ('DH003', '10001', '买', 'SELF', '000300.SH', '香草', '5000000', '3500'),
-  ('DH004', '10002', '卖', 'SELF', '000300.SH', '雪球', '10000000', '3500'),
-  ('DC001', '20001', '卖', '-', '600000.SH', '香草', '1000000', '6.60'),
-  ('DC002', '20001', '买', '-', '000300.SH', '雪球', '8000000', '3500');
+  ('DH001', '10001', '买', 'SELF', '600000.SH', '香草', '2000000', '6.60', '', 0),
+  ('DH002', '10001', '卖', 'SELF', '600000.SH', '雪球', '3000000', '6.60', '', 0),
+  ('DH003', '10001', '买', 'SELF', '000300.SH', '香草', '5000000', '3500', '', 0),
+  ('DH004', '10002', '卖', 'SELF', '000300.SH', '雪球', '10000000', '3500', '', 0),
+  ('DC001', '20001', '卖', '-', '600000.SH', '香草', '1000000', '6.60', 'CP001', 880001),
+  ('DC002', '20001', '买', '-', '000300.SH', '雪球', '8000000', '3500', 'CP002', 880002);
 insert into demo_leg select TradeID, '交易', Direction from demo_trade;
 insert into demo_leg select TradeID, '标的物', Code from demo_trade;
 insert into demo_leg select TradeID, '名义本金', Notional from demo_trade;
@@ -59,11 +64,20 @@ insert into demo_leg select TradeID, '敲出观察日',
   from demo_trade where Structure = '雪球';
 insert into option_structure_tier select * from demo_leg
   where TradeID not in (select TradeID from transaction_info);
-insert into transaction_info (TradeID, BookID, Direction, OperationType)
-  select TradeID, Book, Direction, OperationType from demo_trade
+-- The trade lists show option trades agreed by today: each trade carries its
+-- kind, dates, underlying and notional as the booking window writes them.
+insert into transaction_info (TradeID, BookID, CounterpartyID, ClientAccount, Direction, OperationType, LegNO,
+  ConfirmationDate, StartDate, ExpirationDate, SettlementDate, InstrumentType, UndrlygAssetNum, UndrlygAssetContract,
+  UndrlygAssetType, UndrlygAssetName, UndrlygAssetTradgPlc, UndrlygAssetQty, NotinalPrincipleAmt)
+  select TradeID, Book, Counterparty, ClientAccount, Direction, OperationType, '0',
+    strftime('%Y%m%d', 'now', 'localtime', '-30 days'), strftime('%Y%m%d', 'now', 'localtime', '-30 days'),
+    strftime('%Y%m%d', 'now', 'localtime', '+335 days'), strftime('%Y%m%d', 'now', 'localtime', '+335 days'),
+    'OPTION', 1, Code, 'EQ', case Code when '600000.SH' then '浦发银行' else '沪深300' end, 'SSE',
+    printf('%d', Notional / Price), Notional
+  from demo_trade
   where not exists (select 1 from transaction_info t where t.TradeID = demo_trade.TradeID);
-insert into option_structure (TradeID, UndrlygAssetInitialPrice)
-  select TradeID, Price from demo_trade
+insert into option_structure (TradeID, UndrlygAssetInitialPrice, OptionStructureType)
+  select TradeID, Price, Structure from demo_trade
   where not exists (select 1 from option_structure s where s.TradeID = demo_trade.TradeID);
 drop table demo_leg;
 drop table demo_trade;
@@ -87,7 +101,12 @@ insert or ignore into volatility_surface select c.Code, Date, 'Brennic估值', '
   (select 80 as Strike union all select 100 union all select 120) k;
 drop table demo_day;
 
--- Counterparties of the desk, for the inquiry and booking windows.
+-- Counterparties of the desk, for the counterparty, inquiry and booking windows.
+insert or ignore into counterparty_basic_info (CounterpartyID, CounterpartyIdentity, CounterpartyPro,
+  CounterpartyProType, CounterpartyName, CounterpartyCode, CounterpartyRegCap, CounterpartyState)
+  values ('CP001', '自营', '金融机构', '证券公司', '华信证券', '91310000MA1FL1XA01', '5000000000', '开户'),
+         ('CP002', '产品管理人', '金融机构', '信托公司', '恒远信托', '91110000MA01C2XB02', '3000000000', '开户'),
+         ('CP003', '产品管理人', '非金融机构', '私募基金', '东岳资本', '91440300MA5D3YC03', '100000000', '开户');
 insert or ignore into client_basic_info (ClientID, CounterpartyID, ClientName, ClientAccount, ClientType, ClientState)
   values ('C001', 'CP001', '华信证券', 880001, '机构', '开户'),
          ('C002', 'CP002', '恒远信托', 880002, '机构', '开户'),

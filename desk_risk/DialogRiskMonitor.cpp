@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -51,8 +53,23 @@ DialogRiskMonitor::DialogRiskMonitor(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("账户持仓风险监控"));
     resize(1600, 800);
     SetupUi();
-    timerId = startTimer(30000, Qt::CoarseTimer);
+}
+
+void DialogRiskMonitor::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (refresh.Id() != -1)
+        return;
+    // Figures left from before a hide are stale by now.
+    if (refresh.Shown())
+        on_pushButton_refresh_clicked();
     LOG_INFO("Timer of refresh monitor is started!");
+}
+
+void DialogRiskMonitor::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    refresh.Hidden(this);
 }
 
 QString DialogRiskMonitor::HoldingText(const Holding& holding)
@@ -156,7 +173,7 @@ void DialogRiskMonitor::on_tableWidget_cellDoubleClicked(int row, int)
 
 void DialogRiskMonitor::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() != timerId)
+    if (event->timerId() != refresh.Id())
         return;
     LOG_INFO("Refresh monitor is triggered!");
     on_pushButton_refresh_clicked();

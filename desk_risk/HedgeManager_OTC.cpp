@@ -90,7 +90,7 @@ void SetHedgeInstrument(AccountInstrumentHedge& line, int64_t hedgeInstrument)
 HedgeManager_OTC::HedgeManager_OTC(const std::string& volatilitySource, int mode, bool load)
     : PDE_Manager(volatilitySource, GetToday(), 0), hedgeMode(mode)
 {
-    LOG_CRITICAL("HedgeManager_OTC is created.");
+    LOG_INFO("HedgeManager_OTC is created.");
     if (load)
         Load();
 }
@@ -134,7 +134,7 @@ void HedgeManager_OTC::Reset()
         unsolvable.clear();
         queuedSolves.clear();
     }
-    LOG_CRITICAL("HedgeManager_OTC is reset.");
+    LOG_INFO("HedgeManager_OTC is reset.");
 }
 
 int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)

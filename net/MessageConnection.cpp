@@ -52,7 +52,9 @@ bool MessageConnection::PushMessageInQueue(uint8_t type, uint8_t subtype, int le
         LOG_ERROR("NOT send for NOT connected:%s:%d", RemoteAddressText().c_str(), RemotePort());
         return false;
     }
-    LOG_INFO("MessageConnection::PushMessageInQueue:type: %d, subtype: %d, len: %d.", type, subtype, length);
+    // Ticks (4/0) stream every second; a tick sender logs its batches instead.
+    if (type != 4 || subtype != 0)
+        LOG_INFO("MessageConnection::PushMessageInQueue:type: %d, subtype: %d, len: %d.", type, subtype, length);
     if (length < 0 || length > Wire::kMaxPayload) {
         LOG_ERROR("Message %d %d of %d bytes is over the frame limit; not sent", type, subtype, length);
         return false;

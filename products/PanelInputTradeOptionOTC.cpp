@@ -30,6 +30,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -94,7 +96,6 @@ PanelInputTradeOptionOTC::PanelInputTradeOptionOTC() : QWidget(nullptr)
     structureTypeList->setParent(this);
     structureTypeList->hide();
     structureTypeList->setCurrentIndex(0);
-    timerId = startTimer(30000, Qt::CoarseTimer);
 }
 
 PanelInputTradeOptionOTC::~PanelInputTradeOptionOTC() = default;
@@ -493,8 +494,28 @@ void PanelInputTradeOptionOTC::on_pushButton_close_clicked()
 
 void PanelInputTradeOptionOTC::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() != timerId)
-        return;
+    if (event->timerId() == refresh.Id())
+        RefreshTimeAndPrice();
+}
+
+void PanelInputTradeOptionOTC::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The time and price are current from the showing on.
+    if (refresh.Id() == -1) {
+        refresh.Shown();
+        RefreshTimeAndPrice();
+    }
+}
+
+void PanelInputTradeOptionOTC::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    refresh.Hidden(this);
+}
+
+void PanelInputTradeOptionOTC::RefreshTimeAndPrice()
+{
     dateTimeEdit_operation->setDateTime(QDateTime::currentDateTime());
     const INSTRUMENT id = GetInstrumentIdByCode(ToLocal8(lineEdit_underlying->text()).constData());
     // A copy: the network thread writes the stored tick meanwhile.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pricing/params/OptionStructure.h"
+#include "ui/widgets/ShownTimer.h"
 
 #include <QWidget>
 
@@ -11,6 +12,8 @@ class QDateTimeEdit;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QHideEvent;
+class QShowEvent;
 class QTimerEvent;
 class WidgetObserveGlobal;
 
@@ -29,8 +32,9 @@ public:
     // Shows the leg in the parameter table and holds a copy of it.
     void LoadProduct(const OptionStructure& leg);
     const OptionStructure& HeldLeg() const { return heldLeg; }
-    // The 30-second refresh of the operation time and the underlying's price.
-    int RefreshTimerId() const { return timerId; }
+    // The 30-second refresh of the operation time and the underlying's price,
+    // running while the window is shown (-1 while it is hidden).
+    int RefreshTimerId() const { return refresh.Id(); }
 
 public slots:
     void on_pushButton_query_clicked();
@@ -42,6 +46,8 @@ public slots:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 public:
     QLineEdit* lineEdit_tradeId = nullptr;
@@ -110,8 +116,9 @@ private:
     void setupUi();
     void FillFormFromLeg(const OptionStructure& leg);
     void LoadTradeRecords(const QString& tradeId);
+    void RefreshTimeAndPrice();
 
     OptionStructure heldLeg;
-    int timerId = 0;
+    ShownTimer refresh{this, 30000};
     QComboBox* structureTypeList = nullptr;
 };

@@ -19,6 +19,10 @@ if [ "$new_db" = 1 ]; then
   # running day (trade date 0), so orders can be entered and filled at once.
   sqlite3 "$run/zeb.db" <<'SQL'
 insert into account_user (User, ClientAccount, BindDate) values ('demo', 10001, 20240102);
+-- Its default account: the stock and futures divisions under the registered
+-- users' physical account, so the login finds it and offers no restore.
+insert into account_child (Account, Remark, Fund) values (10001, '', 0);
+insert into account_child_fund (Account, Division, ParentAccount) values (10001, '股票', 8888), (10001, '期货', 8888);
 insert into fund_account_stock (TradeDate, Account, FundBalanceCurrent, FrozenAmount, PendingAmount, FundAvail,
   FundBalanceLast, TotalAsset) values ('0', 10001, 1000000, 0, 0, 1000000, 1000000, 1000000);
 insert into fund_account_fut_opt (Account, TradeDate, BalanceBeginPerDay, MarginOccupied, ClientEquity, FundAvail,
@@ -41,6 +45,9 @@ SQL
   # (the desk hedge panel and the risk monitors show them).
   sqlite3 "$run/zeb.db" < "$root/db/demo_desk_risk.sql"
 fi
+# Valuations and correlations of the last weekdays, added at every start so
+# the windows that open on the latest trading day show them.
+sqlite3 "$run/zeb.db" < "$root/db/demo_market_days.sql"
 if [ ! -f "$run/config.ini" ]; then
   cat > "$run/config.ini" <<INI
 [global]

@@ -199,6 +199,23 @@ void PanelDataOverview::setupUi()
                                  QStringLiteral("按类别搜索")));
     layout->addWidget(BuildGroup(quote, QStringLiteral("日行情"), QStringLiteral("证券代码"),
                                  QStringLiteral("000905.SH"), QString()));
+    // The sources held here until the server's list arrives.
+    QStringList sources{OwnValuationSource()};
+    LoadDataSources(sources);
+    AddSourceChoices(sources);
+}
+
+void PanelDataOverview::AddSourceChoices(const QStringList& sources)
+{
+    for (const Group* g : {&vol, &dividend, &rate}) {
+        for (const QString& source : sources) {
+            const QString text = source.trimmed();
+            if (!text.isEmpty() && g->source->findText(text) < 0)
+                g->source->addItem(text);
+        }
+        if (g->source->currentText().trimmed().isEmpty() && g->source->count() > 0)
+            g->source->setCurrentIndex(0);
+    }
 }
 
 void PanelDataOverview::SendDataQuery(const QString& table, const QString& sql, bool isDescription, bool isSecuList)
@@ -379,6 +396,15 @@ void PanelDataOverview::handle_data_download(const QJsonObject& reply)
     if (isDescription && !rows.isEmpty())
         rows[0] = TableDisplayName(table) + QLatin1Char(',') + rows[0];
     FillTableRows(target, rows, !isDescription);
+    if (target == tableWidget_producer) {
+        QStringList sources;
+        for (const QString& row : rows) {
+            const QStringList fields = RowFields(row, true);
+            if (!fields.isEmpty())
+                sources << fields[0];
+        }
+        AddSourceChoices(sources);
+    }
 }
 
 void PanelDataOverview::Download(Group& g)

@@ -39,6 +39,8 @@ public:
     static QStringList CheckedCodes(QTableWidget* list);
     static void FillTableRows(QTableWidget* table, const QStringList& rows, bool clearFirst);
     static void FillCodeList(QTableWidget* table, const QStringList& rows);
+    // Offers each source in every "来源" box (once each); an empty box takes the first.
+    void AddSourceChoices(const QStringList& sources);
 
 public slots:
     void on_pushButton_refresh_clicked();

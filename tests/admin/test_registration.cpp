@@ -139,9 +139,46 @@ TEST_P(Registration, TheLoginRestoreAndTheRegistrationDialogReachIt)
     EXPECT_EQ(reply.ResultCode, 12);
     EXPECT_EQ(db->Rows("select TradeDate from fund_account_stock where Account=70001"),
               QStringList{QString::number(GetToday())});
+    // A second restore keeps the rows and succeeds.
+    const QStringList restored = RowsOfAccount(*db);
+    reply = ZebOTCRspInfo();
+    EXPECT_EQ(services.registerUserLocally("restored", &reply, kAccount, GetToday()), 1);
+    EXPECT_EQ(reply.ResultCode, 12);
+    EXPECT_EQ(RowsOfAccount(*db), restored);
     // A failure leaves the worded reason in the record.
-    EXPECT_EQ(services.registerUserLocally("again", &reply, kAccount, 0), -2);
+    QString error;
+    ASSERT_TRUE(db->Exec(RefusingTrigger(GetParam(), "account_child", "NEW.Account = 70002"), &error))
+        << error.toStdString();
+    EXPECT_EQ(services.registerUserLocally("other", &reply, 70002, 0), -2);
     EXPECT_EQ(FromLocal8(reply.Message), QStringLiteral("注册失败:16，请与我们联系"));
+}
+
+// The demo desk's account: its book and binding are there, the fund links
+// and funds are not. The restore adds what is missing, keeps the rest.
+TEST_P(Registration, ARestoreOverAPartlyPresentAccountAddsOnlyTheMissingRows)
+{
+    AccountManager store;
+    const QString a = QString::number(kAccount);
+    QString error;
+    for (const QString& sql :
+         {"insert into book (BookID, BookType, BookName, BookAccount, Status, ModeExposure) values (" + a + ", '复制', "
+          "'复制对冲一号', " + a + ", '正常', '标的分类')",
+          "insert into account_user (User, ClientAccount, BindDate) values ('demo', " + a + ", 20240102)"})
+        ASSERT_TRUE(db->Exec(sql, &error)) << error.toStdString();
+    uint8_t code = 0;
+    ASSERT_EQ(RestoreUserLocally("demo", &code, kAccount, 0), 1);
+    EXPECT_EQ(code, 12);
+    EXPECT_EQ(db->Rows("select BookName from book where BookID=" + a), QStringList{"复制对冲一号"});
+    EXPECT_EQ(db->Rows("select User, BindDate from account_user where ClientAccount=" + a),
+              QStringList{"demo|20240102"});
+    QStringList links = db->Rows("select Division from account_child_fund where Account=" + a);
+    links.sort();
+    QStringList expected{"期货", "股票"};
+    expected.sort();
+    EXPECT_EQ(links, expected);
+    EXPECT_NE(store.LocalAccounts().FindFund(kAccount, 0), nullptr);
+    // A registration of the same account still refuses the taken rows.
+    EXPECT_EQ(RegisterUserLocally("demo", &code, kAccount, 0), -2);
 }
 
 TEST_P(Registration, TheRegistrationDialogCreatesTheLocalAccountsOnCode12)

@@ -2,6 +2,7 @@
 
 #include "app/Facade.h"
 #include "app/UserConfig.h"
+#include "support/TestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,22 @@ TEST_P(UserConfigTest, LookUpsByUserAndKey)
     const QString anyUser = GetUserConfig("", "tip");
     EXPECT_TRUE(anyUser == "1" || anyUser == "0") << anyUser.toStdString();
 
-    LogCapture log;
+    // A setting not made yet is ordinary: an information line, no error.
+    const int mark = TestLog::Mark();
     EXPECT_EQ(GetUserConfig("alice", "risk.vol"), "");
-    EXPECT_TRUE(log.Contains("Failed to query risk.vol with user : alice")) << log.Text().toStdString();
+    bool noted = false;
+    for (const QString& line : TestLog::LinesSince(mark)) {
+        QChar level;
+        QString message;
+        if (!TestLog::ParseLine(line, &level, &message))
+            continue;
+        EXPECT_FALSE(message.contains("Failed to query")) << line.toStdString();
+        if (message == "No setting risk.vol for user alice yet.") {
+            EXPECT_EQ(level, QChar('I')) << line.toStdString();
+            noted = true;
+        }
+    }
+    EXPECT_TRUE(noted);
 }
 
 TEST_P(UserConfigTest, FailuresAreLoggedAndReportedEmpty)

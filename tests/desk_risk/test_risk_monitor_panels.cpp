@@ -449,6 +449,19 @@ TEST_P(ShareMonitorTest, RefreshShowsSharesAndHoldings)
 
     dialog->resize(1600, 500);
     SaveShot(dialog, "23-50");
+
+    // Closed, the dialog stops refreshing; opened again it refreshes at once
+    // and runs its timer again. Minimised it keeps refreshing.
+    dialog->close();
+    EXPECT_EQ(dialog->TimerId(), -1);
+    accounts->clearContents();
+    accounts->setRowCount(0);
+    OpenPanel(50);
+    ASSERT_EQ(GetPanel(50), dialog);
+    EXPECT_NE(dialog->TimerId(), -1);
+    EXPECT_EQ(accounts->rowCount(), 1);
+    dialog->showMinimized();
+    EXPECT_NE(dialog->TimerId(), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ShareMonitorTest,

@@ -2,6 +2,7 @@
 
 #include "../net/ClientTestSupport.h"
 #include "marketdata_ui/MarketDataPanels.h"
+#include "trading/Shots.h"
 #include "marketdata_ui/data_market/DataMarketQueries.h"
 #include "marketdata_ui/data_market/DialogCopySource.h"
 #include "marketdata_ui/data_market/DialogDataMarket.h"
@@ -151,6 +152,15 @@ TEST_P(DataMarket, OverviewShowsWhatTheServerHolds)
     EXPECT_EQ(Column(o->vol.list, 3), QStringList{"120"});
     EXPECT_EQ(Column(o->rate.list, 1), QStringList{"GC"});
     EXPECT_EQ(Column(o->rate.list, 2), QStringList{"24"});
+    // The "来源" boxes offer the sources there are, the own one first.
+    for (const PanelDataOverview::Group* g : {&o->vol, &o->dividend, &o->rate}) {
+        QStringList choices;
+        for (int i = 0; i < g->source->count(); ++i)
+            choices << g->source->itemText(i);
+        EXPECT_EQ(choices, (QStringList{"Brennic估值", "万得估值"})) << g->table.toStdString();
+        EXPECT_EQ(g->source->currentText(), "Brennic估值");
+    }
+    SaveShot(market, "demo-124");
 
     // Double-click on any cell of a producer: its description, one row per table.
     o->on_tableWidget_producer_cellDoubleClicked(1, 2);

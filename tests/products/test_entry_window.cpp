@@ -364,6 +364,30 @@ TEST_P(EntryWindow, RefreshShowsTheUnderlyingsLastPrice)
         << window->lineEdit_lastPrice->text().toStdString();
 }
 
+// The refresh runs while the window is shown: closing stops it, showing it
+// again refreshes at once and restarts it.
+TEST_P(EntryWindow, TheRefreshStopsWhileTheWindowIsHidden)
+{
+    TickStore ticks;
+    Tick tick;
+    tick.Instrument = 180000000000600000LL;
+    tick.Last = 10.37;
+    ticks.Update(tick);
+    TickStore::SetInstance(&ticks);
+    window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
+    window->show();
+    EXPECT_NE(window->RefreshTimerId(), -1);
+    window->close();
+    EXPECT_EQ(window->RefreshTimerId(), -1);
+    window->lineEdit_lastPrice->setText(QStringLiteral("old"));
+    window->show();
+    EXPECT_NE(window->RefreshTimerId(), -1);
+    EXPECT_TRUE(window->lineEdit_lastPrice->text().startsWith(QStringLiteral("10.37")))
+        << window->lineEdit_lastPrice->text().toStdString();
+    window->close();
+    TickStore::SetInstance(nullptr);
+}
+
 VELK_PRODUCT_BACKENDS(EntryWindow);
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "app/records/TradingRecords.h"
 #include "stores/InstrumentIds.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -110,6 +112,22 @@ TEST(DeskTicks, ProgramFeedsMovingTicksOfSubscribedInstruments)
     process.terminate();
     ASSERT_TRUE(process.waitForFinished(kWaitMs));
     EXPECT_EQ(process.exitCode(), 0);
+
+    // Each batch of ticks is one line, in the log file alone: no line per tick
+    // and link, nothing of the log on standard output.
+    out += process.readAllStandardOutput();
+    EXPECT_FALSE(out.contains("Desk server:")) << out.toStdString();
+    const QStringList logs = QDir(dir.filePath("log")).entryList({"desk_server*.log"}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(dir.filePath("log/" + logs[0]));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    int batches = 0;
+    for (const QByteArray& text : log.readAll().split('\n')) {
+        EXPECT_FALSE(text.contains("PushMessageInQueue:type: 4,")) << text.toStdString();
+        if (text.contains("Desk server: 1 ticks, 1 sent"))
+            ++batches;
+    }
+    EXPECT_GE(batches, 2);
 }
 
 } // namespace

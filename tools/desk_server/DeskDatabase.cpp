@@ -220,7 +220,6 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
     }
 
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     ok = ok && Insert(db, "secu_basic_info",
                       {180000000000600000LL, "股票", "600000", "SSE", QString::fromUtf8("浦发银行"), "PFYH", 0.0, 1, 0.01, 0,
                        "2021-06-30 16:00:00"},
@@ -234,9 +233,15 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
                        "2024-01-05 16:00:00"},
                       error);
 
+    // The valuations of the latest weekday: the vanilla window opens on the
+    // latest trading day, never on a weekend.
+    QDate valued = QDate::currentDate();
+    while (valued.dayOfWeek() > 5)
+        valued = valued.addDays(-1);
+    const QString valuationDay = valued.toString(QStringLiteral("yyyyMMdd"));
     const char* vanillas[][2] = {{"000905.SH", "中证500"}, {"000300.SH", "沪深300"}};
     for (const auto& v : vanillas) {
-        QVariantList row = {today, v[0], QString::fromUtf8(v[1])};
+        QVariantList row = {valuationDay, v[0], QString::fromUtf8(v[1])};
         for (int i = 0; i < 25; ++i)
             row << 0.15 + 0.01 * i;
         row << now;

@@ -3,6 +3,7 @@
 #include "DeskServerCore.h"
 #include "DeskSession.h"
 #include "app/records/TradingRecords.h"
+#include "foundation/Logger.h"
 
 #include <chrono>
 
@@ -102,6 +103,16 @@ int DeskServer::PushFragmented(uint8_t type, uint8_t subtype, const QByteArray& 
 int DeskServer::PushTick(const Tick& tick)
 {
     return Push(4, 0, &tick, sizeof tick);
+}
+
+int DeskServer::PushTicks(const std::vector<Tick>& ticks)
+{
+    int sent = 0;
+    for (const Tick& tick : ticks)
+        sent += PushTick(tick);
+    if (!ticks.empty())
+        LOG_INFO("Desk server: %d ticks, %d sent", static_cast<int>(ticks.size()), sent);
+    return sent;
 }
 
 int DeskServer::PushOrder(const Order& order)

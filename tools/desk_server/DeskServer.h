@@ -105,6 +105,9 @@ public:
     int Push(uint8_t type, uint8_t subtype, const void* data, int length);
     int PushFragmented(uint8_t type, uint8_t subtype, const QByteArray& data);
     int PushTick(const Tick& tick);                       // 4/0
+    // One batch of ticks to every client, logged as one line; the number of
+    // ticks a client took.
+    int PushTicks(const std::vector<Tick>& ticks);
     int PushOrder(const Order& order);                    // 6/0
     int PushTrade(const Trade& trade);                    // 7/0
     int PushFund(const Fund& fund);                       // 8/0

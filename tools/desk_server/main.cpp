@@ -34,6 +34,10 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -83,6 +87,14 @@ int main(int argc, char** argv)
     }
     try {
         Logger::Instance().Init(QFile::encodeName(parser.value("log")).constData());
+        // Standard output carries the start lines only (run.sh keeps it as a
+        // file of its own): every log line goes to the log file alone.
+        auto& sinks = spdlog::default_logger()->sinks();
+        sinks.erase(std::remove_if(sinks.begin(), sinks.end(),
+                                   [](const spdlog::sink_ptr& sink) {
+                                       return dynamic_cast<spdlog::sinks::stdout_color_sink_mt*>(sink.get()) != nullptr;
+                                   }),
+                    sinks.end());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "desk_server: cannot open the log: %s\n", e.what());
         return 1;
@@ -112,11 +124,13 @@ int main(int argc, char** argv)
         // The main thread feeds between its waits for a stop signal.
         const timespec second = {1, 0};
         for (int step = 1; sigtimedwait(&stopSignals, nullptr, &second) < 0; ++step) {
+            std::vector<Tick> batch;
             for (int64_t instrument : SubscribedTickInstruments()) {
                 Tick tick;
                 if (DemoTick(instrument, step, tick))
-                    server.PushTick(tick);
+                    batch.push_back(tick);
             }
+            server.PushTicks(batch);
         }
     } else {
         int received = 0;
