@@ -93,11 +93,6 @@ void ForwardLine(AccountInstrumentHedge* live)
         PanelDeskHedge::UpdateAccountInstrumentHedge(copy);
 }
 
-void OnEvaluationDone(void*)
-{
-    PanelDeskHedge::NotifyCalced();
-}
-
 } // namespace
 
 PanelDeskHedge::PanelDeskHedge(QWidget* parent)
@@ -110,8 +105,6 @@ PanelDeskHedge::PanelDeskHedge(QWidget* parent)
     connect(this, &PanelDeskHedge::SigCalced, this, &PanelDeskHedge::SlotCalced);
     connect(this, &PanelDeskHedge::SigUpdateAccountInstrumentHedge, this,
             &PanelDeskHedge::SlotUpdateAccountInstrumentHedge);
-    if (HedgeManager_OTC* manager = Manager())
-        manager->SetCompletionCallback(&OnEvaluationDone);
     FillBookTables();
     openPanel.store(this);
     DispatchTargets::DeskHedgePanel().Install(&ForwardLine);
@@ -482,11 +475,13 @@ void PanelDeskHedge::on_pushButton_calc_clicked()
         DeskHedge::PostRiskNotice(QStringLiteral("正在计算所有风险矩阵"));
         return;
     }
-    for (int row = 0; row < tableLegs->rowCount(); ++row) {
-        const QTableWidgetItem* check = tableLegs->item(row, LegCheck);
-        if (check && check->checkState() == Qt::Checked)
-            manager->EvaluateTrade(CellText(tableLegs, row, LegTradeNo).toStdString());
-    }
+    // The legs' check column is hidden: the user picks legs by selecting rows.
+    std::vector<int> rows;
+    GetSelectedRows(tableLegs, rows, true);
+    if (rows.empty())
+        return;
+    for (int row : rows)
+        manager->EvaluateTrade(CellText(tableLegs, row, LegTradeNo).toStdString());
     DeskHedge::PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
 }
 

@@ -1,5 +1,6 @@
 #include "ClientTestSupport.h"
 #include "LegTestSupport.h"
+#include "RiskNotices.h"
 #include "Shots.h"
 #include "TradingTestSupport.h"
 
@@ -29,6 +30,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTime>
@@ -372,6 +374,42 @@ TEST_F(DeskHedgePanelTest, TimedFlatFiresOnceAndLineUpdatesStopWithThePanel)
         AccountInstrumentHedge copy;
         return manager->CopyLine(kBook, kStock, copy) && copy.Move > 0.035;
     }));
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+TEST_F(DeskHedgePanelTest, EvaluationNoticesComeFromBothManagersAndOnlyForSelectedLegs)
+{
+    ScriptedDialogs dialogs;
+    PanelDeskHedge* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    const QString done = QStringLiteral("风险矩阵计算完毕");
+
+    // The end of an evaluation of either manager, whoever started it, is told while the panel is open.
+    for (int mode : {1, 0}) {
+        HedgeManager_OTC* manager = DeskRisk::HedgeManager(mode);
+        ASSERT_NE(manager, nullptr);
+        const size_t before = SysInfoLog::Count();
+        manager->StartEvaluation();
+        manager->WaitForEvaluation();
+        EXPECT_EQ(RiskNotices(before), QStringList{done}) << "mode " << mode;
+    }
+
+    // "选中结构" evaluates the selected legs: none selected, nothing is done or told.
+    emit panel->LeftBooks()->cellDoubleClicked(0, 2);
+    ASSERT_EQ(panel->Legs()->rowCount(), 1);
+    for (QRadioButton* radio : panel->findChildren<QRadioButton*>())
+        if (radio->text() == QStringLiteral("选中结构"))
+            radio->setChecked(true);
+    ASSERT_FALSE(panel->AllUncalculated()->isChecked());
+    panel->Legs()->clearSelection();
+    size_t before = SysInfoLog::Count();
+    Button(panel, QStringLiteral("计算风险指标"))->click();
+    EXPECT_TRUE(RiskNotices(before).isEmpty());
+
+    panel->Legs()->selectRow(0);
+    before = SysInfoLog::Count();
+    Button(panel, QStringLiteral("计算风险指标"))->click();
+    EXPECT_EQ(RiskNotices(before), QStringList{done});
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 
