@@ -247,12 +247,18 @@ bool GetLatestClearState(const QString& tradeId, QString& state, QString& date)
     return true;
 }
 
-double GetOtcClearCurrentValue(const QString& tradeId)
+double FindOtcClearCurrentValue(const QString& tradeId)
 {
     const std::unique_ptr<QSqlQuery> query =
         RunOwnQuery(QLatin1String("select CurrentValue from otc_clear_detail where TradeID = ") +
                     SqlLiteral(tradeId) + QLatin1String("order by date desc limit 1"));
     if (!query || !query->next())
-        return 0.0;
+        return std::numeric_limits<double>::quiet_NaN();
     return query->value(0).toDouble();
+}
+
+double GetOtcClearCurrentValue(const QString& tradeId)
+{
+    const double value = FindOtcClearCurrentValue(tradeId);
+    return std::isnan(value) ? 0.0 : value;
 }

@@ -65,3 +65,5 @@ double SumTerminatedNotional(const QString& tradeId, int32_t date);
 bool GetLatestClearState(const QString& tradeId, QString& state, QString& date);
 // CurrentValue of the latest clearing row; 0 when there is none.
 double GetOtcClearCurrentValue(const QString& tradeId);
+// The same, NaN when there is none: a trade never cleared has no known initial value.
+double FindOtcClearCurrentValue(const QString& tradeId);

@@ -11,6 +11,7 @@
 void RegisterDeskRiskPanels()
 {
     DeskRisk::InstallHedgeManagerStart();
+    DeskRisk::SetEvaluationNotice(&PanelDeskHedge::NotifyCalced);
     RegisterPanelFactory(50, [] { return new DialogRiskMonitor(nullptr); });
     RegisterPanelFactory(105, [] { return new PanelDeskHedge(nullptr); });
     RegisterPanelFactory(107, [] { return new PanelRiskMonitor(nullptr); });

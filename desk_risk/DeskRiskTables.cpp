@@ -264,7 +264,11 @@ void RefreshLegRow(QTableWidget* table, int row, const TradeEval_OTC& leg, const
     const double last = TickStore::ReadStored(stored, tick) ? tick.Last : std::nan("");
     if (KnockInReached(get_param(leg.values, ParamId::KnockInLevel), last))
         SetRowBackground(table, row, QColor(Qt::green));
-    const PositionRisk& risk = leg.risk;
+    // A leg not valued has no Greeks either: all its risk cells show "-".
+    PositionRisk risk = leg.risk;
+    if (std::isnan(risk.value))
+        risk.delta = risk.deltaQuantity = risk.gamma = risk.gammaQuantity = risk.gammaCash = risk.vega =
+            risk.theta = risk.rho = std::nan("");
     Text(table, row, 24, FixedThousandsText(risk.value, 1));
     // Near expiry with a large move: wins over the knock-in colour.
     if (NearExpiryMove(last, leg.initialPrice, leg.daysLeft))

@@ -3,6 +3,7 @@
 #include "app/Facade.h"
 #include "app/OtcTradeSql.h"
 #include "app/ReferenceSql.h"
+#include "desk_risk/HedgeManagers.h"
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/OtcTradeLoading.h"
 #include "desk_risk/TradeInitialPrice.h"
@@ -90,6 +91,8 @@ void SetHedgeInstrument(AccountInstrumentHedge& line, int64_t hedgeInstrument)
 HedgeManager_OTC::HedgeManager_OTC(const std::string& volatilitySource, int mode, bool load)
     : PDE_Manager(volatilitySource, GetToday(), 0), hedgeMode(mode)
 {
+    // Both managers report the end of their evaluations, whoever started them.
+    SetCompletionCallback(&DeskRisk::EvaluationEnded);
     LOG_INFO("HedgeManager_OTC is created.");
     if (load)
         Load();
@@ -162,7 +165,7 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
     // Book settings are read before the lock: the database is not touched under it.
     const bool needEntry = !FindAccount(trade.book);
     const int32_t exposureMode = needEntry ? ParseExposureMode(GetBookExposureMode(trade.book)) : 0;
-    const double clearing = GetOtcClearCurrentValue(QString::fromStdString(trade.tradeNo));
+    const double clearing = FindOtcClearCurrentValue(QString::fromStdString(trade.tradeNo));
     AccountManager* store = AccountManager::Instance();
     TradeAccount* account = store ? store->LocalAccounts().Find(trade.book) : nullptr;
     TickStore* ticks = TickStore::Instance();
@@ -185,6 +188,8 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
         line->Underlying = trade.underlying;
         line->TradeAcc = account;
         line->FlatPrice = kNaN;
+        // Not valued until a tick prices its trades.
+        line->OptionValue = line->OptionPL = line->TotalPL = kNaN;
         line->Entry = entry.get();
         if (account)
             line->PreMarketValue = account->GetPreMV(true, false);
@@ -211,8 +216,9 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
     slot->Trades.push_back(stored);
     slot->TradeCount += 1;
     slot->Notional += stored->notional;
-    if (!std::isnan(clearing))
-        slot->ClearingValue += clearing;
+    // A trade never cleared leaves the line without a known initial value (NaN),
+    // and so without an OTC P&L.
+    slot->ClearingValue += clearing;
     return 0;
 }
 
@@ -504,10 +510,16 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
             }
             line->OptionValue = line->Delta = line->DeltaQuantity = line->DeltaCash = 0;
             line->GammaQuantity = line->GammaCash = line->Vega = line->Theta = line->Rho = 0;
+            // A trade without a valuation is left out of the sums; the line's
+            // value and P&L are then unknown ("-").
+            size_t valued = 0;
             {
                 std::lock_guard<std::mutex> pdeGuard(Mutex());
                 for (Trade_OTC* trade : line->Trades) {
                     const PositionRisk& r = static_cast<TradeEval_OTC*>(trade)->risk;
+                    if (std::isnan(r.value))
+                        continue;
+                    ++valued;
                     line->OptionValue += r.value;
                     line->Delta += r.delta;
                     line->DeltaQuantity += r.deltaQuantity;
@@ -519,7 +531,10 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
                     line->Rho += r.rho;
                 }
             }
-            line->OptionPL = line->ClearingValue - line->OptionValue;
+            const bool allValued = valued == line->Trades.size();
+            if (valued == 0)
+                line->OptionValue = kNaN;
+            line->OptionPL = allValued ? line->ClearingValue - line->OptionValue : kNaN;
             RevalueLocked(*line, &tick);
             line->Move = move;
             changed.push_back(line);

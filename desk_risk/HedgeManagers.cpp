@@ -13,6 +13,7 @@ namespace DeskRisk {
 namespace {
 
 std::atomic<HedgeManager_OTC*> managers[2] = {{nullptr}, {nullptr}};
+std::atomic<void (*)()> evaluationNotice{nullptr};
 
 } // namespace
 
@@ -25,6 +26,17 @@ void InstallHedgeManager(int mode, HedgeManager_OTC* manager)
 {
     if (mode == 0 || mode == 1)
         managers[mode].store(manager);
+}
+
+void SetEvaluationNotice(void (*notice)())
+{
+    evaluationNotice.store(notice);
+}
+
+void EvaluationEnded(void*)
+{
+    if (void (*notice)() = evaluationNotice.load())
+        notice();
 }
 
 void CreateHedgeManagers()

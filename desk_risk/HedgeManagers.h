@@ -17,6 +17,13 @@ void InstallHedgeManager(int mode, HedgeManager_OTC* manager);
 // them with the dispatch; a second call does nothing. GUI thread.
 void CreateHedgeManagers();
 
+// The end of an evaluation of all trades of either manager calls notice (on
+// the manager's worker thread); the desk hedge panel installs its notifier
+// here. Null (the start) tells nobody.
+void SetEvaluationNotice(void (*notice)());
+// The completion callback every hedge manager is built with.
+void EvaluationEnded(void* manager);
+
 // Lets trading start create them.
 void InstallHedgeManagerStart();
 

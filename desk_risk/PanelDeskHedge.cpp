@@ -94,11 +94,6 @@ void ForwardLine(AccountInstrumentHedge* live)
         PanelDeskHedge::UpdateAccountInstrumentHedge(copy);
 }
 
-void OnEvaluationDone(void*)
-{
-    PanelDeskHedge::NotifyCalced();
-}
-
 } // namespace
 
 PanelDeskHedge::PanelDeskHedge(QWidget* parent)
@@ -111,8 +106,6 @@ PanelDeskHedge::PanelDeskHedge(QWidget* parent)
     connect(this, &PanelDeskHedge::SigCalced, this, &PanelDeskHedge::SlotCalced);
     connect(this, &PanelDeskHedge::SigUpdateAccountInstrumentHedge, this,
             &PanelDeskHedge::SlotUpdateAccountInstrumentHedge);
-    if (HedgeManager_OTC* manager = Manager())
-        manager->SetCompletionCallback(&OnEvaluationDone);
     FillBookTables();
     openPanel.store(this);
     DispatchTargets::DeskHedgePanel().Install(&ForwardLine);
@@ -499,18 +492,15 @@ void PanelDeskHedge::on_pushButton_calc_clicked()
         DeskHedge::PostRiskNotice(QStringLiteral("正在计算所有风险矩阵"));
         return;
     }
-    std::vector<std::string> tradeNos;
-    for (int row = 0; row < tableLegs->rowCount(); ++row) {
-        const QTableWidgetItem* check = tableLegs->item(row, LegCheck);
-        if (check && check->checkState() == Qt::Checked)
-            tradeNos.push_back(CellText(tableLegs, row, LegTradeNo).toStdString());
-    }
-    if (tradeNos.empty()) {
-        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("未选中结构：请先在场外结构表中勾选要计算的结构。"));
+    // The legs' check column is hidden: the user picks legs by selecting rows.
+    std::vector<int> rows;
+    GetSelectedRows(tableLegs, rows, true);
+    if (rows.empty()) {
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("未选中结构：请先在场外结构表中选中要计算的结构。"));
         return;
     }
-    for (std::string& tradeNo : tradeNos)
-        manager->EvaluateTrade(std::move(tradeNo));
+    for (int row : rows)
+        manager->EvaluateTrade(CellText(tableLegs, row, LegTradeNo).toStdString());
     DeskHedge::PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
     SlotCalced();
 }

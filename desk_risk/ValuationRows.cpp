@@ -216,6 +216,8 @@ QStringList TradeRowTexts(const TradeEval_OTC& trade)
     t[13] = FormatNumberOrDash(get_param(trade.values, ParamId::Rate), 3);
     t[14] = FormatNumberOrDash(get_param(trade.values, ParamId::Dividend), 3);
     const PositionRisk& r = trade.risk;
+    if (std::isnan(r.value))
+        return t;  // not valued: its value and Greeks stay "-"
     t[15] = Money(r.value, 0);
     t[16] = Money(r.deltaQuantity, 0);
     t[17] = Money(r.delta, 4);

@@ -30,7 +30,7 @@ insert into fund_account_fut_opt (Account, TradeDate, BalanceBeginPerDay, Margin
 -- Two stock positions; the desk server's counter reports 500 of 000001 and a
 -- futures equity of 2,050,000, so the reconciliation shows one difference each.
 insert into position_stock (TradeDate, Account, SecuCode, SecuName, Position, Available) values
-  ('0', '10001', '600000', '浦发银行', 1000, 1000), ('0', '10001', '000001', '平安银行', 300, 300);
+  ('0', '10001', '600000.SH', '浦发银行', 1000, 1000), ('0', '10001', '000001.SZ', '平安银行', 300, 300);
 -- The exchanges of the demo securities, on the calendar the desk server sends.
 insert into exchange values (1, 'SSE', '上海证券交易所', '99', '01', 'SSE', '01', '上交所', 'Shanghai Stock Exchange', 'CAL_CNY'),
   (2, 'SZSE', '深圳证券交易所', '99', '02', 'SZSE', '02', '深交所', 'Shenzhen Stock Exchange', 'CAL_CNY'),

@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/records/TradingRecords.h"
+#include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "stores/AccountManager.h"
 #include "stores/FundPositionTables.h"
@@ -127,24 +128,29 @@ QVariant Text(const QString& text)
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
+// Runs a select with its values bound on query; a failure is logged.
+bool RunSelect(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    if (ok) {
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        ok = query.exec();
+    }
+    if (!ok)
+        LogSqlError(sql, query.lastError());
+    return ok;
+}
+
 // True when a row matches; false when none does. A select that fails is
 // logged and leaves `ok` false, and the line is left alone rather than
 // inserted a second time.
 bool RowExists(DatabaseManager& db, const QString& sql, const QVariantList& values, bool& ok)
 {
     QSqlQuery query(db.Connection());
-    query.setForwardOnly(true);
-    ok = query.prepare(sql);
-    if (ok) {
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        ok = query.exec();
-    }
-    if (!ok) {
-        LogSqlError(sql, query.lastError());
-        return false;
-    }
-    return query.next();
+    ok = RunSelect(query, sql, values);
+    return ok && query.next();
 }
 
 // Runs a prepared statement on the manager's query, which logs a failure.
@@ -237,6 +243,34 @@ void SaveFund(DatabaseManager& db, const Fund& fund)
          Money(row.MarginCall), Money(row.FrozenFund), Text(row.Currency), Text(row.TradeDate), row.Account});
 }
 
+// Drops the running day's rows of table (a position table) that hold the
+// instrument under another form of its code ("600000" beside "600000.SH"):
+// the line saved next replaces them, or the next load would add them up.
+// keys: the table's further key columns of the line, with their values.
+void DropOtherCodeForms(DatabaseManager& db, const QString& table, const Position1& position, const QString& code,
+                        const std::vector<std::pair<QString, QVariant>>& keys)
+{
+    QString where = QStringLiteral(" where TradeDate=? and Account=?");
+    QVariantList values{Text(kRunningDate), Text(QString::number(position.Account))};
+    for (const auto& key : keys) {
+        where += QStringLiteral(" and ") + key.first + QStringLiteral("=?");
+        values << key.second;
+    }
+    QSqlQuery query(db.Connection());
+    if (!RunSelect(query, QStringLiteral("select SecuCode from ") + table + where, values))
+        return;
+    QStringList others;
+    while (query.next()) {
+        const QString stored = query.value(0).toString();
+        if (stored != code && GetInstrumentId(ToLocal8(stored).constData()) == position.Instrument)
+            others << stored;
+    }
+    query.finish();
+    for (const QString& other : others)
+        ExecPrepared(db, QStringLiteral("delete from ") + table + where + QStringLiteral(" and SecuCode=?"),
+                     QVariantList(values) << other);
+}
+
 void SavePosition(DatabaseManager& db, const Position1& position)
 {
     bool ok = false;
@@ -249,6 +283,7 @@ void SavePosition(DatabaseManager& db, const Position1& position)
         row.SecuCode = code;
         row.Position = position.Total;
         row.Available = position.Total;
+        DropOtherCodeForms(db, QStringLiteral("position_stock"), position, code, {});
         const bool exists = RowExists(
             db, QStringLiteral("select * from position_stock where TradeDate=? and Account=? and SecuCode=?"),
             {Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)}, ok);
@@ -281,6 +316,8 @@ void SavePosition(DatabaseManager& db, const Position1& position)
     row.Position = position.Total;
     row.Available = position.Total;
     row.Frozen = 0.0;
+    DropOtherCodeForms(db, QStringLiteral("position_fut_opt"), position, code,
+                       {{QStringLiteral("Direction"), Text(row.Direction)}, {QStringLiteral("Hedge"), Text(row.Hedge)}});
     const bool exists = RowExists(
         db,
         QStringLiteral("select * from position_fut_opt where TradeDate=? and Account=? and "

@@ -28,10 +28,17 @@ Trade MakeManualTrade(const ManualDealTexts& t)
 
 QString CheckManualTrade(const Trade& trade, const QString& codeText)
 {
-    if (trade.Instrument == 0)
+    // A code that only looks valid would file a fill no account can value.
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    if (trade.Instrument == 0 || !securities || !securities->Find(trade.Instrument))
         return QStringLiteral("错误的证券代码：%1").arg(codeText);
     if (IsDerivative(trade.Instrument)
         && (trade.Offset == OF_None || (IsCffexIndexProduct(trade.Instrument) && trade.HedgeFlag == HF_None)))
         return QStringLiteral("未选择'开平'或'投套'属性");
+    // Empty or unreadable fields read as 0: such a deal moves nothing and is refused.
+    if (trade.MatchedQuantity <= 0)
+        return QStringLiteral("成交数量必须为正整数");
+    if (!(trade.MatchedPrice > 0))
+        return QStringLiteral("成交价格必须大于0");
     return QString();
 }

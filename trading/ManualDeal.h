@@ -26,6 +26,7 @@ struct ManualDealTexts
 Trade MakeManualTrade(const ManualDealTexts& texts);
 
 // Empty when the deal may be applied or saved; otherwise the refusal text:
-// an unknown code, or a derivative without offset (or a CFFEX index product
-// without hedge flag).
+// a code of no known security, a derivative without offset (or a CFFEX index
+// product without hedge flag), a quantity that is not a positive whole number,
+// or a price that is not above 0.
 QString CheckManualTrade(const Trade& trade, const QString& codeText);

@@ -4,6 +4,7 @@
 #include "pricing/params/TradeOTC.h"
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -19,9 +20,9 @@ class GridPool;
 // its solved calculator.
 struct TradeEval_OTC : public Trade_OTC
 {
-    explicit TradeEval_OTC(const Trade_OTC& trade) : Trade_OTC(trade) {}
+    explicit TradeEval_OTC(const Trade_OTC& trade) : Trade_OTC(trade) { risk.value = std::nan(""); }
 
-    PositionRisk risk;        // last valuation; zero until one succeeds
+    PositionRisk risk;        // last valuation; value NaN (not valued) until one succeeds
     std::string source;       // the manager's name (market-data source)
     Calculator_PDE* calculator = nullptr;  // owned by the manager's calculator map
     bool evaluated = false;   // a calculator was built or attached

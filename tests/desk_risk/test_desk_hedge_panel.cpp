@@ -1,5 +1,6 @@
 #include "ClientTestSupport.h"
 #include "LegTestSupport.h"
+#include "RiskNotices.h"
 #include "Shots.h"
 #include "TradingTestSupport.h"
 
@@ -353,11 +354,11 @@ TEST_F(DeskHedgePanelTest, RiskEvaluationOfChosenStructuresAlwaysAnswersInOneBox
     dialogs.Button(QMessageBox::Ok);
     Button(panel, QStringLiteral("计算风险指标"))->click();
     ASSERT_EQ(dialogs.Seen().size(), 1u);
-    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("未选中结构：请先在场外结构表中勾选要计算的结构。"));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("未选中结构：请先在场外结构表中选中要计算的结构。"));
 
     emit panel->LeftBooks()->cellDoubleClicked(0, 2);
     ASSERT_GE(panel->Legs()->rowCount(), 1);
-    panel->Legs()->item(0, 0)->setCheckState(Qt::Checked);
+    panel->Legs()->selectRow(0);
     dialogs.Button(QMessageBox::Ok);
     Button(panel, QStringLiteral("计算风险指标"))->click();
     ASSERT_EQ(dialogs.Seen().size(), 2u);
@@ -402,6 +403,45 @@ TEST_F(DeskHedgePanelTest, TimedFlatFiresOnceAndLineUpdatesStopWithThePanel)
         AccountInstrumentHedge copy;
         return manager->CopyLine(kBook, kStock, copy) && copy.Move > 0.035;
     }));
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+TEST_F(DeskHedgePanelTest, EvaluationNoticesComeFromBothManagersAndOnlyForSelectedLegs)
+{
+    ScriptedDialogs dialogs;
+    PanelDeskHedge* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    const QString done = QStringLiteral("风险矩阵计算完毕");
+
+    // The end of an evaluation of either manager, whoever started it, is told while the panel is open.
+    for (int mode : {1, 0}) {
+        HedgeManager_OTC* manager = DeskRisk::HedgeManager(mode);
+        ASSERT_NE(manager, nullptr);
+        const size_t before = SysInfoLog::Count();
+        manager->StartEvaluation();
+        manager->WaitForEvaluation();
+        EXPECT_EQ(RiskNotices(before), QStringList{done}) << "mode " << mode;
+    }
+
+    // "选中结构" evaluates the selected legs: none selected, nothing is done and no notice is
+    // posted (a box says why).
+    emit panel->LeftBooks()->cellDoubleClicked(0, 2);
+    ASSERT_EQ(panel->Legs()->rowCount(), 1);
+    for (QRadioButton* radio : panel->findChildren<QRadioButton*>())
+        if (radio->text() == QStringLiteral("选中结构"))
+            radio->setChecked(true);
+    ASSERT_FALSE(panel->AllUncalculated()->isChecked());
+    panel->Legs()->clearSelection();
+    size_t before = SysInfoLog::Count();
+    dialogs.Button(QMessageBox::Ok);
+    Button(panel, QStringLiteral("计算风险指标"))->click();
+    EXPECT_TRUE(RiskNotices(before).isEmpty());
+
+    panel->Legs()->selectRow(0);
+    before = SysInfoLog::Count();
+    dialogs.Button(QMessageBox::Ok);
+    Button(panel, QStringLiteral("计算风险指标"))->click();
+    EXPECT_EQ(RiskNotices(before), QStringList{done});
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 

@@ -436,6 +436,17 @@ TEST_F(DeskRiskTableTest, LegRowsAndTheirColours)
     desk.ticks->Update(tick);
     RefreshLegRow(calm.get(), 0, leg, desk.ticks->Find(kStock));
     EXPECT_EQ(Back(calm.get(), 0, 1), kGreen);
+
+    // A leg not valued (yet, or its pricing failed) shows "-" in every risk
+    // cell, also over the figures of an earlier valuation.
+    TradeEval_OTC unvalued(trade);
+    EXPECT_TRUE(std::isnan(unvalued.risk.value));
+    for (int round = 0; round < 2; ++round) {
+        RefreshLegRow(calm.get(), 0, unvalued, desk.ticks->Find(kStock));
+        for (int c = 24; c <= 32; ++c)
+            EXPECT_EQ(Cell(calm.get(), 0, c), "-") << c;
+        unvalued.risk.delta = 0.5;  // Greeks of a failed pricing mean nothing either
+    }
 }
 
 } // namespace

@@ -329,21 +329,41 @@ TEST_P(HedgeManagerTest, LoadsTheSideOfItsMode)
 TEST_P(HedgeManagerTest, TicksRevalueOnlyWhileMonitoring)
 {
     HEDGE_DB_SETUP(db);
+    // A1 was cleared at 5,000; A2, of another book, never was.
+    QSqlQuery q(GetDatabase()->Connection());
+    ASSERT_TRUE(q.exec("insert into otc_clear_detail (TradeID, Date, TradeState, CurrentValue) "
+                       "values ('A1', '20240301', '', 5000)"));
     HedgeManager_OTC manager("src", 0, false);
     ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
+    ASSERT_EQ(manager.AddTrade(Call("A2", kBook + 1)), 0);
+    AccountInstrumentHedge* line = manager.Find(kBook, kStock);
+    AccountInstrumentHedge* uncleared = manager.Find(kBook + 1, kStock);
+    ASSERT_TRUE(line && uncleared);
     EXPECT_TRUE(Tick(manager, 101).empty());
+    // Nothing valued yet: value and P&L unknown, not 0.
+    for (const AccountInstrumentHedge* l : {line, uncleared}) {
+        EXPECT_TRUE(std::isnan(l->OptionValue));
+        EXPECT_TRUE(std::isnan(l->OptionPL));
+        EXPECT_TRUE(std::isnan(l->TotalPL));
+        EXPECT_TRUE(std::isnan(static_cast<const TradeEval_OTC*>(l->Trades[0])->risk.value));
+    }
 
     manager.SetMonitoring(true);
     std::vector<AccountInstrumentHedge*> changed = Tick(manager, 101);
-    ASSERT_EQ(changed.size(), 1u);
-    AccountInstrumentHedge* line = changed[0];
+    ASSERT_EQ(changed.size(), 2u);
     // A call bought on 1,000,000: positive value and delta, exposure = delta units x last.
     EXPECT_GT(line->OptionValue, 0);
     EXPECT_GT(line->DeltaQuantity, 0);
     EXPECT_DOUBLE_EQ(line->Exposure, line->DeltaUnits * 101);
     EXPECT_NEAR(line->Move, 0.01, 1e-12);
-    EXPECT_DOUBLE_EQ(line->OptionPL, line->ClearingValue - line->OptionValue);
-    EXPECT_DOUBLE_EQ(manager.DeskSummary().Exposure, line->Exposure);
+    EXPECT_DOUBLE_EQ(line->ClearingValue, 5000);
+    EXPECT_DOUBLE_EQ(line->OptionPL, 5000 - line->OptionValue);
+    // Without an initial valuation the OTC P&L (and the total) cannot be computed.
+    EXPECT_DOUBLE_EQ(uncleared->OptionValue, line->OptionValue);
+    EXPECT_TRUE(std::isnan(uncleared->ClearingValue));
+    EXPECT_TRUE(std::isnan(uncleared->OptionPL));
+    EXPECT_TRUE(std::isnan(uncleared->TotalPL));
+    EXPECT_DOUBLE_EQ(manager.DeskSummary().Exposure, line->Exposure + uncleared->Exposure);
 }
 
 // A line whose snowball has no calculator yet is passed over by the tick that

@@ -4,6 +4,7 @@
 #include "BookTestSupport.h"
 #include "DeskFixture.h"
 #include "LegTestSupport.h"
+#include "RiskNotices.h"
 #include "Shots.h"
 
 #include "app/Facade.h"
@@ -69,18 +70,6 @@ Tick MakeTick(INSTRUMENT instrument, double last, double preClose)
     tick.AskPrice[0] = last + 0.01;
     tick.BidPrice[0] = last - 0.01;
     return tick;
-}
-
-// The risk notices posted since `before`.
-QStringList RiskNotices(size_t before)
-{
-    QStringList out;
-    size_t index = 0;
-    SysInfoLog::ForEach([&](const SysInfo& info) {
-        if (index++ >= before && info.Source == SIS_Risk && info.Type == 4 && info.Level == SIL_Information)
-            out << FromLocal8(info.Text);
-    });
-    return out;
 }
 
 // Seven books (five in use) and both hedge managers, filled by hand: the

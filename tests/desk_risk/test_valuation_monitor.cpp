@@ -243,6 +243,12 @@ TEST(ValuationRows, TradeRowFormats)
     t = Valuation::TradeRowTexts(trade);
     EXPECT_EQ(t[9], QStringLiteral("卖"));
     EXPECT_EQ(t[2], "-");
+
+    // A trade without a valuation shows "-" for its value and Greeks, not 0.
+    TradeEval_OTC unvalued(leg);
+    t = Valuation::TradeRowTexts(unvalued);
+    for (int c = 15; c <= 24; ++c)
+        EXPECT_EQ(t[c], "-") << c;
 }
 
 // --- Pairing -----------------------------------------------------------------------------------

@@ -207,7 +207,7 @@ TEST_P(UnusableTickTest, TradeCountsButAddsNoValue)
     EXPECT_EQ(node->sums[RiskSumOtc], 0);
     for (double r : node->risk)
         EXPECT_EQ(r, 0);
-    EXPECT_EQ(evaluator.FindTrade("X")->risk.value, 0);
+    EXPECT_TRUE(std::isnan(evaluator.FindTrade("X")->risk.value)) << "not valued";
     EXPECT_EQ(evaluator.FindAccount(101)->tradeCount, 1);
 }
 
@@ -327,7 +327,7 @@ TEST_F(PDEEvaluatorTest, NaNNeverEntersTheSums)
     EXPECT_EQ(u1->sums[RiskSumOtc], 0);
     EXPECT_EQ(snowball->risk.value, before.value);
     EXPECT_EQ(u2->sums[RiskSumNotional], 1000000);
-    EXPECT_EQ(evaluator.FindTrade("NOVOL")->risk.value, 0);
+    EXPECT_TRUE(std::isnan(evaluator.FindTrade("NOVOL")->risk.value)) << "not valued";
     EXPECT_GT(u2->sums[RiskSumOtc], 0);  // the vanilla with a notional problem is still valued
     RiskSummary desk;
     evaluator.GetDeskSummary(desk);

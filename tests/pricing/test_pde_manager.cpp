@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <ostream>
 #include <memory>
@@ -79,7 +80,7 @@ TEST_P(AddTradeTest, AcceptsOrRefuses)
         EXPECT_EQ(record->source, "src");
         EXPECT_EQ(record->calculator, nullptr);
         EXPECT_FALSE(record->evaluated);
-        EXPECT_EQ(record->risk.value, 0);
+        EXPECT_TRUE(std::isnan(record->risk.value)) << "not valued yet";
         EXPECT_EQ(manager.TradeCount(), 1u);
     } else {
         EXPECT_EQ(record, nullptr);

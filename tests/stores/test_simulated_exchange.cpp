@@ -528,6 +528,47 @@ TEST_P(SimulatedExchangeDb, SavedLinesReadBackAsTheRunningLines)
     }
 }
 
+// Rows stored under another form of a code (a bare "600000", as older demo
+// data had) are the same lines as the saved ones: each start and save leaves
+// the positions as they were instead of adding them up.
+TEST_P(SimulatedExchangeDb, StartAndSaveCyclesKeepThePositions)
+{
+    x.reset();
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const char* sql :
+         {"insert into fund_account_stock (TradeDate, Account, FundBalanceCurrent, FundAvail, FundBalanceLast, "
+          "TotalAsset) values ('0', 10001, 1000000, 1000000, 1000000, 1000000)",
+          "insert into position_stock (TradeDate, Account, SecuCode, SecuName, Position, Available) values "
+          "('0', '10001', '600000', 'PFYH', 1000, 1000)",
+          "insert into position_stock (TradeDate, Account, SecuCode, SecuName, Position, Available) values "
+          "('0', '10001', '000001.SZ', 'PAYH', 300, 300)",
+          "insert into position_stock (TradeDate, Account, SecuCode, SecuName, Position, Available) values "
+          "('0', '10002', '600000', 'PFYH', 700, 700)"})
+        ASSERT_TRUE(query.exec(QString::fromLatin1(sql))) << sql;
+
+    Securities securities;
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        AccountManager accounts(QString(), false);
+        accounts.LoadAccountFundsAndPositions(0, kAccount, QString());
+        TradeAccount* account = accounts.LocalAccounts().Find(kAccount);
+        ASSERT_NE(account, nullptr) << "cycle " << cycle;
+        const Position1* first = account->FindPosition(kStock, PS_Stock);
+        const Position1* second = account->FindPosition(kSzStock, PS_Stock);
+        ASSERT_TRUE(first && second) << "cycle " << cycle;
+        EXPECT_EQ(first->Total, 1000) << "cycle " << cycle;
+        EXPECT_EQ(second->Total, 300) << "cycle " << cycle;
+        SaveLocalFundsAndPositions();
+    }
+    const auto lines = Rows("select Account, SecuCode, Position from position_stock order by Account, SecuCode");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0][1].toString(), "000001.SZ");
+    EXPECT_EQ(lines[0][2].toInt(), 300);
+    EXPECT_EQ(lines[1][1].toString(), "600000.SH") << "the bare code is replaced by the saved form";
+    EXPECT_EQ(lines[1][2].toInt(), 1000);
+    EXPECT_EQ(lines[2][0].toString(), "10002");
+    EXPECT_EQ(lines[2][1].toString(), "600000") << "another account's row is not touched";
+}
+
 TEST_P(SimulatedExchangeDb, WithoutAnOpenDatabaseNothingIsSaved)
 {
     InstallDatabase(nullptr);

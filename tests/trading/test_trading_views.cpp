@@ -288,6 +288,54 @@ TEST(ManualDeal, AutoNumbersAndDuplicateNumbers)
     EXPECT_EQ(desk.PositionOf(kStock, PS_Stock).Total, 200);
 }
 
+// A deal without a known security, a positive quantity and a price is refused
+// by either button, and nothing is filed, held or saved.
+TEST(ManualDeal, IncompleteDealsAreRefusedAndStoreNothing)
+{
+    const struct
+    {
+        const char* code;
+        const char* price;
+        const char* quantity;
+        const char* refusal;
+    } cases[] = {
+        {"510050", "", "", "成交数量必须为正整数"},
+        {"510050", "2.5", "", "成交数量必须为正整数"},
+        {"510050", "2.5", "0", "成交数量必须为正整数"},
+        {"510050", "2.5", "-100", "成交数量必须为正整数"},
+        {"510050", "2.5", "abc", "成交数量必须为正整数"},
+        {"510050", "", "100", "成交价格必须大于0"},
+        {"510050", "0", "100", "成交价格必须大于0"},
+        {"510050", "-1", "100", "成交价格必须大于0"},
+        {"999999", "2.5", "100", "错误的证券代码：999999"},
+    };
+    for (const auto& c : cases) {
+        for (bool clearing : {false, true}) {
+            Desk desk;
+            desk.UseRealDispatch();
+            PanelDeal_Manual dialog;
+            dialog.CodeEdit()->setText(c.code);
+            dialog.PriceEdit()->setText(c.price);
+            dialog.QuantityEdit()->setText(c.quantity);
+            ScriptedDialogs dialogs;
+            dialogs.Button(QMessageBox::Ok);
+            if (clearing)
+                dialog.on_pushButton_save_db_clicked();
+            else
+                dialog.on_pushButton_save_clicked();
+            const std::string label = std::string(c.code) + " price '" + c.price + "' quantity '" + c.quantity + "'";
+            ASSERT_EQ(dialogs.Seen().size(), 1u) << label;
+            EXPECT_EQ(dialogs.Seen().at(0).title, "错误:") << label;
+            EXPECT_EQ(dialogs.Seen().at(0).text, QString::fromUtf8(c.refusal)) << label;
+            std::vector<const Trade*> trades;
+            OrderStore::Instance()->GetTrades(trades);
+            EXPECT_TRUE(trades.empty()) << label;
+            TradeAccount* account = desk.accounts.LocalAccounts().Find(kAccount);
+            EXPECT_TRUE(!account || !account->FindPosition(kEtf, PS_Stock)) << label;
+        }
+    }
+}
+
 TEST(ManualDeal, FuturesNeedAnOffset)
 {
     Desk desk;
