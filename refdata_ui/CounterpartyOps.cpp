@@ -45,7 +45,7 @@ bool SelectOne(const QString& sql, const QString& value, QVariant* first = nullp
     QSqlQuery query(db->Connection());
     query.prepare(sql);
     query.addBindValue(value);
-    if (!query.exec() || !query.next())
+    if (!db->Run(query, QString()) || !query.next())
         return false;
     if (first)
         *first = query.value(0);
@@ -94,7 +94,7 @@ QString CounterpartyOverviewSql()
         "B.CounterpartyCode '组织机构代码', B.CounterpartyRegCap '注册资本（元）', B.CounterpartyState "
         "'交易对手方状态', B.CounterpartyIdentity '交易对手方身份', B.CounterpartyPro '交易对手方类别', "
         "B.CounterpartyProType '交易对手方类型', B.NFICode '非金融机构行业代码', B.FundManagerRegNo "
-        "'管理人登记编号' FROM Counterparty_Basic_Info AS B LEFT JOIN Client_Basic_Info AS A ON A.CounterpartyID = "
+        "'管理人登记编号' FROM counterparty_basic_info AS B LEFT JOIN client_basic_info AS A ON A.CounterpartyID = "
         "B.CounterpartyID ");
 }
 
