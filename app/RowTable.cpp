@@ -27,6 +27,12 @@ QDateTime SqlRow::DateTime(int column) const
     return time;
 }
 
+void AnnounceReopenAndRetry()
+{
+    std::fputs("mysql is reopened and retry.\n", stdout);
+    std::fflush(stdout);
+}
+
 bool RunRowQuery(const QString& sql, QString* errCode, QString* errText,
                  const std::function<void(const SqlRow&)>& onRow)
 {
@@ -38,19 +44,20 @@ bool RunRowQuery(const QString& sql, QString* errCode, QString* errText,
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(sql)) {
-        const QSqlError error = query.lastError();
+    QSqlError error;
+    bool reopened = false;
+    const bool ok = manager->Run(query, sql, &error, &reopened);
+    if (reopened)
+        AnnounceReopenAndRetry();
+    if (!ok || reopened) {
+        // The first failure, also when the run after the reopen went well.
         if (errCode)
             *errCode = error.nativeErrorCode();
         if (errText)
             *errText = error.text();
-        if (!IsConnectionLostError(error.nativeErrorCode()) || !manager->Reopen())
-            return false;
-        std::fputs("mysql is reopened and retry.\n", stdout);
-        std::fflush(stdout);
-        if (!query.exec(sql))
-            return false;
     }
+    if (!ok)
+        return false;
     const int columns = query.record().count();
     while (query.next())
         onRow(SqlRow(query, columns));

@@ -35,6 +35,10 @@ private:
     int columns;
 };
 
+// The loaders' line on standard output after a reopen: "mysql is reopened
+// and retry.".
+void AnnounceReopenAndRetry();
+
 // The loader rule of every row table. Runs `sql` on a query of its own over the
 // calling thread's connection of the installed manager. When the connection
 // was lost, reopens it, prints "mysql is reopened and retry." on the standard

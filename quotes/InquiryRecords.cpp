@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/RowTable.h"
 #include "foundation/SqlText.h"
 
 #include <QSqlError>
@@ -26,18 +27,15 @@ bool RunLoader(const QString& table, const QString& filter, QString* errorCode,
         return false;
     const QString sql = QLatin1String("select * from ") + table + QLatin1Char(' ') + filter + QLatin1Char(';');
     QSqlQuery query(manager->Connection());
-    if (!query.exec(sql)) {
-        const QString code = query.lastError().nativeErrorCode();
-        if (errorCode)
-            *errorCode = code;
-        if (!IsConnectionLostError(code) || !manager->Reopen())
-            return false;
-        std::printf("mysql is reopened and retry.\n");
-        std::fflush(stdout);
-        query = QSqlQuery(manager->Connection());
-        if (!query.exec(sql))
-            return false;
-    }
+    QSqlError error;
+    bool reopened = false;
+    const bool ok = manager->Run(query, sql, &error, &reopened);
+    if (reopened)
+        AnnounceReopenAndRetry();
+    if ((!ok || reopened) && errorCode)
+        *errorCode = error.nativeErrorCode();
+    if (!ok)
+        return false;
     while (query.next())
         read(query);
     return true;
@@ -113,7 +111,7 @@ bool SaveInquiry(const InquiryRow& row)
         QSqlQuery select(manager->Connection());
         select.prepare(QStringLiteral("select * from inquiry where InquiryNO=?"));
         select.addBindValue(row.InquiryNO);
-        exists = select.exec() && select.next();
+        exists = manager->Run(select, QString()) && select.next();
     }
     return manager->Exec(exists ? row.UpdateSql() : row.InsertSql());
 }

@@ -26,8 +26,19 @@ namespace {
 
 // ---- handlers --------------------------------------------------------------
 
-std::mutex handlersMutex;
-std::shared_ptr<const ExchangeHandlers> installed;
+// Never destroyed: the application object resets the handlers from its
+// destructor, which may run at process exit after this file's statics are gone.
+std::mutex& HandlersMutex()
+{
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
+}
+
+std::shared_ptr<const ExchangeHandlers>& Installed()
+{
+    static auto* const handlers = new std::shared_ptr<const ExchangeHandlers>;
+    return *handlers;
+}
 
 void FileOrder(const Order& order)
 {
@@ -43,7 +54,8 @@ bool FileTrade(const Trade& trade)
 
 std::shared_ptr<const ExchangeHandlers> Handlers()
 {
-    std::lock_guard<std::mutex> lock(handlersMutex);
+    std::lock_guard<std::mutex> lock(HandlersMutex());
+    std::shared_ptr<const ExchangeHandlers>& installed = Installed();
     if (!installed) {
         auto defaults = std::make_shared<ExchangeHandlers>();
         defaults->order = FileOrder;
@@ -138,10 +150,11 @@ bool RowExists(DatabaseManager& db, const QString& sql, const QVariantList& valu
     if (ok) {
         for (const QVariant& value : values)
             query.addBindValue(value);
-        ok = query.exec();
     }
+    QSqlError error;
+    ok = ok && db.Run(query, QString(), &error);
     if (!ok) {
-        LogSqlError(sql, query.lastError());
+        LogSqlError(sql, error.type() == QSqlError::NoError ? query.lastError() : error);
         return false;
     }
     return query.next();
@@ -325,14 +338,14 @@ void InstallExchangeHandlers(ExchangeHandlers handlers)
     if (!handlers.trade)
         handlers.trade = FileTrade;
     auto shared = std::make_shared<const ExchangeHandlers>(std::move(handlers));
-    std::lock_guard<std::mutex> lock(handlersMutex);
-    installed = std::move(shared);
+    std::lock_guard<std::mutex> lock(HandlersMutex());
+    Installed() = std::move(shared);
 }
 
 void ResetExchangeHandlers()
 {
-    std::lock_guard<std::mutex> lock(handlersMutex);
-    installed.reset();
+    std::lock_guard<std::mutex> lock(HandlersMutex());
+    Installed().reset();
 }
 
 void MockSubmitOrder(Order& order)
