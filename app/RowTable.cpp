@@ -27,10 +27,24 @@ QDateTime SqlRow::DateTime(int column) const
     return time;
 }
 
-void AnnounceReopenAndRetry()
+bool RunLoaderStatement(DatabaseManager& manager, QSqlQuery& query, const QString& sql, QString* errCode,
+                        QString* errText)
 {
-    std::fputs("mysql is reopened and retry.\n", stdout);
-    std::fflush(stdout);
+    QSqlError error;
+    bool reopened = false;
+    const bool ok = manager.Run(query, sql, &error, &reopened);
+    if (reopened) {
+        std::fputs("mysql is reopened and retry.\n", stdout);
+        std::fflush(stdout);
+    }
+    if (!ok || reopened) {
+        // The first failure, also when the run after the reopen went well.
+        if (errCode)
+            *errCode = error.nativeErrorCode();
+        if (errText)
+            *errText = error.text();
+    }
+    return ok;
 }
 
 bool RunRowQuery(const QString& sql, QString* errCode, QString* errText,
@@ -44,19 +58,7 @@ bool RunRowQuery(const QString& sql, QString* errCode, QString* errText,
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    QSqlError error;
-    bool reopened = false;
-    const bool ok = manager->Run(query, sql, &error, &reopened);
-    if (reopened)
-        AnnounceReopenAndRetry();
-    if (!ok || reopened) {
-        // The first failure, also when the run after the reopen went well.
-        if (errCode)
-            *errCode = error.nativeErrorCode();
-        if (errText)
-            *errText = error.text();
-    }
-    if (!ok)
+    if (!RunLoaderStatement(*manager, query, sql, errCode, errText))
         return false;
     const int columns = query.record().count();
     while (query.next())

@@ -465,12 +465,9 @@ QJsonObject SyncRequest(const QString& table, const SyncPoint& start, int limit)
 
 QJsonObject SyncRequest(const QString& table, const QString& start, int limit)
 {
-    QJsonObject inner;
-    inner.insert(QStringLiteral("table"), table);
-    inner.insert(QStringLiteral("sql"), SyncStatement(table, start, limit));
-    QJsonObject request;
-    request.insert(QStringLiteral("sql"), inner);
-    return request;
+    SyncPoint point;
+    point.time = start;
+    return SyncRequest(table, point, limit);
 }
 
 bool ParseSqlValueList(const QString& row, QVariantList& values)

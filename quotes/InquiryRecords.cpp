@@ -27,14 +27,7 @@ bool RunLoader(const QString& table, const QString& filter, QString* errorCode,
         return false;
     const QString sql = QLatin1String("select * from ") + table + QLatin1Char(' ') + filter + QLatin1Char(';');
     QSqlQuery query(manager->Connection());
-    QSqlError error;
-    bool reopened = false;
-    const bool ok = manager->Run(query, sql, &error, &reopened);
-    if (reopened)
-        AnnounceReopenAndRetry();
-    if ((!ok || reopened) && errorCode)
-        *errorCode = error.nativeErrorCode();
-    if (!ok)
+    if (!RunLoaderStatement(*manager, query, sql, errorCode, nullptr))
         return false;
     while (query.next())
         read(query);

@@ -40,18 +40,7 @@ bool StructureParamListTable::Query(const QString& sql, QString* errorCode, QStr
     if (!manager)
         return false;
     QSqlQuery query(manager->Connection());
-    QSqlError error;
-    bool reopened = false;
-    const bool ok = manager->Run(query, sql, &error, &reopened);
-    if (reopened)
-        AnnounceReopenAndRetry();
-    if (!ok || reopened) {
-        if (errorCode)
-            *errorCode = error.nativeErrorCode();
-        if (errorText)
-            *errorText = error.text();
-    }
-    if (!ok)
+    if (!RunLoaderStatement(*manager, query, sql, errorCode, errorText))
         return false;
     while (query.next()) {
         StructureParamListRow row;
