@@ -39,7 +39,7 @@ int UserLogTable::Load(const QString& table, const QString& where)
     if (!db || sql.isEmpty())
         return static_cast<int>(size());
     QSqlQuery query(db->Connection());
-    if (!query.exec(sql))
+    if (!db->Run(query, sql))
         return static_cast<int>(size());
     const int columns = query.record().count();
     while (query.next()) {

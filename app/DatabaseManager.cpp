@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QVariant>
 
 namespace {
 
@@ -33,6 +34,9 @@ struct DatabaseManager::Session
     QSqlDatabase db;
     std::unique_ptr<QSqlQuery> query;
     int generation = 0;
+    // Between Transaction and Commit or Rollback: a lost connection took the
+    // transaction's earlier statements with it, so nothing is run again.
+    bool inTransaction = false;
 
     ~Session()
     {
@@ -207,16 +211,45 @@ DatabaseManager::Session* DatabaseManager::OpenWorkerSession()
     return raw;
 }
 
+bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* firstError, bool* reopened)
+{
+    if (reopened)
+        *reopened = false;
+    if (sql.isEmpty() ? query.exec() : query.exec(sql))
+        return true;
+    const QSqlError first = query.lastError();
+    if (firstError)
+        *firstError = first;
+    Session* session = CurrentSession();
+    if (!session || session->inTransaction || !IsConnectionLostError(first.nativeErrorCode()) || !Reopen())
+        return false;
+    if (reopened)
+        *reopened = true;
+    if (!sql.isEmpty())
+        return query.exec(sql);
+    // A prepared statement is prepared and bound again on the new connection;
+    // a failed run keeps its text and values.
+    const QString prepared = query.lastQuery();
+    QVariantList bound;
+    const int count = query.boundValues().size();
+    for (int i = 0; i < count; ++i)
+        bound << query.boundValue(i);
+    if (!query.prepare(prepared))
+        return false;
+    for (const QVariant& value : bound)
+        query.addBindValue(value);
+    return query.exec();
+}
+
 bool DatabaseManager::Exec(const QString& sql, QString* nativeErrorCode)
 {
     Session* session = CurrentSession();
     if (!session || !session->query)
         return false;
     QSqlQuery& query = *session->query;
-    const bool ok = sql.isEmpty() ? query.exec() : query.exec(sql);
-    if (ok)
+    QSqlError error;
+    if (Run(query, sql, &error))
         return true;
-    const QSqlError error = query.lastError();
     // A prepared statement is logged with its placeholders, never its values.
     LogSqlError(sql.isEmpty() ? query.lastQuery() : sql, error);
     if (nativeErrorCode)
@@ -229,11 +262,8 @@ bool DatabaseManager::ExecWithRetry(const QString& sql, QSqlError& error)
     Session* session = CurrentSession();
     if (!session || !session->query)
         return false;
-    QSqlQuery& query = *session->query;
-    if (query.exec(sql))
-        return true;
-    const QSqlError first = query.lastError();
-    if (IsConnectionLostError(first.nativeErrorCode()) && Reopen() && query.exec(sql))
+    QSqlError first;
+    if (Run(*session->query, sql, &first))
         return true;
     error = first;
     LogSqlError(sql, first);
@@ -249,19 +279,28 @@ QSqlQuery* DatabaseManager::GetQuery()
 bool DatabaseManager::Transaction()
 {
     Session* session = CurrentSession();
-    return session && session->db.transaction();
+    if (!session || !session->db.transaction())
+        return false;
+    session->inTransaction = true;
+    return true;
 }
 
 bool DatabaseManager::Commit()
 {
     Session* session = CurrentSession();
-    return session && session->db.commit();
+    if (!session)
+        return false;
+    session->inTransaction = false;
+    return session->db.commit();
 }
 
 bool DatabaseManager::Rollback()
 {
     Session* session = CurrentSession();
-    return session && session->db.rollback();
+    if (!session)
+        return false;
+    session->inTransaction = false;
+    return session->db.rollback();
 }
 
 QSqlDatabase DatabaseManager::Connection()
@@ -275,6 +314,7 @@ bool DatabaseManager::Reopen()
     Session* session = CurrentSession();
     if (!session)
         return false;
+    session->inTransaction = false;
     session->db.close();
     return OpenSession(*session);
 }

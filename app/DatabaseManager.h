@@ -50,10 +50,18 @@ public:
 
     bool Connect();
 
-    // One statement on the calling thread's shared query; an empty statement
-    // runs the query's prepared statement (bind secrets there). No retry.
+    // The one way a statement runs, on the shared query or on a query of the
+    // caller's own over the calling thread's connection: an empty statement
+    // runs the query's prepared one. A connection the server dropped is
+    // reopened and the statement run once more (prepared and bound again),
+    // unless a transaction was open on it. `firstError` receives the first
+    // failure, `reopened` whether the connection was reopened. Logs nothing.
+    bool Run(QSqlQuery& query, const QString& sql, QSqlError* firstError = nullptr, bool* reopened = nullptr);
+    // One statement on the calling thread's shared query (Run's rule); an
+    // empty statement runs the query's prepared statement (bind secrets
+    // there). A failure is logged.
     bool Exec(const QString& sql, QString* nativeErrorCode = nullptr);
-    // One statement, reopened and run once more when the connection was lost.
+    // The same; the first error goes to `error`.
     bool ExecWithRetry(const QString& sql, QSqlError& error);
     // Null before a successful open.
     QSqlQuery* GetQuery();

@@ -29,22 +29,33 @@ void InstallCalendar(Calendar* calendar)
 }
 
 namespace {
-std::mutex subscriberMutex;
-std::function<int(int64_t)> tickSubscriber;
+// Never destroyed, for the same reason as the exchange handlers: the
+// application object clears the subscriber from its destructor.
+std::mutex& SubscriberMutex()
+{
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
+}
+
+std::function<int(int64_t)>& TickSubscriber()
+{
+    static auto* const subscriber = new std::function<int(int64_t)>;
+    return *subscriber;
+}
 } // namespace
 
 int SubscribeTick(int64_t instrument)
 {
     std::function<int(int64_t)> subscriber;
     {
-        std::lock_guard<std::mutex> lock(subscriberMutex);
-        subscriber = tickSubscriber;
+        std::lock_guard<std::mutex> lock(SubscriberMutex());
+        subscriber = TickSubscriber();
     }
     return subscriber ? subscriber(instrument) : -1;
 }
 
 void InstallTickSubscriber(std::function<int(int64_t)> subscriber)
 {
-    std::lock_guard<std::mutex> lock(subscriberMutex);
-    tickSubscriber = std::move(subscriber);
+    std::lock_guard<std::mutex> lock(SubscriberMutex());
+    TickSubscriber() = std::move(subscriber);
 }

@@ -208,11 +208,11 @@ bool SaveStructureInfo(const StructureInfo& info)
     if (!db.isOpen())
         return false;
     // One transaction, so that a failed insert keeps the previous row.
-    const bool inTransaction = db.transaction();
+    const bool inTransaction = manager->Transaction();
 
     QSqlQuery query(db);
-    if (!query.exec(QLatin1String("delete from structure_info where name =") + SqlLiteral(info.name) +
-                    QLatin1Char(';')))
+    if (!manager->Run(query, QLatin1String("delete from structure_info where name =") + SqlLiteral(info.name) +
+                                 QLatin1Char(';')))
         LOG_CRITICAL("%s", Utf8(query.lastError().text()).constData());
 
     query.prepare(QStringLiteral(
@@ -224,17 +224,16 @@ bool SaveStructureInfo(const StructureInfo& info)
     query.addBindValue(info.risk_level);
     query.addBindValue(info.feature);
     query.addBindValue(info.payoff_pic);
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
+    QSqlError error;
+    if (!manager->Run(query, QString(), &error)) {
         LogSqlError(QString(), error);
         if (inTransaction)
-            db.rollback();
+            manager->Rollback();
         return false;
     }
-    if (inTransaction && !db.commit()) {
-        const QSqlError error = db.lastError();
-        LogSqlError(QString(), error);
-        db.rollback();
+    if (inTransaction && !manager->Commit()) {
+        LogSqlError(QString(), db.lastError());
+        manager->Rollback();
         return false;
     }
     return true;

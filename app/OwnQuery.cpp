@@ -20,9 +20,7 @@ std::unique_ptr<QSqlQuery> RunOwnQuery(const QString& sql, QSqlError* error)
         return nullptr;
     auto query = std::make_unique<QSqlQuery>(db);
     query->setForwardOnly(true);
-    if (!query->exec(sql)) {
-        if (error)
-            *error = query->lastError();
+    if (!manager->Run(*query, sql, error)) {
         return nullptr;
     }
     return query;

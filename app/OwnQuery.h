@@ -8,9 +8,9 @@ class QSqlError;
 class QSqlQuery;
 
 // One statement on a query object of the caller's own over the calling
-// thread's shared connection, run once (no reconnect and retry). Null when
-// there is no database manager or the statement fails; the failure's error
-// goes to `error` when given. Nothing is logged here.
+// thread's shared connection, under the manager's reconnect-and-retry rule.
+// Null when there is no database manager or the statement fails; the first
+// error goes to `error` when given. Nothing is logged here.
 std::unique_ptr<QSqlQuery> RunOwnQuery(const QString& sql, QSqlError* error = nullptr);
 
 // The first column of the first row as text; `fallback` when the statement

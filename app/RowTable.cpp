@@ -27,6 +27,26 @@ QDateTime SqlRow::DateTime(int column) const
     return time;
 }
 
+bool RunLoaderStatement(DatabaseManager& manager, QSqlQuery& query, const QString& sql, QString* errCode,
+                        QString* errText)
+{
+    QSqlError error;
+    bool reopened = false;
+    const bool ok = manager.Run(query, sql, &error, &reopened);
+    if (reopened) {
+        std::fputs("mysql is reopened and retry.\n", stdout);
+        std::fflush(stdout);
+    }
+    if (!ok || reopened) {
+        // The first failure, also when the run after the reopen went well.
+        if (errCode)
+            *errCode = error.nativeErrorCode();
+        if (errText)
+            *errText = error.text();
+    }
+    return ok;
+}
+
 bool RunRowQuery(const QString& sql, QString* errCode, QString* errText,
                  const std::function<void(const SqlRow&)>& onRow)
 {
@@ -38,19 +58,8 @@ bool RunRowQuery(const QString& sql, QString* errCode, QString* errText,
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(sql)) {
-        const QSqlError error = query.lastError();
-        if (errCode)
-            *errCode = error.nativeErrorCode();
-        if (errText)
-            *errText = error.text();
-        if (!IsConnectionLostError(error.nativeErrorCode()) || !manager->Reopen())
-            return false;
-        std::fputs("mysql is reopened and retry.\n", stdout);
-        std::fflush(stdout);
-        if (!query.exec(sql))
-            return false;
-    }
+    if (!RunLoaderStatement(*manager, query, sql, errCode, errText))
+        return false;
     const int columns = query.record().count();
     while (query.next())
         onRow(SqlRow(query, columns));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class DatabaseManager;
 class QSqlQuery;
 
 // One result row of a select, read by column position. A column beyond the
@@ -34,6 +35,12 @@ private:
     const QSqlQuery& query;
     int columns;
 };
+
+// A loader's statement on its own query under the manager's reconnect-and-
+// retry rule; after a reopen it writes "mysql is reopened and retry." to the
+// standard output. The first failure's code and text go to the outputs.
+bool RunLoaderStatement(DatabaseManager& manager, QSqlQuery& query, const QString& sql, QString* errCode,
+                        QString* errText);
 
 // The loader rule of every row table. Runs `sql` on a query of its own over the
 // calling thread's connection of the installed manager. When the connection

@@ -2,16 +2,19 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OwnQuery.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -27,12 +30,14 @@ QString JsonText(const QJsonObject& object, const char* key)
 }
 
 // A table the server may fill through a table reply, with its operation code
-// (0: not synchronised, no sync_log row) and the columns it may write.
+// (0: not synchronised, no sync_log row), the columns it may write and, for a
+// synchronised table, its key: the tie-break among rows of one change time.
 struct ServerTable
 {
     const char* name;
     int code;
     std::vector<const char*> columns;
+    std::vector<const char*> key;
 };
 
 std::vector<const char*> VanillaColumns()
@@ -54,19 +59,24 @@ const std::vector<ServerTable>& ServerTables()
     static const std::vector<ServerTable> tables = {
         {"secu_basic_info", 7,
          {"InnerCode", "ProductClass", "SecuCode", "Exchange", "SecuName", "SimCode", "ExtraValue", "Multiplier",
-          "PriceTick", "DeliveryDate", "OpDatetime"}},
-        {"vanilla_evaluation", 8, VanillaColumns()},
+          "PriceTick", "DeliveryDate", "OpDatetime"},
+         {"InnerCode"}},
+        {"vanilla_evaluation", 8, VanillaColumns(), {"Date", "SecuCode"}},
         {"daily_quote", 9,
          {"Date", "SecuCode", "SecuName", "Open", "High", "Low", "Close", "PreClose", "Settle", "PreSettle", "IOPV",
-          "Volume", "Amount", "Deal", "Interest", "OpDatetime", "Source"}},
-        {"daily_quote_index", 10, {"Date", "SecuCode", "Close", "OpDatetime"}},
-        {"correlation", 11, {"date", "origin", "target", "corr", "beta", "is_default", "OpDatetime"}},
-        {"trade_calendar", 12, {"calendarname", "date", "TradeDayOrNot", "Remark", "OpDatetime"}},
-        {"trade_calendar_list", 13, {"name", "region", "financialcenter", "Exchange", "OpDatetime"}},
+          "Volume", "Amount", "Deal", "Interest", "OpDatetime", "Source"},
+         {"Date", "SecuCode"}},
+        {"daily_quote_index", 10, {"Date", "SecuCode", "Close", "OpDatetime"}, {"Date", "SecuCode"}},
+        {"correlation", 11, {"date", "origin", "target", "corr", "beta", "is_default", "OpDatetime"},
+         {"date", "origin", "target"}},
+        {"trade_calendar", 12, {"calendarname", "date", "TradeDayOrNot", "Remark", "OpDatetime"},
+         {"calendarname", "date"}},
+        {"trade_calendar_list", 13, {"name", "region", "financialcenter", "Exchange", "OpDatetime"}, {"name"}},
         {"volatility_surface", 0,
-         {"UndrlygSecuCode", "Date", "Source", "Scenario", "Duration", "UndrlygPrice", "Volatility"}},
-        {"dividend_rate", 0, {"UndrlygSecuCode", "Source", "Date", "Duration", "InterestRate"}},
-        {"risk_free_rate", 0, {"ClassAbbr", "Source", "Date", "Duration", "InterestRate"}},
+         {"UndrlygSecuCode", "Date", "Source", "Scenario", "Duration", "UndrlygPrice", "Volatility"},
+         {}},
+        {"dividend_rate", 0, {"UndrlygSecuCode", "Source", "Date", "Duration", "InterestRate"}, {}},
+        {"risk_free_rate", 0, {"ClassAbbr", "Source", "Date", "Duration", "InterestRate"}, {}},
     };
     return tables;
 }
@@ -88,6 +98,85 @@ const QRegularExpression& TimeShape()
 bool IsTimeText(const QString& text)
 {
     return TimeShape().match(text).hasMatch();
+}
+
+// The SQL literals of key values: integers bare, everything else quoted once.
+// Empty when a value is missing or NULL (key columns never hold NULL).
+QString KeyLiterals(const QVariantList& values)
+{
+    QStringList literals;
+    for (const QVariant& value : values) {
+        if (value.isNull())
+            return QString();
+        if (value.type() == QVariant::LongLong)
+            literals << QString::number(value.toLongLong());
+        else
+            literals << SqlLiteral(value.toString());
+    }
+    return literals.join(QLatin1Char(','));
+}
+
+// A stored key, read back and quoted again: it only ever reaches a statement
+// as literals of our own making. Empty when it does not fit the table's key.
+QString RequotedKey(const ServerTable& table, const QString& stored)
+{
+    QVariantList values;
+    if (stored.isEmpty() || !ParseSqlValueList(stored, values) ||
+        values.size() != static_cast<int>(table.key.size()))
+        return QString();
+    return KeyLiterals(values);
+}
+
+// Where a synchronisation goes on inside the rows of one change time: the
+// time and the key of the last row received, kept per table among the
+// program's own settings. A cut batch records both; a batch that came whole
+// clears the key.
+const char* const kResumeUser = "local_config";
+
+QString ResumeName(const ServerTable& table)
+{
+    return QStringLiteral("sync.") + QLatin1String(table.name);
+}
+
+QString ResumeSelect(const ServerTable& table)
+{
+    return QStringLiteral("select parameter from user_config where user = ") + SqlLiteral(QLatin1String(kResumeUser)) +
+           QStringLiteral(" and parameterName = ") + SqlLiteral(ResumeName(table));
+}
+
+SyncPoint ReadResume(const ServerTable& table)
+{
+    SyncPoint point;
+    const std::unique_ptr<QSqlQuery> query = RunOwnQuery(ResumeSelect(table));
+    if (!query || !query->next())
+        return point;
+    const QJsonObject stored = QJsonDocument::fromJson(query->value(0).toString().toUtf8()).object();
+    point.time = stored.value(QStringLiteral("time")).toString();
+    point.key = stored.value(QStringLiteral("key")).toString();
+    return point;
+}
+
+bool WriteResume(DatabaseManager& db, const ServerTable& table, const SyncPoint& point)
+{
+    bool exists = false;
+    {
+        const std::unique_ptr<QSqlQuery> query = RunOwnQuery(ResumeSelect(table));
+        if (!query)
+            return false;
+        exists = query->next();
+    }
+    if (!exists && point.key.isEmpty())
+        return true;  // nothing to clear
+    QJsonObject stored;
+    stored.insert(QStringLiteral("time"), point.time);
+    stored.insert(QStringLiteral("key"), point.key);
+    const QString value = SqlLiteral(QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    const QString user = SqlLiteral(QLatin1String(kResumeUser));
+    const QString name = SqlLiteral(ResumeName(table));
+    return db.Exec(exists ? QStringLiteral("update user_config set parameter = %1 where user = %2 and "
+                                           "parameterName = %3;")
+                                .arg(value, user, name)
+                          : QStringLiteral("insert into user_config values (%1, %2, %3);").arg(user, name, value));
 }
 
 // The reply's rows, checked against the table's known columns.
@@ -198,6 +287,35 @@ bool WriteRows(DatabaseManager& db, const CheckedRows& checked)
     return false;
 }
 
+// Where a batch cut by the row limit ends: the change time and key of its last
+// row, when the rows came in change order and carry the whole key. Empty
+// otherwise (the caller then falls back to the batch's times alone).
+SyncPoint EndOfBatch(const CheckedRows& checked)
+{
+    const int opColumn = checked.columns.indexOf(QStringLiteral("OpDatetime"));
+    if (opColumn < 0 || checked.rows.empty() || checked.table->key.empty())
+        return SyncPoint();
+    QString previous;
+    for (const QVariantList& values : checked.rows) {
+        const QString time = values[opColumn].toString();
+        if (!IsTimeText(time) || time < previous)
+            return SyncPoint();
+        previous = time;
+    }
+    QVariantList keyValues;
+    for (const char* column : checked.table->key) {
+        const int at = checked.columns.indexOf(QLatin1String(column));
+        if (at < 0)
+            return SyncPoint();
+        keyValues << checked.rows.back()[at];
+    }
+    SyncPoint end;
+    end.key = KeyLiterals(keyValues);
+    if (!end.key.isEmpty())
+        end.time = previous;
+    return end;
+}
+
 bool InsertSyncLog(DatabaseManager& db, const SyncLogRow& row)
 {
     QSqlQuery* query = db.GetQuery();
@@ -212,13 +330,20 @@ bool InsertSyncLog(DatabaseManager& db, const SyncLogRow& row)
     return ok;
 }
 
-// The data first, then the log row; not one transaction: when only the log
-// fails the rows stay saved and the next synchronisation starts again from
-// the previous recorded time (replacing them does no harm).
-bool UploadWithLog(DatabaseManager& db, const CheckedRows& checked, const SyncLogRow& log)
+// The data first, then the resume point, then the log row; not one
+// transaction: when only the log fails the rows stay saved and the next
+// synchronisation starts again from the previous recorded time (replacing
+// them does no harm). A log row without its point would skip the rest of a
+// cut batch's time; a point without its log row is ignored (its time is not
+// the recorded one).
+bool UploadWithLog(DatabaseManager& db, const CheckedRows& checked, const SyncLogRow& log, const SyncPoint& resume)
 {
     if (!WriteRows(db, checked)) {
         LOG_ERROR("Failed to upload the data to our database.");
+        return false;
+    }
+    if (!WriteResume(db, *checked.table, resume)) {
+        LOG_ERROR("Failed to record where the synchronisation of '%s' goes on.", checked.table->name);
         return false;
     }
     if (!InsertSyncLog(db, log)) {
@@ -288,16 +413,47 @@ QString SyncStartTime(const QString& table, const QDate& today)
     return start;
 }
 
-QString SyncStatement(const QString& table, const QString& start, int limit)
+SyncPoint SyncStartPoint(const QString& table, const QDate& today)
 {
-    QString sql = QStringLiteral("select * from ") + table + QStringLiteral(" where OpDatetime > ")
-                  + SqlLiteral(start) + QStringLiteral(" order by OpDatetime");
+    SyncPoint point;
+    point.time = SyncStartTime(table, today);
+    const ServerTable* known = FindServerTable(table);
+    if (!known || known->code == 0 || known->key.empty())
+        return point;
+    const SyncPoint resume = ReadResume(*known);
+    if (resume.time == point.time)
+        point.key = RequotedKey(*known, resume.key);
+    return point;
+}
+
+QString SyncStatement(const QString& table, const SyncPoint& start, int limit)
+{
+    const ServerTable* known = FindServerTable(table);
+    QStringList key;
+    if (known)
+        for (const char* column : known->key)
+            key << QLatin1String(column);
+    const QString time = SqlLiteral(start.time);
+    QString sql = QStringLiteral("select * from ") + table + QStringLiteral(" where OpDatetime > ") + time;
+    if (!key.isEmpty() && !start.key.isEmpty())
+        sql += QStringLiteral(" or (OpDatetime = ") + time + QStringLiteral(" and (") + key.join(QStringLiteral(", ")) +
+               QStringLiteral(") > (") + start.key + QStringLiteral("))");
+    sql += QStringLiteral(" order by OpDatetime");
+    for (const QString& column : key)
+        sql += QStringLiteral(", ") + column;
     if (limit > 0)
         sql += QStringLiteral(" limit ") + QString::number(limit);
     return sql;
 }
 
-QJsonObject SyncRequest(const QString& table, const QString& start, int limit)
+QString SyncStatement(const QString& table, const QString& start, int limit)
+{
+    SyncPoint point;
+    point.time = start;
+    return SyncStatement(table, point, limit);
+}
+
+QJsonObject SyncRequest(const QString& table, const SyncPoint& start, int limit)
 {
     QJsonObject inner;
     inner.insert(QStringLiteral("table"), table);
@@ -305,6 +461,13 @@ QJsonObject SyncRequest(const QString& table, const QString& start, int limit)
     QJsonObject request;
     request.insert(QStringLiteral("sql"), inner);
     return request;
+}
+
+QJsonObject SyncRequest(const QString& table, const QString& start, int limit)
+{
+    SyncPoint point;
+    point.time = start;
+    return SyncRequest(table, point, limit);
 }
 
 bool ParseSqlValueList(const QString& row, QVariantList& values)
@@ -426,9 +589,17 @@ bool SaveServerTableData(const QJsonObject& reply, QStringList& out)
         SyncLogRow log;
         log.OpCode = checked.table->code;
         log.SaveDatetime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        log.RecordDatetime = SyncContinuationTime(times, JsonText(reply, "maxOpDatetime"), count);
+        // A batch the limit may have cut goes on after its last row, time and
+        // key, however many rows share that time; a whole one after its newest time.
+        SyncPoint resume;
+        if (count >= kSyncRowLimit)
+            resume = EndOfBatch(checked);
+        log.RecordDatetime = resume.key.isEmpty()
+                                 ? SyncContinuationTime(times, JsonText(reply, "maxOpDatetime"), count)
+                                 : resume.time;
+        resume.time = log.RecordDatetime;
         log.Remark = QStringLiteral("Load the %1 From Server with data size %2").arg(table).arg(count);
-        ok = UploadWithLog(*db, checked, log);
+        ok = UploadWithLog(*db, checked, log, resume);
     } else if (ok) {
         ok = WriteRows(*db, checked);
     }

@@ -44,11 +44,28 @@ QString GetLatestSyncTime(int code, const QString& format);
 // Sunday before `today`.
 QString SyncStartTime(const QString& table, const QDate& today);
 
-// "select * from <table> where OpDatetime > '<start>' order by OpDatetime
+// Where the synchronisation of a table goes on: after the change time and,
+// when the last batch was cut among rows of that time, after the key of the
+// last row received (the SQL literals of the table's key columns, ",").
+struct SyncPoint
+{
+    QString time;
+    QString key;
+};
+
+// The start time of SyncStartTime and the key recorded with that time by the
+// last cut batch (none when the recorded time is another).
+SyncPoint SyncStartPoint(const QString& table, const QDate& today);
+
+// "select * from <table> where OpDatetime > '<time>' [or (OpDatetime =
+// '<time>' and (<key columns>) > (<key>))] order by OpDatetime, <key columns>
 // limit <limit>" (no limit clause for 0 or less). The order makes a batch cut
-// by the limit hold the oldest changes, so the next start goes on after it.
+// by the limit hold the oldest changes, rows of one time in key order, so the
+// next start goes on exactly after its last row.
+QString SyncStatement(const QString& table, const SyncPoint& start, int limit);
 QString SyncStatement(const QString& table, const QString& start, int limit);
 // The 15/6 request object: {"sql": {"table": table, "sql": statement}}.
+QJsonObject SyncRequest(const QString& table, const SyncPoint& start, int limit);
 QJsonObject SyncRequest(const QString& table, const QString& start, int limit);
 
 // Writes the rows of a table reply (15/1, 15/7) into the local database and,

@@ -116,7 +116,7 @@ bool QueryFirstRowValues(const QString& sql, QStringList& out)
         return false;
     QSqlQuery query(connection);
     query.setForwardOnly(true);
-    if (!query.exec(sql))
+    if (!GetDatabase()->Run(query, sql))
         return false;
     if (query.next()) {
         const int columns = query.record().count();
@@ -133,7 +133,7 @@ bool QueryColumnValues(const QString& sql, std::vector<QString>& out)
         return false;
     QSqlQuery query(connection);
     query.setForwardOnly(true);
-    if (!query.exec(sql))
+    if (!GetDatabase()->Run(query, sql))
         return false;
     while (query.next())
         out.push_back(query.value(0).toString());

@@ -28,7 +28,7 @@ QString GetUserConfig(const QString& user, const QString& key)
                             + BuildWhereClause({user, key}, {QStringLiteral("user"), QStringLiteral("parameterName")})
                             + QLatin1Char(';');
         QSqlQuery query(db->Connection());
-        queried = query.exec(sql);
+        queried = db->Run(query, sql);
         if (queried && query.next()) {
             UserConfigRow row{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
             value = row.parameter;
@@ -51,8 +51,8 @@ bool SetUserConfig(const QString& user, const QString& key, const QString& value
     if (db && db->Connection().isOpen()) {
         QSqlQuery existing(db->Connection());
         const bool present =
-            existing.exec(QStringLiteral("select * from user_config where user=%1 and parameterName =%2")
-                              .arg(SqlLiteral(user), SqlLiteral(key)))
+            db->Run(existing, QStringLiteral("select * from user_config where user=%1 and parameterName =%2")
+                                  .arg(SqlLiteral(user), SqlLiteral(key)))
             && existing.next();
         existing.finish();
         // The literals are complete values: joined, never passed through arg again.

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -44,8 +45,14 @@ constexpr int kMaxDownloadLimit = 1000000;
 ApplicationOTC_Client* ApplicationOTC_Client::Instance()
 {
     std::lock_guard<std::mutex> lock(instanceMutex);
-    if (!instance)
+    if (!instance) {
+        // An embedding that never calls ReleaseInstance: the object goes at
+        // exit before the statics that were there when it was made, not at
+        // the place of `instance` in the order of static destruction.
+        static const bool releasedAtExit = std::atexit(&ApplicationOTC_Client::ReleaseInstance) == 0;
+        (void)releasedAtExit;
         instance.reset(new ApplicationOTC_Client);
+    }
     return instance.get();
 }
 

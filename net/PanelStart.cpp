@@ -273,8 +273,8 @@ void PanelStart::RequestNextTable()
 
 void PanelStart::RequestTable(const QString& table, int limit)
 {
-    const QString start = SyncStartTime(table);
-    LOG_INFO("Start to load %s > '%s' from server", Utf8(table).constData(), Utf8(start).constData());
+    const SyncPoint start = SyncStartPoint(table, GetTodayDate());
+    LOG_INFO("Start to load %s > '%s' from server", Utf8(table).constData(), Utf8(start.time).constData());
     awaitingReply = true;
     awaitedTable = table;
     ArmWatchdog();

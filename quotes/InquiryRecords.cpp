@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/RowTable.h"
 #include "foundation/SqlText.h"
 
 #include <QSqlError>
@@ -26,18 +27,8 @@ bool RunLoader(const QString& table, const QString& filter, QString* errorCode,
         return false;
     const QString sql = QLatin1String("select * from ") + table + QLatin1Char(' ') + filter + QLatin1Char(';');
     QSqlQuery query(manager->Connection());
-    if (!query.exec(sql)) {
-        const QString code = query.lastError().nativeErrorCode();
-        if (errorCode)
-            *errorCode = code;
-        if (!IsConnectionLostError(code) || !manager->Reopen())
-            return false;
-        std::printf("mysql is reopened and retry.\n");
-        std::fflush(stdout);
-        query = QSqlQuery(manager->Connection());
-        if (!query.exec(sql))
-            return false;
-    }
+    if (!RunLoaderStatement(*manager, query, sql, errorCode, nullptr))
+        return false;
     while (query.next())
         read(query);
     return true;
@@ -113,7 +104,7 @@ bool SaveInquiry(const InquiryRow& row)
         QSqlQuery select(manager->Connection());
         select.prepare(QStringLiteral("select * from inquiry where InquiryNO=?"));
         select.addBindValue(row.InquiryNO);
-        exists = select.exec() && select.next();
+        exists = manager->Run(select, QString()) && select.next();
     }
     return manager->Exec(exists ? row.UpdateSql() : row.InsertSql());
 }

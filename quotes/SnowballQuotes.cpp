@@ -84,10 +84,10 @@ QString QuerySql(const QString& underlying, const QDate& start, const QDate& end
                                       QStringList{QStringLiteral("B.UnderlierCode"), QStringLiteral("B.Struct")});
     filter = AppendWhereCondition(filter, SqlDateRangeCondition(start.toString(QStringLiteral("yyyyMMdd")),
                                                                 end.toString(QStringLiteral("yyyyMMdd")),
-                                                                QStringLiteral("substr(a.responsetime, 1,8)")));
-    return QStringLiteral("select A.responseNO, A.CounterParty, b.UnderlierCode, b.Struct, "
-                          "substr(a.responsetime, 1, 8), a.param, a.notional from response as A left join "
-                          "inquiry as B on a.inquiryNO = b.InquiryNO ") +
+                                                                QStringLiteral("substr(A.responsetime, 1,8)")));
+    return QStringLiteral("select A.responseNO, A.CounterParty, B.UnderlierCode, B.Struct, "
+                          "substr(A.responsetime, 1, 8), A.param, A.notional from response as A left join "
+                          "inquiry as B on A.inquiryNO = B.InquiryNO ") +
            filter;
 }
 

@@ -45,7 +45,7 @@ bool SelectOne(const QString& sql, const QString& value, QVariant* first = nullp
     QSqlQuery query(db->Connection());
     query.prepare(sql);
     query.addBindValue(value);
-    if (!query.exec() || !query.next())
+    if (!db->Run(query, QString()) || !query.next())
         return false;
     if (first)
         *first = query.value(0);

@@ -53,8 +53,13 @@ QPushButton* Button(const char* text)
 
 void RunOverview(QSqlQueryModel* model)
 {
-    if (DatabaseManager* db = GetDatabase())
-        model->setQuery(CounterpartyOverviewSql(), db->Connection());
+    DatabaseManager* db = GetDatabase();
+    if (!db)
+        return;
+    // Run here, under the manager's reconnect-and-retry rule, then shown.
+    QSqlQuery query(db->Connection());
+    db->Run(query, CounterpartyOverviewSql());
+    model->setQuery(query);
 }
 
 // A non-editable box selects the item of that text (stays when none); an

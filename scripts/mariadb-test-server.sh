@@ -15,7 +15,7 @@ start)
   mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" \
     --socket="$dir/mysql.sock" --pid-file="$dir/mysql.pid" \
     --bind-address=127.0.0.1 --port="$port" --skip-name-resolve \
-    --lower-case-table-names=1 --default-storage-engine=InnoDB \
+    --default-storage-engine=InnoDB \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --innodb-flush-log-at-trx-commit=2 \
     --max-connections=500 --log-error="$dir/error.log" >/dev/null 2>&1 &

@@ -112,7 +112,7 @@ void AccountManager::LoadUserAccountIds()
             query.setForwardOnly(true);
             if (query.prepare(sql)) {
                 query.addBindValue(user);
-                if (query.exec())
+                if (manager->Run(query, QString()))
                     while (query.next())
                         ids.insert(query.value(0).toInt());
             }

@@ -27,8 +27,19 @@ namespace {
 
 // ---- handlers --------------------------------------------------------------
 
-std::mutex handlersMutex;
-std::shared_ptr<const ExchangeHandlers> installed;
+// Never destroyed: the application object resets the handlers from its
+// destructor, which may run at process exit after this file's statics are gone.
+std::mutex& HandlersMutex()
+{
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
+}
+
+std::shared_ptr<const ExchangeHandlers>& Installed()
+{
+    static auto* const handlers = new std::shared_ptr<const ExchangeHandlers>;
+    return *handlers;
+}
 
 void FileOrder(const Order& order)
 {
@@ -44,7 +55,8 @@ bool FileTrade(const Trade& trade)
 
 std::shared_ptr<const ExchangeHandlers> Handlers()
 {
-    std::lock_guard<std::mutex> lock(handlersMutex);
+    std::lock_guard<std::mutex> lock(HandlersMutex());
+    std::shared_ptr<const ExchangeHandlers>& installed = Installed();
     if (!installed) {
         auto defaults = std::make_shared<ExchangeHandlers>();
         defaults->order = FileOrder;
@@ -128,18 +140,20 @@ QVariant Text(const QString& text)
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
-// Runs a select with its values bound on query; a failure is logged.
-bool RunSelect(QSqlQuery& query, const QString& sql, const QVariantList& values)
+// Runs a select with its values bound on query, through the manager's
+// reconnect rule; a failure is logged.
+bool RunSelect(DatabaseManager& db, QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
     query.setForwardOnly(true);
     bool ok = query.prepare(sql);
     if (ok) {
         for (const QVariant& value : values)
             query.addBindValue(value);
-        ok = query.exec();
     }
+    QSqlError error;
+    ok = ok && db.Run(query, QString(), &error);
     if (!ok)
-        LogSqlError(sql, query.lastError());
+        LogSqlError(sql, error.type() == QSqlError::NoError ? query.lastError() : error);
     return ok;
 }
 
@@ -149,7 +163,7 @@ bool RunSelect(QSqlQuery& query, const QString& sql, const QVariantList& values)
 bool RowExists(DatabaseManager& db, const QString& sql, const QVariantList& values, bool& ok)
 {
     QSqlQuery query(db.Connection());
-    ok = RunSelect(query, sql, values);
+    ok = RunSelect(db, query, sql, values);
     return ok && query.next();
 }
 
@@ -257,7 +271,7 @@ void DropOtherCodeForms(DatabaseManager& db, const QString& table, const Positio
         values << key.second;
     }
     QSqlQuery query(db.Connection());
-    if (!RunSelect(query, QStringLiteral("select SecuCode from ") + table + where, values))
+    if (!RunSelect(db, query, QStringLiteral("select SecuCode from ") + table + where, values))
         return;
     QStringList others;
     while (query.next()) {
@@ -362,14 +376,14 @@ void InstallExchangeHandlers(ExchangeHandlers handlers)
     if (!handlers.trade)
         handlers.trade = FileTrade;
     auto shared = std::make_shared<const ExchangeHandlers>(std::move(handlers));
-    std::lock_guard<std::mutex> lock(handlersMutex);
-    installed = std::move(shared);
+    std::lock_guard<std::mutex> lock(HandlersMutex());
+    Installed() = std::move(shared);
 }
 
 void ResetExchangeHandlers()
 {
-    std::lock_guard<std::mutex> lock(handlersMutex);
-    installed.reset();
+    std::lock_guard<std::mutex> lock(HandlersMutex());
+    Installed().reset();
 }
 
 void MockSubmitOrder(Order& order)

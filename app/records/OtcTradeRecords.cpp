@@ -271,7 +271,7 @@ int TerminationInfoList::Load(const QString& table, const QString& where)
         return static_cast<int>(size());
     QSqlQuery query(connection);
     query.setForwardOnly(true);
-    if (query.exec(sql)) {
+    if (db->Run(query, sql)) {
         const int columns = query.record().count();
         while (query.next()) {
             auto row = std::make_unique<TerminationInfoRow>();

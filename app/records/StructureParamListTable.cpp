@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/RowTable.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,20 +40,8 @@ bool StructureParamListTable::Query(const QString& sql, QString* errorCode, QStr
     if (!manager)
         return false;
     QSqlQuery query(manager->Connection());
-    if (!query.exec(sql)) {
-        const QSqlError error = query.lastError();
-        if (errorCode)
-            *errorCode = error.nativeErrorCode();
-        if (errorText)
-            *errorText = error.text();
-        if (!IsConnectionLostError(error.nativeErrorCode()) || !manager->Reopen())
-            return false;
-        std::printf("mysql is reopened and retry.\n");
-        std::fflush(stdout);
-        query = QSqlQuery(manager->Connection());
-        if (!query.exec(sql))
-            return false;
-    }
+    if (!RunLoaderStatement(*manager, query, sql, errorCode, errorText))
+        return false;
     while (query.next()) {
         StructureParamListRow row;
         row.Read(query);

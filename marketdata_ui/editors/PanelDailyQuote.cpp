@@ -305,7 +305,7 @@ void PanelDailyQuote::on_cell_pb_delete_cliecked()
         return;
     QString code;
     db->Transaction();
-    if (DeleteFromTableWhere(QStringLiteral("Daily_Quote"), DailyQuoteKeyWhere(record), &code)) {
+    if (DeleteFromTableWhere(QStringLiteral("daily_quote"), DailyQuoteKeyWhere(record), &code)) {
         db->Commit();
         Dialogs::Information(this, windowTitle(), QStringLiteral("删除“行情”成功"));
         index.Remove(record.SecuCode, record.Date);

@@ -4,12 +4,18 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OwnQuery.h"
+#include "app/UserConfig.h"
+#include "app/records/CurvePoints.h"
 
 #include <gtest/gtest.h>
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <functional>
+#include <vector>
 
 using DbTest::LogCapture;
 using TestDb::Backend;
@@ -105,11 +111,10 @@ TEST_F(ReconnectTest, ServerHasGoneAwayIsRetried)
 {
     ASSERT_TRUE(manager.Connect());
     KillSession();
-    QString code;
-    EXPECT_FALSE(manager.Exec("select 1", &code));
-    EXPECT_TRUE(IsConnectionLostError(code)) << code.toStdString();
-
     QSqlQuery probe(manager.Connection());
+    ASSERT_FALSE(probe.exec("select 1"));
+    EXPECT_TRUE(IsConnectionLostError(probe.lastError().nativeErrorCode()))
+        << probe.lastError().nativeErrorCode().toStdString();
     ASSERT_FALSE(probe.exec("select 1"));
     ASSERT_EQ(probe.lastError().nativeErrorCode(), "2006");
     probe = QSqlQuery();
@@ -120,6 +125,76 @@ TEST_F(ReconnectTest, ServerHasGoneAwayIsRetried)
     ASSERT_TRUE(manager.GetQuery()->next());
     EXPECT_EQ(manager.GetQuery()->value(0).toInt(), 42);
     EXPECT_TRUE(log.Messages().isEmpty()) << log.Text().toStdString();
+}
+
+// Every way the program runs a statement meets a session the server ended
+// since the statement before it: the connection is reopened and the statement
+// runs once more, with its result.
+TEST_F(ReconnectTest, EveryStatementPathReopensAndRunsOnceMore)
+{
+    ASSERT_TRUE(manager.Connect());
+    InstallDatabase(&manager);
+    ASSERT_TRUE(manager.Exec("insert into dividend_rate values ('000905.SH', 'wind', '20240102', '1Y', 0.02)"));
+    ASSERT_TRUE(SetUserConfig("trader", "trade.vol", "wind"));
+    DividendRatePoint point;
+    point.FromTexts({"000905.SH", "wind", "20240102", "1Y", "0.03"});
+    const struct
+    {
+        const char* name;
+        std::function<bool()> run;
+    } paths[] = {
+        {"sharedQuery",
+         [&] { return manager.Exec("select 42") && manager.GetQuery()->next() && manager.GetQuery()->value(0) == 42; }},
+        {"sharedQueryPrepared",
+         [&] {
+             QSqlQuery* query = manager.GetQuery();
+             query->prepare("select count(*) from dividend_rate where Source = ?");
+             query->addBindValue("wind");
+             return manager.Exec(QString()) && query->next() && query->value(0).toInt() == 1;
+         }},
+        {"ownQuery",
+         [&] {
+             const auto query = RunOwnQuery("select 43");
+             return query && query->next() && query->value(0).toInt() == 43;
+         }},
+        {"firstValue", [&] { return FirstValueText("select 44", "none") == "44"; }},
+        {"curveRows",
+         [&] {
+             std::vector<QStringList> rows;
+             return SelectRateRows(rows, "dividend_rate", "where Source = 'wind'") == 1;
+         }},
+        {"curveUpsert",
+         [&] {
+             return UpsertDividendRatePoint(point) &&
+                    FirstValueText("select InterestRate from dividend_rate", "").toDouble() == 0.03;
+         }},
+        {"userConfig", [&] { return GetUserConfig("trader", "trade.vol") == "wind"; }},
+    };
+    for (const auto& path : paths) {
+        const qlonglong before = KillSession();
+        LogCapture log;
+        EXPECT_TRUE(path.run()) << path.name << ": " << log.Text().toStdString();
+        EXPECT_NE(DbTest::ConnectionId(manager), before) << path.name;
+        EXPECT_FALSE(log.Contains("sql error")) << path.name << ": " << log.Text().toStdString();
+    }
+}
+
+// Inside a transaction the statements before the lost connection went with
+// it: the statement is not run again on its own, and nothing of it is stored.
+TEST_F(ReconnectTest, NothingIsRunAgainInsideATransaction)
+{
+    ASSERT_TRUE(manager.Connect());
+    ASSERT_TRUE(manager.Transaction());
+    ASSERT_TRUE(manager.Exec("insert into tip values (10, 'first')"));
+    KillSession();
+    QString code;
+    EXPECT_FALSE(manager.Exec("insert into tip values (11, 'second')", &code));
+    EXPECT_TRUE(IsConnectionLostError(code)) << code.toStdString();
+    manager.Rollback();
+    QSqlError error;
+    ASSERT_TRUE(manager.ExecWithRetry("select count(*) from tip", error)) << error.text().toStdString();
+    ASSERT_TRUE(manager.GetQuery()->next());
+    EXPECT_EQ(manager.GetQuery()->value(0).toInt(), 0);
 }
 
 TEST_F(ReconnectTest, OtherErrorIsNotRetried)

@@ -26,6 +26,27 @@ TEST_P(ScratchDatabase, CreatesWritableDatabase)
     QSqlDatabase::removeDatabase("scratch_smoke");
 }
 
+// The test server runs at a Linux server's defaults: table names and
+// aliases are case-sensitive, so a statement that spells one otherwise than
+// the schema fails here as it would at a desk.
+TEST(ScratchDatabaseMariaDb, TableNamesAndAliasesAreCaseSensitive)
+{
+    VELK_NEED_BACKEND(TestDb::Backend::MariaDB);
+    TestDb::Scratch scratch(TestDb::Backend::MariaDB);
+    ASSERT_TRUE(scratch.ok()) << scratch.error().toStdString();
+    {
+        QSqlDatabase db = scratch.Open("scratch_case");
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("select @@lower_case_table_names"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+        EXPECT_TRUE(q.exec("select count(*) from daily_quote"));
+        EXPECT_FALSE(q.exec("select count(*) from Daily_Quote"));
+        EXPECT_FALSE(q.exec("select a.Date from daily_quote as A"));
+    }
+    QSqlDatabase::removeDatabase("scratch_case");
+}
+
 TEST(SqlScript, SplitsOnlyOutsideQuotesAndComments)
 {
     const QStringList parts = TestDb::SplitSqlScript(

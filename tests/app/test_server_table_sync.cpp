@@ -88,16 +88,32 @@ TEST(ServerTableSync, OperationCodesByExactTableName)
     EXPECT_STREQ(SyncOpCodeName(14), "INVALID_OPCODE");
 }
 
+// The oldest changes first, rows of one time in key order, so that a batch
+// cut by the limit ends at one exact row; after a cut inside one time the
+// request goes on after that row's key.
 TEST(ServerTableSync, RequestAsksForTheOldestChangesFirst)
 {
     EXPECT_EQ(SyncStatement("daily_quote", "2020-01-01 00:00:00", 2000),
-              "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00' order by OpDatetime limit 2000");
+              "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00' order by OpDatetime, Date, SecuCode "
+              "limit 2000");
     EXPECT_EQ(SyncStatement("correlation", "2024-01-02 17:00:00", 0),
-              "select * from correlation where OpDatetime > '2024-01-02 17:00:00' order by OpDatetime");
+              "select * from correlation where OpDatetime > '2024-01-02 17:00:00' order by OpDatetime, date, origin, "
+              "target");
     const QJsonObject request = SyncRequest("trade_calendar", "2024-01-02 17:00:00", 2000);
     EXPECT_EQ(QJsonDocument(request).toJson(QJsonDocument::Compact),
               QByteArray("{\"sql\":{\"sql\":\"select * from trade_calendar where OpDatetime > '2024-01-02 17:00:00' "
-                         "order by OpDatetime limit 2000\",\"table\":\"trade_calendar\"}}"));
+                         "order by OpDatetime, calendarname, date limit 2000\",\"table\":\"trade_calendar\"}}"));
+    SyncPoint after;
+    after.time = "2024-01-01 00:00:00";
+    after.key = "180000000000600000";
+    EXPECT_EQ(SyncStatement("secu_basic_info", after, 2000),
+              "select * from secu_basic_info where OpDatetime > '2024-01-01 00:00:00' or (OpDatetime = "
+              "'2024-01-01 00:00:00' and (InnerCode) > (180000000000600000)) order by OpDatetime, InnerCode limit 2000");
+    after.key = "'20240102','O''Neil'";
+    EXPECT_EQ(SyncStatement("daily_quote", after, 2000),
+              "select * from daily_quote where OpDatetime > '2024-01-01 00:00:00' or (OpDatetime = "
+              "'2024-01-01 00:00:00' and (Date, SecuCode) > ('20240102','O''Neil')) order by OpDatetime, Date, "
+              "SecuCode limit 2000");
 }
 
 TEST(ServerTableSync, ReplyValuesAreParsedAsSqlLiterals)
@@ -198,6 +214,49 @@ TEST_P(ServerTableSyncTest, AFailedQueryGivesANullTime)
     EXPECT_EQ(SyncStartTime("daily_quote", QDate(2024, 1, 3)), "2020-01-01 00:00:00");
 }
 
+// A batch cut by the limit among rows of one time goes on after its last
+// row's key at that time; a batch that comes whole clears the key. A stored
+// key is quoted again before it reaches a request, and one that does not fit
+// the table's key is dropped (the request then starts after the time).
+TEST_P(ServerTableSyncTest, ACutBatchGoesOnAfterItsLastRow)
+{
+    const QDate today(2024, 1, 3);
+    const QString t = "2024-01-01 00:00:00";
+    QStringList rows;
+    for (int i = 0; i < kSyncRowLimit; ++i)
+        rows << QuoteRow("20240102", QString("%1.SH").arg(600000 + i), "x", t);
+    QStringList out;
+    ASSERT_TRUE(SaveServerTableData(Reply("daily_quote", kQuoteFields, rows, t), out));
+    SyncPoint point = SyncStartPoint("daily_quote", today);
+    EXPECT_EQ(point.time, t);
+    EXPECT_EQ(point.key, "'20240102','601999.SH'");
+    EXPECT_EQ(SyncLog(), QStringList({"9|" + t + "|Load the daily_quote From Server with data size 2000"}));
+
+    const struct
+    {
+        const char* name;
+        const char* stored;
+        const char* expected;
+    } keys[] = {{"quotedAgain", "'2024''01', '600000.SH'", "'2024''01','600000.SH'"},
+                {"injection", "'a') or (1=1", ""},
+                {"wrongSize", "'20240102'", ""},
+                {"nullValue", "NULL,'600000.SH'", ""}};
+    for (const auto& k : keys) {
+        QSqlQuery update(manager->Connection());
+        update.prepare("update user_config set parameter = ? where parameterName = 'sync.daily_quote'");
+        update.addBindValue(QString("{\"time\":\"%1\",\"key\":\"%2\"}").arg(t, k.stored));
+        ASSERT_TRUE(update.exec()) << k.name;
+        EXPECT_EQ(SyncStartPoint("daily_quote", today).key, QString(k.expected)) << k.name;
+    }
+
+    const QString later = "2024-01-02 00:00:00";
+    ASSERT_TRUE(SaveServerTableData(
+        Reply("daily_quote", kQuoteFields, {QuoteRow("20240103", "600000.SH", "x", later)}, later), out));
+    point = SyncStartPoint("daily_quote", today);
+    EXPECT_EQ(point.time, later);
+    EXPECT_EQ(point.key, "");
+}
+
 TEST_P(ServerTableSyncTest, SavesTheRowsAndRecordsTheBatch)
 {
     LogCapture log;
@@ -245,8 +304,9 @@ TEST_P(ServerTableSyncTest, LargeIdentifiersAndManyRowsKeepTheirValues)
     EXPECT_EQ(Count("secu_basic_info"), 2500);
     EXPECT_EQ(Select("select InnerCode, SecuName from secu_basic_info where SecuCode = '602499'"),
               QStringList({QString::fromUtf8("180000000000002499|证券602499")}));
-    // A full batch continues before its newest time.
-    EXPECT_EQ(SyncLog(), QStringList({"7|2024-02-01 09:41:38|Load the secu_basic_info From Server with data size 2500"}));
+    // A full batch goes on after its last row: its time and key.
+    EXPECT_EQ(SyncLog(), QStringList({"7|2024-02-01 09:41:39|Load the secu_basic_info From Server with data size 2500"}));
+    EXPECT_EQ(SyncStartPoint("secu_basic_info", QDate(2024, 2, 2)).key, "180000000000002499");
 }
 
 TEST_P(ServerTableSyncTest, EmptyRepliesWriteNothing)

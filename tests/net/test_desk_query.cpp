@@ -96,6 +96,54 @@ TEST(DeskQuery, UserColumnsComeBackInTheirCanonicalNamesAndOrder)
     EXPECT_EQ(all.columns.size(), 18);
 }
 
+// The continuation inside one change time: only on the table's key, at the
+// start time, with as many literals as the key has columns; the values are
+// parsed, never run.
+TEST(DeskQuery, TieBreakOnTheKeyGoesOnAfterOneRow)
+{
+    struct Case
+    {
+        const char* name;
+        const char* sql;
+        bool accepted;
+        QVariantList afterKey;
+        bool keyOrdered;
+    };
+    const char* const head = "select * from daily_quote where OpDatetime > '2024-01-01 00:00:00'";
+    const auto sql = [&](const char* tail) { return QString(head) + tail; };
+    const Case cases[] = {
+        {"tieBreak",
+         " or (OpDatetime = '2024-01-01 00:00:00' and (Date, SecuCode) > ('20240102','O''Neil')) order by "
+         "OpDatetime, Date, SecuCode limit 2000",
+         true, {"20240102", "O'Neil"}, true},
+        {"keyOrderOnly", " order by OpDatetime, date, secucode limit 2000", true, {}, true},
+        {"otherTime",
+         " or (OpDatetime = '2024-01-02 00:00:00' and (Date, SecuCode) > ('20240102','x')) order by OpDatetime",
+         false, {}, false},
+        {"otherColumns",
+         " or (OpDatetime = '2024-01-01 00:00:00' and (SecuName) > ('x')) order by OpDatetime", false, {}, false},
+        {"tooFewValues",
+         " or (OpDatetime = '2024-01-01 00:00:00' and (Date, SecuCode) > ('20240102')) order by OpDatetime", false,
+         {}, false},
+        {"subSelect",
+         " or (OpDatetime = '2024-01-01 00:00:00' and (Date, SecuCode) > ((select 1),'x')) order by OpDatetime",
+         false, {}, false},
+        {"injection",
+         " or (OpDatetime = '2024-01-01 00:00:00' and (Date, SecuCode) > ('a','b') or 1=1) order by OpDatetime",
+         false, {}, false},
+        {"orderByOtherColumns", " order by OpDatetime, SecuCode, Date", false, {}, false},
+    };
+    for (const Case& c : cases) {
+        const DeskQuery q = DeskQuery::Parse("daily_quote", sql(c.sql));
+        EXPECT_EQ(q.kind == DeskQuery::SyncTable, c.accepted) << c.name << ": " << q.error.toStdString();
+        if (!c.accepted)
+            continue;
+        EXPECT_EQ(q.afterKey, c.afterKey) << c.name;
+        EXPECT_EQ(q.keyOrdered, c.keyOrdered) << c.name;
+        EXPECT_EQ(q.key, QStringList({"Date", "SecuCode"})) << c.name;
+    }
+}
+
 TEST(DeskQuery, OrderByChangeTimeIsTheOnlyOrderAccepted)
 {
     struct Case

@@ -242,22 +242,39 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
 INSTANTIATE_TEST_SUITE_P(Backends, StartDialogFlow, ::testing::Values(Backend::SQLite, Backend::MariaDB),
                          [](const ::testing::TestParamInfo<Backend>& info) { return TestDb::BackendName(info.param); });
 
-// More changed rows than one request brings: the batches come oldest first in
-// fragmented replies, and the next start goes on where the last one stopped,
-// also when rows sharing a change time straddle the limit.
-TEST(StartDialog, LargeChangesArriveOverSeveralStarts)
+// A server table larger than one request: its extra rows share one change
+// time (a bulk load) or each have their own. Every start brings one batch of at
+// most 2000 rows, oldest first in fragmented replies, and the table arrives
+// whole in as many starts as it has batches, no row asked for twice. A row of
+// the shared time changed on the server while the rest is still to come
+// arrives again; one changed after the last batch arrives at the next start.
+struct LargeChange
 {
-    const int extra = 2600;
-    ClientFixture client(Backend::SQLite, [extra](QSqlDatabase& db) {
+    const char* name;
+    Backend backend;
+    int extra;    // rows besides the 6 of the demo data, all older than those
+    int perTime;  // rows sharing one change time
+    int starts;   // ceil((extra + 6 + 1) / 2000)
+};
+
+class StartDialogLargeChange : public ::testing::TestWithParam<LargeChange>
+{
+};
+
+TEST_P(StartDialogLargeChange, ArrivesWholeOverSeveralStartsWithNoRowAskedForTwice)
+{
+    const LargeChange c = GetParam();
+    VELK_NEED_BACKEND(c.backend);
+    ClientFixture client(c.backend, [&c](QSqlDatabase& db) {
         db.transaction();
         QSqlQuery q(db);
         q.prepare("INSERT INTO secu_basic_info VALUES (?,?,?,?,?,?,?,?,?,?,?)");
         // The newer a row, the smaller its key: the database's own order is
-        // not the change order. Change times are shared by three rows each.
-        for (int i = 0; i < extra; ++i) {
-            const QDateTime op = QDateTime(QDate(2023, 6, 1), QTime(9, 0)).addSecs((i + 1) / 3);
+        // not the change order.
+        for (int i = 0; i < c.extra; ++i) {
+            const QDateTime op = QDateTime(QDate(2023, 6, 1), QTime(9, 0)).addSecs(i / c.perTime);
             for (const QVariant& v :
-                 QVariantList{200000000000000000LL + extra - i, "股票", QString::number(300000 + i), "SZ",
+                 QVariantList{200000000000000000LL + c.extra - i, "股票", QString::number(300000 + i), "SZ",
                               QString("测试证券%1").arg(i), "CS", 0.0, 1, 0.01, 0, op.toString("yyyy-MM-dd hh:mm:ss")})
                 q.addBindValue(v);
             q.exec();
@@ -265,43 +282,77 @@ TEST(StartDialog, LargeChangesArriveOverSeveralStarts)
         db.commit();
     });
     ASSERT_TRUE(client.ok()) << client.error().toStdString();
-    const auto secuRows = [&] { return client.Count("secu_basic_info"); };
+    const int total = c.extra + 6;
+    const auto changeOnServer = [&](const QString& code, const QString& name, const QString& time) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "desk_change");
+            db.setDatabaseName(client.Desk().DataFile());
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare("UPDATE secu_basic_info SET SecuName = ?, OpDatetime = ? WHERE SecuCode = ?");
+            q.addBindValue(name);
+            q.addBindValue(time);
+            q.addBindValue(code);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            ASSERT_EQ(q.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase("desk_change");
+    };
+    // Rows received over all starts, from the batches' log rows.
+    const auto received = [&] {
+        int rows = 0;
+        for (const QString& remark : client.Select("select Remark from sync_log where OpCode = 7"))
+            rows += remark.section(' ', -1).toInt();
+        return rows;
+    };
 
     int mark = Log::Mark();
-    {
-        PanelStart start;
-        RunUntilClosed(&start);
+    for (int start = 1; start <= c.starts; ++start) {
+        if (start > 1)
+            ASSERT_TRUE(client.Restart());
+        {
+            PanelStart panel;
+            RunUntilClosed(&panel);
+        }
+        EXPECT_EQ(client.Count("secu_basic_info"), std::min(total, start * 2000)) << "start " << start;
+        if (start == 1) {
+            // The reply was larger than one frame.
+            bool fragmented = false;
+            for (const QString& m : Log::MessagesSince(mark)) {
+                const auto match =
+                    QRegularExpression(R"(Desk server: 2000 rows of secu_basic_info to .* \((\d+) bytes\))").match(m);
+                if (match.hasMatch())
+                    fragmented = match.captured(1).toInt() > 65508;
+            }
+            EXPECT_TRUE(fragmented);
+            // The newest extra row received so far leaves its change time.
+            const QString moved = client.Select("select SecuCode from secu_basic_info where SecuCode like '3%' "
+                                                "order by InnerCode limit 1").value(0);
+            ASSERT_FALSE(moved.isEmpty());
+            changeOnServer(moved, "改名一", "2024-06-01 00:00:00");
+        }
     }
-    // Two older demo rows, then the extra rows: the 2000th row of the change
-    // order shares its time with the next two, which the limit cuts off. The
-    // log starts after the newest time the batch holds completely.
-    EXPECT_EQ(secuRows(), 2000);
-    EXPECT_EQ(client.Select("select RecordDatetime from sync_log where OpCode = 7"),
-              QStringList({QDateTime(QDate(2023, 6, 1), QTime(9, 0)).addSecs(665).toString("yyyy-MM-dd hh:mm:ss")}));
-    // The reply was larger than one frame.
-    bool fragmented = false;
-    for (const QString& m : Log::MessagesSince(mark)) {
-        const auto match = QRegularExpression(R"(Desk server: 2000 rows of secu_basic_info to .* \((\d+) bytes\))").match(m);
-        if (match.hasMatch())
-            fragmented = match.captured(1).toInt() > 65508;
-    }
-    EXPECT_TRUE(fragmented);
+    EXPECT_EQ(client.Count("secu_basic_info"), total);
+    EXPECT_EQ(received(), total + 1);
+    EXPECT_EQ(client.Select("select count(*) from secu_basic_info where SecuName = '改名一'"), QStringList({"1"}));
 
+    changeOnServer("300000", "改名二", "2024-07-01 00:00:00");
     ASSERT_TRUE(client.Restart());
     {
-        PanelStart start;
-        RunUntilClosed(&start);
+        PanelStart panel;
+        RunUntilClosed(&panel);
     }
-    EXPECT_EQ(secuRows(), extra + 6);
-    ASSERT_TRUE(client.Restart());
-    {
-        PanelStart start;
-        RunUntilClosed(&start);
-    }
-    EXPECT_EQ(secuRows(), extra + 6);
-    EXPECT_EQ(client.Select("select SecuName from secu_basic_info where SecuCode = '302599'"),
-              QStringList({"测试证券2599"}));
+    EXPECT_EQ(client.Count("secu_basic_info"), total);
+    EXPECT_EQ(received(), total + 2);
+    EXPECT_EQ(client.Select("select SecuName from secu_basic_info where SecuCode = '300000'"),
+              QStringList({"改名二"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartDialogLargeChange,
+                         ::testing::Values(LargeChange{"OneTimeSQLite", Backend::SQLite, 5000, 5000, 3},
+                                           LargeChange{"OneTimeMariaDB", Backend::MariaDB, 5000, 5000, 3},
+                                           LargeChange{"DistinctTimes", Backend::SQLite, 20000, 1, 11}),
+                         [](const ::testing::TestParamInfo<LargeChange>& info) { return info.param.name; });
 
 // The server requires an update: the notice closes itself, UPDATER starts from
 // the installation directory with the download address and the program name,

@@ -467,10 +467,26 @@ DeskRows DeskDatabase::Select(const DeskQuery& checked)
         int opColumn = -1;
         if (checked.kind == DeskQuery::SyncTable) {
             opColumn = checked.columns.indexOf(QStringLiteral("OpDatetime"));
-            query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE OpDatetime > ?%3 LIMIT ?")
-                              .arg(checked.columns.join(","), checked.table,
-                                   checked.ordered ? QStringLiteral(" ORDER BY OpDatetime") : QString()));
+            QString where = QStringLiteral("OpDatetime > ?");
+            if (!checked.afterKey.isEmpty()) {
+                QStringList marks;
+                for (int i = 0; i < checked.key.size(); ++i)
+                    marks << QStringLiteral("?");
+                where += QStringLiteral(" OR (OpDatetime = ? AND (%1) > (%2))")
+                             .arg(checked.key.join(","), marks.join(","));
+            }
+            QString order;
+            if (checked.ordered)
+                order = QStringLiteral(" ORDER BY OpDatetime") +
+                        (checked.keyOrdered ? QLatin1Char(',') + checked.key.join(",") : QString());
+            query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ?")
+                              .arg(checked.columns.join(","), checked.table, where, order));
             query.addBindValue(checked.since);
+            if (!checked.afterKey.isEmpty()) {
+                query.addBindValue(checked.since);
+                for (const QVariant& value : checked.afterKey)
+                    query.addBindValue(value);
+            }
             query.addBindValue(checked.limit);
         } else {
             query.prepare(QStringLiteral("SELECT %1, DownloadLimit FROM account_user_login WHERE UserID = ?")

@@ -2,6 +2,8 @@
 
 #include "DeskSchema.h"
 
+#include "app/ServerTableSync.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -14,13 +16,38 @@ DeskQuery Refuse(const QString& table, const QString& why)
     return query;
 }
 
+QStringList KeyColumns(const DeskSchema::Table& table)
+{
+    QStringList key;
+    for (const QString& column : QString::fromLatin1(table.primaryKey).split(QLatin1Char(',')))
+        key << column.trimmed();
+    return key;
+}
+
+// "a, b" names exactly the key's columns in the key's order.
+bool SameColumns(const QString& list, const QStringList& key)
+{
+    const QStringList named = list.split(QLatin1Char(','));
+    if (named.size() != key.size())
+        return false;
+    for (int i = 0; i < key.size(); ++i)
+        if (named[i].trimmed().compare(key[i], Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 DeskQuery DeskQuery::Parse(const QString& table, const QString& sql)
 {
+    // The optional tie-break goes on after one row of the start time:
+    //   or (OpDatetime = '<time>' and (<key columns>) > (<key literals>))
     static const QRegularExpression syncShape(
         QStringLiteral(R"(^\s*select\s+\*\s+from\s+([A-Za-z_][A-Za-z0-9_]*)\s+where\s+OpDatetime\s*>\s*'([^']*)')"
-                       R"((\s+order\s+by\s+OpDatetime(?:\s+asc)?)?(?:\s+limit\s+([0-9]{1,9}))?\s*;?\s*$)"),
+                       R"((?:\s+or\s+\(\s*OpDatetime\s*=\s*'([^']*)'\s+and\s+\(([A-Za-z0-9_,\s]*)\)\s*>\s*)"
+                       R"(\(((?:[^()']|'(?:[^']|'')*')*)\)\s*\))?)"
+                       R"((\s+order\s+by\s+OpDatetime((?:\s*,\s*[A-Za-z_][A-Za-z0-9_]*)*)(?:\s+asc)?)?)"
+                       R"((?:\s+limit\s+([0-9]{1,9}))?\s*;?\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression userShape(
         QStringLiteral(R"(^\s*select\s+([A-Za-z_][A-Za-z0-9_]*(?:\s*,\s*[A-Za-z_][A-Za-z0-9_]*)*)\s+from\s+)"
@@ -44,9 +71,23 @@ DeskQuery DeskQuery::Parse(const QString& table, const QString& sql)
         query.table = named;
         query.columns = DeskSchema::ColumnNames(*def);
         query.since = sync.captured(2);
-        query.ordered = !sync.captured(3).isEmpty();
-        if (!sync.captured(4).isEmpty())
-            query.limit = qMin(sync.captured(4).toInt(), kMaxRows);
+        query.key = KeyColumns(*def);
+        const QString tieTime = sync.captured(3);
+        if (!tieTime.isEmpty() || sync.capturedLength(4) > 0) {
+            if (tieTime != query.since)
+                return Refuse(table, QStringLiteral("tie-break at another time: %1").arg(tieTime));
+            if (!SameColumns(sync.captured(4), query.key))
+                return Refuse(table, QStringLiteral("tie-break on columns other than the key"));
+            if (!ParseSqlValueList(sync.captured(5), query.afterKey) || query.afterKey.size() != query.key.size())
+                return Refuse(table, QStringLiteral("bad key values"));
+        }
+        query.ordered = !sync.captured(6).isEmpty();
+        const QString orderKey = sync.captured(7).trimmed();
+        if (!orderKey.isEmpty() && !SameColumns(orderKey.mid(1), query.key))
+            return Refuse(table, QStringLiteral("order by columns other than the key"));
+        query.keyOrdered = !orderKey.isEmpty();
+        if (!sync.captured(8).isEmpty())
+            query.limit = qMin(sync.captured(8).toInt(), kMaxRows);
         return query;
     }
 

@@ -2,13 +2,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 // A client's table query (the "sql" object of 15/6), checked against the desk
 // server's whitelist. The server never runs the client's text: it accepts only
 // the two shapes clients send and rebuilds its own statement from the checked
 // parts, with the values bound.
 //   select * from <synchronised table> where OpDatetime > '<yyyy-MM-dd hh:mm:ss>'
-//       [order by OpDatetime [asc]] [limit <n>]
+//       [or (OpDatetime = '<same time>' and (<key columns>) > (<key literals>))]
+//       [order by OpDatetime[, <key columns>] [asc]] [limit <n>]
 //   select <readable user columns> from account_user_login where UserID='<user>'
 struct DeskQuery
 {
@@ -25,6 +27,12 @@ struct DeskQuery
     // Rows in the order of their change time; without it they come in the
     // order the database keeps them, as a real server's would.
     bool ordered = false;
+    // Rows of one change time in key order.
+    bool keyOrdered = false;
+    // The table's key columns, and the key after which rows of the start time
+    // are wanted (empty: all rows of later times only).
+    QStringList key;
+    QVariantList afterKey;
     int limit = kMaxRows;
     QString userId;
     // Why a query was refused.
