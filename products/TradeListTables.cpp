@@ -53,12 +53,12 @@ void SetParamTableHeader(QTableWidget* table)
 
 void LayOutPage(QWidget* window, QLayout* bar, QLayout* lists, QTableWidget* param)
 {
-    auto* body = new QHBoxLayout;
-    body->addLayout(lists);
-    body->addWidget(param);
     auto* page = new QVBoxLayout(window);
     page->addLayout(bar);
+    auto* body = new QHBoxLayout;
     page->addLayout(body);
+    body->addLayout(lists);
+    body->addWidget(param);
 }
 
 void ClearRows(QTableWidget* table)

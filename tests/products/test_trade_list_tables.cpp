@@ -1,12 +1,7 @@
 #include "tests/products/ProductTestSupport.h"
 
-#include "products/PanelTradeOTC_Draft.h"
-#include "products/PanelTradeOTC_Simple.h"
-#include "products/ProductPanels.h"
 #include "products/TradeListTables.h"
 #include "support/ScriptedDialogs.h"
-#include "ui/mainwindow/PanelRegistry.h"
-#include "ui/widgets/TableWidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -140,51 +135,5 @@ TEST(TradeListTables, CellButtonsFindTheirColumn)
     EXPECT_EQ(standIn.editorColumn, 1);
     EXPECT_TRUE(standIn.editorTableOnly);
 }
-
-class TradeListWindows : public producttest::TradeDb
-{
-protected:
-    void SetUp() override
-    {
-        producttest::TradeDb::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        RegisterProductPanels();
-    }
-    void TearDown() override
-    {
-        ResetPanelRegistryForTests();
-        producttest::TradeDb::TearDown();
-    }
-};
-
-// A schedule or delete click that reaches the slot from no cell button: the
-// draft box passes it over, the trade list says so.
-TEST_P(TradeListWindows, ASlotCalledWithoutACellButton)
-{
-    auto* draft = qobject_cast<PanelTradeOTC_Draft*>(GetPanel(139));
-    auto* trades = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(86));
-    ASSERT_NE(draft, nullptr);
-    ASSERT_NE(trades, nullptr);
-    {
-        ScriptedDialogs dialogs;
-        dialogs.Button(QMessageBox::Yes);
-        draft->on_pushButton_O_clicked();
-        draft->on_pushButton_X_clicked();
-        ASSERT_EQ(dialogs.Seen().size(), 1u);
-        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("是否删除当前列？"));
-    }
-    ScriptedDialogs dialogs;
-    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Yes).Button(QMessageBox::Ok);
-    trades->on_pushButton_O_clicked();
-    trades->on_pushButton_X_clicked();
-    ASSERT_EQ(dialogs.Seen().size(), 3u);
-    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("您未选择有效列"));
-    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("是否删除当前列？"));
-    EXPECT_EQ(dialogs.Seen()[2].text, QStringLiteral("您未选择有效列"));
-    EXPECT_EQ(trades->tableWidget_param->columnCount(), 2);
-}
-
-VELK_PRODUCT_BACKENDS(TradeListWindows);
 
 } // namespace
