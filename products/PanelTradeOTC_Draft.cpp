@@ -3,42 +3,23 @@
 #include "foundation/DialogSeam.h"
 #include "pricing/params/OptionStructure.h"
 #include "products/DraftBox.h"
-#include "products/ProductHooks.h"
-#include "ui/widgets/TableUtils.h"
+#include "products/TradeListTables.h"
 #include "ui/widgets/TableWidgets.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <vector>
-
-namespace {
-
-void StyleTable(QTableWidget* table, std::vector<HeaderColumn>& columns)
-{
-    SetTableHeader(table, columns);
-    table->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section {background-color: lightblue;}"));
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-}
-
-} // namespace
 
 PanelTradeOTC_Draft::PanelTradeOTC_Draft() : QWidget(nullptr)
 {
     setWindowTitle(QStringLiteral("场外期权草稿箱"));
     resize(1500, 700);
-    BuildForm();
-    on_pushButton_query_clicked();
-    connectX = [this](QPushButton* button) { ConnectButtonToX(this, button); };
-    connectO = [this](QPushButton* button) { ConnectButtonToO(this, button); };
-}
 
-void PanelTradeOTC_Draft::BuildForm()
-{
     lineEdit_filter = new QLineEdit;
     lineEdit_filter->setMaximumWidth(130);
     auto* query = new QPushButton(QStringLiteral("查询"));
@@ -53,44 +34,26 @@ void PanelTradeOTC_Draft::BuildForm()
     bar->addWidget(structure);
 
     tableWidget_trade = new ExportTableWidget;
-    const struct
-    {
-        const char* title;
-        int width;
-    } columns[] = {{"部门", 70},       {"簿记账号", 80}, {"簿记状态", 60}, {"交易对手方编号", 120},
-                   {"执行部门", 80},   {"交易员", 80},   {"定价编号", 100}, {"成交\n类别", 50},
-                   {"成交状态", 80},   {"达成日", 80},   {"起始日", 80},   {"到期日", 80},
-                   {"终止日", 80},     {"标的代码", 80}, {"结构名称", 80}, {"期初价格", 80},
-                   {"名义本金", 120},  {"成交\n波动率", 60}};
-    std::vector<HeaderColumn> header;
-    for (const auto& c : columns)
-        AppendHeaderColumn({QString::fromUtf8(c.title), -1, static_cast<std::int16_t>(c.width)}, header);
-    StyleTable(tableWidget_trade, header);
-    for (int hidden : {0, 1, 2, 3, 4, 7, 8, 9, 12})
+    TradeListTables::SetTradeTableHeader(tableWidget_trade, true);
+    // The draft box shows fewer columns than the list of booked trades.
+    for (int hidden : {1, 2, 3, 4, 7, 9, 12})
         tableWidget_trade->hideColumn(hidden);
     connect(tableWidget_trade, &QTableWidget::cellDoubleClicked, this,
             &PanelTradeOTC_Draft::on_tableWidget_trade_cellDoubleClicked);
 
     tableWidget_param = new ExportTableWidget;
-    std::vector<HeaderColumn> paramHeader;
-    AppendHeaderColumn({QStringLiteral("参数名称"), -1, 150}, paramHeader);
-    AppendHeaderColumn({QStringLiteral("参数值"), -1, 150}, paramHeader);
-    StyleTable(tableWidget_param, paramHeader);
-    tableWidget_param->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tableWidget_param->setMaximumWidth(350);
+    TradeListTables::SetParamTableHeader(tableWidget_param);
 
-    auto* body = new QHBoxLayout;
-    body->addWidget(tableWidget_trade);
-    body->addWidget(tableWidget_param);
-    auto* page = new QVBoxLayout(this);
-    page->addLayout(bar);
-    page->addLayout(body);
+    auto* list = new QVBoxLayout;
+    list->addWidget(tableWidget_trade);
+    TradeListTables::LayOutPage(this, bar, list, tableWidget_param);
+
+    on_pushButton_query_clicked();
 }
 
 void PanelTradeOTC_Draft::on_pushButton_query_clicked()
 {
-    tableWidget_trade->clearContents();
-    tableWidget_trade->setRowCount(0);
+    TradeListTables::ClearRows(tableWidget_trade);
     const std::vector<QString> numbers = DraftBox::QueryDraftNumbers();
     const QString filter = lineEdit_filter->text().trimmed();
     if (filter.isEmpty()) {
@@ -108,21 +71,17 @@ void PanelTradeOTC_Draft::on_pushButton_query_clicked()
 
 void PanelTradeOTC_Draft::AddDraftRow(const QString& number, int row)
 {
-    InsertTableRow(tableWidget_trade, row, Qt::AlignRight);
-    const auto cells = DraftBox::DraftCells(number);
-    for (int c = 0; c < DraftBox::kColumnCount; ++c)
-        tableWidget_trade->item(row, c)->setText(cells[static_cast<size_t>(c)]);
+    TradeListTables::InsertTextRow(tableWidget_trade, row, DraftBox::DraftCells(number));
 }
 
 void PanelTradeOTC_Draft::on_pushButton_structure_clicked()
 {
-    const int row = tableWidget_trade->currentRow();
-    if (row < 0) {
+    const std::optional<QString> number = TradeListTables::CurrentText(tableWidget_trade, DraftBox::kNumberColumn);
+    if (!number) {
         Dialogs::Information(this, QStringLiteral("请注意："), QStringLiteral("未选中期权草稿"));
         return;
     }
-    const QTableWidgetItem* item = tableWidget_trade->item(row, DraftBox::kNumberColumn);
-    ShowStructure(item ? item->text() : QString());
+    ShowStructure(*number);
 }
 
 void PanelTradeOTC_Draft::on_tableWidget_trade_cellDoubleClicked(int, int)
@@ -134,38 +93,16 @@ void PanelTradeOTC_Draft::ShowStructure(const QString& number)
 {
     OptionStructure leg;
     LoadOptionStructure(number, leg);  // a number without rows shows a leg without parameters
-    ProductHooks::FillParamTable(tableWidget_param, {leg}, connectX, connectO);
+    TradeListTables::ShowLeg(this, tableWidget_param, leg);
 }
 
-int PanelTradeOTC_Draft::ColumnOfSender(int* row)
-{
-    auto* button = qobject_cast<QPushButton*>(sender());
-    QWidget* cell = button ? button->parentWidget() : nullptr;
-    if (!cell)
-        return -1;
-    const QModelIndex index = tableWidget_param->indexAt(cell->frameGeometry().topLeft());
-    if (index.isValid() && index.column() >= 0 && index.column() < tableWidget_param->columnCount()) {
-        if (row)
-            *row = index.row();
-        return index.column();
-    }
-    Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("您未选择有效列"));
-    return -1;
-}
-
+// A click that reaches the slot from no cell button passes in silence.
 void PanelTradeOTC_Draft::on_pushButton_X_clicked()
 {
-    if (Dialogs::Question(this, QStringLiteral("提示:"), QStringLiteral("是否删除当前列？"),
-                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
-    const int column = ColumnOfSender();
-    if (column >= 0)
-        tableWidget_param->removeColumn(column);
+    TradeListTables::RemoveSenderColumn(this, sender(), tableWidget_param, TradeListTables::NoCell::Silent);
 }
 
 void PanelTradeOTC_Draft::on_pushButton_O_clicked()
 {
-    const int column = ColumnOfSender();
-    if (column >= 0)
-        ProductHooks::OpenObservationEditor(tableWidget_param, column, true);
+    TradeListTables::OpenSenderSchedule(this, sender(), tableWidget_param, TradeListTables::NoCell::Silent);
 }

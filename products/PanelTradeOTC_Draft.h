@@ -2,11 +2,8 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class ExportTableWidget;
 class QLineEdit;
-class QPushButton;
 
 // The OTC option draft box: structures saved but never booked, their
 // headline parameters, and the full parameter set of one of them. It writes
@@ -32,11 +29,4 @@ public:
     QLineEdit* lineEdit_filter = nullptr;
     ExportTableWidget* tableWidget_trade = nullptr;
     ExportTableWidget* tableWidget_param = nullptr;
-
-private:
-    void BuildForm();
-    int ColumnOfSender(int* row = nullptr);
-
-    std::function<void(QPushButton*)> connectX;
-    std::function<void(QPushButton*)> connectO;
 };

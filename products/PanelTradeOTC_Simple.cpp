@@ -4,8 +4,8 @@
 #include "pricing/params/OptionStructure.h"
 #include "products/CloseOut.h"
 #include "products/PanelInputTermination.h"
-#include "products/ProductHooks.h"
 #include "products/TradeListQuery.h"
+#include "products/TradeListTables.h"
 #include "ui/widgets/ComboFactories.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
@@ -13,25 +13,18 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <vector>
 
 namespace {
 
-const char* kHeaderStyle = "QHeaderView::section {background-color: lightblue;}";
-
-void StyleTable(QTableWidget* table, std::vector<HeaderColumn>& columns)
-{
-    SetTableHeader(table, columns);
-    table->horizontalHeader()->setStyleSheet(QString::fromLatin1(kHeaderStyle));
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-}
+const int kTradeIdColumn = 6;
 
 QPushButton* Button(const char* text, QObject* receiver, void (PanelTradeOTC_Simple::*slot)())
 {
@@ -48,8 +41,6 @@ PanelTradeOTC_Simple::PanelTradeOTC_Simple() : QWidget(nullptr)
     resize(1750, 1000);
     BuildForm();
     on_pushButton_query_clicked();
-    connectX = ConnectButtonToX;
-    connectO = ConnectButtonToO;
 }
 
 void PanelTradeOTC_Simple::BuildForm()
@@ -93,52 +84,16 @@ void PanelTradeOTC_Simple::BuildForm()
     bar->addSpacerItem(new QSpacerItem(100, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
     bar->addWidget(Button("结构", this, &PanelTradeOTC_Simple::on_pushButton_structure_clicked));
 
-    SetTradeTableHeader(tableWidget_trade, false);
+    TradeListTables::SetTradeTableHeader(tableWidget_trade, false);
     BuildTerminationTable();
-    SetParamTableHeader(tableWidget_param);
-    tableWidget_param->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tableWidget_param->setMaximumWidth(350);
+    TradeListTables::SetParamTableHeader(tableWidget_param);
     connect(tableWidget_trade, &QTableWidget::cellDoubleClicked, this,
             &PanelTradeOTC_Simple::on_tableWidget_trade_cellDoubleClicked);
 
     auto* lists = new QVBoxLayout;
     lists->addWidget(tableWidget_trade, 3);
     lists->addWidget(tableWidget_termination, 1);
-    auto* body = new QHBoxLayout;
-    body->addLayout(lists);
-    body->addWidget(tableWidget_param);
-    auto* page = new QVBoxLayout(this);
-    page->addLayout(bar);
-    page->addLayout(body);
-}
-
-void PanelTradeOTC_Simple::SetTradeTableHeader(QTableWidget* table, bool pricingNumber)
-{
-    const struct
-    {
-        const char* title;
-        int width;
-    } columns[] = {{"部门", 70},         {"簿记账号", 80},   {"簿记状态", 60},       {"交易对手方编号", 120},
-                   {"执行部门", 80},     {"交易员", 80},     {"成交编号", 100},      {"成交\n类别", 50},
-                   {"成交状态", 80},     {"达成日", 80},     {"起始日", 80},         {"到期日", 80},
-                   {"终止日", 80},       {"标的代码", 80},   {"结构名称", 80},       {"期初价格", 80},
-                   {"名义本金", 120},    {"成交\n波动率", 60}};
-    std::vector<HeaderColumn> header;
-    for (const auto& c : columns)
-        AppendHeaderColumn({QString::fromUtf8(c.title), -1, static_cast<int16_t>(c.width)}, header);
-    if (pricingNumber)
-        header[6].Title = QStringLiteral("定价编号");
-    StyleTable(table, header);
-    table->hideColumn(0);
-    table->hideColumn(8);
-}
-
-void PanelTradeOTC_Simple::SetParamTableHeader(QTableWidget* table)
-{
-    std::vector<HeaderColumn> header;
-    AppendHeaderColumn({QStringLiteral("参数名称"), -1, 150}, header);
-    AppendHeaderColumn({QStringLiteral("参数值"), -1, 150}, header);
-    StyleTable(table, header);
+    TradeListTables::LayOutPage(this, bar, lists, tableWidget_param);
 }
 
 void PanelTradeOTC_Simple::BuildTerminationTable()
@@ -152,33 +107,25 @@ void PanelTradeOTC_Simple::BuildTerminationTable()
     std::vector<HeaderColumn> header;
     for (const auto& c : columns)
         AppendHeaderColumn({QString::fromUtf8(c.title), -1, static_cast<int16_t>(c.width)}, header);
-    StyleTable(tableWidget_termination, header);
+    TradeListTables::StyleTable(tableWidget_termination, header);
 }
 
 void PanelTradeOTC_Simple::on_pushButton_query_clicked()
 {
     const std::vector<TradeListRow> rows = QueryTradeList(comboBox_book->currentText(), lineEdit_tradeFilter->text(),
                                                           comboBox_counterparty->currentText());
-    tableWidget_trade->clearContents();
-    tableWidget_trade->setRowCount(0);
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        InsertTableRow(tableWidget_trade, i, Qt::AlignRight);
-        for (int c = 0; c < static_cast<int>(rows[i].cells.size()); ++c)
-            tableWidget_trade->item(i, c)->setText(rows[i].cells[c]);
-    }
+    TradeListTables::ShowRows(tableWidget_trade, rows);
 }
 
 void PanelTradeOTC_Simple::on_pushButton_structure_clicked()
 {
-    const int row = tableWidget_trade->currentRow();
-    if (row < 0) {
+    const std::optional<QString> tradeId = TradeListTables::CurrentText(tableWidget_trade, kTradeIdColumn);
+    if (!tradeId) {
         Dialogs::Information(this, QStringLiteral("请注意："), QStringLiteral("未选中期权成交"));
         return;
     }
-    const QTableWidgetItem* item = tableWidget_trade->item(row, 6);
-    const QString tradeId = item ? item->text() : QString();
-    ShowStructure(tradeId);
-    ShowTerminations(tradeId);
+    ShowStructure(*tradeId);
+    ShowTerminations(*tradeId);
 }
 
 void PanelTradeOTC_Simple::on_tableWidget_trade_cellDoubleClicked(int, int)
@@ -193,74 +140,38 @@ void PanelTradeOTC_Simple::ShowStructure(const QString& tradeId)
         Dialogs::Information(this, QStringLiteral("错误："), QStringLiteral("未找到期权结构：") + tradeId);
         return;
     }
-    auto x = connectX;
-    auto o = connectO;
-    ProductHooks::FillParamTable(
-        tableWidget_param, {leg}, [this, x](QPushButton* b) { x(this, b); },
-        [this, o](QPushButton* b) { o(this, b); });
+    TradeListTables::ShowLeg(this, tableWidget_param, leg);
 }
 
 void PanelTradeOTC_Simple::ShowTerminations(const QString& tradeId)
 {
-    tableWidget_termination->clearContents();
-    tableWidget_termination->setRowCount(0);
-    const std::vector<TerminationListRow> rows = QueryTerminationList(tradeId);
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        InsertTableRow(tableWidget_termination, i, Qt::AlignRight);
-        for (int c = 0; c < static_cast<int>(rows[i].cells.size()); ++c)
-            tableWidget_termination->item(i, c)->setText(rows[i].cells[c]);
-    }
-}
-
-int PanelTradeOTC_Simple::ColumnOfSender(int* row)
-{
-    auto* button = qobject_cast<QPushButton*>(sender());
-    QWidget* cell = button ? button->parentWidget() : nullptr;
-    if (cell) {
-        const QModelIndex index = tableWidget_param->indexAt(cell->frameGeometry().topLeft());
-        if (index.isValid() && index.column() >= 0 && index.column() < tableWidget_param->columnCount()) {
-            if (row)
-                *row = index.row();
-            return index.column();
-        }
-    }
-    Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("您未选择有效列"));
-    return -1;
+    TradeListTables::ShowRows(tableWidget_termination, QueryTerminationList(tradeId));
 }
 
 void PanelTradeOTC_Simple::on_pushButton_X_clicked()
 {
-    if (Dialogs::Question(this, QStringLiteral("提示:"), QStringLiteral("是否删除当前列？"),
-                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
-    const int column = ColumnOfSender();
-    if (column >= 0)
-        tableWidget_param->removeColumn(column);
+    TradeListTables::RemoveSenderColumn(this, sender(), tableWidget_param, TradeListTables::NoCell::Report);
 }
 
 void PanelTradeOTC_Simple::on_pushButton_O_clicked()
 {
-    const int column = ColumnOfSender();
-    if (column >= 0)
-        ProductHooks::OpenObservationEditor(tableWidget_param, column, true);
+    TradeListTables::OpenSenderSchedule(this, sender(), tableWidget_param, TradeListTables::NoCell::Report);
 }
 
 void PanelTradeOTC_Simple::on_pushButton_terminate_clicked()
 {
-    const int row = tableWidget_trade->currentRow();
-    if (row < 0) {
+    const std::optional<QString> tradeId = TradeListTables::CurrentText(tableWidget_trade, kTradeIdColumn);
+    if (!tradeId) {
         Dialogs::Warning(this, windowTitle(), QStringLiteral("未选中要操作的记录。"));
         return;
     }
-    const QTableWidgetItem* item = tableWidget_trade->item(row, 6);
-    const QString tradeId = item ? item->text() : QString();
-    const QString refusal = CloseOutWindowRefusal(tradeId);
+    const QString refusal = CloseOutWindowRefusal(*tradeId);
     if (!refusal.isEmpty()) {
         Dialogs::Warning(this, windowTitle(), refusal);
         return;
     }
     PanelInputTermination* window = PanelInputTermination::Instance();
-    window->SetTrade(tradeId);
+    window->SetTrade(*tradeId);
     window->show();
     window->raise();
 }

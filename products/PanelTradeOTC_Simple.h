@@ -2,13 +2,9 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class ExportTableWidget;
 class QComboBox;
 class QLineEdit;
-class QPushButton;
-class QTableWidget;
 
 // Booked OTC option trades book by book: the list, the parameters and
 // close-outs of the selected trade, the close-out window and the imports.
@@ -41,14 +37,8 @@ public:
 
 private:
     void BuildForm();
-    static void SetTradeTableHeader(QTableWidget* table, bool pricingNumber);
-    static void SetParamTableHeader(QTableWidget* table);
     void BuildTerminationTable();
-    int ColumnOfSender(int* row = nullptr);
     void ShowStructure(const QString& tradeId);
     void ShowTerminations(const QString& tradeId);
     void ImportTypedCsv(bool structured);
-
-    std::function<void(QObject*, QPushButton*)> connectX;
-    std::function<void(QObject*, QPushButton*)> connectO;
 };

@@ -3,6 +3,7 @@
 #include "app/OtcReports.h"
 #include "foundation/DialogSeam.h"
 #include "products/PanelInputTradeOptionOTC.h"
+#include "products/TradeListTables.h"
 #include "ui/widgets/ComboFactories.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
@@ -10,7 +11,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,9 +76,7 @@ void PanelTradeOptionOTC::BuildForm()
     for (int c = 0; c < titles.size(); ++c)
         columns.push_back({titles[c], static_cast<std::int16_t>(c),
                            static_cast<std::int16_t>(TradeOptionList::ColumnWidth(c))});
-    SetTableHeader(tableWidget, columns);
-    tableWidget->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section {background-color: lightblue;}"));
-    tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TradeListTables::StyleTable(tableWidget, columns);
     tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
 
     auto* page = new QVBoxLayout(this);

@@ -140,6 +140,21 @@ TEST_P(DraftBoxDb, WindowListsFiltersAndShowsADraft)
     window->hide();
 }
 
+// A schedule or delete click that reaches the slot from no cell button is
+// passed over without a word (the trade list reports it).
+TEST_P(DraftBoxDb, SlotsCalledWithoutACellButtonStaySilent)
+{
+    auto* window = qobject_cast<PanelTradeOTC_Draft*>(GetPanel(139));
+    ASSERT_NE(window, nullptr);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Yes);
+    window->on_pushButton_O_clicked();
+    window->on_pushButton_X_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("是否删除当前列？"));
+    EXPECT_EQ(window->tableWidget_param->columnCount(), 2);
+}
+
 VELK_PRODUCT_BACKENDS(DraftBoxDb);
 
 } // namespace

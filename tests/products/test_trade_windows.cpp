@@ -154,6 +154,24 @@ TEST_P(TradeWindows, StructureAndCloseOutsOfTheSelectedTrade)
     EXPECT_EQ(closes->rowCount(), 0);
 }
 
+// A schedule or delete click that reaches the slot from no cell button is
+// reported (the draft box passes it over).
+TEST_P(TradeWindows, SlotsCalledWithoutACellButtonReportIt)
+{
+    auto* window = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(86));
+    ASSERT_NE(window, nullptr);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Yes).Button(QMessageBox::Ok);
+    window->on_pushButton_O_clicked();
+    window->on_pushButton_X_clicked();
+    const char* said[] = {"您未选择有效列", "是否删除当前列？", "您未选择有效列"};
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(dialogs.Seen()[i].text, QString::fromUtf8(said[i])) << "dialog " << i;
+    EXPECT_EQ(dialogs.Seen()[2].title, QStringLiteral("提示:"));
+    EXPECT_EQ(window->tableWidget_param->columnCount(), 2);
+}
+
 // "操作" opens the close-out window on the selected trade; its save records
 // one close-out and shows what is left.
 TEST_P(TradeWindows, CloseOutFromTheList)
