@@ -1,3 +1,16 @@
+# The warning level every target of the project builds clean at.
+set(VELK_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# velk_program(<target>): what every executable of the project gets; in the
+# sanitizer build, undefined-behaviour reports that honour UBSAN_OPTIONS' log_path.
+function(velk_program target)
+  target_compile_options(${target} PRIVATE ${VELK_WARNINGS})
+  if(VELK_ASAN)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/sanitizer/UbsanReportPath.cpp)
+    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
+endfunction()
+
 # velk_library(<folder> DEPS <targets...>)
 # Builds every .cpp below <folder> (except program entry points named main.cpp)
 # into the static library velk_<folder>.
@@ -12,7 +25,7 @@ function(velk_library name)
   add_library(velk_${name} STATIC ${srcs})
   target_include_directories(velk_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(velk_${name} PUBLIC ${ARG_DEPS})
-  target_compile_options(velk_${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(velk_${name} PRIVATE ${VELK_WARNINGS})
 endfunction()
 
 # velk_test(<folder> DEPS <targets...> [LABELS <labels>])
@@ -24,6 +37,7 @@ function(velk_test name)
     return()
   endif()
   add_executable(test_${name} ${srcs})
+  velk_program(test_${name})
   target_link_libraries(test_${name} PRIVATE velk_testsupport ${ARG_DEPS})
   target_compile_definitions(test_${name} PRIVATE
     VELK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${name}/data"

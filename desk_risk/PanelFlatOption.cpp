@@ -164,7 +164,7 @@ PanelFlatOption::PanelFlatOption(int32_t account, int64_t instrument)
 
     connect(ok, &QPushButton::clicked, this, &PanelFlatOption::on_pushButton_ok_clicked);
     connect(cancel, &QPushButton::clicked, this, &PanelFlatOption::on_pushButton_cancel_clicked);
-    connect(groupPrice, QOverload<int>::of(&QButtonGroup::buttonClicked), this,
+    connect(groupPrice, &QButtonGroup::idClicked, this,
             &PanelFlatOption::on_groupbutton_price_clicked);
     connect(checkAutoHedge, &QCheckBox::clicked, this, &PanelFlatOption::on_check_auto_hedge_clicked);
 

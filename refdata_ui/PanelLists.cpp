@@ -67,6 +67,55 @@ void ShowStoreRange(PanelPage* page, QTableWidget* table, Rows& rows, int first,
         page->FillRow(&rows[i], page->AddRow());
     WidenColumnsToContents(table, table->columnCount() - 1);
 }
+
+// The first page of a fresh query, or a box saying nothing matched.
+template <class Rows>
+void ShowQueried(PanelPage* page, const Rows& rows)
+{
+    if (rows.empty()) {
+        Dialogs::Information(page, QStringLiteral("提示："), QStringLiteral("无符合条件结果"));
+        page->SetRecordCount(0);
+        page->ShowFirstPage();
+        return;
+    }
+    const int count = static_cast<int>(rows.size());
+    page->SetRecordCount(count);
+    page->ShowRange(0, std::min(count, page->GetRowsPerPage()) - 1);
+}
+
+// Imports a chosen file and lists the rows stored from it; failures in a box.
+template <class Row, class Import>
+void ImportAndList(PanelPage* page, QTableWidget* table, const QString& caption, Import import)
+{
+    const QString path = ChooseImportFile(page, caption);
+    if (path.isEmpty())
+        return;
+    std::vector<Row> stored;
+    const ListImport result = import(path, stored);
+    if (result.readable) {
+        ClearTable(table);
+        for (Row& row : stored) {
+            const int r = table->rowCount();
+            InsertTableRow(table, r, Qt::AlignRight);
+            page->FillRow(&row, r);
+        }
+    }
+    ReportImport(page, result);
+}
+
+// The filter bar: a code field under its label, then the buttons, then space.
+QHBoxLayout* FilterBar(const QString& label, QLineEdit*& codeEdit, std::initializer_list<QWidget*> buttons)
+{
+    auto* bar = new QHBoxLayout;
+    codeEdit = new QLineEdit;
+    codeEdit->setFixedWidth(80);
+    bar->addWidget(new QLabel(label));
+    bar->addWidget(codeEdit);
+    for (QWidget* button : buttons)
+        bar->addWidget(button);
+    bar->addItem(new QSpacerItem(100, 10, QSizePolicy::Expanding));
+    return bar;
+}
 } // namespace
 
 // ---- instrument types
@@ -75,20 +124,13 @@ PanelTypeInfo::PanelTypeInfo()
 {
     setWindowTitle(QStringLiteral("品种信息"));
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
     exchangeBox = CreateExchangeAbbrCombo();
-    codeEdit = new QLineEdit;
-    codeEdit->setFixedWidth(80);
     auto* query = new QPushButton(QStringLiteral("筛选"));
     auto* load = new QPushButton(QStringLiteral("从文件加载"));
     load->hide();
-    bar->addWidget(new QLabel(QStringLiteral("交易所")));
-    bar->addWidget(exchangeBox);
-    bar->addWidget(new QLabel(QStringLiteral("品种代码")));
-    bar->addWidget(codeEdit);
-    bar->addWidget(query);
-    bar->addWidget(load);
-    bar->addItem(new QSpacerItem(100, 10, QSizePolicy::Expanding));
+    QHBoxLayout* bar = FilterBar(QStringLiteral("品种代码"), codeEdit, {query, load});
+    bar->insertWidget(0, new QLabel(QStringLiteral("交易所")));
+    bar->insertWidget(1, exchangeBox);
     layout->addLayout(bar);
     auto* t = new ExportTableWidget;
     AddDeleteRowAction(t);
@@ -111,14 +153,7 @@ void PanelTypeInfo::on_pushButton_query_clicked()
 {
     rows.clear();
     rows.Query(InfoTypeQuerySql(exchangeBox->currentText().trimmed(), codeEdit->text().trimmed()));
-    if (rows.empty()) {
-        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("无符合条件结果"));
-        SetRecordCount(0);
-        ShowFirstPage();
-        return;
-    }
-    SetRecordCount(static_cast<int>(rows.size()));
-    ShowRange(0, std::min(static_cast<int>(rows.size()), GetRowsPerPage()) - 1);
+    ShowQueried(this, rows);
 }
 
 void PanelTypeInfo::ShowRange(int first, int last)
@@ -151,20 +186,7 @@ void PanelTypeInfo::on_delete_row_clicked(int r, int)
 
 void PanelTypeInfo::on_pushButton_load_file_clicked()
 {
-    const QString path = ChooseImportFile(this, QStringLiteral("打开股票期权信息文件"));
-    if (path.isEmpty())
-        return;
-    std::vector<InfoTypeRow> stored;
-    const ListImport result = ImportInfoTypeFile(path, stored);
-    if (result.readable) {
-        ClearTable(table);
-        for (InfoTypeRow& row : stored) {
-            const int r = table->rowCount();
-            InsertTableRow(table, r, Qt::AlignRight);
-            FillRow(&row, r);
-        }
-    }
-    ReportImport(this, result);
+    ImportAndList<InfoTypeRow>(this, table, QStringLiteral("打开股票期权信息文件"), ImportInfoTypeFile);
 }
 
 // ---- margins
@@ -173,18 +195,11 @@ PanelMargin::PanelMargin()
 {
     setWindowTitle(QStringLiteral("合约保证金"));
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    codeEdit = new QLineEdit;
-    codeEdit->setFixedWidth(80);
     auto* query = new QPushButton(QStringLiteral("筛选"));
     auto* import = new QPushButton(QStringLiteral("导入"));
     auto* add = new QPushButton(QStringLiteral("新增"));
     import->hide();
-    bar->addWidget(new QLabel(QStringLiteral("证券代码")));
-    bar->addWidget(codeEdit);
-    bar->addWidget(query);
-    bar->addWidget(import);
-    bar->addItem(new QSpacerItem(100, 10, QSizePolicy::Expanding));
+    QHBoxLayout* bar = FilterBar(QStringLiteral("证券代码"), codeEdit, {query, import});
     bar->addWidget(add);
     layout->addLayout(bar);
     table = new ExportTableWidget;
@@ -228,14 +243,7 @@ void PanelMargin::on_pushButton_query_clicked()
 {
     rows.clear();
     rows.Query(MarginQuerySql(codeEdit->text().trimmed()));
-    if (rows.empty()) {
-        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("无符合条件结果"));
-        SetRecordCount(0);
-        ShowFirstPage();
-        return;
-    }
-    SetRecordCount(static_cast<int>(rows.size()));
-    ShowRange(0, std::min(static_cast<int>(rows.size()), GetRowsPerPage()) - 1);
+    ShowQueried(this, rows);
 }
 
 InfoMarginRow PanelMargin::RowOfTable(int r) const
@@ -290,20 +298,7 @@ void PanelMargin::on_pushButton_add_clicked()
 
 void PanelMargin::on_pushButton_import_clicked()
 {
-    const QString path = ChooseImportFile(this, QStringLiteral("打开保证金参数文件"));
-    if (path.isEmpty())
-        return;
-    std::vector<InfoMarginRow> stored;
-    const ListImport result = ImportMarginFile(path, stored);
-    if (result.readable) {
-        ClearTable(table);
-        for (InfoMarginRow& row : stored) {
-            const int r = table->rowCount();
-            InsertTableRow(table, r, Qt::AlignRight);
-            FillRow(&row, r);
-        }
-    }
-    ReportImport(this, result);
+    ImportAndList<InfoMarginRow>(this, table, QStringLiteral("打开保证金参数文件"), ImportMarginFile);
 }
 
 PanelInfoMargin::PanelInfoMargin(bool add) : add(add)
@@ -377,17 +372,9 @@ PanelStockOptionInfo::PanelStockOptionInfo()
 {
     setWindowTitle(QStringLiteral("股票期权信息"));
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    codeEdit = new QLineEdit;
-    codeEdit->setFixedWidth(80);
     auto* query = new QPushButton(QStringLiteral("筛选"));
     auto* load = new QPushButton(QStringLiteral("从文件加载"));
-    bar->addWidget(new QLabel(QStringLiteral("合约代码")));
-    bar->addWidget(codeEdit);
-    bar->addWidget(query);
-    bar->addWidget(load);
-    bar->addItem(new QSpacerItem(100, 10, QSizePolicy::Expanding));
-    layout->addLayout(bar);
+    layout->addLayout(FilterBar(QStringLiteral("合约代码"), codeEdit, {query, load}));
     table = new ExportTableWidget;
     SetHeader(table, {{"日期", 80}, {"期权代码", 120}, {"期权简称", 160}, {"合约乘数", 70}});
     layout->addWidget(table);
@@ -400,14 +387,7 @@ void PanelStockOptionInfo::on_pushButton_query_clicked()
 {
     rows.clear();
     rows.Query(StockOptionQuerySql(codeEdit->text().trimmed()));
-    if (rows.empty()) {
-        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("无符合条件结果"));
-        SetRecordCount(0);
-        ShowFirstPage();
-        return;
-    }
-    SetRecordCount(static_cast<int>(rows.size()));
-    ShowRange(0, std::min(static_cast<int>(rows.size()), GetRowsPerPage()) - 1);
+    ShowQueried(this, rows);
 }
 
 void PanelStockOptionInfo::ShowRange(int first, int last)
@@ -426,18 +406,5 @@ void PanelStockOptionInfo::FillRow(void* record, int r)
 
 void PanelStockOptionInfo::on_pushButton_load_file_clicked()
 {
-    const QString path = ChooseImportFile(this, QStringLiteral("打开股票期权信息文件"));
-    if (path.isEmpty())
-        return;
-    std::vector<InfoStockOptionRow> stored;
-    const ListImport result = ImportStockOptionFile(path, stored);
-    if (result.readable) {
-        ClearTable(table);
-        for (InfoStockOptionRow& row : stored) {
-            const int r = table->rowCount();
-            InsertTableRow(table, r, Qt::AlignRight);
-            FillRow(&row, r);
-        }
-    }
-    ReportImport(this, result);
+    ImportAndList<InfoStockOptionRow>(this, table, QStringLiteral("打开股票期权信息文件"), ImportStockOptionFile);
 }

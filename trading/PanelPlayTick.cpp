@@ -82,7 +82,7 @@ PanelPlayTick::PanelPlayTick(QWidget* parent) : QWidget(parent)
         hidden.emplace_back(radio);
     }
     fileTypes->button(1)->setChecked(true);
-    connect(fileTypes, QOverload<int, bool>::of(&QButtonGroup::buttonToggled), this,
+    connect(fileTypes, &QButtonGroup::idToggled, this,
             &PanelPlayTick::on_file_buttonToggled);
     auto hiddenButton = [this](const QString& text, void (PanelPlayTick::*slot)()) {
         auto* button = new QPushButton(text);

@@ -129,8 +129,8 @@ bool PanelTrust::BuildOrder(Order& order)
     order.Price = editPrice->text().trimmed().toDouble();
     order.Quantity = editQuantity->text().remove(QLatin1Char(',')).trimmed().toInt();
     const bool derivative = IsDerivative(security->Id);
-    order.Offset = derivative ? static_cast<uint8_t>(GetComboIndex(comboProperty)) : OF_None;
-    order.HedgeFlag = derivative ? static_cast<uint8_t>(GetComboIndex(comboHedge)) : HF_None;
+    order.Offset = derivative ? static_cast<uint8_t>(GetComboIndex(comboProperty)) : static_cast<uint8_t>(OF_None);
+    order.HedgeFlag = derivative ? static_cast<uint8_t>(GetComboIndex(comboHedge)) : static_cast<uint8_t>(HF_None);
     if (derivative && order.Offset == OF_None) {
         Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("未选择'开平'属性"));
         return false;

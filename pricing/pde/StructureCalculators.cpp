@@ -17,8 +17,17 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
-AirBag_PDE::AirBag_PDE() : Calculator_PDE(true) {}
-AirBag_PDE::~AirBag_PDE() = default;
+double ImplicitStructure_PDE::SolvePrice()
+{
+    return kNaN;
+}
+
+bool ImplicitStructure_PDE::Solve()
+{
+    return SolveThree([this](PDE_Setup* s) { return SolveOn(s); });
+}
+
+AirBag_PDE::AirBag_PDE() : ImplicitStructure_PDE(true) {}
 
 void AirBag_PDE::Setup(double k, double b, double c, double p, const PDE_Setup& market)
 {
@@ -29,20 +38,12 @@ void AirBag_PDE::Setup(double k, double b, double c, double p, const PDE_Setup& 
     AdoptMarket(setup, market);
 }
 
-double AirBag_PDE::SolvePrice()
+double AirBag_PDE::SolveOn(PDE_Setup* s)
 {
-    return kNaN;
+    return airbag_finite_diff_implicit(knockInLevel, lowStrike, highStrike, participation, s);
 }
 
-bool AirBag_PDE::Solve()
-{
-    return SolveThree([this](PDE_Setup* s) {
-        return airbag_finite_diff_implicit(knockInLevel, lowStrike, highStrike, participation, s);
-    });
-}
-
-DoubleSharkFin_PDE::DoubleSharkFin_PDE() : Calculator_PDE(false) {}
-DoubleSharkFin_PDE::~DoubleSharkFin_PDE() = default;
+DoubleSharkFin_PDE::DoubleSharkFin_PDE() : ImplicitStructure_PDE(false) {}
 
 void DoubleSharkFin_PDE::Setup(double lo, double hi, double klo, double khi, double e, double f,
                                double g, double h, const PDE_Setup& market)
@@ -58,22 +59,14 @@ void DoubleSharkFin_PDE::Setup(double lo, double hi, double klo, double khi, dou
     AdoptMarket(setup, market);
 }
 
-double DoubleSharkFin_PDE::SolvePrice()
+double DoubleSharkFin_PDE::SolveOn(PDE_Setup* s)
 {
-    return kNaN;
+    return double_shark_fin_finite_diff_implicit(lowBarrier, highBarrier, lowStrike, highStrike,
+                                                 lowParticipation, highParticipation,
+                                                 lowRebate, highRebate, s);
 }
 
-bool DoubleSharkFin_PDE::Solve()
-{
-    return SolveThree([this](PDE_Setup* s) {
-        return double_shark_fin_finite_diff_implicit(lowBarrier, highBarrier, lowStrike, highStrike,
-                                                     lowParticipation, highParticipation,
-                                                     lowRebate, highRebate, s);
-    });
-}
-
-FCN_PDE::FCN_PDE() : Calculator_PDE(false) {}
-FCN_PDE::~FCN_PDE() = default;
+FCN_PDE::FCN_PDE() : ImplicitStructure_PDE(false) {}
 
 void FCN_PDE::Setup(double a, double b, double c, const std::vector<double>& times,
                     const PDE_Setup& market)
@@ -86,20 +79,12 @@ void FCN_PDE::Setup(double a, double b, double c, const std::vector<double>& tim
     AdoptMarket(setup, market);
 }
 
-double FCN_PDE::SolvePrice()
+double FCN_PDE::SolveOn(PDE_Setup* s)
 {
-    return kNaN;
+    return auto_call_finite_diff_implicit(observationTimes, knockOutLevel, coupon, strike, s);
 }
 
-bool FCN_PDE::Solve()
-{
-    return SolveThree([this](PDE_Setup* s) {
-        return auto_call_finite_diff_implicit(observationTimes, knockOutLevel, coupon, strike, s);
-    });
-}
-
-Phoenix_PDE::Phoenix_PDE() : Calculator_PDE(true) {}
-Phoenix_PDE::~Phoenix_PDE() = default;
+Phoenix_PDE::Phoenix_PDE() : ImplicitStructure_PDE(true) {}
 
 void Phoenix_PDE::Setup(double a, double b, double c, const std::vector<double>& times,
                         const PDE_Setup& market)
@@ -112,20 +97,12 @@ void Phoenix_PDE::Setup(double a, double b, double c, const std::vector<double>&
     AdoptMarket(setup, market);
 }
 
-double Phoenix_PDE::SolvePrice()
+double Phoenix_PDE::SolveOn(PDE_Setup* s)
 {
-    return kNaN;
+    return phoenix_finite_diff_implicit(observationTimes, knockOutLevel, coupon, knockInLevel, s);
 }
 
-bool Phoenix_PDE::Solve()
-{
-    return SolveThree([this](PDE_Setup* s) {
-        return phoenix_finite_diff_implicit(observationTimes, knockOutLevel, coupon, knockInLevel, s);
-    });
-}
-
-Stairs_PDE::Stairs_PDE() : Calculator_PDE(false) {}
-Stairs_PDE::~Stairs_PDE() = default;
+Stairs_PDE::Stairs_PDE() : ImplicitStructure_PDE(false) {}
 
 void Stairs_PDE::Setup(double l1, double l2, double l3, double v1, double v2, double v3, double d,
                        const PDE_Setup& market)
@@ -140,14 +117,7 @@ void Stairs_PDE::Setup(double l1, double l2, double l3, double v1, double v2, do
     AdoptMarket(setup, market);
 }
 
-double Stairs_PDE::SolvePrice()
+double Stairs_PDE::SolveOn(PDE_Setup* s)
 {
-    return kNaN;
-}
-
-bool Stairs_PDE::Solve()
-{
-    return SolveThree([this](PDE_Setup* s) {
-        return stairs_finite_diff_implicit(L1, L2, L3, V1, V2, V3, direction, s);
-    });
+    return stairs_finite_diff_implicit(L1, L2, L3, V1, V2, V3, direction, s);
 }

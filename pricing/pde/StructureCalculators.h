@@ -8,7 +8,21 @@
 // phoenix and stairs structures. Levels, strikes and barriers are prices in the units
 // of S0; rebates are fractions of S0.
 
-class AirBag_PDE : public Calculator_PDE
+// What the five have in common: no base-market-only price (SolvePrice is NaN), and
+// Solve runs the structure's one implicit solver on the three markets.
+class ImplicitStructure_PDE : public Calculator_PDE
+{
+public:
+    using Calculator_PDE::Calculator_PDE;
+    double SolvePrice() override;
+    bool Solve() override;
+
+protected:
+    // The structure's solver on one market.
+    virtual double SolveOn(PDE_Setup* market) = 0;
+};
+
+class AirBag_PDE : public ImplicitStructure_PDE
 {
 public:
     double knockInLevel = 80;
@@ -17,14 +31,14 @@ public:
     double participation = 0.78;
 
     AirBag_PDE();
-    ~AirBag_PDE() override;
     void Setup(double knockInLevel, double lowStrike, double highStrike, double participation,
                const PDE_Setup& market);
-    double SolvePrice() override;
-    bool Solve() override;
+
+protected:
+    double SolveOn(PDE_Setup* market) override;
 };
 
-class DoubleSharkFin_PDE : public Calculator_PDE
+class DoubleSharkFin_PDE : public ImplicitStructure_PDE
 {
 public:
     double lowBarrier = 80;
@@ -37,16 +51,16 @@ public:
     double highRebate = 0.02;
 
     DoubleSharkFin_PDE();
-    ~DoubleSharkFin_PDE() override;
     void Setup(double lowBarrier, double highBarrier, double lowStrike, double highStrike,
                double lowParticipation, double highParticipation, double lowRebate,
                double highRebate, const PDE_Setup& market);
-    double SolvePrice() override;
-    bool Solve() override;
+
+protected:
+    double SolveOn(PDE_Setup* market) override;
 };
 
 // Coupon is an annual rate.
-class FCN_PDE : public Calculator_PDE
+class FCN_PDE : public ImplicitStructure_PDE
 {
 public:
     double knockOutLevel = 100;
@@ -55,15 +69,15 @@ public:
     std::vector<double> observationTimes;
 
     FCN_PDE();
-    ~FCN_PDE() override;
     void Setup(double knockOutLevel, double coupon, double strike,
                const std::vector<double>& observationTimes, const PDE_Setup& market);
-    double SolvePrice() override;
-    bool Solve() override;
+
+protected:
+    double SolveOn(PDE_Setup* market) override;
 };
 
 // Coupon per observation as a fraction of S0.
-class Phoenix_PDE : public Calculator_PDE
+class Phoenix_PDE : public ImplicitStructure_PDE
 {
 public:
     double knockOutLevel = 100;
@@ -72,17 +86,17 @@ public:
     std::vector<double> observationTimes;
 
     Phoenix_PDE();
-    ~Phoenix_PDE() override;
     // Same layout as the note's terms: knock-out level, coupon, knock-in level, times.
     void Setup(double knockOutLevel, double coupon, double knockInLevel,
                const std::vector<double>& observationTimes, const PDE_Setup& market);
-    double SolvePrice() override;
-    bool Solve() override;
+
+protected:
+    double SolveOn(PDE_Setup* market) override;
 };
 
 // L3 <= 0 means two levels; direction >= 0.5 descending. Coupons are fractions of the
 // notional.
-class Stairs_PDE : public Calculator_PDE
+class Stairs_PDE : public ImplicitStructure_PDE
 {
 public:
     double L1 = 80;
@@ -94,9 +108,9 @@ public:
     double direction = 0;
 
     Stairs_PDE();
-    ~Stairs_PDE() override;
     void Setup(double L1, double L2, double L3, double V1, double V2, double V3, double direction,
                const PDE_Setup& market);
-    double SolvePrice() override;
-    bool Solve() override;
+
+protected:
+    double SolveOn(PDE_Setup* market) override;
 };

@@ -190,13 +190,12 @@ void Mesh2MainWindow::BuildActions()
     connect(floors, &QActionGroup::triggered, this, &Mesh2MainWindow::pickFloorStyle);
 
     formatCombo = new QComboBox;
-    connect(formatCombo, QOverload<const QString&>::of(&QComboBox::activated), this, &Mesh2MainWindow::setFileType);
+    connect(formatCombo, &QComboBox::textActivated, this, &Mesh2MainWindow::setFileType);
     functionCombo = new QComboBox;
     functionCombo->addItems({QStringLiteral("---"), QStringLiteral("理论价格"), QStringLiteral("Delta"),
                              QStringLiteral("Gamma"), QStringLiteral("Vega"), QStringLiteral("Theta")});
     functionCombo->setToolTip(QStringLiteral("选择结构"));
-    connect(functionCombo, QOverload<const QString&>::of(&QComboBox::activated), this,
-            &Mesh2MainWindow::createFunction);
+    connect(functionCombo, &QComboBox::textActivated, this, &Mesh2MainWindow::createFunction);
 
     auto* bar1 = addToolBar(QString());
     bar1->setMovable(false);

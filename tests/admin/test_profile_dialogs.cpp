@@ -191,5 +191,5 @@ TEST(ProfileDialog, CardPictureUploadsAndShowsFitted)
     EXPECT_TRUE(CardPicturePixmap("junk").isNull());
     dialogs.Result(0);
     DialogShowPicture broken("junk");  // opens and closes with an empty label
-    EXPECT_TRUE(broken.PictureLabel()->pixmap() == nullptr || broken.PictureLabel()->pixmap()->isNull());
+    EXPECT_TRUE(broken.PictureLabel()->pixmap(Qt::ReturnByValue).isNull());
 }

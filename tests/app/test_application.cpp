@@ -165,8 +165,9 @@ TEST_F(ApplicationSettings, AppPosChoosesTheRootDirectory)
             EXPECT_TRUE(messages.contains(expectedLine)) << c.name << ": " << messages.join("\n").toStdString();
         }
         for (const QString& m : messages) {
-            if (!c.expectedLine || !QString(c.expectedLine).startsWith("RootDir"))
+            if (!c.expectedLine || !QString(c.expectedLine).startsWith("RootDir")) {
                 EXPECT_FALSE(m.startsWith("RootDir:")) << c.name;
+            }
         }
     }
 }

@@ -291,8 +291,9 @@ TEST(MachineCounters, ProcessorCountAndMonotonicCounter)
 {
     const int count = GetProcessorCount();
     EXPECT_GE(count, 1);
-    if (std::thread::hardware_concurrency() > 0)
+    if (std::thread::hardware_concurrency() > 0) {
         EXPECT_EQ(count, static_cast<int>(std::thread::hardware_concurrency()));
+    }
 
     const int64_t frequency = PerfFrequency();
     ASSERT_GT(frequency, 0);

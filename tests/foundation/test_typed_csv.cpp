@@ -109,8 +109,9 @@ TEST(TypedCsvHeader, LayoutOfColumns)
         for (const TypedCsvColumn& col : reader.columns)
             offsets.push_back(col.offset);
         EXPECT_EQ(offsets, c.offsets) << c.header;
-        if (c.recordSize >= 0)
+        if (c.recordSize >= 0) {
             EXPECT_EQ(reader.recordSize, c.recordSize) << c.header;
+        }
     }
 }
 

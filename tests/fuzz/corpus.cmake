@@ -13,6 +13,7 @@ target_link_libraries(velk_fuzz_targets PUBLIC velk_net velk_app velk_stores vel
 
 add_executable(test_corpus ${CMAKE_CURRENT_LIST_DIR}/test_corpus.cpp)
 target_link_libraries(test_corpus PRIVATE velk_fuzz_targets velk_testsupport)
+velk_program(test_corpus)
 target_compile_definitions(test_corpus PRIVATE VELK_CORPUS_DIR="${CMAKE_CURRENT_LIST_DIR}/corpus")
 add_test(NAME corpus COMMAND test_corpus --gtest_color=no)
 set_tests_properties(corpus PROPERTIES LABELS corpus ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

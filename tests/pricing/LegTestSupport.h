@@ -26,12 +26,18 @@ namespace legtest {
 
 QString DataPath(const QString& name);
 
+// The structure catalogue of the run database, shared with the tests.
+inline QString DemoCatalogue()
+{
+    return QStringLiteral(VELK_SOURCE_DIR "/db/demo_structure_catalogue.sql");
+}
+
 // The shared installed database with the leg catalogue (or the given fixture
-// scripts of the test data folder).
+// scripts: names in the test data folder, or absolute paths).
 class LegDatabase : public TestDb::InstalledDb
 {
 public:
-    LegDatabase(TestDb::Backend backend, const QStringList& fixtures = {QStringLiteral("leg_catalogue.sql")});
+    LegDatabase(TestDb::Backend backend, const QStringList& fixtures = {DemoCatalogue()});
 };
 
 // The process-wide dictionary loaded from the installed database.

@@ -12,7 +12,7 @@ void LegDb::SetUp()
 {
     VELK_NEED_BACKEND(GetParam());
     db = std::make_unique<TestDb::InstalledDb>(GetParam(), QStringLiteral(VELK_TEST_DATA_DIR),
-                                               QStringList{QStringLiteral("../../pricing/data/leg_catalogue.sql"),
+                                               QStringList{legtest::DemoCatalogue(),
                                                                        QStringLiteral("pricing_curves.sql"),
                                                                        QStringLiteral("books.sql")});
     ASSERT_TRUE(db->ok()) << db->error().toStdString();

@@ -13,7 +13,7 @@ void TradeDb::SetUp()
     VELK_NEED_BACKEND(GetParam());
     db = std::make_unique<TestDb::InstalledDb>(
         GetParam(), QStringLiteral(VELK_TEST_DATA_DIR),
-        QStringList{QStringLiteral("../../pricing/data/leg_catalogue.sql"), QStringLiteral("otc_book.sql")});
+        QStringList{legtest::DemoCatalogue(), QStringLiteral("otc_book.sql")});
     ASSERT_TRUE(db->ok()) << db->error().toStdString();
     dictionary = std::make_unique<legtest::LoadedDictionary>();
     calendar = std::make_unique<legtest::WeekdayCalendar>();

@@ -214,7 +214,7 @@ protected:
 
 #define RESPONSE_DB(db)                                                                          \
     VELK_NEED_BACKEND(GetParam());                                                               \
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("response_desk.sql")});                  \
+    legtest::LegDatabase db(GetParam(), {legtest::DemoCatalogue(), QStringLiteral("response_desk.sql")});                  \
     ASSERT_TRUE(db.ok()) << db.error().toStdString();                                            \
     legtest::LoadedDictionary dictionary;                                                        \
     legtest::WeekdayCalendar calendar;                                                           \

@@ -110,7 +110,7 @@ protected:
         secu.AddSecuInfo(csi500);
         InstallSecuInfoManager(&secu);
         SetToday(20250110);
-        db = std::make_unique<legtest::LegDatabase>(Backend::SQLite, QStringList{"response_desk.sql"});
+        db = std::make_unique<legtest::LegDatabase>(Backend::SQLite, QStringList{legtest::DemoCatalogue(), "response_desk.sql"});
         ASSERT_TRUE(db->ok()) << db->error().toStdString();
         dictionary = std::make_unique<legtest::LoadedDictionary>();
         calendar = std::make_unique<legtest::WeekdayCalendar>();

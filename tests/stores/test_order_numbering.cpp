@@ -67,8 +67,9 @@ TEST_P(StartCounterFile, SettlesTheCountAndRewritesTheFile)
 {
     const StartCase& c = GetParam();
     FreshStart start;
-    if (c.file)
+    if (c.file) {
         ASSERT_TRUE(WriteCounter(start.CounterFile(), *c.file, c.daysAgo));
+    }
     SetToday(c.todayOverride);
 
     const int mark = TestLog::Mark();

@@ -45,8 +45,9 @@ TEST(TradeNames, PositionSlotsAndTheirDirectionAndHedge)
         DirectionHedgeOfSlot(s.slot, direction, hedge);
         EXPECT_EQ(direction, U(s.direction)) << s.slot;
         EXPECT_EQ(hedge, U(s.hedge)) << s.slot;
-        if (s.slot > 0)
+        if (s.slot > 0) {
             EXPECT_EQ(PositionSlotOfDirectionHedge(U(s.direction), U(s.hedge)), s.slot);
+        }
     }
     EXPECT_STREQ(PositionSlotName(5), "-");
     EXPECT_EQ(PositionSlotOfName(U("多仓")), 255);

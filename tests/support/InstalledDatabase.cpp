@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 
+#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -35,7 +36,7 @@ InstalledDb::InstalledDb(Backend backend, const QString& dataDir, const QStringL
     }
     QStringList paths;
     for (const QString& name : fixtures)
-        paths << dataDir + QLatin1Char('/') + name;
+        paths << QDir(dataDir).filePath(name);
     scratch.RunFixtures(paths, &failure);
     if (!failure.isEmpty())
         return;

@@ -312,12 +312,11 @@ TEST(WidgetFactories, ImageLabelLoadsByTheSuffixFormat)
     ASSERT_TRUE(image.save(wd.file(QStringLiteral("wrong.jpg")), "PNG"));
 
     std::unique_ptr<QLabel> shown(CreateImageLabel(wd.file(QStringLiteral("pic.png"))));
-    ASSERT_NE(shown->pixmap(), nullptr);
-    EXPECT_EQ(shown->pixmap()->size(), QSize(8, 6));
+    EXPECT_EQ(shown->pixmap(Qt::ReturnByValue).size(), QSize(8, 6));
     std::unique_ptr<QLabel> missing(CreateImageLabel(wd.file(QStringLiteral("none.png"))));
-    EXPECT_TRUE(missing->pixmap() == nullptr || missing->pixmap()->isNull());
+    EXPECT_TRUE(missing->pixmap(Qt::ReturnByValue).isNull());
     std::unique_ptr<QLabel> mislabelled(CreateImageLabel(wd.file(QStringLiteral("wrong.jpg"))));
-    EXPECT_TRUE(mislabelled->pixmap() == nullptr || mislabelled->pixmap()->isNull());
+    EXPECT_TRUE(mislabelled->pixmap(Qt::ReturnByValue).isNull());
 }
 
 TEST(WidgetFactories, ComboAlignmentThroughAReadOnlyEdit)

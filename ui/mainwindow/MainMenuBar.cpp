@@ -32,12 +32,12 @@ constexpr Slot kPanel = &MainWindow_OTC_KR::on_action_show_panel;
 
 Entry Panel(const char* text, const char* shortcut = nullptr)
 {
-    return Entry{text, kPanel, shortcut};
+    return Entry{text, kPanel, shortcut, false, {}};
 }
 
 Entry Action(const char* text, Slot slot, const char* shortcut = nullptr)
 {
-    return Entry{text, slot, shortcut};
+    return Entry{text, slot, shortcut, false, {}};
 }
 
 Entry Separator()
