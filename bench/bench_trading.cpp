@@ -138,8 +138,10 @@ void BM_BoardSlot(benchmark::State& state)
     int n = 0;
     for (INSTRUMENT id : world.ids)
         board.SlotUpdatePrice(MakeTick(id, n++));
-    for (auto _ : state)
-        board.SlotUpdatePrice(MakeTick(world.ids[n++ % kInstruments], n));
+    for (auto _ : state) {
+        board.SlotUpdatePrice(MakeTick(world.ids[n % kInstruments], n + 1));
+        ++n;
+    }
     state.counters["ticks_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                        benchmark::Counter::kIsRate);
 }

@@ -54,11 +54,6 @@
 
 namespace {
 
-void NotAvailable(const char* what)
-{
-    LOG_WARN("%s is not available.", what);
-}
-
 QPushButton* Button(const QString& text, QObject* receiver, const char* slot)
 {
     auto* button = new QPushButton(text);

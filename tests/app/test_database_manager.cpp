@@ -151,8 +151,9 @@ TEST_P(DatabaseManagerTest, WorkerThreadGetsItsOwnConnection)
     EXPECT_FALSE(workerConnection.isEmpty());
     EXPECT_TRUE(workerInsert);
     EXPECT_EQ(workerRead, "from owner");
-    if (GetParam() == Backend::MariaDB)
+    if (GetParam() == Backend::MariaDB) {
         EXPECT_NE(workerId, DbTest::ConnectionId(manager));
+    }
     EXPECT_FALSE(QSqlDatabase::connectionNames().contains(workerConnection));
 
     ASSERT_TRUE(manager.Exec("select tip from tip where NO = 2"));

@@ -353,8 +353,9 @@ void ExpectCopyRule(const AccountInstrumentHedge& live, const AccountInstrumentH
     EXPECT_EQ(copy.ReservedLimit3, 300);
     EXPECT_EQ(copy.MinInterval, 5000);
     EXPECT_EQ(copy.Reserved0, 0);
-    if (direct)
+    if (direct) {
         EXPECT_EQ(copy.Reserved1, live.Reserved0);
+    }
     EXPECT_TRUE(copy.LastHedgeTime.IsEmpty());
     EXPECT_EQ(copy.HedgeCount, 0);
     EXPECT_EQ(copy.WorkingAmount, 0.0);

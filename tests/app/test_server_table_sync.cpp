@@ -327,7 +327,7 @@ TEST_P(ServerTableSyncTest, RowsOfAFailedReplyAreNotSaved)
 {
     LogCapture log;
     QStringList out;
-    for (const QJsonValue status : {QJsonValue("0"), QJsonValue(1), QJsonValue("")}) {
+    for (const QJsonValue& status : {QJsonValue("0"), QJsonValue(1), QJsonValue("")}) {
         QJsonObject reply = Reply("risk_free_rate", "ClassAbbr,Source,Date,Duration,InterestRate",
                                   {"'SHIBOR','wind','20240102','1Y',0.0245"}, "");
         reply.insert("status", status);

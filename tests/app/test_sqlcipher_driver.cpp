@@ -394,8 +394,9 @@ TEST_P(CipherRefusal, FailsCleanlyAndKeepsFile)
         EXPECT_FALSE(conn.db().isOpen());
         EXPECT_FALSE(conn.error.nativeErrorCode().isEmpty());
         EXPECT_NE(conn.error.text(), QString());
-        if (*c.password)
+        if (*c.password) {
             EXPECT_FALSE(conn.error.text().contains(QString::fromUtf8(c.password))) << "the key never shows";
+        }
     }
     EXPECT_EQ(FileDigest(path), before);
     EXPECT_EQ(DirEntries(dir.path()), filesBefore);

@@ -60,10 +60,12 @@ class ExposureColours : public ::testing::TestWithParam<ColourCase>
 TEST_P(ExposureColours, ByThreshold)
 {
     const ColourCase& c = GetParam();
-    if (c.exposure.isValid())
+    if (c.exposure.isValid()) {
         EXPECT_EQ(DeskRisk::ExposureColour(c.value), c.exposure);
-    if (c.ratio.isValid())
+    }
+    if (c.ratio.isValid()) {
         EXPECT_EQ(DeskRisk::ExposureRatioColour(c.value), c.ratio);
+    }
 }
 
 const QColor kRed(Qt::red), kYellow(Qt::yellow), kGreen(Qt::green), kWhite(Qt::white);

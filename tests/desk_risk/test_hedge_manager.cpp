@@ -389,8 +389,9 @@ TEST_P(HedgeManagerTest, TickQueuesMissingCalculatorsAndTheLineFillsInWhenSolved
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(manager.AwaitsCalculators(line));
     {
+        // Not valued yet: shown as "-", never as 0.
         std::lock_guard<std::mutex> guard(manager.Lock());
-        EXPECT_DOUBLE_EQ(line->OptionValue, 0);
+        EXPECT_TRUE(std::isnan(line->OptionValue)) << line->OptionValue;
     }
 
     manager.WaitForQueuedSolves();
@@ -402,6 +403,7 @@ TEST_P(HedgeManagerTest, TickQueuesMissingCalculatorsAndTheLineFillsInWhenSolved
     manager.WaitForQueuedSolves();
     EXPECT_EQ(manager.CalculatorCount(), 1u);
 
+    EXPECT_TRUE(std::isfinite(line->OptionValue));
     EXPECT_NE(line->OptionValue, 0);
     // Built as the book evaluation builds it.
     PDE_Manager book("src", kToday, 2);

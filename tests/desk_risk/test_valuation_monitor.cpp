@@ -288,8 +288,9 @@ TEST_P(AccountPairing, ByAccountNumber)
         EXPECT_EQ(pairs[i].primary, primary[i]);
         const int paired = pairs[i].secondary ? pairs[i].secondary->account : 0;
         EXPECT_EQ(paired, c.expectedSecondary[i]) << "row " << i;
-        if (pairs[i].secondary)
+        if (pairs[i].secondary) {
             EXPECT_TRUE(pairs[i].secondary >= &nodes[c.primary.size()]) << "paired with a primary node";
+        }
     }
 }
 

@@ -260,8 +260,9 @@ TEST_F(ApplicationLinks, UserInformationRepliesFillTheRecordAndOnlyLowerTheLimit
         const AccountUserLogin user = CurrentUserInfo();
         EXPECT_EQ(user.DownloadLimit, s.expectLimit) << s.name;
         EXPECT_EQ(user.UserID, s.expectUser) << s.name;
-        if (QString(s.name) == "ShortRowIsIgnored")
+        if (QString(s.name) == "ShortRowIsIgnored") {
             EXPECT_TRUE(NetTest::Log::Contains(mark, "User information with 3 fields ignored (18 expected)."));
+        }
     }
     const AccountUserLogin user = CurrentUserInfo();
     EXPECT_EQ(user.UserName, "用户");

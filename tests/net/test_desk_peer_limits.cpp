@@ -76,8 +76,9 @@ TEST(DeskPeerLimits, DownloadsCountWhateverTheClientSays)
     for (const auto& step : steps) {
         const QJsonObject reply = DataQuery(*client, step.table, step.sql, step.flag);
         EXPECT_EQ(ReplyText(reply, "status"), step.status) << step.name << ReplyText(reply, "errMsg").toStdString();
-        if (QByteArray(step.status) == "0")
+        if (QByteArray(step.status) == "0") {
             EXPECT_EQ(ReplyText(reply, "errMsg"), "达到今日下载上限!") << step.name;
+        }
     }
 }
 

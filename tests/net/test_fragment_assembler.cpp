@@ -69,8 +69,9 @@ TEST(FragmentAssembler, SplitsIntoFramesOfTheMessagesKind)
             EXPECT_EQ(h.DataLength, c.dataLengths[i]) << c.name;
             EXPECT_EQ(h.Count, int(c.dataLengths.size())) << c.name;
             EXPECT_EQ(h.Total, c.length) << c.name;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(h.SendTime, HeaderOf(payloads[0]).SendTime) << c.name << ": one send time per message";
+            }
             payloads.push_back(payload);
         }
         // Any arrival order joins to the original, with a NUL after it.

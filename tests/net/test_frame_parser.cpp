@@ -73,8 +73,9 @@ TEST_P(FrameParser, Fixture)
         for (size_t i = 0; i < script.chunks.size(); ++i) {
             const int receives = client.Receives();
             ASSERT_TRUE(peer.Send(script.chunks[i]));
-            if (i + 1 < script.chunks.size())
+            if (i + 1 < script.chunks.size()) {
                 ASSERT_TRUE(WaitUntil([&] { return client.Receives() > receives; })) << "chunk " << i;
+            }
         }
         if (script.closeAfter)
             peer.CloseClient();
@@ -96,13 +97,16 @@ TEST_P(FrameParser, Fixture)
             EXPECT_EQ(got[i].type, c.messages[i].type) << "message " << i;
             EXPECT_EQ(got[i].subtype, c.messages[i].subtype) << "message " << i;
             EXPECT_EQ(got[i].hasPayload, c.messages[i].payloadHex != nullptr) << "message " << i;
-            if (c.messages[i].payloadHex)
+            if (c.messages[i].payloadHex) {
                 EXPECT_EQ(got[i].payload.toHex().toUpper(), QByteArray(c.messages[i].payloadHex)) << "message " << i;
+            }
         }
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(Log::WaitFor(mark, c.logged)) << Log::MessagesSince(mark).join("\n").toStdString();
-        if (c.linkEnds)
+        }
+        if (c.linkEnds) {
             EXPECT_TRUE(WaitUntil([&] { return Threads() == threads + 1; })) << "only the I/O thread remains";
+        }
     }
     EXPECT_TRUE(WaitUntil([&] { return Threads() == threads; })) << Threads() << " threads, " << threads << " before";
     EXPECT_EQ(OpenDescriptors(), fds);

@@ -167,6 +167,7 @@ TEST(MessageClient, AFrameAcceptedAsTheLinkComesUpIsSent)
         return false;
     };
     ASSERT_TRUE(WaitUntil([&] { return received(0); }));
-    if (client.acceptedEarly)
+    if (client.acceptedEarly) {
         EXPECT_TRUE(received(3)) << "a frame the link accepted was dropped";
+    }
 }

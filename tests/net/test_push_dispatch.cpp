@@ -331,8 +331,9 @@ TEST_F(PushDispatch, FramesWithoutAHandlerAreDroppedAndOnlyUnknownTypesLogged)
         Settle();
         const QString line = QStringLiteral("NOT processed message:%1 %2").arg(c.type).arg(c.subtype);
         EXPECT_EQ(NetTest::Log::Contains(mark, line), c.logged) << c.name;
-        if (!c.logged)
+        if (!c.logged) {
             EXPECT_FALSE(NetTest::Log::Contains(mark, "NOT processed message:")) << c.name;
+        }
     }
     Order none;
     EXPECT_FALSE(OrderStore::Instance()->CopyOrder(0x0101010101010101LL, none));

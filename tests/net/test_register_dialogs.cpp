@@ -316,8 +316,9 @@ TEST(RegisterDialog, ReplyCodes)
         dialog.show();
         ScriptedDialogs script;
         script.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
-        if (c.askCode)
+        if (c.askCode) {
             ASSERT_TRUE(env.RequestCode(dialog, script, c.phone));
+        }
         const size_t before = script.Seen().size();
         Fill(dialog, c.phone, kDemoCode, "newpass-9", "newpass-9");
         dialog.RegisterButton()->click();
@@ -335,8 +336,9 @@ TEST(RegisterDialog, ReplyCodes)
         }
         // The server keeps only the hash of a password it set.
         const QString stored = StoredPassword(env.desk.DataFile(), c.phone);
-        if (c.closes)
+        if (c.closes) {
             EXPECT_EQ(stored, QString::fromLatin1(Hash("newpass-9")));
+        }
         EXPECT_NE(stored, "newpass-9");
     }
 }

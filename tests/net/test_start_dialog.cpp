@@ -55,14 +55,6 @@ QString WeekStart()
     return today.addDays(-today.dayOfWeek()).toString("yyyy-MM-dd") + " 00:00:00";
 }
 
-// A scripted Exec that runs the dialog it is handed until it closes.
-Dialogs::Answer RunHanded(const Dialogs::Request& request)
-{
-    Dialogs::Answer answer;
-    answer.result = RunUntilClosed(request.dialog);
-    return answer;
-}
-
 class StartDialogFlow : public ::testing::TestWithParam<Backend>
 {
 };
@@ -308,8 +300,9 @@ TEST_P(StartDialogLargeChange, ArrivesWholeOverSeveralStartsWithNoRowAskedForTwi
 
     int mark = Log::Mark();
     for (int start = 1; start <= c.starts; ++start) {
-        if (start > 1)
+        if (start > 1) {
             ASSERT_TRUE(client.Restart());
+        }
         {
             PanelStart panel;
             RunUntilClosed(&panel);

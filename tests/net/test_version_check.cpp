@@ -95,9 +95,10 @@ TEST_P(VersionReply, ReachesTheStartDialogThroughTheHub)
 
     const bool loggedFailure = NetTest::Log::Contains(mark, "CheckVersion failed. Server error msg is: ");
     EXPECT_EQ(loggedFailure, c.loggedError != nullptr);
-    if (c.loggedError)
+    if (c.loggedError) {
         EXPECT_TRUE(NetTest::Log::Contains(
             mark, QStringLiteral("CheckVersion failed. Server error msg is: %1").arg(QString::fromUtf8(c.loggedError))));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, VersionReply, ::testing::ValuesIn(kCases),

@@ -216,10 +216,11 @@ TEST_P(PremiumToAmount, TurnsAPercentPremiumIntoAnAmountOfTheNotional)
     QString error;
     EXPECT_EQ(leg.PremiumToAmount(&error), c.result);
     EXPECT_EQ(!error.isEmpty(), c.failure) << error.toStdString();
-    if (!c.result)
+    if (!c.result) {
         EXPECT_EQ(Dump(leg), Dump(before));  // a leg that is not converted stays as it was
     for (const auto& [name, value] : c.after)
         EXPECT_EQ(leg.GetParam(U(name)), U(value)) << name << " in " << Dump(leg);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

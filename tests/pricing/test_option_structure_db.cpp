@@ -304,8 +304,9 @@ TEST_P(PriceMode, TurnsPercentLevelsIntoPrices)
     QString error;
     EXPECT_EQ(leg.SetPriceMode(U(c.initialPrice), &error), c.result);
     EXPECT_EQ(!error.isEmpty(), c.failure) << error.toStdString();
-    if (!c.result)
+    if (!c.result) {
         EXPECT_EQ(Dump(leg), Dump(before));
+    }
     for (const auto& [name, value] : c.after)
         EXPECT_EQ(leg.GetParam(U(name)), U(value)) << name << " in " << Dump(leg);
 }

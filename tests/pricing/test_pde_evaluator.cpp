@@ -425,11 +425,6 @@ struct MarketCase
     double rate;        // expected parameter 4
 };
 
-void PrintTo(const MarketCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 // One term of the surface (strike levels 100 -> 20 %, 110 -> 30 %, flat
 // beyond), one dividend point (2 %), one GC point (2.5 %): values read off by
 // hand. A trade on an underlying without curves keeps its own 20 % / 0 / 3 %.

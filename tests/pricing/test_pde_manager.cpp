@@ -86,8 +86,9 @@ TEST_P(AddTradeTest, AcceptsOrRefuses)
         EXPECT_EQ(record, nullptr);
         EXPECT_EQ(manager.TradeCount(), 0u);
     }
-    if (*c.logLine)
+    if (*c.logLine) {
         EXPECT_TRUE(lines.contains(QString::fromUtf8(c.logLine))) << lines.join('\n').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -165,8 +165,9 @@ TEST_P(EveryStructure, FillsEveryNodeWithANumber)
         return ::testing::AssertionSuccess();
     };
     EXPECT_TRUE(same(reused.price, g.price)) << s;
-    if (s.knockedInGrid)
+    if (s.knockedInGrid) {
         EXPECT_TRUE(same(reused.knocked, g.knocked)) << s;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ImplicitSolvers, EveryStructure, ::testing::ValuesIn(Structures()),

@@ -365,8 +365,9 @@ TEST_F(GreeksWindowOpenGl, OpensAMeshAndRefusesABadIndex)
     // Every tool-bar entry shows a picture.
     for (QToolBar* bar : window->findChildren<QToolBar*>())
         for (QAction* action : bar->actions())
-            if (!action->isSeparator() && !qobject_cast<QWidgetAction*>(action))
+            if (!action->isSeparator() && !qobject_cast<QWidgetAction*>(action)) {
                 EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+            }
 
     ScriptedDialogs dialogs;
     dialogs.Text(MeshFile("pyramid.nod")).Text(MeshFile("pyramid.cel"));

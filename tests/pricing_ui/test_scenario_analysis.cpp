@@ -40,8 +40,9 @@ TEST(ScenarioLevels, CountAndRefusals)
     for (const auto& c : cases) {
         int count = -1;
         EXPECT_EQ(ScenarioLevelCount(c.lower, c.upper, c.step, count), c.ok) << c.lower << " " << c.upper << " " << c.step;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(count, c.count);
+        }
     }
 }
 

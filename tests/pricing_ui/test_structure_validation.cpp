@@ -125,8 +125,9 @@ TEST_P(LegValidation, MessageOfTheFirstFailure)
     const OptionStructure before = c.leg;
     QString error;
     EXPECT_EQ(ValidateStructure(c.leg, error, c.checkUnderlying), c.passes);
-    if (!c.passes)
+    if (!c.passes) {
         EXPECT_EQ(error.toStdString(), std::string(c.message));
+    }
     EXPECT_EQ(c.leg.ToText(), before.ToText());
 }
 

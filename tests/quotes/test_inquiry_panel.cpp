@@ -180,8 +180,9 @@ TEST_P(SingleInquiry, FrequentCounterpartiesAreTheFiveWithMostResponses)
         row.CounterParty = QString::fromUtf8(c.party);
         for (int i = 0; i < c.responses; ++i)
             ASSERT_TRUE(InsertResponse(row));
-        if (row.CounterParty == "丙")
+        if (row.CounterParty == "丙") {
             EXPECT_EQ(InquirySend::FrequentCounterparties(), (QStringList{"甲", "乙", "丙"}));
+        }
     }
     EXPECT_EQ(InquirySend::FrequentCounterparties(), (QStringList{"甲", "乙", "丙", "丁", "戊"}));
 }

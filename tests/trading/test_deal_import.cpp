@@ -161,8 +161,9 @@ TEST(KeyFileRead, RecordsTailsDuplicatesAndMissingFiles)
             EXPECT_EQ(trades[1].MatchedQuantity, 200);
             EXPECT_STREQ(trades[1].CounterTradeId, "K2");
         }
-        if (c.log)
+        if (c.log) {
             EXPECT_TRUE(Logged(mark, c.log)) << c.name;
+        }
     }
 
     KeyFile missing;

@@ -212,8 +212,9 @@ TEST(SplitAndSubmit, ChildrenBoundedByClass)
         EXPECT_EQ(order.Quantity, c.left) << c.name;
         for (size_t i = 1; i < ids.size(); ++i)
             EXPECT_NE(ids[i], ids[i - 1]) << c.name << ": every child gets its own id";
-        if (c.children.empty())
+        if (c.children.empty()) {
             EXPECT_TRUE(Logged(mark, QStringLiteral("not submitted"))) << c.name;
+        }
     }
 }
 

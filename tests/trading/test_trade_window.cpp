@@ -80,8 +80,9 @@ TEST_F(TradeWindowRegistry, OneWindowWithItsDocksAndTradesInFront)
         if (shortcut->key() == QKeySequence(Qt::Key_F4))
             emit shortcut->activated();
     for (QTabBar* bar : window->findChildren<QTabBar*>())
-        if (bar->count() == 3)
+        if (bar->count() == 3) {
             EXPECT_EQ(bar->tabText(bar->currentIndex()), "资金(F4)");
+        }
 
     ShowTradeWindow();
     EXPECT_EQ(FindTradeWindow(), window);

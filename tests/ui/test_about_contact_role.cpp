@@ -110,8 +110,9 @@ TEST_F(ContactDialog, MissingOrBrokenPictureOpensAnEmptyDialog)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(Picture());
-        if (c.content)
+        if (c.content) {
             ASSERT_TRUE(WriteBytes(Picture(), c.content));
+        }
         ScriptedDialogs dialogs;
         dialogs.Button(QMessageBox::Ok);
         const int mark = TestLog::Mark();
@@ -187,8 +188,9 @@ TEST_P(RoleDialog, PreselectsTheStoredRole)
     for (const RoleCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(db->manager().Exec(QStringLiteral("delete from user_config")));
-        if (c.stored)
+        if (c.stored) {
             ASSERT_TRUE(SetUserConfig(QStringLiteral("alice"), QStringLiteral("quick_role"), QLatin1String(c.stored)));
+        }
         DialogRoleSelect dialog;
         EXPECT_EQ(dialog.Group()->checkedId(), c.checked);
     }

@@ -128,7 +128,7 @@ TEST_F(MainRoad, DecliningResearchModeEndsBeforeTheWindow)
     // A window that comes up all the same fails the test and ends the loop.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (MainWindow_OTC_KR* window = GetMainWindow()) {
+        if (GetMainWindow()) {
             watch.stop();
             ADD_FAILURE() << "the main window came up";
             QCoreApplication::exit(1);

@@ -51,10 +51,12 @@ TEST_P(StartOfDay, DialogsAndSettings)
     Session session(0.03141592);
     ASSERT_TRUE(session.ok()) << session.error().toStdString();
     session.App().StartMode = c.tradingMode;
-    if (!c.confirmStored.isNull())
+    if (!c.confirmStored.isNull()) {
         ASSERT_TRUE(session.SetSetting("confirm_pos", c.confirmStored));
-    if (!c.tipStored.isNull())
+    }
+    if (!c.tipStored.isNull()) {
         ASSERT_TRUE(session.SetSetting("tip", c.tipStored));
+    }
     ASSERT_TRUE(session.SetSetting("risk_free_rate", "0.99"));
 
     QStringList expected;

@@ -131,8 +131,9 @@ TEST_F(SysInfoViewer, BuildsTheTableAndFiltersAndBecomesTheViewer)
     ASSERT_EQ(table->columnCount(), titles.size());
     for (int c = 0; c < titles.size(); ++c) {
         EXPECT_EQ(table->horizontalHeaderItem(c)->text(), titles[c]) << c;
-        if (c != 1 && c != 2)
+        if (c != 1 && c != 2) {
             EXPECT_EQ(table->columnWidth(c), widths[c]) << c;
+        }
         EXPECT_EQ(table->isColumnHidden(c), c == 1 || c == 2) << c;
     }
     QStringList levels, types;

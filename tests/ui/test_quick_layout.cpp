@@ -117,7 +117,8 @@ TEST(QuickDefaults, TwentyFourCellsRowByRow)
     // Every default caption other than "-" names a button.
     for (const QString& cell : cells) {
         const QString caption = cell.section(',', 2);
-        if (caption != "-")
+        if (caption != "-") {
             EXPECT_TRUE(QuickButtonCaptions().contains(caption)) << cell.toStdString();
+        }
     }
 }

@@ -238,8 +238,9 @@ TEST_F(SqliteFileDialog, FailuresShowTheReasonAndKeepTheFile)
         EXPECT_TRUE(QFile::exists(path));
         // The check of a file without securities runs after the driver has
         // converted it; only the refused conversions leave it as it was.
-        if (!c.noSecurities)
+        if (!c.noSecurities) {
             EXPECT_EQ(IsPlain(path), wasPlain);
+        }
     }
 }
 

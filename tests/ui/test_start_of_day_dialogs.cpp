@@ -114,8 +114,9 @@ TEST_P(AccountDialogFlow, LeavesTheTradingModeAsTheUserChose)
     EXPECT_EQ(app->StartMode, c.tradingMode);
     EXPECT_EQ(dialog.isVisible(), c.stillOpen);
     EXPECT_EQ(dialog.QuitRequested(), c.quitRequested);
-    if (c.quitRequested)
+    if (c.quitRequested) {
         EXPECT_EQ(dialog.result(), DialogAccountPosition::QuitResult);
+    }
     EXPECT_EQ(dialogs.Pending(), 0);
     if (c.answer != QMessageBox::NoButton) {
         ASSERT_EQ(dialogs.Seen().size(), 1u);

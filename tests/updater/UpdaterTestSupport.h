@@ -62,7 +62,7 @@ public:
         int status = 200;
         QByteArray body;
         qint64 declaredLength = -1;  // larger than body: the connection breaks off early
-        QByteArray extraHeaders;     // "Name: value\r\n" lines
+        QByteArray extraHeaders = {};  // "Name: value\r\n" lines
         bool noLength = false;       // no Content-Length: the body runs until the connection closes
         // When set, the body goes out this many bytes at a time, one piece per interval.
         int trickleBytes = 0;

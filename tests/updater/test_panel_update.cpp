@@ -42,8 +42,9 @@ protected:
     {
         const QString zip = scratch.filePath("served.zip");
         EXPECT_TRUE(MakeZip(zip, entries));
-        if (damage)
+        if (damage) {
             EXPECT_TRUE(DamageFile(zip, damage));
+        }
         server.Route("/download/latest.zip", {200, ReadFile(zip)});
         return server.Url("/download/latest.zip");
     }

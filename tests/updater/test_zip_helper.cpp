@@ -227,8 +227,9 @@ TEST_P(ZipRefused, LeavesTheDirectoryAsItWas)
     ASSERT_TRUE(QDir().mkpath(install + "/existing_folder"));
     ASSERT_TRUE(WriteFile(install + "/plainfile", "a file", 0644));
     ASSERT_TRUE(MakeZip(zipPath, c.entries));
-    if (c.damageMarker)
+    if (c.damageMarker) {
         ASSERT_TRUE(DamageFile(zipPath, c.damageMarker));
+    }
     const DirState before = Snapshot(install);
 
     const UnzipResult r = Unzip(zipPath, install);
