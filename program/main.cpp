@@ -9,16 +9,8 @@
 #include "net/PasswordDialogs.h"
 #include "net/StartupFlow.h"
 #include "ui/mainwindow/RunMainWindow.h"
-#include "ui/mainwindow/UiPanels.h"
+#include "program/AllPanels.h"
 #include "ui/widgets/ChineseDates.h"
-#include "admin/AdminPanels.h"
-#include "desk_risk/DeskRiskPanels.h"
-#include "marketdata_ui/MarketDataPanels.h"
-#include "pricing_ui/PricingUiPanels.h"
-#include "products/ProductPanels.h"
-#include "quotes/QuotePanels.h"
-#include "refdata_ui/RefDataPanels.h"
-#include "trading/TradingPanels.h"
 
 #include <QApplication>
 #include <QTextCodec>
@@ -51,17 +43,7 @@ int main(int argc, char* argv[])
         // The link handlers emit on it: it outlives the links (released below).
         SetDataSignal(dataSignal.get());
         InstallPasswordDialogs();
-        // Every window library registers its windows and hooks; the user
-        // interface's own come first.
-        RegisterUiPanels();
-        RegisterProductPanels();
-        RegisterPricingUiPanels();
-        RegisterMarketDataPanels();
-        RegisterRefDataPanels();
-        RegisterQuotePanels();
-        RegisterTradingPanels();
-        RegisterDeskRiskPanels();
-        RegisterAdminPanels();
+        RegisterAllPanels();
         SetMainWindowRunner(&RunMainWindow);
         result = RunWindows(app, *application);
     }

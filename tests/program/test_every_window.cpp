@@ -1,19 +1,11 @@
 // Every window the program registers, opened as a user opens it, on a
 // 1600 x 1000 screen: each fits the screen and carries a title.
-#include "admin/AdminPanels.h"
-#include "desk_risk/DeskRiskPanels.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/PanelTable.h"
-#include "marketdata_ui/MarketDataPanels.h"
 #include "net/ApplicationOTC_Client.h"
-#include "pricing_ui/PricingUiPanels.h"
-#include "products/ProductPanels.h"
-#include "quotes/QuotePanels.h"
-#include "refdata_ui/RefDataPanels.h"
+#include "program/AllPanels.h"
 #include "support/InstalledDatabase.h"
-#include "trading/TradingPanels.h"
 #include "ui/mainwindow/PanelRegistry.h"
-#include "ui/mainwindow/UiPanels.h"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +41,7 @@ protected:
         });
         db = std::make_unique<TestDb::InstalledDb>(GetParam(), QStringLiteral(VELK_TEST_DATA_DIR), QStringList());
         ResetPanelRegistryForTests();
-        RegisterUiPanels();
-        RegisterProductPanels();
-        RegisterPricingUiPanels();
-        RegisterMarketDataPanels();
-        RegisterRefDataPanels();
-        RegisterQuotePanels();
-        RegisterTradingPanels();
-        RegisterDeskRiskPanels();
-        RegisterAdminPanels();
+        RegisterAllPanels();
     }
     void TearDown() override
     {
