@@ -14,8 +14,6 @@
 #include "stores/AccountManager.h"
 #include "stores/FundPositionTables.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <cstdio>

@@ -144,8 +144,9 @@ TEST_F(WriteOnceTest, LostReplyLeavesOneWriteAndAnUnknownOutcome)
         EXPECT_EQ(proxy->Forwarded(), 1) << "sent twice";
         EXPECT_EQ(Value(write.check), write.once);
         EXPECT_FALSE(log.Contains("sql error")) << log.Text().toStdString();
-        if (QString(write.name).contains("Exec"))
+        if (QString(write.name).contains("Exec")) {
             EXPECT_TRUE(log.Contains("sql outcome unknown :")) << log.Text().toStdString();
+        }
         // The next statement finds the link gone and reopens it.
         EXPECT_TRUE(manager.Exec("select 1"));
     }
