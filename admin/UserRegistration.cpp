@@ -3,6 +3,7 @@
 #include "admin/TradeAccounts.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OwnQuery.h"
 #include "app/RowTables.h"
 #include "app/records/AccountChildTable.h"
 #include "app/records/TradingRecords.h"
@@ -13,8 +14,6 @@
 #include "stores/AccountManager.h"
 #include "stores/FundPositionTables.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <cstdio>
@@ -33,19 +32,6 @@ struct Step
     QString existing;
     QVariantList keys;
 };
-
-bool RowExists(DatabaseManager* db, const Step& step)
-{
-    QSqlQuery query(db->Connection());
-    query.prepare(step.existing);
-    for (const QVariant& key : step.keys)
-        query.addBindValue(key);
-    if (!query.exec()) {
-        LogSqlError(step.existing, query.lastError());
-        return false;
-    }
-    return query.next();
-}
 
 int CreateUserRows(const char* user, uint8_t* resultCode, int32_t account, int32_t fundDate, bool keepExisting);
 
@@ -144,7 +130,7 @@ int CreateUserRows(const char* user, uint8_t* resultCode, int32_t account, int32
             std::puts("NO database loaded.");
             return fail(step.code, step.result);
         }
-        if (keepExisting && RowExists(current, step))
+        if (keepExisting && RowExists(*current, step.existing, step.keys))
             continue;
         if (step.sql.isEmpty() || !current->Exec(step.sql)) {
             current->Rollback();

@@ -26,6 +26,13 @@ QByteArray Utf8(const QString& text)
     return text.toUtf8();
 }
 
+// A backend reached over a network link, where a session can be lost.
+bool IsServerType(const QString& type)
+{
+    const QString kind = type.toUpper();
+    return kind == kMySql || kind == kOracle;
+}
+
 } // namespace
 
 struct DatabaseManager::Session
@@ -211,62 +218,122 @@ DatabaseManager::Session* DatabaseManager::OpenWorkerSession()
     return raw;
 }
 
-bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* firstError, bool* reopened)
+bool DatabaseManager::Prepare(QSqlQuery& query, const QString& sql, const QVariantList& values) const
 {
-    if (reopened)
-        *reopened = false;
-    if (sql.isEmpty() ? query.exec() : query.exec(sql))
-        return true;
-    const QSqlError first = query.lastError();
-    if (firstError)
-        *firstError = first;
-    Session* session = CurrentSession();
-    if (!session || session->inTransaction || !IsConnectionLostError(first.nativeErrorCode()) || !Reopen())
+    if (!query.prepare(sql))
         return false;
-    if (reopened)
-        *reopened = true;
-    if (!sql.isEmpty())
-        return query.exec(sql);
-    // A prepared statement is prepared and bound again on the new connection;
-    // a failed run keeps its text and values.
-    const QString prepared = query.lastQuery();
-    QVariantList bound;
-    const int count = query.boundValues().size();
-    for (int i = 0; i < count; ++i)
-        bound << query.boundValue(i);
-    if (!query.prepare(prepared))
-        return false;
-    for (const QVariant& value : bound)
+    for (const QVariant& value : values)
         query.addBindValue(value);
-    return query.exec();
+    return true;
 }
 
-bool DatabaseManager::Exec(const QString& sql, QString* nativeErrorCode)
+// One round trip on a side query; a link found dead is reopened here, before
+// the write goes out, so that the write itself is sent once on a live link.
+bool DatabaseManager::CheckLinkBeforeWrite(Session& session, QSqlError& error, bool& reopened)
+{
+    {
+        QSqlQuery ping(session.db);
+        if (ping.exec(QStringLiteral("select 1")))
+            return true;
+        error = ping.lastError();
+    }
+    if (!IsConnectionLostError(error.nativeErrorCode()))
+        return true; // not a lost link; the write reports its own error
+    if (!Reopen()) {
+        const QSqlError openError = session.db.lastError();
+        if (openError.type() != QSqlError::NoError)
+            error = openError;
+        return false;
+    }
+    reopened = true;
+    return true;
+}
+
+bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* error, bool* reopened)
+{
+    bool reopenedHere = false;
+    QSqlError counted;
+    const bool prepared = sql.isEmpty();
+    // A failed run keeps its text and values, so they can be prepared again
+    // on a new connection.
+    const QString text = prepared ? query.lastQuery() : sql;
+    QVariantList bound;
+    if (prepared) {
+        const int count = query.boundValues().size();
+        for (int i = 0; i < count; ++i)
+            bound << query.boundValue(i);
+    }
+    auto runOnce = [&] { return prepared ? query.exec() : query.exec(sql); };
+    auto finish = [&](bool ok) {
+        if (error)
+            *error = counted;
+        if (reopened)
+            *reopened = reopenedHere;
+        return ok;
+    };
+
+    Session* session = CurrentSession();
+    const bool guarded = session && !session->inTransaction;
+    const bool readOnly = IsReadOnlyStatement(text);
+
+    if (guarded && !readOnly && IsServerType(type)) {
+        if (!CheckLinkBeforeWrite(*session, counted, reopenedHere))
+            return finish(false);
+        if (reopenedHere && prepared && !Prepare(query, text, bound)) {
+            counted = query.lastError();
+            return finish(false);
+        }
+        if (runOnce())
+            return finish(true);
+        const QSqlError sent = query.lastError();
+        counted = IsConnectionLostError(sent.nativeErrorCode())
+                      ? QSqlError(OutcomeUnknownText(), sent.databaseText(), QSqlError::UnknownError,
+                                  sent.nativeErrorCode())
+                      : sent;
+        return finish(false);
+    }
+
+    if (runOnce())
+        return finish(true);
+    counted = query.lastError();
+    if (!guarded || !readOnly || !IsConnectionLostError(counted.nativeErrorCode()) || !Reopen())
+        return finish(false);
+    reopenedHere = true;
+    const QSqlError lost = counted;
+    if (prepared && !Prepare(query, text, bound)) {
+        counted = query.lastError();
+        return finish(false);
+    }
+    if (!runOnce()) {
+        counted = query.lastError();
+        return finish(false);
+    }
+    counted = lost;
+    return finish(true);
+}
+
+bool DatabaseManager::Exec(const QString& sql, QSqlError& error)
 {
     Session* session = CurrentSession();
     if (!session || !session->query)
         return false;
     QSqlQuery& query = *session->query;
-    QSqlError error;
-    if (Run(query, sql, &error))
+    QSqlError counted;
+    if (Run(query, sql, &counted))
         return true;
+    error = counted;
     // A prepared statement is logged with its placeholders, never its values.
-    LogSqlError(sql.isEmpty() ? query.lastQuery() : sql, error);
-    if (nativeErrorCode)
-        *nativeErrorCode = error.nativeErrorCode();
+    LogSqlError(sql.isEmpty() ? query.lastQuery() : sql, counted);
     return false;
 }
 
-bool DatabaseManager::ExecWithRetry(const QString& sql, QSqlError& error)
+bool DatabaseManager::Exec(const QString& sql, QString* nativeErrorCode)
 {
-    Session* session = CurrentSession();
-    if (!session || !session->query)
-        return false;
-    QSqlError first;
-    if (Run(*session->query, sql, &first))
+    QSqlError error;
+    if (Exec(sql, error))
         return true;
-    error = first;
-    LogSqlError(sql, first);
+    if (nativeErrorCode && error.type() != QSqlError::NoError)
+        *nativeErrorCode = error.nativeErrorCode();
     return false;
 }
 
@@ -330,14 +397,56 @@ bool DatabaseManager::CheckSqliteContent(QSqlDatabase db)
 
 void LogSqlError(const QString& sql, const QSqlError& error)
 {
-    LOG_CRITICAL("sql error :%s errcode = %s", Utf8(sql).constData(),
-                 Utf8(error.nativeErrorCode()).constData());
+    // A write whose reply was lost is neither stored nor failed as far as we know.
+    if (IsOutcomeUnknown(error))
+        LOG_CRITICAL("sql outcome unknown :%s errcode = %s", Utf8(sql).constData(),
+                     Utf8(error.nativeErrorCode()).constData());
+    else
+        LOG_CRITICAL("sql error :%s errcode = %s", Utf8(sql).constData(),
+                     Utf8(error.nativeErrorCode()).constData());
     LOG_CRITICAL("%s", Utf8(error.text()).constData());
 }
 
 bool IsConnectionLostError(const QString& nativeCode)
 {
     return nativeCode == QLatin1String("2006") || nativeCode == QLatin1String("2013");
+}
+
+bool IsReadOnlyStatement(const QString& sql)
+{
+    int i = 0;
+    const int n = sql.size();
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c.isSpace() || c == QLatin1Char('(')) {
+            ++i;
+        } else if (sql.midRef(i, 2) == QLatin1String("--") || c == QLatin1Char('#')) {
+            const int eol = sql.indexOf(QLatin1Char('\n'), i);
+            i = eol < 0 ? n : eol + 1;
+        } else if (sql.midRef(i, 2) == QLatin1String("/*")) {
+            const int close = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+        } else {
+            break;
+        }
+    }
+    int j = i;
+    while (j < n && sql.at(j).isLetter())
+        ++j;
+    const QString word = sql.mid(i, j - i).toLower();
+    return word == QLatin1String("select") || word == QLatin1String("show") || word == QLatin1String("desc") ||
+           word == QLatin1String("describe") || word == QLatin1String("explain");
+}
+
+QString OutcomeUnknownText()
+{
+    return QStringLiteral("与数据库的连接在语句发出后中断，无法确认是否已执行，请刷新核对后再决定是否重做");
+}
+
+bool IsOutcomeUnknown(const QSqlError& error)
+{
+    return error.type() == QSqlError::UnknownError && IsConnectionLostError(error.nativeErrorCode()) &&
+           error.driverText() == OutcomeUnknownText();
 }
 
 bool PingDatabase()

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadStorage>
+#include <QVariantList>
 
 #include <atomic>
 #include <memory>
@@ -52,17 +53,34 @@ public:
 
     // The one way a statement runs, on the shared query or on a query of the
     // caller's own over the calling thread's connection: an empty statement
-    // runs the query's prepared one. A connection the server dropped is
-    // reopened and the statement run once more (prepared and bound again),
-    // unless a transaction was open on it. `firstError` receives the first
-    // failure, `reopened` whether the connection was reopened. Logs nothing.
-    bool Run(QSqlQuery& query, const QString& sql, QSqlError* firstError = nullptr, bool* reopened = nullptr);
+    // runs the query's prepared one. Logs nothing.
+    //
+    // Reconnect rule. A MySQL/MariaDB session that is gone shows as the client
+    // error 2006 or 2013; 2013 also comes when the server ran the statement
+    // and only its reply was lost, so a failed run cannot tell "never ran"
+    // from "ran". Hence:
+    // - a statement that only reads (IsReadOnlyStatement) that fails with
+    //   2006 or 2013 is run once more after a reopen (prepared and bound
+    //   again);
+    // - a statement that changes data is sent at most once. Before it goes to
+    //   a server the link is checked with "select 1" under the read rule, so a
+    //   session dropped while idle (KILL, wait_timeout) is reopened first. If
+    //   the statement itself then fails with 2006 or 2013, it is not sent
+    //   again and its outcome is unknown (IsOutcomeUnknown on `error`);
+    // - inside a transaction nothing is checked or run again: a lost session
+    //   took the transaction's earlier statements with it.
+    // `error` receives the error of the run that counted (the one after a
+    // reopen when there was one); after a successful run that needed a reopen
+    // it holds the lost-connection error that caused it. `reopened` tells
+    // whether the connection was reopened.
+    bool Run(QSqlQuery& query, const QString& sql, QSqlError* error = nullptr, bool* reopened = nullptr);
     // One statement on the calling thread's shared query (Run's rule); an
     // empty statement runs the query's prepared statement (bind secrets
-    // there). A failure is logged.
+    // there). A failure is logged ("sql error :..." or, for a write whose
+    // reply was lost, "sql outcome unknown :...").
     bool Exec(const QString& sql, QString* nativeErrorCode = nullptr);
-    // The same; the first error goes to `error`.
-    bool ExecWithRetry(const QString& sql, QSqlError& error);
+    // The same, the error of the run that counted in `error`.
+    bool Exec(const QString& sql, QSqlError& error);
     // Null before a successful open.
     QSqlQuery* GetQuery();
 
@@ -93,7 +111,8 @@ private:
     Session* OpenWorkerSession();
     QSqlDatabase AddConfigured(const QString& connectionName) const;
     bool OpenSession(Session& session) const;
-    bool RunOnce(QSqlQuery& query, const QString& sql) const;
+    bool Prepare(QSqlQuery& query, const QString& sql, const QVariantList& values) const;
+    bool CheckLinkBeforeWrite(Session& session, QSqlError& error, bool& reopened);
     void DropOwnerSession();
 
     QString host = QStringLiteral("192.168.10.20");
@@ -114,13 +133,27 @@ private:
 };
 
 // The two critical lines of a failed statement: "sql error :<statement>
-// errcode = <native code>" and the driver's error text.
+// errcode = <native code>" and the driver's error text; for a write whose
+// reply was lost the first reads "sql outcome unknown :<statement> errcode =
+// <native code>".
 void LogSqlError(const QString& sql, const QSqlError& error);
 
 // True for the client errors of a connection that the server has dropped:
 // 2006 (server has gone away) and 2013 (lost connection), the form in which
 // MariaDB's client reports a session killed or timed out while idle.
 bool IsConnectionLostError(const QString& nativeCode);
+
+// True for a statement that only reads (select, show, describe, explain,
+// after leading blanks, comments and parentheses); such a statement may run
+// again after a reopen. Everything else counts as changing data.
+bool IsReadOnlyStatement(const QString& sql);
+
+// True for the error Run hands back for a statement that changes data and
+// whose reply was lost: the server may or may not have applied it. Its text
+// carries OutcomeUnknownText().
+bool IsOutcomeUnknown(const QSqlError& error);
+// What the user reads for such a statement.
+QString OutcomeUnknownText();
 
 // Builds a SQLite file from a MySQL dump; the count of statements that ran,
 // or -1 when the file cannot be opened or the script read.

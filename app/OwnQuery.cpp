@@ -26,6 +26,36 @@ std::unique_ptr<QSqlQuery> RunOwnQuery(const QString& sql, QSqlError* error)
     return query;
 }
 
+bool RunPrepared(DatabaseManager& db, QSqlQuery& query, const QString& sql, const QVariantList& values,
+                 QSqlError* error)
+{
+    // A prepare that met a session the server dropped is not the end: Run
+    // reopens and prepares again under its rule.
+    const bool prepared = query.prepare(sql);
+    const QSqlError prepareError = query.lastError();
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    QSqlError failure;
+    if (db.Run(query, QString(), &failure))
+        return true;
+    if (failure.type() == QSqlError::NoError)
+        failure = prepared ? query.lastError() : prepareError;
+    LogSqlError(sql, failure);
+    if (error)
+        *error = failure;
+    return false;
+}
+
+bool RowExists(DatabaseManager& db, const QString& sql, const QVariantList& values, bool* ran)
+{
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    const bool ok = RunPrepared(db, query, sql, values);
+    if (ran)
+        *ran = ok;
+    return ok && query.next();
+}
+
 QString FirstValueText(const QString& sql, const QString& fallback)
 {
     const std::unique_ptr<QSqlQuery> query = RunOwnQuery(sql);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
+class DatabaseManager;
 class QSqlError;
 class QSqlQuery;
 
@@ -12,6 +14,15 @@ class QSqlQuery;
 // Null when there is no database manager or the statement fails; the first
 // error goes to `error` when given. Nothing is logged here.
 std::unique_ptr<QSqlQuery> RunOwnQuery(const QString& sql, QSqlError* error = nullptr);
+
+// Prepares `sql` on `query`, binds `values` in order and runs it under the
+// manager's reconnect rule. A failure is logged with the statement's
+// placeholders, never its values; its error goes to `error` when given.
+bool RunPrepared(DatabaseManager& db, QSqlQuery& query, const QString& sql, const QVariantList& values,
+                 QSqlError* error = nullptr);
+// Whether a select with its values bound finds a row, on a query of its own.
+// A select that fails is logged, answers false and leaves `ran` false.
+bool RowExists(DatabaseManager& db, const QString& sql, const QVariantList& values, bool* ran = nullptr);
 
 // The first column of the first row as text; `fallback` when the statement
 // fails, gives no row or a null value.

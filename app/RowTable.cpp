@@ -38,7 +38,8 @@ bool RunLoaderStatement(DatabaseManager& manager, QSqlQuery& query, const QStrin
         std::fflush(stdout);
     }
     if (!ok || reopened) {
-        // The first failure, also when the run after the reopen went well.
+        // The failure of the run that counted; after a reopen that went well,
+        // the lost connection's error.
         if (errCode)
             *errCode = error.nativeErrorCode();
         if (errText)

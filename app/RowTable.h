@@ -38,15 +38,16 @@ private:
 
 // A loader's statement on its own query under the manager's reconnect-and-
 // retry rule; after a reopen it writes "mysql is reopened and retry." to the
-// standard output. The first failure's code and text go to the outputs.
+// standard output. The code and text of the run that counted go to the
+// outputs (after a reopen that went well, those of the lost connection).
 bool RunLoaderStatement(DatabaseManager& manager, QSqlQuery& query, const QString& sql, QString* errCode,
                         QString* errText);
 
 // The loader rule of every row table. Runs `sql` on a query of its own over the
 // calling thread's connection of the installed manager. When the connection
 // was lost, reopens it, prints "mysql is reopened and retry." on the standard
-// output and runs the statement once more. The first error's native code and
-// text go to the outputs given; nothing is logged. `onRow` sees the rows of
+// output and runs the statement once more. The error's native code and text
+// (Run's rule) go to the outputs given; nothing is logged. `onRow` sees the rows of
 // the run that succeeded, in order. False without a manager or when the
 // statement failed.
 bool RunRowQuery(const QString& sql, QString* errCode, QString* errText,

@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OwnQuery.h"
 #include "app/records/TradingRecords.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
@@ -140,46 +141,28 @@ QVariant Text(const QString& text)
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
-// Runs a select with its values bound on query, through the manager's
-// reconnect rule; a failure is logged.
-bool RunSelect(DatabaseManager& db, QSqlQuery& query, const QString& sql, const QVariantList& values)
+// Inserts a running line. When the server's answer was lost the line's key
+// tells whether it got in, and the log says which instead of leaving it open.
+void InsertLine(DatabaseManager& db, const QString& insert, const QString& key, const QVariantList& keys)
 {
-    query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
-    if (ok) {
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-    }
     QSqlError error;
-    ok = ok && db.Run(query, QString(), &error);
-    if (!ok)
-        LogSqlError(sql, error.type() == QSqlError::NoError ? query.lastError() : error);
-    return ok;
+    if (db.Exec(insert, error) || !IsOutcomeUnknown(error))
+        return;
+    bool ran = false;
+    const bool stored = RowExists(db, key, keys, &ran);
+    if (!ran)
+        return;
+    if (stored)
+        LOG_WARN("the line is stored after all: %s", insert.toUtf8().constData());
+    else
+        LOG_WARN("the line is not stored: %s", insert.toUtf8().constData());
 }
 
-// True when a row matches; false when none does. A select that fails is
-// logged and leaves `ok` false, and the line is left alone rather than
-// inserted a second time.
-bool RowExists(DatabaseManager& db, const QString& sql, const QVariantList& values, bool& ok)
-{
-    QSqlQuery query(db.Connection());
-    ok = RunSelect(db, query, sql, values);
-    return ok && query.next();
-}
-
-// Runs a prepared statement on the manager's query, which logs a failure.
+// Runs a prepared statement on the manager's query; a failure is logged.
 void ExecPrepared(DatabaseManager& db, const QString& sql, const QVariantList& values)
 {
-    QSqlQuery* query = db.GetQuery();
-    if (!query)
-        return;
-    if (!query->prepare(sql)) {
-        LogSqlError(sql, query->lastError());
-        return;
-    }
-    for (const QVariant& value : values)
-        query->addBindValue(value);
-    db.Exec(QString());
+    if (QSqlQuery* query = db.GetQuery())
+        RunPrepared(db, *query, sql, values);
 }
 
 void SaveFund(DatabaseManager& db, const Fund& fund)
@@ -193,14 +176,14 @@ void SaveFund(DatabaseManager& db, const Fund& fund)
         row.FundAvail = fund.Balance;
         row.FundBalanceLast = fund.InitialEquity;
         row.TotalAsset = fund.Balance;  // the balance plus a stock market value of 0
-        const bool exists =
-            RowExists(db, QStringLiteral("select * from fund_account_stock where TradeDate=? and Account=?"),
-                      {Text(row.TradeDate), row.Account}, ok);
+        const QString key = QStringLiteral("select * from fund_account_stock where TradeDate=? and Account=?");
+        const QVariantList keys{Text(row.TradeDate), row.Account};
+        const bool exists = RowExists(db, key, keys, &ok);
         if (!ok)
             return;
         if (!exists) {
             QString sql;
-            db.Exec(InsertFundAccountStock(row, sql, QString()));
+            InsertLine(db, InsertFundAccountStock(row, sql, QString()), key, keys);
             return;
         }
         ExecPrepared(db,
@@ -226,14 +209,14 @@ void SaveFund(DatabaseManager& db, const Fund& fund)
     row.MarginOccupied = fund.Margin;
     row.ClientEquity = fund.Balance;
     row.FundAvail = fund.Available;
-    const bool exists =
-        RowExists(db, QStringLiteral("select * from fund_account_fut_opt where TradeDate=? and Account=?"),
-                  {Text(row.TradeDate), row.Account}, ok);
+    const QString key = QStringLiteral("select * from fund_account_fut_opt where TradeDate=? and Account=?");
+    const QVariantList keys{Text(row.TradeDate), row.Account};
+    const bool exists = RowExists(db, key, keys, &ok);
     if (!ok)
         return;
     if (!exists) {
         QString sql;
-        db.Exec(InsertFundAccountFutOpt(row, sql, QString()));
+        InsertLine(db, InsertFundAccountFutOpt(row, sql, QString()), key, keys);
         return;
     }
     ExecPrepared(
@@ -271,7 +254,8 @@ void DropOtherCodeForms(DatabaseManager& db, const QString& table, const Positio
         values << key.second;
     }
     QSqlQuery query(db.Connection());
-    if (!RunSelect(db, query, QStringLiteral("select SecuCode from ") + table + where, values))
+    query.setForwardOnly(true);
+    if (!RunPrepared(db, query, QStringLiteral("select SecuCode from ") + table + where, values))
         return;
     QStringList others;
     while (query.next()) {
@@ -298,14 +282,15 @@ void SavePosition(DatabaseManager& db, const Position1& position)
         row.Position = position.Total;
         row.Available = position.Total;
         DropOtherCodeForms(db, QStringLiteral("position_stock"), position, code, {});
-        const bool exists = RowExists(
-            db, QStringLiteral("select * from position_stock where TradeDate=? and Account=? and SecuCode=?"),
-            {Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)}, ok);
+        const QString key =
+            QStringLiteral("select * from position_stock where TradeDate=? and Account=? and SecuCode=?");
+        const QVariantList keys{Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)};
+        const bool exists = RowExists(db, key, keys, &ok);
         if (!ok)
             return;
         if (!exists) {
             QString sql;
-            db.Exec(InsertPositionStock(row, sql, QString()));
+            InsertLine(db, InsertPositionStock(row, sql, QString()), key, keys);
             return;
         }
         ExecPrepared(db,
@@ -332,19 +317,18 @@ void SavePosition(DatabaseManager& db, const Position1& position)
     row.Frozen = 0.0;
     DropOtherCodeForms(db, QStringLiteral("position_fut_opt"), position, code,
                        {{QStringLiteral("Direction"), Text(row.Direction)}, {QStringLiteral("Hedge"), Text(row.Hedge)}});
-    const bool exists = RowExists(
-        db,
-        QStringLiteral("select * from position_fut_opt where TradeDate=? and Account=? and "
-                       "SecurityFundAccountCode=? and SecurityAccountCode=? and SecuCode=? and Direction=? "
-                       "and Hedge = ?"),
-        {Text(row.TradeDate), Text(row.Account), Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode),
-         Text(row.SecuCode), Text(row.Direction), Text(row.Hedge)},
-        ok);
+    const QString key = QStringLiteral("select * from position_fut_opt where TradeDate=? and Account=? and "
+                                       "SecurityFundAccountCode=? and SecurityAccountCode=? and SecuCode=? and "
+                                       "Direction=? and Hedge = ?");
+    const QVariantList keys{Text(row.TradeDate),          Text(row.Account),  Text(row.SecurityFundAccountCode),
+                            Text(row.SecurityAccountCode), Text(row.SecuCode), Text(row.Direction),
+                            Text(row.Hedge)};
+    const bool exists = RowExists(db, key, keys, &ok);
     if (!ok)
         return;
     if (!exists) {
         QString sql;
-        db.Exec(InsertPositionFutOpt(row, sql, QString()));
+        InsertLine(db, InsertPositionFutOpt(row, sql, QString()), key, keys);
         return;
     }
     ExecPrepared(db,

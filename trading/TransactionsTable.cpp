@@ -4,6 +4,7 @@
 #include "app/Facade.h"
 #include "app/RowTable.h"
 #include "app/SqlHelpers.h"
+#include "app/records/OtcTradeRecords.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/SqlText.h"
 
@@ -36,11 +37,12 @@ TransactionsInsertResult InsertTransactionsRow(const TransactionsRow& row)
     if (!db)
         return result;
     QSqlError error;
-    result.ok = db->ExecWithRetry(result.sql, error);
+    result.ok = db->Exec(result.sql, error);
     if (!result.ok) {
         result.nativeCode = error.nativeErrorCode();
         result.errorText = error.text();
         result.duplicate = IsDuplicateKeyError(result.nativeCode);
+        result.outcomeUnknown = IsOutcomeUnknown(error);
     }
     return result;
 }
@@ -52,7 +54,9 @@ bool SaveTransactionsRow(const TransactionsRow& row, QWidget* parent)
         Dialogs::Information(parent, parent ? parent->windowTitle() : QString(), QStringLiteral("添加成功"));
         return true;
     }
-    if (result.duplicate)
+    if (result.outcomeUnknown)
+        ShowOutcomeUnknownNotice(result.sql, nullptr);
+    else if (result.duplicate)
         Dialogs::Critical(nullptr, QStringLiteral("插入数据库错误："),
                           QStringLiteral("已存在重复的记录：") + result.errorText + QLatin1Char('\n') + result.sql);
     else

@@ -18,12 +18,14 @@ struct TransactionsInsertResult
 {
     bool ok = false;
     bool duplicate = false;  // the table holds a deal with the same key
+    bool outcomeUnknown = false;  // the reply was lost: maybe stored, maybe not
     QString nativeCode;
     QString errorText;
     QString sql;
 };
-// Runs the insert on the application's database (one retry after a lost
-// connection). No database: not ok, with an empty code.
+// Runs the insert on the application's database (sent once; a reply lost on
+// the way back leaves the outcome unknown). No database: not ok, with an
+// empty code.
 TransactionsInsertResult InsertTransactionsRow(const TransactionsRow& row);
 
 // Inserts the row and tells the user the outcome: "添加成功", or the duplicate

@@ -49,13 +49,16 @@ bool NoticeInsert(const QString& sql, QWidget* parent)
 {
     DatabaseManager* db = GetDatabase();
     QSqlError error;
-    if (db && db->ExecWithRetry(sql, error)) {
+    if (db && db->Exec(sql, error)) {
         Dialogs::Information(parent, ParentTitle(parent), QStringLiteral("添加成功"));
         return true;
     }
     if (!db)
         std::puts("NO database loaded.");
-    ShowInsertFailureNotice(error.nativeErrorCode(), error.text(), sql, parent);
+    if (IsOutcomeUnknown(error))
+        ShowOutcomeUnknownNotice(sql, parent);
+    else
+        ShowInsertFailureNotice(error.nativeErrorCode(), error.text(), sql, parent);
     return false;
 }
 
@@ -68,10 +71,14 @@ bool QuietInsert(const QString& tradeId, const QString& sql, QWidget* parent)
         return false;
     }
     QSqlError error;
-    const bool ok = db->ExecWithRetry(sql, error);
-    if (!ok)
+    const bool ok = db->Exec(sql, error);
+    if (ok)
+        return true;
+    if (IsOutcomeUnknown(error))
+        ShowOutcomeUnknownNotice(sql, parent);
+    else
         ShowQuietInsertFailure(tradeId, error.nativeErrorCode(), sql, parent);
-    return ok;
+    return false;
 }
 
 } // namespace
@@ -311,6 +318,11 @@ void ShowInsertFailureNotice(const QString& nativeCode, const QString& errorText
     else
         Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
                           QStringLiteral("错误代码：") + nativeCode + QLatin1Char('\n') + sql);
+}
+
+void ShowOutcomeUnknownNotice(const QString& sql, QWidget* parent)
+{
+    Dialogs::Warning(parent, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + sql);
 }
 
 void ShowQuietInsertFailure(const QString& tradeId, const QString& nativeCode, const QString& sql,

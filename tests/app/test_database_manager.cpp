@@ -64,7 +64,7 @@ TEST_P(DatabaseManagerTest, ExecRunsStatementsAndCallersReadTheSharedQuery)
     EXPECT_EQ(query->value(0).toString(), "first; tip");
 
     QSqlError error;
-    ASSERT_TRUE(manager.ExecWithRetry("select count(*) from tip", error));
+    ASSERT_TRUE(manager.Exec("select count(*) from tip", error));
     ASSERT_TRUE(manager.GetQuery()->next());
     EXPECT_EQ(manager.GetQuery()->value(0).toInt(), 1);
 }
@@ -82,9 +82,9 @@ TEST_P(DatabaseManagerTest, FailedStatementIsLoggedWithItsNativeCode)
     EXPECT_EQ(lines[0], "sql error :select * from no_such_table errcode = " + expectedCode);
     EXPECT_TRUE(lines[1].contains("no_such_table")) << lines[1].toStdString();
 
-    // ExecWithRetry: no retry for an ordinary error, the first error handed back.
+    // The error form: no retry for an ordinary error, the error handed back.
     QSqlError error;
-    EXPECT_FALSE(manager.ExecWithRetry("select * from no_such_table", error));
+    EXPECT_FALSE(manager.Exec("select * from no_such_table", error));
     EXPECT_EQ(error.nativeErrorCode(), expectedCode);
     EXPECT_EQ(log.Messages().size(), 4);
 }
@@ -202,7 +202,7 @@ TEST(DatabaseManager, WithoutConnectionStatementsFailSilently)
     EXPECT_FALSE(manager.Exec("select 1", &code));
     EXPECT_EQ(code, "untouched");
     QSqlError error(QString(), "previous", QSqlError::UnknownError, "42");
-    EXPECT_FALSE(manager.ExecWithRetry("select 1", error));
+    EXPECT_FALSE(manager.Exec("select 1", error));
     EXPECT_EQ(error.nativeErrorCode(), "42");
     EXPECT_FALSE(manager.Transaction());
     EXPECT_TRUE(log.Messages().isEmpty()) << log.Text().toStdString();

@@ -78,7 +78,7 @@ TEST_F(ReconnectTest, KilledSessionIsReopenedAndTheStatementRunsOnceMore)
     LogCapture log;
     testing::internal::CaptureStdout();
     QSqlError error;
-    const bool ran = manager.ExecWithRetry("insert into tip values (1, 'after kill')", error);
+    const bool ran = manager.Exec("insert into tip values (1, 'after kill')", error);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_TRUE(ran) << error.nativeErrorCode().toStdString();
     EXPECT_TRUE(log.Messages().isEmpty()) << log.Text().toStdString();
@@ -99,7 +99,7 @@ TEST_F(ReconnectTest, ReopenedSessionKeepsTheQuotingMode)
     ASSERT_TRUE(manager.Connect());
     KillSession();
     QSqlError error;
-    ASSERT_TRUE(manager.ExecWithRetry("insert into tip values (1, 'a\\''')", error)) << error.text().toStdString();
+    ASSERT_TRUE(manager.Exec("insert into tip values (1, 'a\\''')", error)) << error.text().toStdString();
     ASSERT_TRUE(manager.Exec("select tip from tip where NO = 1"));
     ASSERT_TRUE(manager.GetQuery()->next());
     EXPECT_EQ(manager.GetQuery()->value(0).toString(), "a\\'");
@@ -121,7 +121,7 @@ TEST_F(ReconnectTest, ServerHasGoneAwayIsRetried)
 
     LogCapture log;
     QSqlError error;
-    ASSERT_TRUE(manager.ExecWithRetry("select 42", error));
+    ASSERT_TRUE(manager.Exec("select 42", error));
     ASSERT_TRUE(manager.GetQuery()->next());
     EXPECT_EQ(manager.GetQuery()->value(0).toInt(), 42);
     EXPECT_TRUE(log.Messages().isEmpty()) << log.Text().toStdString();
@@ -192,7 +192,7 @@ TEST_F(ReconnectTest, NothingIsRunAgainInsideATransaction)
     EXPECT_TRUE(IsConnectionLostError(code)) << code.toStdString();
     manager.Rollback();
     QSqlError error;
-    ASSERT_TRUE(manager.ExecWithRetry("select count(*) from tip", error)) << error.text().toStdString();
+    ASSERT_TRUE(manager.Exec("select count(*) from tip", error)) << error.text().toStdString();
     ASSERT_TRUE(manager.GetQuery()->next());
     EXPECT_EQ(manager.GetQuery()->value(0).toInt(), 0);
 }
@@ -203,7 +203,7 @@ TEST_F(ReconnectTest, OtherErrorIsNotRetried)
     const qlonglong before = DbTest::ConnectionId(manager);
     LogCapture log;
     QSqlError error;
-    EXPECT_FALSE(manager.ExecWithRetry("selec 1", error));
+    EXPECT_FALSE(manager.Exec("selec 1", error));
     EXPECT_EQ(error.nativeErrorCode(), "1064");
     EXPECT_EQ(DbTest::ConnectionId(manager), before);
     EXPECT_TRUE(log.Contains("sql error :selec 1 errcode = 1064"));
@@ -215,7 +215,7 @@ TEST_F(ReconnectTest, FailedReopenIsAFailureWithTheFirstError)
     KillSession();
     LogCapture log;
     QSqlError error;
-    EXPECT_FALSE(manager.ExecWithRetry("select 1", error));
+    EXPECT_FALSE(manager.Exec("select 1", error));
     EXPECT_TRUE(IsConnectionLostError(error.nativeErrorCode())) << error.nativeErrorCode().toStdString();
     EXPECT_TRUE(log.Contains("sql error :select 1 errcode = " + error.nativeErrorCode())) << log.Text().toStdString();
     EXPECT_FALSE(log.Contains("gone-pw"));

@@ -8,6 +8,8 @@
 #include "stores/AccountManager.h"
 #include "stores/OrderStore.h"
 #include "stores/SimulatedExchange.h"
+#include "support/CutProxy.h"
+#include "support/TestLog.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -578,6 +580,37 @@ TEST_P(SimulatedExchangeDb, WithoutAnOpenDatabaseNothingIsSaved)
     EXPECT_TRUE(Rows("select * from position_stock").empty());
     SaveLocalFundsAndPositions();
     EXPECT_EQ(Rows("select * from position_stock").size(), 1u) << "the next save writes it";
+}
+
+// The server stores a fill's position line but its answer is lost on the way
+// back: the line is there once, and the log says the insert's outcome was
+// unknown and then what the line's key found.
+TEST_P(SimulatedExchangeDb, PositionLineIsStoredOnceWhenTheInsertAnswerIsLost)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "only a network link can be cut";
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    ASSERT_TRUE(proxy.ok());
+    DatabaseManager& manager = db->manager();
+    manager.SetServer(QStringLiteral("127.0.0.1"));
+    manager.SetPort(proxy.port());
+    ASSERT_TRUE(manager.Connect());
+    proxy.Arm("insert into position_stock", TestDb::CutProxy::Cut::DropReply);
+    const int mark = TestLog::Mark();
+
+    Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100));
+
+    EXPECT_TRUE(proxy.CutDone());
+    EXPECT_EQ(proxy.Forwarded(), 1) << "the insert was sent again";
+    const QString log = TestLog::MessagesSince(mark).join('\n');
+    EXPECT_TRUE(log.contains("sql outcome unknown :insert into position_stock")) << log.toStdString();
+    EXPECT_TRUE(log.contains("the line is stored after all: insert into position_stock")) << log.toStdString();
+    EXPECT_FALSE(log.contains("sql error")) << log.toStdString();
+    ASSERT_TRUE(manager.Reopen());
+    const auto lines = Rows("select Position from position_stock");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][0].toInt(), 100);
+    EXPECT_EQ(Rows("select * from fund_account_stock").size(), 1u) << "the fill's other lines are saved";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SimulatedExchangeDb, ::testing::Values(Backend::SQLite, Backend::MariaDB),

@@ -1,0 +1,281 @@
+// A statement that changes data goes to the server at most once, also when
+// the link breaks around it; reads still run again after a reopen. The cuts
+// come from a proxy between the manager and the test MariaDB.
+#include "DbTestSupport.h"
+#include "support/CutProxy.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+#include <functional>
+
+using DbTest::LogCapture;
+using TestDb::Backend;
+using TestDb::CutProxy;
+
+namespace {
+
+class WriteOnceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VELK_NEED_BACKEND(Backend::MariaDB);
+        scratch = std::make_unique<TestDb::Scratch>(Backend::MariaDB);
+        ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
+        proxy = std::make_unique<CutProxy>(TestDb::MariaDb().host, TestDb::MariaDb().port);
+        ASSERT_TRUE(proxy->ok());
+        TestDb::Configure(manager, *scratch);
+        manager.SetServer(QStringLiteral("127.0.0.1"));
+        manager.SetPort(proxy->port());
+        ASSERT_TRUE(manager.Connect());
+        ASSERT_TRUE(manager.Exec("insert into book (BookID, BookName, BookAccount) values (1, 'one', 10)"));
+        ASSERT_FALSE(proxy->SawTls()) << "the proxy can only cut a plain stream";
+    }
+
+    void TearDown() override { InstallDatabase(nullptr); }
+
+    // Read on a connection of its own, past the proxy.
+    QString Value(const QString& sql)
+    {
+        QSqlDatabase db = scratch->Open(DbTest::UniqueName("check"));
+        QSqlQuery query(db);
+        if (!query.exec(sql) || !query.next())
+            return "failed: " + query.lastError().text();
+        return query.value(0).toString();
+    }
+
+    std::unique_ptr<TestDb::Scratch> scratch;
+    std::unique_ptr<CutProxy> proxy;
+    DatabaseManager manager;
+};
+
+// One write, with the value its table shows when it ran once and when it did
+// not run at all.
+struct Write
+{
+    const char* name;
+    const char* word; // what the proxy watches for
+    std::function<bool(DatabaseManager&, QSqlError&)> run;
+    const char* check;
+    const char* once;
+    const char* never;
+};
+
+bool RunText(DatabaseManager& manager, const QString& sql, QSqlError& error)
+{
+    QSqlQuery query(manager.Connection());
+    return manager.Run(query, sql, &error);
+}
+
+bool RunBound(DatabaseManager& manager, const QString& sql, const QVariantList& values, QSqlError& error)
+{
+    QSqlQuery query(manager.Connection());
+    query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return manager.Run(query, QString(), &error);
+}
+
+bool ExecBound(DatabaseManager& manager, const QString& sql, const QVariantList& values, QSqlError& error)
+{
+    QSqlQuery* query = manager.GetQuery();
+    query->prepare(sql);
+    for (const QVariant& value : values)
+        query->addBindValue(value);
+    return manager.Exec(QString(), error);
+}
+
+const char* const kKeyless = "insert into sync_log values (7, '2026-01-02 03:04:05', null, 'cut')";
+const char* const kKeylessBound = "insert into sync_log values (?, '2026-01-02 03:04:05', null, ?)";
+const char* const kIncrement = "update book set BookAccount = BookAccount + 1 where BookID = 1";
+const char* const kIncrementBound = "update book set BookAccount = BookAccount + ? where BookID = ?";
+const char* const kKeyed = "insert into book (BookID, BookName) values (2, 'cut')";
+const char* const kKeyedBound = "insert into book (BookID, BookName) values (?, ?)";
+
+const Write kWrites[] = {
+    {"keylessRun", "sync_log", [](DatabaseManager& m, QSqlError& e) { return RunText(m, kKeyless, e); },
+     "select count(*) from sync_log", "1", "0"},
+    {"keylessRunBound", "sync_log",
+     [](DatabaseManager& m, QSqlError& e) { return RunBound(m, kKeylessBound, {7, "cut"}, e); },
+     "select count(*) from sync_log", "1", "0"},
+    {"keylessExec", "sync_log", [](DatabaseManager& m, QSqlError& e) { return m.Exec(kKeyless, e); },
+     "select count(*) from sync_log", "1", "0"},
+    {"keylessExecBound", "sync_log",
+     [](DatabaseManager& m, QSqlError& e) { return ExecBound(m, kKeylessBound, {7, "cut"}, e); },
+     "select count(*) from sync_log", "1", "0"},
+    {"incrementRun", "BookAccount + ", [](DatabaseManager& m, QSqlError& e) { return RunText(m, kIncrement, e); },
+     "select BookAccount from book where BookID = 1", "11", "10"},
+    {"incrementExecBound", "BookAccount + ",
+     [](DatabaseManager& m, QSqlError& e) { return ExecBound(m, kIncrementBound, {1, 1}, e); },
+     "select BookAccount from book where BookID = 1", "11", "10"},
+    {"keyedExec", "'cut'", [](DatabaseManager& m, QSqlError& e) { return m.Exec(kKeyed, e); },
+     "select count(*) from book where BookID = 2", "1", "0"},
+    {"keyedRunBound", "insert into book",
+     [](DatabaseManager& m, QSqlError& e) { return RunBound(m, kKeyedBound, {2, "cut"}, e); },
+     "select count(*) from book where BookID = 2", "1", "0"},
+};
+
+} // namespace
+
+// The server ran the write and only its answer was lost: the write is stored
+// once, and the caller and the log are told the outcome is unknown.
+TEST_F(WriteOnceTest, LostReplyLeavesOneWriteAndAnUnknownOutcome)
+{
+    for (const Write& write : kWrites) {
+        SCOPED_TRACE(write.name);
+        ASSERT_TRUE(manager.Exec("delete from sync_log") && manager.Exec("update book set BookAccount = 10") &&
+                    manager.Exec("delete from book where BookID = 2"));
+        proxy->Arm(write.word, CutProxy::Cut::DropReply);
+        LogCapture log;
+        QSqlError error;
+        EXPECT_FALSE(write.run(manager, error));
+        EXPECT_TRUE(proxy->CutDone());
+        EXPECT_TRUE(IsOutcomeUnknown(error)) << error.nativeErrorCode().toStdString() << " "
+                                             << error.text().toStdString();
+        EXPECT_TRUE(error.text().contains(OutcomeUnknownText()));
+        EXPECT_EQ(proxy->Forwarded(), 1) << "sent twice";
+        EXPECT_EQ(Value(write.check), write.once);
+        EXPECT_FALSE(log.Contains("sql error")) << log.Text().toStdString();
+        if (QString(write.name).contains("Exec")) {
+            EXPECT_TRUE(log.Contains("sql outcome unknown :")) << log.Text().toStdString();
+        }
+        // The next statement finds the link gone and reopens it.
+        EXPECT_TRUE(manager.Exec("select 1"));
+    }
+}
+
+// The link closed before the write reached the server: to the client that
+// looks like a lost reply, so the write is not sent again either.
+TEST_F(WriteOnceTest, LinkClosedBeforeTheWriteIsNotSentAgain)
+{
+    for (const Write& write : kWrites) {
+        SCOPED_TRACE(write.name);
+        ASSERT_TRUE(manager.Exec("delete from sync_log") && manager.Exec("update book set BookAccount = 10") &&
+                    manager.Exec("delete from book where BookID = 2"));
+        proxy->Arm(write.word, CutProxy::Cut::CloseBefore);
+        QSqlError error;
+        EXPECT_FALSE(write.run(manager, error));
+        EXPECT_TRUE(proxy->CutDone());
+        EXPECT_TRUE(IsOutcomeUnknown(error)) << error.nativeErrorCode().toStdString();
+        EXPECT_EQ(proxy->Forwarded(), 0) << "sent after the cut";
+        EXPECT_EQ(Value(write.check), write.never);
+    }
+}
+
+// A read may run again: its lost answer is fetched after a reopen.
+TEST_F(WriteOnceTest, LostReplyOfAReadIsFetchedAgain)
+{
+    const struct
+    {
+        const char* name;
+        const char* word;
+        CutProxy::Cut cut;
+    } cuts[] = {{"dropReply", "from book", CutProxy::Cut::DropReply},
+                {"closeBefore", "from book", CutProxy::Cut::CloseBefore}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        proxy->Arm(cut.word, cut.cut);
+        QSqlQuery query(manager.Connection());
+        QSqlError error;
+        bool reopened = false;
+        ASSERT_TRUE(manager.Run(query, "select BookName from book where BookID = 1", &error, &reopened));
+        EXPECT_TRUE(reopened);
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), "one");
+        EXPECT_TRUE(proxy->CutDone());
+
+        proxy->Arm(cut.word, cut.cut);
+        QSqlQuery* shared = manager.GetQuery();
+        shared->prepare("select BookName from book where BookID = ?");
+        shared->addBindValue(1);
+        ASSERT_TRUE(manager.Exec(QString()));
+        ASSERT_TRUE(shared->next());
+        EXPECT_EQ(shared->value(0).toString(), "one");
+    }
+}
+
+// After a reopen the caller learns how the run that counted ended, not the
+// lost connection that came first.
+TEST_F(WriteOnceTest, ErrorOfTheRunAfterTheReopenIsReported)
+{
+    proxy->Arm("no_such_table", CutProxy::Cut::DropReply);
+    LogCapture log;
+    QSqlError error;
+    EXPECT_FALSE(manager.Exec("select * from no_such_table", error));
+    EXPECT_EQ(error.nativeErrorCode(), "1146");
+    EXPECT_TRUE(log.Contains("sql error :select * from no_such_table errcode = 1146")) << log.Text().toStdString();
+}
+
+// The case the reconnect rule exists for: a session the server ended while it
+// was idle is reopened before the write goes out, and the write is stored
+// once and reported as stored.
+TEST_F(WriteOnceTest, SessionDroppedWhileIdleTakesOneWrite)
+{
+    DbTest::MariaDbAdmin admin;
+    ASSERT_TRUE(admin.ok());
+    const struct
+    {
+        const char* name;
+        std::function<void()> drop;
+    } drops[] = {
+        {"kill", [&] { ASSERT_TRUE(admin.Kill(DbTest::ConnectionId(manager))); }},
+        {"waitTimeout",
+         [&] {
+             ASSERT_TRUE(manager.Exec("set session wait_timeout = 1"));
+             QThread::msleep(2500);
+         }},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.name);
+        ASSERT_TRUE(manager.Exec("delete from sync_log"));
+        const qlonglong before = DbTest::ConnectionId(manager);
+        drop.drop();
+        LogCapture log;
+        QSqlError error;
+        EXPECT_TRUE(manager.Exec(kKeyless, error)) << error.text().toStdString();
+        EXPECT_TRUE(log.Messages().isEmpty()) << log.Text().toStdString();
+        EXPECT_NE(DbTest::ConnectionId(manager), before);
+        EXPECT_EQ(Value("select count(*) from sync_log"), "1");
+
+        // The bound form too: prepared on the dead link, prepared again after the reopen.
+        ASSERT_TRUE(manager.Exec("delete from sync_log"));
+        drop.drop();
+        EXPECT_TRUE(ExecBound(manager, kKeylessBound, {8, "bound"}, error)) << error.text().toStdString();
+        EXPECT_EQ(Value("select count(*) from sync_log where OpCode = 8"), "1");
+    }
+}
+
+TEST(ReadOnlyStatement, LeadingWordDecides)
+{
+    const struct
+    {
+        const char* sql;
+        bool reads;
+    } cases[] = {
+        {"select 1", true},
+        {"  SELECT * from book", true},
+        {"(select 1) union (select 2)", true},
+        {"/* note */ select 1", true},
+        {"-- note\nshow tables", true},
+        {"describe book", true},
+        {"explain select 1", true},
+        {"insert into book values (1)", false},
+        {"update book set BookAccount = BookAccount + 1", false},
+        {"delete from book", false},
+        {"replace into book values (1)", false},
+        {"set session wait_timeout = 1", false},
+        {"selected", false},
+        {"", false},
+        {"/* select */ delete from book", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsReadOnlyStatement(c.sql), c.reads) << c.sql;
+}
