@@ -219,7 +219,6 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
                           error);
     }
 
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     ok = ok && Insert(db, "secu_basic_info",
                       {180000000000600000LL, "股票", "600000", "SSE", QString::fromUtf8("浦发银行"), "PFYH", 0.0, 1, 0.01, 0,
                        "2021-06-30 16:00:00"},
@@ -232,21 +231,6 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
                       {280000000000000001LL, "股票", "000001", "SZSE", QString::fromUtf8("平安银行"), "PAYH", 0.0, 1, 0.01, 0,
                        "2024-01-05 16:00:00"},
                       error);
-
-    // The valuations of the latest weekday: the vanilla window opens on the
-    // latest trading day, never on a weekend.
-    QDate valued = QDate::currentDate();
-    while (valued.dayOfWeek() > 5)
-        valued = valued.addDays(-1);
-    const QString valuationDay = valued.toString(QStringLiteral("yyyyMMdd"));
-    const char* vanillas[][2] = {{"000905.SH", "中证500"}, {"000300.SH", "沪深300"}};
-    for (const auto& v : vanillas) {
-        QVariantList row = {valuationDay, v[0], QString::fromUtf8(v[1])};
-        for (int i = 0; i < 25; ++i)
-            row << 0.15 + 0.01 * i;
-        row << now;
-        ok = ok && Insert(db, "vanilla_evaluation", row, error);
-    }
 
     struct Quote
     {
