@@ -1,7 +1,8 @@
 // desk_server: a loopback-only simulator of the desk's server for development
 // and tests. It listens on 127.0.0.1 only and answers the version check, login,
 // user information, black list, table synchronisation, registration and
-// password changes from its own SQLite file, which it fills with demo data when the file has none of its tables.
+// password changes from its own SQLite file, which it fills with demo data when the file has none of its tables;
+// at every start it adds the demo market rows of the latest weekdays that the file lacks (DeskDemoMarket.h).
 //
 //   desk_server [--port N] [--sms-port N] [--db FILE] [--update-url URL] [--version-error TEXT] [--log BASE]
 //               [--tick-feed] [--chaos RULE[,RULE]]
