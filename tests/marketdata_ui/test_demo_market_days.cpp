@@ -57,7 +57,9 @@ protected:
         db = std::make_unique<TestDb::InstalledDb>(TestDb::Backend::SQLite, QStringLiteral(VELK_SOURCE_DIR "/db"),
                                                    QStringList{"demo_desk_risk.sql"});
         ASSERT_TRUE(db->ok()) << db->error().toStdString();
-        desk = std::make_unique<DeskFixture>();
+        DeskServerOptions options;
+        options.demoMarketDays = true;  // as run.sh starts it
+        desk = std::make_unique<DeskFixture>(options);
         ASSERT_TRUE(desk->ok());
         SyncMarketTables(desk->Server().Port());
         ASSERT_TRUE(calendar.LoadFromDatabase(QStringLiteral("CAL_CNY")));
@@ -175,6 +177,7 @@ TEST_F(DemoRunMarketDays, ASecondStartLeavesTheUsersOwnRowsAlone)
     desk->Server().Stop();
     DeskServerOptions options;
     options.databaseFile = desk->DataFile();
+    options.demoMarketDays = true;
     DeskServer again(options);
     ASSERT_TRUE(again.Start());
     SyncMarketTables(again.Port());

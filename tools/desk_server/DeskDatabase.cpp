@@ -1,5 +1,6 @@
 #include "DeskDatabase.h"
 
+#include "DeskDemoMarket.h"
 #include "DeskExtensions.h"
 #include "DeskSchema.h"
 #include "foundation/Logger.h"
@@ -125,10 +126,10 @@ auto DeskDatabase::Call(F fn) -> decltype(fn())
     return result.get();
 }
 
-bool DeskDatabase::Open(const QString& file, QString* error)
+bool DeskDatabase::Open(const QString& file, QString* error, bool marketDays)
 {
     QString reason;
-    const bool ok = Call([this, file, &reason] {
+    const bool ok = Call([this, file, marketDays, &reason] {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(file);
         if (!db.open()) {
@@ -143,6 +144,10 @@ bool DeskDatabase::Open(const QString& file, QString* error)
         for (const DeskHandlers::DemoData& fill : Extensions().demoData)
             if (!fill(db, &reason))
                 return false;
+        if (marketDays) {
+            const QDateTime now = QDateTime::currentDateTime();
+            return AddDemoMarketDays(db, now.date(), now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), &reason);
+        }
         return true;
     });
     if (!ok) {
@@ -231,6 +236,24 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
                       {280000000000000001LL, "股票", "000001", "SZSE", QString::fromUtf8("平安银行"), "PAYH", 0.0, 1, 0.01, 0,
                        "2024-01-05 16:00:00"},
                       error);
+
+    // The valuations of the latest weekday: the vanilla window opens on the
+    // latest trading day, never on a weekend.
+    QDate valued = QDate::currentDate();
+    while (valued.dayOfWeek() > 5)
+        valued = valued.addDays(-1);
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    for (const char* code : {"000905.SH", "000300.SH"}) {
+        for (const DemoVanillaUnderlying& u : DemoVanillaUnderlyings()) {
+            if (QLatin1String(u.code) != QLatin1String(code))
+                continue;
+            QVariantList row = {valued.toString(QStringLiteral("yyyyMMdd")), u.code, QString::fromUtf8(u.name)};
+            for (double value : DemoVanillaValues(u))
+                row << value;
+            row << now;
+            ok = ok && Insert(db, "vanilla_evaluation", row, error);
+        }
+    }
 
     struct Quote
     {

@@ -7,7 +7,6 @@
 #include "foundation/PackedDateTime.h"
 #include "stores/InstrumentIds.h"
 
-#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -33,12 +32,6 @@ void Remember(int64_t instrument)
 double OnStep(double price, double step)
 {
     return std::round(price / step) * step;
-}
-
-bool AddMarketDays(QSqlDatabase& db, QString* error)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return AddDemoMarketDays(db, now.date(), now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), error);
 }
 
 // The securities the demo quotes name, added once to a file that lacks them.
@@ -138,5 +131,4 @@ void AddTradingHandlers(DeskHandlers& handlers)
     handlers.On(6, 0, [](DeskSession&, const QByteArray&) {});
     handlers.On(6, 1, [](DeskSession&, const QByteArray&) {});
     handlers.demoData.push_back(AddDemoSecurities);
-    handlers.demoData.push_back(AddMarketDays);
 }
