@@ -18,6 +18,26 @@ insert or ignore into book (BookID, BookType, BookName, BookAccount, Status, Mod
   (10001, '复制', '复制对冲一号', 10001, '正常', '标的分类'),
   (10002, '复制', '复制对冲二号', 10002, '正常', '账户市值'),
   (20001, '交易', '客户交易簿', 20001, '正常', '标的分类');
+-- The books' trade accounts are the demo user's too (run.sh gives it 10001),
+-- each with a stock and a futures fund line of the running day, so the hedge
+-- managers find the account of every book.
+create temp table demo_book_account (Account INTEGER, Stock REAL, Futures REAL);
+insert into demo_book_account values (10002, 5000000, 3000000), (20001, 2000000, 1000000);
+insert into account_user (User, ClientAccount, BindDate) select 'demo', Account, 20240102 from demo_book_account
+  where not exists (select 1 from account_user u where u.User = 'demo' and u.ClientAccount = demo_book_account.Account);
+insert or ignore into account_child (Account, Remark, Fund) select Account, '', 0 from demo_book_account;
+insert into account_child_fund (Account, Division, ParentAccount)
+  select a.Account, d.Division, 8888 from demo_book_account a, (select '股票' as Division union all select '期货') d
+  where not exists (select 1 from account_child_fund f where f.Account = a.Account and f.Division = d.Division);
+insert into fund_account_stock (TradeDate, Account, FundBalanceCurrent, FrozenAmount, PendingAmount, FundAvail,
+  FundBalanceLast, TotalAsset)
+  select '0', Account, Stock, 0, 0, Stock, Stock, Stock from demo_book_account
+  where not exists (select 1 from fund_account_stock f where f.TradeDate = '0' and f.Account = demo_book_account.Account);
+insert into fund_account_fut_opt (Account, TradeDate, BalanceBeginPerDay, MarginOccupied, ClientEquity, FundAvail,
+  FrozenFund)
+  select Account, '0', Futures, 0, Futures, Futures, 0 from demo_book_account
+  where not exists (select 1 from fund_account_fut_opt f where f.TradeDate = '0' and f.Account = demo_book_account.Account);
+drop table demo_book_account;
 -- The products run, established two months back (the product window lists
 -- running products established within the last year).
 insert or ignore into product_info (ProductNo, ProductName, ProductState, ProductType, EstablishedDate, BookAccount)

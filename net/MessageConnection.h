@@ -80,6 +80,8 @@ protected:
     // send thread runs. StartReceiving then starts the first receive.
     void BeginConnected();
     void StartReceiving();
+    // Bytes of a frame begun but not yet whole (I/O thread only).
+    int PartialFrameBytes() const { return pending; }
 
 private:
     void SendLoop();

@@ -309,12 +309,17 @@ void NetworkConnection::HandleRecv(const error_code& error, std::size_t bytes, u
     if (current != generation.load())
         return;
     if (error) {
-        LOG_ERROR("Handle recv error: %d %s", error.value(), error.message().c_str());
+        LogRecvError(error);
         CloseNow(true);
         OnRecvError();
         return;
     }
     OnReceive(error, bytes);
+}
+
+void NetworkConnection::LogRecvError(const error_code& error)
+{
+    LOG_ERROR("Handle recv error: %d %s", error.value(), error.message().c_str());
 }
 
 void NetworkConnection::HandleSend(const error_code& error, std::size_t bytes, uint64_t current)

@@ -69,6 +69,8 @@ protected:
     virtual void OnSendError() = 0;
     virtual void OnRecvError() = 0;
     virtual void OnDisconnected();
+    // A failed receive, before the link is closed: logged at error level.
+    virtual void LogRecvError(const boost::system::error_code& error);
 
     Link& GetLink() { return *link; }
     bool InIoThread() const;

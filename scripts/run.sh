@@ -45,9 +45,10 @@ SQL
   # (the desk hedge panel and the risk monitors show them).
   sqlite3 "$run/zeb.db" < "$root/db/demo_desk_risk.sql"
 fi
-# Valuations and correlations of the last weekdays, added at every start so
-# the windows that open on the latest trading day show them.
-sqlite3 "$run/zeb.db" < "$root/db/demo_market_days.sql"
+# Demo rows go only into a database made here: a later start never writes over
+# the user's own. The market rows of later days (vanilla valuations, previous
+# closes, the hedge links) are the desk server's: the start dialog's
+# synchronisation brings them, as a desk's own would.
 if [ ! -f "$run/config.ini" ]; then
   cat > "$run/config.ini" <<INI
 [global]
@@ -69,7 +70,7 @@ done
 desk_out="$run/log/desk_server.out"
 : > "$desk_out"
 "${BUILD_DIR:-$root/build}/tools/desk_server/desk_server" --port "${VELK_DESK_PORT:-0}" \
-  --db "$run/desk_server.db" --log "$run/log/desk_server" --tick-feed >"$desk_out" 2>&1 &
+  --db "$run/desk_server.db" --log "$run/log/desk_server" --tick-feed --market-days >"$desk_out" 2>&1 &
 desk_pid=$!
 trap 'kill "$desk_pid" 2>/dev/null || true' EXIT
 desk_port=""

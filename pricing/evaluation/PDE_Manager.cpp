@@ -488,7 +488,8 @@ void PDE_Manager::SetCompletionCallback(CompletionCallback callback)
 void PDE_Manager::OnAllFinish_Evaluator(void* manager)
 {
     static_cast<PDE_Manager*>(manager)->resultsReady = true;
-    LOG_ERROR("OnAllFinish_Evaluator");
+    // The evaluator's ordinary completion: information, not a fault.
+    LOG_INFO("OnAllFinish_Evaluator");
 }
 
 void PDE_Manager::OnAllFinish_Clear(void*)

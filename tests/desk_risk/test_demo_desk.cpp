@@ -7,6 +7,7 @@
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/params/TradeOTC.h"
+#include "stores/AccountManager.h"
 #include "stores/Calendar.h"
 #include "stores/MarketCurves.h"
 #include "stores/OpenDiskInfoLog.h"
@@ -92,6 +93,29 @@ TEST(DemoDesk, BooksAndTradesOfBothSidesLoadAndPrice)
     EXPECT_NEAR(GetVolatility(QStringLiteral("Brennic估值"), QStringLiteral("600000.SH"), today, 100, 120), 0.24,
                 0.03);
     EXPECT_NEAR(GetRiskFreeRate(QStringLiteral("Brennic估值"), today, 120), 0.025, 1e-12);
+}
+
+// The hedge managers find the account of every book the demo trades are in
+// (run.sh gives the demo user 10001, the desk data the other books).
+TEST(DemoDesk, EveryOtherBookIsAnAccountOfTheDemoUser)
+{
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const QString& statement : DemoDeskStatements())
+        ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << ": "
+                                           << query.lastError().text().toStdString();
+    ASSERT_TRUE(query.exec("select distinct BookID from transaction_info where BookID <> '10001'"));
+    std::vector<int32_t> books;
+    while (query.next())
+        books.push_back(query.value(0).toInt());
+    EXPECT_EQ(books.size(), 2u);
+    AccountManager store(QStringLiteral("demo"), false);
+    store.LoadAccounts();
+    store.LoadFundsAndPositions(0);
+    for (int32_t book : books)
+        EXPECT_NE(store.LocalAccounts().Find(book), nullptr) << book;
+    OpenDiskInfoLog::ResetForTests();
 }
 
 } // namespace

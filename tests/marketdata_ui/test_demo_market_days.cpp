@@ -1,9 +1,16 @@
+#include "../net/DeskTestSupport.h"
 #include "marketdata_ui/editors/EditorPanels.h"
 #include "marketdata_ui/editors/PanelAssetCorrelation.h"
 #include "marketdata_ui/editors/PanelVanilla.h"
 #include "app/Facade.h"
+#include "app/ServerTableSync.h"
+#include "pricing/closed_form/VanillaPricers.h"
 #include "stores/Calendar.h"
+#include "stores/InstrumentIds.h"
+#include "stores/PrevDayQuoteStore.h"
+#include "stores/SecuInfoManager.h"
 #include "support/InstalledDatabase.h"
+#include "tools/desk_server/DeskDemoMarket.h"
 #include "trading/Shots.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
@@ -12,21 +19,71 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
-// A run database on any day of the week, weekends too: the vanilla
-// valuations (opening on the latest trading day) and the correlations
-// (opening on the year up to today) show demo rows when queried as they open.
-TEST(DemoRunMarketDays, TheValuationAndCorrelationWindowsShowRowsInTheirOpeningView)
-{
-    TestDb::InstalledDb db(TestDb::Backend::SQLite, QStringLiteral(VELK_SOURCE_DIR "/db"),
-                           QStringList{"demo_desk_risk.sql", "demo_market_days.sql", "demo_market_days.sql"});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    Calendar calendar(0);
-    ASSERT_TRUE(calendar.LoadFromDatabase(QStringLiteral("CAL_CNY")));
-    InstallCalendar(&calendar);
-    RegisterMarketDataEditorPanels();
+using NetTest::DeskFixture;
 
+const QStringList kMarketTables = {"secu_basic_info", "vanilla_evaluation", "daily_quote", "correlation"};
+
+// The start dialog's synchronisation of the market tables, table by table:
+// the workstation's own statement from its sync_log, the reply saved as it
+// saves it.
+void SyncMarketTables(uint16_t port)
+{
+    NetTest::RecordingClient client("127.0.0.1", port);
+    client.Connect();
+    ASSERT_TRUE(NetTest::WaitUntil([&] { return client.IsConnected(); }));
+    ZebOTCRspInfo login;
+    ASSERT_TRUE(NetTest::Login(client, "demo", "demo123", &login));
+    for (const QString& table : kMarketTables) {
+        SCOPED_TRACE(table.toStdString());
+        const QString sql = SyncStatement(table, SyncStartPoint(table, QDate::currentDate()), kSyncRowLimit);
+        QJsonObject reply;
+        ASSERT_TRUE(NetTest::RequestTable(client, table, sql, &reply));
+        QStringList out;
+        EXPECT_TRUE(SaveServerTableData(reply, out)) << out.join(' ').toStdString();
+    }
+}
+
+// A new run database and the local desk server on a data file of its own, as
+// run.sh starts them; the first start's synchronisation has run.
+class DemoRunMarketDays : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<TestDb::InstalledDb>(TestDb::Backend::SQLite, QStringLiteral(VELK_SOURCE_DIR "/db"),
+                                                   QStringList{"demo_desk_risk.sql"});
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        DeskServerOptions options;
+        options.demoMarketDays = true;  // as run.sh starts it
+        desk = std::make_unique<DeskFixture>(options);
+        ASSERT_TRUE(desk->ok());
+        SyncMarketTables(desk->Server().Port());
+        ASSERT_TRUE(calendar.LoadFromDatabase(QStringLiteral("CAL_CNY")));
+        InstallCalendar(&calendar);
+    }
+    void TearDown() override
+    {
+        ResetPanelRegistryForTests();
+        InstallCalendar(nullptr);
+        desk.reset();
+        db.reset();
+    }
+
+    std::unique_ptr<TestDb::InstalledDb> db;
+    std::unique_ptr<DeskFixture> desk;
+    Calendar calendar{0};
+};
+
+// On any day of the week, weekends too: the vanilla valuations (opening on the
+// latest trading day) and the correlations (opening on the year up to today)
+// show the desk's rows when queried as they open.
+TEST_F(DemoRunMarketDays, TheValuationAndCorrelationWindowsShowRowsInTheirOpeningView)
+{
+    RegisterMarketDataEditorPanels();
     auto* vanilla = qobject_cast<PanelVanilla*>(GetPanel(135));
     ASSERT_NE(vanilla, nullptr);
     vanilla->on_pushButton_query_clicked();
@@ -38,9 +95,95 @@ TEST(DemoRunMarketDays, TheValuationAndCorrelationWindowsShowRowsInTheirOpeningV
     correlation->on_pushButton_query_clicked();
     EXPECT_GE(correlation->Rows().size(), 3u);
     SaveShot(correlation, "demo-18");
+}
 
-    ResetPanelRegistryForTests();
-    InstallCalendar(nullptr);
+// Every valuation is the closed form's price at the row's own volatility
+// (2.5 % rate, no dividends), so calls fall and puts rise with the strike.
+TEST_F(DemoRunMarketDays, ValuationsAreClosedFormPricesOrderedByStrike)
+{
+    const QStringList rows = db->Rows("select * from vanilla_evaluation");
+    ASSERT_GE(rows.size(), 3 * 5) << "two weeks of weekdays for three underlyings";
+    struct Column
+    {
+        const char* name;
+        int first;  // position of the 1M value, counted from 0
+        double strike;
+        bool isCall;
+    };
+    const Column columns[] = {
+        {"call 100%", 8, 1.0, true}, {"call 110%", 13, 1.1, true}, {"put 100%", 18, 1.0, false},
+        {"put 90%", 23, 0.9, false}};
+    for (const QString& row : rows) {
+        const QStringList v = row.split('|');
+        ASSERT_EQ(v.size(), 29) << row.toStdString();
+        for (int t = 0; t < 5; ++t) {
+            const double vol = v[3 + t].toDouble();
+            EXPECT_GT(vol, 0.05) << row.toStdString();
+            for (const Column& c : columns) {
+                VanillaInput leg;
+                leg.S = 1.0;
+                leg.K = c.strike;
+                leg.sigma = vol;
+                leg.r = 0.025;
+                leg.q = 0.0;
+                leg.T = kDemoVanillaTerms[t];
+                leg.isCall = c.isCall;
+                PricingResult expected;
+                price_vanilla_leg(leg, expected);
+                const double found = v[c.first + t].toDouble();
+                EXPECT_NEAR(found, 100.0 * expected.price, 1e-3)
+                    << v[0].toStdString() << ' ' << v[1].toStdString() << ' ' << c.name << " term " << t
+                    << " vol " << vol << " T " << leg.T;
+            }
+            EXPECT_GT(v[8 + t].toDouble(), v[13 + t].toDouble()) << "calls fall with the strike: " << row.toStdString();
+            EXPECT_GT(v[18 + t].toDouble(), v[23 + t].toDouble()) << "puts rise with the strike: " << row.toStdString();
+            if (t > 0)
+                EXPECT_GT(v[8 + t].toDouble(), v[8 + t - 1].toDouble()) << "longer terms cost more";
+        }
+    }
+}
+
+// The trading day before today has a close of every demo position and of the
+// hedges, so the trading window's previous market values find them.
+TEST_F(DemoRunMarketDays, ThePreviousTradingDayHasTheClosesOfTheDemoInstruments)
+{
+    SecuInfoManager securities;
+    ASSERT_TRUE(securities.Load());
+    InstallSecuInfoManager(&securities);
+    PrevDayQuoteStore quotes;
+    EXPECT_GT(quotes.Load(), 0);
+    for (const char* code : {"600000.SH", "000001.SZ", "000300.SH", "510050.SH"}) {
+        const DemoQuote* demo = nullptr;
+        for (const DemoQuote& q : DemoQuotes())
+            if (QLatin1String(q.code) == QLatin1String(code))
+                demo = &q;
+        ASSERT_NE(demo, nullptr) << code;
+        const PrevDayQuote* found = quotes.Find(demo->instrument);
+        ASSERT_NE(found, nullptr) << code;
+        EXPECT_DOUBLE_EQ(found->Close, demo->preClose) << code << ": the ticks' previous close";
+    }
+    InstallSecuInfoManager(nullptr);
+}
+
+// A later start of both: the desk sends nothing new of the days it sent, so a
+// correlation the user edited and one the user deleted stay as the user left
+// them.
+TEST_F(DemoRunMarketDays, ASecondStartLeavesTheUsersOwnRowsAlone)
+{
+    ASSERT_TRUE(db->Exec("update correlation set corr = 0.5, beta = 0.7 where origin = '600000.SH' and target = "
+                         "'000300.SH'"));
+    ASSERT_TRUE(db->Exec("delete from correlation where origin = '000001.SZ' and target = '000300.SH'"));
+    const QStringList before = db->Rows("select origin, target, corr, beta, is_default from correlation");
+    desk->Server().Stop();
+    DeskServerOptions options;
+    options.databaseFile = desk->DataFile();
+    options.demoMarketDays = true;
+    DeskServer again(options);
+    ASSERT_TRUE(again.Start());
+    SyncMarketTables(again.Port());
+    again.Stop();
+    EXPECT_EQ(db->Rows("select origin, target, corr, beta, is_default from correlation"), before);
+    EXPECT_TRUE(before.contains("600000.SH|000300.SH|0.5|0.7|1"));
 }
 
 } // namespace

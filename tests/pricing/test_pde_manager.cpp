@@ -226,6 +226,7 @@ struct ModeCase
     const char* name;
     int mode;
     const char* logLine;
+    char level;  // of the completion's log line
     bool resultsReady;
 };
 void PrintTo(const ModeCase& c, std::ostream* os)
@@ -245,13 +246,23 @@ TEST_P(ModeCallbackTest, RunsTheModesCallback)
     manager.StartEvaluation();
     manager.WaitForEvaluation();
     EXPECT_EQ(manager.ResultsReady(), c.resultsReady);
-    EXPECT_EQ(TestLog::MessagesSince(mark).contains(QString::fromLatin1(c.logLine)), true)
-        << TestLog::MessagesSince(mark).join('\n').toStdString();
+    QChar level;
+    bool found = false;
+    for (const QString& line : TestLog::LinesSince(mark)) {
+        QString message;
+        QChar lineLevel;
+        if (TestLog::ParseLine(line, &lineLevel, &message) && message == QLatin1String(c.logLine)) {
+            found = true;
+            level = lineLevel;
+        }
+    }
+    EXPECT_TRUE(found) << TestLog::MessagesSince(mark).join('\n').toStdString();
+    EXPECT_EQ(level, QLatin1Char(c.level)) << c.logLine;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModeCallbackTest,
-                         ::testing::Values(ModeCase{"evaluator", 1, "OnAllFinish_Evaluator", true},
-                                           ModeCase{"clear", 2, "OnAllFinish_Clear", false}),
+                         ::testing::Values(ModeCase{"evaluator", 1, "OnAllFinish_Evaluator", 'I', true},
+                                           ModeCase{"clear", 2, "OnAllFinish_Clear", 'E', false}),
                          [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 std::atomic<int> g_modeZeroCalls{0};

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         db = std::make_unique<TestDb::InstalledDb>(TestDb::Backend::SQLite, QStringLiteral(VELK_SOURCE_DIR "/db"),
-                                                   QStringList{"demo_desk_risk.sql", "demo_market_days.sql"});
+                                                   QStringList{"demo_desk_risk.sql"});
         ASSERT_TRUE(db->ok()) << db->error().toStdString();
         RegisterProductPanels();
     }

@@ -1,5 +1,6 @@
 #include "DeskDatabase.h"
 
+#include "DeskDemoMarket.h"
 #include "DeskExtensions.h"
 #include "DeskSchema.h"
 #include "foundation/Logger.h"
@@ -125,10 +126,10 @@ auto DeskDatabase::Call(F fn) -> decltype(fn())
     return result.get();
 }
 
-bool DeskDatabase::Open(const QString& file, QString* error)
+bool DeskDatabase::Open(const QString& file, QString* error, bool marketDays)
 {
     QString reason;
-    const bool ok = Call([this, file, &reason] {
+    const bool ok = Call([this, file, marketDays, &reason] {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(file);
         if (!db.open()) {
@@ -143,6 +144,10 @@ bool DeskDatabase::Open(const QString& file, QString* error)
         for (const DeskHandlers::DemoData& fill : Extensions().demoData)
             if (!fill(db, &reason))
                 return false;
+        if (marketDays) {
+            const QDateTime now = QDateTime::currentDateTime();
+            return AddDemoMarketDays(db, now.date(), now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), &reason);
+        }
         return true;
     });
     if (!ok) {
@@ -219,7 +224,6 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
                           error);
     }
 
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     ok = ok && Insert(db, "secu_basic_info",
                       {180000000000600000LL, "股票", "600000", "SSE", QString::fromUtf8("浦发银行"), "PFYH", 0.0, 1, 0.01, 0,
                        "2021-06-30 16:00:00"},
@@ -238,14 +242,17 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
     QDate valued = QDate::currentDate();
     while (valued.dayOfWeek() > 5)
         valued = valued.addDays(-1);
-    const QString valuationDay = valued.toString(QStringLiteral("yyyyMMdd"));
-    const char* vanillas[][2] = {{"000905.SH", "中证500"}, {"000300.SH", "沪深300"}};
-    for (const auto& v : vanillas) {
-        QVariantList row = {valuationDay, v[0], QString::fromUtf8(v[1])};
-        for (int i = 0; i < 25; ++i)
-            row << 0.15 + 0.01 * i;
-        row << now;
-        ok = ok && Insert(db, "vanilla_evaluation", row, error);
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    for (const char* code : {"000905.SH", "000300.SH"}) {
+        for (const DemoVanillaUnderlying& u : DemoVanillaUnderlyings()) {
+            if (QLatin1String(u.code) != QLatin1String(code))
+                continue;
+            QVariantList row = {valued.toString(QStringLiteral("yyyyMMdd")), u.code, QString::fromUtf8(u.name)};
+            for (double value : DemoVanillaValues(u))
+                row << value;
+            row << now;
+            ok = ok && Insert(db, "vanilla_evaluation", row, error);
+        }
     }
 
     struct Quote

@@ -53,8 +53,10 @@ public:
     DeskDatabase& operator=(const DeskDatabase&) = delete;
 
     // Opens the file; a file without the server's tables gets them with the
-    // demo rows. False with a reason when it cannot be opened or filled.
-    bool Open(const QString& file, QString* error);
+    // demo rows, and with marketDays the demo market rows of the latest
+    // weekdays it lacks (DeskDemoMarket.h). False with a reason when it cannot
+    // be opened or filled.
+    bool Open(const QString& file, QString* error, bool marketDays = false);
     void Close();
 
     DeskLogin Login(const QString& user, const QByteArray& passwordMd5);

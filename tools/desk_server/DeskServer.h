@@ -27,6 +27,9 @@ struct DeskServerOptions
     QString downloadUrl;
     // When not empty, version replies report a server failure with this text.
     QString versionError;
+    // At start, the demo market rows of the latest weekdays that the file
+    // lacks (DeskDemoMarket.h): a demo desk's daily rows.
+    bool demoMarketDays = false;
     // The verification-code link's port (0: any free port).
     uint16_t smsPort = 0;
     // The code the simulated SMS gateway "sends" to every phone that asks.

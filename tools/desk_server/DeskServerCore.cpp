@@ -36,7 +36,7 @@ bool DeskServerCore::Start(QString* error)
     QString reason;
     if (options.databaseFile.isEmpty()) {
         reason = QStringLiteral("no database file given");
-    } else if (database.Open(options.databaseFile, &reason)) {
+    } else if (database.Open(options.databaseFile, &reason, options.demoMarketDays)) {
         if (!Listen(acceptor, options.port, &port, &reason) || !Listen(smsAcceptor, options.smsPort, &smsPort, &reason)) {
             error_code ignored;
             acceptor.close(ignored);

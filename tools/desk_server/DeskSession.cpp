@@ -126,6 +126,17 @@ void DeskSession::OnSendError()
     core.SessionDown(this);
 }
 
+void DeskSession::LogRecvError(const boost::system::error_code& error)
+{
+    // A client that leaves between two messages has simply closed its end;
+    // one that leaves within a frame has broken it.
+    if (error == boost::asio::error::eof && PartialFrameBytes() == 0) {
+        LOG_INFO("Desk server: client %s:%d closed the link", RemoteAddressText().c_str(), RemotePort());
+        return;
+    }
+    MessageConnection::LogRecvError(error);
+}
+
 void DeskSession::OnDisconnected()
 {
     LOG_INFO("Desk server: client %s:%d disconnected", RemoteAddressText().c_str(), RemotePort());

@@ -56,6 +56,7 @@ protected:
     void OnRecvError() override;
     void OnSendError() override;
     void OnDisconnected() override;
+    void LogRecvError(const boost::system::error_code& error) override;
     void OnReceive(const boost::system::error_code& error, std::size_t bytes) override;
 
 private:

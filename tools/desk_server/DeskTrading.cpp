@@ -1,3 +1,4 @@
+#include "DeskDemoMarket.h"
 #include "DeskExtensions.h"
 #include "DeskSession.h"
 #include "DeskTradingFeed.h"
@@ -17,26 +18,6 @@
 #include <mutex>
 
 namespace {
-
-struct DemoQuote
-{
-    int64_t instrument;
-    double preClose;
-    double last;
-    double step;  // price step
-};
-
-const std::vector<DemoQuote>& DemoQuotes()
-{
-    static const std::vector<DemoQuote> quotes = {
-        {MakeInstrumentId("600000", "SSE", SECU_STOCK), 6.63, 6.65, 0.01},
-        {MakeInstrumentId("000001", "SZSE", SECU_STOCK), 10.20, 10.18, 0.01},
-        {MakeInstrumentId("510050", "SSE", SECU_FUND), 2.650, 2.656, 0.001},
-        {MakeInstrumentId("IF2606", "CFFEX", SECU_FUTURES), 3850.0, 3852.4, 0.2},
-        {MakeInstrumentId("10008000", "SSE", SECU_OPTION), 0.1250, 0.1262, 0.0001},
-    };
-    return quotes;
-}
 
 std::mutex subscribedMutex;
 std::vector<int64_t> subscribed;
@@ -98,9 +79,8 @@ bool AddDemoSecurities(QSqlDatabase& db, QString* error)
 
 bool DemoTick(int64_t instrument, int step, Tick& out)
 {
-    for (const DemoQuote& q : DemoQuotes()) {
-        if (q.instrument != instrument)
-            continue;
+    if (const DemoQuote* found = FindDemoQuote(instrument)) {
+        const DemoQuote& q = *found;
         out = Tick();
         out.Instrument = instrument;
         out.Status = MS_Normal;

@@ -4,7 +4,7 @@
 // password changes from its own SQLite file, which it fills with demo data when the file has none of its tables.
 //
 //   desk_server [--port N] [--sms-port N] [--db FILE] [--update-url URL] [--version-error TEXT] [--log BASE]
-//               [--tick-feed] [--chaos RULE[,RULE]]
+//               [--tick-feed] [--market-days] [--chaos RULE[,RULE]]
 //
 //   --port N              port on 127.0.0.1 (default 0: any free port)
 //   --sms-port N          verification-code port on 127.0.0.1 (default 0: any free port)
@@ -13,6 +13,8 @@
 //   --version-error TEXT  version replies report a server failure with TEXT
 //   --log BASE            log file base name (default log/desk_server)
 //   --tick-feed           every second, a moved demo tick of each subscribed instrument
+//   --market-days         at start, the demo market rows of the latest weekdays that the file lacks
+//                         (vanilla valuations, previous closes, the demo desk's hedge links; DeskDemoMarket.h)
 //   --chaos RULES         faults put on purpose into what it sends (see DeskChaos.h): drop:N,
 //                         truncate:N, oversize:N, delay:T/S:MS, sync-drop:TABLE, dup-fragments,
 //                         shuffle-fragments:SEED; each acts once, on the first link that reaches it
@@ -62,6 +64,7 @@ int main(int argc, char** argv)
     parser.addOption({"version-error", "Version replies report a server failure with TEXT.", "TEXT"});
     parser.addOption({"log", "Log file base name.", "BASE", "log/desk_server"});
     parser.addOption({"tick-feed", "Every second, a moved demo tick of each subscribed instrument."});
+    parser.addOption({"market-days", "At start, the demo market rows of the latest weekdays that the data lacks."});
     parser.addOption({"chaos", "Faults put on purpose into what the server sends, separated by commas: drop:N, "
                                "truncate:N, oversize:N, delay:T/S:MS, sync-drop:TABLE, dup-fragments, "
                                "shuffle-fragments:SEED.",
@@ -107,6 +110,7 @@ int main(int argc, char** argv)
     options.updateRequired = parser.isSet("update-url");
     options.downloadUrl = parser.value("update-url");
     options.versionError = parser.value("version-error");
+    options.demoMarketDays = parser.isSet("market-days");
 
     DeskServer server(options);
     if (!chaos.empty())
