@@ -23,11 +23,8 @@ const double kTradingDaysPerYear = 252.0;
 
 // Grid storage of each worker, kept for the run: every manager's evaluations and
 // queued solves, and every reload, reuse the memory (its pages resident) of the
-// books before. Above this mark (about 300 grids of a one-year product, a book of
-// 200 such trades on four workers) blocks that fall empty are given back, so a
-// one-off large book does not pin its peak.
-const size_t kWorkerPoolBytes = 128u << 20;
-
+// books before. The blocks behind it are the process's, under one bound for all
+// workers: space a book of one maturity gives back serves a book of another.
 std::shared_ptr<GridPool> WorkerPool(size_t index)
 {
     static std::mutex mutex;
@@ -36,7 +33,7 @@ std::shared_ptr<GridPool> WorkerPool(size_t index)
     if (pools->size() <= index)
         pools->resize(index + 1);
     if (!(*pools)[index])
-        (*pools)[index] = std::make_shared<GridPool>(kWorkerPoolBytes);
+        (*pools)[index] = std::make_shared<GridPool>();
     return (*pools)[index];
 }
 

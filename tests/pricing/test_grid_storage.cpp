@@ -199,6 +199,35 @@ TEST(GridStorageFigures, PriceTargetSolveAndStressReadsAreTheRecordedOnes)
     }
 }
 
+// Price and the target solve take their grids from the kept block storage and give
+// every one back; once warm they map nothing more.
+TEST(GridStorage, PriceAndTheTargetSolveRunOnTheKeptStorage)
+{
+    std::unique_ptr<Snowball_PDE> calc = CalculatorOf(kCases[0]);
+    ASSERT_TRUE(calc);
+    calc->Price();
+    const GridPool::BlockFigures before = GridPool::Blocks();
+    calc->Price();
+    GridPool::BlockFigures after = GridPool::Blocks();
+    EXPECT_EQ(after.storesTaken - before.storesTaken, 2u);  // live and knocked-in grids
+    EXPECT_EQ(after.liveStores, before.liveStores);
+    EXPECT_EQ(after.mappedBytes, before.mappedBytes);
+
+    double solved = 0;
+    ASSERT_EQ(calc->SolveForTarget(99.0, Snowball_PDE::Volatility, &solved, 0.05, 0.5), 0);
+    after = GridPool::Blocks();
+    EXPECT_GT(after.storesTaken - before.storesTaken, 2u);
+    EXPECT_EQ(after.liveStores, before.liveStores);
+    EXPECT_EQ(after.mappedBytes, before.mappedBytes);
+
+    // Grids of another life solve into the same space.
+    std::unique_ptr<Snowball_PDE> shorter = CalculatorOf(kCases[1]);
+    ASSERT_TRUE(shorter);
+    shorter->Price();
+    EXPECT_EQ(GridPool::Blocks().mappedBytes, before.mappedBytes);
+    EXPECT_EQ(GridPool::Blocks().liveStores, before.liveStores);
+}
+
 // Implied volatilities of a batch over the cases, each quoted at a price of its own.
 std::vector<Figure> BatchVolatilities()
 {
@@ -243,9 +272,16 @@ const Figure kRecordedVolatilities[] = {
 
 TEST(GridStorageFigures, ImpliedVolatilityBatchGivesTheRecordedVolatilitiesEveryTime)
 {
+    GridPool::BlockFigures first;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first batch" : "second batch");
         const std::vector<Figure> found = BatchVolatilities();
+        // Every grid of the batch went back; the second maps nothing the first did not.
+        const GridPool::BlockFigures blocks = GridPool::Blocks();
+        if (round == 0)
+            first = blocks;
+        EXPECT_EQ(blocks.liveStores, first.liveStores);
+        EXPECT_EQ(blocks.mappedBytes, first.mappedBytes);
         ASSERT_EQ(found.size(), std::size(kRecordedVolatilities));
         for (size_t k = 0; k < found.size(); ++k) {
             ASSERT_EQ(found[k].name, kRecordedVolatilities[k].name);
