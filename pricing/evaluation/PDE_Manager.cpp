@@ -245,8 +245,7 @@ void PDE_Manager::RunQueuedSolves()
         std::vector<std::string> batch;
         {
             std::lock_guard<std::mutex> lock(queueMutex);
-            if (queued.empty() || queueStopping) {
-                queued.clear();
+            if (queued.empty()) {
                 queueBusy = false;
                 queueIdle.notify_all();
                 return;
@@ -254,11 +253,15 @@ void PDE_Manager::RunQueuedSolves()
             batch.swap(queued);
         }
         // Every queued number is reported: built before its turn (solved), without a
-        // record (failed), or by its build below.
+        // record (failed), by its build below, or dropped untried by a stop.
         std::sort(batch.begin(), batch.end());
         batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
+        if (queueStopping) {
+            OnQueuedDropped(batch);
+            continue;
+        }
         std::vector<TradeEval_OTC*> pending;
-        std::vector<std::string> solved, failed;
+        std::vector<std::string> solved, failed, dropped;
         {
             std::lock_guard<std::mutex> lock(mapMutex);
             for (std::string& tradeNo : batch) {
@@ -272,15 +275,15 @@ void PDE_Manager::RunQueuedSolves()
             }
         }
         SolveChunks(pending, queueStopping, false);
-        if (queueStopping)
-            continue;
+        const bool stopped = queueStopping;
         // Records live until StopQueuedSolves has joined this thread.
         {
             std::lock_guard<std::mutex> lock(mapMutex);
             for (TradeEval_OTC* record : pending) {
                 const auto it = calculators.find(record->tradeNo);
                 if (it == calculators.end()) {
-                    failed.push_back(record->tradeNo);
+                    // A stop may have ended the chunks before this one's turn.
+                    (stopped ? dropped : failed).push_back(record->tradeNo);
                     continue;
                 }
                 record->calculator = it->second;
@@ -289,6 +292,8 @@ void PDE_Manager::RunQueuedSolves()
             }
         }
         OnQueuedSolved(solved, failed);
+        if (!dropped.empty())
+            OnQueuedDropped(dropped);
     }
 }
 
@@ -303,15 +308,22 @@ void PDE_Manager::WaitForQueuedSolves()
 void PDE_Manager::StopQueuedSolves()
 {
     queueStopping = true;
-    std::unique_lock<std::mutex> lock(queueMutex);
-    queueIdle.wait(lock, [this] { return !queueBusy; });
-    if (solver.joinable())
-        solver.join();
-    queued.clear();
-    queueStopping = false;
+    std::vector<std::string> dropped;
+    {
+        std::unique_lock<std::mutex> lock(queueMutex);
+        queueIdle.wait(lock, [this] { return !queueBusy; });
+        if (solver.joinable())
+            solver.join();
+        dropped.swap(queued);
+        queueStopping = false;
+    }
+    if (!dropped.empty())
+        OnQueuedDropped(dropped);
 }
 
 void PDE_Manager::OnQueuedSolved(const std::vector<std::string>&, const std::vector<std::string>&) {}
+
+void PDE_Manager::OnQueuedDropped(const std::vector<std::string>&) {}
 
 PDE_Manager::BuildInputs PDE_Manager::CopyInputs(const TradeEval_OTC& record)
 {
