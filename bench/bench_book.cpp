@@ -17,9 +17,12 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,9 @@
 #include "app/Facade.h"
 #include "foundation/MachineIds.h"
 #include "foundation/PackedDateTime.h"
+#include "pricing/evaluation/Calculator_SnowballIV.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
+#include "pricing/pde/GridPool.h"
 #include "stores/Calendar.h"
 #include "stores/TickStore.h"
 
@@ -87,6 +92,134 @@ void BM_EvaluateBook(benchmark::State& state)
     state.counters["cold/this"] = bookMs > 0 ? coldMs / bookMs : 0;
 }
 BENCHMARK(BM_EvaluateBook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+// Milliseconds of one evaluation of the trades by a fresh manager.
+double EvaluateOnce(const std::vector<Trade_OTC>& trades)
+{
+    auto manager = std::make_unique<PDE_Manager>("bench", kToday, 2);
+    for (const Trade_OTC& t : trades)
+        manager->AddTrade(t);
+    const auto start = std::chrono::steady_clock::now();
+    manager->StartEvaluation();
+    manager->WaitForEvaluation();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The implied-volatility batch over the 200 trades, each quoted a little off its model
+// price. Each repetition is one batch: the first on fresh memory, the later ones after
+// it (goal: at most 5,000 page faults from the second batch on). Counters: the batch's
+// faults and time, and its time against a warm evaluation of the same book.
+void BM_ImpliedVolatilityBatch(benchmark::State& state)
+{
+    BenchSupport::WeekdayCalendar calendar(kToday);
+    std::vector<Trade_OTC> trades;
+    for (int k = 0; k < kTrades; ++k) {
+        trades.push_back(OneYearSnowball(k));
+        trades.back().initialPrice = 99 + 0.1 * (k % 20);
+    }
+    static double warmBookMs = 0;
+    if (warmBookMs == 0) {
+        EvaluateOnce(trades);
+        warmBookMs = EvaluateOnce(trades);
+    }
+    double faults = 0, batchMs = 0;
+    size_t solved = 0;
+    for (auto _ : state) {
+        Calculator_SnowballIV batch;
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        batch.SetCompletionCallback([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+            done.notify_all();
+        });
+        for (const Trade_OTC& t : trades)
+            batch.AddTrade(t);
+        const double faultsBefore = BenchSupport::MinorFaults();
+        const auto start = std::chrono::steady_clock::now();
+        batch.Start();
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            done.wait(lock, [&] { return finished; });
+        }
+        batchMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        faults = BenchSupport::MinorFaults() - faultsBefore;
+        batch.Stop();
+        solved = batch.Results().size();
+    }
+    state.counters["faults"] = faults;
+    state.counters["batch_ms"] = batchMs;
+    state.counters["warm_book_ms"] = warmBookMs;
+    state.counters["batch/book"] = warmBookMs > 0 ? batchMs / warmBookMs : 0;
+    state.counters["solved"] = static_cast<double>(solved);
+    state.counters["threads"] = GetProcessorCount();
+}
+BENCHMARK(BM_ImpliedVolatilityBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+// The book of 200 trades at a life of `years` (observations monthly, the last at the end).
+std::vector<Trade_OTC> BookOfLife(double years)
+{
+    std::vector<Trade_OTC> trades;
+    std::vector<double> times;
+    for (int m = 1; m * 21 <= static_cast<int>(years * 252 + 0.5); ++m)
+        times.push_back(m * 21 / 252.0);
+    for (int k = 0; k < kTrades; ++k) {
+        Trade_OTC t = OneYearSnowball(k);
+        set_param(t.values, ParamId::Maturity, years);
+        t.series[ParamId::ObservationTimes] = times;
+        t.series[ParamId::KnockOutLevel] = std::vector<double>(times.size(), 103);
+        t.series[ParamId::KnockOutCoupon] = std::vector<double>(times.size(), 0.15);
+        t.series[ParamId::KnockInLevel] = std::vector<double>(times.size(), 75);
+        trades.push_back(t);
+    }
+    return trades;
+}
+
+// A desk reloading its book again and again: Arg 0 always at one year, Arg 1 alternating
+// one year and nine months (run each in a process of its own to compare the two).
+// Rounds for VELK_BENCH_SECONDS seconds (default 30). Goal: resident memory of the
+// alternating book at most 1.25x that of one maturity, and flat. Counters: resident
+// memory with the book solved after the first two rounds, at the end and its peak, the
+// end against the start, the block storage mapped at the end, and the rounds.
+void BM_ReloadedBook(benchmark::State& state)
+{
+    BenchSupport::WeekdayCalendar calendar(kToday);
+    const bool alternate = state.range(0) != 0;
+    const std::vector<Trade_OTC> books[2] = {BookOfLife(1.0), BookOfLife(0.75)};
+    double seconds = 30;
+    if (const char* text = std::getenv("VELK_BENCH_SECONDS"))
+        seconds = std::atof(text);
+    const double mb = 1024.0 * 1024.0;
+    double early = 0, last = 0, peak = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        while (rounds < 2
+               || std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+            const std::vector<Trade_OTC>& book = books[alternate ? rounds % 2 : 0];
+            auto manager = std::make_unique<PDE_Manager>("bench", kToday, 2);
+            for (const Trade_OTC& t : book)
+                manager->AddTrade(t);
+            manager->StartEvaluation();
+            manager->WaitForEvaluation();
+            if (manager->CalculatorCount() != static_cast<size_t>(kTrades))
+                state.SkipWithError("not every trade was solved");
+            last = BenchSupport::ResidentBytes() / mb;
+            peak = std::max(peak, last);
+            if (++rounds == 2)
+                early = last;
+        }
+    }
+    state.SetLabel(alternate ? "two maturities" : "one maturity");
+    state.counters["RSS_MB_round2"] = early;
+    state.counters["RSS_MB_end"] = last;
+    state.counters["RSS_MB_peak"] = peak;
+    state.counters["end/round2"] = early > 0 ? last / early : 0;
+    state.counters["mapped_MB"] = GridPool::Blocks().mappedBytes / mb;
+    state.counters["rounds"] = rounds;
+}
+BENCHMARK(BM_ReloadedBook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // One tick, then the whole book revalued: 200 trades by grid reads, summed by
 // underlier, account and desk.

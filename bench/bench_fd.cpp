@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -179,6 +181,50 @@ void BM_SnowballPriceOnly(benchmark::State& state)
     state.counters["per_node_step"] = PerNodeStep(SnowballNodeSteps(1.0, 1));
 }
 BENCHMARK(BM_SnowballPriceOnly)->Unit(benchmark::kMillisecond);
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Price() against one Solve() with its Greeks (three solves), alternating in each
+// iteration after one of each, in steady state (goals: a price at most 0.6x the solve
+// and at most 5 page faults). Counters: milliseconds of each, their ratio, the page
+// faults of a price and the block storage mapped at the end.
+void BM_PriceAgainstSolve(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    };
+    Snowball_PDE priced, solved;
+    SetupSnowball(priced, 1.0);
+    SetupSnowball(solved, 1.0);
+    benchmark::DoNotOptimize(priced.Price());
+    benchmark::DoNotOptimize(solved.Solve());
+    solved.create_Greeks(false);
+    double priceMs = 0, solveMs = 0, faults = 0;
+    for (auto _ : state) {
+        const long before = MinorFaults();
+        const Clock::time_point t0 = Clock::now();
+        benchmark::DoNotOptimize(priced.Price());
+        priceMs += ms(t0);
+        faults += static_cast<double>(MinorFaults() - before);
+        const Clock::time_point t1 = Clock::now();
+        benchmark::DoNotOptimize(solved.Solve());
+        solved.create_Greeks(false);
+        solveMs += ms(t1);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["price_ms"] = priceMs / n;
+    state.counters["solve_ms"] = solveMs / n;
+    state.counters["price/solve"] = solveMs > 0 ? priceMs / solveMs : 0;
+    state.counters["faults/price"] = faults / n;
+    state.counters["mapped_MB"] = GridPool::Blocks().mappedBytes / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_PriceAgainstSolve)->Unit(benchmark::kMillisecond);
 
 void BM_OtherStructuresSolveWithGreeks(benchmark::State& state)
 {

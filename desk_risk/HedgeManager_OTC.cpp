@@ -420,6 +420,14 @@ void HedgeManager_OTC::OnQueuedSolved(const std::vector<std::string>& solved, co
     }
 }
 
+void HedgeManager_OTC::OnQueuedDropped(const std::vector<std::string>& tradeNos)
+{
+    // Never tried: a later tick that finds them without a calculator queues them again.
+    std::lock_guard<std::mutex> guard(mutex);
+    for (const std::string& tradeNo : tradeNos)
+        queuedSolves.erase(tradeNo);
+}
+
 bool HedgeManager_OTC::AwaitsCalculators(const AccountInstrumentHedge* line) const
 {
     std::lock_guard<std::mutex> guard(mutex);

@@ -101,6 +101,7 @@ private:
     // added to toQueue.
     bool AwaitsCalculatorsLocked(const AccountInstrumentHedge& line, std::vector<std::string>* toQueue);
     void OnQueuedSolved(const std::vector<std::string>& solved, const std::vector<std::string>& failed) override;
+    void OnQueuedDropped(const std::vector<std::string>& tradeNos) override;
     void RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick);
     static void ReleaseWorking(AccountInstrumentHedge& line, const OrderSeen& seen, int32_t quantity);
 

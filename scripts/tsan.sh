@@ -25,8 +25,9 @@ if [ "${1:-}" = "--pricing" ] || [ "${1:-}" = "--trading" ] || [ "${1:-}" = "--d
   program="${1#--}"
   shift
 fi
-# The pricing cases that run worker and chunk threads.
-pricing_threads='*PDEManager*:*ChunkTest*:*ModeCallback*:*FailedSolve*:*EvaluateTrade*:PDEEvaluatorTest.*:*SnowballIV*:*NoResultTest*'
+# The pricing cases that run worker and chunk threads (the grid storage cases run
+# the implied-volatility batch on chunk threads).
+pricing_threads='*PDEManager*:*ChunkTest*:*ModeCallback*:*FailedSolve*:*EvaluateTrade*:PDEEvaluatorTest.*:*SnowballIV*:*NoResultTest*:GridStorage*'
 
 # -O1 with line tables: quick to build, fast enough to run, readable reports.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -30,8 +30,8 @@ std::vector<double> SeriesOrEmpty(const ParamSeries& series, int id)
 // Longest life the factory grids (252 time steps a year).
 const double kMaxYears = 100;
 
-// Grid storage kept per thread for single pricings: the ten grids of a one-year
-// product and some to spare.
+// Grid storage kept per thread for single pricings; its block stores are the
+// process's and outlive the thread. The bound is for grids newmat allocated.
 const size_t kSinglePricingStorage = 8u << 20;
 
 } // namespace

@@ -23,11 +23,8 @@ const double kTradingDaysPerYear = 252.0;
 
 // Grid storage of each worker, kept for the run: every manager's evaluations and
 // queued solves, and every reload, reuse the memory (its pages resident) of the
-// books before. Above this mark (about 300 grids of a one-year product, a book of
-// 200 such trades on four workers) blocks that fall empty are given back, so a
-// one-off large book does not pin its peak.
-const size_t kWorkerPoolBytes = 128u << 20;
-
+// books before. The blocks behind it are the process's, under one bound for all
+// workers: space a book of one maturity gives back serves a book of another.
 std::shared_ptr<GridPool> WorkerPool(size_t index)
 {
     static std::mutex mutex;
@@ -36,7 +33,7 @@ std::shared_ptr<GridPool> WorkerPool(size_t index)
     if (pools->size() <= index)
         pools->resize(index + 1);
     if (!(*pools)[index])
-        (*pools)[index] = std::make_shared<GridPool>(kWorkerPoolBytes);
+        (*pools)[index] = std::make_shared<GridPool>();
     return (*pools)[index];
 }
 
@@ -248,8 +245,7 @@ void PDE_Manager::RunQueuedSolves()
         std::vector<std::string> batch;
         {
             std::lock_guard<std::mutex> lock(queueMutex);
-            if (queued.empty() || queueStopping) {
-                queued.clear();
+            if (queued.empty()) {
                 queueBusy = false;
                 queueIdle.notify_all();
                 return;
@@ -257,11 +253,15 @@ void PDE_Manager::RunQueuedSolves()
             batch.swap(queued);
         }
         // Every queued number is reported: built before its turn (solved), without a
-        // record (failed), or by its build below.
+        // record (failed), by its build below, or dropped untried by a stop.
         std::sort(batch.begin(), batch.end());
         batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
+        if (queueStopping) {
+            OnQueuedDropped(batch);
+            continue;
+        }
         std::vector<TradeEval_OTC*> pending;
-        std::vector<std::string> solved, failed;
+        std::vector<std::string> solved, failed, dropped;
         {
             std::lock_guard<std::mutex> lock(mapMutex);
             for (std::string& tradeNo : batch) {
@@ -275,15 +275,15 @@ void PDE_Manager::RunQueuedSolves()
             }
         }
         SolveChunks(pending, queueStopping, false);
-        if (queueStopping)
-            continue;
+        const bool stopped = queueStopping;
         // Records live until StopQueuedSolves has joined this thread.
         {
             std::lock_guard<std::mutex> lock(mapMutex);
             for (TradeEval_OTC* record : pending) {
                 const auto it = calculators.find(record->tradeNo);
                 if (it == calculators.end()) {
-                    failed.push_back(record->tradeNo);
+                    // A stop may have ended the chunks before this one's turn.
+                    (stopped ? dropped : failed).push_back(record->tradeNo);
                     continue;
                 }
                 record->calculator = it->second;
@@ -292,6 +292,8 @@ void PDE_Manager::RunQueuedSolves()
             }
         }
         OnQueuedSolved(solved, failed);
+        if (!dropped.empty())
+            OnQueuedDropped(dropped);
     }
 }
 
@@ -306,15 +308,22 @@ void PDE_Manager::WaitForQueuedSolves()
 void PDE_Manager::StopQueuedSolves()
 {
     queueStopping = true;
-    std::unique_lock<std::mutex> lock(queueMutex);
-    queueIdle.wait(lock, [this] { return !queueBusy; });
-    if (solver.joinable())
-        solver.join();
-    queued.clear();
-    queueStopping = false;
+    std::vector<std::string> dropped;
+    {
+        std::unique_lock<std::mutex> lock(queueMutex);
+        queueIdle.wait(lock, [this] { return !queueBusy; });
+        if (solver.joinable())
+            solver.join();
+        dropped.swap(queued);
+        queueStopping = false;
+    }
+    if (!dropped.empty())
+        OnQueuedDropped(dropped);
 }
 
 void PDE_Manager::OnQueuedSolved(const std::vector<std::string>&, const std::vector<std::string>&) {}
+
+void PDE_Manager::OnQueuedDropped(const std::vector<std::string>&) {}
 
 PDE_Manager::BuildInputs PDE_Manager::CopyInputs(const TradeEval_OTC& record)
 {

@@ -123,6 +123,9 @@ protected:
     // After each queued batch, on its thread, with no lock held: the trades
     // that got a calculator and those whose build failed.
     virtual void OnQueuedSolved(const std::vector<std::string>& solved, const std::vector<std::string>& failed);
+    // Queued trades a stop (Clear, destruction) dropped before they were built, with
+    // no lock held; they are no longer queued, and may be queued again.
+    virtual void OnQueuedDropped(const std::vector<std::string>& tradeNos);
     // The caller holds Mutex().
     bool HasCalculatorLocked(const std::string& tradeNo) const { return calculators.count(tradeNo) != 0; }
 

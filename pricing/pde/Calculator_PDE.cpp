@@ -14,8 +14,9 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Grids of calculators without book storage (dialogs, single pricings that keep their
-// calculator, batches): one store for the process, kept for the run and bounded, so a
-// fresh calculator solves into memory an earlier one has faulted in already.
+// calculator, batches): one store for the process, kept for the run, so a fresh
+// calculator solves into memory an earlier one has faulted in already. The bound is
+// for grids newmat allocated (copies); block stores are under the process's bound.
 const size_t kSharedGridBytes = 64u << 20;
 
 std::shared_ptr<GridPool> SharedGridStorage()

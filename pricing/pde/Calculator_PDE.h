@@ -89,6 +89,10 @@ public:
     double ReadGrid(const NEWMAT::Matrix& grid, double spot, double remainingYears) const;
 
 protected:
+    // The storage this calculator's runs take their grids from (Price, Solve and the
+    // Greek grids alike).
+    GridPool* GridStorage() const { return pool.get(); }
+
     // Runs solver on the three setups in turn (base, volatility raised, rate raised), then
     // sizes the Greek grids. Used by every subclass's Solve.
     template <class Solver>

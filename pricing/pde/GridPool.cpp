@@ -3,9 +3,9 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdint>
+#include <cassert>
+#include <iterator>
 #include <map>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -38,43 +38,40 @@ struct StoreAccess : NEWMAT::Matrix
 
 // Grid stores are cut from large blocks aligned to 2 MB with transparent huge pages
 // asked for: a first touch costs one fault per 2 MB instead of one per 4 KB, and
-// blocks stay mapped (their pages resident) for the next evaluation.
+// blocks stay mapped (their pages resident) for the next grids.
 const size_t kHugePage = 2u << 20;
 const size_t kBlockBytes = 32u << 20;
 const size_t kStoreAlign = 64;
+// A book of 200 one-year snowballs holds about 490 MB of grids while it is solved
+// and read; its blocks stay mapped for the next evaluation, whatever its maturities.
+const size_t kDefaultBlockBound = 768u << 20;
 
 struct Block
 {
     char* base = nullptr;
     size_t bytes = 0;
-    size_t carved = 0;  // bytes handed out from the start
-    size_t live = 0;    // stores in use
-    const GridPool* owner = nullptr;
+    size_t live = 0;                  // stores in use
+    std::map<size_t, size_t> free;    // offset -> length; neighbours are always joined
 };
 
-struct PoolArena
-{
-    std::vector<Block*> blocks;
-    std::unordered_map<size_t, std::vector<double*>> spare;  // by element count
-    size_t spareStores = 0;
-    size_t spareBytes = 0;
-    size_t mappedBytes = 0;
-    size_t maxBytes = 0;  // the pool's bound: blocks without stores in use above it are unmapped
-};
-
-// Every pool's blocks and spare stores, and the block of every address, under one lock:
-// a store goes back to the pool whose block holds it, whichever pool is at hand.
-struct Arenas
+// Every block of the process and the block of every address, under one lock: a store
+// goes back to the block that holds it, whichever pool is at hand.
+struct Arena
 {
     std::mutex mutex;
-    std::unordered_map<const GridPool*, PoolArena> pools;
-    std::map<uintptr_t, Block*> byAddress;  // block base -> block
+    std::vector<Block*> blocks;              // in mapping order
+    std::map<uintptr_t, Block*> byAddress;   // block base -> block
+    size_t mappedBytes = 0;
+    size_t liveStores = 0;
+    size_t liveBytes = 0;
+    uint64_t storesTaken = 0;
+    size_t bound = kDefaultBlockBound;
 };
 
-Arenas& TheArenas()
+Arena& TheArena()
 {
-    static Arenas* arenas = new Arenas;  // never freed: stores may outlive static destruction
-    return *arenas;
+    static Arena* arena = new Arena;  // never freed: stores may outlive static destruction
+    return *arena;
 }
 
 size_t RoundUp(size_t n, size_t to)
@@ -82,7 +79,12 @@ size_t RoundUp(size_t n, size_t to)
     return (n + to - 1) / to * to;
 }
 
-Block* MapBlock(const GridPool* owner, size_t minBytes)
+size_t StoreBytes(size_t elements)
+{
+    return RoundUp(elements * sizeof(double), kStoreAlign);
+}
+
+Block* MapBlock(size_t minBytes)
 {
     const size_t bytes = RoundUp(std::max(minBytes, kBlockBytes), kHugePage);
     void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -99,124 +101,127 @@ Block* MapBlock(const GridPool* owner, size_t minBytes)
     auto* block = new Block;
     block->base = reinterpret_cast<char*>(aligned);
     block->bytes = bytes;
-    block->owner = owner;
+    block->free.emplace(0, bytes);
     return block;
 }
 
 // Under the lock: the block holding p, or null.
-Block* BlockOf(Arenas& arenas, const void* p)
+Block* BlockOf(Arena& arena, const void* p)
 {
     const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-    auto it = arenas.byAddress.upper_bound(at);
-    if (it == arenas.byAddress.begin())
+    auto it = arena.byAddress.upper_bound(at);
+    if (it == arena.byAddress.begin())
         return nullptr;
     --it;
     Block* block = it->second;
     return at < it->first + block->bytes ? block : nullptr;
 }
 
-void UnmapBlock(Arenas& arenas, PoolArena& arena, Block* block)
+// Under the lock: bytes from the lowest free space of block that holds them, or null.
+// The lowest space was the most recently in use, so its pages are resident.
+char* CutFrom(Block& block, size_t bytes)
 {
-    const char* begin = block->base;
-    const char* end = block->base + block->bytes;
-    for (auto& entry : arena.spare) {
-        std::vector<double*>& stores = entry.second;
-        for (size_t k = stores.size(); k-- > 0;) {
-            const char* p = reinterpret_cast<const char*>(stores[k]);
-            if (p >= begin && p < end) {
-                arena.spareStores -= 1;
-                arena.spareBytes -= entry.first * sizeof(double);
-                stores[k] = stores.back();
-                stores.pop_back();
-            }
-        }
+    for (auto it = block.free.begin(); it != block.free.end(); ++it) {
+        if (it->second < bytes)
+            continue;
+        const size_t offset = it->first;
+        const size_t rest = it->second - bytes;
+        block.free.erase(it);
+        if (rest > 0)
+            block.free.emplace(offset + bytes, rest);
+        return block.base + offset;
     }
-    arenas.byAddress.erase(reinterpret_cast<uintptr_t>(block->base));
+    return nullptr;
+}
+
+// Under the lock: a store of n elements from the first block (oldest first) with
+// room for it, else from a new block; null when no block can be mapped.
+double* TakeStore(Arena& arena, size_t n)
+{
+    const size_t bytes = StoreBytes(n);
+    char* store = nullptr;
+    Block* from = nullptr;
+    for (Block* block : arena.blocks)
+        if ((store = CutFrom(*block, bytes))) {
+            from = block;
+            break;
+        }
+    if (!store) {
+        from = MapBlock(bytes);
+        if (!from)
+            return nullptr;
+        arena.blocks.push_back(from);
+        arena.mappedBytes += from->bytes;
+        arena.byAddress.emplace(reinterpret_cast<uintptr_t>(from->base), from);
+        store = CutFrom(*from, bytes);
+    }
+    from->live += 1;
+    arena.liveStores += 1;
+    arena.liveBytes += bytes;
+    arena.storesTaken += 1;
+    return reinterpret_cast<double*>(store);
+}
+
+void UnmapBlock(Arena& arena, Block* block)
+{
+    arena.byAddress.erase(reinterpret_cast<uintptr_t>(block->base));
     arena.blocks.erase(std::find(arena.blocks.begin(), arena.blocks.end(), block));
     arena.mappedBytes -= block->bytes;
     munmap(block->base, block->bytes);
     delete block;
 }
 
-// Under the lock: a store of n elements from the pool's spare ones or a block; null
-// when no block can be mapped.
-double* TakeStore(Arenas& arenas, const GridPool* pool, size_t maxBytes, size_t n)
+// Under the lock: a store of n elements goes back into the free space of its block; a
+// block left without stores in use is unmapped while the process maps more than the
+// bound.
+void GiveStore(Arena& arena, Block* block, double* store, size_t n)
 {
-    PoolArena& arena = arenas.pools[pool];
-    arena.maxBytes = maxBytes;
-    auto spare = arena.spare.find(n);
-    if (spare != arena.spare.end() && !spare->second.empty()) {
-        double* store = spare->second.back();
-        spare->second.pop_back();
-        arena.spareStores -= 1;
-        arena.spareBytes -= n * sizeof(double);
-        BlockOf(arenas, store)->live += 1;
-        return store;
-    }
-    const size_t bytes = RoundUp(n * sizeof(double), kStoreAlign);
-    Block* block = nullptr;
-    for (Block* b : arena.blocks)
-        if (b->bytes - b->carved >= bytes) {
-            block = b;
-            break;
+    const size_t bytes = StoreBytes(n);
+    size_t offset = static_cast<size_t>(reinterpret_cast<char*>(store) - block->base);
+    size_t length = bytes;
+    auto next = block->free.lower_bound(offset);
+    assert(next == block->free.end() || next->first >= offset + length);
+    if (next != block->free.begin()) {
+        auto before = std::prev(next);
+        assert(before->first + before->second <= offset);
+        if (before->first + before->second == offset) {
+            offset = before->first;
+            length += before->second;
+            block->free.erase(before);
         }
-    if (!block) {
-        block = MapBlock(pool, bytes);
-        if (!block)
-            return nullptr;
-        arena.blocks.push_back(block);
-        arena.mappedBytes += block->bytes;
-        arenas.byAddress.emplace(reinterpret_cast<uintptr_t>(block->base), block);
     }
-    auto* store = reinterpret_cast<double*>(block->base + block->carved);
-    block->carved += bytes;
-    block->live += 1;
-    return store;
-}
-
-// Under the lock: keeps a store of n elements of block for its pool; a block left
-// without stores in use is unmapped while the pool maps more than maxBytes.
-void GiveStore(Arenas& arenas, Block* block, double* store, size_t n)
-{
-    PoolArena& arena = arenas.pools[block->owner];
-    arena.spare[n].push_back(store);
-    arena.spareStores += 1;
-    arena.spareBytes += n * sizeof(double);
+    if (next != block->free.end() && next->first == offset + length) {
+        length += next->second;
+        block->free.erase(next);
+    }
+    block->free.emplace(offset, length);
     block->live -= 1;
-    if (block->live == 0 && arena.mappedBytes > arena.maxBytes)
-        UnmapBlock(arenas, arena, block);
+    arena.liveStores -= 1;
+    arena.liveBytes -= bytes;
+    if (block->live == 0 && arena.mappedBytes > arena.bound)
+        UnmapBlock(arena, block);
 }
 
-// The pool's spare-store counts (only those are filled in).
-PoolArena SpareOf(const GridPool* pool)
+// Gives grid's store back to its block when it came from one; true then (grid left empty).
+bool GiveBackBlockStore(NEWMAT::Matrix& grid)
 {
-    PoolArena counts;
-    Arenas& arenas = TheArenas();
-    std::lock_guard<std::mutex> lock(arenas.mutex);
-    auto it = arenas.pools.find(pool);
-    if (it != arenas.pools.end()) {
-        counts.spareStores = it->second.spareStores;
-        counts.spareBytes = it->second.spareBytes;
-    }
-    return counts;
+    Arena& arena = TheArena();
+    std::lock_guard<std::mutex> lock(arena.mutex);
+    Block* block = BlockOf(arena, grid.Store());
+    if (!block)
+        return false;
+    GiveStore(arena, block, grid.Store(), static_cast<size_t>(grid.Storage()));
+    StoreAccess::Detach(grid);
+    return true;
 }
 
 } // namespace
 
 GridPool::GridPool(size_t maxBytes) : maxBytes(maxBytes) {}
 
-GridPool::~GridPool()
-{
-    Arenas& arenas = TheArenas();
-    std::lock_guard<std::mutex> lock(arenas.mutex);
-    auto it = arenas.pools.find(this);
-    if (it == arenas.pools.end())
-        return;
-    // The pool's calculators (which hold it) are gone: no store is in use.
-    while (!it->second.blocks.empty())
-        UnmapBlock(arenas, it->second, it->second.blocks.back());
-    arenas.pools.erase(it);
-}
+// Block stores handed out through this pool belong to the process's blocks: they stay
+// valid after the pool goes and are given back through any pool.
+GridPool::~GridPool() = default;
 
 void GridPool::Acquire(NEWMAT::Matrix& grid, int rows, int cols)
 {
@@ -244,9 +249,9 @@ void GridPool::Acquire(NEWMAT::Matrix& grid, int rows, int cols)
     }
     double* block = nullptr;
     {
-        Arenas& arenas = TheArenas();
-        std::lock_guard<std::mutex> lock(arenas.mutex);
-        block = TakeStore(arenas, this, maxBytes, static_cast<size_t>(rows) * static_cast<size_t>(cols));
+        Arena& arena = TheArena();
+        std::lock_guard<std::mutex> lock(arena.mutex);
+        block = TakeStore(arena, static_cast<size_t>(rows) * static_cast<size_t>(cols));
     }
     if (block)
         StoreAccess::Attach(grid, block, rows, cols);
@@ -259,15 +264,8 @@ void GridPool::Recycle(NEWMAT::Matrix& grid)
     const size_t bytes = BytesOf(grid);
     if (bytes == 0)
         return;
-    {
-        Arenas& arenas = TheArenas();
-        std::lock_guard<std::mutex> lock(arenas.mutex);
-        if (Block* block = BlockOf(arenas, grid.Store())) {
-            GiveStore(arenas, block, grid.Store(), static_cast<size_t>(grid.Storage()));
-            StoreAccess::Detach(grid);
-            return;
-        }
-    }
+    if (GiveBackBlockStore(grid))
+        return;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (keptBytes + bytes <= maxBytes) {
@@ -284,16 +282,45 @@ void GridPool::Recycle(NEWMAT::Matrix& grid)
 
 size_t GridPool::KeptStores() const
 {
-    const PoolArena spare = SpareOf(this);
     std::lock_guard<std::mutex> lock(mutex);
-    return kept.size() + spare.spareStores;
+    return kept.size();
 }
 
 size_t GridPool::KeptBytes() const
 {
-    const PoolArena spare = SpareOf(this);
     std::lock_guard<std::mutex> lock(mutex);
-    return keptBytes + spare.spareBytes;
+    return keptBytes;
+}
+
+GridPool::BlockFigures GridPool::Blocks()
+{
+    Arena& arena = TheArena();
+    std::lock_guard<std::mutex> lock(arena.mutex);
+    BlockFigures figures;
+    figures.blocks = arena.blocks.size();
+    figures.mappedBytes = arena.mappedBytes;
+    figures.liveStores = arena.liveStores;
+    figures.liveBytes = arena.liveBytes;
+    figures.storesTaken = arena.storesTaken;
+    return figures;
+}
+
+size_t GridPool::BlockBound()
+{
+    Arena& arena = TheArena();
+    std::lock_guard<std::mutex> lock(arena.mutex);
+    return arena.bound;
+}
+
+void GridPool::SetBlockBound(size_t bytes)
+{
+    Arena& arena = TheArena();
+    std::lock_guard<std::mutex> lock(arena.mutex);
+    arena.bound = bytes;
+    // Empty blocks above the new bound go now, the newest first.
+    for (size_t k = arena.blocks.size(); k-- > 0 && arena.mappedBytes > arena.bound;)
+        if (arena.blocks[k]->live == 0)
+            UnmapBlock(arena, arena.blocks[k]);
 }
 
 GridPool* GridPool::Current()
@@ -319,14 +346,8 @@ void SizeGrid(NEWMAT::Matrix& grid, int rows, int cols, GridPool* pool)
         pool->Acquire(grid, rows, cols);
         return;
     }
-    if (BytesOf(grid) > 0) {
-        // A block's store goes back to its pool: newmat must never free it.
-        Arenas& arenas = TheArenas();
-        std::lock_guard<std::mutex> lock(arenas.mutex);
-        if (Block* block = BlockOf(arenas, grid.Store())) {
-            GiveStore(arenas, block, grid.Store(), static_cast<size_t>(grid.Storage()));
-            StoreAccess::Detach(grid);
-        }
-    }
+    // A block's store goes back to its block: newmat must never free it.
+    if (BytesOf(grid) > 0)
+        GiveBackBlockStore(grid);
     grid.ReSize(rows, cols);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -11,23 +12,46 @@
 // stores of its grids from it and gives them back when it drops a grid or is deleted,
 // so the calculators of a book reuse memory whose pages are already mapped instead of
 // faulting in fresh pages for every trade. Safe to share between threads.
+//
+// The stores are cut from large blocks that every pool of the process shares: space a
+// grid gives back serves the next grid of any size, and one bound for the process
+// says how much empty block memory stays mapped. A block is never unmapped while one
+// of its stores is in use, whichever pool it came through and whether that pool
+// still exists.
 class GridPool
 {
 public:
-    // Stores beyond maxBytes are freed instead of kept.
+    // Grids that newmat allocated (not cut from a block) are kept up to maxBytes and
+    // freed beyond it.
     explicit GridPool(size_t maxBytes = 256u << 20);
     ~GridPool();
     GridPool(const GridPool&) = delete;
     GridPool& operator=(const GridPool&) = delete;
 
     // Gives grid a store of rows x cols: its own when it has that size already, else a
-    // kept one of that size, else a new one. The contents are not defined.
+    // kept one of that size, else one cut from a block. The contents are not defined.
     void Acquire(NEWMAT::Matrix& grid, int rows, int cols);
     // Takes grid's store for later use; grid is left empty (0 x 0).
     void Recycle(NEWMAT::Matrix& grid);
 
+    // The grids that newmat allocated which this pool keeps.
     size_t KeptStores() const;
     size_t KeptBytes() const;
+
+    // The blocks of the process.
+    struct BlockFigures
+    {
+        size_t blocks = 0;
+        size_t mappedBytes = 0;
+        size_t liveStores = 0;  // handed out and not given back
+        size_t liveBytes = 0;
+        uint64_t storesTaken = 0;  // every store handed out so far
+    };
+    static BlockFigures Blocks();
+    // A block left without stores in use is unmapped while the process maps more
+    // than this; below it the block stays mapped (its pages resident) for the next grids.
+    static size_t BlockBound();
+    static void SetBlockBound(size_t bytes);
 
     // The pool grids of solvers on this thread come from while a Scope lives (null: none).
     static GridPool* Current();

@@ -73,6 +73,10 @@ void Snowball_PDE::CopyParams(const Snowball_PDE& other)
 
 double Snowball_PDE::Price()
 {
+    // The target solve, the sweeps and the implied-volatility batch price in loops:
+    // their grids come from the kept storage, as those of Solve do, and go back to it
+    // when the run ends.
+    GridPool::Scope scope(GridStorage());
     return auto_call_finite_diff_implicit(observationTimes, knockOutLevels, coupons, knockInLevels,
                                           dividendCoupon, floorPrice, callStrike, participation,
                                           payoffForm, &setup);

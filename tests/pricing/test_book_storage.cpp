@@ -307,30 +307,36 @@ TEST(GridPool, CalculatorsGiveTheirGridsBackAndTheNextOneSolvesIntoThem)
         c->Setup(times, {103, 103, 103}, {0.15, 0.15, 0.15}, {75, 75, 75}, 0.15, 0, 0, 0, 0, 0, m);
         return c;
     };
+    const GridPool::BlockFigures before = GridPool::Blocks();
+    const size_t grid = (201 * 64 * sizeof(double) + 63) / 64 * 64;
     {
         auto first = make(0.35);
         first->UseBookStorage(pool);
         ASSERT_TRUE(first->Solve());
         first->create_Greeks(false);
-        // The scratch grids (bumped runs) went back at once.
-        EXPECT_EQ(pool->KeptStores(), 4u);
+        // The scratch grids (bumped runs) went back at once: value, vega and rho stay,
+        // live and knocked in.
+        EXPECT_EQ(GridPool::Blocks().liveStores - before.liveStores, 6u);
+        EXPECT_EQ(GridPool::Blocks().liveBytes - before.liveBytes, 6 * grid);
     }
-    EXPECT_EQ(pool->KeptStores(), 10u);  // and the kept ones with the calculator
-    const size_t kept = pool->KeptBytes();
-    EXPECT_EQ(kept, 10u * 201 * 64 * sizeof(double));
+    // And the kept ones with the calculator.
+    EXPECT_EQ(GridPool::Blocks().liveStores, before.liveStores);
+    const size_t mapped = GridPool::Blocks().mappedBytes;
 
-    // A calculator on stores full of another trade's values gives its own grids.
+    // A calculator on stores full of another trade's values gives its own grids, and
+    // solves into the space the first one gave back.
     auto second = make(0.2);
     second->UseBookStorage(pool);
     ASSERT_TRUE(second->Solve());
     second->create_Greeks(false);
-    EXPECT_EQ(pool->KeptStores(), 4u);
+    EXPECT_EQ(GridPool::Blocks().liveStores - before.liveStores, 6u);
+    EXPECT_EQ(GridPool::Blocks().mappedBytes, mapped);
     auto full = make(0.2);
     ASSERT_TRUE(full->Solve());
     full->create_Greeks(false);
     ExpectSameReads(*second, *full, "recycled");
 
-    // A bounded pool frees what does not fit.
+    // Grids newmat allocated are kept by a pool up to its bound; the rest is freed.
     GridPool small(201 * 64 * sizeof(double));
     NEWMAT::Matrix a(201, 64), b(201, 64);
     small.Recycle(a);
@@ -339,43 +345,73 @@ TEST(GridPool, CalculatorsGiveTheirGridsBackAndTheNextOneSolvesIntoThem)
     EXPECT_EQ(b.Storage(), 0);
 }
 
-// Stores are cut from blocks aligned to huge pages and go back to their pool, whichever
-// way a grid lets go of one; a pool above its mark gives a block back once it is empty.
-TEST(GridPool, StoresComeFromAlignedBlocksThatGoBackAboveTheMark)
+// Stores are cut from shared blocks and go back to their block whichever way a grid
+// lets go of one; the space they leave serves the next grid of any size.
+TEST(GridPool, FreedSpaceServesTheNextGridOfAnySize)
 {
-    const uintptr_t hugePage = 2u << 20;
-    GridPool pool(8u << 20);  // less than one block
-    NEWMAT::Matrix a, b;
+    const GridPool::BlockFigures before = GridPool::Blocks();
+    GridPool pool;
+    NEWMAT::Matrix a, b, c;
     SizeGrid(a, 201, 253, &pool);
     SizeGrid(b, 201, 253, &pool);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.Store()) % hugePage, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.Store()) % 64, 0u);
     EXPECT_NE(b.Store(), a.Store());
+    EXPECT_EQ(GridPool::Blocks().liveStores - before.liveStores, 2u);
     const double* first = a.Store();
     pool.Recycle(a);
     EXPECT_EQ(a.Storage(), 0);
-    EXPECT_EQ(pool.KeptStores(), 1u);  // b keeps the block in use
-    SizeGrid(a, 201, 253, &pool);
-    EXPECT_EQ(a.Store(), first);
-    EXPECT_EQ(pool.KeptStores(), 0u);
-
     // Resized without a pool, a grid gives its store back before newmat allocates.
-    SizeGrid(a, 10, 10, nullptr);
-    EXPECT_EQ(a.Nrows(), 10);
-    EXPECT_EQ(pool.KeptStores(), 1u);
-    pool.Recycle(b);  // the block is empty and the pool above its mark
-    EXPECT_EQ(pool.KeptStores(), 0u);
-    EXPECT_EQ(pool.KeptBytes(), 0u);
+    SizeGrid(b, 10, 10, nullptr);
+    EXPECT_EQ(b.Nrows(), 10);
+    EXPECT_EQ(GridPool::Blocks().liveStores, before.liveStores);
 
-    // Below its mark a pool keeps its empty blocks for the next book.
-    GridPool kept;
-    NEWMAT::Matrix c, d;
-    SizeGrid(c, 201, 253, &kept);
-    const double* store = c.Store();
-    kept.Recycle(c);
-    EXPECT_EQ(kept.KeptStores(), 1u);
-    SizeGrid(d, 201, 253, &kept);
+    // A grid of another size (a longer life) takes the lowest free space: the two
+    // stores given back, joined again.
+    SizeGrid(c, 201, 400, &pool);
+    EXPECT_EQ(c.Store(), first);
+    const size_t mapped = GridPool::Blocks().mappedBytes;
+    // And a shorter one solves into freed space again once c is given back.
+    pool.Recycle(c);
+    SizeGrid(a, 201, 190, &pool);
+    EXPECT_EQ(GridPool::Blocks().mappedBytes, mapped);
+    pool.Recycle(a);
+    EXPECT_EQ(GridPool::Blocks().liveStores, before.liveStores);
+}
+
+// A store outlives the pool it came through; its block stays mapped while it is in use,
+// whatever the bound, and goes once it is empty above the bound.
+TEST(GridPool, ABlockInUseIsNeverUnmapped)
+{
+    const size_t bound = GridPool::BlockBound();
+    NEWMAT::Matrix big;
+    {
+        GridPool pool;
+        SizeGrid(big, 2001, 2101, &pool);  // larger than a block: one of its own
+    }
+    GridPool::SetBlockBound(0);  // every empty block goes now
+    const size_t mapped = GridPool::Blocks().mappedBytes;
+    EXPECT_GE(mapped, big.Storage() * sizeof(double));
+    big = 1.5;
+    EXPECT_EQ(big(2001, 2101), 1.5);
+    {
+        GridPool other;
+        other.Recycle(big);  // back to its block, through another pool
+    }
+    EXPECT_EQ(big.Storage(), 0);
+    EXPECT_LE(GridPool::Blocks().mappedBytes + 2001 * 2101 * sizeof(double), mapped);
+    GridPool::SetBlockBound(bound);
+
+    // Below the bound an empty block stays mapped for the next grids.
+    GridPool pool;
+    NEWMAT::Matrix d;
+    SizeGrid(d, 201, 253, &pool);
+    const double* store = d.Store();
+    const size_t kept = GridPool::Blocks().mappedBytes;
+    pool.Recycle(d);
+    EXPECT_EQ(GridPool::Blocks().mappedBytes, kept);
+    SizeGrid(d, 201, 253, &pool);
     EXPECT_EQ(d.Store(), store);
-    kept.Recycle(d);
+    pool.Recycle(d);
 }
 
 } // namespace

@@ -560,6 +560,11 @@ public:
         std::lock_guard<std::mutex> lock(reportMutex);
         return failed;
     }
+    std::vector<std::string> Dropped() const
+    {
+        std::lock_guard<std::mutex> lock(reportMutex);
+        return dropped;
+    }
     bool ReportedOnAnotherThread() const
     {
         std::lock_guard<std::mutex> lock(reportMutex);
@@ -574,10 +579,15 @@ protected:
         failed.insert(failed.end(), f.begin(), f.end());
         reporter = std::this_thread::get_id();
     }
+    void OnQueuedDropped(const std::vector<std::string>& d) override
+    {
+        std::lock_guard<std::mutex> lock(reportMutex);
+        dropped.insert(dropped.end(), d.begin(), d.end());
+    }
 
 private:
     mutable std::mutex reportMutex;
-    std::vector<std::string> solved, failed;
+    std::vector<std::string> solved, failed, dropped;
     std::thread::id reporter;
 };
 
@@ -639,6 +649,30 @@ TEST_F(PDEManagerTest, QueuedSolvesStopOnClearAndDestruction)
         manager.AddTrade(Snowball("B", 7, End(200), 0.75));
         manager.QueueSolve({"B"});
     }
+}
+
+// A stop reports what it drops: every queued number comes back once, built (solved),
+// failed or dropped, so an owner that remembers what it queued can queue it again.
+TEST_F(PDEManagerTest, QueuedSolvesStoppedReportEveryNumberOnce)
+{
+    ReportingManager manager;
+    manager.SetChunkCount(1);
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back("T" + std::to_string(i));
+        manager.AddTrade(Snowball(names.back(), 7, End(200), 0.75));
+    }
+    manager.QueueSolve(names);
+    manager.QueueSolve({"T0", "nope"});
+    manager.Clear();
+    std::vector<std::string> reported = manager.Solved();
+    for (const std::vector<std::string>& more : {manager.Failed(), manager.Dropped()})
+        reported.insert(reported.end(), more.begin(), more.end());
+    std::sort(reported.begin(), reported.end());
+    names.push_back("nope");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(reported, names);
+    EXPECT_FALSE(manager.Dropped().empty());  // twelve solves take longer than a stop
 }
 
 // --- Threads -------------------------------------------------------------------------------

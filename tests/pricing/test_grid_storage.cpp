@@ -1,0 +1,294 @@
+// Finite-difference runs outside Solve (Price, the target solve, the implied-volatility
+// batch, the stress path) on the kept grid storage, and the storage's blocks: freed space
+// serves grids of any size, and a block in use is never unmapped.
+
+#include "BookTestSupport.h"
+
+#include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/evaluation/Calculator_SnowballIV.h"
+#include "pricing/pde/GridPool.h"
+#include "pricing/pde/Snowball_PDE.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <condition_variable>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The snowballs of the figures: a life, a volatility and, for the "floored" form, a
+// floor at 70 and a call struck at 110 with half participation.
+struct Case
+{
+    const char* name;
+    double years, volatility;
+    bool floored;
+};
+const Case kCases[] = {
+    {"one year", 1.0, 0.2, false},
+    {"half year", 0.5, 0.25, false},
+    {"two months floored", 2.0 / 12, 0.3, true},
+    {"one year floored", 1.0, 0.18, true},
+};
+
+Trade_OTC TradeOf(const Case& c)
+{
+    Trade_OTC t = booktest::Snowball(c.name, 1, 0, c.years);
+    set_param(t.values, ParamId::Volatility, c.volatility);
+    if (c.floored) {
+        set_param(t.values, ParamId::Floor, 70);
+        set_param(t.values, ParamId::CallStrike, 110);
+        set_param(t.values, ParamId::CallParticipation, 0.5);
+    }
+    return t;
+}
+
+std::unique_ptr<Snowball_PDE> CalculatorOf(const Case& c)
+{
+    const Trade_OTC t = TradeOf(c);
+    std::unique_ptr<Calculator_PDE> calculator(create_pde_calculator(23, t.values, t.series));
+    return std::unique_ptr<Snowball_PDE>(dynamic_cast<Snowball_PDE*>(calculator.release()));
+}
+
+struct Figure
+{
+    std::string name;
+    double value;
+};
+
+// Every figure of one case: Price at the case's terms and at a raised volatility, the
+// target solves for volatility and coupon (code and result), and the stress path's
+// reads (SolvePrice, then spot Greeks) at three spots.
+std::vector<Figure> FiguresOf(const Case& c)
+{
+    std::vector<Figure> out;
+    auto add = [&](const std::string& what, double v) { out.push_back({std::string(c.name) + " " + what, v}); };
+    std::unique_ptr<Snowball_PDE> calc = CalculatorOf(c);
+    if (!calc) {
+        ADD_FAILURE() << c.name << ": no calculator";
+        return out;
+    }
+    add("price", calc->Price());
+    add("price again", calc->Price());
+    calc->SetVariable(Snowball_PDE::Volatility, c.volatility + 0.05);
+    add("price vol +5%", calc->Price());
+    calc->SetVariable(Snowball_PDE::Volatility, c.volatility);
+
+    double solved = 0;
+    add("vol solve code", calc->SolveForTarget(99.0, Snowball_PDE::Volatility, &solved, 0.05, 0.5));
+    add("vol solve", solved);
+    solved = 0;
+    add("coupon solve code", calc->SolveForTarget(101.0, Snowball_PDE::Coupon, &solved, 0.0, 0.4));
+    add("coupon solve", solved);
+    add("price after solves", calc->Price());
+
+    add("solve price", calc->SolvePrice());
+    calc->CalcSpotGreeks();
+    for (double spot : {83.7, 100.0, 117.3}) {
+        const std::string at = " at " + std::to_string(spot).substr(0, 5);
+        add("tv" + at, calc->GetPrice(spot, c.years * 0.5, false));
+        add("delta" + at, calc->GetDelta(spot, c.years * 0.5, false));
+        add("gamma" + at, calc->GetGamma(spot, c.years * 0.5, false));
+    }
+    return out;
+}
+
+bool SameBits(double found, double expected)
+{
+    if (std::isnan(expected))
+        return std::isnan(found);
+    return std::memcmp(&found, &expected, sizeof found) == 0;
+}
+
+// Figures recorded from the calculators before their runs outside Solve used the
+// kept storage; every one must stay the same to the bit.
+const Figure kRecorded[] = {
+    {"one year price", 101.07447178561813},
+    {"one year price again", 101.07447178561813},
+    {"one year price vol +5%", 98.6158496437358},
+    {"one year vol solve code", 0},
+    {"one year vol solve", 0.24160156250000003},
+    {"one year coupon solve code", 0},
+    {"one year coupon solve", 0.14375000000000002},
+    {"one year price after solves", 101.07447178561813},
+    {"one year solve price", 101.07447178561813},
+    {"one year tv at 83.70", 97.196910717496934},
+    {"one year delta at 83.70", 1.8411232175169729},
+    {"one year gamma at 83.70", -0.16130770067248362},
+    {"one year tv at 100.0", 109.41029057054733},
+    {"one year delta at 100.0", -0.0046493592771668091},
+    {"one year gamma at 100.0", -0.041864829060102693},
+    {"one year tv at 117.3", 107.5},
+    {"one year delta at 117.3", -0.0},
+    {"one year gamma at 117.3", -0.0},
+    {"half year price", 100.48381163517136},
+    {"half year price again", 100.48381163517136},
+    {"half year price vol +5%", 98.584448552365416},
+    {"half year vol solve code", 0},
+    {"half year vol solve", 0.2890625},
+    {"half year coupon solve code", 0},
+    {"half year coupon solve", 0.19375000000000001},
+    {"half year price after solves", 100.48381163517136},
+    {"half year solve price", 100.48381163517136},
+    {"half year tv at 83.70", 95.171881463224878},
+    {"half year delta at 83.70", 1.588839456720919},
+    {"half year gamma at 83.70", -0.16148178820729128},
+    {"half year tv at 100.0", 105.20742180875934},
+    {"half year delta at 100.0", 0.036014911954154627},
+    {"half year gamma at 100.0", -0.028059809191375962},
+    {"half year tv at 117.3", 103.75},
+    {"half year delta at 117.3", -0.0},
+    {"half year gamma at 117.3", -0.0},
+    {"two months floored price", 101.54618418423325},
+    {"two months floored price again", 101.54618418423325},
+    {"two months floored price vol +5%", 101.11505374901452},
+    {"two months floored vol solve code", -4},
+    {"two months floored vol solve", 0},
+    {"two months floored coupon solve code", 0},
+    {"two months floored coupon solve", 0.050000000000000003},
+    {"two months floored price after solves", 101.54618418423325},
+    {"two months floored solve price", 101.54618418423325},
+    {"two months floored tv at 83.70", 97.269944794039517},
+    {"two months floored delta at 83.70", 1.1992609891595585},
+    {"two months floored gamma at 83.70", -0.23247502426414135},
+    {"two months floored tv at 100.0", 102.53837422106329},
+    {"two months floored delta at 100.0", 0.087054352531382051},
+    {"two months floored gamma at 100.0", 0.0091853763687197443},
+    {"two months floored tv at 117.3", 104.90000000000001},
+    {"two months floored delta at 117.3", 0.5},
+    {"two months floored gamma at 117.3", -0.0},
+    {"one year floored price", 102.35355523783682},
+    {"one year floored price again", 102.35355523783682},
+    {"one year floored price vol +5%", 100.07677065138094},
+    {"one year floored vol solve code", 0},
+    {"one year floored vol solve", 0.26093750000000004},
+    {"one year floored coupon solve code", 0},
+    {"one year floored coupon solve", 0.081250000000000017},
+    {"one year floored price after solves", 102.35355523783682},
+    {"one year floored solve price", 102.35355523783682},
+    {"one year floored tv at 83.70", 99.579914016955428},
+    {"one year floored delta at 83.70", 1.8453895737052548},
+    {"one year floored gamma at 83.70", -0.18966472650235744},
+    {"one year floored tv at 100.0", 110.1538873617244},
+    {"one year floored delta at 100.0", -0.10786781932417},
+    {"one year floored gamma at 100.0", -0.028847346029152732},
+    {"one year floored tv at 117.3", 111.15000000000001},
+    {"one year floored delta at 117.3", 0.5},
+    {"one year floored gamma at 117.3", -0.0},
+};
+
+TEST(GridStorageFigures, PriceTargetSolveAndStressReadsAreTheRecordedOnes)
+{
+    std::vector<Figure> found;
+    for (const Case& c : kCases) {
+        const std::vector<Figure> f = FiguresOf(c);
+        found.insert(found.end(), f.begin(), f.end());
+    }
+    ASSERT_EQ(found.size(), std::size(kRecorded));
+    for (size_t k = 0; k < found.size(); ++k) {
+        ASSERT_EQ(found[k].name, kRecorded[k].name);
+        EXPECT_TRUE(SameBits(found[k].value, kRecorded[k].value))
+            << found[k].name << ": " << found[k].value << " against " << kRecorded[k].value;
+    }
+}
+
+// Price and the target solve take their grids from the kept block storage and give
+// every one back; once warm they map nothing more.
+TEST(GridStorage, PriceAndTheTargetSolveRunOnTheKeptStorage)
+{
+    std::unique_ptr<Snowball_PDE> calc = CalculatorOf(kCases[0]);
+    ASSERT_TRUE(calc);
+    calc->Price();
+    const GridPool::BlockFigures before = GridPool::Blocks();
+    calc->Price();
+    GridPool::BlockFigures after = GridPool::Blocks();
+    EXPECT_EQ(after.storesTaken - before.storesTaken, 2u);  // live and knocked-in grids
+    EXPECT_EQ(after.liveStores, before.liveStores);
+    EXPECT_EQ(after.mappedBytes, before.mappedBytes);
+
+    double solved = 0;
+    ASSERT_EQ(calc->SolveForTarget(99.0, Snowball_PDE::Volatility, &solved, 0.05, 0.5), 0);
+    after = GridPool::Blocks();
+    EXPECT_GT(after.storesTaken - before.storesTaken, 2u);
+    EXPECT_EQ(after.liveStores, before.liveStores);
+    EXPECT_EQ(after.mappedBytes, before.mappedBytes);
+
+    // Grids of another life solve into the same space.
+    std::unique_ptr<Snowball_PDE> shorter = CalculatorOf(kCases[1]);
+    ASSERT_TRUE(shorter);
+    shorter->Price();
+    EXPECT_EQ(GridPool::Blocks().mappedBytes, before.mappedBytes);
+    EXPECT_EQ(GridPool::Blocks().liveStores, before.liveStores);
+}
+
+// Implied volatilities of a batch over the cases, each quoted at a price of its own.
+std::vector<Figure> BatchVolatilities()
+{
+    const double quotes[] = {99.2, 100.4, 98.1, 101.3};
+    Calculator_SnowballIV batch;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    batch.SetCompletionCallback([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        done.notify_all();
+    });
+    batch.SetChunkCount(2);
+    for (size_t k = 0; k < std::size(kCases); ++k) {
+        Trade_OTC t = TradeOf(kCases[k]);
+        t.initialPrice = quotes[k];
+        batch.AddTrade(t);
+    }
+    batch.Start();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!done.wait_for(lock, std::chrono::minutes(5), [&] { return finished; }))
+            ADD_FAILURE() << "the batch did not end";
+    }
+    batch.Stop();
+    const auto results = batch.Results();
+    std::vector<Figure> out;
+    for (const Case& c : kCases) {
+        const auto it = results.find(c.name);
+        out.push_back({std::string(c.name) + " implied vol", it == results.end() ? -1.0 : it->second});
+    }
+    return out;
+}
+
+const Figure kRecordedVolatilities[] = {
+    {"one year implied vol", 0.236328125},
+    {"half year implied vol", 0.25214843749999999},
+    {"two months floored implied vol", -1},
+    {"one year floored implied vol", 0.201171875},
+};
+
+TEST(GridStorageFigures, ImpliedVolatilityBatchGivesTheRecordedVolatilitiesEveryTime)
+{
+    GridPool::BlockFigures first;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first batch" : "second batch");
+        const std::vector<Figure> found = BatchVolatilities();
+        // Every grid of the batch went back; the second maps nothing the first did not.
+        const GridPool::BlockFigures blocks = GridPool::Blocks();
+        if (round == 0)
+            first = blocks;
+        EXPECT_EQ(blocks.liveStores, first.liveStores);
+        EXPECT_EQ(blocks.mappedBytes, first.mappedBytes);
+        ASSERT_EQ(found.size(), std::size(kRecordedVolatilities));
+        for (size_t k = 0; k < found.size(); ++k) {
+            ASSERT_EQ(found[k].name, kRecordedVolatilities[k].name);
+            EXPECT_TRUE(SameBits(found[k].value, kRecordedVolatilities[k].value))
+                << found[k].name << ": " << found[k].value << " against " << kRecordedVolatilities[k].value;
+        }
+    }
+}
+
+} // namespace
