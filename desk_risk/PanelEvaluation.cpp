@@ -24,6 +24,8 @@
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTime>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -33,6 +35,13 @@
 namespace {
 
 const int kMonitorIntervalMs = 10000;
+// How often the panel looks whether the evaluators' workers are done.
+const int kEvaluationWatchMs = 500;
+
+QString Now()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
 
 std::vector<HeaderColumn> HeaderOf(const std::vector<Valuation::Column>& columns)
 {
@@ -122,6 +131,9 @@ PanelEvaluation::PanelEvaluation(ValuationBooks::TradeLoader loader) : QWidget(n
     setWindowTitle(QStringLiteral("资产估值一览表"));
     resize(1200, 768);
     BuildUi();
+    evaluationWatch = new QTimer(this);
+    evaluationWatch->setInterval(kEvaluationWatchMs);
+    connect(evaluationWatch, &QTimer::timeout, this, &PanelEvaluation::on_evaluation_watch);
     monitorButton->SetCallback(ButtonStartStop::Start, [this] { return StartMonitor(); });
     monitorButton->SetCallback(ButtonStartStop::Stop, [this] { return StopMonitor(); });
     CreateEvaluators();
@@ -147,6 +159,11 @@ void PanelEvaluation::BuildUi()
     monitorButton = new ButtonStartStop(QStringLiteral("开始监控"));
     bar->addWidget(monitorButton);
     AddButton(bar, QStringLiteral("刷新"), this, &PanelEvaluation::on_pushButton_calc_and_refresh_clicked);
+    // The evaluation runs on worker threads: this line tells whether it is
+    // running or done, so that the user knows when the monitor can start.
+    statusLabel = new QLabel;
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    bar->addWidget(statusLabel);
     bar->addItem(new QSpacerItem(200, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     bar->addWidget(new QLabel(QStringLiteral("主定价环境:")));
     primaryCombo = SourceCombo();
@@ -250,6 +267,26 @@ void PanelEvaluation::CreateEvaluators()
 void PanelEvaluation::on_pushButton_calc_PDE_clicked()
 {
     books.StartEvaluation();
+    statusLabel->setText(QStringLiteral("正在计算风险指标…（") + Now() + QStringLiteral("）"));
+    evaluationWatch->start();
+}
+
+bool PanelEvaluation::EvaluationRunning() const
+{
+    return (books.Primary() && books.Primary()->IsRunning()) || (books.Secondary() && books.Secondary()->IsRunning());
+}
+
+void PanelEvaluation::on_evaluation_watch()
+{
+    if (EvaluationRunning())
+        return;
+    evaluationWatch->stop();
+    if (!books.BothEvaluated()) {
+        statusLabel->setText(QStringLiteral("风险指标未能计算完毕（") + Now() + QStringLiteral("）"));
+        return;
+    }
+    on_pushButton_calc_and_refresh_clicked();
+    statusLabel->setText(QStringLiteral("风险指标计算完毕，可以开始监控（") + Now() + QStringLiteral("）"));
 }
 
 void PanelEvaluation::on_pushButton_calc_and_refresh_clicked()
@@ -383,6 +420,9 @@ void PanelEvaluation::on_pushButton_load_clicked()
     }
     books.Destroy();
     CreateEvaluators();
+    // New evaluators: whatever the line said of the old ones no longer holds.
+    evaluationWatch->stop();
+    statusLabel->clear();
 }
 
 void PanelEvaluation::on_pushButton_primary_clicked()
@@ -430,7 +470,15 @@ void PanelEvaluation::on_tableWidget_account_underlier_cellDoubleClicked(int row
 bool PanelEvaluation::StartMonitor()
 {
     if (!books.BothEvaluated()) {
-        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("请先初始化风险指标"));
+        // Say what the monitor waits for, and start it when nobody has yet.
+        QString next;
+        if (EvaluationRunning()) {
+            next = QStringLiteral("风险指标正在计算，计算完毕后请再点击“启动开始监控”。");
+        } else {
+            on_pushButton_calc_PDE_clicked();
+            next = QStringLiteral("已开始计算风险指标，计算完毕后请再点击“启动开始监控”。");
+        }
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("请先初始化风险指标\n") + next);
         return false;
     }
     for (INSTRUMENT id : books.Underlyings())

@@ -12,6 +12,8 @@ class ITableWidget;
 class PanelDeal_Manual;
 class PanelSimuExchange;
 class QComboBox;
+class QLabel;
+class QTimer;
 class QTableWidget;
 struct RiskSummary;
 struct AccountRiskNode;
@@ -54,6 +56,8 @@ public:
 
 public slots:
     void on_pushButton_calc_PDE_clicked();
+    // Refreshes and says so once the evaluation started by the panel is over.
+    void on_evaluation_watch();
     void on_pushButton_calc_and_refresh_clicked();
     void on_pushButton_book_clicked();
     void on_pushButton_trade_clicked();
@@ -76,6 +80,7 @@ private:
     void ShowTrades(int32_t account, int64_t underlying);
     bool StartMonitor();
     bool StopMonitor();
+    bool EvaluationRunning() const;
     void ClearCurrentItems();
 
     QTableWidget* deskTable = nullptr;
@@ -85,6 +90,8 @@ private:
     QComboBox* primaryCombo = nullptr;
     QComboBox* secondaryCombo = nullptr;
     ButtonStartStop* monitorButton = nullptr;
+    QLabel* statusLabel = nullptr;
+    QTimer* evaluationWatch = nullptr;
     int32_t selectedAccount = 0;
     int64_t selectedUnderlying = 0;
     ValuationBooks books;

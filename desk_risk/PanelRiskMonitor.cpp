@@ -16,10 +16,12 @@
 #include "ui/widgets/TableUtils.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -40,7 +42,8 @@ void PostRiskNotice(const QString& text)
     SysInfo::Post(info);
 }
 
-void SubscribeLines(std::initializer_list<int> modes)
+// The number of instruments subscribed.
+int SubscribeLines(std::initializer_list<int> modes)
 {
     std::vector<int64_t> instruments;
     for (int mode : modes)
@@ -48,6 +51,15 @@ void SubscribeLines(std::initializer_list<int> modes)
             CollectLineInstruments(*manager, instruments);
     for (int64_t instrument : instruments)
         SubscribeTick(instrument);
+    return static_cast<int>(instruments.size());
+}
+
+QString MonitorStatus(const QString& notice, int subscribed)
+{
+    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    if (subscribed == 0)
+        return notice + QStringLiteral("：没有可订阅行情的持仓合约（") + time + QStringLiteral("）");
+    return notice + QStringLiteral("：已订阅%1个合约的行情（").arg(subscribed) + time + QStringLiteral("）");
 }
 
 } // namespace
@@ -117,6 +129,11 @@ void PanelRiskMonitor::SetupUi()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(monitor);
     buttons->addWidget(monitorAll);
+    // The notices of the buttons go to the system messages; this line shows
+    // them where the button was pressed.
+    statusLabel = new QLabel(this);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    buttons->addWidget(statusLabel);
     buttons->addItem(new QSpacerItem(200, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     buttons->addWidget(calc);
 
@@ -253,31 +270,37 @@ void PanelRiskMonitor::on_pushButton_refresh_clicked()
 
 void PanelRiskMonitor::on_pushButton_calc_clicked()
 {
-    if (evaluationStarted)
+    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    if (evaluationStarted) {
+        statusLabel->setText(QStringLiteral("风险矩阵本次运行已开始计算，不再重复计算（") + time + QStringLiteral("）"));
         return;
+    }
     for (int mode : {0, 1})
         if (HedgeManager_OTC* manager = HedgeManager(mode))
             manager->StartEvaluation();
     PostRiskNotice(QStringLiteral("正在计算所有风险矩阵"));
+    statusLabel->setText(QStringLiteral("正在计算所有风险矩阵（") + time + QStringLiteral("）"));
     evaluationStarted = true;
 }
 
 void PanelRiskMonitor::on_pushButton_monitor_clicked()
 {
-    SubscribeLines({1});
+    const int subscribed = SubscribeLines({1});
     // Without monitoring the clients' manager never revalues its lines; its
     // lines keep auto hedge off, so it only watches.
     if (HedgeManager_OTC* clients = HedgeManager(1))
         clients->SetMonitoring(true);
     PostRiskNotice(QStringLiteral("开始监控交易台"));
+    statusLabel->setText(MonitorStatus(QStringLiteral("开始监控交易台"), subscribed));
 }
 
 void PanelRiskMonitor::on_pushButton_monitor_all_clicked()
 {
-    SubscribeLines({1, 0});
+    const int subscribed = SubscribeLines({1, 0});
     if (HedgeManager_OTC* clients = HedgeManager(1))
         clients->SetMonitoring(true);
     PostRiskNotice(QStringLiteral("开始监控交易台(含复制)"));
+    statusLabel->setText(MonitorStatus(QStringLiteral("开始监控交易台(含复制)"), subscribed));
 }
 
 void PanelRiskMonitor::ClearCurrentItems()

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 class ITableWidget;
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -61,6 +62,7 @@ private:
     ITableWidget* tableBooks = nullptr;
     ITableWidget* tableLines = nullptr;
     QTableWidget* tableLegs = nullptr;
+    QLabel* statusLabel = nullptr;
     int32_t currentBook = 0;
     std::unordered_map<std::string, int> tradeRows;
 };

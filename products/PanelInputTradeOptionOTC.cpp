@@ -370,7 +370,8 @@ void PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
         const TransactionInfoRow& deal = deals.front();
         comboBox_counterparty->setCurrentText(deal.CounterpartyID);
         comboBox_book->setCurrentText(deal.BookID);
-        lineEdit_ourParty->setText(QString::number(deal.ClientAccount));
+        // Account 0 is the house's own trade: no client account to show.
+        lineEdit_ourParty->setText(deal.ClientAccount != 0 ? QString::number(deal.ClientAccount) : QString());
         comboBox_direction->setCurrentText(deal.Direction);
     }
     // The leg holds no premium: without the stored one a re-save would erase it.

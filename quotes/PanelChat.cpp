@@ -6,6 +6,7 @@
 #include "foundation/SqlText.h"
 #include "net/ClientFacade.h"
 #include "net/DataSignal.h"
+#include "pricing_ui/pricing_panel/StructurePricing.h"
 #include "quotes/InquiryRecords.h"
 #include "quotes/QRCode.h"
 #include "quotes/QuoteExtraction.h"
@@ -393,7 +394,8 @@ void PanelOneChat::on_pushButton_extract_inquiry_clicked()
     QStringList texts;
     for (int row : ChosenRows(list, everything, this)) {
         QString text;
-        if (ReadStructureFromChatRow(list, row, text))
+        // A text that mentions "结构" but gives it no value would open an empty leg.
+        if (ReadStructureFromChatRow(list, row, text) && StructureTextNamesStructure(text))
             texts << text;
     }
     if (texts.isEmpty()) {

@@ -430,7 +430,8 @@ void PanelDetailOrder::on_pushButton_reset_clicked()
 
 void PanelDetailOrder::on_button_simu_trade_clicked()
 {
-    for (ORDER_ID id : CheckedIds()) {
+    const std::vector<ORDER_ID> ticked = CheckedIds();
+    for (ORDER_ID id : ticked) {
         Order order;
         if (!Store() || !Store()->CopyOrder(id, order)) {
             Dialogs::Critical(this, QStringLiteral("无法模拟撮合"), QStringLiteral("未找到订单%1的信息.").arg(id));
@@ -440,6 +441,9 @@ void PanelDetailOrder::on_button_simu_trade_clicked()
             MockOrderSuccess(order);
     }
     on_pushButton_refresh_clicked();
+    // The fill works on ticked rows only; a click with none would otherwise look dead.
+    if (ticked.empty())
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("请先勾选要撮合的订单。"));
 }
 
 // ---- actions -----------------------------------------------------------------

@@ -204,6 +204,8 @@ void PanelDailyQuote::ShowRange(int first, int last)
 
 void PanelDailyQuote::ShowAllRows()
 {
+    // The footer counts what is on screen, not the last query's list.
+    SetRecordCount(static_cast<int>(records.size()));
     grid->clearContents();
     grid->setRowCount(0);
     for (int i = 0; i < static_cast<int>(records.size()); ++i)

@@ -49,8 +49,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -639,18 +639,27 @@ void PanelPricing::DrawPayoff(const std::vector<OptionStructure>& legs, const st
     const double lo = *levels.begin() * 0.8;
     const double hi = *levels.rbegin() * 1.2;
     constexpr int kPoints = 2000;
-    std::vector<double> x(kPoints), y(kPoints, 0.0);
+    std::vector<double> x, y;
+    x.reserve(kPoints);
+    y.reserve(kPoints);
     for (int i = 0; i < kPoints; ++i) {
-        x[i] = lo + (hi - lo) / kPoints * i;
+        const double level = lo + (hi - lo) / kPoints * i;
+        double payoff = 0;
         for (size_t j = 0; j < trades.size(); ++j) {
             const double direction = legs[j].GetParam(QStringLiteral("交易")) == QStringLiteral("买") ? 1 : -1;
-            y[i] += PayoffAtMaturity(trades[j], x[i]) * direction;
+            payoff += PayoffAtMaturity(trades[j], level) * direction;
         }
+        // A payoff that a missing parameter leaves undefined is not drawn: one
+        // such point would keep the chart's axes from fitting the curve.
+        if (!std::isfinite(payoff))
+            continue;
+        x.push_back(level);
+        y.push_back(payoff);
     }
     unsigned k = 0;
     const QString name = NextCurveName(curves, &k);
     const int index = plot->AddCurve(name.toUtf8().toStdString(), GetSeriesColor(k), Qt::SolidLine);
-    plot->SetCurveSamples(index, x.data(), y.data(), kPoints);
+    plot->SetCurveSamples(index, x.data(), y.data(), static_cast<int>(x.size()));
     plot->replot();
     std::vector<QString> numbers;
     for (const OptionStructure& leg : legs)

@@ -70,8 +70,11 @@ double PayoffAtMaturity(const Trade_OTC& t, double x)
     const bool call = P(8) < 0.5;
     switch (type) {
     case 1:
-    case 10:
-        return vanilla_payoff(Q, x, P(17), call) * P(14);
+    case 10: {
+        // As the pricer: a leg without a participation rate is not scaled.
+        const double participation = std::isnan(P(14)) ? 1.0 : P(14);
+        return vanilla_payoff(Q, x, P(17), call) * participation;
+    }
     case 2: case 3: case 4: case 5: case 6: case 7:
         return combo_payoff_two_leg(Q, x, t.values, type);
     case 8:
@@ -146,7 +149,8 @@ double PayoffAtMaturity(const Trade_OTC& t, double x)
         const bool snowball = type == 23;
         if (!HasSeries(t, 42) || !HasSeries(t, 34) || (snowball && !HasSeries(t, 35)))
             return 0;
-        const double D = snowball ? P(41) : P(39);
+        // As the snowball's solver: no bonus coupon means the first knock-out coupon.
+        const double D = snowball ? (std::isnan(P(41)) ? First(t, 35) : P(41)) : P(39);
         const double C = snowball ? Last(t, 35) : D;
         if (x > Last(t, 34))
             return (C + 1) * N;

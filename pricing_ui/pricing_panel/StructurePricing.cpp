@@ -88,6 +88,16 @@ OptionStructure ParseStructureText(const QString& text)
     return leg;
 }
 
+bool StructureTextNamesStructure(const QString& text)
+{
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char(','));
+        if (fields.size() >= 2 && MappedName(fields[0]) == QStringLiteral("结构") && !fields[1].trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 QString QrText(const OptionStructure& leg)
 {
     static const std::pair<const char*, const char*> kShort[] = {

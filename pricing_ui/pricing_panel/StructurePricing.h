@@ -17,6 +17,10 @@ PositionRisk PriceTrades(const std::vector<Trade_OTC>& trades, std::vector<Posit
 // A leg from "name,value" lines; missing pricing number gets a new one.
 OptionStructure ParseStructureText(const QString& text);
 
+// True when a line of the text gives "结构" a value, so that the parse makes
+// a leg of a known kind. No pricing number is drawn.
+bool StructureTextNamesStructure(const QString& text);
+
 // Lines "name,value\n" in name order; the QR form writes four names short
 // and marks a snowball as the classic one.
 QString QrText(const OptionStructure& leg);

@@ -27,6 +27,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -200,6 +201,10 @@ TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
     EXPECT_TRUE(clients.Monitoring());
     EXPECT_FALSE(own.Monitoring());
     EXPECT_EQ(RiskNotices(noticesBefore), QStringList{QStringLiteral("开始监控交易台")});
+    // ... and says so in the window, not only in the system messages.
+    auto* status = panel->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("开始监控交易台：已订阅"))) << status->text().toStdString();
 
     // A tick of the second line's underlying changes row 1 only, its book row and the desk.
     const INSTRUMENT second = ordered[1]->Underlying;
@@ -243,16 +248,21 @@ TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
     EXPECT_TRUE(PanelRiskMonitor::EvaluationStarted());
     EXPECT_EQ(RiskNotices(beforeCalc),
               startedBefore ? QStringList() : QStringList{QStringLiteral("正在计算所有风险矩阵")});
+    EXPECT_TRUE(status->text().startsWith(startedBefore ? QStringLiteral("风险矩阵本次运行已开始计算")
+                                                        : QStringLiteral("正在计算所有风险矩阵")))
+        << status->text().toStdString();
     own.WaitForEvaluation();
     clients.WaitForEvaluation();
     const size_t afterCalc = SysInfoLog::Count();
     panel->Button(QStringLiteral("计算风险指标"))->click();
     EXPECT_EQ(SysInfoLog::Count(), afterCalc);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("风险矩阵本次运行已开始计算"))) << status->text().toStdString();
 
     // "开始监控(含复制)" watches the clients' lines only, the desk's own stay with the hedge panel.
     panel->Button(QStringLiteral("开始监控(含复制)"))->click();
     EXPECT_FALSE(own.Monitoring());
     EXPECT_EQ(RiskNotices(afterCalc), QStringList{QStringLiteral("开始监控交易台(含复制)")});
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("开始监控交易台(含复制)：已订阅"))) << status->text().toStdString();
 
     emit books->cellDoubleClicked(0, 2);
     for (INSTRUMENT id : {kStock, kEtf, kIndex})

@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QLabel>
 #include <QTableWidget>
 #include <QTimerEvent>
 
@@ -506,23 +507,39 @@ TEST_P(ValuationOnDb, PanelOpensFilledAndMonitors)
     ASSERT_EQ(trades->rowCount(), firstTrades);
     EXPECT_EQ(Cell(trades, 0, 11), QStringLiteral("Brennic估值"));
 
-    // The monitor refuses to start before the evaluation.
+    // The monitor refuses to start before the evaluation, starts the
+    // evaluation itself and says what to press once it is done.
+    auto* status = panel->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QString());
     {
         ScriptedDialogs dialogs;
         dialogs.Button(QMessageBox::Ok);
         panel->MonitorButton()->click();
         ASSERT_EQ(dialogs.Seen().size(), 1u);
         EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("错误:"));
-        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("请先初始化风险指标"));
+        EXPECT_EQ(dialogs.Seen()[0].text,
+                  QStringLiteral("请先初始化风险指标\n已开始计算风险指标，计算完毕后请再点击“启动开始监控”。"));
         EXPECT_FALSE(panel->MonitorButton()->IsRunning());
         EXPECT_TRUE(subscribed.empty());
+        EXPECT_TRUE(status->text().startsWith(QStringLiteral("正在计算风险指标"))) << status->text().toStdString();
     }
+    panel->Books().WaitForEvaluation();
+    panel->on_evaluation_watch();
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("风险指标计算完毕，可以开始监控")))
+        << status->text().toStdString();
 
-    // "计算风险指标", then the monitor starts.
+    // "计算风险指标" says that it runs, then that it is done.
     for (QPushButton* button : panel->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("计算风险指标"))
             button->click();
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("正在计算风险指标"))) << status->text().toStdString();
     panel->Books().WaitForEvaluation();
+    panel->on_evaluation_watch();
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("风险指标计算完毕，可以开始监控")))
+        << status->text().toStdString();
+
+    // Then the monitor starts.
     const size_t messages = SysInfoLog::Count();
     panel->MonitorButton()->click();
     EXPECT_TRUE(panel->MonitorButton()->IsRunning());

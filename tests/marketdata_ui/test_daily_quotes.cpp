@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -362,6 +363,33 @@ TEST_P(DailyQuotes, LatestQuotesComeFromTheValidTicks)
     EXPECT_EQ(row.OpDatetime, "2024-01-05 10:00:00");
     EXPECT_EQ(panel->Table()->rowCount(), 1);
     EXPECT_EQ(Value("select count(*) from daily_quote"), "26");  // nothing written
+}
+
+// The footer follows the rows on screen: after a query of many rows, the
+// latest quotes of two ticks count two.
+TEST_P(DailyQuotes, LatestQuotesFooterCountsTheRowsShown)
+{
+    panel->on_pushButton_query_data_clicked();
+    ASSERT_GT(panel->GetRecordCount(), 2);
+    TickStore store;
+    store.Init({180000000000600000LL, 280000000000000001LL});
+    for (INSTRUMENT id : {180000000000600000LL, 280000000000000001LL}) {
+        Tick tick;
+        tick.Instrument = id;
+        tick.Last = 10;
+        tick.UpdateTime.Set(20240105, 10 * 3600 * 1000);
+        store.Update(tick);
+    }
+    TickStore::SetInstance(&store);
+    panel->on_pushButton_latest_clicked();
+    TickStore::SetInstance(nullptr);
+    ASSERT_EQ(panel->Table()->rowCount(), 2);
+    EXPECT_EQ(panel->GetRecordCount(), 2);
+    QStringList footers;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->text().endsWith(QString::fromUtf8("条")))
+            footers << label->text();
+    EXPECT_EQ(footers, QStringList{QString::fromUtf8("共2条")});
 }
 
 // Before any live tick the button says so and the rows on screen stay.

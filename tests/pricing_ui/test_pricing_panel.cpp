@@ -35,7 +35,11 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+
+#include <qwt_plot_curve.h>
 
 using namespace pricinguitest;
 
@@ -177,6 +181,47 @@ TEST_P(PricingPanel, ScenarioWithoutALegSaysWhy)
     p.on_pushButton_scenario_clicked();
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0].text, U("没有期权结构：请先添加或载入一个结构再做情景分析。"));
+}
+
+// The payoff curve of "情景分析" is drawn with finite points only, and the
+// chart's axes take its range (a single NaN point held the y axis at the
+// default 0-1000 while the payoff ran to millions).
+TEST_P(PricingPanel, ScenarioChartFitsThePayoff)
+{
+    OptionStructure snowball = NewLeg("雪球");
+    snowball.SetParam(U("交易"), U("卖"));
+    snowball.SetParam(U("标的物"), QStringLiteral("600000.SH"));
+    snowball.SetParam(U("起始日"), QStringLiteral("20240102"));
+    snowball.SetParam(U("到期日"), QStringLiteral("20250102"));
+    snowball.SetParam(U("价格模式"), U("数值"));
+    snowball.SetParam(U("期初价格"), QStringLiteral("6.60"));
+    snowball.SetParam(U("名义本金"), QStringLiteral("3000000"));
+    snowball.SetParam(U("敲出障碍价"), QStringLiteral("6.80"));
+    snowball.SetParam(U("敲入障碍价"), QStringLiteral("4.95"));
+    snowball.SetParam(U("敲出票息"), QStringLiteral("0.18"));
+    const std::pair<const char*, OptionStructure> cases[] = {{"vanilla", VanillaLeg("买")}, {"snowball", snowball}};
+    for (const auto& [name, leg] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedDialogs dialogs;
+        PanelPricing* p = Show({leg});
+        p->on_pushButton_scenario_clicked();
+        EXPECT_EQ(dialogs.Seen().size(), 0u);
+        ASSERT_EQ(p->Chart()->Curves().size(), 1u);
+        const QwtPlotCurve* curve = p->Chart()->Curves().front();
+        ASSERT_GT(curve->dataSize(), 0u);
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (size_t i = 0; i < curve->dataSize(); ++i) {
+            const QPointF point = curve->sample(i);
+            ASSERT_TRUE(std::isfinite(point.x()) && std::isfinite(point.y())) << "point " << i;
+            low = std::min(low, point.y());
+            high = std::max(high, point.y());
+        }
+        const QwtInterval y = p->Chart()->axisInterval(QwtPlot::yLeft);
+        EXPECT_LE(y.minValue(), low) << "payoff " << low << " to " << high;
+        EXPECT_GE(y.maxValue(), high) << "payoff " << low << " to " << high;
+        EXPECT_GT(high - low, 1000);
+    }
 }
 
 TEST_P(PricingPanel, AddingAndLoadingLegs)
@@ -482,6 +527,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"SingleFieldSetsNothing", "行权价", "行权价", "-"},
                       TextCase{"GivenNumber", "定价编号,P202401020001", "定价编号", "P202401020001"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+// Whether a text gives the structure a value: the chat keeps only those.
+TEST(StructureTextNames, OnlyACommaLineWithAValueNamesTheStructure)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"结构,雪球\n标的物,000905.SH", true},
+        {"标的物,000905.SH\n结构,经典雪球", true},
+        {"结构:雪球\n标的物:000905.SH\n期限:1Y", false},  // colon lines are a valuation's form
+        {"结构,\n标的物,000905.SH", false},
+        {"结构", false},
+        {"交易结构说明", false},
+        {"", false},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(StructureTextNamesStructure(U(text)), expected) << text;
+}
 
 TEST(StructureTextNumbers, MissingNumberGetsANewOne)
 {

@@ -88,6 +88,9 @@ TEST(Payoffs, ByProductType)
         {"vanilla call in the money", Trade(1, {{8, 0}, {17, 100}, {14, 1}}), 110, 1e5},
         {"vanilla call out of the money", Trade(1, {{8, 0}, {17, 100}, {14, 1}}), 90, 0},
         {"vanilla put with participation", Trade(1, {{8, 1}, {17, 100}, {14, 0.5}}), 90, 5e4},
+        // Absent parameters read as the pricers read them, not as NaN.
+        {"vanilla call without participation", Trade(1, {{8, 0}, {17, 100}}), 110, 1e5},
+        {"snowball without bonus coupon", Trade(23, {}, {{34, {103, 103}}, {42, {80}}, {35, {0.1, 0.2}}}), 90, 1.1e6},
         {"up-and-out call knocked out", Trade(11, {{8, 0}, {17, 100}, {23, 0.03}, {27, 0}}, {{34, {120}}}), 125, 3e4},
         {"up-and-out call alive", Trade(11, {{8, 0}, {17, 100}, {23, 0.03}, {27, 0}}, {{34, {120}}}), 110, 1e5},
         {"knock-out without barrier", Trade(11, {{8, 0}, {17, 100}}), 110, 0},

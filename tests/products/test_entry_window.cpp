@@ -135,6 +135,16 @@ TEST_P(EntryWindow, QueryAndTransferShowAStoredTrade)
     EXPECT_EQ(window->tableWidget_param->rowCount(), rows);
 }
 
+// A house trade carries no client account (0): "我方" stays empty rather
+// than showing the 0.
+TEST_P(EntryWindow, AHouseTradeShowsNoClientAccount)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("update transaction_info set ClientAccount = 0 where TradeID = 'T1'")));
+    LoadStored(QStringLiteral("T1"));
+    EXPECT_EQ(window->comboBox_book->currentText(), "8");  // the deal row was read
+    EXPECT_EQ(window->lineEdit_ourParty->text(), QString());
+}
+
 TEST_P(EntryWindow, ALegWithoutAPriceLeavesQuantityAndScheduleAlone)
 {
     OptionStructure leg;

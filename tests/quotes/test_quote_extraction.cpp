@@ -147,6 +147,21 @@ TEST_P(Extraction, StructuresComeFromTextsAndQRPictures)
     EXPECT_EQ(dialogs.Seen()[0].text, "未能从消息中提取结构信息");
 }
 
+// A message that mentions "结构" only in "name:value" lines gives no leg:
+// the warning, not an empty pricing window.
+TEST_P(Extraction, ColonStructureLinesGiveTheWarning)
+{
+    PanelOneChat* house = chat->OpenChat(kHouse);
+    house->AppendMessage(true, Incoming(kHouse, "结构:雪球\n标的物:000905.SH\n期限:1Y\n敲出障碍价:103%\n敲入障碍价:75%"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    house->MessageList()->setCurrentRow(house->MessageList()->count() - 1);
+    house->on_pushButton_extract_inquiry_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, "提示：");
+    EXPECT_EQ(dialogs.Seen()[0].text, "未能从消息中提取结构信息");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Extraction,
                          ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB),
                          [](const auto& info) { return std::string(TestDb::BackendName(info.param)); });

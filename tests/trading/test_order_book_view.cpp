@@ -205,6 +205,21 @@ TEST_F(OrderBookView, FillAllTickedWorkingOrders)
     EXPECT_EQ(desk.PositionOf(kStock, PS_Stock).Total, 200);
 }
 
+// With nothing ticked the fill says what it needs and fills nothing.
+TEST_F(OrderBookView, FillWithNothingTickedSaysSo)
+{
+    const Order a = Submit(kStock, 10.0, 100);
+    view.StatusBox()->setCurrentIndex(0);
+    ASSERT_EQ(Ids().size(), 1u);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    Child<QPushButton>("button_simu_trade")->click();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, "提示：");
+    EXPECT_EQ(dialogs.Seen()[0].text, "请先勾选要撮合的订单。");
+    EXPECT_EQ(desk.StoredOrder(a.OrderId).Status, OS_Reported);
+}
+
 TEST_F(OrderBookView, LocalCancelReleasesWhatTheOrderFroze)
 {
     const double available = desk.FundOf(AT_Stock).Available;
