@@ -617,7 +617,7 @@ TEST_P(HedgeRoad, NoOrderWithoutAPrice)
 // The desk hedges 600000 through 000300, which has no price before it first
 // ticks. The line is valued from the stock's own ticks all the same; only the
 // figures counted in units of the index (hedge quantities, delta units,
-// exposure, hedge P&L) and the orders wait for the index's price.
+// exposure) and the orders wait for the index's price.
 TEST_P(HedgeRoad, HedgeInstrumentWithoutPriceLeavesOnlyItsQuantitiesUnknown)
 {
     HEDGE_DB_SETUP(db);
@@ -659,7 +659,7 @@ TEST_P(HedgeRoad, HedgeInstrumentWithoutPriceLeavesOnlyItsQuantitiesUnknown)
     EXPECT_DOUBLE_EQ(line->MarketValue, 1100 * 101.0);
     EXPECT_DOUBLE_EQ(leg->risk.value, line->OptionValue);
     EXPECT_TRUE(std::isnan(leg->risk.deltaQuantity));
-    for (double unknown : {line->DeltaQuantity, line->GammaQuantity, line->DeltaUnits, line->Exposure, line->HedgePL})
+    for (double unknown : {line->DeltaQuantity, line->GammaQuantity, line->DeltaUnits, line->Exposure})
         EXPECT_TRUE(std::isnan(unknown)) << unknown;
     EXPECT_TRUE(desk.submitted.empty());
     EXPECT_EQ(line->HedgeCount, 0);
@@ -674,7 +674,6 @@ TEST_P(HedgeRoad, HedgeInstrumentWithoutPriceLeavesOnlyItsQuantitiesUnknown)
     const double shares = leg->notional / leg->initialPrice;
     EXPECT_NEAR(line->DeltaQuantity, shares * 101 / 4.0 * line->Delta, 1e-6);
     EXPECT_DOUBLE_EQ(line->Exposure, (1100 + line->DeltaQuantity) * 101);
-    EXPECT_TRUE(std::isfinite(line->HedgePL));
     EXPECT_EQ(line->HedgeCount, 1);
     ASSERT_EQ(desk.submitted.size(), 1u);
     EXPECT_EQ(desk.submitted[0].Instrument, kIndex);

@@ -546,7 +546,7 @@ TEST_P(ValuationOnDb, PanelOpensFilledAndMonitors)
     EXPECT_EQ(Cell(desk, 0, 0), "2");
     EXPECT_EQ(Cell(desk, 0, 1), "220,000.00");
     EXPECT_EQ(Cell(desk, 0, 6), "4");
-    EXPECT_EQ(Cell(desk, 0, 7), "1.535e+08");
+    EXPECT_EQ(Cell(desk, 0, 7), "153,500,000.00");
     EXPECT_EQ(Cell(desk, 0, 10), "-");
     EXPECT_EQ(desk->horizontalHeaderItem(3)->text(), QStringLiteral("货币基金\n与回购"));
     ITableWidget* accountTable = panel->AccountTable();
