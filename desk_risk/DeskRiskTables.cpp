@@ -4,6 +4,7 @@
 #include "app/records/AccountInstrumentHedge.h"
 #include "desk_risk/DeskRiskFormats.h"
 #include "desk_risk/HedgeLine.h"
+#include "desk_risk/HedgeOrders.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/NumberFormat.h"
 #include "pricing/evaluation/PDE_Manager.h"
@@ -185,7 +186,7 @@ void RefreshUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHe
 {
     if (line.HedgeRef) {
         Tick hedgeTick;
-        const bool noData = !TickStore::ReadStored(line.HedgeRef->HedgeTick, hedgeTick) || hedgeTick.Status == 255;
+        const bool noData = !ReadHedgeTick(*line.HedgeRef, hedgeTick) || hedgeTick.Status == 255;
         if (QTableWidgetItem* item = table->item(row, 18))
             item->setForeground(noData ? QColor(Qt::red) : QColor(Qt::black));
     }

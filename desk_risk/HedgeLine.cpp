@@ -1,6 +1,7 @@
 #include "desk_risk/HedgeLine.h"
 
 #include <cmath>
+#include <limits>
 
 int32_t ParseExposureMode(const QString& text)
 {
@@ -28,8 +29,11 @@ void RevalueAccount(AccountInstrumentHedge& line, double accountValue, double un
         return;
     line.MarketValue = accountValue;
     line.Exposure = accountValue + line.DeltaCash;
-    if (line.HedgeRef && hedgeLast > 0 && hedgeMultiplier != 0)
-        line.DeltaUnits = line.Exposure / hedgeLast / hedgeMultiplier;
+    // Units of the hedge instrument need its price: unknown until it has one,
+    // never the underlying's units in their place.
+    if (line.HedgeRef)
+        line.DeltaUnits = hedgeLast > 0 && hedgeMultiplier != 0 ? line.Exposure / hedgeLast / hedgeMultiplier
+                                                                : std::numeric_limits<double>::quiet_NaN();
     else if (underlyingLast > 0)
         line.DeltaUnits = line.Exposure / underlyingLast;
     line.HedgePL = line.MarketValue - line.PreMarketValue + line.SellAmount - line.BuyAmount;

@@ -49,6 +49,7 @@ struct AccountHedgeEntry
 // underlying's last; hedgeLast is the hedge instrument's last (NaN without one).
 void RevaluePosition(AccountInstrumentHedge& line, double underlyingLast, double hedgeLast);
 // Mode 1: the trade account's net market value; accountValue NaN leaves the
-// line as it is (no trade account).
+// line as it is (no trade account). Delta units of a line with a hedge
+// instrument are in its units: NaN while hedgeLast is unknown.
 void RevalueAccount(AccountInstrumentHedge& line, double accountValue, double underlyingLast, double hedgeLast,
                     double hedgeMultiplier);

@@ -10,6 +10,7 @@
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/evaluation/KnownSum.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "pricing/params/StructureDictionary.h"
 #include "stores/AccountManager.h"
@@ -35,6 +36,27 @@ double LastOf(const Tick* stored)
 {
     Tick copy;
     return TickStore::ReadStored(stored, copy) ? copy.Last : kNaN;
+}
+
+// Last price of a line's hedge instrument (NaN without one).
+double HedgeLastOf(const HedgeLink* link)
+{
+    Tick copy;
+    return link && ReadHedgeTick(*link, copy) ? copy.Last : kNaN;
+}
+
+// A tick that never traded carries 0 as its last price: no price at all.
+double PriceOrNaN(double last)
+{
+    return last > 0 ? last : kNaN;
+}
+
+// A line none of whose trades could be valued has no value or Greeks: they
+// read "-" and stay out of the totals.
+void SetRiskUnknown(AccountInstrumentHedge& line)
+{
+    line.OptionValue = line.Delta = line.DeltaQuantity = line.DeltaCash = kNaN;
+    line.GammaQuantity = line.GammaCash = line.Vega = line.Theta = line.Rho = kNaN;
 }
 
 const StructureType* StructureOf(const ParamValues& values)
@@ -188,8 +210,11 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
         line->Underlying = trade.underlying;
         line->TradeAcc = account;
         line->FlatPrice = kNaN;
-        // Not valued until a tick prices its trades.
-        line->OptionValue = line->OptionPL = line->TotalPL = kNaN;
+        // Not valued until a tick prices its trades; not revalued until a
+        // tick gives the underlying's price.
+        SetRiskUnknown(*line);
+        line->OptionPL = line->TotalPL = kNaN;
+        line->DeltaUnits = line->Exposure = line->MarketValue = line->HedgePL = kNaN;
         line->Entry = entry.get();
         if (account)
             line->PreMarketValue = account->GetPreMV(true, false);
@@ -227,11 +252,13 @@ HedgeSummary HedgeManager_OTC::SumTotals()
     std::lock_guard<std::mutex> guard(mutex);
     desk = HedgeSummary();
     std::set<INSTRUMENT> underlyings;
+    KnownSum deskExposure;
     for (auto& item : accounts) {
         AccountHedgeEntry& entry = *item.second;
         desk.AccountCount += 1;
         HedgeSummary& sum = entry.Summary;
         sum = HedgeSummary();
+        KnownSum exposure, marketValue;
         for (auto& byInstrument : entry.ByInstrument) {
             const AccountInstrumentHedge& line = *byInstrument.second;
             sum.LineCount += 1;
@@ -241,18 +268,21 @@ HedgeSummary HedgeManager_OTC::SumTotals()
             sum.SellAmount += line.SellAmount;
             sum.TradedQuantity += line.TradedQuantity;
             sum.CashFlow += line.CashFlow;
-            sum.Exposure += line.Exposure;
-            sum.MarketValue += line.MarketValue;
+            exposure.Add(line.Exposure);
+            marketValue.Add(line.MarketValue);
             underlyings.insert(line.Underlying);
         }
+        sum.Exposure = exposure.Value();
+        sum.MarketValue = marketValue.Value();
         desk.TradeCount += sum.TradeCount;
         desk.Notional += sum.Notional;
         desk.BuyAmount += sum.BuyAmount;
         desk.SellAmount += sum.SellAmount;
         desk.TradedQuantity += sum.TradedQuantity;
         desk.CashFlow += sum.CashFlow;
-        desk.Exposure += sum.Exposure;
+        deskExposure.Add(sum.Exposure);
     }
+    desk.Exposure = accounts.empty() ? 0.0 : deskExposure.Value();
     desk.LineCount = static_cast<int32_t>(underlyings.size());
     return desk;
 }
@@ -436,8 +466,8 @@ bool HedgeManager_OTC::AwaitsCalculators(const AccountInstrumentHedge* line) con
 
 void HedgeManager_OTC::RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick)
 {
-    const double underlyingLast = underlyingTick ? underlyingTick->Last : LastOf(line.UnderlyingTick);
-    const double hedgeLast = line.HedgeRef ? LastOf(line.HedgeRef->HedgeTick) : kNaN;
+    const double underlyingLast = PriceOrNaN(underlyingTick ? underlyingTick->Last : LastOf(line.UnderlyingTick));
+    const double hedgeLast = PriceOrNaN(HedgeLastOf(line.HedgeRef));
     if (line.Entry && line.Entry->Mode == EM_AccountValue) {
         const double value = line.TradeAcc ? line.TradeAcc->CalcNetMV(false) : kNaN;
         RevalueAccount(line, value, underlyingLast, hedgeLast, line.HedgeRef ? line.HedgeRef->Multiplier : 1.0);
@@ -483,11 +513,14 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
                 continue;
             }
             awaiting.erase(line);
-            // Without a usable last price of the tick, or of a hedge
-            // instrument the line sizes in, nothing can be revalued.
-            const double hedgeLast = line->HedgeRef ? LastOf(line->HedgeRef->HedgeTick) : kNaN;
-            if (!(spot > 0) || (line->HedgeRef && !(hedgeLast > 0)))
+            // The trades are valued from the underlying's own tick. A hedge
+            // instrument without a price yet (many never tick before the
+            // open) leaves only what is counted in its units unknown: the
+            // hedge quantities, and so the exposure and the orders.
+            if (!(spot > 0))
                 continue;
+            const double hedgeLast = PriceOrNaN(HedgeLastOf(line->HedgeRef));
+            const bool hedgePriced = !line->HedgeRef || !std::isnan(hedgeLast);
             for (Trade_OTC* trade : line->Trades) {
                 auto* record = static_cast<TradeEval_OTC*>(trade);
                 PricingResult result;
@@ -503,7 +536,9 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
                 PositionRisk risk;
                 scale_greeks(result, risk, record->quantity, record->direction, record->initialPrice, spot,
                              multiplier);
-                if (line->HedgeRef) {
+                if (line->HedgeRef && !hedgePriced) {
+                    risk.deltaQuantity = risk.gammaQuantity = kNaN;
+                } else if (line->HedgeRef) {
                     const double m = line->HedgeRef->Multiplier;
                     const double shares = record->initialPrice > 0 ? record->notional / record->initialPrice : 0;
                     risk.deltaQuantity = shares * spot / hedgeLast * risk.delta / m;
@@ -541,7 +576,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
             }
             const bool allValued = valued == line->Trades.size();
             if (valued == 0)
-                line->OptionValue = kNaN;
+                SetRiskUnknown(*line);
             line->OptionPL = allValued ? line->ClearingValue - line->OptionValue : kNaN;
             RevalueLocked(*line, &tick);
             line->Move = move;
@@ -559,7 +594,8 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
             if (line->MinInterval > 0 &&
                 now.GetMsOfDay() - line->LastHedgeTime.GetMsOfDay() <= line->MinInterval)
                 continue;
-            if (!line->AutoHedge)
+            // Nothing to size an order by: no order, and no hedge counted.
+            if (!line->AutoHedge || !hedgePriced || std::isnan(line->Exposure))
                 continue;
             uint32_t percent = 0;
             const double ratio = line->Exposure / line->Notional;

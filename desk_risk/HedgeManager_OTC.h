@@ -27,8 +27,12 @@ struct HedgeOrderInput;
 // the order that comes back on the same thread can take it. A tick never
 // solves: the finite-difference calculators its lines lack are queued for the
 // evaluation workers, and such a line is passed over (not revalued, not
-// hedged, AwaitsCalculators true) until they are built. Loading, resetting
-// and the pointer look-ups run on the GUI thread.
+// hedged, AwaitsCalculators true) until they are built. A line is valued
+// from its underlying's tick; while its hedge instrument has no price, what
+// is counted in the hedge instrument's units (hedge quantities, delta units,
+// exposure, hedge P&L) is NaN and no order goes out. Figures nothing has
+// valued yet are NaN and stay out of the totals. Loading, resetting and the
+// pointer look-ups run on the GUI thread.
 class HedgeManager_OTC : public PDE_Manager, public HedgeTarget
 {
 public:

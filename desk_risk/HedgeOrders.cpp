@@ -29,6 +29,16 @@ void PostInvalidQuote(INSTRUMENT instrument)
 
 } // namespace
 
+bool ReadHedgeTick(const HedgeLink& link, Tick& out)
+{
+    if (link.HedgeTick)
+        return TickStore::ReadStored(link.HedgeTick, out);
+    // An instrument the store did not hold when the map was built gets its
+    // record with its first tick.
+    TickStore* store = TickStore::Instance();
+    return store && store->Get(link.Hedge, out);
+}
+
 HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line)
 {
     HedgeOrderInput in;
@@ -43,7 +53,7 @@ HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line)
         in.HasHedgeRef = true;
         in.HedgeInstrument = line.HedgeRef->Hedge;
         in.HedgeMultiplier = line.HedgeRef->Multiplier;
-        in.HasTick = TickStore::ReadStored(line.HedgeRef->HedgeTick, in.OrderTick);
+        in.HasTick = ReadHedgeTick(*line.HedgeRef, in.OrderTick);
     } else {
         in.HasTick = TickStore::ReadStored(line.UnderlyingTick, in.OrderTick);
     }

@@ -6,6 +6,7 @@
 #include <memory>
 
 struct AccountInstrumentHedge;
+struct HedgeLink;
 
 // What a hedge order is sized and priced from, taken from a line while the
 // manager's lock is held, so the order can be sent after the lock is released.
@@ -24,6 +25,9 @@ struct HedgeOrderInput
     bool HasTick = false;  // the order instrument's tick was found
     Tick OrderTick;        // copy of the tick the order is priced from
 };
+
+// A copy of the hedge instrument's latest tick; false when it has none.
+bool ReadHedgeTick(const HedgeLink& link, Tick& out);
 
 // The line's values and a copy of the tick its order would use. Tick copies
 // go through the tick store when there is one.

@@ -225,6 +225,9 @@ void PanelRiskMonitor::ShowBookLines(int32_t book)
         const AccountInstrumentHedge line = CopyLine(*manager, *lines[i]);
         InsertTableRow(tableLines, row, Qt::AlignRight);
         FillUnderlierRow(tableLines, row, line);
+        // The last valuation, until the next tick of the line refreshes it:
+        // lines of "复制" books get no live updates here.
+        RefreshUnderlierRow(tableLines, row, line);
         tableLines->SetKeyRow(UnderlyingKey(line.Underlying), row);
         // The "T" button has no action here.
         auto* flat = new QPushButton(QStringLiteral("T"));
@@ -354,6 +357,7 @@ void PanelRiskMonitor::on_tableWidget_account_underlier_cellDoubleClicked(int ro
         InsertTableRow(tableLegs, legRow, Qt::AlignRight);
         tradeRows.emplace(leg.tradeNo, legRow);
         FillLegRow(tableLegs, legRow, leg);
+        RefreshLegRow(tableLegs, legRow, leg, copy.UnderlyingTick);
         ++legRow;
     }
     ClearCurrentItems();

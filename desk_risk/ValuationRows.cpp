@@ -35,6 +35,13 @@ QString Money(double x, int decimals)
     return FormatThousands(x, decimals);
 }
 
+// Trades there, none of them valued: the OTC value and everything summed
+// from it are unknown ("-"), not 0.
+bool NoneValued(long long trades, long long unvalued)
+{
+    return trades > 0 && unvalued >= trades;
+}
+
 // Cells shared by the primary and secondary sides of a row.
 double OtcAndSwap(const double* sums)
 {
@@ -98,6 +105,7 @@ DeskFigures DeskFiguresOf(const RiskSummary& summary)
     for (int i = 0; i < RiskSumCount; ++i)
         out.sums[i] = summary.sums[i];
     out.accountCount = summary.accountCount;
+    out.unvaluedCount = 0;
     // The evaluator's desk totals leave out the cash-like value, the notional and
     // the trade count: they are the accounts' sums.
     out.sums[RiskSumCashLike] = 0;
@@ -109,7 +117,10 @@ DeskFigures DeskFiguresOf(const RiskSummary& summary)
         out.sums[RiskSumCashLike] += account->sums[RiskSumCashLike];
         out.sums[RiskSumNotional] += account->sums[RiskSumNotional];
         out.tradeCount += account->tradeCount;
+        out.unvaluedCount += account->unvaluedCount;
     }
+    if (NoneValued(out.tradeCount, out.unvaluedCount))
+        out.sums[RiskSumOtc] = out.sums[RiskSumTotal] = std::nan("");
     return out;
 }
 
@@ -125,7 +136,7 @@ QStringList DeskRowTexts(const RiskSummary& primary, const RiskSummary& secondar
     t[4] = Money(p.sums[RiskSumFutures], 2);
     t[5] = Money(p.sums[RiskSumOptions], 2);
     t[6] = QString::number(p.tradeCount);
-    t[7] = QString::number(p.sums[RiskSumNotional], 'g', 6);
+    t[7] = Money(p.sums[RiskSumNotional], 2);
     t[8] = Money(p.sums[RiskSumOtc], 2);
     t[9] = Money(s.sums[RiskSumOtc], 2);
     t[13] = Money(p.sums[RiskSumTotal], 2);
@@ -148,14 +159,18 @@ QStringList AccountRowTexts(const AccountRiskNode& p, const AccountRiskNode* s)
     t[9] = QString::number(p.tradeCount);
     t[10] = QString::number(p.underlierCount);
     t[11] = Money(p.sums[RiskSumNotional], 0);
-    t[12] = Money(p.sums[RiskSumOtc], 0);
     t[16] = Money(p.sums[5], 0);
-    t[17] = Money(OtcAndSwap(p.sums), 2);
-    t[19] = Money(p.sums[RiskSumTotal], 2);
-    if (s) {
+    const bool primaryKnown = !NoneValued(p.tradeCount, p.unvaluedCount);
+    if (primaryKnown) {
+        t[12] = Money(p.sums[RiskSumOtc], 0);
+        t[17] = Money(OtcAndSwap(p.sums), 2);
+        t[19] = Money(p.sums[RiskSumTotal], 2);
+    }
+    if (s && !NoneValued(s->tradeCount, s->unvaluedCount)) {
         t[18] = Money(OtcAndSwap(s->sums), 2);
         t[20] = Money(s->sums[RiskSumTotal], 2);
-        t[21] = Money(p.sums[RiskSumTotal] - s->sums[RiskSumTotal], 2);
+        if (primaryKnown)
+            t[21] = Money(p.sums[RiskSumTotal] - s->sums[RiskSumTotal], 2);
     }
     return t;
 }
@@ -178,8 +193,10 @@ QStringList UnderlierRowTexts(const UnderlierRiskNode& u, const Tick* tick)
     t[11] = Money(u.sums[RiskSumOptions], 0);
     t[12] = QString::number(u.tradeCount);
     t[13] = Money(u.sums[RiskSumNotional], 0);
-    t[14] = Money(u.sums[RiskSumOtc], 0);
     t[15] = Money(u.sums[5], 0);
+    if (NoneValued(u.tradeCount, u.unvaluedCount))
+        return t;  // its value, total and Greeks stay "-"
+    t[14] = Money(u.sums[RiskSumOtc], 0);
     // The evaluator leaves an underlying's total unset: its parts' sum, as an
     // account's total is.
     const double total = u.sums[RiskSumStock] + u.sums[RiskSumCashLike] + u.sums[RiskSumFutures]

@@ -29,11 +29,14 @@ const std::vector<Column>& TradeColumns();
 
 // The desk figures of a summary: its own totals, with the cash-like value,
 // the notional and the OTC trade count taken as the sums of its accounts.
+// With trades but not one of them valued, the OTC value and the total are
+// unknown (NaN).
 struct DeskFigures
 {
     double sums[9] = {};
     int accountCount = 0;
     long long tradeCount = 0;
+    long long unvaluedCount = 0;
 };
 DeskFigures DeskFiguresOf(const RiskSummary& summary);
 

@@ -163,7 +163,9 @@ void PDE_Evaluator::CalcRiskSums()
             for (double& r : node.risk)
                 r = 0;
             node.tradeCount = 0;
+            node.unvaluedCount = 0;
         }
+        account.unvaluedCount = 0;
     }
 
     for (auto& accountEntry : summary.accounts) {
@@ -172,6 +174,7 @@ void PDE_Evaluator::CalcRiskSums()
             UnderlierRiskNode& node = *underlierEntry.second;
             const double spot = LastPrice(node);
             for (TradeEval_OTC* record : node.trades) {
+                bool valued = false;
                 if (!std::isnan(spot)) {
                     PositionRisk risk;
                     // A valuation that is not a number adds nothing and leaves
@@ -191,8 +194,11 @@ void PDE_Evaluator::CalcRiskSums()
                         node.risk[RiskTheta] += risk.theta;
                         node.risk[RiskRho] += risk.rho;
                         node.sums[RiskSumOtc] += risk.value;
+                        valued = true;
                     }
                 }
+                if (!valued)
+                    ++node.unvaluedCount;
                 AddFinite(node.sums[RiskSumNotional], record->notional);
             }
             if (account.tradeAccount) {
@@ -205,6 +211,7 @@ void PDE_Evaluator::CalcRiskSums()
             }
             node.tradeCount = static_cast<int64_t>(node.trades.size());
             account.tradeCount += node.tradeCount;
+            account.unvaluedCount += node.unvaluedCount;
             account.sums[RiskSumNotional] += node.sums[RiskSumNotional];
             account.sums[RiskSumOtc] += node.sums[RiskSumOtc];
         }

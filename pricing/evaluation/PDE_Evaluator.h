@@ -46,6 +46,9 @@ struct UnderlierRiskNode
     int account = 0;
     INSTRUMENT underlying = 0;
     int64_t tradeCount = 0;
+    // Trades the last CalcRiskSums could not value. All of them: the node's
+    // OTC value and risk are unknown (its sums hold 0, which adds nothing).
+    int64_t unvaluedCount = 0;
     double risk[RiskCount] = {};
     Tick* tick = nullptr;  // the tick store's record; read through TickStore::Read
     int multiplier = 1;
@@ -58,6 +61,7 @@ struct AccountRiskNode
     int account = 0;
     int64_t underlierCount = 0;
     int64_t tradeCount = 0;
+    int64_t unvaluedCount = 0;  // as the underliers'
     TradeAccount* tradeAccount = nullptr;  // null when the account store lacks it
     std::unordered_map<INSTRUMENT, UnderlierRiskNode*> underliers;
 };
@@ -93,8 +97,8 @@ public:
 
     // Revalues every trade at its underlier's last price and sums per
     // underlier, account and desk. A trade without a usable tick, or whose
-    // valuation is not a number, keeps its last position risk and adds
-    // nothing but its notional.
+    // valuation is not a number, keeps its last position risk, adds nothing
+    // but its notional and is not counted as valued.
     void CalcRiskSums();
 
     AccountRiskNode* FindAccount(int account) const;

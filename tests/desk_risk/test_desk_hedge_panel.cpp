@@ -205,6 +205,14 @@ TEST_F(DeskHedgePanelTest, MonitorTicksHedgeFillFlatAndInitialPrice)
     EXPECT_EQ(Cell(panel->Underliers(), 0, 4), "600000.SH");
     ASSERT_EQ(panel->Legs()->rowCount(), 1);
     EXPECT_EQ(Cell(panel->Legs(), 0, 1), "H1");
+    // No tick has valued the line yet: its figures, the book's and the desk's
+    // totals of them read "-", not 0.
+    for (int c : {12, 13, 14, 16, 17, 19, 20, 21, 22, 23, 24, 27, 28})
+        EXPECT_EQ(Cell(panel->Underliers(), 0, c), "-") << c;
+    for (int c : {7, 8})
+        EXPECT_EQ(Cell(panel->LeftBooks(), 0, c), "-") << c;
+    EXPECT_EQ(Cell(panel->DeskTable(), 0, 8), "-");
+    EXPECT_EQ(Cell(panel->Legs(), 0, 24), "-");
 
     // Monitoring subscribes the underlying's ticks.
     StartMonitoring(panel);
@@ -221,6 +229,8 @@ TEST_F(DeskHedgePanelTest, MonitorTicksHedgeFillFlatAndInitialPrice)
     EXPECT_EQ(Cell(panel->Underliers(), 0, 7), "2.00%");
     EXPECT_NE(Cell(panel->Underliers(), 0, 16), "-");
     EXPECT_NE(Cell(panel->Legs(), 0, 24), "-");
+    for (int c : {12, 14, 20, 23})
+        EXPECT_NE(Cell(panel->Underliers(), 0, c), "-") << c;
     EXPECT_TRUE(StockOrders().empty()) << "auto hedge is off";
 
     // A long call far above the band: with auto hedge on, the next tick sells 10 %.

@@ -614,6 +614,104 @@ TEST_P(HedgeRoad, NoOrderWithoutAPrice)
     EXPECT_EQ(desk.submitted.size(), 1u);
 }
 
+// The desk hedges 600000 through 000300, which has no price before it first
+// ticks. The line is valued from the stock's own ticks all the same; only the
+// figures counted in units of the index (hedge quantities, delta units,
+// exposure) and the orders wait for the index's price.
+TEST_P(HedgeRoad, HedgeInstrumentWithoutPriceLeavesOnlyItsQuantitiesUnknown)
+{
+    HEDGE_DB_SETUP(db);
+    Position1 held;
+    held.Account = kBook;
+    held.Instrument = kStock;
+    held.Total = held.Available = 1100;
+    desk.accounts.LocalAccounts().AddPosition(held);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
+    ASSERT_EQ(manager.AddTrade(Call("B1", 31)), 0);  // the same trade without a hedge instrument
+    AccountInstrumentHedge* line = Arm(manager);
+    AccountInstrumentHedge* plain = manager.Find(31, kStock);
+    ASSERT_NE(plain, nullptr);
+    // As the store holds an instrument before its first tick: no price.
+    desk.ticks->Init({kIndex});
+    HedgeLink index;
+    index.Underlying = kStock;
+    index.Hedge = kIndex;
+    index.Multiplier = 1;
+    index.HedgeTick = desk.ticks->Find(kIndex);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->HedgeRef = &index;
+        line->VolQuantile = 100;
+        line->TargetVol = 0.0001;  // any move fires the move trigger, once a size is known
+    }
+
+    ASSERT_EQ(Tick(manager, 101).size(), 2u);
+    const auto* leg = static_cast<const TradeEval_OTC*>(line->Trades[0]);
+    EXPECT_TRUE(std::isfinite(line->OptionValue));
+    EXPECT_GT(line->OptionValue, 0);
+    EXPECT_DOUBLE_EQ(line->OptionValue, plain->OptionValue);
+    EXPECT_DOUBLE_EQ(line->Delta, plain->Delta);
+    EXPECT_DOUBLE_EQ(line->DeltaCash, plain->DeltaCash);
+    EXPECT_DOUBLE_EQ(line->GammaCash, plain->GammaCash);
+    EXPECT_DOUBLE_EQ(line->Vega, plain->Vega);
+    EXPECT_DOUBLE_EQ(line->Theta, plain->Theta);
+    EXPECT_DOUBLE_EQ(line->MarketValue, 1100 * 101.0);
+    EXPECT_DOUBLE_EQ(leg->risk.value, line->OptionValue);
+    EXPECT_TRUE(std::isnan(leg->risk.deltaQuantity));
+    for (double unknown : {line->DeltaQuantity, line->GammaQuantity, line->DeltaUnits, line->Exposure})
+        EXPECT_TRUE(std::isnan(unknown)) << unknown;
+    EXPECT_TRUE(desk.submitted.empty());
+    EXPECT_EQ(line->HedgeCount, 0);
+    // The totals count the line with a known exposure only.
+    EXPECT_DOUBLE_EQ(manager.DeskSummary().Exposure, plain->Exposure);
+    EXPECT_TRUE(std::isnan(manager.FindAccount(kBook)->Summary.Exposure));
+    EXPECT_DOUBLE_EQ(manager.FindAccount(kBook)->Summary.MarketValue, 1100 * 101.0);
+
+    // The index ticks: the quantities follow at its price, and the move trigger sends.
+    desk.ticks->Update(MakeTick(kIndex, 4.0, 4.0));
+    Tick(manager, 101);
+    const double shares = leg->notional / leg->initialPrice;
+    EXPECT_NEAR(line->DeltaQuantity, shares * 101 / 4.0 * line->Delta, 1e-6);
+    EXPECT_DOUBLE_EQ(line->Exposure, (1100 + line->DeltaQuantity) * 101);
+    EXPECT_EQ(line->HedgeCount, 1);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(desk.submitted[0].Instrument, kIndex);
+    EXPECT_EQ(desk.submitted[0].Direction, Side_Sell);
+}
+
+// Lines whose trades no tick has valued yet (000300 never ticked) read
+// unknown, not 0, in every figure and stay out of the book and desk totals.
+TEST_P(HedgeManagerTest, UnvaluedLinesStayOutOfTheTotals)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
+    ASSERT_EQ(manager.AddTrade(Call("A3", kBook, kIndex)), 0);
+    ASSERT_EQ(manager.AddTrade(Call("B3", 31, kIndex)), 0);
+    manager.SetMonitoring(true);
+    ASSERT_EQ(Tick(manager, 101).size(), 1u);
+    const AccountInstrumentHedge* stock = manager.Find(kBook, kStock);
+    const AccountInstrumentHedge* index = manager.Find(kBook, kIndex);
+    ASSERT_TRUE(stock && index);
+    for (double figure : {index->OptionValue, index->Delta, index->DeltaQuantity, index->DeltaCash,
+                          index->GammaQuantity, index->GammaCash, index->Vega, index->Theta, index->Rho,
+                          index->DeltaUnits, index->Exposure, index->MarketValue, index->OptionPL, index->HedgePL,
+                          index->TotalPL})
+        EXPECT_TRUE(std::isnan(figure)) << figure;
+    EXPECT_TRUE(std::isfinite(stock->Exposure));
+
+    manager.SumTotals();
+    const HedgeSummary& own = manager.FindAccount(kBook)->Summary;
+    EXPECT_DOUBLE_EQ(own.Exposure, stock->Exposure);
+    EXPECT_DOUBLE_EQ(own.MarketValue, stock->MarketValue);
+    const HedgeSummary& other = manager.FindAccount(31)->Summary;
+    EXPECT_TRUE(std::isnan(other.Exposure));
+    EXPECT_TRUE(std::isnan(other.MarketValue));
+    EXPECT_EQ(other.TradeCount, 1);
+    EXPECT_DOUBLE_EQ(manager.DeskSummary().Exposure, stock->Exposure);
+}
+
 TEST_P(HedgeRoad, TradesOfUnknownAccountsChangeNothing)
 {
     HEDGE_DB_SETUP(db);

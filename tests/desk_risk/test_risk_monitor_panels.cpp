@@ -9,6 +9,7 @@
 
 #include "app/Facade.h"
 #include "app/records/SysInfo.h"
+#include "desk_risk/DeskRiskFormats.h"
 #include "desk_risk/DeskRiskPanels.h"
 #include "desk_risk/DialogRiskMonitor.h"
 #include "desk_risk/HedgeManager_OTC.h"
@@ -218,15 +219,18 @@ TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
     // The legs shown are the first line's: untouched.
     EXPECT_EQ(Cell(legs, 0, 24), "-");
 
-    // Double-clicking line 2: its legs only; a tick of line 1 changes no legs row.
+    // Double-clicking line 2: its legs only, with the valuation of the last
+    // tick; a tick of line 1 changes no legs row.
     emit lines->cellDoubleClicked(1, 4);
     ASSERT_EQ(legs->rowCount(), 1);
     EXPECT_EQ(Cell(legs, 0, 1).toStdString(), ordered[1]->Trades[0]->tradeNo);
+    const QString legBefore = Cell(legs, 0, 24);
+    EXPECT_NE(legBefore, "-");
     Deliver(MakeTick(ordered[0]->Underlying, 102, 100));
-    EXPECT_EQ(Cell(legs, 0, 24), "-");
+    EXPECT_EQ(Cell(legs, 0, 24), legBefore);
     EXPECT_EQ(Cell(lines, 0, 7), "2.00%");
     Deliver(MakeTick(second, 99, 100));
-    EXPECT_NE(Cell(legs, 0, 24), "-");
+    EXPECT_NE(Cell(legs, 0, 24), legBefore);
     EXPECT_EQ(Cell(lines, 1, 7), "-1.00%");
 
     // Showing book 22, then an update of a line of 21: only 21's book row and the desk change.
@@ -275,6 +279,55 @@ TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
     ResetPanelRegistryForTests();
     EXPECT_FALSE(DispatchTargets::RiskMonitorPanel().Installed());
     PanelRiskMonitor::UpdateAccountInstrumentHedge(*ordered[0]);  // no panel: nothing
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// A "复制" book's lines get no live updates here: they show the desk's own
+// manager's last valuation when shown. A line no tick has valued yet shows
+// "-" for every figure, and its book row leaves it out of the totals.
+TEST_P(RiskMonitorPanelTest, LinesShowTheirLastValuationOrDashes)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    FillManagers(own, clients);
+    own.SetMonitoring(true);
+    std::vector<AccountInstrumentHedge*> changed;
+    own.OnTick(MakeTick(kStock, 101, 100), 0, changed);
+    ASSERT_EQ(changed.size(), 1u);
+
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(107);
+    auto* panel = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(panel, nullptr);
+    ITableWidget* books = panel->BookTable();
+    ITableWidget* lines = panel->UnderlierTable();
+    QTableWidget* legs = panel->LegTable();
+
+    emit books->cellDoubleClicked(books->FindRow(23), 2);
+    ASSERT_EQ(lines->rowCount(), 1);
+    AccountInstrumentHedge valued;
+    ASSERT_TRUE(own.CopyLine(23, kStock, valued));
+    EXPECT_EQ(Cell(lines, 0, 12), DeskRisk::WholeUnitText(valued.OptionValue));
+    EXPECT_NE(Cell(lines, 0, 12), "-");
+    EXPECT_NE(Cell(lines, 0, 23), "-");
+    ASSERT_EQ(legs->rowCount(), 1);
+    EXPECT_NE(Cell(legs, 0, 24), "-");
+
+    // Book 21: nothing valued yet (the clients' manager does not watch).
+    const int row21 = books->FindRow(21);
+    for (int c : {7, 8})
+        EXPECT_EQ(Cell(books, row21, c), "-") << c;
+    emit books->cellDoubleClicked(row21, 2);
+    ASSERT_EQ(lines->rowCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c : {12, 13, 14, 16, 17, 19, 20, 21, 22, 23, 24, 27, 28})
+            EXPECT_EQ(Cell(lines, r, c), "-") << r << "," << c;
+    EXPECT_EQ(Cell(legs, 0, 24), "-");
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 

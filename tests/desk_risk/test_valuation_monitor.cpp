@@ -66,7 +66,7 @@ TEST(ValuationRows, DeskRowWithoutAccounts)
     for (int column : {1, 2, 3, 4, 5, 8, 9, 13, 14, 15})
         EXPECT_EQ(t[column], "0.00") << column;
     EXPECT_EQ(t[6], "0");
-    EXPECT_EQ(t[7], "0");
+    EXPECT_EQ(t[7], "0.00");
     for (int column : {10, 11, 12})
         EXPECT_EQ(t[column], "-") << column;
 }
@@ -102,8 +102,8 @@ TEST(ValuationRows, DeskRowSumsTheAccountsAndComparesTheSources)
     EXPECT_EQ(t[1], "1,234,567.89");
     EXPECT_EQ(t[3], "1,500.00");
     EXPECT_EQ(t[6], "5");
-    // 150 million in the general format of six significant digits.
-    EXPECT_EQ(t[7], "1.5e+08");
+    // In full with separators, as the row's other amounts.
+    EXPECT_EQ(t[7], "150,000,000.00");
     EXPECT_EQ(t[8], "-2,500.50");
     EXPECT_EQ(t[9], "-2,400.00");
     EXPECT_EQ(t[13], "10,000.00");
@@ -421,6 +421,70 @@ TEST_P(ValuationOnDb, AccountRowsNameTheProductAndBookType)
     EXPECT_EQ(t[3], "-");
 }
 
+// The demo's 000300.SH line: its only trade has no price. Its OTC value,
+// total and Greeks read "-", not 0; so do the account's and the desk's when
+// none of their trades is valued, while a partly valued one sums what is.
+TEST_P(ValuationOnDb, RowsWithoutAValuedTradeShowDashes)
+{
+    VALUATION_DB_SETUP(db);
+    UnderlierRiskNode node;
+    node.account = 8001;
+    node.underlying = kIndex;
+    node.tradeCount = 1;
+    node.unvaluedCount = 1;
+    node.sums[RiskSumNotional] = 9000000;
+    QStringList t = Valuation::UnderlierRowTexts(node, nullptr);
+    EXPECT_EQ(t[8], "0");
+    EXPECT_EQ(t[12], "1");
+    EXPECT_EQ(t[13], "9,000,000");
+    for (int column : {14, 16, 17, 18, 19, 20, 21, 22})
+        EXPECT_EQ(t[column], "-") << column;
+    node.tradeCount = 2;
+    node.sums[RiskSumOtc] = 500;
+    node.risk[RiskDeltaQuantity] = 20;
+    t = Valuation::UnderlierRowTexts(node, nullptr);
+    EXPECT_EQ(t[14], "500");
+    EXPECT_EQ(t[16], "500");
+    EXPECT_EQ(t[17], "20");
+
+    AccountRiskNode account;
+    account.account = 8001;
+    account.tradeCount = 1;
+    account.unvaluedCount = 1;
+    account.sums[RiskSumNotional] = 9000000;
+    account.sums[RiskSumStock] = 1000;
+    account.sums[RiskSumTotal] = 1000;
+    AccountRiskNode valued = account;
+    valued.unvaluedCount = 0;
+    valued.sums[RiskSumOtc] = 200;
+    valued.sums[RiskSumTotal] = 1200;
+    t = Valuation::AccountRowTexts(account, &valued);
+    EXPECT_EQ(t[4], "1,000");
+    EXPECT_EQ(t[11], "9,000,000");
+    for (int column : {12, 17, 19, 21})
+        EXPECT_EQ(t[column], "-") << column;
+    EXPECT_EQ(t[18], "200.00");
+    EXPECT_EQ(t[20], "1,200.00");
+    t = Valuation::AccountRowTexts(valued, &account);
+    EXPECT_EQ(t[12], "200");
+    for (int column : {18, 20, 21})
+        EXPECT_EQ(t[column], "-") << column;
+
+    RiskSummary primary, secondary;
+    primary.accountCount = secondary.accountCount = 1;
+    primary.accounts = {{8001, &account}};
+    primary.sums[RiskSumTotal] = 1000;
+    secondary.accounts = {{8001, &valued}};
+    secondary.sums[RiskSumOtc] = 200;
+    secondary.sums[RiskSumTotal] = 1200;
+    t = Valuation::DeskRowTexts(primary, secondary);
+    EXPECT_EQ(t[7], "9,000,000.00");
+    for (int column : {8, 13, 15})
+        EXPECT_EQ(t[column], "-") << column;
+    EXPECT_EQ(t[9], "200.00");
+    EXPECT_EQ(t[14], "1,200.00");
+}
+
 TEST_P(ValuationOnDb, BooksValueTheClientTradesUnderBothSources)
 {
     VALUATION_DB_SETUP(db);
@@ -483,7 +547,7 @@ TEST_P(ValuationOnDb, PanelOpensFilledAndMonitors)
     EXPECT_EQ(Cell(desk, 0, 0), "2");
     EXPECT_EQ(Cell(desk, 0, 1), "220,000.00");
     EXPECT_EQ(Cell(desk, 0, 6), "4");
-    EXPECT_EQ(Cell(desk, 0, 7), "1.535e+08");
+    EXPECT_EQ(Cell(desk, 0, 7), "153,500,000.00");
     EXPECT_EQ(Cell(desk, 0, 10), "-");
     EXPECT_EQ(desk->horizontalHeaderItem(3)->text(), QStringLiteral("货币基金\n与回购"));
     ITableWidget* accountTable = panel->AccountTable();

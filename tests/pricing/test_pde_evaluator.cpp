@@ -209,6 +209,9 @@ TEST_P(UnusableTickTest, TradeCountsButAddsNoValue)
         EXPECT_EQ(r, 0);
     EXPECT_TRUE(std::isnan(evaluator.FindTrade("X")->risk.value)) << "not valued";
     EXPECT_EQ(evaluator.FindAccount(101)->tradeCount, 1);
+    // Counted as not valued, so that the windows show "-" rather than the 0 of the sums.
+    EXPECT_EQ(node->unvaluedCount, 1);
+    EXPECT_EQ(evaluator.FindAccount(101)->unvaluedCount, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableTickTest,
@@ -226,6 +229,8 @@ TEST_F(PDEEvaluatorTest, TickThatArrivesLaterIsUsed)
     SetLast(kNoTick, 100);
     evaluator.CalcRiskSums();
     EXPECT_GT(evaluator.FindUnderlier(101, kNoTick)->sums[RiskSumOtc], 0);
+    EXPECT_EQ(evaluator.FindUnderlier(101, kNoTick)->unvaluedCount, 0);
+    EXPECT_EQ(evaluator.FindAccount(101)->unvaluedCount, 0);
 }
 
 // Listed holdings: the underlier node gets the account's holding of its
