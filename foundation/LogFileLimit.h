@@ -2,11 +2,12 @@
 
 #include <cstdint>
 
-// The bound of each daily log file of the Logger. Lines of one kind are
-// limited per second (Logger.h), info lines as well as warnings and errors;
-// ever-new texts still pass that, so each file also stops at this many bytes:
-// its later lines are counted, and the count is written as one line when the
-// file is left (rotation, Logger::Flush, a new Logger::Init).
+// The bound of each daily log file of the Logger. Lines are limited per
+// second by kind and all kinds together (Logger.h), info lines as well as
+// warnings and errors; a day of floods can still add up, so each file also
+// stops at this many bytes: its later lines are counted, and the count is
+// written as one line when the file is left (rotation, Logger::Flush, a new
+// Logger::Init).
 namespace LogFileLimit {
 
 constexpr int64_t kDefault = int64_t(1) << 30;  // 1 GiB

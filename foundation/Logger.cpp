@@ -166,9 +166,6 @@ std::mutex sinkMutex;
 std::shared_ptr<BoundedDailyFileSink> fileSink;
 int64_t fileLimit = LogFileLimit::kDefault;
 
-// Kinds tracked at once; a flood of ever-new kinds writes its counts early.
-constexpr size_t kMaxKinds = 256;
-
 // The kind of a line: its level and its text with every run of digits as one '#'.
 std::string KindOf(int level, const char* text)
 {
@@ -217,6 +214,7 @@ void Logger::Init(const char* name)
         std::lock_guard<std::mutex> lock(mutex);
         // Counts still pending belong to the old file.
         WriteRepeatsLocked(NowMsLocked(), true);
+        WriteBudgetLocked(NowMsLocked(), true);
         if (logger)
             spdlog::drop(logger->name());
         std::lock_guard<std::mutex> sinkLock(sinkMutex);
@@ -245,26 +243,39 @@ bool Logger::Print(int level, const char* format, ...)
         return true;
     const int64_t now = NowMsLocked();
     WriteRepeatsLocked(now, false);
-    // Trace and debug never reach the sinks; every other line is limited by kind.
+    WriteBudgetLocked(now, false);
+    // Trace and debug never reach the sinks; every other line is limited by
+    // kind, then by the budget of all kinds.
     if (level >= Info) {
         std::string kind = KindOf(level, buffer);
-        auto found = repeats.find(kind);
-        if (found == repeats.end()) {
-            if (repeats.size() >= kMaxKinds)
-                WriteRepeatsLocked(now, true);
+        auto found = kinds.find(kind);
+        std::list<Repeats>::iterator r;
+        if (found != kinds.end()) {
+            r = found->second;
+        } else {
+            // The oldest kind's second ends first: its count is the least early.
+            if (kinds.size() >= kMaxKinds)
+                WriteOldestRepeatsLocked();
             Repeats fresh;
+            fresh.kind = kind;
             fresh.since = now;
             fresh.level = level;
-            found = repeats.emplace(std::move(kind), std::move(fresh)).first;
-            nextDue = std::min(nextDue, now + kRepeatWindowMs);
+            r = repeats.insert(repeats.end(), std::move(fresh));
+            kinds.emplace(std::move(kind), r);
         }
-        Repeats& r = found->second;
-        if (r.written >= kBurstLines) {
-            ++r.count;
-            r.last = buffer;
+        if (r->written >= kBurstLines) {
+            ++r->count;
+            r->last = buffer;
             return true;
         }
-        ++r.written;
+        if (budgetWritten == 0 && budgetDropped == 0)
+            budgetSince = now;
+        if (budgetWritten >= kLinesPerSecond) {
+            ++budgetDropped;
+            return true;
+        }
+        ++budgetWritten;
+        ++r->written;
     }
     logger->log(static_cast<spdlog::level::level_enum>(level), spdlog::string_view_t(buffer));
     return true;
@@ -274,6 +285,7 @@ void Logger::Flush()
 {
     std::lock_guard<std::mutex> lock(mutex);
     WriteRepeatsLocked(NowMsLocked(), true);
+    WriteBudgetLocked(NowMsLocked(), true);
     {
         std::lock_guard<std::mutex> sinkLock(sinkMutex);
         if (fileSink)
@@ -296,6 +308,7 @@ void Logger::SetClock(std::function<int64_t()> msClock)
     std::lock_guard<std::mutex> lock(mutex);
     // Times of the old clock mean nothing on the new one.
     WriteRepeatsLocked(0, true);
+    WriteBudgetLocked(0, true);
     clock = std::move(msClock);
 }
 
@@ -308,25 +321,37 @@ int64_t Logger::NowMsLocked() const
         .count();
 }
 
+void Logger::WriteOldestRepeatsLocked()
+{
+    const Repeats& r = repeats.front();
+    if (r.count > 0 && logger) {
+        std::string line = r.last;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        line += " (" + std::to_string(r.count) + " more like this within a second)";
+        logger->log(static_cast<spdlog::level::level_enum>(r.level), spdlog::string_view_t(line));
+    }
+    kinds.erase(r.kind);
+    repeats.pop_front();
+}
+
 void Logger::WriteRepeatsLocked(int64_t now, bool all)
 {
-    if (!all && now < nextDue)
+    while (!repeats.empty() && (all || now - repeats.front().since >= kRepeatWindowMs))
+        WriteOldestRepeatsLocked();
+}
+
+void Logger::WriteBudgetLocked(int64_t now, bool all)
+{
+    if (budgetWritten == 0 && budgetDropped == 0)
         return;
-    nextDue = INT64_MAX;
-    for (auto it = repeats.begin(); it != repeats.end();) {
-        const Repeats& r = it->second;
-        if (!all && now - r.since < kRepeatWindowMs) {
-            nextDue = std::min(nextDue, r.since + kRepeatWindowMs);
-            ++it;
-            continue;
-        }
-        if (r.count > 0 && logger) {
-            std::string line = r.last;
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-                line.pop_back();
-            line += " (" + std::to_string(r.count) + " more like this within a second)";
-            logger->log(static_cast<spdlog::level::level_enum>(r.level), spdlog::string_view_t(line));
-        }
-        it = repeats.erase(it);
+    if (!all && now - budgetSince < kRepeatWindowMs)
+        return;
+    if (budgetDropped > 0 && logger) {
+        const std::string line = "More than " + std::to_string(kLinesPerSecond) + " lines a second: " +
+                                 std::to_string(budgetDropped) + " lines dropped in the last second";
+        logger->log(spdlog::level::warn, spdlog::string_view_t(line));
     }
+    budgetWritten = 0;
+    budgetDropped = 0;
 }

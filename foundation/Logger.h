@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,10 @@ namespace spdlog { class logger; }
 // kind, the first kBurstLines are written and the repeats beyond are only
 // counted; the count is written as one line once the second is over (at the
 // next line logged, or at Flush).
+//
+// Garbage also makes ever-new kinds, hundreds a second, so all kinds together
+// get kLinesPerSecond lines a second as well: the lines beyond are dropped and
+// their number is written as one line when that second is over.
 class Logger
 {
 public:
@@ -43,10 +48,14 @@ public:
 
     static constexpr int64_t kRepeatWindowMs = 1000;
     static constexpr int kBurstLines = 10;
+    static constexpr int kLinesPerSecond = 200;
+    // Kinds tracked at once; past it the oldest kind is written out early.
+    static constexpr size_t kMaxKinds = 1024;
 
 private:
     struct Repeats
     {
+        std::string kind;
         int64_t since = 0;
         int level = 0;
         int written = 0;
@@ -55,8 +64,12 @@ private:
     };
 
     int64_t NowMsLocked() const;
+    // Writes the count of the oldest kind, if any, and forgets the kind.
+    void WriteOldestRepeatsLocked();
     // Writes the counts of the kinds whose second is over (all: every kind).
     void WriteRepeatsLocked(int64_t now, bool all);
+    // Writes the lines dropped over the budget once its second is over (all: now).
+    void WriteBudgetLocked(int64_t now, bool all);
 
     Logger() = default;
     Logger(const Logger&) = delete;
@@ -65,9 +78,13 @@ private:
     std::shared_ptr<spdlog::logger> logger;
     std::mutex mutex;
     std::function<int64_t()> clock;
-    std::unordered_map<std::string, Repeats> repeats;
-    // When the oldest tracked kind's second is over.
-    int64_t nextDue = INT64_MAX;
+    // In the order the kinds' seconds began, so the first is due first.
+    std::list<Repeats> repeats;
+    std::unordered_map<std::string, std::list<Repeats>::iterator> kinds;
+    // The second of the budget for all kinds together.
+    int64_t budgetSince = 0;
+    int budgetWritten = 0;
+    int64_t budgetDropped = 0;
 };
 
 #define LOG_TRACE(...) Logger::Instance().Print(Logger::Trace, __VA_ARGS__)

@@ -6,7 +6,6 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -15,26 +14,25 @@ namespace {
 struct WriteTarget
 {
     FILE* file = nullptr;
-    CURL* handle = nullptr;
     curl_off_t written = 0;
     curl_off_t maxBytes = 0;
     bool tooLarge = false;
-    // The overall deadline: graceMs plus the larger of the announced and the
-    // received size at minAverage bytes per second.
+    // The overall deadline: graceMs plus what came so far at minAverage bytes
+    // per second.
     std::chrono::steady_clock::time_point started;
     qint64 graceMs = 0;
     qint64 minAverage = 0;
     bool tooSlow = false;
 };
 
-bool PastDeadline(WriteTarget& target, curl_off_t bytes)
+// Scaled by what came, not by what the server announces: announcing 1 GiB
+// would otherwise buy a trickle hours.
+bool PastDeadline(const WriteTarget& target, curl_off_t bytes)
 {
     if (target.minAverage <= 0)
         return false;
-    curl_off_t announced = -1;
-    curl_easy_getinfo(target.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    const double size = static_cast<double>(std::max<curl_off_t>(announced, bytes));
-    const double allowedMs = static_cast<double>(target.graceMs) + size * 1000.0 / static_cast<double>(target.minAverage);
+    const double allowedMs = static_cast<double>(target.graceMs) +
+                             static_cast<double>(bytes) * 1000.0 / static_cast<double>(target.minAverage);
     const auto elapsedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - target.started).count();
     return static_cast<double>(elapsedMs) > allowedMs;
@@ -105,7 +103,6 @@ void HTTPDownloader::Download(QString url, QString filename)
     target.maxBytes = static_cast<curl_off_t>(limits.maxBytes);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, target.maxBytes);
 
-    target.handle = handle;
     target.minAverage = limits.minAverageBytesPerSecond;
     target.graceMs = limits.graceSeconds * 1000;
     target.started = std::chrono::steady_clock::now();
@@ -131,16 +128,18 @@ void HTTPDownloader::Download(QString url, QString filename)
                   static_cast<long long>(limits.maxBytes));
         result = CURLE_FILESIZE_EXCEEDED;
     } else if (target.tooSlow) {
-        LOG_ERROR("Download of %s took longer than %lld s plus its size at %lld bytes/s; partial file removed",
-                  urlBytes.constData(), static_cast<long long>(limits.graceSeconds),
-                  static_cast<long long>(limits.minAverageBytesPerSecond));
+        LOG_ERROR("Download of %s was slower than %lld bytes/s on average after the first %lld s",
+                  urlBytes.constData(), static_cast<long long>(limits.minAverageBytesPerSecond),
+                  static_cast<long long>(limits.graceSeconds));
         result = CURLE_OPERATION_TIMEDOUT;
-        // Half an archive is of no use and would only be taken for one.
-        QFile::remove(filename);
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
         LOG_ERROR("Download of %s was slower than %ld bytes/s for %ld s", urlBytes.constData(),
                   limits.minBytesPerSecond, limits.speedWindowSeconds);
     }
+    // Half an archive is of no use, would only be taken for one, and after
+    // the size limit it is a whole gigabyte.
+    if ((result != CURLE_OK || !closed) && QFile::remove(filename))
+        LOG_INFO("Partial download %s removed", QFile::encodeName(filename).constData());
 
     if (result == CURLE_OK && !closed) {
         LOG_ERROR("%s", saveFailed.toUtf8().constData());

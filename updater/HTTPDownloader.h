@@ -8,7 +8,7 @@
 // Fetches one file over HTTP(S) with libcurl on the thread it lives on.
 // A transfer that breaks off, ends with a status other than 2xx, grows past the
 // size limit, stays below the minimum speed for the whole window or passes its
-// overall deadline (the partial file is then removed) is a failure.
+// overall deadline is a failure, and its partial file is removed.
 class HTTPDownloader : public QObject
 {
     Q_OBJECT

@@ -23,10 +23,11 @@ struct DownloadLimits
     // second for the whole window.
     long minBytesPerSecond = 1024;
     long speedWindowSeconds = 60;
-    // The whole download may take at most graceSeconds plus the announced
-    // size (or what came so far, when larger) at minAverageBytesPerSecond:
-    // a server that trickles just above the floor would otherwise hold the
-    // updater for hours (a 100 MB announcement: about 53 minutes in all).
+    // The download fails once it has taken longer than graceSeconds plus
+    // what came so far at minAverageBytesPerSecond, that is when it runs below
+    // that average after the grace: a server that trickles just above the
+    // floor would otherwise hold the updater for hours, however much it
+    // announces.
     qint64 minAverageBytesPerSecond = 32 * 1024;
     qint64 graceSeconds = 120;
 };

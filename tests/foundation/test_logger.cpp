@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 QString TodayLogFile(const QString& base)
@@ -136,6 +138,57 @@ TEST(Logger, FloodsOfAKindWithinASecondAreCounted)
     EXPECT_EQ(messages, expected) << messages.join("\n").toStdString();
 }
 
+// A peer's garbage makes hundreds of new kinds a second, more than the
+// limiter tracks: all kinds together keep to a budget a second, the lines over
+// it are one line, and an ordinary line after the flood is written.
+TEST(Logger, AFloodOfDistinctKindsKeepsToTheBudget)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath("log/OTC_KR");
+    Logger& log = Logger::Instance();
+    log.Init(base.toLocal8Bit().constData());
+    int64_t now = 5000;
+    log.SetClock([&now] { return now; });
+    // Digits do not tell kinds apart, letters do.
+    const auto name = [](int i) {
+        return QString("%1%2%3").arg(QChar('a' + i % 26)).arg(QChar('a' + i / 26 % 26)).arg(QChar('a' + i / 676 % 26));
+    };
+
+    const int seconds = 3;
+    const int perSecond = 3 * Logger::kLinesPerSecond;
+    QStringList expected;
+    for (int s = 0; s < seconds; ++s) {
+        if (s > 0)
+            expected << QString("More than %1 lines a second: %2 lines dropped in the last second")
+                            .arg(Logger::kLinesPerSecond).arg(perSecond - Logger::kLinesPerSecond);
+        for (int i = 0; i < perSecond; ++i) {
+            const QString text = "bad frame " + name(s * perSecond + i);
+            log.Print(Logger::Warn, "%s", text.toUtf8().constData());
+            if (i < Logger::kLinesPerSecond)
+                expected << text;
+        }
+        now += Logger::kRepeatWindowMs;
+    }
+    log.Print(Logger::Info, "ordinary line after the flood");
+    expected << QString("More than %1 lines a second: %2 lines dropped in the last second")
+                    .arg(Logger::kLinesPerSecond).arg(perSecond - Logger::kLinesPerSecond)
+             << "ordinary line after the flood";
+    log.Flush();
+    log.SetClock({});
+
+    QStringList messages;
+    for (const QString& line : ReadLines(TodayLogFile(base)))
+        messages << line.section("] ", 1);
+    EXPECT_EQ(messages.size(), expected.size());
+    for (int i = 0; i < std::min(messages.size(), expected.size()); ++i) {
+        if (messages[i] != expected[i]) {
+            ADD_FAILURE() << "line " << i << ": \"" << messages[i].toStdString() << "\", expected \""
+                          << expected[i].toStdString() << "\"";
+            break;
+        }
+    }
+}
+
 // Ever-new texts pass the per-kind limit: the day's file is bounded as well.
 // Past the bound lines are counted, and the count is one line of the file;
 // lines before the bound are all there.
@@ -148,9 +201,15 @@ TEST(Logger, TheDailyFileIsBounded)
     LogFileLimit::Set(limit);
     log.Init(base.toLocal8Bit().constData());
     const int lines = 5000;  // about 60 bytes each: four times the bound
-    for (int i = 0; i < lines; ++i)
+    // Spread over seconds, as a day of floods is: each second's budget is full.
+    int64_t now = 5000;
+    log.SetClock([&now] { return now; });
+    for (int i = 0; i < lines; ++i) {
         log.Print(Logger::Info, "distinct line %c%c%c", 'a' + i % 26, 'a' + i / 26 % 26, 'a' + i / 676 % 26);
+        now += Logger::kRepeatWindowMs / Logger::kLinesPerSecond;
+    }
     log.Flush();
+    log.SetClock({});
     LogFileLimit::Set(LogFileLimit::kDefault);
 
     const QString file = TodayLogFile(base);

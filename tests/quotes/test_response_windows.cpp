@@ -256,8 +256,14 @@ TEST_F(ResponseWindows, InquiryAndPricingButtonsTakeTheInquirysProduct)
     PricingHooks::SetInquireLeg([&inquired](const OptionStructure& leg) {
         inquired = leg.GetParam(QString::fromUtf8("结构"));
     });
+    // 136 is a single-instance window: its class owns it, not the registry,
+    // so the stand-in belongs to the test.
+    std::unique_ptr<QWidget> inquiryPanelOwner;
     QWidget* inquiryPanel = nullptr;
-    RegisterPanelFactory(136, [&inquiryPanel] { return inquiryPanel = new QWidget; });
+    RegisterPanelFactory(136, [&] {
+        inquiryPanelOwner = std::make_unique<QWidget>();
+        return inquiryPanel = inquiryPanelOwner.get();
+    });
 
     // No current inquiry: the inquiry panel shows without a product.
     panel->InquiryList()->setCurrentCell(-1, -1);

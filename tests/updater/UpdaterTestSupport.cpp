@@ -161,6 +161,16 @@ void LocalHttpServer::run()
                     head += "Content-Length: " + QByteArray::number(length) + "\r\n";
                 head += reply.extraHeaders;
                 head += "Connection: close\r\n\r\n";
+                if (reply.endless) {
+                    socket->write(head + reply.body);
+                    // Topped up as it drains; the socket goes when the client hangs up.
+                    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, reply] {
+                        if (socket->state() == QAbstractSocket::ConnectedState &&
+                            socket->bytesToWrite() < reply.body.size())
+                            socket->write(reply.body);
+                    });
+                    return;
+                }
                 if (reply.trickleBytes <= 0) {
                     socket->write(head + reply.body);
                     socket->disconnectFromHost();

@@ -64,6 +64,7 @@ public:
         qint64 declaredLength = -1;  // larger than body: the connection breaks off early
         QByteArray extraHeaders = {};  // "Name: value\r\n" lines
         bool noLength = false;       // no Content-Length: the body runs until the connection closes
+        bool endless = false;        // the body goes out again and again until the client hangs up
         // When set, the body goes out this many bytes at a time, one piece per interval.
         int trickleBytes = 0;
         int trickleIntervalMs = 0;

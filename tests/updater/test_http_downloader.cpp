@@ -66,6 +66,8 @@ TEST_P(DownloadReplies, OnlyACompleteSuccessCounts)
     } else {
         EXPECT_EQ(r.message.toStdString(),
                   QString("Download failed: %1\ncurl_easy_perform() failed: %2").arg(url, c.curlText).toStdString());
+        // Neither an error page nor half an archive is left to be taken for one.
+        EXPECT_FALSE(QFileInfo::exists(file));
     }
     EXPECT_EQ(server.RequestCount(), 1);
 }
@@ -113,15 +115,16 @@ TEST_P(DownloadSizeLimit, BodiesOverTheLimitFail)
     } else {
         EXPECT_EQ(r.message, QString("Download failed: %1\ncurl_easy_perform() failed: %2")
                                  .arg(url, "Maximum file size exceeded"));
-        EXPECT_LE(QFileInfo(file).size(), limits.maxBytes);
+        EXPECT_FALSE(QFileInfo::exists(file));
     }
 }
 
 namespace {
-LocalHttpServer::Reply WithoutLength(QByteArray body)
+LocalHttpServer::Reply WithoutLength(QByteArray body, bool endless = false)
 {
     LocalHttpServer::Reply reply{200, std::move(body)};
     reply.noLength = true;
+    reply.endless = endless;
     return reply;
 }
 } // namespace
@@ -130,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     Server, DownloadSizeLimit,
     ::testing::Values(SizeLimitCase{"declaredOver", {200, QByteArray(300000, 'd')}, false},
                       SizeLimitCase{"undeclaredOver", WithoutLength(QByteArray(300000, 'u')), false},
+                      SizeLimitCase{"endless", WithoutLength(QByteArray(16 * 1024, 'n'), true), false},
                       SizeLimitCase{"undeclaredAtTheLimit", WithoutLength(QByteArray(64 * 1024, 'e')), true},
                       SizeLimitCase{"declaredAtTheLimit", {200, QByteArray(64 * 1024, 'f')}, true}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -152,7 +156,7 @@ TEST(Download, TrickleBelowTheMinimumSpeedFails)
 
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, QString("Download failed: %1\ncurl_easy_perform() failed: %2").arg(url, "Timeout was reached"));
-    EXPECT_LT(QFileInfo(dir.filePath("latest.zip")).size(), 40);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("latest.zip")));
 }
 
 TEST(Download, UnreachableServerFails)
@@ -214,19 +218,22 @@ struct DeadlineCase
     bool announced;   // Content-Length sent
     int trickleBytes; // 0: the whole body at once
     bool ok;
+    qint64 declaredLength = -1;  // announced beyond the body
+    qint64 graceSeconds = 0;
 };
 
 class DownloadDeadline : public ::testing::TestWithParam<DeadlineCase> {};
 
 // A server that stays above the minimum speed can still hold the updater for
-// hours: the whole download has a deadline scaled by its size, and the
-// partial file goes when it passes.
+// hours: past the grace the download must keep a minimum average, whatever
+// size the server announces, and the partial file goes when it falls short.
 TEST_P(DownloadDeadline, SlowerThanTheAverageFailsAndRemovesThePartialFile)
 {
     const DeadlineCase& c = GetParam();
     LocalHttpServer server;
     LocalHttpServer::Reply reply{200, QByteArray(1000, 's')};
     reply.noLength = !c.announced;
+    reply.declaredLength = c.declaredLength;
     reply.trickleBytes = c.trickleBytes;
     reply.trickleIntervalMs = c.trickleBytes ? 50 : 0;  // 200 bytes a second: five seconds in all
     server.Route("/latest.zip", reply);
@@ -237,7 +244,7 @@ TEST_P(DownloadDeadline, SlowerThanTheAverageFailsAndRemovesThePartialFile)
     limits.minBytesPerSecond = 1;  // the trickle stays above the floor
     limits.speedWindowSeconds = 60;
     limits.minAverageBytesPerSecond = 2000;  // half a second for the whole body
-    limits.graceSeconds = 0;
+    limits.graceSeconds = c.graceSeconds;
 
     const DownloadResult r = Download(url, file, limits);
 
@@ -254,5 +261,8 @@ TEST_P(DownloadDeadline, SlowerThanTheAverageFailsAndRemovesThePartialFile)
 INSTANTIATE_TEST_SUITE_P(Server, DownloadDeadline,
                          ::testing::Values(DeadlineCase{"announcedTrickle", true, 10, false},
                                            DeadlineCase{"unannouncedTrickle", false, 10, false},
-                                           DeadlineCase{"announcedAtOnce", true, 0, true}),
+                                           DeadlineCase{"announcedAtOnce", true, 0, true},
+                                           // 512 MiB announced would buy the trickle hours.
+                                           DeadlineCase{"largeAnnouncementAfterTheGrace", true, 10, false,
+                                                        qint64(512) << 20, 1}),
                          [](const auto& info) { return std::string(info.param.label); });
