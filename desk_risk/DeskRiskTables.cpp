@@ -11,6 +11,7 @@
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
+#include "ui/widgets/ColumnWidths.h"
 #include "ui/widgets/RTableWidget.h"
 #include "ui/widgets/TableUtils.h"
 
@@ -31,6 +32,7 @@ void SetHeader(QTableWidget* table, std::initializer_list<std::pair<const char*,
         AppendHeaderColumn(HeaderColumn{QString::fromUtf8(column.first), -1, static_cast<int16_t>(column.second)},
                            header);
     SetTableHeader(table, header);
+    WidenColumnsToFit(table);
 }
 
 void ReadOnlyRows(QTableWidget* table)
