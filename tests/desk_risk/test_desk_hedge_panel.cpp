@@ -21,6 +21,7 @@
 #include "stores/SimulatedExchange.h"
 #include "stores/SysInfoLog.h"
 #include "stores/TickStore.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/TradingPanels.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -205,6 +206,11 @@ TEST_F(DeskHedgePanelTest, MonitorTicksHedgeFillFlatAndInitialPrice)
     EXPECT_EQ(Cell(panel->Underliers(), 0, 4), "600000.SH");
     ASSERT_EQ(panel->Legs()->rowCount(), 1);
     EXPECT_EQ(Cell(panel->Legs(), 0, 1), "H1");
+    // Every header and value reads whole.
+    for (QTableWidget* table : {panel->DeskTable(), static_cast<QTableWidget*>(panel->LeftBooks()),
+                                static_cast<QTableWidget*>(panel->RightBooks()),
+                                static_cast<QTableWidget*>(panel->Underliers()), panel->Legs()})
+        EXPECT_EQ(ColumnsCutShort(table), QStringList());
 
     // Monitoring subscribes the underlying's ticks.
     StartMonitoring(panel);

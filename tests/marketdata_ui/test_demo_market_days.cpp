@@ -4,6 +4,7 @@
 #include "app/Facade.h"
 #include "stores/Calendar.h"
 #include "support/InstalledDatabase.h"
+#include "support/LayoutFit.h"
 #include "trading/Shots.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
@@ -31,6 +32,7 @@ TEST(DemoRunMarketDays, TheValuationAndCorrelationWindowsShowRowsInTheirOpeningV
     ASSERT_NE(vanilla, nullptr);
     vanilla->on_pushButton_query_clicked();
     EXPECT_EQ(vanilla->Table()->rowCount(), 3);
+    EXPECT_EQ(ColumnsCutShort(vanilla->Table()), QStringList());
     SaveShot(vanilla, "demo-135");
 
     auto* correlation = qobject_cast<PanelAssetCorrelation*>(GetPanel(18));
