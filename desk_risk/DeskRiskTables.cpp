@@ -11,7 +11,7 @@
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
-#include "ui/widgets/ColumnWidths.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/RTableWidget.h"
 #include "ui/widgets/TableUtils.h"
 

@@ -18,7 +18,7 @@
 #include "stores/StatusNames.h"
 #include "stores/TickStore.h"
 #include "ui/widgets/ButtonStartStop.h"
-#include "ui/widgets/ColumnWidths.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/RTableWidget.h"
 #include "ui/widgets/TableUtils.h"
 

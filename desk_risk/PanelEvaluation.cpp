@@ -11,8 +11,8 @@
 #include "trading/PanelPlayTick.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/ButtonStartStop.h"
-#include "ui/widgets/ColumnWidths.h"
 #include "ui/widgets/ComboFactories.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/RTableWidget.h"
 #include "ui/widgets/TableUtils.h"
 

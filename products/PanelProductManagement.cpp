@@ -6,7 +6,7 @@
 #include "products/ProductHooks.h"
 #include "products/ProductStore.h"
 #include "ui/widgets/ChoiceCombos.h"
-#include "ui/widgets/ColumnWidths.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 

@@ -10,7 +10,7 @@
 #include "marketdata_ui/data_market/SourceCopy.h"
 #include "net/ClientFacade.h"
 #include "net/DataSignal.h"
-#include "ui/widgets/ColumnWidths.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QCloseEvent>

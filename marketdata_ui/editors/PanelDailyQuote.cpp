@@ -13,7 +13,7 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/SecurityTexts.h"
 #include "ui/widgets/ChoiceCombos.h"
-#include "ui/widgets/ColumnWidths.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 

@@ -2,7 +2,7 @@
 
 #include "foundation/PackedDateTime.h"
 #include "stores/ScheduleOnCalendar.h"
-#include "ui/widgets/ColumnWidths.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 

@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QRect>
 #include <QStringList>
 #include <QTableWidget>
@@ -43,10 +45,10 @@ inline QStringList ColumnsCutShort(const QTableWidget* table)
     return cut;
 }
 
-// Shown labels of a window that are narrower than their text or lie under one
-// of its fields (an edit, a spin or date box, a combo box or a button), each as
-// "label text: why"; empty when every label reads whole. Lay the window out
-// (show it) first.
+// Shown labels, check boxes and radio buttons of a window that are narrower
+// than their text, and labels that lie under one of its fields (an edit, a spin
+// or date box, a combo box or a button), each as "text: why"; empty when every
+// label reads whole. Lay the window out (show it) first.
 inline QStringList CrowdedLabels(QWidget* window)
 {
     QStringList crowded;
@@ -58,6 +60,14 @@ inline QStringList CrowdedLabels(QWidget* window)
                 || (qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget())
                     && !qobject_cast<QComboBox*>(w->parentWidget()))))
             fields << w;
+    // Check boxes and radio buttons carry their label beside the box.
+    for (QAbstractButton* box : window->findChildren<QAbstractButton*>())
+        if (box->isVisible() && (qobject_cast<QCheckBox*>(box) || qobject_cast<QRadioButton*>(box))
+            && box->width() < box->minimumSizeHint().width())
+            crowded << QStringLiteral("%1: %2 wide, needs %3")
+                           .arg(box->text())
+                           .arg(box->width())
+                           .arg(box->minimumSizeHint().width());
     for (QLabel* label : window->findChildren<QLabel*>()) {
         if (!label->isVisible() || label->text().isEmpty())
             continue;

@@ -1,4 +1,4 @@
-#include "ui/widgets/ColumnWidths.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 
 #include "UiTestSupport.h"
@@ -238,6 +238,18 @@ TEST(TableHeader, WidenColumnsToFitGrowsOnlyWhatIsCutShort)
     EXPECT_GT(table.columnWidth(1), 30);
     EXPECT_EQ(table.columnWidth(2), 400);
     EXPECT_EQ(table.columnWidth(3), 20);
+}
+
+// A cap holds where the text fits under it and gives way where it does not.
+TEST(TableHeader, CapWidthToFitKeepsTheCapUnlessTheTextNeedsMore)
+{
+    QLabel fits(QStringLiteral("提示"));
+    CapWidthToFit(&fits, 300);
+    EXPECT_EQ(fits.maximumWidth(), 300);
+    QLabel cut(QStringLiteral("自定义组合号："));
+    CapWidthToFit(&cut, 10);
+    EXPECT_EQ(cut.maximumWidth(), cut.minimumSizeHint().width());
+    EXPECT_GT(cut.maximumWidth(), 10);
 }
 
 TEST(TableMerge, MergedColumnAndBack)

@@ -1,8 +1,9 @@
-#include "ui/widgets/ColumnWidths.h"
+#include "ui/widgets/FitWidths.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -28,4 +29,10 @@ void WidenColumnsToFit(QTableWidget* table)
         if (needed > table->columnWidth(column))
             table->setColumnWidth(column, needed);
     }
+}
+
+void CapWidthToFit(QWidget* widget, int cap)
+{
+    if (widget)
+        widget->setMaximumWidth(std::max(cap, widget->minimumSizeHint().width()));
 }
