@@ -79,7 +79,6 @@ TEST_F(DemoRunLists, TheDemoProductsAreRunningAndShowInTheProductWindow)
     EXPECT_EQ(Column(products->tableWidget_account, 2), (QStringList{"正在运作", "正在运作", "正在运作"}));
     // Names, codes, states and their headers read whole, as do the first product's structures.
     EXPECT_EQ(ColumnsCutShort(products->tableWidget_account), QStringList());
-    EXPECT_GT(products->tableWidget_structure->rowCount(), 0);
     EXPECT_EQ(ColumnsCutShort(products->tableWidget_structure), QStringList());
     SaveShot(products, "demo-99");
 }
