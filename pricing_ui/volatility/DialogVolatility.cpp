@@ -19,9 +19,6 @@ DialogVolatility::DialogVolatility(QWidget* parent) : QDialog(parent)
     cone = new PanelVolatilityCone;
     for (QWidget* w : {static_cast<QWidget*>(histVol), static_cast<QWidget*>(cone)}) {
         w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
-        // An ignored size hint would let the panel shrink below its row of
-        // labels and date fields, which then draw over each other.
-        w->setMinimumWidth(w->minimumSizeHint().width());
         lower->addWidget(w);
     }
     layout->addLayout(lower);
