@@ -121,6 +121,7 @@ void PanelAlgo::BuildUi()
     for (const auto& c : algoHeader)
         AppendHeaderColumn(algoColumns, HeaderColumn{Text(c.first), -1, static_cast<int16_t>(c.second)});
     SetTableHeader(tableAlgo, algoColumns);
+    WidenColumnsToFit(tableAlgo);
     tableAlgo->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     tableAlgo->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section {background-color: pink;}"));
     tableAlgo->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -138,6 +139,7 @@ void PanelAlgo::BuildUi()
     for (const auto& c : childHeader)
         AppendHeaderColumn(childColumns, HeaderColumn{Text(c.first), -1, static_cast<int16_t>(c.second)});
     SetTableHeader(tableChild, childColumns);
+    WidenColumnsToFit(tableChild);
     tableChild->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     tableChild->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableChild->setSelectionBehavior(QAbstractItemView::SelectRows);
