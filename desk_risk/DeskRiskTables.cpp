@@ -12,6 +12,7 @@
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/RTableWidget.h"
 #include "ui/widgets/TableUtils.h"
 
@@ -32,6 +33,7 @@ void SetHeader(QTableWidget* table, std::initializer_list<std::pair<const char*,
         AppendHeaderColumn(HeaderColumn{QString::fromUtf8(column.first), -1, static_cast<int16_t>(column.second)},
                            header);
     SetTableHeader(table, header);
+    WidenColumnsToFit(table);
 }
 
 void ReadOnlyRows(QTableWidget* table)

@@ -18,6 +18,7 @@
 #include "stores/StatusNames.h"
 #include "stores/TickStore.h"
 #include "ui/widgets/ButtonStartStop.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/RTableWidget.h"
 #include "ui/widgets/TableUtils.h"
 
@@ -301,6 +302,8 @@ void PanelDeskHedge::Refresh()
             if (DeskHedge::BookSummary(*manager, book, summary))
                 DeskRisk::FillBookRow(table, row, summary);
         }
+    for (QTableWidget* table : {tableDesk, static_cast<QTableWidget*>(tableLeft), static_cast<QTableWidget*>(tableRight)})
+        WidenColumnsToFit(table);
 }
 
 void PanelDeskHedge::ClearCurrentItems()
@@ -340,6 +343,7 @@ void PanelDeskHedge::ShowBookLines(int32_t book)
         connect(options, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_flat_option_clicked);
         tableUnderlier->setCellWidget(i, LineOptions, options);
     }
+    WidenColumnsToFit(tableUnderlier);
     currentBook = book;
     ShowLegs(0);
 }
@@ -372,6 +376,7 @@ void PanelDeskHedge::ShowLegs(int underlierRow)
         connect(modify, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_modify_trade_clicked);
         tableLegs->setCellWidget(e, LegAction, modify);
     }
+    WidenColumnsToFit(tableLegs);
     ClearCurrentItems();
 }
 

@@ -12,11 +12,11 @@
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/ButtonStartStop.h"
 #include "ui/widgets/ComboFactories.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/RTableWidget.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -55,6 +55,7 @@ void SetUpTable(QTableWidget* table, const std::vector<Valuation::Column>& colum
 {
     std::vector<HeaderColumn> header = HeaderOf(columns);
     SetTableHeader(table, header);
+    WidenColumnsToFit(table);
     if (listStyle) {
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -73,24 +74,6 @@ void WriteRow(QTableWidget* table, int row, const QStringList& texts, bool check
             item->setText(QString());
             item->setCheckState(Qt::Unchecked);
         }
-}
-
-// The set widths are the least a column gets: one whose texts need more is
-// widened, so that no number is cut short; columns never shrink.
-void WidenToContents(QTableWidget* table)
-{
-    const int kCellPadding = 12;
-    const QFontMetrics metrics(table->font());
-    for (int column = 0; column < table->columnCount(); ++column) {
-        if (table->isColumnHidden(column))
-            continue;
-        int needed = 0;
-        for (int row = 0; row < table->rowCount(); ++row)
-            if (const QTableWidgetItem* item = table->item(row, column))
-                needed = std::max(needed, metrics.horizontalAdvance(item->text()) + kCellPadding);
-        if (needed > table->columnWidth(column))
-            table->setColumnWidth(column, needed);
-    }
 }
 
 void EmptyTable(QTableWidget* table)
@@ -295,7 +278,7 @@ void PanelEvaluation::on_pushButton_calc_and_refresh_clicked()
     if (!books.Refresh(snapshot))
         return;
     FillDeskRow(deskTable, snapshot.primaryDesk, snapshot.secondaryDesk);
-    WidenToContents(deskTable);
+    WidenColumnsToFit(deskTable);
 
     EmptyTable(accountTable);
     accountTable->RowMap().clear();
@@ -307,7 +290,7 @@ void PanelEvaluation::on_pushButton_calc_and_refresh_clicked()
         accountTable->SetKeyRow(pair.primary->account, row);
         ++row;
     }
-    WidenToContents(accountTable);
+    WidenColumnsToFit(accountTable);
     if (selectedAccount == 0 && !snapshot.accounts.empty())
         selectedAccount = snapshot.accounts.front().primary->account;
     if (selectedAccount != 0)
@@ -333,7 +316,7 @@ void PanelEvaluation::ShowAccount(int32_t account)
         FillUnderlierRow(underlierTable, row, *underlier);
         ++row;
     }
-    WidenToContents(underlierTable);
+    WidenColumnsToFit(underlierTable);
     selectedAccount = account;
     // The chosen underlying stays chosen while the account holds it; else the
     // account's first one shows, not the trades of the account shown before.
@@ -371,7 +354,7 @@ void PanelEvaluation::ShowTrades(int32_t account, int64_t underlying)
         FillTradeRow(tradeTable, row, *copy);
         ++row;
     }
-    WidenToContents(tradeTable);
+    WidenColumnsToFit(tradeTable);
     ClearCurrentItems();
 }
 

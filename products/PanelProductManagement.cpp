@@ -6,6 +6,7 @@
 #include "products/ProductHooks.h"
 #include "products/ProductStore.h"
 #include "ui/widgets/ChoiceCombos.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 
@@ -35,6 +36,7 @@ void BuildTable(QTableWidget* table, const std::vector<std::pair<const char*, in
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    WidenColumnsToFit(table);
 }
 
 void SetRow(QTableWidget* table, int row, const QStringList& texts)
@@ -145,6 +147,7 @@ void PanelProductManagement::on_pushButton_query_clicked()
         SetRow(tableWidget_account, i,
                {p.ProductName, p.ProductNo, p.ProductState, p.ProductType, p.EstablishedDate, p.BookAccount});
     }
+    WidenColumnsToFit(tableWidget_account);
 }
 
 void PanelProductManagement::on_pushButton_reset_clicked()
@@ -164,6 +167,7 @@ void PanelProductManagement::LoadStructures(const QString& bookAccount)
             texts << t;
         SetRow(tableWidget_structure, i, texts);
     }
+    WidenColumnsToFit(tableWidget_structure);
 }
 
 void PanelProductManagement::on_tableWidget_account_cellClicked(int row, int)

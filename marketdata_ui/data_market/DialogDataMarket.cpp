@@ -10,6 +10,7 @@
 #include "marketdata_ui/data_market/SourceCopy.h"
 #include "net/ClientFacade.h"
 #include "net/DataSignal.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QCloseEvent>
@@ -40,6 +41,7 @@ QTableWidget* MakeTable(const std::vector<std::pair<const char*, int>>& headers)
     for (const auto& h : headers)
         AppendHeaderColumn({QString::fromUtf8(h.first), -1, static_cast<std::int16_t>(h.second)}, columns);
     SetTableHeader(table, columns);
+    WidenColumnsToFit(table);
     return table;
 }
 
@@ -357,6 +359,7 @@ void PanelDataOverview::FillTableRows(QTableWidget* table, const QStringList& ro
         for (int c = 0; c < fields.size(); ++c)
             table->item(r, c)->setText(fields[c]);
     }
+    WidenColumnsToFit(table);
 }
 
 void PanelDataOverview::FillCodeList(QTableWidget* table, const QStringList& rows)
@@ -377,6 +380,7 @@ void PanelDataOverview::FillCodeList(QTableWidget* table, const QStringList& row
             table->item(r, 2)->setText(fields[1]);
         }
     }
+    WidenColumnsToFit(table);
 }
 
 void PanelDataOverview::handle_data_download(const QJsonObject& reply)

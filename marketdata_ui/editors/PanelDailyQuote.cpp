@@ -13,6 +13,7 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/SecurityTexts.h"
 #include "ui/widgets/ChoiceCombos.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 
@@ -152,6 +153,7 @@ void PanelDailyQuote::BuildUi()
         AppendHeaderColumn({QString::fromUtf8(h.title), -1, h.width}, columns);
     SetTableHeader(grid, columns);
     grid->setColumnHidden(0, true);
+    WidenColumnsToFit(grid);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -200,6 +202,7 @@ void PanelDailyQuote::ShowRange(int first, int last)
     last = std::min({last, GetRecordCount() - 1, static_cast<int>(records.size()) - 1});
     for (int i = std::max(first, 0); i <= last; ++i)
         ShowRecord(i);
+    WidenColumnsToFit(grid);
 }
 
 void PanelDailyQuote::ShowAllRows()
@@ -210,6 +213,7 @@ void PanelDailyQuote::ShowAllRows()
     grid->setRowCount(0);
     for (int i = 0; i < static_cast<int>(records.size()); ++i)
         ShowRecord(i);
+    WidenColumnsToFit(grid);
 }
 
 void PanelDailyQuote::FillRow(void* record, int)

@@ -2,6 +2,7 @@
 
 #include "foundation/PackedDateTime.h"
 #include "stores/ScheduleOnCalendar.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 
@@ -67,6 +68,7 @@ void PanelVanilla::setupUi()
     table->SetHeaderLabels(labels);
     for (int c = 0; c < static_cast<int>(widths.size()); ++c)
         table->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+    WidenColumnsToFit(table);
     const struct
     {
         int first;
@@ -129,4 +131,5 @@ void PanelVanilla::ShowOptionValues()
             const QString stored = rows[static_cast<size_t>(i)].Text(c - 1);
             table->item(i, c)->setText(leverage ? LeverageText(stored) : stored);
         }
+    WidenColumnsToFit(table);
 }

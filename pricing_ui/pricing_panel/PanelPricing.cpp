@@ -148,7 +148,9 @@ void PanelPricing::SetupForm()
     row2->addWidget(calculator);
 
     QPushButton* ask = Button(QStringLiteral("先问问Brennic估值"), this, SLOT(on_pushButton_ask_clicked()));
-    ask->setStyleSheet(QStringLiteral("background-color:Plum;font-size:30;color:white;"));
+    // White on the plum fill hardly reads (about 2:1); the text takes whichever of black and white contrasts more.
+    const QColor askFill(QStringLiteral("Plum"));
+    ask->setStyleSheet(QStringLiteral("background-color:Plum;font-size:30;color:%1;").arg(ReadableTextOn(askFill).name()));
     QFont askFont(QStringLiteral("微软雅黑"));
     askFont.setPointSize(18);
     ask->setFont(askFont);

@@ -84,13 +84,17 @@ PanelHistVol::PanelHistVol(QWidget* parent) : QWidget(parent)
     row1->addWidget(dateEdit_start);
     row1->addWidget(new QLabel(QStringLiteral("结束日期")));
     row1->addWidget(dateEdit_end);
-    row1->addWidget(new QLabel(QStringLiteral("区间长度")));
-    row1->addWidget(lineEdit_window);
-    row1->addWidget(new QLabel(QStringLiteral("证券代码")));
-    row1->addWidget(lineEdit_code);
-    row1->addWidget(pushButton_plot);
+    row1->addStretch();
     layout->addLayout(row1);
+    // In the volatility window the panel gets half the width: one row of all
+    // the inputs would not fit there, so the window length, the code and "增加"
+    // lead the second row.
     auto* row2 = new QHBoxLayout;
+    row2->addWidget(new QLabel(QStringLiteral("区间长度")));
+    row2->addWidget(lineEdit_window);
+    row2->addWidget(new QLabel(QStringLiteral("证券代码")));
+    row2->addWidget(lineEdit_code);
+    row2->addWidget(pushButton_plot);
     pushButton_reset = new QPushButton(QStringLiteral("重置"));
     pushButton_export = new QPushButton(QStringLiteral("导出图形"));
     pushButton_export->setStyleSheet(QStringLiteral("font-size:14px;color:red"));

@@ -21,6 +21,7 @@
 #include "stores/SimulatedExchange.h"
 #include "stores/SysInfoLog.h"
 #include "stores/TickStore.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/TradingPanels.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -213,6 +214,11 @@ TEST_F(DeskHedgePanelTest, MonitorTicksHedgeFillFlatAndInitialPrice)
         EXPECT_EQ(Cell(panel->LeftBooks(), 0, c), "-") << c;
     EXPECT_EQ(Cell(panel->DeskTable(), 0, 8), "-");
     EXPECT_EQ(Cell(panel->Legs(), 0, 24), "-");
+    // Every header and value reads whole.
+    for (QTableWidget* table : {panel->DeskTable(), static_cast<QTableWidget*>(panel->LeftBooks()),
+                                static_cast<QTableWidget*>(panel->RightBooks()),
+                                static_cast<QTableWidget*>(panel->Underliers()), panel->Legs()})
+        EXPECT_EQ(ColumnsCutShort(table), QStringList());
 
     // Monitoring subscribes the underlying's ticks.
     StartMonitoring(panel);

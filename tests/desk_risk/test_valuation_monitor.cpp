@@ -22,6 +22,7 @@
 #include "ui/widgets/ButtonStartStop.h"
 #include "ui/widgets/RTableWidget.h"
 
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -570,6 +571,10 @@ TEST_P(ValuationOnDb, PanelOpensFilledAndMonitors)
     const int firstTrades = first == kStock ? 2 : 1;
     ASSERT_EQ(trades->rowCount(), firstTrades);
     EXPECT_EQ(Cell(trades, 0, 11), QStringLiteral("Brennic估值"));
+    // Every header and value reads whole.
+    for (QTableWidget* table : {desk, static_cast<QTableWidget*>(accountTable), static_cast<QTableWidget*>(underliers),
+                                trades})
+        EXPECT_EQ(ColumnsCutShort(table), QStringList());
 
     // The monitor refuses to start before the evaluation, starts the
     // evaluation itself and says what to press once it is done.

@@ -7,6 +7,7 @@
 #include "marketdata_ui/editors/PanelDailyQuote.h"
 #include "marketdata_ui/editors/PanelInfoQoute.h"
 #include "stores/TickStore.h"
+#include "support/LayoutFit.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 #include <QApplication>
@@ -160,6 +161,7 @@ TEST_P(DailyQuotes, QueryFiltersByPrefixAndDatesAndPages)
     EXPECT_EQ(panel->Table()->item(0, 2)->text(), QString::fromUtf8("上海"));
     EXPECT_EQ(panel->Table()->item(0, 6)->text(), "10.12");  // the stock's two decimals
     EXPECT_EQ(panel->Table()->item(0, 11)->text(), "-");
+    EXPECT_EQ(ColumnsCutShort(panel->Table()), QStringList());
     panel->on_pushButton_next_clicked();
     EXPECT_EQ(panel->Table()->rowCount(), 5);
 

@@ -12,6 +12,7 @@
 #include "app/Facade.h"
 #include "app/ServerTableSync.h"
 #include "net/DispatchTargets.h"
+#include "support/LayoutFit.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 #include <QComboBox>
@@ -205,6 +206,10 @@ TEST_P(DataMarket, OverviewShowsWhatTheServerHolds)
     o->on_pushButton_search_secu_code_q_clicked();
     ASSERT_TRUE(PumpUntil([&] { return o->dividend.statistics->rowCount() == 2; }));
     EXPECT_EQ(Column(o->dividend.statistics, 1), (QStringList{"Brennic估值", "万得估值"}));
+    // Headers and values read whole in every table the overview filled.
+    for (QTableWidget* table : {o->tableWidget_producer, o->tableWidget_description, o->vol.list, o->vol.statistics,
+                                o->quote.statistics, o->dividend.statistics})
+        EXPECT_EQ(ColumnsCutShort(table), QStringList());
 
     // Missing fields warn and send nothing.
     ScriptedDialogs script;

@@ -10,6 +10,7 @@
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
 #include "support/InstalledDatabase.h"
+#include "support/LayoutFit.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "trading/Shots.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -88,6 +89,7 @@ TEST_F(DemoRunMarketDays, TheValuationAndCorrelationWindowsShowRowsInTheirOpenin
     ASSERT_NE(vanilla, nullptr);
     vanilla->on_pushButton_query_clicked();
     EXPECT_EQ(vanilla->Table()->rowCount(), 3);
+    EXPECT_EQ(ColumnsCutShort(vanilla->Table()), QStringList());
     SaveShot(vanilla, "demo-135");
 
     auto* correlation = qobject_cast<PanelAssetCorrelation*>(GetPanel(18));

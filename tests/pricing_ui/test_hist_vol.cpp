@@ -11,6 +11,7 @@
 #include "stores/InstrumentIds.h"
 #include "stores/SecuInfoManager.h"
 #include "support/InstalledDatabase.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TradingdayPlot.h"
@@ -30,6 +31,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QtTest/QTest>
 
 #include <qwt_plot_curve.h>
 
@@ -313,6 +315,23 @@ TEST(VolatilityWindowOpenGl, PanelOpensFreshOnEveryRequest)
     auto* second = dynamic_cast<DialogVolatility*>(GetPanel(29));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->histVol->tableWidget->columnCount(), 0);  // a fresh window
+}
+
+// At its opening size the two lower panels share the width, yet each keeps its
+// row of labels, date fields and edits side by side, none drawn over another.
+TEST(VolatilityWindowOpenGl, LowerPanelsKeepTheirLabelsClear)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs OpenGL: runs under xvfb-run";
+    QuoteFixture f(Backend::SQLite, 40);
+    ASSERT_TRUE(f.ok());
+    DialogVolatility dialog(nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(CrowdedLabels(dialog.histVol), QStringList());
+    EXPECT_EQ(CrowdedLabels(dialog.cone), QStringList());
+    // Each still gets about half the width.
+    EXPECT_NEAR(dialog.histVol->width(), dialog.cone->width(), dialog.width() / 4);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/pricing_ui/PricingUiTestSupport.h"
 
 #include "pricing/params/OptionStructure.h"
+#include "foundation/AppStyle.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/TenorSchedule.h"
 #include "app/DatabaseManager.h"
@@ -170,6 +171,21 @@ TEST_P(PricingPanel, ANewLegStartsTodayWithAOneYearMaturity)
     else
         EXPECT_EQ(end, DateAfterTenor(GetToday(), tenor, false)) << tenor.toStdString();
     EXPECT_GT(end, legs[0].GetParam(U("起始日")));
+}
+
+// The valuation button keeps its plum fill; its text must read on it.
+TEST_P(PricingPanel, AskButtonTextReadsOnItsFill)
+{
+    PanelPricing p;
+    QPushButton* ask = nullptr;
+    for (QPushButton* button : p.findChildren<QPushButton*>())
+        if (button->text() == U("先问问Brennic估值"))
+            ask = button;
+    ASSERT_NE(ask, nullptr);
+    ask->ensurePolished();
+    EXPECT_TRUE(ask->styleSheet().contains(QStringLiteral("background-color:Plum")));
+    const QColor text = ask->palette().color(QPalette::ButtonText);
+    EXPECT_GE(ContrastRatio(text, QColor(QStringLiteral("Plum"))), 4.5) << text.name().toStdString();
 }
 
 // "情景分析" without a leg says why nothing is drawn.

@@ -4,6 +4,7 @@
 #include "products/ProductPanels.h"
 #include "app/records/ReportRows.h"
 #include "support/InstalledDatabase.h"
+#include "support/LayoutFit.h"
 #include "trading/Shots.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
@@ -76,6 +77,9 @@ TEST_F(DemoRunLists, TheDemoProductsAreRunningAndShowInTheProductWindow)
     ASSERT_NE(products, nullptr);
     EXPECT_EQ(Column(products->tableWidget_account, 1), (QStringList{"P10001", "P10002", "P20001"}));
     EXPECT_EQ(Column(products->tableWidget_account, 2), (QStringList{"正在运作", "正在运作", "正在运作"}));
+    // Names, codes, states and their headers read whole, as do the first product's structures.
+    EXPECT_EQ(ColumnsCutShort(products->tableWidget_account), QStringList());
+    EXPECT_EQ(ColumnsCutShort(products->tableWidget_structure), QStringList());
     SaveShot(products, "demo-99");
 }
 

@@ -5,6 +5,7 @@
 #include "stores/GUIPriceUpdator.h"
 #include "stores/OrderNumbering.h"
 #include "trading/TradingCombos.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/TradingPanels.h"
 #include "trading/combo/ComboTrigger.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,16 @@ TEST(ComboTriggerRules, DueAcrossMidnightAndOperators)
     EXPECT_FALSE(ComboTrigger::Fires(0, 1, 101.0, 100.0));
     EXPECT_TRUE(ComboTrigger::MarketHoldsTriggers(MS_LimitUp));
     EXPECT_FALSE(ComboTrigger::MarketHoldsTriggers(MS_Normal));
+}
+
+// Opened as the menu opens it, every label of the combination panel reads whole.
+TEST_F(ComboDockRoad, LabelsReadWhole)
+{
+    auto* dock = qobject_cast<DialogComboOrder*>(GetPanel(101));
+    ASSERT_NE(dock, nullptr);
+    dock->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dock));
+    EXPECT_EQ(CrowdedLabels(dock), QStringList());
 }
 
 TEST_F(ComboDockRoad, GridStatusAndThresholdTriggersFromTicks)

@@ -2,6 +2,7 @@
 #include "Shots.h"
 
 #include "net/ApplicationOTC_Client.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/TradingPanels.h"
 #include "trading/algo/Algo_Trader.h"
@@ -14,6 +15,8 @@
 #include <QTableWidget>
 #include <QTime>
 #include <QTimeEdit>
+
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,17 @@ protected:
 };
 
 } // namespace
+
+// Opened as the menu opens it, every label of the order form, its tabs and the
+// modify group reads whole.
+TEST_F(AlgoPanelRoad, LabelsReadWhole)
+{
+    auto* panel = qobject_cast<PanelAlgo*>(GetPanel(103));
+    ASSERT_NE(panel, nullptr);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    EXPECT_EQ(CrowdedLabels(panel), QStringList());
+}
 
 TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
 {

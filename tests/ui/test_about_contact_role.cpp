@@ -5,6 +5,7 @@
 
 #include "UiDbSupport.h"
 #include "UiTestSupport.h"
+#include "app/AppVersion.h"
 #include "app/DataDirs.h"
 #include "app/DatabaseManager.h"
 #include "app/UserConfig.h"
@@ -45,6 +46,9 @@ TEST(DialogAbout, ShowsProductVersionAndBuild)
     EXPECT_EQ(texts[1], QStringLiteral("<h3>Based on Qt %1 (64 bit)<h3>").arg(qVersion()));
     EXPECT_EQ(texts[2], "Built on April 13 2022 14:59:09");
     EXPECT_EQ(texts[3], "From revision 606");
+    // The notice of rights is the one line of our own wording: it reads in Chinese.
+    EXPECT_TRUE(texts[4].contains(QStringLiteral("版权所有"))) << texts[4].toStdString();
+    EXPECT_TRUE(texts[4].contains(QLatin1String(kMakerName)));
     EXPECT_TRUE(texts[5].startsWith("The program is provided AS IS with NO WARRANTY OF ANY KIND"));
 }
 

@@ -1,6 +1,8 @@
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 
 #include "UiTestSupport.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QComboBox>
@@ -214,6 +216,40 @@ TEST(TableHeader, ColumnsAreOrderedByIndex)
         EXPECT_EQ(table.columnWidth(c), 70 + 10 * c);
     }
     EXPECT_EQ(columns[0].Index, 0);  // the caller's array is sorted too
+}
+
+// Column 0: a long title over 30 pixels; 1: a long two-line value; 2: wide
+// already; 3: hidden. Only the first two grow, and then neither is cut short.
+TEST(TableHeader, WidenColumnsToFitGrowsOnlyWhatIsCutShort)
+{
+    QTableWidget table(1, 4);
+    std::vector<HeaderColumn> columns = {{QStringLiteral("累计盈亏(万元)"), 0, 30},
+                                         {QStringLiteral("值"), 1, 30},
+                                         {QStringLiteral("宽"), 2, 400},
+                                         {QStringLiteral("隐藏的一列很长的标题"), 3, 20}};
+    SetTableHeader(&table, columns);
+    table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("-1,234,567.89\n2")));
+    table.setColumnHidden(3, true);
+    ASSERT_FALSE(ColumnsCutShort(&table).isEmpty());
+
+    WidenColumnsToFit(&table);
+    EXPECT_EQ(ColumnsCutShort(&table), QStringList());
+    EXPECT_GT(table.columnWidth(0), 30);
+    EXPECT_GT(table.columnWidth(1), 30);
+    EXPECT_EQ(table.columnWidth(2), 400);
+    EXPECT_EQ(table.columnWidth(3), 20);
+}
+
+// A cap holds where the text fits under it and gives way where it does not.
+TEST(TableHeader, CapWidthToFitKeepsTheCapUnlessTheTextNeedsMore)
+{
+    QLabel fits(QStringLiteral("提示"));
+    CapWidthToFit(&fits, 300);
+    EXPECT_EQ(fits.maximumWidth(), 300);
+    QLabel cut(QStringLiteral("自定义组合号："));
+    CapWidthToFit(&cut, 10);
+    EXPECT_EQ(cut.maximumWidth(), cut.minimumSizeHint().width());
+    EXPECT_GT(cut.maximumWidth(), 10);
 }
 
 TEST(TableMerge, MergedColumnAndBack)

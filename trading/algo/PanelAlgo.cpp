@@ -11,6 +11,7 @@
 #include "trading/TradingCombos.h"
 #include "trading/algo/AlgoRows.h"
 #include "trading/algo/Algo_Trader.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QCheckBox>
@@ -120,6 +121,7 @@ void PanelAlgo::BuildUi()
     for (const auto& c : algoHeader)
         AppendHeaderColumn(algoColumns, HeaderColumn{Text(c.first), -1, static_cast<int16_t>(c.second)});
     SetTableHeader(tableAlgo, algoColumns);
+    WidenColumnsToFit(tableAlgo);
     tableAlgo->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     tableAlgo->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section {background-color: pink;}"));
     tableAlgo->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -137,6 +139,7 @@ void PanelAlgo::BuildUi()
     for (const auto& c : childHeader)
         AppendHeaderColumn(childColumns, HeaderColumn{Text(c.first), -1, static_cast<int16_t>(c.second)});
     SetTableHeader(tableChild, childColumns);
+    WidenColumnsToFit(tableChild);
     tableChild->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     tableChild->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableChild->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -155,7 +158,6 @@ void PanelAlgo::BuildUi()
 QWidget* PanelAlgo::BuildOrderForm()
 {
     auto* form = new QWidget(this);
-    form->setMaximumWidth(360);
     auto* grid = new QGridLayout(form);
     comboAccount = new ComboBox_Account(form);
     comboStrategy = new QComboBox(form);
@@ -202,13 +204,15 @@ QWidget* PanelAlgo::BuildOrderForm()
     grid->addWidget(tabs, 8, 0, 1, 4);
     connect(editCode, &QLineEdit::returnPressed, this, &PanelAlgo::on_SecuCode_pressed);
     connect(explain, &QPushButton::clicked, this, &PanelAlgo::on_pushButton_algo_explain_clicked);
+    // The caps below hold for the fonts they were drawn with; a wider font
+    // widens a part to what its labels need rather than cutting them short.
+    CapWidthToFit(form, 360);
     return form;
 }
 
 QWidget* PanelAlgo::BuildTwapTab()
 {
     auto* tab = new QWidget(this);
-    tab->setMaximumWidth(300);
     auto* grid = new QGridLayout(tab);
     const QTime now = QTime::currentTime();
     checkStart = new QCheckBox(Text("开始时间"), tab);
@@ -244,13 +248,13 @@ QWidget* PanelAlgo::BuildTwapTab()
     connect(plusS, &QPushButton::clicked, this, &PanelAlgo::on_pushButton_second_clicked);
     connect(plusM, &QPushButton::clicked, this, &PanelAlgo::on_pushButton_minute_clicked);
     connect(add, &QPushButton::clicked, this, &PanelAlgo::on_pushButton_add_TWAP_clicked);
+    CapWidthToFit(tab, 300);
     return tab;
 }
 
 QWidget* PanelAlgo::BuildIcebergTab()
 {
     auto* tab = new QWidget(this);
-    tab->setMaximumWidth(300);
     auto* grid = new QGridLayout(tab);
     editIcebergSize = new QLineEdit(QStringLiteral("100"), tab);
     grid->addWidget(new QLabel(Text("初始大小"), tab), 0, 0);
@@ -259,13 +263,13 @@ QWidget* PanelAlgo::BuildIcebergTab()
     grid->addWidget(add, 1, 1);
     grid->setRowStretch(2, 1);
     connect(add, &QPushButton::clicked, this, &PanelAlgo::on_pushButton_add_iceberg_clicked);
+    CapWidthToFit(tab, 300);
     return tab;
 }
 
 QWidget* PanelAlgo::BuildStackerTab()
 {
     auto* tab = new QWidget(this);
-    tab->setMaximumWidth(300);
     auto* grid = new QGridLayout(tab);
     editStackerSize = new QLineEdit(QStringLiteral("100"), tab);
     editStackerStep = new QLineEdit(QStringLiteral("0.2"), tab);
@@ -277,13 +281,13 @@ QWidget* PanelAlgo::BuildStackerTab()
     grid->addWidget(add, 2, 1);
     grid->setRowStretch(3, 1);
     connect(add, &QPushButton::clicked, this, &PanelAlgo::on_pushButton_add_stacker_clicked);
+    CapWidthToFit(tab, 300);
     return tab;
 }
 
 QGroupBox* PanelAlgo::BuildModifyGroup()
 {
     auto* group = new QGroupBox(Text("修改计划订单"), this);
-    group->setMaximumWidth(300);
     auto* grid = new QGridLayout(group);
     editModifyAlgo = new QLineEdit(group);
     editModifyAlgo->setEnabled(false);
@@ -303,6 +307,7 @@ QGroupBox* PanelAlgo::BuildModifyGroup()
     grid->addWidget(save, 5, 1);
     grid->setRowStretch(6, 1);
     connect(save, &QPushButton::clicked, this, &PanelAlgo::on_pushButton_modify_clicked);
+    CapWidthToFit(group, 300);
     return group;
 }
 

@@ -15,6 +15,7 @@
 #include "trading/TradingCombos.h"
 #include "trading/combo/ComboTrigger.h"
 #include "trading/combo/LegTable.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QCheckBox>
@@ -65,7 +66,7 @@ PanelComboBase::PanelComboBase(const char* name, QWidget* parent)
     comboStrategy->clear();
     comboAccount = new ComboBox_Account(this);
     checkTypedId = new QCheckBox(U("自定义组合号："), this);
-    checkTypedId->setMaximumWidth(80);
+    CapWidthToFit(checkTypedId, 80);
     editGroup = new QLineEdit(QStringLiteral("1"), this);
     editGroup->setMaximumWidth(50);
     editCount = new QLineEdit(QStringLiteral("0"), this);
@@ -134,7 +135,7 @@ QHBoxLayout* PanelComboBase::BuildActionRow()
     QPushButton* remove = new QPushButton(U("删除"), this);
     QPushButton* reverse = new QPushButton(U("翻转"), this);
     auto* hint = new QLabel(U("提示:"), this);
-    hint->setMaximumWidth(30);
+    CapWidthToFit(hint, 30);
     editStatus = new QLineEdit(this);
     editStatus->setReadOnly(true);
     editStatus->setStyleSheet(QStringLiteral("background-color:lightgray"));

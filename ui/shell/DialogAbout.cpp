@@ -40,8 +40,7 @@ DialogAbout::DialogAbout()
     AddLabel(layout, QLatin1String(kBuiltText), false, this);
     AddLabel(layout, QStringLiteral("From revision %1").arg(QLatin1String(kRevision)), false, this);
     AddLabel(layout,
-             QStringLiteral("Copyright %1. All rights reserved. The program and its documentation are the "
-                            "property of its maker and are licensed, not sold.")
+             QStringLiteral("版权所有 © %1，保留一切权利。本程序及其文档归制作方所有，仅许可使用，不予出售。")
                  .arg(QLatin1String(kMakerName)),
              true, this);
     AddLabel(layout,

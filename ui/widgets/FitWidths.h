@@ -1,0 +1,16 @@
+#pragma once
+
+class QTableWidget;
+class QWidget;
+
+// Widths that windows set are meant to fit their texts; these keep them from
+// cutting a text short when a font needs more room than they were drawn for.
+
+// Widens each shown column to what its header title and its cells' texts need;
+// a column never gets narrower than it is, so the widths a window set stay the
+// least a column gets.
+void WidenColumnsToFit(QTableWidget* table);
+
+// Caps the widget's width at cap, or at the least width its content needs
+// when that is more. Call it once the widget's content is in place.
+void CapWidthToFit(QWidget* widget, int cap);
