@@ -276,10 +276,22 @@ QSqlQuery* DatabaseManager::GetQuery()
     return session ? session->query.get() : nullptr;
 }
 
+// A cheap read before a transaction begins: a server session dropped while
+// idle would fail the begin, and the group would then run in autocommit.
+bool DatabaseManager::EnsureLiveSession(Session& session)
+{
+    if (type.compare(kMySql, Qt::CaseInsensitive) != 0 || session.inTransaction)
+        return true;
+    QSqlQuery ping(session.db);
+    if (ping.exec(QStringLiteral("select 1")))
+        return true;
+    return IsConnectionLostError(ping.lastError().nativeErrorCode()) && Reopen();
+}
+
 bool DatabaseManager::Transaction()
 {
     Session* session = CurrentSession();
-    if (!session || !session->db.transaction())
+    if (!session || !EnsureLiveSession(*session) || !session->db.transaction())
         return false;
     session->inTransaction = true;
     return true;

@@ -168,18 +168,18 @@ bool RowExists(DatabaseManager& db, const QString& sql, const QVariantList& valu
 }
 
 // Runs a prepared statement on the manager's query, which logs a failure.
-void ExecPrepared(DatabaseManager& db, const QString& sql, const QVariantList& values)
+bool ExecPrepared(DatabaseManager& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery* query = db.GetQuery();
     if (!query)
-        return;
+        return false;
     if (!query->prepare(sql)) {
         LogSqlError(sql, query->lastError());
-        return;
+        return false;
     }
     for (const QVariant& value : values)
         query->addBindValue(value);
-    db.Exec(QString());
+    return db.Exec(QString());
 }
 
 void SaveFund(DatabaseManager& db, const Fund& fund)
@@ -261,9 +261,12 @@ void SaveFund(DatabaseManager& db, const Fund& fund)
 // instrument under another form of its code ("600000" beside "600000.SH"):
 // the line saved next replaces them, or the next load would add them up.
 // keys: the table's further key columns of the line, with their values.
-void DropOtherCodeForms(DatabaseManager& db, const QString& table, const Position1& position, const QString& code,
+// An unknown instrument (id 0) matches every other unknown code: nothing is dropped for it.
+bool DropOtherCodeForms(DatabaseManager& db, const QString& table, const Position1& position, const QString& code,
                         const std::vector<std::pair<QString, QVariant>>& keys)
 {
+    if (position.Instrument == 0)
+        return true;
     QString where = QStringLiteral(" where TradeDate=? and Account=?");
     QVariantList values{Text(kRunningDate), Text(QString::number(position.Account))};
     for (const auto& key : keys) {
@@ -272,7 +275,7 @@ void DropOtherCodeForms(DatabaseManager& db, const QString& table, const Positio
     }
     QSqlQuery query(db.Connection());
     if (!RunSelect(db, query, QStringLiteral("select SecuCode from ") + table + where, values))
-        return;
+        return false;
     QStringList others;
     while (query.next()) {
         const QString stored = query.value(0).toString();
@@ -281,11 +284,14 @@ void DropOtherCodeForms(DatabaseManager& db, const QString& table, const Positio
     }
     query.finish();
     for (const QString& other : others)
-        ExecPrepared(db, QStringLiteral("delete from ") + table + where + QStringLiteral(" and SecuCode=?"),
-                     QVariantList(values) << other);
+        if (!ExecPrepared(db, QStringLiteral("delete from ") + table + where + QStringLiteral(" and SecuCode=?"),
+                          QVariantList(values) << other))
+            return false;
+    return true;
 }
 
-void SavePosition(DatabaseManager& db, const Position1& position)
+// The line's statements; false at the first that fails.
+bool WritePosition(DatabaseManager& db, const Position1& position)
 {
     bool ok = false;
     const QString account = QString::number(position.Account);
@@ -297,18 +303,18 @@ void SavePosition(DatabaseManager& db, const Position1& position)
         row.SecuCode = code;
         row.Position = position.Total;
         row.Available = position.Total;
-        DropOtherCodeForms(db, QStringLiteral("position_stock"), position, code, {});
+        if (!DropOtherCodeForms(db, QStringLiteral("position_stock"), position, code, {}))
+            return false;
         const bool exists = RowExists(
             db, QStringLiteral("select * from position_stock where TradeDate=? and Account=? and SecuCode=?"),
             {Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)}, ok);
         if (!ok)
-            return;
+            return false;
         if (!exists) {
             QString sql;
-            db.Exec(InsertPositionStock(row, sql, QString()));
-            return;
+            return db.Exec(InsertPositionStock(row, sql, QString()));
         }
-        ExecPrepared(db,
+        return ExecPrepared(db,
                      QStringLiteral(
                          "update position_stock set StockFundAccountNo=?,TradingCode=?,SecurityAccountCode=?,"
                          "SecuName=?,Position=?,Available=?,FrozenQuantity=?,PendingQuantity=?,Cost=?,Close=?,"
@@ -319,7 +325,6 @@ void SavePosition(DatabaseManager& db, const Position1& position)
                       row.Position, row.Available, row.FrozenQuantity, row.PendingQuantity, Money(row.Cost),
                       Money(row.Close), Money(row.PreClose), Money(row.FloatingPL), Money(row.MarketValue),
                       Money(row.FrozenMarketValue), Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)});
-        return;
     }
 
     PositionFutOptRow row;
@@ -330,8 +335,10 @@ void SavePosition(DatabaseManager& db, const Position1& position)
     row.Position = position.Total;
     row.Available = position.Total;
     row.Frozen = 0.0;
-    DropOtherCodeForms(db, QStringLiteral("position_fut_opt"), position, code,
-                       {{QStringLiteral("Direction"), Text(row.Direction)}, {QStringLiteral("Hedge"), Text(row.Hedge)}});
+    if (!DropOtherCodeForms(
+            db, QStringLiteral("position_fut_opt"), position, code,
+            {{QStringLiteral("Direction"), Text(row.Direction)}, {QStringLiteral("Hedge"), Text(row.Hedge)}}))
+        return false;
     const bool exists = RowExists(
         db,
         QStringLiteral("select * from position_fut_opt where TradeDate=? and Account=? and "
@@ -341,13 +348,12 @@ void SavePosition(DatabaseManager& db, const Position1& position)
          Text(row.SecuCode), Text(row.Direction), Text(row.Hedge)},
         ok);
     if (!ok)
-        return;
+        return false;
     if (!exists) {
         QString sql;
-        db.Exec(InsertPositionFutOpt(row, sql, QString()));
-        return;
+        return db.Exec(InsertPositionFutOpt(row, sql, QString()));
     }
-    ExecPrepared(db,
+    return ExecPrepared(db,
                  QStringLiteral(
                      "update position_fut_opt set TradingCode=?,Position=?,Frozen=?,Available=?,Margin=?,Cost=?,"
                      "PreSettle=?,Settle=?,FloatingPLDaily=?,FloatingPLDeal=?,MarketValue=?,OptionType=?,"
@@ -360,6 +366,19 @@ void SavePosition(DatabaseManager& db, const Position1& position)
                   Money(row.Strike), Text(row.UndrlygCode), Text(row.Covered), Text(row.TradeDate), Text(row.Account),
                   Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode), Text(row.SecuCode),
                   Text(row.Direction), Text(row.Hedge)});
+}
+
+// The drop of the line's other code forms and its own row stand or fall
+// together: a drop without the row would lose the position.
+void SavePosition(DatabaseManager& db, const Position1& position)
+{
+    if (!db.Transaction()) {
+        LOG_ERROR("Failed to begin saving the position of account %d.", position.Account);
+        return;
+    }
+    if (WritePosition(db, position) && db.Commit())
+        return;
+    db.Rollback();
 }
 
 bool DatabaseOpen(DatabaseManager* db)

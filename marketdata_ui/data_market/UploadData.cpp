@@ -50,9 +50,13 @@ UploadCounts InTransaction(Write write)
     DatabaseManager* db = GetDatabase();
     if (!db)
         return counts;
-    const bool transaction = db->Transaction();
+    // Nothing is written outside a transaction: the writes of one kind stand or fall together.
+    if (!db->Transaction()) {
+        LOG_ERROR("Failed to begin a transaction for the uploaded points.");
+        return counts;
+    }
     write(counts);
-    if (transaction && !db->Commit()) {
+    if (!db->Commit()) {
         LOG_ERROR("Failed to commit the uploaded points.");
         db->Rollback();
         counts.failed += counts.written;

@@ -10,6 +10,7 @@
 #include "stores/SimulatedExchange.h"
 
 #include <QDate>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -567,6 +568,50 @@ TEST_P(SimulatedExchangeDb, StartAndSaveCyclesKeepThePositions)
     EXPECT_EQ(lines[1][2].toInt(), 1000);
     EXPECT_EQ(lines[2][0].toString(), "10002");
     EXPECT_EQ(lines[2][1].toString(), "600000") << "another account's row is not touched";
+}
+
+// A position's save drops the line's other code forms only together with its
+// own row, and a position of an unknown instrument (id 0) drops nothing: every
+// unknown code would otherwise count as another form of it.
+TEST_P(SimulatedExchangeDb, APositionSaveDropsOtherCodeFormsOnlyWithItsOwnRow)
+{
+    x.reset();
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const char* code : {"600000", "XX0001", "XX0002"})
+        ASSERT_TRUE(query.exec(QString("insert into position_stock (TradeDate, Account, SecuCode, SecuName, "
+                                       "Position, Available) values ('0', '10001', '%1', 'n', 1000, 1000)")
+                                   .arg(code)));
+    const auto codes = [] {
+        QStringList stored;
+        for (const QVariantList& row : Rows("select SecuCode from position_stock order by SecuCode"))
+            stored << row[0].toString();
+        return stored;
+    };
+    Securities securities;
+    const auto save = [](INSTRUMENT instrument) {
+        AccountManager accounts(QString(), false);
+        Position1 position;
+        position.Account = kAccount;
+        position.Instrument = instrument;
+        position.Slot = PS_Stock;
+        position.Total = 1000;
+        accounts.LocalAccounts().AddPosition(position);
+        SaveLocalFundsAndPositions();
+    };
+
+    save(0);
+    EXPECT_TRUE(codes().contains("XX0001") && codes().contains("XX0002")) << codes().join(',').toStdString();
+
+    QString error;
+    if (GetParam() == Backend::MariaDB)
+        ASSERT_TRUE(TestDb::RefuseWrites(db->manager(), "INSERT", "position_stock", &error)) << error.toStdString();
+    else
+        ASSERT_TRUE(query.exec("create trigger refuse_position before insert on position_stock "
+                               "begin select raise(abort, 'refused'); end"))
+            << query.lastError().text().toStdString();
+    save(kStock);
+    EXPECT_TRUE(codes().contains("600000")) << "the bare form stays while the saved form cannot be written";
+    EXPECT_FALSE(codes().contains("600000.SH"));
 }
 
 TEST_P(SimulatedExchangeDb, WithoutAnOpenDatabaseNothingIsSaved)
