@@ -26,6 +26,16 @@ QByteArray Utf8(const QString& text)
     return text.toUtf8();
 }
 
+// A cheap read on a server connection: true when it fails because the server
+// dropped the session (a SQLite file never does).
+bool IdleSessionLost(const QString& type, const QSqlDatabase& db)
+{
+    if (type.compare(kMySql, Qt::CaseInsensitive) != 0)
+        return false;
+    QSqlQuery ping(db);
+    return !ping.exec(QStringLiteral("select 1")) && IsConnectionLostError(ping.lastError().nativeErrorCode());
+}
+
 } // namespace
 
 struct DatabaseManager::Session
@@ -276,22 +286,16 @@ QSqlQuery* DatabaseManager::GetQuery()
     return session ? session->query.get() : nullptr;
 }
 
-// A cheap read before a transaction begins: a server session dropped while
-// idle would fail the begin, and the group would then run in autocommit.
-bool DatabaseManager::EnsureLiveSession(Session& session)
-{
-    if (type.compare(kMySql, Qt::CaseInsensitive) != 0 || session.inTransaction)
-        return true;
-    QSqlQuery ping(session.db);
-    if (ping.exec(QStringLiteral("select 1")))
-        return true;
-    return IsConnectionLostError(ping.lastError().nativeErrorCode()) && Reopen();
-}
-
 bool DatabaseManager::Transaction()
 {
     Session* session = CurrentSession();
-    if (!session || !EnsureLiveSession(*session) || !session->db.transaction())
+    if (!session)
+        return false;
+    // A session the server dropped while idle would fail the begin, and the
+    // caller's group would then run in autocommit: it is opened again first.
+    if (!session->inTransaction && IdleSessionLost(type, session->db) && !Reopen())
+        return false;
+    if (!session->db.transaction())
         return false;
     session->inTransaction = true;
     return true;

@@ -66,9 +66,6 @@ public:
     // Null before a successful open.
     QSqlQuery* GetQuery();
 
-    // Begins a transaction on the calling thread's connection. A session the
-    // server dropped while idle is opened again first (nothing has run yet);
-    // false when none can be begun: the caller then writes nothing.
     bool Transaction();
     bool Commit();
     bool Rollback();
@@ -97,7 +94,6 @@ private:
     QSqlDatabase AddConfigured(const QString& connectionName) const;
     bool OpenSession(Session& session) const;
     bool RunOnce(QSqlQuery& query, const QString& sql) const;
-    bool EnsureLiveSession(Session& session);
     void DropOwnerSession();
 
     QString host = QStringLiteral("192.168.10.20");

@@ -310,9 +310,8 @@ bool RunRows(DatabaseManager& db, QSqlQuery& query, const CheckedRows& checked, 
 // Runs the rows in statements of a bounded number of bound values (SQLite
 // accepts at most 32766 in one statement), all in one transaction: a failure
 // leaves the table as it was. A row the local table refuses is skipped with
-// one log line, so that one bad server row never blocks the rest of a table;
-// `skipped` counts them.
-bool WriteRows(DatabaseManager& db, const CheckedRows& checked, int* skipped = nullptr)
+// one log line, so that one bad server row never blocks the rest of a table.
+bool WriteRows(DatabaseManager& db, const CheckedRows& checked)
 {
     const int perRow = std::max(1, static_cast<int>(checked.columns.size()));
     const int perStatement = std::max(1, std::min(1000, 30000 / perRow));
@@ -335,12 +334,9 @@ bool WriteRows(DatabaseManager& db, const CheckedRows& checked, int* skipped = n
             if (RunRows(db, *query, checked, row, 1, &error))
                 continue;
             ok = IsRowRefusal(db, error);
-            if (ok) {
+            if (ok)
                 LOG_WARN("Skipped a '%s' row that the local table refuses (key %s): %s", checked.table->name,
                          Utf8(RowKeyText(checked, row).left(200)).constData(), Utf8(error.text()).constData());
-                if (skipped)
-                    ++*skipped;
-            }
         }
         if (!ok)
             LogSqlError(query->lastQuery().left(200), error);

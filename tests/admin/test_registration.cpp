@@ -1,4 +1,5 @@
 #include "AdminTestSupport.h"
+#include "support/SessionFaults.h"
 
 #include "admin/AdminPanels.h"
 #include "admin/UserRegistration.h"

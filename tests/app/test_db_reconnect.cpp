@@ -1,6 +1,7 @@
 // A MariaDB session that the server drops: the manager reopens and runs the
 // statement once more; the other paths fail as they should.
 #include "DbTestSupport.h"
+#include "support/SessionFaults.h"
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"

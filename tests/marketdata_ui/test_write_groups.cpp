@@ -2,6 +2,7 @@
 // transaction opens the session again and begins before anything runs, so a
 // statement made to fail leaves nothing of its group behind.
 #include "MarketDataTestSupport.h"
+#include "support/SessionFaults.h"
 
 #include "app/DailyQuotes.h"
 #include "marketdata_ui/editors/CorrelationRows.h"

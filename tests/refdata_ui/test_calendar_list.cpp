@@ -1,4 +1,5 @@
 #include "RefDataTestSupport.h"
+#include "support/SessionFaults.h"
 
 #include "foundation/SqlText.h"
 #include "refdata_ui/CalendarListOps.h"

@@ -1,4 +1,5 @@
 #include "FreshStart.h"
+#include "support/SessionFaults.h"
 #include "StoreTestSupport.h"
 #include "TradingTestSupport.h"
 

@@ -14,15 +14,6 @@ namespace TestDb {
 // Points a manager at the scratch database (file or MariaDB schema).
 void Configure(DatabaseManager& manager, const Scratch& scratch);
 
-// Ends the MariaDB session of the manager's connection of the calling thread,
-// as the server does with a session left idle too long; false with the reason.
-bool KillManagerSession(DatabaseManager& manager, QString* error = nullptr);
-
-// Makes every statement of kind `event` ("INSERT", "UPDATE", "DELETE") on
-// `table` of the manager's MariaDB database fail (a trigger that signals an
-// error); false with the reason.
-bool RefuseWrites(DatabaseManager& manager, const QString& event, const QString& table, QString* error = nullptr);
-
 // A scratch database with the fixture scripts run on it, connected through a
 // DatabaseManager that is the program's database for the life of the object.
 class InstalledDb
