@@ -314,17 +314,16 @@ bool WritePosition(DatabaseManager& db, const Position1& position)
             QString sql;
             return db.Exec(InsertPositionStock(row, sql, QString()));
         }
-        return ExecPrepared(db,
-                     QStringLiteral(
-                         "update position_stock set StockFundAccountNo=?,TradingCode=?,SecurityAccountCode=?,"
-                         "SecuName=?,Position=?,Available=?,FrozenQuantity=?,PendingQuantity=?,Cost=?,Close=?,"
-                         "PreClose=?,FloatingPL=?,MarketValue=?,FrozenMarketValue=? "
-                         "where TradeDate=? and Account=? and SecuCode=?"),
-                     {Text(row.StockFundAccountNo), Text(row.TradingCode), Text(row.SecurityAccountCode),
-                      Text(row.SecuName),
-                      row.Position, row.Available, row.FrozenQuantity, row.PendingQuantity, Money(row.Cost),
-                      Money(row.Close), Money(row.PreClose), Money(row.FloatingPL), Money(row.MarketValue),
-                      Money(row.FrozenMarketValue), Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)});
+        return ExecPrepared(
+            db,
+            QStringLiteral("update position_stock set StockFundAccountNo=?,TradingCode=?,SecurityAccountCode=?,"
+                           "SecuName=?,Position=?,Available=?,FrozenQuantity=?,PendingQuantity=?,Cost=?,Close=?,"
+                           "PreClose=?,FloatingPL=?,MarketValue=?,FrozenMarketValue=? "
+                           "where TradeDate=? and Account=? and SecuCode=?"),
+            {Text(row.StockFundAccountNo), Text(row.TradingCode), Text(row.SecurityAccountCode), Text(row.SecuName),
+             row.Position, row.Available, row.FrozenQuantity, row.PendingQuantity, Money(row.Cost), Money(row.Close),
+             Money(row.PreClose), Money(row.FloatingPL), Money(row.MarketValue), Money(row.FrozenMarketValue),
+             Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)});
     }
 
     PositionFutOptRow row;
@@ -353,19 +352,19 @@ bool WritePosition(DatabaseManager& db, const Position1& position)
         QString sql;
         return db.Exec(InsertPositionFutOpt(row, sql, QString()));
     }
-    return ExecPrepared(db,
-                 QStringLiteral(
-                     "update position_fut_opt set TradingCode=?,Position=?,Frozen=?,Available=?,Margin=?,Cost=?,"
-                     "PreSettle=?,Settle=?,FloatingPLDaily=?,FloatingPLDeal=?,MarketValue=?,OptionType=?,"
-                     "Strike=?,UndrlygCode=?,Covered=? where TradeDate=? and Account=? and "
-                     "SecurityFundAccountCode=? and SecurityAccountCode=? and SecuCode=? and Direction=? "
-                     "and Hedge=?"),
-                 {Text(row.TradingCode), Money(row.Position), Money(row.Frozen), Money(row.Available),
-                  Money(row.Margin), Money(row.Cost), Money(row.PreSettle), Money(row.Settle),
-                  Money(row.FloatingPLDaily), Money(row.FloatingPLDeal), Money(row.MarketValue), Text(row.OptionType),
-                  Money(row.Strike), Text(row.UndrlygCode), Text(row.Covered), Text(row.TradeDate), Text(row.Account),
-                  Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode), Text(row.SecuCode),
-                  Text(row.Direction), Text(row.Hedge)});
+    return ExecPrepared(
+        db,
+        QStringLiteral("update position_fut_opt set TradingCode=?,Position=?,Frozen=?,Available=?,Margin=?,Cost=?,"
+                       "PreSettle=?,Settle=?,FloatingPLDaily=?,FloatingPLDeal=?,MarketValue=?,OptionType=?,"
+                       "Strike=?,UndrlygCode=?,Covered=? where TradeDate=? and Account=? and "
+                       "SecurityFundAccountCode=? and SecurityAccountCode=? and SecuCode=? and Direction=? "
+                       "and Hedge=?"),
+        {Text(row.TradingCode), Money(row.Position), Money(row.Frozen), Money(row.Available), Money(row.Margin),
+         Money(row.Cost), Money(row.PreSettle), Money(row.Settle), Money(row.FloatingPLDaily),
+         Money(row.FloatingPLDeal), Money(row.MarketValue), Text(row.OptionType), Money(row.Strike),
+         Text(row.UndrlygCode), Text(row.Covered),
+         Text(row.TradeDate), Text(row.Account), Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode),
+         Text(row.SecuCode), Text(row.Direction), Text(row.Hedge)});
 }
 
 // The drop of the line's other code forms and its own row stand or fall

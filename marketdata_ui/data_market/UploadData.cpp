@@ -50,7 +50,7 @@ UploadCounts InTransaction(Write write)
     DatabaseManager* db = GetDatabase();
     if (!db)
         return counts;
-    // Nothing is written outside a transaction: the writes of one kind stand or fall together.
+    // Nothing is written outside a transaction, so that a failed commit takes back every write of the kind.
     if (!db->Transaction()) {
         LOG_ERROR("Failed to begin a transaction for the uploaded points.");
         return counts;

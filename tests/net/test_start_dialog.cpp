@@ -48,6 +48,12 @@ std::vector<DeskReceived> OfKind(DeskServer& server, uint8_t type, uint8_t subty
     return found;
 }
 
+// The start of a synchronisation that goes on after a time alone.
+SyncPoint From(const QString& time)
+{
+    return SyncPoint{time, {}};
+}
+
 // 00:00:00 of the Sunday before today.
 QString WeekStart()
 {
@@ -184,7 +190,8 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
     ASSERT_EQ(requests.size(), size_t(kTables.size()));
     for (int i = 0; i < kTables.size(); ++i) {
         const QString since = kTables[i] == "vanilla_evaluation" ? WeekStart() : "2020-01-01 00:00:00";
-        EXPECT_EQ(requests[i].payload, RequestPayload(SyncRequest(kTables[i], SyncPoint{since, {}}, 2000))) << kTables[i].toStdString();
+        EXPECT_EQ(requests[i].payload, RequestPayload(SyncRequest(kTables[i], From(since), 2000)))
+            << kTables[i].toStdString();
         EXPECT_FALSE(requests[i].payload.contains("isNotCheckLimit")) << kTables[i].toStdString();
         EXPECT_TRUE(Log::Contains(mark, QString("Start to load %1 > '%2' from server").arg(kTables[i], since)));
     }
@@ -225,8 +232,8 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
     }
     const std::vector<DeskReceived> second = OfKind(desk, 15, 6);
     ASSERT_EQ(second.size(), size_t(kTables.size()));
-    EXPECT_EQ(second[2].payload, RequestPayload(SyncRequest("daily_quote", SyncPoint{"2024-01-03 16:00:00", {}}, 2000)));
-    EXPECT_EQ(second[6].payload, RequestPayload(SyncRequest("trade_calendar", SyncPoint{"2023-12-01 09:00:00", {}}, 2000)));
+    EXPECT_EQ(second[2].payload, RequestPayload(SyncRequest("daily_quote", From("2024-01-03 16:00:00"), 2000)));
+    EXPECT_EQ(second[6].payload, RequestPayload(SyncRequest("trade_calendar", From("2023-12-01 09:00:00"), 2000)));
     EXPECT_EQ(client.Count("sync_log"), 7);
     EXPECT_EQ(client.Count("daily_quote"), 4);
 }
@@ -371,7 +378,8 @@ TEST_P(StartDialogRefusedRow, NeverBlocksTheTable)
         db.transaction();
         q.prepare("INSERT INTO trade_calendar_list VALUES (?, '中国', '上海', 'SSE', ?)");
         for (int i = 0; i < kExtra; ++i) {
-            q.addBindValue(i == 1200 ? QVariant(QVariant::String) : QVariant(QString("CAL_%1").arg(i, 4, 10, QChar('0'))));
+            const QString name = QString("CAL_%1").arg(i, 4, 10, QChar('0'));
+            q.addBindValue(i == 1200 ? QVariant(QVariant::String) : QVariant(name));
             q.addBindValue(QDateTime(QDate(2023, 6, 1), QTime(9, 0)).addSecs(i).toString("yyyy-MM-dd hh:mm:ss"));
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
         }
@@ -518,8 +526,8 @@ TEST_P(StartDialogSyncFailure, EndsTheStartAndTheNextStartGoesOn)
     }
     const std::vector<DeskReceived> requests = OfKind(desk, 15, 6);
     ASSERT_EQ(requests.size(), size_t(kTables.size()));
-    EXPECT_EQ(requests[0].payload, RequestPayload(SyncRequest("secu_basic_info", SyncPoint{"2024-01-05 16:00:00", {}}, 2000)));
-    EXPECT_EQ(requests[2].payload, RequestPayload(SyncRequest("daily_quote", SyncPoint{"2020-01-01 00:00:00", {}}, 2000)));
+    EXPECT_EQ(requests[0].payload, RequestPayload(SyncRequest("secu_basic_info", From("2024-01-05 16:00:00"), 2000)));
+    EXPECT_EQ(requests[2].payload, RequestPayload(SyncRequest("daily_quote", From("2020-01-01 00:00:00"), 2000)));
     const struct
     {
         const char* table;
