@@ -260,9 +260,11 @@ QString DataStatement(DatabaseManager& db, const CheckedRows& checked, int count
         .arg(table, columns, all.join(QLatin1Char(',')), updates.join(QLatin1Char(',')));
 }
 
-// True for the errors of one row's values that the local table refuses (a
-// NULL or too long value, a duplicate or missing referenced key, a failed
-// check), as opposed to a fault of the statement, the table or the link.
+// True for the errors of one row's values that the local table refuses for
+// good (a NULL or too long value, a duplicate key, a failed check), as
+// opposed to a fault of the statement, the table or the link. A missing
+// referenced row is no refusal: it may come with a later batch, and the
+// whole batch is asked for again.
 bool IsRowRefusal(DatabaseManager& db, const QSqlError& error)
 {
     bool numeric = false;
@@ -272,9 +274,11 @@ bool IsRowRefusal(DatabaseManager& db, const QSqlError& error)
     if (!IsMySql(db)) {
         // SQLite: CONSTRAINT, MISMATCH, TOOBIG, RANGE, also as extended codes.
         const int primary = code & 0xff;
-        return primary == 19 || primary == 20 || primary == 18 || primary == 25;
+        if (primary == 19)
+            return !error.databaseText().contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive);
+        return primary == 20 || primary == 18 || primary == 25;
     }
-    static const int refusals[] = {1048, 1062, 1264, 1265, 1292, 1364, 1366, 1406, 1451, 1452, 3819, 4025};
+    static const int refusals[] = {1048, 1062, 1264, 1265, 1292, 1364, 1366, 1406, 3819, 4025};
     return std::find(std::begin(refusals), std::end(refusals), code) != std::end(refusals);
 }
 
