@@ -123,7 +123,9 @@ int CreateUserRows(const char* user, uint8_t* resultCode, int32_t account, int32
         std::puts("NO database loaded.");
         return fail(16, -2);
     }
-    db->Transaction();
+    // Nothing runs outside a transaction: a registration cut halfway would stay half made.
+    if (!db->Transaction())
+        return fail(steps[0].code, steps[0].result);
     for (const Step& step : steps) {
         DatabaseManager* current = GetDatabase();
         if (!current) {

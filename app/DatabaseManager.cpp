@@ -346,7 +346,17 @@ QSqlQuery* DatabaseManager::GetQuery()
 bool DatabaseManager::Transaction()
 {
     Session* session = CurrentSession();
-    if (!session || !session->db.transaction())
+    if (!session)
+        return false;
+    // A session the server dropped while idle would fail the begin, and the
+    // caller's group would then run in autocommit: it is opened again first.
+    if (!session->inTransaction && IsServerType(type)) {
+        QSqlError error;
+        bool reopened = false;
+        if (!CheckLinkBeforeWrite(*session, error, reopened))
+            return false;
+    }
+    if (!session->db.transaction())
         return false;
     session->inTransaction = true;
     return true;

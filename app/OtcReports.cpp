@@ -207,13 +207,20 @@ bool SaveStructureInfo(const StructureInfo& info)
     QSqlDatabase db = manager->Connection();
     if (!db.isOpen())
         return false;
-    // One transaction, so that a failed insert keeps the previous row.
-    const bool inTransaction = manager->Transaction();
+    // One transaction, so that a failed insert keeps the previous row; without
+    // one nothing is written.
+    if (!manager->Transaction()) {
+        LogSqlError(QStringLiteral("begin"), manager->Connection().lastError());
+        return false;
+    }
 
-    QSqlQuery query(db);
+    QSqlQuery query(manager->Connection());
     if (!manager->Run(query, QLatin1String("delete from structure_info where name =") + SqlLiteral(info.name) +
-                                 QLatin1Char(';')))
+                                 QLatin1Char(';'))) {
         LOG_CRITICAL("%s", Utf8(query.lastError().text()).constData());
+        manager->Rollback();
+        return false;
+    }
 
     query.prepare(QStringLiteral(
         "insert into structure_info(name,term,market,risk,risk_level,feature,payoff_pic) values(?,?,?,?,?,?,?)"));
@@ -227,12 +234,11 @@ bool SaveStructureInfo(const StructureInfo& info)
     QSqlError error;
     if (!manager->Run(query, QString(), &error)) {
         LogSqlError(QString(), error);
-        if (inTransaction)
-            manager->Rollback();
+        manager->Rollback();
         return false;
     }
-    if (inTransaction && !manager->Commit()) {
-        LogSqlError(QString(), db.lastError());
+    if (!manager->Commit()) {
+        LogSqlError(QString(), manager->Connection().lastError());
         manager->Rollback();
         return false;
     }

@@ -11,9 +11,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -258,9 +260,61 @@ QString DataStatement(DatabaseManager& db, const CheckedRows& checked, int count
         .arg(table, columns, all.join(QLatin1Char(',')), updates.join(QLatin1Char(',')));
 }
 
+// True for the errors of one row's values that the local table refuses for
+// good (a NULL or too long value, a duplicate key, a failed check), as
+// opposed to a fault of the statement, the table or the link. A missing
+// referenced row is no refusal: it may come with a later batch, and the
+// whole batch is asked for again.
+bool IsRowRefusal(DatabaseManager& db, const QSqlError& error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    if (!numeric)
+        return false;
+    if (!IsMySql(db)) {
+        // SQLite: CONSTRAINT, MISMATCH, TOOBIG, RANGE, also as extended codes.
+        const int primary = code & 0xff;
+        if (primary == 19)
+            return !error.databaseText().contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive);
+        return primary == 20 || primary == 18 || primary == 25;
+    }
+    static const int refusals[] = {1048, 1062, 1264, 1265, 1292, 1364, 1366, 1406, 3819, 4025};
+    return std::find(std::begin(refusals), std::end(refusals), code) != std::end(refusals);
+}
+
+// The key of a row for a log line: the key columns' literals (NULL for a
+// missing value), or the row's number for a table without a key.
+QString RowKeyText(const CheckedRows& checked, size_t row)
+{
+    QStringList parts;
+    for (const char* column : checked.table->key) {
+        const int at = checked.columns.indexOf(QLatin1String(column));
+        const QVariant value = at < 0 ? QVariant() : checked.rows[row][at];
+        parts << (value.isNull() ? QStringLiteral("NULL") : SqlLiteral(value.toString()));
+    }
+    if (parts.isEmpty())
+        return QStringLiteral("row %1").arg(row + 1);
+    return parts.join(QLatin1Char(','));
+}
+
+// Runs rows [first, first + count) as one statement on query, the values bound.
+bool RunRows(DatabaseManager& db, QSqlQuery& query, const CheckedRows& checked, size_t first, int count,
+             QSqlError* error)
+{
+    bool ok = query.prepare(DataStatement(db, checked, count));
+    for (int i = 0; ok && i < count; ++i)
+        for (const QVariant& value : checked.rows[first + static_cast<size_t>(i)])
+            query.addBindValue(value);
+    ok = ok && db.Run(query, QString(), error);
+    if (!ok && error && error->type() == QSqlError::NoError)
+        *error = query.lastError();
+    return ok;
+}
+
 // Runs the rows in statements of a bounded number of bound values (SQLite
 // accepts at most 32766 in one statement), all in one transaction: a failure
-// leaves the table as it was.
+// leaves the table as it was. A row the local table refuses is skipped with
+// one log line, so that one bad server row never blocks the rest of a table.
 bool WriteRows(DatabaseManager& db, const CheckedRows& checked)
 {
     const int perRow = std::max(1, static_cast<int>(checked.columns.size()));
@@ -273,11 +327,23 @@ bool WriteRows(DatabaseManager& db, const CheckedRows& checked)
     bool ok = query != nullptr;
     for (size_t first = 0; ok && first < checked.rows.size(); first += perStatement) {
         const int count = static_cast<int>(std::min<size_t>(perStatement, checked.rows.size() - first));
-        ok = query->prepare(DataStatement(db, checked, count));
-        for (int i = 0; ok && i < count; ++i)
-            for (const QVariant& value : checked.rows[first + i])
-                query->addBindValue(value);
-        ok = ok && db.Exec(QString());
+        QSqlError error;
+        if (RunRows(db, *query, checked, first, count, &error))
+            continue;
+        // A refused statement changed nothing: its rows go one by one, and
+        // only the refused ones stay out.
+        ok = IsRowRefusal(db, error);
+        for (int i = 0; ok && i < count; ++i) {
+            const size_t row = first + static_cast<size_t>(i);
+            if (RunRows(db, *query, checked, row, 1, &error))
+                continue;
+            ok = IsRowRefusal(db, error);
+            if (ok)
+                LOG_WARN("Skipped a '%s' row that the local table refuses (key %s): %s", checked.table->name,
+                         Utf8(RowKeyText(checked, row).left(200)).constData(), Utf8(error.text()).constData());
+        }
+        if (!ok)
+            LogSqlError(query->lastQuery().left(200), error);
     }
     if (query)
         query->finish();
@@ -434,23 +500,21 @@ QString SyncStatement(const QString& table, const SyncPoint& start, int limit)
         for (const char* column : known->key)
             key << QLatin1String(column);
     const QString time = SqlLiteral(start.time);
-    QString sql = QStringLiteral("select * from ") + table + QStringLiteral(" where OpDatetime > ") + time;
+    QString sql = QStringLiteral("select * from ") + table + QStringLiteral(" where ");
+    // The time bound stands alone at the top, so that an index on OpDatetime
+    // serves the tie-break form as well.
     if (!key.isEmpty() && !start.key.isEmpty())
-        sql += QStringLiteral(" or (OpDatetime = ") + time + QStringLiteral(" and (") + key.join(QStringLiteral(", ")) +
-               QStringLiteral(") > (") + start.key + QStringLiteral("))");
+        sql += QStringLiteral("OpDatetime >= ") + time + QStringLiteral(" and (OpDatetime > ") + time +
+               QStringLiteral(" or (") + key.join(QStringLiteral(", ")) + QStringLiteral(") > (") + start.key +
+               QStringLiteral("))");
+    else
+        sql += QStringLiteral("OpDatetime > ") + time;
     sql += QStringLiteral(" order by OpDatetime");
     for (const QString& column : key)
         sql += QStringLiteral(", ") + column;
     if (limit > 0)
         sql += QStringLiteral(" limit ") + QString::number(limit);
     return sql;
-}
-
-QString SyncStatement(const QString& table, const QString& start, int limit)
-{
-    SyncPoint point;
-    point.time = start;
-    return SyncStatement(table, point, limit);
 }
 
 QJsonObject SyncRequest(const QString& table, const SyncPoint& start, int limit)
@@ -461,13 +525,6 @@ QJsonObject SyncRequest(const QString& table, const SyncPoint& start, int limit)
     QJsonObject request;
     request.insert(QStringLiteral("sql"), inner);
     return request;
-}
-
-QJsonObject SyncRequest(const QString& table, const QString& start, int limit)
-{
-    SyncPoint point;
-    point.time = start;
-    return SyncRequest(table, point, limit);
 }
 
 bool ParseSqlValueList(const QString& row, QVariantList& values)
@@ -527,14 +584,25 @@ bool ParseSqlValueList(const QString& row, QVariantList& values)
     }
 }
 
-QString SyncContinuationTime(const QStringList& times, const QString& replyMax, int rows)
+bool SyncBatchCut(const QStringList& times, const QString& replyMax, int rows)
+{
+    if (rows >= kSyncRowLimit)
+        return true;
+    QString newest;
+    for (const QString& time : times)
+        if (IsTimeText(time) && time > newest)
+            newest = time;
+    return !newest.isEmpty() && IsTimeText(replyMax) && replyMax > newest;
+}
+
+QString SyncContinuationTime(const QStringList& times, const QString& replyMax, bool cut)
 {
     QStringList valid;
     for (const QString& time : times)
         if (IsTimeText(time))
             valid << time;
     std::sort(valid.begin(), valid.end());
-    if (rows < kSyncRowLimit || valid.isEmpty()) {
+    if (!cut || valid.isEmpty()) {
         if (IsTimeText(replyMax))
             return replyMax;
         return valid.isEmpty() ? QString() : valid.last();
@@ -544,7 +612,7 @@ QString SyncContinuationTime(const QStringList& times, const QString& replyMax, 
         if (valid[i] < newest)
             return valid[i];
     LOG_WARN("All %d rows of the batch changed at %s: rows of that time beyond them are not asked for again.",
-             rows, Utf8(newest).constData());
+             static_cast<int>(valid.size()), Utf8(newest).constData());
     return newest;
 }
 
@@ -589,14 +657,16 @@ bool SaveServerTableData(const QJsonObject& reply, QStringList& out)
         SyncLogRow log;
         log.OpCode = checked.table->code;
         log.SaveDatetime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        // A batch the limit may have cut goes on after its last row, time and
-        // key, however many rows share that time; a whole one after its newest time.
+        // A batch the limit or the server may have cut goes on after its last
+        // row, time and key, however many rows share that time; a whole one
+        // after its newest time. Rows the local table refused count as
+        // received: the next start goes on past them.
+        const QString replyMax = JsonText(reply, "maxOpDatetime");
+        const bool cut = SyncBatchCut(times, replyMax, count);
         SyncPoint resume;
-        if (count >= kSyncRowLimit)
+        if (cut)
             resume = EndOfBatch(checked);
-        log.RecordDatetime = resume.key.isEmpty()
-                                 ? SyncContinuationTime(times, JsonText(reply, "maxOpDatetime"), count)
-                                 : resume.time;
+        log.RecordDatetime = resume.key.isEmpty() ? SyncContinuationTime(times, replyMax, cut) : resume.time;
         resume.time = log.RecordDatetime;
         log.Remark = QStringLiteral("Load the %1 From Server with data size %2").arg(table).arg(count);
         ok = UploadWithLog(*db, checked, log, resume);

@@ -57,16 +57,15 @@ struct SyncPoint
 // last cut batch (none when the recorded time is another).
 SyncPoint SyncStartPoint(const QString& table, const QDate& today);
 
-// "select * from <table> where OpDatetime > '<time>' [or (OpDatetime =
-// '<time>' and (<key columns>) > (<key>))] order by OpDatetime, <key columns>
-// limit <limit>" (no limit clause for 0 or less). The order makes a batch cut
-// by the limit hold the oldest changes, rows of one time in key order, so the
-// next start goes on exactly after its last row.
+// "select * from <table> where OpDatetime > '<time>' order by OpDatetime,
+// <key columns> limit <limit>", or with a key "... where OpDatetime >=
+// '<time>' and (OpDatetime > '<time>' or (<key columns>) > (<key>)) ..."
+// (no limit clause for 0 or less). The order makes a batch cut by the limit
+// hold the oldest changes, rows of one time in key order, so the next start
+// goes on exactly after its last row.
 QString SyncStatement(const QString& table, const SyncPoint& start, int limit);
-QString SyncStatement(const QString& table, const QString& start, int limit);
 // The 15/6 request object: {"sql": {"table": table, "sql": statement}}.
 QJsonObject SyncRequest(const QString& table, const SyncPoint& start, int limit);
-QJsonObject SyncRequest(const QString& table, const QString& start, int limit);
 
 // Writes the rows of a table reply (15/1, 15/7) into the local database and,
 // for a synchronised table, records the batch in sync_log. `out` receives
@@ -80,9 +79,14 @@ bool SaveServerTableData(const QJsonObject& reply, QStringList& out);
 // other numbers keep their text. False for anything else.
 bool ParseSqlValueList(const QString& row, QVariantList& values);
 
+// Whether a batch may hold only part of the changes asked for: it holds the
+// row limit, or the server's newest change time is later than its newest row
+// (a server that sends fewer rows than asked). `times` are the batch's
+// OpDatetime texts.
+bool SyncBatchCut(const QStringList& times, const QString& replyMax, int rows);
+
 // Where the next synchronisation of a saved batch starts: the server's newest
-// change time, or, when the batch may have been cut by the row limit, the
-// newest of its change times that is older than its newest one, so that rows
-// sharing the newest time are asked for again. `times` are the batch's
-// OpDatetime texts. Empty when nothing usable is known.
-QString SyncContinuationTime(const QStringList& times, const QString& replyMax, int rows);
+// change time, or, for a cut batch, the newest of its change times that is
+// older than its newest one, so that rows sharing the newest time are asked
+// for again. Empty when nothing usable is known.
+QString SyncContinuationTime(const QStringList& times, const QString& replyMax, bool cut);

@@ -97,11 +97,6 @@ PanelStart::PanelStart() : QDialog(nullptr)
 
 PanelStart::~PanelStart() = default;
 
-QString PanelStart::SyncStartTime(const QString& table)
-{
-    return ::SyncStartTime(table, GetTodayDate());
-}
-
 QString PanelStart::InstallationDir()
 {
     const QString& dir = InstallationDirOverride();

@@ -23,9 +23,6 @@ public:
     PanelStart();
     ~PanelStart() override;
 
-    // Where the synchronisation of a table starts (sync_log, today's date).
-    static QString SyncStartTime(const QString& table);
-
     // The directory of the program and of UPDATER: the program's own
     // directory unless set (tests).
     static QString InstallationDir();

@@ -27,11 +27,11 @@ bool InTransaction(const std::function<bool()>& work)
         std::fputs("NO database loaded.\n", stdout);
         return false;
     }
-    db->Transaction();
-    if (work()) {
-        db->Commit();
+    // Nothing runs outside a transaction: a group cut halfway would stay half done.
+    if (!db->Transaction())
+        return false;
+    if (work() && db->Commit())
         return true;
-    }
     db->Rollback();
     return false;
 }

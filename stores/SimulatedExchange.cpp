@@ -159,10 +159,10 @@ void InsertLine(DatabaseManager& db, const QString& insert, const QString& key, 
 }
 
 // Runs a prepared statement on the manager's query; a failure is logged.
-void ExecPrepared(DatabaseManager& db, const QString& sql, const QVariantList& values)
+bool ExecPrepared(DatabaseManager& db, const QString& sql, const QVariantList& values)
 {
-    if (QSqlQuery* query = db.GetQuery())
-        RunPrepared(db, *query, sql, values);
+    QSqlQuery* query = db.GetQuery();
+    return query && RunPrepared(db, *query, sql, values);
 }
 
 void SaveFund(DatabaseManager& db, const Fund& fund)
@@ -244,9 +244,12 @@ void SaveFund(DatabaseManager& db, const Fund& fund)
 // instrument under another form of its code ("600000" beside "600000.SH"):
 // the line saved next replaces them, or the next load would add them up.
 // keys: the table's further key columns of the line, with their values.
-void DropOtherCodeForms(DatabaseManager& db, const QString& table, const Position1& position, const QString& code,
+// An unknown instrument (id 0) matches every other unknown code: nothing is dropped for it.
+bool DropOtherCodeForms(DatabaseManager& db, const QString& table, const Position1& position, const QString& code,
                         const std::vector<std::pair<QString, QVariant>>& keys)
 {
+    if (position.Instrument == 0)
+        return true;
     QString where = QStringLiteral(" where TradeDate=? and Account=?");
     QVariantList values{Text(kRunningDate), Text(QString::number(position.Account))};
     for (const auto& key : keys) {
@@ -256,7 +259,7 @@ void DropOtherCodeForms(DatabaseManager& db, const QString& table, const Positio
     QSqlQuery query(db.Connection());
     query.setForwardOnly(true);
     if (!RunPrepared(db, query, QStringLiteral("select SecuCode from ") + table + where, values))
-        return;
+        return false;
     QStringList others;
     while (query.next()) {
         const QString stored = query.value(0).toString();
@@ -265,11 +268,14 @@ void DropOtherCodeForms(DatabaseManager& db, const QString& table, const Positio
     }
     query.finish();
     for (const QString& other : others)
-        ExecPrepared(db, QStringLiteral("delete from ") + table + where + QStringLiteral(" and SecuCode=?"),
-                     QVariantList(values) << other);
+        if (!ExecPrepared(db, QStringLiteral("delete from ") + table + where + QStringLiteral(" and SecuCode=?"),
+                          QVariantList(values) << other))
+            return false;
+    return true;
 }
 
-void SavePosition(DatabaseManager& db, const Position1& position)
+// The line's statements; false at the first that fails.
+bool WritePosition(DatabaseManager& db, const Position1& position)
 {
     bool ok = false;
     const QString account = QString::number(position.Account);
@@ -281,30 +287,27 @@ void SavePosition(DatabaseManager& db, const Position1& position)
         row.SecuCode = code;
         row.Position = position.Total;
         row.Available = position.Total;
-        DropOtherCodeForms(db, QStringLiteral("position_stock"), position, code, {});
-        const QString key =
-            QStringLiteral("select * from position_stock where TradeDate=? and Account=? and SecuCode=?");
-        const QVariantList keys{Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)};
-        const bool exists = RowExists(db, key, keys, &ok);
+        if (!DropOtherCodeForms(db, QStringLiteral("position_stock"), position, code, {}))
+            return false;
+        const bool exists = RowExists(
+            db, QStringLiteral("select * from position_stock where TradeDate=? and Account=? and SecuCode=?"),
+            {Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)}, &ok);
         if (!ok)
-            return;
+            return false;
         if (!exists) {
             QString sql;
-            InsertLine(db, InsertPositionStock(row, sql, QString()), key, keys);
-            return;
+            return db.Exec(InsertPositionStock(row, sql, QString()));
         }
-        ExecPrepared(db,
-                     QStringLiteral(
-                         "update position_stock set StockFundAccountNo=?,TradingCode=?,SecurityAccountCode=?,"
-                         "SecuName=?,Position=?,Available=?,FrozenQuantity=?,PendingQuantity=?,Cost=?,Close=?,"
-                         "PreClose=?,FloatingPL=?,MarketValue=?,FrozenMarketValue=? "
-                         "where TradeDate=? and Account=? and SecuCode=?"),
-                     {Text(row.StockFundAccountNo), Text(row.TradingCode), Text(row.SecurityAccountCode),
-                      Text(row.SecuName),
-                      row.Position, row.Available, row.FrozenQuantity, row.PendingQuantity, Money(row.Cost),
-                      Money(row.Close), Money(row.PreClose), Money(row.FloatingPL), Money(row.MarketValue),
-                      Money(row.FrozenMarketValue), Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)});
-        return;
+        return ExecPrepared(
+            db,
+            QStringLiteral("update position_stock set StockFundAccountNo=?,TradingCode=?,SecurityAccountCode=?,"
+                           "SecuName=?,Position=?,Available=?,FrozenQuantity=?,PendingQuantity=?,Cost=?,Close=?,"
+                           "PreClose=?,FloatingPL=?,MarketValue=?,FrozenMarketValue=? "
+                           "where TradeDate=? and Account=? and SecuCode=?"),
+            {Text(row.StockFundAccountNo), Text(row.TradingCode), Text(row.SecurityAccountCode), Text(row.SecuName),
+             row.Position, row.Available, row.FrozenQuantity, row.PendingQuantity, Money(row.Cost), Money(row.Close),
+             Money(row.PreClose), Money(row.FloatingPL), Money(row.MarketValue), Money(row.FrozenMarketValue),
+             Text(row.TradeDate), Text(row.Account), Text(row.SecuCode)});
     }
 
     PositionFutOptRow row;
@@ -315,35 +318,63 @@ void SavePosition(DatabaseManager& db, const Position1& position)
     row.Position = position.Total;
     row.Available = position.Total;
     row.Frozen = 0.0;
-    DropOtherCodeForms(db, QStringLiteral("position_fut_opt"), position, code,
-                       {{QStringLiteral("Direction"), Text(row.Direction)}, {QStringLiteral("Hedge"), Text(row.Hedge)}});
-    const QString key = QStringLiteral("select * from position_fut_opt where TradeDate=? and Account=? and "
-                                       "SecurityFundAccountCode=? and SecurityAccountCode=? and SecuCode=? and "
-                                       "Direction=? and Hedge = ?");
-    const QVariantList keys{Text(row.TradeDate),          Text(row.Account),  Text(row.SecurityFundAccountCode),
-                            Text(row.SecurityAccountCode), Text(row.SecuCode), Text(row.Direction),
-                            Text(row.Hedge)};
-    const bool exists = RowExists(db, key, keys, &ok);
+    if (!DropOtherCodeForms(
+            db, QStringLiteral("position_fut_opt"), position, code,
+            {{QStringLiteral("Direction"), Text(row.Direction)}, {QStringLiteral("Hedge"), Text(row.Hedge)}}))
+        return false;
+    const bool exists = RowExists(
+        db,
+        QStringLiteral("select * from position_fut_opt where TradeDate=? and Account=? and "
+                       "SecurityFundAccountCode=? and SecurityAccountCode=? and SecuCode=? and Direction=? "
+                       "and Hedge = ?"),
+        {Text(row.TradeDate), Text(row.Account), Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode),
+         Text(row.SecuCode), Text(row.Direction), Text(row.Hedge)},
+        &ok);
     if (!ok)
-        return;
+        return false;
     if (!exists) {
         QString sql;
-        InsertLine(db, InsertPositionFutOpt(row, sql, QString()), key, keys);
+        return db.Exec(InsertPositionFutOpt(row, sql, QString()));
+    }
+    return ExecPrepared(
+        db,
+        QStringLiteral("update position_fut_opt set TradingCode=?,Position=?,Frozen=?,Available=?,Margin=?,Cost=?,"
+                       "PreSettle=?,Settle=?,FloatingPLDaily=?,FloatingPLDeal=?,MarketValue=?,OptionType=?,"
+                       "Strike=?,UndrlygCode=?,Covered=? where TradeDate=? and Account=? and "
+                       "SecurityFundAccountCode=? and SecurityAccountCode=? and SecuCode=? and Direction=? "
+                       "and Hedge=?"),
+        {Text(row.TradingCode), Money(row.Position), Money(row.Frozen), Money(row.Available), Money(row.Margin),
+         Money(row.Cost), Money(row.PreSettle), Money(row.Settle), Money(row.FloatingPLDaily),
+         Money(row.FloatingPLDeal), Money(row.MarketValue), Text(row.OptionType), Money(row.Strike),
+         Text(row.UndrlygCode), Text(row.Covered),
+         Text(row.TradeDate), Text(row.Account), Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode),
+         Text(row.SecuCode), Text(row.Direction), Text(row.Hedge)});
+}
+
+// The drop of the line's other code forms and its own row stand or fall
+// together: a drop without the row would lose the position.
+void SavePosition(DatabaseManager& db, const Position1& position)
+{
+    if (!db.Transaction()) {
+        LOG_ERROR("Failed to begin saving the position of account %d.", position.Account);
         return;
     }
-    ExecPrepared(db,
-                 QStringLiteral(
-                     "update position_fut_opt set TradingCode=?,Position=?,Frozen=?,Available=?,Margin=?,Cost=?,"
-                     "PreSettle=?,Settle=?,FloatingPLDaily=?,FloatingPLDeal=?,MarketValue=?,OptionType=?,"
-                     "Strike=?,UndrlygCode=?,Covered=? where TradeDate=? and Account=? and "
-                     "SecurityFundAccountCode=? and SecurityAccountCode=? and SecuCode=? and Direction=? "
-                     "and Hedge=?"),
-                 {Text(row.TradingCode), Money(row.Position), Money(row.Frozen), Money(row.Available),
-                  Money(row.Margin), Money(row.Cost), Money(row.PreSettle), Money(row.Settle),
-                  Money(row.FloatingPLDaily), Money(row.FloatingPLDeal), Money(row.MarketValue), Text(row.OptionType),
-                  Money(row.Strike), Text(row.UndrlygCode), Text(row.Covered), Text(row.TradeDate), Text(row.Account),
-                  Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode), Text(row.SecuCode),
-                  Text(row.Direction), Text(row.Hedge)});
+    if (!WritePosition(db, position)) {
+        db.Rollback();
+        return;
+    }
+    if (db.Commit())
+        return;
+    const QSqlError error = db.Connection().lastError();
+    if (IsConnectionLostError(error.nativeErrorCode())) {
+        // The server may have committed before its answer was lost. The line
+        // holds the position's total, so the next save sets it right either way.
+        LOG_WARN("sql outcome unknown :commit of the position line of account %d; the next save writes it again",
+                 position.Account);
+        return;
+    }
+    LogSqlError(QStringLiteral("commit"), error);
+    db.Rollback();
 }
 
 bool DatabaseOpen(DatabaseManager* db)

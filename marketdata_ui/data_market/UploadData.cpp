@@ -50,9 +50,13 @@ UploadCounts InTransaction(Write write)
     DatabaseManager* db = GetDatabase();
     if (!db)
         return counts;
-    const bool transaction = db->Transaction();
+    // Nothing is written outside a transaction, so that a failed commit takes back every write of the kind.
+    if (!db->Transaction()) {
+        LOG_ERROR("Failed to begin a transaction for the uploaded points.");
+        return counts;
+    }
     write(counts);
-    if (transaction && !db->Commit()) {
+    if (!db->Commit()) {
         LOG_ERROR("Failed to commit the uploaded points.");
         db->Rollback();
         counts.failed += counts.written;

@@ -12,6 +12,7 @@
 #include "stores/SecurityTexts.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -106,8 +107,13 @@ CorrelationWrite ReplaceCorrelationRow(const CorrelationRow& row)
         std::fflush(stdout);
         return result;
     }
-    db->Transaction();
     result.statement = row.DeleteSql();
+    // Without a transaction the delete could stay while the insert fails.
+    if (!db->Transaction()) {
+        result.errCode = db->Connection().lastError().nativeErrorCode();
+        result.step = CorrelationWrite::DeleteFailed;
+        return result;
+    }
     if (!db->Exec(result.statement, &result.errCode)) {
         db->Rollback();
         result.step = CorrelationWrite::DeleteFailed;
@@ -119,7 +125,12 @@ CorrelationWrite ReplaceCorrelationRow(const CorrelationRow& row)
         result.step = CorrelationWrite::InsertFailed;
         return result;
     }
-    db->Commit();
+    if (!db->Commit()) {
+        result.errCode = db->Connection().lastError().nativeErrorCode();
+        db->Rollback();
+        result.step = CorrelationWrite::InsertFailed;
+        return result;
+    }
     result.step = CorrelationWrite::Written;
     result.statement.clear();
     return result;

@@ -10,6 +10,8 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
 
+#include <QSqlError>
+
 #include <cmath>
 #include <cstdio>
 
@@ -84,8 +86,14 @@ DailyQuoteWrite ReplaceDailyQuote(const DailyQuoteRow& row)
         std::fflush(stdout);
         return result;
     }
-    db->Transaction();
     const QString remove = DailyQuoteDeleteSql(row);
+    // Without a transaction the delete could stay while the insert fails.
+    if (!db->Transaction()) {
+        result.errCode = db->Connection().lastError().nativeErrorCode();
+        result.step = DailyQuoteWrite::DeleteFailed;
+        result.statement = remove;
+        return result;
+    }
     if (!db->Exec(remove, &result.errCode)) {
         db->Rollback();
         result.step = DailyQuoteWrite::DeleteFailed;
@@ -99,7 +107,13 @@ DailyQuoteWrite ReplaceDailyQuote(const DailyQuoteRow& row)
         result.statement = insert;
         return result;
     }
-    db->Commit();
+    if (!db->Commit()) {
+        result.errCode = db->Connection().lastError().nativeErrorCode();
+        db->Rollback();
+        result.step = DailyQuoteWrite::InsertFailed;
+        result.statement = insert;
+        return result;
+    }
     result.step = DailyQuoteWrite::Written;
     result.errCode.clear();
     return result;

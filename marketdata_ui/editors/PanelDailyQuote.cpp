@@ -310,9 +310,9 @@ void PanelDailyQuote::on_cell_pb_delete_cliecked()
     if (!db)
         return;
     QString code;
-    db->Transaction();
-    if (DeleteFromTableWhere(QStringLiteral("daily_quote"), DailyQuoteKeyWhere(record), &code)) {
-        db->Commit();
+    if (!db->Transaction())
+        return;
+    if (DeleteFromTableWhere(QStringLiteral("daily_quote"), DailyQuoteKeyWhere(record), &code) && db->Commit()) {
         Dialogs::Information(this, windowTitle(), QStringLiteral("删除“行情”成功"));
         index.Remove(record.SecuCode, record.Date);
         grid->removeRow(row);

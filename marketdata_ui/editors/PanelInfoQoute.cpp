@@ -159,7 +159,8 @@ int PanelInfoQoute::AddQuote(const DailyQuoteRow& quote)
     if (!db)
         return -1;
     QString code;
-    db->Transaction();
+    if (!db->Transaction())
+        return -1;
     if (quote.Insert(&code) != 0) {
         db->Rollback();
         if (IsDuplicateKeyError(code))
@@ -168,7 +169,10 @@ int PanelInfoQoute::AddQuote(const DailyQuoteRow& quote)
             Dialogs::Critical(this, windowTitle(), QStringLiteral("不存在的合约"));
         return -1;
     }
-    db->Commit();
+    if (!db->Commit()) {
+        db->Rollback();
+        return -1;
+    }
     Dialogs::Information(this, windowTitle(), QStringLiteral("新增行情成功"));
     return 0;
 }
@@ -179,14 +183,18 @@ int PanelInfoQoute::ModifyQuote(const DailyQuoteRow& quote)
     if (!db)
         return -1;
     QString code;
-    db->Transaction();
+    if (!db->Transaction())
+        return -1;
     if (UpdateDailyQuote(quote, DailyQuoteKeyWhere(quote), &code) != 0) {
         db->Rollback();
         if (IsDuplicateKeyError(code))
             Dialogs::Critical(this, windowTitle(), QStringLiteral("已存在行情"));
         return -1;
     }
-    db->Commit();
+    if (!db->Commit()) {
+        db->Rollback();
+        return -1;
+    }
     Dialogs::Information(this, windowTitle(), QStringLiteral("修改成功"));
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "AdminTestSupport.h"
+#include "support/SessionFaults.h"
 
 #include "admin/AdminPanels.h"
 #include "admin/UserRegistration.h"
@@ -224,4 +225,19 @@ TEST(RegistrationText, NoDatabaseIsCode16)
     uint8_t code = 0;
     EXPECT_EQ(RegisterUserLocally("x", &code, 1, 0), -2);
     EXPECT_EQ(code, 16);
+}
+
+// A session the server dropped while idle is opened again before the
+// registration begins: a failing last step still leaves nothing behind.
+TEST_P(Registration, AKilledIdleSessionStillRollsBackEverything)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "a SQLite file has no server session to lose";
+    QString error;
+    ASSERT_TRUE(TestDb::RefuseWrites(db->manager(), "INSERT", "fund_account_fut_opt", &error)) << error.toStdString();
+    ASSERT_TRUE(TestDb::KillManagerSession(db->manager(), &error)) << error.toStdString();
+    uint8_t code = 0;
+    EXPECT_EQ(RegisterUserLocally("13800000000", &code, kAccount, 0), -7);
+    EXPECT_EQ(code, 21);
+    EXPECT_EQ(RowsOfAccount(*db), QStringList()) << RowsOfAccount(*db).join('\n').toStdString();
 }

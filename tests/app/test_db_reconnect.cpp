@@ -1,9 +1,12 @@
 // A MariaDB session that the server drops: the manager reopens and runs the
 // statement once more; the other paths fail as they should.
 #include "DbTestSupport.h"
+#include "support/SessionFaults.h"
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OtcReports.h"
+#include "app/RowTables.h"
 #include "app/OwnQuery.h"
 #include "app/UserConfig.h"
 #include "app/records/CurvePoints.h"
@@ -255,4 +258,48 @@ TEST(PingDatabase, WithoutDatabase)
     InstallDatabase(&notConnected);
     EXPECT_FALSE(PingDatabase());
     InstallDatabase(nullptr);
+}
+
+// A session the server dropped while idle: the transaction reopens it and
+// begins, so a group with a failing statement leaves nothing behind.
+TEST_F(ReconnectTest, ATransactionOnAKilledIdleSessionHoldsTheWholeGroup)
+{
+    ASSERT_TRUE(manager.Connect());
+    InstallDatabase(&manager);
+    const qlonglong before = KillSession();
+    ASSERT_TRUE(manager.Transaction());
+    EXPECT_NE(DbTest::ConnectionId(manager), before);
+    ASSERT_TRUE(manager.Exec("insert into tip values (10, 'first')"));
+    EXPECT_FALSE(manager.Exec("insert into no_such_table values (1)"));
+    ASSERT_TRUE(manager.Rollback());
+    QSqlError error;
+    ASSERT_TRUE(manager.ExecWithRetry("select count(*) from tip", error)) << error.text().toStdString();
+    ASSERT_TRUE(manager.GetQuery()->next());
+    EXPECT_EQ(manager.GetQuery()->value(0).toInt(), 0);
+
+    // The structure catalogue: its delete and insert stand or fall together.
+    StructureInfo info;
+    info.name = "雪球";
+    info.term = "一年";
+    ASSERT_TRUE(SaveStructureInfo(info));
+    QString reason;
+    ASSERT_TRUE(TestDb::RefuseWrites(manager, "INSERT", "structure_info", &reason)) << reason.toStdString();
+    KillSession();
+    info.term = "两年";
+    EXPECT_FALSE(SaveStructureInfo(info));
+    StructureInfo stored;
+    ASSERT_TRUE(LoadStructureInfo("雪球", stored));
+    EXPECT_EQ(stored.term, "一年");
+}
+
+// No transaction can be begun: false, and the caller writes nothing.
+TEST_F(ReconnectTest, ATransactionThatCannotBeginIsAFailure)
+{
+    ConnectAsUserThatIsThenDropped();
+    InstallDatabase(&manager);
+    KillSession();
+    EXPECT_FALSE(manager.Transaction());
+    StructureInfo info;
+    info.name = "雪球";
+    EXPECT_FALSE(SaveStructureInfo(info));
 }

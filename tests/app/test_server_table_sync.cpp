@@ -93,26 +93,28 @@ TEST(ServerTableSync, OperationCodesByExactTableName)
 // request goes on after that row's key.
 TEST(ServerTableSync, RequestAsksForTheOldestChangesFirst)
 {
-    EXPECT_EQ(SyncStatement("daily_quote", "2020-01-01 00:00:00", 2000),
+    EXPECT_EQ(SyncStatement("daily_quote", SyncPoint{"2020-01-01 00:00:00", {}}, 2000),
               "select * from daily_quote where OpDatetime > '2020-01-01 00:00:00' order by OpDatetime, Date, SecuCode "
               "limit 2000");
-    EXPECT_EQ(SyncStatement("correlation", "2024-01-02 17:00:00", 0),
+    EXPECT_EQ(SyncStatement("correlation", SyncPoint{"2024-01-02 17:00:00", {}}, 0),
               "select * from correlation where OpDatetime > '2024-01-02 17:00:00' order by OpDatetime, date, origin, "
               "target");
-    const QJsonObject request = SyncRequest("trade_calendar", "2024-01-02 17:00:00", 2000);
+    const QJsonObject request = SyncRequest("trade_calendar", SyncPoint{"2024-01-02 17:00:00", {}}, 2000);
     EXPECT_EQ(QJsonDocument(request).toJson(QJsonDocument::Compact),
               QByteArray("{\"sql\":{\"sql\":\"select * from trade_calendar where OpDatetime > '2024-01-02 17:00:00' "
                          "order by OpDatetime, calendarname, date limit 2000\",\"table\":\"trade_calendar\"}}"));
+    // After a key, the time bound stays alone at the top, so an index on the
+    // change time serves the request.
     SyncPoint after;
     after.time = "2024-01-01 00:00:00";
     after.key = "180000000000600000";
     EXPECT_EQ(SyncStatement("secu_basic_info", after, 2000),
-              "select * from secu_basic_info where OpDatetime > '2024-01-01 00:00:00' or (OpDatetime = "
-              "'2024-01-01 00:00:00' and (InnerCode) > (180000000000600000)) order by OpDatetime, InnerCode limit 2000");
+              "select * from secu_basic_info where OpDatetime >= '2024-01-01 00:00:00' and (OpDatetime > "
+              "'2024-01-01 00:00:00' or (InnerCode) > (180000000000600000)) order by OpDatetime, InnerCode limit 2000");
     after.key = "'20240102','O''Neil'";
     EXPECT_EQ(SyncStatement("daily_quote", after, 2000),
-              "select * from daily_quote where OpDatetime > '2024-01-01 00:00:00' or (OpDatetime = "
-              "'2024-01-01 00:00:00' and (Date, SecuCode) > ('20240102','O''Neil')) order by OpDatetime, Date, "
+              "select * from daily_quote where OpDatetime >= '2024-01-01 00:00:00' and (OpDatetime > "
+              "'2024-01-01 00:00:00' or (Date, SecuCode) > ('20240102','O''Neil')) order by OpDatetime, Date, "
               "SecuCode limit 2000");
 }
 
@@ -166,22 +168,46 @@ TEST(ServerTableSync, ContinuationTime)
         const char* name;
         QStringList times;
         const char* replyMax;
-        int rows;
+        bool cut;
         const char* expected;
     };
     const QString a = "2024-01-02 16:00:00", b = "2024-01-03 16:00:00", c = "2024-01-04 16:00:00";
     const Case cases[] = {
-        {"completeBatchTakesTheServersTime", {a, c}, "2024-01-04 16:00:00", 2, "2024-01-04 16:00:00"},
-        {"completeBatchWithoutServerTime", {b, a}, "", 2, "2024-01-03 16:00:00"},
-        {"badServerTime", {a}, "yesterday", 1, "2024-01-02 16:00:00"},
-        {"nothingKnown", {"", "x"}, "", 2, ""},
-        {"cutBatchStopsBeforeItsNewestTime", {a, b, c, c}, "2024-01-04 16:00:00", kSyncRowLimit,
-         "2024-01-03 16:00:00"},
-        {"cutBatchIgnoresTheServersTime", {a, b}, "2024-12-31 00:00:00", kSyncRowLimit, "2024-01-02 16:00:00"},
-        {"cutBatchOfOneTimeMovesOn", {c, c, c}, "", kSyncRowLimit, "2024-01-04 16:00:00"},
+        {"completeBatchTakesTheServersTime", {a, c}, "2024-01-04 16:00:00", false, "2024-01-04 16:00:00"},
+        {"completeBatchWithoutServerTime", {b, a}, "", false, "2024-01-03 16:00:00"},
+        {"badServerTime", {a}, "yesterday", false, "2024-01-02 16:00:00"},
+        {"nothingKnown", {"", "x"}, "", false, ""},
+        {"cutBatchStopsBeforeItsNewestTime", {a, b, c, c}, "2024-01-04 16:00:00", true, "2024-01-03 16:00:00"},
+        {"cutBatchIgnoresTheServersTime", {a, b}, "2024-12-31 00:00:00", true, "2024-01-02 16:00:00"},
+        {"cutBatchOfOneTimeMovesOn", {c, c, c}, "", true, "2024-01-04 16:00:00"},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(SyncContinuationTime(k.times, k.replyMax, k.rows), QString(k.expected)) << k.name;
+        EXPECT_EQ(SyncContinuationTime(k.times, k.replyMax, k.cut), QString(k.expected)) << k.name;
+}
+
+// A batch is cut when it holds the row limit, or when the server knows of a
+// change later than the newest row it sent (a server that sends fewer rows).
+TEST(ServerTableSync, BatchCut)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList times;
+        const char* replyMax;
+        int rows;
+        bool cut;
+    };
+    const QString a = "2024-01-02 16:00:00", b = "2024-01-03 16:00:00";
+    const Case cases[] = {
+        {"serverMaxIsTheLastRow", {a, b}, "2024-01-03 16:00:00", 2, false},
+        {"serverKnowsALaterChange", {a, b}, "2024-01-05 09:00:00", 2, true},
+        {"rowLimitReached", {a, b}, "2024-01-03 16:00:00", kSyncRowLimit, true},
+        {"noServerTime", {a, b}, "", 2, false},
+        {"badServerTime", {a, b}, "2099-99", 2, false},
+        {"noRowTime", {"", "x"}, "2024-01-05 09:00:00", 2, false},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(SyncBatchCut(k.times, k.replyMax, k.rows), k.cut) << k.name;
 }
 
 TEST_P(ServerTableSyncTest, StartOfASynchronisation)
@@ -387,18 +413,54 @@ TEST_P(ServerTableSyncTest, RepliesOutsideTheKnownTablesAndColumnsAreRefused)
     EXPECT_EQ(SyncLog().size(), 0);
 }
 
-// One bad row leaves the table as it was: the rows are written in one transaction.
-TEST_P(ServerTableSyncTest, AFailedWriteLeavesTableAndLogUntouched)
+// A row the local table refuses (NULL in a key column) is skipped with one
+// line naming the table and its key; the rest of the batch is stored and the
+// next start goes on past it.
+TEST_P(ServerTableSyncTest, ARefusedRowIsSkippedAndTheRestStored)
 {
     LogCapture log;
     QStringList out;
     const QStringList rows = {QuoteRow("20240102", "000905.SH", "中证500", "2024-01-02 16:00:00"),
-                              "'20240103',NULL,'x',1,1,1,1,1,1,1,1,1,1,1,1,'2024-01-03 16:00:00','demo'"};
+                              "'20240103',NULL,'x',1,1,1,1,1,1,1,1,1,1,1,1,'2024-01-03 16:00:00','demo'",
+                              QuoteRow("20240104", "600000.SH", "浦发银行", "2024-01-04 16:00:00")};
+    EXPECT_TRUE(SaveServerTableData(Reply("daily_quote", kQuoteFields, rows, "2024-01-04 16:00:00"), out));
+    EXPECT_EQ(Select("select Date, SecuCode from daily_quote order by Date"),
+              QStringList({"20240102|000905.SH", "20240104|600000.SH"}));
+    EXPECT_EQ(SyncLog(), QStringList({"9|2024-01-04 16:00:00|Load the daily_quote From Server with data size 3"}));
+    EXPECT_EQ(log.Text().count("Skipped a 'daily_quote' row that the local table refuses (key '20240103',NULL)"), 1)
+        << log.Text().toStdString();
+    EXPECT_TRUE(log.Contains("Success to save the 'daily_quote' data (rows:3)"));
+}
+
+// A fault of the table itself (here: it is gone) stores nothing and records nothing.
+TEST_P(ServerTableSyncTest, AFailedWriteLeavesTableAndLogUntouched)
+{
+    Run("alter table daily_quote rename to daily_quote_gone");
+    LogCapture log;
+    QStringList out;
+    const QStringList rows = {QuoteRow("20240102", "000905.SH", "中证500", "2024-01-02 16:00:00"),
+                              QuoteRow("20240103", "000905.SH", "中证500", "2024-01-03 16:00:00")};
     EXPECT_FALSE(SaveServerTableData(Reply("daily_quote", kQuoteFields, rows, "2024-01-03 16:00:00"), out));
-    EXPECT_EQ(Count("daily_quote"), 0);
+    EXPECT_EQ(Count("daily_quote_gone"), 0);
     EXPECT_EQ(SyncLog().size(), 0);
+    EXPECT_FALSE(log.Contains("Skipped a")) << log.Text().toStdString();
     EXPECT_TRUE(log.Contains("Failed to upload the data to our database.")) << log.Text().toStdString();
     EXPECT_TRUE(log.Contains("Failed to save the 'daily_quote' data (rows:2) to client db."));
+}
+
+// A server that sends fewer rows than asked tells by its newest change time:
+// the batch counts as cut and the next start goes on after its last row,
+// not after the server's time.
+TEST_P(ServerTableSyncTest, ABatchTheServerCutGoesOnAfterItsLastRow)
+{
+    QStringList out;
+    const QStringList rows = {QuoteRow("20240102", "000905.SH", "中证500", "2024-01-02 16:00:00"),
+                              QuoteRow("20240103", "600000.SH", "浦发银行", "2024-01-03 16:00:00")};
+    ASSERT_TRUE(SaveServerTableData(Reply("daily_quote", kQuoteFields, rows, "2024-01-09 16:00:00"), out));
+    const SyncPoint point = SyncStartPoint("daily_quote", QDate(2024, 1, 10));
+    EXPECT_EQ(point.time, "2024-01-03 16:00:00");
+    EXPECT_EQ(point.key, "'20240103','600000.SH'");
+    EXPECT_EQ(SyncLog(), QStringList({"9|2024-01-03 16:00:00|Load the daily_quote From Server with data size 2"}));
 }
 
 // Without the log row the data stays; the next start asks for it again.

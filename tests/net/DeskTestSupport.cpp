@@ -115,7 +115,7 @@ bool RequestTable(RecordingClient& client, const QString& table, const QString& 
 
 QString SyncSql(const QString& table, const QString& since, int limit)
 {
-    return SyncStatement(table, since, limit);
+    return SyncStatement(table, SyncPoint{since, {}}, limit);
 }
 
 QString UserInfoSql(const QString& user)

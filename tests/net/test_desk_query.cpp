@@ -109,29 +109,36 @@ TEST(DeskQuery, TieBreakOnTheKeyGoesOnAfterOneRow)
         QVariantList afterKey;
         bool keyOrdered;
     };
-    const char* const head = "select * from daily_quote where OpDatetime > '2024-01-01 00:00:00'";
+    const char* const head = "select * from daily_quote where ";
     const auto sql = [&](const char* tail) { return QString(head) + tail; };
+    // The tie-break form: the time bound alone at the top, then the key.
+    const auto tie = [](const char* time, const char* keys, const char* values) {
+        return QString("OpDatetime >= '2024-01-01 00:00:00' and (OpDatetime > '%1' or (%2) > (%3))")
+            .arg(time, keys, values);
+    };
+    const QByteArray tieBreak = (tie("2024-01-01 00:00:00", "Date, SecuCode", "'20240102','O''Neil'") +
+                                 " order by OpDatetime, Date, SecuCode limit 2000")
+                                    .toUtf8();
+    const QByteArray otherTime = tie("2024-01-02 00:00:00", "Date, SecuCode", "'20240102','x'").toUtf8();
+    const QByteArray otherColumns = tie("2024-01-01 00:00:00", "SecuName", "'x'").toUtf8();
+    const QByteArray tooFew = tie("2024-01-01 00:00:00", "Date, SecuCode", "'20240102'").toUtf8();
+    const QByteArray subSelect = tie("2024-01-01 00:00:00", "Date, SecuCode", "(select 1),'x'").toUtf8();
+    const QByteArray injection = tie("2024-01-01 00:00:00", "Date, SecuCode", "'a','b') or (1=1").toUtf8();
     const Case cases[] = {
-        {"tieBreak",
-         " or (OpDatetime = '2024-01-01 00:00:00' and (Date, SecuCode) > ('20240102','O''Neil')) order by "
-         "OpDatetime, Date, SecuCode limit 2000",
-         true, {"20240102", "O'Neil"}, true},
-        {"keyOrderOnly", " order by OpDatetime, date, secucode limit 2000", true, {}, true},
-        {"otherTime",
-         " or (OpDatetime = '2024-01-02 00:00:00' and (Date, SecuCode) > ('20240102','x')) order by OpDatetime",
+        {"tieBreak", tieBreak.constData(), true, {"20240102", "O'Neil"}, true},
+        {"keyOrderOnly", "OpDatetime > '2024-01-01 00:00:00' order by OpDatetime, date, secucode limit 2000", true,
+         {}, true},
+        {"otherTime", otherTime.constData(), false, {}, false},
+        {"otherColumns", otherColumns.constData(), false, {}, false},
+        {"tooFewValues", tooFew.constData(), false, {}, false},
+        {"subSelect", subSelect.constData(), false, {}, false},
+        {"injection", injection.constData(), false, {}, false},
+        {"orFormAtTheTop",
+         "OpDatetime > '2024-01-01 00:00:00' or (OpDatetime = '2024-01-01 00:00:00' and (Date, SecuCode) > "
+         "('a','b')) order by OpDatetime",
          false, {}, false},
-        {"otherColumns",
-         " or (OpDatetime = '2024-01-01 00:00:00' and (SecuName) > ('x')) order by OpDatetime", false, {}, false},
-        {"tooFewValues",
-         " or (OpDatetime = '2024-01-01 00:00:00' and (Date, SecuCode) > ('20240102')) order by OpDatetime", false,
-         {}, false},
-        {"subSelect",
-         " or (OpDatetime = '2024-01-01 00:00:00' and (Date, SecuCode) > ((select 1),'x')) order by OpDatetime",
-         false, {}, false},
-        {"injection",
-         " or (OpDatetime = '2024-01-01 00:00:00' and (Date, SecuCode) > ('a','b') or 1=1) order by OpDatetime",
-         false, {}, false},
-        {"orderByOtherColumns", " order by OpDatetime, SecuCode, Date", false, {}, false},
+        {"orderByOtherColumns", "OpDatetime > '2024-01-01 00:00:00' order by OpDatetime, SecuCode, Date", false, {},
+         false},
     };
     for (const Case& c : cases) {
         const DeskQuery q = DeskQuery::Parse("daily_quote", sql(c.sql));

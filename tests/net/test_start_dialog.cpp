@@ -48,6 +48,12 @@ std::vector<DeskReceived> OfKind(DeskServer& server, uint8_t type, uint8_t subty
     return found;
 }
 
+// The start of a synchronisation that goes on after a time alone.
+SyncPoint From(const QString& time)
+{
+    return SyncPoint{time, {}};
+}
+
 // 00:00:00 of the Sunday before today.
 QString WeekStart()
 {
@@ -184,7 +190,8 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
     ASSERT_EQ(requests.size(), size_t(kTables.size()));
     for (int i = 0; i < kTables.size(); ++i) {
         const QString since = kTables[i] == "vanilla_evaluation" ? WeekStart() : "2020-01-01 00:00:00";
-        EXPECT_EQ(requests[i].payload, RequestPayload(SyncRequest(kTables[i], since, 2000))) << kTables[i].toStdString();
+        EXPECT_EQ(requests[i].payload, RequestPayload(SyncRequest(kTables[i], From(since), 2000)))
+            << kTables[i].toStdString();
         EXPECT_FALSE(requests[i].payload.contains("isNotCheckLimit")) << kTables[i].toStdString();
         EXPECT_TRUE(Log::Contains(mark, QString("Start to load %1 > '%2' from server").arg(kTables[i], since)));
     }
@@ -225,8 +232,8 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
     }
     const std::vector<DeskReceived> second = OfKind(desk, 15, 6);
     ASSERT_EQ(second.size(), size_t(kTables.size()));
-    EXPECT_EQ(second[2].payload, RequestPayload(SyncRequest("daily_quote", "2024-01-03 16:00:00", 2000)));
-    EXPECT_EQ(second[6].payload, RequestPayload(SyncRequest("trade_calendar", "2023-12-01 09:00:00", 2000)));
+    EXPECT_EQ(second[2].payload, RequestPayload(SyncRequest("daily_quote", From("2024-01-03 16:00:00"), 2000)));
+    EXPECT_EQ(second[6].payload, RequestPayload(SyncRequest("trade_calendar", From("2023-12-01 09:00:00"), 2000)));
     EXPECT_EQ(client.Count("sync_log"), 7);
     EXPECT_EQ(client.Count("daily_quote"), 4);
 }
@@ -346,6 +353,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartDialogLargeChange,
                                            LargeChange{"OneTimeMariaDB", Backend::MariaDB, 5000, 5000, 3},
                                            LargeChange{"DistinctTimes", Backend::SQLite, 20000, 1, 11}),
                          [](const ::testing::TestParamInfo<LargeChange>& info) { return info.param.name; });
+
+// One server row that the local table refuses (NULL in its key column) is
+// skipped with one log line; the rest of the table arrives over the starts
+// as if it were not there.
+class StartDialogRefusedRow : public ::testing::TestWithParam<Backend>
+{
+};
+
+TEST_P(StartDialogRefusedRow, NeverBlocksTheTable)
+{
+    VELK_NEED_BACKEND(GetParam());
+    constexpr int kExtra = 2501;  // besides the demo entry; one has no name
+    ClientFixture client(GetParam(), [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        // The server's own table allows what the local one refuses.
+        for (const char* sql :
+             {"CREATE TABLE loose_list (name TEXT, region TEXT, financialcenter TEXT, Exchange TEXT, "
+              "OpDatetime TEXT NOT NULL, PRIMARY KEY (name))",
+              "INSERT INTO loose_list SELECT name, region, financialcenter, Exchange, OpDatetime "
+              "FROM trade_calendar_list",
+              "DROP TABLE trade_calendar_list", "ALTER TABLE loose_list RENAME TO trade_calendar_list"})
+            ASSERT_TRUE(q.exec(sql)) << sql << ": " << q.lastError().text().toStdString();
+        db.transaction();
+        q.prepare("INSERT INTO trade_calendar_list VALUES (?, '中国', '上海', 'SSE', ?)");
+        for (int i = 0; i < kExtra; ++i) {
+            const QString name = QString("CAL_%1").arg(i, 4, 10, QChar('0'));
+            q.addBindValue(i == 1200 ? QVariant(QVariant::String) : QVariant(name));
+            q.addBindValue(QDateTime(QDate(2023, 6, 1), QTime(9, 0)).addSecs(i).toString("yyyy-MM-dd hh:mm:ss"));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        db.commit();
+    });
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+    const int mark = Log::Mark();
+    for (int start = 1; start <= 3; ++start) {
+        if (start > 1) {
+            ASSERT_TRUE(client.Restart());
+        }
+        PanelStart panel;
+        RunUntilClosed(&panel);
+    }
+    EXPECT_EQ(client.Count("trade_calendar_list"), kExtra);
+    EXPECT_EQ(client.Count("trade_calendar"), 3) << "the demo calendar's days still arrive";
+    int skipped = 0;
+    for (const QString& m : Log::MessagesSince(mark))
+        if (m.contains("Skipped a 'trade_calendar_list' row that the local table refuses (key NULL)"))
+            ++skipped;
+    EXPECT_EQ(skipped, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StartDialogRefusedRow, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return TestDb::BackendName(info.param); });
 
 // The server requires an update: the notice closes itself, UPDATER starts from
 // the installation directory with the download address and the program name,
@@ -467,8 +526,8 @@ TEST_P(StartDialogSyncFailure, EndsTheStartAndTheNextStartGoesOn)
     }
     const std::vector<DeskReceived> requests = OfKind(desk, 15, 6);
     ASSERT_EQ(requests.size(), size_t(kTables.size()));
-    EXPECT_EQ(requests[0].payload, RequestPayload(SyncRequest("secu_basic_info", "2024-01-05 16:00:00", 2000)));
-    EXPECT_EQ(requests[2].payload, RequestPayload(SyncRequest("daily_quote", "2020-01-01 00:00:00", 2000)));
+    EXPECT_EQ(requests[0].payload, RequestPayload(SyncRequest("secu_basic_info", From("2024-01-05 16:00:00"), 2000)));
+    EXPECT_EQ(requests[2].payload, RequestPayload(SyncRequest("daily_quote", From("2020-01-01 00:00:00"), 2000)));
     const struct
     {
         const char* table;

@@ -1,4 +1,5 @@
 #include "RefDataTestSupport.h"
+#include "support/SessionFaults.h"
 
 #include "foundation/SqlText.h"
 #include "refdata_ui/CalendarListOps.h"
@@ -75,6 +76,24 @@ TEST_P(CalendarList, RenameCarriesTheDaysAndTheExchangesAlong)
     EXPECT_EQ(ModifyCalendarList(row, "CAL_SH", &err), -1);
     EXPECT_TRUE(IsDuplicateKeyError(err)) << err.toStdString();
     EXPECT_EQ(One("select count(*) from trade_calendar where calendarname='CAL_SH'"), "2");
+}
+
+// On a session the server dropped while idle the rename still runs in one
+// transaction: its last step failing leaves the calendar as it was.
+TEST_P(CalendarList, ARenameOnAKilledIdleSessionIsAllOrNothing)
+{
+    if (!IsMariaDb())
+        GTEST_SKIP() << "a SQLite file has no server session to lose";
+    QString err;
+    ASSERT_TRUE(TestDb::RefuseWrites(db->manager(), "DELETE", "trade_calendar_list", &err)) << err.toStdString();
+    ASSERT_TRUE(TestDb::KillManagerSession(db->manager(), &err)) << err.toStdString();
+    TradeCalendarListRow row;
+    row.Name = "CAL_SH";
+    row.Exchange = "SSE";
+    EXPECT_EQ(ModifyCalendarList(row, "CAL_CNY", &err), -1);
+    EXPECT_EQ(Rows("select name from trade_calendar_list"), (QStringList{"CAL_CNY", "CAL_HK"}));
+    EXPECT_EQ(One("select count(*) from trade_calendar where calendarname='CAL_CNY'"), "2");
+    EXPECT_EQ(One("select CalendarName from exchange where InnerCode=1"), "CAL_CNY");
 }
 
 TEST_P(CalendarList, DeleteTakesTheDaysUnlessAnExchangeNamesTheCalendar)

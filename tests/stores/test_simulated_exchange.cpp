@@ -1,4 +1,5 @@
 #include "FreshStart.h"
+#include "support/SessionFaults.h"
 #include "StoreTestSupport.h"
 #include "TradingTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include "support/TestLog.h"
 
 #include <QDate>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -571,6 +573,50 @@ TEST_P(SimulatedExchangeDb, StartAndSaveCyclesKeepThePositions)
     EXPECT_EQ(lines[2][1].toString(), "600000") << "another account's row is not touched";
 }
 
+// A position's save drops the line's other code forms only together with its
+// own row, and a position of an unknown instrument (id 0) drops nothing: every
+// unknown code would otherwise count as another form of it.
+TEST_P(SimulatedExchangeDb, APositionSaveDropsOtherCodeFormsOnlyWithItsOwnRow)
+{
+    x.reset();
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const char* code : {"600000", "XX0001", "XX0002"})
+        ASSERT_TRUE(query.exec(QString("insert into position_stock (TradeDate, Account, SecuCode, SecuName, "
+                                       "Position, Available) values ('0', '10001', '%1', 'n', 1000, 1000)")
+                                   .arg(code)));
+    const auto codes = [] {
+        QStringList stored;
+        for (const QVariantList& row : Rows("select SecuCode from position_stock order by SecuCode"))
+            stored << row[0].toString();
+        return stored;
+    };
+    Securities securities;
+    const auto save = [](INSTRUMENT instrument) {
+        AccountManager accounts(QString(), false);
+        Position1 position;
+        position.Account = kAccount;
+        position.Instrument = instrument;
+        position.Slot = PS_Stock;
+        position.Total = 1000;
+        accounts.LocalAccounts().AddPosition(position);
+        SaveLocalFundsAndPositions();
+    };
+
+    save(0);
+    EXPECT_TRUE(codes().contains("XX0001") && codes().contains("XX0002")) << codes().join(',').toStdString();
+
+    QString error;
+    if (GetParam() == Backend::MariaDB)
+        ASSERT_TRUE(TestDb::RefuseWrites(db->manager(), "INSERT", "position_stock", &error)) << error.toStdString();
+    else
+        ASSERT_TRUE(query.exec("create trigger refuse_position before insert on position_stock "
+                               "begin select raise(abort, 'refused'); end"))
+            << query.lastError().text().toStdString();
+    save(kStock);
+    EXPECT_TRUE(codes().contains("600000")) << "the bare form stays while the saved form cannot be written";
+    EXPECT_FALSE(codes().contains("600000.SH"));
+}
+
 TEST_P(SimulatedExchangeDb, WithoutAnOpenDatabaseNothingIsSaved)
 {
     InstallDatabase(nullptr);
@@ -582,10 +628,40 @@ TEST_P(SimulatedExchangeDb, WithoutAnOpenDatabaseNothingIsSaved)
     EXPECT_EQ(Rows("select * from position_stock").size(), 1u) << "the next save writes it";
 }
 
-// The server stores a fill's position line but its answer is lost on the way
-// back: the line is there once, and the log says the insert's outcome was
-// unknown and then what the line's key found.
-TEST_P(SimulatedExchangeDb, PositionLineIsStoredOnceWhenTheInsertAnswerIsLost)
+// The server commits a fill's position line but its answer is lost on the
+// way back: the line is there once, the commit is not sent again, and the log
+// says the outcome was unknown rather than that the save failed.
+TEST_P(SimulatedExchangeDb, PositionLineIsStoredOnceWhenTheCommitAnswerIsLost)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "only a network link can be cut";
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    ASSERT_TRUE(proxy.ok());
+    DatabaseManager& manager = db->manager();
+    manager.SetServer(QStringLiteral("127.0.0.1"));
+    manager.SetPort(proxy.port());
+    ASSERT_TRUE(manager.Connect());
+    proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+    const int mark = TestLog::Mark();
+
+    Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100));
+
+    EXPECT_TRUE(proxy.CutDone());
+    EXPECT_EQ(proxy.Forwarded(), 1) << "the commit was sent again";
+    const QString log = TestLog::MessagesSince(mark).join('\n');
+    EXPECT_TRUE(log.contains("sql outcome unknown :commit of the position line")) << log.toStdString();
+    EXPECT_FALSE(log.contains("sql error")) << log.toStdString();
+    ASSERT_TRUE(manager.Reopen());
+    const auto lines = Rows("select Position from position_stock");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][0].toInt(), 100);
+    EXPECT_EQ(Rows("select * from fund_account_stock").size(), 1u) << "the fill's other lines are saved";
+}
+
+// The answer to the position line's insert is lost inside its transaction:
+// the server drops the uncommitted line with the session, nothing of the
+// group stays, and the next save writes the line whole.
+TEST_P(SimulatedExchangeDb, PositionLineLostInsideItsTransactionIsWrittenByTheNextSave)
 {
     if (GetParam() != Backend::MariaDB)
         GTEST_SKIP() << "only a network link can be cut";
@@ -596,21 +672,16 @@ TEST_P(SimulatedExchangeDb, PositionLineIsStoredOnceWhenTheInsertAnswerIsLost)
     manager.SetPort(proxy.port());
     ASSERT_TRUE(manager.Connect());
     proxy.Arm("insert into position_stock", TestDb::CutProxy::Cut::DropReply);
-    const int mark = TestLog::Mark();
 
     Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100));
-
     EXPECT_TRUE(proxy.CutDone());
-    EXPECT_EQ(proxy.Forwarded(), 1) << "the insert was sent again";
-    const QString log = TestLog::MessagesSince(mark).join('\n');
-    EXPECT_TRUE(log.contains("sql outcome unknown :insert into position_stock")) << log.toStdString();
-    EXPECT_TRUE(log.contains("the line is stored after all: insert into position_stock")) << log.toStdString();
-    EXPECT_FALSE(log.contains("sql error")) << log.toStdString();
     ASSERT_TRUE(manager.Reopen());
+    EXPECT_TRUE(Rows("select * from position_stock").empty());
+
+    Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100));
     const auto lines = Rows("select Position from position_stock");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0][0].toInt(), 100);
-    EXPECT_EQ(Rows("select * from fund_account_stock").size(), 1u) << "the fill's other lines are saved";
+    EXPECT_EQ(lines[0][0].toInt(), 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SimulatedExchangeDb, ::testing::Values(Backend::SQLite, Backend::MariaDB),

@@ -479,8 +479,8 @@ DeskRows DeskDatabase::Select(const DeskQuery& checked)
                 QStringList marks;
                 for (int i = 0; i < checked.key.size(); ++i)
                     marks << QStringLiteral("?");
-                where += QStringLiteral(" OR (OpDatetime = ? AND (%1) > (%2))")
-                             .arg(checked.key.join(","), marks.join(","));
+                where = QStringLiteral("OpDatetime >= ? AND (OpDatetime > ? OR (%1) > (%2))")
+                            .arg(checked.key.join(","), marks.join(","));
             }
             QString order;
             if (checked.ordered)

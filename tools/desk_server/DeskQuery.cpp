@@ -40,14 +40,16 @@ bool SameColumns(const QString& list, const QStringList& key)
 
 DeskQuery DeskQuery::Parse(const QString& table, const QString& sql)
 {
-    // The optional tie-break goes on after one row of the start time:
-    //   or (OpDatetime = '<time>' and (<key columns>) > (<key literals>))
+    // Either "OpDatetime > '<time>'" or, going on after one row of the start
+    // time, "OpDatetime >= '<time>' and (OpDatetime > '<time>' or
+    // (<key columns>) > (<key literals>))".
     static const QRegularExpression syncShape(
-        QStringLiteral(R"(^\s*select\s+\*\s+from\s+([A-Za-z_][A-Za-z0-9_]*)\s+where\s+OpDatetime\s*>\s*'([^']*)')"
-                       R"((?:\s+or\s+\(\s*OpDatetime\s*=\s*'([^']*)'\s+and\s+\(([A-Za-z0-9_,\s]*)\)\s*>\s*)"
-                       R"(\(((?:[^()']|'(?:[^']|'')*')*)\)\s*\))?)"
-                       R"((\s+order\s+by\s+OpDatetime((?:\s*,\s*[A-Za-z_][A-Za-z0-9_]*)*)(?:\s+asc)?)?)"
-                       R"((?:\s+limit\s+([0-9]{1,9}))?\s*;?\s*$)"),
+        QStringLiteral(R"(^\s*select\s+\*\s+from\s+(?<table>[A-Za-z_][A-Za-z0-9_]*)\s+where\s+)"
+                       R"((?:OpDatetime\s*>\s*'(?<since>[^']*)')"
+                       R"(|OpDatetime\s*>=\s*'(?<from>[^']*)'\s+and\s+\(\s*OpDatetime\s*>\s*'(?<tie>[^']*)'\s+or\s+)"
+                       R"(\((?<keys>[A-Za-z0-9_,\s]*)\)\s*>\s*\((?<values>(?:[^()']|'(?:[^']|'')*')*)\)\s*\)))"
+                       R"((?<order>\s+order\s+by\s+OpDatetime(?<orderKey>(?:\s*,\s*[A-Za-z_][A-Za-z0-9_]*)*)(?:\s+asc)?)?)"
+                       R"((?:\s+limit\s+(?<limit>[0-9]{1,9}))?\s*;?\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression userShape(
         QStringLiteral(R"(^\s*select\s+([A-Za-z_][A-Za-z0-9_]*(?:\s*,\s*[A-Za-z_][A-Za-z0-9_]*)*)\s+from\s+)"
@@ -60,34 +62,37 @@ DeskQuery DeskQuery::Parse(const QString& table, const QString& sql)
 
     const auto sync = syncShape.match(sql);
     if (sync.hasMatch()) {
-        const QString named = sync.captured(1);
+        const QString named = sync.captured(QStringLiteral("table"));
         const DeskSchema::Table* def = DeskSchema::FindSyncTable(named);
         if (!def || named != table)
             return Refuse(table, QStringLiteral("table not available: %1").arg(named));
-        if (!timeShape.match(sync.captured(2)).hasMatch())
-            return Refuse(table, QStringLiteral("bad time: %1").arg(sync.captured(2)));
+        const bool tieBreak = sync.capturedStart(QStringLiteral("from")) >= 0;
+        const QString since = sync.captured(QLatin1String(tieBreak ? "from" : "since"));
+        if (!timeShape.match(since).hasMatch())
+            return Refuse(table, QStringLiteral("bad time: %1").arg(since));
         DeskQuery query;
         query.kind = SyncTable;
         query.table = named;
         query.columns = DeskSchema::ColumnNames(*def);
-        query.since = sync.captured(2);
+        query.since = since;
         query.key = KeyColumns(*def);
-        const QString tieTime = sync.captured(3);
-        if (!tieTime.isEmpty() || sync.capturedLength(4) > 0) {
+        if (tieBreak) {
+            const QString tieTime = sync.captured(QStringLiteral("tie"));
             if (tieTime != query.since)
                 return Refuse(table, QStringLiteral("tie-break at another time: %1").arg(tieTime));
-            if (!SameColumns(sync.captured(4), query.key))
+            if (!SameColumns(sync.captured(QStringLiteral("keys")), query.key))
                 return Refuse(table, QStringLiteral("tie-break on columns other than the key"));
-            if (!ParseSqlValueList(sync.captured(5), query.afterKey) || query.afterKey.size() != query.key.size())
+            if (!ParseSqlValueList(sync.captured(QStringLiteral("values")), query.afterKey) ||
+                query.afterKey.size() != query.key.size())
                 return Refuse(table, QStringLiteral("bad key values"));
         }
-        query.ordered = !sync.captured(6).isEmpty();
-        const QString orderKey = sync.captured(7).trimmed();
+        query.ordered = !sync.captured(QStringLiteral("order")).isEmpty();
+        const QString orderKey = sync.captured(QStringLiteral("orderKey")).trimmed();
         if (!orderKey.isEmpty() && !SameColumns(orderKey.mid(1), query.key))
             return Refuse(table, QStringLiteral("order by columns other than the key"));
         query.keyOrdered = !orderKey.isEmpty();
-        if (!sync.captured(8).isEmpty())
-            query.limit = qMin(sync.captured(8).toInt(), kMaxRows);
+        if (!sync.captured(QStringLiteral("limit")).isEmpty())
+            query.limit = qMin(sync.captured(QStringLiteral("limit")).toInt(), kMaxRows);
         return query;
     }
 

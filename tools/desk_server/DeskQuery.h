@@ -9,7 +9,9 @@
 // the two shapes clients send and rebuilds its own statement from the checked
 // parts, with the values bound.
 //   select * from <synchronised table> where OpDatetime > '<yyyy-MM-dd hh:mm:ss>'
-//       [or (OpDatetime = '<same time>' and (<key columns>) > (<key literals>))]
+//       [order by ...] [limit <n>], or, going on after a key at that time,
+//   select * from <synchronised table> where OpDatetime >= '<time>'
+//       and (OpDatetime > '<same time>' or (<key columns>) > (<key literals>))
 //       [order by OpDatetime[, <key columns>] [asc]] [limit <n>]
 //   select <readable user columns> from account_user_login where UserID='<user>'
 struct DeskQuery
