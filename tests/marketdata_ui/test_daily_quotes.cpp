@@ -371,7 +371,7 @@ TEST_P(DailyQuotes, LatestQuotesComeFromTheValidTicks)
 // latest quotes of two ticks count two.
 TEST_P(DailyQuotes, LatestQuotesFooterCountsTheRowsShown)
 {
-    panel->on_pushButton_query_data_clicked();
+    Filter("20200101", "20301231", "", 0);
     ASSERT_GT(panel->GetRecordCount(), 2);
     TickStore store;
     store.Init({180000000000600000LL, 280000000000000001LL});
