@@ -237,6 +237,7 @@ TEST(TableHeader, WidenColumnsToFitGrowsOnlyWhatIsCutShort)
     EXPECT_GT(table.columnWidth(0), 30);
     EXPECT_GT(table.columnWidth(1), 30);
     EXPECT_EQ(table.columnWidth(2), 400);
+    table.setColumnHidden(3, false);  // a hidden column keeps the width it comes back with
     EXPECT_EQ(table.columnWidth(3), 20);
 }
 
