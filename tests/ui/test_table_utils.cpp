@@ -226,7 +226,7 @@ TEST(TableHeader, WidenColumnsToFitGrowsOnlyWhatIsCutShort)
     std::vector<HeaderColumn> columns = {{QStringLiteral("累计盈亏(万元)"), 0, 30},
                                          {QStringLiteral("值"), 1, 30},
                                          {QStringLiteral("宽"), 2, 400},
-                                         {QStringLiteral("隐藏的一列很长的标题"), 3, 20}};
+                                         {QStringLiteral("隐藏的一列很长的标题"), 3, 60}};
     SetTableHeader(&table, columns);
     table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("-1,234,567.89\n2")));
     table.setColumnHidden(3, true);
@@ -237,7 +237,8 @@ TEST(TableHeader, WidenColumnsToFitGrowsOnlyWhatIsCutShort)
     EXPECT_GT(table.columnWidth(0), 30);
     EXPECT_GT(table.columnWidth(1), 30);
     EXPECT_EQ(table.columnWidth(2), 400);
-    EXPECT_EQ(table.columnWidth(3), 20);
+    table.setColumnHidden(3, false);  // a hidden column keeps the width it comes back with
+    EXPECT_EQ(table.columnWidth(3), 60);
 }
 
 // A cap holds where the text fits under it and gives way where it does not.
