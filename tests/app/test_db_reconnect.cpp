@@ -273,7 +273,7 @@ TEST_F(ReconnectTest, ATransactionOnAKilledIdleSessionHoldsTheWholeGroup)
     EXPECT_FALSE(manager.Exec("insert into no_such_table values (1)"));
     ASSERT_TRUE(manager.Rollback());
     QSqlError error;
-    ASSERT_TRUE(manager.ExecWithRetry("select count(*) from tip", error)) << error.text().toStdString();
+    ASSERT_TRUE(manager.Exec("select count(*) from tip", error)) << error.text().toStdString();
     ASSERT_TRUE(manager.GetQuery()->next());
     EXPECT_EQ(manager.GetQuery()->value(0).toInt(), 0);
 
