@@ -142,7 +142,7 @@ TEST_F(WriteOnceTest, LostReplyLeavesOneWriteAndAnUnknownOutcome)
                                              << error.text().toStdString();
         EXPECT_TRUE(error.text().contains(OutcomeUnknownText()));
         EXPECT_EQ(proxy->Forwarded(), 1) << "sent twice";
-        EXPECT_EQ(Value(write.check), write.once);
+        EXPECT_EQ(Value(write.check).toStdString(), write.once);
         EXPECT_FALSE(log.Contains("sql error")) << log.Text().toStdString();
         if (QString(write.name).contains("Exec")) {
             EXPECT_TRUE(log.Contains("sql outcome unknown :")) << log.Text().toStdString();
@@ -166,7 +166,7 @@ TEST_F(WriteOnceTest, LinkClosedBeforeTheWriteIsNotSentAgain)
         EXPECT_TRUE(proxy->CutDone());
         EXPECT_TRUE(IsOutcomeUnknown(error)) << error.nativeErrorCode().toStdString();
         EXPECT_EQ(proxy->Forwarded(), 0) << "sent after the cut";
-        EXPECT_EQ(Value(write.check), write.never);
+        EXPECT_EQ(Value(write.check).toStdString(), write.never);
     }
 }
 
@@ -210,7 +210,7 @@ TEST_F(WriteOnceTest, ErrorOfTheRunAfterTheReopenIsReported)
     LogCapture log;
     QSqlError error;
     EXPECT_FALSE(manager.Exec("select * from no_such_table", error));
-    EXPECT_EQ(error.nativeErrorCode(), "1146");
+    EXPECT_EQ(error.nativeErrorCode().toStdString(), "1146");
     EXPECT_TRUE(log.Contains("sql error :select * from no_such_table errcode = 1146")) << log.Text().toStdString();
 }
 
@@ -243,13 +243,13 @@ TEST_F(WriteOnceTest, SessionDroppedWhileIdleTakesOneWrite)
         EXPECT_TRUE(manager.Exec(kKeyless, error)) << error.text().toStdString();
         EXPECT_TRUE(log.Messages().isEmpty()) << log.Text().toStdString();
         EXPECT_NE(DbTest::ConnectionId(manager), before);
-        EXPECT_EQ(Value("select count(*) from sync_log"), "1");
+        EXPECT_EQ(Value("select count(*) from sync_log").toStdString(), "1");
 
         // The bound form too: prepared on the dead link, prepared again after the reopen.
         ASSERT_TRUE(manager.Exec("delete from sync_log"));
         drop.drop();
         EXPECT_TRUE(ExecBound(manager, kKeylessBound, {8, "bound"}, error)) << error.text().toStdString();
-        EXPECT_EQ(Value("select count(*) from sync_log where OpCode = 8"), "1");
+        EXPECT_EQ(Value("select count(*) from sync_log where OpCode = 8").toStdString(), "1");
     }
 }
 
