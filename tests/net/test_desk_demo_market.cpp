@@ -34,6 +34,9 @@ protected:
             db.setDatabaseName(dir.filePath("desk.db"));
             ASSERT_TRUE(db.open());
             ASSERT_TRUE(DeskDatabase::CreateDemoData(db, nullptr));
+            // The seed's valuations are of the real latest weekday; the cases
+            // here run on days of their own.
+            ASSERT_TRUE(QSqlQuery(db).exec("delete from vanilla_evaluation"));
         }
     }
     void TearDown() override
