@@ -133,14 +133,15 @@ TEST_F(DemoRunMarketDays, ValuationsAreClosedFormPricesOrderedByStrike)
                 PricingResult expected;
                 price_vanilla_leg(leg, expected);
                 const double found = v[c.first + t].toDouble();
-                EXPECT_NEAR(found, 100.0 * expected.price, 1e-3)
+                EXPECT_NEAR(found, 100.0 * expected.price, 0.005 + 1e-9)
                     << v[0].toStdString() << ' ' << v[1].toStdString() << ' ' << c.name << " term " << t
                     << " vol " << vol << " T " << leg.T;
             }
             EXPECT_GT(v[8 + t].toDouble(), v[13 + t].toDouble()) << "calls fall with the strike: " << row.toStdString();
             EXPECT_GT(v[18 + t].toDouble(), v[23 + t].toDouble()) << "puts rise with the strike: " << row.toStdString();
-            if (t > 0)
+            if (t > 0) {
                 EXPECT_GT(v[8 + t].toDouble(), v[8 + t - 1].toDouble()) << "longer terms cost more";
+            }
         }
     }
 }

@@ -34,6 +34,9 @@ protected:
             db.setDatabaseName(dir.filePath("desk.db"));
             ASSERT_TRUE(db.open());
             ASSERT_TRUE(DeskDatabase::CreateDemoData(db, nullptr));
+            // The seed's valuations are of the real latest weekday; the cases
+            // here run on days of their own.
+            ASSERT_TRUE(QSqlQuery(db).exec("delete from vanilla_evaluation"));
         }
     }
     void TearDown() override
@@ -143,6 +146,38 @@ TEST_F(DemoMarketFile, ClosesLeadUpToTheTicksPreviousClose)
         for (int i = 0; i + 1 < rows.size(); ++i)
             EXPECT_EQ(rows[i].split('|')[2], rows[i + 1].split('|')[1]) << rows[i].toStdString();
     }
+}
+
+// A desk file's first data holds the latest weekday's valuations of 000905.SH
+// and 000300.SH: the closed-form values, never placeholders.
+TEST(DeskDemoMarket, TheSeedsValuationsAreTheComputedOnes)
+{
+    QTemporaryDir dir;
+    int rows = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo_market_seed");
+        db.setDatabaseName(dir.filePath("desk.db"));
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(DeskDatabase::CreateDemoData(db, nullptr));
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("select * from vanilla_evaluation"));
+        while (query.next()) {
+            ++rows;
+            const QString code = query.value(1).toString();
+            SCOPED_TRACE(code.toStdString());
+            const DemoVanillaUnderlying* underlying = nullptr;
+            for (const DemoVanillaUnderlying& u : DemoVanillaUnderlyings())
+                if (code == QLatin1String(u.code))
+                    underlying = &u;
+            ASSERT_NE(underlying, nullptr);
+            const std::vector<double> computed = DemoVanillaValues(*underlying);
+            for (int i = 0; i < 25; ++i)
+                EXPECT_NEAR(query.value(3 + i).toDouble(), computed[i], 1e-9) << "column " << 3 + i;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("demo_market_seed");
+    EXPECT_EQ(rows, 2);
 }
 
 // Every instrument of the demo desk's hedge links ticks, so the hedge lines

@@ -230,7 +230,7 @@ std::vector<double> DemoVanillaValues(const DemoVanillaUnderlying& underlying)
             input.isCall = leg.isCall;
             PricingResult result;
             price_vanilla_leg(input, result);
-            values.push_back(Rounded(100.0 * result.price, 4));
+            values.push_back(Rounded(100.0 * result.price, 2));  // quoted to 0.01 %, as the window shows them
         }
     }
     return values;
