@@ -84,7 +84,11 @@ TEST_P(LoginReply, ReachesTheRelayAndOnlyASuccessAsksForTheUser)
         ASSERT_TRUE(NetTest::WaitUntil([] { return CurrentUserInfo().BlackList == "spammer;nobody"; }));
         const AccountUserLogin user = CurrentUserInfo();
         EXPECT_EQ(user.UserID, "demo");
-        EXPECT_EQ(user.Role, "trader");
+        // The demo user's record reads as words, as a desk's own would.
+        EXPECT_EQ(user.Role, QStringLiteral("交易员"));
+        EXPECT_EQ(user.State, QStringLiteral("正常"));
+        EXPECT_EQ(user.TradingPermission, QStringLiteral("是"));
+        EXPECT_EQ(user.IsRejected, QStringLiteral("否"));
         EXPECT_EQ(user.Expire, "2099-12-31");
         EXPECT_EQ(user.Remark, "demo");
         EXPECT_EQ(user.DownloadLimit, 1000);

@@ -2,6 +2,8 @@
 
 #include "app/records/TradingRecords.h"
 #include "stores/InstrumentIds.h"
+#include "tools/desk_server/DeskDemoMarket.h"
+#include "tools/desk_server/DeskTradingFeed.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,23 @@ TEST(DeskTicks, SubscriptionAnswersOneDemoTick)
     ASSERT_TRUE(desk.Server().WaitForReceived(6, 0, kWaitMs));
     EXPECT_TRUE(TicksOf(*client, unknown).empty());
     EXPECT_TRUE(client->OfKind(6, 0).empty());
+}
+
+// Every demo tick is a bar a market could print: its low and high hold the
+// open and the last price (the open is the previous close, often outside the
+// first prices traded).
+TEST(DeskTicks, DemoBarsHoldTheirOpenAndLast)
+{
+    for (const DemoQuote& quote : DemoQuotes()) {
+        for (int step = 0; step < 40; ++step) {
+            Tick tick;
+            ASSERT_TRUE(DemoTick(quote.instrument, step, tick)) << quote.code;
+            EXPECT_LE(tick.Low, tick.Open) << quote.code << " step " << step;
+            EXPECT_LE(tick.Low, tick.Last) << quote.code << " step " << step;
+            EXPECT_GE(tick.High, tick.Open) << quote.code << " step " << step;
+            EXPECT_GE(tick.High, tick.Last) << quote.code << " step " << step;
+        }
+    }
 }
 
 TEST(DeskTicks, DemoSecuritiesOnce)

@@ -218,8 +218,9 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
     };
     for (const DemoUser& u : users) {
         ok = ok && Insert(db, DeskSchema::UserTable().name,
-                          {u.id, QString::fromUtf8(u.name), QString::fromUtf8(u.name), Md5Hex(u.password), "1", "trader",
-                           "1", "2024-01-02 09:00:00", u.disabled, "admin", "0", u.blackList, "", "", "", "0",
+                          {u.id, QString::fromUtf8(u.name), QString::fromUtf8(u.name), Md5Hex(u.password),
+                           QString::fromUtf8("是"), QString::fromUtf8("交易员"), QString::fromUtf8("正常"),
+                           "20240102", u.disabled, "admin", QString::fromUtf8("否"), u.blackList, "", "", "", "0",
                            "2099-12-31", "", QVariant(QVariant::String), 1000, "demo", u.kind, u.account, u.mustChange},
                           error);
     }
@@ -415,7 +416,7 @@ DeskLogin DeskDatabase::Register(int32_t kind, const QString& phone, const QByte
         query.prepare(QStringLiteral(
             "INSERT INTO account_user_login (UserID, UserName, NickName, password, TradingPermission, Role, State, "
             "created, Disabled, IsRejected, UserKind, Account, MustChangePassword) "
-            "VALUES (?, ?, ?, ?, '1', 'trader', '1', ?, '0', '0', ?, ?, 0)"));
+            "VALUES (?, ?, ?, ?, '是', '交易员', '正常', ?, '0', '否', ?, ?, 0)"));
         query.addBindValue(phone);
         query.addBindValue(phone);
         query.addBindValue(phone);

@@ -239,7 +239,9 @@ bool ChatDemoData(QSqlDatabase& db, QString* error)
         return true;
     const QString demoNick = QString::fromUtf8("演示用户");
     const QString messages[] = {
-        QString::fromUtf8("结构:雪球\n标的物:000905.SH\n期限:1Y\n敲出障碍价:103%\n敲入障碍价:75%"),
+        // A structure text: one "name,value" line a parameter of the catalogue.
+        QString::fromUtf8("结构,雪球\n标的物,000905.SH\n期限,1Y\n价格模式,百分比\n期初价格,100\n敲出障碍价,103\n"
+                          "敲入障碍价,75"),
         QString::fromUtf8("定价编号:P202601050001\n理论估值:98.5"),
     };
     for (const QString& text : messages)

@@ -89,8 +89,9 @@ bool DemoTick(int64_t instrument, int step, Tick& out)
         out.PreSettle = q.preClose;
         out.Open = q.preClose;
         out.Last = OnStep(q.last * (1.0 + 0.003 * std::sin(step * 0.7)), q.step);
-        out.High = std::max(out.Last, q.last);
-        out.Low = std::min(out.Last, q.last);
+        // The day's range holds its open as well as every price traded.
+        out.High = std::max({out.Open, out.Last, q.last});
+        out.Low = std::min({out.Open, out.Last, q.last});
         out.AskPrice[0] = OnStep(out.Last + q.step, q.step);
         out.BidPrice[0] = OnStep(out.Last - q.step, q.step);
         out.AskVolume[0] = 100 + (step * 37) % 900;
