@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <functional>
+
 namespace {
 
 using Window = PanelInputTradeOptionOTC;
@@ -325,21 +327,23 @@ TEST_P(EntryWindow, AnEmptyTradeNumberIsRefused)
         "(select count(*) from option_structure), (select count(*) from termination_info), "
         "(select count(*) from log_otc_revision)");
     const QStringList before = db->Rows(counts);
+    // Plain calls, not member-function pointers: g++'s undefined-behaviour
+    // checks take a call through "->*" for an access to a wrong object.
     const struct
     {
         const char* name;
-        void (Window::*slot)();
+        std::function<void(Window*)> slot;
     } actions[] = {
-        {"param", &Window::on_pushButton_param_clicked},
-        {"save", &Window::on_pushButton_confirm_clicked},
-        {"close", &Window::on_pushButton_close_clicked},
+        {"param", [](Window* w) { w->on_pushButton_param_clicked(); }},
+        {"save", [](Window* w) { w->on_pushButton_confirm_clicked(); }},
+        {"close", [](Window* w) { w->on_pushButton_close_clicked(); }},
     };
     for (const QString& number : {QString(), QStringLiteral("  ")}) {
         for (const auto& action : actions) {
             window->lineEdit_tradeId->setText(number);
             ScriptedDialogs dialogs;
             dialogs.Button(QMessageBox::Ok);
-            (window->*action.slot)();
+            action.slot(window);
             ASSERT_EQ(dialogs.Seen().size(), 1u) << action.name;
             EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("警告")) << action.name;
             EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("请填写'交易编号'")) << action.name;
