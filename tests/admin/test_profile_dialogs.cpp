@@ -96,14 +96,15 @@ TEST_F(ProfileDialogs, NickNameCheckThenSaveStoresTheProfileOnTheServer)
     dialog.on_pushButton_modify_name_clicked();
     dialog.on_pushButton_bind_wechat_clicked();
     EXPECT_EQ(dialog.ValueLabel("微信")->text(), "无");
-    dialog.on_pushButton_modify_isReject_clicked();  // the demo row holds "0": neither "否" nor empty
     EXPECT_EQ(dialog.ValueLabel("是否拒收消息")->text(), "否");
+    dialog.on_pushButton_modify_isReject_clicked();
+    EXPECT_EQ(dialog.ValueLabel("是否拒收消息")->text(), "是");
     dialog.on_pushButton_save_clicked();
     ASSERT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }));
     EXPECT_EQ(dialogs.Seen().back().text, "保存成功！");
     EXPECT_EQ(DeskValue(desk.DataFile(), "select UserName, NickName, IsRejected, Email, WechatNO from "
                                            "account_user_login where UserID='demo'"),
-              "新名字|新'昵称\\|否||");
+              "新名字|新'昵称\\|是||");
 }
 
 TEST_F(ProfileDialogs, BlackListSaveNamesUnknownNickNamesThenStoresTheList)

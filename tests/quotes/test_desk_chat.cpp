@@ -135,7 +135,7 @@ TEST_F(DeskChat, PollDeliversOwnRowsOnceInEightFields)
         EXPECT_EQ(fields[2], kDemoNick);
         EXPECT_EQ(fields[7], "20260105 10:00:00");
     }
-    EXPECT_TRUE(rows[0].contains(QStringLiteral("结构:")));
+    EXPECT_TRUE(rows[0].contains(QStringLiteral("结构,")));
     EXPECT_TRUE(rows[1].contains(QStringLiteral("理论估值:")));
 
     poll(kDemoNick, &reply);
