@@ -628,6 +628,16 @@ TEST_P(SimulatedExchangeDb, WithoutAnOpenDatabaseNothingIsSaved)
     EXPECT_EQ(Rows("select * from position_stock").size(), 1u) << "the next save writes it";
 }
 
+// Points the test's database manager at a cutting proxy in front of the
+// test MariaDB.
+void ConnectThrough(DatabaseManager& manager, const TestDb::CutProxy& proxy)
+{
+    ASSERT_TRUE(proxy.ok());
+    manager.SetServer(QStringLiteral("127.0.0.1"));
+    manager.SetPort(proxy.port());
+    ASSERT_TRUE(manager.Connect());
+}
+
 // The server commits a fill's position line but its answer is lost on the
 // way back: the line is there once, the commit is not sent again, and the log
 // says the outcome was unknown rather than that the save failed.
@@ -636,11 +646,8 @@ TEST_P(SimulatedExchangeDb, PositionLineIsStoredOnceWhenTheCommitAnswerIsLost)
     if (GetParam() != Backend::MariaDB)
         GTEST_SKIP() << "only a network link can be cut";
     TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
-    ASSERT_TRUE(proxy.ok());
     DatabaseManager& manager = db->manager();
-    manager.SetServer(QStringLiteral("127.0.0.1"));
-    manager.SetPort(proxy.port());
-    ASSERT_TRUE(manager.Connect());
+    ASSERT_NO_FATAL_FAILURE(ConnectThrough(manager, proxy));
     proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
     const int mark = TestLog::Mark();
 
@@ -666,11 +673,8 @@ TEST_P(SimulatedExchangeDb, PositionLineLostInsideItsTransactionIsWrittenByTheNe
     if (GetParam() != Backend::MariaDB)
         GTEST_SKIP() << "only a network link can be cut";
     TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
-    ASSERT_TRUE(proxy.ok());
     DatabaseManager& manager = db->manager();
-    manager.SetServer(QStringLiteral("127.0.0.1"));
-    manager.SetPort(proxy.port());
-    ASSERT_TRUE(manager.Connect());
+    ASSERT_NO_FATAL_FAILURE(ConnectThrough(manager, proxy));
     proxy.Arm("insert into position_stock", TestDb::CutProxy::Cut::DropReply);
 
     Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100));
