@@ -36,15 +36,20 @@ export ASAN_OPTIONS="$common detect_leaks=1 abort_on_error=0 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="$common print_stacktrace=1 ${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
 
+# The tests that draw on an X server: the OpenGL cases and the every-window
+# test, which opens the OpenGL windows too.
+x_tests='(_opengl|^program)$'
+
 cd "$build"
 status=0
-ctest --output-on-failure -j "$(nproc)" "${labels[@]}" -E '_opengl$' "$@" || status=$?
+ctest --output-on-failure -j "$(nproc)" "${labels[@]}" -E "$x_tests" "$@" || status=$?
 # The OpenGL windows run under Xvfb on Mesa's driver, which is unloaded
-# before the leak check: what it keeps cannot be told apart from ours, so
-# those cases run with leak checks off (address and undefined checks stay).
+# before the leak check: what it keeps shows with no frame of ours past the
+# allocation, and cannot be told apart from ours, so those tests run with
+# leak checks off (address and undefined checks stay).
 if [ ${#labels[@]} -eq 0 ]; then
   ASAN_OPTIONS="$ASAN_OPTIONS detect_leaks=0" \
-    ctest --output-on-failure -j "$(nproc)" -R '_opengl$' "$@" || status=$?
+    ctest --output-on-failure -j "$(nproc)" -R "$x_tests" "$@" || status=$?
 fi
 
 shopt -s nullglob
