@@ -13,6 +13,7 @@ target="${1:-}"
 seconds="${2:-60}"
 workers="${3:-1}"
 export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
