@@ -690,8 +690,8 @@ TEST_P(StartDialogSyncFailure, EndsTheStartAndTheNextStartGoesOn)
                   {"correlation", 2},     {"trade_calendar_list", 1}, {"trade_calendar", 3}};
     for (const auto& t : counts)
         EXPECT_EQ(client.Count(t.table), t.rows) << t.table;
-    // Every table has its log now; a table whose newest rows share the cut-off
-    // time is fetched (and logged) again, so the number of log rows may exceed seven.
+    // Every table has its log now (a table whose rows changed on the server
+    // since the first start is logged again).
     EXPECT_EQ(client.Select("select count(distinct OpCode) from sync_log"), QStringList({"7"}));
 }
 
