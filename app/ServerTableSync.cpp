@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -32,14 +34,16 @@ QString JsonText(const QJsonObject& object, const char* key)
 }
 
 // A table the server may fill through a table reply, with its operation code
-// (0: not synchronised, no sync_log row), the columns it may write and, for a
-// synchronised table, its key: the tie-break among rows of one change time.
+// (0: not synchronised, no sync_log row), the columns it may write, for a
+// synchronised table its key (the tie-break among rows of one change time),
+// and the synchronised table its rows must name a row of, if any.
 struct ServerTable
 {
     const char* name;
     int code;
     std::vector<const char*> columns;
     std::vector<const char*> key;
+    const char* parent = nullptr;
 };
 
 std::vector<const char*> VanillaColumns()
@@ -72,7 +76,7 @@ const std::vector<ServerTable>& ServerTables()
         {"correlation", 11, {"date", "origin", "target", "corr", "beta", "is_default", "OpDatetime"},
          {"date", "origin", "target"}},
         {"trade_calendar", 12, {"calendarname", "date", "TradeDayOrNot", "Remark", "OpDatetime"},
-         {"calendarname", "date"}},
+         {"calendarname", "date"}, "trade_calendar_list"},
         {"trade_calendar_list", 13, {"name", "region", "financialcenter", "Exchange", "OpDatetime"}, {"name"}},
         {"volatility_surface", 0,
          {"UndrlygSecuCode", "Date", "Source", "Scenario", "Duration", "UndrlygPrice", "Volatility"},
@@ -131,8 +135,8 @@ QString RequotedKey(const ServerTable& table, const QString& stored)
 
 // Where a synchronisation goes on inside the rows of one change time: the
 // time and the key of the last row received, kept per table among the
-// program's own settings. A cut batch records both; a batch that came whole
-// clears the key.
+// program's own settings. Each batch records both when its rows came in
+// change order with their key; otherwise the key is cleared.
 const char* const kResumeUser = "local_config";
 
 QString ResumeName(const ServerTable& table)
@@ -260,13 +264,45 @@ QString DataStatement(DatabaseManager& db, const CheckedRows& checked, int count
         .arg(table, columns, all.join(QLatin1Char(',')), updates.join(QLatin1Char(',')));
 }
 
+// The synchronised tables brought up to date in this round of the start-up
+// synchronisation: their reply held less than the row limit, or nothing.
+std::mutex upToDateMutex;
+std::set<QString> upToDate;
+
+void MarkUpToDate(const QString& table)
+{
+    const std::lock_guard<std::mutex> lock(upToDateMutex);
+    upToDate.insert(table);
+}
+
+bool IsUpToDate(const char* table)
+{
+    const std::lock_guard<std::mutex> lock(upToDateMutex);
+    return upToDate.count(QLatin1String(table)) != 0;
+}
+
+// A row naming a row of another table that the local database lacks.
+bool IsMissingParent(DatabaseManager& db, const QSqlError& error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    if (!numeric)
+        return false;
+    if (!IsMySql(db))
+        return (code & 0xff) == 19 && error.databaseText().contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive);
+    return code == 1452 || code == 1216;
+}
+
 // True for the errors of one row's values that the local table refuses for
 // good (a NULL or too long value, a duplicate key, a failed check), as
 // opposed to a fault of the statement, the table or the link. A missing
-// referenced row is no refusal: it may come with a later batch, and the
-// whole batch is asked for again.
-bool IsRowRefusal(DatabaseManager& db, const QSqlError& error)
+// referenced row is waited for while its table may still bring it (the whole
+// batch is then asked for again); once that table is up to date in this round
+// it never comes, and the row is refused like any other.
+bool IsRowRefusal(DatabaseManager& db, const ServerTable& table, const QSqlError& error)
 {
+    if (IsMissingParent(db, error))
+        return table.parent && IsUpToDate(table.parent);
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric);
     if (!numeric)
@@ -274,9 +310,7 @@ bool IsRowRefusal(DatabaseManager& db, const QSqlError& error)
     if (!IsMySql(db)) {
         // SQLite: CONSTRAINT, MISMATCH, TOOBIG, RANGE, also as extended codes.
         const int primary = code & 0xff;
-        if (primary == 19)
-            return !error.databaseText().contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive);
-        return primary == 20 || primary == 18 || primary == 25;
+        return primary == 19 || primary == 20 || primary == 18 || primary == 25;
     }
     static const int refusals[] = {1048, 1062, 1264, 1265, 1292, 1364, 1366, 1406, 3819, 4025};
     return std::find(std::begin(refusals), std::end(refusals), code) != std::end(refusals);
@@ -332,12 +366,16 @@ bool WriteRows(DatabaseManager& db, const CheckedRows& checked)
             continue;
         // A refused statement changed nothing: its rows go one by one, and
         // only the refused ones stay out.
-        ok = IsRowRefusal(db, error);
+        ok = IsRowRefusal(db, *checked.table, error) || IsMissingParent(db, error);
         for (int i = 0; ok && i < count; ++i) {
             const size_t row = first + static_cast<size_t>(i);
             if (RunRows(db, *query, checked, row, 1, &error))
                 continue;
-            ok = IsRowRefusal(db, error);
+            ok = IsRowRefusal(db, *checked.table, error);
+            if (!ok && IsMissingParent(db, error))
+                LOG_WARN("A '%s' row names a '%s' row this database lacks yet (key %s): the batch waits for it.",
+                         checked.table->name, checked.table->parent ? checked.table->parent : "?",
+                         Utf8(RowKeyText(checked, row).left(200)).constData());
             if (ok)
                 LOG_WARN("Skipped a '%s' row that the local table refuses (key %s): %s", checked.table->name,
                          Utf8(RowKeyText(checked, row).left(200)).constData(), Utf8(error.text()).constData());
@@ -353,9 +391,9 @@ bool WriteRows(DatabaseManager& db, const CheckedRows& checked)
     return false;
 }
 
-// Where a batch cut by the row limit ends: the change time and key of its last
-// row, when the rows came in change order and carry the whole key. Empty
-// otherwise (the caller then falls back to the batch's times alone).
+// Where a batch ends: the change time and key of its last row, when the rows
+// came in change order and carry the whole key. Empty otherwise (the caller
+// then falls back to the batch's times alone).
 SyncPoint EndOfBatch(const CheckedRows& checked)
 {
     const int opColumn = checked.columns.indexOf(QStringLiteral("OpDatetime"));
@@ -399,8 +437,8 @@ bool InsertSyncLog(DatabaseManager& db, const SyncLogRow& row)
 // The data first, then the resume point, then the log row; not one
 // transaction: when only the log fails the rows stay saved and the next
 // synchronisation starts again from the previous recorded time (replacing
-// them does no harm). A log row without its point would skip the rest of a
-// cut batch's time; a point without its log row is ignored (its time is not
+// them does no harm). A log row without its point would skip the rest of the
+// batch's last time; a point without its log row is ignored (its time is not
 // the recorded one).
 bool UploadWithLog(DatabaseManager& db, const CheckedRows& checked, const SyncLogRow& log, const SyncPoint& resume)
 {
@@ -420,6 +458,12 @@ bool UploadWithLog(DatabaseManager& db, const CheckedRows& checked, const SyncLo
 }
 
 } // namespace
+
+void BeginSyncRound()
+{
+    const std::lock_guard<std::mutex> lock(upToDateMutex);
+    upToDate.clear();
+}
 
 int GetSyncTableCode(const QString& table)
 {
@@ -584,17 +628,6 @@ bool ParseSqlValueList(const QString& row, QVariantList& values)
     }
 }
 
-bool SyncBatchCut(const QStringList& times, const QString& replyMax, int rows)
-{
-    if (rows >= kSyncRowLimit)
-        return true;
-    QString newest;
-    for (const QString& time : times)
-        if (IsTimeText(time) && time > newest)
-            newest = time;
-    return !newest.isEmpty() && IsTimeText(replyMax) && replyMax > newest;
-}
-
 QString SyncContinuationTime(const QStringList& times, const QString& replyMax, bool cut)
 {
     QStringList valid;
@@ -602,11 +635,10 @@ QString SyncContinuationTime(const QStringList& times, const QString& replyMax, 
         if (IsTimeText(time))
             valid << time;
     std::sort(valid.begin(), valid.end());
-    if (!cut || valid.isEmpty()) {
-        if (IsTimeText(replyMax))
-            return replyMax;
-        return valid.isEmpty() ? QString() : valid.last();
-    }
+    if (valid.isEmpty())
+        return IsTimeText(replyMax) ? replyMax : QString();
+    if (!cut)
+        return valid.last();
     const QString newest = valid.last();
     for (int i = valid.size() - 1; i >= 0; --i)
         if (valid[i] < newest)
@@ -626,13 +658,16 @@ bool SaveServerTableData(const QJsonObject& reply, QStringList& out)
     out << table << status << QString::number(rows.size()) << errMsg;
     const int count = rows.size();
 
+    const bool failedReply = reply.contains(QStringLiteral("status")) && status.trimmed() != QLatin1String("1");
     if (rows.isEmpty()) {
         LOG_WARN("No '%s' data downloaded from server", Utf8(table).constData());
+        if (!failedReply && GetSyncTableCode(table) != 0)
+            MarkUpToDate(table);
         return true;
     }
 
     // Rows of a reply that the server marks as failed are not trusted.
-    if (reply.contains(QStringLiteral("status")) && status.trimmed() != QLatin1String("1")) {
+    if (failedReply) {
         LOG_ERROR("Failed to save the '%s' data (rows:%d) to client db: server status %s",
                   Utf8(table.left(64)).constData(), count, Utf8(status.left(16)).constData());
         return false;
@@ -657,19 +692,20 @@ bool SaveServerTableData(const QJsonObject& reply, QStringList& out)
         SyncLogRow log;
         log.OpCode = checked.table->code;
         log.SaveDatetime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        // A batch the limit or the server may have cut goes on after its last
-        // row, time and key, however many rows share that time; a whole one
-        // after its newest time. Rows the local table refused count as
-        // received: the next start goes on past them.
-        const QString replyMax = JsonText(reply, "maxOpDatetime");
-        const bool cut = SyncBatchCut(times, replyMax, count);
-        SyncPoint resume;
-        if (cut)
-            resume = EndOfBatch(checked);
-        log.RecordDatetime = resume.key.isEmpty() ? SyncContinuationTime(times, replyMax, cut) : resume.time;
-        resume.time = log.RecordDatetime;
+        // The next start goes on after the last row, time and key, however
+        // many rows share that time: a server may send fewer rows than asked
+        // for and nothing in its reply tells, and the ">=" request brings
+        // nothing twice after a whole batch. Rows the local table refused
+        // count as received: the next start goes on past them.
+        const bool full = count >= kSyncRowLimit;
+        SyncPoint resume = EndOfBatch(checked);
+        if (resume.key.isEmpty())
+            resume.time = SyncContinuationTime(times, JsonText(reply, "maxOpDatetime"), full);
+        log.RecordDatetime = resume.time;
         log.Remark = QStringLiteral("Load the %1 From Server with data size %2").arg(table).arg(count);
         ok = UploadWithLog(*db, checked, log, resume);
+        if (ok && !full)
+            MarkUpToDate(table);
     } else if (ok) {
         ok = WriteRows(*db, checked);
     }

@@ -45,7 +45,7 @@ QString GetLatestSyncTime(int code, const QString& format);
 QString SyncStartTime(const QString& table, const QDate& today);
 
 // Where the synchronisation of a table goes on: after the change time and,
-// when the last batch was cut among rows of that time, after the key of the
+// when the last batch ended among rows of that time, after the key of the
 // last row received (the SQL literals of the table's key columns, ",").
 struct SyncPoint
 {
@@ -54,7 +54,7 @@ struct SyncPoint
 };
 
 // The start time of SyncStartTime and the key recorded with that time by the
-// last cut batch (none when the recorded time is another).
+// last batch (none when the recorded time is another).
 SyncPoint SyncStartPoint(const QString& table, const QDate& today);
 
 // "select * from <table> where OpDatetime > '<time>' order by OpDatetime,
@@ -71,22 +71,25 @@ QJsonObject SyncRequest(const QString& table, const SyncPoint& start, int limit)
 // for a synchronised table, records the batch in sync_log. `out` receives
 // table, status, row count and error message. Only tables the server fills
 // and their known columns are accepted; the values are bound. True when the
-// rows are saved or there were none.
+// rows are saved or there were none. A row naming a calendar the local list
+// lacks fails the batch (asked for again at the next start) until the list
+// has been brought up to date in this round; from then on it is skipped.
 bool SaveServerTableData(const QJsonObject& reply, QStringList& out);
+
+// Starts a round of the start-up synchronisation: no table counts as brought
+// up to date yet (one whose reply, saved, held less than the row limit).
+void BeginSyncRound();
 
 // The values of one reply row: SQL literals separated by "," ('text' with
 // quotes doubled, NULL, numbers). Integers that fit 64 bits become numbers,
 // other numbers keep their text. False for anything else.
 bool ParseSqlValueList(const QString& row, QVariantList& values);
 
-// Whether a batch may hold only part of the changes asked for: it holds the
-// row limit, or the server's newest change time is later than its newest row
-// (a server that sends fewer rows than asked). `times` are the batch's
-// OpDatetime texts.
-bool SyncBatchCut(const QStringList& times, const QString& replyMax, int rows);
-
-// Where the next synchronisation of a saved batch starts: the server's newest
-// change time, or, for a cut batch, the newest of its change times that is
-// older than its newest one, so that rows sharing the newest time are asked
-// for again. Empty when nothing usable is known.
+// Where the next synchronisation of a saved batch starts when the end of the
+// batch is not known by its last row (rows out of change order, no key): its
+// newest change time, or, for a batch that holds the row limit (`cut`), the
+// newest of its change times that is older than its newest one, so that rows
+// sharing the newest time are asked for again. The server's newest change
+// time only when no row carries one; empty when nothing usable is known.
+// `times` are the batch's OpDatetime texts.
 QString SyncContinuationTime(const QStringList& times, const QString& replyMax, bool cut);

@@ -243,6 +243,8 @@ void PanelStart::StartServerDataUpdate()
     progress->setLabelText(statusText);
     if (!progressTimer->isActive())
         progressTimer->start();
+    // Calendar days wait for their list entry only until the list has come in this start.
+    BeginSyncRound();
     RequestNextTable();
 }
 

@@ -159,8 +159,10 @@ TEST(ServerTableSync, ReplyValuesAreParsedAsSqlLiterals)
     }
 }
 
-// A batch cut by the row limit goes on from the newest time it holds
-// completely; rows sharing the newest time may be cut and are asked for again.
+// Where a batch goes on when its rows do not tell by their last one (out of
+// change order, no key): after its newest time; a batch holding the row limit
+// stops before its newest time, whose rows may be cut. The server's newest
+// time counts only when no row has a time.
 TEST(ServerTableSync, ContinuationTime)
 {
     struct Case
@@ -173,9 +175,11 @@ TEST(ServerTableSync, ContinuationTime)
     };
     const QString a = "2024-01-02 16:00:00", b = "2024-01-03 16:00:00", c = "2024-01-04 16:00:00";
     const Case cases[] = {
-        {"completeBatchTakesTheServersTime", {a, c}, "2024-01-04 16:00:00", false, "2024-01-04 16:00:00"},
-        {"completeBatchWithoutServerTime", {b, a}, "", false, "2024-01-03 16:00:00"},
+        {"wholeBatchTakesItsNewestTime", {c, a}, "2024-01-04 16:00:00", false, "2024-01-04 16:00:00"},
+        {"wholeBatchWithoutServerTime", {b, a}, "", false, "2024-01-03 16:00:00"},
+        {"laterServerTimeSkipsNothing", {a, b}, "2024-12-31 00:00:00", false, "2024-01-03 16:00:00"},
         {"badServerTime", {a}, "yesterday", false, "2024-01-02 16:00:00"},
+        {"onlyTheServerKnows", {"", "x"}, "2024-01-04 16:00:00", false, "2024-01-04 16:00:00"},
         {"nothingKnown", {"", "x"}, "", false, ""},
         {"cutBatchStopsBeforeItsNewestTime", {a, b, c, c}, "2024-01-04 16:00:00", true, "2024-01-03 16:00:00"},
         {"cutBatchIgnoresTheServersTime", {a, b}, "2024-12-31 00:00:00", true, "2024-01-02 16:00:00"},
@@ -183,31 +187,6 @@ TEST(ServerTableSync, ContinuationTime)
     };
     for (const Case& k : cases)
         EXPECT_EQ(SyncContinuationTime(k.times, k.replyMax, k.cut), QString(k.expected)) << k.name;
-}
-
-// A batch is cut when it holds the row limit, or when the server knows of a
-// change later than the newest row it sent (a server that sends fewer rows).
-TEST(ServerTableSync, BatchCut)
-{
-    struct Case
-    {
-        const char* name;
-        QStringList times;
-        const char* replyMax;
-        int rows;
-        bool cut;
-    };
-    const QString a = "2024-01-02 16:00:00", b = "2024-01-03 16:00:00";
-    const Case cases[] = {
-        {"serverMaxIsTheLastRow", {a, b}, "2024-01-03 16:00:00", 2, false},
-        {"serverKnowsALaterChange", {a, b}, "2024-01-05 09:00:00", 2, true},
-        {"rowLimitReached", {a, b}, "2024-01-03 16:00:00", kSyncRowLimit, true},
-        {"noServerTime", {a, b}, "", 2, false},
-        {"badServerTime", {a, b}, "2099-99", 2, false},
-        {"noRowTime", {"", "x"}, "2024-01-05 09:00:00", 2, false},
-    };
-    for (const Case& k : cases)
-        EXPECT_EQ(SyncBatchCut(k.times, k.replyMax, k.rows), k.cut) << k.name;
 }
 
 TEST_P(ServerTableSyncTest, StartOfASynchronisation)
@@ -241,9 +220,9 @@ TEST_P(ServerTableSyncTest, AFailedQueryGivesANullTime)
 }
 
 // A batch cut by the limit among rows of one time goes on after its last
-// row's key at that time; a batch that comes whole clears the key. A stored
-// key is quoted again before it reaches a request, and one that does not fit
-// the table's key is dropped (the request then starts after the time).
+// row's key at that time, and so does any later batch. A stored key is quoted
+// again before it reaches a request, and one that does not fit the table's
+// key is dropped (the request then starts after the time).
 TEST_P(ServerTableSyncTest, ACutBatchGoesOnAfterItsLastRow)
 {
     const QDate today(2024, 1, 3);
@@ -280,7 +259,7 @@ TEST_P(ServerTableSyncTest, ACutBatchGoesOnAfterItsLastRow)
         Reply("daily_quote", kQuoteFields, {QuoteRow("20240103", "600000.SH", "x", later)}, later), out));
     point = SyncStartPoint("daily_quote", today);
     EXPECT_EQ(point.time, later);
-    EXPECT_EQ(point.key, "");
+    EXPECT_EQ(point.key, "'20240103','600000.SH'");
 }
 
 TEST_P(ServerTableSyncTest, SavesTheRowsAndRecordsTheBatch)
@@ -448,19 +427,20 @@ TEST_P(ServerTableSyncTest, AFailedWriteLeavesTableAndLogUntouched)
     EXPECT_TRUE(log.Contains("Failed to save the 'daily_quote' data (rows:2) to client db."));
 }
 
-// A server that sends fewer rows than asked tells by its newest change time:
-// the batch counts as cut and the next start goes on after its last row,
-// not after the server's time.
-TEST_P(ServerTableSyncTest, ABatchTheServerCutGoesOnAfterItsLastRow)
+// A batch under the row limit may still be cut by the server's own cap, and
+// nothing in its reply tells (its newest time is that of its last row): it
+// goes on after its last row, time and key.
+TEST_P(ServerTableSyncTest, ABatchUnderTheLimitGoesOnAfterItsLastRow)
 {
     QStringList out;
     const QStringList rows = {QuoteRow("20240102", "000905.SH", "中证500", "2024-01-02 16:00:00"),
+                              QuoteRow("20240103", "000905.SH", "中证500", "2024-01-03 16:00:00"),
                               QuoteRow("20240103", "600000.SH", "浦发银行", "2024-01-03 16:00:00")};
-    ASSERT_TRUE(SaveServerTableData(Reply("daily_quote", kQuoteFields, rows, "2024-01-09 16:00:00"), out));
+    ASSERT_TRUE(SaveServerTableData(Reply("daily_quote", kQuoteFields, rows, "2024-01-03 16:00:00"), out));
     const SyncPoint point = SyncStartPoint("daily_quote", QDate(2024, 1, 10));
     EXPECT_EQ(point.time, "2024-01-03 16:00:00");
     EXPECT_EQ(point.key, "'20240103','600000.SH'");
-    EXPECT_EQ(SyncLog(), QStringList({"9|2024-01-03 16:00:00|Load the daily_quote From Server with data size 2"}));
+    EXPECT_EQ(SyncLog(), QStringList({"9|2024-01-03 16:00:00|Load the daily_quote From Server with data size 3"}));
 }
 
 // Without the log row the data stays; the next start asks for it again.
@@ -498,6 +478,57 @@ TEST_P(ServerTableSyncTest, ACalendarListEntryWithDaysCanBeSynchronisedAgain)
     EXPECT_EQ(Select("select Exchange, OpDatetime from trade_calendar_list"),
               QStringList({"SSE,SZSE|2024-02-01 09:00:00"}));
     EXPECT_EQ(Count("trade_calendar"), 2);
+}
+
+// A calendar day whose list entry the local database lacks makes its batch
+// wait (asked for again) while the list may still bring the entry in this
+// round; once the list is up to date, the day is skipped with one line and the
+// rest of the batch is stored. Only where the local table enforces the
+// reference (MariaDB; SQLite keeps the day).
+TEST_P(ServerTableSyncTest, ACalendarDayWaitsForItsListOnlyUntilTheListIsUpToDate)
+{
+    const bool enforced = GetParam() == Backend::MariaDB;
+    const QString listFields = "name,region,financialcenter,Exchange,OpDatetime";
+    const QString dayFields = "calendarname,date,TradeDayOrNot,Remark,OpDatetime";
+    const QStringList days = {"'CAL_CNY','20240102','是','','2024-01-01 09:00:00'",
+                              "'CAL_NEW','20240102','是','','2024-01-01 09:00:00'",
+                              "'CAL_GONE','20240102','是','','2024-01-01 09:00:00'",
+                              "'CAL_CNY','20240103','是','','2024-01-02 09:00:00'"};
+    BeginSyncRound();
+    QStringList out;
+    ASSERT_TRUE(SaveServerTableData(
+        Reply("trade_calendar_list", listFields, {"'CAL_CNY','中国','上海','SSE','2023-12-01 09:00:00'"},
+              "2023-12-01 09:00:00"),
+        out));
+    // A new round: the list has not come yet.
+    BeginSyncRound();
+    LogCapture log;
+    EXPECT_EQ(SaveServerTableData(Reply("trade_calendar", dayFields, days, "2024-01-02 09:00:00"), out), !enforced);
+    if (enforced) {
+        EXPECT_EQ(Count("trade_calendar"), 0);
+        EXPECT_EQ(SyncLog().size(), 1);
+        EXPECT_TRUE(log.Contains("A 'trade_calendar' row names a 'trade_calendar_list' row this database lacks yet "
+                                 "(key 'CAL_NEW','20240102')"))
+            << log.Text().toStdString();
+
+        // The list brings CAL_NEW; CAL_GONE never comes.
+        ASSERT_TRUE(SaveServerTableData(
+            Reply("trade_calendar_list", listFields, {"'CAL_NEW','中国','上海','SZSE','2024-01-01 08:00:00'"},
+                  "2024-01-01 08:00:00"),
+            out));
+        EXPECT_TRUE(SaveServerTableData(Reply("trade_calendar", dayFields, days, "2024-01-02 09:00:00"), out));
+        EXPECT_EQ(Select("select calendarname, date from trade_calendar order by calendarname, date"),
+                  QStringList({"CAL_CNY|20240102", "CAL_CNY|20240103", "CAL_NEW|20240102"}));
+        EXPECT_EQ(log.Text().count("Skipped a 'trade_calendar' row that the local table refuses (key "
+                                   "'CAL_GONE','20240102')"),
+                  1)
+            << log.Text().toStdString();
+    } else {
+        EXPECT_EQ(Count("trade_calendar"), 4);
+    }
+    EXPECT_EQ(Select("select OpCode, RecordDatetime from sync_log where OpCode = 12"),
+              QStringList({"12|2024-01-02 09:00:00"}));
+    EXPECT_EQ(SyncStartPoint("trade_calendar", QDate(2024, 1, 3)).key, "'CAL_CNY','20240103'");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerTableSyncTest, ::testing::Values(Backend::SQLite, Backend::MariaDB),

@@ -153,7 +153,8 @@ QJsonObject ReplyOf(const uint8_t* data, size_t size)
 
 // A table reply writes only into the table it names, when that is a table the
 // server fills, and only with columns of that table; sync_log gets at most one
-// row; a refused reply changes nothing; the schema never changes.
+// row, and user_config at most the point where that table's synchronisation
+// goes on; a refused reply changes nothing; the schema never changes.
 int TableReply(const uint8_t* data, size_t size)
 {
     Db& db = Database();
@@ -173,6 +174,15 @@ int TableReply(const uint8_t* data, size_t size)
         const QString& name = db.tables[i];
         if (name == QLatin1String("sync_log")) {
             FUZZ_CHECK(counts[i] == 1);
+            continue;
+        }
+        if (name == QLatin1String("user_config")) {
+            // Only where the synchronisation of the named table goes on.
+            FUZZ_CHECK(counts[i] == 1 && GetSyncTableCode(table) != 0);
+            QSqlQuery point(db.manager->Connection());
+            FUZZ_CHECK(point.exec(QStringLiteral("select user, parameterName from user_config")) && point.next() &&
+                       point.value(0).toString() == QLatin1String("local_config") &&
+                       point.value(1).toString() == QStringLiteral("sync.") + table);
             continue;
         }
         FUZZ_CHECK(writable != Writable().end() && name == table);

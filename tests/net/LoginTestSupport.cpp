@@ -25,9 +25,10 @@
 
 namespace NetTest {
 
-ClientFixture::ClientFixture(TestDb::Backend backend, const std::function<void(QSqlDatabase&)>& prepareDesk, int port)
+ClientFixture::ClientFixture(TestDb::Backend backend, const std::function<void(QSqlDatabase&)>& prepareDesk, int port,
+                             const DeskServerOptions& deskOptions)
 {
-    desk.reset(new DeskFixture(prepareDesk));
+    desk.reset(new DeskFixture(deskOptions, prepareDesk));
     if (!desk->ok()) {
         failure = "desk server did not start";
         return;

@@ -24,7 +24,8 @@ class ClientFixture
 {
 public:
     explicit ClientFixture(TestDb::Backend backend = TestDb::Backend::SQLite,
-                           const std::function<void(QSqlDatabase&)>& prepareDesk = {}, int port = -1);
+                           const std::function<void(QSqlDatabase&)>& prepareDesk = {}, int port = -1,
+                           const DeskServerOptions& deskOptions = DeskServerOptions());
     ~ClientFixture();
 
     bool ok() const { return ready; }

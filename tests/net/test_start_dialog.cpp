@@ -223,7 +223,8 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
     EXPECT_EQ(client.Select("select Remark from sync_log where OpCode = 8"),
               QStringList({"Load the vanilla_evaluation From Server with data size 2"}));
 
-    // The next start asks from the recorded times and finds nothing new.
+    // The next start asks from the recorded times, after the key of the last
+    // row of that time, and finds nothing new.
     desk.ClearReceived();
     ASSERT_TRUE(client.Restart());
     {
@@ -232,8 +233,10 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
     }
     const std::vector<DeskReceived> second = OfKind(desk, 15, 6);
     ASSERT_EQ(second.size(), size_t(kTables.size()));
-    EXPECT_EQ(second[2].payload, RequestPayload(SyncRequest("daily_quote", From("2024-01-03 16:00:00"), 2000)));
-    EXPECT_EQ(second[6].payload, RequestPayload(SyncRequest("trade_calendar", From("2023-12-01 09:00:00"), 2000)));
+    EXPECT_EQ(second[2].payload, RequestPayload(SyncRequest(
+                                     "daily_quote", SyncPoint{"2024-01-03 16:00:00", "'20240103','000905.SH'"}, 2000)));
+    EXPECT_EQ(second[6].payload, RequestPayload(SyncRequest(
+                                     "trade_calendar", SyncPoint{"2023-12-01 09:00:00", "'CAL_CNY','20240103'"}, 2000)));
     EXPECT_EQ(client.Count("sync_log"), 7);
     EXPECT_EQ(client.Count("daily_quote"), 4);
 }
@@ -406,6 +409,156 @@ TEST_P(StartDialogRefusedRow, NeverBlocksTheTable)
 INSTANTIATE_TEST_SUITE_P(Backends, StartDialogRefusedRow, ::testing::Values(Backend::SQLite, Backend::MariaDB),
                          [](const ::testing::TestParamInfo<Backend>& info) { return TestDb::BackendName(info.param); });
 
+// Runs statements on the desk server's data file beside the running server.
+void ChangeOnServer(ClientFixture& client, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "desk_change");
+        db.setDatabaseName(client.Desk().DataFile());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const QString& sql : statements)
+            ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase("desk_change");
+}
+
+int ServerCount(ClientFixture& client, const QString& table)
+{
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "desk_count");
+        db.setDatabaseName(client.Desk().DataFile());
+        QSqlQuery q(db);
+        if (db.open() && q.exec("select count(*) from " + table) && q.next())
+            count = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase("desk_count");
+    return count;
+}
+
+int CountContaining(const QStringList& lines, const QString& text)
+{
+    int found = 0;
+    for (const QString& line : lines)
+        if (line.contains(text))
+            ++found;
+    return found;
+}
+
+// Calendar days whose list entry never reaches the local database (none on
+// the server, or one the local list refuses: no region) are skipped with one
+// line each where the local table enforces the reference (MariaDB); the good
+// days among them, a new calendar's with its list entry in the same start, and
+// the later ones of the next starts all arrive, and no start fails the table.
+class StartDialogOrphanDay : public ::testing::TestWithParam<Backend>
+{
+};
+
+TEST_P(StartDialogOrphanDay, IsSkippedAndTheCalendarGoesOn)
+{
+    VELK_NEED_BACKEND(GetParam());
+    const bool enforced = GetParam() == Backend::MariaDB;
+    ClientFixture client(GetParam(), [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        for (const char* sql :
+             {"INSERT INTO trade_calendar_list VALUES ('CAL_NEW', '中国', '深圳', 'SZSE', '2024-01-05 09:00:00')",
+              "INSERT INTO trade_calendar_list VALUES ('CAL_NOREGION', NULL, '上海', 'SSE', '2024-01-05 09:00:00')",
+              "INSERT INTO trade_calendar VALUES ('CAL_NEW', '20240105', '是', '', '2024-01-05 10:00:00')",
+              "INSERT INTO trade_calendar VALUES ('CAL_GONE', '20240105', '是', '', '2024-01-05 10:00:00')",
+              "INSERT INTO trade_calendar VALUES ('CAL_NOREGION', '20240105', '是', '', '2024-01-05 10:00:00')",
+              "INSERT INTO trade_calendar VALUES ('CAL_CNY', '20240104', '是', '', '2024-01-05 11:00:00')"})
+            ASSERT_TRUE(q.exec(sql)) << sql << ": " << q.lastError().text().toStdString();
+    });
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+    const int serverDays = ServerCount(client, "trade_calendar");
+    const int orphans = enforced ? 2 : 0;
+    const int mark = Log::Mark();
+    const auto start = [&] {
+        PanelStart panel;
+        RunUntilClosed(&panel);
+    };
+
+    start();
+    EXPECT_EQ(client.Count("trade_calendar"), serverDays - orphans);
+    EXPECT_EQ(client.Select("select date from trade_calendar where calendarname = 'CAL_NEW'"),
+              QStringList({"20240105"}));
+    EXPECT_EQ(client.Select("select count(*) from trade_calendar where calendarname = 'CAL_GONE'"),
+              QStringList({enforced ? "0" : "1"}));
+
+    ChangeOnServer(client, {"INSERT INTO trade_calendar VALUES ('CAL_CNY', '20240108', '是', '', '2024-01-08 09:00:00')",
+                            "INSERT INTO trade_calendar VALUES ('CAL_NEW', '20240108', '是', '', '2024-01-08 09:00:00')"});
+    for (int next = 2; next <= 3; ++next) {
+        ASSERT_TRUE(client.Restart());
+        start();
+    }
+    EXPECT_EQ(client.Count("trade_calendar"), serverDays + 2 - orphans);
+    EXPECT_EQ(client.Select("select date from trade_calendar where calendarname = 'CAL_NEW' order by date"),
+              QStringList({"20240105", "20240108"}));
+
+    const QStringList lines = Log::MessagesSince(mark);
+    EXPECT_EQ(CountContaining(lines, "Skipped a 'trade_calendar' row that the local table refuses (key "
+                                     "'CAL_GONE','20240105')"),
+              enforced ? 1 : 0);
+    EXPECT_EQ(CountContaining(lines, "Skipped a 'trade_calendar' row that the local table refuses (key "
+                                     "'CAL_NOREGION','20240105')"),
+              enforced ? 1 : 0);
+    EXPECT_EQ(CountContaining(lines, "[Fail] to load trade_calendar"), 0);
+    EXPECT_EQ(CountContaining(lines, "[Success] to load trade_calendar["), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StartDialogOrphanDay, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return TestDb::BackendName(info.param); });
+
+// A server that sends fewer rows than the client asks for (its own cap) and
+// says nothing of it: rows sharing one change time still all arrive, a batch
+// a start, each row once.
+class StartDialogServerCap : public ::testing::TestWithParam<Backend>
+{
+};
+
+TEST_P(StartDialogServerCap, EveryRowOfOneChangeTimeArrives)
+{
+    VELK_NEED_BACKEND(GetParam());
+    constexpr int kCap = 6;
+    constexpr int kExtra = 20;  // older than the demo rows, all changed at one time
+    DeskServerOptions options;
+    options.maxSyncRows = kCap;
+    ClientFixture client(
+        GetParam(),
+        [](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare("INSERT INTO secu_basic_info VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+            for (int i = 0; i < kExtra; ++i) {
+                for (const QVariant& v : QVariantList{200000000000000000LL + kExtra - i, "股票",
+                                                      QString::number(300000 + i), "SZ", QString("测试证券%1").arg(i),
+                                                      "CS", 0.0, 1, 0.01, 0, "2023-06-01 09:00:00"})
+                    q.addBindValue(v);
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+        },
+        -1, options);
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+    const int total = ServerCount(client, "secu_basic_info");
+    ASSERT_GT(total, kExtra);
+    const int starts = (total + kCap - 1) / kCap + 1;  // the last one finds nothing new
+    for (int start = 1; start <= starts; ++start) {
+        if (start > 1) {
+            ASSERT_TRUE(client.Restart());
+        }
+        PanelStart panel;
+        RunUntilClosed(&panel);
+        EXPECT_EQ(client.Count("secu_basic_info"), std::min(total, start * kCap)) << "start " << start;
+    }
+    int received = 0;
+    for (const QString& remark : client.Select("select Remark from sync_log where OpCode = 7"))
+        received += remark.section(' ', -1).toInt();
+    EXPECT_EQ(received, total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StartDialogServerCap, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return TestDb::BackendName(info.param); });
+
 // The server requires an update: the notice closes itself, UPDATER starts from
 // the installation directory with the download address and the program name,
 // and nothing is synchronised.
@@ -526,7 +679,8 @@ TEST_P(StartDialogSyncFailure, EndsTheStartAndTheNextStartGoesOn)
     }
     const std::vector<DeskReceived> requests = OfKind(desk, 15, 6);
     ASSERT_EQ(requests.size(), size_t(kTables.size()));
-    EXPECT_EQ(requests[0].payload, RequestPayload(SyncRequest("secu_basic_info", From("2024-01-05 16:00:00"), 2000)));
+    EXPECT_EQ(requests[0].payload,
+              RequestPayload(SyncRequest("secu_basic_info", SyncPoint{"2024-01-05 16:00:00", "280000000000000001"}, 2000)));
     EXPECT_EQ(requests[2].payload, RequestPayload(SyncRequest("daily_quote", From("2020-01-01 00:00:00"), 2000)));
     const struct
     {
@@ -536,8 +690,8 @@ TEST_P(StartDialogSyncFailure, EndsTheStartAndTheNextStartGoesOn)
                   {"correlation", 2},     {"trade_calendar_list", 1}, {"trade_calendar", 3}};
     for (const auto& t : counts)
         EXPECT_EQ(client.Count(t.table), t.rows) << t.table;
-    // Every table has its log now; a table whose newest rows share the cut-off
-    // time is fetched (and logged) again, so the number of log rows may exceed seven.
+    // Every table has its log now (a table whose rows changed on the server
+    // since the first start is logged again).
     EXPECT_EQ(client.Select("select count(distinct OpCode) from sync_log"), QStringList({"7"}));
 }
 

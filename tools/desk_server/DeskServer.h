@@ -34,6 +34,10 @@ struct DeskServerOptions
     uint16_t smsPort = 0;
     // The code the simulated SMS gateway "sends" to every phone that asks.
     QString verificationCode = QStringLiteral("123456");
+    // Rows one table synchronisation reply carries at most, whatever limit the
+    // client asks for (a real server may cap it lower than the client's limit).
+    // Capped again at DeskQuery::kMaxRows.
+    int maxSyncRows = 10000;
 
     // Memory and descriptors a client can tie up. Client links served at once
     // on both ports (the next ones are accepted and closed at once, logged).

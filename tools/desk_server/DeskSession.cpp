@@ -331,6 +331,8 @@ void DeskSession::HandleTableQuery(const char* payload, int length)
     const QString table = inner.value("table").toString();
     const QString sql = inner.value("sql").toString();
     DeskQuery query = DeskQuery::Parse(table, sql);
+    if (query.kind == DeskQuery::SyncTable)
+        query.limit = qMin(query.limit, qMax(1, core.Options().maxSyncRows));
     if (query.kind == DeskQuery::UserInfo && (User().isEmpty() || User() != query.userId)) {
         query.kind = DeskQuery::Refused;
         query.error = QStringLiteral("not logged in as this user");

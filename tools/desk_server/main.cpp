@@ -4,7 +4,7 @@
 // password changes from its own SQLite file, which it fills with demo data when the file has none of its tables.
 //
 //   desk_server [--port N] [--sms-port N] [--db FILE] [--update-url URL] [--version-error TEXT] [--log BASE]
-//               [--tick-feed] [--market-days] [--chaos RULE[,RULE]]
+//               [--tick-feed] [--market-days] [--max-sync-rows N] [--chaos RULE[,RULE]]
 //
 //   --port N              port on 127.0.0.1 (default 0: any free port)
 //   --sms-port N          verification-code port on 127.0.0.1 (default 0: any free port)
@@ -15,6 +15,8 @@
 //   --tick-feed           every second, a moved demo tick of each subscribed instrument
 //   --market-days         at start, the demo market rows of the latest weekdays that the file lacks
 //                         (vanilla valuations, previous closes, the demo desk's hedge links; DeskDemoMarket.h)
+//   --max-sync-rows N     rows one table synchronisation reply carries at most, whatever the client
+//                         asks for (1 to 10000, default 10000): a server that sends fewer rows than asked
 //   --chaos RULES         faults put on purpose into what it sends (see DeskChaos.h): drop:N,
 //                         truncate:N, oversize:N, delay:T/S:MS, sync-drop:TABLE, dup-fragments,
 //                         shuffle-fragments:SEED; each acts once, on the first link that reaches it
@@ -65,6 +67,8 @@ int main(int argc, char** argv)
     parser.addOption({"log", "Log file base name.", "BASE", "log/desk_server"});
     parser.addOption({"tick-feed", "Every second, a moved demo tick of each subscribed instrument."});
     parser.addOption({"market-days", "At start, the demo market rows of the latest weekdays that the data lacks."});
+    parser.addOption({"max-sync-rows", "Rows one table synchronisation reply carries at most (1 to 10000).", "N",
+                      "10000"});
     parser.addOption({"chaos", "Faults put on purpose into what the server sends, separated by commas: drop:N, "
                                "truncate:N, oversize:N, delay:T/S:MS, sync-drop:TABLE, dup-fragments, "
                                "shuffle-fragments:SEED.",
@@ -80,6 +84,12 @@ int main(int argc, char** argv)
     const uint smsPort = parser.value("sms-port").toUInt(&portOk);
     if (!portOk || smsPort > 65535) {
         std::fprintf(stderr, "desk_server: bad port %s\n", qPrintable(parser.value("sms-port")));
+        return 2;
+    }
+    bool rowsOk = false;
+    const int maxSyncRows = parser.value("max-sync-rows").toInt(&rowsOk);
+    if (!rowsOk || maxSyncRows < 1 || maxSyncRows > 10000) {
+        std::fprintf(stderr, "desk_server: bad --max-sync-rows %s\n", qPrintable(parser.value("max-sync-rows")));
         return 2;
     }
     std::vector<ChaosRule> chaos;
@@ -111,6 +121,7 @@ int main(int argc, char** argv)
     options.downloadUrl = parser.value("update-url");
     options.versionError = parser.value("version-error");
     options.demoMarketDays = parser.isSet("market-days");
+    options.maxSyncRows = maxSyncRows;
 
     DeskServer server(options);
     if (!chaos.empty())
