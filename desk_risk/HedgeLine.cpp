@@ -12,13 +12,49 @@ int32_t ParseExposureMode(const QString& text)
     return EM_ByUnderlying;
 }
 
-void RevaluePosition(AccountInstrumentHedge& line, double underlyingLast, double hedgeLast)
+namespace {
+
+// A holding of nothing is worth nothing, priced or not.
+double Worth(double position, double price, double multiplier)
 {
-    line.DeltaUnits = line.Position + line.DeltaQuantity;
-    line.Exposure = line.DeltaUnits * underlyingLast;
-    line.MarketValue = line.Position * underlyingLast;
-    const double p = line.HedgeRef ? hedgeLast : underlyingLast;
-    line.HedgePL = line.Position * p + line.CashFlow - line.InitialPosition * line.PreClose;
+    return position == 0 ? 0.0 : position * price * multiplier;
+}
+
+// Units of the instrument the line's orders trade; NaN without its price.
+double UnitsOf(const AccountInstrumentHedge& line, double underlyingLast, double hedgeLast, double hedgeMultiplier)
+{
+    if (line.HedgeRef)
+        return hedgeLast > 0 && hedgeMultiplier > 0 ? line.Exposure / (hedgeLast * hedgeMultiplier)
+                                                    : std::numeric_limits<double>::quiet_NaN();
+    return underlyingLast > 0 ? line.Exposure / underlyingLast : std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace
+
+HedgeHolding* FindHolding(AccountInstrumentHedge& line, int64_t instrument)
+{
+    for (HedgeHolding& holding : line.Holdings)
+        if (holding.Instrument == instrument)
+            return &holding;
+    return nullptr;
+}
+
+void RevaluePosition(AccountInstrumentHedge& line, double underlyingLast, double hedgeLast, double hedgeMultiplier)
+{
+    // Each holding at its own price: the underlying's shares never at the
+    // hedge instrument's price, nor hedge units added to shares.
+    double value = Worth(line.Position, underlyingLast, 1.0);
+    double pl = value - Worth(line.InitialPosition, line.PreClose, 1.0);
+    for (const HedgeHolding& holding : line.Holdings) {
+        const double worth = Worth(holding.Position, holding.Last, holding.Multiplier);
+        value += worth;
+        pl += worth - Worth(holding.InitialPosition, holding.PreClose, holding.Multiplier);
+    }
+    line.MarketValue = value;
+    // Part of the delta is no delta to hedge by: unknown until every trade is valued.
+    line.Exposure = line.UnvaluedTrades > 0 ? std::numeric_limits<double>::quiet_NaN() : value + line.DeltaCash;
+    line.DeltaUnits = UnitsOf(line, underlyingLast, hedgeLast, hedgeMultiplier);
+    line.HedgePL = pl + line.CashFlow;
     line.TotalPL = line.OptionPL + line.HedgePL;
 }
 
@@ -28,14 +64,11 @@ void RevalueAccount(AccountInstrumentHedge& line, double accountValue, double un
     if (!line.TradeAcc || std::isnan(accountValue))
         return;
     line.MarketValue = accountValue;
-    line.Exposure = accountValue + line.DeltaCash;
+    line.Exposure = line.UnvaluedTrades > 0 ? std::numeric_limits<double>::quiet_NaN() : accountValue + line.DeltaCash;
     // Units of the hedge instrument need its price: unknown until it has one,
     // never the underlying's units in their place.
-    if (line.HedgeRef)
-        line.DeltaUnits = hedgeLast > 0 && hedgeMultiplier != 0 ? line.Exposure / hedgeLast / hedgeMultiplier
-                                                                : std::numeric_limits<double>::quiet_NaN();
-    else if (underlyingLast > 0)
-        line.DeltaUnits = line.Exposure / underlyingLast;
+    if (line.HedgeRef || underlyingLast > 0)
+        line.DeltaUnits = UnitsOf(line, underlyingLast, hedgeLast, hedgeMultiplier);
     line.HedgePL = line.MarketValue - line.PreMarketValue + line.SellAmount - line.BuyAmount;
     line.TotalPL = line.HedgePL + line.OptionPL;
 }

@@ -20,6 +20,7 @@ struct HedgeSummary
     double CashFlow = 0.0;
     double Exposure = 0.0;
     int32_t AccountCount = 0;   // desk only
+    int32_t UnknownExposureLines = 0;  // lines left out of Exposure: their exposure is unknown
 };
 
 // How a book account's hedge position is counted.
@@ -45,9 +46,15 @@ struct AccountHedgeEntry
 };
 
 // Revaluation of a line from last prices (NaN when unknown).
-// Modes 0 and 2: position plus the trades' delta quantity, valued at the
-// underlying's last; hedgeLast is the hedge instrument's last (NaN without one).
-void RevaluePosition(AccountInstrumentHedge& line, double underlyingLast, double hedgeLast);
+// Modes 0 and 2: every holding at its own last (the holdings' Last as set by
+// the caller) and multiplier, plus the delta cash of the trades. Delta units
+// are in units of the instrument the hedge orders trade: the hedge
+// instrument's (hedgeLast, hedgeMultiplier) when the line has one, else the
+// underlying's.
+void RevaluePosition(AccountInstrumentHedge& line, double underlyingLast, double hedgeLast,
+                     double hedgeMultiplier = 1.0);
+// The line's holding of an instrument other than its underlying, or null.
+HedgeHolding* FindHolding(AccountInstrumentHedge& line, int64_t instrument);
 // Mode 1: the trade account's net market value; accountValue NaN leaves the
 // line as it is (no trade account). Delta units of a line with a hedge
 // instrument are in its units: NaN while hedgeLast is unknown.

@@ -59,6 +59,63 @@ void SetRiskUnknown(AccountInstrumentHedge& line)
     line.GammaQuantity = line.GammaCash = line.Vega = line.Theta = line.Rho = kNaN;
 }
 
+// The line's holding of a hedge instrument, made when first needed: the
+// account's position at the time (none in spread mode) and its previous close.
+HedgeHolding* EnsureHolding(AccountInstrumentHedge& line, INSTRUMENT instrument, bool fromAccount)
+{
+    if (instrument == 0 || instrument == line.Underlying)
+        return nullptr;
+    if (HedgeHolding* held = FindHolding(line, instrument))
+        return held;
+    HedgeHolding holding;
+    holding.Instrument = instrument;
+    const bool spread = line.Entry && line.Entry->Mode == EM_Spread;
+    if (fromAccount && !spread && line.TradeAcc)
+        holding.InitialPosition = line.TradeAcc->GetNetPosition(instrument);
+    holding.Position = holding.InitialPosition;
+    if (const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance())
+        if (const PrevDayQuote* quote = quotes->Find(instrument))
+            holding.PreClose = quote->Close;
+    if (holding.InitialPosition != 0 && std::isnan(holding.PreClose))
+        LOG_ERROR("未找到%s的昨日行情，无法计算盈亏", GetSecuCode2(instrument));
+    // The multiplier the line's orders are sized with, else the class record's.
+    double multiplier = line.HedgeRef && line.HedgeRef->Hedge == instrument ? line.HedgeRef->Multiplier : 0.0;
+    if (!(multiplier > 0))
+        multiplier = GetContractMultiplier(instrument);
+    holding.Multiplier = multiplier > 0 ? multiplier : 1.0;
+    line.Holdings.push_back(holding);
+    return &line.Holdings.back();
+}
+
+// Whether the line holds or hedges through the instrument.
+bool LineTrades(AccountInstrumentHedge& line, INSTRUMENT instrument)
+{
+    return instrument == line.Underlying || (line.HedgeRef && line.HedgeRef->Hedge == instrument) ||
+           FindHolding(line, instrument) != nullptr;
+}
+
+// The line of entry an order or fill of the instrument belongs to: the line
+// of that underlying, else the one line that hedges through it or holds it.
+// Several such lines: none, and ambiguous is set.
+AccountInstrumentHedge* LineOfInstrument(const AccountHedgeEntry& entry, INSTRUMENT instrument, bool& ambiguous)
+{
+    ambiguous = false;
+    auto own = entry.ByInstrument.find(instrument);
+    if (own != entry.ByInstrument.end())
+        return own->second;
+    AccountInstrumentHedge* found = nullptr;
+    for (const auto& item : entry.ByInstrument) {
+        if (!LineTrades(*item.second, instrument))
+            continue;
+        if (found) {
+            ambiguous = true;
+            return nullptr;
+        }
+        found = item.second;
+    }
+    return found;
+}
+
 const StructureType* StructureOf(const ParamValues& values)
 {
     const double type = get_param(values, ParamId::Structure);
@@ -104,9 +161,18 @@ bool PriceTrade(PDE_Manager* manager, TradeEval_OTC& trade, double spot, double 
     return false;
 }
 
+void SetHedgeLink(AccountInstrumentHedge& line, const HedgeLink* link)
+{
+    line.HedgeRef = const_cast<HedgeLink*>(link);
+    // Held apart from the underlying from now on; an earlier hedge
+    // instrument's holding stays on the line.
+    if (link)
+        EnsureHolding(line, link->Hedge, true);
+}
+
 void SetHedgeInstrument(AccountInstrumentHedge& line, int64_t hedgeInstrument)
 {
-    line.HedgeRef = const_cast<HedgeLink*>(HedgeInstrumentMap::Instance().Find(line.Underlying, hedgeInstrument));
+    SetHedgeLink(line, HedgeInstrumentMap::Instance().Find(line.Underlying, hedgeInstrument));
     SubscribeTick(hedgeInstrument);
 }
 
@@ -229,11 +295,11 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
             line->TargetVol = get_param(stored->values, ParamId::Volatility);
         }
         linesByUnderlying[trade.underlying].push_back(line);
-        line->HedgeRef = const_cast<HedgeLink*>(hedge);
         if (account) {
             line->InitialPosition = entry->Mode == EM_Spread ? 0 : account->GetNetPosition(trade.underlying);
             line->Position = line->InitialPosition;
         }
+        SetHedgeLink(*line, hedge);
         entry->ByStrategy.emplace(0, line);
         entry->ByStrategy.emplace(-1, line);
         slot = line;
@@ -269,6 +335,8 @@ HedgeSummary HedgeManager_OTC::SumTotals()
             sum.TradedQuantity += line.TradedQuantity;
             sum.CashFlow += line.CashFlow;
             exposure.Add(line.Exposure);
+            if (std::isnan(line.Exposure))
+                sum.UnknownExposureLines += 1;
             marketValue.Add(line.MarketValue);
             underlyings.insert(line.Underlying);
         }
@@ -280,6 +348,7 @@ HedgeSummary HedgeManager_OTC::SumTotals()
         desk.SellAmount += sum.SellAmount;
         desk.TradedQuantity += sum.TradedQuantity;
         desk.CashFlow += sum.CashFlow;
+        desk.UnknownExposureLines += sum.UnknownExposureLines;
         deskExposure.Add(sum.Exposure);
     }
     desk.Exposure = accounts.empty() ? 0.0 : deskExposure.Value();
@@ -468,11 +537,20 @@ void HedgeManager_OTC::RevalueLocked(AccountInstrumentHedge& line, const Tick* u
 {
     const double underlyingLast = PriceOrNaN(underlyingTick ? underlyingTick->Last : LastOf(line.UnderlyingTick));
     const double hedgeLast = PriceOrNaN(HedgeLastOf(line.HedgeRef));
+    const double hedgeMultiplier = line.HedgeRef ? line.HedgeRef->Multiplier : 1.0;
     if (line.Entry && line.Entry->Mode == EM_AccountValue) {
         const double value = line.TradeAcc ? line.TradeAcc->CalcNetMV(false) : kNaN;
-        RevalueAccount(line, value, underlyingLast, hedgeLast, line.HedgeRef ? line.HedgeRef->Multiplier : 1.0);
+        RevalueAccount(line, value, underlyingLast, hedgeLast, hedgeMultiplier);
     } else {
-        RevaluePosition(line, underlyingLast, hedgeLast);
+        const TickStore* ticks = TickStore::Instance();
+        for (HedgeHolding& holding : line.Holdings) {
+            Tick copy;
+            if (line.HedgeRef && holding.Instrument == line.HedgeRef->Hedge)
+                holding.Last = hedgeLast;
+            else
+                holding.Last = PriceOrNaN(ticks && ticks->Get(holding.Instrument, copy) ? copy.Last : kNaN);
+        }
+        RevaluePosition(line, underlyingLast, hedgeLast, hedgeMultiplier);
     }
 }
 
@@ -553,8 +631,9 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
             }
             line->OptionValue = line->Delta = line->DeltaQuantity = line->DeltaCash = 0;
             line->GammaQuantity = line->GammaCash = line->Vega = line->Theta = line->Rho = 0;
-            // A trade without a valuation is left out of the sums; the line's
-            // value and P&L are then unknown ("-").
+            // A trade without a valuation is left out of the sums: value and
+            // Greeks are the sums of the valued trades, while the OTC P&L and
+            // the exposure figures stay unknown ("-") until every trade is valued.
             size_t valued = 0;
             {
                 std::lock_guard<std::mutex> pdeGuard(Mutex());
@@ -575,6 +654,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
                 }
             }
             const bool allValued = valued == line->Trades.size();
+            line->UnvaluedTrades = static_cast<int32_t>(line->Trades.size() - valued);
             if (valued == 0)
                 SetRiskUnknown(*line);
             line->OptionPL = allValued ? line->ClearingValue - line->OptionValue : kNaN;
@@ -594,7 +674,9 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
             if (line->MinInterval > 0 &&
                 now.GetMsOfDay() - line->LastHedgeTime.GetMsOfDay() <= line->MinInterval)
                 continue;
-            // Nothing to size an order by: no order, and no hedge counted.
+            // Nothing to size an order by: no order, and no hedge counted. The
+            // exposure is unknown while any trade of the line is unvalued, so
+            // no order goes out on part of the line's delta.
             if (!line->AutoHedge || !hedgePriced || std::isnan(line->Exposure))
                 continue;
             uint32_t percent = 0;
@@ -631,17 +713,31 @@ void HedgeManager_OTC::ReleaseWorking(AccountInstrumentHedge& line, const OrderS
 
 bool HedgeManager_OTC::OnOrder(const Order& order, AccountInstrumentHedge*& out)
 {
-    if (!monitoring.load())
-        return false;
     // Looked up under the lock: a reload on the GUI thread may be freeing the lines.
     std::lock_guard<std::mutex> guard(mutex);
-    AccountInstrumentHedge* line = FindLocked(order.Account, order.Instrument);
+    // Orders met while monitoring are followed to their end even after it
+    // stops, so that their working amounts and fills stay with their line.
+    if (!monitoring.load()) {
+        auto known = ordersSeen.find(order.OrderId);
+        if (known == ordersSeen.end() || !known->second.Line)
+            return false;
+    }
+    // The line of the underlying, else the one line hedging through the
+    // instrument, else the strategy's line.
+    AccountInstrumentHedge* line = nullptr;
+    auto entry = accounts.find(order.Account);
+    if (entry != accounts.end()) {
+        bool ambiguous = false;
+        line = LineOfInstrument(*entry->second, order.Instrument, ambiguous);
+    }
     if (!line)
         line = FindByStrategyLocked(order.Account, order.StrategyId);
     if (!line)
         return false;
-    out = line;
     OrderSeen& seen = ordersSeen[order.OrderId];
+    if (seen.Line)
+        line = seen.Line;  // an order stays with the line it was first given
+    out = line;
     if (!seen.Line) {
         seen.Direction = order.Direction;
         seen.Price = order.Price;
@@ -673,36 +769,62 @@ bool HedgeManager_OTC::OnOrder(const Order& order, AccountInstrumentHedge*& out)
 bool HedgeManager_OTC::OnTrade(const Trade& trade, AccountInstrumentHedge*& out)
 {
     out = nullptr;
-    if (!monitoring.load() || IsRunning())
-        return false;
+    // Every fill of a held line counts whenever it comes: monitoring and a
+    // running evaluation hold back the orders, never the booking of a fill
+    // (a dropped fill would leave the line stale and its hedge sent again).
     if (trade.CancelFlag == '1')
         return false;
-    std::lock_guard<std::mutex> guard(mutex);
-    auto entryIt = accounts.find(trade.Account);
-    if (entryIt == accounts.end()) {
-        LOG_ERROR("未找到对应的账户对冲:%d", trade.Account);
-        return false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        auto entryIt = accounts.find(trade.Account);
+        if (entryIt != accounts.end())
+            return BookTradeLocked(*entryIt->second, trade, out);
     }
-    AccountHedgeEntry& entry = *entryIt->second;
+    // Both managers see every fill: one of an account the other holds is ordinary.
+    if (DeskRisk::ReportsUnheldFill(this, trade.Account))
+        LOG_ERROR("未找到对应的账户对冲:%d", trade.Account);
+    return false;
+}
+
+bool HedgeManager_OTC::HoldsAccount(int32_t account) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return accounts.count(account) != 0;
+}
+
+bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& trade, AccountInstrumentHedge*& out)
+{
+    const bool byValue = entry.Mode == EM_AccountValue;
+    // The line of the order that produced the fill, then the line of the
+    // fill's instrument as underlying, then the one line hedging through it.
     AccountInstrumentHedge* line = nullptr;
-    if (entry.Mode == EM_AccountValue) {
+    auto seen = ordersSeen.find(trade.OrderId);
+    if (seen != ordersSeen.end() && seen->second.Line && seen->second.Line->Account == trade.Account &&
+        (byValue || LineTrades(*seen->second.Line, trade.Instrument)))
+        line = seen->second.Line;
+    bool ambiguous = false;
+    if (!line)
+        line = LineOfInstrument(entry, trade.Instrument, ambiguous);
+    if (!line && byValue) {
         auto it = entry.ByStrategy.find(trade.StrategyId);
         line = it == entry.ByStrategy.end() ? nullptr : it->second;
-    } else {
-        // Spread books are attributed like books by underlying.
-        auto it = entry.ByInstrument.find(trade.Instrument);
-        if (it == entry.ByInstrument.end()) {
-            LOG_ERROR("未找到对应的账户标的:%d %lld", trade.Account, static_cast<long long>(trade.Instrument));
+        if (!line) {
+            LOG_ERROR("未找到对应的账户标的:%d %d", trade.Account, trade.StrategyId);
             return false;
         }
-        line = it->second;
     }
     if (!line) {
-        LOG_ERROR("未找到对应的账户标的:%d %d", trade.Account, trade.StrategyId);
+        // Two lines of the book hedge through the instrument and no order of
+        // ours tells which: booking it to either would misstate the other, so
+        // it goes to none (said once per book and instrument).
+        if (!ambiguous)
+            LOG_ERROR("未找到对应的账户标的:%d %lld", trade.Account, static_cast<long long>(trade.Instrument));
+        else if (ambiguousFills.insert({trade.Account, trade.Instrument}).second)
+            LOG_ERROR("Fill of %lld in account %d matches several hedge lines; booked to none",
+                      static_cast<long long>(trade.Instrument), trade.Account);
         return false;
     }
     const double amount = trade.MatchedQuantity * trade.MatchedPrice * GetContractMultiplier(trade.Instrument);
-    auto seen = ordersSeen.find(trade.OrderId);
     if (seen != ordersSeen.end()) {
         const int32_t open = seen->second.Quantity - seen->second.Released;
         const int32_t release = std::min(trade.MatchedQuantity, std::max(open, 0));
@@ -721,8 +843,15 @@ bool HedgeManager_OTC::OnTrade(const Trade& trade, AccountInstrumentHedge*& out)
         line->CashFlow += amount;
         line->TradedQuantity -= trade.MatchedQuantity;
     }
-    if (entry.Mode != EM_AccountValue)
-        line->Position += buy ? trade.MatchedQuantity : -trade.MatchedQuantity;
+    if (!byValue) {
+        // Spread books are booked like books by underlying. A hedge
+        // instrument's fill goes to its own holding.
+        const int32_t signedQuantity = buy ? trade.MatchedQuantity : -trade.MatchedQuantity;
+        if (trade.Instrument == line->Underlying)
+            line->Position += signedQuantity;
+        else if (HedgeHolding* holding = EnsureHolding(*line, trade.Instrument, false))
+            holding->Position += signedQuantity;
+    }
     RevalueLocked(*line, nullptr);
     out = line;
     return true;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -85,6 +86,9 @@ public:
     bool OnOrder(const Order& order, AccountInstrumentHedge*& line) override;
     bool OnTrade(const Trade& trade, AccountInstrumentHedge*& line) override;
 
+    // Whether the manager has lines of the book account.
+    bool HoldsAccount(int32_t account) const;
+
 private:
     struct OrderSeen
     {
@@ -107,6 +111,7 @@ private:
     void OnQueuedSolved(const std::vector<std::string>& solved, const std::vector<std::string>& failed) override;
     void OnQueuedDropped(const std::vector<std::string>& tradeNos) override;
     void RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick);
+    bool BookTradeLocked(AccountHedgeEntry& entry, const Trade& trade, AccountInstrumentHedge*& out);
     static void ReleaseWorking(AccountInstrumentHedge& line, const OrderSeen& seen, int32_t quantity);
 
     mutable std::mutex mutex;
@@ -120,6 +125,7 @@ private:
     std::unordered_set<std::string> unsolvable;  // finite-difference trades whose solve failed
     std::unordered_set<std::string> queuedSolves;  // handed to the evaluation workers, not tried yet
     std::unordered_set<const AccountInstrumentHedge*> awaiting;  // lines passed over for them
+    std::set<std::pair<int32_t, INSTRUMENT>> ambiguousFills;  // said once: fills no single line claims
 };
 
 // Prices one trade at (spot, years): a finite-difference structure from the
@@ -127,6 +133,11 @@ private:
 // closed form with parameters 5 and 6 set. False when it cannot be priced.
 bool PriceTrade(PDE_Manager* manager, TradeEval_OTC& trade, double spot, double years, PricingResult& result,
                 bool allowSolve = true);
+
+// Points the line at a hedge instrument's record (none: null) and gives it a
+// holding of that instrument, the account's position at the time. The caller
+// holds the line's manager's lock.
+void SetHedgeLink(AccountInstrumentHedge& line, const HedgeLink* link);
 
 // Points the line at its hedge instrument's record and subscribes its ticks.
 // The caller holds the line's manager's lock (the tick callback reads the record).

@@ -39,6 +39,26 @@ void EvaluationEnded(void*)
         notice();
 }
 
+bool ReportsUnheldFill(const HedgeManager_OTC* self, int32_t account)
+{
+    bool laterOne = false;
+    bool selfSeen = false;
+    for (int mode = 0; mode < 2; ++mode) {
+        HedgeManager_OTC* manager = managers[mode].load();
+        if (!manager)
+            continue;
+        if (manager == self) {
+            selfSeen = true;
+            continue;
+        }
+        if (manager->HoldsAccount(account))
+            return false;
+        if (selfSeen)
+            laterOne = true;  // it will say so itself
+    }
+    return !laterOne;
+}
+
 void CreateHedgeManagers()
 {
     if (managers[0].load())

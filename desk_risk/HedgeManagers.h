@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class HedgeManager_OTC;
 
 namespace DeskRisk {
@@ -23,6 +25,11 @@ void CreateHedgeManagers();
 void SetEvaluationNotice(void (*notice)());
 // The completion callback every hedge manager is built with.
 void EvaluationEnded(void* manager);
+
+// Whether a fill of a book account that self holds no line of is worth an
+// error line: not when another installed manager holds the account (both see
+// every fill), and only once per fill, by the last manager the fill reaches.
+bool ReportsUnheldFill(const HedgeManager_OTC* self, int32_t account);
 
 // Lets trading start create them.
 void InstallHedgeManagerStart();

@@ -121,6 +121,16 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
         return false;
     }
     const int32_t q = HedgeOrderQuantity(in, percent);
+    if (q == 0 && std::isnan(in.Exposure)) {
+        // Not "nothing to trade": the line's delta is not known in full.
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "\xd5\xcb\xbb\xa7%d\xb3\xa8\xbf\xda\xce\xb4\xd6\xaa\xa3\xac\xce\xde\xb7\xa8\xbc\xc6\xcb\xe3"
+                      "\xb6\xd4\xb3\xe5\xc1\xbf",
+                      in.Account);  // 账户%d敞口未知，无法计算对冲量
+        PostRisk(text);
+        return false;
+    }
     if (q == 0) {
         char text[256];
         std::snprintf(text, sizeof text,

@@ -126,6 +126,8 @@ protected:
     // Queued trades a stop (Clear, destruction) dropped before they were built, with
     // no lock held; they are no longer queued, and may be queued again.
     virtual void OnQueuedDropped(const std::vector<std::string>& tradeNos);
+    // True while a stop (Clear, destruction) is ending the queued solves.
+    bool QueuedSolvesStopping() const { return queueStopping.load(); }
     // The caller holds Mutex().
     bool HasCalculatorLocked(const std::string& tradeNo) const { return calculators.count(tradeNo) != 0; }
 

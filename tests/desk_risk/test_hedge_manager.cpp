@@ -15,6 +15,7 @@
 #include "foundation/PackedDateTime.h"
 #include "net/DispatchTargets.h"
 #include "stores/HedgeInstrumentMap.h"
+#include "stores/PrevDayQuoteStore.h"
 #include "stores/SimulatedExchange.h"
 #include "stores/SysInfoLog.h"
 
@@ -26,6 +27,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -38,9 +40,11 @@
 #include <thread>
 #include <vector>
 
+using TradingTest::kEtf;
 using TradingTest::kFutures;
 using TradingTest::kIndex;
 using TradingTest::kStock;
+using TradingTest::kSzStock;
 
 namespace {
 
@@ -112,9 +116,10 @@ TEST_P(Revaluation, ByMode)
 INSTANTIATE_TEST_SUITE_P(
     Lines, Revaluation,
     ::testing::Values(
-        // 200 held (100 at the start), 5,000 delta quantity at 10: the hedge P&L
-        // counts the 100 bought since the close against the cash paid.
-        RevalueCase{"position", EM_ByUnderlying, 100, 200, 5000, 0, -1000, 9.5, 50, 10, 0,
+        // 200 held (100 at the start), 5,000 delta quantity (50,000 delta cash) at
+        // 10: exposure 2,000 + 50,000; the hedge P&L counts the 100 bought since
+        // the close against the cash paid.
+        RevalueCase{"position", EM_ByUnderlying, 100, 200, 5000, 50000, -1000, 9.5, 50, 10, 0,
                     52000, 2000, 2000 - 1000 - 950, 50 + 50, 5200},
         RevalueCase{"no previous close", EM_ByUnderlying, 100, 100, 0, 0, 0, kNaN, 10, 10, 0,
                     1000, 1000, kNaN, kNaN, 100},
@@ -130,6 +135,55 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+// A line of 600000 hedged through an index future of multiplier 300: each
+// holding at its own price, delta units in contracts.
+TEST(Revaluation, EachHoldingAtItsOwnPrice)
+{
+    HedgeLink future;
+    future.Hedge = kFutures;
+    future.Multiplier = 300;
+    AccountInstrumentHedge line;
+    line.HedgeRef = &future;
+    line.InitialPosition = line.Position = 1000;
+    line.PreClose = 98;
+    HedgeHolding sold;
+    sold.Instrument = kFutures;
+    sold.Position = -2;  // sold today at 4,000
+    sold.PreClose = 3960;
+    sold.Multiplier = 300;
+    sold.Last = 4010;
+    line.Holdings.push_back(sold);
+    line.DeltaCash = 3000000;
+    line.CashFlow = 2 * 4000 * 300.0;
+    line.OptionPL = 0;
+    RevaluePosition(line, 100, 4010, 300);
+    // 1,000 x 100 - 2 x 4,010 x 300 = 100,000 - 2,406,000
+    EXPECT_DOUBLE_EQ(line.MarketValue, -2306000);
+    EXPECT_DOUBLE_EQ(line.Exposure, -2306000 + 3000000.0);
+    // 694,000 / (4,010 x 300) contracts
+    EXPECT_DOUBLE_EQ(line.DeltaUnits, 694000 / 1203000.0);
+    // 1,000 x (100 - 98) + (-2 x 4,010 x 300) + 2,400,000 = 2,000 - 6,000
+    EXPECT_DOUBLE_EQ(line.HedgePL, -4000);
+
+    // No price for the future and nothing held in it: money figures stay known.
+    line.Holdings.clear();
+    line.CashFlow = 0;
+    RevaluePosition(line, 100, kNaN, 300);
+    EXPECT_DOUBLE_EQ(line.Exposure, 100000 + 3000000.0);
+    EXPECT_DOUBLE_EQ(line.HedgePL, 2000);
+    EXPECT_TRUE(std::isnan(line.DeltaUnits));
+
+    // One trade not valued: the exposure figures are unknown, the holdings are not.
+    line.UnvaluedTrades = 1;
+    RevaluePosition(line, 100, 4010, 300);
+    EXPECT_TRUE(std::isnan(line.Exposure));
+    EXPECT_TRUE(std::isnan(line.DeltaUnits));
+    EXPECT_DOUBLE_EQ(line.MarketValue, 100000);
+    RevalueAccount(line, 100000, 100, 4010, 300);
+    EXPECT_TRUE(std::isnan(line.Exposure));
+    EXPECT_TRUE(std::isnan(line.DeltaUnits));
+}
 
 TEST(ExposureMode, TextsOfTheBook)
 {
@@ -216,7 +270,53 @@ protected:
     void TearDown() override
     {
         DispatchTargets::SetHedgeManager(0, nullptr);
+        PrevDayQuoteStore::SetInstance(nullptr);
         SetToday(0);
+    }
+
+    // Closes of the trading day before kToday, loaded as at login.
+    void PreviousCloses(const std::vector<std::pair<const char*, double>>& closes)
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        for (const auto& close : closes) {
+            q.prepare("insert into daily_quote (Date, SecuCode, SecuName, Open, High, Low, Close, PreClose, Settle, "
+                      "PreSettle, IOPV, Volume, Amount, Deal, Interest, OpDatetime, Source) values ('20240305', ?, "
+                      "'x', 0, 0, 0, ?, 0, ?, 0, 0, 0, 0, 0, 0, '2024-03-05 15:00:00', 'test')");
+            q.addBindValue(QString::fromLatin1(close.first));
+            q.addBindValue(close.second);
+            q.addBindValue(close.second);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        quotes = std::make_unique<PrevDayQuoteStore>();
+        quotes->Load();
+        PrevDayQuoteStore::SetInstance(quotes.get());
+    }
+    void Hold(INSTRUMENT instrument, int32_t quantity)
+    {
+        Position1 held;
+        held.Account = kBook;
+        held.Instrument = instrument;
+        held.Total = held.Available = quantity;
+        desk.accounts.LocalAccounts().AddPosition(held);
+    }
+    // A call bought on notional at initialPrice: notional / initialPrice units.
+    Trade_OTC CallOn(const std::string& no, INSTRUMENT underlying, double initialPrice, double notional)
+    {
+        Trade_OTC t = Call(no, kBook, underlying);
+        t.initialPrice = initialPrice;
+        t.notional = notional;
+        t.quantity = notional / initialPrice;
+        set_param(t.values, ParamId::Spot, initialPrice);
+        return t;
+    }
+    std::vector<AccountInstrumentHedge*> TickOf(HedgeManager_OTC& manager, INSTRUMENT instrument, double last,
+                                                double preClose)
+    {
+        const ::Tick tick = MakeTick(instrument, last, preClose);
+        desk.ticks->Update(tick);
+        std::vector<AccountInstrumentHedge*> changed;
+        manager.OnTick(tick, 0, changed);
+        return changed;
     }
 
     int End(int tradingDays) const { return calendar.After(kToday, tradingDays); }
@@ -236,6 +336,7 @@ protected:
 
     legtest::WeekdayCalendar calendar;
     DeskTest::Desk desk;
+    std::unique_ptr<PrevDayQuoteStore> quotes;
 };
 
 #define HEDGE_DB_SETUP(db)                                                               \
@@ -616,11 +717,13 @@ TEST_P(HedgeRoad, NoOrderWithoutAPrice)
 
 // The desk hedges 600000 through 000300, which has no price before it first
 // ticks. The line is valued from the stock's own ticks all the same; only the
-// figures counted in units of the index (hedge quantities, delta units,
-// exposure) and the orders wait for the index's price.
+// figures counted in units of the index (hedge quantities, delta units) and
+// the orders wait for the index's price. The exposure and the hedge P&L are
+// money, and the line holds no index.
 TEST_P(HedgeRoad, HedgeInstrumentWithoutPriceLeavesOnlyItsQuantitiesUnknown)
 {
     HEDGE_DB_SETUP(db);
+    PreviousCloses({{"600000.SH", 100}});
     Position1 held;
     held.Account = kBook;
     held.Instrument = kStock;
@@ -659,13 +762,15 @@ TEST_P(HedgeRoad, HedgeInstrumentWithoutPriceLeavesOnlyItsQuantitiesUnknown)
     EXPECT_DOUBLE_EQ(line->MarketValue, 1100 * 101.0);
     EXPECT_DOUBLE_EQ(leg->risk.value, line->OptionValue);
     EXPECT_TRUE(std::isnan(leg->risk.deltaQuantity));
-    for (double unknown : {line->DeltaQuantity, line->GammaQuantity, line->DeltaUnits, line->Exposure})
+    for (double unknown : {line->DeltaQuantity, line->GammaQuantity, line->DeltaUnits})
         EXPECT_TRUE(std::isnan(unknown)) << unknown;
+    // 1,100 shares at 101 plus the call's delta cash, and the day's move of
+    // the shares: 1,100 x (101 - 100).
+    EXPECT_DOUBLE_EQ(line->Exposure, 1100 * 101.0 + line->DeltaCash);
+    EXPECT_DOUBLE_EQ(line->HedgePL, 1100);
     EXPECT_TRUE(desk.submitted.empty());
     EXPECT_EQ(line->HedgeCount, 0);
-    // The totals count the line with a known exposure only.
-    EXPECT_DOUBLE_EQ(manager.DeskSummary().Exposure, plain->Exposure);
-    EXPECT_TRUE(std::isnan(manager.FindAccount(kBook)->Summary.Exposure));
+    EXPECT_DOUBLE_EQ(manager.DeskSummary().Exposure, line->Exposure + plain->Exposure);
     EXPECT_DOUBLE_EQ(manager.FindAccount(kBook)->Summary.MarketValue, 1100 * 101.0);
 
     // The index ticks: the quantities follow at its price, and the move trigger sends.
@@ -673,11 +778,341 @@ TEST_P(HedgeRoad, HedgeInstrumentWithoutPriceLeavesOnlyItsQuantitiesUnknown)
     Tick(manager, 101);
     const double shares = leg->notional / leg->initialPrice;
     EXPECT_NEAR(line->DeltaQuantity, shares * 101 / 4.0 * line->Delta, 1e-6);
-    EXPECT_DOUBLE_EQ(line->Exposure, (1100 + line->DeltaQuantity) * 101);
+    EXPECT_DOUBLE_EQ(line->Exposure, 1100 * 101.0 + line->DeltaCash);
+    EXPECT_DOUBLE_EQ(line->DeltaUnits, line->Exposure / 4.0);  // units of the index
+    EXPECT_DOUBLE_EQ(line->HedgePL, 1100);
     EXPECT_EQ(line->HedgeCount, 1);
     ASSERT_EQ(desk.submitted.size(), 1u);
     EXPECT_EQ(desk.submitted[0].Instrument, kIndex);
     EXPECT_EQ(desk.submitted[0].Direction, Side_Sell);
+}
+
+
+// --- One unit per figure, whatever the hedge instrument --------------------------------------
+
+// A line hedged by its underlying, by an ETF or by an index future, in a book
+// by underlying (mode 0). The call bought is capped at delta 0.5 and hedged in
+// full (100 %) once it leaves the band.
+struct HedgedCase
+{
+    const char* name;
+    INSTRUMENT underlying, hedge;  // hedge 0: the underlying itself
+    double multiplier;             // of the hedge instrument
+    double underlyingLast, underlyingClose, hedgeLast, hedgeClose;
+    double initialPrice, notional;
+    int32_t heldUnderlying, heldHedge;
+    // before the hedge
+    double exposure, deltaUnits, marketValue, hedgePL;
+    uint8_t direction;
+    int32_t quantity;
+    double price;
+    // after its fill, at the same prices
+    double exposureAfter, deltaUnitsAfter, marketValueAfter, hedgePLAfter;
+};
+
+// Built when asked: the instruments are set up by another file's statics.
+std::vector<HedgedCase> HedgedCases()
+{
+    return {
+    // 600000 at 100 (close 98), 1,000 held; call on 1,000,000 at 100: 10,000
+    // shares, delta cash 0.5 x 10,000 x 100 = 500,000.
+    // Exposure 100,000 + 500,000 = 600,000 = 6,000 shares; P&L 1,000 x 2.
+    // Sell 6,000 at bid 99.99: 1,000 - 6,000 = -5,000 shares, cash 599,940;
+    // exposure -500,000 + 500,000 = 0; P&L 2,000 - 6,000 x 0.01 = 1,940.
+    {"underlying", kStock, 0, 1, 100, 98, 0, 0, 100, 1000000, 1000, 0,
+     600000, 6000, 100000, 2000, Side_Sell, 6000, 99.99,
+     0, 0, -500000, 1940},
+    // 000001 at 100 (close 98), 1,000 held, through the ETF 510050 at 3.0
+    // (close 2.9, multiplier 1), 2,000 held. Same call: delta cash 500,000.
+    // Market value 100,000 + 6,000; exposure 606,000 = 202,000 ETF units;
+    // P&L 1,000 x 2 + 2,000 x 0.1 = 2,200.
+    // Sell 202,000 ETF at 2.99: ETF -200,000, cash 603,980; market value
+    // 100,000 - 600,000; exposure 0; P&L 2,200 - 202,000 x 0.01 = 180.
+    {"ETF", kSzStock, kEtf, 1, 100, 98, 3.0, 2.9, 100, 1000000, 1000, 2000,
+     606000, 202000, 106000, 2200, Side_Sell, 202000, 2.99,
+     0, 0, -500000, 180},
+    // 000300 at 4,000 through IF2106 at 4,010 (multiplier 300), nothing held.
+    // Call on 12,000,000 at 4,000: 3,000 units, delta cash 0.5 x 3,000 x 4,000
+    // = 6,000,000 = 6,000,000 / (4,010 x 300) = 4.99 contracts.
+    // Sell 5 at 4,009.99: cash 5 x 4,009.99 x 300 = 6,014,985; market value
+    // -5 x 4,010 x 300 = -6,015,000; exposure -15,000 (-0.0125 contracts,
+    // inside the band); P&L -6,015,000 + 6,014,985 = -15.
+    {"index future", kIndex, kFutures, 300, 4000, 3950, 4010, 3960, 4000, 12000000, 0, 0,
+     6000000, 6000000 / 1203000.0, 0, 0, Side_Sell, 5, 4009.99,
+     -15000, -15000 / 1203000.0, -6015000, -15},
+    };
+}
+
+TEST_P(HedgeRoad, EveryFigureInOneUnitWhateverTheHedgeInstrument)
+{
+    HEDGE_DB_SETUP(db);
+    PreviousCloses({{"600000.SH", 98}, {"000001.SZ", 98}, {"510050.SH", 2.9}, {"000300.SH", 3950},
+                    {"IF2106.CFE", 3960}});
+    ASSERT_NE(quotes->Find(kEtf), nullptr);
+    desk.UseRealDispatch();
+    int n = 0;
+    for (const HedgedCase& c : HedgedCases()) {
+        SCOPED_TRACE(c.name);
+        if (c.heldUnderlying)
+            Hold(c.underlying, c.heldUnderlying);
+        if (c.heldHedge)
+            Hold(c.hedge, c.heldHedge);
+        // The store holds both instruments when the line is made, as at login.
+        desk.ticks->Update(MakeTick(c.underlying, c.underlyingLast, c.underlyingClose));
+        if (c.hedge)
+            desk.ticks->Update(MakeTick(c.hedge, c.hedgeLast, c.hedgeClose));
+        HedgeLink link;
+        link.Underlying = c.underlying;
+        link.Hedge = c.hedge;
+        link.Multiplier = c.multiplier;
+        HedgeManager_OTC manager("src", 0, false);
+        ASSERT_EQ(manager.AddTrade(CallOn("H" + std::to_string(++n), c.underlying, c.initialPrice, c.notional)), 0);
+        DispatchTargets::SetHedgeManager(0, &manager);
+        manager.SetMonitoring(true);
+        AccountInstrumentHedge* line = manager.Find(kBook, c.underlying);
+        ASSERT_NE(line, nullptr);
+        {
+            std::lock_guard<std::mutex> guard(manager.Lock());
+            line->AutoHedge = 1;
+            line->MinInterval = 0;
+            line->VolQuantile = 0;
+            line->UpperRatio = 100;
+            line->DeltaCap = 0.5;
+            if (c.hedge)
+                SetHedgeLink(*line, &link);
+        }
+        const size_t sent = desk.submitted.size();
+        TickOf(manager, c.underlying, c.underlyingLast, c.underlyingClose);
+        EXPECT_NEAR(line->Exposure, c.exposure, 1e-6);
+        EXPECT_NEAR(line->DeltaUnits, c.deltaUnits, 1e-9);
+        EXPECT_NEAR(line->MarketValue, c.marketValue, 1e-6);
+        EXPECT_NEAR(line->HedgePL, c.hedgePL, 1e-6);
+        ASSERT_EQ(desk.submitted.size(), sent + 1);
+        Order order = desk.submitted.back();
+        EXPECT_EQ(order.Instrument, c.hedge ? c.hedge : c.underlying);
+        EXPECT_EQ(order.Direction, c.direction);
+        EXPECT_EQ(order.Quantity, c.quantity);
+        EXPECT_DOUBLE_EQ(order.Price, c.price);
+
+        MockOrderSuccess(order);
+        const size_t filled = desk.submitted.size();  // the book reports the fill's order too
+        EXPECT_NEAR(line->Exposure, c.exposureAfter, 1e-6);
+        EXPECT_NEAR(line->DeltaUnits, c.deltaUnitsAfter, 1e-9);
+        EXPECT_NEAR(line->MarketValue, c.marketValueAfter, 1e-6);
+        EXPECT_NEAR(line->HedgePL, c.hedgePLAfter, 1e-6);
+        // The same prices again: the hedged line sends nothing more.
+        TickOf(manager, c.underlying, c.underlyingLast, c.underlyingClose);
+        EXPECT_NEAR(line->Exposure, c.exposureAfter, 1e-6);
+        EXPECT_EQ(desk.submitted.size(), filled);
+        EXPECT_EQ(line->HedgeCount, 1);
+        DispatchTargets::SetHedgeManager(0, nullptr);
+    }
+}
+
+// A book valued by its account (mode 1) with two lines: 600000 (its first
+// line, the strategy's) and 000300 hedged through IF2106 (multiplier 300). The
+// future's fill goes to the 000300 line, and the account's value moves with it.
+TEST_P(HedgeRoad, AccountValueBookBooksTheHedgeFillToItsLine)
+{
+    HEDGE_DB_SETUP(db);
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        q.prepare("insert into book (BookID, BookType, BookName, BookAccount, Status, ModeExposure) "
+                  "values (?, '复制', 'value', ?, '正常', '账户市值')");
+        q.addBindValue(kBook);
+        q.addBindValue(kBook);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    PreviousCloses({{"600000.SH", 98}});
+    Hold(kStock, 1000);
+    desk.ticks->Update(MakeTick(kStock, 100, 98));
+    desk.ticks->Update(MakeTick(kIndex, 4000, 3950));
+    desk.ticks->Update(MakeTick(kFutures, 4010, 3960));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("V1", kStock, 100, 1000000)), 0);
+    ASSERT_EQ(manager.AddTrade(CallOn("V2", kIndex, 4000, 12000000)), 0);
+    AccountInstrumentHedge* stock = manager.Find(kBook, kStock);
+    AccountInstrumentHedge* index = manager.Find(kBook, kIndex);
+    ASSERT_TRUE(stock && index);
+    ASSERT_EQ(index->Entry->Mode, EM_AccountValue);
+    EXPECT_EQ(manager.FindByStrategy(kBook, -1), stock);
+    EXPECT_DOUBLE_EQ(index->PreMarketValue, 1000 * 98.0);
+    HedgeLink link;
+    link.Underlying = kIndex;
+    link.Hedge = kFutures;
+    link.Multiplier = 300;
+    desk.UseRealDispatch();
+    DispatchTargets::SetHedgeManager(0, &manager);
+    manager.SetMonitoring(true);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        index->AutoHedge = 1;
+        index->MinInterval = 0;
+        index->VolQuantile = 0;
+        index->UpperRatio = 100;
+        index->DeltaCap = 0.5;
+        SetHedgeLink(*index, &link);
+    }
+
+    TickOf(manager, kIndex, 4000, 3950);
+    // Account 1,000 x 100 = 100,000; delta cash 0.5 x 3,000 x 4,000 = 6,000,000.
+    EXPECT_DOUBLE_EQ(index->MarketValue, 100000);
+    EXPECT_DOUBLE_EQ(index->Exposure, 6100000);
+    EXPECT_DOUBLE_EQ(index->DeltaUnits, 6100000 / 1203000.0);  // 5.07 contracts
+    EXPECT_DOUBLE_EQ(index->HedgePL, 100000 - 98000.0);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Order order = desk.submitted[0];
+    EXPECT_EQ(order.Instrument, kFutures);
+    EXPECT_EQ(order.Direction, Side_Sell);
+    EXPECT_EQ(order.Quantity, 5);
+
+    MockOrderSuccess(order);
+    const size_t filled = desk.submitted.size();
+    // 5 x 4,009.99 x 300 sold, on the 000300 line only.
+    EXPECT_DOUBLE_EQ(index->SellAmount, 6014985);
+    EXPECT_DOUBLE_EQ(stock->SellAmount, 0);
+    TickOf(manager, kIndex, 4000, 3950);
+    // Account 100,000 - 5 x 4,010 x 300 = -5,915,000; exposure 85,000
+    // (0.07 contracts, inside the band); P&L -5,915,000 - 98,000 + 6,014,985.
+    EXPECT_DOUBLE_EQ(index->MarketValue, -5915000);
+    EXPECT_DOUBLE_EQ(index->Exposure, 85000);
+    EXPECT_DOUBLE_EQ(index->DeltaUnits, 85000 / 1203000.0);
+    EXPECT_NEAR(index->HedgePL, 1985, 1e-6);
+    EXPECT_EQ(desk.submitted.size(), filled);
+}
+
+HedgeManager_OTC* g_evaluating = nullptr;
+Order* g_fillAtEnd = nullptr;
+bool g_runningAtFill = false;
+
+// A hedge order filled while an evaluation runs, and a fill while monitoring
+// is off, both count: the line's position and exposure move, and the hedged
+// exposure is not sent again.
+TEST_P(HedgeRoad, FillsCountDuringAnEvaluationAndWhileMonitoringIsOff)
+{
+    HEDGE_DB_SETUP(db);
+    Hold(kStock, 1000);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->UpperRatio = 100;
+        line->DeltaCap = 0.5;
+    }
+    Tick(manager, 100);
+    // 1,000 x 100 + 0.5 x 10,000 x 100: sell 6,000.
+    EXPECT_DOUBLE_EQ(line->Exposure, 600000);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Order order = desk.submitted[0];
+
+    // The fill arrives from the end of an evaluation, which still runs then.
+    g_evaluating = &manager;
+    g_fillAtEnd = &order;
+    DeskRisk::SetEvaluationNotice([] {
+        g_runningAtFill = g_evaluating->IsRunning();
+        MockOrderSuccess(*g_fillAtEnd);
+    });
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    DeskRisk::SetEvaluationNotice(nullptr);
+    EXPECT_TRUE(g_runningAtFill);
+    EXPECT_EQ(line->Position, -5000);
+    EXPECT_DOUBLE_EQ(line->Exposure, 0);
+    const size_t filled = desk.submitted.size();  // the book reports the fill's order too
+    Tick(manager, 100);
+    EXPECT_EQ(desk.submitted.size(), filled);
+
+    // Monitoring off: a buy of 100 at 100 in the book still moves the line.
+    manager.SetMonitoring(false);
+    Trade fill;
+    fill.Account = kBook;
+    fill.Instrument = kStock;
+    fill.Direction = Side_Buy;
+    fill.MatchedQuantity = 100;
+    fill.MatchedPrice = 100;
+    AccountInstrumentHedge* out = nullptr;
+    EXPECT_TRUE(manager.OnTrade(fill, out));
+    EXPECT_EQ(out, line);
+    EXPECT_EQ(line->Position, -4900);
+    // -4,900 x 100 + 500,000; cash 6,000 x 99.99 - 10,000.
+    EXPECT_DOUBLE_EQ(line->Exposure, 10000);
+    EXPECT_DOUBLE_EQ(line->CashFlow, 6000 * 99.99 - 10000);
+}
+
+// A line whose snowball cannot be valued beside its valued call: its
+// exposure is unknown ("-"), no automatic order goes out on the call's delta
+// alone, the totals count it as unknown, and a manual flat says why.
+TEST_P(HedgeRoad, NoAutomaticOrderWhileATradeOfTheLineIsUnvalued)
+{
+    HEDGE_DB_SETUP(db);
+    Trade_OTC unsolvable = booktest::UnsolvableSnowball("S2", kBook, End(42));
+    unsolvable.underlying = kStock;
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
+    ASSERT_EQ(manager.AddTrade(unsolvable), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    Tick(manager, 100);
+    manager.WaitForQueuedSolves();  // S2 fails
+    ASSERT_EQ(Tick(manager, 100).size(), 1u);
+    EXPECT_EQ(line->UnvaluedTrades, 1);
+    EXPECT_TRUE(std::isnan(line->Exposure));
+    EXPECT_TRUE(std::isnan(line->DeltaUnits));
+    EXPECT_TRUE(std::isfinite(line->OptionValue));  // the call's value alone
+    EXPECT_GT(line->DeltaCash / line->Notional, line->UpperBound);  // the call alone would trigger
+    EXPECT_TRUE(desk.submitted.empty());
+    EXPECT_EQ(line->HedgeCount, 0);
+    const HedgeSummary totals = manager.SumTotals();
+    EXPECT_EQ(totals.UnknownExposureLines, 1);
+    EXPECT_EQ(manager.FindAccount(kBook)->Summary.UnknownExposureLines, 1);
+    EXPECT_TRUE(std::isnan(totals.Exposure));
+
+    AccountInstrumentHedge copy;
+    ASSERT_TRUE(manager.CopyLine(kBook, kStock, copy));
+    EXPECT_EQ(copy.UnvaluedTrades, 1);
+    const size_t before = SysInfoLog::Count();
+    EXPECT_FALSE(SendHedgeOrder(copy, 100));
+    EXPECT_TRUE(desk.submitted.empty());
+    ASSERT_EQ(SysInfoLog::Count(), before + 1);
+    QString last;
+    SysInfoLog::ForEach([&](const SysInfo& info) {
+        if (info.Source == SIS_Risk && info.Type == 4)
+            last = FromLocal8(info.Text);
+    });
+    EXPECT_EQ(last, QStringLiteral("账户10001敞口未知，无法计算对冲量"));
+}
+
+// Both managers see every fill: a fill of a book the other one holds is no
+// error; one of a book neither holds is said once, by the last of them.
+TEST_P(HedgeManagerTest, FillOfABookTheOtherManagerHoldsIsOrdinary)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC own("src", 0, false), clients("src", 1, false);
+    ASSERT_EQ(own.AddTrade(Call("A1", kBook)), 0);
+    ASSERT_EQ(clients.AddTrade(Call("C1", 32)), 0);
+    own.SetMonitoring(true);
+    clients.SetMonitoring(true);
+    DeskRisk::InstallHedgeManager(0, &own);
+    DeskRisk::InstallHedgeManager(1, &clients);
+    Trade fill;
+    fill.Account = 32;
+    fill.Instrument = kStock;
+    fill.Direction = Side_Buy;
+    fill.MatchedQuantity = 100;
+    fill.MatchedPrice = 100;
+    AccountInstrumentHedge* out = nullptr;
+    int mark = TestLog::Mark();
+    EXPECT_FALSE(own.OnTrade(fill, out));
+    EXPECT_TRUE(clients.OnTrade(fill, out));
+    EXPECT_FALSE(TradingTest::Logged(mark, QStringLiteral("未找到对应的账户对冲")));
+
+    fill.Account = 999;
+    mark = TestLog::Mark();
+    EXPECT_FALSE(own.OnTrade(fill, out));
+    EXPECT_FALSE(clients.OnTrade(fill, out));
+    EXPECT_EQ(TestLog::MessagesSince(mark).join('\n').count(QStringLiteral("未找到对应的账户对冲:999")), 1);
+    DeskRisk::InstallHedgeManager(0, nullptr);
+    DeskRisk::InstallHedgeManager(1, nullptr);
 }
 
 // Lines whose trades no tick has valued yet (000300 never ticked) read

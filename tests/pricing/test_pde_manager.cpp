@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <ostream>
 #include <memory>
@@ -651,28 +652,66 @@ TEST_F(PDEManagerTest, QueuedSolvesStopOnClearAndDestruction)
     }
 }
 
+// Holds the solver thread in the report of its first batch until a stop has
+// begun, so that what is queued meanwhile waits, in one batch, for the stop.
+class HeldSolver : public ReportingManager
+{
+public:
+    void WaitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(holdMutex);
+        holdChanged.wait(lock, [this] { return held; });
+    }
+
+protected:
+    void OnQueuedSolved(const std::vector<std::string>& s, const std::vector<std::string>& f) override
+    {
+        ReportingManager::OnQueuedSolved(s, f);
+        {
+            std::lock_guard<std::mutex> lock(holdMutex);
+            if (held)
+                return;
+            held = true;
+        }
+        holdChanged.notify_all();
+        while (!QueuedSolvesStopping())
+            std::this_thread::yield();
+    }
+
+private:
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool held = false;
+};
+
 // A stop reports what it drops: every queued number comes back once, built (solved),
 // failed or dropped, so an owner that remembers what it queued can queue it again.
 TEST_F(PDEManagerTest, QueuedSolvesStoppedReportEveryNumberOnce)
 {
-    ReportingManager manager;
+    std::atomic<int> destroyed{0};
+    HeldSolver manager;
     manager.SetChunkCount(1);
     std::vector<std::string> names;
     for (int i = 0; i < 12; ++i) {
         names.push_back("T" + std::to_string(i));
         manager.AddTrade(Snowball(names.back(), 7, End(200), 0.75));
     }
+    manager.AddTrade(Snowball("K", 7, End(30)));
+    manager.SetCalculator("K", new CountingCalculator(destroyed));
+    manager.QueueSolve({"K"});  // built already: reported at once, and the solver is held there
+    manager.WaitUntilHeld();
     manager.QueueSolve(names);
     manager.QueueSolve({"T0", "nope"});
     manager.Clear();
-    std::vector<std::string> reported = manager.Solved();
-    for (const std::vector<std::string>& more : {manager.Failed(), manager.Dropped()})
-        reported.insert(reported.end(), more.begin(), more.end());
-    std::sort(reported.begin(), reported.end());
+
+    EXPECT_EQ(manager.Solved(), std::vector<std::string>{"K"});
+    EXPECT_TRUE(manager.Failed().empty());
+    std::vector<std::string> dropped = manager.Dropped();
+    std::sort(dropped.begin(), dropped.end());
     names.push_back("nope");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(reported, names);
-    EXPECT_FALSE(manager.Dropped().empty());  // twelve solves take longer than a stop
+    EXPECT_EQ(dropped, names);  // once each, T0 queued twice included
+    EXPECT_EQ(manager.CalculatorCount(), 0u);
 }
 
 // --- Threads -------------------------------------------------------------------------------
