@@ -67,7 +67,8 @@ bool RunRowStatement(const QString& sql, QWidget* parent, const QString& failure
     QString code;
     if (db->Exec(sql, &code))
         return true;
-    Dialogs::Critical(parent, WriteFailureTitle(code, failureTitle), WriteFailureText(code, sql));
+    Dialogs::Message(IsOutcomeUnknownCode(code) ? QMessageBox::Warning : QMessageBox::Critical, parent,
+                     WriteFailureTitle(code, failureTitle), WriteFailureText(code, sql));
     return false;
 }
 

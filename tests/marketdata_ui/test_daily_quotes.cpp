@@ -405,25 +405,31 @@ TEST_P(DailyQuotes, LostCommitReplyIsToldAsUnknown)
     added.Date = "20240301";
     auto* editor = new PanelInfoQoute(&added, 0);
 
+    DailyQuoteRow single = added;
+    single.Date = "20240302";
     const struct
     {
         const char* name;
+        const char* word; // what is cut
         std::function<void()> run;
         const char* check;
         const char* stored;
     } cases[] = {
-        {"editorAdd", [&] { EXPECT_EQ(editor->AddQuote(added), -1); },
+        {"editorAdd", "commit", [&] { EXPECT_EQ(editor->AddQuote(added), -1); },
          "select count(*) from daily_quote where Date = '20240301'", "1"},
-        {"writeBack",
+        {"writeBack", "commit",
          [&] {
              panel->Table()->item(0, 9)->setText("11.5");
              panel->on_pushButton_upload_clicked();
          },
          "select Close from daily_quote where Date = '20240105' and SecuCode = '600000.SH'", "11.5"},
+        // One statement on its own, its code handed back by Exec.
+        {"singleInsert", "insert into daily_quote", [&] { EXPECT_FALSE(InsertDailyQuoteRow(single, nullptr)); },
+         "select count(*) from daily_quote where Date = '20240302'", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+        proxy.Arm(c.word, TestDb::CutProxy::Cut::DropReply);
         ScriptedDialogs dialogs;
         dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
         c.run();
