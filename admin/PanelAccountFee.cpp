@@ -3,6 +3,7 @@
 #include "admin/AccountFees.h"
 #include "admin/AdminWidgets.h"
 #include "admin/TradeAccounts.h"
+#include "app/DatabaseManager.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
@@ -220,6 +221,8 @@ void PanelAccountFee::on_cell_button_delete_cliecked()
     if (DeleteFromTableWhere(QStringLiteral("info_fee"), condition, &code)) {
         Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("删除成功！"));
         table->removeRow(row);
+    } else if (IsOutcomeUnknownCode(code)) {
+        Dialogs::Warning(this, WriteFailureTitle(code, QString()), OutcomeUnknownText());
     } else {
         Dialogs::Critical(this, QStringLiteral("错误:"), code);
     }

@@ -5,6 +5,7 @@
 #include "admin/PanelPhysicalAccount.h"
 #include "admin/PhysicalAccounts.h"
 #include "admin/TradeAccounts.h"
+#include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/RowTables.h"
 #include "app/records/AccountChildTable.h"
@@ -34,7 +35,7 @@ const char* const kKindNames[3] = {"股票", "期货", "ETF期权"};
 // The box of a failed link statement.
 void ReportLinkFailure(const QString& title, const QString& code, const QString& sql)
 {
-    Dialogs::Critical(nullptr, title, QStringLiteral("错误代码：") + code + QLatin1Char('\n') + sql);
+    Dialogs::Critical(nullptr, WriteFailureTitle(code, title), WriteFailureText(code, sql));
 }
 
 } // namespace

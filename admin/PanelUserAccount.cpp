@@ -5,6 +5,7 @@
 #include "admin/DialogAddUserAccount.h"
 #include "admin/DialogShowLog.h"
 #include "admin/UserAccounts.h"
+#include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
 #include "ui/widgets/ComboFactories.h"
@@ -201,8 +202,8 @@ void PanelUserAccount::on_pushButton_delete_trade_account_clicked()
     row.User = user;
     row.ClientAccount = account.toInt();
     if (!UnbindTradeAccount(user, account, &code) && GetDatabase())
-        Dialogs::Critical(nullptr, QStringLiteral("未能正确删除数据"),
-                          QStringLiteral("错误代码：") + code + QLatin1Char('\n') + row.DeleteSql());
+        Dialogs::Critical(nullptr, WriteFailureTitle(code, QStringLiteral("未能正确删除数据")),
+                          WriteFailureText(code, row.DeleteSql()));
     ShowTradeAccounts(user);
 }
 

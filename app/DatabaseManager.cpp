@@ -286,10 +286,7 @@ bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* error
         if (runOnce())
             return finish(true);
         const QSqlError sent = query.lastError();
-        counted = IsConnectionLostError(sent.nativeErrorCode())
-                      ? QSqlError(OutcomeUnknownText(), sent.databaseText(), QSqlError::UnknownError,
-                                  sent.nativeErrorCode())
-                      : sent;
+        counted = IsConnectionLostError(sent.nativeErrorCode()) ? OutcomeUnknownError(sent) : sent;
         return finish(false);
     }
 
@@ -410,7 +407,7 @@ void LogSqlError(const QString& sql, const QSqlError& error)
     // A write whose reply was lost is neither stored nor failed as far as we know.
     if (IsOutcomeUnknown(error))
         LOG_CRITICAL("sql outcome unknown :%s errcode = %s", Utf8(sql).constData(),
-                     Utf8(error.nativeErrorCode()).constData());
+                     Utf8(PlainNativeCode(error.nativeErrorCode())).constData());
     else
         LOG_CRITICAL("sql error :%s errcode = %s", Utf8(sql).constData(),
                      Utf8(error.nativeErrorCode()).constData());
@@ -453,10 +450,98 @@ QString OutcomeUnknownText()
     return QStringLiteral("与数据库的连接在语句发出后中断，无法确认是否已执行，请刷新核对后再决定是否重做");
 }
 
+namespace {
+const QString kUnknownPrefix = QStringLiteral("unknown:");
+}
+
+bool IsOutcomeUnknownCode(const QString& nativeCode)
+{
+    return nativeCode.startsWith(kUnknownPrefix);
+}
+
 bool IsOutcomeUnknown(const QSqlError& error)
 {
-    return error.type() == QSqlError::UnknownError && IsConnectionLostError(error.nativeErrorCode()) &&
-           error.driverText() == OutcomeUnknownText();
+    return error.type() != QSqlError::NoError && IsOutcomeUnknownCode(error.nativeErrorCode());
+}
+
+QString OutcomeUnknownCode(const QString& lostCode)
+{
+    return kUnknownPrefix + lostCode;
+}
+
+QString PlainNativeCode(const QString& nativeCode)
+{
+    return IsOutcomeUnknownCode(nativeCode) ? nativeCode.mid(kUnknownPrefix.size()) : nativeCode;
+}
+
+QSqlError OutcomeUnknownError(const QSqlError& lost)
+{
+    return QSqlError(OutcomeUnknownText(), lost.databaseText(), QSqlError::UnknownError,
+                     OutcomeUnknownCode(PlainNativeCode(lost.nativeErrorCode())));
+}
+
+QString CommitResult::Message(const QString& failedText) const
+{
+    switch (outcome) {
+    case WriteOutcome::Stored:
+        return QString();
+    case WriteOutcome::Unknown:
+        return OutcomeUnknownText();
+    case WriteOutcome::Failed:
+        break;
+    }
+    return failedText;
+}
+
+QString WriteFailureTitle(const QString& nativeCode, const QString& failedTitle)
+{
+    return IsOutcomeUnknownCode(nativeCode) ? QStringLiteral("结果未知") : failedTitle;
+}
+
+QString WriteFailureText(const QString& nativeCode, const QString& statement)
+{
+    const QString head = IsOutcomeUnknownCode(nativeCode) ? OutcomeUnknownText()
+                                                          : QStringLiteral("错误代码：") + nativeCode;
+    return statement.isEmpty() ? head : head + QLatin1Char('\n') + statement;
+}
+
+CommitResult CommitOrRollBack(DatabaseManager& db, const QString& what)
+{
+    CommitResult result;
+    if (db.Commit()) {
+        result.outcome = WriteOutcome::Stored;
+        return result;
+    }
+    const QSqlError error = db.Connection().lastError();
+    const QString statement = QStringLiteral("commit ") + what;
+    if (IsConnectionLostError(error.nativeErrorCode())) {
+        // The server may have committed before the reply was lost; a rollback
+        // on a new session could not touch it either way.
+        result.outcome = WriteOutcome::Unknown;
+        result.error = OutcomeUnknownError(error);
+        LogSqlError(statement, result.error);
+        return result;
+    }
+    result.error = error;
+    LogSqlError(statement, error);
+    db.Rollback();
+    return result;
+}
+
+CommitResult RollBackGroup(DatabaseManager& db, const QSqlError& error)
+{
+    CommitResult result;
+    result.error = error;
+    db.Rollback();
+    return result;
+}
+
+CommitResult BeginFailed(DatabaseManager& db, const QString& what)
+{
+    CommitResult result;
+    result.error = db.Connection().lastError();
+    LogSqlError(QStringLiteral("begin ") + what, result.error);
+    return result;
 }
 
 bool PingDatabase()

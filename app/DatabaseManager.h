@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QThreadStorage>
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <memory>
 
-class QSqlError;
 class QSqlQuery;
 class QThread;
 
@@ -149,11 +149,61 @@ bool IsConnectionLostError(const QString& nativeCode);
 bool IsReadOnlyStatement(const QString& sql);
 
 // True for the error Run hands back for a statement that changes data and
-// whose reply was lost: the server may or may not have applied it. Its text
-// carries OutcomeUnknownText().
+// whose reply was lost, and for a commit whose reply was lost: the server may
+// or may not have applied it. Such an error carries a native code of its own
+// (OutcomeUnknownCode of the lost-link code, e.g. "unknown:2013") and
+// OutcomeUnknownText() as its driver text.
 bool IsOutcomeUnknown(const QSqlError& error);
+// The same on a native code alone (the Exec form that hands back a code).
+bool IsOutcomeUnknownCode(const QString& nativeCode);
+// The native code of an unknown outcome, made from the lost-link code.
+QString OutcomeUnknownCode(const QString& lostCode);
+// The lost-link code inside an unknown outcome's code; other codes unchanged.
+QString PlainNativeCode(const QString& nativeCode);
+// The error of an unknown outcome made from the lost-link error.
+QSqlError OutcomeUnknownError(const QSqlError& lost);
 // What the user reads for such a statement.
 QString OutcomeUnknownText();
+
+// How a group of writes ended.
+enum class WriteOutcome
+{
+    Stored,
+    Failed,  // nothing of the group stays (rolled back)
+    Unknown, // the commit went out and its reply was lost
+};
+
+// The end of a transaction as the caller shows it.
+struct CommitResult
+{
+    WriteOutcome outcome = WriteOutcome::Failed;
+    QSqlError error; // the commit's error; marked for an unknown outcome
+    bool Stored() const { return outcome == WriteOutcome::Stored; }
+    bool Unknown() const { return outcome == WriteOutcome::Unknown; }
+    // `failedText` for a failure, OutcomeUnknownText() for an unknown outcome,
+    // empty when stored.
+    QString Message(const QString& failedText) const;
+};
+
+// The box of a failed write that hands back a native code: `failedTitle` and
+// "错误代码：<code>" with the statement for a failure; "结果未知" and
+// OutcomeUnknownText() with the statement for an unknown outcome.
+QString WriteFailureTitle(const QString& nativeCode, const QString& failedTitle);
+QString WriteFailureText(const QString& nativeCode, const QString& statement);
+
+// Commits the calling thread's transaction on `db`. A commit that fails is
+// rolled back and logged ("sql error :commit <what> ..."); a commit that met a
+// lost link (2006/2013) may have been applied by the server before the link
+// went, so it is reported as unknown and logged at critical level ("sql
+// outcome unknown :commit <what> ..."). `what` names the group for the log;
+// no values go there.
+CommitResult CommitOrRollBack(DatabaseManager& db, const QString& what);
+// A group whose statement failed (already logged by Exec): rolled back and
+// reported as failed. Inside a transaction a lost link takes the group with
+// it, so no statement there is of unknown outcome.
+CommitResult RollBackGroup(DatabaseManager& db, const QSqlError& error = QSqlError());
+// The error of a failed begin of a transaction, logged and reported failed.
+CommitResult BeginFailed(DatabaseManager& db, const QString& what);
 
 // Builds a SQLite file from a MySQL dump; the count of statements that ran,
 // or -1 when the file cannot be opened or the script read.

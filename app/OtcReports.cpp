@@ -199,26 +199,31 @@ bool LoadStructureInfo(const QString& name, StructureInfo& out)
     return true;
 }
 
-bool SaveStructureInfo(const StructureInfo& info)
+bool SaveStructureInfo(const StructureInfo& info, WriteOutcome* outcome)
 {
+    if (outcome)
+        *outcome = WriteOutcome::Failed;
     DatabaseManager* manager = GetDatabase();
     if (!manager)
         return false;
     QSqlDatabase db = manager->Connection();
     if (!db.isOpen())
         return false;
+    const QString what = QStringLiteral("of a structure's description");
     // One transaction, so that a failed insert keeps the previous row; without
     // one nothing is written.
     if (!manager->Transaction()) {
-        LogSqlError(QStringLiteral("begin"), manager->Connection().lastError());
+        BeginFailed(*manager, what);
         return false;
     }
 
     QSqlQuery query(manager->Connection());
-    if (!manager->Run(query, QLatin1String("delete from structure_info where name =") + SqlLiteral(info.name) +
-                                 QLatin1Char(';'))) {
-        LOG_CRITICAL("%s", Utf8(query.lastError().text()).constData());
-        manager->Rollback();
+    const QString remove =
+        QLatin1String("delete from structure_info where name =") + SqlLiteral(info.name) + QLatin1Char(';');
+    QSqlError error;
+    if (!manager->Run(query, remove, &error)) {
+        LOG_CRITICAL("%s", Utf8(error.text()).constData());
+        RollBackGroup(*manager, error);
         return false;
     }
 
@@ -231,18 +236,15 @@ bool SaveStructureInfo(const StructureInfo& info)
     query.addBindValue(info.risk_level);
     query.addBindValue(info.feature);
     query.addBindValue(info.payoff_pic);
-    QSqlError error;
     if (!manager->Run(query, QString(), &error)) {
         LogSqlError(QString(), error);
-        manager->Rollback();
+        RollBackGroup(*manager, error);
         return false;
     }
-    if (!manager->Commit()) {
-        LogSqlError(QString(), manager->Connection().lastError());
-        manager->Rollback();
-        return false;
-    }
-    return true;
+    const CommitResult result = CommitOrRollBack(*manager, what);
+    if (outcome)
+        *outcome = result.outcome;
+    return result.Stored();
 }
 
 bool LoadStructureParams(const QString& where, QStringList& names)

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+enum class WriteOutcome;
 struct OTCTradeListRow;
 struct ProductFundsRow;
 struct StructureInfo;
@@ -17,8 +18,9 @@ struct StructureInfo;
 // stored, the load fails, or the name is empty.
 bool LoadStructureInfo(const QString& name, StructureInfo& out);
 // Replaces the record of that name (one row afterwards); a failed insert
-// keeps the previous row. True when the insert ran.
-bool SaveStructureInfo(const StructureInfo& info);
+// keeps the previous row. True when the row is stored; `outcome` (when
+// given) also tells a commit whose reply was lost.
+bool SaveStructureInfo(const StructureInfo& info, WriteOutcome* outcome = nullptr);
 // Appends the parameter names of the rows under the caller's where text, in
 // row order; a failed load appends nothing. Always true.
 bool LoadStructureParams(const QString& where, QStringList& names);

@@ -353,8 +353,9 @@ bool WriteRows(DatabaseManager& db, const CheckedRows& checked)
 {
     const int perRow = std::max(1, static_cast<int>(checked.columns.size()));
     const int perStatement = std::max(1, std::min(1000, 30000 / perRow));
+    const QString what = QStringLiteral("of the '%1' data").arg(QLatin1String(checked.table->name));
     if (!db.Transaction()) {
-        LOG_ERROR("Failed to begin a transaction for the '%s' data.", checked.table->name);
+        BeginFailed(db, what);
         return false;
     }
     QSqlQuery* query = db.GetQuery();
@@ -385,10 +386,12 @@ bool WriteRows(DatabaseManager& db, const CheckedRows& checked)
     }
     if (query)
         query->finish();
-    if (ok && db.Commit())
-        return true;
-    db.Rollback();
-    return false;
+    if (!ok) {
+        RollBackGroup(db);
+        return false;
+    }
+    // A batch of unknown outcome is asked for again: its rows replace what is stored.
+    return CommitOrRollBack(db, what).Stored();
 }
 
 // Where a batch ends: the change time and key of its last row, when the rows

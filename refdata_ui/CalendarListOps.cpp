@@ -30,7 +30,7 @@ QStringList InvalidExchangeParts(const QString& exchanges)
 
 int InsertCalendarList(const TradeCalendarListRow& row, QString* errCode)
 {
-    return InTransaction([&] { return InsertTradeCalendarList(row, errCode) == 0; }) ? 0 : -1;
+    return InTransaction([&] { return InsertTradeCalendarList(row, errCode) == 0; }, errCode) ? 0 : -1;
 }
 
 int ModifyCalendarList(const TradeCalendarListRow& row, const QString& oldName, QString* errCode)
@@ -40,7 +40,7 @@ int ModifyCalendarList(const TradeCalendarListRow& row, const QString& oldName, 
         return InTransaction([&] {
                    return UpdateTradeCalendarList(row.Name, row.Region, row.FinancialCenter, row.Exchange, oldWhere,
                                                   errCode) == 0;
-               })
+               }, errCode)
                    ? 0
                    : -1;
     }
@@ -57,7 +57,7 @@ int ModifyCalendarList(const TradeCalendarListRow& row, const QString& oldName, 
                                     QStringLiteral(" where CalendarName=") + SqlLiteral(oldName),
                                 errCode) &&
                       DeleteFromTableWhere(QStringLiteral("trade_calendar_list"), oldWhere, errCode);
-           })
+           }, errCode)
                ? 0
                : -1;
 }
@@ -71,5 +71,5 @@ bool DeleteCalendarList(const QString& name, QString* errCode)
                                     BuildWhereClause({name}, {QStringLiteral("CalendarName")}), errCode) &&
                DeleteFromTableWhere(QStringLiteral("trade_calendar_list"),
                                     BuildWhereClause({name}, {QStringLiteral("name")}), errCode);
-    });
+    }, errCode);
 }

@@ -90,7 +90,7 @@ CalendarWrite GenerateDefaultTradeDays(const QString& calendar, int year, QStrin
                 return false;
         }
         return true;
-    });
+    }, errCode);
     if (errCode)
         *errCode = code;
     if (ok)
@@ -146,7 +146,7 @@ bool AddHoliday(const QString& calendar, const QString& date, const QString& rem
     row.Date = date;
     row.TradeDayOrNot = kNo;
     row.Remark = remark;
-    return InTransaction([&] { return WriteHoliday(row, errCode); });
+    return InTransaction([&] { return WriteHoliday(row, errCode); }, errCode);
 }
 
 bool UpdateHolidayRemark(const TradeCalendarRow& row, const QString& remark, QString* errCode)
@@ -154,12 +154,12 @@ bool UpdateHolidayRemark(const TradeCalendarRow& row, const QString& remark, QSt
     return InTransaction([&] {
         return UpdateTradeCalendar(row.CalendarName, row.Date, row.TradeDayOrNot, remark,
                                    DayWhere(row.CalendarName, row.Date), errCode) == 0;
-    });
+    }, errCode);
 }
 
 bool DeleteHoliday(const QString& calendar, const QString& date, QString* errCode)
 {
-    return InTransaction([&] { return DeleteFromTableWhere(kTable, DayWhere(calendar, date), errCode); });
+    return InTransaction([&] { return DeleteFromTableWhere(kTable, DayWhere(calendar, date), errCode); }, errCode);
 }
 
 bool DeleteCalendarYear(const QString& calendar, int year, QString* errCode)
@@ -168,7 +168,7 @@ bool DeleteCalendarYear(const QString& calendar, int year, QString* errCode)
         return false;
     const QString where =
         BuildWhereClause({calendar}, {QStringLiteral("CalendarName")}) + YearRange(QString::number(year));
-    return InTransaction([&] { return DeleteFromTableWhere(kTable, where, errCode); });
+    return InTransaction([&] { return DeleteFromTableWhere(kTable, where, errCode); }, errCode);
 }
 
 int ExportCalendarDays(const QString& calendar, const QString& start, const QString& end, bool tradingDays,

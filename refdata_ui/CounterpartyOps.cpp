@@ -143,12 +143,20 @@ RefWrite ReplaceInTransaction(const std::function<RefWrite()>& remove, const std
         result.noDatabase = true;
         return result;
     }
-    InTransaction([&] {
-        result = remove();
-        if (result.ok)
-            result = insert();
-        return result.ok;
-    });
+    QString commitCode;
+    if (!InTransaction(
+            [&] {
+                result = remove();
+                if (result.ok)
+                    result = insert();
+                return result.ok;
+            },
+            &commitCode) &&
+        result.ok) {
+        // The statements ran; the commit did not store them.
+        result.ok = false;
+        result.errCode = commitCode;
+    }
     return result;
 }
 } // namespace

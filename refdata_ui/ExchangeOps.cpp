@@ -30,12 +30,12 @@ QString ExchangeSelectSql(const QString& where)
 
 int InsertExchange(const ExchangeRow& row, QString* errCode)
 {
-    return InTransaction([&] { return RunRefSql(row.InsertSql(), errCode); }) ? 0 : -1;
+    return InTransaction([&] { return RunRefSql(row.InsertSql(), errCode); }, errCode) ? 0 : -1;
 }
 
 int ModifyExchange(const ExchangeRow& row, int oldInnerCode, QString* errCode)
 {
-    return InTransaction([&] { return UpdateExchange(row, oldInnerCode, errCode) == 0; }) ? 0 : -1;
+    return InTransaction([&] { return UpdateExchange(row, oldInnerCode, errCode) == 0; }, errCode) ? 0 : -1;
 }
 
 bool DeleteExchange(int innerCode, QString* errCode)
@@ -43,7 +43,7 @@ bool DeleteExchange(int innerCode, QString* errCode)
     return InTransaction([&] {
         return DeleteFromTableWhere(QStringLiteral("exchange"),
                                     QStringLiteral("where innercode=") + QString::number(innerCode), errCode);
-    });
+    }, errCode);
 }
 
 QString CodeTableName(const TwoWayCodeMap& map, const QString& code)

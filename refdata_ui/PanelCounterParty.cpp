@@ -249,8 +249,10 @@ void ShowWriteError(const RefWrite& w, bool insert)
 {
     if (w.ok || w.noDatabase)
         return;
-    Dialogs::Critical(nullptr, insert ? QStringLiteral("未能正确插入数据库") : QStringLiteral("未能正确删除数据"),
-                      QStringLiteral("错误代码：") + w.errCode + QLatin1Char('\n') + w.statement);
+    Dialogs::Critical(nullptr,
+                      WriteFailureTitle(w.errCode, insert ? QStringLiteral("未能正确插入数据库")
+                                                          : QStringLiteral("未能正确删除数据")),
+                      WriteFailureText(w.errCode, w.statement));
 }
 } // namespace
 
@@ -307,6 +309,8 @@ void PanelCounterParty::Remove(const QString& table, const QString& column, cons
     QString err;
     if (RemoveByKey(table, column, value, &err))
         Dialogs::Information(this, doneTitle, doneText);
+    else if (IsOutcomeUnknownCode(err))
+        Dialogs::Warning(this, WriteFailureTitle(err, QString()), OutcomeUnknownText());
     else
         Dialogs::Critical(this, QStringLiteral("错误:"), failText + err);
 }

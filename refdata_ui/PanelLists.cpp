@@ -1,5 +1,6 @@
 #include "refdata_ui/PanelLists.h"
 
+#include "app/DatabaseManager.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
@@ -275,6 +276,8 @@ void PanelMargin::on_cell_button_delete_cliecked()
     if (DeleteMargin(row, &err)) {
         Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("删除成功！"));
         table->removeRow(r);
+    } else if (IsOutcomeUnknownCode(err)) {
+        Dialogs::Warning(this, WriteFailureTitle(err, QString()), OutcomeUnknownText());
     } else {
         Dialogs::Critical(this, QStringLiteral("错误:"), err);
     }

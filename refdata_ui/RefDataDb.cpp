@@ -20,20 +20,30 @@ bool RunRefSql(const QString& sql, QString* errCode)
     return db->Exec(sql, errCode);
 }
 
-bool InTransaction(const std::function<bool()>& work)
+bool InTransaction(const std::function<bool()>& work, QString* errCode)
 {
     DatabaseManager* db = GetDatabase();
     if (!db) {
         std::fputs("NO database loaded.\n", stdout);
         return false;
     }
+    const QString what = QStringLiteral("of a reference data group");
     // Nothing runs outside a transaction: a group cut halfway would stay half done.
-    if (!db->Transaction())
+    if (!db->Transaction()) {
+        const CommitResult result = BeginFailed(*db, what);
+        if (errCode)
+            *errCode = result.error.nativeErrorCode();
         return false;
-    if (work() && db->Commit())
-        return true;
-    db->Rollback();
-    return false;
+    }
+    if (!work()) {
+        RollBackGroup(*db);
+        return false;
+    }
+    const CommitResult result = CommitOrRollBack(*db, what);
+    // The group's statements ran: a code here is the commit's (marked when its outcome is unknown).
+    if (!result.Stored() && errCode)
+        *errCode = result.error.nativeErrorCode();
+    return result.Stored();
 }
 
 QByteArray FieldBytes(const char* record, int offset, int size)

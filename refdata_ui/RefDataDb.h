@@ -13,8 +13,10 @@ namespace RefUi {
 bool RunRefSql(const QString& sql, QString* errCode = nullptr);
 
 // Runs `work` inside one transaction: committed when it answers true, else
-// rolled back. False without a database (nothing runs).
-bool InTransaction(const std::function<bool()>& work);
+// rolled back. False without a database (nothing runs) and unless committed.
+// A begin or commit that fails puts its native code in `errCode` (when given;
+// IsOutcomeUnknownCode tells a commit whose reply was lost).
+bool InTransaction(const std::function<bool()>& work, QString* errCode = nullptr);
 
 // Reads a fixed text field of an imported record: up to `size` bytes, stopping
 // at the first NUL.

@@ -33,7 +33,7 @@ qint64 GenerateInnerCode(const QString& code, const QString& productClass, const
 
 int AddUnderlier(const SecuBasicInfoRow& row, QString* errCode)
 {
-    return InTransaction([&] { return RunRefSql(row.InsertSql(), errCode); }) ? 0 : -1;
+    return InTransaction([&] { return RunRefSql(row.InsertSql(), errCode); }, errCode) ? 0 : -1;
 }
 
 int ModifyUnderlier(const SecuBasicInfoRow& row, const SecuBasicInfoRow& opened, QString* errCode)
@@ -44,7 +44,7 @@ int ModifyUnderlier(const SecuBasicInfoRow& row, const SecuBasicInfoRow& opened,
                const bool inserted = RunRefSql(row.InsertSql(), errCode);
                const bool deleted = RunRefSql(opened.DeleteSql(), inserted ? errCode : nullptr);
                return inserted && deleted;
-           })
+           }, errCode)
                ? 0
                : -1;
 }
@@ -54,7 +54,7 @@ bool DeleteSecurity(qint64 innerCode, QString* errCode)
     return InTransaction([&] {
         return DeleteFromTableWhere(QStringLiteral("secu_basic_info"),
                                     QStringLiteral("where InnerCode = ") + QString::number(innerCode), errCode);
-    });
+    }, errCode);
 }
 
 QString SecurityFileLoad::FailureText() const

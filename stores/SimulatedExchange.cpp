@@ -4,6 +4,7 @@
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
 #include "app/records/TradingRecords.h"
+#include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "stores/AccountManager.h"
@@ -13,8 +14,10 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/TradeNames.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
 #include <cmath>
@@ -351,30 +354,69 @@ bool WritePosition(DatabaseManager& db, const Position1& position)
          Text(row.SecuCode), Text(row.Direction), Text(row.Hedge)});
 }
 
+// A position line locked by an earlier session is waited for this long (in
+// seconds) instead of the server's default (50 s): after a network cut that
+// no close reached, the old session holds its locks until the server notices.
+constexpr int kPositionLockWaitSeconds = 5;
+
+QString PositionLockedText()
+{
+    return QStringLiteral("持仓记录正被一个已中断的早先连接锁定，本次持仓未能保存，请稍后再试。");
+}
+
+// On the thread that owns the windows; a save on another thread queues it there.
+void TellUser(const QString& text)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread()) {
+        Dialogs::Warning(nullptr, QStringLiteral("保存持仓"), text);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [text] { Dialogs::Warning(nullptr, QStringLiteral("保存持仓"), text); },
+                              Qt::QueuedConnection);
+}
+
+bool IsServerDatabase(const DatabaseManager& db)
+{
+    return db.DatabaseType().compare(QLatin1String("QMYSQL"), Qt::CaseInsensitive) == 0;
+}
+
 // The drop of the line's other code forms and its own row stand or fall
 // together: a drop without the row would lose the position.
 void SavePosition(DatabaseManager& db, const Position1& position)
 {
+    const QString what = QStringLiteral("of the position line of account %1").arg(position.Account);
     if (!db.Transaction()) {
-        LOG_ERROR("Failed to begin saving the position of account %d.", position.Account);
+        BeginFailed(db, what);
         return;
     }
+    // Set after the begin, which may have reopened the session.
+    const bool bounded =
+        IsServerDatabase(db) &&
+        db.Exec(QStringLiteral("set session innodb_lock_wait_timeout = %1").arg(kPositionLockWaitSeconds));
+    auto unbound = [&] {
+        if (bounded && db.Connection().isOpen())
+            db.Exec(QStringLiteral("set session innodb_lock_wait_timeout = default"));
+    };
     if (!WritePosition(db, position)) {
-        db.Rollback();
+        // The line's writes run on the shared query: its error says whether a lock was waited for.
+        QSqlQuery* query = db.GetQuery();
+        const bool locked = query && query->lastError().nativeErrorCode() == QLatin1String("1205");
+        RollBackGroup(db);
+        unbound();
+        if (locked) {
+            LOG_CRITICAL("the position line of account %d is locked by an earlier session; not saved this time",
+                         position.Account);
+            TellUser(PositionLockedText());
+        }
         return;
     }
-    if (db.Commit())
-        return;
-    const QSqlError error = db.Connection().lastError();
-    if (IsConnectionLostError(error.nativeErrorCode())) {
-        // The server may have committed before its answer was lost. The line
-        // holds the position's total, so the next save sets it right either way.
-        LOG_WARN("sql outcome unknown :commit of the position line of account %d; the next save writes it again",
-                 position.Account);
-        return;
-    }
-    LogSqlError(QStringLiteral("commit"), error);
-    db.Rollback();
+    // An unknown outcome needs no more than its log line: the line holds the
+    // position's total, so the next save sets it right either way.
+    CommitOrRollBack(db, what + QStringLiteral("; the next save writes it again"));
+    unbound();
 }
 
 bool DatabaseOpen(DatabaseManager* db)

@@ -226,7 +226,9 @@ void PanelUploadData::on_pushButton_upload_clicked()
     const QString date = correctDateBox->isChecked() ? correctDateEdit->date().toString(kDateFormat) : QString();
     const UploadResult result =
         data.Upload(source, date, [this](const VolSurfacePoint& point) { return point.CheckAndSave(this, 0); });
-    const bool failed = result.vol.failed + result.dividend.failed + result.rate.failed > 0;
+    const bool failed = result.vol.failed + result.dividend.failed + result.rate.failed +
+                            result.vol.unknown + result.dividend.unknown + result.rate.unknown >
+                        0;
     if (failed)
         Dialogs::Critical(this, QStringLiteral("上传结果"), DescribeUpload(result));
     else

@@ -42,34 +42,53 @@ const typename Sets::mapped_type* Find(const Sets& sets, const QString& code)
     return nullptr;
 }
 
-// Runs the writes of one kind in one transaction; a failed commit fails them all.
+// Runs the writes of one kind in one transaction; a failed commit fails them
+// all, and a commit whose reply was lost leaves them all of unknown outcome.
+// `points` is how many the kind holds: every one counts failed when nothing
+// can be written.
 template <class Write>
-UploadCounts InTransaction(Write write)
+UploadCounts InTransaction(int points, Write write)
 {
     UploadCounts counts;
     DatabaseManager* db = GetDatabase();
-    if (!db)
+    if (!db) {
+        LOG_ERROR("NO database loaded: %d uploaded points are not written.", points);
+        counts.failed = points;
         return counts;
+    }
+    const QString what = QStringLiteral("of the uploaded points");
     // Nothing is written outside a transaction, so that a failed commit takes back every write of the kind.
     if (!db->Transaction()) {
-        LOG_ERROR("Failed to begin a transaction for the uploaded points.");
+        BeginFailed(*db, what);
+        counts.failed = points;
         return counts;
     }
     write(counts);
-    if (!db->Commit()) {
-        LOG_ERROR("Failed to commit the uploaded points.");
-        db->Rollback();
+    const CommitResult result = CommitOrRollBack(*db, what);
+    if (result.Unknown()) {
+        counts.unknown = counts.written;
+        counts.written = 0;
+    } else if (!result.Stored()) {
         counts.failed += counts.written;
         counts.written = 0;
     }
     return counts;
 }
 
+template <class Sets>
+int PointCount(const Sets& sets)
+{
+    size_t count = 0;
+    for (const auto& entry : sets)
+        count += entry.second.records.size();
+    return static_cast<int>(count);
+}
+
 template <class Point>
 UploadCounts UploadCurves(const CurveUploadSets& sets, const QString& source, const QString& date,
                           bool (*upsert)(const Point&))
 {
-    return InTransaction([&](UploadCounts& counts) {
+    return InTransaction(PointCount(sets), [&](UploadCounts& counts) {
         for (const auto& entry : sets)
             for (const CurveCsvRecord& r : entry.second.records) {
                 Point point;
@@ -133,7 +152,7 @@ UploadResult UploadData::Upload(const QString& source, const QString& date,
                                 const std::function<bool(const VolSurfacePoint&)>& acceptVol) const
 {
     UploadResult result;
-    result.vol = InTransaction([&](UploadCounts& counts) {
+    result.vol = InTransaction(PointCount(vol), [&](UploadCounts& counts) {
         for (const auto& entry : vol)
             for (const VolSurfaceCsvRecord& r : entry.second.records) {
                 VolSurfacePoint point;
@@ -152,11 +171,15 @@ UploadResult UploadData::Upload(const QString& source, const QString& date,
 
 QString DescribeUpload(const UploadResult& r)
 {
-    return QStringLiteral("波动率曲面：写入%1，失败%2\n分红率：写入%3，失败%4\n无风险利率：写入%5，失败%6")
-        .arg(r.vol.written)
-        .arg(r.vol.failed)
-        .arg(r.dividend.written)
-        .arg(r.dividend.failed)
-        .arg(r.rate.written)
-        .arg(r.rate.failed);
+    QString text = QStringLiteral("波动率曲面：写入%1，失败%2\n分红率：写入%3，失败%4\n无风险利率：写入%5，失败%6")
+                       .arg(r.vol.written)
+                       .arg(r.vol.failed)
+                       .arg(r.dividend.written)
+                       .arg(r.dividend.failed)
+                       .arg(r.rate.written)
+                       .arg(r.rate.failed);
+    const int unknown = r.vol.unknown + r.dividend.unknown + r.rate.unknown;
+    if (unknown > 0)
+        text += QStringLiteral("\n结果未知%1：").arg(unknown) + OutcomeUnknownText();
+    return text;
 }

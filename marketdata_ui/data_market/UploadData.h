@@ -35,6 +35,7 @@ struct UploadCounts
 {
     int written = 0;
     int failed = 0;
+    int unknown = 0; // written, and the commit's reply was lost
 };
 
 struct UploadResult

@@ -108,27 +108,28 @@ CorrelationWrite ReplaceCorrelationRow(const CorrelationRow& row)
         return result;
     }
     result.statement = row.DeleteSql();
+    const QString what = QStringLiteral("of a correlation row");
     // Without a transaction the delete could stay while the insert fails.
     if (!db->Transaction()) {
-        result.errCode = db->Connection().lastError().nativeErrorCode();
+        result.errCode = BeginFailed(*db, what).error.nativeErrorCode();
         result.step = CorrelationWrite::DeleteFailed;
         return result;
     }
     if (!db->Exec(result.statement, &result.errCode)) {
-        db->Rollback();
+        RollBackGroup(*db);
         result.step = CorrelationWrite::DeleteFailed;
         return result;
     }
     result.statement = row.InsertSql();
     if (!db->Exec(result.statement, &result.errCode)) {
-        db->Rollback();
+        RollBackGroup(*db);
         result.step = CorrelationWrite::InsertFailed;
         return result;
     }
-    if (!db->Commit()) {
-        result.errCode = db->Connection().lastError().nativeErrorCode();
-        db->Rollback();
-        result.step = CorrelationWrite::InsertFailed;
+    const CommitResult commit = CommitOrRollBack(*db, what);
+    if (!commit.Stored()) {
+        result.errCode = commit.error.nativeErrorCode();
+        result.step = commit.Unknown() ? CorrelationWrite::Unknown : CorrelationWrite::InsertFailed;
         return result;
     }
     result.step = CorrelationWrite::Written;

@@ -49,7 +49,8 @@ bool StoredRowIsDefault(const CorrelationRow& row);
 // so that a failed insert keeps the stored row.
 struct CorrelationWrite
 {
-    enum Step { Written, NoDatabase, DeleteFailed, InsertFailed };
+    // Unknown: the commit went out and its reply was lost.
+    enum Step { Written, NoDatabase, DeleteFailed, InsertFailed, Unknown };
     Step step = NoDatabase;
     QString errCode;
     QString statement;

@@ -87,30 +87,31 @@ DailyQuoteWrite ReplaceDailyQuote(const DailyQuoteRow& row)
         return result;
     }
     const QString remove = DailyQuoteDeleteSql(row);
+    const QString what = QStringLiteral("of a daily quote");
     // Without a transaction the delete could stay while the insert fails.
     if (!db->Transaction()) {
-        result.errCode = db->Connection().lastError().nativeErrorCode();
+        result.errCode = BeginFailed(*db, what).error.nativeErrorCode();
         result.step = DailyQuoteWrite::DeleteFailed;
         result.statement = remove;
         return result;
     }
     if (!db->Exec(remove, &result.errCode)) {
-        db->Rollback();
+        RollBackGroup(*db);
         result.step = DailyQuoteWrite::DeleteFailed;
         result.statement = remove;
         return result;
     }
     const QString insert = row.InsertSql();
     if (!db->Exec(insert, &result.errCode)) {
-        db->Rollback();
+        RollBackGroup(*db);
         result.step = DailyQuoteWrite::InsertFailed;
         result.statement = insert;
         return result;
     }
-    if (!db->Commit()) {
-        result.errCode = db->Connection().lastError().nativeErrorCode();
-        db->Rollback();
-        result.step = DailyQuoteWrite::InsertFailed;
+    const CommitResult commit = CommitOrRollBack(*db, what);
+    if (!commit.Stored()) {
+        result.errCode = commit.error.nativeErrorCode();
+        result.step = commit.Unknown() ? DailyQuoteWrite::Unknown : DailyQuoteWrite::InsertFailed;
         result.statement = insert;
         return result;
     }

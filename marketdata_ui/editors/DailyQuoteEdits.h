@@ -49,7 +49,8 @@ private:
 // transaction, so that a failed insert leaves the stored row as it was.
 struct DailyQuoteWrite
 {
-    enum Step { Written, NoDatabase, DeleteFailed, InsertFailed };
+    // Unknown: the commit went out and its reply was lost.
+    enum Step { Written, NoDatabase, DeleteFailed, InsertFailed, Unknown };
     Step step = NoDatabase;
     QString errCode;    // native error code of the failed statement
     QString statement;  // the failed statement

@@ -35,7 +35,8 @@ bool RunRowStatement(const QString& sql, QWidget* parent, const QString& failure
     QString code;
     if (db->Exec(sql, &code))
         return true;
-    Dialogs::Critical(parent, failureTitle, QStringLiteral("错误代码：") + code + QLatin1Char('\n') + sql);
+    Dialogs::Message(IsOutcomeUnknownCode(code) ? QMessageBox::Warning : QMessageBox::Critical, parent,
+                     WriteFailureTitle(code, failureTitle), WriteFailureText(code, sql));
     return false;
 }
 
@@ -238,6 +239,8 @@ void PanelAssetCorrelation::on_pushButton_save_clicked()
     const CorrelationWrite write = ReplaceCorrelationRow(row);
     if (write.ok()) {
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("保存成功"));
+    } else if (write.step == CorrelationWrite::Unknown) {
+        Dialogs::Warning(nullptr, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + write.statement);
     } else if (write.step != CorrelationWrite::NoDatabase) {
         const QString title = write.step == CorrelationWrite::DeleteFailed ? QStringLiteral("未能正确删除数据")
                                                                            : QStringLiteral("未能正确插入数据库");

@@ -52,6 +52,8 @@ void ShowWriteFailure(const DailyQuoteWrite& write, QWidget* parent, bool insert
     else if (write.step == DailyQuoteWrite::InsertFailed && insertBox)
         Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
                           QStringLiteral("错误代码：") + write.errCode + QLatin1Char('\n') + write.statement);
+    else if (write.step == DailyQuoteWrite::Unknown)
+        Dialogs::Warning(parent, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + write.statement);
 }
 
 bool RunRowStatement(const QString& sql, QWidget* parent, const QString& failureTitle)
@@ -65,7 +67,8 @@ bool RunRowStatement(const QString& sql, QWidget* parent, const QString& failure
     QString code;
     if (db->Exec(sql, &code))
         return true;
-    Dialogs::Critical(parent, failureTitle, QStringLiteral("错误代码：") + code + QLatin1Char('\n') + sql);
+    Dialogs::Message(IsOutcomeUnknownCode(code) ? QMessageBox::Warning : QMessageBox::Critical, parent,
+                     WriteFailureTitle(code, failureTitle), WriteFailureText(code, sql));
     return false;
 }
 
@@ -307,20 +310,35 @@ void PanelDailyQuote::on_cell_pb_delete_cliecked()
     if (answer != QMessageBox::Yes)
         return;
     DatabaseManager* db = GetDatabase();
-    if (!db)
+    if (!db) {
+        LOG_ERROR("NO database loaded: the quote of %s on %s is not deleted.", record.SecuCode.toUtf8().constData(),
+                  record.Date.toUtf8().constData());
+        Dialogs::Critical(this, windowTitle(), QStringLiteral("未连接数据库，删除“行情”失败"));
         return;
+    }
+    const QString what = QStringLiteral("of a daily quote delete");
+    CommitResult result;
     QString code;
     if (!db->Transaction())
-        return;
-    if (DeleteFromTableWhere(QStringLiteral("daily_quote"), DailyQuoteKeyWhere(record), &code) && db->Commit()) {
+        result = BeginFailed(*db, what);
+    else if (!DeleteFromTableWhere(QStringLiteral("daily_quote"), DailyQuoteKeyWhere(record), &code))
+        result = RollBackGroup(*db);
+    else
+        result = CommitOrRollBack(*db, what);
+    if (result.Stored()) {
         Dialogs::Information(this, windowTitle(), QStringLiteral("删除“行情”成功"));
         index.Remove(record.SecuCode, record.Date);
         grid->removeRow(row);
         return;
     }
-    db->Rollback();
-    if (code == QLatin1String("1451"))
+    if (result.Unknown())
+        Dialogs::Warning(this, windowTitle(), OutcomeUnknownText());
+    else if (code == QLatin1String("1451"))
         Dialogs::Critical(this, windowTitle(), QStringLiteral("该行情正被使用，不能删除！"));
+    else
+        Dialogs::Critical(this, windowTitle(),
+                          QStringLiteral("删除“行情”失败，错误代码：") +
+                              (code.isEmpty() ? result.error.nativeErrorCode() : code));
 }
 
 void PanelDailyQuote::CollectLatestQuotes()

@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "marketdata_ui/editors/DailyQuoteEdits.h"
@@ -153,48 +154,59 @@ void PanelInfoQoute::on_pb_save_clicked()
         ModifyQuote(quote);
 }
 
+// A write that did not end stored: the box the user reads, and a log line
+// where the statement's own failure logged none.
+void PanelInfoQoute::ShowFailure(const CommitResult& result, const QString& code, const QString& failedText)
+{
+    if (result.Unknown()) {
+        Dialogs::Warning(this, windowTitle(), OutcomeUnknownText());
+        return;
+    }
+    if (IsDuplicateKeyError(code))
+        Dialogs::Critical(this, windowTitle(), QStringLiteral("已存在行情"));
+    else if (code == QLatin1String("1452"))
+        Dialogs::Critical(this, windowTitle(), QStringLiteral("不存在的合约"));
+    else
+        Dialogs::Critical(this, windowTitle(),
+                          failedText + QStringLiteral("，错误代码：") +
+                              (code.isEmpty() ? result.error.nativeErrorCode() : code));
+}
+
 int PanelInfoQoute::AddQuote(const DailyQuoteRow& quote)
 {
-    DatabaseManager* db = GetDatabase();
-    if (!db)
-        return -1;
-    QString code;
-    if (!db->Transaction())
-        return -1;
-    if (quote.Insert(&code) != 0) {
-        db->Rollback();
-        if (IsDuplicateKeyError(code))
-            Dialogs::Critical(this, windowTitle(), QStringLiteral("已存在行情"));
-        else if (code == QLatin1String("1452"))
-            Dialogs::Critical(this, windowTitle(), QStringLiteral("不存在的合约"));
-        return -1;
-    }
-    if (!db->Commit()) {
-        db->Rollback();
-        return -1;
-    }
-    Dialogs::Information(this, windowTitle(), QStringLiteral("新增行情成功"));
-    return 0;
+    return WriteQuote([&](QString* code) { return quote.Insert(code) == 0; }, QStringLiteral("新增行情成功"),
+                      QStringLiteral("新增行情失败"));
 }
 
 int PanelInfoQoute::ModifyQuote(const DailyQuoteRow& quote)
 {
+    return WriteQuote(
+        [&](QString* code) { return UpdateDailyQuote(quote, DailyQuoteKeyWhere(quote), code) == 0; },
+        QStringLiteral("修改成功"), QStringLiteral("修改行情失败"));
+}
+
+int PanelInfoQoute::WriteQuote(const std::function<bool(QString*)>& write, const QString& storedText,
+                               const QString& failedText)
+{
     DatabaseManager* db = GetDatabase();
-    if (!db)
+    if (!db) {
+        LOG_ERROR("NO database loaded: the quote is not written.");
+        Dialogs::Critical(this, windowTitle(), failedText + QStringLiteral("：未连接数据库"));
         return -1;
+    }
+    const QString what = QStringLiteral("of a daily quote");
+    CommitResult result;
     QString code;
     if (!db->Transaction())
-        return -1;
-    if (UpdateDailyQuote(quote, DailyQuoteKeyWhere(quote), &code) != 0) {
-        db->Rollback();
-        if (IsDuplicateKeyError(code))
-            Dialogs::Critical(this, windowTitle(), QStringLiteral("已存在行情"));
-        return -1;
-    }
-    if (!db->Commit()) {
-        db->Rollback();
+        result = BeginFailed(*db, what);
+    else if (!write(&code))
+        result = RollBackGroup(*db);
+    else
+        result = CommitOrRollBack(*db, what);
+    if (!result.Stored()) {
+        ShowFailure(result, code, failedText);
         return -1;
     }
-    Dialogs::Information(this, windowTitle(), QStringLiteral("修改成功"));
+    Dialogs::Information(this, windowTitle(), storedText);
     return 0;
 }

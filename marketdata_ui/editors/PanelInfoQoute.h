@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
+struct CommitResult;
+
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -26,6 +30,11 @@ public slots:
     void on_pb_save_clicked();
 
 private:
+    // One write in its own transaction; every end but a stored one shows a box.
+    int WriteQuote(const std::function<bool(QString*)>& write, const QString& storedText,
+                   const QString& failedText);
+    void ShowFailure(const CommitResult& result, const QString& code, const QString& failedText);
+
     DailyQuoteRow row;
     int mode = 0;
     QDateEdit* dateEdit = nullptr;

@@ -1,5 +1,6 @@
 #include "marketdata_ui/editors/PanelVolatilitySurface.h"
 
+#include "app/DatabaseManager.h"
 #include "app/SqlHelpers.h"
 #include "app/UserConfig.h"
 #include "foundation/DialogSeam.h"
@@ -223,7 +224,9 @@ void PanelVolatilitySurface::on_delete_clicked(int row, int column)
     const QString where = SurfacePointKeyWhere(point);
     QString code;
     if (where.isEmpty() || !DeleteFromTableWhere(QStringLiteral("volatility_surface"), where, &code))
-        Dialogs::Critical(this, QStringLiteral("错误："), code.isEmpty() ? QStringLiteral("删除失败") : code);
+        Dialogs::Critical(this, WriteFailureTitle(code, QStringLiteral("错误：")),
+                          code.isEmpty() ? QStringLiteral("删除失败")
+                                         : IsOutcomeUnknownCode(code) ? OutcomeUnknownText() : code);
 }
 
 void PanelVolatilitySurface::on_pushButton_fit_clicked()

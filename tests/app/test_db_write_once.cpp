@@ -253,6 +253,66 @@ TEST_F(WriteOnceTest, SessionDroppedWhileIdleTakesOneWrite)
     }
 }
 
+// A commit whose reply never came: whether the server committed is not known,
+// so the helper says so (never "failed") and logs it once at critical level.
+// Its reply dropped, the group is stored; the link closed before it went
+// out, nothing is; the client cannot tell the two apart.
+TEST_F(WriteOnceTest, LostCommitReplyIsAnUnknownOutcome)
+{
+    const struct
+    {
+        const char* name;
+        CutProxy::Cut cut;
+        const char* stored;
+    } cuts[] = {{"dropReply", CutProxy::Cut::DropReply, "1"}, {"closeBefore", CutProxy::Cut::CloseBefore, "0"}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        ASSERT_TRUE(manager.Exec("delete from book where BookID = 3"));
+        ASSERT_TRUE(manager.Transaction());
+        ASSERT_TRUE(manager.Exec("insert into book (BookID, BookName) values (3, 'group')"));
+        proxy->Arm("commit", cut.cut);
+        LogCapture log;
+        const CommitResult result = CommitOrRollBack(manager, QStringLiteral("of a test group"));
+        EXPECT_TRUE(proxy->CutDone());
+        EXPECT_EQ(result.outcome, WriteOutcome::Unknown);
+        EXPECT_TRUE(IsOutcomeUnknown(result.error)) << result.error.nativeErrorCode().toStdString();
+        EXPECT_EQ(result.Message(QStringLiteral("失败")), OutcomeUnknownText());
+        EXPECT_TRUE(log.Contains("sql outcome unknown :commit of a test group errcode = 20")) << log.Text().toStdString();
+        EXPECT_FALSE(log.Contains("sql error")) << log.Text().toStdString();
+        EXPECT_EQ(Value("select count(*) from book where BookID = 3").toStdString(), cut.stored);
+        EXPECT_TRUE(manager.Exec("select 1")) << "the next statement reopens the link";
+    }
+
+    // A commit that ends normally is stored, with nothing logged.
+    ASSERT_TRUE(manager.Transaction());
+    ASSERT_TRUE(manager.Exec("update book set BookName = 'again' where BookID = 1"));
+    LogCapture log;
+    EXPECT_EQ(CommitOrRollBack(manager, QStringLiteral("of a test group")).outcome, WriteOutcome::Stored);
+    EXPECT_TRUE(log.Messages().isEmpty()) << log.Text().toStdString();
+    EXPECT_EQ(Value("select BookName from book where BookID = 1").toStdString(), "again");
+}
+
+// An unknown outcome is told by its own code, not by the words shown to the
+// user: a driver error that happens to carry them is an ordinary failure.
+TEST(OutcomeUnknownMark, IsACodeOfItsOwn)
+{
+    const QSqlError lost("Lost connection to server during query", "", QSqlError::StatementError, "2013");
+    const QSqlError marked = OutcomeUnknownError(lost);
+    EXPECT_TRUE(IsOutcomeUnknown(marked));
+    EXPECT_TRUE(IsOutcomeUnknownCode(marked.nativeErrorCode()));
+    EXPECT_EQ(PlainNativeCode(marked.nativeErrorCode()), "2013");
+    EXPECT_TRUE(marked.text().contains(OutcomeUnknownText()));
+    EXPECT_FALSE(IsOutcomeUnknown(lost));
+    // The sentence alone, from a driver, with a lost-link code.
+    EXPECT_FALSE(IsOutcomeUnknown(QSqlError(OutcomeUnknownText(), "", QSqlError::UnknownError, "2013")));
+    EXPECT_FALSE(IsOutcomeUnknown(QSqlError(OutcomeUnknownText(), "", QSqlError::TransactionError, "2006")));
+    // What the user reads for a code handed back by Exec.
+    EXPECT_EQ(WriteFailureTitle(marked.nativeErrorCode(), "未能正确插入数据库"), QString::fromUtf8("结果未知"));
+    EXPECT_EQ(WriteFailureText(marked.nativeErrorCode(), "insert x"), OutcomeUnknownText() + "\ninsert x");
+    EXPECT_EQ(WriteFailureTitle("1062", "未能正确插入数据库"), QString::fromUtf8("未能正确插入数据库"));
+    EXPECT_EQ(WriteFailureText("1062", "insert x"), QString::fromUtf8("错误代码：1062\ninsert x"));
+}
+
 TEST(ReadOnlyStatement, LeadingWordDecides)
 {
     const struct

@@ -1,12 +1,14 @@
 #include "EditorTestSupport.h"
 
 #include "app/DailyQuotes.h"
+#include "app/DatabaseManager.h"
 #include "foundation/LocalCodec.h"
 #include "marketdata_ui/MarketDataPanels.h"
 #include "marketdata_ui/editors/DailyQuoteEdits.h"
 #include "marketdata_ui/editors/PanelDailyQuote.h"
 #include "marketdata_ui/editors/PanelInfoQoute.h"
 #include "stores/TickStore.h"
+#include "support/CutProxy.h"
 #include "support/LayoutFit.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
@@ -19,6 +21,7 @@
 #include <QTableWidget>
 
 #include <cmath>
+#include <functional>
 
 using MarketDataTest::Click;
 using MarketDataTest::EditorDbTest;
@@ -340,6 +343,104 @@ TEST_P(DailyQuotes, EditorAddsOnceAndModifiesTheRowOfItsKey)
     EXPECT_EQ(Value("select Close, Source from daily_quote where Date='20240105' and SecuCode='600000.SH'"),
               QString::fromUtf8("9.75|手工录入"));
     delete modify;
+}
+
+// No write of the quote windows ends without a word: a refused add, modify
+// or delete shows a box with the error's code (the table is gone, so no
+// backend takes it for a duplicate or a row in use).
+TEST_P(DailyQuotes, EveryRefusedEditorWriteAndDeleteShowsABox)
+{
+    Filter("20240105", "20240105", "600000", 0);
+    ASSERT_EQ(panel->Table()->rowCount(), 1);
+    const DailyQuoteRow stored = panel->Records().at(0);
+    DailyQuoteRow added = stored;
+    added.Date = "20240301";
+    auto* editor = new PanelInfoQoute(&added, 0);
+    ASSERT_TRUE(Exec("drop table daily_quote"));
+
+    const struct
+    {
+        const char* name;
+        bool asks; // a question comes first
+        std::function<void()> run;
+        const char* text; // the box's text starts so
+    } cases[] = {
+        {"add", false, [&] { EXPECT_EQ(editor->AddQuote(added), -1); }, "新增行情失败，错误代码："},
+        {"modify", false, [&] { EXPECT_EQ(editor->ModifyQuote(stored), -1); }, "修改行情失败，错误代码："},
+        {"delete", true, [&] { CellButton(0, QString::fromUtf8("删除"))->click(); }, "删除“行情”失败，错误代码："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs dialogs;
+        if (c.asks)
+            dialogs.Button(QMessageBox::Yes);
+        dialogs.Button(QMessageBox::Ok);
+        c.run();
+        ASSERT_FALSE(dialogs.Seen().empty());
+        const Dialogs::Request& box = dialogs.Seen().back();
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(c.text))) << box.text.toStdString();
+        EXPECT_GT(box.text.size(), QString::fromUtf8(c.text).size()) << "the code is shown";
+    }
+    EXPECT_EQ(panel->Table()->rowCount(), 1) << "the row stays on screen";
+    delete editor;
+}
+
+// A commit whose reply is lost: the quote windows say the outcome is unknown
+// instead of failing quietly or claiming a failure, and the group is stored
+// once (the server had committed it).
+TEST_P(DailyQuotes, LostCommitReplyIsToldAsUnknown)
+{
+    if (GetParam() != TestDb::Backend::MariaDB)
+        GTEST_SKIP() << "only a network link can be cut";
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    ASSERT_TRUE(proxy.ok());
+    DatabaseManager& manager = db->manager();
+    manager.SetServer(QStringLiteral("127.0.0.1"));
+    manager.SetPort(proxy.port());
+    ASSERT_TRUE(manager.Connect());
+    Filter("20240105", "20240105", "600000", 0);
+    ASSERT_EQ(panel->Table()->rowCount(), 1);
+    DailyQuoteRow added = panel->Records().at(0);
+    added.Date = "20240301";
+    auto* editor = new PanelInfoQoute(&added, 0);
+
+    DailyQuoteRow single = added;
+    single.Date = "20240302";
+    const struct
+    {
+        const char* name;
+        const char* word; // what is cut
+        std::function<void()> run;
+        const char* check;
+        const char* stored;
+    } cases[] = {
+        {"editorAdd", "commit", [&] { EXPECT_EQ(editor->AddQuote(added), -1); },
+         "select count(*) from daily_quote where Date = '20240301'", "1"},
+        {"writeBack", "commit",
+         [&] {
+             panel->Table()->item(0, 9)->setText("11.5");
+             panel->on_pushButton_upload_clicked();
+         },
+         "select Close from daily_quote where Date = '20240105' and SecuCode = '600000.SH'", "11.5"},
+        // One statement on its own, its code handed back by Exec.
+        {"singleInsert", "insert into daily_quote", [&] { EXPECT_FALSE(InsertDailyQuoteRow(single, nullptr)); },
+         "select count(*) from daily_quote where Date = '20240302'", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        proxy.Arm(c.word, TestDb::CutProxy::Cut::DropReply);
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        c.run();
+        EXPECT_TRUE(proxy.CutDone());
+        ASSERT_FALSE(dialogs.Seen().empty());
+        EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(dialogs.Seen()[0].text.startsWith(OutcomeUnknownText())) << dialogs.Seen()[0].text.toStdString();
+        ASSERT_TRUE(manager.Reopen());
+        EXPECT_EQ(Value(c.check), c.stored);
+    }
+    delete editor;
 }
 
 TEST_P(DailyQuotes, LatestQuotesComeFromTheValidTicks)

@@ -1,6 +1,8 @@
 #include "MarketDataTestSupport.h"
 #include "OpenGlSupport.h"
 
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
 #include "marketdata_ui/MarketDataPanels.h"
 #include "marketdata_ui/data_market/PanelUploadData.h"
 #include "marketdata_ui/data_market/UploadData.h"
@@ -100,6 +102,31 @@ TEST_P(Upload, FailedWritesAreCounted)
     const UploadResult result = data.Upload("S", "", {});
     EXPECT_EQ(result.rate.written, 0);
     EXPECT_EQ(result.rate.failed, 3);
+}
+
+// When nothing can be written at all, every point of the files counts failed
+// (7 surface points, 12 dividend points, 3 rates), never "0 written, 0 failed".
+TEST_P(Upload, WithoutATransactionEveryPointCountsFailed)
+{
+    UploadData data;
+    ASSERT_GE(data.LoadVol(kFolder), 0);
+    ASSERT_GE(data.LoadDividend(kFolder), 0);
+    ASSERT_GE(data.LoadRate(kFolder), 0);
+    const QString allFailed = QString::fromUtf8("波动率曲面：写入0，失败7\n分红率：写入0，失败12\n无风险利率：写入0，失败3");
+
+    if (GetParam() == TestDb::Backend::SQLite) {
+        // A transaction already open on the connection: SQLite refuses a second begin.
+        ASSERT_TRUE(Exec("begin"));
+        EXPECT_EQ(DescribeUpload(data.Upload("S", "", {})), allFailed);
+        ASSERT_TRUE(Exec("rollback"));
+        EXPECT_EQ(Rows("select count(*) from dividend_rate"), QStringList{"0"});
+    }
+
+    DatabaseManager* installed = GetDatabase();
+    InstallDatabase(nullptr);
+    const UploadResult none = data.Upload("S", "", {});
+    InstallDatabase(installed);
+    EXPECT_EQ(DescribeUpload(none), allFailed);
 }
 
 TEST(UploadFiles, MissingFileOrNoValidRecordGivesMinusOne)

@@ -10,6 +10,7 @@
 #include "stores/OrderStore.h"
 #include "stores/SimulatedExchange.h"
 #include "support/CutProxy.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestLog.h"
 
 #include <QDate>
@@ -686,6 +687,47 @@ TEST_P(SimulatedExchangeDb, PositionLineLostInsideItsTransactionIsWrittenByTheNe
     const auto lines = Rows("select Position from position_stock");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0][0].toInt(), 200);
+}
+
+// A network cut that no close reaches: the server keeps the cut session, its
+// open transaction and the position line's locks. The next save waits a few
+// seconds, not the server's 50, and the user is told plainly why the line
+// was not saved.
+TEST_P(SimulatedExchangeDb, PositionLineLockedByACutSessionIsToldPlainly)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "only a network link can be cut";
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    DatabaseManager& manager = db->manager();
+    ASSERT_NO_FATAL_FAILURE(ConnectThrough(manager, proxy));
+    Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100));
+    ASSERT_EQ(Rows("select Position from position_stock").size(), 1u);
+
+    // The line's update goes out; its commit never reaches the server.
+    proxy.Arm("commit", TestDb::CutProxy::Cut::Stall);
+    Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100));
+    ASSERT_TRUE(proxy.CutDone());
+    EXPECT_EQ(proxy.Forwarded(), 0);
+
+    const int mark = TestLog::Mark();
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100));
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(dialogs.Seen()[0].text,
+              QString::fromUtf8("持仓记录正被一个已中断的早先连接锁定，本次持仓未能保存，请稍后再试。"));
+    const QString log = TestLog::MessagesSince(mark).join('\n');
+    EXPECT_TRUE(log.contains("errcode = 1205")) << log.toStdString();
+    EXPECT_TRUE(log.contains("the position line of account")) << log.toStdString();
+    // The bound is the save's alone: the session is back at the server's own wait.
+    const auto wait = Rows("select @@session.innodb_lock_wait_timeout = @@global.innodb_lock_wait_timeout");
+    ASSERT_EQ(wait.size(), 1u);
+    EXPECT_EQ(wait[0][0].toInt(), 1);
+    // The stored line is still the first fill's: the cut update was never committed.
+    const auto lines = Rows("select Position from position_stock");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][0].toInt(), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SimulatedExchangeDb, ::testing::Values(Backend::SQLite, Backend::MariaDB),

@@ -69,6 +69,7 @@ struct CutProxy::Link
     bool awaitingPrepareId = false;
     std::set<quint32> wordStatements;
     bool dropReply = false;     // the cut statement went out: its answer is dropped
+    bool stalled = false;       // the client's side is gone; the server's side stays open
     bool tls = false;
 
     ~Link()
@@ -179,6 +180,8 @@ void CutProxy::Loop()
 
 bool CutProxy::FromClient(Link& link)
 {
+    if (link.stalled)
+        return true;
     char buffer[16384];
     const ssize_t got = ::recv(link.client, buffer, sizeof buffer, 0);
     if (got <= 0)
@@ -223,6 +226,13 @@ bool CutProxy::FromClient(Link& link)
             const bool cutting = !cutDone.exchange(true);
             if (cutting && cut == Cut::CloseBefore)
                 return false;
+            if (cutting && cut == Cut::Stall) {
+                ::close(link.client);
+                link.client = -1;
+                link.stalled = true;
+                link.pending.clear();
+                return true;
+            }
             ++forwarded;
             if (cutting)
                 link.dropReply = true;
@@ -237,6 +247,8 @@ bool CutProxy::FromServer(Link& link)
 {
     char buffer[16384];
     const ssize_t got = ::recv(link.server, buffer, sizeof buffer, 0);
+    if (link.stalled)
+        return got > 0; // nothing reaches the client; the link ends only when the server ends it
     if (got <= 0 || link.dropReply)
         return false; // the server has answered the cut statement: the client never hears it
     if (link.awaitingPrepareId) {

@@ -24,6 +24,11 @@ public:
     {
         DropReply,   // forward the statement, let the server answer, drop the answer
         CloseBefore, // close the link instead of forwarding the statement
+        // A network cut that no close reaches on the server's side: the
+        // statement is not forwarded, the client's side is closed and the
+        // server's side stays open, silent, until the proxy ends, so the
+        // server's session keeps its open transaction and locks.
+        Stall,
     };
 
     CutProxy(const QString& serverHost, int serverPort);
