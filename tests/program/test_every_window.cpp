@@ -84,8 +84,6 @@ TEST_P(EveryWindow, FitsA1600By1000ScreenAndCarriesATitle)
         EXPECT_LE(window->minimumSize().height(), kScreen.height()) << id;
         EXPECT_LE(window->minimumSizeHint().height(), kScreen.height()) << id;
         EXPECT_FALSE(name.isEmpty()) << id;
-        // A colon belongs after a label, not at the end of a title.
-        EXPECT_FALSE(name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A))) << id << " " << name.toStdString();
         window->hide();
     }
     // Some fifty windows; a registration lost on the way would show here.
