@@ -23,7 +23,7 @@
 
 PanelBookAccount::PanelBookAccount(int bookType) : QDialog(nullptr)
 {
-    setWindowTitle(QStringLiteral("选择簿记账户："));
+    setWindowTitle(QStringLiteral("选择簿记账户"));
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     resize(1200, 600);
     SetupUi();

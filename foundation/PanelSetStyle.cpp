@@ -8,6 +8,21 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+QString StyleDisplayName(const QStyle* style)
+{
+    if (!style)
+        return QString();
+    // The factory names its styles by their key in lower case; the key as the
+    // factory offers it reads as the choices in the box do.
+    for (const QString& key : QStyleFactory::keys())
+        if (key.compare(style->objectName(), Qt::CaseInsensitive) == 0)
+            return key;
+    QString name = QString::fromLatin1(style->metaObject()->className());
+    if (name.size() > 6 && name.startsWith(QLatin1Char('Q')) && name.endsWith(QLatin1String("Style")))
+        name = name.mid(1, name.size() - 6);
+    return name;
+}
+
 PanelSetStyle::PanelSetStyle()
     : QDialog(nullptr)
 {
@@ -16,7 +31,7 @@ PanelSetStyle::PanelSetStyle()
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("当前:"), this), 0, 0);
-    labelCurrent = new QLabel(QString::fromLatin1(QApplication::style()->metaObject()->className()), this);
+    labelCurrent = new QLabel(StyleDisplayName(QApplication::style()), this);
     labelCurrent->setObjectName(QStringLiteral("label_current"));
     grid->addWidget(labelCurrent, 0, 1);
 
@@ -33,7 +48,8 @@ PanelSetStyle::PanelSetStyle()
 
 void PanelSetStyle::on_pushButton_set_clicked()
 {
-    // The label keeps the style the dialog was opened with.
-    if (QStyle* style = QStyleFactory::create(comboStyle->currentText()))
+    if (QStyle* style = QStyleFactory::create(comboStyle->currentText())) {
         QApplication::setStyle(style);
+        labelCurrent->setText(StyleDisplayName(QApplication::style()));
+    }
 }

@@ -4,6 +4,7 @@
 #include "stores/OrderStore.h"
 #include "trading/ViewFormats.h"
 #include "trading/TableColumns.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 
@@ -33,6 +34,7 @@ PanelDeal::PanelDeal(QWidget* parent) : QWidget(parent)
         {QStringLiteral("成交数量"), -1, 65}, {QStringLiteral("成交价格"), -1, 60},
         {QStringLiteral("成交时间"), -1, 80}, {QStringLiteral("柜台成交编号"), -1, 100}};
     SetColumnsInOrder(table, columns);
+    WidenColumnsToFit(table);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,4 +84,5 @@ void PanelDeal::AppendTrade(const Trade& trade, bool live)
     const QStringList texts = TradeRowTexts(trade);
     for (int column = 0; column < texts.size(); ++column)
         table->item(row, column)->setText(texts[column]);
+    WidenColumnsToFitRow(table, row);
 }

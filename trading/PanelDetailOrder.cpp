@@ -12,6 +12,7 @@
 #include "trading/TradingCombos.h"
 #include "trading/ViewFormats.h"
 #include "ui/widgets/ButtonStartStop.h"
+#include "ui/widgets/FitWidths.h"
 #include "trading/TableColumns.h"
 #include "ui/widgets/TableUtils.h"
 
@@ -118,6 +119,7 @@ PanelDetailOrder::PanelDetailOrder(bool main, QWidget* parent) : QWidget(parent)
         {QStringLiteral("委托时间"), -1, 80},  {QStringLiteral("状态信息"), -1, 210},
         {QStringLiteral("柜台编号"), -1, 120}, {QStringLiteral("源"), -1, 40}};
     SetColumnsInOrder(table, columns);
+    WidenColumnsToFit(table);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -230,6 +232,7 @@ void PanelDetailOrder::ShowError(int row, const QString& text)
     item->setText(text);
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     item->setBackground(Qt::red);
+    WidenColumnsToFitRow(table, row);
 }
 
 void PanelDetailOrder::ShowUnfilled(int row, const Order& order)
@@ -269,6 +272,7 @@ void PanelDetailOrder::AppendOrderRow(const Order& order, const TradeError* erro
     else
         table->item(row, kErrorColumn)->setBackground(Qt::white);
     rows.insert(order.OrderId, row);
+    WidenColumnsToFitRow(table, row);
 }
 
 ORDER_ID PanelDetailOrder::OrderIdOfRow(int row) const
@@ -322,6 +326,7 @@ void PanelDetailOrder::SlotUpdateOrder(Order order)
     const QStringList texts = OrderRowTexts(order);
     table->item(row, kStatusColumn)->setText(texts[kStatusColumn]);
     table->item(row, kUnfilledColumn)->setText(texts[kUnfilledColumn]);
+    WidenColumnsToFitRow(table, row);
     ShowUnfilled(row, order);
     OrderEntryCopy entry;
     if (order.Status == OS_Invalid && Store() && Store()->CopyEntry(order.OrderId, entry) && entry.hasError)

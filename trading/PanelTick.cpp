@@ -9,6 +9,7 @@
 #include "stores/SecuInfoManager.h"
 #include "trading/ViewFormats.h"
 #include "trading/TableColumns.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QGridLayout>
@@ -72,6 +73,7 @@ PanelTick::PanelTick(QWidget* parent) : QWidget(parent)
         {QStringLiteral("成交量"), -1, 100}, {QStringLiteral("成交额"), -1, 75},   {QStringLiteral("状态"), -1, 60},
         {QStringLiteral("时间"), -1, 150},   {QStringLiteral("来源"), -1, 40}};
     SetColumnsInOrder(table, columns);
+    WidenColumnsToFit(table);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     auto* layout = new QVBoxLayout(this);
@@ -131,6 +133,7 @@ void PanelTick::SlotUpdatePrice(Tick tick)
         if (!cells[column].isNull())
             table->item(row, column)->setText(cells[column]);
     SetRowBackground(table, row, MarketStatusColor(static_cast<int8_t>(tick.Status)));
+    WidenColumnsToFitRow(table, row);
 }
 
 void PanelTick::on_pushButton_register_clicked()

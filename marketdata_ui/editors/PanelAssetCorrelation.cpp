@@ -114,6 +114,9 @@ void PanelAssetCorrelation::InitUi()
         AppendHeaderColumn({QString::fromUtf8(h.title), -1, h.width}, columns);
     SetTableHeader(grid, columns);
     grid->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section {background-color: pink;}"));
+    // Rows are changed through the editor beside the grid, which stores them;
+    // a value typed into a cell would only be shown, never stored.
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     auto* left = new QVBoxLayout;
     left->addLayout(filters);

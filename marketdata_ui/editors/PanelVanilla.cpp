@@ -16,6 +16,7 @@
 #include <QSpacerItem>
 
 namespace {
+constexpr int kFirstValueColumn = 4;
 constexpr int kFirstOptionColumn = 9;
 constexpr int kLastOptionColumn = 28;
 } // namespace
@@ -131,5 +132,14 @@ void PanelVanilla::ShowOptionValues()
             const QString stored = rows[static_cast<size_t>(i)].Text(c - 1);
             table->item(i, c)->setText(leverage ? LeverageText(stored) : stored);
         }
+    // One count of decimals down each column, so the figures line up.
+    for (int c = kFirstValueColumn; c <= kLastOptionColumn; ++c) {
+        QStringList column;
+        for (int i = 0; i < table->rowCount(); ++i)
+            column << table->item(i, c)->text();
+        const QStringList shown = WithColumnDecimals(column);
+        for (int i = 0; i < table->rowCount(); ++i)
+            table->item(i, c)->setText(shown[i]);
+    }
     WidenColumnsToFit(table);
 }

@@ -27,3 +27,9 @@ QString VanillaQuerySql(const QString& code, const QString& fromDate, const QStr
 // An option value shown as a leverage multiple: 100 / value with 2 decimals;
 // a text that is no number, or zero, stays as it is.
 QString LeverageText(const QString& value);
+
+// The texts of one numeric column, each number written with the same count
+// of decimals: the fewest that show every number of the column (at most
+// maxDecimals), so "0.2" beside "0.21" reads "0.20". Texts that are no number
+// ("-", empty) stay as they are.
+QStringList WithColumnDecimals(const QStringList& texts, int maxDecimals = 6);

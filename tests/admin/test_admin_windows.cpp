@@ -220,6 +220,8 @@ TEST_P(AdminWindows, TradeAccountSaveLinksAndRefusesALinkedPhysicalAccount)
 TEST_P(AdminWindows, BookPanelSavesValidatesAndPicks)
 {
     PanelBookAccount panel(2);
+    // A title, not a label: no colon after it.
+    EXPECT_EQ(panel.windowTitle(), QString::fromUtf8("选择簿记账户"));
     EXPECT_FALSE(panel.FilterTypeCombo()->isEnabled());
     EXPECT_EQ(Column(panel.Grid(), 0), QStringList{"1001"});
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -150,7 +151,7 @@ TEST(PanelSetStyle, ShowsTheStyleInUseAndSetsTheChosenOne)
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("窗口风格"));
     EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
-    EXPECT_EQ(dialog.currentLabel()->text(), "QWindowsStyle");
+    EXPECT_EQ(dialog.currentLabel()->text(), "Windows");
 
     QStringList items;
     for (int i = 0; i < dialog.styleCombo()->count(); ++i)
@@ -163,8 +164,27 @@ TEST(PanelSetStyle, ShowsTheStyleInUseAndSetsTheChosenOne)
     dialog.styleCombo()->setCurrentText("Fusion");
     button->click();
     EXPECT_STREQ(QApplication::style()->metaObject()->className(), "QFusionStyle");
-    // The label keeps the style the dialog was opened with.
-    EXPECT_EQ(dialog.currentLabel()->text(), "QWindowsStyle");
+    // The label follows the style chosen.
+    EXPECT_EQ(dialog.currentLabel()->text(), "Fusion");
+}
+
+TEST(PanelSetStyle, NamesAStyleReadably)
+{
+    struct Case
+    {
+        const char* key;
+        const char* shown;
+    } cases[] = {{"Fusion", "Fusion"}, {"fusion", "Fusion"}, {"Windows", "Windows"}};
+    for (const Case& c : cases) {
+        std::unique_ptr<QStyle> style(QStyleFactory::create(c.key));
+        ASSERT_NE(style, nullptr) << c.key;
+        EXPECT_EQ(StyleDisplayName(style.get()), c.shown) << c.key;
+    }
+    // A style the factory did not make: its class name without Q and Style.
+    std::unique_ptr<QStyle> loose(QStyleFactory::create("Fusion"));
+    loose->setObjectName(QString());
+    EXPECT_EQ(StyleDisplayName(loose.get()), "Fusion");
+    EXPECT_EQ(StyleDisplayName(nullptr), QString());
 }
 
 // Reference ratios of the accessibility guidelines' contrast formula.

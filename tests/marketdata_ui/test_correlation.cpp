@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 
 using MarketDataTest::EditorDbTest;
 using MarketDataTest::SecuritiesInMemory;
@@ -91,6 +92,27 @@ TEST_P(Correlation, OpensOnTheLastYearTenAPageAndFiltersByPrefix)
     ASSERT_EQ(panel->GetRecordCount(), 1);
     EXPECT_EQ(panel->Table()->item(0, 5)->text(), QString::fromUtf8("是"));
     EXPECT_EQ(panel->Table()->item(0, 3)->text(), "0.8000");
+}
+
+TEST_P(Correlation, GridCellsAreNotEditedInPlace)
+{
+    // Only the editor beside the grid stores a row: a value typed into a cell
+    // would be shown, never stored, and gone at the next query.
+    panel->show();
+    QTableWidget* grid = panel->Table();
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    const QRect cell = grid->visualItemRect(grid->item(0, 3));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>();
+    EXPECT_EQ(editor, nullptr);
+    if (editor) {
+        QTest::keyClicks(editor, "0.1234");
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    QTest::keyClicks(grid, "7");
+    EXPECT_EQ(grid->item(0, 3)->text(), "0.9000");
+    panel->hide();
 }
 
 TEST_P(Correlation, DefaultRowIsChangedOnlyThroughNo)

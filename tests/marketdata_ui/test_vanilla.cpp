@@ -6,8 +6,11 @@
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
 
+#include "support/LayoutFit.h"
+
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QLineEdit>
 
 using MarketDataTest::EditorDbTest;
@@ -37,14 +40,35 @@ TEST(VanillaLeverage, HundredOverTheValueWithTwoDecimals)
         EXPECT_EQ(LeverageText(c.value), c.shown) << c.value;
 }
 
+TEST(VanillaColumns, EveryNumberOfAColumnWithTheColumnsDecimals)
+{
+    const struct
+    {
+        QStringList texts;
+        QStringList shown;
+    } cases[] = {
+        {{"0.2", "0.21"}, {"0.20", "0.21"}},
+        {{"4", "3.1234", "-", ""}, {"4.0000", "3.1234", "-", ""}},
+        {{"0", "25.00"}, {"0.00", "25.00"}},
+        {{"5", "12"}, {"5", "12"}},
+        // Past six decimals the noise of a value's binary form is no decimal
+        // of its own, and six is the most a column gets.
+        {{"0.21000000000000002", "0.2"}, {"0.21", "0.20"}},
+        {{"0.123456789", "1"}, {"0.123457", "1.000000"}},
+        {{"-0.05", "1e-3"}, {"-0.050", "0.001"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithColumnDecimals(c.texts), c.shown) << c.texts.join(' ').toStdString();
+}
+
 class Vanilla : public EditorDbTest
 {
 protected:
-    void Insert(const QString& date, const QString& code, double call)
+    void Insert(const QString& date, const QString& code, double call, const QString& volatility = "0.2")
     {
         QStringList values{"'" + date + "'", "'" + code + "'", "'名称'"};
         for (int i = 0; i < 5; ++i)
-            values << "0.2";
+            values << volatility;
         for (int i = 0; i < 20; ++i)
             values << QString::number(i == 0 ? call : i == 1 ? 0 : 5);
         values << "'2024-01-05 15:00:00'";
@@ -93,6 +117,30 @@ TEST_P(Vanilla, QueryShowsTheRangeAndTheToggleNeverCompoundsRounding)
     panel->findChild<QDateEdit*>("fromDate")->setDate(QDate(2024, 2, 1));
     panel->on_pushButton_query_clicked();
     EXPECT_EQ(table->rowCount(), 0);
+}
+
+TEST_P(Vanilla, ColumnsLineUpTheirDecimalsAndFitTheirCaptions)
+{
+    Insert("20240105", "510050.SH", 3.1234, "0.2");
+    Insert("20240105", "000905.SH", 4, "0.21");
+    RegisterMarketDataPanels();
+    auto* panel = qobject_cast<PanelVanilla*>(GetPanel(135));
+    ASSERT_NE(panel, nullptr);
+    auto* table = panel->Table();
+    panel->findChild<QDateEdit*>("fromDate")->setDate(QDate(2024, 1, 1));
+    panel->findChild<QDateEdit*>("toDate")->setDate(QDate(2024, 1, 31));
+    panel->on_pushButton_query_clicked();
+    ASSERT_EQ(table->rowCount(), 2);
+    const int etf = table->item(0, 2)->text() == "510050.SH" ? 0 : 1;
+    EXPECT_EQ(table->item(etf, 4)->text(), "0.20");
+    EXPECT_EQ(table->item(1 - etf, 4)->text(), "0.21");
+    EXPECT_EQ(table->item(1 - etf, 9)->text(), "4.0000");
+    EXPECT_EQ(table->item(etf, 9)->text(), "3.1234");
+    // The row-number column holds its check box and "序号" on one line beside it.
+    const int checkBox = 3 + 14 + 4;
+    EXPECT_GE(table->columnWidth(0),
+              checkBox + QFontMetrics(QFont(QStringLiteral("宋体"), 9)).horizontalAdvance(QStringLiteral("序号")));
+    EXPECT_EQ(ColumnsCutShort(table), QStringList());
 }
 
 VELK_MARKETDATA_BACKENDS(Vanilla);

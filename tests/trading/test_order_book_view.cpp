@@ -3,6 +3,7 @@
 #include "net/ClientFacade.h"
 #include "net/OTCClient.h"
 #include "stores/SimulatedExchange.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/PanelDetailOrder.h"
 #include "trading/PanelTrust.h"
@@ -94,6 +95,19 @@ TEST_F(OrderBookView, HeadersInColumnOrder)
               QStringList({" ", "账号", "策略", "组合", "订单编号", "证券代码", "证券简称", "状态", "买卖", "开平", "投套",
                            "委托数量", "委托价格", "未成交", "委托时间", "状态信息", "柜台编号", "源"}));
     EXPECT_EQ(view.Table()->columnWidth(15), 210);
+}
+
+TEST_F(OrderBookView, ColumnsFitTheirTexts)
+{
+    // The order time with its milliseconds ran past the 80 pixels its column
+    // starts with.
+    EXPECT_EQ(ColumnsCutShort(view.Table()), QStringList());
+    Order order = MakeOrder(kStock, Side_Buy, OF_None, 10.0, 100);
+    order.OrderTime = PackedDateTime::Now();
+    order.OrderTime.SetMillisecond(888);
+    SubmitOrder(order);
+    ASSERT_EQ(view.Table()->rowCount(), 1);
+    EXPECT_EQ(ColumnsCutShort(view.Table()), QStringList());
 }
 
 TEST_F(OrderBookView, LiveRowsFollowTheStatusBound)

@@ -4,6 +4,7 @@
 #include "net/ClientFacade.h"
 #include "net/OTCClient.h"
 #include "stores/SimulatedExchange.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/AccountViews.h"
 #include "trading/PanelDeal.h"
@@ -153,6 +154,39 @@ TEST(TickBoard, RowsPerInstrumentInStatusColours)
     tick.Instrument = kEtf;
     board.UpdatePrice(tick);
     EXPECT_EQ(board.RowOf(kEtf), 1);
+}
+
+TEST(TickBoard, ColumnsFitTheirTexts)
+{
+    // The internal code and the time with its milliseconds ran past the
+    // widths the columns start with.
+    Securities securities;
+    PanelTick board;
+    EXPECT_EQ(ColumnsCutShort(board.Table()), QStringList());
+    Tick tick;
+    tick.Instrument = kStock;
+    tick.PreClose = 10.0;
+    tick.Last = 10.2;
+    tick.Volume = 123456789;
+    tick.Turnover = 1234567890123.0;
+    tick.UpdateTime = PackedDateTime::Now();
+    tick.UpdateTime.SetMillisecond(888);
+    board.UpdatePrice(tick);
+    ASSERT_EQ(board.Table()->rowCount(), 1);
+    EXPECT_EQ(ColumnsCutShort(board.Table()), QStringList());
+}
+
+TEST(TradeView, ColumnsFitTheirTexts)
+{
+    Desk desk;
+    desk.UseRealDispatch();
+    PanelDeal panel;
+    EXPECT_EQ(ColumnsCutShort(panel.Table()), QStringList());
+    Order order = MakeOrder(kStock, Side_Buy, OF_None, 10.0, 100);
+    SubmitOrder(order);
+    MockOrderSuccess(order);
+    ASSERT_EQ(panel.Table()->rowCount(), 1);
+    EXPECT_EQ(ColumnsCutShort(panel.Table()), QStringList());
 }
 
 TEST(TickBoard, UnknownCodeIsRefused)

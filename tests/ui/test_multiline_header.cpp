@@ -1,6 +1,7 @@
 #include "ui/widgets/MultilineHeaderView.h"
 #include "ui/widgets/TableWidgets.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -132,4 +133,17 @@ TEST(MultilineHeader, IsCheckAllSetsTheFlag)
     EXPECT_TRUE(table.HeaderView()->IsCheckAll());
     EXPECT_EQ(table.HeaderView()->SortState(), 1);
     EXPECT_EQ(table.HeaderView()->SortSection(), -1);
+}
+
+TEST_F(GroupedHeader, SizeHintsHoldThePaintedLabels)
+{
+    // The labels are painted by the header, not held by the table's header
+    // items: a column fitted to its header must still show them whole.
+    const QFontMetrics metrics(QFont(QStringLiteral("宋体"), 9));
+    EXPECT_GE(header->sectionSizeHint(0), 3 + 14 + 4 + metrics.horizontalAdvance(QStringLiteral("序号")));
+    EXPECT_GT(header->sectionSizeHint(1), metrics.horizontalAdvance(QStringLiteral("列1")));
+    EXPECT_GT(header->sectionSizeHint(12), metrics.horizontalAdvance(QStringLiteral("列12")));
+    table.SetHeaderLabels({QString(), QStringLiteral("上一行\n下一行也更长")});
+    EXPECT_GT(header->sectionSizeHint(1), metrics.horizontalAdvance(QStringLiteral("下一行也更长")));
+    EXPECT_LT(header->sectionSizeHint(1), metrics.horizontalAdvance(QStringLiteral("上一行下一行也更长")));
 }

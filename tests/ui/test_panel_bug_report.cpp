@@ -88,7 +88,7 @@ TEST_F(BugReportPanel, IsBuiltAsTheFormWithItsStartingState)
 {
     PanelBugReport panel;
     EXPECT_EQ(panel.parent(), nullptr);
-    EXPECT_EQ(panel.windowTitle(), "建议与意见:");
+    EXPECT_EQ(panel.windowTitle(), "建议与意见");
     EXPECT_EQ(panel.size(), QSize(400, 600));
     QStringList kinds;
     for (int i = 0; i < panel.ContactKind()->count(); ++i)

@@ -4,6 +4,7 @@
 #include "foundation/SpeechVoice.h"
 #include "stores/SpeakManager.h"
 #include "stores/SysInfoLog.h"
+#include "support/LayoutFit.h"
 
 #include <gtest/gtest.h>
 
@@ -131,8 +132,9 @@ TEST_F(SysInfoViewer, BuildsTheTableAndFiltersAndBecomesTheViewer)
     ASSERT_EQ(table->columnCount(), titles.size());
     for (int c = 0; c < titles.size(); ++c) {
         EXPECT_EQ(table->horizontalHeaderItem(c)->text(), titles[c]) << c;
+        // The widths set are the least: a column grows to fit its texts.
         if (c != 1 && c != 2) {
-            EXPECT_EQ(table->columnWidth(c), widths[c]) << c;
+            EXPECT_GE(table->columnWidth(c), widths[c]) << c;
         }
         EXPECT_EQ(table->isColumnHidden(c), c == 1 || c == 2) << c;
     }
@@ -182,6 +184,18 @@ TEST_F(SysInfoViewer, ListsEarlierMessagesAtBuildAndNewOnesOnTopWithEveryColumn)
     EXPECT_EQ(table->item(0, 2)->text(), "-1");
     EXPECT_EQ(table->item(0, 4)->text(), "风控");
     EXPECT_EQ(table->item(0, 5)->text(), "WARNING");
+}
+
+TEST_F(SysInfoViewer, ColumnsFitTheirTextsAsMessagesCome)
+{
+    // "INFORMATION" is wider than the 90 pixels the level column starts with.
+    SysInfo::Post(Message(Unique("listed at build"), SIL_Information, 5, 20240315, 9 * 3600 * 1000));
+    PanelSysInfo panel(nullptr, speech);
+    EXPECT_EQ(ColumnsCutShort(panel.Table()), QStringList());
+    SysInfo::Post(Message(Unique("a later message whose text runs well past the five hundred pixels that the "
+                                 "text column starts with, as a long error line of the desk does"),
+                          SIL_Information, 5, 20240315, 10 * 3600 * 1000));
+    EXPECT_EQ(ColumnsCutShort(panel.Table()), QStringList());
 }
 
 TEST_F(SysInfoViewer, LevelFilterAdmitsItsLevelAndAbove)

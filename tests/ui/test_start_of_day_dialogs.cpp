@@ -263,7 +263,7 @@ TEST_P(TipDialog, PagesThroughTheTipsAndWrapsAtBothEnds)
     ASSERT_TRUE(Insert(kTips, 3));
 
     DialogTip dialog(nullptr);
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("每日提示："));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("每日提示"));
     EXPECT_EQ(dialog.TipCount(), 3);
     EXPECT_EQ(dialog.CurrentTip(), 1);
     auto* box = dialog.findChild<QTextEdit*>(QStringLiteral("textEdit_tip"));

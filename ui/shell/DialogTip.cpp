@@ -19,7 +19,7 @@ QString ExpandTipText(const QString& stored)
 DialogTip::DialogTip(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("每日提示："));
+    setWindowTitle(QStringLiteral("每日提示"));
 
     auto* prior = new QPushButton(QStringLiteral("上一条"), this);
     prior->setObjectName(QStringLiteral("pushButton_prior"));

@@ -81,7 +81,7 @@ const char* const PanelBugReport::kTable = "log_user_bug";
 
 PanelBugReport::PanelBugReport() : QWidget(nullptr)
 {
-    setWindowTitle(QStringLiteral("建议与意见:"));
+    setWindowTitle(QStringLiteral("建议与意见"));
     resize(400, 600);
 
     labelStatus = new QLabel;

@@ -4,6 +4,7 @@
 #include "stores/SpeakManager.h"
 #include "stores/StatusNames.h"
 #include "stores/SysInfoLog.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QComboBox>
@@ -109,6 +110,7 @@ void PanelSysInfo::Build()
     SetTableHeader(table, columns);
     table->hideColumn(ColSource);
     table->hideColumn(ColKind);
+    WidenColumnsToFit(table);
 
     auto* labelLevel = new QLabel(QStringLiteral("级别"));
     comboLevel = new QComboBox;
@@ -215,6 +217,7 @@ void PanelSysInfo::WriteRow(int row, const SysInfo& info)
     set(ColText, FromLocal8(QByteArray(info.Text, static_cast<int>(qstrnlen(info.Text, sizeof info.Text)))));
     if (QTableWidgetItem* item = table->item(row, ColText))
         item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    WidenColumnsToFitRow(table, row);
 }
 
 void PanelSysInfo::SlotUpdateSysInfo(SysInfo info)

@@ -11,6 +11,10 @@ class QWidget;
 // least a column gets.
 void WidenColumnsToFit(QTableWidget* table);
 
+// The same for the cells of one row alone: for lists that fill a row at a
+// time, where a pass over every row at each update would cost too much.
+void WidenColumnsToFitRow(QTableWidget* table, int row);
+
 // Caps the widget's width at cap, or at the least width its content needs
 // when that is more. Call it once the widget's content is in place.
 void CapWidthToFit(QWidget* widget, int cap);

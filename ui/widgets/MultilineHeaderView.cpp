@@ -3,6 +3,7 @@
 #include "foundation/AppStyle.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -12,9 +13,27 @@ const int kHeaderHeight = 60;
 const int kEdgeGrip = 5;         // a press this close to an edge is a resize, not a click
 const int kGroupResizeGuard = 8;
 
+const int kCheckLeft = 3;
+const int kCheckSize = 14;
+const int kCheckGap = 4;
+const int kLabelPadding = 8;
+
 QFont LabelFont()
 {
     return QFont(QStringLiteral("宋体"), 9, QFont::Normal);
+}
+
+QString CheckAllCaption()
+{
+    return QStringLiteral("序号");
+}
+
+int WidestLine(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return widest;
 }
 } // namespace
 
@@ -194,7 +213,7 @@ void multilineheaderview::DrawCheckBox(QPainter* painter, const QRect& section) 
 {
     QStyleOptionButton option;
     option.initFrom(this);
-    option.rect = QRect(section.left() + 3, section.center().y() - 6, 14, 14);
+    option.rect = QRect(section.left() + kCheckLeft, section.center().y() - kCheckSize / 2 + 1, kCheckSize, kCheckSize);
     option.state |= checkAll ? QStyle::State_On : QStyle::State_Off;
     style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, painter, this);
 }
@@ -215,7 +234,10 @@ void multilineheaderview::paintSection(QPainter* painter, const QRect& rect, int
         painter->drawLine(rect.topLeft(), rect.bottomLeft());
         DrawCheckBox(painter, rect);
         painter->setPen(palette().color(QPalette::WindowText));
-        painter->drawText(rect, Qt::AlignCenter, QStringLiteral("序\n号"));
+        // Beside the check box, on one line.
+        const int textLeft = rect.left() + kCheckLeft + kCheckSize + kCheckGap;
+        painter->drawText(QRect(textLeft, rect.top(), rect.right() - textLeft, rect.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, CheckAllCaption());
         painter->setPen(gridPen);
         painter->drawLine(rect.topRight(), rect.bottomRight());
     } else if (const HeaderGroup* group = GroupOf(logicalIndex)) {
@@ -242,4 +264,15 @@ void multilineheaderview::paintSection(QPainter* painter, const QRect& rect, int
         painter->drawLine(rect.topRight(), rect.bottomRight());
     }
     painter->restore();
+}
+
+QSize multilineheaderview::sectionSizeFromContents(int logicalIndex) const
+{
+    const QFontMetrics metrics(LabelFont());
+    int width = 0;
+    if (logicalIndex == 0)
+        width = kCheckLeft + kCheckSize + kCheckGap + metrics.horizontalAdvance(CheckAllCaption()) + kLabelPadding;
+    else
+        width = WidestLine(metrics, labels.value(logicalIndex)) + kLabelPadding;
+    return QSize(width, kHeaderHeight);
 }

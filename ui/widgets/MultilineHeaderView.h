@@ -53,6 +53,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    // The width the painted label needs, so a column fitted to its header
+    // shows the label on the lines it was given.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
     int ColumnAt(const QPoint& pos) const;
