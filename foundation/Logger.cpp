@@ -161,6 +161,14 @@ private:
     spdlog::log_clock::time_point rotationAt;
 };
 
+// Errors and criticals that find the budget of all kinds spent draw on a
+// reserve of their own, so a real error written during a flood of lesser lines
+// still reaches the file; the reserve is bounded too. How many of it the
+// budget's second has used is kept here, under the logger's mutex (there is
+// one logger).
+constexpr int kErrorReserveLinesPerSecond = 50;
+int reserveWritten = 0;
+
 // The open file's sink and the bound of the files opened from now on.
 std::mutex sinkMutex;
 std::shared_ptr<BoundedDailyFileSink> fileSink;
@@ -268,13 +276,16 @@ bool Logger::Print(int level, const char* format, ...)
             r->last = buffer;
             return true;
         }
-        if (budgetWritten == 0 && budgetDropped == 0)
+        if (budgetWritten == 0 && reserveWritten == 0 && budgetDropped == 0)
             budgetSince = now;
-        if (budgetWritten >= kLinesPerSecond) {
+        if (budgetWritten < kLinesPerSecond) {
+            ++budgetWritten;
+        } else if (level >= Error && reserveWritten < kErrorReserveLinesPerSecond) {
+            ++reserveWritten;
+        } else {
             ++budgetDropped;
             return true;
         }
-        ++budgetWritten;
         ++r->written;
     }
     logger->log(static_cast<spdlog::level::level_enum>(level), spdlog::string_view_t(buffer));
@@ -343,7 +354,7 @@ void Logger::WriteRepeatsLocked(int64_t now, bool all)
 
 void Logger::WriteBudgetLocked(int64_t now, bool all)
 {
-    if (budgetWritten == 0 && budgetDropped == 0)
+    if (budgetWritten == 0 && reserveWritten == 0 && budgetDropped == 0)
         return;
     if (!all && now - budgetSince < kRepeatWindowMs)
         return;
@@ -353,5 +364,6 @@ void Logger::WriteBudgetLocked(int64_t now, bool all)
         logger->log(spdlog::level::warn, spdlog::string_view_t(line));
     }
     budgetWritten = 0;
+    reserveWritten = 0;
     budgetDropped = 0;
 }

@@ -1,11 +1,11 @@
 #include "stores/OpenDiskInfoLog.h"
 
+#include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 
 #include <QString>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,8 +52,9 @@ void OpenDiskInfoLog::Add(const OpenDiskInfo& info)
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     if (registry.records.count(record->Kind)) {
-        std::printf("%d exists in open disk info.\n", static_cast<int>(record->Kind));
-        std::fflush(stdout);
+        // Ordinary (a second account's funds, a reload): a debug line, not a
+        // bare line on the user's console.
+        LOG_DEBUG("%d exists in open disk info.", static_cast<int>(record->Kind));
         return;
     }
     const int32_t kind = record->Kind;

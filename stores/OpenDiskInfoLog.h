@@ -45,7 +45,7 @@ class OpenDiskInfoLog
 {
 public:
     // Files a copy dated now. The first record of a kind stays: a second one
-    // is dropped with a console line.
+    // is dropped (a debug line; nothing on the console).
     static void Add(const OpenDiskInfo& info);
     // Null when nothing of that kind was loaded. Records are never removed, so
     // the pointer stays valid.

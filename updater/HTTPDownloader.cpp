@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 struct WriteTarget
@@ -17,25 +19,23 @@ struct WriteTarget
     curl_off_t written = 0;
     curl_off_t maxBytes = 0;
     bool tooLarge = false;
-    // The overall deadline: graceMs plus what came so far at minAverage bytes
-    // per second.
+    const UpdaterDefaults::DownloadLimits* limits = nullptr;
     std::chrono::steady_clock::time_point started;
-    qint64 graceMs = 0;
-    qint64 minAverage = 0;
     bool tooSlow = false;
 };
 
-// Scaled by what came, not by what the server announces: announcing 1 GiB
-// would otherwise buy a trickle hours.
 bool PastDeadline(const WriteTarget& target, curl_off_t bytes)
 {
-    if (target.minAverage <= 0)
-        return false;
-    const double allowedMs = static_cast<double>(target.graceMs) +
-                             static_cast<double>(bytes) * 1000.0 / static_cast<double>(target.minAverage);
     const auto elapsedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - target.started).count();
-    return static_cast<double>(elapsedMs) > allowedMs;
+    return UpdaterDefaults::PastDeadline(*target.limits, static_cast<qint64>(elapsedMs), static_cast<qint64>(bytes));
+}
+
+// The body reaches the disk before the rename makes it the archive.
+bool CloseSynced(FILE* file)
+{
+    const bool flushed = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+    return std::fclose(file) == 0 && flushed;
 }
 
 size_t WriteBlock(char* data, size_t size, size_t count, void* user)
@@ -103,10 +103,12 @@ void HTTPDownloader::Download(QString url, QString filename)
     target.maxBytes = static_cast<curl_off_t>(limits.maxBytes);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, target.maxBytes);
 
-    target.minAverage = limits.minAverageBytesPerSecond;
-    target.graceMs = limits.graceSeconds * 1000;
+    target.limits = &limits;
     target.started = std::chrono::steady_clock::now();
-    target.file = std::fopen(QFile::encodeName(filename).constData(), "wb");
+    // Written beside the archive and renamed once complete: the archive of an
+    // earlier download stays whole until then.
+    const QString partial = UpdaterDefaults::PartialName(filename);
+    target.file = std::fopen(QFile::encodeName(partial).constData(), "wb");
     if (!target.file) {
         LOG_ERROR("%s", saveFailed.toUtf8().constData());
         emit SignalFinish(false, saveFailed);
@@ -114,7 +116,7 @@ void HTTPDownloader::Download(QString url, QString filename)
     }
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &target);
     CURLcode result = curl_easy_perform(handle);
-    const bool closed = std::fclose(target.file) == 0;
+    const bool closed = CloseSynced(target.file);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
 
     long status = 0;
@@ -136,12 +138,14 @@ void HTTPDownloader::Download(QString url, QString filename)
         LOG_ERROR("Download of %s was slower than %ld bytes/s for %ld s", urlBytes.constData(),
                   limits.minBytesPerSecond, limits.speedWindowSeconds);
     }
-    // Half an archive is of no use, would only be taken for one, and after
-    // the size limit it is a whole gigabyte.
-    if ((result != CURLE_OK || !closed) && QFile::remove(filename))
-        LOG_INFO("Partial download %s removed", QFile::encodeName(filename).constData());
+    // Half an archive is of no use, and after the size limit it is a whole
+    // gigabyte; the archive under the real name is left as it was.
+    const bool renamed = result == CURLE_OK && closed &&
+                         std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(filename).constData()) == 0;
+    if (!renamed && QFile::remove(partial))
+        LOG_INFO("Partial download %s removed", QFile::encodeName(partial).constData());
 
-    if (result == CURLE_OK && !closed) {
+    if (result == CURLE_OK && !renamed) {
         LOG_ERROR("%s", saveFailed.toUtf8().constData());
         emit SignalFinish(false, saveFailed);
         return;

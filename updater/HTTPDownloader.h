@@ -8,7 +8,9 @@
 // Fetches one file over HTTP(S) with libcurl on the thread it lives on.
 // A transfer that breaks off, ends with a status other than 2xx, grows past the
 // size limit, stays below the minimum speed for the whole window or passes its
-// overall deadline is a failure, and its partial file is removed.
+// overall deadline is a failure. The body is written under a temporary name
+// beside the file and renamed to it only when complete; on a failure only the
+// temporary file is removed, and an earlier file of that name stays.
 class HTTPDownloader : public QObject
 {
     Q_OBJECT

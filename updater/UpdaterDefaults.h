@@ -27,10 +27,28 @@ struct DownloadLimits
     // what came so far at minAverageBytesPerSecond, that is when it runs below
     // that average after the grace: a server that trickles just above the
     // floor would otherwise hold the updater for hours, however much it
-    // announces.
-    qint64 minAverageBytesPerSecond = 32 * 1024;
+    // announces. The average is low enough for an honest slow link (a 12 KiB/s
+    // line fetches any release) and well above a trickle.
+    qint64 minAverageBytesPerSecond = 4 * 1024;
     qint64 graceSeconds = 120;
 };
+
+// True when a download that has run elapsedMs and received bytes is past its
+// overall deadline. Scaled by what came, not by what the server announces:
+// announcing 1 GiB would otherwise buy a trickle hours.
+inline bool PastDeadline(const DownloadLimits& limits, qint64 elapsedMs, qint64 bytes)
+{
+    if (limits.minAverageBytesPerSecond <= 0)
+        return false;
+    const double allowedMs = static_cast<double>(limits.graceSeconds) * 1000.0 +
+                             static_cast<double>(bytes) * 1000.0 / static_cast<double>(limits.minAverageBytesPerSecond);
+    return static_cast<double>(elapsedMs) > allowedMs;
+}
+
+// The name a download is written under until it is complete and closed; only
+// then is it renamed to the archive's name, so an earlier complete archive
+// survives a failed download and a killed updater leaves no half archive.
+inline QString PartialName(const QString& filename) { return filename + QStringLiteral(".part"); }
 
 // Limits of an unpacking, counted on the bytes actually unpacked, so that a
 // small archive cannot fill the disk.

@@ -311,9 +311,17 @@ void Calculator_PDE::CalcSpotGreeks()
     spotGreeksDerived = false;
     spotGreeksPending = false;
     NEWMAT::Matrix* grids[] = {&Delta, &Gamma, &Theta, &Delta_KI, &Gamma_KI, &Theta_KI};
-    for (NEWMAT::Matrix* g : grids) {
-        SizeGrid(*g, rows, cols, pool.get());
-        *g = kNaN;
+    try {
+        for (NEWMAT::Matrix* g : grids) {
+            SizeGrid(*g, rows, cols, pool.get());
+            *g = kNaN;
+        }
+    } catch (const GridStorageFull&) {
+        // No room for the grids: the reads give no figure ("-") rather than stale ones.
+        for (NEWMAT::Matrix* g : grids)
+            RecycleGrid(*g);
+        spotGreeksPending = true;
+        return;
     }
     DifferenceRules(Price, dS, dt, Delta, Gamma, Theta);
     DifferenceRules(Price_KI, dS, dt, Delta_KI, Gamma_KI, Theta_KI);

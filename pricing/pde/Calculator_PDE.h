@@ -100,10 +100,15 @@ protected:
     {
         PrepareSetups();
         GridPool::Scope scope(pool.get());
-        if (IsRejected(solver(&setup)) || IsRejected(solver(&setupVolUp))
-            || IsRejected(solver(&setupRateUp)))
+        // Grid storage past its cap gives the solve up, as a rejected one.
+        try {
+            if (IsRejected(solver(&setup)) || IsRejected(solver(&setupVolUp))
+                || IsRejected(solver(&setupRateUp)))
+                return false;
+            SizeGreekGrids();
+        } catch (const GridStorageFull&) {
             return false;
-        SizeGreekGrids();
+        }
         return true;
     }
 

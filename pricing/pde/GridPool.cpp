@@ -1,6 +1,9 @@
 #include "pricing/pde/GridPool.h"
 
+#include "foundation/Logger.h"
+
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -44,7 +47,22 @@ const size_t kBlockBytes = 32u << 20;
 const size_t kStoreAlign = 64;
 // A book of 200 one-year snowballs holds about 490 MB of grids while it is solved
 // and read; its blocks stay mapped for the next evaluation, whatever its maturities.
+// A retention bound only: how much empty block memory stays mapped, not how much
+// may be mapped (that is the cap below).
 const size_t kDefaultBlockBound = 768u << 20;
+
+// Three quarters of the machine's memory, never below the retention bound.
+size_t DefaultBlockCap()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return SIZE_MAX;
+    const double bytes = static_cast<double>(pages) * static_cast<double>(pageSize) * 0.75;
+    if (bytes >= static_cast<double>(SIZE_MAX))
+        return SIZE_MAX;
+    return std::max(static_cast<size_t>(bytes), kDefaultBlockBound);
+}
 
 struct Block
 {
@@ -66,6 +84,7 @@ struct Arena
     size_t liveBytes = 0;
     uint64_t storesTaken = 0;
     size_t bound = kDefaultBlockBound;
+    size_t cap = DefaultBlockCap();
 };
 
 Arena& TheArena()
@@ -84,9 +103,11 @@ size_t StoreBytes(size_t elements)
     return RoundUp(elements * sizeof(double), kStoreAlign);
 }
 
+size_t BlockBytesFor(size_t minBytes);
+
 Block* MapBlock(size_t minBytes)
 {
-    const size_t bytes = RoundUp(std::max(minBytes, kBlockBytes), kHugePage);
+    const size_t bytes = BlockBytesFor(minBytes);
     void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         return nullptr;
@@ -134,8 +155,14 @@ char* CutFrom(Block& block, size_t bytes)
     return nullptr;
 }
 
+size_t BlockBytesFor(size_t minBytes)
+{
+    return RoundUp(std::max(minBytes, kBlockBytes), kHugePage);
+}
+
 // Under the lock: a store of n elements from the first block (oldest first) with
-// room for it, else from a new block; null when no block can be mapped.
+// room for it, else from a new block. Throws GridStorageFull, after one log line,
+// when the new block would pass the cap or cannot be mapped.
 double* TakeStore(Arena& arena, size_t n)
 {
     const size_t bytes = StoreBytes(n);
@@ -147,9 +174,19 @@ double* TakeStore(Arena& arena, size_t n)
             break;
         }
     if (!store) {
-        from = MapBlock(bytes);
-        if (!from)
-            return nullptr;
+        const size_t blockBytes = BlockBytesFor(bytes);
+        const bool overCap = blockBytes > arena.cap || arena.mappedBytes > arena.cap - blockBytes;
+        from = overCap ? nullptr : MapBlock(bytes);
+        if (!from) {
+            const unsigned long long mb = 1u << 20;
+            LOG_ERROR("Grid storage: %llu MB more %s (%llu MB mapped, cap %llu MB); the solve is given up and "
+                      "its trade left unvalued",
+                      static_cast<unsigned long long>(blockBytes) / mb,
+                      overCap ? "would pass the cap" : "could not be mapped",
+                      static_cast<unsigned long long>(arena.mappedBytes) / mb,
+                      static_cast<unsigned long long>(arena.cap) / mb);
+            throw GridStorageFull("grid storage full");
+        }
         arena.blocks.push_back(from);
         arena.mappedBytes += from->bytes;
         arena.byAddress.emplace(reinterpret_cast<uintptr_t>(from->base), from);
@@ -253,10 +290,7 @@ void GridPool::Acquire(NEWMAT::Matrix& grid, int rows, int cols)
         std::lock_guard<std::mutex> lock(arena.mutex);
         block = TakeStore(arena, static_cast<size_t>(rows) * static_cast<size_t>(cols));
     }
-    if (block)
-        StoreAccess::Attach(grid, block, rows, cols);
-    else
-        grid.ReSize(rows, cols);
+    StoreAccess::Attach(grid, block, rows, cols);
 }
 
 void GridPool::Recycle(NEWMAT::Matrix& grid)
@@ -321,6 +355,20 @@ void GridPool::SetBlockBound(size_t bytes)
     for (size_t k = arena.blocks.size(); k-- > 0 && arena.mappedBytes > arena.bound;)
         if (arena.blocks[k]->live == 0)
             UnmapBlock(arena, arena.blocks[k]);
+}
+
+size_t GridPool::BlockCap()
+{
+    Arena& arena = TheArena();
+    std::lock_guard<std::mutex> lock(arena.mutex);
+    return arena.cap;
+}
+
+void GridPool::SetBlockCap(size_t bytes)
+{
+    Arena& arena = TheArena();
+    std::lock_guard<std::mutex> lock(arena.mutex);
+    arena.cap = bytes;
 }
 
 GridPool* GridPool::Current()

@@ -6,7 +6,18 @@
 #include <mutex>
 #include <vector>
 
+#include <stdexcept>
+
 #include <newmat/newmat.h>
+
+// Thrown by GridPool::Acquire when a grid's store would take the process's
+// blocks past their cap, or no memory can be mapped at all. The solve that asked
+// is given up (its trade stays unvalued); the line saying so is logged once, here.
+class GridStorageFull : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Stores of value grids kept for reuse. A calculator solved with a pool takes the
 // stores of its grids from it and gives them back when it drops a grid or is deleted,
@@ -15,7 +26,10 @@
 //
 // The stores are cut from large blocks that every pool of the process shares: space a
 // grid gives back serves the next grid of any size, and one bound for the process
-// says how much empty block memory stays mapped. A block is never unmapped while one
+// says how much empty block memory stays mapped (a retention bound: it never stops
+// a block being mapped). A cap, far above it, says how much may be mapped at all: a
+// store past it is refused with GridStorageFull instead of leaving newmat to fail
+// deep inside a solve once the machine gives no more. A block is never unmapped while one
 // of its stores is in use, whichever pool it came through and whether that pool
 // still exists.
 class GridPool
@@ -30,6 +44,7 @@ public:
 
     // Gives grid a store of rows x cols: its own when it has that size already, else a
     // kept one of that size, else one cut from a block. The contents are not defined.
+    // Throws GridStorageFull (grid left empty) when the block would pass the cap.
     void Acquire(NEWMAT::Matrix& grid, int rows, int cols);
     // Takes grid's store for later use; grid is left empty (0 x 0).
     void Recycle(NEWMAT::Matrix& grid);
@@ -52,6 +67,10 @@ public:
     // than this; below it the block stays mapped (its pages resident) for the next grids.
     static size_t BlockBound();
     static void SetBlockBound(size_t bytes);
+    // The most block memory the process maps; a block that would pass it is not
+    // mapped. By default three quarters of the machine's memory, at least the bound.
+    static size_t BlockCap();
+    static void SetBlockCap(size_t bytes);
 
     // The pool grids of solvers on this thread come from while a Scope lives (null: none).
     static GridPool* Current();

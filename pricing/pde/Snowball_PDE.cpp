@@ -77,9 +77,13 @@ double Snowball_PDE::Price()
     // their grids come from the kept storage, as those of Solve do, and go back to it
     // when the run ends.
     GridPool::Scope scope(GridStorage());
-    return auto_call_finite_diff_implicit(observationTimes, knockOutLevels, coupons, knockInLevels,
-                                          dividendCoupon, floorPrice, callStrike, participation,
-                                          payoffForm, &setup);
+    try {
+        return auto_call_finite_diff_implicit(observationTimes, knockOutLevels, coupons, knockInLevels,
+                                              dividendCoupon, floorPrice, callStrike, participation,
+                                              payoffForm, &setup);
+    } catch (const GridStorageFull&) {
+        return std::numeric_limits<double>::quiet_NaN();  // no price, as a rejected solve
+    }
 }
 
 double Snowball_PDE::SolvePrice()

@@ -189,6 +189,56 @@ TEST(Logger, AFloodOfDistinctKindsKeepsToTheBudget)
     }
 }
 
+// A real error amid a flood of lesser lines of ever-new kinds is written: errors
+// draw on a reserve of their own once the shared budget is spent. A flood of
+// errors is bounded as well: the reserve is a fixed number a second.
+TEST(Logger, ARealErrorDuringAFloodReachesTheFile)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath("log/OTC_KR");
+    Logger& log = Logger::Instance();
+    log.Init(base.toLocal8Bit().constData());
+    int64_t now = 7000;
+    log.SetClock([&now] { return now; });
+    const auto name = [](int i) {
+        return QString("%1%2%3").arg(QChar('a' + i % 26)).arg(QChar('a' + i / 26 % 26)).arg(QChar('a' + i / 676 % 26));
+    };
+
+    // One second: 600 warnings and infos of distinct kinds, a real error and
+    // a critical in the middle, then 100 errors of distinct kinds.
+    const int kErrorReserve = 50;  // error lines a second beyond the budget
+    const int flood = 3 * Logger::kLinesPerSecond;
+    const int errorFlood = 2 * kErrorReserve;
+    for (int i = 0; i < flood; ++i) {
+        if (i == flood / 2) {
+            log.Print(Logger::Error, "sql outcome unknown: insert into trade_position");
+            log.Print(Logger::Critical, "mysql reopen failed.");
+        }
+        log.Print(i % 2 ? Logger::Warn : Logger::Info, "bad frame %s", name(i).toUtf8().constData());
+    }
+    for (int i = 0; i < errorFlood; ++i)
+        log.Print(Logger::Error, "bad reply %s", name(i).toUtf8().constData());
+    now += Logger::kRepeatWindowMs;
+    log.Print(Logger::Info, "ordinary line after the flood");
+    log.Flush();
+    log.SetClock({});
+
+    QStringList messages;
+    for (const QString& line : ReadLines(TodayLogFile(base)))
+        messages << line.section("] ", 1);
+    EXPECT_TRUE(messages.contains("sql outcome unknown: insert into trade_position"));
+    EXPECT_TRUE(messages.contains("mysql reopen failed."));
+    // Written: 200 of the flood, the two real lines, 48 errors of the error
+    // flood (the reserve of 50 less the two real ones), the count line and the
+    // ordinary line. Dropped: 600 - 200 + 100 - 48 = 452.
+    EXPECT_EQ(messages.filter(QRegularExpression("^bad frame ")).size(), Logger::kLinesPerSecond);
+    EXPECT_EQ(messages.filter(QRegularExpression("^bad reply ")).size(), kErrorReserve - 2);
+    EXPECT_TRUE(messages.contains(QString("More than %1 lines a second: %2 lines dropped in the last second")
+                                      .arg(Logger::kLinesPerSecond).arg(452)));
+    EXPECT_EQ(messages.size(), Logger::kLinesPerSecond + kErrorReserve + 2);
+    EXPECT_EQ(messages.last(), "ordinary line after the flood");
+}
+
 // Ever-new texts pass the per-kind limit: the day's file is bounded as well.
 // Past the bound lines are counted, and the count is one line of the file;
 // lines before the bound are all there.

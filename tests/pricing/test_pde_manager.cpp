@@ -5,6 +5,7 @@
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/evaluation/PDE_Manager.h"
 #include "pricing/evaluation/RoundRobin.h"
+#include "pricing/pde/GridPool.h"
 #include "pricing/params/StructureDictionary.h"
 
 #include "support/TestLog.h"
@@ -755,6 +756,46 @@ TEST_F(PDEManagerTest, ThreadsAddAndReadWhileEvaluating)
         ASSERT_NE(record, nullptr) << no;
         EXPECT_EQ(record->calculator, manager.FindCalculator(no)) << no;
     }
+}
+
+// Grid storage has a hard cap: a trade whose solve would map past it is left
+// unvalued ("-") with one log line, and the storage it took goes back, so a
+// trade that fits is valued after it (and the long one once the cap allows).
+TEST_F(EvaluateTradeTest, GridStoragePastItsCapLeavesTheTradeUnvalued)
+{
+    PDE_Manager manager("src", kToday, 2);
+    // 20 years: 5040 steps x 201 nodes x 8 B = 8.1 MB a grid, and a solve holds six
+    // output grids (value and knocked-in, base and bumped): more than one 32 MB block.
+    TradeEval_OTC* longTrade = manager.AddTrade(Snowball("LONG", 7, End(30), 20));
+    // One year: 0.4 MB a grid, a few MB in all.
+    TradeEval_OTC* shortTrade = manager.AddTrade(Snowball("SHORT", 7, End(30), 1));
+    ASSERT_NE(longTrade, nullptr);
+    ASSERT_NE(shortTrade, nullptr);
+
+    const size_t bound = GridPool::BlockBound();
+    const size_t cap = GridPool::BlockCap();
+    GridPool::SetBlockBound(0);  // empty blocks go: what stays mapped is in use
+    GridPool::SetBlockCap(GridPool::Blocks().mappedBytes + (32u << 20));  // one block more
+
+    const size_t liveBefore = GridPool::Blocks().liveStores;
+    const int mark = TestLog::Mark();
+    manager.EvaluateTrade("LONG");
+    const QStringList lines = TestLog::MessagesSince(mark);
+    EXPECT_EQ(longTrade->calculator, nullptr);
+    EXPECT_FALSE(longTrade->evaluated);
+    ASSERT_EQ(lines.filter("Grid storage:").size(), 1) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.filter("Grid storage:").first().contains("would pass the cap"));
+    EXPECT_EQ(GridPool::Blocks().liveStores, liveBefore);
+
+    manager.EvaluateTrade("SHORT");
+    EXPECT_NE(shortTrade->calculator, nullptr);
+    EXPECT_TRUE(shortTrade->evaluated);
+
+    GridPool::SetBlockCap(cap);
+    manager.EvaluateTrade("LONG");
+    EXPECT_NE(longTrade->calculator, nullptr);
+    EXPECT_TRUE(longTrade->evaluated);
+    GridPool::SetBlockBound(bound);
 }
 
 } // namespace

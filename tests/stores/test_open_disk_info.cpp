@@ -32,7 +32,8 @@ TEST(OpenDiskInfoLog, KeepsTheFirstRecordOfAKind)
     StoreTest::StdoutCapture out;
     OpenDiskInfoLog::Add(Load(ODI_StockFunds, 3, "fund_account_stock", "1001"));
     OpenDiskInfoLog::Add(Load(ODI_StockFunds, 5, "fund_account_stock", "1002"));
-    EXPECT_EQ(out.Text(), "6 exists in open disk info.\n");
+    // A second load of a kind is ordinary: nothing on the user's console.
+    EXPECT_EQ(out.Text(), "");
     SetToday(0);
 
     const OpenDiskInfo* info = OpenDiskInfoLog::Find(ODI_StockFunds);

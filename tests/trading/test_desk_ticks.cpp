@@ -132,8 +132,8 @@ TEST(DeskTicks, ProgramFeedsMovingTicksOfSubscribedInstruments)
     ASSERT_TRUE(process.waitForFinished(kWaitMs));
     EXPECT_EQ(process.exitCode(), 0);
 
-    // Each batch of ticks is one line, in the log file alone: no line per tick
-    // and link, nothing of the log on standard output.
+    // Batches of the same size are one line, in the log file alone: no line
+    // per tick and link, nor one a second, nothing of the log on standard output.
     out += process.readAllStandardOutput();
     EXPECT_FALSE(out.contains("Desk server:")) << out.toStdString();
     const QStringList logs = QDir(dir.filePath("log")).entryList({"desk_server*.log"}, QDir::Files);
@@ -146,7 +146,7 @@ TEST(DeskTicks, ProgramFeedsMovingTicksOfSubscribedInstruments)
         if (text.contains("Desk server: 1 ticks, 1 sent"))
             ++batches;
     }
-    EXPECT_GE(batches, 2);
+    EXPECT_EQ(batches, 1);
 }
 
 } // namespace

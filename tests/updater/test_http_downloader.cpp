@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <ostream>
 
 using namespace UpdaterTest;
 
@@ -266,3 +270,93 @@ INSTANTIATE_TEST_SUITE_P(Server, DownloadDeadline,
                                            DeadlineCase{"largeAnnouncementAfterTheGrace", true, 10, false,
                                                         qint64(512) << 20, 1}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+struct EarlierArchiveCase
+{
+    const char* label;
+    LocalHttpServer::Reply reply;
+    bool refused;  // nobody listens: the connection is refused
+    bool ok;
+};
+void PrintTo(const EarlierArchiveCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class DownloadOverEarlierArchive : public ::testing::TestWithParam<EarlierArchiveCase> {};
+
+// The body is written beside the archive and renamed once complete: a failed
+// download leaves an earlier complete archive whole and no temporary file; a
+// complete one replaces it.
+TEST_P(DownloadOverEarlierArchive, OnlyACompleteBodyReplacesIt)
+{
+    const EarlierArchiveCase& c = GetParam();
+    LocalHttpServer server;
+    server.Route("/latest.zip", c.reply);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("latest.zip");
+    const QByteArray earlier(5000, 'e');
+    ASSERT_TRUE(WriteFile(file, earlier));
+    const QString url = c.refused ? QString("http://127.0.0.1:%1/latest.zip").arg(ClosedPort())
+                                  : server.Url("/latest.zip");
+
+    const DownloadResult r = Download(url, file);
+
+    EXPECT_EQ(r.finishCount, 1);
+    EXPECT_EQ(r.ok, c.ok) << r.message.toStdString();
+    EXPECT_EQ(ReadFile(file), c.ok ? c.reply.body : earlier);
+    EXPECT_FALSE(QFileInfo::exists(UpdaterDefaults::PartialName(file)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"latest.zip"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, DownloadOverEarlierArchive,
+    ::testing::Values(EarlierArchiveCase{"refused", {}, true, false},
+                      EarlierArchiveCase{"notFound", {404, "<html>not found</html>"}, false, false},
+                      // 1000 bytes of 500000 announced, then the connection closes.
+                      EarlierArchiveCase{"cutMidBody", {200, QByteArray(1000, 'p'), 500000}, false, false},
+                      EarlierArchiveCase{"complete", {200, QByteArray(300000, 'n')}, false, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct DeadlineRuleCase
+{
+    const char* label;
+    qint64 bytesPerSecond;  // a steady link
+    qint64 total;           // the body's size (the announcement does not count)
+    qint64 stoppedAt;       // first whole second past the deadline, 0: finishes
+};
+void PrintTo(const DeadlineRuleCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class DownloadDeadlineRule : public ::testing::TestWithParam<DeadlineRuleCase> {};
+
+// The overall deadline with the default limits (120 s grace, then 4 KiB/s on
+// average), second by second over the whole transfer.
+TEST_P(DownloadDeadlineRule, HonestSlowLinksFinishAndTricklesStop)
+{
+    const DeadlineRuleCase& c = GetParam();
+    const UpdaterDefaults::DownloadLimits limits;
+    const qint64 seconds = (c.total + c.bytesPerSecond - 1) / c.bytesPerSecond;
+    qint64 stoppedAt = 0;
+    for (qint64 t = 0; t <= seconds && stoppedAt == 0; ++t) {
+        if (UpdaterDefaults::PastDeadline(limits, t * 1000, std::min(c.total, t * c.bytesPerSecond)))
+            stoppedAt = t;
+    }
+    EXPECT_EQ(stoppedAt, c.stoppedAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, DownloadDeadlineRule,
+    ::testing::Values(
+        // 3 MB at 12 KiB/s takes 256 s; allowed at t is 120 + 12288 t / 4096
+        // = 120 + 3t s, always more than t.
+        DeadlineRuleCase{"honest12KiBps", 12 * 1024, 3 * 1024 * 1024, 0},
+        // 3 MB at 5 KiB/s takes 615 s; allowed 120 + 1.25t s, more than t.
+        DeadlineRuleCase{"honest5KiBps", 5 * 1024, 3 * 1024 * 1024, 0},
+        // 1 B/s announcing 512 MiB: allowed 120 + t/4096 s, passed at 121 s.
+        DeadlineRuleCase{"trickle1Bps", 1, qint64(512) << 20, 121},
+        // 2 KiB/s: allowed 120 + t/2 s, passed at 241 s (240 = 120 + 120).
+        DeadlineRuleCase{"slowerThanTheFloor", 2 * 1024, qint64(512) << 20, 241}),
+    [](const auto& info) { return std::string(info.param.label); });

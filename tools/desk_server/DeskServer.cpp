@@ -110,8 +110,20 @@ int DeskServer::PushTicks(const std::vector<Tick>& ticks)
     int sent = 0;
     for (const Tick& tick : ticks)
         sent += PushTick(tick);
-    if (!ticks.empty())
-        LOG_INFO("Desk server: %d ticks, %d sent", static_cast<int>(ticks.size()), sent);
+    if (ticks.empty())
+        return sent;
+    const int count = static_cast<int>(ticks.size());
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(tickLogMutex);
+        changed = count != loggedTicks || sent != loggedSent;
+        loggedTicks = count;
+        loggedSent = sent;
+    }
+    if (changed)
+        LOG_INFO("Desk server: %d ticks, %d sent", count, sent);
+    else
+        LOG_DEBUG("Desk server: %d ticks, %d sent", count, sent);
     return sent;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,9 @@ public:
     int Push(uint8_t type, uint8_t subtype, const void* data, int length);
     int PushFragmented(uint8_t type, uint8_t subtype, const QByteArray& data);
     int PushTick(const Tick& tick);                       // 4/0
-    // One batch of ticks to every client, logged as one line; the number of
-    // ticks a client took.
+    // One batch of ticks to every client; the number of ticks a client took.
+    // Logged as one line when the batch's figures differ from the last batch's
+    // (a feed of the same size each second writes one line, not one a second).
     int PushTicks(const std::vector<Tick>& ticks);
     int PushOrder(const Order& order);                    // 6/0
     int PushTrade(const Trade& trade);                    // 7/0
@@ -141,4 +143,7 @@ public:
 
 private:
     std::unique_ptr<DeskServerCore> core;
+    std::mutex tickLogMutex;
+    int loggedTicks = -1;
+    int loggedSent = -1;
 };
