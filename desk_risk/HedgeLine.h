@@ -20,6 +20,7 @@ struct HedgeSummary
     double CashFlow = 0.0;
     double Exposure = 0.0;
     int32_t AccountCount = 0;   // desk only
+    int32_t UnknownExposureLines = 0;  // lines left out of Exposure: their exposure is unknown
 };
 
 // How a book account's hedge position is counted.

@@ -13,7 +13,7 @@ namespace DeskRisk {
 namespace {
 
 std::atomic<HedgeManager_OTC*> managers[2] = {{nullptr}, {nullptr}};
-std::atomic<void (*)()> evaluationNotice{nullptr};
+std::atomic<void (*)(HedgeManager_OTC*)> evaluationNotice{nullptr};
 
 } // namespace
 
@@ -28,15 +28,17 @@ void InstallHedgeManager(int mode, HedgeManager_OTC* manager)
         managers[mode].store(manager);
 }
 
-void SetEvaluationNotice(void (*notice)())
+void SetEvaluationNotice(void (*notice)(HedgeManager_OTC*))
 {
     evaluationNotice.store(notice);
 }
 
-void EvaluationEnded(void*)
+void EvaluationEnded(void* manager)
 {
-    if (void (*notice)() = evaluationNotice.load())
-        notice();
+    // The callback's data is the evaluating PDE_Manager.
+    auto* evaluated = static_cast<HedgeManager_OTC*>(static_cast<PDE_Manager*>(manager));
+    if (void (*notice)(HedgeManager_OTC*) = evaluationNotice.load())
+        notice(evaluated);
 }
 
 void CreateHedgeManagers()

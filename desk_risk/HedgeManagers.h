@@ -17,10 +17,10 @@ void InstallHedgeManager(int mode, HedgeManager_OTC* manager);
 // them with the dispatch; a second call does nothing. GUI thread.
 void CreateHedgeManagers();
 
-// The end of an evaluation of all trades of either manager calls notice (on
-// the manager's worker thread); the desk hedge panel installs its notifier
+// The end of an evaluation of all trades of either manager calls notice with
+// that manager (on its worker thread); the risk windows install their router
 // here. Null (the start) tells nobody.
-void SetEvaluationNotice(void (*notice)());
+void SetEvaluationNotice(void (*notice)(HedgeManager_OTC* manager));
 // The completion callback every hedge manager is built with.
 void EvaluationEnded(void* manager);
 

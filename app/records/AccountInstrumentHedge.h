@@ -38,6 +38,7 @@ struct HedgeLineValues
     double WorkingAmountShown = 0.0;       // working amount as of the last order callback
     double Exposure = 0.0;                 // delta cash the hedge rules compare
     int32_t TradeCount = 0;
+    int32_t UnvaluedTrades = 0;            // trades not valued; while > 0 Exposure and DeltaUnits are NaN
     double Notional = 0.0;
     double ClearingValue = 0.0;
     double BuyAmount = 0.0;
