@@ -510,9 +510,10 @@ void PanelDeskHedge::on_pushButton_calc_clicked()
             Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("交易台没有场外交易，无风险指标可算。"));
             return;
         }
+        // Said first: a quick evaluation may end before the start returns.
+        DeskHedge::PostRiskNotice(QStringLiteral("正在计算所有风险矩阵"));
         // Its end answers here, whoever else evaluates.
         DeskRisk::StartEvaluationFor(*manager, DeskRisk::RW_DeskHedge);
-        DeskHedge::PostRiskNotice(QStringLiteral("正在计算所有风险矩阵"));
         return;
     }
     // The legs' check column is hidden: the user picks legs by selecting rows.

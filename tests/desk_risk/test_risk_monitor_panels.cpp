@@ -439,7 +439,10 @@ TEST_P(RiskMonitorPanelTest, MonitorAllShowsAndSumsBothManagersLive)
     EXPECT_EQ(Cell(books, row23, 4), "1");
     EXPECT_EQ(Cell(books, row23, 8), "-");  // nothing valued yet
 
-    // 105 monitors the desk's own lines: their ticks reach both windows.
+    // 105 shows book 23's line before any tick, then monitors the desk's own
+    // lines: their ticks reach both windows.
+    hedge->ShowBookLines(23);
+    ASSERT_EQ(hedge->Underliers()->rowCount(), 1);
     own.SetMonitoring(true);
     Deliver(MakeTick(kStock, 101, 100));
     HedgeSummary account23, ownDesk;
@@ -463,8 +466,10 @@ TEST_P(RiskMonitorPanelTest, MonitorAllShowsAndSumsBothManagersLive)
     for (QTableWidget* table : {desk, static_cast<QTableWidget*>(books),
                                 static_cast<QTableWidget*>(monitor->UnderlierTable()), monitor->LegTable()})
         EXPECT_EQ(ColumnsCutShort(table), QStringList());
+    EXPECT_NE(Cell(hedge->Underliers(), 0, 6), "-");
     for (QTableWidget* table : {hedge->DeskTable(), static_cast<QTableWidget*>(hedge->LeftBooks()),
-                                static_cast<QTableWidget*>(hedge->RightBooks())})
+                                static_cast<QTableWidget*>(hedge->RightBooks()),
+                                static_cast<QTableWidget*>(hedge->Underliers()), hedge->Legs()})
         EXPECT_EQ(ColumnsCutShort(table), QStringList());
     EXPECT_EQ(dialogs.Pending(), 0);
 
