@@ -15,6 +15,18 @@ struct HedgeLink;
 struct Tick;
 struct Trade_OTC;
 
+// A holding of a line in an instrument other than its underlying (the hedge
+// instruments it has traded through), valued at its own price and multiplier.
+struct HedgeHolding
+{
+    int64_t Instrument = 0;                // INSTRUMENT
+    int32_t InitialPosition = 0;           // from the account store at creation; 0 in spread mode
+    int32_t Position = 0;                  // initial plus the fills booked to the line
+    double PreClose = std::numeric_limits<double>::quiet_NaN();
+    double Multiplier = 1.0;
+    double Last = std::numeric_limits<double>::quiet_NaN();  // as of the last revaluation
+};
+
 // The part of a hedge line that travels with every copy: identity, values,
 // Greeks, P&L and the settings up to the chosen hedge instrument.
 struct HedgeLineValues
@@ -38,7 +50,6 @@ struct HedgeLineValues
     double WorkingAmountShown = 0.0;       // working amount as of the last order callback
     double Exposure = 0.0;                 // delta cash the hedge rules compare
     int32_t TradeCount = 0;
-    int32_t UnvaluedTrades = 0;            // trades not valued; while > 0 Exposure and DeltaUnits are NaN
     double Notional = 0.0;
     double ClearingValue = 0.0;
     double BuyAmount = 0.0;
@@ -72,6 +83,11 @@ struct HedgeLineValues
     uint8_t PriceLevel = 255;              // book level of hedge orders; 255 none
     int32_t FlatQuantity = 0;
     int64_t ChosenHedgeInstrument = 0;     // INSTRUMENT
+    // Trades the last valuation could not value; while any is, the exposure
+    // figures are unknown.
+    int32_t UnvaluedTrades = 0;
+    // Holdings besides the underlying's (Position), one per hedge instrument.
+    std::vector<HedgeHolding> Holdings;
 };
 
 // Hedge line of one book account and one underlying.
