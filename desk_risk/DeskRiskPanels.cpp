@@ -33,7 +33,7 @@ void EvaluationEndedNotice(HedgeManager_OTC* manager)
 void RegisterDeskRiskPanels()
 {
     DeskRisk::InstallHedgeManagerStart();
-    DeskRisk::SetEvaluationNotice(&EvaluationEndedNotice);
+    DeskRisk::SetEvaluationRouter(&EvaluationEndedNotice);
     RegisterPanelFactory(50, [] { return new DialogRiskMonitor(nullptr); });
     RegisterPanelFactory(105, [] { return new PanelDeskHedge(nullptr); });
     RegisterPanelFactory(107, [] { return new PanelRiskMonitor(nullptr); });

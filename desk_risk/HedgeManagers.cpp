@@ -13,7 +13,8 @@ namespace DeskRisk {
 namespace {
 
 std::atomic<HedgeManager_OTC*> managers[2] = {{nullptr}, {nullptr}};
-std::atomic<void (*)(HedgeManager_OTC*)> evaluationNotice{nullptr};
+std::atomic<void (*)()> evaluationNotice{nullptr};
+std::atomic<void (*)(HedgeManager_OTC*)> evaluationRouter{nullptr};
 
 } // namespace
 
@@ -28,17 +29,23 @@ void InstallHedgeManager(int mode, HedgeManager_OTC* manager)
         managers[mode].store(manager);
 }
 
-void SetEvaluationNotice(void (*notice)(HedgeManager_OTC*))
+void SetEvaluationNotice(void (*notice)())
 {
     evaluationNotice.store(notice);
+}
+
+void SetEvaluationRouter(void (*router)(HedgeManager_OTC*))
+{
+    evaluationRouter.store(router);
 }
 
 void EvaluationEnded(void* manager)
 {
     // The callback's data is the evaluating PDE_Manager.
-    auto* evaluated = static_cast<HedgeManager_OTC*>(static_cast<PDE_Manager*>(manager));
-    if (void (*notice)(HedgeManager_OTC*) = evaluationNotice.load())
-        notice(evaluated);
+    if (void (*router)(HedgeManager_OTC*) = evaluationRouter.load())
+        router(static_cast<HedgeManager_OTC*>(static_cast<PDE_Manager*>(manager)));
+    if (void (*notice)() = evaluationNotice.load())
+        notice();
 }
 
 void CreateHedgeManagers()
