@@ -2,6 +2,8 @@
 
 #include "foundation/NumberFormat.h"
 
+#include <QRegExp>
+
 #include <cmath>
 #include <limits>
 
@@ -32,6 +34,43 @@ QString FixedThousandsText(double x, int decimals)
     if (std::isnan(x))
         return QStringLiteral("-");
     return InsertThousandsSeparators(QString::number(x, 'f', decimals));
+}
+
+QString AmountText(double x)
+{
+    if (std::isnan(x))
+        return QStringLiteral("-");
+    if (std::isinf(x))
+        return x > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    const double size = std::fabs(x);
+    QString text;
+    if (size >= 1e8)
+        text = QString::number(size / 1e8, 'f', 2) + QStringLiteral("亿");
+    else if (size >= 1e4)
+        text = QString::number(size / 1e4, 'f', 2) + QStringLiteral("万");
+    else
+        text = QString::number(size, 'f', 2) + QStringLiteral("元");
+    // No "-0.00元" for a sliver below zero.
+    if (x < 0 && text.contains(QRegExp(QStringLiteral("[1-9]"))))
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+QString ExposureTotalText(double exposure, int32_t unknownLines)
+{
+    if (unknownLines <= 0)
+        return AmountText(exposure);
+    const QString unknown = QStringLiteral("%1条未知").arg(unknownLines);
+    if (std::isnan(exposure))
+        return unknown;
+    return AmountText(exposure) + QStringLiteral(" (") + unknown + QStringLiteral(")");
+}
+
+QString LineExposureText(double exposure, int32_t unvaluedTrades)
+{
+    if (unvaluedTrades <= 0)
+        return AmountText(exposure);
+    return AmountText(exposure) + QStringLiteral(" (%1笔未估值)").arg(unvaluedTrades);
 }
 
 QString WholeUnitText(double x)

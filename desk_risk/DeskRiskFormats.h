@@ -24,6 +24,16 @@ QString FixedThousandsText(double x, int decimals);
 // The value truncated to a whole number and shown with 亿/万; "-" for a value
 // that is not a number. Beyond the 64-bit range it is clamped.
 QString WholeUnitText(double x);
+// An amount in 亿 (from 1e8), 万 (from 1e4) or 元, always with two decimals,
+// so that a column's figures read alike whatever their size; "-" for a value
+// that is not a number.
+QString AmountText(double x);
+// A total that leaves out lines of unknown exposure says how many:
+// "190.30万 (1条未知)"; with nothing known, "2条未知".
+QString ExposureTotalText(double exposure, int32_t unknownLines);
+// A line's exposure while some of its trades are not valued: "- (1笔未估值)".
+QString LineExposureText(double exposure, int32_t unvaluedTrades);
+
 // Six significant digits; "-" for a value that is not a number.
 QString SignificantText(double x);
 // The last price with the instrument's price decimals (6 when it has none);

@@ -1,5 +1,6 @@
 #include "desk_risk/DeskRiskPanels.h"
 
+#include "desk_risk/DeskRiskRouting.h"
 #include "desk_risk/DialogRiskMonitor.h"
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/PanelDeskHedge.h"
@@ -8,10 +9,31 @@
 #include "desk_risk/PanelRiskMonitor.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
+namespace {
+
+// On the evaluating manager's worker thread: the window that asked answers.
+void EvaluationEndedNotice(HedgeManager_OTC* manager)
+{
+    switch (DeskRisk::TakeEvaluationAsker(manager)) {
+    case DeskRisk::RW_DeskHedge:
+        PanelDeskHedge::NotifyCalced();
+        break;
+    case DeskRisk::RW_RiskMonitor:
+        PanelRiskMonitor::NotifyCalced(manager);
+        break;
+    default:
+        // Started by no window: the system messages alone say so.
+        PanelDeskHedge::PostCalcedNotice();
+        break;
+    }
+}
+
+} // namespace
+
 void RegisterDeskRiskPanels()
 {
     DeskRisk::InstallHedgeManagerStart();
-    DeskRisk::SetEvaluationNotice(&PanelDeskHedge::NotifyCalced);
+    DeskRisk::SetEvaluationRouter(&EvaluationEndedNotice);
     RegisterPanelFactory(50, [] { return new DialogRiskMonitor(nullptr); });
     RegisterPanelFactory(105, [] { return new PanelDeskHedge(nullptr); });
     RegisterPanelFactory(107, [] { return new PanelRiskMonitor(nullptr); });

@@ -147,25 +147,25 @@ void FillDeskRow(QTableWidget* table, int row, const HedgeSummary& desk)
     Text(table, row, 0, IntText(desk.AccountCount));
     Text(table, row, 1, IntText(desk.LineCount));
     Text(table, row, 2, IntText(desk.TradeCount));
-    Text(table, row, 3, FormatAmountCn(desk.Notional));
-    Text(table, row, 4, FormatAmountCn(desk.BuyAmount));
-    Text(table, row, 5, FormatAmountCn(desk.SellAmount));
+    Text(table, row, 3, AmountText(desk.Notional));
+    Text(table, row, 4, AmountText(desk.BuyAmount));
+    Text(table, row, 5, AmountText(desk.SellAmount));
     Text(table, row, 6, FormatThousands(desk.TradedQuantity, 2));
-    Text(table, row, 7, FormatAmountCn(desk.CashFlow));
-    Text(table, row, 8, FormatAmountCn(desk.Exposure));
+    Text(table, row, 7, AmountText(desk.CashFlow));
+    Text(table, row, 8, ExposureTotalText(desk.Exposure, desk.UnknownExposureLines));
 }
 
 void FillBookRow(QTableWidget* table, int row, const HedgeSummary& account)
 {
     Text(table, row, 4, IntText(account.LineCount));
     Text(table, row, 5, IntText(account.TradeCount));
-    Text(table, row, 6, FormatAmountCn(account.Notional));
-    Text(table, row, 7, FormatAmountCn(account.MarketValue));
-    Text(table, row, 8, FormatAmountCn(account.Exposure));
-    Text(table, row, 9, FormatAmountCn(account.BuyAmount));
-    Text(table, row, 10, FormatAmountCn(account.SellAmount));
+    Text(table, row, 6, AmountText(account.Notional));
+    Text(table, row, 7, AmountText(account.MarketValue));
+    Text(table, row, 8, ExposureTotalText(account.Exposure, account.UnknownExposureLines));
+    Text(table, row, 9, AmountText(account.BuyAmount));
+    Text(table, row, 10, AmountText(account.SellAmount));
     Text(table, row, 11, FormatThousands(account.TradedQuantity, 2));
-    Text(table, row, 12, FormatAmountCn(account.CashFlow));
+    Text(table, row, 12, AmountText(account.CashFlow));
 }
 
 void FillUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHedge& line)
@@ -177,8 +177,8 @@ void FillUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHedge
     Text(table, row, 18, CodeText(line.HedgeRef ? line.HedgeRef->Hedge : line.Underlying));
     Text(table, row, 5, FromLocal8(GetSecuName(line.Underlying)));
     Text(table, row, 9, IntText(line.TradeCount));
-    Text(table, row, 10, FormatAmountCn(line.Notional));
-    Text(table, row, 11, FormatAmountCn(line.ClearingValue));
+    Text(table, row, 10, AmountText(line.Notional));
+    Text(table, row, 11, AmountText(line.ClearingValue));
     if (line.Entry && line.Entry->Mode == EM_AccountValue)
         Text(table, row, 29, HedgeModeText(line.HedgeKind));
     FillUnderlierExposure(table, row, line);
@@ -203,12 +203,12 @@ void RefreshUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHe
             item->setForeground(MoveColour(line.Move));
     }
     Text(table, row, 12, WholeUnitText(line.OptionValue));
-    Text(table, row, 13, FormatAmountCn(line.OptionPL));
+    Text(table, row, 13, AmountText(line.OptionPL));
     Text(table, row, 21, FixedThousandsText(line.GammaQuantity, 0));
     Text(table, row, 22, FixedThousandsText(line.GammaCash, 0));
     Text(table, row, 23, FixedThousandsText(line.Vega, 0));
     Text(table, row, 24, FixedThousandsText(line.Theta, 0));
-    Text(table, row, 15, FormatAmountCn(line.WorkingAmountShown));
+    Text(table, row, 15, AmountText(line.WorkingAmountShown));
     FillUnderlierExposure(table, row, line);
 }
 
@@ -220,9 +220,9 @@ void FillUnderlierExposure(QTableWidget* table, int row, const AccountInstrument
     Background(table, row, 17, ExposureRatioColour(ratio));
     Text(table, row, 17, FormatPercent(ratio, 2));
     Background(table, row, 16, ExposureColour(line.Exposure));
-    Text(table, row, 16, FormatAmountCn(line.Exposure));
-    Text(table, row, 14, FormatAmountCn(line.MarketValue));
-    Text(table, row, 15, FormatAmountCn(line.WorkingAmountShown));
+    Text(table, row, 16, LineExposureText(line.Exposure, line.UnvaluedTrades));
+    Text(table, row, 14, AmountText(line.MarketValue));
+    Text(table, row, 15, AmountText(line.WorkingAmountShown));
     Text(table, row, 25, IntThousandsText(line.TradedQuantity));
     Text(table, row, 26, FixedThousandsText(line.CashFlow, 0));
     Text(table, row, 27, FixedThousandsText(line.HedgePL, 0));

@@ -154,9 +154,11 @@ bool PriceTrade(PDE_Manager* manager, TradeEval_OTC& trade, double spot, double 
         return true;
     }
     if (structure->Kind == 0) {
-        if (!set_param(trade.values, ParamId::Spot, spot) || !set_param(trade.values, ParamId::Maturity, years))
+        // Priced on a copy: the trade's own parameter 5 is its booked initial price.
+        ParamValues values = trade.values;
+        if (!set_param(values, ParamId::Spot, spot) || !set_param(values, ParamId::Maturity, years))
             return false;
-        return price_product(trade.values, trade.series, result, -1, -1, trade.knockedIn) == PricingOk;
+        return price_product(values, trade.series, result, -1, -1, trade.knockedIn) == PricingOk;
     }
     return false;
 }

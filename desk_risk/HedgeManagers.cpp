@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<HedgeManager_OTC*> managers[2] = {{nullptr}, {nullptr}};
 std::atomic<void (*)()> evaluationNotice{nullptr};
+std::atomic<void (*)(HedgeManager_OTC*)> evaluationRouter{nullptr};
 
 } // namespace
 
@@ -33,8 +34,16 @@ void SetEvaluationNotice(void (*notice)())
     evaluationNotice.store(notice);
 }
 
-void EvaluationEnded(void*)
+void SetEvaluationRouter(void (*router)(HedgeManager_OTC*))
 {
+    evaluationRouter.store(router);
+}
+
+void EvaluationEnded(void* manager)
+{
+    // The callback's data is the evaluating PDE_Manager.
+    if (void (*router)(HedgeManager_OTC*) = evaluationRouter.load())
+        router(static_cast<HedgeManager_OTC*>(static_cast<PDE_Manager*>(manager)));
     if (void (*notice)() = evaluationNotice.load())
         notice();
 }

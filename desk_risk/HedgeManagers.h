@@ -20,9 +20,12 @@ void InstallHedgeManager(int mode, HedgeManager_OTC* manager);
 void CreateHedgeManagers();
 
 // The end of an evaluation of all trades of either manager calls notice (on
-// the manager's worker thread); the desk hedge panel installs its notifier
-// here. Null (the start) tells nobody.
+// the manager's worker thread), without saying which manager.
+// Null (the start) tells nobody.
 void SetEvaluationNotice(void (*notice)());
+// The same end, told with the manager that evaluated: the risk windows route
+// it to the window that asked. Null removes it.
+void SetEvaluationRouter(void (*router)(HedgeManager_OTC* manager));
 // The completion callback every hedge manager is built with.
 void EvaluationEnded(void* manager);
 

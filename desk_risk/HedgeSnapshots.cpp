@@ -3,9 +3,11 @@
 #include "app/ReferenceSql.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
+#include "pricing/evaluation/KnownSum.h"
 #include "stores/HedgeInstrumentMap.h"
 
 #include <mutex>
+#include <set>
 
 namespace DeskRisk {
 
@@ -58,6 +60,38 @@ std::vector<TradeEval_OTC> CopyLegs(HedgeManager_OTC& manager, const std::vector
         if (trade)
             legs.push_back(*static_cast<TradeEval_OTC*>(trade));
     return legs;
+}
+
+HedgeSummary CopyDeskTotals(const std::vector<HedgeManager_OTC*>& managers)
+{
+    HedgeSummary total;
+    KnownSum exposure;
+    std::set<int64_t> underlyings;
+    for (HedgeManager_OTC* manager : managers) {
+        if (!manager)
+            continue;
+        std::vector<AccountInstrumentHedge*> lines;
+        manager->ListLines(lines);
+        {
+            std::lock_guard<std::mutex> guard(manager->Lock());
+            for (const AccountInstrumentHedge* line : lines)
+                underlyings.insert(line->Underlying);
+        }
+        const HedgeSummary desk = manager->DeskSummary();
+        total.AccountCount += desk.AccountCount;
+        total.TradeCount += desk.TradeCount;
+        total.Notional += desk.Notional;
+        total.BuyAmount += desk.BuyAmount;
+        total.SellAmount += desk.SellAmount;
+        total.TradedQuantity += desk.TradedQuantity;
+        total.CashFlow += desk.CashFlow;
+        total.UnknownExposureLines += desk.UnknownExposureLines;
+        if (desk.AccountCount > 0)
+            exposure.Add(desk.Exposure);
+    }
+    total.LineCount = static_cast<int32_t>(underlyings.size());
+    total.Exposure = total.AccountCount == 0 ? 0.0 : exposure.Value();
+    return total;
 }
 
 void CollectLineInstruments(HedgeManager_OTC& manager, std::vector<int64_t>& out)

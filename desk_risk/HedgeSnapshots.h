@@ -31,6 +31,9 @@ void CopySummaries(HedgeManager_OTC& manager, const AccountHedgeEntry& entry, He
                    HedgeSummary& desk);
 // The trades with their latest risk.
 std::vector<TradeEval_OTC> CopyLegs(HedgeManager_OTC& manager, const std::vector<Trade_OTC*>& trades);
+// The desk totals of several managers as one desk: their books side by side,
+// the underlyings counted once, the exposure of what is known.
+HedgeSummary CopyDeskTotals(const std::vector<HedgeManager_OTC*>& managers);
 // The underlying of every line and, where it has one, its hedge instrument.
 void CollectLineInstruments(HedgeManager_OTC& manager, std::vector<int64_t>& out);
 

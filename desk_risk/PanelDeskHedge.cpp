@@ -3,6 +3,7 @@
 #include "app/ReferenceSql.h"
 #include "desk_risk/DeskHedgeModel.h"
 #include "desk_risk/DeskRiskFormats.h"
+#include "desk_risk/DeskRiskRouting.h"
 #include "desk_risk/DeskRiskTables.h"
 #include "desk_risk/FlatOptions.h"
 #include "desk_risk/HedgeManager_OTC.h"
@@ -12,7 +13,6 @@
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
-#include "net/DispatchTargets.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/StatusNames.h"
@@ -109,14 +109,14 @@ PanelDeskHedge::PanelDeskHedge(QWidget* parent)
             &PanelDeskHedge::SlotUpdateAccountInstrumentHedge);
     FillBookTables();
     openPanel.store(this);
-    DispatchTargets::DeskHedgePanel().Install(&ForwardLine);
+    DeskRisk::WatchDeskLines(DeskRisk::RW_DeskHedge, &ForwardLine);
     Refresh();
 }
 
 PanelDeskHedge::~PanelDeskHedge()
 {
-    // After Clear no forwarding call is under way; then nothing can reach this panel.
-    DispatchTargets::DeskHedgePanel().Clear();
+    // Once unwatched no forwarding call is under way; then nothing can reach this panel.
+    DeskRisk::UnwatchDeskLines(DeskRisk::RW_DeskHedge);
     PanelDeskHedge* self = this;
     openPanel.compare_exchange_strong(self, nullptr);
 }
@@ -230,11 +230,16 @@ void PanelDeskHedge::UpdateAccountInstrumentHedge(const AccountInstrumentHedge& 
         emit panel->SigUpdateAccountInstrumentHedge(line);
 }
 
+void PanelDeskHedge::PostCalcedNotice()
+{
+    DeskHedge::PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
+}
+
 void PanelDeskHedge::NotifyCalced()
 {
     if (!openPanel.load())
         return;
-    DeskHedge::PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
+    PostCalcedNotice();
     // The evaluation ends on its worker thread: the box waits for the GUI
     // thread, where the panel can no longer go away under it.
     QMetaObject::invokeMethod(
@@ -302,7 +307,13 @@ void PanelDeskHedge::Refresh()
             if (DeskHedge::BookSummary(*manager, book, summary))
                 DeskRisk::FillBookRow(table, row, summary);
         }
-    for (QTableWidget* table : {tableDesk, static_cast<QTableWidget*>(tableLeft), static_cast<QTableWidget*>(tableRight)})
+    FitColumns();
+}
+
+void PanelDeskHedge::FitColumns()
+{
+    for (QTableWidget* table : {tableDesk, static_cast<QTableWidget*>(tableLeft), static_cast<QTableWidget*>(tableRight),
+                                static_cast<QTableWidget*>(tableUnderlier), tableLegs})
         WidenColumnsToFit(table);
 }
 
@@ -343,7 +354,7 @@ void PanelDeskHedge::ShowBookLines(int32_t book)
         connect(options, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_flat_option_clicked);
         tableUnderlier->setCellWidget(i, LineOptions, options);
     }
-    WidenColumnsToFit(tableUnderlier);
+    FitColumns();
     currentBook = book;
     ShowLegs(0);
 }
@@ -376,7 +387,7 @@ void PanelDeskHedge::ShowLegs(int underlierRow)
         connect(modify, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_modify_trade_clicked);
         tableLegs->setCellWidget(e, LegAction, modify);
     }
-    WidenColumnsToFit(tableLegs);
+    FitColumns();
     ClearCurrentItems();
 }
 
@@ -404,19 +415,25 @@ void PanelDeskHedge::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge sig
         DeskRisk::FillBookRow(books, bookRow, account);
         DeskRisk::FillDeskRow(tableDesk, 0, desk);
     }
-    if (signalled.Account != currentBook)
-        return;
+    if (signalled.Account == currentBook)
+        RefreshShownLine(*manager, signalled);
+    // Live figures grow past the widths of the first fill.
+    FitColumns();
+}
+
+void PanelDeskHedge::RefreshShownLine(HedgeManager_OTC& manager, const AccountInstrumentHedge& signalled)
+{
     const int row = tableUnderlier->FindRow(DeskRisk::UnderlyingKey(signalled.Underlying));
-    AccountInstrumentHedge* live = manager->Find(signalled.Account, signalled.Underlying);
+    AccountInstrumentHedge* live = manager.Find(signalled.Account, signalled.Underlying);
     if (row < 0 || !live)
         return;
-    const AccountInstrumentHedge line = DeskRisk::CopyLine(*manager, *live);
+    const AccountInstrumentHedge line = DeskRisk::CopyLine(manager, *live);
     DeskRisk::RefreshUnderlierRow(tableUnderlier, row, line);
     if (tradeRows.empty())
         return;
     Tick tick;
     const bool hasTick = CopyTick(line.Underlying, tick);
-    for (const TradeEval_OTC& leg : DeskRisk::CopyLegs(*manager, line.Trades)) {
+    for (const TradeEval_OTC& leg : DeskRisk::CopyLegs(manager, line.Trades)) {
         auto found = tradeRows.find(leg.tradeNo);
         if (found != tradeRows.end())
             DeskRisk::RefreshLegRow(tableLegs, found->second, leg, hasTick ? &tick : nullptr);
@@ -493,8 +510,10 @@ void PanelDeskHedge::on_pushButton_calc_clicked()
             Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("交易台没有场外交易，无风险指标可算。"));
             return;
         }
-        manager->StartEvaluation();
+        // Said first: a quick evaluation may end before the start returns.
         DeskHedge::PostRiskNotice(QStringLiteral("正在计算所有风险矩阵"));
+        // Its end answers here, whoever else evaluates.
+        DeskRisk::StartEvaluationFor(*manager, DeskRisk::RW_DeskHedge);
         return;
     }
     // The legs' check column is hidden: the user picks legs by selecting rows.

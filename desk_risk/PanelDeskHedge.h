@@ -37,6 +37,8 @@ public:
     static void UpdateAccountInstrumentHedge(const AccountInstrumentHedge& line);
     // Any thread: the end of an evaluation of all trades.
     static void NotifyCalced();
+    // Any thread: the system message of an evaluation's end, without a box.
+    static void PostCalcedNotice();
 
     QTableWidget* DeskTable() const { return tableDesk; }
     ITableWidget* LeftBooks() const { return tableLeft; }
@@ -92,6 +94,10 @@ private:
     void FlatCheckedBooks(uint32_t percent);
     int CheckedBookCount();
     void ClearCurrentItems();
+    // Widens the tables' columns to their texts; they never narrow.
+    void FitColumns();
+    // The signalled line's row and its legs, when the current book shows them.
+    void RefreshShownLine(HedgeManager_OTC& manager, const AccountInstrumentHedge& signalled);
     // The row of the table whose cell widget in column sent the click; -1 when none.
     int SenderRow(QTableWidget* table, int column) const;
     bool StartMonitoring();

@@ -3,6 +3,7 @@
 #include "app/Facade.h"
 #include "app/RowTables.h"
 #include "app/records/SysInfo.h"
+#include "desk_risk/DeskRiskRouting.h"
 #include "desk_risk/DeskRiskTables.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
@@ -12,9 +13,11 @@
 #include "foundation/SqlText.h"
 #include "net/DispatchTargets.h"
 #include "stores/SecuInfoManager.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/RTableWidget.h"
 #include "ui/widgets/TableUtils.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -54,6 +57,11 @@ int SubscribeLines(std::initializer_list<int> modes)
     return static_cast<int>(instruments.size());
 }
 
+QString TimeText()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
+
 QString MonitorStatus(const QString& notice, int subscribed)
 {
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
@@ -85,8 +93,9 @@ PanelRiskMonitor::PanelRiskMonitor(QWidget* parent) : QWidget(parent)
 
 PanelRiskMonitor::~PanelRiskMonitor()
 {
-    // Once Clear returns no network call is under way.
+    // Once cleared and unwatched no network call is under way.
     DispatchTargets::RiskMonitorPanel().Clear();
+    DeskRisk::UnwatchDeskLines(DeskRisk::RW_RiskMonitor);
     PanelRiskMonitor* self = this;
     openPanel.compare_exchange_strong(self, nullptr);
 }
@@ -103,6 +112,32 @@ void PanelRiskMonitor::UpdateAccountInstrumentHedge(const AccountInstrumentHedge
 bool PanelRiskMonitor::EvaluationStarted()
 {
     return evaluationStarted;
+}
+
+void PanelRiskMonitor::ResetEvaluationStartedForTests()
+{
+    evaluationStarted = false;
+}
+
+void PanelRiskMonitor::NotifyCalced(HedgeManager_OTC* manager)
+{
+    // On the manager's worker thread: the panel is reached on the GUI thread,
+    // where it cannot go away under the call.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [manager] {
+            if (PanelRiskMonitor* panel = openPanel.load())
+                panel->EvaluationEnded(manager);
+        },
+        Qt::QueuedConnection);
+}
+
+void PanelRiskMonitor::EvaluationEnded(const HedgeManager_OTC* manager)
+{
+    if (evaluating.erase(manager) == 0 || !evaluating.empty())
+        return;
+    PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
+    statusLabel->setText(QStringLiteral("风险矩阵计算完毕（") + TimeText() + QStringLiteral("）"));
 }
 
 QTableWidget* PanelRiskMonitor::DeskTable() const
@@ -203,6 +238,7 @@ void PanelRiskMonitor::RefreshBookRows()
         CopySummaries(*manager, *entry, account, desk);
         FillBookRow(tableBooks, row, account);
     }
+    FitColumns();
 }
 
 void PanelRiskMonitor::ShowBookLines(int32_t book)
@@ -235,6 +271,7 @@ void PanelRiskMonitor::ShowBookLines(int32_t book)
         tableLines->setCellWidget(row, DeskRiskColumns::LineFlat, flat);
     }
     currentBook = book;
+    FitColumns();
     on_tableWidget_account_underlier_cellDoubleClicked(0, 0);
 }
 
@@ -251,19 +288,37 @@ void PanelRiskMonitor::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge l
         HedgeSummary desk;
         CopySummaries(*owner, *line.Entry, account, desk);
         FillBookRow(tableBooks, bookRow, account);
-        FillDeskRow(tableDesk, 0, desk);
+        FillDesk(*owner, desk);
     }
-    if (line.Account != currentBook)
-        return;
-    const int lineRow = tableLines->FindRow(UnderlyingKey(line.Underlying));
-    if (lineRow < 0)
-        return;
-    RefreshUnderlierRow(tableLines, lineRow, line);
-    for (const TradeEval_OTC& leg : CopyLegs(*owner, line.Trades)) {
-        auto found = tradeRows.find(leg.tradeNo);
-        if (found != tradeRows.end())
-            RefreshLegRow(tableLegs, found->second, leg, line.UnderlyingTick);
+    const int lineRow = line.Account == currentBook ? tableLines->FindRow(UnderlyingKey(line.Underlying)) : -1;
+    if (lineRow >= 0) {
+        RefreshUnderlierRow(tableLines, lineRow, line);
+        for (const TradeEval_OTC& leg : CopyLegs(*owner, line.Trades)) {
+            auto found = tradeRows.find(leg.tradeNo);
+            if (found != tradeRows.end())
+                RefreshLegRow(tableLegs, found->second, leg, line.UnderlyingTick);
+        }
     }
+    // Live figures grow past the widths of the first fill.
+    FitColumns();
+}
+
+void PanelRiskMonitor::FillDesk(HedgeManager_OTC& owner, const HedgeSummary& ownerDesk)
+{
+    if (!includeReplication) {
+        // The clients' desk alone, as before "开始监控(含复制)".
+        if (&owner == HedgeManager(1))
+            FillDeskRow(tableDesk, 0, ownerDesk);
+        return;
+    }
+    FillDeskRow(tableDesk, 0, CopyDeskTotals({HedgeManager(1), HedgeManager(0)}));
+}
+
+void PanelRiskMonitor::FitColumns()
+{
+    for (QTableWidget* table : {tableDesk, static_cast<QTableWidget*>(tableBooks),
+                                static_cast<QTableWidget*>(tableLines), tableLegs})
+        WidenColumnsToFit(table);
 }
 
 void PanelRiskMonitor::on_pushButton_refresh_clicked()
@@ -273,14 +328,17 @@ void PanelRiskMonitor::on_pushButton_refresh_clicked()
 
 void PanelRiskMonitor::on_pushButton_calc_clicked()
 {
-    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    const QString time = TimeText();
     if (evaluationStarted) {
         statusLabel->setText(QStringLiteral("风险矩阵本次运行已开始计算，不再重复计算（") + time + QStringLiteral("）"));
         return;
     }
+    // Their ends answer here, once both are done.
     for (int mode : {0, 1})
-        if (HedgeManager_OTC* manager = HedgeManager(mode))
-            manager->StartEvaluation();
+        if (HedgeManager_OTC* manager = HedgeManager(mode)) {
+            evaluating.insert(manager);
+            StartEvaluationFor(*manager, RW_RiskMonitor);
+        }
     PostRiskNotice(QStringLiteral("正在计算所有风险矩阵"));
     statusLabel->setText(QStringLiteral("正在计算所有风险矩阵（") + time + QStringLiteral("）"));
     evaluationStarted = true;
@@ -302,6 +360,18 @@ void PanelRiskMonitor::on_pushButton_monitor_all_clicked()
     const int subscribed = SubscribeLines({1, 0});
     if (HedgeManager_OTC* clients = HedgeManager(1))
         clients->SetMonitoring(true);
+    // The desk's own books are shown and summed live from now on; their lines
+    // move while the desk's manager monitors (its hedging stays with 105).
+    if (!includeReplication) {
+        includeReplication = true;
+        WatchDeskLines(RW_RiskMonitor, [](AccountInstrumentHedge* line) {
+            if (line)
+                PanelRiskMonitor::UpdateAccountInstrumentHedge(*line);
+        });
+    }
+    RefreshBookRows();
+    FillDeskRow(tableDesk, 0, CopyDeskTotals({HedgeManager(1), HedgeManager(0)}));
+    FitColumns();
     PostRiskNotice(QStringLiteral("开始监控交易台(含复制)"));
     statusLabel->setText(MonitorStatus(QStringLiteral("开始监控交易台(含复制)"), subscribed));
 }

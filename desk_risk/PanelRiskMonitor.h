@@ -5,9 +5,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 
+class HedgeManager_OTC;
+struct HedgeSummary;
 class ITableWidget;
 class QLabel;
 class QPushButton;
@@ -16,7 +19,8 @@ class QTableWidget;
 // "风险监控": every book in use with its hedge totals, the desk total, the
 // hedge lines of one book and the trade legs of one line. "交易" books are
 // read from the clients' hedge manager, "复制" books from the desk's own;
-// live line updates come from the clients' manager.
+// live line updates come from the clients' manager, and from the desk's own
+// too once "开始监控(含复制)" has started.
 class PanelRiskMonitor : public QWidget
 {
     Q_OBJECT
@@ -30,6 +34,10 @@ public:
     static void UpdateAccountInstrumentHedge(const AccountInstrumentHedge& line);
     // Whether "计算风险指标" has started the evaluation in this run.
     static bool EvaluationStarted();
+    // Tests start each case as a fresh run.
+    static void ResetEvaluationStartedForTests();
+    // Any thread: the end of an evaluation this panel asked the manager for.
+    static void NotifyCalced(HedgeManager_OTC* manager);
 
     QTableWidget* DeskTable() const;
     ITableWidget* BookTable() const { return tableBooks; }
@@ -37,6 +45,10 @@ public:
     QTableWidget* LegTable() const { return tableLegs; }
     int32_t CurrentBook() const { return currentBook; }
     QPushButton* Button(const QString& text) const;
+    // Whether the desk's own books are shown and summed live ("开始监控(含复制)").
+    bool IncludesReplication() const { return includeReplication; }
+    // GUI thread: one of the evaluations asked for here has ended.
+    void EvaluationEnded(const HedgeManager_OTC* manager);
 
 signals:
     void SigUpdateAccountInstrumentHedge(AccountInstrumentHedge line);
@@ -57,6 +69,11 @@ private:
     void RefreshBookRows();
     void ShowBookLines(int32_t book);
     void ClearCurrentItems();
+    // The desk row: the clients' desk, with the desk's own books as well
+    // while they are included.
+    void FillDesk(HedgeManager_OTC& owner, const HedgeSummary& ownerDesk);
+    // Widens the tables' columns to their texts; they never narrow.
+    void FitColumns();
 
     QTableWidget* tableDesk = nullptr;
     ITableWidget* tableBooks = nullptr;
@@ -65,4 +82,7 @@ private:
     QLabel* statusLabel = nullptr;
     int32_t currentBook = 0;
     std::unordered_map<std::string, int> tradeRows;
+    bool includeReplication = false;
+    // The managers whose evaluation this panel started and that have not ended.
+    std::set<const HedgeManager_OTC*> evaluating;
 };

@@ -42,6 +42,50 @@ bool NoneValued(long long trades, long long unvalued)
     return trades > 0 && unvalued >= trades;
 }
 
+// A figure that sums only part of its trades says how many it leaves out.
+QString WithUnvalued(const QString& figure, long long unvalued)
+{
+    if (unvalued <= 0)
+        return figure;
+    return figure + QStringLiteral(" (%1笔未估值)").arg(unvalued);
+}
+
+// Whether an underlying's valued trades are known to be the same set on both
+// sides: the same trades, and on each side either all or none of them valued.
+bool SameTradesValued(const UnderlierRiskNode& p, const UnderlierRiskNode& s)
+{
+    if (p.tradeCount != s.tradeCount || p.unvaluedCount != s.unvaluedCount)
+        return false;
+    return p.unvaluedCount == 0 || p.unvaluedCount == p.tradeCount;
+}
+
+bool SameTradesValued(const AccountRiskNode& p, const AccountRiskNode& s)
+{
+    if (p.tradeCount != s.tradeCount || p.unvaluedCount != s.unvaluedCount
+        || p.underliers.size() != s.underliers.size())
+        return false;
+    for (const auto& entry : p.underliers) {
+        const auto other = s.underliers.find(entry.first);
+        if (other == s.underliers.end() || !entry.second || !other->second
+            || !SameTradesValued(*entry.second, *other->second))
+            return false;
+    }
+    return true;
+}
+
+bool SameTradesValued(const RiskSummary& p, const RiskSummary& s)
+{
+    if (p.accounts.size() != s.accounts.size())
+        return false;
+    for (const auto& entry : p.accounts) {
+        const auto other = s.accounts.find(entry.first);
+        if (other == s.accounts.end() || !entry.second || !other->second
+            || !SameTradesValued(*entry.second, *other->second))
+            return false;
+    }
+    return true;
+}
+
 // Cells shared by the primary and secondary sides of a row.
 double OtcAndSwap(const double* sums)
 {
@@ -137,11 +181,17 @@ QStringList DeskRowTexts(const RiskSummary& primary, const RiskSummary& secondar
     t[5] = Money(p.sums[RiskSumOptions], 2);
     t[6] = QString::number(p.tradeCount);
     t[7] = Money(p.sums[RiskSumNotional], 2);
-    t[8] = Money(p.sums[RiskSumOtc], 2);
-    t[9] = Money(s.sums[RiskSumOtc], 2);
+    t[8] = WithUnvalued(Money(p.sums[RiskSumOtc], 2), p.unvaluedCount);
+    t[9] = WithUnvalued(Money(s.sums[RiskSumOtc], 2), s.unvaluedCount);
     t[13] = Money(p.sums[RiskSumTotal], 2);
     t[14] = Money(s.sums[RiskSumTotal], 2);
-    t[15] = Money(p.sums[RiskSumTotal] - s.sums[RiskSumTotal], 2);
+    if (!std::isnan(p.sums[RiskSumTotal]))
+        t[13] = WithUnvalued(t[13], p.unvaluedCount);
+    if (!std::isnan(s.sums[RiskSumTotal]))
+        t[14] = WithUnvalued(t[14], s.unvaluedCount);
+    // A difference of totals over two different sets of trades means nothing.
+    if (SameTradesValued(primary, secondary))
+        t[15] = Money(p.sums[RiskSumTotal] - s.sums[RiskSumTotal], 2);
     return t;
 }
 
@@ -163,13 +213,15 @@ QStringList AccountRowTexts(const AccountRiskNode& p, const AccountRiskNode* s)
     const bool primaryKnown = !NoneValued(p.tradeCount, p.unvaluedCount);
     if (primaryKnown) {
         t[12] = Money(p.sums[RiskSumOtc], 0);
-        t[17] = Money(OtcAndSwap(p.sums), 2);
-        t[19] = Money(p.sums[RiskSumTotal], 2);
+        t[17] = WithUnvalued(Money(OtcAndSwap(p.sums), 2), p.unvaluedCount);
+        t[19] = WithUnvalued(Money(p.sums[RiskSumTotal], 2), p.unvaluedCount);
     }
+    t[12] = WithUnvalued(t[12], p.unvaluedCount);
     if (s && !NoneValued(s->tradeCount, s->unvaluedCount)) {
-        t[18] = Money(OtcAndSwap(s->sums), 2);
-        t[20] = Money(s->sums[RiskSumTotal], 2);
-        if (primaryKnown)
+        t[18] = WithUnvalued(Money(OtcAndSwap(s->sums), 2), s->unvaluedCount);
+        t[20] = WithUnvalued(Money(s->sums[RiskSumTotal], 2), s->unvaluedCount);
+        // A difference of totals over two different sets of trades means nothing.
+        if (primaryKnown && SameTradesValued(p, *s))
             t[21] = Money(p.sums[RiskSumTotal] - s->sums[RiskSumTotal], 2);
     }
     return t;
@@ -194,14 +246,16 @@ QStringList UnderlierRowTexts(const UnderlierRiskNode& u, const Tick* tick)
     t[12] = QString::number(u.tradeCount);
     t[13] = Money(u.sums[RiskSumNotional], 0);
     t[15] = Money(u.sums[5], 0);
-    if (NoneValued(u.tradeCount, u.unvaluedCount))
+    if (NoneValued(u.tradeCount, u.unvaluedCount)) {
+        t[14] = WithUnvalued(t[14], u.unvaluedCount);
         return t;  // its value, total and Greeks stay "-"
-    t[14] = Money(u.sums[RiskSumOtc], 0);
+    }
+    t[14] = WithUnvalued(Money(u.sums[RiskSumOtc], 0), u.unvaluedCount);
     // The evaluator leaves an underlying's total unset: its parts' sum, as an
     // account's total is.
     const double total = u.sums[RiskSumStock] + u.sums[RiskSumCashLike] + u.sums[RiskSumFutures]
                          + u.sums[RiskSumOptions] + u.sums[RiskSumOtc];
-    t[16] = Money(total, 0);
+    t[16] = WithUnvalued(Money(total, 0), u.unvaluedCount);
     t[17] = Money(u.risk[RiskDeltaQuantity], 0);
     t[18] = Money(u.risk[RiskDeltaCash], 0);
     t[19] = Money(u.risk[RiskGammaQuantity], 0);

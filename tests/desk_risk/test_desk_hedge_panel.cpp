@@ -422,14 +422,14 @@ TEST_F(DeskHedgePanelTest, TimedFlatFiresOnceAndLineUpdatesStopWithThePanel)
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 
-TEST_F(DeskHedgePanelTest, EvaluationNoticesComeFromBothManagersAndOnlyForSelectedLegs)
+TEST_F(DeskHedgePanelTest, EvaluationNoticesOfUnaskedEvaluationsAndOnlyForSelectedLegs)
 {
     ScriptedDialogs dialogs;
     PanelDeskHedge* panel = Open();
     ASSERT_NE(panel, nullptr);
     const QString done = QStringLiteral("风险矩阵计算完毕");
 
-    // The end of an evaluation of either manager, whoever started it, is told while the panel is open.
+    // The end of an evaluation that no window asked for is told in the system messages (no box).
     for (int mode : {1, 0}) {
         HedgeManager_OTC* manager = DeskRisk::HedgeManager(mode);
         ASSERT_NE(manager, nullptr);

@@ -123,6 +123,22 @@ TEST(DeskRiskTexts, Formats)
         {"share rounded", ShareText(0.2345), "23.45%"},
         {"holding", HoldingCellText("600000", 1000, 25000, 0.2345),
          QStringLiteral("代码:600000\n数量:1000\n市值:2.50万\n占比:23.45%")},
+        // One format per unit, two decimals whatever the size, so that a
+        // column's figures read alike: 100万 beside 800万, not "100.00万" beside "800.0万".
+        {"amount 100万", AmountText(1000000), "100.00万"},
+        {"amount 800万", AmountText(8000000), "800.00万"},
+        {"amount below 1万", AmountText(6670), "6670.00元"},
+        {"amount 1万", AmountText(10000), "1.00万"},
+        {"amount 1亿", AmountText(100000000), "1.00亿"},
+        {"amount negative", AmountText(-1234567), "-123.46万"},
+        {"amount negative sliver", AmountText(-0.001), "0.00元"},
+        {"amount of NaN", AmountText(kNaN), "-"},
+        // Totals that leave lines of unknown exposure out say how many.
+        {"total all known", ExposureTotalText(1903000, 0), "190.30万"},
+        {"total one unknown", ExposureTotalText(1903000, 1), "190.30万 (1条未知)"},
+        {"total none known", ExposureTotalText(kNaN, 2), "2条未知"},
+        {"line valued", LineExposureText(-500000, 0), "-50.00万"},
+        {"line partly valued", LineExposureText(kNaN, 1), "- (1笔未估值)"},
         {"european", ExerciseStyleText(0), "欧式"},
         {"american", ExerciseStyleText(1), "美式"},
         {"style unknown", ExerciseStyleText(kNaN), "美式"},
@@ -242,18 +258,26 @@ TEST_F(DeskRiskTableTest, DeskAndBookRowsFromSummaries)
     sum.Exposure = kNaN;
     auto deskTable = WithRow(CreateDeskTable());
     FillDeskRow(deskTable.get(), 0, sum);
-    const QStringList deskTexts = {"2", "3", "5", "0.25亿", "15.00万", "5000.0元", "-12,345.00", "-14.50万", "-"};
+    const QStringList deskTexts = {"2", "3", "5", "2500.00万", "15.00万", "5000.00元", "-12,345.00", "-14.50万", "-"};
     for (int c = 0; c < deskTexts.size(); ++c)
         EXPECT_EQ(Cell(deskTable.get(), 0, c), deskTexts[c]) << c;
 
     auto books = WithRow(CreateBookTable());
     FillBookRow(books.get(), 0, sum);
-    const QStringList bookTexts = {"3", "5", "0.25亿", "123.5万", "-", "15.00万", "5000.0元", "-12,345.00", "-14.50万"};
+    const QStringList bookTexts = {"3", "5", "2500.00万", "123.46万", "-", "15.00万", "5000.00元", "-12,345.00", "-14.50万"};
     for (int c = 4; c <= 12; ++c)
         EXPECT_EQ(Cell(books.get(), 0, c), bookTexts[c - 4]) << c;
     // The panel's own columns and the hidden ones are not written.
     for (int c : {0, 1, 2, 3, 13, 14, 15, 16})
         EXPECT_EQ(Cell(books.get(), 0, c), "-") << c;
+
+    // A total over the known lines only says how many it leaves out.
+    sum.Exposure = 1903000;
+    sum.UnknownExposureLines = 1;
+    FillDeskRow(deskTable.get(), 0, sum);
+    FillBookRow(books.get(), 0, sum);
+    EXPECT_EQ(Cell(deskTable.get(), 0, 8), QStringLiteral("190.30万 (1条未知)"));
+    EXPECT_EQ(Cell(books.get(), 0, 8), QStringLiteral("190.30万 (1条未知)"));
 }
 
 TEST_F(DeskRiskTableTest, UnderlierRowOfALine)
@@ -289,7 +313,7 @@ TEST_F(DeskRiskTableTest, UnderlierRowOfALine)
     // Without a hedge instrument the line's own code, in the default colour.
     EXPECT_EQ(Cell(lines.get(), 0, 18), "600000.SH");
     EXPECT_EQ(Cell(lines.get(), 0, 9), "2");
-    EXPECT_EQ(Cell(lines.get(), 0, 10), "200.0万");
+    EXPECT_EQ(Cell(lines.get(), 0, 10), "200.00万");
     EXPECT_EQ(Cell(lines.get(), 0, 11), "3.00万");
     EXPECT_EQ(Cell(lines.get(), 0, 29), "-");  // not an account-value book
     EXPECT_EQ(Cell(lines.get(), 0, 16), "-50.00万");
@@ -326,6 +350,17 @@ TEST_F(DeskRiskTableTest, UnderlierRowOfALine)
     EXPECT_EQ(Cell(lines.get(), 0, 12), "-1.71万");
     EXPECT_EQ(Cell(lines.get(), 0, 13), "4.71万");
     EXPECT_EQ(Cell(lines.get(), 0, 21), "1,500");
+    // Some of its trades not valued: the exposure is unknown, and says why.
+    {
+        AccountInstrumentHedge partly(line);
+        partly.UnvaluedTrades = 1;
+        partly.Exposure = kNaN;
+        partly.DeltaUnits = kNaN;
+        FillUnderlierExposure(lines.get(), 0, partly);
+        EXPECT_EQ(Cell(lines.get(), 0, 16), QStringLiteral("- (1笔未估值)"));
+        EXPECT_EQ(Back(lines.get(), 0, 16), QColor(Qt::white));
+        FillUnderlierExposure(lines.get(), 0, line);
+    }
     const QColor before = lines->item(0, 18)->foreground().color();
     line.Move = 0.0125;
     RefreshUnderlierRow(lines.get(), 0, line);

@@ -15,6 +15,7 @@
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/HedgeSnapshots.h"
+#include "desk_risk/PanelDeskHedge.h"
 #include "desk_risk/PanelRiskMonitor.h"
 #include "foundation/LocalCodec.h"
 #include "net/DispatchTargets.h"
@@ -25,16 +26,19 @@
 #include "ui/widgets/RTableWidget.h"
 #include "ui/widgets/TableWidgets.h"
 
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +63,13 @@ QStringList Column(QTableWidget* table, int column)
     for (int r = 0; r < table->rowCount(); ++r)
         out << Cell(table, r, column);
     return out;
+}
+
+void CopySummariesOf(HedgeManager_OTC& manager, int32_t book, HedgeSummary& account, HedgeSummary& desk)
+{
+    AccountHedgeEntry* entry = manager.FindAccount(book);
+    ASSERT_NE(entry, nullptr);
+    DeskRisk::CopySummaries(manager, *entry, account, desk);
 }
 
 Tick MakeTick(INSTRUMENT instrument, double last, double preClose)
@@ -160,7 +171,7 @@ TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
     // a book without lines and one of another type keep "-".
     EXPECT_EQ(Column(books, 4), (QStringList{"3", "1", "1", "-", "-"}));
     EXPECT_EQ(Column(books, 5), (QStringList{"3", "1", "1", "-", "-"}));
-    EXPECT_EQ(Cell(books, 0, 6), "300.0万");
+    EXPECT_EQ(Cell(books, 0, 6), "300.00万");
     // The desk row waits for the first update.
     for (int c = 0; c < 9; ++c)
         EXPECT_EQ(Cell(panel->DeskTable(), 0, c), "-") << c;
@@ -317,6 +328,11 @@ TEST_P(RiskMonitorPanelTest, LinesShowTheirLastValuationOrDashes)
     EXPECT_NE(Cell(lines, 0, 23), "-");
     ASSERT_EQ(legs->rowCount(), 1);
     EXPECT_NE(Cell(legs, 0, 24), "-");
+    // Valued at the stock's 101, it still shows the price it was booked at.
+    EXPECT_EQ(Cell(legs, 0, 11), "100");
+    const TradeEval_OTC* booked = own.FindTrade("O1");
+    ASSERT_NE(booked, nullptr);
+    EXPECT_DOUBLE_EQ(get_param(booked->values, ParamId::Spot), 100);
 
     // Book 21: nothing valued yet (the clients' manager does not watch).
     const int row21 = books->FindRow(21);
@@ -329,6 +345,137 @@ TEST_P(RiskMonitorPanelTest, LinesShowTheirLastValuationOrDashes)
             EXPECT_EQ(Cell(lines, r, c), "-") << r << "," << c;
     EXPECT_EQ(Cell(legs, 0, 24), "-");
     EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// Each window's evaluation answers in that window: 107's in its status line
+// once both managers are done, 105's in one box of its own.
+TEST_P(RiskMonitorPanelTest, EachWindowsEvaluationAnswersInThatWindow)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    FillManagers(own, clients);
+    PanelRiskMonitor::ResetEvaluationStartedForTests();
+
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(105);
+    OpenPanel(107);
+    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(hedge, nullptr);
+    ASSERT_NE(monitor, nullptr);
+    auto* status = monitor->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_NE(status, nullptr);
+    const auto settle = [&] {
+        own.WaitForEvaluation();
+        clients.WaitForEvaluation();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+
+    size_t before = SysInfoLog::Count();
+    monitor->Button(QStringLiteral("计算风险指标"))->click();
+    settle();
+    EXPECT_TRUE(dialogs.Seen().empty()) << "a box in 105 for 107's evaluation";
+    EXPECT_EQ(RiskNotices(before),
+              (QStringList{QStringLiteral("正在计算所有风险矩阵"), QStringLiteral("风险矩阵计算完毕")}));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("风险矩阵计算完毕（"))) << status->text().toStdString();
+
+    // 105's own evaluation: one box there, nothing in 107.
+    const QString monitorStatus = status->text();
+    ASSERT_TRUE(hedge->AllUncalculated()->isChecked());
+    before = SysInfoLog::Count();
+    dialogs.Button(QMessageBox::Ok);
+    for (QPushButton* button : hedge->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("计算风险指标"))
+            button->click();
+    settle();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("提示："));
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("风险矩阵计算完毕"));
+    EXPECT_EQ(RiskNotices(before),
+              (QStringList{QStringLiteral("正在计算所有风险矩阵"), QStringLiteral("风险矩阵计算完毕")}));
+    EXPECT_EQ(status->text(), monitorStatus);
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// "开始监控(含复制)": the desk's own books count in the desk row at once and
+// move with the desk's own manager's lines, in 107 as in 105.
+TEST_P(RiskMonitorPanelTest, MonitorAllShowsAndSumsBothManagersLive)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    FillManagers(own, clients);
+
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(105);
+    OpenPanel(107);
+    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(hedge, nullptr);
+    ASSERT_NE(monitor, nullptr);
+    QTableWidget* desk = monitor->DeskTable();
+    ITableWidget* books = monitor->BookTable();
+    const int row23 = books->FindRow(23);
+    ASSERT_GE(row23, 0);
+
+    monitor->Button(QStringLiteral("开始监控(含复制)"))->click();
+    EXPECT_TRUE(monitor->IncludesReplication());
+    // Books 21 and 22 (clients') and 23 (the desk's own); the stock, the ETF
+    // and the index once each; five trades of 1,000,000 each.
+    EXPECT_EQ(Cell(desk, 0, 0), "3");
+    EXPECT_EQ(Cell(desk, 0, 1), "3");
+    EXPECT_EQ(Cell(desk, 0, 2), "5");
+    EXPECT_EQ(Cell(desk, 0, 3), QStringLiteral("500.00万"));
+    EXPECT_EQ(Cell(books, row23, 4), "1");
+    EXPECT_EQ(Cell(books, row23, 8), "-");  // nothing valued yet
+
+    // 105 shows book 23's line before any tick, then monitors the desk's own
+    // lines: their ticks reach both windows.
+    hedge->ShowBookLines(23);
+    ASSERT_EQ(hedge->Underliers()->rowCount(), 1);
+    own.SetMonitoring(true);
+    Deliver(MakeTick(kStock, 101, 100));
+    HedgeSummary account23, ownDesk;
+    CopySummariesOf(own, 23, account23, ownDesk);
+    ASSERT_FALSE(std::isnan(account23.Exposure));
+    EXPECT_EQ(Cell(books, row23, 8), DeskRisk::ExposureTotalText(account23.Exposure, 0));
+    EXPECT_EQ(Cell(books, row23, 7), DeskRisk::AmountText(account23.MarketValue));
+    ITableWidget* hedgeBooks = nullptr;
+    const int hedgeRow = hedge->BookRow(23, &hedgeBooks);
+    ASSERT_GE(hedgeRow, 0);
+    EXPECT_EQ(Cell(hedgeBooks, hedgeRow, 8), Cell(books, row23, 8));
+    // The desk: both managers' known exposures.
+    const HedgeSummary clientsDesk = clients.DeskSummary();
+    const double known = ownDesk.Exposure + (std::isnan(clientsDesk.Exposure) ? 0.0 : clientsDesk.Exposure);
+    EXPECT_EQ(Cell(desk, 0, 8), DeskRisk::ExposureTotalText(known, 0));
+    EXPECT_EQ(Cell(desk, 0, 0), "3");
+
+    // Every figure reads whole after the live updates.
+    emit books->cellDoubleClicked(row23, 2);
+    Deliver(MakeTick(kStock, 101.5, 100));
+    for (QTableWidget* table : {desk, static_cast<QTableWidget*>(books),
+                                static_cast<QTableWidget*>(monitor->UnderlierTable()), monitor->LegTable()})
+        EXPECT_EQ(ColumnsCutShort(table), QStringList());
+    EXPECT_NE(Cell(hedge->Underliers(), 0, 6), "-");
+    for (QTableWidget* table : {hedge->DeskTable(), static_cast<QTableWidget*>(hedge->LeftBooks()),
+                                static_cast<QTableWidget*>(hedge->RightBooks()),
+                                static_cast<QTableWidget*>(hedge->Underliers()), hedge->Legs()})
+        EXPECT_EQ(ColumnsCutShort(table), QStringList());
+    EXPECT_EQ(dialogs.Pending(), 0);
+
+    // Closing both windows takes the desk's own line hook with them.
+    ResetPanelRegistryForTests();
+    EXPECT_FALSE(DispatchTargets::DeskHedgePanel().Installed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RiskMonitorPanelTest,

@@ -84,7 +84,9 @@ TEST(ValuationRows, DeskRowSumsTheAccountsAndComparesTheSources)
     b.sums[RiskSumCashLike] = 500;
     b.sums[RiskSumNotional] = 50000000;
     c.account = 1;
+    c.tradeCount = 3;
     c.sums[RiskSumNotional] = 7;
+    AccountRiskNode d = b;
     RiskSummary p, s;
     p.accountCount = 2;
     p.accounts = {{1, &a}, {2, &b}};
@@ -94,7 +96,7 @@ TEST(ValuationRows, DeskRowSumsTheAccountsAndComparesTheSources)
     p.sums[RiskSumStock] = 1234567.891;
     p.sums[RiskSumOtc] = -2500.5;
     p.sums[RiskSumTotal] = 10000;
-    s.accounts = {{1, &c}};
+    s.accounts = {{1, &c}, {2, &d}};
     s.sums[RiskSumOtc] = -2400;
     s.sums[RiskSumTotal] = 10100.25;
 
@@ -110,6 +112,11 @@ TEST(ValuationRows, DeskRowSumsTheAccountsAndComparesTheSources)
     EXPECT_EQ(t[13], "10,000.00");
     EXPECT_EQ(t[14], "10,100.25");
     EXPECT_EQ(t[15], "-100.25");
+
+    // The secondary lacks a book (booked between the two loads): its totals
+    // are over other trades, and their difference means nothing.
+    s.accounts = {{1, &c}};
+    EXPECT_EQ(Valuation::DeskRowTexts(p, s)[15], "-");
 }
 
 // --- Underlier row -----------------------------------------------------------------------------
@@ -382,6 +389,8 @@ TEST_P(ValuationOnDb, AccountRowsNameTheProductAndBookType)
     p.sums[RiskSumOtc] = 2500.4;
     p.sums[RiskSumStock] = 1000000.6;
     p.sums[RiskSumTotal] = 1002501;
+    s.tradeCount = 3;
+    s.underlierCount = 2;
     s.sums[RiskSumOtc] = 2000;
     s.sums[RiskSumTotal] = 1002000.5;
 
@@ -438,14 +447,16 @@ TEST_P(ValuationOnDb, RowsWithoutAValuedTradeShowDashes)
     EXPECT_EQ(t[8], "0");
     EXPECT_EQ(t[12], "1");
     EXPECT_EQ(t[13], "9,000,000");
-    for (int column : {14, 16, 17, 18, 19, 20, 21, 22})
+    // The unvalued count is shown beside the value it is missing from.
+    EXPECT_EQ(t[14], QStringLiteral("- (1笔未估值)"));
+    for (int column : {16, 17, 18, 19, 20, 21, 22})
         EXPECT_EQ(t[column], "-") << column;
     node.tradeCount = 2;
     node.sums[RiskSumOtc] = 500;
     node.risk[RiskDeltaQuantity] = 20;
     t = Valuation::UnderlierRowTexts(node, nullptr);
-    EXPECT_EQ(t[14], "500");
-    EXPECT_EQ(t[16], "500");
+    EXPECT_EQ(t[14], QStringLiteral("500 (1笔未估值)"));
+    EXPECT_EQ(t[16], QStringLiteral("500 (1笔未估值)"));
     EXPECT_EQ(t[17], "20");
 
     AccountRiskNode account;
@@ -462,7 +473,8 @@ TEST_P(ValuationOnDb, RowsWithoutAValuedTradeShowDashes)
     t = Valuation::AccountRowTexts(account, &valued);
     EXPECT_EQ(t[4], "1,000");
     EXPECT_EQ(t[11], "9,000,000");
-    for (int column : {12, 17, 19, 21})
+    EXPECT_EQ(t[12], QStringLiteral("- (1笔未估值)"));
+    for (int column : {17, 19, 21})
         EXPECT_EQ(t[column], "-") << column;
     EXPECT_EQ(t[18], "200.00");
     EXPECT_EQ(t[20], "1,200.00");
@@ -480,10 +492,79 @@ TEST_P(ValuationOnDb, RowsWithoutAValuedTradeShowDashes)
     secondary.sums[RiskSumTotal] = 1200;
     t = Valuation::DeskRowTexts(primary, secondary);
     EXPECT_EQ(t[7], "9,000,000.00");
-    for (int column : {8, 13, 15})
+    EXPECT_EQ(t[8], QStringLiteral("- (1笔未估值)"));
+    for (int column : {13, 15})
         EXPECT_EQ(t[column], "-") << column;
     EXPECT_EQ(t[9], "200.00");
     EXPECT_EQ(t[14], "1,200.00");
+}
+
+// A snowball that one source cannot solve beside a vanilla it prices: the
+// totals say how many trades they leave out, and the difference of the two
+// sources' totals is shown only where both value the same trades.
+TEST_P(ValuationOnDb, PartlyValuedTotalsSayHowManyTheyLeaveOut)
+{
+    VALUATION_DB_SETUP(db);
+    struct Case
+    {
+        const char* name;
+        int primaryUnvalued, secondaryUnvalued;  // of the line's two trades
+        QString primaryOtc, secondaryOtc, difference;
+    };
+    // Totals: shares 1,000 + the valued trades' OTC value (primary 300, secondary 200).
+    const Case cases[] = {
+        {"both value both", 0, 0, "300.00", "200.00", "100.00"},
+        {"primary misses one", 1, 0, QStringLiteral("300.00 (1笔未估值)"), "200.00", "-"},
+        {"secondary misses one", 0, 1, "300.00", QStringLiteral("200.00 (1笔未估值)"), "-"},
+        // The same count on both sides need not be the same trade.
+        {"each misses one", 1, 1, QStringLiteral("300.00 (1笔未估值)"), QStringLiteral("200.00 (1笔未估值)"), "-"},
+    };
+    for (const Case& c : cases) {
+        UnderlierRiskNode pLine, sLine;
+        pLine.account = sLine.account = 8001;
+        pLine.underlying = sLine.underlying = kStock;
+        pLine.tradeCount = sLine.tradeCount = 2;
+        pLine.unvaluedCount = c.primaryUnvalued;
+        sLine.unvaluedCount = c.secondaryUnvalued;
+        AccountRiskNode p, s;
+        p.account = s.account = 8001;
+        p.tradeCount = s.tradeCount = 2;
+        p.underlierCount = s.underlierCount = 1;
+        p.unvaluedCount = c.primaryUnvalued;
+        s.unvaluedCount = c.secondaryUnvalued;
+        p.underliers = {{kStock, &pLine}};
+        s.underliers = {{kStock, &sLine}};
+        p.sums[RiskSumStock] = s.sums[RiskSumStock] = 1000;
+        p.sums[RiskSumOtc] = 300;
+        s.sums[RiskSumOtc] = 200;
+        p.sums[RiskSumTotal] = 1300;
+        s.sums[RiskSumTotal] = 1200;
+
+        const QStringList t = Valuation::AccountRowTexts(p, &s);
+        EXPECT_EQ(t[17], c.primaryOtc) << c.name;
+        EXPECT_EQ(t[18], c.secondaryOtc) << c.name;
+        EXPECT_EQ(t[21], c.difference) << c.name;
+        const QString pNote = c.primaryUnvalued ? QStringLiteral(" (1笔未估值)") : QString();
+        const QString sNote = c.secondaryUnvalued ? QStringLiteral(" (1笔未估值)") : QString();
+        EXPECT_EQ(t[12], QStringLiteral("300") + pNote) << c.name;
+        EXPECT_EQ(t[19], QStringLiteral("1,300.00") + pNote) << c.name;
+        EXPECT_EQ(t[20], QStringLiteral("1,200.00") + sNote) << c.name;
+
+        RiskSummary primary, secondary;
+        primary.accountCount = secondary.accountCount = 1;
+        primary.accounts = {{8001, &p}};
+        secondary.accounts = {{8001, &s}};
+        primary.sums[RiskSumOtc] = 300;
+        secondary.sums[RiskSumOtc] = 200;
+        primary.sums[RiskSumTotal] = 1300;
+        secondary.sums[RiskSumTotal] = 1200;
+        const QStringList d = Valuation::DeskRowTexts(primary, secondary);
+        EXPECT_EQ(d[8], c.primaryOtc) << c.name;
+        EXPECT_EQ(d[9], c.secondaryOtc) << c.name;
+        EXPECT_EQ(d[13], QStringLiteral("1,300.00") + pNote) << c.name;
+        EXPECT_EQ(d[14], QStringLiteral("1,200.00") + sNote) << c.name;
+        EXPECT_EQ(d[15], c.difference) << c.name;
+    }
 }
 
 TEST_P(ValuationOnDb, BooksValueTheClientTradesUnderBothSources)
