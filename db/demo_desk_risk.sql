@@ -11,6 +11,14 @@ insert or ignore into trade_calendar (calendarname, date, TradeDayOrNot, Remark,
                           union all select date(x, '+1 day') from d where x < date('now', 'localtime', '+420 days'))
   select 'CAL_CNY', strftime('%Y%m%d', x), case when strftime('%w', x) in ('0', '6') then '否' else '是' end, '',
          '2023-12-01 09:00:00' from d;
+-- The index futures the desk hedges with (the desk server sends their
+-- contracts): their product rows give the contract multiplier and price step.
+insert into info_type (ClassCode, ClassAbbr, ClassName, ClassType, Exchange, Contract, Multiplier, TradingUnit,
+  QuoteUnit, PriceTick)
+  select p.Code, p.Abbr, p.Name, '股指期货', 'CFFEX', p.Abbr, p.Multiplier, p.Unit, '指数点', '0.2' from
+  (select 'F_IF' as Code, 'IF' as Abbr, '沪深300股指期货' as Name, 300 as Multiplier, '每点300元' as Unit
+   union all select 'F_IC', 'IC', '中证500股指期货', 200, '每点200元') p
+  where not exists (select 1 from info_type t where t.ClassCode = p.Code);
 insert or ignore into secu_basic_info values (120000000000000300, '指数', '000300', 'SSE', '沪深300', 'HS300', 0, 1, 0.01, 0,
   '2023-03-01 16:00:00');
 
