@@ -56,6 +56,8 @@ insert or ignore into product_info (ProductNo, ProductName, ProductState, Produc
 insert or ignore into user_config (user, parameterName, parameter) values ('demo', 'trade.vol', 'Brennic估值');
 
 -- Legs: one row per parameter. Snowballs observe monthly (every 21st weekday).
+-- The trades start on the last weekday thirty days back, at that day's close
+-- (the desk server's price paths pass through 6.60 and 3500 there).
 create temp table demo_leg (TradeID TEXT, ParamName TEXT, ParamValue TEXT);
 create temp table demo_trade (TradeID TEXT, Book TEXT, Direction TEXT, OperationType TEXT, Code TEXT,
   Structure TEXT, Notional TEXT, Price TEXT, Counterparty TEXT, ClientAccount INTEGER);
@@ -72,7 +74,7 @@ insert into demo_leg select TradeID, '名义本金', Notional from demo_trade;
 insert into demo_leg select TradeID, '期初价格', Price from demo_trade;
 insert into demo_leg select TradeID, '结构', Structure from demo_trade;
 insert into demo_leg select TradeID, '价格模式', '数值' from demo_trade;
-insert into demo_leg select TradeID, '起始日', strftime('%Y%m%d', 'now', 'localtime', '-30 days') from demo_trade;
+insert into demo_leg select TradeID, '起始日', strftime('%Y%m%d', 'now', 'localtime', '-30 days', case strftime('%w', 'now', 'localtime', '-30 days') when '0' then '-2 days' when '6' then '-1 days' else '+0 days' end) from demo_trade;
 insert into demo_leg select TradeID, '到期日', strftime('%Y%m%d', 'now', 'localtime', '+335 days') from demo_trade;
 insert into demo_leg select TradeID, '波动率', '0.22' from demo_trade;
 insert into demo_leg select TradeID, '无风险利率', '0.025' from demo_trade;
@@ -98,7 +100,7 @@ insert into transaction_info (TradeID, BookID, CounterpartyID, ClientAccount, Di
   ConfirmationDate, StartDate, ExpirationDate, SettlementDate, InstrumentType, UndrlygAssetNum, UndrlygAssetContract,
   UndrlygAssetType, UndrlygAssetName, UndrlygAssetTradgPlc, UndrlygAssetQty, NotinalPrincipleAmt)
   select TradeID, Book, Counterparty, ClientAccount, Direction, OperationType, '0',
-    strftime('%Y%m%d', 'now', 'localtime', '-30 days'), strftime('%Y%m%d', 'now', 'localtime', '-30 days'),
+    strftime('%Y%m%d', 'now', 'localtime', '-30 days', case strftime('%w', 'now', 'localtime', '-30 days') when '0' then '-2 days' when '6' then '-1 days' else '+0 days' end), strftime('%Y%m%d', 'now', 'localtime', '-30 days', case strftime('%w', 'now', 'localtime', '-30 days') when '0' then '-2 days' when '6' then '-1 days' else '+0 days' end),
     strftime('%Y%m%d', 'now', 'localtime', '+335 days'), strftime('%Y%m%d', 'now', 'localtime', '+335 days'),
     'OPTION', 1, Code, 'EQ', case Code when '600000.SH' then '浦发银行' else '沪深300' end, 'SSE',
     printf('%d', Notional / Price), Notional

@@ -215,6 +215,25 @@ TEST_F(DemoRunMarketDays, HedgeLinksReachTheHedgeMapWithTheirMultipliers)
     InstallSecuInfoManager(nullptr);
 }
 
+// The demo desk's trades start on an open day at their underlying's close
+// of that day (DH001 at 6.60, DH003 at 3500), so their first figures can be
+// checked against the closes.
+TEST_F(DemoRunMarketDays, TradesStartAtTheirUnderlyingsClose)
+{
+    const QStringList rows = db->Rows(
+        "select t.TradeID, t.StartDate, s.UndrlygAssetInitialPrice, q.Close from transaction_info t join "
+        "option_structure s on s.TradeID = t.TradeID left join daily_quote q on q.SecuCode = "
+        "t.UndrlygAssetContract and q.Date = t.StartDate order by t.TradeID");
+    ASSERT_EQ(rows.size(), 6);
+    for (const QString& row : rows) {
+        const QStringList v = row.split('|');
+        ASSERT_EQ(v.size(), 4);
+        EXPECT_TRUE(DemoOpenDay(QDate::fromString(v[1], "yyyyMMdd"))) << row.toStdString();
+        ASSERT_FALSE(v[3].isEmpty()) << "a close on the start day: " << row.toStdString();
+        EXPECT_DOUBLE_EQ(v[3].toDouble(), v[2].toDouble()) << row.toStdString();
+    }
+}
+
 // A later start of both: the desk sends nothing new of the days it sent, so a
 // correlation the user edited and one the user deleted stay as the user left
 // them.

@@ -150,7 +150,8 @@ TEST_F(DemoMarketFile, ClosesLeadUpToTheTicksPreviousClose)
 }
 
 // One market: on a Sunday and on a Wednesday, every demo instrument's close
-// of the last open day is its tick's previous close, a tracker ticks with its
+// of the last open day is its tick's previous close, the demo trades start at
+// their underlying's close, a tracker ticks with its
 // index, every hedge link's instrument ticks and can be ordered (no index),
 // no market row stands on a closed day, and every stored volatility is what
 // the historical volatility window (STD) computes from the stored closes
@@ -176,6 +177,17 @@ TEST_F(DemoMarketFile, ClosesTicksVolatilitiesAndLinksAgree)
                 EXPECT_NEAR(tick.Last, index.Last * q.ratio + q.basis, q.step);
                 EXPECT_NEAR(tick.PreClose, index.PreClose * q.ratio + q.basis, q.step);
             }
+        }
+
+        if (today.dayOfWeek() == 7) {
+            // A new file: the paths pass through the demo trades' initial
+            // prices on their start, the last open day thirty days back.
+            const QString start = DemoLatestOpenDay(today.addDays(-30)).toString("yyyyMMdd");
+            EXPECT_EQ(start, "20261113");
+            EXPECT_EQ(Value("select Close from daily_quote where SecuCode = '600000.SH' and Date = '" + start + "'"),
+                      "6.6");
+            EXPECT_EQ(Value("select Close from daily_quote where SecuCode = '000300.SH' and Date = '" + start + "'"),
+                      "3500");
         }
 
         for (const DemoHedgeLink& link : DemoHedgeLinks()) {

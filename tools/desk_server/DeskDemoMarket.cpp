@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <iterator>
@@ -105,10 +106,32 @@ QDate PathStart(const DemoQuote& quote, const QDate& lastClose)
     return lastClose.addDays(-13);
 }
 
+// A day an own path passes through a given close: 000905.SH the server's
+// close of 2024-01-03, the underlyings of the demo desk's trades their
+// initial price on the trades' start (the last open day thirty days back).
+struct PathAnchor
+{
+    QDate day;
+    double close = 0;
+};
+
+PathAnchor AnchorOf(const DemoQuote& quote, const QDate& today)
+{
+    const QLatin1String code(quote.code);
+    if (code == QLatin1String("000905.SH"))
+        return {kSeedDay, 5561.38};
+    const QDate start = DemoLatestOpenDay(today.addDays(-30));
+    if (code == QLatin1String("600000.SH"))
+        return {start, 6.60};
+    if (code == QLatin1String("000300.SH"))
+        return {start, 3500.0};
+    return {};
+}
+
 // The closes of an own path on `days`: log returns of the quote's volatility,
-// walked back from its previous close on the last day; 000905.SH is bridged
-// to the server's close of 2024-01-03 on its first day.
-std::vector<double> OwnPath(const DemoQuote& quote, const std::vector<QDate>& days)
+// walked back from its previous close on the last day, bridged through its
+// anchor (the days before the anchor move with it).
+std::vector<double> OwnPath(const DemoQuote& quote, const std::vector<QDate>& days, const QDate& today)
 {
     const int n = static_cast<int>(days.size());
     std::vector<double> logs(n);
@@ -119,10 +142,12 @@ std::vector<double> OwnPath(const DemoQuote& quote, const std::vector<QDate>& da
     logs[n - 1] = std::log(quote.preClose);
     for (int i = n - 1; i > 0; --i)
         logs[i - 1] = logs[i] - daily * Normal(seed, days[i]);
-    if (QLatin1String(quote.code) == QLatin1String("000905.SH") && days.front() == kSeedDay && n > 1) {
-        const double gap = std::log(5561.38) - logs[0];
-        for (int i = 0; i < n; ++i)
-            logs[i] += gap * (n - 1 - i) / (n - 1);
+    const PathAnchor anchor = AnchorOf(quote, today);
+    const int at = static_cast<int>(std::find(days.begin(), days.end(), anchor.day) - days.begin());
+    if (anchor.close > 0 && at < n - 1) {
+        const double gap = std::log(anchor.close) - logs[at];
+        for (int i = 0; i < n - 1; ++i)
+            logs[i] += i <= at ? gap : gap * (n - 1 - i) / (n - 1 - at);
     }
     std::vector<double> closes(n);
     for (int i = 0; i < n; ++i)
@@ -189,7 +214,7 @@ bool AddDailyCloses(QSqlDatabase& db, const QDate& today, const QString& now, QS
                 quote.follows >= 0 ? lastClose.addDays(-13) : PathStart(quote, lastClose), lastClose);
             std::vector<double> path;
             if (quote.follows < 0) {
-                path = OwnPath(quote, days);
+                path = OwnPath(quote, days, today);
             } else {
                 const std::map<QDate, double>& index = stored[quote.follows];
                 for (const QDate& day : days) {
