@@ -11,6 +11,14 @@ insert or ignore into trade_calendar (calendarname, date, TradeDayOrNot, Remark,
                           union all select date(x, '+1 day') from d where x < date('now', 'localtime', '+420 days'))
   select 'CAL_CNY', strftime('%Y%m%d', x), case when strftime('%w', x) in ('0', '6') then '否' else '是' end, '',
          '2023-12-01 09:00:00' from d;
+-- The index futures the desk hedges with (the desk server sends their
+-- contracts): their product rows give the contract multiplier and price step.
+insert into info_type (ClassCode, ClassAbbr, ClassName, ClassType, Exchange, Contract, Multiplier, TradingUnit,
+  QuoteUnit, PriceTick)
+  select p.Code, p.Abbr, p.Name, '股指期货', 'CFFEX', p.Abbr, p.Multiplier, p.Unit, '指数点', '0.2' from
+  (select 'F_IF' as Code, 'IF' as Abbr, '沪深300股指期货' as Name, 300 as Multiplier, '每点300元' as Unit
+   union all select 'F_IC', 'IC', '中证500股指期货', 200, '每点200元') p
+  where not exists (select 1 from info_type t where t.ClassCode = p.Code);
 insert or ignore into secu_basic_info values (120000000000000300, '指数', '000300', 'SSE', '沪深300', 'HS300', 0, 1, 0.01, 0,
   '2023-03-01 16:00:00');
 
@@ -48,6 +56,8 @@ insert or ignore into product_info (ProductNo, ProductName, ProductState, Produc
 insert or ignore into user_config (user, parameterName, parameter) values ('demo', 'trade.vol', 'Brennic估值');
 
 -- Legs: one row per parameter. Snowballs observe monthly (every 21st weekday).
+-- The trades start on the last weekday thirty days back, at that day's close
+-- (the desk server's price paths pass through 6.60 and 3500 there).
 create temp table demo_leg (TradeID TEXT, ParamName TEXT, ParamValue TEXT);
 create temp table demo_trade (TradeID TEXT, Book TEXT, Direction TEXT, OperationType TEXT, Code TEXT,
   Structure TEXT, Notional TEXT, Price TEXT, Counterparty TEXT, ClientAccount INTEGER);
@@ -64,7 +74,7 @@ insert into demo_leg select TradeID, '名义本金', Notional from demo_trade;
 insert into demo_leg select TradeID, '期初价格', Price from demo_trade;
 insert into demo_leg select TradeID, '结构', Structure from demo_trade;
 insert into demo_leg select TradeID, '价格模式', '数值' from demo_trade;
-insert into demo_leg select TradeID, '起始日', strftime('%Y%m%d', 'now', 'localtime', '-30 days') from demo_trade;
+insert into demo_leg select TradeID, '起始日', strftime('%Y%m%d', 'now', 'localtime', '-30 days', case strftime('%w', 'now', 'localtime', '-30 days') when '0' then '-2 days' when '6' then '-1 days' else '+0 days' end) from demo_trade;
 insert into demo_leg select TradeID, '到期日', strftime('%Y%m%d', 'now', 'localtime', '+335 days') from demo_trade;
 insert into demo_leg select TradeID, '波动率', '0.22' from demo_trade;
 insert into demo_leg select TradeID, '无风险利率', '0.025' from demo_trade;
@@ -90,7 +100,7 @@ insert into transaction_info (TradeID, BookID, CounterpartyID, ClientAccount, Di
   ConfirmationDate, StartDate, ExpirationDate, SettlementDate, InstrumentType, UndrlygAssetNum, UndrlygAssetContract,
   UndrlygAssetType, UndrlygAssetName, UndrlygAssetTradgPlc, UndrlygAssetQty, NotinalPrincipleAmt)
   select TradeID, Book, Counterparty, ClientAccount, Direction, OperationType, '0',
-    strftime('%Y%m%d', 'now', 'localtime', '-30 days'), strftime('%Y%m%d', 'now', 'localtime', '-30 days'),
+    strftime('%Y%m%d', 'now', 'localtime', '-30 days', case strftime('%w', 'now', 'localtime', '-30 days') when '0' then '-2 days' when '6' then '-1 days' else '+0 days' end), strftime('%Y%m%d', 'now', 'localtime', '-30 days', case strftime('%w', 'now', 'localtime', '-30 days') when '0' then '-2 days' when '6' then '-1 days' else '+0 days' end),
     strftime('%Y%m%d', 'now', 'localtime', '+335 days'), strftime('%Y%m%d', 'now', 'localtime', '+335 days'),
     'OPTION', 1, Code, 'EQ', case Code when '600000.SH' then '浦发银行' else '沪深300' end, 'SSE',
     printf('%d', Notional / Price), Notional

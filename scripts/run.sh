@@ -38,17 +38,18 @@ insert into exchange values (1, 'SSE', '上海证券交易所', '99', '01', 'SSE
 SQL
   # The structures the pricing windows can add (vanilla and snowball).
   sqlite3 "$run/zeb.db" < "$root/db/demo_structure_catalogue.sql"
-  # A history of the CSI 500 index and its snowball benchmark, and the trading
-  # calendar over it, for the snowball index window.
+  # The 2023 history of the CSI 500 index and its snowball benchmark (the desk
+  # server sends the later days), and the trading calendar, for the snowball
+  # index window.
   sqlite3 "$run/zeb.db" < "$root/db/demo_snowball_index.sql"
   # The demo desk's books and OTC trades, their calendar and "Brennic估值" curves
   # (the desk hedge panel and the risk monitors show them).
   sqlite3 "$run/zeb.db" < "$root/db/demo_desk_risk.sql"
 fi
 # Demo rows go only into a database made here: a later start never writes over
-# the user's own. The market rows of later days (vanilla valuations, previous
-# closes, the hedge links) are the desk server's: the start dialog's
-# synchronisation brings them, as a desk's own would.
+# the user's own. The market rows (closes up to the last open day, vanilla
+# valuations from them, the hedge links and their securities) are the desk
+# server's: the start dialog's synchronisation brings them, as a desk's own would.
 if [ ! -f "$run/config.ini" ]; then
   cat > "$run/config.ini" <<INI
 [global]

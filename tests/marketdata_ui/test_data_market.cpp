@@ -13,6 +13,7 @@
 #include "app/ServerTableSync.h"
 #include "net/DispatchTargets.h"
 #include "support/LayoutFit.h"
+#include "tools/desk_server/DeskDemoMarket.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 #include <QComboBox>
@@ -39,9 +40,21 @@ QStringList Column(QTableWidget* table, int column)
     return texts;
 }
 
-QString Today(int daysBack = 0)
+// The desk server's demo curves stand on the last three open days up to today.
+QDate OpenDate(int back = 0)
 {
-    return QDate::currentDate().addDays(-daysBack).toString("yyyyMMdd");
+    QDate day = DemoLatestOpenDay(QDate::currentDate());
+    for (int i = 0; i < back; ++i) {
+        day = day.addDays(-1);
+        while (!DemoOpenDay(day))
+            day = day.addDays(-1);
+    }
+    return day;
+}
+
+QString Today(int back = 0)
+{
+    return OpenDate(back).toString("yyyyMMdd");
 }
 
 // The data market against the local desk server over TCP, logged in as the
@@ -179,7 +192,7 @@ TEST_P(DataMarket, OverviewShowsWhatTheServerHolds)
     }
 
     // Group search: the whole history beside the span.
-    SetGroup(o->vol, " 000905.SH ", "Brennic估值", QDate::currentDate().addDays(-1), QDate::currentDate());
+    SetGroup(o->vol, " 000905.SH ", "Brennic估值", OpenDate(1), OpenDate());
     o->on_pushButton_vol_search_clicked();
     ASSERT_TRUE(PumpUntil([&] { return o->vol.statistics->rowCount() == 1; }));
     QStringList row;
@@ -226,11 +239,11 @@ TEST_P(DataMarket, DownloadsLandInTheLocalDatabase)
     DialogDataMarket* market = Open();
     ASSERT_NE(market, nullptr);
     PanelDataOverview* o = market->Overview();
-    const QDate today = QDate::currentDate();
+    const QDate today = OpenDate();
 
     // Dividend curves of one source: saved, then the save-as offer opens the
     // copy dialog with the group's fields.
-    SetGroup(o->dividend, "000905.SH", " 万得估值 ", today.addDays(-2), today);
+    SetGroup(o->dividend, "000905.SH", " 万得估值 ", OpenDate(2), today);
     {
         ScriptedDialogs script;
         script.Button(QMessageBox::Ok).Button(QMessageBox::Yes).Then([](const Dialogs::Request& r) {
@@ -239,7 +252,7 @@ TEST_P(DataMarket, DownloadsLandInTheLocalDatabase)
             if (copy) {
                 EXPECT_EQ(copy->currentSourceEdit->text(), "万得估值");
                 EXPECT_EQ(copy->codeEdit->text(), "000905.SH");
-                EXPECT_EQ(copy->startDateEdit->date(), QDate::currentDate().addDays(-2));
+                EXPECT_EQ(copy->startDateEdit->date(), OpenDate(2));
             }
             Dialogs::Answer a;
             a.result = 0;

@@ -6,6 +6,7 @@
 #include "app/ServerTableSync.h"
 #include "pricing/closed_form/VanillaPricers.h"
 #include "stores/Calendar.h"
+#include "stores/HedgeInstrumentMap.h"
 #include "stores/InstrumentIds.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
@@ -146,8 +147,8 @@ TEST_F(DemoRunMarketDays, ValuationsAreClosedFormPricesOrderedByStrike)
     }
 }
 
-// The trading day before today has a close of every demo position and of the
-// hedges, so the trading window's previous market values find them.
+// The open day before the trading day has a close of every demo position and
+// of the hedges, so the trading window's previous market values find them.
 TEST_F(DemoRunMarketDays, ThePreviousTradingDayHasTheClosesOfTheDemoInstruments)
 {
     SecuInfoManager securities;
@@ -155,7 +156,8 @@ TEST_F(DemoRunMarketDays, ThePreviousTradingDayHasTheClosesOfTheDemoInstruments)
     InstallSecuInfoManager(&securities);
     PrevDayQuoteStore quotes;
     EXPECT_GT(quotes.Load(), 0);
-    for (const char* code : {"600000.SH", "000001.SZ", "000300.SH", "510050.SH"}) {
+    for (const char* code : {"600000.SH", "000001.SZ", "000300.SH", "510050.SH", "000905.SH", "510300.SH",
+                             "510500.SH", DemoQuotes()[3].code, DemoQuotes()[9].code}) {
         const DemoQuote* demo = nullptr;
         for (const DemoQuote& q : DemoQuotes())
             if (QLatin1String(q.code) == QLatin1String(code))
@@ -168,14 +170,78 @@ TEST_F(DemoRunMarketDays, ThePreviousTradingDayHasTheClosesOfTheDemoInstruments)
     InstallSecuInfoManager(nullptr);
 }
 
+// The desk's hedge links reach the workstation as a desk's own do: after the
+// synchronisation the hedge map of the trading start holds, per underlying,
+// a tradable hedge with its contract multiplier (an index future's from the
+// product rows of the run database), the ETF as the default.
+TEST_F(DemoRunMarketDays, HedgeLinksReachTheHedgeMapWithTheirMultipliers)
+{
+    SecuInfoManager securities;
+    ASSERT_TRUE(securities.Load());
+    InstallSecuInfoManager(&securities);
+    HedgeInstrumentMap map;
+    map.Build();
+    struct Case
+    {
+        const char* underlying;
+        const char* hedge;
+        bool isDefault;
+        double multiplier;
+        bool derivative;
+    };
+    const Case cases[] = {
+        {"000300.SH", "510300.SH", true, 1, false},
+        {"000300.SH", DemoQuotes()[3].code, false, 300, true},
+        {"000905.SH", "510500.SH", true, 1, false},
+        {"000905.SH", DemoQuotes()[9].code, false, 200, true},
+        {"600000.SH", "600000.SH", true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.underlying) + " -> " + c.hedge);
+        const DemoQuote* underlying = FindDemoQuote(c.underlying);
+        const DemoQuote* hedge = FindDemoQuote(c.hedge);
+        ASSERT_NE(underlying, nullptr);
+        ASSERT_NE(hedge, nullptr);
+        const HedgeLink* link = map.Find(underlying->instrument, hedge->instrument);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->Multiplier, c.multiplier);
+        EXPECT_EQ(IsDerivative(hedge->instrument), c.derivative);
+        EXPECT_NE(GetSecurityClass(hedge->instrument), SECU_INDEX) << "an index cannot be ordered";
+        if (c.isDefault) {
+            ASSERT_NE(map.FindDefault(underlying->instrument), nullptr);
+            EXPECT_EQ(map.FindDefault(underlying->instrument)->Hedge, hedge->instrument);
+        }
+    }
+    InstallSecuInfoManager(nullptr);
+}
+
+// The demo desk's trades start on an open day at their underlying's close
+// of that day (DH001 at 6.60, DH003 at 3500), so their first figures can be
+// checked against the closes.
+TEST_F(DemoRunMarketDays, TradesStartAtTheirUnderlyingsClose)
+{
+    const QStringList rows = db->Rows(
+        "select t.TradeID, t.StartDate, s.UndrlygAssetInitialPrice, q.Close from transaction_info t join "
+        "option_structure s on s.TradeID = t.TradeID left join daily_quote q on q.SecuCode = "
+        "t.UndrlygAssetContract and q.Date = t.StartDate order by t.TradeID");
+    ASSERT_EQ(rows.size(), 6);
+    for (const QString& row : rows) {
+        const QStringList v = row.split('|');
+        ASSERT_EQ(v.size(), 4);
+        EXPECT_TRUE(DemoOpenDay(QDate::fromString(v[1], "yyyyMMdd"))) << row.toStdString();
+        ASSERT_FALSE(v[3].isEmpty()) << "a close on the start day: " << row.toStdString();
+        EXPECT_DOUBLE_EQ(v[3].toDouble(), v[2].toDouble()) << row.toStdString();
+    }
+}
+
 // A later start of both: the desk sends nothing new of the days it sent, so a
 // correlation the user edited and one the user deleted stay as the user left
 // them.
 TEST_F(DemoRunMarketDays, ASecondStartLeavesTheUsersOwnRowsAlone)
 {
     ASSERT_TRUE(db->Exec("update correlation set corr = 0.5, beta = 0.7 where origin = '600000.SH' and target = "
-                         "'000300.SH'"));
-    ASSERT_TRUE(db->Exec("delete from correlation where origin = '000001.SZ' and target = '000300.SH'"));
+                         "'600000.SH'"));
+    ASSERT_TRUE(db->Exec("delete from correlation where origin = '000001.SZ' and target = '000001.SZ'"));
     const QStringList before = db->Rows("select origin, target, corr, beta, is_default from correlation");
     desk->Server().Stop();
     DeskServerOptions options;
@@ -186,7 +252,7 @@ TEST_F(DemoRunMarketDays, ASecondStartLeavesTheUsersOwnRowsAlone)
     SyncMarketTables(again.Port());
     again.Stop();
     EXPECT_EQ(db->Rows("select origin, target, corr, beta, is_default from correlation"), before);
-    EXPECT_TRUE(before.contains("600000.SH|000300.SH|0.5|0.7|1"));
+    EXPECT_TRUE(before.contains("600000.SH|600000.SH|0.5|0.7|1"));
 }
 
 } // namespace

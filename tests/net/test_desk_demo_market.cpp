@@ -1,9 +1,11 @@
 #include "DeskTestSupport.h"
 
 #include "app/records/TradingRecords.h"
+#include "pricing/closed_form/HistoricalVolatility.h"
 #include "support/TestLog.h"
 #include "tools/desk_server/DeskDatabase.h"
 #include "tools/desk_server/DeskDemoMarket.h"
+#include "tools/desk_server/DeskExtensions.h"
 #include "tools/desk_server/DeskTradingFeed.h"
 
 #include <QSqlDatabase>
@@ -34,8 +36,12 @@ protected:
             db.setDatabaseName(dir.filePath("desk.db"));
             ASSERT_TRUE(db.open());
             ASSERT_TRUE(DeskDatabase::CreateDemoData(db, nullptr));
-            // The seed's valuations are of the real latest weekday; the cases
-            // here run on days of their own.
+            for (const DeskHandlers::DemoData& fill : Extensions().demoData) {
+                QString error;
+                ASSERT_TRUE(fill(db, &error)) << error.toStdString();
+            }
+            // The seed's valuations are of the real latest open day; the
+            // cases here run on days of their own.
             ASSERT_TRUE(QSqlQuery(db).exec("delete from vanilla_evaluation"));
         }
     }
@@ -79,11 +85,11 @@ protected:
 
 const QDate kWednesday(2026, 12, 9);
 
-// Two weeks of weekdays of each underlying; a later start adds only its new
+// Two weeks of open days of each underlying; a later start adds only its new
 // days and changes none of the rows the desk sent already.
 TEST_F(DemoMarketFile, ValuationsFollowTheCalendarAndLinksComeOnce)
 {
-    // A file of an older desk server: the placeholder valuation of the day.
+    // A file of an older desk server: a placeholder valuation of the day.
     {
         QSqlQuery query(Db());
         QString values = "'20261209', '000300.SH', '沪深300'";
@@ -101,16 +107,15 @@ TEST_F(DemoMarketFile, ValuationsFollowTheCalendarAndLinksComeOnce)
                     "'20261126'"),
               "0")
         << "the placeholder is replaced by the computed row";
-    const std::vector<double> computed = DemoVanillaValues(DemoVanillaUnderlyings()[0]);
-    const QStringList stored =
-        Value("select * from vanilla_evaluation where Date = '20261209' and SecuCode = '000300.SH'").split('|');
-    ASSERT_EQ(stored.size(), 29);
-    for (int i = 0; i < 25; ++i)
-        EXPECT_NEAR(stored[3 + i].toDouble(), computed[i], 1e-9) << i;
 
-    EXPECT_EQ(Rows("select date, origin, target, is_default from correlation where date = '20261209' order by origin"),
-              (QStringList{"20261209|000001.SZ|000300.SH|1", "20261209|000300.SH|000905.SH|1",
-                           "20261209|600000.SH|000300.SH|1"}));
+    // One default hedge per underlying: an index's ETF, a stock itself.
+    const QString future300 = DemoQuotes()[3].code;  // the month after the trading day's
+    const QString future500 = DemoQuotes()[9].code;
+    EXPECT_EQ(Rows("select date, origin, target, is_default from correlation where date = '20261209' order by origin, "
+                   "target"),
+              (QStringList{"20261209|000001.SZ|000001.SZ|1", "20261209|000300.SH|510300.SH|1",
+                           "20261209|000300.SH|" + future300 + "|0", "20261209|000905.SH|510500.SH|1",
+                           "20261209|000905.SH|" + future500 + "|0", "20261209|600000.SH|600000.SH|1"}));
     // The desk changes a link; a start a week later sends the new days only.
     ASSERT_TRUE(QSqlQuery(Db()).exec("update correlation set corr = 0.7 where origin = '600000.SH'"));
     const QStringList linksBefore = Rows("select * from correlation order by date, origin, target");
@@ -124,8 +129,8 @@ TEST_F(DemoMarketFile, ValuationsFollowTheCalendarAndLinksComeOnce)
     EXPECT_EQ(closesAfter, closesBefore) << "closes of earlier days stay as they were";
 }
 
-// The close of the weekday before today is each quote's previous close (a
-// Monday's is Friday's); the days before carry the close before them.
+// The close of the open day before the trading day is each quote's previous
+// close (a Monday's is Friday's); every day carries the close before it.
 TEST_F(DemoMarketFile, ClosesLeadUpToTheTicksPreviousClose)
 {
     const QDate monday(2026, 12, 14);
@@ -135,10 +140,6 @@ TEST_F(DemoMarketFile, ClosesLeadUpToTheTicksPreviousClose)
         const QStringList rows = Rows(QString("select Date, Close, PreClose from daily_quote where SecuCode = '%1' "
                                               "and Date >= '20261201' order by Date desc")
                                           .arg(q.code));
-        if (QLatin1String(q.code) == QLatin1String("000905.SH")) {
-            EXPECT_TRUE(rows.isEmpty()) << "the run database walks its own history";
-            continue;
-        }
         ASSERT_EQ(rows.size(), 9) << rows.join(' ').toStdString();  // Dec 1..11, weekdays
         const QStringList latest = rows[0].split('|');
         EXPECT_EQ(latest[0], "20261211");
@@ -148,36 +149,103 @@ TEST_F(DemoMarketFile, ClosesLeadUpToTheTicksPreviousClose)
     }
 }
 
-// A desk file's first data holds the latest weekday's valuations of 000905.SH
-// and 000300.SH: the closed-form values, never placeholders.
-TEST(DeskDemoMarket, TheSeedsValuationsAreTheComputedOnes)
+// One market: on a Sunday and on a Wednesday, every demo instrument's close
+// of the last open day is its tick's previous close, the demo trades start at
+// their underlying's close, a tracker ticks with its
+// index, every hedge link's instrument ticks and can be ordered (no index),
+// no market row stands on a closed day, and every stored volatility is what
+// the historical volatility window (STD) computes from the stored closes
+// before the row's day, within 0.00005 (the rows keep four decimals).
+TEST_F(DemoMarketFile, ClosesTicksVolatilitiesAndLinksAgree)
 {
-    QTemporaryDir dir;
-    int rows = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo_market_seed");
-        db.setDatabaseName(dir.filePath("desk.db"));
-        ASSERT_TRUE(db.open());
-        ASSERT_TRUE(DeskDatabase::CreateDemoData(db, nullptr));
-        QSqlQuery query(db);
-        ASSERT_TRUE(query.exec("select * from vanilla_evaluation"));
-        while (query.next()) {
-            ++rows;
-            const QString code = query.value(1).toString();
-            SCOPED_TRACE(code.toStdString());
-            const DemoVanillaUnderlying* underlying = nullptr;
-            for (const DemoVanillaUnderlying& u : DemoVanillaUnderlyings())
-                if (code == QLatin1String(u.code))
-                    underlying = &u;
-            ASSERT_NE(underlying, nullptr);
-            const std::vector<double> computed = DemoVanillaValues(*underlying);
-            for (int i = 0; i < 25; ++i)
-                EXPECT_NEAR(query.value(3 + i).toDouble(), computed[i], 1e-9) << "column " << 3 + i;
+    for (const QDate& today : {QDate(2026, 12, 13), QDate(2026, 12, 16)}) {
+        SCOPED_TRACE(today.toString("yyyy-MM-dd ddd").toStdString());
+        ASSERT_TRUE(Fill(today, today.toString("yyyy-MM-dd") + " 08:30:00"));
+        const QString lastClose = DemoLastCloseDay(today).toString("yyyyMMdd");
+        EXPECT_EQ(lastClose, today.dayOfWeek() == 7 ? "20261211" : "20261215");
+        for (const DemoQuote& q : DemoQuotes()) {
+            SCOPED_TRACE(q.code);
+            Tick tick;
+            ASSERT_TRUE(DemoTick(q.instrument, 5, tick));
+            EXPECT_EQ(Value(QString("select Close from daily_quote where SecuCode = '%1' and Date = '%2'")
+                                .arg(q.code, lastClose))
+                          .toDouble(),
+                      tick.PreClose);
+            if (q.follows >= 0) {
+                Tick index;
+                ASSERT_TRUE(DemoTick(DemoQuotes()[q.follows].instrument, 5, index));
+                EXPECT_NEAR(tick.Last, index.Last * q.ratio + q.basis, q.step);
+                EXPECT_NEAR(tick.PreClose, index.PreClose * q.ratio + q.basis, q.step);
+            }
         }
-        db.close();
+
+        if (today.dayOfWeek() == 7) {
+            // A new file: the paths pass through the demo trades' initial
+            // prices on their start, the last open day thirty days back.
+            const QString start = DemoLatestOpenDay(today.addDays(-30)).toString("yyyyMMdd");
+            EXPECT_EQ(start, "20261113");
+            EXPECT_EQ(Value("select Close from daily_quote where SecuCode = '600000.SH' and Date = '" + start + "'"),
+                      "6.6");
+            EXPECT_EQ(Value("select Close from daily_quote where SecuCode = '000300.SH' and Date = '" + start + "'"),
+                      "3500");
+        }
+
+        for (const DemoHedgeLink& link : DemoHedgeLinks()) {
+            SCOPED_TRACE(std::string(link.origin) + " -> " + link.target);
+            const DemoQuote* hedge = FindDemoQuote(link.target);
+            ASSERT_NE(hedge, nullptr) << "the hedge ticks";
+            const QStringList security =
+                Value(QString("select ProductClass, Exchange, Multiplier from secu_basic_info where InnerCode = %1")
+                          .arg(hedge->instrument))
+                    .split('|');
+            ASSERT_EQ(security.size(), 3) << "the hedge is a security the workstation learns of";
+            EXPECT_NE(security[0], "指数") << "an index cannot be ordered";
+            if (QString(link.target).endsWith(".CFE")) {
+                EXPECT_EQ(security[0], "期货");
+                EXPECT_EQ(security[1], "CFFEX");
+                EXPECT_EQ(security[2], QString(link.target).startsWith("IF") ? "300" : "200");
+            }
+        }
+        EXPECT_EQ(Rows("select origin from correlation where is_default = 1 group by origin having count(*) > 1"),
+                  QStringList())
+            << "one default hedge per underlying";
+
+        for (const char* table : {"daily_quote", "daily_quote_index", "vanilla_evaluation", "correlation",
+                                  "volatility_surface", "dividend_rate", "risk_free_rate"}) {
+            for (const QString& date : Rows(QString("select distinct Date from %1").arg(table)))
+                EXPECT_TRUE(DemoOpenDay(QDate::fromString(date, "yyyyMMdd"))) << table << " row on " << date.toStdString();
+        }
+
+        int checked = 0;
+        for (const QString& row : Rows("select Date, SecuCode, HV_1M, HV_2M, HV_3M, HV_6M, HV_1Y from vanilla_evaluation")) {
+            const QStringList v = row.split('|');
+            std::vector<HistVolBar> bars;
+            for (const QString& bar : Rows(QString("select Date, PreClose, Close from daily_quote where SecuCode = '%1' "
+                                                   "and Date < '%2' order by Date")
+                                               .arg(v[1], v[0]))) {
+                const QStringList b = bar.split('|');
+                HistVolBar one;
+                one.tradeDay = b[0].toInt();
+                one.preClose = b[1].toDouble();
+                one.close = b[2].toDouble();
+                bars.push_back(one);
+            }
+            bars.push_back({v[0].toInt(), 1, 1, 1, 1, 1});  // the day the volatility is dated
+            const int windows[] = {21, 42, 63, 126, 252};
+            for (int t = 0; t < 5; ++t) {
+                std::vector<double> days;
+                std::vector<double> vols;
+                calc_hist_vol_bars(0, bars, static_cast<int>(bars.size()), windows[t], days, vols,
+                                   [](int day) { return day; });
+                ASSERT_FALSE(vols.empty()) << row.toStdString();
+                EXPECT_NEAR(v[2 + t].toDouble(), vols.back(), 5e-5) << row.toStdString() << " term " << t;
+                EXPECT_GT(vols.back(), 0.1);
+                EXPECT_LT(vols.back(), 0.35);
+                ++checked;
+            }
+        }
+        EXPECT_GE(checked, 3 * 10 * 5);
     }
-    QSqlDatabase::removeDatabase("demo_market_seed");
-    EXPECT_EQ(rows, 2);
 }
 
 // Every instrument of the demo desk's hedge links ticks, so the hedge lines

@@ -236,10 +236,11 @@ TEST_P(HistVolDb, ConeKeepsTheWindowsThatHaveValues)
 INSTANTIATE_TEST_SUITE_P(Backends, HistVolDb, ::testing::Values(Backend::SQLite, Backend::MariaDB));
 
 // The demo history that run.sh seeds (SQLite only: the seed is sqlite3 text).
-// The STD volatility dated 2024-01-11 over a 5-day window takes the returns of
-// 2024-01-04 to 2024-01-10 from the closes 5561.38 (2024-01-03), 5587.22,
-// 5627.57, 5614.16, 5585.06, 5554.85: sample deviation 0.0058118 × √252 =
-// 0.092260 (worked by hand from the stored closes).
+// The STD volatility dated 2023-12-27 over a 5-day window takes the returns of
+// 2023-12-20 to 2023-12-26 from the closes 5580.88 (2023-12-19), 5570.16,
+// 5581.60, 5496.62, 5602.13, 5657.70: log returns -0.001923, 0.002052,
+// -0.015342, 0.019014, 0.009871, sample deviation 0.0128923 × √252 = 0.204660
+// (worked by hand from the stored closes).
 TEST(HistVolDemo, TheIndexOfTheDemoHasAVolatilityFromItsCloses)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
@@ -271,18 +272,18 @@ TEST(HistVolDemo, TheIndexOfTheDemoHasAVolatilityFromItsCloses)
     PanelHistVol panel;
     panel.lineEdit_code->setText(QStringLiteral("000905"));
     panel.lineEdit_window->setText(QStringLiteral("5"));
-    panel.dateEdit_start->setDate(QDate(2024, 1, 4));
-    panel.dateEdit_end->setDate(QDate(2024, 1, 11));
+    panel.dateEdit_start->setDate(QDate(2023, 12, 20));
+    panel.dateEdit_end->setDate(QDate(2023, 12, 27));
     ScriptedDialogs dialogs;
     panel.on_pushButton_plot_clicked();
     EXPECT_TRUE(dialogs.Seen().empty());
     ASSERT_EQ(panel.Curves().curves.size(), 1u);
     const auto& values = panel.Curves().curves[0].values;
     ASSERT_EQ(values.size(), 1u);
-    EXPECT_EQ(values.begin()->first, calendar.DayIndex(20240111, 0));
-    EXPECT_NEAR(values.begin()->second, 0.092260, 1e-6) << "STD, window 5, 000905.SH 2024-01-04..2024-01-11";
+    EXPECT_EQ(values.begin()->first, calendar.DayIndex(20231227, 0));
+    EXPECT_NEAR(values.begin()->second, 0.204660, 1e-6) << "STD, window 5, 000905.SH 2023-12-20..2023-12-27";
     ASSERT_EQ(panel.tableWidget->rowCount(), 1);
-    EXPECT_EQ(panel.tableWidget->item(0, 1)->text(), QStringLiteral("0.0923"));
+    EXPECT_EQ(panel.tableWidget->item(0, 1)->text(), QStringLiteral("0.2047"));
 
     InstallSecuInfoManager(nullptr);
     InstallCalendar(previous);

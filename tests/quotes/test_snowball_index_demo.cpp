@@ -10,6 +10,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 #include "tools/desk_server/DeskDatabase.h"
+#include "tools/desk_server/DeskDemoMarket.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TradingdayPlot.h"
 
@@ -33,7 +34,8 @@
 namespace {
 
 // What a new run database holds after the demo login: run.sh's seed, then the
-// desk server's demo rows written over it as the start-up synchronisation does.
+// desk server's demo rows and market days written over it as the start-up
+// synchronisation does.
 class DemoRunDatabase : public ::testing::Test
 {
 protected:
@@ -56,6 +58,10 @@ protected:
             server.setDatabaseName(deskFile);
             ASSERT_TRUE(server.open());
             ASSERT_TRUE(DeskDatabase::CreateDemoData(server, nullptr));
+            // The market days up to today, as run.sh starts the server.
+            QString error;
+            ASSERT_TRUE(AddDemoMarketDays(server, QDate::currentDate(), "2026-12-13 09:00:00", &error))
+                << error.toStdString();
             server.close();
         }
         QSqlDatabase::removeDatabase("demo_desk");
@@ -98,11 +104,8 @@ protected:
 
 TEST_F(DemoRunDatabase, TheBenchmarkOfTheDemoGetsACurveAndAStatisticsRow)
 {
-    // The last weekday up to today: both series end there.
-    QDate last = QDate::currentDate();
-    while (last.dayOfWeek() > 5)
-        last = last.addDays(-1);
-    EXPECT_EQ(LastCommonQuoteDate(), last.toString("yyyyMMdd"));
+    // The last close before the trading day: both series end there.
+    EXPECT_EQ(LastCommonQuoteDate(), DemoLastCloseDay(QDate::currentDate()).toString("yyyyMMdd"));
 
     RegisterQuotePanels();
     auto* panel = qobject_cast<PanelIndex_Snowball500*>(GetPanel(81));

@@ -92,7 +92,10 @@ TEST(DeskTicks, DemoSecuritiesOnce)
         db.setDatabaseName(desk.DataFile());
         ASSERT_TRUE(db.open());
         QSqlQuery query(db);
-        ASSERT_TRUE(query.exec("select count(*) from secu_basic_info where SecuCode in ('510050','IF2606','10008000')"));
+        // The index future is the month after the trading day's.
+        const QString future = QString::fromUtf8(DemoQuotes()[3].code).left(6);
+        ASSERT_TRUE(query.exec("select count(*) from secu_basic_info where SecuCode in ('510050','" + future +
+                               "','10008000')"));
         ASSERT_TRUE(query.next());
         EXPECT_EQ(query.value(0).toInt(), 3);
     }

@@ -238,22 +238,24 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
                        "2024-01-05 16:00:00"},
                       error);
 
-    // The valuations of the latest weekday: the vanilla window opens on the
-    // latest trading day, never on a weekend.
-    QDate valued = QDate::currentDate();
-    while (valued.dayOfWeek() > 5)
-        valued = valued.addDays(-1);
+    // A valuation of the latest open day per index, so that the vanilla
+    // window opens on rows; the market days replace each with the one whose
+    // volatilities are those of the closes they write.
+    const QDate valued = DemoLatestOpenDay(QDate::currentDate());
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    for (const char* code : {"000905.SH", "000300.SH"}) {
-        for (const DemoVanillaUnderlying& u : DemoVanillaUnderlyings()) {
-            if (QLatin1String(u.code) != QLatin1String(code))
-                continue;
-            QVariantList row = {valued.toString(QStringLiteral("yyyyMMdd")), u.code, QString::fromUtf8(u.name)};
-            for (double value : DemoVanillaValues(u))
-                row << value;
-            row << now;
-            ok = ok && Insert(db, "vanilla_evaluation", row, error);
-        }
+    const struct
+    {
+        const char* code;
+        const char* name;
+        double vols[5];
+    } seeds[] = {{"000905.SH", "中证500", {0.22, 0.22, 0.22, 0.22, 0.22}},
+                 {"000300.SH", "沪深300", {0.19, 0.19, 0.19, 0.19, 0.19}}};
+    for (const auto& seed : seeds) {
+        QVariantList row = {valued.toString(QStringLiteral("yyyyMMdd")), seed.code, QString::fromUtf8(seed.name)};
+        for (double value : DemoVanillaValues(seed.vols))
+            row << value;
+        row << now;
+        ok = ok && Insert(db, "vanilla_evaluation", row, error);
     }
 
     struct Quote
@@ -266,7 +268,7 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
         const char* op;
     };
     const Quote quotes[] = {
-        {"20231229", "000905.SH", "中证500", 5654.13, 5648.82, "2023-12-29 16:00:00"},
+        {"20231229", "000905.SH", "中证500", 5654.13, 5640.49, "2023-12-29 16:00:00"},
         {"20240102", "000905.SH", "中证500", 5592.56, 5654.13, "2024-01-02 16:00:00"},
         {"20240103", "000905.SH", "中证500", 5561.38, 5592.56, "2024-01-03 16:00:00"},
         {"20240102", "600000.SH", "浦发银行", 6.63, 6.63, "2024-01-02 16:00:00"},
@@ -281,9 +283,9 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
     }
     ok = ok && Insert(db, "daily_quote_index", {"20240102", "SB500", 1.0213, "2024-01-02 16:30:00"}, error);
     ok = ok && Insert(db, "daily_quote_index", {"20240103", "SB500", 1.0187, "2024-01-03 16:30:00"}, error);
-    ok = ok && Insert(db, "correlation", {"20240102", "000905.SH", "IC2401.CFE", 0.9871, 1.0213, 1, "2024-01-02 17:00:00"},
+    ok = ok && Insert(db, "correlation", {"20240102", "000905.SH", "IC2401.CFE", 0.9871, 1.0213, 0, "2024-01-02 17:00:00"},
                       error);
-    ok = ok && Insert(db, "correlation", {"20240102", "000300.SH", "IF2401.CFE", 0.9912, 0.9987, 1, "2024-01-02 17:00:00"},
+    ok = ok && Insert(db, "correlation", {"20240102", "000300.SH", "IF2401.CFE", 0.9912, 0.9987, 0, "2024-01-02 17:00:00"},
                       error);
     ok = ok && Insert(db, "trade_calendar_list",
                       {"CAL_CNY", QString::fromUtf8("中国"), QString::fromUtf8("上海"), "SSE", "2023-12-01 09:00:00"}, error);

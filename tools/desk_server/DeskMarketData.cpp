@@ -1,3 +1,4 @@
+#include "DeskDemoMarket.h"
 #include "DeskExtensions.h"
 #include "DeskMarketQuery.h"
 #include "DeskServerCore.h"
@@ -191,7 +192,8 @@ bool IsEmpty(QSqlDatabase& db, const char* table)
 }
 
 // The curve tables and, in an empty table, curves of the two demo sources on
-// the last three days (so that a download of today's data finds rows).
+// the last three open days (so that a download of the latest day's data finds
+// rows).
 bool CreateMarketData(QSqlDatabase& db, QString* error)
 {
     const char* const creates[] = {
@@ -207,7 +209,15 @@ bool CreateMarketData(QSqlDatabase& db, QString* error)
         if (!Exec(db, QString::fromLatin1(create), {}, error))
             return false;
 
-    const QDate today = QDate::currentDate();
+    // The last three open days up to today, oldest first: a weekend has no
+    // curves of its own.
+    QDate days[3];
+    days[2] = DemoLatestOpenDay(QDate::currentDate());
+    for (int i = 1; i >= 0; --i) {
+        days[i] = days[i + 1].addDays(-1);
+        while (!DemoOpenDay(days[i]))
+            days[i] = days[i].addDays(-1);
+    }
     const QStringList sources = {QString::fromUtf8(kOwnSource), QString::fromUtf8(kOtherSource)};
     const char* const tenors[] = {"1M", "3M", "6M", "1Y"};
     bool ok = true;
@@ -217,7 +227,7 @@ bool CreateMarketData(QSqlDatabase& db, QString* error)
                 for (int t = 0; t < 4; ++t)
                     for (int level : {80, 90, 100, 110, 120})
                         ok = ok && Exec(db, QStringLiteral("INSERT INTO volatility_surface VALUES (?,?,?,?,?,?,?)"),
-                                        {"000905.SH", today.addDays(-d).toString("yyyyMMdd"), sources[s],
+                                        {"000905.SH", days[2 - d].toString("yyyyMMdd"), sources[s],
                                          QString::fromUtf8("中性"), tenors[t], level,
                                          0.18 + 0.01 * s + 0.005 * t + 0.0004 * std::abs(level - 100)},
                                         error);
@@ -227,7 +237,7 @@ bool CreateMarketData(QSqlDatabase& db, QString* error)
             for (int d = 2; d >= 0; --d)
                 for (int t = 0; t < 4; ++t)
                     ok = ok && Exec(db, QStringLiteral("INSERT INTO dividend_rate VALUES (?,?,?,?,?)"),
-                                    {"000905.SH", sources[s], today.addDays(-d).toString("yyyyMMdd"), tenors[t],
+                                    {"000905.SH", sources[s], days[2 - d].toString("yyyyMMdd"), tenors[t],
                                      0.012 + 0.002 * t + 0.001 * s},
                                     error);
     }
@@ -236,7 +246,7 @@ bool CreateMarketData(QSqlDatabase& db, QString* error)
             for (int d = 2; d >= 0; --d)
                 for (int t = 0; t < 4; ++t)
                     ok = ok && Exec(db, QStringLiteral("INSERT INTO risk_free_rate VALUES (?,?,?,?,?)"),
-                                    {"GC", sources[s], today.addDays(-d).toString("yyyyMMdd"), tenors[t],
+                                    {"GC", sources[s], days[2 - d].toString("yyyyMMdd"), tenors[t],
                                      0.018 + 0.001 * t + 0.0005 * s},
                                     error);
     }

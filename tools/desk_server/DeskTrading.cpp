@@ -50,10 +50,14 @@ bool AddDemoSecurities(QSqlDatabase& db, QString* error)
         int multiplier;
         double tick;
     };
+    // The index future is the month after the trading day's (the market days
+    // add the other hedges of the demo desk).
+    const std::vector<DemoQuote>& quotes = DemoQuotes();
+    const QByteArray futureCode = QByteArray(quotes[3].code).left(6);
     const Row rows[] = {
-        {DemoQuotes()[2].instrument, "基金", "510050", "SSE", "上证50ETF", "50ETF", 1, 0.001},
-        {DemoQuotes()[3].instrument, "期货", "IF2606", "CFFEX", "沪深300指数期货2606", "IF", 300, 0.2},
-        {DemoQuotes()[4].instrument, "期权", "10008000", "SSE", "50ETF购6月2650", "510050", 10000, 0.0001},
+        {quotes[2].instrument, "基金", "510050", "SSE", "上证50ETF", "50ETF", 1, 0.001},
+        {quotes[3].instrument, "期货", futureCode.constData(), "CFFEX", quotes[3].name, "IF", 300, 0.2},
+        {quotes[4].instrument, "期权", "10008000", "SSE", "50ETF购6月2650", "510050", 10000, 0.0001},
     };
     for (const Row& r : rows) {
         QSqlQuery query(db);
@@ -88,7 +92,10 @@ bool DemoTick(int64_t instrument, int step, Tick& out)
         out.PreClose = q.preClose;
         out.PreSettle = q.preClose;
         out.Open = q.preClose;
-        out.Last = OnStep(q.last * (1.0 + 0.003 * std::sin(step * 0.7)), q.step);
+        // A tracker moves with its index, tick for tick.
+        const DemoQuote& moving = q.follows >= 0 ? DemoQuotes()[q.follows] : q;
+        const double last = moving.last * (1.0 + 0.003 * std::sin(step * 0.7));
+        out.Last = OnStep(q.follows >= 0 ? last * q.ratio + q.basis : last, q.step);
         // The day's range holds its open as well as every price traded.
         out.High = std::max({out.Open, out.Last, q.last});
         out.Low = std::min({out.Open, out.Last, q.last});
