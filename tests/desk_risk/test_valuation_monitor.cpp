@@ -783,7 +783,8 @@ TEST_P(ValuationOnDb, ALongStatusKeepsTheWindowsSize)
     panel->show();
     QApplication::processEvents();
     const QRect before = panel->geometry();
-    status->setText(QStringLiteral("风险指标计算完毕，可以开始监控（2026-12-13 13:48:00）").repeated(4));
+    // Its time in digits, so that the text is long in any font.
+    status->setText(QStringLiteral("风险指标计算完毕，可以开始监控（2026-12-13 13:48:00）").repeated(12));
     QApplication::processEvents();
     EXPECT_LE(panel->minimumSizeHint().width(), 1200);
     EXPECT_EQ(panel->geometry(), before);
