@@ -146,6 +146,9 @@ void PanelEvaluation::BuildUi()
     // running or done, so that the user knows when the monitor can start.
     statusLabel = new QLabel;
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    // The line takes the room the bar leaves: a long text is cut rather than
+    // widening (and moving) the window.
+    statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(statusLabel);
     bar->addItem(new QSpacerItem(200, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     bar->addWidget(new QLabel(QStringLiteral("主定价环境:")));

@@ -130,6 +130,8 @@ void PanelInputTradeOptionOTC::setupUi()
     pushButton_exercise->setEnabled(false);
     lineEdit_operator = Edit(CurrentUserName(), 150, false);
     dateTimeEdit_operation = new QDateTimeEdit(QDateTime::currentDateTime());
+    // The time as every other window writes it, not the locale's short form.
+    dateTimeEdit_operation->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     dateTimeEdit_operation->setEnabled(false);
     pushButton_confirm = new QPushButton(QStringLiteral("保存"));
     connect(pushButton_confirm, &QPushButton::clicked, this, &PanelInputTradeOptionOTC::on_pushButton_confirm_clicked);
@@ -337,6 +339,9 @@ void PanelInputTradeOptionOTC::FillFormFromLeg(const OptionStructure& leg)
     dateEdit_start->setDate(dateEdit_deal->date());
     for (QDateEdit* edit : {dateEdit_end, dateEdit_exercise, dateEdit_settlement, dateEdit_delivery})
         edit->setDate(dateEdit_expiry->date());
+    // The schedule editor estimates its dates over the trade's term, not from today.
+    observe->SetStartDate(dateEdit_deal->date());
+    observe->SetEndDate(dateEdit_expiry->date());
 
     const double price = lineEdit_initialPrice->text().toDouble();
     const double notional = lineEdit_notional->text().toDouble();

@@ -498,6 +498,13 @@ PanelChat::PanelChat(QWidget* parent) : QWidget(parent)
     user = std::make_unique<AccountUserLogin>(CurrentUserInfo());
     if (user->NickName != house)
         OpenChat(house);
+    // What waits on the server shows at opening, not a poll interval later.
+    Poll();
+}
+
+void PanelChat::Poll()
+{
+    SendJson(16, 0, ChatProtocol::PollRequest(user->NickName), false);
 }
 
 PanelChat::~PanelChat()
@@ -549,7 +556,7 @@ void PanelChat::SetChatMode(const QString& receiver, int mode)
 void PanelChat::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == pollTimer)
-        SendJson(16, 0, ChatProtocol::PollRequest(user->NickName), false);
+        Poll();
 }
 
 void PanelChat::closeEvent(QCloseEvent* event)
@@ -578,6 +585,8 @@ void PanelChat::on_pushButton_search_clicked()
     }
     if (!Chat(name))
         SendJson(16, 4, ChatProtocol::SearchRequest(name), false);
+    else
+        Poll();  // the conversation is open: look for its messages now
 }
 
 void PanelChat::on_processing_search_talker_name_from_server(QString, QString data, int status)
@@ -592,6 +601,7 @@ void PanelChat::on_processing_search_talker_name_from_server(QString, QString da
     }
     OpenChat(ChatProtocol::FoundName(data));
     nameBox->clear();
+    Poll();
 }
 
 void PanelChat::on_processing_receive_chat_message_from_server(QString, QString data, int status)

@@ -93,6 +93,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Asks the server for the messages waiting for the own nick name.
+    void Poll();
+
     QTabWidget* tabs = nullptr;
     QMatchComboBox* nameBox = nullptr;
     int pollTimer = -1;

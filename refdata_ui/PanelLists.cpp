@@ -69,12 +69,14 @@ void ShowStoreRange(PanelPage* page, QTableWidget* table, Rows& rows, int first,
     WidenColumnsToContents(table, table->columnCount() - 1);
 }
 
-// The first page of a fresh query, or a box saying nothing matched.
+// The first page of a fresh query, or a box saying nothing matched (not for
+// the query a window runs as it opens: the user has asked nothing yet).
 template <class Rows>
-void ShowQueried(PanelPage* page, const Rows& rows)
+void ShowQueried(PanelPage* page, const Rows& rows, bool announceEmpty = true)
 {
     if (rows.empty()) {
-        Dialogs::Information(page, QStringLiteral("提示："), QStringLiteral("无符合条件结果"));
+        if (announceEmpty)
+            Dialogs::Information(page, QStringLiteral("提示："), QStringLiteral("无符合条件结果"));
         page->SetRecordCount(0);
         page->ShowFirstPage();
         return;
@@ -147,14 +149,19 @@ PanelTypeInfo::PanelTypeInfo()
     connect(query, &QPushButton::clicked, this, &PanelTypeInfo::on_pushButton_query_clicked);
     connect(load, &QPushButton::clicked, this, &PanelTypeInfo::on_pushButton_load_file_clicked);
     resize(1024, 768);
-    on_pushButton_query_clicked();
+    Query(false);
 }
 
 void PanelTypeInfo::on_pushButton_query_clicked()
 {
+    Query(true);
+}
+
+void PanelTypeInfo::Query(bool announceEmpty)
+{
     rows.clear();
     rows.Query(InfoTypeQuerySql(exchangeBox->currentText().trimmed(), codeEdit->text().trimmed()));
-    ShowQueried(this, rows);
+    ShowQueried(this, rows, announceEmpty);
 }
 
 void PanelTypeInfo::ShowRange(int first, int last)

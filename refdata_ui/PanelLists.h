@@ -30,6 +30,8 @@ public slots:
     void on_delete_row_clicked(int row, int column);
 
 private:
+    void Query(bool announceEmpty);
+
     QComboBox* exchangeBox = nullptr;
     QLineEdit* codeEdit = nullptr;
     InfoTypeTable rows;

@@ -38,6 +38,8 @@ insert into exchange values (1, 'SSE', '上海证券交易所', '99', '01', 'SSE
 SQL
   # The structures the pricing windows can add (vanilla and snowball).
   sqlite3 "$run/zeb.db" < "$root/db/demo_structure_catalogue.sql"
+  # Their descriptions and payoff sketches ("结构与参数").
+  sqlite3 "$run/zeb.db" < "$root/db/demo_structure_info.sql"
   # The 2023 history of the CSI 500 index and its snowball benchmark (the desk
   # server sends the later days), and the trading calendar, for the snowball
   # index window.

@@ -87,7 +87,7 @@ void LoadVolSurfaceGrid(QTableWidget* grid, const QString& where, bool notify)
 }
 
 void DrawVolSurface(const std::vector<std::vector<double>>& values, int rows, int columns, const QString& title,
-                    Qwt3D::SurfacePlot* plot)
+                    Qwt3D::SurfacePlot* plot, const std::vector<double>& termDays, const std::vector<double>& levels)
 {
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
@@ -103,18 +103,40 @@ void DrawVolSurface(const std::vector<std::vector<double>>& values, int rows, in
     }
     plot->setTitle(title);
     plot->setWindowTitle(title);
-    plot->loadFromData(data.data(), static_cast<unsigned>(rows), static_cast<unsigned>(columns), 0, rows, 0,
-                       columns);
+    // Terms and levels as the grid names them: the axes read days and percent,
+    // not row and column numbers. Each axis keeps the length it had by index.
+    const bool inUnits = static_cast<int>(termDays.size()) == rows && static_cast<int>(levels.size()) == columns &&
+                         termDays.back() > termDays.front() && levels.back() > levels.front();
+    double xScale = 1;
+    double yScale = static_cast<double>(rows) / columns;
+    if (inUnits) {
+        std::vector<std::vector<Qwt3D::Triple>> points(static_cast<size_t>(rows));
+        std::vector<Qwt3D::Triple*> pointRows(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c)
+                points[r].emplace_back(termDays[r], levels[c], copy[r][c]);
+            pointRows[r] = points[r].data();
+        }
+        plot->loadFromData(pointRows.data(), static_cast<unsigned>(rows), static_cast<unsigned>(columns));
+        xScale = rows / (termDays.back() - termDays.front());
+        yScale = rows / (levels.back() - levels.front());
+    } else {
+        plot->loadFromData(data.data(), static_cast<unsigned>(rows), static_cast<unsigned>(columns), 0, rows, 0,
+                           columns);
+    }
     // A flat surface gets a unit z scale instead of an infinite one.
     const double spread = high - low;
     plot->setRotation(30, 0, 15);
-    plot->setScale(1, static_cast<double>(rows) / columns, spread > 0 ? 4 / spread : 1);
+    plot->setScale(xScale, yScale, spread > 0 ? 4 / spread : 1);
     plot->setShift(0, 0, 0);
     plot->setZoom(0.5);
     plot->updateData();
     plot->coordinates()->axes[Qwt3D::X1].setLabelString(QStringLiteral("期限"));
     plot->coordinates()->axes[Qwt3D::Y1].setLabelString(QStringLiteral("行权价"));
     plot->coordinates()->axes[Qwt3D::Z1].setLabelString(QStringLiteral("波动率"));
+    // The labels stand clear of the axes' numbers.
+    plot->coordinates()->adjustNumbers(6);
+    plot->coordinates()->adjustLabels(30);
     plot->updateGL();
 }
 
@@ -133,8 +155,18 @@ void DrawVolSurfaceFromGrid(QTableWidget* grid, Qwt3D::SurfacePlot* plot, bool c
             const QTableWidgetItem* item = grid->item(r, c + 1);
             values[r][c] = item ? item->text().toDouble() : 0.0;
         }
+    // The terms of column 0 ("1M") in days, the levels of the headers ("90%").
+    std::vector<double> termDays, levels;
+    for (int r = 0; r < rows; ++r) {
+        const QTableWidgetItem* item = grid->item(r, 0);
+        termDays.push_back(item ? TenorToDays(item->text()) : 0);
+    }
+    for (int c = 0; c < columns; ++c) {
+        const QTableWidgetItem* header = grid->horizontalHeaderItem(c + 1);
+        levels.push_back(header ? QString(header->text()).remove(QLatin1Char('%')).toDouble() : 0);
+    }
     if (plot)
-        DrawVolSurface(values, rows, columns, QStringLiteral("波动率曲面"), plot);
+        DrawVolSurface(values, rows, columns, QStringLiteral("波动率曲面"), plot, termDays, levels);
 }
 
 Qwt3D::SurfacePlot* CreateVolSurfacePlot(QWidget* parent)

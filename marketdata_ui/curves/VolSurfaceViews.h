@@ -24,8 +24,10 @@ void LoadVolSurfaceGrid(QTableWidget* grid, const QString& where, bool notify);
 // Draws the grid's cells (non-numbers as 0); fewer than two rows or two level
 // columns draw nothing and, with complain, show "数据不足，无法绘制波动率曲面。".
 void DrawVolSurfaceFromGrid(QTableWidget* grid, Qwt3D::SurfacePlot* plot, bool complain);
-// values[row][column], rows by columns.
+// values[row][column], rows by columns; the axes in the data's units when the
+// rows' terms (days) and the columns' levels (%) are given, else by index.
 void DrawVolSurface(const std::vector<std::vector<double>>& values, int rows, int columns, const QString& title,
-                    Qwt3D::SurfacePlot* plot);
+                    Qwt3D::SurfacePlot* plot, const std::vector<double>& termDays = {},
+                    const std::vector<double>& levels = {});
 // A white surface plot for the windows that show a surface.
 Qwt3D::SurfacePlot* CreateVolSurfacePlot(QWidget* parent = nullptr);

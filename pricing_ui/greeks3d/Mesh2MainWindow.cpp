@@ -341,6 +341,14 @@ void Mesh2MainWindow::BuildForm()
     connect(edit_z, &QLineEdit::editingFinished, this, &Mesh2MainWindow::on_edit_z_pressed);
 }
 
+void Mesh2MainWindow::ShowSurface(const QString& name)
+{
+    const int index = functionCombo->findText(name);
+    if (index >= 0)
+        functionCombo->setCurrentIndex(index);
+    createFunction(name);
+}
+
 void Mesh2MainWindow::createFunction(const QString& name)
 {
     plot->makeCurrent();
@@ -348,14 +356,14 @@ void Mesh2MainWindow::createFunction(const QString& name)
     const NEWMAT::Matrix* grid = grids ? greeks3d::GridByName(*grids, name) : nullptr;
     if (grid) {
         greeks3d::SurfaceTable table;
-        if (!greeks3d::BuildSurface(*grid, grids->dS, table)) {
+        if (!greeks3d::BuildSurface(*grid, grids->dS, table, grids->dt)) {
             Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("矩阵无数据"));
         } else {
             std::vector<double*> rows;
             for (auto& row : table.rows)
                 rows.push_back(row.data());
             plot->loadFromData(rows.data(), greeks3d::kRows, static_cast<unsigned>(table.columns), table.minX,
-                               table.maxX, 0, table.columns);
+                               table.maxX, table.minY, table.maxY);
             plot->setScale(table.scaleX, table.scaleY, table.scaleZ);
         }
     }

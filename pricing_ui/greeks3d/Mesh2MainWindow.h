@@ -40,6 +40,8 @@ public:
 
     // The calculator whose grids are drawn; not owned, must outlive the window.
     void SetGrids(const Calculator_PDE* calc) { grids = calc; }
+    // Draws one item of the function combo and shows it there as chosen.
+    void ShowSurface(const QString& name);
 
 public slots:
     void open();

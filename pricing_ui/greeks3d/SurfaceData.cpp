@@ -27,7 +27,7 @@ const NEWMAT::Matrix* GridByName(const Calculator_PDE& calc, const QString& name
     return nullptr;
 }
 
-bool BuildSurface(const NEWMAT::Matrix& grid, double dS, SurfaceTable& out)
+bool BuildSurface(const NEWMAT::Matrix& grid, double dS, SurfaceTable& out, double dt)
 {
     const int columns = grid.Ncols();
     if (grid.Nrows() < kFirstRow + kRows || columns <= 0)
@@ -37,6 +37,7 @@ bool BuildSurface(const NEWMAT::Matrix& grid, double dS, SurfaceTable& out)
     const double step = std::isfinite(dS) && dS > 0 ? dS : 1.0;
     out.minX = kFirstRow * step;
     out.maxX = (kFirstRow + kRows) * step;
+    out.maxY = columns * (std::isfinite(dt) && dt > 0 ? dt : 1.0);
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
     out.rows.assign(kRows, std::vector<double>(static_cast<size_t>(columns)));
@@ -53,9 +54,10 @@ bool BuildSurface(const NEWMAT::Matrix& grid, double dS, SurfaceTable& out)
     out.maxZ = std::isfinite(hi) ? hi : 0;
     const double range = out.maxZ - out.minZ;
     const double xSpan = out.maxX - out.minX;
-    const double h = std::max({range, static_cast<double>(columns), xSpan});
+    const double ySpan = out.maxY - out.minY;
+    const double h = std::max({range, ySpan, xSpan});
     out.scaleX = 0.6 * h / xSpan;
-    out.scaleY = 0.6 * h / columns;
+    out.scaleY = 0.6 * h / ySpan;
     out.scaleZ = range > 0 ? 0.6 * h / range : 1.0;
     return true;
 }

@@ -21,6 +21,7 @@ struct SurfaceTable
     std::vector<std::vector<double>> rows;  // kRows rows of `columns` values
     int columns = 0;
     double minX = 0, maxX = 0;  // price span of the rows
+    double minY = 0, maxY = 0;  // time span of the columns, in years
     double minZ = 0, maxZ = 0;  // over the numbers among the values
     double scaleX = 1, scaleY = 1, scaleZ = 1;
 };
@@ -30,8 +31,9 @@ struct SurfaceTable
 const NEWMAT::Matrix* GridByName(const Calculator_PDE& calc, const QString& name);
 
 // False when the grid has fewer than kFirstRow + kRows rows or no column.
-// x spans rows 50..150 of the price step dS; a flat surface keeps z factor 1.
-bool BuildSurface(const NEWMAT::Matrix& grid, double dS, SurfaceTable& out);
+// x spans rows 50..150 of the price step dS, y the columns of the time step
+// dt (years; without a step, one unit a column); a flat surface keeps z factor 1.
+bool BuildSurface(const NEWMAT::Matrix& grid, double dS, SurfaceTable& out, double dt = 0);
 
 // "格数 8400 (100x84)" and the like.
 QString SizeText(const QString& prefix, int columns, int rows);

@@ -689,5 +689,7 @@ void DialogCalculatorPDE::on_pushButton_plot_3D_clicked()
     window->resize(1024, 768);
     window->show();
     window->raise();
+    // The window opens on the price surface, not on an empty frame.
+    window->ShowSurface(QStringLiteral("理论价格"));
     last3D = window;
 }

@@ -237,9 +237,24 @@ void PanelPricing::ShowLegs(const std::vector<OptionStructure>& legs)
     FillParamTable(tableParam, legs, xHook, oHook);
 }
 
+namespace {
+
+// A structure text may give its term ("期限,1Y") in place of its dates: the
+// leg then starts today and ends a term later, as a user would enter it.
+OptionStructure LegOfText(const QString& text)
+{
+    OptionStructure leg = ParseStructureText(text);
+    if (leg.HasValue(QStringLiteral("期限")) &&
+        (!leg.HasValue(QStringLiteral("起始日")) || !leg.HasValue(QStringLiteral("到期日"))))
+        leg.NormalizeDates();
+    return leg;
+}
+
+} // namespace
+
 bool PanelPricing::ImportStructureText(const QString& text)
 {
-    const std::vector<OptionStructure> legs{ParseStructureText(text)};
+    const std::vector<OptionStructure> legs{LegOfText(text)};
     ShowLegs(legs);
     ResetGreeksTable(legs);
     return true;
@@ -249,7 +264,7 @@ bool PanelPricing::LoadLegsFromTexts(const std::vector<QString>& texts)
 {
     std::vector<OptionStructure> legs;
     for (const QString& text : texts)
-        legs.push_back(ParseStructureText(text));
+        legs.push_back(LegOfText(text));
     ShowLegs(legs);
     ResetGreeksTable(legs);
     return true;
@@ -625,10 +640,11 @@ void PanelPricing::on_pushButton_scenario_clicked()
     }
     tableScenario->setHorizontalHeaderLabels(headers);
     if (drawCurve)
-        DrawPayoff(legs, trades);
+        DrawPayoff(legs, trades, lower, lower + n * step);
 }
 
-void PanelPricing::DrawPayoff(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades)
+void PanelPricing::DrawPayoff(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades,
+                              double lower, double upper)
 {
     std::set<double> levels;
     for (const OptionStructure& leg : legs)
@@ -638,8 +654,15 @@ void PanelPricing::DrawPayoff(const std::vector<OptionStructure>& legs, const st
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("结构中没有价格参数，无法绘制到期收益图。"));
         return;
     }
-    const double lo = *levels.begin() * 0.8;
-    const double hi = *levels.rbegin() * 1.2;
+    // The chart spans the table's levels; a leg without an initial price (or
+    // an empty range) falls back to the span around its price levels.
+    double lo = *levels.begin() * 0.8;
+    double hi = *levels.rbegin() * 1.2;
+    const double initial = trades.empty() ? 0 : trades.front().initialPrice;
+    if (std::isfinite(initial) && initial > 0 && upper > lower) {
+        lo = initial * lower * 0.01;
+        hi = initial * upper * 0.01;
+    }
     constexpr int kPoints = 2000;
     std::vector<double> x, y;
     x.reserve(kPoints);

@@ -99,7 +99,10 @@ protected:
 private:
     void SetupForm();
     void ShowLegs(const std::vector<OptionStructure>& legs);
-    void DrawPayoff(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades);
+    // The payoff over lower..upper percent of the first leg's initial price,
+    // the range of the scenario table.
+    void DrawPayoff(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades, double lower,
+                    double upper);
     // Exactly one leg read into legs, else the box that says why not.
     bool OneLeg(std::vector<OptionStructure>& legs);
 

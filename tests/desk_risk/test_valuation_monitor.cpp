@@ -850,6 +850,28 @@ TEST_P(ValuationOnDb, WithoutTradesTheDeskShowsZeros)
     EXPECT_EQ(panel.SelectedAccount(), 0);
 }
 
+// The status line fills while the window is open: a long text is cut, the
+// window keeps its width and place (it grew from 1200 to 1438 px and moved).
+TEST_P(ValuationOnDb, ALongStatusKeepsTheWindowsSize)
+{
+    VALUATION_DB_SETUP(db);
+    RegisterDeskRiskPanels();
+    OpenPanel(134);
+    auto* panel = qobject_cast<PanelEvaluation*>(GetPanel(134));
+    ASSERT_NE(panel, nullptr);
+    auto* status = panel->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_NE(status, nullptr);
+    panel->show();
+    QApplication::processEvents();
+    const QRect before = panel->geometry();
+    // Its time in digits, so that the text is long in any font.
+    status->setText(QStringLiteral("风险指标计算完毕，可以开始监控（2026-12-13 13:48:00）").repeated(12));
+    QApplication::processEvents();
+    EXPECT_LE(panel->minimumSizeHint().width(), 1200);
+    EXPECT_EQ(panel->geometry(), before);
+    panel->hide();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ValuationOnDb,
                          ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
 

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "foundation/LocalCodec.h"
+#include "foundation/TenorSchedule.h"
 #include "marketdata_ui/curves/VolSurfaceViews.h"
 #include "marketdata_ui/editors/DialogCopyParams.h"
 #include "marketdata_ui/editors/PanelVolatilitySurface.h"
@@ -84,6 +85,14 @@ TEST_P(VolatilitySurfaceGl, QueryDrawsAndATooSmallGridComplainsOnlyWhenAsked)
     EXPECT_EQ(Grid(), QStringList({"1M 0.240 0.210 -", "3M 0.250 0.220 0.200"}));
     EXPECT_EQ(panel->Grid()->horizontalHeaderItem(3)->text(), "110%");
     EXPECT_EQ(panel->Plot()->windowTitle(), QString::fromUtf8("波动率曲面"));
+    // The axes read the grid's terms in days and its levels in percent (they
+    // read the row and column numbers 0..2).
+    const Qwt3D::ParallelEpiped hull = panel->Plot()->hull();
+    EXPECT_DOUBLE_EQ(hull.minVertex.x, TenorToDays("1M"));
+    EXPECT_DOUBLE_EQ(hull.maxVertex.x, TenorToDays("3M"));
+    EXPECT_DOUBLE_EQ(hull.minVertex.y, panel->Grid()->horizontalHeaderItem(1)->text().remove('%').toDouble());
+    EXPECT_DOUBLE_EQ(hull.maxVertex.y, 110);
+    EXPECT_DOUBLE_EQ(hull.maxVertex.z, 0.25);
 
     // One point: no drawing, and no box unless asked for.
     Select("Wind", "20240102");

@@ -134,4 +134,40 @@ TEST_P(CatalogueViewer, ListsRowsAndSizesThePicture)
 
 VELK_PRICING_UI_BACKENDS(CatalogueViewer);
 
+// A new run database: every structure the combo offers shows its description
+// and its payoff sketch (they showed neither).
+TEST(DemoCatalogueViewer, EveryDemoStructureShowsItsDescriptionAndPicture)
+{
+    TestDb::InstalledDb db(TestDb::Backend::SQLite, QStringLiteral(VELK_SOURCE_DIR "/db"),
+                           QStringList{QStringLiteral("demo_structure_catalogue.sql"),
+                                       QStringLiteral("demo_structure_info.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    RegisterPricingUiPanels();
+    auto* dialog = qobject_cast<DialogStrucutreParam*>(GetPanel(123));
+    ASSERT_NE(dialog, nullptr);
+    QStringList offered;
+    for (int i = 0; i < dialog->StructureCombo()->count(); ++i)
+        if (!dialog->StructureCombo()->itemText(i).isEmpty())
+            offered << dialog->StructureCombo()->itemText(i);
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{U("牛市价差"), U("雪球"), U("香草")}));
+    const QStringList ratings = {U("很低"), U("较低"), U("低"), U("中"), U("高"), U("很高")};
+    for (const QString& name : offered) {
+        SCOPED_TRACE(name.toStdString());
+        dialog->Picture()->clear();
+        dialog->StructureCombo()->setCurrentText(name);
+        dialog->on_pushButton_query_clicked();
+        EXPECT_GT(dialog->ParamTable()->rowCount(), 0);
+        for (QTextEdit* text : {dialog->TermsText(), dialog->FeatureText(), dialog->MarketText(), dialog->RiskText()})
+            EXPECT_FALSE(text->toPlainText().isEmpty());
+        const QString rating = dialog->RiskRating()->currentText();
+        EXPECT_TRUE(ratings.contains(rating)) << rating.toStdString();
+        const QPixmap shown = dialog->Picture()->pixmap(Qt::ReturnByValue);
+        EXPECT_EQ(shown.size(), QSize(330, 240));
+        // 400 high at 330 x 240: 400 x 330 / 240 = 550 wide.
+        EXPECT_EQ(dialog->Picture()->size(), QSize(550, 400));
+    }
+    ResetPanelRegistryForTests();
+}
+
 } // namespace

@@ -79,6 +79,13 @@ TEST(SurfaceData, CutsRowsFiftyToOneFortyNine)
     ASSERT_TRUE(greeks3d::BuildSurface(Grid(150, 200, [](int i, int) { return i == 60 ? NAN : 2.0; }), 1, t));
     EXPECT_DOUBLE_EQ(t.scaleZ, 1);
     EXPECT_DOUBLE_EQ(t.scaleY, 0.6);  // h = 200 columns
+
+    // With a time step the columns span years: 84 steps of 1/84 make one year.
+    ASSERT_TRUE(greeks3d::BuildSurface(grid, 0.5, t, 1.0 / 84));
+    EXPECT_DOUBLE_EQ(t.minY, 0);
+    EXPECT_DOUBLE_EQ(t.maxY, 1);
+    EXPECT_DOUBLE_EQ(t.scaleY, 0.6 * 99083 / 1);  // h is still the value range
+    EXPECT_DOUBLE_EQ(t.scaleX, 0.6 * 99083 / 50);
     EXPECT_EQ(greeks3d::SizeText(U("格数 "), 100, 84), U("格数 8400 (100x84)"));
 }
 
@@ -256,16 +263,29 @@ TEST_F(GreeksWindowOpenGl, DrawsDeltaFromASolvedCalculatorAndDumpsIt)
     auto* window = qobject_cast<Mesh2MainWindow*>(calc->Last3DWindow());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), U("绘图工具-Brennic研究"));
+    // It opens on the price surface (it opened on "---" and an empty frame),
+    // over prices and years: rows 50..150 of dS, columns of dt.
+    EXPECT_EQ(window->functionCombo->currentText(), U("理论价格"));
+    EXPECT_TRUE(window->plot->hasData());
+    const int columns = calc->Calculator().Delta.Ncols();
+    const double dS = calc->Calculator().dS;
+    const double dt = calc->Calculator().dt;
+    ASSERT_GT(dt, 0);
+    const Qwt3D::ParallelEpiped hull = window->plot->hull();
+    EXPECT_NEAR(hull.minVertex.x, 50 * dS, 1e-9);
+    EXPECT_NEAR(hull.maxVertex.x, 150 * dS, 1e-9);
+    EXPECT_NEAR(hull.minVertex.y, 0, 1e-9);
+    EXPECT_NEAR(hull.maxVertex.y, columns * dt, 1e-9);
+    EXPECT_LT(hull.maxVertex.y, 10);  // years, not the column count
 
     window->createFunction(QStringLiteral("Delta"));
-    const int columns = calc->Calculator().Delta.Ncols();
     EXPECT_EQ(window->dimWidget->text(), greeks3d::SizeText(U("格数 "), 100, columns));
     EXPECT_TRUE(window->plot->hasData());
     EXPECT_FALSE(window->edit_y->text().isEmpty());
     EXPECT_TRUE(window->scaleLabel->text().startsWith(U(" 比例 (")));
     EXPECT_DOUBLE_EQ(window->plot->yScale(), [&] {
         greeks3d::SurfaceTable t;
-        greeks3d::BuildSurface(calc->Calculator().Delta, calc->Calculator().dS, t);
+        greeks3d::BuildSurface(calc->Calculator().Delta, calc->Calculator().dS, t, calc->Calculator().dt);
         return t.scaleY;
     }());
 

@@ -173,6 +173,50 @@ TEST_P(PricingPanel, ANewLegStartsTodayWithAOneYearMaturity)
     EXPECT_GT(end, legs[0].GetParam(U("起始日")));
 }
 
+// The house desk's structure message gives a term, not dates ("期限,1Y"):
+// the leg taken from it starts today and ends a term later, so that "试算"
+// has dates to work with (they stayed at 2000-01-01 and the check refused).
+TEST_P(PricingPanel, AStructureTextWithATermGetsItsDates)
+{
+    struct Today
+    {
+        Today() { SetToday(20260105); }
+        ~Today() { SetToday(0); }
+    } today;
+    RegisterPricingUiPanels();
+    auto* p = qobject_cast<PanelPricing*>(GetPanel(32));
+    ASSERT_NE(p, nullptr);
+    const struct
+    {
+        const char* term;
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {"1Y", "20260105", "20270105"}, {"6M", "20260105", "20260705"}, {"3M", "20260105", "20260405"},
+        {"2W", "20260105", "20260119"}, {"12个月", "20260105", "20270105"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        const QString text = U("结构,雪球\n标的物,000905.SH\n期限,") + U(c.term) +
+                             U("\n价格模式,百分比\n期初价格,100\n敲出障碍价,103\n敲入障碍价,75");
+        p->LoadLegsFromTexts({text, VanillaLeg("买").ToText()});
+        std::vector<OptionStructure> legs;
+        p->GetLegs(legs);
+        ASSERT_EQ(legs.size(), 2u);
+        EXPECT_EQ(legs[0].GetParam(U("起始日")), QLatin1String(c.start));
+        EXPECT_EQ(legs[0].GetParam(U("到期日")), QLatin1String(c.end));
+        EXPECT_EQ(legs[0].GetParam(U("标的物")), QStringLiteral("000905.SH"));
+        // Dates given in the text stay as they are.
+        EXPECT_EQ(legs[1].GetParam(U("起始日")), QStringLiteral("20240102"));
+        EXPECT_EQ(legs[1].GetParam(U("到期日")), QStringLiteral("20250102"));
+    }
+    p->ImportStructureText(U("结构,雪球\n期限,6M"));
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    ASSERT_EQ(legs.size(), 1u);
+    EXPECT_EQ(legs[0].GetParam(U("到期日")), QStringLiteral("20260705"));
+}
+
 // The valuation button keeps its plum fill; its text must read on it.
 TEST_P(PricingPanel, AskButtonTextReadsOnItsFill)
 {
@@ -201,7 +245,9 @@ TEST_P(PricingPanel, ScenarioWithoutALegSaysWhy)
 
 // The payoff curve of "情景分析" is drawn with finite points only, and the
 // chart's axes take its range (a single NaN point held the y axis at the
-// default 0-1000 while the payoff ran to millions).
+// default 0-1000 while the payoff ran to millions). Its x axis runs over the
+// table's levels, 70 % to 130 % of the initial price by default (it ran 80 %
+// of the lowest to 120 % of the highest price level).
 TEST_P(PricingPanel, ScenarioChartFitsThePayoff)
 {
     OptionStructure snowball = NewLeg("雪球");
@@ -215,8 +261,14 @@ TEST_P(PricingPanel, ScenarioChartFitsThePayoff)
     snowball.SetParam(U("敲出障碍价"), QStringLiteral("6.80"));
     snowball.SetParam(U("敲入障碍价"), QStringLiteral("4.95"));
     snowball.SetParam(U("敲出票息"), QStringLiteral("0.18"));
-    const std::pair<const char*, OptionStructure> cases[] = {{"vanilla", VanillaLeg("买")}, {"snowball", snowball}};
-    for (const auto& [name, leg] : cases) {
+    // Initial price 100: 70..130; 6.60: 6.60 x 0.7 = 4.62 .. 6.60 x 1.3 = 8.58.
+    const struct
+    {
+        const char* name;
+        OptionStructure leg;
+        double left, right;
+    } cases[] = {{"vanilla", VanillaLeg("买"), 70, 130}, {"snowball", snowball, 4.62, 8.58}};
+    for (const auto& [name, leg, left, right] : cases) {
         SCOPED_TRACE(name);
         ScriptedDialogs dialogs;
         PanelPricing* p = Show({leg});
@@ -237,6 +289,13 @@ TEST_P(PricingPanel, ScenarioChartFitsThePayoff)
         EXPECT_LE(y.minValue(), low) << "payoff " << low << " to " << high;
         EXPECT_GE(y.maxValue(), high) << "payoff " << low << " to " << high;
         EXPECT_GT(high - low, 1000);
+        const QRectF box = curve->boundingRect();
+        const double step = (right - left) / 2000;  // the upper end itself is not drawn
+        EXPECT_NEAR(box.left(), left, 1e-9);
+        EXPECT_NEAR(box.right(), right - step, 1e-9);
+        const QwtInterval x = p->Chart()->axisInterval(QwtPlot::xBottom);
+        EXPECT_LE(x.minValue(), left);
+        EXPECT_GE(x.maxValue(), right - step);
     }
 }
 

@@ -16,7 +16,9 @@
 #include <QCoreApplication>
 #include <QTimerEvent>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 #include <functional>
@@ -165,6 +167,35 @@ TEST_P(EntryWindow, ALegWithoutAPriceLeavesQuantityAndScheduleAlone)
     EXPECT_TRUE(window->lineEdit_quantity->text().isEmpty());
     EXPECT_EQ(window->observe->Table()->rowCount(), 0);
     EXPECT_EQ(window->lineEdit_structure->text(), QStringLiteral("雪球"));
+}
+
+// After ">>" the schedule editor's term is the trade's (it stayed on today
+// and a year on), and "操作时间" reads as every other window writes a time.
+TEST_P(EntryWindow, TheScheduleEditorTakesTheTradesTermAndTheTimeReadsInFull)
+{
+    OptionStructure leg;
+    leg.SetPricingNo(QStringLiteral("P9"));
+    leg.SetParam(QStringLiteral("结构"), QStringLiteral("雪球"));
+    leg.SetParam(QStringLiteral("期初价格"), QStringLiteral("6.60"));
+    leg.SetParam(QStringLiteral("名义本金"), QStringLiteral("3000000"));
+    leg.SetParam(QStringLiteral("起始日"), QStringLiteral("20261113"));
+    leg.SetParam(QStringLiteral("到期日"), QStringLiteral("20271113"));
+    leg.SetParam(QStringLiteral("敲出观察日"), QStringLiteral("20261214_20270113"));
+    leg.SetParam(QStringLiteral("敲出障碍价"), QStringLiteral("6.80"));
+    window->lineEdit_tradeId->setText(QStringLiteral("DH002"));
+    window->LoadProduct(leg);
+    window->on_pushButton_param_clicked();
+    EXPECT_EQ(window->dateEdit_deal->date(), QDate(2026, 11, 13));
+    EXPECT_EQ(window->observe->GetStartDate(), QDate(2026, 11, 13));
+    EXPECT_EQ(window->observe->GetEndDate(), QDate(2027, 11, 13));
+    ASSERT_EQ(window->observe->Table()->rowCount(), 2);
+    EXPECT_EQ(window->observe->Table()->item(0, 0)->text(), QStringLiteral("20261214"));
+
+    const QString shown = window->dateTimeEdit_operation->text();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"))
+                    .match(shown)
+                    .hasMatch())
+        << shown.toStdString();
 }
 
 TEST_P(EntryWindow, NewTradeIsSavedWhole)

@@ -1,6 +1,7 @@
 #include "RefDataTestSupport.h"
 
 #include "foundation/LocalCodec.h"
+#include "refdata_ui/PanelLists.h"
 #include "refdata_ui/PanelSecurityInfo.h"
 #include "refdata_ui/RefDataPanels.h"
 #include "refdata_ui/SecurityOps.h"
@@ -270,6 +271,25 @@ TEST_P(Securities, OldFormatLoadRefusesRecordsShorterThanItsOffsets)
         WriteFile(dir, "short.csv", "lInnerCode,cProductClass,5SecuCode\n180000000000601989,8,601989\n"), rows));
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(One("select count(*) from secu_basic_info where InnerCode=180000000000601989"), "0");
+}
+
+// The window opens on its list without asking anything: an empty type table
+// shows no "无符合条件结果" box until the user filters.
+TEST_P(Securities, OpensWithoutABoxOnAnEmptyTypeList)
+{
+    ASSERT_TRUE(Exec("delete from info_type"));
+    ResetPanelRegistryForTests();
+    RegisterRefDataPanels();
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    auto* opened = qobject_cast<PanelSecurityInfo*>(GetPanel(120));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_EQ(opened->Types()->Table()->rowCount(), 0);
+    opened->Types()->on_pushButton_query_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("提示："));
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("无符合条件结果"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Securities,

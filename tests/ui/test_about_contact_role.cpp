@@ -99,17 +99,19 @@ TEST_F(ContactDialog, ShowsThePictureAndTheContactDetails)
     }
 }
 
-TEST_F(ContactDialog, MissingOrBrokenPictureOpensAnEmptyDialog)
+// A missing or unreadable picture leaves its place empty, with one log line,
+// and the dialog shows its texts (it showed a box, then nothing).
+TEST_F(ContactDialog, MissingOrBrokenPictureLeavesItsPlaceEmpty)
 {
     struct Case
     {
         const char* name;
         const char* content;  // null: no file
-        bool warned;
+        const char* logged;   // the warning's text before the path
     };
     const Case cases[] = {
-        {"Missing", nullptr, true},
-        {"NotAPicture", "not a jpeg", false},
+        {"Missing", nullptr, "NOT found bg:"},
+        {"NotAPicture", "not a jpeg", "Cannot read the picture "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,25 +120,27 @@ TEST_F(ContactDialog, MissingOrBrokenPictureOpensAnEmptyDialog)
             ASSERT_TRUE(WriteBytes(Picture(), c.content));
         }
         ScriptedDialogs dialogs;
-        dialogs.Button(QMessageBox::Ok);
         const int mark = TestLog::Mark();
         DialogContact dialog(nullptr);
 
-        ASSERT_EQ(dialogs.Seen().size(), 1u);
-        EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Information);
-        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("打开图像失败"));
-        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("打开图像失败!"));
-        EXPECT_EQ(dialog.findChild<QLabel*>(), nullptr);
-        EXPECT_EQ(dialog.findChild<QLineEdit*>(), nullptr);
+        EXPECT_TRUE(dialogs.Seen().empty());
+        auto* qr = dialog.findChild<QLabel*>(QStringLiteral("label_qrcode"));
+        ASSERT_NE(qr, nullptr);
+        EXPECT_TRUE(qr->pixmap(Qt::ReturnByValue).isNull());
+        for (const char* name : {"lineEdit_mail", "lineEdit_phone"}) {
+            auto* line = dialog.findChild<QLineEdit*>(QLatin1String(name));
+            ASSERT_NE(line, nullptr) << name;
+            EXPECT_FALSE(line->text().isEmpty()) << name;
+        }
 
-        bool warned = false;
+        QStringList warnings;
         for (const QString& line : TestLog::LinesSince(mark)) {
             QChar level;
             QString message;
-            if (TestLog::ParseLine(line, &level, &message) && message == "NOT found bg:" + Picture())
-                warned = (level == QLatin1Char('W'));
+            if (TestLog::ParseLine(line, &level, &message) && message.contains(Picture()))
+                warnings << QString(level) + message;
         }
-        EXPECT_EQ(warned, c.warned);
+        EXPECT_EQ(warnings, QStringList{QStringLiteral("W") + QLatin1String(c.logged) + Picture()});
     }
 }
 

@@ -128,8 +128,8 @@ const MenuCase kCases[] = {
     {"清算与统计/净值对比", "", Panel(113)},
     {"清算与统计/损益归因", "", Panel(112)},
     {"与我们联系/关于...", "", {"exec:DialogAbout"}},
-    // Without its picture the contact dialog says so while it is built.
-    {"与我们联系/我们...", "", {"information:打开图像失败|打开图像失败!", "exec:DialogContact"}},
+    // Without its picture the contact dialog opens on its texts, no box.
+    {"与我们联系/我们...", "", {"exec:DialogContact"}},
     {"与我们联系/建议与意见", "", Panel(137)},
 };
 

@@ -229,15 +229,20 @@ bool ChatDemoData(QSqlDatabase& db, QString* error)
                              "(SELECT 1 FROM account_user_login WHERE UserID = 'brennic')"),
               {house, house}, error))
         return false;
+    const QString demoNick = QString::fromUtf8("演示用户");
     QSqlQuery count(db);
     if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM chat")) || !count.next()) {
         if (error)
             *error = count.lastError().text();
         return false;
     }
-    if (count.value(0).toInt() > 0)
-        return true;
-    const QString demoNick = QString::fromUtf8("演示用户");
+    const int held = count.value(0).toInt();
+    count.finish();
+    // The house desk's messages are the demo user's history: every start of
+    // the server delivers them again, so a new run of the desk shows them.
+    if (held > 0)
+        return Exec(db, QStringLiteral("UPDATE chat SET IsReceived = '0' WHERE Sender = ? AND Receiver = ?"),
+                    {house, demoNick}, error);
     const QString messages[] = {
         // A structure text: one "name,value" line a parameter of the catalogue.
         QString::fromUtf8("结构,雪球\n标的物,000905.SH\n期限,1Y\n价格模式,百分比\n期初价格,100\n敲出障碍价,103\n"

@@ -1,7 +1,6 @@
 #include "ui/shell/DialogContact.h"
 
 #include "app/DataDirs.h"
-#include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
 
 #include <QFileInfo>
@@ -33,20 +32,20 @@ DialogContact::DialogContact(QWidget* parent)
     setWindowTitle(QStringLiteral("Brennic科技 衍生品综合服务商"));
     resize(256, 360);
 
+    // A missing or unreadable picture leaves its place empty: the contact
+    // details are what the user came for. One log line says why.
     const QString path = PathInRootDir(QStringLiteral("qrcode_8.jpg"));
+    QPixmap picture;
     if (!QFileInfo::exists(path))
         Logger::Instance().Print(Logger::Warn, "NOT found bg:%s", path.toUtf8().constData());
-
-    QPixmap picture;
-    if (!picture.load(path)) {
-        Dialogs::Information(this, QStringLiteral("打开图像失败"), QStringLiteral("打开图像失败!"));
-        return;
-    }
+    else if (!picture.load(path))
+        Logger::Instance().Print(Logger::Warn, "Cannot read the picture %s", path.toUtf8().constData());
 
     setStyleSheet(QStringLiteral("QLineEdit { border-color:green; border:1px;}"));
     auto* qr = new QLabel(this);
     qr->setObjectName(QStringLiteral("label_qrcode"));
-    qr->setPixmap(picture);
+    if (!picture.isNull())
+        qr->setPixmap(picture);
     qr->setAlignment(Qt::AlignCenter);
 
     auto* layout = new QVBoxLayout(this);
