@@ -206,13 +206,14 @@ TEST_F(DeskHedgePanelTest, MonitorTicksHedgeFillFlatAndInitialPrice)
     EXPECT_EQ(Cell(panel->Underliers(), 0, 4), "600000.SH");
     ASSERT_EQ(panel->Legs()->rowCount(), 1);
     EXPECT_EQ(Cell(panel->Legs(), 0, 1), "H1");
-    // No tick has valued the line yet: its figures, the book's and the desk's
-    // totals of them read "-", not 0.
+    // No tick has valued the line yet: its figures and the book's market value
+    // read "-", not 0; the exposure totals say how many lines they miss (the
+    // book's one, the desk's two).
     for (int c : {12, 13, 14, 16, 17, 19, 20, 21, 22, 23, 24, 27, 28})
         EXPECT_EQ(Cell(panel->Underliers(), 0, c), "-") << c;
-    for (int c : {7, 8})
-        EXPECT_EQ(Cell(panel->LeftBooks(), 0, c), "-") << c;
-    EXPECT_EQ(Cell(panel->DeskTable(), 0, 8), "-");
+    EXPECT_EQ(Cell(panel->LeftBooks(), 0, 7), "-");
+    EXPECT_EQ(Cell(panel->LeftBooks(), 0, 8), QStringLiteral("1条未知"));
+    EXPECT_EQ(Cell(panel->DeskTable(), 0, 8), QStringLiteral("2条未知"));
     EXPECT_EQ(Cell(panel->Legs(), 0, 24), "-");
     // Every header and value reads whole.
     for (QTableWidget* table : {panel->DeskTable(), static_cast<QTableWidget*>(panel->LeftBooks()),

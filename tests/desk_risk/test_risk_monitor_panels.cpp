@@ -336,8 +336,8 @@ TEST_P(RiskMonitorPanelTest, LinesShowTheirLastValuationOrDashes)
 
     // Book 21: nothing valued yet (the clients' manager does not watch).
     const int row21 = books->FindRow(21);
-    for (int c : {7, 8})
-        EXPECT_EQ(Cell(books, row21, c), "-") << c;
+    EXPECT_EQ(Cell(books, row21, 7), "-");
+    EXPECT_EQ(Cell(books, row21, 8), QStringLiteral("3条未知"));
     emit books->cellDoubleClicked(row21, 2);
     ASSERT_EQ(lines->rowCount(), 3);
     for (int r = 0; r < 3; ++r)
@@ -437,7 +437,7 @@ TEST_P(RiskMonitorPanelTest, MonitorAllShowsAndSumsBothManagersLive)
     EXPECT_EQ(Cell(desk, 0, 2), "5");
     EXPECT_EQ(Cell(desk, 0, 3), QStringLiteral("500.00万"));
     EXPECT_EQ(Cell(books, row23, 4), "1");
-    EXPECT_EQ(Cell(books, row23, 8), "-");  // nothing valued yet
+    EXPECT_EQ(Cell(books, row23, 8), QStringLiteral("1条未知"));  // nothing valued yet
 
     // 105 shows book 23's line before any tick, then monitors the desk's own
     // lines: their ticks reach both windows.
@@ -457,7 +457,11 @@ TEST_P(RiskMonitorPanelTest, MonitorAllShowsAndSumsBothManagersLive)
     // The desk: both managers' known exposures.
     const HedgeSummary clientsDesk = clients.DeskSummary();
     const double known = ownDesk.Exposure + (std::isnan(clientsDesk.Exposure) ? 0.0 : clientsDesk.Exposure);
-    EXPECT_EQ(Cell(desk, 0, 8), DeskRisk::ExposureTotalText(known, 0));
+    // The clients' lines are not valued (their manager does not watch): the
+    // total says how many it leaves out.
+    const int32_t unknown = ownDesk.UnknownExposureLines + clientsDesk.UnknownExposureLines;
+    EXPECT_GT(unknown, 0);
+    EXPECT_EQ(Cell(desk, 0, 8), DeskRisk::ExposureTotalText(known, unknown));
     EXPECT_EQ(Cell(desk, 0, 0), "3");
 
     // Every figure reads whole after the live updates.
