@@ -17,7 +17,10 @@
 #include "pricing_ui/pricing_panel/StructurePricing.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/ProductHooks.h"
+#include "pricing_ui/pricing_panel/StructureValidation.h"
 #include "support/ScriptedDialogs.h"
+#include "tools/desk_server/DeskDatabase.h"
+#include "tools/desk_server/DeskDemoMarket.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/PlotCurve.h"
 #include "ui/widgets/TableUtils.h"
@@ -215,6 +218,51 @@ TEST_P(PricingPanel, AStructureTextWithATermGetsItsDates)
     p->GetLegs(legs);
     ASSERT_EQ(legs.size(), 1u);
     EXPECT_EQ(legs[0].GetParam(U("到期日")), QStringLiteral("20260705"));
+}
+
+// The demo desk's house structure message, taken as the chat's "提取结构"
+// takes it, passes the checks of "试算": a term gives the dates and an
+// observation frequency the knock-out dates (without one the check refused
+// with "无敲出观察日").
+TEST_P(PricingPanel, TheHouseStructureMessageCanBeTriedOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DeskDatabase desk;
+    QString error;
+    ASSERT_TRUE(desk.Open(dir.filePath(QStringLiteral("desk.db")), &error)) << error.toStdString();
+    QString text;
+    desk.WithDatabase([&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT Message FROM chat WHERE Sender = ? AND Message LIKE ?"));
+        query.addBindValue(U("Brennic估值"));
+        query.addBindValue(U("结构,%"));
+        if (query.exec() && query.next())
+            text = query.value(0).toString();
+    });
+    desk.Close();
+    ASSERT_FALSE(text.isEmpty());
+
+    ScriptedDialogs dialogs;
+    RegisterPricingUiPanels();
+    auto* p = qobject_cast<PanelPricing*>(GetPanel(32));
+    ASSERT_NE(p, nullptr);
+    p->LoadLegsFromTexts({text});
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    ASSERT_EQ(legs.size(), 1u);
+    EXPECT_TRUE(ValidateStructure(legs[0], error, false)) << error.toStdString() << "\n" << text.toStdString();
+    EXPECT_NE(legs[0].GetParam(U("敲出观察日")), QStringLiteral("-"));
+    // A notional of its own, so the trial pricing shows figures, not zeros;
+    // struck at the index's level, not at 100 with the index near 5,600
+    // (priced as knocked out at once).
+    EXPECT_GT(legs[0].GetParam(U("名义本金")).toDouble(), 0);
+    double level = 0;
+    for (const DemoQuote& quote : DemoQuotes())
+        if (QLatin1String(quote.code) == QLatin1String("000905.SH"))
+            level = quote.preClose;
+    ASSERT_GT(level, 1000);
+    EXPECT_NEAR(legs[0].GetParam(U("期初价格")).toDouble(), level, 0.005) << text.toStdString();
 }
 
 // The valuation button keeps its plum fill; its text must read on it.

@@ -1,4 +1,5 @@
 #include "DeskDatabase.h"
+#include "DeskDemoMarket.h"
 #include "DeskExtensions.h"
 #include "DeskServerCore.h"
 #include "DeskSession.h"
@@ -243,10 +244,18 @@ bool ChatDemoData(QSqlDatabase& db, QString* error)
     if (held > 0)
         return Exec(db, QStringLiteral("UPDATE chat SET IsReceived = '0' WHERE Sender = ? AND Receiver = ?"),
                     {house, demoNick}, error);
+    // The quote is struck at the index's level (its barriers are percents of
+    // it); with an observation frequency, a coupon and a notional the
+    // structure taken from it has its knock-out dates and prices at once.
+    double level = 0;
+    for (const DemoQuote& quote : DemoQuotes())
+        if (QLatin1String(quote.code) == QLatin1String("000905.SH"))
+            level = quote.preClose;
     const QString messages[] = {
         // A structure text: one "name,value" line a parameter of the catalogue.
-        QString::fromUtf8("结构,雪球\n标的物,000905.SH\n期限,1Y\n价格模式,百分比\n期初价格,100\n敲出障碍价,103\n"
-                          "敲入障碍价,75"),
+        QString::fromUtf8("结构,雪球\n标的物,000905.SH\n期限,1Y\n价格模式,百分比\n期初价格,%1\n敲出障碍价,103\n"
+                          "敲入障碍价,75\n敲出票息,0.15\n观察频率,月\n锁定观察次数,3\n名义本金,1000000")
+            .arg(level, 0, 'f', 2),
         QString::fromUtf8("定价编号:P202601050001\n理论估值:98.5"),
     };
     for (const QString& text : messages)
