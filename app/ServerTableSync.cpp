@@ -265,7 +265,7 @@ QString DataStatement(DatabaseManager& db, const CheckedRows& checked, int count
 }
 
 // The synchronised tables brought up to date in this round of the start-up
-// synchronisation: their reply held less than the row limit, or nothing.
+// synchronisation: their reply held no row.
 std::mutex upToDateMutex;
 std::set<QString> upToDate;
 
@@ -706,9 +706,10 @@ bool SaveServerTableData(const QJsonObject& reply, QStringList& out)
             resume.time = SyncContinuationTime(times, JsonText(reply, "maxOpDatetime"), full);
         log.RecordDatetime = resume.time;
         log.Remark = QStringLiteral("Load the %1 From Server with data size %2").arg(table).arg(count);
+        // Rows came, so more may follow at the next start however few they
+        // were: a server may cap its replies below our limit and say nothing
+        // of it. Only an empty reply tells that the table is whole.
         ok = UploadWithLog(*db, checked, log, resume);
-        if (ok && !full)
-            MarkUpToDate(table);
     } else if (ok) {
         ok = WriteRows(*db, checked);
     }

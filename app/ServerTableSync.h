@@ -77,7 +77,8 @@ QJsonObject SyncRequest(const QString& table, const SyncPoint& start, int limit)
 bool SaveServerTableData(const QJsonObject& reply, QStringList& out);
 
 // Starts a round of the start-up synchronisation: no table counts as brought
-// up to date yet (one whose reply, saved, held less than the row limit).
+// up to date yet (one whose reply held no row: a reply with rows, however
+// few, may have been cut by the server's own cap).
 void BeginSyncRound();
 
 // The values of one reply row: SQL literals separated by "," ('text' with

@@ -482,9 +482,10 @@ TEST_P(ServerTableSyncTest, ACalendarListEntryWithDaysCanBeSynchronisedAgain)
 
 // A calendar day whose list entry the local database lacks makes its batch
 // wait (asked for again) while the list may still bring the entry in this
-// round; once the list is up to date, the day is skipped with one line and the
-// rest of the batch is stored. Only where the local table enforces the
-// reference (MariaDB; SQLite keeps the day).
+// round; once the list is up to date (its reply held no row: one with rows,
+// however few, may be cut by the server's cap), the day is skipped with one
+// line and the rest of the batch is stored. Only where the local table
+// enforces the reference (MariaDB; SQLite keeps the day).
 TEST_P(ServerTableSyncTest, ACalendarDayWaitsForItsListOnlyUntilTheListIsUpToDate)
 {
     const bool enforced = GetParam() == Backend::MariaDB;
@@ -511,11 +512,15 @@ TEST_P(ServerTableSyncTest, ACalendarDayWaitsForItsListOnlyUntilTheListIsUpToDat
                                  "(key 'CAL_NEW','20240102')"))
             << log.Text().toStdString();
 
-        // The list brings CAL_NEW; CAL_GONE never comes.
+        // The list brings CAL_NEW, one row: more may follow, the days still wait.
         ASSERT_TRUE(SaveServerTableData(
             Reply("trade_calendar_list", listFields, {"'CAL_NEW','中国','上海','SZSE','2024-01-01 08:00:00'"},
                   "2024-01-01 08:00:00"),
             out));
+        EXPECT_FALSE(SaveServerTableData(Reply("trade_calendar", dayFields, days, "2024-01-02 09:00:00"), out));
+        EXPECT_EQ(Count("trade_calendar"), 0);
+        // Its next reply is empty: the list is whole, and CAL_GONE never comes.
+        ASSERT_TRUE(SaveServerTableData(Reply("trade_calendar_list", listFields, {}, ""), out));
         EXPECT_TRUE(SaveServerTableData(Reply("trade_calendar", dayFields, days, "2024-01-02 09:00:00"), out));
         EXPECT_EQ(Select("select calendarname, date from trade_calendar order by calendarname, date"),
                   QStringList({"CAL_CNY|20240102", "CAL_CNY|20240103", "CAL_NEW|20240102"}));

@@ -448,9 +448,10 @@ int CountContaining(const QStringList& lines, const QString& text)
 
 // Calendar days whose list entry never reaches the local database (none on
 // the server, or one the local list refuses: no region) are skipped with one
-// line each where the local table enforces the reference (MariaDB); the good
-// days among them, a new calendar's with its list entry in the same start, and
-// the later ones of the next starts all arrive, and no start fails the table.
+// line each where the local table enforces the reference (MariaDB), once the
+// list's reply is empty; until then (the list brought rows, more may follow)
+// the days wait a start. The good days among them, a new calendar's, and the
+// later ones of the next starts all arrive.
 class StartDialogOrphanDay : public ::testing::TestWithParam<Backend>
 {
 };
@@ -480,6 +481,10 @@ TEST_P(StartDialogOrphanDay, IsSkippedAndTheCalendarGoesOn)
     };
 
     start();
+    // The list's reply held rows: where the reference is enforced the days wait.
+    EXPECT_EQ(client.Count("trade_calendar"), enforced ? 0 : serverDays);
+    ASSERT_TRUE(client.Restart());
+    start();
     EXPECT_EQ(client.Count("trade_calendar"), serverDays - orphans);
     EXPECT_EQ(client.Select("select date from trade_calendar where calendarname = 'CAL_NEW'"),
               QStringList({"20240105"}));
@@ -488,7 +493,7 @@ TEST_P(StartDialogOrphanDay, IsSkippedAndTheCalendarGoesOn)
 
     ChangeOnServer(client, {"INSERT INTO trade_calendar VALUES ('CAL_CNY', '20240108', '是', '', '2024-01-08 09:00:00')",
                             "INSERT INTO trade_calendar VALUES ('CAL_NEW', '20240108', '是', '', '2024-01-08 09:00:00')"});
-    for (int next = 2; next <= 3; ++next) {
+    for (int next = 3; next <= 4; ++next) {
         ASSERT_TRUE(client.Restart());
         start();
     }
@@ -503,8 +508,8 @@ TEST_P(StartDialogOrphanDay, IsSkippedAndTheCalendarGoesOn)
     EXPECT_EQ(CountContaining(lines, "Skipped a 'trade_calendar' row that the local table refuses (key "
                                      "'CAL_NOREGION','20240105')"),
               enforced ? 1 : 0);
-    EXPECT_EQ(CountContaining(lines, "[Fail] to load trade_calendar"), 0);
-    EXPECT_EQ(CountContaining(lines, "[Success] to load trade_calendar["), 3);
+    EXPECT_EQ(CountContaining(lines, "[Fail] to load trade_calendar"), enforced ? 1 : 0);
+    EXPECT_EQ(CountContaining(lines, "[Success] to load trade_calendar["), enforced ? 3 : 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StartDialogOrphanDay, ::testing::Values(Backend::SQLite, Backend::MariaDB),
@@ -557,6 +562,83 @@ TEST_P(StartDialogServerCap, EveryRowOfOneChangeTimeArrives)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StartDialogServerCap, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return TestDb::BackendName(info.param); });
+
+// A server that caps its replies below the client's limit and a calendar
+// list longer than one capped reply: a list reply with rows, however few,
+// does not make the list whole. Days naming entries still to come (and days
+// naming none at all) wait while the list brings rows; once its reply is
+// empty the days arrive a batch a start, every good day, and the days without
+// an entry are skipped where the local table enforces the reference.
+class StartDialogCappedList : public ::testing::TestWithParam<Backend>
+{
+};
+
+TEST_P(StartDialogCappedList, LeavesNoCalendarDayBehind)
+{
+    VELK_NEED_BACKEND(GetParam());
+    const bool enforced = GetParam() == Backend::MariaDB;
+    constexpr int kCap = 50;
+    constexpr int kCalendars = 60;  // besides the demo's CAL_CNY: the list comes in 50 + 11 rows
+    DeskServerOptions options;
+    options.maxSyncRows = kCap;
+    ClientFixture client(
+        GetParam(),
+        [](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            db.transaction();
+            // Entries older than the demo's; their days newer, the last entries' days first.
+            for (int i = 0; i < kCalendars; ++i) {
+                const QString name = QString("CAL_%1").arg(i, 4, 10, QChar('0'));
+                const QDateTime listed = QDateTime(QDate(2023, 6, 1), QTime(9, 0)).addSecs(i);
+                const QDateTime day = QDateTime(QDate(2023, 7, 1), QTime(9, 0)).addSecs(kCalendars - 1 - i);
+                q.prepare("INSERT INTO trade_calendar_list VALUES (?, '中国', '上海', 'SSE', ?)");
+                q.addBindValue(name);
+                q.addBindValue(listed.toString("yyyy-MM-dd hh:mm:ss"));
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+                q.prepare("INSERT INTO trade_calendar VALUES (?, '20240105', '是', '', ?)");
+                q.addBindValue(name);
+                q.addBindValue(day.toString("yyyy-MM-dd hh:mm:ss"));
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+            // Two days of a calendar the server does not list, among the first capped batch of days.
+            for (const char* date : {"20240104", "20240105"}) {
+                q.prepare("INSERT INTO trade_calendar VALUES ('CAL_GONE', ?, '是', '', '2023-07-01 09:00:30')");
+                q.addBindValue(date);
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+            db.commit();
+        },
+        -1, options);
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+    const int listed = ServerCount(client, "trade_calendar_list");
+    const int serverDays = ServerCount(client, "trade_calendar");
+    ASSERT_EQ(listed, kCalendars + 1);
+    const int goodDays = serverDays - 2;
+    ASSERT_GT(goodDays, kCap);
+
+    // The list in two capped replies and an empty one (the days wait), then
+    // the days in two batches: five starts (the old rule, whole at fewer than
+    // 2000 rows, dropped the days of the 11 entries of the second list reply).
+    const int mark = Log::Mark();
+    for (int start = 1; start <= 5; ++start) {
+        if (start > 1) {
+            ASSERT_TRUE(client.Restart());
+        }
+        PanelStart panel;
+        RunUntilClosed(&panel);
+    }
+    EXPECT_EQ(client.Count("trade_calendar_list"), listed);
+    EXPECT_EQ(client.Select("select count(*) from trade_calendar where calendarname <> 'CAL_GONE'"),
+              QStringList({QString::number(goodDays)}));
+    EXPECT_EQ(client.Select("select count(*) from trade_calendar where calendarname = 'CAL_GONE'"),
+              QStringList({enforced ? "0" : "2"}));
+    EXPECT_EQ(CountContaining(Log::MessagesSince(mark), "Skipped a 'trade_calendar' row that the local table "
+                                                        "refuses (key 'CAL_GONE',"),
+              enforced ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StartDialogCappedList, ::testing::Values(Backend::SQLite, Backend::MariaDB),
                          [](const ::testing::TestParamInfo<Backend>& info) { return TestDb::BackendName(info.param); });
 
 // The server requires an update: the notice closes itself, UPDATER starts from
