@@ -241,9 +241,14 @@ bool IsMySql(DatabaseManager& db)
     return db.DatabaseType().compare(QLatin1String("QMYSQL"), Qt::CaseInsensitive) == 0;
 }
 
-// The data statement for `count` rows. MySQL updates a row whose key exists in
+// The data statement for `count` rows. A row whose key exists is updated in
 // place ("replace" would delete it first, which a referencing foreign key
-// refuses, e.g. calendar days of a calendar list entry); SQLite replaces it.
+// refuses, e.g. calendar days of a calendar list entry); SQLite's "or replace"
+// still turns a NULL into the column's default as "replace into" did.
+// When the rows carry their change time, a stored row that changed later than
+// the received one (the user's own close, say) is left as it is: the newer
+// row wins, and a missing time counts as the oldest. Rows without a time (the
+// curve downloads) replace what is stored.
 QString DataStatement(DatabaseManager& db, const CheckedRows& checked, int count)
 {
     QStringList marks;
@@ -255,13 +260,33 @@ QString DataStatement(DatabaseManager& db, const CheckedRows& checked, int count
         all << one;
     const QString table = QLatin1String(checked.table->name);
     const QString columns = checked.columns.join(QLatin1Char(','));
-    if (!IsMySql(db))
-        return QStringLiteral("replace into %1 (%2) values %3").arg(table, columns, all.join(QLatin1Char(',')));
+    const QString values = all.join(QLatin1Char(','));
+    const QString time = QStringLiteral("OpDatetime");
+    const bool timed = !checked.table->key.empty() && checked.columns.contains(time);
+    if (!IsMySql(db)) {
+        if (!timed)
+            return QStringLiteral("replace into %1 (%2) values %3").arg(table, columns, values);
+        QStringList key;
+        for (const char* column : checked.table->key)
+            key << QLatin1String(column);
+        QStringList sets;
+        for (const QString& column : checked.columns)
+            sets << QStringLiteral("%1=excluded.%1").arg(column);
+        return QStringLiteral("insert or replace into %1 (%2) values %3 on conflict (%4) do update set %5 "
+                              "where not coalesce(%1.OpDatetime, '') > coalesce(excluded.OpDatetime, '')")
+            .arg(table, columns, values, key.join(QLatin1Char(',')), sets.join(QLatin1Char(',')));
+    }
+    // MySQL assigns in order: the time goes last, so that every test reads the stored one.
+    const QString keep = QStringLiteral("coalesce(OpDatetime, '') > coalesce(values(OpDatetime), '')");
     QStringList updates;
     for (const QString& column : checked.columns)
-        updates << QStringLiteral("%1=values(%1)").arg(column);
+        if (!timed || column != time)
+            updates << (timed ? QStringLiteral("%1=if(%2, %1, values(%1))").arg(column, keep)
+                              : QStringLiteral("%1=values(%1)").arg(column));
+    if (timed)
+        updates << QStringLiteral("%1=if(%2, %1, values(%1))").arg(time, keep);
     return QStringLiteral("insert into %1 (%2) values %3 on duplicate key update %4")
-        .arg(table, columns, all.join(QLatin1Char(',')), updates.join(QLatin1Char(',')));
+        .arg(table, columns, values, updates.join(QLatin1Char(',')));
 }
 
 // The synchronised tables brought up to date in this round of the start-up

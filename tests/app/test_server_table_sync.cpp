@@ -536,5 +536,73 @@ TEST_P(ServerTableSyncTest, ACalendarDayWaitsForItsListOnlyUntilTheListIsUpToDat
     EXPECT_EQ(SyncStartPoint("trade_calendar", QDate(2024, 1, 3)).key, "'CAL_CNY','20240103'");
 }
 
+// A stored row that changed after the row the server sends (the user's own
+// close or volatility, saved after the desk's close of that day) stays; one
+// that changed before it, at the same time or at no known time is replaced.
+// The batch still counts as received. Rows without a change time (the curve
+// downloads) replace what is stored.
+TEST_P(ServerTableSyncTest, AStoredRowNewerThanTheReceivedOneIsKept)
+{
+    const QString close = "2024-01-05 15:00:00";  // the desk's row of the day
+    struct Case
+    {
+        const char* name;
+        const char* code;
+        QVariant storedTime;   // the local row's OpDatetime
+        const char* expected;  // Close after the synchronisation
+    };
+    const Case cases[] = {
+        {"savedAfterTheClose", "000300.SH", "2024-01-06 09:30:00", "3456.78"},
+        {"savedBeforeTheClose", "000905.SH", "2024-01-05 09:00:00", "3500"},
+        {"sameTime", "600000.SH", close, "3500"},
+        {"noTime", "000001.SZ", QVariant(QVariant::String), "3500"},
+        {"emptyTime", "000002.SZ", "", "3500"},
+    };
+    QStringList rows;
+    for (const Case& c : cases) {
+        QSqlQuery insert(manager->Connection());
+        insert.prepare("insert into daily_quote (Date, SecuCode, SecuName, Close, OpDatetime, Source) "
+                       "values ('20240105', ?, 'x', 3456.78, ?, '手工录入')");
+        insert.addBindValue(c.code);
+        insert.addBindValue(c.storedTime);
+        ASSERT_TRUE(insert.exec()) << c.name;
+        rows << QString("'20240105','%1','x',3500,'%2'").arg(c.code, close);
+    }
+    rows << QString("'20240105','510500.SH','x',3500,'%1'").arg(close);  // not stored yet
+    Run("insert into vanilla_evaluation (Date, SecuCode, SecuName, HV_1M, OpDatetime) "
+        "values ('20240105', '000300.SH', '沪深300', 0.25, '2024-01-06 09:30:00')");
+    Run("insert into risk_free_rate values ('SHIBOR', 'wind', '20240105', '1Y', 0.03)");
+
+    QStringList out;
+    ASSERT_TRUE(SaveServerTableData(Reply("daily_quote", "Date,SecuCode,SecuName,Close,OpDatetime", rows, close), out));
+    ASSERT_TRUE(SaveServerTableData(Reply("vanilla_evaluation", "Date,SecuCode,SecuName,HV_1M,OpDatetime",
+                                          {"'20240105','000300.SH','沪深300',0.1929,'" + close + "'"}, close),
+                                    out));
+    ASSERT_TRUE(SaveServerTableData(Reply("risk_free_rate", "ClassAbbr,Source,Date,Duration,InterestRate",
+                                          {"'SHIBOR','wind','20240105','1Y',0.0245"}, ""),
+                                    out));
+    for (const Case& c : cases)
+        EXPECT_EQ(Select(QString("select Close from daily_quote where SecuCode = '%1'").arg(c.code)),
+                  QStringList({c.expected}))
+            << c.name;
+    EXPECT_EQ(Select("select Close, Source, OpDatetime from daily_quote where SecuCode = '000300.SH'"),
+              QStringList({QString::fromUtf8("3456.78|手工录入|2024-01-06 09:30:00")}));
+    EXPECT_EQ(Select("select Close, OpDatetime from daily_quote where SecuCode = '000905.SH'"),
+              QStringList({"3500|" + close}));
+    EXPECT_EQ(Select("select Close from daily_quote where SecuCode = '510500.SH'"), QStringList({"3500"}));
+    EXPECT_EQ(Select("select HV_1M, OpDatetime from vanilla_evaluation"), QStringList({"0.25|2024-01-06 09:30:00"}));
+    EXPECT_EQ(Select("select InterestRate from risk_free_rate"), QStringList({"0.0245"}));
+    // The kept rows were received: the next start goes on after the batch.
+    EXPECT_EQ(Select("select OpCode, RecordDatetime from sync_log order by OpCode"),
+              QStringList({"8|" + close, "9|" + close}));
+
+    // The desk changes its row again, later than the user: it wins now.
+    ASSERT_TRUE(SaveServerTableData(Reply("daily_quote", "Date,SecuCode,SecuName,Close,OpDatetime",
+                                          {"'20240105','000300.SH','x',3510.5,'2024-01-07 10:00:00'"},
+                                          "2024-01-07 10:00:00"),
+                                    out));
+    EXPECT_EQ(Select("select Close from daily_quote where SecuCode = '000300.SH'"), QStringList({"3510.5"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServerTableSyncTest, ::testing::Values(Backend::SQLite, Backend::MariaDB),
                          DbTest::BackendParamName);
