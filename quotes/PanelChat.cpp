@@ -610,12 +610,18 @@ void PanelChat::on_processing_receive_chat_message_from_server(QString, QString 
     if (status == 0 || user->IsRejected == QStringLiteral("是") || data.isEmpty())
         return;
     const std::vector<ChatMessage> messages = ChatProtocol::ParseMessages(data);
+    // The history the server sends after its start holds the user's own
+    // messages too: they belong to the conversation with their receiver.
+    const QString own = user->NickName;
+    auto partnerOf = [&own](const ChatMessage& m) {
+        return !own.isEmpty() && m.Sender == own ? m.Receiver : m.Sender;
+    };
     for (const ChatMessage& m : messages)
-        OpenChat(m.Sender);
+        OpenChat(partnerOf(m));
     for (PanelOneChat* chat : opened)
         for (const ChatMessage& m : messages)
-            if (m.Sender == chat->Partner())
-                chat->AppendMessage(true, m);
+            if (partnerOf(m) == chat->Partner())
+                chat->AppendMessage(m.Sender != own || own.isEmpty(), m);
 }
 
 void PanelChat::on_processing_send_chat_message_from_server(QString, QString receiver, int status)

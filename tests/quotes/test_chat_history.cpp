@@ -10,6 +10,7 @@
 #include "quotes/QuotePanels.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/desk_server/DeskDatabase.h"
+#include "tools/desk_server/DeskServer.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/QMatchComboBox.h"
 
@@ -18,6 +19,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +109,83 @@ TEST_F(ChatHistory, TheHouseMessagesShowAtOpeningAndAfterSearch)
     EXPECT_TRUE(dialogs.Seen().empty());
 }
 
+// What the user sent is part of the history the desk server sends after its
+// start: after a restart of desk and workstation the conversation with the
+// house shows the user's message again, as the user's own, after the house's
+// two. Within a run the server never hands it back, and "查找" brings nothing
+// twice.
+TEST(ChatHistoryRestart, AUsersOwnMessageShowsAfterARestart)
+{
+    const QString sent = QStringLiteral("请报价：000905.SH 雪球 1Y");
+    QTemporaryDir dir;
+    DeskServerOptions options;
+    options.databaseFile = dir.filePath(QStringLiteral("desk.db"));
+    HubRecorder hub;
+    PanelChat::SetPollInterval(3600000);
+    // One run of the desk: the server on the kept data file, a new workstation logged in as demo, the chat open.
+    const auto run = [&](const std::function<void(PanelChat*, PanelOneChat*)>& use) {
+        DeskServer server(options);
+        QString error;
+        ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+        ClientTest::ClientOptions client;
+        client.port = server.Port();
+        ClientTest::ClientEnv env(client);
+        ASSERT_TRUE(env.ok()) << env.error().toStdString();
+        env.App().SetLoginRequest(ClientTest::MakeLoginRequest("demo", "demo123"));
+        env.App().Login();
+        ASSERT_TRUE(env.WaitConnected());
+        ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().NickName == QStringLiteral("演示用户"); }));
+        RegisterQuotePanels();
+        auto* chat = qobject_cast<PanelChat*>(GetPanel(82));
+        ASSERT_NE(chat, nullptr);
+        PanelOneChat* house = chat->Chat(kHouse);
+        ASSERT_NE(house, nullptr);
+        use(chat, house);
+        ResetPanelRegistryForTests();
+        delete PanelChat::Instance();
+        server.Stop();
+    };
+    // The texts of a conversation, each marked with who wrote it.
+    const auto shown = [](PanelOneChat* chat) {
+        QStringList out;
+        for (QLabel* label : chat->MessageList()->findChildren<QLabel*>(QStringLiteral("text")))
+            out << (label->parentWidget()->property("incoming").toBool() ? "in:" : "own:") + label->text();
+        return out;
+    };
+
+    run([&](PanelChat* chat, PanelOneChat* house) {
+        ASSERT_TRUE(PumpUntil([&] { return shown(house).size() == 2; })) << shown(house).join('/').toStdString();
+        chat->SendTexts(kHouse, {sent});
+        ASSERT_TRUE(hub.WaitFor(QStringLiteral("SigSendChatMessage")));
+        EXPECT_EQ(hub.Named(QStringLiteral("SigSendChatMessage"))[0].args.value(2).toInt(), 1);
+        EXPECT_EQ(shown(house).value(2), "own:" + sent);
+        // Within the run the server does not hand it back: the window shows it once.
+        ScriptedDialogs dialogs;
+        chat->NameBox()->setCurrentText(kHouse);
+        chat->on_pushButton_search_clicked();
+        ASSERT_TRUE(hub.WaitFor(QStringLiteral("SigReceiveChatMessage"), 2));
+        EXPECT_EQ(shown(house).size(), 3);
+    });
+    hub.Clear();
+    run([&](PanelChat* chat, PanelOneChat* house) {
+        ASSERT_TRUE(PumpUntil([&] { return shown(house).size() == 3; })) << shown(house).join('/').toStdString();
+        const QStringList texts = shown(house);
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("in:结构,雪球\n"))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[1].startsWith(QStringLiteral("in:定价编号:"))) << texts[1].toStdString();
+        EXPECT_EQ(texts[2], "own:" + sent);
+        EXPECT_EQ(chat->ChatCount(), 1) << "no conversation with oneself";
+        // "查找" on the open conversation asks again and finds nothing new.
+        const size_t replies = hub.Named(QStringLiteral("SigReceiveChatMessage")).size();
+        ScriptedDialogs dialogs;
+        chat->NameBox()->setCurrentText(kHouse);
+        chat->on_pushButton_search_clicked();
+        ASSERT_TRUE(hub.WaitFor(QStringLiteral("SigReceiveChatMessage"), replies + 1));
+        EXPECT_EQ(shown(house), texts);
+        EXPECT_TRUE(dialogs.Seen().empty());
+    });
+    PanelChat::SetPollInterval(10000);
+}
+
 // Delivered once per server run: a new start of the server hands the house's
 // messages to the demo user again; what the user sent stays as it was.
 TEST(DeskChatDemo, TheHouseMessagesAreDeliveredAgainAfterARestart)
@@ -129,6 +209,42 @@ TEST(DeskChatDemo, TheHouseMessagesAreDeliveredAgainAfterARestart)
     ASSERT_TRUE(desk.Open(file, &error)) << error.toStdString();
     EXPECT_EQ(ChatRows(desk), (QStringList{QStringLiteral("Brennic估值|演示用户|0"), QStringLiteral("Brennic估值|演示用户|0"),
                                            QStringLiteral("演示用户|Brennic估值|1")}));
+    desk.Close();
+}
+
+// A data file of an earlier run keeps its messages; the user's own become its
+// history at this start (the column that marks them is added).
+TEST(DeskChatDemo, AnEarlierFileKeepsItsMessagesAndHandsTheSenderItsOwn)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("desk.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("chat_earlier"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TABLE chat (Id INTEGER PRIMARY KEY AUTOINCREMENT, Sender TEXT NOT NULL DEFAULT '', "
+            "Receiver TEXT NOT NULL DEFAULT '', Type TEXT NOT NULL DEFAULT '0', Message TEXT, Content TEXT, "
+            "SendTime TEXT NOT NULL DEFAULT '', IsReceived TEXT NOT NULL DEFAULT '0')")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, "
+                                          "IsReceived) VALUES ('演示用户', 'Brennic估值', '0', '你好', '', "
+                                          "'20260105 12:00:00', '1')")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("chat_earlier"));
+    DeskDatabase desk;
+    QString error;
+    ASSERT_TRUE(desk.Open(file, &error)) << error.toStdString();
+    QStringList rows;
+    desk.WithDatabase([&](QSqlDatabase& db) {
+        QSqlQuery query(QStringLiteral("SELECT Sender, Receiver, Message, IsReceived, SenderReceived FROM chat"), db);
+        while (query.next())
+            rows << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                query.value(3).toString(), query.value(4).toString()}
+                        .join('|');
+    });
+    EXPECT_EQ(rows, QStringList{QStringLiteral("演示用户|Brennic估值|你好|1|0")});
     desk.Close();
 }
 

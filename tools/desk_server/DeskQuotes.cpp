@@ -43,7 +43,9 @@ QString LinkNickName(DeskSession& session)
 }
 
 // 16/0: {"sql": {"table": "chat", "Receiver": own nick name, "IsReceived": "0"}}; the undelivered
-// rows go back as one fragmented 16/1 and are marked delivered.
+// rows go back as one fragmented 16/1 and are marked delivered. The user's own
+// messages that the server holds as history (SenderReceived '0', set at each
+// start of the server) go with them, in one order by number, once.
 void HandlePoll(DeskSession& session, const QByteArray& payload)
 {
     const QJsonObject inner = PayloadObject(payload).value(QStringLiteral("sql")).toObject();
@@ -64,7 +66,9 @@ void HandlePoll(DeskSession& session, const QByteArray& payload)
     session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
         QSqlQuery query(db);
         query.prepare(QStringLiteral("SELECT Id, Sender, Receiver, Type, Message, Content, IsReceived, SendTime "
-                                     "FROM chat WHERE Receiver = ? AND IsReceived = '0' ORDER BY Id"));
+                                     "FROM chat WHERE (Receiver = ? AND IsReceived = '0') OR "
+                                     "(Sender = ? AND SenderReceived = '0') ORDER BY Id"));
+        query.addBindValue(nick);
         query.addBindValue(nick);
         ok = query.exec();
         QVariantList ids;
@@ -78,7 +82,12 @@ void HandlePoll(DeskSession& session, const QByteArray& payload)
         query.finish();
         for (const QVariant& id : ids) {
             QSqlQuery mark(db);
-            mark.prepare(QStringLiteral("UPDATE chat SET IsReceived = '1' WHERE Id = ?"));
+            mark.prepare(QStringLiteral("UPDATE chat SET "
+                                        "IsReceived = CASE WHEN Receiver = ? THEN '1' ELSE IsReceived END, "
+                                        "SenderReceived = CASE WHEN Sender = ? THEN '1' ELSE SenderReceived END "
+                                        "WHERE Id = ?"));
+            mark.addBindValue(nick);
+            mark.addBindValue(nick);
             mark.addBindValue(id);
             if (!mark.exec())
                 LOG_ERROR("Desk server: chat row not marked: %s", mark.lastError().text().toUtf8().constData());
@@ -139,8 +148,10 @@ void HandleSend(DeskSession& session, const QByteArray& payload)
             }
             peer.finish();
             QSqlQuery insert(db);
+            // The sender's window shows the message as it sends it: it is the
+            // sender's history only from the server's next start.
             insert.prepare(QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, "
-                                          "IsReceived) VALUES (?, ?, ?, ?, ?, ?, '0')"));
+                                          "IsReceived, SenderReceived) VALUES (?, ?, ?, ?, ?, ?, '0', '1')"));
             for (const char* name : {"Sender", "Receiver", "Type", "Message", "Content"})
                 insert.addBindValue(field(name));
             insert.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
@@ -219,8 +230,28 @@ bool ChatDemoData(QSqlDatabase& db, QString* error)
               QStringLiteral("CREATE TABLE IF NOT EXISTS chat (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
                              "Sender TEXT NOT NULL DEFAULT '', Receiver TEXT NOT NULL DEFAULT '', "
                              "Type TEXT NOT NULL DEFAULT '0', Message TEXT, Content TEXT, "
-                             "SendTime TEXT NOT NULL DEFAULT '', IsReceived TEXT NOT NULL DEFAULT '0')"),
+                             "SendTime TEXT NOT NULL DEFAULT '', IsReceived TEXT NOT NULL DEFAULT '0', "
+                             "SenderReceived TEXT NOT NULL DEFAULT '0')"),
               {}, error))
+        return false;
+    // Files made before the senders' history was kept lack its column.
+    bool senderColumn = false;
+    {
+        QSqlQuery columns(db);
+        if (!columns.exec(QStringLiteral("PRAGMA table_info(chat)"))) {
+            if (error)
+                *error = columns.lastError().text();
+            return false;
+        }
+        while (columns.next())
+            senderColumn = senderColumn || columns.value(1).toString() == QLatin1String("SenderReceived");
+    }
+    if (!senderColumn &&
+        !Exec(db, QStringLiteral("ALTER TABLE chat ADD COLUMN SenderReceived TEXT NOT NULL DEFAULT '0'"), {}, error))
+        return false;
+    // What a user sent is part of its history: every start of the server
+    // hands each sender its own messages again at its first poll.
+    if (!Exec(db, QStringLiteral("UPDATE chat SET SenderReceived = '0'"), {}, error))
         return false;
     const QString house = QString::fromUtf8(kHouseDesk);
     // The house valuation service: a chat partner that cannot log in.
