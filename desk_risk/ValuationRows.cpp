@@ -6,6 +6,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/StructureTypes.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
+#include "pricing/params/MarketInputs.h"
 #include "pricing/params/StructureDictionary.h"
 #include "stores/SecuInfoManager.h"
 
@@ -286,6 +287,12 @@ QStringList TradeRowTexts(const TradeEval_OTC& trade)
     t[12] = FormatNumberOrDash(get_param(trade.values, ParamId::Volatility), 3);
     t[13] = FormatNumberOrDash(get_param(trade.values, ParamId::Rate), 3);
     t[14] = FormatNumberOrDash(get_param(trade.values, ParamId::Dividend), 3);
+    // An input the trade cannot be valued with says why, in its own cell: the
+    // row names the underlying and the source, the evaluation is of today.
+    for (const MarketInputProblem& problem : CheckMarketInputs(trade.values)) {
+        const int cell = problem.input == MarketInput::Volatility ? 12 : problem.input == MarketInput::Rate ? 13 : 14;
+        t[cell] = MarketInputFaultText(problem.fault);
+    }
     const PositionRisk& r = trade.risk;
     if (std::isnan(r.value))
         return t;  // not valued: its value and Greeks stay "-"

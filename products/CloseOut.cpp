@@ -8,6 +8,7 @@
 #include "foundation/SqlText.h"
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/params/LegConversion.h"
+#include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/TradeOTC.h"
 #include "stores/BusinessNumbers.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -24,6 +26,14 @@ const double kLeastYears = 1e-6;
 double Number(const QString& text)
 {
     return text.trimmed().toDouble();
+}
+
+// A typed volatility that is no number is none, not 0.
+double VolatilityNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 TerminationInfoRow StartRow(const CloseOutInput& in)
@@ -44,6 +54,21 @@ TerminationInfoRow StartRow(const CloseOutInput& in)
 void Warn(const QString& text)
 {
     Dialogs::Warning(nullptr, QStringLiteral("警告"), text);
+}
+
+// A close-out whose leg lacks a usable market input has no value: its profit
+// is stored unknown (null), not 0, and the user is told what is missing.
+void TellUnpricedCloseOut(const OptionStructure& leg, int date, const MarketInputProblems& problems,
+                          TerminationInfoRow& row)
+{
+    if (problems.empty())
+        return;
+    row.TerminationPL = std::numeric_limits<double>::quiet_NaN();
+    const QString underlying = leg.GetParam(QStringLiteral("标的物"));
+    const QStringList lines =
+        MarketInputLines(problems, underlying == QLatin1String("-") ? QString() : underlying, date);
+    Dialogs::Warning(nullptr, QStringLiteral("缺少定价参数："),
+                     QStringLiteral("了结损益未计算：\n") + lines.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -95,7 +120,7 @@ QString CheckCloseOutInput(const CloseOutInput& in)
 }
 
 bool PriceAtTermination(const OptionStructure& leg, int terminationDate, double spot, double volatility,
-                        double& price)
+                        double& price, MarketInputProblems* problems)
 {
     Trade_OTC trade;
     StructureToTrade(leg, trade);
@@ -106,6 +131,8 @@ bool PriceAtTermination(const OptionStructure& leg, int terminationDate, double 
     if (years <= 0)
         years = kLeastYears;
     set_param(trade.values, kVolatilityId, volatility);
+    if (problems)
+        *problems = CheckMarketInputs(trade.values);
     PricingResult result;
     if (price_product(trade.values, trade.series, result, spot, years, false) != 0 || std::isnan(result.price))
         return false;
@@ -172,8 +199,11 @@ bool CloseOutBookedTrade(const CloseOutInput& in)
     }
     double price = 0;
     row.TerminationPL = 0;
-    if (PriceAtTermination(leg, date, Number(in.price), Number(in.volatility), price))
+    MarketInputProblems problems;
+    if (PriceAtTermination(leg, date, Number(in.price), VolatilityNumber(in.volatility), price, &problems))
         row.TerminationPL = Number(row.TerminationQty) * (structure.OptionValuePerShare - price);
+    else
+        TellUnpricedCloseOut(leg, date, problems, row);
     row.CurrentNotionalAmt = Number(in.currentNotional) - row.TerminationNotionalAmt;
     return RecordCloseOut(row);
 }
@@ -197,8 +227,13 @@ bool CloseOutFromEntry(const CloseOutInput& in, const OptionStructure& heldLeg, 
     row.TerminationPL = 0;
     OptionStructureRow structure;
     double price = 0;
-    if (FirstStructureRow(in.tradeId, structure) &&
-        PriceAtTermination(heldLeg, in.date.toInt(), Number(in.price), Number(in.volatility), price))
-        row.TerminationPL = Number(row.TerminationQty) * (structure.OptionValuePerShare - price);
+    MarketInputProblems problems;
+    if (FirstStructureRow(in.tradeId, structure)) {
+        if (PriceAtTermination(heldLeg, in.date.toInt(), Number(in.price), VolatilityNumber(in.volatility), price,
+                               &problems))
+            row.TerminationPL = Number(row.TerminationQty) * (structure.OptionValuePerShare - price);
+        else
+            TellUnpricedCloseOut(heldLeg, in.date.toInt(), problems, row);
+    }
     return RecordCloseOut(row);
 }

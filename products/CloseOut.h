@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/records/OtcTradeRecords.h"
+#include "pricing/params/MarketInputs.h"
 
 #include <QString>
 
@@ -33,9 +34,10 @@ QString WholeQuantityText(const QString& text);
 
 // Price per share of the trade's remaining option at the termination date,
 // spot and volatility; one on the maturity date has 1e-6 years left. False
-// when it cannot be priced.
+// when it cannot be priced; problems (when given) gets the market inputs
+// (the volatility typed, the leg's rate and dividend) that cannot be priced with.
 bool PriceAtTermination(const OptionStructure& leg, int terminationDate, double spot, double volatility,
-                        double& price);
+                        double& price, MarketInputProblems* problems = nullptr);
 
 // The first option_structure row of the trade; false when it has none.
 bool FirstStructureRow(const QString& tradeId, OptionStructureRow& row);

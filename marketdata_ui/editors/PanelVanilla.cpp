@@ -96,6 +96,11 @@ void PanelVanilla::setupUi()
     grid->addWidget(new QLabel(QStringLiteral("切换显示")), 0, 9);
     grid->addWidget(showCombo, 0, 10);
     grid->addWidget(table, 1, 0, 1, 11);
+    missingLabel = new QLabel;
+    missingLabel->setObjectName(QStringLiteral("missingLabel"));
+    missingLabel->setWordWrap(true);
+    missingLabel->hide();
+    grid->addWidget(missingLabel, 2, 0, 1, 11);
 
     connect(query, &QPushButton::clicked, this, &PanelVanilla::on_pushButton_query_clicked);
     connect(showCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -127,11 +132,23 @@ void PanelVanilla::ShowOptionValues()
 {
     // Always from the stored texts: switching back and forth never compounds rounding.
     const bool leverage = showCombo->currentIndex() == 1;
-    for (int i = 0; i < table->rowCount() && i < static_cast<int>(rows.size()); ++i)
+    QStringList missing;
+    for (int i = 0; i < table->rowCount() && i < static_cast<int>(rows.size()); ++i) {
+        const VanillaEvaluationRow& row = rows[static_cast<size_t>(i)];
         for (int c = kFirstOptionColumn; c <= kLastOptionColumn; ++c) {
-            const QString stored = rows[static_cast<size_t>(i)].Text(c - 1);
+            const QString stored = row.Text(c - 1);
             table->item(i, c)->setText(leverage ? LeverageText(stored) : stored);
         }
+        // A value made without a usable volatility is no price.
+        for (const VanillaTermProblem& problem : VanillaVolatilityProblems(row))
+            for (int position : VanillaOptionPositions(problem.term))
+                table->item(i, position + 1)->setText(QStringLiteral("-"));
+        missing << VanillaProblemLines(row);
+    }
+    missingLabel->setText(missing.isEmpty() ? QString()
+                                            : QStringLiteral("缺少可用的波动率，估值显示为“-”：") +
+                                                  missing.join(QStringLiteral("；")));
+    missingLabel->setVisible(!missing.isEmpty());
     // One count of decimals down each column, so the figures line up.
     for (int c = kFirstValueColumn; c <= kLastOptionColumn; ++c) {
         QStringList column;

@@ -7,6 +7,7 @@
 class MultilineHeaderExportTableWidget;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 
 // The vanilla values of the server's table by date range and code; the option
@@ -18,6 +19,8 @@ public:
     explicit PanelVanilla(QWidget* parent = nullptr);
 
     MultilineHeaderExportTableWidget* Table() const { return table; }
+    // Which valuations lack a usable volatility; hidden when none does.
+    QLabel* MissingLabel() const { return missingLabel; }
 
 public slots:
     void on_pushButton_query_clicked();
@@ -33,5 +36,6 @@ private:
     QLineEdit* codeEdit = nullptr;
     QComboBox* showCombo = nullptr;
     MultilineHeaderExportTableWidget* table = nullptr;
+    QLabel* missingLabel = nullptr;
     VanillaEvaluationTable rows;
 };

@@ -10,8 +10,9 @@
 void VanillaEvaluationRow::ReadFrom(const SqlRow& row)
 {
     texts.clear();
+    // A null value is none: MariaDB's driver would give it as "0".
     for (int i = 0; i < kColumns; ++i)
-        texts << row.Text(i);
+        texts << (row.Value(i).isNull() ? QStringLiteral("-") : row.Text(i));
 }
 
 QString VanillaQuerySql(const QString& code, const QString& fromDate, const QString& toDate)
@@ -76,4 +77,44 @@ QStringList WithColumnDecimals(const QStringList& texts, int maxDecimals)
         if (numbers[static_cast<size_t>(i)])
             shown[i] = QString::number(values[static_cast<size_t>(i)], 'f', decimals);
     return shown;
+}
+
+namespace {
+const char* const kVanillaTerms[5] = {"1M", "2M", "3M", "6M", "1Y"};
+constexpr int kFirstVolatilityPosition = 3;
+constexpr int kFirstOptionPosition = 8;
+} // namespace
+
+std::vector<VanillaTermProblem> VanillaVolatilityProblems(const VanillaEvaluationRow& row)
+{
+    std::vector<VanillaTermProblem> problems;
+    for (int term = 0; term < 5; ++term) {
+        const QString text = row.Text(kFirstVolatilityPosition + term).trimmed();
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        const bool present = !text.isEmpty() && text != QLatin1String("-") &&
+                             text.compare(QLatin1String("null"), Qt::CaseInsensitive) != 0;
+        MarketInputFault fault;
+        if (MarketInputFaultOf(MarketInput::Volatility, present, ok ? value : std::nan(""), fault))
+            problems.push_back({term, fault});
+    }
+    return problems;
+}
+
+std::vector<int> VanillaOptionPositions(int term)
+{
+    std::vector<int> positions;
+    for (int group = 0; group < 4; ++group)
+        positions.push_back(kFirstOptionPosition + group * 5 + term);
+    return positions;
+}
+
+QStringList VanillaProblemLines(const VanillaEvaluationRow& row)
+{
+    QStringList lines;
+    for (const VanillaTermProblem& p : VanillaVolatilityProblems(row))
+        lines << MarketInputName(MarketInput::Volatility) + QLatin1Char(':') + row.Text(1) + QLatin1Char(',') +
+                     row.Text(0) + QLatin1Char(',') + QLatin1String(kVanillaTerms[p.term]) + QLatin1Char(' ') +
+                     MarketInputFaultText(p.fault);
+    return lines;
 }

@@ -1,5 +1,6 @@
 #include "pricing/closed_form/PricingDispatcher.h"
 
+#include "pricing/params/MarketInputs.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "pricing/pde/GridPool.h"
 #include "pricing/pde/Snowball_PDE.h"
@@ -44,6 +45,8 @@ Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const
     default:
         return nullptr;
     }
+    if (!CheckMarketInputs(values).empty())
+        return nullptr;
     auto v = [&](int id) { return get_param(values, id); };
 
     PDE_Setup market;
@@ -54,7 +57,7 @@ Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const
     market.dividend = v(ParamId::Dividend);
     market.T = v(ParamId::Maturity);
     market.Ns = 200;
-    // The solvers rely on 0 < S0 < Smax, sigma >= 0 and at least one time step;
+    // The solvers rely on 0 < S0 < Smax, sigma > 0 and at least one time step;
     // a life too long (or not finite) would not fit a grid.
     if (!(market.S0 > 0) || !std::isfinite(market.S0) || !(market.volatility >= 0)
         || !(market.T * 252 >= 1) || market.T > kMaxYears)
@@ -135,6 +138,11 @@ Calculator_PDE* price_with_pde(int type, bool keep, const ParamValues& values,
                                double years, bool knockedIn, int* status)
 {
     std::unique_ptr<Calculator_PDE> calculator(create_pde_calculator(type, values, series));
+    if (!calculator && !CheckMarketInputs(values).empty()) {
+        if (status)
+            *status = PricingMarketInputs;
+        return nullptr;
+    }
     if (!calculator) {
         if (status)
             *status = PricingNoCalculator;

@@ -4,6 +4,7 @@
 #include "pricing/closed_form/StructureProducts.h"
 #include "pricing/closed_form/VanillaPricers.h"
 #include "pricing/pde/Calculator_PDE.h"
+#include "pricing/params/MarketInputs.h"
 
 #include <cmath>
 
@@ -55,6 +56,8 @@ int price_product(ParamValues& values, const ParamSeries& series, PricingResult&
     if (!(std::fabs(structure) < 1e6))
         return PricingUnknownType;
     const int type = static_cast<int>(structure);
+    if (!CheckMarketInputs(values).empty())
+        return PricingMarketInputs;
 
     int status = PricingOk;
     if (Calculator_PDE* calculator = price_with_pde(type, true, values, series, &out, spot, years, knockedIn, &status)) {

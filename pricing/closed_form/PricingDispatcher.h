@@ -16,9 +16,13 @@ enum PricingStatus {
     PricingOverrideFailed = -6,    // storing a spot or maturity override failed
     PricingNoCalculator = -7,      // finite-difference type without a calculator
     PricingSolveFailed = -8,       // the finite-difference solve rejected its inputs
+    PricingMarketInputs = -9,      // volatility, dividend or rate missing, not a number, or
+                                   // volatility not above 0 (CheckMarketInputs tells which)
 };
 
-// Prices one unit of the product whose type is parameter 2. spot and years
+// Prices one unit of the product whose type is parameter 2; a product whose
+// market inputs cannot be priced with is refused (PricingMarketInputs, out
+// left as it came). spot and years
 // override parameters 5 and 6 when positive (-1: no override); for a
 // finite-difference type the map is left as it is and the grids are read at
 // them. knockedIn reads the knocked-in grids.
@@ -28,13 +32,15 @@ int price_product(ParamValues& values, const ParamSeries& series, PricingResult&
 // Builds, solves and reads (when out is given) the calculator of a
 // finite-difference type; a negative spot or years reads at the calculator's
 // S0 or T. With keep the solved calculator is returned and the caller owns it.
-// Null for types without a calculator and when the solve fails; status (when
-// given) gets 0, PricingNoCalculator or PricingSolveFailed.
+// Null for types without a calculator, for unusable market inputs and when the
+// solve fails; status (when given) gets 0, PricingNoCalculator,
+// PricingMarketInputs or PricingSolveFailed.
 Calculator_PDE* price_with_pde(int type, bool keep, const ParamValues& values,
                                const ParamSeries& series, PricingResult* out, double spot,
                                double years, bool knockedIn, int* status = nullptr);
 
-// A new calculator set up from the maps (not solved), or null.
+// A new calculator set up from the maps (not solved), or null (also for
+// unusable market inputs).
 Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const ParamSeries& series);
 
 // The risk of a position: quantity n, direction +1 long / -1 short, the

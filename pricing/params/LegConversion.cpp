@@ -12,6 +12,8 @@
 #include "foundation/TenorSchedule.h"
 #include "stores/ScheduleOnCalendar.h"
 
+#include <limits>
+
 namespace {
 
 constexpr int kSnowballType = 23;
@@ -101,6 +103,19 @@ bool ConvertParam(const StructureDictionary& dictionary, int id, const QString& 
     case 159:
         trade.notional = text.toDouble();
         break;
+    case ParamId::Rate:
+    case ParamId::Volatility:
+    case ParamId::Dividend: {
+        // A market input the leg leaves open ("-") stays absent and one that is
+        // no number stays NaN, so that the pricers refuse it instead of taking 0.
+        const QString value = text.trimmed();
+        if (value.isEmpty() || value == QLatin1String("-"))
+            break;
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        Put(trade, id, ok ? number : std::numeric_limits<double>::quiet_NaN());
+        break;
+    }
     default:
         Put(trade, id, text.toDouble());
         break;

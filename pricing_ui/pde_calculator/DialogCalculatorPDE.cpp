@@ -534,6 +534,17 @@ bool DialogCalculatorPDE::CheckPriceLevels(QString& message, bool spotOnly) cons
     return pdecalc::CheckPriceLevels(Form(), message, spotOnly);
 }
 
+bool DialogCalculatorPDE::RefuseWithoutMarketInputs(bool withVolatility)
+{
+    const QStringList faults = pdecalc::MarketInputFaults(Form(), withVolatility);
+    if (faults.isEmpty())
+        return false;
+    label_status->clear();
+    Dialogs::Warning(this, QStringLiteral("缺少定价参数："),
+                     QStringLiteral("未定价：\n") + faults.join(QLatin1Char('\n')));
+    return true;
+}
+
 void DialogCalculatorPDE::GatherInputs()
 {
     pdecalc::GatherInputs(Form(), calc);
@@ -548,6 +559,10 @@ void DialogCalculatorPDE::on_pushButton_price_clicked()
     }
     if (!CheckPriceLevels(message, false)) {
         Dialogs::Critical(this, QStringLiteral("结构参数错误"), message);
+        return;
+    }
+    if (RefuseWithoutMarketInputs(true)) {
+        lineEdit_price->setText(QStringLiteral("-"));
         return;
     }
     GatherInputs();
@@ -565,11 +580,14 @@ void DialogCalculatorPDE::on_pushButton_range_clicked()
         Dialogs::Critical(this, QStringLiteral("结构参数错误："), message);
         return;
     }
+    const int variable = pdecalc::SolveVariable(comboBox_target->currentIndex());
+    // A solve for the volatility needs none of its own.
+    if (RefuseWithoutMarketInputs(variable != Snowball_PDE::Volatility))
+        return;
     label_status->setText(QStringLiteral("正在计算..."));
     GatherInputs();
     const pdecalc::SnowballForm form = Form();
     pdecalc::SetupCalculator(form, calc);
-    const int variable = pdecalc::SolveVariable(comboBox_target->currentIndex());
     double solved = NAN;
     const int result = calc.SolveForTarget(pdecalc::ReadNumber(lineEdit_target->text()), variable, &solved,
                                            pdecalc::ReadNumber(lineEdit_lower->text()),
@@ -596,6 +614,8 @@ void DialogCalculatorPDE::on_pushButton_calc_greeks_clicked()
 {
     GatherInputs();
     if (!CheckPrepared())
+        return;
+    if (RefuseWithoutMarketInputs(true))
         return;
     if (!pdecalc::ComputeGreeks(calc, lineEdit_structureNo->text())) {
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("无法对结构进行定价"));
@@ -633,6 +653,9 @@ void DialogCalculatorPDE::on_pushButton_search_100_clicked()
         Dialogs::Critical(this, QStringLiteral("结构参数错误："), message);
         return;
     }
+    // The analysis runs over the volatility: the rate and dividend must be there.
+    if (RefuseWithoutMarketInputs(false))
+        return;
     GatherInputs();
     OpenOneVariableAnalysis();
 }

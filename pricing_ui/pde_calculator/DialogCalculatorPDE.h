@@ -36,6 +36,9 @@ public:
     bool CheckPrepared();
     bool CheckObservationSchedule(QString& message) const;
     bool CheckPriceLevels(QString& message, bool spotOnly) const;
+    // A box naming the form's market inputs that cannot be priced with, and
+    // true; false (no box) when all can.
+    bool RefuseWithoutMarketInputs(bool withVolatility);
     void GatherInputs();
     void UpdateTermFromDates(const QDate& start, const QDate& end);
     // A value chosen in the one-variable analysis, into the form only.

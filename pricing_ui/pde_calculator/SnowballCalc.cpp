@@ -5,6 +5,7 @@
 #include "foundation/Logger.h"
 #include "foundation/TenorSchedule.h"
 #include "foundation/TextHelpers.h"
+#include "pricing/params/MarketInputs.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "stores/Calendar.h"
 
@@ -70,6 +71,32 @@ bool CheckObservationSchedule(const SnowballForm& form, QString& message)
         }
     }
     return true;
+}
+
+QStringList MarketInputFaults(const SnowballForm& form, bool withVolatility)
+{
+    const struct
+    {
+        MarketInput input;
+        const char* label;
+        const QString& text;
+    } fields[] = {{MarketInput::Volatility, "波动率(%)", form.volatility},
+                  {MarketInput::Rate, "无风险利率(%)", form.rate},
+                  {MarketInput::Dividend, "分红率(%)", form.dividend}};
+    QStringList faults;
+    for (const auto& f : fields) {
+        if (f.input == MarketInput::Volatility && !withVolatility)
+            continue;
+        // The form reads a text that is no number as 0, which would price.
+        const QString text = f.text.trimmed();
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        MarketInputFault fault;
+        if (MarketInputFaultOf(f.input, !text.isEmpty() && text != QLatin1String("-"),
+                               ok ? value : std::numeric_limits<double>::quiet_NaN(), fault))
+            faults << QString::fromUtf8(f.label) + QStringLiteral("：") + MarketInputFaultText(fault);
+    }
+    return faults;
 }
 
 bool CheckPriceLevels(const SnowballForm& form, QString& message, bool spotOnly)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,10 @@ int ReadInt(const QString& text);
 int TradingDaysBetween(int32_t start, int32_t end);
 
 bool CheckObservationSchedule(const SnowballForm& form, QString& message);
+// The form's volatility, risk-free rate and dividend that cannot be priced
+// with, one line each ("波动率(%)：缺失", "…：不是数字", "波动率(%)：须大于0");
+// empty when all can. A solve for the volatility passes withVolatility false.
+QStringList MarketInputFaults(const SnowballForm& form, bool withVolatility);
 bool CheckPriceLevels(const SnowballForm& form, QString& message, bool spotOnly);
 
 // Copies the form into the calculator (market, grid, terms, observation times).

@@ -2,7 +2,12 @@
 
 #include "pricing/closed_form/PricingResult.h"
 
+#include <QString>
+
 class QTableWidget;
+
+// Fixed notation with the decimals; "-" for a figure that is not there (NaN).
+QString FixedOrDash(double x, int decimals);
 
 // Value to firstRow (row 0 when firstRow is 1), the other figures to rows
 // firstRow+2 .. firstRow+8; row firstRow+1 is the caller's.

@@ -31,6 +31,7 @@
 #include "products/PanelInputTradeOptionOTC.h"
 #include "ui/widgets/ChoiceCombos.h"
 #include "ui/widgets/ComboFactories.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/PlotCurve.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
@@ -252,11 +253,14 @@ OptionStructure LegOfText(const QString& text)
 
 } // namespace
 
+// A new structure replaces every leg: the scenario table and the payoff
+// curves of the legs before are no answer for it.
 bool PanelPricing::ImportStructureText(const QString& text)
 {
     const std::vector<OptionStructure> legs{LegOfText(text)};
     ShowLegs(legs);
     ResetGreeksTable(legs);
+    ClearScenario();
     return true;
 }
 
@@ -267,6 +271,7 @@ bool PanelPricing::LoadLegsFromTexts(const std::vector<QString>& texts)
         legs.push_back(LegOfText(text));
     ShowLegs(legs);
     ResetGreeksTable(legs);
+    ClearScenario();
     return true;
 }
 
@@ -407,12 +412,37 @@ void PanelPricing::on_pushButton_try_calc_clicked()
     for (size_t j = 0; j < perLeg.size(); ++j) {
         const int column = static_cast<int>(j) + 1;
         WriteRiskColumn(perLeg[j], tableGreeks, 0, column);
-        SetCellText(tableGreeks, 1, column, QString::number(perLeg[j].delta, 'f', 4));
+        SetCellText(tableGreeks, 1, column, FixedOrDash(perLeg[j].delta, 4));
         const double percent = perLeg[j].value * 100 / trades[j].notional;
-        SetCellText(tableParam, lastRow, column, QString::number(percent, 'f', 2));
+        SetCellText(tableParam, lastRow, column, FixedOrDash(percent, 2));
     }
     WriteRiskColumn(total, tableGreeks, 0, static_cast<int>(perLeg.size()) + 1);
+    WidenColumnsToFit(tableGreeks);
     LOG_INFO("on_pushButton_calc_clicked uses %d seconds.", static_cast<int>(QDateTime::currentSecsSinceEpoch() - start));
+    TellUnpricedLegs(legs, trades);
+}
+
+int PanelPricing::PricingDate() const
+{
+    return datePricing->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+}
+
+void PanelPricing::TellUnpricedLegs(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades)
+{
+    const QString text = UnpricedLegsText(legs, trades, PricingDate());
+    if (!text.isEmpty())
+        Dialogs::Warning(this, QStringLiteral("缺少定价参数："), text);
+}
+
+void PanelPricing::ClearScenario()
+{
+    tableScenario->clearContents();
+    tableScenario->setRowCount(0);
+    tableScenario->setColumnCount(1);
+    tableScenario->setHorizontalHeaderLabels({QStringLiteral("计算项")});
+    plot->ClearCurves();
+    plot->replot();
+    curves.clear();
 }
 
 int PanelPricing::ColumnOfSender(int* row)
@@ -612,11 +642,15 @@ void PanelPricing::on_pushButton_scenario_clicked()
     bool drawCurve = true;
     ScenarioEvaluator evaluator;
     std::vector<Trade_OTC> trades;
-    for (const OptionStructure& leg : legs) {
+    for (OptionStructure& leg : legs) {
         if (leg.GetParam(QStringLiteral("结构")) == QStringLiteral("区间累计")) {
             Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("暂不支持绘制包含区间累计的到期收益图"));
             drawCurve = false;
         }
+        // As "试算": levels given in percent are prices of the initial price.
+        // Read as prices, a knock-out at 103 lay far below an index near
+        // 5,600, and every level priced as knocked out (a PNL of 0 throughout).
+        leg.SetPriceMode(leg.GetParam(QStringLiteral("期初价格")));
         Trade_OTC trade;
         StructureToTrade(leg, trade);
         evaluator.Add(trade);
@@ -635,12 +669,15 @@ void PanelPricing::on_pushButton_scenario_clicked()
         headers << QString::number(lower + (k - 1) * step, 'g', 6) + QLatin1Char('%');
         WriteRiskColumn(r, tableScenario, 1, k);
         if (legs.size() == 1)
-            SetCellText(tableScenario, 2, k, QString::number(r.delta, 'g', 6));
+            SetCellText(tableScenario, 2, k, std::isnan(r.delta) ? QStringLiteral("-") : QString::number(r.delta, 'g', 6));
         SetCellText(tableScenario, 1, k, FormatThousands(r.value - atStart.value, 2));
     }
     tableScenario->setHorizontalHeaderLabels(headers);
+    // Amounts of millions do not fit the default width: cut, they read "1,…".
+    WidenColumnsToFit(tableScenario);
     if (drawCurve)
         DrawPayoff(legs, trades, lower, lower + n * step);
+    TellUnpricedLegs(legs, trades);
 }
 
 void PanelPricing::DrawPayoff(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades,

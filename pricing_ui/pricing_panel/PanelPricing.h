@@ -105,6 +105,13 @@ private:
                     double upper);
     // Exactly one leg read into legs, else the box that says why not.
     bool OneLeg(std::vector<OptionStructure>& legs);
+    // The pricing date as yyyymmdd.
+    int PricingDate() const;
+    // One box naming each leg left unpriced for its market inputs, with the
+    // inputs, its underlying and the pricing date; nothing when all priced.
+    void TellUnpricedLegs(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades);
+    // An empty scenario table and chart.
+    void ClearScenario();
 
     QTableWidget* tableParam = nullptr;
     QTableWidget* tableGreeks = nullptr;

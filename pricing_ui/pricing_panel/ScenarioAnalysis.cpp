@@ -2,7 +2,9 @@
 
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/closed_form/VanillaPricers.h"
+#include "pricing/params/MarketInputs.h"
 #include "pricing/pde/Calculator_PDE.h"
+#include "pricing_ui/pricing_panel/StructurePricing.h"
 #include "stores/SecuInfoManager.h"
 
 #include <cmath>
@@ -215,6 +217,11 @@ void ScenarioEvaluator::BuildSolvers()
 void ScenarioEvaluator::EvaluateAt(double level, PositionRisk& sum)
 {
     for (Trade_OTC& trade : trades) {
+        // A leg without its market inputs has no figure at any level.
+        if (!CheckMarketInputs(trade.values).empty()) {
+            AddRisk(sum, UnpricedRisk());
+            continue;
+        }
         const double S = trade.GetSpot();
         const int multiplier = GetContractMultiplier(trade.underlying);
         const double s = S * level * 0.01;

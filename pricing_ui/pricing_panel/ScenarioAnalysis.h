@@ -35,7 +35,8 @@ public:
     void Add(const Trade_OTC& trade) { trades.push_back(trade); }
     void BuildSolvers();
     // Adds every leg's position at the level; the cash Greeks are taken at
-    // the level's spot.
+    // the level's spot. A leg whose market inputs cannot be priced with adds
+    // NaN to every figure.
     void EvaluateAt(double level, PositionRisk& sum);
 
 private:

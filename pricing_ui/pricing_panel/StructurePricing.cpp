@@ -3,12 +3,15 @@
 #include "app/records/SysInfo.h"
 #include "foundation/LocalCodec.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/TradeOTC.h"
 #include "stores/BusinessNumbers.h"
 #include "stores/SecuInfoManager.h"
 
 #include <QStringList>
+
+#include <limits>
 
 namespace {
 
@@ -41,13 +44,50 @@ QString MappedName(const QString& name)
 
 } // namespace
 
+PositionRisk UnpricedRisk()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    PositionRisk r;
+    r.value = r.delta = r.deltaQuantity = r.deltaCash = r.gamma = r.gammaQuantity = r.gammaCash = r.vega = r.theta =
+        r.rho = nan;
+    return r;
+}
+
+QString UnpricedLegsText(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades, int date)
+{
+    QStringList lines;
+    for (size_t j = 0; j < trades.size(); ++j) {
+        const MarketInputProblems problems = CheckMarketInputs(trades[j].values);
+        if (problems.empty())
+            continue;
+        const QString underlying = j < legs.size() ? legs[j].GetParam(QStringLiteral("标的物")) : QString();
+        lines << QStringLiteral("期权%1 %2:").arg(j + 1).arg(QString::fromStdString(trades[j].tradeNo));
+        for (const QString& line :
+             MarketInputLines(problems, underlying == QLatin1String("-") ? QString() : underlying, date))
+            lines << QStringLiteral("  ") + line;
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("以下期权缺少可用的定价参数，未定价（可先“应用定价参数”）：\n") + lines.join(QLatin1Char('\n'));
+}
+
 PositionRisk PriceTrades(const std::vector<Trade_OTC>& trades, std::vector<PositionRisk>* perLeg)
 {
     PositionRisk total;
     for (const Trade_OTC& trade : trades) {
         PricingResult result;
         ParamValues values = trade.values;
-        if (price_product(values, trade.series, result, -1.0, -1.0, trade.knockedIn) != 0) {
+        const int status = price_product(values, trade.series, result, -1.0, -1.0, trade.knockedIn);
+        // No figure at all for a leg without its market inputs: a zero delta
+        // beside a price would read as a priced leg. The window says why.
+        if (status == PricingMarketInputs) {
+            const PositionRisk record = UnpricedRisk();
+            if (perLeg)
+                perLeg->push_back(record);
+            AddRisk(total, record);
+            continue;
+        }
+        if (status != 0) {
             SysInfo info(SIS_None, 7, ToLocal8(QStringLiteral("未能正确定价")).constData());
             info.Level = SIL_Error;
             SysInfo::Post(info);

@@ -11,8 +11,19 @@ struct Trade_OTC;
 
 // Prices every trade at its start (no spot or maturity override) and scales
 // it to the position; a failed pricing is posted as a system message and the
-// leg still counts with what the pricer left. Returns the field-by-field sum.
+// leg still counts with what the pricer left. A leg whose market inputs cannot
+// be priced with is not priced: every figure of its record is NaN, and so is
+// the total's. Returns the field-by-field sum.
 PositionRisk PriceTrades(const std::vector<Trade_OTC>& trades, std::vector<PositionRisk>* perLeg);
+
+// A position risk with every figure NaN: a leg that was not priced.
+PositionRisk UnpricedRisk();
+
+// What the window tells when legs cannot be priced: for each leg (trades in
+// leg order) whose volatility, dividend or rate is missing, not a number or
+// not usable, "期权i number:" and one line per input with the leg's underlying
+// and the pricing date (yyyymmdd). Empty when every leg can be priced.
+QString UnpricedLegsText(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades, int date);
 
 // A leg from "name,value" lines; missing pricing number gets a new one.
 OptionStructure ParseStructureText(const QString& text);

@@ -233,7 +233,7 @@ TEST(ValuationRows, TradeRowFormats)
     EXPECT_EQ(t[11], QStringLiteral("Brennic估值"));
     EXPECT_EQ(t[12], "0.251");
     EXPECT_EQ(t[13], "-");
-    EXPECT_EQ(t[14], "-");  // no dividend parameter
+    EXPECT_EQ(t[14], QStringLiteral("缺失"));  // no dividend parameter: named, not a bare dash
     EXPECT_EQ(t[15], "-1,235");
     EXPECT_EQ(t[17], "0.1235");
     EXPECT_EQ(t[20], "-0.0002");
@@ -258,6 +258,44 @@ TEST(ValuationRows, TradeRowFormats)
     t = Valuation::TradeRowTexts(unvalued);
     for (int c = 15; c <= 24; ++c)
         EXPECT_EQ(t[c], "-") << c;
+}
+
+// A trade that cannot be valued for a market input names it in that input's
+// cell (its row gives the underlying and the source; the evaluation is of
+// today), and its value and Greeks stay "-".
+TEST(ValuationRows, TradeRowNamesTheInputItCannotBeValuedWith)
+{
+    TradingTest::Securities securities;
+    legtest::LoadedDictionary dictionary;
+    const struct
+    {
+        const char* name;
+        double volatility, rate, dividend;  // NaN: not in the trade
+        const char* cells[3];
+    } cases[] = {
+        {"all there", 0.2, 0.02, 0.01, {"0.200", "0.020", "0.010"}},
+        {"no volatility", kNaN, 0.02, 0.01, {"缺失", "0.020", "0.010"}},
+        {"volatility 0", 0, 0.02, 0.01, {"须大于0", "0.020", "0.010"}},
+        {"rate infinite", 0.2, kInf, 0.01, {"0.200", "不是数字", "0.010"}},
+        {"nothing", kNaN, kNaN, kNaN, {"缺失", "缺失", "缺失"}},
+    };
+    for (const auto& c : cases) {
+        Trade_OTC leg;
+        leg.tradeNo = "V9";
+        leg.underlying = kIndex;
+        set_param(leg.values, ParamId::Structure, 1);
+        const std::pair<int, double> inputs[] = {
+            {ParamId::Volatility, c.volatility}, {ParamId::Rate, c.rate}, {ParamId::Dividend, c.dividend}};
+        for (const auto& [id, value] : inputs)
+            if (!std::isnan(value))
+                set_param(leg.values, id, value);
+        const TradeEval_OTC trade(leg);
+        const QStringList t = Valuation::TradeRowTexts(trade);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(t[12 + k], QString::fromUtf8(c.cells[k])) << c.name << " " << k;
+        EXPECT_EQ(t[3], "000300.SH") << c.name;
+        EXPECT_EQ(t[15], "-") << c.name;
+    }
 }
 
 // --- Pairing -----------------------------------------------------------------------------------
@@ -766,6 +804,42 @@ TEST_P(ValuationOnDb, PanelOpensFilledAndMonitors)
         // The tables keep their rows until the next refresh.
         EXPECT_EQ(trades->rowCount(), 1);
     }
+}
+
+// Panel 134 with no dividend of 000300.SH from its primary source: the trade
+// on it is not valued, its row names the dividend as missing, and the figures
+// built on it say they leave it out.
+TEST_P(ValuationOnDb, ATradeWithoutItsMarketInputsIsNotValuedAndSaysWhy)
+{
+    VALUATION_DB_SETUP(db);
+    ASSERT_TRUE(db.Exec(QStringLiteral("delete from dividend_rate where UndrlygSecuCode = '000300.SH' and "
+                                       "Source = 'Brennic估值'")));
+    RegisterDeskRiskPanels();
+    OpenPanel(134);
+    auto* panel = qobject_cast<PanelEvaluation*>(GetPanel(134));
+    ASSERT_NE(panel, nullptr);
+    panel->Books().WaitForEvaluation();
+    ITableWidget* underliers = panel->UnderlierTable();
+    int index = -1;
+    for (int row = 0; row < underliers->rowCount(); ++row)
+        if (Cell(underliers, row, 3) == "000300.SH")
+            index = row;
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(Cell(underliers, index, 14), QStringLiteral("- (1笔未估值)"));
+    panel->on_tableWidget_account_underlier_cellDoubleClicked(index, 3);
+    QTableWidget* trades = panel->TradeTable();
+    ASSERT_EQ(trades->rowCount(), 1);
+    EXPECT_EQ(Cell(trades, 0, 1), "V3");
+    EXPECT_EQ(Cell(trades, 0, 3), "000300.SH");
+    EXPECT_EQ(Cell(trades, 0, 11), QStringLiteral("Brennic估值"));
+    EXPECT_EQ(Cell(trades, 0, 12), "0.250");
+    EXPECT_EQ(Cell(trades, 0, 14), QStringLiteral("缺失"));
+    for (int column = 15; column <= 24; ++column)
+        EXPECT_EQ(Cell(trades, 0, column), "-") << column;
+    EXPECT_EQ(ColumnsCutShort(trades), QStringList());
+    // The desk leaves it out and says so.
+    EXPECT_TRUE(Cell(panel->DeskTable(), 0, 8).endsWith(QStringLiteral("(1笔未估值)")))
+        << Cell(panel->DeskTable(), 0, 8).toStdString();
 }
 
 TEST_P(ValuationOnDb, ReloadOnTheSameSourceAsksFirst)

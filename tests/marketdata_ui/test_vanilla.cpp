@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 
 using MarketDataTest::EditorDbTest;
@@ -141,6 +142,71 @@ TEST_P(Vanilla, ColumnsLineUpTheirDecimalsAndFitTheirCaptions)
     EXPECT_GE(table->columnWidth(0),
               checkBox + QFontMetrics(QFont(QStringLiteral("宋体"), 9)).horizontalAdvance(QStringLiteral("序号")));
     EXPECT_EQ(ColumnsCutShort(table), QStringList());
+}
+
+// A valuation made without a usable historical volatility (none, or 0 after
+// days of unchanged closes) is no price: its four option values show "-", in
+// both views, and the window names the volatility, underlying, date and term.
+TEST_P(Vanilla, NoValueWithoutAUsableVolatility)
+{
+    Insert("20240105", "510050.SH", 3.1234, "0.2");
+    Insert("20240105", "000905.SH", 4, "0");
+    Insert("20240105", "600000.SH", 4, "null");
+    RegisterMarketDataPanels();
+    auto* panel = qobject_cast<PanelVanilla*>(GetPanel(135));
+    ASSERT_NE(panel, nullptr);
+    auto* table = panel->Table();
+    panel->findChild<QDateEdit*>("fromDate")->setDate(QDate(2024, 1, 1));
+    panel->findChild<QDateEdit*>("toDate")->setDate(QDate(2024, 1, 31));
+    panel->on_pushButton_query_clicked();
+    ASSERT_EQ(table->rowCount(), 3);
+    auto rowOf = [table](const char* code) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 2)->text() == QLatin1String(code))
+                return row;
+        return -1;
+    };
+    for (auto* show : {"估值(%)", "杠杆倍数"}) {
+        SCOPED_TRACE(show);
+        panel->findChild<QComboBox*>()->setCurrentText(QString::fromUtf8(show));
+        EXPECT_EQ(table->item(rowOf("510050.SH"), 9)->text().isEmpty(), false);
+        EXPECT_NE(table->item(rowOf("510050.SH"), 9)->text(), "-");
+        for (const char* code : {"000905.SH", "600000.SH"})
+            for (int c = 9; c <= 28; ++c)
+                EXPECT_EQ(table->item(rowOf(code), c)->text(), "-") << code << " " << c;
+    }
+    QLabel* missing = panel->MissingLabel();
+    EXPECT_FALSE(missing->isHidden());
+    const QString told = missing->text();
+    for (const char* term : {"1M", "2M", "3M", "6M", "1Y"}) {
+        EXPECT_TRUE(told.contains(QString::fromUtf8("波动率:000905.SH,20240105,%1 须大于0").arg(term))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8("波动率:600000.SH,20240105,%1 缺失").arg(term))) << told.toStdString();
+    }
+    EXPECT_FALSE(told.contains("510050.SH"));
+
+    // A query of the good row alone says nothing.
+    panel->findChild<QLineEdit*>("codeEdit")->setText("510050.SH");
+    panel->on_pushButton_query_clicked();
+    EXPECT_TRUE(missing->isHidden());
+}
+
+TEST(VanillaVolatility, TermsWithoutAUsableVolatility)
+{
+    VanillaEvaluationRow row;
+    row.texts = QStringList{"20240105", "000905.SH", "名称", "0.2", "", "-", "abc", "-0.1"};
+    for (int i = 0; i < 21; ++i)
+        row.texts << "5";
+    const std::vector<VanillaTermProblem> problems = VanillaVolatilityProblems(row);
+    ASSERT_EQ(problems.size(), 4u);
+    EXPECT_EQ(problems[0].term, 1);
+    EXPECT_EQ(problems[0].fault, MarketInputFault::Missing);
+    EXPECT_EQ(problems[1].fault, MarketInputFault::Missing);
+    EXPECT_EQ(problems[2].fault, MarketInputFault::NotANumber);
+    EXPECT_EQ(problems[3].term, 4);
+    EXPECT_EQ(problems[3].fault, MarketInputFault::NotPositive);
+    // The four option values of a term: calls at 100 % and 110 %, puts at 100 % and 90 %.
+    EXPECT_EQ(VanillaOptionPositions(1), (std::vector<int>{9, 14, 19, 24}));
+    EXPECT_EQ(VanillaProblemLines(row).value(3), QString::fromUtf8("波动率:000905.SH,20240105,1Y 须大于0"));
 }
 
 VELK_MARKETDATA_BACKENDS(Vanilla);

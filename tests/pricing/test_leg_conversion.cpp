@@ -4,6 +4,7 @@
 #include "app/records/TransactionInfoRow.h"
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/params/LegConversion.h"
+#include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/StructureDictionary.h"
 #include "pricing/params/TradeOTC.h"
@@ -282,10 +283,52 @@ TEST_F(Conversion, FirstNameInOrderWinsAnId)
                      trade);
     EXPECT_EQ(get_param(trade.values, ParamId::OptionType), 0);
     EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Maturity), 100 / 252.0);
-    // Numbers that are not numbers read 0.
+    // Numbers that are not numbers read 0, but for the market inputs: a
+    // volatility that is no number stays NaN, so that no pricer takes it as 0.
     StructureToTrade(Leg({{"波动率", "abc"}, {"起始日", "x"}}), trade);
-    EXPECT_EQ(get_param(trade.values, ParamId::Volatility), 0);
+    EXPECT_TRUE(std::isnan(get_param(trade.values, ParamId::Volatility)));
+    EXPECT_EQ(trade.values.count(ParamId::Volatility), 1u);
     EXPECT_EQ(trade.startDate, 0);
+}
+
+// The market inputs of a leg as the pricers get them: an open one ("-", as
+// the leg table shows a parameter the leg lacks) stays absent, one that is no
+// number NaN; each is then named by CheckMarketInputs.
+TEST_F(Conversion, MarketInputsThatAreNotThereStayOut)
+{
+    const struct
+    {
+        const char* text;
+        bool present;
+        double value;  // NaN: NaN
+    } cases[] = {
+        {"-", false, 0}, {"", false, 0}, {"  ", false, 0}, {"abc", true, kNaN},
+        {"nan", true, kNaN}, {"0.2", true, 0.2}, {" 0.03 ", true, 0.03}, {"0", true, 0},
+    };
+    for (const char* name : {"波动率", "分红率", "无风险利率"}) {
+        for (const auto& c : cases) {
+            Trade_OTC trade;
+            StructureToTrade(Leg({{"结构", "香草"}, {name, c.text}}), trade);
+            const int id = std::string(name) == "波动率" ? ParamId::Volatility
+                           : std::string(name) == "分红率" ? ParamId::Dividend
+                                                            : ParamId::Rate;
+            EXPECT_EQ(trade.values.count(id) == 1, c.present) << name << " '" << c.text << "'";
+            if (!c.present)
+                continue;
+            if (std::isnan(c.value)) {
+                EXPECT_TRUE(std::isnan(get_param(trade.values, id))) << name << " '" << c.text << "'";
+            } else {
+                EXPECT_DOUBLE_EQ(get_param(trade.values, id), c.value) << name << " '" << c.text << "'";
+            }
+        }
+    }
+    // A leg with none of the three: all three named, as missing.
+    Trade_OTC trade;
+    StructureToTrade(Leg({{"结构", "香草"}, {"波动率", "-"}, {"分红率", "-"}, {"无风险利率", "-"}}), trade);
+    const MarketInputProblems problems = CheckMarketInputs(trade.values);
+    ASSERT_EQ(problems.size(), 3u);
+    for (const MarketInputProblem& p : problems)
+        EXPECT_EQ(p.fault, MarketInputFault::Missing);
 }
 
 TEST_F(Conversion, SnowballListsOfSeveralLevelsStayAsGiven)

@@ -2,12 +2,14 @@
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/closed_form/StructureProducts.h"
 #include "pricing/closed_form/VanillaPricers.h"
+#include "pricing/params/MarketInputs.h"
 #include "pricing/params/TradeOTC.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "tests/pricing/PricingTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -390,8 +392,8 @@ TEST(PriceProduct, RejectedMarketInputs)
         set_param(v, ParamId::Volatility, -0.2);
         PricingResult out;
         const int code = price_product(v, product.series, out, -1, -1, false);
-        EXPECT_TRUE(code == PricingNaN || code == PricingNoCalculator || code == PricingSolveFailed)
-            << product.name << " code " << code << " " << Fields(out);
+        // A negative volatility is refused before any model runs, with its own code.
+        EXPECT_EQ(code, PricingMarketInputs) << product.name << " code " << code << " " << Fields(out);
 
         ParamValues noLife = Typed(product.type, product.values);
         set_param(noLife, ParamId::Maturity, kNaN);
@@ -399,6 +401,86 @@ TEST(PriceProduct, RejectedMarketInputs)
         const int code2 = price_product(noLife, product.series, out2, -1, -1, false);
         EXPECT_NE(code2, PricingOk) << product.name << " with NaN life";
     }
+}
+
+// No price without its market inputs: a volatility, dividend or rate that is
+// missing, not a number, or (volatility) not above 0 is refused for every
+// structure type, the result left as it came and the input named. A zero
+// volatility priced the house snowball at its full coupon with no delta.
+TEST(PriceProduct, NoPriceWithoutUsableMarketInputs)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* name;
+        int id;          // the input changed
+        bool remove;     // taken out of the map, else set to value
+        double value;
+        MarketInput input;
+        MarketInputFault fault;
+    } cases[] = {
+        {"volatility missing", ParamId::Volatility, true, 0, MarketInput::Volatility, MarketInputFault::Missing},
+        {"dividend missing", ParamId::Dividend, true, 0, MarketInput::Dividend, MarketInputFault::Missing},
+        {"rate missing", ParamId::Rate, true, 0, MarketInput::Rate, MarketInputFault::Missing},
+        {"volatility NaN", ParamId::Volatility, false, kNaN, MarketInput::Volatility, MarketInputFault::NotANumber},
+        {"dividend NaN", ParamId::Dividend, false, kNaN, MarketInput::Dividend, MarketInputFault::NotANumber},
+        {"rate infinite", ParamId::Rate, false, inf, MarketInput::Rate, MarketInputFault::NotANumber},
+        {"volatility 0", ParamId::Volatility, false, 0, MarketInput::Volatility, MarketInputFault::NotPositive},
+        {"volatility -0.1", ParamId::Volatility, false, -0.1, MarketInput::Volatility,
+         MarketInputFault::NotPositive},
+    };
+    for (Product& product : EveryStructureType()) {
+        for (const auto& c : cases) {
+            ParamValues v = Typed(product.type, product.values);
+            if (c.remove)
+                v.erase(c.id);
+            else
+                set_param(v, c.id, c.value);
+            const MarketInputProblems problems = CheckMarketInputs(v);
+            ASSERT_EQ(problems.size(), 1u) << product.name << ": " << c.name;
+            EXPECT_EQ(problems[0].input, c.input) << product.name << ": " << c.name;
+            EXPECT_EQ(problems[0].fault, c.fault) << product.name << ": " << c.name;
+
+            PricingResult out;
+            out.price = 12.5;  // a stale price must stay what it was
+            EXPECT_EQ(price_product(v, product.series, out, -1, -1, false), PricingMarketInputs)
+                << product.name << ": " << c.name;
+            EXPECT_EQ(out.price, 12.5) << product.name << ": " << c.name;
+            EXPECT_EQ(out.delta, 0) << product.name << ": " << c.name;
+            int status = 0;
+            EXPECT_EQ(price_with_pde(product.type, true, v, product.series, nullptr, -1, -1, false, &status), nullptr)
+                << product.name << ": " << c.name;
+            EXPECT_EQ(status, PricingMarketInputs) << product.name << ": " << c.name;
+        }
+    }
+
+    // What may be priced: a rate or dividend of 0 or below, a small volatility.
+    const struct
+    {
+        const char* name;
+        double r, sigma, q;
+    } usable[] = {{"zero rate and dividend", 0, 0.2, 0}, {"negative rate", -0.005, 0.2, 0},
+                  {"negative dividend", 0.02, 0.2, -0.01}, {"small volatility", 0.02, 0.01, 0}};
+    for (const auto& u : usable) {
+        ParamValues v = Typed(1, Market(100, 100, u.r, 1, u.sigma, u.q));
+        set_param(v, ParamId::OptionType, 0);
+        set_param(v, ParamId::Exercise, 0);
+        EXPECT_TRUE(CheckMarketInputs(v).empty()) << u.name;
+        PricingResult out;
+        EXPECT_EQ(price_product(v, {}, out, -1, -1, false), PricingOk) << u.name;
+        EXPECT_TRUE(std::isfinite(out.price)) << u.name;
+    }
+
+    // The lines a window shows: input, underlying, pricing date and fault.
+    EXPECT_EQ(MarketInputLines({{MarketInput::Volatility, MarketInputFault::Missing},
+                                {MarketInput::Dividend, MarketInputFault::NotANumber},
+                                {MarketInput::Rate, MarketInputFault::Missing}},
+                               QStringLiteral("000905.SH"), 20261213),
+              (QStringList{QStringLiteral("波动率:000905.SH,20261213 缺失"),
+                           QStringLiteral("分红率:000905.SH,20261213 不是数字"),
+                           QStringLiteral("无风险利率:000905.SH,20261213 缺失")}));
+    EXPECT_EQ(MarketInputLines({{MarketInput::Volatility, MarketInputFault::NotPositive}}, QString(), 0),
+              QStringList{QStringLiteral("波动率: 须大于0")});
 }
 
 TEST(PriceProduct, SnowballSchedulesTheSolverCannotUse)

@@ -142,6 +142,40 @@ TEST(SnowballForm, PriceLevelChecks)
     }
 }
 
+// The form's market inputs as the calculator would take them: a text that is
+// no number read 0, so an empty volatility priced a path that never moves.
+TEST(SnowballForm, MarketInputsThatCannotBePricedWith)
+{
+    const struct
+    {
+        const char* name;
+        const char* volatility;
+        const char* rate;
+        const char* dividend;
+        bool withVolatility;
+        QStringList faults;
+    } cases[] = {
+        {"all there", "18", "1.5", "0", true, {}},
+        {"negative rate and dividend", "18", "-0.5", "-1", true, {}},
+        {"volatility empty", "", "1.5", "0", true, {U("波动率(%)：缺失")}},
+        {"volatility dash", "-", "1.5", "0", true, {U("波动率(%)：缺失")}},
+        {"volatility no number", "abc", "1.5", "0", true, {U("波动率(%)：不是数字")}},
+        {"volatility nan", "nan", "1.5", "0", true, {U("波动率(%)：不是数字")}},
+        {"volatility 0", "0", "1.5", "0", true, {U("波动率(%)：须大于0")}},
+        {"volatility below 0", "-18", "1.5", "0", true, {U("波动率(%)：须大于0")}},
+        {"solving for the volatility", "", "1.5", "0", false, {}},
+        {"rate and dividend empty", "18", " ", "", true, {U("无风险利率(%)：缺失"), U("分红率(%)：缺失")}},
+        {"rate inf", "18", "inf", "0", false, {U("无风险利率(%)：不是数字")}},
+    };
+    for (const auto& c : cases) {
+        SnowballForm form;
+        form.volatility = U(c.volatility);
+        form.rate = U(c.rate);
+        form.dividend = U(c.dividend);
+        EXPECT_EQ(pdecalc::MarketInputFaults(form, c.withVolatility), c.faults) << c.name;
+    }
+}
+
 TEST(SnowballForm, GatherRepeatsSingleValuesAndKeepsLists)
 {
     Weekdays();
@@ -410,6 +444,69 @@ TEST_F(CalculatorWindow, BadInputsAreToldAndNothingIsComputed)
     EXPECT_EQ(dialogs.Seen()[1].title, U("错误："));
     EXPECT_EQ(dialogs.Seen()[1].text, U("无法对结构进行定价"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("SB8_calc.csv"))));
+}
+
+// 定价, 区间求解 and 风险指标计算 price nothing with a volatility, rate or
+// dividend the form does not give: a box names the field, "理论价格" reads "-"
+// and the calculator is not set up again.
+TEST_F(CalculatorWindow, NoPriceWithoutItsMarketInputs)
+{
+    ScriptedDialogs dialogs;
+    w->on_pushButton_price_clicked();
+    ASSERT_TRUE(dialogs.Seen().empty());
+    const QString priced = w->lineEdit_price->text();
+
+    const struct
+    {
+        const char* name;
+        QLineEdit* DialogCalculatorPDE::*field;
+        const char* text;
+        const char* told;
+    } cases[] = {
+        {"volatility empty", &DialogCalculatorPDE::lineEdit_vol, "", "波动率(%)：缺失"},
+        {"volatility 0", &DialogCalculatorPDE::lineEdit_vol, "0", "波动率(%)：须大于0"},
+        {"rate no number", &DialogCalculatorPDE::lineEdit_rate, "abc", "无风险利率(%)：不是数字"},
+        {"dividend empty", &DialogCalculatorPDE::lineEdit_dividend, "", "分红率(%)：缺失"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* field = w->*c.field;
+        const QString kept = field->text();
+        field->setText(U(c.text));
+        const size_t before = dialogs.Seen().size();
+        dialogs.Button(QMessageBox::Ok);
+        w->on_pushButton_price_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), before + 1);
+        EXPECT_EQ(dialogs.Seen().back().title, U("缺少定价参数："));
+        EXPECT_TRUE(dialogs.Seen().back().text.contains(U(c.told))) << dialogs.Seen().back().text.toStdString();
+        EXPECT_EQ(w->lineEdit_price->text(), QStringLiteral("-"));
+        EXPECT_TRUE(w->label_status->text().isEmpty());
+
+        // The Greeks are not computed either; a solve for the coupons needs the
+        // volatility, one for the volatility does not.
+        dialogs.Button(QMessageBox::Ok);
+        w->on_pushButton_calc_greeks_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), before + 2);
+        EXPECT_EQ(dialogs.Seen().back().title, U("缺少定价参数："));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("PDE_Greeks.csv"))));
+        w->comboBox_target->setCurrentIndex(1);
+        dialogs.Button(QMessageBox::Ok);
+        w->on_pushButton_range_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), before + 3);
+        EXPECT_EQ(dialogs.Seen().back().title, U("缺少定价参数："));
+        w->comboBox_target->setCurrentIndex(0);
+        if (c.field != &DialogCalculatorPDE::lineEdit_vol) {
+            dialogs.Button(QMessageBox::Ok);
+            w->on_pushButton_range_clicked();
+            ASSERT_EQ(dialogs.Seen().size(), before + 4);
+            EXPECT_EQ(dialogs.Seen().back().title, U("缺少定价参数："));
+        }
+        field->setText(kept);
+    }
+    // Given again, the same price as before.
+    w->on_pushButton_price_clicked();
+    EXPECT_EQ(w->lineEdit_price->text(), priced);
+    EXPECT_EQ(dialogs.Pending(), 0);
 }
 
 TEST_F(CalculatorWindow, HandsTheSnowballToPricingAndTakesAnalysisValues)

@@ -6,7 +6,9 @@
 #include "pricing/params/OptionStructure.h"
 #include "foundation/AppStyle.h"
 #include "foundation/PackedDateTime.h"
+#include "foundation/SqlText.h"
 #include "foundation/TenorSchedule.h"
+#include "stores/Calendar.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "pricing_ui/PricingHooks.h"
@@ -18,6 +20,7 @@
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/ProductHooks.h"
 #include "pricing_ui/pricing_panel/StructureValidation.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/desk_server/DeskDatabase.h"
 #include "tools/desk_server/DeskDemoMarket.h"
@@ -35,11 +38,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -74,6 +79,46 @@ OptionStructure VanillaLeg(const char* side)
     leg.SetParam(U("名义本金"), QStringLiteral("1000000"));
     return leg;
 }
+
+// The desk's open days from first to last as the application calendar for
+// the life of the object (the fixture's weekday calendar ends with 2025; the
+// house structure starts today).
+class DemoCalendar
+{
+public:
+    DemoCalendar(const QDate& first, const QDate& last) : before(GetCalendar()), calendar(0)
+    {
+        QByteArray text = "iTradeDay\n";
+        for (QDate d = first; d <= last; d = d.addDays(1))
+            if (DemoOpenDay(d))
+                text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
+        const QString path = dir.filePath(QStringLiteral("days.csv"));
+        QFile file(path);
+        loaded = file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+        file.close();
+        loaded = loaded && calendar.LoadCsv(path);
+        InstallCalendar(&calendar);
+    }
+    ~DemoCalendar() { InstallCalendar(before); }
+    bool ok() const { return loaded; }
+
+private:
+    Calendar* before;
+    QTemporaryDir dir;
+    Calendar calendar;
+    bool loaded = false;
+};
+
+// The cells of a Greeks column (rows 0..8).
+QStringList GreeksColumn(QTableWidget* greeks, int column)
+{
+    QStringList cells;
+    for (int row = 0; row < 9; ++row)
+        cells << Cell(greeks, row, column);
+    return cells;
+}
+
+const QStringList kNineDashes = {"-", "-", "-", "-", "-", "-", "-", "-", "-"};
 
 class PricingPanel : public LegDb
 {
@@ -232,6 +277,8 @@ TEST_P(PricingPanel, TheHouseStructureMessageCanBeTriedOut)
     QString error;
     ASSERT_TRUE(desk.Open(dir.filePath(QStringLiteral("desk.db")), &error)) << error.toStdString();
     QString text;
+    // The desk's own market parameters, as the table synchronisation brings them.
+    QStringList curveRows;
     desk.WithDatabase([&](QSqlDatabase& db) {
         QSqlQuery query(db);
         query.prepare(QStringLiteral("SELECT Message FROM chat WHERE Sender = ? AND Message LIKE ?"));
@@ -239,9 +286,29 @@ TEST_P(PricingPanel, TheHouseStructureMessageCanBeTriedOut)
         query.addBindValue(U("结构,%"));
         if (query.exec() && query.next())
             text = query.value(0).toString();
+        for (const char* table : {"volatility_surface", "dividend_rate", "risk_free_rate"}) {
+            QSqlQuery rows(db);
+            if (!rows.exec(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))))
+                continue;
+            while (rows.next()) {
+                QStringList values;
+                for (int i = 0; i < rows.record().count(); ++i) {
+                    const QVariant v = rows.value(i);
+                    values << (v.type() == QVariant::Double || v.type() == QVariant::Int || v.type() == QVariant::LongLong
+                                   ? v.toString()
+                                   : SqlLiteral(v.toString()));
+                }
+                curveRows << QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QLatin1String(table), values.join(','));
+            }
+        }
     });
     desk.Close();
     ASSERT_FALSE(text.isEmpty());
+    ASSERT_FALSE(curveRows.isEmpty());
+    // The structure starts today and lives a year: the desk's calendar over it.
+    const QDate today = GetTodayDate();
+    DemoCalendar calendar(today.addYears(-1), today.addYears(2));
+    ASSERT_TRUE(calendar.ok());
 
     ScriptedDialogs dialogs;
     RegisterPricingUiPanels();
@@ -263,6 +330,176 @@ TEST_P(PricingPanel, TheHouseStructureMessageCanBeTriedOut)
             level = quote.preClose;
     ASSERT_GT(level, 1000);
     EXPECT_NEAR(legs[0].GetParam(U("期初价格")).toDouble(), level, 0.005) << text.toStdString();
+
+    // Tried at once, before any parameter is applied: the message gives no
+    // volatility, dividend or rate, so there is no price (it showed 115.48 %,
+    // the full coupon of a path that never moves, with a delta of 0), and the
+    // window says what is missing for which underlying and date.
+    const int pricingDay = p->PricingDateEdit()->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+    QTableWidget* greeks = p->GreeksTable();
+    QTableWidget* table = p->ParamTable();
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_try_calc_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("缺少定价参数："));
+    for (const QString& line : {U("波动率:000905.SH,%1 缺失"), U("分红率:000905.SH,%1 缺失"),
+                                U("无风险利率:000905.SH,%1 缺失")})
+        EXPECT_TRUE(dialogs.Seen()[0].text.contains(line.arg(pricingDay))) << dialogs.Seen()[0].text.toStdString();
+    EXPECT_EQ(GreeksColumn(greeks, 1), kNineDashes);
+    EXPECT_EQ(GreeksColumn(greeks, 2), kNineDashes);
+    EXPECT_EQ(Cell(table, table->rowCount() - 1, 1), QStringLiteral("-"));
+
+    // With the desk's parameters of a day that has them (its latest open day).
+    for (const QString& row : curveRows)
+        ASSERT_TRUE(db->Exec(row, &error)) << error.toStdString() << "\n" << row.toStdString();
+    const QDate day = DemoLatestOpenDay(today);
+    p->PricingDateEdit()->setDate(day);
+    p->SourceCombo()->setCurrentText(U("Brennic估值"));
+    p->on_pushButton_param_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u) << dialogs.Seen().back().text.toStdString();
+    p->GetLegs(legs);
+    ASSERT_GT(legs[0].GetParam(U("波动率")).toDouble(), 0) << legs[0].ToText().toStdString();
+
+    // Notional 1,000,000, coupon 15 % a year for a year: a note worth more
+    // than 80 % of its notional and less than 1 + coupon, with a delta.
+    p->on_pushButton_try_calc_clicked();
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
+    const double value = Cell(greeks, 0, 1).remove(',').toDouble();
+    EXPECT_GT(value, 0.8 * 1000000) << Cell(greeks, 0, 1).toStdString();
+    EXPECT_LT(value, (1 + 0.15) * 1000000) << Cell(greeks, 0, 1).toStdString();
+    const double delta = Cell(greeks, 1, 1).toDouble();
+    RecordProperty("house_value", Cell(greeks, 0, 1).toStdString());
+    RecordProperty("house_delta", Cell(greeks, 1, 1).toStdString());
+    EXPECT_TRUE(std::isfinite(delta));
+    EXPECT_GT(std::fabs(delta), 1e-4) << Cell(greeks, 1, 1).toStdString();
+    EXPECT_NEAR(Cell(table, table->rowCount() - 1, 1).toDouble(), value / 10000, 0.01);
+
+    // Its scenarios read the knock-in at 75 % of the initial price: at 70 %
+    // the note has lost against 100 % (the levels were read as prices, every
+    // level knocked out, and the PNL was 0.00 throughout).
+    p->on_pushButton_scenario_clicked();
+    QTableWidget* scenario = p->ScenarioTable();
+    ASSERT_EQ(scenario->columnCount(), 7);
+    EXPECT_EQ(scenario->horizontalHeaderItem(1)->text(), QStringLiteral("70%"));
+    EXPECT_LT(Cell(scenario, 1, 1).remove(',').toDouble(), -100000) << Cell(scenario, 1, 1).toStdString();
+    EXPECT_GT(Cell(scenario, 0, 6).remove(',').toDouble(), Cell(scenario, 0, 1).remove(',').toDouble());
+    EXPECT_EQ(ColumnsCutShort(scenario), QStringList());
+}
+
+// "试算" and "情景分析" price no leg whose volatility, dividend or rate is
+// missing, not a number or (volatility) not above 0: its figures and the
+// totals read "-", the other legs are priced, and one box names what is
+// missing for which underlying and pricing date.
+TEST_P(PricingPanel, NoPriceWithoutItsMarketInputs)
+{
+    const struct
+    {
+        const char* name;
+        const char* param;
+        const char* value;
+        const char* line;
+    } cases[] = {
+        {"volatility missing", "波动率", "-", "波动率:600000.SH,20240102 缺失"},
+        {"volatility no number", "波动率", "abc", "波动率:600000.SH,20240102 不是数字"},
+        {"volatility 0", "波动率", "0", "波动率:600000.SH,20240102 须大于0"},
+        {"volatility below 0", "波动率", "-0.2", "波动率:600000.SH,20240102 须大于0"},
+        {"dividend missing", "分红率", "-", "分红率:600000.SH,20240102 缺失"},
+        {"rate NaN", "无风险利率", "nan", "无风险利率:600000.SH,20240102 不是数字"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionStructure bad = VanillaLeg("买");
+        bad.SetParam(U("标的物"), QStringLiteral("600000.SH"));
+        bad.SetParam(U(c.param), U(c.value));
+        PanelPricing* p = Show({VanillaLeg("买"), bad});
+        p->PricingDateEdit()->setDate(QDate(2024, 1, 2));
+
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        p->on_pushButton_try_calc_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, U("缺少定价参数："));
+        const QString told = dialogs.Seen()[0].text;
+        EXPECT_TRUE(told.contains(U("期权2 ") + bad.PricingNo())) << told.toStdString();
+        EXPECT_TRUE(told.contains(U(c.line))) << told.toStdString();
+        EXPECT_FALSE(told.contains(U("期权1"))) << told.toStdString();
+
+        QTableWidget* greeks = p->GreeksTable();
+        // The priced leg: an at-the-money year call on a notional of a million.
+        EXPECT_GT(Cell(greeks, 0, 1).remove(',').toDouble(), 50000);
+        EXPECT_NE(Cell(greeks, 1, 1), QStringLiteral("-"));
+        EXPECT_EQ(GreeksColumn(greeks, 2), kNineDashes);
+        // A total without one of its legs is no total.
+        const QStringList total = GreeksColumn(greeks, 3);
+        for (int row = 0; row < 9; ++row)
+            EXPECT_EQ(total[row], QStringLiteral("-")) << row;
+        QTableWidget* table = p->ParamTable();
+        EXPECT_NE(Cell(table, table->rowCount() - 1, 1), QStringLiteral("-"));
+        EXPECT_EQ(Cell(table, table->rowCount() - 1, 2), QStringLiteral("-"));
+
+        // The scenarios of the structure: no figure at any level, and the same box.
+        dialogs.Button(QMessageBox::Ok);
+        p->on_pushButton_scenario_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_EQ(dialogs.Seen()[1].text, told);
+        QTableWidget* scenario = p->ScenarioTable();
+        ASSERT_EQ(scenario->columnCount(), 7);
+        for (int k = 1; k <= 6; ++k)
+            for (int row = 0; row < 10; ++row)
+                EXPECT_EQ(Cell(scenario, row, k), QStringLiteral("-")) << row << " " << k;
+        // The payoff at maturity needs no market input: it is still drawn.
+        EXPECT_EQ(p->Chart()->Curves().size(), 1u);
+    }
+}
+
+// A new structure taken from the chat ("提取结构") or a QR code replaces every
+// leg: the scenario table and the payoff curves of the legs before go with
+// them (they stayed, an answer to a structure no longer shown).
+TEST_P(PricingPanel, ANewStructureClearsTheScenarios)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(PanelPricing*)> take;
+    } roads[] = {
+        {"chat", [](PanelPricing* p) { p->LoadLegsFromTexts({VanillaLeg("卖").ToText()}); }},
+        {"QR code", [](PanelPricing* p) { p->ImportStructureText(VanillaLeg("卖").ToText()); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        PanelPricing* p = Show({VanillaLeg("买")});
+        p->on_pushButton_scenario_clicked();
+        ASSERT_EQ(p->ScenarioTable()->columnCount(), 7);
+        ASSERT_EQ(p->Chart()->Curves().size(), 1u);
+        road.take(p);
+        EXPECT_EQ(p->ScenarioTable()->rowCount(), 0);
+        EXPECT_EQ(p->ScenarioTable()->columnCount(), 1);
+        EXPECT_EQ(p->ScenarioTable()->horizontalHeaderItem(0)->text(), U("计算项"));
+        EXPECT_EQ(p->Chart()->Curves().size(), 0u);
+        EXPECT_TRUE(p->CurveRegister().empty());
+        // The next analysis starts the curves anew.
+        p->on_pushButton_scenario_clicked();
+        EXPECT_EQ(p->ScenarioTable()->columnCount(), 7);
+        EXPECT_EQ(p->CurveRegister().count(QStringLiteral("PayOff_1")), 1u);
+    }
+}
+
+// Every figure of "情景分析" reads whole: values of millions were cut to
+// "1,…" in the default column width.
+TEST_P(PricingPanel, ScenarioFiguresReadWhole)
+{
+    OptionStructure leg = VanillaLeg("买");
+    leg.SetParam(U("名义本金"), QStringLiteral("300000000"));
+    PanelPricing* p = Show({leg});
+    p->show();
+    p->on_pushButton_scenario_clicked();
+    QTableWidget* scenario = p->ScenarioTable();
+    ASSERT_EQ(scenario->columnCount(), 7);
+    // 120 % of an at-the-money call on 3,000,000 units: above 60,000,000.
+    EXPECT_GT(Cell(scenario, 0, 6).remove(',').toDouble(), 6e7);
+    EXPECT_EQ(ColumnsCutShort(scenario), QStringList());
+    p->on_pushButton_try_calc_clicked();
+    EXPECT_EQ(ColumnsCutShort(p->GreeksTable()), QStringList());
 }
 
 // The valuation button keeps its plum fill; its text must read on it.

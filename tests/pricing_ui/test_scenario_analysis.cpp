@@ -164,7 +164,9 @@ TEST_P(Scenarios, TableAndCurvesOfTheStructure)
     EXPECT_EQ(p.CurveRegister()[QStringLiteral("PayOff_1")], std::vector<QString>{leg.PricingNo()});
     EXPECT_EQ(p.Chart()->Curves().size(), 1u);
 
-    // Two legs: no per-unit delta; a second curve gets the next number.
+    // Two legs: no per-unit delta. New legs taken from a text clear the
+    // curves of the legs before; a second analysis of the same legs gets
+    // the next number.
     p.LoadLegsFromTexts({leg.ToText(), VanillaLeg("卖").ToText()});
     p.LowerEdit()->setText(QStringLiteral("90"));
     p.UpperEdit()->setText(QStringLiteral("120"));
@@ -174,6 +176,9 @@ TEST_P(Scenarios, TableAndCurvesOfTheStructure)
     // Bought and sold alike: nothing left at any level; 100% is the second level here.
     for (int k = 1; k <= 3; ++k)
         EXPECT_EQ(Cell(table, 1, k), QStringLiteral("0.00")) << k;
+    EXPECT_EQ(p.CurveRegister().count(QStringLiteral("PayOff_1")), 1u);
+    EXPECT_EQ(p.Chart()->Curves().size(), 1u);
+    p.on_pushButton_scenario_clicked();
     EXPECT_EQ(p.CurveRegister().count(QStringLiteral("PayOff_2")), 1u);
     EXPECT_EQ(p.Chart()->Curves().size(), 2u);
 

@@ -139,6 +139,63 @@ TEST_P(CloseOut, RefusalsWriteNothing)
     EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from log_otc_revision")), QStringList{"0"});
 }
 
+// A close-out whose leg has no usable volatility (typed), dividend or rate
+// (stored) has no value: it is still recorded, with its profit unknown (null,
+// it read 0.00 as if the trade had closed flat), and a box names what is
+// missing for which underlying and date.
+TEST_P(CloseOut, WithoutItsMarketInputsTheProfitIsUnknownAndToldWhy)
+{
+    const struct
+    {
+        const char* name;
+        const char* dropRow;     // a stored parameter taken away, or null
+        const char* volatility;  // as typed
+        const char* line;
+    } cases[] = {
+        {"dividend not stored", "分红率", "0.3", "分红率:600000.SH,20240301 缺失"},
+        {"rate not stored", "无风险利率", "0.3", "无风险利率:600000.SH,20240301 缺失"},
+        {"volatility typed 0", nullptr, "0", "波动率:600000.SH,20240301 须大于0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db->Exec(QStringLiteral("delete from termination_info")));
+        if (c.dropRow) {
+            ASSERT_TRUE(db->Exec(QStringLiteral("delete from option_structure_tier where TradeID = 'T1' and "
+                                                "ParamName = '%1'")
+                                     .arg(QString::fromUtf8(c.dropRow))));
+        }
+        CloseOutInput in = Input("1000");
+        in.volatility = QString::fromUtf8(c.volatility);
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        ASSERT_TRUE(CloseOutBookedTrade(in));
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("缺少定价参数："));
+        EXPECT_TRUE(dialogs.Seen()[0].text.contains(QString::fromUtf8(c.line))) << dialogs.Seen()[0].text.toStdString();
+        EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("添加成功"));
+        EXPECT_EQ(db->Rows(QStringLiteral("select TerminationQty, TerminationPL from termination_info")),
+                  QStringList{QStringLiteral("1000|NULL")});
+
+        // The entry window's close-out of the same leg says the same.
+        OptionStructure leg;
+        ASSERT_TRUE(LoadOptionStructure(QStringLiteral("T1"), leg));
+        CloseOutInput entry = Input("100");
+        entry.volatility = QString::fromUtf8(c.volatility);
+        entry.remainingQuantity = entry.currentNotional = QString();
+        dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        ASSERT_TRUE(CloseOutFromEntry(entry, leg, QStringLiteral("10")));
+        ASSERT_EQ(dialogs.Seen().size(), 4u);
+        EXPECT_TRUE(dialogs.Seen()[2].text.contains(QString::fromUtf8(c.line))) << dialogs.Seen()[2].text.toStdString();
+        EXPECT_EQ(db->Rows(QStringLiteral("select TerminationQty, TerminationPL from termination_info "
+                                          "where TerminationQty = '100'")),
+                  QStringList{QStringLiteral("100|NULL")});
+        if (c.dropRow) {
+            ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier values ('T1', '%1', '0.03')")
+                                     .arg(QString::fromUtf8(c.dropRow))));
+        }
+    }
+}
+
 // A close-out that was not stored leaves no revision line behind.
 TEST_P(CloseOut, NoRevisionLineWithoutItsRow)
 {

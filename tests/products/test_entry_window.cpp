@@ -295,6 +295,29 @@ TEST_P(EntryWindow, CloseOutOfTheShownTrade)
     EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from log_otc_revision")), QStringList{"1"});
 }
 
+// The entry window's close-out of a trade whose leg holds no dividend rate:
+// recorded, its profit unknown (null, not 0.00), and a box names the dividend
+// of 600000.SH on the close-out date.
+TEST_P(EntryWindow, CloseOutWithoutADividendIsNotValuedAndSaysWhy)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("delete from option_structure_tier where TradeID = 'T1' and "
+                                        "ParamName = '%1'").arg(QStringLiteral("分红率"))));
+    LoadStored(QStringLiteral("T1"));
+    window->dateEdit_termination->setDate(QDate(2024, 3, 1));
+    window->lineEdit_closePrice->setText(QStringLiteral("11"));
+    window->lineEdit_closeQuantity->setText(QStringLiteral("100"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    window->on_pushButton_close_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("缺少定价参数："));
+    EXPECT_TRUE(dialogs.Seen()[0].text.contains(QStringLiteral("分红率:600000.SH,20240301 缺失")))
+        << dialogs.Seen()[0].text.toStdString();
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("添加成功"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select TerminationQty, TerminationPL from termination_info")),
+              QStringList{QStringLiteral("100|NULL")});
+}
+
 // Query, ">>" and "保存" of a stored trade change none of its figures: the
 // premium the leg does not hold comes from the stored trade, and a close-out
 // after the re-save is valued as one before it.
