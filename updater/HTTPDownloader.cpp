@@ -151,9 +151,9 @@ void HTTPDownloader::Download(QString url, QString filename)
                   static_cast<long long>(limits.maxBytes));
         result = CURLE_FILESIZE_EXCEEDED;
     } else if (target.pastDeadline) {
+        const qint64 deadlineMs = UpdaterDefaults::AbsoluteDeadlineMs(limits, static_cast<qint64>(AnnouncedLength(handle)));
         LOG_ERROR("Download of %s took longer than its deadline of %lld s", urlBytes.constData(),
-                  static_cast<long long>(
-                      UpdaterDefaults::AbsoluteDeadlineMs(limits, static_cast<qint64>(AnnouncedLength(handle))) / 1000));
+                  static_cast<long long>(deadlineMs / 1000));
         result = CURLE_OPERATION_TIMEDOUT;
     } else if (target.tooSlow) {
         LOG_ERROR("Download of %s was slower than %lld bytes/s on average after the first %lld s",

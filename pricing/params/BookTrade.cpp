@@ -90,7 +90,9 @@ int OptionStructure::BookTrade(int external, unsigned book, const QString& clien
     {
         QString sql;
         int failure;
-    } steps[] = {{deal.InsertSql(), BookDealFailed}, {leg.InsertSql(), BookLegFailed}, {side.InsertSql(), BookSideFailed}};
+    } steps[] = {{deal.InsertSql(), BookDealFailed},
+                 {leg.InsertSql(), BookLegFailed},
+                 {side.InsertSql(), BookSideFailed}};
     for (const auto& step : steps) {
         QString code;
         if (!db->Exec(step.sql, &code)) {

@@ -192,7 +192,8 @@ TEST_P(BookTrade, ABookingWhoseRowsCannotBeWrittenSaysItFailed)
         EXPECT_EQ(PricedLeg(QStringLiteral("P1")).BookTrade(1, 8, U("客户甲")), OptionStructure::BookParamsFailed);
         EXPECT_TRUE(dialogs.Seen().empty()) << "the parameter rows fail before any row of the trade";
         ASSERT_TRUE(db.manager().Reopen());
-        for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info", "option_structure_tier"})
+        for (const char* table :
+             {"transaction_info", "option_structure", "transaction_asso_info", "option_structure_tier"})
             EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), QStringList{"0"})
                 << table;
     }

@@ -294,8 +294,9 @@ TEST_P(EntryWindow, ALostCommitReplyOfANewTradeIsToldAsUnknown)
     EXPECT_EQ(dialogs.Seen()[0].text, OutcomeUnknownText() + QStringLiteral("\ncommit"));
     ASSERT_TRUE(db->manager().Reopen());
     for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info"})
-        EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from %1 where TradeID='%2'").arg(QLatin1String(table), number)),
-                  QStringList{"1"})
+        EXPECT_EQ(
+            db->Rows(QStringLiteral("select count(*) from %1 where TradeID='%2'").arg(QLatin1String(table), number)),
+            QStringList{"1"})
             << table;
 }
 

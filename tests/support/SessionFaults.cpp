@@ -43,7 +43,9 @@ bool MakeReadOnly(DatabaseManager& manager, QString* error)
 {
     QSqlQuery query(manager.Connection());
     const bool sqlite = manager.Connection().driverName().contains(QLatin1String("SQLITE"));
-    if (query.exec(sqlite ? QStringLiteral("PRAGMA query_only = 1") : QStringLiteral("SET SESSION TRANSACTION READ ONLY")))
+    const QString statement =
+        sqlite ? QStringLiteral("PRAGMA query_only = 1") : QStringLiteral("SET SESSION TRANSACTION READ ONLY");
+    if (query.exec(statement))
         return true;
     if (error)
         *error = query.lastError().text();
