@@ -124,8 +124,11 @@ int CreateUserRows(const char* user, uint8_t* resultCode, int32_t account, int32
         return fail(16, -2);
     }
     // Nothing runs outside a transaction: a registration cut halfway would stay half made.
-    if (!db->Transaction())
+    const QString what = QStringLiteral("of a user's accounts");
+    if (!db->Transaction()) {
+        BeginFailed(*db, what);
         return fail(steps[0].code, steps[0].result);
+    }
     for (const Step& step : steps) {
         DatabaseManager* current = GetDatabase();
         if (!current) {
@@ -135,7 +138,7 @@ int CreateUserRows(const char* user, uint8_t* resultCode, int32_t account, int32
         if (keepExisting && RowExists(*current, step.existing, step.keys))
             continue;
         if (step.sql.isEmpty() || !current->Exec(step.sql)) {
-            current->Rollback();
+            RollBackGroup(*current);
             return fail(step.code, step.result);
         }
         newStockFund = newStockFund || &step == &steps[5];
@@ -143,11 +146,13 @@ int CreateUserRows(const char* user, uint8_t* resultCode, int32_t account, int32
     }
     if (resultCode)
         *resultCode = 12;
-    if (!db->Commit()) {
-        // Nothing is kept when the commit itself fails; the last step's code names it.
-        db->Rollback();
+    const CommitResult commit = CommitOrRollBack(*db, what);
+    // The accounts may be stored or not: the store gets no funds that may not exist.
+    if (commit.Unknown())
+        return fail(kRegistrationUnknownCode, kRegistrationUnknown);
+    // Nothing is kept when the commit itself fails; the last step's code names it.
+    if (!commit.Stored())
         return fail(21, -7);
-    }
     const QByteArray userText = userId.toUtf8();
     LOG_INFO("User:%s %d added in database.", userText.constData(), account);
 
@@ -183,6 +188,8 @@ void RegisterReplyText(ZebOTCRspInfo& reply)
         text = QStringLiteral("注册成功");
     else if (code == 13)
         text = QStringLiteral("用户已存在");
+    else if (code == kRegistrationUnknownCode)
+        text = QStringLiteral("注册结果未知，请核对后再试");
     else
         text = QStringLiteral("注册失败:%1，请与我们联系").arg(code);
     const QByteArray bytes = ToLocal8(text).left(static_cast<int>(sizeof reply.Message) - 1);

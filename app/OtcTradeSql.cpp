@@ -63,14 +63,14 @@ std::unique_ptr<QSqlQuery> RunLogged(const QString& sql)
 
 } // namespace
 
-void InsertOptionStructureTier(const QString& tradeId, const QString& paramName, const QString& value)
+bool InsertOptionStructureTier(const QString& tradeId, const QString& paramName, const QString& value)
 {
-    Exec(TierStatement("insert into", tradeId, paramName, value));
+    return Exec(TierStatement("insert into", tradeId, paramName, value));
 }
 
-void ReplaceStructureTierRow(const QString& tradeId, const QString& paramName, const QString& value)
+bool ReplaceStructureTierRow(const QString& tradeId, const QString& paramName, const QString& value)
 {
-    Exec(TierStatement("replace into", tradeId, paramName, value));
+    return Exec(TierStatement("replace into", tradeId, paramName, value));
 }
 
 int UpdateOptionStructureParam(const QString& tradeId, const QString& paramName, const QString& value)

@@ -161,11 +161,15 @@ private:
     spdlog::log_clock::time_point rotationAt;
 };
 
-// Errors and criticals that find the budget of all kinds spent draw on a
-// reserve of their own, so a real error written during a flood of lesser lines
-// still reaches the file; the reserve is bounded too. How many of it the
-// budget's second has used is kept here, under the logger's mutex (there is
-// one logger).
+// Errors that find the budget of all kinds spent draw on a reserve of their
+// own, so a real error written during a flood of lesser lines still reaches
+// the file; the reserve is bounded too. Criticals (a database write that
+// failed or whose outcome is unknown) are never dropped for the budget: a
+// flood of errors, or of other criticals, must not hide the one line that
+// says a write may not have been stored. Their kinds are still limited, and
+// the file's bound holds for them as for every line. How many of the reserve
+// the budget's second has used is kept here, under the logger's mutex (there
+// is one logger).
 constexpr int kErrorReserveLinesPerSecond = 50;
 int reserveWritten = 0;
 
@@ -280,7 +284,9 @@ bool Logger::Print(int level, const char* format, ...)
             budgetSince = now;
         if (budgetWritten < kLinesPerSecond) {
             ++budgetWritten;
-        } else if (level >= Error && reserveWritten < kErrorReserveLinesPerSecond) {
+        } else if (level == Critical) {
+            // Past the budget, but never dropped for it.
+        } else if (level == Error && reserveWritten < kErrorReserveLinesPerSecond) {
             ++reserveWritten;
         } else {
             ++budgetDropped;

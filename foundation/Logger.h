@@ -20,7 +20,9 @@ namespace spdlog { class logger; }
 //
 // Garbage also makes ever-new kinds, hundreds a second, so all kinds together
 // get kLinesPerSecond lines a second as well: the lines beyond are dropped and
-// their number is written as one line when that second is over.
+// their number is written as one line when that second is over. Errors past
+// it have a small reserve of their own; critical lines are never dropped for
+// it.
 class Logger
 {
 public:

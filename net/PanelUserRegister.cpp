@@ -1,6 +1,7 @@
 #include "net/PanelUserRegister.h"
 
 #include "app/DataDirs.h"
+#include "app/DatabaseManager.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
@@ -205,7 +206,10 @@ void PanelUserRegister::SlotRegisterResult(const ZebOTCRspInfo& result)
     }
     if (!creator) {
         LOG_WARN("No local user creation installed; %s registered on the server only", phone.toUtf8().constData());
-    } else if (creator(phone, &record, record.Account, 0) != 1) {
+    } else if (const int created = creator(phone, &record, record.Account, 0); created == kLocalUserUnknown) {
+        LOG_ERROR("Community User %s: whether the client DB stored it is unknown", phone.toUtf8().constData());
+        Dialogs::Warning(this, QStringLiteral("结果未知"), OutcomeUnknownText());
+    } else if (created != 1) {
         const QString text = FromLocal8(RecordText(record.Message));
         LOG_ERROR("Failed to create Community User in Client DB. Error:%s", text.toUtf8().constData());
         Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("保存注册账户到客户端数据库失败,请与我们联系!"));

@@ -142,10 +142,17 @@ void DialogPortfolioPerformance::on_pushButton_expand_clicked()
 
 void DialogPortfolioPerformance::on_pushButton_settle_clicked()
 {
-    if (PortfolioManager::Instance()->Settle(ChosenDate()))
+    switch (PortfolioManager::Instance()->Settle(ChosenDate())) {
+    case WriteOutcome::Stored:
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("资产组合清算完成"));
-    else
+        break;
+    case WriteOutcome::Unknown:
+        Dialogs::Warning(this, QStringLiteral("结果未知"), OutcomeUnknownText());
+        break;
+    case WriteOutcome::Failed:
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("资产组合清算失败"));
+        break;
+    }
 }
 
 void DialogPortfolioPerformance::on_pushButton_show_clicked()

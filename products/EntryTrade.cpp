@@ -143,22 +143,29 @@ bool SaveEntryTrade(const EntryForm& form, QWidget* parent)
     }
 
     // A new trade is written whole or not at all.
+    const QString what = QStringLiteral("of a new trade");
     if (!db->Transaction()) {
-        Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"), QStringLiteral("错误代码："));
+        const CommitResult begin = BeginFailed(*db, what);
+        Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
+                          WriteFailureText(begin.error.nativeErrorCode(), QStringLiteral("begin")));
         return false;
     }
     for (const QString& sql : {deal.InsertSql(), side.InsertSql(), leg.InsertSql()}) {
         QString code;
         if (!db->Exec(sql, &code)) {
             const QString text = db->GetQuery() ? db->GetQuery()->lastError().text() : QString();
-            db->Rollback();
+            RollBackGroup(*db);
             ShowInsertFailureNotice(code, text, sql, nullptr);
             return false;
         }
     }
-    if (!db->Commit()) {
-        db->Rollback();
-        Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"), QStringLiteral("错误代码："));
+    const CommitResult commit = CommitOrRollBack(*db, what);
+    if (!commit.Stored()) {
+        // A lost reply is no failure: the trade may be stored, and saving again would double it.
+        const QString code = commit.error.nativeErrorCode();
+        Dialogs::Message(commit.Unknown() ? QMessageBox::Warning : QMessageBox::Critical, parent,
+                         WriteFailureTitle(code, QStringLiteral("未能正确插入数据库")),
+                         WriteFailureText(code, QStringLiteral("commit")));
         return false;
     }
     Dialogs::Information(nullptr, QString(), QStringLiteral("添加成功"));

@@ -1,5 +1,6 @@
 #include "products/PanelProductManagement.h"
 
+#include "app/DatabaseManager.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/DialogSeam.h"
 #include "products/DialogNewProduct.h"
@@ -285,6 +286,10 @@ void PanelProductManagement::on_pushButton_delete_structure_clicked()
         Dialogs::Critical(this, windowTitle(), QStringLiteral("该结构信息正被使用，不能删除！"));
         break;
     case ProductStore::DeleteTradeResult::Failed:
+        break;
+    case ProductStore::DeleteTradeResult::Unknown:
+        // The row stays listed until a query shows what the database holds.
+        Dialogs::Warning(this, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + tradeId);
         break;
     }
 }

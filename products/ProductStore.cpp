@@ -84,20 +84,22 @@ DeleteTradeResult DeleteTrade(const QString& tradeId)
         return DeleteTradeResult::Failed;
     if (!closeOuts.empty())
         return DeleteTradeResult::InUse;
-    if (!db->Transaction())
+    const QString what = QStringLiteral("of a trade deletion");
+    if (!db->Transaction()) {
+        BeginFailed(*db, what);
         return DeleteTradeResult::Failed;
+    }
     QString code;
     for (const char* table : {"transaction_asso_info", "transaction_info", "option_structure", "option_structure_tier"}) {
         if (!DeleteFromTableWhere(QString::fromLatin1(table), where, &code)) {
-            db->Rollback();
+            RollBackGroup(*db);
             return code == QStringLiteral("1451") ? DeleteTradeResult::InUse : DeleteTradeResult::Failed;
         }
     }
-    if (!db->Commit()) {
-        db->Rollback();
-        return DeleteTradeResult::Failed;
-    }
-    return DeleteTradeResult::Deleted;
+    const CommitResult commit = CommitOrRollBack(*db, what);
+    if (commit.Unknown())
+        return DeleteTradeResult::Unknown;
+    return commit.Stored() ? DeleteTradeResult::Deleted : DeleteTradeResult::Failed;
 }
 
 } // namespace ProductStore

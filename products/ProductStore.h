@@ -31,11 +31,12 @@ using StructureCells = std::array<QString, 8>;
 // builder would otherwise select every trade).
 std::vector<StructureCells> QueryStructures(const QString& bookAccount);
 
-enum class DeleteTradeResult { Deleted, NoCondition, InUse, Failed };
+enum class DeleteTradeResult { Deleted, NoCondition, InUse, Failed, Unknown };
 // Deletes a trade's rows from transaction_asso_info, transaction_info,
 // option_structure and option_structure_tier in one transaction: all or none.
 // A trade with close-outs is in use: its termination rows would otherwise be
-// left to a later trade numbered alike.
+// left to a later trade numbered alike. Unknown: the commit went out and its
+// reply was lost, so the trade may or may not be deleted.
 DeleteTradeResult DeleteTrade(const QString& tradeId);
 
 } // namespace ProductStore

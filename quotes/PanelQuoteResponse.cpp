@@ -1,5 +1,6 @@
 #include "quotes/PanelQuoteResponse.h"
 
+#include "app/DatabaseManager.h"
 #include "app/ReferenceSql.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/NumberFormat.h"
@@ -401,7 +402,14 @@ void PanelQuoteResponse::on_pushButton_deal_clicked()
     OptionStructure leg;
     int bookId = 0;
     BuildDealFromSelection(leg, bookId);
-    if (ResponseDesk::BookResponseLeg(leg, tradeNo, editInitialPrice->text(), bookId, editCounterparty->text()) < 0) {
+    const int booked =
+        ResponseDesk::BookResponseLeg(leg, tradeNo, editInitialPrice->text(), bookId, editCounterparty->text());
+    // A commit whose reply was lost may have booked the deal: not a failure to book again.
+    if (booked == OptionStructure::BookOutcomeUnknown) {
+        Dialogs::Warning(this, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + tradeNo);
+        return;
+    }
+    if (booked < 0) {
         Critical(QStringLiteral("未能成功簿记这笔成交"));
         return;
     }

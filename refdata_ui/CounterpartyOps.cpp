@@ -105,6 +105,9 @@ RefWrite SaveCounterparty(const CounterpartyBasicInfoRow& row)
         w.noDatabase = true;
         return w;
     }
+    // No row without its key.
+    if (row.CounterpartyID.trimmed().isEmpty())
+        return RefWrite();
     const bool exists =
         SelectOne(QStringLiteral("select * from counterparty_basic_info where CounterpartyID=?"), row.CounterpartyID);
     return Run(exists ? row.UpdateSql()

@@ -51,7 +51,8 @@ struct RefWrite
     QString statement;
 };
 
-// Insert or update by number, as the existence of the number says.
+// Insert or update by number, as the existence of the number says. A row
+// without a number (empty or blanks) is refused and nothing runs.
 RefWrite SaveCounterparty(const CounterpartyBasicInfoRow& row);
 // Replaces the department of that ClientID in one transaction. A stored
 // department keeps its account number; a new one gets the next number.

@@ -234,6 +234,11 @@ void PanelCounterParty::on_pushButton_save_cp_clicked()
     row.FundManagerRegNo = cpRegNo->isEnabled() ? cpRegNo->text() : QString();
     if (row.CounterpartyID.isEmpty())
         row.CounterpartyID = deptId->text();
+    // A counterparty is found by its number: a row without one could never be told apart.
+    if (row.CounterpartyID.trimmed().isEmpty()) {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("交易对手方编号不可为空"));
+        return;
+    }
     if (SaveCounterparty(row).ok) {
         Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("保存成功!"));
         for (QLineEdit* e : {cpId, cpName, cpCode, cpNfiCode, cpRegCap, cpRegNo})

@@ -170,25 +170,31 @@ void PortfolioManager::LoadSettlement(int32_t date)
     ReadSettlements(date);
 }
 
-bool PortfolioManager::Settle(int32_t date)
+WriteOutcome PortfolioManager::Settle(int32_t date)
 {
     ClearSettlements();
     ReadSettlements(date);
     DatabaseManager* manager = GetDatabase();
+    const QString what = QStringLiteral("of a portfolio settlement");
     const bool inTransaction = manager && manager->Transaction();
+    if (manager && !inTransaction)
+        BeginFailed(*manager, what);
     bool written = inTransaction &&
                    DeleteFromTable(kSettleTable, BuildWhereClause({QString::number(date), QStringLiteral("0")},
                                                                   {QStringLiteral("date"), QStringLiteral("IsTrade")}));
     std::vector<const PortfolioNode*> path;
     for (PortfolioNode* root : roots)
         Sum(root, date, path, written);
-    if (written && manager->Commit())
-        return true;
-    if (inTransaction)
-        manager->Rollback();
-    // The sums in memory were never stored: show what the date holds.
+    WriteOutcome outcome = WriteOutcome::Failed;
+    if (written)
+        outcome = CommitOrRollBack(*manager, what).outcome;
+    else if (inTransaction)
+        RollBackGroup(*manager);
+    if (outcome == WriteOutcome::Stored)
+        return outcome;
+    // The sums in memory may not be stored: show what the date holds.
     LoadSettlement(date);
-    return false;
+    return outcome;
 }
 
 // Sums a node's children into its own record and writes it; a leaf keeps the

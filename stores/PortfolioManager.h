@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DatabaseManager.h"
 #include "stores/PortfolioTables.h"
 
 #include <QString>
@@ -51,9 +52,11 @@ public:
     // Sums the date's rows of the leaves into every inner node and writes one
     // computed row per inner node (children before parents), replacing the
     // date's earlier computed rows. The delete and the inserts run in one
-    // transaction: false (nothing stored changed, the date's stored figures
-    // reloaded) when any of them fails or there is no database.
-    bool Settle(int32_t date);
+    // transaction: Failed (nothing stored changed, the date's stored figures
+    // reloaded) when any of them fails or there is no database; Unknown when
+    // the commit's reply was lost (the date's figures reloaded as the
+    // database then holds them).
+    WriteOutcome Settle(int32_t date);
     // Clears every node's record and fills it from the date's rows.
     void LoadSettlement(int32_t date);
 

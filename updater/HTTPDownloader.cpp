@@ -15,6 +15,7 @@ namespace {
 
 struct WriteTarget
 {
+    CURL* handle = nullptr;
     FILE* file = nullptr;
     curl_off_t written = 0;
     curl_off_t maxBytes = 0;
@@ -22,13 +23,34 @@ struct WriteTarget
     const UpdaterDefaults::DownloadLimits* limits = nullptr;
     std::chrono::steady_clock::time_point started;
     bool tooSlow = false;
+    bool pastDeadline = false;
 };
 
-bool PastDeadline(const WriteTarget& target, curl_off_t bytes)
+curl_off_t AnnouncedLength(CURL* handle)
 {
-    const auto elapsedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - target.started).count();
-    return UpdaterDefaults::PastDeadline(*target.limits, static_cast<qint64>(elapsedMs), static_cast<qint64>(bytes));
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK)
+        return -1;
+    return announced;
+}
+
+// Marks the target when the transfer is below the average or past its absolute deadline.
+bool PastDeadline(WriteTarget& target, curl_off_t bytes)
+{
+    const auto elapsedMs = static_cast<qint64>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - target.started)
+            .count());
+    // The announced length (-1 when the server gave none) bounds the whole transfer.
+    const auto announced = static_cast<qint64>(AnnouncedLength(target.handle));
+    if (UpdaterDefaults::PastAbsoluteDeadline(*target.limits, elapsedMs, announced)) {
+        target.pastDeadline = true;
+        return true;
+    }
+    if (UpdaterDefaults::BelowTheAverage(*target.limits, elapsedMs, static_cast<qint64>(bytes))) {
+        target.tooSlow = true;
+        return true;
+    }
+    return false;
 }
 
 // The body reaches the disk before the rename makes it the archive.
@@ -44,10 +66,8 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* user)
     const size_t bytes = size * count;
     // A server that trickles just above the minimum speed is stopped here;
     // one that sends nothing at all by the minimum speed.
-    if (PastDeadline(*target, target->written + static_cast<curl_off_t>(bytes))) {
-        target->tooSlow = true;
+    if (PastDeadline(*target, target->written + static_cast<curl_off_t>(bytes)))
         return 0;  // ends the transfer with a write error
-    }
     // A body without a length is only known to be too large while it comes.
     if (static_cast<curl_off_t>(bytes) > target->maxBytes - target->written) {
         target->tooLarge = true;
@@ -103,6 +123,7 @@ void HTTPDownloader::Download(QString url, QString filename)
     target.maxBytes = static_cast<curl_off_t>(limits.maxBytes);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, target.maxBytes);
 
+    target.handle = handle;
     target.limits = &limits;
     target.started = std::chrono::steady_clock::now();
     // Written beside the archive and renamed once complete: the archive of an
@@ -129,6 +150,11 @@ void HTTPDownloader::Download(QString url, QString filename)
         LOG_ERROR("Download of %s is larger than %lld bytes", urlBytes.constData(),
                   static_cast<long long>(limits.maxBytes));
         result = CURLE_FILESIZE_EXCEEDED;
+    } else if (target.pastDeadline) {
+        const qint64 deadlineMs = UpdaterDefaults::AbsoluteDeadlineMs(limits, static_cast<qint64>(AnnouncedLength(handle)));
+        LOG_ERROR("Download of %s took longer than its deadline of %lld s", urlBytes.constData(),
+                  static_cast<long long>(deadlineMs / 1000));
+        result = CURLE_OPERATION_TIMEDOUT;
     } else if (target.tooSlow) {
         LOG_ERROR("Download of %s was slower than %lld bytes/s on average after the first %lld s",
                   urlBytes.constData(), static_cast<long long>(limits.minAverageBytesPerSecond),

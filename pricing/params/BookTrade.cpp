@@ -34,12 +34,12 @@ int OptionStructure::BookTrade(int external, unsigned book, const QString& clien
 {
     const QString structure = GetParam(QStringLiteral("结构"));
     if (params.find(QStringLiteral("结构")) == params.end())
-        return -1;
+        return BookNoStructure;
     DatabaseManager* db = GetDatabase();
     if (!db) {
         std::puts("NO database loaded.");
         std::fflush(stdout);
-        return -3;
+        return BookLegFailed;
     }
 
     Trade_OTC trade;
@@ -75,28 +75,34 @@ int OptionStructure::BookTrade(int external, unsigned book, const QString& clien
 
     // One booking is all or nothing: a failed row must not leave the
     // parameter rows or an earlier row of the trade behind.
+    const QString what = QStringLiteral("of a booking");
     if (!db->Transaction()) {
-        LOG_ERROR("booking %s: no transaction could be started", pricingNo.toUtf8().constData());
-        return -2;
+        BeginFailed(*db, what);
+        return BookDealFailed;
     }
-    UpdateDb();
+    if (!UpdateDb()) {
+        // Each failing row is logged by the manager.
+        LOG_ERROR("booking %s: its parameter rows could not be written", pricingNo.toUtf8().constData());
+        RollBackGroup(*db);
+        return BookParamsFailed;
+    }
     const struct
     {
         QString sql;
         int failure;
-    } steps[] = {{deal.InsertSql(), -2}, {leg.InsertSql(), -3}, {side.InsertSql(), -4}};
+    } steps[] = {{deal.InsertSql(), BookDealFailed},
+                 {leg.InsertSql(), BookLegFailed},
+                 {side.InsertSql(), BookSideFailed}};
     for (const auto& step : steps) {
         QString code;
         if (!db->Exec(step.sql, &code)) {
-            db->Rollback();
+            RollBackGroup(*db);
             ShowQuietInsertFailure(pricingNo, code, step.sql, nullptr);
             return step.failure;
         }
     }
-    if (!db->Commit()) {
-        LOG_ERROR("booking %s: commit failed", pricingNo.toUtf8().constData());
-        db->Rollback();
-        return -4;
-    }
-    return 0;
+    const CommitResult commit = CommitOrRollBack(*db, what);
+    if (commit.Unknown())
+        return BookOutcomeUnknown;
+    return commit.Stored() ? Booked : BookCommitFailed;
 }

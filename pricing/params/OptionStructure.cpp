@@ -64,18 +64,23 @@ QString OptionStructure::ToText() const
     return lines.join(QLatin1Char('\n'));
 }
 
-void OptionStructure::InsertDb() const
+bool OptionStructure::InsertDb() const
 {
     const QString environment = Name("定价环境");
+    bool all = true;
     for (const auto& [name, value] : params)
-        if (name != environment)
-            InsertOptionStructureTier(pricingNo, name, value);
+        if (name != environment && !InsertOptionStructureTier(pricingNo, name, value))
+            all = false;
+    return all;
 }
 
-void OptionStructure::UpdateDb() const
+bool OptionStructure::UpdateDb() const
 {
+    bool all = true;
     for (const auto& [name, value] : params)
-        ReplaceStructureTierRow(pricingNo, name, value);
+        if (!ReplaceStructureTierRow(pricingNo, name, value))
+            all = false;
+    return all;
 }
 
 QString OptionStructure::StructureName() const

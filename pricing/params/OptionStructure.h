@@ -37,17 +37,32 @@ public:
 
     // One option_structure_tier row per parameter under the pricing number;
     // InsertDb leaves out "定价环境", UpdateDb replaces every row. A failing
-    // row is logged and the walk goes on.
-    void InsertDb() const;
-    void UpdateDb() const;
+    // row is logged and the walk goes on; true when every row was written
+    // (false without a database).
+    bool InsertDb() const;
+    bool UpdateDb() const;
 
     // Books the leg as an OTC trade under its pricing number: its parameter
     // rows, then its transaction_info, option_structure and
     // transaction_asso_info rows, all in one transaction. `external` non-zero
     // books a client's trade (operation "-"), zero the desk's own ("SELF");
-    // the client is found by its ClientName. 0 booked; -1 no "结构" (nothing
-    // written); -2, -3, -4 the deal, leg or side-data row failed (its box
-    // shown, everything of this call rolled back).
+    // the client is found by its ClientName. One of BookResult: 0 booked; -1
+    // no "结构" (nothing written); -2 (also a transaction that cannot begin),
+    // -3, -4 the deal, leg or side-data row failed (its box shown); -5 a
+    // parameter row failed; -6 the commit failed. After each failure
+    // everything of this call is rolled back. -7: the commit went out and its
+    // reply was lost, so the trade may or may not be booked.
+    enum BookResult
+    {
+        Booked = 0,
+        BookNoStructure = -1,
+        BookDealFailed = -2,
+        BookLegFailed = -3,
+        BookSideFailed = -4,
+        BookParamsFailed = -5,
+        BookCommitFailed = -6,
+        BookOutcomeUnknown = -7,
+    };
     int BookTrade(int external, unsigned book, const QString& clientName) const;
 
     // Catalogue names of the leg's structure (all, or the property ones);

@@ -1,6 +1,7 @@
 #include "pricing/pde/GridPool.h"
 
 #include "foundation/Logger.h"
+#include "pricing/pde/MemoryLimit.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -51,17 +52,14 @@ const size_t kStoreAlign = 64;
 // may be mapped (that is the cap below).
 const size_t kDefaultBlockBound = 768u << 20;
 
-// Three quarters of the machine's memory, never below the retention bound.
+// Three quarters of the machine's memory, or of the process's cgroup limit when that is
+// lower (a container's kernel stops the process there, whatever the host has); without
+// such a limit never below the retention bound.
 size_t DefaultBlockCap()
 {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return SIZE_MAX;
-    const double bytes = static_cast<double>(pages) * static_cast<double>(pageSize) * 0.75;
-    if (bytes >= static_cast<double>(SIZE_MAX))
-        return SIZE_MAX;
-    return std::max(static_cast<size_t>(bytes), kDefaultBlockBound);
+    return GridMemory::CapFor(GridMemory::HostMemory(),
+                              GridMemory::CgroupMemoryLimit("/sys/fs/cgroup", "/proc/self/cgroup"),
+                              kDefaultBlockBound);
 }
 
 struct Block

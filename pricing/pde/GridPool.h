@@ -68,7 +68,8 @@ public:
     static size_t BlockBound();
     static void SetBlockBound(size_t bytes);
     // The most block memory the process maps; a block that would pass it is not
-    // mapped. By default three quarters of the machine's memory, at least the bound.
+    // mapped. By default three quarters of the machine's memory, at least the bound,
+    // or of the process's cgroup memory limit when that is lower.
     static size_t BlockCap();
     static void SetBlockCap(size_t bytes);
 

@@ -582,7 +582,12 @@ void BookLegs(PanelPricing* panel, int external)
         leg.SetTradeNo(DialogBookParam::TradeNo);
         leg.Prepare(DialogBookParam::InitialPrice);
         const int code = leg.BookTrade(external, book, DialogBookParam::Client);
-        // A booking that failed is not reported as a trade.
+        // A booking that failed is not reported as a trade; one whose commit
+        // reply was lost is neither.
+        if (code == OptionStructure::BookOutcomeUnknown) {
+            Dialogs::Warning(panel, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + leg.PricingNo());
+            return;
+        }
         if (code < 0) {
             Dialogs::Critical(panel, QStringLiteral("错误："),
                               leg.PricingNo() + QStringLiteral("簿记失败：%1").arg(code));
@@ -762,12 +767,15 @@ void PanelPricing::on_pushButton_save_clicked()
         return;
     }
     DatabaseManager* db = GetDatabase();
+    const QString what = QStringLiteral("of a structure save");
     if (!db || !db->Transaction()) {
+        if (db)
+            BeginFailed(*db, what);
         Dialogs::Critical(this, windowTitle(), QStringLiteral("无法开始保存：数据库不可用"));
         return;
     }
     auto fail = [&](const QString& title, const QString& text) {
-        db->Rollback();
+        RollBackGroup(*db);
         Dialogs::Critical(this, title, text);
     };
     for (const auto& [name, value] : leg.Params()) {
@@ -798,8 +806,13 @@ void PanelPricing::on_pushButton_save_clicked()
         fail(windowTitle(), QStringLiteral("更新‘交易条款’失败"));
         return;
     }
-    if (!db->Commit()) {
-        fail(windowTitle(), QStringLiteral("保存失败：") + number);
+    const CommitResult commit = CommitOrRollBack(*db, what);
+    if (commit.Unknown()) {
+        Dialogs::Warning(this, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + number);
+        return;
+    }
+    if (!commit.Stored()) {
+        Dialogs::Critical(this, windowTitle(), QStringLiteral("保存失败：") + number);
         return;
     }
     Dialogs::Information(this, windowTitle(), QStringLiteral("保存成功：%1").arg(number));
@@ -817,7 +830,29 @@ void PanelPricing::on_pushButton_save_draft_clicked()
                           QStringLiteral("插入失败，已存在重复的记录：%1").arg(leg.PricingNo()));
         return;
     }
-    leg.InsertDb();
+    // A draft is written whole or not at all: a row that fails takes the others back.
+    DatabaseManager* db = GetDatabase();
+    const QString what = QStringLiteral("of a draft");
+    if (!db || !db->Transaction()) {
+        if (db)
+            BeginFailed(*db, what);
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("保存失败：") + leg.PricingNo());
+        return;
+    }
+    if (!leg.InsertDb()) {
+        RollBackGroup(*db);
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("保存失败：") + leg.PricingNo());
+        return;
+    }
+    const CommitResult commit = CommitOrRollBack(*db, what);
+    if (commit.Unknown()) {
+        Dialogs::Warning(this, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + leg.PricingNo());
+        return;
+    }
+    if (!commit.Stored()) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("保存失败：") + leg.PricingNo());
+        return;
+    }
     Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("已保存！"));
 }
 

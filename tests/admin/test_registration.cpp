@@ -1,8 +1,10 @@
 #include "AdminTestSupport.h"
+#include "support/CutProxy.h"
 #include "support/SessionFaults.h"
 
 #include "admin/AdminPanels.h"
 #include "admin/UserRegistration.h"
+#include "app/DatabaseManager.h"
 #include "app/records/ZebOTCRspInfo.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
@@ -205,12 +207,61 @@ TEST_P(Registration, TheRegistrationDialogCreatesTheLocalAccountsOnCode12)
     PanelUserRegister::SetLocalUserCreator(nullptr);
 }
 
+// The commit of a registration whose reply is lost: neither registered nor
+// failed but unknown (its own code and text), the store gets no funds that
+// may not exist, and the registration dialog warns so instead of calling it
+// a failure. The server, which had committed, holds the rows once.
+TEST_P(Registration, ALostCommitReplyIsAnUnknownOutcome)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "only a network link can be cut";
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    ASSERT_TRUE(proxy.ok());
+    QString error;
+    ASSERT_TRUE(TestDb::ConnectThrough(db->manager(), proxy.port(), &error)) << error.toStdString();
+
+    {
+        AccountManager store;
+        proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+        uint8_t code = 0;
+        EXPECT_EQ(RegisterUserLocally("13800000000", &code, kAccount, 0), kRegistrationUnknown);
+        EXPECT_TRUE(proxy.CutDone());
+        EXPECT_EQ(code, kRegistrationUnknownCode);
+        EXPECT_EQ(store.LocalAccounts().FindFund(kAccount, 0), nullptr);
+        EXPECT_EQ(store.LocalAccounts().FindFund(kAccount, 1), nullptr);
+        ASSERT_TRUE(db->manager().Reopen());
+        EXPECT_EQ(RowsOfAccount(*db).size(), 7) << RowsOfAccount(*db).join('\n').toStdString();
+        EXPECT_EQ(db->Rows("select count(*) from account_user where ClientAccount=70001"), QStringList{"1"});
+    }
+
+    // Through the registration dialog, for the next account.
+    RegisterAdminPanels();
+    PanelUserRegister dialog(1);
+    dialog.PhoneEdit()->setText("13900000000");
+    ZebOTCRspInfo reply;
+    reply.ResultCode = 12;
+    reply.Account = kAccount + 1;
+    reply.RequestKind = 1;
+    proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    dialog.SlotRegisterResult(reply);
+    EXPECT_TRUE(proxy.CutDone());
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(dialogs.Seen()[0].title, "结果未知");
+    EXPECT_EQ(dialogs.Seen()[0].text, OutcomeUnknownText());
+    EXPECT_EQ(dialogs.Seen()[1].text, "注册成功，请使用新账户登录.");
+    PanelUserRegister::SetLocalUserCreator(nullptr);
+}
+
 ADMIN_BACKENDS(Registration);
 
 TEST(RegistrationText, WordsEachCode)
 {
     const std::pair<uint8_t, const char*> cases[] = {
-        {12, "注册成功"}, {13, "用户已存在"}, {19, "注册失败:19，请与我们联系"}, {16, "注册失败:16，请与我们联系"}};
+        {12, "注册成功"}, {13, "用户已存在"}, {19, "注册失败:19，请与我们联系"}, {16, "注册失败:16，请与我们联系"},
+        {kRegistrationUnknownCode, "注册结果未知，请核对后再试"}};
     for (const auto& c : cases) {
         ZebOTCRspInfo reply;
         std::memset(reply.Message, 'x', sizeof reply.Message);

@@ -228,15 +228,64 @@ TEST(Logger, ARealErrorDuringAFloodReachesTheFile)
         messages << line.section("] ", 1);
     EXPECT_TRUE(messages.contains("sql outcome unknown: insert into trade_position"));
     EXPECT_TRUE(messages.contains("mysql reopen failed."));
-    // Written: 200 of the flood, the two real lines, 48 errors of the error
-    // flood (the reserve of 50 less the two real ones), the count line and the
-    // ordinary line. Dropped: 600 - 200 + 100 - 48 = 452.
+    // Written: 200 of the flood, the two real lines, 49 errors of the error
+    // flood (the reserve of 50 less the real error; the critical passes the
+    // budget without drawing on it), the count line and the ordinary line.
+    // Dropped: 600 - 200 + 100 - 49 = 451.
     EXPECT_EQ(messages.filter(QRegularExpression("^bad frame ")).size(), Logger::kLinesPerSecond);
-    EXPECT_EQ(messages.filter(QRegularExpression("^bad reply ")).size(), kErrorReserve - 2);
+    EXPECT_EQ(messages.filter(QRegularExpression("^bad reply ")).size(), kErrorReserve - 1);
     EXPECT_TRUE(messages.contains(QString("More than %1 lines a second: %2 lines dropped in the last second")
-                                      .arg(Logger::kLinesPerSecond).arg(452)));
-    EXPECT_EQ(messages.size(), Logger::kLinesPerSecond + kErrorReserve + 2);
+                                      .arg(Logger::kLinesPerSecond).arg(451)));
+    EXPECT_EQ(messages.size(), Logger::kLinesPerSecond + kErrorReserve + 3);
     EXPECT_EQ(messages.last(), "ordinary line after the flood");
+}
+
+// A critical line is never dropped for the budget. Within one second: the
+// budget spent by warnings of ever-new kinds, five failing statements
+// repeated (their "sql error" lines and driver texts, ten of each kind
+// written), a flood of errors of ever-new kinds, and then the one line that
+// says a commit may or may not be stored. That line reaches the file; the
+// errors keep to their reserve of 50, which the criticals do not spend.
+TEST(Logger, ACriticalLineSurvivesAnErrorFlood)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath("log/OTC_KR");
+    Logger& log = Logger::Instance();
+    log.Init(base.toLocal8Bit().constData());
+    int64_t now = 9000;
+    log.SetClock([&now] { return now; });
+    const auto name = [](int i) {
+        return QString("%1%2%3").arg(QChar('a' + i % 26)).arg(QChar('a' + i / 26 % 26)).arg(QChar('a' + i / 676 % 26));
+    };
+
+    const int kErrorReserve = 50;
+    for (int i = 0; i < Logger::kLinesPerSecond + 10; ++i)
+        log.Print(Logger::Warn, "bad frame %s", name(i).toUtf8().constData());
+    const char* const tables[] = {"book", "trade", "leg", "side", "tier"};
+    for (int round = 0; round < 20; ++round) {
+        for (const char* table : tables) {
+            log.Print(Logger::Critical, "sql error :insert into %s values ('P%d') errcode = 1062", table, round);
+            log.Print(Logger::Critical, "Duplicate entry 'P%d' for key 'PRIMARY' of %s", round, table);
+        }
+    }
+    for (int i = 0; i < 2 * kErrorReserve; ++i)
+        log.Print(Logger::Error, "bad reply %s", name(i).toUtf8().constData());
+    log.Print(Logger::Critical, "sql outcome unknown :commit of a booking errcode = 2013");
+    now += Logger::kRepeatWindowMs;
+    log.Flush();
+    log.SetClock({});
+
+    QStringList messages;
+    for (const QString& line : ReadLines(TodayLogFile(base)))
+        messages << line.section("] ", 1);
+    EXPECT_TRUE(messages.contains("sql outcome unknown :commit of a booking errcode = 2013"))
+        << messages.mid(messages.size() - 20).join("\n").toStdString();
+    // Ten of each of the ten critical kinds, the rest counted on one line a kind.
+    EXPECT_EQ(messages.filter(QRegularExpression("^sql error :insert into \\w+ values \\('P\\d+'\\) errcode = 1062$")).size(),
+              5 * Logger::kBurstLines);
+    EXPECT_EQ(messages.filter("(10 more like this within a second)").size(), 10);
+    EXPECT_EQ(messages.filter(QRegularExpression("^bad reply ")).size(), kErrorReserve);
+    EXPECT_EQ(messages.filter(QRegularExpression("^bad frame ")).size(), Logger::kLinesPerSecond);
 }
 
 // Ever-new texts pass the per-kind limit: the day's file is bounded as well.

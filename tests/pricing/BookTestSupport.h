@@ -4,6 +4,7 @@
 
 #include "pricing/params/TradeOTC.h"
 #include "pricing/pde/Calculator_PDE.h"
+#include "pricing/pde/GridPool.h"
 
 #include <atomic>
 #include <string>
@@ -25,6 +26,29 @@ Trade_OTC UnsolvableSnowball(const std::string& tradeNo, int book, int endDate);
 
 // A snowball the factory refuses (no price).
 Trade_OTC RefusedSnowball(const std::string& tradeNo, int book, int endDate);
+
+// The grid storage's bound and cap are process-wide: a test that changes them
+// holds one of these, which puts both back however the test ends (a failed
+// ASSERT returns early), so no later test runs under a cap set for another.
+class GridLimitsGuard
+{
+public:
+    GridLimitsGuard() : bound(GridPool::BlockBound()), cap(GridPool::BlockCap()) {}
+    ~GridLimitsGuard()
+    {
+        GridPool::SetBlockCap(cap);
+        GridPool::SetBlockBound(bound);
+    }
+    GridLimitsGuard(const GridLimitsGuard&) = delete;
+    GridLimitsGuard& operator=(const GridLimitsGuard&) = delete;
+
+    size_t Bound() const { return bound; }
+    size_t Cap() const { return cap; }
+
+private:
+    const size_t bound;
+    const size_t cap;
+};
 
 // A calculator that solves nothing and counts its destructions.
 class CountingCalculator : public Calculator_PDE

@@ -382,7 +382,7 @@ TEST(GridPool, FreedSpaceServesTheNextGridOfAnySize)
 // whatever the bound, and goes once it is empty above the bound.
 TEST(GridPool, ABlockInUseIsNeverUnmapped)
 {
-    const size_t bound = GridPool::BlockBound();
+    const booktest::GridLimitsGuard limits;
     NEWMAT::Matrix big;
     {
         GridPool pool;
@@ -399,7 +399,7 @@ TEST(GridPool, ABlockInUseIsNeverUnmapped)
     }
     EXPECT_EQ(big.Storage(), 0);
     EXPECT_LE(GridPool::Blocks().mappedBytes + 2001 * 2101 * sizeof(double), mapped);
-    GridPool::SetBlockBound(bound);
+    GridPool::SetBlockBound(limits.Bound());
 
     // Below the bound an empty block stays mapped for the next grids.
     GridPool pool;

@@ -5,12 +5,15 @@
 #include "pricing/params/OptionStructure.h"
 #include "stores/SecuInfo.h"
 #include "stores/SecuInfoManager.h"
+#include "support/CutProxy.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFaults.h"
 #include "tests/pricing/LegTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -163,6 +166,63 @@ TEST_P(BookTrade, ALateFailureRollsEverythingBack)
             << table;
     // The connection is usable afterwards: the next booking goes through.
     EXPECT_EQ(PricedLeg(QStringLiteral("P3")).BookTrade(1, 8, U("客户甲")), 0);
+}
+
+// A booking whose parameter rows cannot be written is no booking: it says so,
+// and nothing of it stays. The tier table alone refusing shows it (every other
+// row would go in); a wholly read-only database fails the same way.
+TEST_P(BookTrade, ABookingWhoseRowsCannotBeWrittenSaysItFailed)
+{
+    const struct
+    {
+        const char* name;
+        std::function<bool(DatabaseManager&, QString*)> refuse;
+    } cases[] = {
+        {"tierRefused",
+         [](DatabaseManager& m, QString* e) { return TestDb::RefuseWrites(m, "INSERT", "option_structure_tier", e); }},
+        {"readOnly", [](DatabaseManager& m, QString* e) { return TestDb::MakeReadOnly(m, e); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BOOK_DB(db);
+        QString error;
+        ASSERT_TRUE(c.refuse(db.manager(), &error)) << error.toStdString();
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        EXPECT_EQ(PricedLeg(QStringLiteral("P1")).BookTrade(1, 8, U("客户甲")), OptionStructure::BookParamsFailed);
+        EXPECT_TRUE(dialogs.Seen().empty()) << "the parameter rows fail before any row of the trade";
+        ASSERT_TRUE(db.manager().Reopen());
+        for (const char* table :
+             {"transaction_info", "option_structure", "transaction_asso_info", "option_structure_tier"})
+            EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), QStringList{"0"})
+                << table;
+    }
+}
+
+// The commit of a booking whose reply is lost: the booking is neither booked
+// nor failed but unknown, and the server, which had committed, holds it once.
+// A commit that is refused is a failure of its own, not the side row's -4.
+TEST_P(BookTrade, ALostCommitReplyIsAnUnknownOutcome)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "only a network link can be cut";
+    BOOK_DB(db);
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    ASSERT_TRUE(proxy.ok());
+    QString error;
+    ASSERT_TRUE(TestDb::ConnectThrough(db.manager(), proxy.port(), &error)) << error.toStdString();
+
+    proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+    EXPECT_EQ(PricedLeg(QStringLiteral("P1")).BookTrade(1, 8, U("客户甲")), OptionStructure::BookOutcomeUnknown);
+    EXPECT_TRUE(proxy.CutDone());
+    EXPECT_EQ(proxy.Forwarded(), 1) << "the commit was sent again";
+    ASSERT_TRUE(db.manager().Reopen());
+    for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info"})
+        EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), QStringList{"1"})
+            << table;
+
+    // The next booking goes through on the reopened link.
+    EXPECT_EQ(PricedLeg(QStringLiteral("P2")).BookTrade(1, 8, U("客户甲")), OptionStructure::Booked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BookTrade, ::testing::Values(Backend::SQLite, Backend::MariaDB),

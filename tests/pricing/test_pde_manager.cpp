@@ -772,8 +772,7 @@ TEST_F(EvaluateTradeTest, GridStoragePastItsCapLeavesTheTradeUnvalued)
     ASSERT_NE(longTrade, nullptr);
     ASSERT_NE(shortTrade, nullptr);
 
-    const size_t bound = GridPool::BlockBound();
-    const size_t cap = GridPool::BlockCap();
+    const booktest::GridLimitsGuard limits;
     GridPool::SetBlockBound(0);  // empty blocks go: what stays mapped is in use
     GridPool::SetBlockCap(GridPool::Blocks().mappedBytes + (32u << 20));  // one block more
 
@@ -791,11 +790,10 @@ TEST_F(EvaluateTradeTest, GridStoragePastItsCapLeavesTheTradeUnvalued)
     EXPECT_NE(shortTrade->calculator, nullptr);
     EXPECT_TRUE(shortTrade->evaluated);
 
-    GridPool::SetBlockCap(cap);
+    GridPool::SetBlockCap(limits.Cap());
     manager.EvaluateTrade("LONG");
     EXPECT_NE(longTrade->calculator, nullptr);
     EXPECT_TRUE(longTrade->evaluated);
-    GridPool::SetBlockBound(bound);
 }
 
 } // namespace

@@ -20,8 +20,10 @@
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/ProductHooks.h"
 #include "pricing_ui/pricing_panel/StructureValidation.h"
+#include "support/CutProxy.h"
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFaults.h"
 #include "tools/desk_server/DeskDatabase.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -1198,6 +1200,94 @@ TEST_P(PricingPanelSaving, FailedCheckOrBookingEmitsNothing)
     EXPECT_TRUE(dialogs.Seen()[3].text.startsWith(U("T202401029998簿记失败：-"))) << dialogs.Seen()[3].text.toStdString();
     EXPECT_EQ(emitted, 0);
     EXPECT_EQ(CountRows("transaction_info", QStringLiteral("T202401029998")), 0);
+}
+
+// A draft that cannot be written says so, and nothing of it stays: on a
+// read-only database every parameter row is refused.
+TEST_P(PricingPanelSaving, ADraftOnAReadOnlyDatabaseSaysItFailed)
+{
+    const OptionStructure leg = VanillaLeg("买");
+    PanelPricing* p = Show({leg});
+    QString error;
+    ASSERT_TRUE(TestDb::MakeReadOnly(db->manager(), &error)) << error.toStdString();
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_save_draft_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("错误："));
+    EXPECT_EQ(dialogs.Seen()[0].text, U("保存失败：") + leg.PricingNo());
+    ASSERT_TRUE(db->manager().Reopen());
+    EXPECT_EQ(CountRows("option_structure_tier", leg.PricingNo()), 0);
+}
+
+// The commit of a save, a draft or a booking whose reply is lost: the window
+// says the outcome is unknown (a warning, never "saved" and never "failed"),
+// and the server, which had committed, holds the rows once.
+TEST_P(PricingPanelSaving, ALostCommitReplyIsToldAsUnknown)
+{
+    if (GetParam() != TestDb::Backend::MariaDB)
+        GTEST_SKIP() << "only a network link can be cut";
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    ASSERT_TRUE(proxy.ok());
+    QString error;
+    ASSERT_TRUE(TestDb::ConnectThrough(db->manager(), proxy.port(), &error)) << error.toStdString();
+
+    OptionStructure stored = VanillaLeg("买");
+    stored.InsertDb();
+    const OptionStructure draft = VanillaLeg("卖");
+    int emitted = 0;
+    const struct
+    {
+        const char* name;
+        std::function<void(ScriptedDialogs&)> run;
+        QString number;
+        std::function<bool()> check;  // what the server committed
+    } cases[] = {
+        {"save",
+         [&](ScriptedDialogs& dialogs) {
+             dialogs.Button(QMessageBox::Ok);
+             PanelPricing* p = Show({stored});
+             SetCellText(p->ParamTable(), RowOf(p->ParamTable(), U("行权价")), 1, QStringLiteral("105"));
+             p->on_pushButton_save_clicked();
+         },
+         stored.PricingNo(), [&] { return Stored(stored.PricingNo(), U("行权价")) == QStringLiteral("105"); }},
+        {"draft",
+         [&](ScriptedDialogs& dialogs) {
+             dialogs.Button(QMessageBox::Ok);
+             Show({draft})->on_pushButton_save_draft_clicked();
+         },
+         draft.PricingNo(),
+         [&] { return Stored(draft.PricingNo(), U("结构")) == U("香草"); }},
+        {"booking",
+         [&](ScriptedDialogs& dialogs) {
+             PanelPricing* p = Show({VanillaLeg("买")});
+             QObject::connect(p, &PanelPricing::SigStructure, [&emitted] { ++emitted; });
+             dialogs.Then(Book(QStringLiteral("T202401029997"), QStringLiteral("25000"))).Button(QMessageBox::Ok);
+             p->on_pushButton_book_trade_clicked();
+         },
+         QStringLiteral("T202401029997"),
+         [&] {
+             return CountRows("transaction_info", QStringLiteral("T202401029997")) == 1 &&
+                    CountRows("transaction_asso_info", QStringLiteral("T202401029997")) == 1;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+        ScriptedDialogs dialogs;
+        c.run(dialogs);
+        EXPECT_EQ(dialogs.Pending(), 0);
+        EXPECT_TRUE(proxy.CutDone());
+        ASSERT_FALSE(dialogs.Seen().empty());
+        const Dialogs::Request& box = dialogs.Seen().back();
+        EXPECT_EQ(box.icon, QMessageBox::Warning);
+        EXPECT_EQ(box.title, U("结果未知"));
+        EXPECT_EQ(box.text, OutcomeUnknownText() + QLatin1Char('\n') + c.number);
+        ASSERT_TRUE(db->manager().Reopen());
+        EXPECT_TRUE(c.check());
+    }
+    EXPECT_EQ(emitted, 0) << "a booking of unknown outcome is not reported as a trade";
 }
 
 TEST_P(PricingPanelSaving, BookingDialogRefusesBadPrices)

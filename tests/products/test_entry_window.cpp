@@ -5,7 +5,10 @@
 #include "products/ProductHooks.h"
 #include "products/ProductPanels.h"
 #include "stores/TickStore.h"
+#include "app/DatabaseManager.h"
+#include "support/CutProxy.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFaults.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/CDateEdit.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
@@ -263,6 +266,38 @@ TEST_P(EntryWindow, AFailedNewTradeLeavesNoRow)
     EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("插入数据库错误："));
     EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from transaction_info where TradeID='%1'").arg(number)),
               QStringList{"0"});
+}
+
+// The commit of a new trade whose reply is lost: the window says the outcome
+// is unknown (a warning, not "错误代码：" without a code), and the server, which
+// had committed, holds the trade once.
+TEST_P(EntryWindow, ALostCommitReplyOfANewTradeIsToldAsUnknown)
+{
+    if (GetParam() != TestDb::Backend::MariaDB)
+        GTEST_SKIP() << "only a network link can be cut";
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    ASSERT_TRUE(proxy.ok());
+    QString error;
+    ASSERT_TRUE(TestDb::ConnectThrough(db->manager(), proxy.port(), &error)) << error.toStdString();
+    window->ResetForNewTrade();
+    const QString number = window->lineEdit_tradeId->text();
+    window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
+
+    proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    window->on_pushButton_confirm_clicked();
+    EXPECT_TRUE(proxy.CutDone());
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("结果未知"));
+    EXPECT_EQ(dialogs.Seen()[0].text, OutcomeUnknownText() + QStringLiteral("\ncommit"));
+    ASSERT_TRUE(db->manager().Reopen());
+    for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info"})
+        EXPECT_EQ(
+            db->Rows(QStringLiteral("select count(*) from %1 where TradeID='%2'").arg(QLatin1String(table), number)),
+            QStringList{"1"})
+            << table;
 }
 
 TEST_P(EntryWindow, BookTypeCopyLocksTheClientFields)

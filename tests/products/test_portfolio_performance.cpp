@@ -1,10 +1,13 @@
+#include "app/DatabaseManager.h"
 #include "app/records/TradingRecords.h"
 #include "products/DialogPortfolioPerformance.h"
 #include "products/ProductPanels.h"
 #include "stores/AccountManager.h"
 #include "stores/PortfolioManager.h"
 #include "support/InstalledDatabase.h"
+#include "support/CutProxy.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFaults.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/MultiBarChart.h"
@@ -131,6 +134,43 @@ TEST_P(PortfolioPerformanceDb, FailedSettlementIsReported)
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("错误："));
     EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("资产组合清算失败"));
+}
+
+// The commit of a settlement whose reply is lost: the store answers Unknown
+// (not Failed), the dialog warns that the outcome is unknown, and the nodes
+// show what the database holds: the server had committed the computed row.
+TEST_P(PortfolioPerformanceDb, ALostCommitReplyIsToldAsUnknown)
+{
+    if (GetParam() != TestDb::Backend::MariaDB)
+        GTEST_SKIP() << "only a network link can be cut";
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    ASSERT_TRUE(proxy.ok());
+    QString error;
+    ASSERT_TRUE(TestDb::ConnectThrough(db->manager(), proxy.port(), &error)) << error.toStdString();
+    auto* dialog = qobject_cast<DialogPortfolioPerformance*>(GetPanel(119));
+    ASSERT_NE(dialog, nullptr);
+    dialog->dateEdit->setDate(QDate(2024, 1, 5));
+
+    proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    dialog->on_pushButton_settle_clicked();
+    EXPECT_TRUE(proxy.CutDone());
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("结果未知"));
+    EXPECT_EQ(dialogs.Seen()[0].text, OutcomeUnknownText());
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from account_portfolio_settle "
+                                      "where IsTrade='0' and date=20240105")),
+              QStringList{"1"});
+    dialog->on_pushButton_query_clicked();
+    ASSERT_NE(TopItem(dialog->treeWidget, "1"), nullptr);
+    EXPECT_EQ(TopItem(dialog->treeWidget, "1")->text(4), QStringLiteral("1,000,234.50"));
+
+    // The store alone, settling again.
+    proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+    EXPECT_EQ(portfolios->Settle(20240105), WriteOutcome::Unknown);
+    EXPECT_TRUE(proxy.CutDone());
 }
 
 TEST_P(PortfolioPerformanceDb, PortfolioTreeRunsItModally)

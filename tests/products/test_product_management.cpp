@@ -5,7 +5,10 @@
 #include "products/PanelProductManagement.h"
 #include "products/ProductPanels.h"
 #include "products/ProductStore.h"
+#include "app/DatabaseManager.h"
+#include "support/CutProxy.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFaults.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
 
@@ -182,6 +185,48 @@ TEST_P(ProductDb, TradeWithCloseOutsIsNotDeleted)
     EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from transaction_info where TradeID='T2'")), QStringList{"0"});
     EXPECT_FALSE(ProductStore::DeleteProduct(QString()));
     EXPECT_TRUE(ProductStore::QueryStructures(QString()).empty());
+}
+
+// The commit of a trade deletion whose reply is lost: the store says the
+// outcome is unknown (not failed), the window warns so and keeps the row
+// listed, and the server, which had committed, holds none of the trade.
+TEST_P(ProductDb, ALostCommitReplyOfADeletionIsToldAsUnknown)
+{
+    if (GetParam() != TestDb::Backend::MariaDB)
+        GTEST_SKIP() << "only a network link can be cut";
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    ASSERT_TRUE(proxy.ok());
+    QString error;
+    ASSERT_TRUE(TestDb::ConnectThrough(db->manager(), proxy.port(), &error)) << error.toStdString();
+
+    // The store alone: T2 (a transaction_info row only).
+    proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+    EXPECT_EQ(ProductStore::DeleteTrade(QStringLiteral("T2")), ProductStore::DeleteTradeResult::Unknown);
+    EXPECT_TRUE(proxy.CutDone());
+    ASSERT_TRUE(db->manager().Reopen());
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from transaction_info where TradeID='T2'")), QStringList{"0"});
+
+    // Through the window: T1 of book 8.
+    auto* window = qobject_cast<PanelProductManagement*>(GetPanel(99));
+    ASSERT_NE(window, nullptr);
+    window->LoadStructures(QStringLiteral("8"));
+    QTableWidget* trades = window->tableWidget_structure;
+    ASSERT_EQ(trades->rowCount(), 1);
+    trades->setCurrentCell(0, 0);
+    proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Yes).Button(QMessageBox::Ok);
+    window->on_pushButton_delete_structure_clicked();
+    EXPECT_TRUE(proxy.CutDone());
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(dialogs.Seen()[1].title, QStringLiteral("结果未知"));
+    EXPECT_EQ(dialogs.Seen()[1].text, OutcomeUnknownText() + QStringLiteral("\nT1"));
+    EXPECT_EQ(trades->rowCount(), 1) << "the row stays until a query shows the database";
+    ASSERT_TRUE(db->manager().Reopen());
+    for (const char* table : {"transaction_asso_info", "transaction_info", "option_structure", "option_structure_tier"})
+        EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from %1 where TradeID='T1'").arg(table)), QStringList{"0"})
+            << table;
 }
 
 VELK_PRODUCT_BACKENDS(ProductDb);

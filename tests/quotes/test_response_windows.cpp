@@ -15,7 +15,9 @@
 #include "stores/Calendar.h"
 #include "stores/SecuInfo.h"
 #include "stores/SecuInfoManager.h"
+#include "support/CutProxy.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFaults.h"
 #include "tests/pricing/LegTestSupport.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -246,6 +248,41 @@ TEST_F(ResponseWindows, QuoteResponseRefusals)
     EXPECT_EQ(texts(before + 1), QStringList{U("未输入有效的成交编号!")});
     EXPECT_EQ(db->Rows("select count(*) from transaction_info"), QStringList{"0"});
     EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// A deal whose booking commit loses its reply: the window says the outcome is
+// unknown instead of "未能成功簿记这笔成交", which would invite booking it
+// again; the server, which had committed, holds the deal once.
+TEST_F(ResponseWindows, ABookingOfUnknownOutcomeIsToldAsUnknown)
+{
+    VELK_NEED_BACKEND(Backend::MariaDB);
+    db.reset();
+    db = std::make_unique<legtest::LegDatabase>(Backend::MariaDB,
+                                                QStringList{legtest::DemoCatalogue(), "response_desk.sql"});
+    ASSERT_TRUE(db->ok()) << db->error().toStdString();
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    ASSERT_TRUE(proxy.ok());
+    QString error;
+    ASSERT_TRUE(TestDb::ConnectThrough(db->manager(), proxy.port(), &error)) << error.toStdString();
+    auto* panel = qobject_cast<PanelQuoteResponse*>(GetPanel(85));
+    ASSERT_NE(panel, nullptr);
+    panel->on_inquiry_cell_double_clicked(1, 3);
+    panel->ResponseList()->clearSelection();
+    panel->ResponseList()->selectRow(0);
+    panel->BookCombo()->setEditText("8");
+    panel->InitialPriceEdit()->setText("10");
+
+    proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+    ScriptedDialogs dialogs;
+    dialogs.Text("T2025011000008").Answer(Ok());
+    panel->on_pushButton_deal_clicked();
+    EXPECT_TRUE(proxy.CutDone());
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(dialogs.Seen()[1].title, U("结果未知"));
+    EXPECT_EQ(dialogs.Seen()[1].text, OutcomeUnknownText() + U("\nT2025011000008"));
+    ASSERT_TRUE(db->manager().Reopen());
+    EXPECT_EQ(db->Rows("select TradeID, BookID from transaction_info"), QStringList{U("T2025011000008|8")});
 }
 
 TEST_F(ResponseWindows, InquiryAndPricingButtonsTakeTheInquirysProduct)

@@ -109,6 +109,42 @@ TEST_P(Counterparties, CounterpartySaveInsertsOrUpdatesByNumber)
     EXPECT_EQ(One("select count(*) from counterparty_basic_info"), "3");
 }
 
+// A counterparty is found by its number: a form without one (neither the
+// counterparty's nor the department's, or only blanks) is refused with a
+// message, and nothing is stored.
+TEST_P(Counterparties, ACounterpartyWithoutANumberIsRefused)
+{
+    const struct
+    {
+        const char* name;
+        const char* cpId;
+        const char* deptId;
+    } cases[] = {{"emptyForm", "", ""}, {"blanks", "  ", ""}, {"blankDepartment", "", " "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->CpId()->setText(c.cpId);
+        panel->DeptId()->setText(c.deptId);
+        panel->CpName()->setText(QStringLiteral("无编号"));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        panel->on_pushButton_save_cp_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("错误:"));
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("交易对手方编号不可为空"));
+        EXPECT_EQ(panel->CpName()->text(), QStringLiteral("无编号")) << "the form keeps what was typed";
+    }
+    EXPECT_EQ(One("select count(*) from counterparty_basic_info"), "2");
+
+    // The store refuses such a row too, running nothing.
+    CounterpartyBasicInfoRow row;
+    row.CounterpartyName = QStringLiteral("无编号");
+    const RefWrite w = SaveCounterparty(row);
+    EXPECT_FALSE(w.ok);
+    EXPECT_TRUE(w.statement.isEmpty());
+    EXPECT_EQ(One("select count(*) from counterparty_basic_info"), "2");
+}
+
 TEST_P(Counterparties, DepartmentKeepsItsAccountAndNewOnesGetTheNextNumber)
 {
     ScriptedDialogs dialogs;

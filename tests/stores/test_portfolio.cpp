@@ -158,7 +158,7 @@ TEST_P(PortfolioDb, SettleThatCannotStoreARowChangesNothing)
     ASSERT_TRUE(db->Exec(
         QStringLiteral("create unique index settle_once on account_portfolio_settle (date, IsTrade, Value1)")));
     PortfolioManager manager;
-    EXPECT_FALSE(manager.Settle(20210615));
+    EXPECT_EQ(manager.Settle(20210615), WriteOutcome::Failed);
     const std::vector<StoredRow> after = RowsOf(20210615, "0");
     ASSERT_EQ(after.size(), before.size());
     for (size_t r = 0; r < after.size(); ++r) {

@@ -271,6 +271,57 @@ INSTANTIATE_TEST_SUITE_P(Server, DownloadDeadline,
                                                         qint64(512) << 20, 1}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+struct AbsoluteDeadlineCase
+{
+    const char* label;
+    bool announced;   // Content-Length sent
+    int bodyBytes;    // sent 400 bytes every 50 ms: 8000 bytes a second
+    bool ok;
+};
+
+class DownloadAbsoluteDeadline : public ::testing::TestWithParam<AbsoluteDeadlineCase> {};
+
+// A server that sends well above the average can still send for too long:
+// the absolute deadline (here 1 s) ends it whether or not it announced its
+// size, and the partial file goes; a body that comes within it is saved.
+TEST_P(DownloadAbsoluteDeadline, EndsATransferAboveTheAverage)
+{
+    const AbsoluteDeadlineCase& c = GetParam();
+    LocalHttpServer server;
+    LocalHttpServer::Reply reply{200, QByteArray(c.bodyBytes, 'a')};
+    reply.noLength = !c.announced;
+    reply.trickleBytes = 400;
+    reply.trickleIntervalMs = 50;
+    server.Route("/latest.zip", reply);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("latest.zip");
+    const QString url = server.Url("/latest.zip");
+    UpdaterDefaults::DownloadLimits limits;
+    limits.minBytesPerSecond = 1;
+    limits.minAverageBytesPerSecond = 2000;  // a quarter of the link's speed
+    limits.graceSeconds = 0;
+    limits.maxSeconds = 1;
+
+    const DownloadResult r = Download(url, file, limits);
+
+    EXPECT_EQ(r.finishCount, 1);
+    EXPECT_EQ(r.ok, c.ok) << r.message.toStdString();
+    if (c.ok) {
+        EXPECT_EQ(ReadFile(file), reply.body);
+    } else {
+        EXPECT_EQ(r.message, QString("Download failed: %1\ncurl_easy_perform() failed: %2").arg(url, "Timeout was reached"));
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+    EXPECT_FALSE(QFileInfo::exists(UpdaterDefaults::PartialName(file)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, DownloadAbsoluteDeadline,
+                         // 24000 bytes take 3 s; 2000 bytes a quarter of a second.
+                         ::testing::Values(AbsoluteDeadlineCase{"announcedLongBody", true, 24000, false},
+                                           AbsoluteDeadlineCase{"unannouncedLongBody", false, 24000, false},
+                                           AbsoluteDeadlineCase{"shortBody", true, 2000, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 struct EarlierArchiveCase
 {
     const char* label;
@@ -322,8 +373,9 @@ struct DeadlineRuleCase
 {
     const char* label;
     qint64 bytesPerSecond;  // a steady link
-    qint64 total;           // the body's size (the announcement does not count)
+    qint64 total;           // the body's size
     qint64 stoppedAt;       // first whole second past the deadline, 0: finishes
+    qint64 announced = -1;  // the size the server announces, -1: none
 };
 void PrintTo(const DeadlineRuleCase& c, std::ostream* os)
 {
@@ -332,8 +384,9 @@ void PrintTo(const DeadlineRuleCase& c, std::ostream* os)
 
 class DownloadDeadlineRule : public ::testing::TestWithParam<DeadlineRuleCase> {};
 
-// The overall deadline with the default limits (120 s grace, then 4 KiB/s on
-// average), second by second over the whole transfer.
+// The overall deadlines with the default limits (120 s grace, then 4 KiB/s on
+// average; the announced size at 4 KiB/s after the grace, at most 2 h),
+// second by second over the whole transfer.
 TEST_P(DownloadDeadlineRule, HonestSlowLinksFinishAndTricklesStop)
 {
     const DeadlineRuleCase& c = GetParam();
@@ -341,7 +394,7 @@ TEST_P(DownloadDeadlineRule, HonestSlowLinksFinishAndTricklesStop)
     const qint64 seconds = (c.total + c.bytesPerSecond - 1) / c.bytesPerSecond;
     qint64 stoppedAt = 0;
     for (qint64 t = 0; t <= seconds && stoppedAt == 0; ++t) {
-        if (UpdaterDefaults::PastDeadline(limits, t * 1000, std::min(c.total, t * c.bytesPerSecond)))
+        if (UpdaterDefaults::PastDeadline(limits, t * 1000, std::min(c.total, t * c.bytesPerSecond), c.announced))
             stoppedAt = t;
     }
     EXPECT_EQ(stoppedAt, c.stoppedAt);
@@ -358,5 +411,17 @@ INSTANTIATE_TEST_SUITE_P(
         // 1 B/s announcing 512 MiB: allowed 120 + t/4096 s, passed at 121 s.
         DeadlineRuleCase{"trickle1Bps", 1, qint64(512) << 20, 121},
         // 2 KiB/s: allowed 120 + t/2 s, passed at 241 s (240 = 120 + 120).
-        DeadlineRuleCase{"slowerThanTheFloor", 2 * 1024, qint64(512) << 20, 241}),
+        DeadlineRuleCase{"slowerThanTheFloor", 2 * 1024, qint64(512) << 20, 241},
+        // Just above the floor the average holds for the whole 1 GiB, about
+        // 71 h at 4200 B/s; the absolute deadline ends it at 2 h (7200 s),
+        // announced (120 + 262144 s, capped) or not.
+        DeadlineRuleCase{"trickleAboveTheFloorAnnounced", 4200, qint64(1) << 30, 7201, qint64(1) << 30},
+        DeadlineRuleCase{"trickleAboveTheFloorUnannounced", 4200, qint64(1) << 30, 7201},
+        // A small announcement bounds the transfer sooner: 3 MiB announced at
+        // 4 KiB/s after the grace is 120 + 768 = 888 s; a link at exactly the
+        // floor needs 768 s and finishes, announced or not.
+        DeadlineRuleCase{"atTheFloorAnnounced", 4096, 3 * 1024 * 1024, 0, 3 * 1024 * 1024},
+        DeadlineRuleCase{"honest12KiBpsAnnounced", 12 * 1024, 3 * 1024 * 1024, 0, 3 * 1024 * 1024},
+        // 80 MiB at 12 KiB/s takes 6827 s, within the 2 h.
+        DeadlineRuleCase{"largeReleaseAt12KiBps", 12 * 1024, qint64(80) << 20, 0, qint64(80) << 20}),
     [](const auto& info) { return std::string(info.param.label); });
