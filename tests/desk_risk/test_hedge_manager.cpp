@@ -1733,12 +1733,22 @@ TEST_P(HedgeRoad, AccountValueLineFollowsTheStoreAtAFill)
     EXPECT_DOUBLE_EQ(line->MarketValue, 100000);
     EXPECT_DOUBLE_EQ(line->HedgePL, 2000);
 
+    // What the desk panel is handed as the fill goes through, not only at the end.
+    std::vector<double> shown;
+    DispatchTargets::DeskHedgePanel().Install([&](AccountInstrumentHedge* handed) {
+        if (handed == line)
+            shown.push_back(handed->HedgePL);
+    });
     Order buy = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, 100, 500);
     MockSubmitOrder(buy);
     MockOrderSuccess(buy);
+    DispatchTargets::DeskHedgePanel().Clear();
     EXPECT_DOUBLE_EQ(line->BuyAmount, 50000);
     EXPECT_DOUBLE_EQ(line->MarketValue, 150000);
     EXPECT_DOUBLE_EQ(line->HedgePL, 2000);
+    ASSERT_FALSE(shown.empty());
+    for (double pl : shown)
+        EXPECT_DOUBLE_EQ(pl, 2000);
     HedgeSummary book;
     ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
     EXPECT_DOUBLE_EQ(book.MarketValue, 150000);
