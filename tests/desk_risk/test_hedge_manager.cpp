@@ -1394,6 +1394,25 @@ TEST_P(HedgeRoad, SecondOrderWaitsForTheFirstAndIsSizedNetOfIt)
     EXPECT_EQ(desk.submitted[1].Quantity, 5000);
     EXPECT_EQ(line->HedgeCount, 2);
     EXPECT_EQ(line->WorkingCount.load(), 2);
+
+    // The first order's other 3,000 fill: position 5,000 (-500,000 with both
+    // calls), the second's 5,000 still working (+500,000): nothing more.
+    Trade rest;
+    first.ToTrade(rest);
+    rest.TradeNo = 9002;
+    rest.MatchedQuantity = 3000;
+    rest.MatchedPrice = 100.01;
+    ASSERT_TRUE(OTCClient::HandleTrade(rest));
+    Order filled = first;
+    filled.Status = OS_Filled;
+    filled.Unfilled = 0;
+    OTCClient::HandleOrder(filled);
+    EXPECT_EQ(line->Position, 5000);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    EXPECT_NEAR(line->WorkingAmount, 5000 * 100.01, 1e-6);  // the second order's alone
+    Tick(manager, 100);
+    EXPECT_DOUBLE_EQ(line->Exposure, -500000);
+    EXPECT_EQ(desk.submitted.size(), 2u);
 }
 
 // A line at its count limit says so once, as a warning and a notice, while
