@@ -26,23 +26,24 @@
 // the order that comes back on the same thread can take it. A tick never
 // solves: the finite-difference calculators its lines lack are queued for the
 // evaluation workers, and such a line is passed over (not revalued, not
-// hedged, AwaitsCalculators true) until they are built. A line is valued
-// from its underlying's tick; while its hedge instrument has no price, what
-// is counted in the hedge instrument's units (hedge quantities, delta units,
-// exposure, hedge P&L) is NaN and no order goes out. Figures nothing has
-// valued yet are NaN and stay out of the totals. Loading, resetting and the
-// pointer look-ups run on the GUI thread.
+// hedged, AwaitsCalculators true) until they are built. A line is valued from
+// its underlying's tick, also when an instrument it holds or hedges through
+// ticks (with its underlying's latest); while its hedge instrument has no
+// price, what is counted in the hedge instrument's units (hedge quantities,
+// delta units, exposure, hedge P&L) is NaN and no order goes out. Figures
+// nothing has valued yet are NaN and stay out of the totals. Loading,
+// resetting and the pointer look-ups run on the GUI thread.
 //
-// Orders are the line's. A hedge order is recorded against the line that
-// sent it (the order comes back on the sending thread, HedgeSender); any
-// other order of a book, and every fill that no recorded order claims, goes
-// to the line the book's position in that instrument is given to (the
-// entry's Owners; in account-value books, else the book's strategy line).
-// The record of which order is whose is kept by (book, underlying) through a
-// reload, which rebuilds each line's day from the order store: its working
-// orders, its fills (each booked once, by trade number) and, from the
-// account's position less the day's fills, its position at the start of the
-// day.
+// Orders are the line's, followed whether monitoring is on or not. A hedge
+// order is recorded against the line that sent it (the order comes back on the
+// sending thread, HedgeSender); any other order of a book, and every fill that
+// no recorded order claims, goes to the line the book's position in that
+// instrument is given to (the entry's Owners; in account-value books, else the
+// book's strategy line). The record of which order is whose is kept by (book,
+// underlying) through a reload, which rebuilds each line's day from the order
+// store: its working orders, its fills (each booked once, by trade number)
+// and, from the account's position less the day's fills, its position at the
+// start of the day.
 class HedgeManager_OTC : public PDE_Manager, public HedgeTarget
 {
 public:
