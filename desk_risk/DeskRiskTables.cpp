@@ -65,6 +65,13 @@ void Unchecked(QTableWidget* table, int row, int column)
 }
 
 
+// Quantities add up only within one instrument: fills in several show their
+// amounts (成交额, 买入/卖出金额), no quantity.
+QString TradedQuantityText(const QString& text, int64_t instrument)
+{
+    return instrument == HedgeLineValues::kSeveralInstruments ? QStringLiteral("-") : text;
+}
+
 QString CodeText(int64_t instrument)
 {
     return QString::fromLatin1(GetSecuCode2(instrument));
@@ -150,7 +157,7 @@ void FillDeskRow(QTableWidget* table, int row, const HedgeSummary& desk)
     Text(table, row, 3, AmountText(desk.Notional));
     Text(table, row, 4, AmountText(desk.BuyAmount));
     Text(table, row, 5, AmountText(desk.SellAmount));
-    Text(table, row, 6, FormatThousands(desk.TradedQuantity, 2));
+    Text(table, row, 6, TradedQuantityText(FormatThousands(desk.TradedQuantity, 2), desk.TradedInstrument));
     Text(table, row, 7, AmountText(desk.CashFlow));
     Text(table, row, 8, ExposureTotalText(desk.Exposure, desk.UnknownExposureLines));
 }
@@ -164,7 +171,7 @@ void FillBookRow(QTableWidget* table, int row, const HedgeSummary& account)
     Text(table, row, 8, ExposureTotalText(account.Exposure, account.UnknownExposureLines));
     Text(table, row, 9, AmountText(account.BuyAmount));
     Text(table, row, 10, AmountText(account.SellAmount));
-    Text(table, row, 11, FormatThousands(account.TradedQuantity, 2));
+    Text(table, row, 11, TradedQuantityText(FormatThousands(account.TradedQuantity, 2), account.TradedInstrument));
     Text(table, row, 12, AmountText(account.CashFlow));
 }
 
@@ -223,7 +230,7 @@ void FillUnderlierExposure(QTableWidget* table, int row, const AccountInstrument
     Text(table, row, 16, LineExposureText(line.Exposure, line.UnvaluedTrades));
     Text(table, row, 14, AmountText(line.MarketValue));
     Text(table, row, 15, AmountText(line.WorkingAmountShown));
-    Text(table, row, 25, IntThousandsText(line.TradedQuantity));
+    Text(table, row, 25, TradedQuantityText(IntThousandsText(line.TradedQuantity), line.TradedInstrument));
     Text(table, row, 26, FixedThousandsText(line.CashFlow, 0));
     Text(table, row, 27, FixedThousandsText(line.HedgePL, 0));
     Text(table, row, 28, FixedThousandsText(line.TotalPL, 0));

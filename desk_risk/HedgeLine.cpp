@@ -12,6 +12,15 @@ int32_t ParseExposureMode(const QString& text)
     return EM_ByUnderlying;
 }
 
+int64_t CombineTradedInstrument(int64_t a, int64_t b)
+{
+    if (a == 0)
+        return b;
+    if (b == 0 || a == b)
+        return a;
+    return HedgeLineValues::kSeveralInstruments;
+}
+
 namespace {
 
 // A holding of nothing is worth nothing, priced or not.
@@ -26,7 +35,9 @@ double UnitsOf(const AccountInstrumentHedge& line, double underlyingLast, double
     if (line.HedgeRef)
         return hedgeLast > 0 && hedgeMultiplier > 0 ? line.Exposure / (hedgeLast * hedgeMultiplier)
                                                     : std::numeric_limits<double>::quiet_NaN();
-    return underlyingLast > 0 ? line.Exposure / underlyingLast : std::numeric_limits<double>::quiet_NaN();
+    return underlyingLast > 0 && line.UnderlyingMultiplier > 0
+               ? line.Exposure / (underlyingLast * line.UnderlyingMultiplier)
+               : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace
@@ -43,8 +54,9 @@ void RevaluePosition(AccountInstrumentHedge& line, double underlyingLast, double
 {
     // Each holding at its own price: the underlying's shares never at the
     // hedge instrument's price, nor hedge units added to shares.
-    double value = Worth(line.Position, underlyingLast, 1.0);
-    double pl = value - Worth(line.InitialPosition, line.PreClose, 1.0);
+    // A future or option underlying is held in contracts, like any holding of one.
+    double value = Worth(line.Position, underlyingLast, line.UnderlyingMultiplier);
+    double pl = value - Worth(line.InitialPosition, line.PreClose, line.UnderlyingMultiplier);
     for (const HedgeHolding& holding : line.Holdings) {
         const double worth = Worth(holding.Position, holding.Last, holding.Multiplier);
         value += worth;
@@ -66,9 +78,9 @@ void RevalueAccount(AccountInstrumentHedge& line, double accountValue, double un
     line.MarketValue = accountValue;
     line.Exposure = line.UnvaluedTrades > 0 ? std::numeric_limits<double>::quiet_NaN() : accountValue + line.DeltaCash;
     // Units of the hedge instrument need its price: unknown until it has one,
-    // never the underlying's units in their place.
-    if (line.HedgeRef || underlyingLast > 0)
-        line.DeltaUnits = UnitsOf(line, underlyingLast, hedgeLast, hedgeMultiplier);
+    // never the underlying's units in their place; without either price they
+    // are unknown too, never the units of an earlier exposure.
+    line.DeltaUnits = UnitsOf(line, underlyingLast, hedgeLast, hedgeMultiplier);
     line.HedgePL = line.MarketValue - line.PreMarketValue + line.SellAmount - line.BuyAmount;
     line.TotalPL = line.HedgePL + line.OptionPL;
 }

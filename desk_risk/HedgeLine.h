@@ -16,6 +16,9 @@ struct HedgeSummary
     double BuyAmount = 0.0;
     double SellAmount = 0.0;
     int32_t TradedQuantity = 0;
+    // The one instrument of TradedQuantity; kSeveralInstruments when the fills
+    // were in several (their quantities are then no figure); 0 none yet.
+    int64_t TradedInstrument = 0;
     double MarketValue = 0.0;   // account only
     double CashFlow = 0.0;
     double Exposure = 0.0;
@@ -33,6 +36,10 @@ enum ExposureMode : int32_t {
 // "标的分类" 0, "账户市值" 1, "价差模式" 2; anything else (a missing book's "-") 0.
 int32_t ParseExposureMode(const QString& text);
 
+// The instrument of fills in a and in b together: the one instrument, 0 when
+// neither had any, kSeveralInstruments when they differ.
+int64_t CombineTradedInstrument(int64_t a, int64_t b);
+
 // A hedge manager's record of one book account; owns the account's lines.
 struct AccountHedgeEntry
 {
@@ -43,20 +50,27 @@ struct AccountHedgeEntry
     std::map<int64_t, AccountInstrumentHedge*> ByInstrument;
     // Keys 0 and -1: the account's first line.
     std::map<int16_t, AccountInstrumentHedge*> ByStrategy;
+    // The one line given the account's position in an instrument, and the
+    // fills of it that no hedge order of another line made: the line of that
+    // underlying, else the first line that linked it as hedge instrument.
+    // Another line hedging through it holds only what its own orders filled.
+    std::map<int64_t, AccountInstrumentHedge*> Owners;
 };
 
 // Revaluation of a line from last prices (NaN when unknown).
 // Modes 0 and 2: every holding at its own last (the holdings' Last as set by
-// the caller) and multiplier, plus the delta cash of the trades. Delta units
-// are in units of the instrument the hedge orders trade: the hedge
-// instrument's (hedgeLast, hedgeMultiplier) when the line has one, else the
-// underlying's.
+// the caller) and multiplier (the underlying's own position at the line's
+// UnderlyingMultiplier), plus the delta cash of the trades. Delta units are
+// in units of the instrument the hedge orders trade: the hedge instrument's
+// (hedgeLast, hedgeMultiplier) when the line has one, else the underlying's
+// contracts.
 void RevaluePosition(AccountInstrumentHedge& line, double underlyingLast, double hedgeLast,
                      double hedgeMultiplier = 1.0);
 // The line's holding of an instrument other than its underlying, or null.
 HedgeHolding* FindHolding(AccountInstrumentHedge& line, int64_t instrument);
 // Mode 1: the trade account's net market value; accountValue NaN leaves the
 // line as it is (no trade account). Delta units of a line with a hedge
-// instrument are in its units: NaN while hedgeLast is unknown.
+// instrument are in its units: NaN while hedgeLast is unknown; without one,
+// NaN while the underlying has no price.
 void RevalueAccount(AccountInstrumentHedge& line, double accountValue, double underlyingLast, double hedgeLast,
                     double hedgeMultiplier);

@@ -3,10 +3,12 @@
 #include "app/Facade.h"
 #include "app/OtcTradeSql.h"
 #include "app/ReferenceSql.h"
+#include "app/records/SysInfo.h"
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/OtcTradeLoading.h"
 #include "desk_risk/TradeInitialPrice.h"
+#include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
@@ -15,6 +17,7 @@
 #include "pricing/params/StructureDictionary.h"
 #include "stores/AccountManager.h"
 #include "stores/HedgeInstrumentMap.h"
+#include "stores/OrderStore.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SysInfoLog.h"
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace {
@@ -59,8 +63,11 @@ void SetRiskUnknown(AccountInstrumentHedge& line)
     line.GammaQuantity = line.GammaCash = line.Vega = line.Theta = line.Rho = kNaN;
 }
 
-// The line's holding of a hedge instrument, made when first needed: the
-// account's position at the time (none in spread mode) and its previous close.
+// The line's holding of a hedge instrument, made when first needed, with its
+// previous close. The book's position in it (at the time; none in spread
+// mode) goes with it when fromAccount and no other line of the book has been
+// given that position; otherwise it starts from nothing and holds only the
+// fills booked to the line.
 HedgeHolding* EnsureHolding(AccountInstrumentHedge& line, INSTRUMENT instrument, bool fromAccount)
 {
     if (instrument == 0 || instrument == line.Underlying)
@@ -70,7 +77,14 @@ HedgeHolding* EnsureHolding(AccountInstrumentHedge& line, INSTRUMENT instrument,
     HedgeHolding holding;
     holding.Instrument = instrument;
     const bool spread = line.Entry && line.Entry->Mode == EM_Spread;
-    if (fromAccount && !spread && line.TradeAcc)
+    bool owns = fromAccount;
+    if (owns && line.Entry) {
+        AccountInstrumentHedge*& owner = line.Entry->Owners[instrument];
+        if (!owner)
+            owner = &line;
+        owns = owner == &line;
+    }
+    if (owns && !spread && line.TradeAcc)
         holding.InitialPosition = line.TradeAcc->GetNetPosition(instrument);
     holding.Position = holding.InitialPosition;
     if (const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance())
@@ -87,6 +101,19 @@ HedgeHolding* EnsureHolding(AccountInstrumentHedge& line, INSTRUMENT instrument,
     return &line.Holdings.back();
 }
 
+// A new line of an underlying is given the book's position in it: a line
+// that held it as hedge instrument keeps only its own fills.
+void GiveUnderlying(AccountHedgeEntry& entry, AccountInstrumentHedge& line)
+{
+    AccountInstrumentHedge*& owner = entry.Owners[line.Underlying];
+    if (owner && owner != &line)
+        if (HedgeHolding* held = FindHolding(*owner, line.Underlying)) {
+            held->Position -= held->InitialPosition;
+            held->InitialPosition = 0;
+        }
+    owner = &line;
+}
+
 // Whether the line holds or hedges through the instrument.
 bool LineTrades(AccountInstrumentHedge& line, INSTRUMENT instrument)
 {
@@ -94,26 +121,67 @@ bool LineTrades(AccountInstrumentHedge& line, INSTRUMENT instrument)
            FindHolding(line, instrument) != nullptr;
 }
 
-// The line of entry an order or fill of the instrument belongs to: the line
-// of that underlying, else the one line that hedges through it or holds it.
-// Several such lines: none, and ambiguous is set.
-AccountInstrumentHedge* LineOfInstrument(const AccountHedgeEntry& entry, INSTRUMENT instrument, bool& ambiguous)
+// The line of entry the book's position in the instrument (and a fill of it
+// no recorded order claims) belongs to: its owner, else the one line that
+// trades it (pointed at it without being given a position); several: none.
+AccountInstrumentHedge* LineOfInstrument(const AccountHedgeEntry& entry, INSTRUMENT instrument)
 {
-    ambiguous = false;
-    auto own = entry.ByInstrument.find(instrument);
-    if (own != entry.ByInstrument.end())
-        return own->second;
+    auto owner = entry.Owners.find(instrument);
+    if (owner != entry.Owners.end())
+        return owner->second;
     AccountInstrumentHedge* found = nullptr;
     for (const auto& item : entry.ByInstrument) {
         if (!LineTrades(*item.second, instrument))
             continue;
-        if (found) {
-            ambiguous = true;
+        if (found)
             return nullptr;
-        }
         found = item.second;
     }
     return found;
+}
+
+// Contract multiplier of an instrument the line holds or trades.
+double MultiplierIn(const AccountInstrumentHedge& line, INSTRUMENT instrument)
+{
+    if (line.HedgeRef && line.HedgeRef->Hedge == instrument && line.HedgeRef->Multiplier > 0)
+        return line.HedgeRef->Multiplier;
+    if (instrument == line.Underlying)
+        return line.UnderlyingMultiplier;
+    const int multiplier = GetContractMultiplier(instrument);
+    return multiplier > 0 ? multiplier : 1.0;
+}
+
+// The underlying's multiplier: contracts of a future or option, else 1.
+double UnderlyingMultiplierOf(INSTRUMENT underlying)
+{
+    if (!IsDerivative(underlying))
+        return 1.0;
+    const int multiplier = GetContractMultiplier(underlying);
+    return multiplier > 0 ? multiplier : 1.0;
+}
+
+// Last price of an instrument in the tick store (NaN without one).
+double StoredLast(INSTRUMENT instrument)
+{
+    const TickStore* ticks = TickStore::Instance();
+    Tick copy;
+    return ticks && ticks->Get(instrument, copy) ? PriceOrNaN(copy.Last) : kNaN;
+}
+
+// A copy of the line's underlying's latest tick; false without one.
+bool ReadUnderlyingTick(const AccountInstrumentHedge& line, Tick& out)
+{
+    if (TickStore::ReadStored(line.UnderlyingTick, out))
+        return true;
+    const TickStore* ticks = TickStore::Instance();
+    return ticks && ticks->Get(line.Underlying, out);
+}
+
+void PostRiskText(const QString& text)
+{
+    SysInfo info(SIS_Risk, 4 /* 风控 */, ToLocal8(text).constData());
+    info.Level = SIL_Information;
+    SysInfo::Post(info);
 }
 
 const StructureType* StructureOf(const ParamValues& values)
@@ -195,10 +263,16 @@ HedgeManager_OTC::~HedgeManager_OTC()
 
 HedgeSummary HedgeManager_OTC::Load()
 {
+    {
+        // Until the day is rebuilt, fills are booked from the store, not as they come.
+        std::lock_guard<std::mutex> guard(mutex);
+        loading = true;
+    }
     std::vector<Trade_OTC> trades;
     LoadOTCTrades(hedgeMode, trades);
     for (const Trade_OTC& trade : trades)
         AddTrade(trade);
+    RebuildDay();
     return SumTotals();
 }
 
@@ -213,6 +287,8 @@ void HedgeManager_OTC::ClearLines()
     unsolvable.clear();
     queuedSolves.clear();
     awaiting.clear();
+    notes.clear();
+    bookedTrades.clear();
 }
 
 void HedgeManager_OTC::Reset()
@@ -261,6 +337,7 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
     TickStore* ticks = TickStore::Instance();
     Tick* tick = ticks ? ticks->Find(trade.underlying) : nullptr;
     const HedgeLink* hedge = HedgeInstrumentMap::Instance().FindDefault(trade.underlying);
+    const double underlyingMultiplier = UnderlyingMultiplierOf(trade.underlying);
 
     std::lock_guard<std::mutex> guard(mutex);
     std::unique_ptr<AccountHedgeEntry>& entry = accounts[trade.book];
@@ -277,6 +354,7 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
         line->Account = trade.book;
         line->Underlying = trade.underlying;
         line->TradeAcc = account;
+        line->UnderlyingMultiplier = underlyingMultiplier;
         line->FlatPrice = kNaN;
         // Not valued until a tick prices its trades; not revalued until a
         // tick gives the underlying's price.
@@ -297,6 +375,7 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
             line->TargetVol = get_param(stored->values, ParamId::Volatility);
         }
         linesByUnderlying[trade.underlying].push_back(line);
+        GiveUnderlying(*entry, *line);
         if (account) {
             line->InitialPosition = entry->Mode == EM_Spread ? 0 : account->GetNetPosition(trade.underlying);
             line->Position = line->InitialPosition;
@@ -318,6 +397,11 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
 HedgeSummary HedgeManager_OTC::SumTotals()
 {
     std::lock_guard<std::mutex> guard(mutex);
+    return SumTotalsLocked();
+}
+
+HedgeSummary HedgeManager_OTC::SumTotalsLocked()
+{
     desk = HedgeSummary();
     std::set<INSTRUMENT> underlyings;
     KnownSum deskExposure;
@@ -335,6 +419,7 @@ HedgeSummary HedgeManager_OTC::SumTotals()
             sum.BuyAmount += line.BuyAmount;
             sum.SellAmount += line.SellAmount;
             sum.TradedQuantity += line.TradedQuantity;
+            sum.TradedInstrument = CombineTradedInstrument(sum.TradedInstrument, line.TradedInstrument);
             sum.CashFlow += line.CashFlow;
             exposure.Add(line.Exposure);
             if (std::isnan(line.Exposure))
@@ -349,6 +434,7 @@ HedgeSummary HedgeManager_OTC::SumTotals()
         desk.BuyAmount += sum.BuyAmount;
         desk.SellAmount += sum.SellAmount;
         desk.TradedQuantity += sum.TradedQuantity;
+        desk.TradedInstrument = CombineTradedInstrument(desk.TradedInstrument, sum.TradedInstrument);
         desk.CashFlow += sum.CashFlow;
         desk.UnknownExposureLines += sum.UnknownExposureLines;
         deskExposure.Add(sum.Exposure);
@@ -567,144 +653,225 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
     if (!monitoring.load() || IsRunning())
         return;
 
-    struct Decision
-    {
-        HedgeOrderInput input;
-        uint32_t percent;
-    };
     std::vector<Decision> decisions;
     std::vector<std::string> toSolve;
     {
         std::lock_guard<std::mutex> guard(mutex);
+        bool reviewed = false;
         auto found = linesByUnderlying.find(tick.Instrument);
-        if (found == linesByUnderlying.end())
-            return;
-        const double move = tick.GetChangeRatio();
-        const double multiplier = IsDerivative(tick.Instrument) ? GetContractMultiplier(tick.Instrument) : 1;
-        const double spot = tick.Last;
-        for (AccountInstrumentHedge* line : found->second) {
-            bool waits;
-            {
-                std::lock_guard<std::mutex> pdeGuard(Mutex());
-                waits = AwaitsCalculatorsLocked(*line, &toSolve);
+        if (found != linesByUnderlying.end())
+            for (AccountInstrumentHedge* line : found->second) {
+                reviewed = true;
+                ReviewLineLocked(*line, tick, trades, toSolve, changed, decisions);
             }
-            if (waits) {
-                awaiting.insert(line);
+        // A line holding or hedging through the instrument is valued at its
+        // price too, with its underlying's latest tick: never at the hedge
+        // instrument's price of a tick ago.
+        for (const auto& held : lines) {
+            AccountInstrumentHedge& line = *held;
+            if (line.Underlying == tick.Instrument || !LineTrades(line, tick.Instrument))
                 continue;
-            }
-            awaiting.erase(line);
-            // The trades are valued from the underlying's own tick. A hedge
-            // instrument without a price yet (many never tick before the
-            // open) leaves only what is counted in its units unknown: the
-            // hedge quantities, and so the exposure and the orders.
-            if (!(spot > 0))
-                continue;
-            const double hedgeLast = PriceOrNaN(HedgeLastOf(line->HedgeRef));
-            const bool hedgePriced = !line->HedgeRef || !std::isnan(hedgeLast);
-            for (Trade_OTC* trade : line->Trades) {
-                auto* record = static_cast<TradeEval_OTC*>(trade);
-                PricingResult result;
-                const StructureType* structure = StructureOf(record->values);
-                if (structure && structure->Kind == 1) {
-                    ReadResults(record->tradeNo, result, spot, record->yearsLeft, record->knockedIn);
-                } else {
-                    std::lock_guard<std::mutex> pdeGuard(Mutex());
-                    PriceTrade(nullptr, *record, spot, record->yearsLeft, result, false);
-                }
-                if (!std::isnan(line->DeltaCap) && result.delta > line->DeltaCap)
-                    result.delta = line->DeltaCap;
-                PositionRisk risk;
-                scale_greeks(result, risk, record->quantity, record->direction, record->initialPrice, spot,
-                             multiplier);
-                if (line->HedgeRef && !hedgePriced) {
-                    risk.deltaQuantity = risk.gammaQuantity = kNaN;
-                } else if (line->HedgeRef) {
-                    const double m = line->HedgeRef->Multiplier;
-                    const double shares = record->initialPrice > 0 ? record->notional / record->initialPrice : 0;
-                    risk.deltaQuantity = shares * spot / hedgeLast * risk.delta / m;
-                    risk.gammaQuantity = spot * shares / hedgeLast * risk.gamma / m * spot * 0.01;
-                }
-                {
-                    std::lock_guard<std::mutex> pdeGuard(Mutex());
-                    record->risk = risk;
-                }
-                if (trades)
-                    trades->push_back(record);
-            }
-            line->OptionValue = line->Delta = line->DeltaQuantity = line->DeltaCash = 0;
-            line->GammaQuantity = line->GammaCash = line->Vega = line->Theta = line->Rho = 0;
-            // A trade without a valuation is left out of the sums: value and
-            // Greeks are the sums of the valued trades, while the OTC P&L and
-            // the exposure figures stay unknown ("-") until every trade is valued.
-            size_t valued = 0;
-            {
-                std::lock_guard<std::mutex> pdeGuard(Mutex());
-                for (Trade_OTC* trade : line->Trades) {
-                    const PositionRisk& r = static_cast<TradeEval_OTC*>(trade)->risk;
-                    if (std::isnan(r.value))
-                        continue;
-                    ++valued;
-                    line->OptionValue += r.value;
-                    line->Delta += r.delta;
-                    line->DeltaQuantity += r.deltaQuantity;
-                    line->DeltaCash += r.deltaCash;
-                    line->GammaQuantity += r.gammaQuantity;
-                    line->GammaCash += r.gammaCash;
-                    line->Vega += r.vega;
-                    line->Theta += r.theta;
-                    line->Rho += r.rho;
-                }
-            }
-            const bool allValued = valued == line->Trades.size();
-            line->UnvaluedTrades = static_cast<int32_t>(line->Trades.size() - valued);
-            if (valued == 0)
-                SetRiskUnknown(*line);
-            line->OptionPL = allValued ? line->ClearingValue - line->OptionValue : kNaN;
-            RevalueLocked(*line, &tick);
-            line->Move = move;
-            changed.push_back(line);
-
-            // The limits and the interval hold back this line's decision only.
-            if (line->HedgeCount >= line->MaxHedges || line->WorkingCount.load() >= line->MaxWorking) {
-                LOG_ERROR("Failed in CheckTradeWorking: Trade:%d>%d; Working:%d>%d;", line->HedgeCount,
-                          line->MaxHedges, line->WorkingCount.load(), line->MaxWorking);
-                continue;
-            }
-            if (line->MinInterval < 0)
-                continue;
-            const PackedDateTime now = PackedDateTime::Now();
-            if (line->MinInterval > 0 &&
-                now.GetMsOfDay() - line->LastHedgeTime.GetMsOfDay() <= line->MinInterval)
-                continue;
-            // Nothing to size an order by: no order, and no hedge counted. The
-            // exposure is unknown while any trade of the line is unvalued, so
-            // no order goes out on part of the line's delta.
-            if (!line->AutoHedge || !hedgePriced || std::isnan(line->Exposure))
-                continue;
-            uint32_t percent = 0;
-            const double ratio = line->Exposure / line->Notional;
-            if (!std::isnan(line->TargetVol) && line->VolQuantile > 0 &&
-                std::fabs(move) > line->VolQuantile * line->TargetVol * 0.000625) {
-                LOG_INFO("updown:%f, target_vol:%f, hedge_vol:%f", move, line->TargetVol, line->VolQuantile);
-                percent = static_cast<uint32_t>(line->MoveRatio);
-            } else if (ratio < line->LowerBound) {
-                LOG_INFO("delta ratio:%f below band, upper:%f, lower:%f", ratio, line->UpperBound, line->LowerBound);
-                percent = static_cast<uint32_t>(line->LowerRatio);
-            } else if (ratio > line->UpperBound) {
-                LOG_INFO("delta ratio:%f above band, upper:%f, lower:%f", ratio, line->UpperBound, line->LowerBound);
-                percent = static_cast<uint32_t>(line->UpperRatio);
-            } else {
-                continue;
-            }
-            line->HedgeCount += 1;
-            line->LastHedgeTime = now;
-            decisions.push_back({TakeHedgeOrderInput(*line), percent});
+            reviewed = true;
+            Tick underlying;
+            if (ReadUnderlyingTick(line, underlying))
+                ReviewLineLocked(line, underlying, trades, toSolve, changed, decisions);
         }
+        if (!reviewed)
+            return;
+        SumTotalsLocked();
     }
     QueueSolve(std::move(toSolve));
-    SumTotals();
     for (const Decision& decision : decisions)
-        SendHedgeOrder(decision.input, decision.percent);
+        SendHedgeOrder(decision.Input, decision.Percent);
+}
+
+void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
+                                        std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
+                                        std::vector<AccountInstrumentHedge*>& changed,
+                                        std::vector<Decision>& decisions)
+{
+    bool waits;
+    {
+        std::lock_guard<std::mutex> pdeGuard(Mutex());
+        waits = AwaitsCalculatorsLocked(line, &toSolve);
+    }
+    if (waits) {
+        awaiting.insert(&line);
+        return;
+    }
+    awaiting.erase(&line);
+    // The trades are valued from the underlying's own tick. A hedge
+    // instrument without a price yet (many never tick before the open) leaves
+    // only what is counted in its units unknown: the hedge quantities, and so
+    // the exposure and the orders.
+    const double spot = underlyingTick.Last;
+    if (!(spot > 0))
+        return;
+    const double move = underlyingTick.GetChangeRatio();
+    const double multiplier =
+        IsDerivative(underlyingTick.Instrument) ? GetContractMultiplier(underlyingTick.Instrument) : 1;
+    const double hedgeLast = PriceOrNaN(HedgeLastOf(line.HedgeRef));
+    const bool hedgePriced = !line.HedgeRef || !std::isnan(hedgeLast);
+    for (Trade_OTC* trade : line.Trades) {
+        auto* record = static_cast<TradeEval_OTC*>(trade);
+        PricingResult result;
+        const StructureType* structure = StructureOf(record->values);
+        if (structure && structure->Kind == 1) {
+            ReadResults(record->tradeNo, result, spot, record->yearsLeft, record->knockedIn);
+        } else {
+            std::lock_guard<std::mutex> pdeGuard(Mutex());
+            PriceTrade(nullptr, *record, spot, record->yearsLeft, result, false);
+        }
+        if (!std::isnan(line.DeltaCap) && result.delta > line.DeltaCap)
+            result.delta = line.DeltaCap;
+        PositionRisk risk;
+        scale_greeks(result, risk, record->quantity, record->direction, record->initialPrice, spot, multiplier);
+        if (line.HedgeRef && !hedgePriced) {
+            risk.deltaQuantity = risk.gammaQuantity = kNaN;
+        } else if (line.HedgeRef) {
+            const double m = line.HedgeRef->Multiplier;
+            const double shares = record->initialPrice > 0 ? record->notional / record->initialPrice : 0;
+            risk.deltaQuantity = shares * spot / hedgeLast * risk.delta / m;
+            risk.gammaQuantity = spot * shares / hedgeLast * risk.gamma / m * spot * 0.01;
+        }
+        {
+            std::lock_guard<std::mutex> pdeGuard(Mutex());
+            record->risk = risk;
+        }
+        if (trades)
+            trades->push_back(record);
+    }
+    line.OptionValue = line.Delta = line.DeltaQuantity = line.DeltaCash = 0;
+    line.GammaQuantity = line.GammaCash = line.Vega = line.Theta = line.Rho = 0;
+    // A trade without a valuation is left out of the sums: value and Greeks
+    // are the sums of the valued trades, while the OTC P&L and the exposure
+    // figures stay unknown ("-") until every trade is valued.
+    size_t valued = 0;
+    {
+        std::lock_guard<std::mutex> pdeGuard(Mutex());
+        for (Trade_OTC* trade : line.Trades) {
+            const PositionRisk& r = static_cast<TradeEval_OTC*>(trade)->risk;
+            if (std::isnan(r.value))
+                continue;
+            ++valued;
+            line.OptionValue += r.value;
+            line.Delta += r.delta;
+            line.DeltaQuantity += r.deltaQuantity;
+            line.DeltaCash += r.deltaCash;
+            line.GammaQuantity += r.gammaQuantity;
+            line.GammaCash += r.gammaCash;
+            line.Vega += r.vega;
+            line.Theta += r.theta;
+            line.Rho += r.rho;
+        }
+    }
+    const bool allValued = valued == line.Trades.size();
+    line.UnvaluedTrades = static_cast<int32_t>(line.Trades.size() - valued);
+    if (valued == 0)
+        SetRiskUnknown(line);
+    line.OptionPL = allValued ? line.ClearingValue - line.OptionValue : kNaN;
+    RevalueLocked(line, &underlyingTick);
+    line.Move = move;
+    changed.push_back(&line);
+
+    // The limits and the interval hold back this line's decision only. A line
+    // at a limit says so once while its automatic hedge is on.
+    LineNotes& note = notes[&line];
+    if (line.HedgeCount >= line.MaxHedges || line.WorkingCount.load() >= line.MaxWorking) {
+        if (line.AutoHedge && !note.LimitSaid) {
+            note.LimitSaid = true;
+            LOG_WARN("Failed in CheckTradeWorking: Trade:%d>%d; Working:%d>%d;", line.HedgeCount, line.MaxHedges,
+                     line.WorkingCount.load(), line.MaxWorking);
+            PostRiskText(QStringLiteral("账户%1的%2自动对冲已达上限（对冲%3次，上限%4；在途委托%5笔，上限%6），"
+                                        "不再自动下单")
+                             .arg(line.Account)
+                             .arg(QString::fromLatin1(GetSecuCode2(line.Underlying)))
+                             .arg(line.HedgeCount)
+                             .arg(line.MaxHedges)
+                             .arg(line.WorkingCount.load())
+                             .arg(line.MaxWorking));
+        }
+        return;
+    }
+    note.LimitSaid = false;
+    if (line.MinInterval < 0)
+        return;
+    const PackedDateTime now = PackedDateTime::Now();
+    if (line.MinInterval > 0 && now.GetMsOfDay() - line.LastHedgeTime.GetMsOfDay() <= line.MinInterval)
+        return;
+    // Nothing to size an order by: no order, and no hedge counted. The
+    // exposure is unknown while any trade of the line is unvalued, so no
+    // order goes out on part of the line's delta.
+    if (!line.AutoHedge || !hedgePriced || std::isnan(line.Exposure))
+        return;
+    // A hedge that works is part of the line's hedge: the rules see the
+    // exposure net of what its working orders have yet to fill, and while
+    // they work only a net exposure outside the band sends more.
+    bool working = false;
+    const double net = line.Exposure + WorkingExposureLocked(line, spot, hedgeLast, working);
+    if (std::isnan(net))
+        return;
+    const double ratio = net / line.Notional;
+    if (working && !(ratio < line.LowerBound) && !(ratio > line.UpperBound))
+        return;
+    uint32_t percent = 0;
+    if (!std::isnan(line.TargetVol) && line.VolQuantile > 0 &&
+        std::fabs(move) > line.VolQuantile * line.TargetVol * 0.000625) {
+        LOG_INFO("updown:%f, target_vol:%f, hedge_vol:%f", move, line.TargetVol, line.VolQuantile);
+        percent = static_cast<uint32_t>(line.MoveRatio);
+    } else if (ratio < line.LowerBound) {
+        LOG_INFO("delta ratio:%f below band, upper:%f, lower:%f", ratio, line.UpperBound, line.LowerBound);
+        percent = static_cast<uint32_t>(line.LowerRatio);
+    } else if (ratio > line.UpperBound) {
+        LOG_INFO("delta ratio:%f above band, upper:%f, lower:%f", ratio, line.UpperBound, line.LowerBound);
+        percent = static_cast<uint32_t>(line.UpperRatio);
+    } else {
+        return;
+    }
+    HedgeOrderInput input = TakeHedgeOrderInput(line);
+    input.Exposure = net;
+    // A sell the account cannot cover is cut to what it holds, said once
+    // while its sells stay cut; with nothing to sell no hedge is counted.
+    bool cut = false;
+    const int32_t quantity = PlanHedgeQuantity(input, percent, &cut);
+    input.TellCut = cut && !note.CutSaid;
+    note.CutSaid = cut;
+    if (cut && quantity == 0) {
+        if (input.TellCut)
+            decisions.push_back({input, percent});
+        return;
+    }
+    line.HedgeCount += 1;
+    line.LastHedgeTime = now;
+    decisions.push_back({input, percent});
+}
+
+double HedgeManager_OTC::WorkingExposureLocked(const AccountInstrumentHedge& line, double underlyingLast,
+                                               double hedgeLast, bool& any) const
+{
+    any = false;
+    double value = 0.0;
+    for (const auto& item : ordersSeen) {
+        const OrderSeen& seen = item.second;
+        if (!seen.Working || seen.Line != &line)
+            continue;
+        const int32_t open = seen.Quantity - seen.Released;
+        if (open <= 0)
+            continue;
+        any = true;
+        double price;
+        if (seen.Instrument == line.Underlying)
+            price = underlyingLast;
+        else if (line.HedgeRef && seen.Instrument == line.HedgeRef->Hedge)
+            price = hedgeLast;
+        else
+            price = StoredLast(seen.Instrument);
+        if (!(price > 0))
+            price = seen.Price;
+        const double sign = seen.Direction == Side_Buy ? 1.0 : -1.0;
+        value += sign * open * MultiplierIn(line, seen.Instrument) * price;
+    }
+    return value;
 }
 
 void HedgeManager_OTC::ReleaseWorking(AccountInstrumentHedge& line, const OrderSeen& seen, int32_t quantity)
@@ -713,39 +880,74 @@ void HedgeManager_OTC::ReleaseWorking(AccountInstrumentHedge& line, const OrderS
     line.WorkingAmount -= sign * GetContractMultiplier(seen.Instrument) * quantity * seen.Price;
 }
 
+AccountInstrumentHedge* HedgeManager_OTC::LineOfSeenLocked(OrderSeen& seen)
+{
+    if (!seen.Line && seen.LineAccount != 0)
+        seen.Line = FindLocked(seen.LineAccount, seen.LineUnderlying);
+    return seen.Line;
+}
+
+AccountInstrumentHedge* HedgeManager_OTC::LineOfNewOrderLocked(const AccountHedgeEntry& entry, const Order& order)
+{
+    // The line whose hedge order this is, when it comes back from its send.
+    if (const HedgeSender* sender = CurrentHedgeSender())
+        if (sender->Account == order.Account)
+            if (AccountInstrumentHedge* line = FindLocked(sender->Account, sender->Underlying))
+                return line;
+    if (AccountInstrumentHedge* line = LineOfInstrument(entry, order.Instrument))
+        return line;
+    // The whole account is an account-value book's hedge position.
+    if (entry.Mode == EM_AccountValue) {
+        auto it = entry.ByStrategy.find(order.StrategyId);
+        return it == entry.ByStrategy.end() ? nullptr : it->second;
+    }
+    return nullptr;
+}
+
+AccountInstrumentHedge* HedgeManager_OTC::LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade)
+{
+    auto seen = ordersSeen.find(trade.OrderId);
+    if (seen != ordersSeen.end() && seen->second.LineAccount == trade.Account)
+        if (AccountInstrumentHedge* line = LineOfSeenLocked(seen->second))
+            return line;
+    if (AccountInstrumentHedge* line = LineOfInstrument(entry, trade.Instrument))
+        return line;
+    if (entry.Mode == EM_AccountValue) {
+        auto it = entry.ByStrategy.find(trade.StrategyId);
+        return it == entry.ByStrategy.end() ? nullptr : it->second;
+    }
+    return nullptr;
+}
+
 bool HedgeManager_OTC::OnOrder(const Order& order, AccountInstrumentHedge*& out)
 {
-    // Looked up under the lock: a reload on the GUI thread may be freeing the lines.
+    // Looked up under the lock: a reload on the GUI thread may be freeing the
+    // lines. Orders are followed whether monitoring is on or not: a hedge
+    // order of a flat is its line's all the same, and a reload rebuilds the
+    // working orders from the store whatever monitoring was.
     std::lock_guard<std::mutex> guard(mutex);
-    // Orders met while monitoring are followed to their end even after it
-    // stops, so that their working amounts and fills stay with their line.
-    if (!monitoring.load()) {
-        auto known = ordersSeen.find(order.OrderId);
-        if (known == ordersSeen.end() || !known->second.Line)
-            return false;
-    }
-    // The line of the underlying, else the one line hedging through the
-    // instrument, else the strategy's line.
+    auto known = ordersSeen.find(order.OrderId);
     AccountInstrumentHedge* line = nullptr;
-    auto entry = accounts.find(order.Account);
-    if (entry != accounts.end()) {
-        bool ambiguous = false;
-        line = LineOfInstrument(*entry->second, order.Instrument, ambiguous);
+    if (known != ordersSeen.end()) {
+        line = LineOfSeenLocked(known->second);
+    } else {
+        auto entry = accounts.find(order.Account);
+        if (entry != accounts.end())
+            line = LineOfNewOrderLocked(*entry->second, order);
     }
-    if (!line)
-        line = FindByStrategyLocked(order.Account, order.StrategyId);
     if (!line)
         return false;
     OrderSeen& seen = ordersSeen[order.OrderId];
-    if (seen.Line)
-        line = seen.Line;  // an order stays with the line it was first given
-    out = line;
-    if (!seen.Line) {
+    if (known == ordersSeen.end()) {
+        // An order stays with the line it was first given, through reloads too.
         seen.Direction = order.Direction;
         seen.Price = order.Price;
         seen.Instrument = order.Instrument;
+        seen.LineAccount = line->Account;
+        seen.LineUnderlying = line->Underlying;
         seen.Line = line;
     }
+    out = line;
     if (order.SkipHedgeFlag != '1') {
         if (order.Status == OS_Reported && !seen.Working && seen.Quantity == 0) {
             seen.Quantity = order.Quantity;
@@ -778,14 +980,45 @@ bool HedgeManager_OTC::OnTrade(const Trade& trade, AccountInstrumentHedge*& out)
         return false;
     {
         std::lock_guard<std::mutex> guard(mutex);
+        // A load under way books the fill from the order store, which holds it already.
+        if (loading)
+            return false;
         auto entryIt = accounts.find(trade.Account);
-        if (entryIt != accounts.end())
-            return BookTradeLocked(*entryIt->second, trade, out);
+        if (entryIt != accounts.end()) {
+            // Once only: a reload may have booked it from the store already.
+            if (trade.TradeNo > 0 && bookedTrades.count(trade.TradeNo))
+                return false;
+            if (!BookTradeLocked(*entryIt->second, trade, out, true))
+                return false;
+            if (trade.TradeNo > 0)
+                bookedTrades.insert(trade.TradeNo);
+            // The book and desk rows follow every fill, monitored or not.
+            SumTotalsLocked();
+            return true;
+        }
     }
     // Both managers see every fill: one of an account the other holds is ordinary.
     if (DeskRisk::ReportsUnheldFill(this, trade.Account))
         LOG_ERROR("未找到对应的账户对冲:%d", trade.Account);
     return false;
+}
+
+void HedgeManager_OTC::OnPosition(int32_t account, INSTRUMENT, std::vector<AccountInstrumentHedge*>& changed)
+{
+    // An account-value book is valued from the account store, which takes a
+    // fill after the fill callback: its lines follow the store, so their
+    // P&L never holds the fill's cash without its position.
+    std::lock_guard<std::mutex> guard(mutex);
+    if (loading)
+        return;
+    auto entry = accounts.find(account);
+    if (entry == accounts.end() || entry->second->Mode != EM_AccountValue)
+        return;
+    for (auto& item : entry->second->ByInstrument) {
+        RevalueLocked(*item.second, nullptr);
+        changed.push_back(item.second);
+    }
+    SumTotalsLocked();
 }
 
 bool HedgeManager_OTC::HoldsAccount(int32_t account) const
@@ -794,46 +1027,32 @@ bool HedgeManager_OTC::HoldsAccount(int32_t account) const
     return accounts.count(account) != 0;
 }
 
-bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& trade, AccountInstrumentHedge*& out)
+bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& trade, AccountInstrumentHedge*& out,
+                                       bool live)
 {
     const bool byValue = entry.Mode == EM_AccountValue;
-    // The line of the order that produced the fill, then the line of the
-    // fill's instrument as underlying, then the one line hedging through it.
-    AccountInstrumentHedge* line = nullptr;
-    auto seen = ordersSeen.find(trade.OrderId);
-    if (seen != ordersSeen.end() && seen->second.Line && seen->second.Line->Account == trade.Account &&
-        (byValue || LineTrades(*seen->second.Line, trade.Instrument)))
-        line = seen->second.Line;
-    bool ambiguous = false;
-    if (!line)
-        line = LineOfInstrument(entry, trade.Instrument, ambiguous);
-    if (!line && byValue) {
-        auto it = entry.ByStrategy.find(trade.StrategyId);
-        line = it == entry.ByStrategy.end() ? nullptr : it->second;
-        if (!line) {
-            LOG_ERROR("未找到对应的账户标的:%d %d", trade.Account, trade.StrategyId);
-            return false;
-        }
-    }
+    // The line of the order that made the fill; else the line given the
+    // book's position in the instrument.
+    AccountInstrumentHedge* line = LineOfFillLocked(entry, trade);
     if (!line) {
-        // Two lines of the book hedge through the instrument and no order of
-        // ours tells which: booking it to either would misstate the other, so
-        // it goes to none (said once per book and instrument).
-        if (!ambiguous)
+        if (!live)
+            return false;
+        if (byValue)
+            LOG_ERROR("未找到对应的账户标的:%d %d", trade.Account, trade.StrategyId);
+        else
             LOG_ERROR("未找到对应的账户标的:%d %lld", trade.Account, static_cast<long long>(trade.Instrument));
-        else if (ambiguousFills.insert({trade.Account, trade.Instrument}).second)
-            LOG_ERROR("Fill of %lld in account %d matches several hedge lines; booked to none",
-                      static_cast<long long>(trade.Instrument), trade.Account);
         return false;
     }
     const double amount = trade.MatchedQuantity * trade.MatchedPrice * GetContractMultiplier(trade.Instrument);
-    if (seen != ordersSeen.end()) {
+    auto seen = ordersSeen.find(trade.OrderId);
+    if (live && seen != ordersSeen.end() && seen->second.Line == line) {
         const int32_t open = seen->second.Quantity - seen->second.Released;
         const int32_t release = std::min(trade.MatchedQuantity, std::max(open, 0));
         if (release > 0) {
             ReleaseWorking(*line, seen->second, release);
             seen->second.Released += release;
         }
+        line->WorkingAmountShown = line->WorkingAmount;
     }
     const bool buy = trade.Direction == Side_Buy;
     if (buy) {
@@ -845,6 +1064,7 @@ bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& tr
         line->CashFlow += amount;
         line->TradedQuantity -= trade.MatchedQuantity;
     }
+    line->TradedInstrument = CombineTradedInstrument(line->TradedInstrument, trade.Instrument);
     if (!byValue) {
         // Spread books are booked like books by underlying. A hedge
         // instrument's fill goes to its own holding.
@@ -854,7 +1074,134 @@ bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& tr
         else if (HedgeHolding* holding = EnsureHolding(*line, trade.Instrument, false))
             holding->Position += signedQuantity;
     }
-    RevalueLocked(*line, nullptr);
+    // An account-value line is revalued when the account store has taken the
+    // fill (OnPosition); before, its value would lack the fill's position.
+    if (live && !byValue)
+        RevalueLocked(*line, nullptr);
     out = line;
     return true;
+}
+
+void HedgeManager_OTC::RebuildDay()
+{
+    // The day as the order store holds it, copied before the lock.
+    std::vector<Order> orders;
+    std::vector<Trade> fills;
+    if (OrderStore* store = OrderStore::Instance()) {
+        store->QueryOrderCopies(orders, OrderFilter());
+        std::vector<const Trade*> stored;
+        store->GetTrades(stored);
+        for (const Trade* fill : stored)
+            if (fill->CancelFlag != '1')
+                fills.push_back(*fill);
+    }
+    const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance();
+
+    std::lock_guard<std::mutex> guard(mutex);
+    loading = false;
+    std::map<std::pair<int32_t, INSTRUMENT>, int64_t> dayFills;  // signed, by book and instrument
+    std::unordered_map<ORDER_ID, int32_t> filledOfOrder;
+    for (const Trade& fill : fills) {
+        if (!accounts.count(fill.Account))
+            continue;
+        dayFills[{fill.Account, fill.Instrument}] +=
+            fill.Direction == Side_Buy ? fill.MatchedQuantity : -fill.MatchedQuantity;
+        filledOfOrder[fill.OrderId] += fill.MatchedQuantity;
+    }
+
+    // Each line starts the day from the book's position less the day's fills
+    // (an account-value line from its value at the previous close less them),
+    // and the fills are booked again below: at the same prices every figure
+    // reads as before the reload.
+    for (auto& item : accounts) {
+        AccountHedgeEntry& entry = *item.second;
+        for (auto& byInstrument : entry.ByInstrument) {
+            AccountInstrumentHedge& line = *byInstrument.second;
+            if (!line.TradeAcc)
+                continue;
+            if (entry.Mode == EM_AccountValue) {
+                for (const auto& day : dayFills) {
+                    if (day.first.first != entry.Account || !quotes)
+                        continue;
+                    const PrevDayQuote* quote = quotes->Find(day.first.second);
+                    if (!quote)
+                        continue;
+                    const double previous = IsDerivative(day.first.second) ? quote->Settle : quote->Close;
+                    line.PreMarketValue -= day.second * previous * GetContractMultiplier(day.first.second);
+                }
+                continue;
+            }
+            if (entry.Mode == EM_Spread)
+                continue;
+            auto dayOf = [&](INSTRUMENT instrument) {
+                auto it = dayFills.find({entry.Account, instrument});
+                return it == dayFills.end() ? 0 : static_cast<int32_t>(it->second);
+            };
+            if (LineOfInstrument(entry, line.Underlying) == &line) {
+                line.InitialPosition = line.TradeAcc->GetNetPosition(line.Underlying) - dayOf(line.Underlying);
+                line.Position = line.InitialPosition;
+            }
+            for (HedgeHolding& holding : line.Holdings) {
+                auto owner = entry.Owners.find(holding.Instrument);
+                if (owner == entry.Owners.end() || owner->second != &line)
+                    continue;
+                holding.InitialPosition =
+                    line.TradeAcc->GetNetPosition(holding.Instrument) - dayOf(holding.Instrument);
+                holding.Position = holding.InitialPosition;
+            }
+        }
+    }
+
+    // Working orders, each with its line: the one that sent it (by the record
+    // kept through the reload), else the line given the instrument.
+    for (const Order& order : orders) {
+        if (order.SkipHedgeFlag == '1')
+            continue;
+        auto entry = accounts.find(order.Account);
+        if (entry == accounts.end())
+            continue;
+        auto known = ordersSeen.find(order.OrderId);
+        AccountInstrumentHedge* line = known != ordersSeen.end() ? LineOfSeenLocked(known->second)
+                                                                 : LineOfNewOrderLocked(*entry->second, order);
+        if (!line)
+            continue;
+        OrderSeen& seen = ordersSeen[order.OrderId];
+        if (known == ordersSeen.end()) {
+            seen.LineAccount = line->Account;
+            seen.LineUnderlying = line->Underlying;
+        }
+        seen.Line = line;
+        seen.Direction = order.Direction;
+        seen.Price = order.Price;
+        seen.Instrument = order.Instrument;
+        seen.Quantity = order.Quantity;
+        seen.Working = order.Status >= OS_Reported && IsWorkingStatus(order.Status);
+        const int32_t filled = filledOfOrder.count(order.OrderId) ? filledOfOrder[order.OrderId] : 0;
+        seen.Released = seen.Working ? std::min(filled, order.Quantity) : order.Quantity;
+        if (seen.Working) {
+            line->WorkingCount.fetch_add(1);
+            const int32_t open = seen.Quantity - seen.Released;
+            if (open > 0) {
+                const double sign = order.Direction == Side_Buy ? 1.0 : -1.0;
+                line->WorkingAmount += sign * GetContractMultiplier(order.Instrument) * open * order.Price;
+            }
+        }
+        line->WorkingAmountShown = line->WorkingAmount;
+    }
+
+    // The fills, each once.
+    std::set<AccountInstrumentHedge*> booked;
+    for (const Trade& fill : fills) {
+        auto entry = accounts.find(fill.Account);
+        if (entry == accounts.end() || (fill.TradeNo > 0 && bookedTrades.count(fill.TradeNo)))
+            continue;
+        AccountInstrumentHedge* line = nullptr;
+        if (!BookTradeLocked(*entry->second, fill, line, false))
+            continue;
+        if (fill.TradeNo > 0)
+            bookedTrades.insert(fill.TradeNo);
+        booked.insert(line);
+    }
+    for (AccountInstrumentHedge* line : booked)
+        RevalueLocked(*line, nullptr);
 }

@@ -2,19 +2,17 @@
 
 #include "app/records/TradingRecords.h"
 #include "desk_risk/HedgeLine.h"
+#include "desk_risk/HedgeOrders.h"
 #include "net/DispatchTargets.h"
 #include "pricing/evaluation/PDE_Manager.h"
 
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
-
-struct HedgeOrderInput;
 
 // The hedge engine of one side of the desk: mode 0 the desk's own OTC trades,
 // mode 1 the clients'. Groups the trades into one hedge line per (book
@@ -28,12 +26,24 @@ struct HedgeOrderInput;
 // the order that comes back on the same thread can take it. A tick never
 // solves: the finite-difference calculators its lines lack are queued for the
 // evaluation workers, and such a line is passed over (not revalued, not
-// hedged, AwaitsCalculators true) until they are built. A line is valued
-// from its underlying's tick; while its hedge instrument has no price, what
-// is counted in the hedge instrument's units (hedge quantities, delta units,
-// exposure, hedge P&L) is NaN and no order goes out. Figures nothing has
-// valued yet are NaN and stay out of the totals. Loading, resetting and the
-// pointer look-ups run on the GUI thread.
+// hedged, AwaitsCalculators true) until they are built. A line is valued from
+// its underlying's tick, also when an instrument it holds or hedges through
+// ticks (with its underlying's latest); while its hedge instrument has no
+// price, what is counted in the hedge instrument's units (hedge quantities,
+// delta units, exposure, hedge P&L) is NaN and no order goes out. Figures
+// nothing has valued yet are NaN and stay out of the totals. Loading,
+// resetting and the pointer look-ups run on the GUI thread.
+//
+// Orders are the line's, followed whether monitoring is on or not. A hedge
+// order is recorded against the line that sent it (the order comes back on the
+// sending thread, HedgeSender); any other order of a book, and every fill that
+// no recorded order claims, goes to the line the book's position in that
+// instrument is given to (the entry's Owners; in account-value books, else the
+// book's strategy line). The record of which order is whose is kept by (book,
+// underlying) through a reload, which rebuilds each line's day from the order
+// store: its working orders, its fills (each booked once, by trade number)
+// and, from the account's position less the day's fills, its position at the
+// start of the day.
 class HedgeManager_OTC : public PDE_Manager, public HedgeTarget
 {
 public:
@@ -86,6 +96,11 @@ public:
     bool OnOrder(const Order& order, AccountInstrumentHedge*& line) override;
     bool OnTrade(const Trade& trade, AccountInstrumentHedge*& line) override;
 
+    // A position of the account store changed (a fill or an order took
+    // effect): the lines of an account-value book are revalued from it and
+    // appended, and the totals summed again.
+    void OnPosition(int32_t account, INSTRUMENT instrument, std::vector<AccountInstrumentHedge*>& changed) override;
+
     // Whether the manager has lines of the book account.
     bool HoldsAccount(int32_t account) const;
 
@@ -98,12 +113,44 @@ private:
         int32_t Quantity = 0;    // counted as working at status 2
         int32_t Released = 0;    // quantity whose working amount was released
         bool Working = false;
+        // The line the order is recorded against, by (book, underlying): kept
+        // through a reload, which points Line at the new line again.
+        int32_t LineAccount = 0;
+        INSTRUMENT LineUnderlying = 0;
         AccountInstrumentHedge* Line = nullptr;
+    };
+    // What a line has told the user once and not again until it changes.
+    struct LineNotes
+    {
+        bool LimitSaid = false;  // the limits hold back its automatic orders
+        bool CutSaid = false;    // its sells are cut to what the account holds
+    };
+    struct Decision
+    {
+        HedgeOrderInput Input;
+        uint32_t Percent = 0;
     };
 
     void ClearLines();
     AccountInstrumentHedge* FindLocked(int32_t account, int64_t underlying) const;
     AccountInstrumentHedge* FindByStrategyLocked(int32_t account, int16_t strategy) const;
+    HedgeSummary SumTotalsLocked();
+    // The day of every line from the order store: start-of-day positions,
+    // working orders and fills. Ends the load (fills are booked live again).
+    void RebuildDay();
+    AccountInstrumentHedge* LineOfSeenLocked(OrderSeen& seen);
+    // The line an order of the book not seen before belongs to, or null.
+    AccountInstrumentHedge* LineOfNewOrderLocked(const AccountHedgeEntry& entry, const Order& order);
+    AccountInstrumentHedge* LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade);
+    // Money value at current prices of the quantities the line's working
+    // orders have yet to fill (buys add, sells subtract); any is set when
+    // there is such a quantity.
+    double WorkingExposureLocked(const AccountInstrumentHedge& line, double underlyingLast, double hedgeLast,
+                                 bool& any) const;
+    // Values the line at its underlying's tick and decides its hedge.
+    void ReviewLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
+                          std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
+                          std::vector<AccountInstrumentHedge*>& changed, std::vector<Decision>& decisions);
     // Under both locks: whether the line has a finite-difference trade without
     // a calculator that may still get one; such trades not queued yet are
     // added to toQueue.
@@ -111,7 +158,9 @@ private:
     void OnQueuedSolved(const std::vector<std::string>& solved, const std::vector<std::string>& failed) override;
     void OnQueuedDropped(const std::vector<std::string>& tradeNos) override;
     void RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick);
-    bool BookTradeLocked(AccountHedgeEntry& entry, const Trade& trade, AccountInstrumentHedge*& out);
+    // Books a fill into its line; live (a fill as it comes) also releases its
+    // order's working amount and revalues the line.
+    bool BookTradeLocked(AccountHedgeEntry& entry, const Trade& trade, AccountInstrumentHedge*& out, bool live);
     static void ReleaseWorking(AccountInstrumentHedge& line, const OrderSeen& seen, int32_t quantity);
 
     mutable std::mutex mutex;
@@ -125,7 +174,9 @@ private:
     std::unordered_set<std::string> unsolvable;  // finite-difference trades whose solve failed
     std::unordered_set<std::string> queuedSolves;  // handed to the evaluation workers, not tried yet
     std::unordered_set<const AccountInstrumentHedge*> awaiting;  // lines passed over for them
-    std::set<std::pair<int32_t, INSTRUMENT>> ambiguousFills;  // said once: fills no single line claims
+    std::unordered_map<const AccountInstrumentHedge*, LineNotes> notes;
+    std::unordered_set<int32_t> bookedTrades;  // trade numbers booked since the last load
+    bool loading = false;  // a load runs: its rebuild books the fills from the store
 };
 
 // Prices one trade at (spot, years): a finite-difference structure from the

@@ -2,15 +2,25 @@
 
 #include "app/records/AccountInstrumentHedge.h"
 #include "app/records/SysInfo.h"
+#include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
+#include "stores/AccountManager.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
 
+#include <QString>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
+
+thread_local const HedgeSender* currentSender = nullptr;
+
+// Stocks and funds trade in lots of 100.
+constexpr int32_t kLot = 100;
 
 void PostRisk(const char* text)
 {
@@ -27,7 +37,53 @@ void PostInvalidQuote(INSTRUMENT instrument)
     PostRisk(text);
 }
 
+void PostRisk(const QString& text)
+{
+    PostRisk(ToLocal8(text).constData());
+}
+
+// A sell cut to what the account can sell; the rest of the exposure stays.
+void PostCut(const HedgeOrderInput& in, INSTRUMENT instrument, int32_t wanted, int32_t sent)
+{
+    const QString code = QString::fromLatin1(GetSecuCode(instrument));
+    if (sent == 0)
+        PostRisk(QStringLiteral("账户%1的%2无可用数量，不能卖空，对冲卖出%3未发出").arg(in.Account).arg(code).arg(wanted));
+    else
+        PostRisk(QStringLiteral("账户%1的%2可用数量为%3，对冲卖出由%4减为%5，其余敞口未对冲")
+                     .arg(in.Account)
+                     .arg(code)
+                     .arg(in.Sellable)
+                     .arg(wanted)
+                     .arg(sent));
+}
+
 } // namespace
+
+bool SellsOnlyWhatIsHeld(INSTRUMENT instrument)
+{
+    const int64_t market = MarketOfId(instrument);
+    if ((market != MARKET_SSE && market != MARKET_SZSE) || IsRepo(instrument))
+        return false;
+    uint8_t cls = GetSecurityClass(instrument);
+    if (cls == SECU_UNKNOWN)
+        cls = static_cast<uint8_t>(instrument / 10000000000000000LL % 10);  // as the id codes it
+    return cls == SECU_STOCK || cls == SECU_FUND;
+}
+
+int32_t AvailableToSell(int32_t account, INSTRUMENT instrument)
+{
+    AccountManager* store = AccountManager::Instance();
+    if (!store)
+        return 0;
+    TradeAccount* held = store->LocalAccounts().Find(account);
+    const Position1* position = held ? held->FindPosition(instrument, PS_Stock) : nullptr;
+    return position ? std::max(store->LocalAccounts().Read(*position).Available, 0) : 0;
+}
+
+const HedgeSender* CurrentHedgeSender()
+{
+    return currentSender;
+}
 
 bool ReadHedgeTick(const HedgeLink& link, Tick& out)
 {
@@ -57,6 +113,9 @@ HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line)
     } else {
         in.HasTick = TickStore::ReadStored(line.UnderlyingTick, in.OrderTick);
     }
+    const INSTRUMENT instrument = in.HasHedgeRef ? in.HedgeInstrument : in.Underlying;
+    if (SellsOnlyWhatIsHeld(instrument))
+        in.Sellable = AvailableToSell(line.Account, instrument);
     return in;
 }
 
@@ -73,6 +132,26 @@ int32_t HedgeOrderQuantity(const HedgeOrderInput& in, uint32_t percent)
     if (!std::isfinite(q) || std::fabs(q) > 2e9)
         return 0;
     return static_cast<int32_t>(q);
+}
+
+int32_t PlanHedgeQuantity(const HedgeOrderInput& in, uint32_t percent, bool* cut)
+{
+    if (cut)
+        *cut = false;
+    const INSTRUMENT instrument = in.HasHedgeRef ? in.HedgeInstrument : in.Underlying;
+    int32_t q = HedgeOrderQuantity(in, percent);
+    if (q != 0 && !IsDerivative(instrument)) {
+        // Whole lots, as MakeHedgeOrder rounds them.
+        const int32_t size = q > 0 ? q : -q;
+        const int32_t lots = size / kLot * kLot + (size % kLot > kLot / 2 ? kLot : 0);
+        q = q > 0 ? lots : -lots;
+    }
+    if (q < 0 && in.Sellable >= 0 && -q > in.Sellable) {
+        q = -(in.Sellable / kLot * kLot);
+        if (cut)
+            *cut = true;
+    }
+    return q;
 }
 
 std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, int32_t quantity, double price,
@@ -149,7 +228,22 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
         PostInvalidQuote(instrument);
         return false;
     }
+    // No short sale where the account may only sell what it holds: the sell is
+    // cut to the available quantity, the rest stays exposure.
+    if (order->Direction == Side_Sell && in.Sellable >= 0 && order->Quantity > in.Sellable) {
+        const int32_t wanted = order->Quantity;
+        order->Quantity = in.Sellable / kLot * kLot;
+        if (in.TellCut)
+            PostCut(in, instrument, wanted, order->Quantity);
+        if (order->Quantity == 0)
+            return false;
+    }
+    // The order comes back on this thread: the managers record it against the sending line.
+    const HedgeSender sender{in.Account, in.Underlying};
+    const HedgeSender* outer = currentSender;
+    currentSender = &sender;
     order->SplitAndSubmit();
+    currentSender = outer;
     return true;
 }
 

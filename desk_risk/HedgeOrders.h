@@ -24,7 +24,30 @@ struct HedgeOrderInput
     double HedgeMultiplier = 1.0;
     bool HasTick = false;  // the order instrument's tick was found
     Tick OrderTick;        // copy of the tick the order is priced from
+    // A sell of a Shanghai or Shenzhen stock or fund is never short: it is cut
+    // to the account's available quantity of it, read here; -1 no such limit
+    // (derivatives, and every buy).
+    int32_t Sellable = -1;
+    // Whether a cut is told the user (a system message); the hedge manager
+    // tells it once per line.
+    bool TellCut = true;
 };
+
+// Whether the account may sell the instrument only out of what it holds: a
+// Shanghai or Shenzhen stock or fund (ETF), repos excepted.
+bool SellsOnlyWhatIsHeld(INSTRUMENT instrument);
+// The account's available (可用) quantity of a stock or fund; 0 without one.
+int32_t AvailableToSell(int32_t account, INSTRUMENT instrument);
+
+// The line whose hedge order this thread is handing to the order path, while
+// SendHedgeOrder runs: the order comes back into the managers' order callback
+// on this thread, which records it against that line. Null otherwise.
+struct HedgeSender
+{
+    int32_t Account = 0;
+    INSTRUMENT Underlying = 0;
+};
+const HedgeSender* CurrentHedgeSender();
 
 // A copy of the hedge instrument's latest tick; false when it has none.
 bool ReadHedgeTick(const HedgeLink& link, Tick& out);
@@ -37,12 +60,18 @@ HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line);
 // With a hedge instrument: rounded half away from zero; else truncated.
 int32_t HedgeOrderQuantity(const HedgeOrderInput& input, uint32_t percent);
 
+// The signed quantity SendHedgeOrder would send for percent % of the exposure:
+// whole lots for stocks and funds, a sell cut to Sellable (whole lots again);
+// 0 when nothing would go. cut (optional) tells whether the sell was cut.
+int32_t PlanHedgeQuantity(const HedgeOrderInput& input, uint32_t percent, bool* cut = nullptr);
+
 // A new order, or null when a stock order rounds to no whole lot of 100.
 std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, int32_t quantity, double price,
                                       int32_t account, int16_t strategy, uint8_t level, uint8_t offset);
 
 // Sends percent % of the exposure through the order splitter; true when an
-// order went (and for the basket kind, which sends nothing). Never call it
+// order went (and for the basket kind, which sends nothing). A sell cut to
+// what the account holds says so (TellCut). Never call it
 // while holding a hedge manager's lock: the order comes back into the
 // managers' order callbacks on this thread.
 bool SendHedgeOrder(const HedgeOrderInput& input, uint32_t percent);

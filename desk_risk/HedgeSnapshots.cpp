@@ -84,6 +84,7 @@ HedgeSummary CopyDeskTotals(const std::vector<HedgeManager_OTC*>& managers)
         total.BuyAmount += desk.BuyAmount;
         total.SellAmount += desk.SellAmount;
         total.TradedQuantity += desk.TradedQuantity;
+        total.TradedInstrument = CombineTradedInstrument(total.TradedInstrument, desk.TradedInstrument);
         total.CashFlow += desk.CashFlow;
         total.UnknownExposureLines += desk.UnknownExposureLines;
         if (desk.AccountCount > 0)

@@ -84,7 +84,7 @@ ApplicationOTC_Client::ApplicationOTC_Client()
     handlers.order = &OTCClient::HandleOrder;
     handlers.trade = &OTCClient::HandleTrade;
     handlers.fund = [](Fund* fund) { DispatchTargets::FundsPanel().Call(fund); };
-    handlers.position = [](Position1* position) { DispatchTargets::PositionsPanel().Call(position); };
+    handlers.position = &OTCClient::HandlePositionChanged;
     InstallExchangeHandlers(std::move(handlers));
 }
 

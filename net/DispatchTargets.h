@@ -69,6 +69,14 @@ public:
     virtual bool OnTrade(const Trade& trade, AccountInstrumentHedge*& entry) = 0;
     // Appends every entry the tick changed.
     virtual void OnTick(const Tick& tick, int flag, std::vector<AccountInstrumentHedge*>& changed) = 0;
+    // A position of the account store changed (after a fill or an order took
+    // effect); appends every entry that changed with it.
+    virtual void OnPosition(int32_t account, int64_t instrument, std::vector<AccountInstrumentHedge*>& changed)
+    {
+        (void)account;
+        (void)instrument;
+        (void)changed;
+    }
 
 protected:
     ~HedgeTarget() = default;

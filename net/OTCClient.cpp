@@ -664,7 +664,25 @@ void OTCClient::HandlePosition(const Position1& position)
     if (!accounts)
         return;
     if (Position1* stored = accounts->LocalAccounts().SetPosition(position))
-        DispatchTargets::PositionsPanel().Call(stored);
+        HandlePositionChanged(stored);
+}
+
+void OTCClient::HandlePositionChanged(Position1* stored)
+{
+    DispatchTargets::PositionsPanel().Call(stored);
+    // The account and instrument of a stored record never change.
+    const int32_t account = stored->Account;
+    const INSTRUMENT instrument = stored->Instrument;
+    if (HedgeTarget* desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge)) {
+        std::vector<AccountInstrumentHedge*> changed;
+        desk->OnPosition(account, instrument, changed);
+        UpdateHedgePanels(changed, DispatchTargets::DeskHedgePanel());
+    }
+    if (HedgeTarget* risk = DispatchTargets::GetHedgeManager(DispatchTargets::RiskHedge)) {
+        std::vector<AccountInstrumentHedge*> changed;
+        risk->OnPosition(account, instrument, changed);
+        UpdateHedgePanels(changed, DispatchTargets::RiskMonitorPanel());
+    }
 }
 
 void OTCClient::HandleCounterReply(uint8_t subtype, const char* payload, int length)

@@ -67,6 +67,9 @@ public:
     static void HandleTick(const Tick& tick);
     static void HandleFund(const Fund& fund);
     static void HandlePosition(const Position1& position);
+    // A stored position changed (the local book added a delta, or the server
+    // pushed it): tells the positions window and the hedge managers.
+    static void HandlePositionChanged(Position1* stored);
     static void HandleCounterReply(uint8_t subtype, const char* payload, int length);
     static void HandleOrderError(const TradeError& error);
 

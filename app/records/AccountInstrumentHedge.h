@@ -32,6 +32,9 @@ struct HedgeHolding
 struct HedgeLineValues
 {
     static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    // TradedInstrument of fills in more than one instrument: their quantities
+    // do not add up.
+    static constexpr int64_t kSeveralInstruments = -1;
 
     int32_t Account = 0;                   // book account
     int64_t Underlying = 0;                // INSTRUMENT
@@ -43,6 +46,7 @@ struct HedgeLineValues
     double Move = kNaN;                    // move of the underlying against its reference price
     int32_t InitialPosition = 0;
     int32_t TradedQuantity = 0;
+    int64_t TradedInstrument = 0;          // of every fill booked; 0 none yet
     int32_t Position = 0;
     double DeltaUnits = 0.0;
     double PreMarketValue = 0.0;
@@ -83,6 +87,9 @@ struct HedgeLineValues
     uint8_t PriceLevel = 255;              // book level of hedge orders; 255 none
     int32_t FlatQuantity = 0;
     int64_t ChosenHedgeInstrument = 0;     // INSTRUMENT
+    // Contract multiplier of the underlying: its own position is worth
+    // position x last x this (1 for stocks, funds and indexes).
+    double UnderlyingMultiplier = 1.0;
     // Trades the last valuation could not value; while any is, the exposure
     // figures are unknown.
     int32_t UnvaluedTrades = 0;

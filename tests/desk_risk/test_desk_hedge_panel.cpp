@@ -121,6 +121,12 @@ protected:
         fund.AccountType = AT_Stock;
         fund.Balance = fund.Available = fund.InitialEquity = 10000000.0;
         AccountManager::Instance()->LocalAccounts().SetFund(fund);
+        // Shares to hedge with: a stock account never sells short.
+        Position1 held;
+        held.Account = kBook;
+        held.Instrument = kStock;
+        held.Total = held.Available = 100000;
+        AccountManager::Instance()->LocalAccounts().SetPosition(held);
         ASSERT_TRUE(RunScript(QStringLiteral("desk_hedge_books.sql")));
         dictionary = std::make_unique<legtest::LoadedDictionary>();
         ConnectVerification();

@@ -52,6 +52,12 @@ TEST(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
     legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("desk_hedge_books.sql")});
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
     legtest::LoadedDictionary dictionary;
+    // Shares to sell: a stock account never sells short.
+    Position1 held;
+    held.Account = kBook;
+    held.Instrument = kStock;
+    held.Total = held.Available = 10000000;
+    desk.accounts.LocalAccounts().AddPosition(held);
 
     std::mutex countMutex;
     int orders = 0;

@@ -280,6 +280,52 @@ TEST_F(DeskRiskTableTest, DeskAndBookRowsFromSummaries)
     EXPECT_EQ(Cell(books.get(), 0, 8), QStringLiteral("190.30万 (1条未知)"));
 }
 
+// Shares, fund units and contracts do not add up: where the fills were in
+// several instruments the rows show no quantity, only the amounts.
+TEST_F(DeskRiskTableTest, TradedQuantityOnlyOfOneInstrument)
+{
+    HedgeSummary sum;
+    sum.TradedQuantity = 99500;  // 100,000 ETF units bought, 500 shares sold
+    sum.TradedInstrument = HedgeLineValues::kSeveralInstruments;
+    sum.CashFlow = -250000;
+    auto deskTable = WithRow(CreateDeskTable());
+    auto books = WithRow(CreateBookTable());
+    FillDeskRow(deskTable.get(), 0, sum);
+    FillBookRow(books.get(), 0, sum);
+    EXPECT_EQ(Cell(deskTable.get(), 0, 6), "-");
+    EXPECT_EQ(Cell(books.get(), 0, 11), "-");
+    EXPECT_EQ(Cell(deskTable.get(), 0, 7), AmountText(sum.CashFlow));
+    EXPECT_EQ(Cell(books.get(), 0, 12), AmountText(sum.CashFlow));
+    sum.TradedInstrument = kStock;
+    FillDeskRow(deskTable.get(), 0, sum);
+    FillBookRow(books.get(), 0, sum);
+    EXPECT_EQ(Cell(deskTable.get(), 0, 6), "99,500.00");
+    EXPECT_EQ(Cell(books.get(), 0, 11), "99,500.00");
+
+    AccountHedgeEntry entry;
+    AccountInstrumentHedge line;
+    line.Underlying = kStock;
+    line.Entry = &entry;
+    line.TradedQuantity = -500;
+    line.TradedInstrument = HedgeLineValues::kSeveralInstruments;
+    line.CashFlow = 12345.6;
+    auto lines = WithRow(CreateUnderlierTable());
+    FillUnderlierRow(lines.get(), 0, line);
+    EXPECT_EQ(Cell(lines.get(), 0, 25), "-");
+    EXPECT_EQ(Cell(lines.get(), 0, 26), FixedThousandsText(line.CashFlow, 0));
+    line.TradedInstrument = kStock;
+    FillUnderlierRow(lines.get(), 0, line);
+    EXPECT_EQ(Cell(lines.get(), 0, 25), "-500");
+
+    // The quantities of fills combine by instrument.
+    EXPECT_EQ(CombineTradedInstrument(0, kStock), kStock);
+    EXPECT_EQ(CombineTradedInstrument(kStock, kStock), kStock);
+    EXPECT_EQ(CombineTradedInstrument(kStock, 0), kStock);
+    EXPECT_EQ(CombineTradedInstrument(kStock, kIndex), HedgeLineValues::kSeveralInstruments);
+    EXPECT_EQ(CombineTradedInstrument(HedgeLineValues::kSeveralInstruments, kStock),
+              HedgeLineValues::kSeveralInstruments);
+}
+
 TEST_F(DeskRiskTableTest, UnderlierRowOfALine)
 {
     AccountHedgeEntry entry;

@@ -1,10 +1,13 @@
 #include "BookTestSupport.h"
 #include "DeskFixture.h"
 #include "LegTestSupport.h"
+#include "RiskNotices.h"
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/records/SysInfo.h"
+#include "desk_risk/DeskHedgeModel.h"
+#include "desk_risk/DeskRiskTables.h"
 #include "desk_risk/HedgeLine.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
@@ -14,12 +17,15 @@
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
 #include "net/DispatchTargets.h"
+#include "net/OTCClient.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SimulatedExchange.h"
 #include "stores/SysInfoLog.h"
 
 #include "support/TestLog.h"
+#include "ui/widgets/RTableWidget.h"
+#include "ui/widgets/TableUtils.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -185,6 +191,27 @@ TEST(Revaluation, EachHoldingAtItsOwnPrice)
     EXPECT_TRUE(std::isnan(line.DeltaUnits));
 }
 
+// A line with neither a hedge instrument nor a price of its underlying, and a
+// trade not valued: its exposure is unknown, and so are its units, never the
+// units of an earlier exposure.
+TEST(Revaluation, NoPriceLeavesNoStaleUnits)
+{
+    TradeAccount account(1);
+    AccountInstrumentHedge line;
+    line.TradeAcc = &account;
+    line.DeltaUnits = 1234;  // from an earlier valuation
+    line.UnvaluedTrades = 1;
+    RevalueAccount(line, 100000, kNaN, kNaN, 1.0);
+    EXPECT_TRUE(std::isnan(line.Exposure));
+    EXPECT_TRUE(std::isnan(line.DeltaUnits)) << line.DeltaUnits;
+    // Valued, but no price to count units in.
+    line.UnvaluedTrades = 0;
+    line.DeltaUnits = 1234;
+    RevalueAccount(line, 100000, kNaN, kNaN, 1.0);
+    EXPECT_DOUBLE_EQ(line.Exposure, 100000);
+    EXPECT_TRUE(std::isnan(line.DeltaUnits)) << line.DeltaUnits;
+}
+
 TEST(ExposureMode, TextsOfTheBook)
 {
     EXPECT_EQ(ParseExposureMode(QStringLiteral("标的分类")), EM_ByUnderlying);
@@ -291,11 +318,12 @@ protected:
         quotes->Load();
         PrevDayQuoteStore::SetInstance(quotes.get());
     }
-    void Hold(INSTRUMENT instrument, int32_t quantity)
+    void Hold(INSTRUMENT instrument, int32_t quantity, int32_t account = kBook, uint8_t slot = PS_Stock)
     {
         Position1 held;
-        held.Account = kBook;
+        held.Account = account;
         held.Instrument = instrument;
+        held.Slot = slot;
         held.Total = held.Available = quantity;
         desk.accounts.LocalAccounts().AddPosition(held);
     }
@@ -586,6 +614,7 @@ protected:
 TEST_P(HedgeRoad, BandTriggerSendsAnOrderThatBooksItsFill)
 {
     HEDGE_DB_SETUP(db);
+    Hold(kStock, 10000);  // enough to sell: a stock account never sells short
     HedgeManager_OTC manager("src", 0, false);
     ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
     AccountInstrumentHedge* line = Arm(manager);
@@ -611,7 +640,7 @@ TEST_P(HedgeRoad, BandTriggerSendsAnOrderThatBooksItsFill)
     EXPECT_EQ(line->WorkingCount.load(), 0);
     // Released once: the fill and the final status together give back exactly the order.
     EXPECT_NEAR(line->WorkingAmount, 0.0, 1e-6);
-    EXPECT_EQ(line->Position, -sent.Quantity);
+    EXPECT_EQ(line->Position, 10000 - sent.Quantity);
     EXPECT_EQ(line->TradedQuantity, -sent.Quantity);
     EXPECT_DOUBLE_EQ(line->SellAmount, sent.Quantity * 99.99);
     EXPECT_DOUBLE_EQ(line->CashFlow, sent.Quantity * 99.99);
@@ -620,6 +649,7 @@ TEST_P(HedgeRoad, BandTriggerSendsAnOrderThatBooksItsFill)
 TEST_P(HedgeRoad, TriggersAndTheirThresholds)
 {
     HEDGE_DB_SETUP(db);
+    Hold(kStock, 10000);
     HedgeManager_OTC manager("src", 0, false);
     ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
     AccountInstrumentHedge* line = Arm(manager);
@@ -635,6 +665,9 @@ TEST_P(HedgeRoad, TriggersAndTheirThresholds)
     Tick(manager, 101.3);
     EXPECT_EQ(line->HedgeCount, 1);
     EXPECT_EQ(desk.submitted.size(), 1u);
+    // Filled: no working order holds the band back below.
+    Order first = desk.submitted[0];
+    MockOrderSuccess(first);
 
     // A ratio exactly on the bound does not trigger.
     {
@@ -685,6 +718,7 @@ TEST_P(HedgeRoad, LimitsHoldBackOnlyTheirLine)
 TEST_P(HedgeRoad, NoOrderWithoutAPrice)
 {
     HEDGE_DB_SETUP(db);
+    Hold(kStock, 10000);
     HedgeManager_OTC manager("src", 0, false);
     ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
     AccountInstrumentHedge* line = Arm(manager);
@@ -791,8 +825,9 @@ TEST_P(HedgeRoad, HedgeInstrumentWithoutPriceLeavesOnlyItsQuantitiesUnknown)
 // --- One unit per figure, whatever the hedge instrument --------------------------------------
 
 // A line hedged by its underlying, by an ETF or by an index future, in a book
-// by underlying (mode 0). The call bought is capped at delta 0.5 and hedged in
-// full (100 %) once it leaves the band.
+// by underlying (mode 0). The call (sold where the hedge buys stock or an ETF,
+// which the account could not sell short; bought where it sells the future)
+// is capped at delta 0.5 and hedged in full (100 %) once it leaves the band.
 struct HedgedCase
 {
     const char* name;
@@ -800,6 +835,7 @@ struct HedgedCase
     double multiplier;             // of the hedge instrument
     double underlyingLast, underlyingClose, hedgeLast, hedgeClose;
     double initialPrice, notional;
+    int callDirection;             // 1 bought, -1 sold
     int32_t heldUnderlying, heldHedge;
     // before the hedge
     double exposure, deltaUnits, marketValue, hedgePL;
@@ -814,30 +850,31 @@ struct HedgedCase
 std::vector<HedgedCase> HedgedCases()
 {
     return {
-    // 600000 at 100 (close 98), 1,000 held; call on 1,000,000 at 100: 10,000
-    // shares, delta cash 0.5 x 10,000 x 100 = 500,000.
-    // Exposure 100,000 + 500,000 = 600,000 = 6,000 shares; P&L 1,000 x 2.
-    // Sell 6,000 at bid 99.99: 1,000 - 6,000 = -5,000 shares, cash 599,940;
-    // exposure -500,000 + 500,000 = 0; P&L 2,000 - 6,000 x 0.01 = 1,940.
-    {"underlying", kStock, 0, 1, 100, 98, 0, 0, 100, 1000000, 1000, 0,
-     600000, 6000, 100000, 2000, Side_Sell, 6000, 99.99,
-     0, 0, -500000, 1940},
+    // 600000 at 100 (close 98), 1,000 held; call sold on 1,000,000 at 100:
+    // 10,000 shares, delta cash -0.5 x 10,000 x 100 = -500,000.
+    // Exposure 100,000 - 500,000 = -400,000 = -4,000 shares; P&L 1,000 x 2.
+    // Buy 4,000 at ask 100.01: 5,000 shares, cash -400,040; exposure
+    // 500,000 - 500,000 = 0; P&L 2,000 - 4,000 x 0.01 = 1,960.
+    {"underlying", kStock, 0, 1, 100, 98, 0, 0, 100, 1000000, -1, 1000, 0,
+     -400000, -4000, 100000, 2000, Side_Buy, 4000, 100.01,
+     0, 0, 500000, 1960},
     // 000001 at 100 (close 98), 1,000 held, through the ETF 510050 at 3.0
-    // (close 2.9, multiplier 1), 2,000 held. Same call: delta cash 500,000.
-    // Market value 100,000 + 6,000; exposure 606,000 = 202,000 ETF units;
+    // (close 2.9, multiplier 1), 2,000 held. Same call sold: delta cash -500,000.
+    // Market value 100,000 + 6,000; exposure -394,000 = -131,333.3 ETF units;
     // P&L 1,000 x 2 + 2,000 x 0.1 = 2,200.
-    // Sell 202,000 ETF at 2.99: ETF -200,000, cash 603,980; market value
-    // 100,000 - 600,000; exposure 0; P&L 2,200 - 202,000 x 0.01 = 180.
-    {"ETF", kSzStock, kEtf, 1, 100, 98, 3.0, 2.9, 100, 1000000, 1000, 2000,
-     606000, 202000, 106000, 2200, Side_Sell, 202000, 2.99,
-     0, 0, -500000, 180},
+    // Buy 131,333 ETF, in lots 131,300, at 3.01: ETF 133,300, cash -395,213;
+    // market value 100,000 + 399,900; exposure -100 (-33.3 units, inside the
+    // band); P&L 2,200 - 131,300 x 0.01 = 887.
+    {"ETF", kSzStock, kEtf, 1, 100, 98, 3.0, 2.9, 100, 1000000, -1, 1000, 2000,
+     -394000, -394000 / 3.0, 106000, 2200, Side_Buy, 131300, 3.01,
+     -100, -100 / 3.0, 499900, 887},
     // 000300 at 4,000 through IF2106 at 4,010 (multiplier 300), nothing held.
     // Call on 12,000,000 at 4,000: 3,000 units, delta cash 0.5 x 3,000 x 4,000
     // = 6,000,000 = 6,000,000 / (4,010 x 300) = 4.99 contracts.
     // Sell 5 at 4,009.99: cash 5 x 4,009.99 x 300 = 6,014,985; market value
     // -5 x 4,010 x 300 = -6,015,000; exposure -15,000 (-0.0125 contracts,
     // inside the band); P&L -6,015,000 + 6,014,985 = -15.
-    {"index future", kIndex, kFutures, 300, 4000, 3950, 4010, 3960, 4000, 12000000, 0, 0,
+    {"index future", kIndex, kFutures, 300, 4000, 3950, 4010, 3960, 4000, 12000000, 1, 0, 0,
      6000000, 6000000 / 1203000.0, 0, 0, Side_Sell, 5, 4009.99,
      -15000, -15000 / 1203000.0, -6015000, -15},
     };
@@ -866,7 +903,9 @@ TEST_P(HedgeRoad, EveryFigureInOneUnitWhateverTheHedgeInstrument)
         link.Hedge = c.hedge;
         link.Multiplier = c.multiplier;
         HedgeManager_OTC manager("src", 0, false);
-        ASSERT_EQ(manager.AddTrade(CallOn("H" + std::to_string(++n), c.underlying, c.initialPrice, c.notional)), 0);
+        Trade_OTC call = CallOn("H" + std::to_string(++n), c.underlying, c.initialPrice, c.notional);
+        call.direction = c.callDirection;
+        ASSERT_EQ(manager.AddTrade(call), 0);
         DispatchTargets::SetHedgeManager(0, &manager);
         manager.SetMonitoring(true);
         AccountInstrumentHedge* line = manager.Find(kBook, c.underlying);
@@ -877,6 +916,7 @@ TEST_P(HedgeRoad, EveryFigureInOneUnitWhateverTheHedgeInstrument)
             line->MinInterval = 0;
             line->VolQuantile = 0;
             line->UpperRatio = 100;
+            line->LowerRatio = 100;
             line->DeltaCap = 0.5;
             if (c.hedge)
                 SetHedgeLink(*line, &link);
@@ -993,16 +1033,18 @@ TEST_P(HedgeRoad, FillsCountDuringAnEvaluationAndWhileMonitoringIsOff)
     HEDGE_DB_SETUP(db);
     Hold(kStock, 1000);
     HedgeManager_OTC manager("src", 0, false);
-    ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
+    Trade_OTC sold = Call("A1", kBook);
+    sold.direction = -1;
+    ASSERT_EQ(manager.AddTrade(sold), 0);
     AccountInstrumentHedge* line = Arm(manager);
     {
         std::lock_guard<std::mutex> guard(manager.Lock());
-        line->UpperRatio = 100;
+        line->LowerRatio = 100;
         line->DeltaCap = 0.5;
     }
     Tick(manager, 100);
-    // 1,000 x 100 + 0.5 x 10,000 x 100: sell 6,000.
-    EXPECT_DOUBLE_EQ(line->Exposure, 600000);
+    // 1,000 x 100 - 0.5 x 10,000 x 100: buy 4,000.
+    EXPECT_DOUBLE_EQ(line->Exposure, -400000);
     ASSERT_EQ(desk.submitted.size(), 1u);
     Order order = desk.submitted[0];
 
@@ -1017,7 +1059,7 @@ TEST_P(HedgeRoad, FillsCountDuringAnEvaluationAndWhileMonitoringIsOff)
     manager.WaitForEvaluation();
     DeskRisk::SetEvaluationNotice(nullptr);
     EXPECT_TRUE(g_runningAtFill);
-    EXPECT_EQ(line->Position, -5000);
+    EXPECT_EQ(line->Position, 5000);
     EXPECT_DOUBLE_EQ(line->Exposure, 0);
     const size_t filled = desk.submitted.size();  // the book reports the fill's order too
     Tick(manager, 100);
@@ -1034,10 +1076,10 @@ TEST_P(HedgeRoad, FillsCountDuringAnEvaluationAndWhileMonitoringIsOff)
     AccountInstrumentHedge* out = nullptr;
     EXPECT_TRUE(manager.OnTrade(fill, out));
     EXPECT_EQ(out, line);
-    EXPECT_EQ(line->Position, -4900);
-    // -4,900 x 100 + 500,000; cash 6,000 x 99.99 - 10,000.
+    EXPECT_EQ(line->Position, 5100);
+    // 5,100 x 100 - 500,000; cash -4,000 x 100.01 - 10,000.
     EXPECT_DOUBLE_EQ(line->Exposure, 10000);
-    EXPECT_DOUBLE_EQ(line->CashFlow, 6000 * 99.99 - 10000);
+    EXPECT_DOUBLE_EQ(line->CashFlow, -4000 * 100.01 - 10000);
 }
 
 // A line whose snowball cannot be valued beside its valued call: its
@@ -1178,6 +1220,559 @@ TEST_P(HedgeRoad, TradesOfUnknownAccountsChangeNothing)
     EXPECT_DOUBLE_EQ(line->CashFlow, -10000);
 }
 
+
+// 重新加载 keeps the day. Book 10001 holds 100,000 of 600000 (close 9.8); H1
+// is a call on 1,000,000 at 10 (100,000 units), capped at 0.5: delta cash
+// 500,000, exposure 1,000,000 + 500,000 = 1,500,000 (ratio 1.5): 10 % sold,
+// 15,000 at 9.99, filled; the next tick sells 10 % of 850,000 + 500,000,
+// 13,500, left working (-13,500 x 9.99 = -134,865). Before and after the
+// reload: traded -15,000 for 149,850, working -134,865, P&L 85,000 x 10 +
+// 149,850 - 100,000 x 9.8 = 19,850 (not 85,000 x 0.2 from the close on
+// today's holding). Book 10002 (by account value) holds 1,000 and buys 500 at
+// 10 by hand: P&L 15,000 - 9,800 - 5,000 = 200 either side of the reload.
+// The working sell fills after the reload on its line, and a second reload
+// counts every fill once.
+TEST_P(HedgeManagerTest, ReloadKeepsTheDay)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("desk_hedge_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    PreviousCloses({{"600000.SH", 9.8}});
+    Hold(kStock, 100000, 10001);
+    Hold(kStock, 1000, 10002);
+    desk.ticks->Update(MakeTick(kStock, 10, 9.8));
+    desk.UseRealDispatch();
+    HedgeManager_OTC manager("src", 0);
+    DispatchTargets::SetHedgeManager(0, &manager);
+    AccountInstrumentHedge* line = manager.Find(10001, kStock);
+    ASSERT_NE(line, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+        line->DeltaCap = 0.5;
+    }
+    manager.SetMonitoring(true);
+    TickOf(manager, kStock, 10, 9.8);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Order first = desk.submitted[0];
+    EXPECT_EQ(first.Quantity, 15000);
+    EXPECT_DOUBLE_EQ(first.Price, 9.99);
+    MockOrderSuccess(first);
+    TickOf(manager, kStock, 10, 9.8);
+    const Order second = desk.submitted.back();
+    ASSERT_EQ(second.Status, OS_Reported);
+    EXPECT_EQ(second.Quantity, 13500);
+    Order manual = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, 10, 500);
+    manual.Account = 10002;
+    MockSubmitOrder(manual);
+    MockOrderSuccess(manual);
+
+    auto expectTheDay = [&](const char* when) {
+        SCOPED_TRACE(when);
+        AccountInstrumentHedge own, byValue;
+        ASSERT_TRUE(manager.CopyLine(10001, kStock, own));
+        ASSERT_TRUE(manager.CopyLine(10002, kStock, byValue));
+        EXPECT_EQ(own.InitialPosition, 100000);
+        EXPECT_EQ(own.Position, 85000);
+        EXPECT_EQ(own.TradedQuantity, -15000);
+        EXPECT_NEAR(own.SellAmount, 149850, 1e-6);
+        EXPECT_NEAR(own.CashFlow, 149850, 1e-6);
+        EXPECT_NEAR(own.WorkingAmountShown, -134865, 1e-6);
+        EXPECT_NEAR(own.HedgePL, 19850, 1e-6);
+        EXPECT_NEAR(byValue.BuyAmount, 5000, 1e-6);
+        EXPECT_NEAR(byValue.MarketValue, 15000, 1e-6);
+        EXPECT_NEAR(byValue.HedgePL, 200, 1e-6);
+        HedgeSummary book;
+        ASSERT_TRUE(DeskHedge::BookSummary(manager, 10001, book));
+        EXPECT_EQ(book.TradedQuantity, -15000);
+        EXPECT_NEAR(book.CashFlow, 149850, 1e-6);
+    };
+    expectTheDay("before the reload");
+
+    manager.SetMonitoring(false);
+    manager.Reset();
+    manager.Load();
+    line = manager.Find(10001, kStock);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    expectTheDay("after the reload");
+    // The next tick at the same prices: the same exposure, nothing new sent
+    // (a reload starts the lines from their default options).
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        EXPECT_EQ(line->AutoHedge, 0);
+        line->DeltaCap = 0.5;
+    }
+    const size_t sent = desk.submitted.size();
+    manager.SetMonitoring(true);
+    TickOf(manager, kStock, 10, 9.8);
+    EXPECT_NEAR(line->Exposure, 1350000, 1e-6);
+    EXPECT_NEAR(line->HedgePL, 19850, 1e-6);
+    EXPECT_EQ(desk.submitted.size(), sent);
+
+    // The working sell fills on its line; reloaded again, each fill counts once.
+    Order rest = second;
+    MockOrderSuccess(rest);
+    for (int reload = 0; reload < 2; ++reload) {
+        SCOPED_TRACE(reload);
+        EXPECT_EQ(line->Position, 71500);
+        EXPECT_EQ(line->TradedQuantity, -28500);
+        EXPECT_NEAR(line->CashFlow, 28500 * 9.99, 1e-6);
+        EXPECT_EQ(line->WorkingCount.load(), 0);
+        EXPECT_NEAR(line->WorkingAmountShown, 0, 1e-6);
+        manager.SetMonitoring(false);
+        manager.Reset();
+        manager.Load();
+        line = manager.Find(10001, kStock);
+        ASSERT_NE(line, nullptr);
+    }
+    DispatchTargets::SetHedgeManager(0, nullptr);
+}
+
+// --- A desk that can be left running ---------------------------------------------------------
+
+// A hedge that works is part of the line's hedge. A call sold on 1,000,000 at
+// 100, capped at delta 0.5: delta cash -0.5 x 10,000 x 100 = -500,000, ratio
+// -0.5, so 100 % is bought: 5,000 at ask 100.01. While it works the next tick
+// sees -500,000 + 5,000 x 100 = 0 net and sends nothing. 2,000 of it fill:
+// position 2,000 (-300,000 with the call), 3,000 still working (+300,000):
+// nothing. A second call sold doubles the delta: exposure 200,000 - 1,000,000
+// = -800,000, net of the 3,000 working -500,000 (ratio -0.25 of 2,000,000):
+// buy 5,000, not the gross 8,000.
+TEST_P(HedgeRoad, SecondOrderWaitsForTheFirstAndIsSizedNetOfIt)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    Trade_OTC sold = Call("N1", kBook);
+    sold.direction = -1;
+    ASSERT_EQ(manager.AddTrade(sold), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->LowerRatio = 100;
+        line->DeltaCap = 0.5;
+    }
+    Tick(manager, 100);
+    EXPECT_DOUBLE_EQ(line->Exposure, -500000);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order first = desk.submitted[0];
+    EXPECT_EQ(first.Direction, Side_Buy);
+    EXPECT_EQ(first.Quantity, 5000);
+    EXPECT_DOUBLE_EQ(first.Price, 100.01);
+
+    Tick(manager, 100);
+    EXPECT_EQ(desk.submitted.size(), 1u) << "the working buy covers the exposure";
+    EXPECT_EQ(line->HedgeCount, 1);
+
+    // 2,000 fill, as a counter reports a part fill.
+    Trade part;
+    first.ToTrade(part);
+    part.TradeNo = 9001;
+    part.MatchedQuantity = 2000;
+    part.MatchedPrice = 100.01;
+    ASSERT_TRUE(OTCClient::HandleTrade(part));
+    Order partly = first;
+    partly.Status = OS_PartFilled;
+    partly.Unfilled = 3000;
+    OTCClient::HandleOrder(partly);
+    EXPECT_EQ(line->Position, 2000);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    Tick(manager, 100);
+    EXPECT_DOUBLE_EQ(line->Exposure, -300000);
+    EXPECT_EQ(desk.submitted.size(), 1u) << "the 3,000 working still cover it";
+
+    Trade_OTC again = Call("N2", kBook);
+    again.direction = -1;
+    ASSERT_EQ(manager.AddTrade(again), 0);
+    Tick(manager, 100);
+    EXPECT_DOUBLE_EQ(line->Exposure, -800000);
+    ASSERT_EQ(desk.submitted.size(), 2u);
+    EXPECT_EQ(desk.submitted[1].Direction, Side_Buy);
+    EXPECT_EQ(desk.submitted[1].Quantity, 5000);
+    EXPECT_EQ(line->HedgeCount, 2);
+    EXPECT_EQ(line->WorkingCount.load(), 2);
+
+    // The first order's other 3,000 fill: position 5,000 (-500,000 with both
+    // calls), the second's 5,000 still working (+500,000): nothing more.
+    Trade rest;
+    first.ToTrade(rest);
+    rest.TradeNo = 9002;
+    rest.MatchedQuantity = 3000;
+    rest.MatchedPrice = 100.01;
+    ASSERT_TRUE(OTCClient::HandleTrade(rest));
+    Order filled = first;
+    filled.Status = OS_Filled;
+    filled.Unfilled = 0;
+    OTCClient::HandleOrder(filled);
+    EXPECT_EQ(line->Position, 5000);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    EXPECT_NEAR(line->WorkingAmount, 5000 * 100.01, 1e-6);  // the second order's alone
+    Tick(manager, 100);
+    EXPECT_DOUBLE_EQ(line->Exposure, -500000);
+    EXPECT_EQ(desk.submitted.size(), 2u);
+}
+
+// A line at its count limit says so once, as a warning and a notice, while
+// its automatic hedge is on, and nothing at all once it is off.
+TEST_P(HedgeRoad, LimitIsSaidOnceAndNotAfterAutoHedgeIsOff)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->MaxHedges = 0;
+    }
+    auto limitLines = [](int mark) {
+        QStringList found;
+        for (const QString& text : TestLog::LinesSince(mark)) {
+            QChar level;
+            QString message;
+            if (TestLog::ParseLine(text, &level, &message) && message.contains(QStringLiteral("CheckTradeWorking")))
+                found << QString(level) + message;
+        }
+        return found;
+    };
+    int mark = TestLog::Mark();
+    size_t before = SysInfoLog::Count();
+    for (int i = 0; i < 3; ++i)
+        Tick(manager, 100);
+    EXPECT_EQ(limitLines(mark), QStringList{QStringLiteral("WFailed in CheckTradeWorking: Trade:0>0; Working:0>400;")});
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("账户10001的600000.SH自动对冲已达上限（对冲0次，上限0；在途委托0笔，上限400），"
+                                         "不再自动下单")});
+    EXPECT_TRUE(desk.submitted.empty());
+
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 0;
+    }
+    mark = TestLog::Mark();
+    before = SysInfoLog::Count();
+    for (int i = 0; i < 3; ++i)
+        Tick(manager, 100);
+    EXPECT_TRUE(limitLines(mark).isEmpty());
+    EXPECT_TRUE(RiskNotices(before).isEmpty());
+}
+
+// The 600000 line: a stock account holding 700 never sells 5,700.
+// A call bought capped at 0.5: delta cash 500,000; exposure 700 x 100 +
+// 500,000 = 570,000 (ratio 0.57): 100 % is 5,700 shares, cut to the 700
+// available, said once. Filled, the account holds 0 and the line shows the
+// rest, 500,000; the next ticks find nothing to sell: no order, no hedge
+// counted, no word more. A flat by hand says why it sends nothing.
+TEST_P(HedgeRoad, SellIsCutToWhatTheAccountHolds)
+{
+    HEDGE_DB_SETUP(db);
+    Hold(kStock, 700);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->UpperRatio = 100;
+        line->DeltaCap = 0.5;
+    }
+    const size_t before = SysInfoLog::Count();
+    Tick(manager, 100);
+    EXPECT_DOUBLE_EQ(line->Exposure, 570000);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Order sell = desk.submitted[0];
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Quantity, 700);
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("账户10001的600000.SH可用数量为700，对冲卖出由5700减为700，其余敞口未对冲")});
+
+    MockOrderSuccess(sell);
+    const size_t filled = desk.submitted.size();
+    EXPECT_EQ(line->Position, 0);
+    EXPECT_DOUBLE_EQ(line->Exposure, 500000);
+    const Position1 held = desk.PositionOf(kStock, PS_Stock);
+    EXPECT_EQ(held.Total, 0);
+    EXPECT_EQ(held.Available, 0);
+    Tick(manager, 100);
+    Tick(manager, 100);
+    EXPECT_EQ(desk.submitted.size(), filled);
+    EXPECT_EQ(line->HedgeCount, 1);
+    EXPECT_EQ(RiskNotices(before).size(), 1);
+
+    AccountInstrumentHedge copy;
+    ASSERT_TRUE(manager.CopyLine(kBook, kStock, copy));
+    EXPECT_FALSE(SendHedgeOrder(copy, 100));
+    EXPECT_EQ(desk.submitted.size(), filled);
+    EXPECT_EQ(RiskNotices(before).last(),
+              QStringLiteral("账户10001的600000.SH无可用数量，不能卖空，对冲卖出5000未发出"));
+}
+
+// Two lines of one book hedged through IF2106 (multiplier 300, at 4,000).
+// The book's 2 IF long go to the line that linked it first (600000); the
+// 000001 line holds only what its own orders fill.
+// 600000: call on 2,400,000 at 100 capped at 0.5: 1,200,000, plus 2 x 4,000 x
+// 300 = 2,400,000: exposure 3,600,000 (no automatic hedge).
+// 000001: call on 12,000,000 at 100: 6,000,000 = 5 IF, sold at 3,999.99.
+// Book 9,600,000, not 12,000,000 with the IF counted twice. The fill goes to
+// the 000001 line (exposure 0), 600000 keeps 3,600,000, and the book's
+// market value 2,400,000 - 6,000,000 = -3,600,000 is the account's -3 IF once.
+// A buy of 100 600000 by hand goes to 600000: shares and contracts are no
+// one quantity, so the book shows none.
+TEST_P(HedgeRoad, TwoLinesThroughOneInstrumentShareNothing)
+{
+    HEDGE_DB_SETUP(db);
+    Hold(kFutures, 2, kBook, PS_LongSpeculation);
+    desk.ticks->Update(MakeTick(kStock, 100, 100));
+    desk.ticks->Update(MakeTick(kSzStock, 100, 100));
+    desk.ticks->Update(MakeTick(kFutures, 4000, 4000));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("P1", kStock, 100, 2400000)), 0);
+    ASSERT_EQ(manager.AddTrade(CallOn("P2", kSzStock, 100, 12000000)), 0);
+    AccountInstrumentHedge* first = Arm(manager);
+    AccountInstrumentHedge* second = manager.Find(kBook, kSzStock);
+    ASSERT_NE(second, nullptr);
+    HedgeLink ofFirst, ofSecond;
+    ofFirst.Underlying = kStock;
+    ofSecond.Underlying = kSzStock;
+    for (HedgeLink* link : {&ofFirst, &ofSecond}) {
+        link->Hedge = kFutures;
+        link->Multiplier = 300;
+    }
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        first->AutoHedge = 0;
+        first->DeltaCap = 0.5;
+        SetHedgeLink(*first, &ofFirst);
+        second->AutoHedge = 1;
+        second->MinInterval = 0;
+        second->VolQuantile = 0;
+        second->UpperRatio = 100;
+        second->DeltaCap = 0.5;
+        SetHedgeLink(*second, &ofSecond);
+    }
+    TickOf(manager, kStock, 100, 100);
+    TickOf(manager, kSzStock, 100, 100);
+    EXPECT_DOUBLE_EQ(first->Exposure, 3600000);
+    EXPECT_DOUBLE_EQ(second->Exposure, 6000000);
+    HedgeSummary book;
+    ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
+    EXPECT_DOUBLE_EQ(book.Exposure, 9600000);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Order sell = desk.submitted[0];
+    EXPECT_EQ(sell.Instrument, kFutures);
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Quantity, 5);
+    EXPECT_EQ(second->WorkingCount.load(), 1);
+    EXPECT_EQ(first->WorkingCount.load(), 0);
+
+    MockOrderSuccess(sell);
+    EXPECT_DOUBLE_EQ(second->Exposure, 0);
+    EXPECT_EQ(second->TradedQuantity, -5);
+    EXPECT_DOUBLE_EQ(first->Exposure, 3600000);
+    EXPECT_EQ(first->TradedQuantity, 0);
+    EXPECT_EQ(second->WorkingCount.load(), 0);
+    ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
+    EXPECT_DOUBLE_EQ(book.Exposure, 3600000);
+    EXPECT_DOUBLE_EQ(book.MarketValue, -3600000);
+
+    Order manual = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, 100, 100);
+    MockSubmitOrder(manual);
+    MockOrderSuccess(manual);
+    EXPECT_EQ(first->TradedQuantity, 100);
+    EXPECT_EQ(first->Position, 100);
+    EXPECT_EQ(second->TradedQuantity, -5);
+    ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
+    std::unique_ptr<ITableWidget> books(DeskRisk::CreateBookTable());
+    InsertTableRow(books.get(), 0, Qt::AlignRight);
+    DeskRisk::FillBookRow(books.get(), 0, book);
+    EXPECT_EQ(books->item(0, 11)->text(), QStringLiteral("-"));
+    std::unique_ptr<ITableWidget> lines(DeskRisk::CreateUnderlierTable());
+    InsertTableRow(lines.get(), 0, Qt::AlignRight);
+    InsertTableRow(lines.get(), 1, Qt::AlignRight);
+    AccountInstrumentHedge copy;
+    ASSERT_TRUE(manager.CopyLine(kBook, kStock, copy));
+    DeskRisk::FillUnderlierRow(lines.get(), 0, copy);
+    ASSERT_TRUE(manager.CopyLine(kBook, kSzStock, copy));
+    DeskRisk::FillUnderlierRow(lines.get(), 1, copy);
+    EXPECT_EQ(lines->item(0, 25)->text(), QStringLiteral("100"));
+    EXPECT_EQ(lines->item(1, 25)->text(), QStringLiteral("-5"));
+}
+
+// An OTC call on the future IF2106 itself (multiplier 300, at 4,000, close
+// 3,960): 12,000,000 at 4,000 is 3,000 units, delta capped at 0.5: 0.5 x
+// 3,000 x 4,000 = 6,000,000 = 5 contracts, sold at 3,999.99. The line then
+// holds -5 worth -5 x 4,000 x 300 = -6,000,000: exposure 0, and nothing more
+// goes out. P&L -6,000,000 + 5 x 3,999.99 x 300 = -15.
+TEST_P(HedgeRoad, FutureAsItsOwnUnderlying)
+{
+    HEDGE_DB_SETUP(db);
+    PreviousCloses({{"IF2106.CFE", 3960}});
+    desk.ticks->Update(MakeTick(kFutures, 4000, 3960));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("F1", kFutures, 4000, 12000000)), 0);
+    desk.UseRealDispatch();
+    DispatchTargets::SetHedgeManager(0, &manager);
+    manager.SetMonitoring(true);
+    AccountInstrumentHedge* line = manager.Find(kBook, kFutures);
+    ASSERT_NE(line, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        ASSERT_EQ(line->HedgeRef, nullptr);
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+        line->UpperRatio = 100;
+        line->DeltaCap = 0.5;
+    }
+    TickOf(manager, kFutures, 4000, 3960);
+    EXPECT_DOUBLE_EQ(line->Exposure, 6000000);
+    EXPECT_DOUBLE_EQ(line->DeltaUnits, 5);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Order sell = desk.submitted[0];
+    EXPECT_EQ(sell.Instrument, kFutures);
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Quantity, 5);
+    EXPECT_DOUBLE_EQ(sell.Price, 3999.99);
+
+    MockOrderSuccess(sell);
+    const size_t filled = desk.submitted.size();
+    EXPECT_EQ(line->Position, -5);
+    EXPECT_DOUBLE_EQ(line->MarketValue, -6000000);
+    EXPECT_DOUBLE_EQ(line->Exposure, 0);
+    EXPECT_DOUBLE_EQ(line->DeltaUnits, 0);
+    EXPECT_NEAR(line->HedgePL, -15, 1e-6);
+    TickOf(manager, kFutures, 4000, 3960);
+    EXPECT_DOUBLE_EQ(line->Exposure, 0);
+    EXPECT_EQ(desk.submitted.size(), filled);
+}
+
+// 000001 (at 100) hedged through the ETF 510050 (at 3.0), 1,000 and 2,000
+// held, a call bought capped at 0.5 (delta cash 500,000): exposure 100,000 +
+// 6,000 + 500,000 = 606,000. The ETF alone ticks, to 3.03: the line is
+// revalued at once, with the stock's latest tick: 100,000 + 6,060 + 500,000 =
+// 606,060 = 200,019.8 ETF units; delta quantity 10,000 x 100 / 3.03 x 0.5.
+TEST_P(HedgeRoad, LineRevaluedOnItsHedgeInstrumentsTick)
+{
+    HEDGE_DB_SETUP(db);
+    Hold(kSzStock, 1000);
+    Hold(kEtf, 2000);
+    desk.ticks->Update(MakeTick(kSzStock, 100, 98));
+    desk.ticks->Update(MakeTick(kEtf, 3.0, 2.9));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("E1", kSzStock, 100, 1000000)), 0);
+    AccountInstrumentHedge* line = manager.Find(kBook, kSzStock);
+    ASSERT_NE(line, nullptr);
+    HedgeLink link;
+    link.Underlying = kSzStock;
+    link.Hedge = kEtf;
+    link.Multiplier = 1;
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->DeltaCap = 0.5;
+        SetHedgeLink(*line, &link);
+    }
+    manager.SetMonitoring(true);
+    TickOf(manager, kSzStock, 100, 98);
+    EXPECT_DOUBLE_EQ(line->Exposure, 606000);
+
+    std::vector<AccountInstrumentHedge*> changed = TickOf(manager, kEtf, 3.03, 2.9);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0], line);
+    EXPECT_NEAR(line->Exposure, 606060, 1e-6);
+    EXPECT_NEAR(line->DeltaUnits, 606060 / 3.03, 1e-6);
+    EXPECT_NEAR(line->DeltaQuantity, 10000 * 100 / 3.03 * 0.5, 1e-6);
+    HedgeSummary book;
+    ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
+    EXPECT_NEAR(book.Exposure, 606060, 1e-6);
+}
+
+// 1,000 held and a call capped at 0.5: exposure 100,000 + 500,000 = 600,000.
+// Monitoring stopped, a buy of 100 at 100 fills: the line reads 610,000, and
+// so do its book and the desk, with 100 bought for 10,000.
+TEST_P(HedgeRoad, TotalsFollowAFillWithMonitoringOff)
+{
+    HEDGE_DB_SETUP(db);
+    Hold(kStock, 1000);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 0;
+        line->DeltaCap = 0.5;
+    }
+    Tick(manager, 100);
+    HedgeSummary book;
+    ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
+    EXPECT_DOUBLE_EQ(book.Exposure, 600000);
+
+    manager.SetMonitoring(false);
+    Order buy = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, 100, 100);
+    MockSubmitOrder(buy);
+    MockOrderSuccess(buy);
+    EXPECT_DOUBLE_EQ(line->Exposure, 610000);
+    ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
+    EXPECT_DOUBLE_EQ(book.Exposure, 610000);
+    EXPECT_DOUBLE_EQ(book.MarketValue, 110000);
+    EXPECT_DOUBLE_EQ(book.BuyAmount, 10000);
+    EXPECT_DOUBLE_EQ(book.CashFlow, -10000);
+    EXPECT_EQ(book.TradedQuantity, 100);
+    const HedgeSummary totals = manager.DeskSummary();
+    EXPECT_DOUBLE_EQ(totals.Exposure, 610000);
+    EXPECT_EQ(totals.TradedQuantity, 100);
+}
+
+// A book valued by its account (mode 1): 1,000 of 600000 held (close 98) at
+// 100, value 100,000, P&L 100,000 - 98,000 = 2,000. A buy of 500 at 100
+// fills: the account holds 150,000 and 50,000 was paid, so the P&L is still
+// 2,000 once the fill is booked, never 100,000 - 98,000 - 50,000 = -48,000.
+TEST_P(HedgeRoad, AccountValueLineFollowsTheStoreAtAFill)
+{
+    HEDGE_DB_SETUP(db);
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        q.prepare("insert into book (BookID, BookType, BookName, BookAccount, Status, ModeExposure) "
+                  "values (?, '复制', 'value', ?, '正常', '账户市值')");
+        q.addBindValue(kBook);
+        q.addBindValue(kBook);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    PreviousCloses({{"600000.SH", 98}});
+    Hold(kStock, 1000);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("V1", kStock, 100, 1000000)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    ASSERT_EQ(line->Entry->Mode, EM_AccountValue);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 0;
+    }
+    Tick(manager, 100, 98);
+    EXPECT_DOUBLE_EQ(line->MarketValue, 100000);
+    EXPECT_DOUBLE_EQ(line->HedgePL, 2000);
+
+    // What the desk panel is handed as the fill goes through, not only at the end.
+    std::vector<double> shown;
+    DispatchTargets::DeskHedgePanel().Install([&](AccountInstrumentHedge* handed) {
+        if (handed == line)
+            shown.push_back(handed->HedgePL);
+    });
+    Order buy = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, 100, 500);
+    MockSubmitOrder(buy);
+    MockOrderSuccess(buy);
+    DispatchTargets::DeskHedgePanel().Clear();
+    EXPECT_DOUBLE_EQ(line->BuyAmount, 50000);
+    EXPECT_DOUBLE_EQ(line->MarketValue, 150000);
+    EXPECT_DOUBLE_EQ(line->HedgePL, 2000);
+    ASSERT_FALSE(shown.empty());
+    for (double pl : shown)
+        EXPECT_DOUBLE_EQ(pl, 2000);
+    HedgeSummary book;
+    ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
+    EXPECT_DOUBLE_EQ(book.MarketValue, 150000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, HedgeManagerTest, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
 INSTANTIATE_TEST_SUITE_P(Backends, HedgeRoad, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
 
@@ -1196,6 +1791,7 @@ TEST_F(HedgeThreads, TicksAgainstEditsAndCopies)
     legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("otc_trades.sql")});
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
     legtest::LoadedDictionary dictionary;
+    Hold(kStock, 1000000);  // the sells come out of a holding
     HedgeManager_OTC manager("src", 0, false);
     ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
     ASSERT_EQ(manager.AddTrade(Call("A2", kBook)), 0);

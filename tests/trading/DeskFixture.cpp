@@ -59,7 +59,7 @@ void Desk::UseRealDispatch()
     };
     handlers.trade = &OTCClient::HandleTrade;
     handlers.fund = [](Fund* fund) { DispatchTargets::FundsPanel().Call(fund); };
-    handlers.position = [](Position1* position) { DispatchTargets::PositionsPanel().Call(position); };
+    handlers.position = &OTCClient::HandlePositionChanged;
     InstallExchangeHandlers(handlers);
 }
 
