@@ -418,7 +418,7 @@ bool AddDailyCloses(QSqlDatabase& db, const QDate& today, const QString& now,
                         anchor = start->second;
                     const std::vector<double> path = NewPath(quote, days, anchor);
                     for (size_t i = 0; i < days.size(); ++i)
-                        mine[days[i]] = path[i];
+                        mine.emplace(days[i], path[i]);  // a stored close stays as it is
                 }
             } else {
                 days = OpenDays(lastClose.addDays(-13), lastClose);
