@@ -226,6 +226,10 @@ void TakeLocalFill(DeskSession& session, const QByteArray& payload)
         return;
     }
     const QString user = session.User();
+    if (user.isEmpty()) {
+        LOG_WARN("Desk server: local fill %d before a login not booked", fill.TradeNo);
+        return;
+    }
     bool booked = false;
     session.Core().Database().WithDatabase([&](QSqlDatabase& db) { booked = BookFill(db, user, fill); });
     if (booked)
