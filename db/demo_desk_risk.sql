@@ -19,6 +19,15 @@ insert into info_type (ClassCode, ClassAbbr, ClassName, ClassType, Exchange, Con
   (select 'F_IF' as Code, 'IF' as Abbr, '沪深300股指期货' as Name, 300 as Multiplier, '每点300元' as Unit
    union all select 'F_IC', 'IC', '中证500股指期货', 200, '每点200元') p
   where not exists (select 1 from info_type t where t.ClassCode = p.Code);
+-- Their margin, 12 % of a contract's value in every account (account 0): the
+-- index lines hedge through them, and at the full value a book's futures
+-- funds would not carry three contracts. One row per contract the desk server
+-- quotes while the calendar lasts (the month after each trading day's).
+insert or ignore into info_margin (Account, Date, Instrument, Margin1, Margin2)
+  with recursive m(k) as (select 1 union all select k + 1 from m where k < 15)
+  select 0, cast(strftime('%Y%m%d', 'now', 'localtime') as integer),
+         p.Abbr || substr(strftime('%Y%m', 'now', 'localtime', 'start of month', printf('+%d months', m.k)), 3), 0.12, 0
+  from m, (select 'IF' as Abbr union all select 'IC') p;
 insert or ignore into secu_basic_info values (120000000000000300, '指数', '000300', 'SSE', '沪深300', 'HS300', 0, 1, 0.01, 0,
   '2023-03-01 16:00:00');
 
@@ -28,9 +37,11 @@ insert or ignore into book (BookID, BookType, BookName, BookAccount, Status, Mod
   (20001, '交易', '客户交易簿', 20001, '正常', '标的分类');
 -- The books' trade accounts are the demo user's too (run.sh gives it 10001),
 -- each with a stock and a futures fund line of the running day, so the hedge
--- managers find the account of every book.
+-- managers find the account of every book, and its index lines can sell (or
+-- buy) index futures up to their notional at the margin below. The desk
+-- server's counter holds the same lines.
 create temp table demo_book_account (Account INTEGER, Stock REAL, Futures REAL);
-insert into demo_book_account values (10002, 5000000, 3000000), (20001, 2000000, 1000000);
+insert into demo_book_account values (10002, 5000000, 3000000), (20001, 2000000, 2000000);
 insert into account_user (User, ClientAccount, BindDate) select 'demo', Account, 20240102 from demo_book_account
   where not exists (select 1 from account_user u where u.User = 'demo' and u.ClientAccount = demo_book_account.Account);
 insert or ignore into account_child (Account, Remark, Fund) select Account, '', 0 from demo_book_account;
@@ -56,25 +67,17 @@ insert or ignore into product_info (ProductNo, ProductName, ProductState, Produc
 insert or ignore into user_config (user, parameterName, parameter) values ('demo', 'trade.vol', 'Brennic估值');
 
 -- Legs: one row per parameter. Snowballs observe monthly (every 21st weekday).
--- The trades start on the last weekday thirty days back, at that day's close
--- (the desk server's price paths pass through 6.60 and 3500 there).
+-- The trades, their start and their initial prices are those of
+-- db/demo_trades.sql, run before this file on the same connection (the desk
+-- server's price paths pass through those prices on the trades' start).
 create temp table demo_leg (TradeID TEXT, ParamName TEXT, ParamValue TEXT);
-create temp table demo_trade (TradeID TEXT, Book TEXT, Direction TEXT, OperationType TEXT, Code TEXT,
-  Structure TEXT, Notional TEXT, Price TEXT, Counterparty TEXT, ClientAccount INTEGER);
-insert into demo_trade values
-  ('DH001', '10001', '买', 'SELF', '600000.SH', '香草', '2000000', '6.60', '', 0),
-  ('DH002', '10001', '卖', 'SELF', '600000.SH', '雪球', '3000000', '6.60', '', 0),
-  ('DH003', '10001', '买', 'SELF', '000300.SH', '香草', '5000000', '3500', '', 0),
-  ('DH004', '10002', '卖', 'SELF', '000300.SH', '雪球', '10000000', '3500', '', 0),
-  ('DC001', '20001', '卖', '-', '600000.SH', '香草', '1000000', '6.60', 'CP001', 880001),
-  ('DC002', '20001', '买', '-', '000300.SH', '雪球', '8000000', '3500', 'CP002', 880002);
 insert into demo_leg select TradeID, '交易', Direction from demo_trade;
 insert into demo_leg select TradeID, '标的物', Code from demo_trade;
 insert into demo_leg select TradeID, '名义本金', Notional from demo_trade;
 insert into demo_leg select TradeID, '期初价格', Price from demo_trade;
 insert into demo_leg select TradeID, '结构', Structure from demo_trade;
 insert into demo_leg select TradeID, '价格模式', '数值' from demo_trade;
-insert into demo_leg select TradeID, '起始日', strftime('%Y%m%d', 'now', 'localtime', '-30 days', case strftime('%w', 'now', 'localtime', '-30 days') when '0' then '-2 days' when '6' then '-1 days' else '+0 days' end) from demo_trade;
+insert into demo_leg select TradeID, '起始日', StartDate from demo_trade;
 insert into demo_leg select TradeID, '到期日', strftime('%Y%m%d', 'now', 'localtime', '+335 days') from demo_trade;
 insert into demo_leg select TradeID, '波动率', '0.22' from demo_trade;
 insert into demo_leg select TradeID, '无风险利率', '0.025' from demo_trade;
@@ -100,7 +103,7 @@ insert into transaction_info (TradeID, BookID, CounterpartyID, ClientAccount, Di
   ConfirmationDate, StartDate, ExpirationDate, SettlementDate, InstrumentType, UndrlygAssetNum, UndrlygAssetContract,
   UndrlygAssetType, UndrlygAssetName, UndrlygAssetTradgPlc, UndrlygAssetQty, NotinalPrincipleAmt)
   select TradeID, Book, Counterparty, ClientAccount, Direction, OperationType, '0',
-    strftime('%Y%m%d', 'now', 'localtime', '-30 days', case strftime('%w', 'now', 'localtime', '-30 days') when '0' then '-2 days' when '6' then '-1 days' else '+0 days' end), strftime('%Y%m%d', 'now', 'localtime', '-30 days', case strftime('%w', 'now', 'localtime', '-30 days') when '0' then '-2 days' when '6' then '-1 days' else '+0 days' end),
+    StartDate, StartDate,
     strftime('%Y%m%d', 'now', 'localtime', '+335 days'), strftime('%Y%m%d', 'now', 'localtime', '+335 days'),
     'OPTION', 1, Code, 'EQ', case Code when '600000.SH' then '浦发银行' else '沪深300' end, 'SSE',
     printf('%d', Notional / Price), Notional
@@ -111,6 +114,7 @@ insert into option_structure (TradeID, UndrlygAssetInitialPrice, OptionStructure
   where not exists (select 1 from option_structure s where s.TradeID = demo_trade.TradeID);
 drop table demo_leg;
 drop table demo_trade;
+drop table demo_today;
 
 -- "Brennic估值" curves for the coming 30 days: a flat 2.5 % rate, no
 -- dividends, a small smile by tenor.

@@ -85,6 +85,10 @@ ApplicationOTC_Client::ApplicationOTC_Client()
     handlers.trade = &OTCClient::HandleTrade;
     handlers.fund = [](Fund* fund) { DispatchTargets::FundsPanel().Call(fund); };
     handlers.position = &OTCClient::HandlePositionChanged;
+    handlers.filled = [](const Trade& trade) {
+        if (ApplicationOTC_Client* app = Current())
+            app->ReportLocalFill(trade);
+    };
     InstallExchangeHandlers(std::move(handlers));
 }
 
@@ -418,6 +422,11 @@ void ApplicationOTC_Client::QueryCounterOrders(int32_t account)
 void ApplicationOTC_Client::QueryCounterDeals(int32_t account)
 {
     SendOnMain(9, 3, &account, sizeof account);
+}
+
+void ApplicationOTC_Client::ReportLocalFill(const Trade& trade)
+{
+    SendOnMain(10, 10, &trade, sizeof trade);
 }
 
 void ApplicationOTC_Client::RegisterPriceInstrument(int64_t instrument)

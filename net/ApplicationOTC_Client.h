@@ -28,6 +28,7 @@ class StructureDictionary;
 class TickStore;
 struct Fund;
 struct Position1;
+struct Trade;
 
 // The program's application object: the Application base plus the two links
 // to the desk's server (main and verification code), the account and order
@@ -97,6 +98,8 @@ public:
     void QueryCounterPositions(int32_t account, uint8_t kind);
     void QueryCounterOrders(int32_t account);
     void QueryCounterDeals(int32_t account);
+    // 10/10: a fill of the local exchange, for the broker counter to book.
+    void ReportLocalFill(const Trade& trade);
     void RegisterPriceInstrument(int64_t instrument);
     // 1 when queued; 0 otherwise (also without a main link).
     int Subscribe(int64_t instrument);

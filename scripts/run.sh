@@ -15,27 +15,8 @@ new_db=0
 [ -f "$run/zeb.db" ] || new_db=1
 sqlite3 "$run/zeb.db" < "$root/db/schema.sqlite.sql" 2>/dev/null || true
 if [ "$new_db" = 1 ]; then
-  # The demo user trades account 10001: a stock and a futures fund line of the
-  # running day (trade date 0), so orders can be entered and filled at once.
-  sqlite3 "$run/zeb.db" <<'SQL'
-insert into account_user (User, ClientAccount, BindDate) values ('demo', 10001, 20240102);
--- Its default account: the stock and futures divisions under the registered
--- users' physical account, so the login finds it and offers no restore.
-insert into account_child (Account, Remark, Fund) values (10001, '', 0);
-insert into account_child_fund (Account, Division, ParentAccount) values (10001, '股票', 8888), (10001, '期货', 8888);
-insert into fund_account_stock (TradeDate, Account, FundBalanceCurrent, FrozenAmount, PendingAmount, FundAvail,
-  FundBalanceLast, TotalAsset) values ('0', 10001, 1000000, 0, 0, 1000000, 1000000, 1000000);
-insert into fund_account_fut_opt (Account, TradeDate, BalanceBeginPerDay, MarginOccupied, ClientEquity, FundAvail,
-  FrozenFund) values (10001, '0', 2000000, 0, 2000000, 2000000, 0);
--- Two stock positions; the desk server's counter reports 500 of 000001 and a
--- futures equity of 2,050,000, so the reconciliation shows one difference each.
-insert into position_stock (TradeDate, Account, SecuCode, SecuName, Position, Available) values
-  ('0', '10001', '600000.SH', '浦发银行', 1000, 1000), ('0', '10001', '000001.SZ', '平安银行', 300, 300);
--- The exchanges of the demo securities, on the calendar the desk server sends.
-insert into exchange values (1, 'SSE', '上海证券交易所', '99', '01', 'SSE', '01', '上交所', 'Shanghai Stock Exchange', 'CAL_CNY'),
-  (2, 'SZSE', '深圳证券交易所', '99', '02', 'SZSE', '02', '深交所', 'Shenzhen Stock Exchange', 'CAL_CNY'),
-  (3, 'CFFEX', '中国金融期货交易所', '99', '07', 'CFFEX', '07', '中金所', 'China Financial Futures Exchange', 'CAL_CNY');
-SQL
+  # The demo user's trading account 10001: funds, positions, exchanges.
+  sqlite3 "$run/zeb.db" < "$root/db/demo_accounts.sql"
   # The structures the pricing windows can add (vanilla and snowball).
   sqlite3 "$run/zeb.db" < "$root/db/demo_structure_catalogue.sql"
   # Their descriptions and payoff sketches ("结构与参数").
@@ -44,9 +25,10 @@ SQL
   # server sends the later days), and the trading calendar, for the snowball
   # index window.
   sqlite3 "$run/zeb.db" < "$root/db/demo_snowball_index.sql"
-  # The demo desk's books and OTC trades, their calendar and "Brennic估值" curves
-  # (the desk hedge panel and the risk monitors show them).
-  sqlite3 "$run/zeb.db" < "$root/db/demo_desk_risk.sql"
+  # The demo desk's books and OTC trades, their calendar, margins and
+  # "Brennic估值" curves (the desk hedge panel and the risk monitors show them);
+  # the trades are those of demo_trades.sql, run on the same connection.
+  cat "$root/db/demo_trades.sql" "$root/db/demo_desk_risk.sql" | sqlite3 "$run/zeb.db"
 fi
 # Demo rows go only into a database made here: a later start never writes over
 # the user's own. The market rows (closes up to the last open day, vanilla

@@ -498,6 +498,8 @@ void MockOrderSuccess(Order& order)
     trade.CalcFillEffect(filled, fundDelta, positionDelta);
     ApplyDeltas(*handlers, fundDelta, positionDelta);
     SaveLocalFundsAndPositions();
+    if (handlers->filled)
+        handlers->filled(trade);
 }
 
 bool MockCancelOrder(ORDER_ID orderId)

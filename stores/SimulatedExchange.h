@@ -28,6 +28,10 @@ struct ExchangeHandlers
     // [nothing]. They get the account store's own record.
     std::function<void(Fund*)> fund;
     std::function<void(Position1*)> position;
+    // A fill this exchange made, once applied: the desk's server hears of it,
+    // so that the broker counter books it as well [nothing]. Ready-made fills
+    // (manual deals, imports) are the counter's own and are not told.
+    std::function<void(const Trade&)> filled;
 };
 
 // Any thread; the handlers in place meanwhile finish with the old set.

@@ -25,16 +25,19 @@
 
 namespace {
 
-// The statements run.sh gives a new run database for the demo desk.
+// The statements run.sh gives a new run database for the demo desk: its
+// trades, then the desk around them, on one connection.
 QStringList DemoDeskStatements()
 {
-    QFile file(QStringLiteral(VELK_SOURCE_DIR "/db/demo_desk_risk.sql"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     QStringList lines;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            lines << line;
+    for (const char* name : {"/db/demo_trades.sql", "/db/demo_desk_risk.sql"}) {
+        QFile file(QStringLiteral(VELK_SOURCE_DIR) + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                lines << line;
+    }
     QStringList statements;
     for (const QString& part : lines.join('\n').split(QStringLiteral(";\n")))
         if (!part.trimmed().isEmpty())

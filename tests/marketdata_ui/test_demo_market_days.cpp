@@ -5,7 +5,10 @@
 #include "app/Facade.h"
 #include "app/ServerTableSync.h"
 #include "pricing/closed_form/VanillaPricers.h"
+#include "stores/AccountManager.h"
 #include "stores/Calendar.h"
+#include "stores/FeeMarginStore.h"
+#include "stores/OpenDiskInfoLog.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/InstrumentIds.h"
 #include "stores/PrevDayQuoteStore.h"
@@ -13,6 +16,7 @@
 #include "support/InstalledDatabase.h"
 #include "support/LayoutFit.h"
 #include "tools/desk_server/DeskDemoMarket.h"
+#include "tools/desk_server/DeskTradingFeed.h"
 #include "trading/Shots.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
@@ -21,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -57,7 +62,7 @@ protected:
     void SetUp() override
     {
         db = std::make_unique<TestDb::InstalledDb>(TestDb::Backend::SQLite, QStringLiteral(VELK_SOURCE_DIR "/db"),
-                                                   QStringList{"demo_desk_risk.sql"});
+                                                   QStringList{"demo_accounts.sql", "demo_trades.sql", "demo_desk_risk.sql"});
         ASSERT_TRUE(db->ok()) << db->error().toStdString();
         DeskServerOptions options;
         options.demoMarketDays = true;  // as run.sh starts it
@@ -148,7 +153,8 @@ TEST_F(DemoRunMarketDays, ValuationsAreClosedFormPricesOrderedByStrike)
 }
 
 // The open day before the trading day has a close of every demo position and
-// of the hedges, so the trading window's previous market values find them.
+// of the hedges, so the trading window's previous market values find them;
+// it is the previous close of the desk's ticks.
 TEST_F(DemoRunMarketDays, ThePreviousTradingDayHasTheClosesOfTheDemoInstruments)
 {
     SecuInfoManager securities;
@@ -157,7 +163,7 @@ TEST_F(DemoRunMarketDays, ThePreviousTradingDayHasTheClosesOfTheDemoInstruments)
     PrevDayQuoteStore quotes;
     EXPECT_GT(quotes.Load(), 0);
     for (const char* code : {"600000.SH", "000001.SZ", "000300.SH", "510050.SH", "000905.SH", "510300.SH",
-                             "510500.SH", DemoQuotes()[3].code, DemoQuotes()[9].code}) {
+                             "510500.SH", DemoIndexFuture("000300.SH")->code, DemoIndexFuture("000905.SH")->code}) {
         const DemoQuote* demo = nullptr;
         for (const DemoQuote& q : DemoQuotes())
             if (QLatin1String(q.code) == QLatin1String(code))
@@ -165,7 +171,9 @@ TEST_F(DemoRunMarketDays, ThePreviousTradingDayHasTheClosesOfTheDemoInstruments)
         ASSERT_NE(demo, nullptr) << code;
         const PrevDayQuote* found = quotes.Find(demo->instrument);
         ASSERT_NE(found, nullptr) << code;
-        EXPECT_DOUBLE_EQ(found->Close, demo->preClose) << code << ": the ticks' previous close";
+        Tick tick;
+        ASSERT_TRUE(DemoTick(demo->instrument, 0, tick));
+        EXPECT_DOUBLE_EQ(found->Close, tick.PreClose) << code << ": the ticks' previous close";
     }
     InstallSecuInfoManager(nullptr);
 }
@@ -173,7 +181,9 @@ TEST_F(DemoRunMarketDays, ThePreviousTradingDayHasTheClosesOfTheDemoInstruments)
 // The desk's hedge links reach the workstation as a desk's own do: after the
 // synchronisation the hedge map of the trading start holds, per underlying,
 // a tradable hedge with its contract multiplier (an index future's from the
-// product rows of the run database), the ETF as the default.
+// product rows of the run database), an index's future as the default (a
+// desk long an index's delta sells its future) and its ETF as the
+// alternative.
 TEST_F(DemoRunMarketDays, HedgeLinksReachTheHedgeMapWithTheirMultipliers)
 {
     SecuInfoManager securities;
@@ -190,10 +200,10 @@ TEST_F(DemoRunMarketDays, HedgeLinksReachTheHedgeMapWithTheirMultipliers)
         bool derivative;
     };
     const Case cases[] = {
-        {"000300.SH", "510300.SH", true, 1, false},
-        {"000300.SH", DemoQuotes()[3].code, false, 300, true},
-        {"000905.SH", "510500.SH", true, 1, false},
-        {"000905.SH", DemoQuotes()[9].code, false, 200, true},
+        {"000300.SH", "510300.SH", false, 1, false},
+        {"000300.SH", DemoIndexFuture("000300.SH")->code, true, 300, true},
+        {"000905.SH", "510500.SH", false, 1, false},
+        {"000905.SH", DemoIndexFuture("000905.SH")->code, true, 200, true},
         {"600000.SH", "600000.SH", true, 1, false},
     };
     for (const Case& c : cases) {
@@ -213,6 +223,65 @@ TEST_F(DemoRunMarketDays, HedgeLinksReachTheHedgeMapWithTheirMultipliers)
         }
     }
     InstallSecuInfoManager(nullptr);
+}
+
+// The demo desk's index lines hedge in their own book accounts through the
+// index future: each account has a futures fund and the contract's margin
+// (12 %), and the contracts for the book's whole notional on 000300.SH (more
+// than its delta) fit its futures funds. By hand, at a contract of about
+// 3,496 x 300 = 1,048,800 and 12 % of it, 125,856 a contract: 10001 (DH003,
+// 5,000,000) 5 contracts, 629,280 of 2,000,000; 10002 (DH004, 10,000,000) 10,
+// 1,258,560 of 3,000,000; 20001 (DC002, 8,000,000) 8, 1,006,848 of 2,000,000.
+// The 600000.SH line hedges with the stock its account 10001 holds 1,000 of.
+TEST_F(DemoRunMarketDays, TheIndexLinesHedgeThroughTheirFutureWithinTheirFunds)
+{
+    SecuInfoManager securities;
+    ASSERT_TRUE(securities.Load());
+    InstallSecuInfoManager(&securities);
+    HedgeInstrumentMap map;
+    map.Build();
+    FeeMarginStore margins;
+    margins.Load();
+    AccountManager accounts(QStringLiteral("demo"), false);
+    accounts.LoadAccounts();
+    accounts.LoadFundsAndPositions(0);
+
+    const DemoQuote* future = DemoIndexFuture("000300.SH");
+    const HedgeLink* link = map.FindDefault(FindDemoQuote("000300.SH")->instrument);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->Hedge, future->instrument);
+    EXPECT_EQ(link->Multiplier, 300);
+    ASSERT_NE(map.FindDefault(FindDemoQuote("000905.SH")->instrument), nullptr);
+    EXPECT_EQ(map.FindDefault(FindDemoQuote("000905.SH")->instrument)->Hedge,
+              DemoIndexFuture("000905.SH")->instrument);
+    Tick tick;
+    ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
+    const double contract = tick.PreClose * 300;
+    EXPECT_NEAR(contract, 1048800, 1048800 * 0.1);
+
+    const QStringList books = db->Rows("select BookID, sum(NotinalPrincipleAmt) from transaction_info where "
+                                       "UndrlygAssetContract = '000300.SH' group by BookID");
+    ASSERT_EQ(books.size(), 3) << books.join(' ').toStdString();
+    for (const QString& row : books) {
+        SCOPED_TRACE(row.toStdString());
+        const int32_t book = row.section('|', 0, 0).toInt();
+        const double notional = row.section('|', 1, 1).toDouble();
+        const double rate = GetMarginRate(future->instrument, book);
+        EXPECT_DOUBLE_EQ(rate, 0.12);
+        Fund* fund = accounts.LocalAccounts().FindFund(book, AT_Futures);
+        ASSERT_NE(fund, nullptr) << "the book's account trades futures";
+        const double contracts = std::ceil(notional / contract);
+        EXPECT_LE(contracts * contract * rate, accounts.LocalAccounts().Read(*fund).Available);
+    }
+
+    const INSTRUMENT pufa = FindDemoQuote("600000.SH")->instrument;
+    ASSERT_NE(map.FindDefault(pufa), nullptr);
+    EXPECT_EQ(map.FindDefault(pufa)->Hedge, pufa);
+    TradeAccount* own = accounts.LocalAccounts().Find(10001);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetNetPosition(pufa), 1000);
+    InstallSecuInfoManager(nullptr);
+    OpenDiskInfoLog::ResetForTests();
 }
 
 // The demo desk's trades start on an open day at their underlying's close

@@ -19,6 +19,9 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace NetTest;
 
@@ -103,28 +106,32 @@ TEST_F(DemoMarketFile, ValuationsFollowTheCalendarAndLinksComeOnce)
     EXPECT_EQ(Value("select count(*), count(distinct Date), min(Date), max(Date) from vanilla_evaluation "
                     "where Date >= '20261126'"),
               "30|10|20261126|20261209");
-    EXPECT_EQ(Value("select count(*) from vanilla_evaluation where OpDatetime <> '2026-12-09 10:00:00' and Date >= "
-                    "'20261126'"),
-              "0")
-        << "the placeholder is replaced by the computed row";
+    // Each row is stamped when its data were made: a day's at that day's
+    // close, the day of the start's own at the start (the placeholder of the
+    // day is replaced by the computed row).
+    EXPECT_EQ(Rows("select distinct Date, OpDatetime from vanilla_evaluation where Date >= '20261207'"),
+              (QStringList{"20261207|2026-12-07 15:00:00", "20261208|2026-12-08 15:00:00",
+                           "20261209|2026-12-09 10:00:00"}));
 
-    // One default hedge per underlying: an index's ETF, a stock itself.
-    const QString future300 = DemoQuotes()[3].code;  // the month after the trading day's
-    const QString future500 = DemoQuotes()[9].code;
+    // One default hedge per underlying: an index's future (the month after
+    // the trading day's), a stock itself.
+    const QString future300 = DemoIndexFuture("000300.SH", kWednesday)->code;
+    const QString future500 = DemoIndexFuture("000905.SH", kWednesday)->code;
+    EXPECT_EQ(future300, "IF2701.CFE");
     EXPECT_EQ(Rows("select date, origin, target, is_default from correlation where date = '20261209' order by origin, "
                    "target"),
-              (QStringList{"20261209|000001.SZ|000001.SZ|1", "20261209|000300.SH|510300.SH|1",
-                           "20261209|000300.SH|" + future300 + "|0", "20261209|000905.SH|510500.SH|1",
-                           "20261209|000905.SH|" + future500 + "|0", "20261209|600000.SH|600000.SH|1"}));
+              (QStringList{"20261209|000001.SZ|000001.SZ|1", "20261209|000300.SH|510300.SH|0",
+                           "20261209|000300.SH|" + future300 + "|1", "20261209|000905.SH|510500.SH|0",
+                           "20261209|000905.SH|" + future500 + "|1", "20261209|600000.SH|600000.SH|1"}));
     // The desk changes a link; a start a week later sends the new days only.
     ASSERT_TRUE(QSqlQuery(Db()).exec("update correlation set corr = 0.7 where origin = '600000.SH'"));
     const QStringList linksBefore = Rows("select * from correlation order by date, origin, target");
     const QStringList closesBefore = Rows("select * from daily_quote order by Date, SecuCode");
     ASSERT_TRUE(Fill(kWednesday.addDays(7), "2026-12-16 10:00:00"));
     EXPECT_EQ(Rows("select * from correlation order by date, origin, target"), linksBefore);
-    EXPECT_EQ(Value("select count(*), min(Date) from vanilla_evaluation where OpDatetime = '2026-12-16 10:00:00'"),
+    EXPECT_EQ(Value("select count(*), min(Date) from vanilla_evaluation where OpDatetime > '2026-12-09 10:00:00'"),
               "15|20261210");
-    const QStringList closesAfter = Rows("select * from daily_quote where OpDatetime <> '2026-12-16 10:00:00' "
+    const QStringList closesAfter = Rows("select * from daily_quote where Date <= '20261208' "
                                          "order by Date, SecuCode");
     EXPECT_EQ(closesAfter, closesBefore) << "closes of earlier days stay as they were";
 }
@@ -135,7 +142,7 @@ TEST_F(DemoMarketFile, ClosesLeadUpToTheTicksPreviousClose)
 {
     const QDate monday(2026, 12, 14);
     ASSERT_TRUE(Fill(monday, "2026-12-14 09:00:00"));
-    for (const DemoQuote& q : DemoQuotes()) {
+    for (const DemoQuote& q : DemoQuotes(monday)) {
         SCOPED_TRACE(q.code);
         const QStringList rows = Rows(QString("select Date, Close, PreClose from daily_quote where SecuCode = '%1' "
                                               "and Date >= '20261201' order by Date desc")
@@ -163,7 +170,7 @@ TEST_F(DemoMarketFile, ClosesTicksVolatilitiesAndLinksAgree)
         ASSERT_TRUE(Fill(today, today.toString("yyyy-MM-dd") + " 08:30:00"));
         const QString lastClose = DemoLastCloseDay(today).toString("yyyyMMdd");
         EXPECT_EQ(lastClose, today.dayOfWeek() == 7 ? "20261211" : "20261215");
-        for (const DemoQuote& q : DemoQuotes()) {
+        for (const DemoQuote& q : DemoQuotes(today)) {
             SCOPED_TRACE(q.code);
             Tick tick;
             ASSERT_TRUE(DemoTick(q.instrument, 5, tick));
@@ -171,9 +178,9 @@ TEST_F(DemoMarketFile, ClosesTicksVolatilitiesAndLinksAgree)
                                 .arg(q.code, lastClose))
                           .toDouble(),
                       tick.PreClose);
-            if (q.follows >= 0) {
+            if (q.follows) {
                 Tick index;
-                ASSERT_TRUE(DemoTick(DemoQuotes()[q.follows].instrument, 5, index));
+                ASSERT_TRUE(DemoTick(FindDemoQuote(q.follows)->instrument, 5, index));
                 EXPECT_NEAR(tick.Last, index.Last * q.ratio + q.basis, q.step);
                 EXPECT_NEAR(tick.PreClose, index.PreClose * q.ratio + q.basis, q.step);
             }
@@ -190,9 +197,9 @@ TEST_F(DemoMarketFile, ClosesTicksVolatilitiesAndLinksAgree)
                       "3500");
         }
 
-        for (const DemoHedgeLink& link : DemoHedgeLinks()) {
+        for (const DemoHedgeLink& link : DemoHedgeLinks(today)) {
             SCOPED_TRACE(std::string(link.origin) + " -> " + link.target);
-            const DemoQuote* hedge = FindDemoQuote(link.target);
+            const DemoQuote* hedge = FindDemoQuote(link.target, today);
             ASSERT_NE(hedge, nullptr) << "the hedge ticks";
             const QStringList security =
                 Value(QString("select ProductClass, Exchange, Multiplier from secu_basic_info where InnerCode = %1")
@@ -248,6 +255,115 @@ TEST_F(DemoMarketFile, ClosesTicksVolatilitiesAndLinksAgree)
     }
 }
 
+// Ten daily starts, one a day: each adds the close of the open day before
+// it, moved from the close before by a return drawn from its own date, so the
+// volatility the valuations read keeps the paths' own (with every path
+// ending at a fixed close, nine of ten returns were 0 and the 1M volatility
+// of 000300.SH sank from 0.182 to 0.138). The ticks' previous close is the
+// close each start added.
+TEST_F(DemoMarketFile, EachDaysCloseMovesFromTheCloseBefore)
+{
+    QDate day(2026, 11, 30);  // a Monday
+    ASSERT_TRUE(Fill(day, "2026-11-30 08:30:00"));
+    const char* const codes[] = {"000300.SH", "000905.SH", "600000.SH", "000001.SZ"};
+    std::map<std::string, std::vector<double>> closes;
+    for (const char* code : codes)
+        closes[code].push_back(
+            Value(QString("select Close from daily_quote where SecuCode = '%1' and Date = '20261127'").arg(code))
+                .toDouble());
+    for (int start = 0; start < 10; ++start) {
+        do
+            day = day.addDays(1);
+        while (!DemoOpenDay(day));
+        ASSERT_TRUE(Fill(day, day.toString("yyyy-MM-dd") + " 08:30:00"));
+        const QString lastClose = DemoLastCloseDay(day).toString("yyyyMMdd");
+        for (const char* code : codes) {
+            SCOPED_TRACE(std::string(code) + " " + lastClose.toStdString());
+            const QStringList row = Value(QString("select Close, PreClose from daily_quote where SecuCode = '%1' and "
+                                                  "Date = '%2'")
+                                              .arg(code, lastClose))
+                                        .split('|');
+            ASSERT_EQ(row.size(), 2);
+            EXPECT_DOUBLE_EQ(row[1].toDouble(), closes[code].back()) << "the day before's close";
+            closes[code].push_back(row[0].toDouble());
+            Tick tick;
+            ASSERT_TRUE(DemoTick(FindDemoQuote(code, day)->instrument, 0, tick));
+            EXPECT_DOUBLE_EQ(tick.PreClose, row[0].toDouble());
+        }
+    }
+    for (const char* code : codes) {
+        SCOPED_TRACE(code);
+        const std::vector<double>& c = closes[code];
+        ASSERT_EQ(c.size(), 11u);
+        std::vector<double> returns;
+        for (size_t i = 1; i < c.size(); ++i)
+            returns.push_back(std::log(c[i] / c[i - 1]));
+        double mean = 0;
+        for (double r : returns)
+            mean += r / returns.size();
+        double sum = 0;
+        for (double r : returns)
+            sum += (r - mean) * (r - mean);
+        const double vol = std::sqrt(sum / (returns.size() - 1) * 252.0);
+        // Ten returns of a path of yearly volatility v: a sample deviation
+        // within 0.3 v and 2.5 v (0 when the closes stand still).
+        const double own = FindDemoQuote(code)->vol;
+        EXPECT_GT(vol, 0.3 * own);
+        EXPECT_LT(vol, 2.5 * own);
+        if (QString(code).startsWith("000"))
+            for (double r : returns)
+                EXPECT_NE(r, 0.0) << "an index close equal to the one before";
+    }
+}
+
+// A start writes each day's rows stamped at that day's close (15:00), and
+// today's valuation, made before the close, at the start: a row the user
+// stored for a day after its close stays newer than the desk's of that day.
+TEST_F(DemoMarketFile, ADaysRowsAreStampedAtItsClose)
+{
+    ASSERT_TRUE(Fill(QDate(2026, 12, 7), "2026-12-07 09:00:00"));
+    ASSERT_TRUE(Fill(QDate(2026, 12, 10), "2026-12-10 08:30:00"));
+    EXPECT_EQ(Rows("select distinct Date, OpDatetime from daily_quote where Date >= '20261207' order by Date"),
+              (QStringList{"20261207|2026-12-07 15:00:00", "20261208|2026-12-08 15:00:00",
+                           "20261209|2026-12-09 15:00:00"}));
+    EXPECT_EQ(Rows("select distinct Date, OpDatetime from daily_quote_index where Date >= '20261207' order by Date"),
+              (QStringList{"20261207|2026-12-07 15:00:00", "20261208|2026-12-08 15:00:00",
+                           "20261209|2026-12-09 15:00:00"}));
+    EXPECT_EQ(Rows("select distinct Date, OpDatetime from vanilla_evaluation where Date >= '20261207' order by Date"),
+              (QStringList{"20261207|2026-12-07 09:00:00", "20261208|2026-12-08 15:00:00",
+                           "20261209|2026-12-09 15:00:00", "20261210|2026-12-10 08:30:00"}));
+    EXPECT_EQ(DemoRowStamp(QDate(2026, 12, 8), "2026-12-10 08:30:00"), "2026-12-08 15:00:00");
+    EXPECT_EQ(DemoRowStamp(QDate(2026, 12, 10), "2026-12-10 15:30:00"), "2026-12-10 15:00:00");
+}
+
+// The futures month is the given day's (the month after its trading day's),
+// not the machine's: a start in January adds February's contracts, their
+// closes and links, and the new contract's link takes the default of its
+// index from the one before, so one default stays.
+TEST_F(DemoMarketFile, ANewFuturesMonthComesWithTheGivenDayAndTakesTheDefault)
+{
+    ASSERT_TRUE(Fill(QDate(2026, 12, 16), "2026-12-16 10:00:00"));
+    const QDate january(2027, 1, 20);
+    ASSERT_TRUE(Fill(january, "2027-01-20 09:00:00"));
+    const DemoQuote* february = DemoIndexFuture("000300.SH", january);
+    ASSERT_NE(february, nullptr);
+    EXPECT_STREQ(february->code, "IF2702.CFE");
+    EXPECT_STREQ(DemoIndexFuture("000905.SH", january)->code, "IC2702.CFE");
+    EXPECT_EQ(Value(QString("select SecuCode, Multiplier, OpDatetime from secu_basic_info where InnerCode = %1")
+                        .arg(february->instrument)),
+              "IF2702|300|2027-01-20 09:00:00");
+    EXPECT_FALSE(Value("select Close from daily_quote where SecuCode = 'IF2702.CFE' and Date = '20270119'").isEmpty());
+    EXPECT_EQ(Rows("select target, is_default, OpDatetime from correlation where origin = '000300.SH' order by target"),
+              (QStringList{"510300.SH|0|2026-12-16 10:00:00", "IF2401.CFE|0|2024-01-02 17:00:00",
+                           "IF2701.CFE|0|2027-01-20 09:00:00", "IF2702.CFE|1|2027-01-20 09:00:00"}));
+    EXPECT_EQ(Rows("select origin from correlation where is_default = 1 group by origin having count(*) > 1"),
+              QStringList());
+    Tick tick;
+    ASSERT_TRUE(DemoTick(february->instrument, 0, tick)) << "the new contract ticks";
+    EXPECT_DOUBLE_EQ(tick.PreClose,
+                     Value("select Close from daily_quote where SecuCode = 'IF2702.CFE' and Date = '20270119'").toDouble());
+}
+
 // Every instrument of the demo desk's hedge links ticks, so the hedge lines
 // of a link can be valued.
 TEST(DeskDemoMarket, EveryHedgeLinkTicks)
@@ -264,7 +380,10 @@ TEST(DeskDemoMarket, EveryHedgeLinkTicks)
             ASSERT_TRUE(DemoTick(quote->instrument, 3, tick));
             EXPECT_EQ(tick.Instrument, quote->instrument);
             EXPECT_GT(tick.Last, 0.0);
-            EXPECT_NEAR(tick.Last, quote->last, quote->last * 0.01);
+            // Around the day's first price, which stands to the latest close
+            // as the quote's last to its previous close.
+            const double first = tick.PreClose * quote->last / quote->preClose;
+            EXPECT_NEAR(tick.Last, first, first * 0.01);
         }
     }
 }

@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         db = std::make_unique<TestDb::InstalledDb>(TestDb::Backend::SQLite, QStringLiteral(VELK_SOURCE_DIR "/db"),
-                                                   QStringList{"demo_desk_risk.sql"});
+                                                   QStringList{"demo_trades.sql", "demo_desk_risk.sql"});
         ASSERT_TRUE(db->ok()) << db->error().toStdString();
         RegisterProductPanels();
     }

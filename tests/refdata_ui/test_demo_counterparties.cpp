@@ -17,7 +17,7 @@ namespace {
 TEST(DemoRunCounterparties, TheCounterpartyWindowListsTheDemoCounterparties)
 {
     TestDb::InstalledDb db(TestDb::Backend::SQLite, QStringLiteral(VELK_SOURCE_DIR "/db"),
-                           QStringList{"demo_desk_risk.sql"});
+                           QStringList{"demo_trades.sql", "demo_desk_risk.sql"});
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
     RegisterRefDataPanels();
     auto* panel = qobject_cast<PanelCounterParty*>(GetPanel(76));

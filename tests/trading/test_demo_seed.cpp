@@ -6,7 +6,6 @@
 #include "trading/TradingCombos.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -16,17 +15,18 @@ using namespace ClientTest;
 
 namespace {
 
-// The statements run.sh gives a new database, read from the script itself.
+// The statements run.sh gives a new database for the demo user's account:
+// the file the script runs (it names it).
 QStringList RunScriptSeedStatements()
 {
     QFile script(QStringLiteral(VELK_SOURCE_DIR "/scripts/run.sh"));
-    if (!script.open(QIODevice::ReadOnly))
+    if (!script.open(QIODevice::ReadOnly) || !script.readAll().contains("< \"$root/db/demo_accounts.sql\""))
         return {};
-    const QString text = QString::fromUtf8(script.readAll());
-    const auto m = QRegularExpression(R"(<<'SQL'\n(.*?)\nSQL\n)", QRegularExpression::DotMatchesEverythingOption)
-                       .match(text);
+    QFile seed(QStringLiteral(VELK_SOURCE_DIR "/db/demo_accounts.sql"));
+    if (!seed.open(QIODevice::ReadOnly))
+        return {};
     QStringList lines;
-    for (const QString& line : m.captured(1).split('\n'))
+    for (const QString& line : QString::fromUtf8(seed.readAll()).split('\n'))
         if (!line.trimmed().startsWith(QLatin1String("--")))
             lines << line;
     QStringList statements;

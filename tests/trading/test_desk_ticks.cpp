@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace NetTest;
@@ -82,6 +83,47 @@ TEST(DeskTicks, DemoBarsHoldTheirOpenAndLast)
     }
 }
 
+// A day's high and low only widen: every tick's are the extremes of the
+// open and of every last price fed up to it, over more than the feed's
+// period (its prices repeat every 630 steps). A subscription made while the
+// feed runs is answered at the feed's step, so it shows no narrower day than
+// the ticks fed before it.
+TEST(DeskTicks, ADaysHighAndLowOnlyWiden)
+{
+    for (const DemoQuote& quote : DemoQuotes()) {
+        SCOPED_TRACE(quote.code);
+        double high = 0;
+        double low = 0;
+        for (int step = 0; step < 1400; ++step) {
+            Tick tick;
+            ASSERT_TRUE(DemoTick(quote.instrument, step, tick));
+            high = step == 0 ? std::max(tick.Open, tick.Last) : std::max(high, tick.Last);
+            low = step == 0 ? std::min(tick.Open, tick.Last) : std::min(low, tick.Last);
+            ASSERT_DOUBLE_EQ(tick.High, high) << "step " << step;
+            ASSERT_DOUBLE_EQ(tick.Low, low) << "step " << step;
+        }
+        EXPECT_LT(low, high) << "the feed moves the price";
+    }
+
+    struct FeedStep
+    {
+        explicit FeedStep(int step) { SetDemoFeedStep(step); }
+        ~FeedStep() { SetDemoFeedStep(0); }
+    } feed(700);
+    DeskFixture desk;
+    ASSERT_TRUE(desk.ok());
+    auto client = desk.Connect();
+    ASSERT_TRUE(Subscribe(*client, kPufa));
+    ASSERT_TRUE(WaitUntil([&] { return TicksOf(*client, kPufa).size() == 1; }));
+    const Tick answered = TicksOf(*client, kPufa)[0];
+    Tick fed;
+    ASSERT_TRUE(DemoTick(kPufa, 700, fed));
+    EXPECT_DOUBLE_EQ(answered.Last, fed.Last);
+    EXPECT_DOUBLE_EQ(answered.High, fed.High);
+    EXPECT_DOUBLE_EQ(answered.Low, fed.Low);
+    EXPECT_EQ(answered.Volume, fed.Volume);
+}
+
 TEST(DeskTicks, DemoSecuritiesOnce)
 {
     DeskFixture desk;
@@ -93,7 +135,7 @@ TEST(DeskTicks, DemoSecuritiesOnce)
         ASSERT_TRUE(db.open());
         QSqlQuery query(db);
         // The index future is the month after the trading day's.
-        const QString future = QString::fromUtf8(DemoQuotes()[3].code).left(6);
+        const QString future = QString::fromUtf8(DemoIndexFuture("000300.SH")->code).left(6);
         ASSERT_TRUE(query.exec("select count(*) from secu_basic_info where SecuCode in ('510050','" + future +
                                "','10008000')"));
         ASSERT_TRUE(query.next());

@@ -141,13 +141,16 @@ bool DeskDatabase::Open(const QString& file, QString* error, bool marketDays)
         if (!CreateDemoData(db, &reason) ||
             !Run(db, DeskSchema::CreateStatement(DeskSchema::BugReportTable()), {}, &reason))
             return false;
+        // The market days first: the securities they add (a new futures month)
+        // are stamped now, before the subsystems' rows add older-stamped ones.
+        if (marketDays) {
+            const QDateTime now = QDateTime::currentDateTime();
+            if (!AddDemoMarketDays(db, now.date(), now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), &reason))
+                return false;
+        }
         for (const DeskHandlers::DemoData& fill : Extensions().demoData)
             if (!fill(db, &reason))
                 return false;
-        if (marketDays) {
-            const QDateTime now = QDateTime::currentDateTime();
-            return AddDemoMarketDays(db, now.date(), now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), &reason);
-        }
         return true;
     });
     if (!ok) {

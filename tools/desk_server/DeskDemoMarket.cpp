@@ -3,9 +3,11 @@
 #include "pricing/closed_form/VanillaPricers.h"
 #include "stores/InstrumentIds.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
@@ -13,7 +15,12 @@
 #include <deque>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+
+// db/demo_trades.sql, built in (DemoTradesSql.cpp is made from it).
+extern const char* const kDemoTradesSql;
 
 const double kDemoVanillaTerms[5] = {1.0 / 12, 2.0 / 12, 3.0 / 12, 6.0 / 12, 1.0};
 const int kDemoVanillaWindows[5] = {21, 42, 63, 126, 252};
@@ -24,6 +31,7 @@ namespace {
 // rows of both leave off (its first data holds them up to 2024-01-03).
 const char* const kBenchmark = "SB500";
 const QDate kSeedDay(2024, 1, 3);
+const double kSeedIndexClose = 5561.38;
 
 double Rounded(double x, int decimals)
 {
@@ -50,9 +58,20 @@ bool Exec(QSqlQuery& query, const QVariantList& values, QString* error)
     return query.exec() || Fail(query, error);
 }
 
+bool Run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString* error)
+{
+    QSqlQuery query(db);
+    return (query.prepare(sql) || Fail(query, error)) && Exec(query, values, error);
+}
+
 QString Ymd(const QDate& d)
 {
     return d.toString(QStringLiteral("yyyyMMdd"));
+}
+
+bool Same(const char* a, const char* b)
+{
+    return a && b && QLatin1String(a) == QLatin1String(b);
 }
 
 // The open days from `from` to `to`, oldest first.
@@ -95,54 +114,203 @@ double Normal(uint64_t seed, const QDate& day)
     return std::sqrt(-2.0 * std::log(1.0 - u1)) * std::cos(2.0 * M_PI * u2);
 }
 
-// Where an own path starts: 000905.SH continues the server's first closes.
-QDate PathStart(const DemoQuote& quote, const QDate& lastClose)
+// The log return of an own path from the open day before `day` to `day`:
+// drawn from the day's date alone.
+double DailyReturn(const DemoQuote& quote, const QDate& day)
 {
-    if (QLatin1String(quote.code) == QLatin1String("000905.SH"))
-        return kSeedDay;
-    for (const DemoVanillaUnderlying& u : DemoVanillaUnderlyings())
-        if (QLatin1String(u.code) == QLatin1String(quote.code))
-            return lastClose.addDays(-400);  // a year of windows before the two weeks valued
-    return lastClose.addDays(-13);
+    return quote.vol / std::sqrt(252.0) * Normal(SeedOf(quote.code), day);
 }
 
-// A day an own path passes through a given close: 000905.SH the server's
-// close of 2024-01-03, the underlyings of the demo desk's trades their
-// initial price on the trades' start (the last open day thirty days back).
+// ---- the quotes of a contract month --------------------------------------
+
+struct QuoteSet
+{
+    std::deque<std::string> texts;  // the futures' codes and names; never moved
+    std::vector<DemoQuote> quotes;
+};
+
+std::mutex& QuoteSetsMutex()
+{
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
+}
+
+// By contract month ("yyMM"). Never destroyed: the feed and the sessions hold
+// pointers into the lists until the process ends.
+std::map<QString, std::unique_ptr<QuoteSet>>& QuoteSets()
+{
+    static auto* const sets = new std::map<QString, std::unique_ptr<QuoteSet>>;
+    return *sets;
+}
+
+std::unique_ptr<QuoteSet> MakeQuoteSet(const QString& yymm)
+{
+    auto set = std::make_unique<QuoteSet>();
+    const std::string month = yymm.toStdString();
+    std::deque<std::string>& t = set->texts;
+    t = {"IF" + month + ".CFE", "沪深300指数期货" + month, "IC" + month + ".CFE", "中证500指数期货" + month,
+         "IF" + month,          "IC" + month};
+    // An index future stands a little below its index; an ETF holds a
+    // thousandth of it.
+    set->quotes = {
+        {MakeInstrumentId("600000", "SSE", SECU_STOCK), "600000.SH", "浦发银行", 6.63, 6.65, 0.01, nullptr, 1, 0, 0.22,
+         false},
+        {MakeInstrumentId("000001", "SZSE", SECU_STOCK), "000001.SZ", "平安银行", 10.20, 10.18, 0.01, nullptr, 1, 0,
+         0.24, false},
+        {MakeInstrumentId("510050", "SSE", SECU_FUND), "510050.SH", "上证50ETF", 2.650, 2.656, 0.001, nullptr, 1, 0,
+         0.18, false},
+        {MakeInstrumentId(t[4].c_str(), "CFFEX", SECU_FUTURES), t[0].c_str(), t[1].c_str(), 3496.0, 3502.8, 0.2,
+         "000300.SH", 1.0, -4.0, 0, true},
+        {MakeInstrumentId("10008000", "SSE", SECU_OPTION), "10008000.SH", "50ETF购6月2650", 0.1250, 0.1262, 0.0001,
+         nullptr, 1, 0, 0.6, true},
+        {MakeInstrumentId("000300", "SSE", SECU_INDEX), "000300.SH", "沪深300", 3500.0, 3506.8, 0.01, nullptr, 1, 0,
+         0.19, false},
+        {MakeInstrumentId("000905", "SSE", SECU_INDEX), "000905.SH", "中证500", 5560.0, 5571.3, 0.01, nullptr, 1, 0,
+         0.22, false},
+        {MakeInstrumentId("510300", "SSE", SECU_FUND), "510300.SH", "沪深300ETF", 3.5, 3.507, 0.001, "000300.SH", 0.001,
+         0, 0, false},
+        {MakeInstrumentId("510500", "SSE", SECU_FUND), "510500.SH", "中证500ETF", 5.56, 5.571, 0.001, "000905.SH",
+         0.001, 0, 0, false},
+        {MakeInstrumentId(t[5].c_str(), "CFFEX", SECU_FUTURES), t[2].c_str(), t[3].c_str(), 5548.0, 5559.2, 0.2,
+         "000905.SH", 1.0, -12.0, 0, true},
+    };
+    return set;
+}
+
+// The futures month the demo quotes on a day: the one after its trading day's.
+QString ContractMonth(const QDate& day)
+{
+    return DemoTradingDay(day).addMonths(1).toString(QStringLiteral("yyMM"));
+}
+
+// ---- the closes the ticks start from -------------------------------------
+
+std::mutex previousMutex;
+std::map<int64_t, double> previousCloses;
+
+void SetPreviousCloses(std::map<int64_t, double> closes)
+{
+    std::lock_guard<std::mutex> lock(previousMutex);
+    previousCloses = std::move(closes);
+}
+
+// ---- the securities the demo names ---------------------------------------
+
+struct SecurityRow
+{
+    const char* code;  // the quote's code
+    const char* cls;
+    const char* exchange;
+    const char* sim;
+    int multiplier;
+    double tick;
+};
+
+// Futures by their product letters: the contract is the quote of the day.
+const SecurityRow kSecurities[] = {
+    {"510050.SH", "基金", "SSE", "50ETF", 1, 0.001},
+    {"IF", "期货", "CFFEX", "IF", 300, 0.2},
+    {"10008000.SH", "期权", "SSE", "510050", 10000, 0.0001},
+    {"000300.SH", "指数", "SSE", "HS300", 1, 0.01},
+    {"510300.SH", "基金", "SSE", "300ETF", 1, 0.001},
+    {"510500.SH", "基金", "SSE", "500ETF", 1, 0.001},
+    {"IC", "期货", "CFFEX", "IC", 200, 0.2},
+};
+
+const SecurityRow* SecurityOf(const DemoQuote& quote)
+{
+    const bool future = quote.settles && quote.follows;
+    for (const SecurityRow& row : kSecurities)
+        if (Same(row.code, quote.code) || (future && QLatin1String(quote.code).left(2) == QLatin1String(row.code)))
+            return &row;
+    return nullptr;
+}
+
+// ---- the demo trades' starts ---------------------------------------------
+
+// A day an own path passes through a given close.
 struct PathAnchor
 {
     QDate day;
     double close = 0;
 };
 
-PathAnchor AnchorOf(const DemoQuote& quote, const QDate& today)
+// The statements of db/demo_trades.sql: comment lines dropped, one statement
+// per ";" at a line's end (the file keeps to that).
+QStringList TradeStatements()
 {
-    const QLatin1String code(quote.code);
-    if (code == QLatin1String("000905.SH"))
-        return {kSeedDay, 5561.38};
-    const QDate start = DemoLatestOpenDay(today.addDays(-30));
-    if (code == QLatin1String("600000.SH"))
-        return {start, 6.60};
-    if (code == QLatin1String("000300.SH"))
-        return {start, 3500.0};
-    return {};
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(kDemoTradesSql).split(QLatin1Char('\n')))
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            lines << line;
+    QStringList statements;
+    for (const QString& part : lines.join(QLatin1Char('\n')).split(QRegularExpression(QStringLiteral(";\\s*\\n"))))
+        if (!part.trimmed().isEmpty())
+            statements << part.trimmed();
+    return statements;
 }
 
-// The closes of an own path on `days`: log returns of the quote's volatility,
-// walked back from its previous close on the last day, bridged through its
+// The start and initial price of the demo trades of each underlying, as
+// db/demo_trades.sql gives them for `today`, read through temporary tables of
+// this connection.
+bool ReadTradeStarts(QSqlDatabase& db, const QDate& today, std::map<std::string, PathAnchor>* starts,
+                     QString* error)
+{
+    bool ok = Run(db, QStringLiteral("create temp table if not exists demo_today (Day TEXT)"), {}, error) &&
+              Run(db, QStringLiteral("delete from demo_today"), {}, error) &&
+              Run(db, QStringLiteral("insert into demo_today values (?)"),
+                  {today.toString(QStringLiteral("yyyy-MM-dd"))}, error);
+    for (const QString& statement : TradeStatements())
+        ok = ok && Run(db, statement, {}, error);
+    if (ok) {
+        QSqlQuery query(db);
+        ok = query.exec(QStringLiteral("select Code, StartDate, Price from demo_trade order by TradeID")) ||
+             Fail(query, error);
+        while (ok && query.next()) {
+            const std::string code = query.value(0).toString().toStdString();
+            const PathAnchor anchor{QDate::fromString(query.value(1).toString(), QStringLiteral("yyyyMMdd")),
+                                    query.value(2).toDouble()};
+            const auto known = starts->find(code);
+            if (known == starts->end()) {
+                starts->emplace(code, anchor);
+            } else if (known->second.day != anchor.day || known->second.close != anchor.close) {
+                if (error)
+                    *error = QStringLiteral("the demo trades on %1 start on two days or at two prices")
+                                 .arg(QString::fromStdString(code));
+                ok = false;
+            }
+        }
+    }
+    QSqlQuery(db).exec(QStringLiteral("drop table if exists temp.demo_trade"));
+    QSqlQuery(db).exec(QStringLiteral("drop table if exists temp.demo_today"));
+    return ok;
+}
+
+// Where a new file's own path starts: 000905.SH continues the server's first
+// closes, a vanilla underlying has a year of windows before the two weeks
+// valued, the others two weeks.
+QDate PathStart(const DemoQuote& quote, const QDate& lastClose)
+{
+    if (Same(quote.code, "000905.SH"))
+        return kSeedDay;
+    for (const DemoVanillaUnderlying& u : DemoVanillaUnderlyings())
+        if (Same(u.code, quote.code))
+            return lastClose.addDays(-400);
+    return lastClose.addDays(-13);
+}
+
+// The closes of a new file's own path on `days`: the days' returns walked
+// back from the quote's previous close on the last day, bridged through the
 // anchor (the days before the anchor move with it).
-std::vector<double> OwnPath(const DemoQuote& quote, const std::vector<QDate>& days, const QDate& today)
+std::vector<double> NewPath(const DemoQuote& quote, const std::vector<QDate>& days, const PathAnchor& anchor)
 {
     const int n = static_cast<int>(days.size());
     std::vector<double> logs(n);
     if (n == 0)
         return {};
-    const uint64_t seed = SeedOf(quote.code);
-    const double daily = quote.vol / std::sqrt(252.0);
     logs[n - 1] = std::log(quote.preClose);
     for (int i = n - 1; i > 0; --i)
-        logs[i - 1] = logs[i] - daily * Normal(seed, days[i]);
-    const PathAnchor anchor = AnchorOf(quote, today);
+        logs[i - 1] = logs[i] - DailyReturn(quote, days[i]);
     const int at = static_cast<int>(std::find(days.begin(), days.end(), anchor.day) - days.begin());
     if (anchor.close > 0 && at < n - 1) {
         const double gap = std::log(anchor.close) - logs[at];
@@ -153,6 +321,28 @@ std::vector<double> OwnPath(const DemoQuote& quote, const std::vector<QDate>& da
     for (int i = 0; i < n; ++i)
         closes[i] = OnStep(std::exp(logs[i]), quote.step);
     return closes;
+}
+
+// Fills the days of an own path that `closes` lacks: a day after a stored
+// close moves on from the close before it by its return; days before the
+// first stored close walk back from it.
+void ExtendPath(const DemoQuote& quote, const std::vector<QDate>& days, std::map<QDate, double>& closes)
+{
+    for (const QDate& day : days) {
+        if (closes.count(day))
+            continue;
+        const auto after = closes.lower_bound(day);
+        if (after == closes.begin())
+            continue;
+        closes[day] = OnStep(std::prev(after)->second * std::exp(DailyReturn(quote, day)), quote.step);
+    }
+    for (auto day = days.rbegin(); day != days.rend(); ++day) {
+        if (closes.count(*day))
+            continue;
+        const auto next = closes.upper_bound(*day);
+        if (next != closes.end())
+            closes[*day] = OnStep(next->second / std::exp(DailyReturn(quote, next->first)), quote.step);
+    }
 }
 
 std::map<QDate, double> StoredCloses(QSqlDatabase& db, const char* table, const char* code, QString* error,
@@ -188,7 +378,7 @@ bool WriteClose(QSqlDatabase& db, const DemoQuote& quote, const QDate& day, doub
                 {Ymd(day), QString::fromUtf8(quote.code), QString::fromUtf8(quote.name), preClose,
                  OnStep(std::max(close, preClose) * 1.004, quote.step),
                  OnStep(std::min(close, preClose) * 0.996, quote.step), close, preClose, settle, preSettle,
-                 Rounded(close * 1234567, 2), now},
+                 Rounded(close * 1234567, 2), DemoRowStamp(day, now)},
                 error);
 }
 
@@ -196,57 +386,75 @@ bool WriteClose(QSqlDatabase& db, const DemoQuote& quote, const QDate& day, doub
 // day; a tracker's are its index's close x ratio + basis. A day's previous
 // close is the close stored for the open day before it, also when an earlier
 // start wrote that one.
-bool AddDailyCloses(QSqlDatabase& db, const QDate& today, const QString& now, QString* error)
+bool AddDailyCloses(QSqlDatabase& db, const QDate& today, const QString& now,
+                    const std::map<std::string, PathAnchor>& tradeStarts, std::map<int64_t, double>* latest,
+                    QString* error)
 {
     const QDate lastClose = DemoLastCloseDay(today);
-    const std::vector<DemoQuote>& quotes = DemoQuotes();
-    std::vector<std::map<QDate, double>> stored(quotes.size());
+    const std::vector<DemoQuote>& quotes = DemoQuotes(today);
+    std::map<std::string, std::map<QDate, double>> stored;
     for (int pass = 0; pass < 2; ++pass) {  // own paths first, then the trackers that follow them
-        for (size_t q = 0; q < quotes.size(); ++q) {
-            const DemoQuote& quote = quotes[q];
-            if ((quote.follows >= 0) != (pass == 1))
+        for (const DemoQuote& quote : quotes) {
+            if ((quote.follows != nullptr) != (pass == 1))
                 continue;
             bool ok = false;
-            stored[q] = StoredCloses(db, "daily_quote", quote.code, error, &ok);
+            std::map<QDate, double>& mine = stored[quote.code];
+            mine = StoredCloses(db, "daily_quote", quote.code, error, &ok);
             if (!ok)
                 return false;
-            const std::vector<QDate> days = OpenDays(
-                quote.follows >= 0 ? lastClose.addDays(-13) : PathStart(quote, lastClose), lastClose);
-            std::vector<double> path;
-            if (quote.follows < 0) {
-                path = OwnPath(quote, days, today);
+            const std::map<QDate, double> before = mine;
+            std::vector<QDate> days;
+            if (!quote.follows) {
+                days = OpenDays(PathStart(quote, lastClose), lastClose);
+                // Once a start made closes of it (the server's first data end
+                // on the seed day), a path moves on from its stored closes.
+                if (!mine.empty() && std::prev(mine.end())->first > kSeedDay) {
+                    ExtendPath(quote, days, mine);
+                } else {
+                    PathAnchor anchor;
+                    if (Same(quote.code, "000905.SH"))
+                        anchor = {kSeedDay, kSeedIndexClose};
+                    else if (const auto start = tradeStarts.find(quote.code); start != tradeStarts.end())
+                        anchor = start->second;
+                    const std::vector<double> path = NewPath(quote, days, anchor);
+                    for (size_t i = 0; i < days.size(); ++i)
+                        mine.emplace(days[i], path[i]);  // a stored close stays as it is
+                }
             } else {
+                days = OpenDays(lastClose.addDays(-13), lastClose);
                 const std::map<QDate, double>& index = stored[quote.follows];
                 for (const QDate& day : days) {
+                    if (mine.count(day))
+                        continue;
                     const auto it = index.find(day);
                     if (it == index.end()) {
                         if (error)
-                            *error = QStringLiteral("%1 has no close on %2").arg(QString::fromUtf8(quotes[quote.follows].code), Ymd(day));
+                            *error = QStringLiteral("%1 has no close on %2").arg(QString::fromUtf8(quote.follows), Ymd(day));
                         return false;
                     }
-                    path.push_back(OnStep(it->second * quote.ratio + quote.basis, quote.step));
+                    mine[day] = OnStep(it->second * quote.ratio + quote.basis, quote.step);
                 }
             }
-            std::map<QDate, double>& mine = stored[q];
-            for (size_t i = 0; i < days.size(); ++i) {
-                if (mine.count(days[i]))
+            for (const QDate& day : days) {
+                if (before.count(day))
                     continue;
-                const double before = CloseBefore(mine, days[i]);
-                if (!WriteClose(db, quote, days[i], path[i], before > 0 ? before : path[i], now, error))
+                const double previous = CloseBefore(mine, day);
+                if (!WriteClose(db, quote, day, mine[day], previous > 0 ? previous : mine[day], now, error))
                     return false;
-                mine[days[i]] = path[i];
             }
+            const auto last = mine.find(lastClose);
+            if (last != mine.end())
+                (*latest)[quote.instrument] = last->second;
         }
     }
 
     // The benchmark moves with 0.3 of the index's return and a little of its
     // own, from its close of the server's first data.
-    const DemoQuote* index = FindDemoQuote("000905.SH");
     bool ok = false;
     std::map<QDate, double> benchmark = StoredCloses(db, "daily_quote_index", kBenchmark, error, &ok);
-    if (!ok || !index)
-        return ok;
-    const std::map<QDate, double>& indexCloses = stored[index - quotes.data()];
+    if (!ok)
+        return false;
+    const std::map<QDate, double>& indexCloses = stored["000905.SH"];
     const uint64_t seed = SeedOf(kBenchmark);
     for (const QDate& day : OpenDays(kSeedDay.addDays(1), lastClose)) {
         if (benchmark.count(day))
@@ -259,10 +467,9 @@ bool AddDailyCloses(QSqlDatabase& db, const QDate& today, const QString& now, QS
         const double value = Rounded(
             previous * (1.0 + 0.00025 + 0.3 * (close->second / indexBefore - 1.0) + 0.002 * (Uniform(seed ^ static_cast<uint64_t>(day.toJulianDay())) - 0.5)),
             4);
-        QSqlQuery write(db);
-        if (!write.prepare(QStringLiteral("insert into daily_quote_index values (?, ?, ?, ?)")) ||
-            !Exec(write, {Ymd(day), kBenchmark, value, now}, error))
-            return Fail(write, error);
+        if (!Run(db, QStringLiteral("insert into daily_quote_index values (?, ?, ?, ?)"),
+                 {Ymd(day), kBenchmark, value, DemoRowStamp(day, now)}, error))
+            return false;
         benchmark[day] = value;
     }
     return true;
@@ -307,23 +514,23 @@ bool AddVanillaRows(QSqlDatabase& db, const QDate& today, const QString& now, QS
             QVariantList row = {Ymd(day), QString::fromUtf8(u.code), QString::fromUtf8(u.name)};
             for (double v : values)
                 row << v;
-            row << now;
+            row << DemoRowStamp(day, now);
             QStringList marks;
             for (int i = 0; i < row.size(); ++i)
                 marks << QStringLiteral("?");
-            QSqlQuery write(db);
-            if (!write.prepare(
-                    QStringLiteral("insert or replace into vanilla_evaluation values (%1)").arg(marks.join(','))) ||
-                !Exec(write, row, error))
+            if (!Run(db, QStringLiteral("insert or replace into vanilla_evaluation values (%1)").arg(marks.join(',')),
+                     row, error))
                 return false;
         }
     }
     return true;
 }
 
+// Each link once; a new default link (a new futures month's) takes the
+// default from the underlying's other links, so one default stays.
 bool AddHedgeLinks(QSqlDatabase& db, const QDate& today, const QString& now, QString* error)
 {
-    for (const DemoHedgeLink& link : DemoHedgeLinks()) {
+    for (const DemoHedgeLink& link : DemoHedgeLinks(today)) {
         QSqlQuery write(db);
         if (!write.prepare(QStringLiteral(
                 "insert into correlation (date, origin, target, corr, beta, is_default, OpDatetime) "
@@ -334,60 +541,44 @@ bool AddHedgeLinks(QSqlDatabase& db, const QDate& today, const QString& now, QSt
                    link.origin, link.target},
                   error))
             return false;
+        if (link.isDefault && write.numRowsAffected() > 0 &&
+            !Run(db,
+                 QStringLiteral("update correlation set is_default = 0, OpDatetime = ? where origin = ? and "
+                                "target <> ? and is_default <> 0"),
+                 {now, link.origin, link.target}, error))
+            return false;
     }
     return true;
 }
 
-// The index 000300.SH and the hedges of the demo desk's links. Rows are
-// written now, so that a workstation synchronised before takes them; the
-// index future the trading messages add at the file's opening is marked
-// changed now too, for a new contract month.
-bool AddSecurities(QSqlDatabase& db, const QString& now, QString* error)
-{
-    const std::vector<DemoQuote>& quotes = DemoQuotes();
-    const QByteArray future500 = QByteArray(quotes[9].code).left(6);
-    const struct
-    {
-        int64_t id;
-        const char* cls;
-        const char* code;
-        const char* exchange;
-        const char* name;
-        const char* sim;
-        int multiplier;
-        double tick;
-        const char* op;
-    } rows[] = {
-        {quotes[5].instrument, "指数", "000300", "SSE", "沪深300", "HS300", 1, 0.01, "2023-03-01 16:00:00"},
-        {quotes[7].instrument, "基金", "510300", "SSE", "沪深300ETF", "300ETF", 1, 0.001, nullptr},
-        {quotes[8].instrument, "基金", "510500", "SSE", "中证500ETF", "500ETF", 1, 0.001, nullptr},
-        {quotes[9].instrument, "期货", future500.constData(), "CFFEX", quotes[9].name, "IC", 200, 0.2, nullptr},
-    };
-    for (const auto& r : rows) {
-        QSqlQuery write(db);
-        if (!write.prepare(QStringLiteral("insert into secu_basic_info select ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, ? where "
-                                          "not exists (select 1 from secu_basic_info where InnerCode = ?)")) ||
-            !Exec(write,
-                  {static_cast<qlonglong>(r.id), QString::fromUtf8(r.cls), r.code, r.exchange,
-                   QString::fromUtf8(r.name), r.sim, r.multiplier, r.tick, r.op ? QString::fromUtf8(r.op) : now,
-                   static_cast<qlonglong>(r.id)},
-                  error))
-            return Fail(write, error);
-    }
-    QSqlQuery touch(db);
-    return (touch.prepare(QStringLiteral(
-                "update secu_basic_info set OpDatetime = ? where InnerCode = ? and OpDatetime < ?")) ||
-            Fail(touch, error)) &&
-           Exec(touch, {now, static_cast<qlonglong>(quotes[3].instrument), QStringLiteral("2024-01-05")}, error);
-}
-
-// The futures month the demo quotes: the one after the trading day's.
-QString ContractMonth()
-{
-    return DemoTradingDay(QDate::currentDate()).addMonths(1).toString(QStringLiteral("yyMM"));
-}
-
 } // namespace
+
+bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> codes, const QDate& day,
+                       const QString& opDatetime, QString* error)
+{
+    for (const char* code : codes) {
+        const DemoQuote* quote = FindDemoQuote(code, day);
+        const SecurityRow* row = quote ? SecurityOf(*quote) : nullptr;
+        if (!row) {
+            if (error)
+                *error = QStringLiteral("no demo security %1").arg(QString::fromUtf8(code));
+            return false;
+        }
+        // The table's code has no market suffix.
+        const QString secuCode = QString::fromUtf8(quote->code).section(QLatin1Char('.'), 0, 0);
+        if (!Run(db,
+                 QStringLiteral("insert into secu_basic_info (InnerCode, ProductClass, SecuCode, Exchange, SecuName, "
+                                "SimCode, ExtraValue, Multiplier, PriceTick, DeliveryDate, OpDatetime) select ?, ?, ?, "
+                                "?, ?, ?, 0, ?, ?, 0, ? where not exists (select 1 from secu_basic_info where "
+                                "InnerCode = ?)"),
+                 {static_cast<qlonglong>(quote->instrument), QString::fromUtf8(row->cls), secuCode, row->exchange,
+                  QString::fromUtf8(quote->name), row->sim, row->multiplier, row->tick, opDatetime,
+                  static_cast<qlonglong>(quote->instrument)},
+                 error))
+            return false;
+    }
+    return true;
+}
 
 bool DemoOpenDay(const QDate& day)
 {
@@ -418,6 +609,12 @@ QDate DemoLatestOpenDay(const QDate& today)
     return day;
 }
 
+QString DemoRowStamp(const QDate& day, const QString& now)
+{
+    const QString close = day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 15:00:00");
+    return now < close ? now : close;
+}
+
 double DemoHistoricalVol(const std::vector<double>& preCloses, const std::vector<double>& closes, int window)
 {
     const int n = static_cast<int>(std::min(preCloses.size(), closes.size()));
@@ -436,33 +633,19 @@ double DemoHistoricalVol(const std::vector<double>& preCloses, const std::vector
     return std::sqrt(sum / (window - 1)) * std::sqrt(252.0);
 }
 
+const std::vector<DemoQuote>& DemoQuotes(const QDate& day)
+{
+    const QString month = ContractMonth(day);
+    std::lock_guard<std::mutex> lock(QuoteSetsMutex());
+    std::unique_ptr<QuoteSet>& set = QuoteSets()[month];
+    if (!set)
+        set = MakeQuoteSet(month);
+    return set->quotes;
+}
+
 const std::vector<DemoQuote>& DemoQuotes()
 {
-    static const std::deque<std::string> texts = [] {
-        const std::string month = ContractMonth().toStdString();
-        return std::deque<std::string>{"IF" + month + ".CFE", "沪深300指数期货" + month, "IC" + month + ".CFE",
-                                       "中证500指数期货" + month, "IF" + month, "IC" + month};
-    }();
-    // Keep the first seven in their places: the securities of the trading
-    // messages name them by position.
-    static const std::vector<DemoQuote> quotes = {
-        {MakeInstrumentId("600000", "SSE", SECU_STOCK), "600000.SH", "浦发银行", 6.63, 6.65, 0.01, -1, 1, 0, 0.22, false},
-        {MakeInstrumentId("000001", "SZSE", SECU_STOCK), "000001.SZ", "平安银行", 10.20, 10.18, 0.01, -1, 1, 0, 0.24, false},
-        {MakeInstrumentId("510050", "SSE", SECU_FUND), "510050.SH", "上证50ETF", 2.650, 2.656, 0.001, -1, 1, 0, 0.18, false},
-        // An index future stands a little below its index; an ETF holds a
-        // thousandth of it.
-        {MakeInstrumentId(texts[4].c_str(), "CFFEX", SECU_FUTURES), texts[0].c_str(), texts[1].c_str(), 3496.0, 3502.8,
-         0.2, 5, 1.0, -4.0, 0, true},
-        {MakeInstrumentId("10008000", "SSE", SECU_OPTION), "10008000.SH", "50ETF购6月2650", 0.1250, 0.1262, 0.0001, -1, 1,
-         0, 0.6, true},
-        {MakeInstrumentId("000300", "SSE", SECU_INDEX), "000300.SH", "沪深300", 3500.0, 3506.8, 0.01, -1, 1, 0, 0.19, false},
-        {MakeInstrumentId("000905", "SSE", SECU_INDEX), "000905.SH", "中证500", 5560.0, 5571.3, 0.01, -1, 1, 0, 0.22, false},
-        {MakeInstrumentId("510300", "SSE", SECU_FUND), "510300.SH", "沪深300ETF", 3.5, 3.507, 0.001, 5, 0.001, 0, 0, false},
-        {MakeInstrumentId("510500", "SSE", SECU_FUND), "510500.SH", "中证500ETF", 5.56, 5.571, 0.001, 6, 0.001, 0, 0, false},
-        {MakeInstrumentId(texts[5].c_str(), "CFFEX", SECU_FUTURES), texts[2].c_str(), texts[3].c_str(), 5548.0, 5559.2,
-         0.2, 6, 1.0, -12.0, 0, true},
-    };
-    return quotes;
+    return DemoQuotes(QDate::currentDate());
 }
 
 const DemoQuote* FindDemoQuote(int64_t instrument)
@@ -470,15 +653,35 @@ const DemoQuote* FindDemoQuote(int64_t instrument)
     for (const DemoQuote& q : DemoQuotes())
         if (q.instrument == instrument)
             return &q;
+    std::lock_guard<std::mutex> lock(QuoteSetsMutex());
+    for (const auto& set : QuoteSets())
+        for (const DemoQuote& q : set.second->quotes)
+            if (q.instrument == instrument)
+                return &q;
     return nullptr;
 }
 
-const DemoQuote* FindDemoQuote(const char* code)
+const DemoQuote* FindDemoQuote(const char* code, const QDate& day)
 {
-    for (const DemoQuote& q : DemoQuotes())
-        if (QLatin1String(q.code) == QLatin1String(code))
+    for (const DemoQuote& q : DemoQuotes(day))
+        if (Same(q.code, code))
             return &q;
     return nullptr;
+}
+
+const DemoQuote* DemoIndexFuture(const char* index, const QDate& day)
+{
+    for (const DemoQuote& q : DemoQuotes(day))
+        if (q.settles && Same(q.follows, index))
+            return &q;
+    return nullptr;
+}
+
+double DemoPreviousClose(const DemoQuote& quote)
+{
+    std::lock_guard<std::mutex> lock(previousMutex);
+    const auto found = previousCloses.find(quote.instrument);
+    return found == previousCloses.end() ? quote.preClose : found->second;
 }
 
 const std::vector<DemoVanillaUnderlying>& DemoVanillaUnderlyings()
@@ -517,29 +720,37 @@ std::vector<double> DemoVanillaValues(const double vols[5])
     return values;
 }
 
-const std::vector<DemoHedgeLink>& DemoHedgeLinks()
+std::vector<DemoHedgeLink> DemoHedgeLinks(const QDate& day)
 {
-    // The ETFs are the defaults: their codes stay while the futures roll.
-    static const std::vector<DemoHedgeLink> links = {
-        {"000300.SH", "510300.SH", 0.9990, 1.0000, 1},
-        {"000300.SH", DemoQuotes()[3].code, 0.9980, 1.0000, 0},
-        {"000905.SH", "510500.SH", 0.9990, 1.0000, 1},
-        {"000905.SH", DemoQuotes()[9].code, 0.9980, 1.0000, 0},
+    return {
+        {"000300.SH", DemoIndexFuture("000300.SH", day)->code, 0.9980, 1.0000, 1},
+        {"000300.SH", "510300.SH", 0.9990, 1.0000, 0},
+        {"000905.SH", DemoIndexFuture("000905.SH", day)->code, 0.9980, 1.0000, 1},
+        {"000905.SH", "510500.SH", 0.9990, 1.0000, 0},
         {"600000.SH", "600000.SH", 1.0000, 1.0000, 1},
         {"000001.SZ", "000001.SZ", 1.0000, 1.0000, 1},
     };
-    return links;
 }
 
 bool AddDemoMarketDays(QSqlDatabase& db, const QDate& today, const QString& now, QString* error)
 {
+    std::map<std::string, PathAnchor> tradeStarts;
+    if (!ReadTradeStarts(db, today, &tradeStarts, error))
+        return false;
     if (!db.transaction()) {
         if (error)
             *error = db.lastError().text();
         return false;
     }
-    if (!AddSecurities(db, now, error) || !AddDailyCloses(db, today, now, error) ||
-        !AddVanillaRows(db, today, now, error) || !AddHedgeLinks(db, today, now, error)) {
+    // The index's row is as old as the workstation's own copy of it; the
+    // hedges are new to a file, and a futures month is new each month.
+    std::map<int64_t, double> latest;
+    const char* const future300 = DemoIndexFuture("000300.SH", today)->code;
+    const char* const future500 = DemoIndexFuture("000905.SH", today)->code;
+    if (!AddDemoSecurities(db, {"000300.SH"}, today, QStringLiteral("2023-03-01 16:00:00"), error) ||
+        !AddDemoSecurities(db, {"510300.SH", "510500.SH", future300, future500}, today, now, error) ||
+        !AddDailyCloses(db, today, now, tradeStarts, &latest, error) || !AddVanillaRows(db, today, now, error) ||
+        !AddHedgeLinks(db, today, now, error)) {
         db.rollback();
         return false;
     }
@@ -548,5 +759,6 @@ bool AddDemoMarketDays(QSqlDatabase& db, const QDate& today, const QString& now,
             *error = db.lastError().text();
         return false;
     }
+    SetPreviousCloses(std::move(latest));
     return true;
 }

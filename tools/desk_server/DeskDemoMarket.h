@@ -1,8 +1,8 @@
 #pragma once
 
 // The desk server's demo market: a quote per demo instrument (the tick feed
-// moves around it), one daily price path per instrument that ends at the
-// quote's previous close, the hedge links of the demo desk, and the market
+// moves around the latest close), one daily price path per instrument, the
+// hedge links of the demo desk, the securities the demo names, and the market
 // rows that the start-up synchronisation brings to a workstation (closes,
 // vanilla valuations whose volatilities are those of the stored closes,
 // correlations). Rows are dated on open days of the demo calendar only.
@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class QSqlDatabase;
@@ -20,23 +21,37 @@ struct DemoQuote
     int64_t instrument;
     const char* code;  // with its market suffix, as the tables write it
     const char* name;
+    // The close a new file's path ends at on its last close day; later days
+    // move on from the stored closes (DemoPreviousClose).
     double preClose;
+    // The first price of a day that opens at preClose: the feed moves around
+    // last / preClose of the latest close.
     double last;
     double step;  // price step
-    // A tracker (an ETF or an index future) follows the quote at `follows`:
-    // its price is that quote's x ratio + basis. -1: a path of its own.
-    int follows;
+    // A tracker (an ETF or an index future) follows the index of this code:
+    // its price is that index's x ratio + basis. Null: a path of its own.
+    const char* follows;
     double ratio;
     double basis;
     double vol;  // yearly volatility of its own path
     bool settles;  // futures and options: a settlement price beside the close
 };
 
-// Futures contracts are the month after the trading day's, so they never
-// stand expired; the list is made on first use.
+// The quotes of a day: its index futures are the contracts of the month after
+// the day's trading day, so they never stand expired. The lists of every
+// month asked for live until the process ends. Without a day: today.
+const std::vector<DemoQuote>& DemoQuotes(const QDate& day);
 const std::vector<DemoQuote>& DemoQuotes();
+// Looked up in every month's list made so far.
 const DemoQuote* FindDemoQuote(int64_t instrument);
-const DemoQuote* FindDemoQuote(const char* code);
+const DemoQuote* FindDemoQuote(const char* code, const QDate& day = QDate::currentDate());
+// The index future that follows an index ("000300.SH": IF of the day's month).
+const DemoQuote* DemoIndexFuture(const char* index, const QDate& day = QDate::currentDate());
+
+// The close of the open day before the trading day that the last
+// AddDemoMarketDays of this process found stored (the ticks' previous
+// close); the quote's own previous close before that ran.
+double DemoPreviousClose(const DemoQuote& quote);
 
 // The demo calendar: weekdays, less New Year's Day 2024 (the calendar the
 // desk server sends marks it closed).
@@ -47,6 +62,11 @@ QDate DemoTradingDay(const QDate& today);
 QDate DemoLastCloseDay(const QDate& today);
 // The last open day up to today.
 QDate DemoLatestOpenDay(const QDate& today);
+
+// The moment a day's generated rows are stamped with: the day's close
+// ("yyyy-MM-dd 15:00:00"), or `now` when that is earlier (today's valuation
+// made before the close).
+QString DemoRowStamp(const QDate& day, const QString& now);
 
 // The annual volatility of the close-to-close log returns of the last
 // `window` bars (sample deviation x sqrt(252)), as the historical volatility
@@ -84,17 +104,28 @@ struct DemoHedgeLink
     int isDefault;
 };
 
-// The hedges of each demo underlying: an index through its ETF and its index
-// future, a stock with itself; one default per underlying.
-const std::vector<DemoHedgeLink>& DemoHedgeLinks();
+// The hedges of each demo underlying on a day: a desk long an index's delta
+// sells its future, so an index hedges by default through its index future
+// (the day's contract), its ETF the alternative; a stock with itself. One
+// default per underlying.
+std::vector<DemoHedgeLink> DemoHedgeLinks(const QDate& day = QDate::currentDate());
 
-// Adds the market rows up to `today` that the file lacks, changed at `now`
-// ("yyyy-MM-dd hh:mm:ss") so that the next synchronisation of a workstation
-// brings them: the closes of every quoted instrument on the open days before
-// the trading day (a year and more of the vanilla underlyings, 000905.SH and
-// its snowball benchmark SB500 from 2024 on, two weeks of the others), a
-// vanilla valuation per underlying and open day of the last two weeks from
-// the stored closes (a stored row that differs is replaced), and, once, the
-// demo hedge links dated the latest open day. Stored closes stay as they are.
-// False with a reason on failure.
+// Adds the demo securities of these codes (quotes of the day) that the file's
+// secu_basic_info lacks, stamped opDatetime. False with a reason on failure.
+bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> codes, const QDate& day,
+                       const QString& opDatetime, QString* error);
+
+// Adds the market rows up to `today` that the file lacks: the closes of every
+// quoted instrument on the open days before the trading day (a year and more
+// of the vanilla underlyings, 000905.SH and its snowball benchmark SB500 from
+// 2024 on, two weeks of the others), a vanilla valuation per underlying and
+// open day of the last two weeks from the stored closes (a stored row that
+// differs is replaced), the securities of the demo desk's hedges, and the
+// demo hedge links dated the latest open day (a new default link, as a new
+// futures month's, takes the default from the underlying's other links).
+// Stored closes stay as they are; a day after them moves on from the close
+// before it by a return drawn from its date. A new file's paths pass through
+// the demo desk's trades' initial prices on their start (db/demo_trades.sql).
+// Each day's rows are stamped DemoRowStamp(day, now), links and securities
+// `now` ("yyyy-MM-dd hh:mm:ss"). False with a reason on failure.
 bool AddDemoMarketDays(QSqlDatabase& db, const QDate& today, const QString& now, QString* error);

@@ -7,6 +7,7 @@
 #include "foundation/Logger.h"
 #include "net/ProtocolRecords.h"
 #include "stores/InstrumentIds.h"
+#include "stores/OrderEffects.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,7 +19,7 @@
 
 // The broker counter of the products' reconciliation: funds and positions
 // per account as the counter reports them, answered only to the user the
-// account belongs to.
+// account belongs to; the fills of the workstation's own exchange move them.
 
 namespace {
 
@@ -55,14 +56,46 @@ bool InsertPosition(QSqlDatabase& db, const QString& user, const Position1& p, Q
     return Run(q, error);
 }
 
-bool Empty(QSqlDatabase& db, const char* table)
+// What the counter holds of the demo user's accounts, as the demo accounts
+// hold them (db/demo_accounts.sql gives the user 10001, db/demo_desk_risk.sql the
+// books 10002 and 20001), less two differences the reconciliation is there
+// to show: a futures equity of 2,050,000 against 2,000,000 in 10001, and 500
+// shares of 000001 against 300.
+struct DemoCounterAccount
+{
+    int32_t account;
+    double stock;
+    double futures;
+};
+const DemoCounterAccount kDemoCounterAccounts[] = {
+    {10001, 1000000, 2050000},
+    {10002, 5000000, 3000000},
+    {20001, 2000000, 2000000},
+};
+
+struct DemoCounterPosition
+{
+    int32_t account;
+    const char* code;
+    const char* exchange;
+    int32_t total;
+};
+const DemoCounterPosition kDemoCounterPositions[] = {
+    {10001, "600000", "SSE", 1000},
+    {10001, "000001", "SZSE", 500},
+};
+
+bool HasFundLine(QSqlDatabase& db, const QString& user, int32_t account)
 {
     QSqlQuery q(db);
-    return q.exec(QStringLiteral("select count(*) from ") + QLatin1String(table)) && q.next() && q.value(0).toInt() == 0;
+    q.prepare(QStringLiteral("select 1 from counter_fund where User=? and Account=?"));
+    q.addBindValue(user);
+    q.addBindValue(account);
+    return q.exec() && q.next();
 }
 
-// The tables, and the demo user's account 10001 on an empty counter: a stock
-// and a futures fund, two stock positions.
+// The tables, and the lines of each demo account the counter holds nothing
+// of (a file made earlier keeps its lines and gets the accounts it lacks).
 bool AddCounterTables(QSqlDatabase& db, QString* error)
 {
     QSqlQuery q(db);
@@ -80,29 +113,22 @@ bool AddCounterTables(QSqlDatabase& db, QString* error)
             return false;
         }
     const QString demo = QStringLiteral("demo");
-    if (Empty(db, "counter_fund")) {
-        Fund stock;
-        stock.Account = 10001;
-        stock.AccountType = AT_Stock;
-        stock.InitialEquity = stock.Balance = stock.Available = stock.DynamicEquity = 1000000;
-        Fund futures;
-        futures.Account = 10001;
-        futures.AccountType = AT_Futures;
-        futures.InitialEquity = futures.Balance = futures.Available = 2050000;
-        futures.DynamicEquity = 2050000;
-        if (!InsertFund(db, demo, stock, error) || !InsertFund(db, demo, futures, error))
-            return false;
-    }
-    if (Empty(db, "counter_position")) {
-        const struct
-        {
-            const char* code;
-            const char* exchange;
-            int32_t total;
-        } lines[] = {{"600000", "SSE", 1000}, {"000001", "SZSE", 500}};
-        for (const auto& line : lines) {
+    for (const DemoCounterAccount& a : kDemoCounterAccounts) {
+        if (HasFundLine(db, demo, a.account))
+            continue;
+        for (const auto& line : {std::make_pair(AT_Stock, a.stock), std::make_pair(AT_Futures, a.futures)}) {
+            Fund f;
+            f.Account = a.account;
+            f.AccountType = line.first;
+            f.InitialEquity = f.Balance = f.Available = f.DynamicEquity = line.second;
+            if (!InsertFund(db, demo, f, error))
+                return false;
+        }
+        for (const DemoCounterPosition& line : kDemoCounterPositions) {
+            if (line.account != a.account)
+                continue;
             Position1 p;
-            p.Account = 10001;
+            p.Account = line.account;
             p.Slot = PS_Stock;
             p.Instrument = MakeInstrumentId(line.code, line.exchange, SECU_STOCK);
             p.Total = p.Available = line.total;
@@ -111,6 +137,104 @@ bool AddCounterTables(QSqlDatabase& db, QString* error)
         }
     }
     return true;
+}
+
+// The class of a Shanghai or Shenzhen security from its id; the other
+// exchanges' ids are futures contracts.
+uint8_t ClassOfInstrument(int64_t id)
+{
+    const int64_t head = id / 10000000000000000LL;
+    if (head >= 10 && head < 100)
+        return static_cast<uint8_t>(head % 10);
+    return SECU_FUTURES;
+}
+
+bool Apply(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (q.exec())
+        return true;
+    LOG_ERROR("Desk server: counter fill not booked: %s", q.lastError().text().toUtf8().constData());
+    return false;
+}
+
+// Books a fill into the user's counter lines as a counter does: the position
+// moves by the quantity (a cash security bought today is sold only from the
+// next day on, so its available quantity stays); a cash security's stock fund
+// pays or takes the amount. A futures or options fill moves its position
+// slot only: this counter keeps no margin, and a fill moves no futures
+// equity.
+bool BookFill(QSqlDatabase& db, const QString& user, const Trade& fill)
+{
+    const uint8_t cls = ClassOfInstrument(fill.Instrument);
+    const bool cash = IsCashSecurityClass(cls);
+    const bool buying = fill.Direction == Side_Buy;
+    const bool opening = cash ? buying : fill.Offset == OF_Open;
+    const int32_t q = fill.MatchedQuantity;
+    Position1 delta;
+    delta.Account = fill.Account;
+    delta.Instrument = fill.Instrument;
+    if (!cash)
+        PositionSlotOfOrder(fill.Direction, fill.Offset, fill.HedgeFlag, delta);
+    delta.Total = opening ? q : -q;
+    delta.Available = opening ? (cash ? 0 : q) : -q;
+
+    db.transaction();
+    bool ok = true;
+    QSqlQuery found(db);
+    found.prepare(QStringLiteral("select 1 from counter_position where User=? and Account=? and Slot=? and "
+                                 "Instrument=?"));
+    for (const QVariant& v : {QVariant(user), QVariant(delta.Account), QVariant(int(delta.Slot)),
+                              QVariant(static_cast<qlonglong>(delta.Instrument))})
+        found.addBindValue(v);
+    ok = found.exec();
+    const bool held = ok && found.next();
+    found.finish();
+    if (ok && held)
+        ok = Apply(db,
+                   QStringLiteral("update counter_position set Total=Total+?, Available=Available+? where User=? and "
+                                  "Account=? and Slot=? and Instrument=?"),
+                   {delta.Total, delta.Available, user, delta.Account, int(delta.Slot),
+                    static_cast<qlonglong>(delta.Instrument)});
+    else if (ok)
+        ok = InsertPosition(db, user, delta, nullptr);
+    if (ok && cash) {
+        const double amount = static_cast<double>(q) * fill.MatchedPrice * (buying ? -1.0 : 1.0);
+        ok = Apply(db,
+                   QStringLiteral("update counter_fund set Balance=Balance+?, Available=Available+? where User=? and "
+                                  "Account=? and Kind=?"),
+                   {amount, amount, user, fill.Account, int(AT_Stock)});
+    }
+    return ok ? db.commit() : (db.rollback(), false);
+}
+
+// 10/10: a fill of the workstation's own exchange, for the counter to book.
+void TakeLocalFill(DeskSession& session, const QByteArray& payload)
+{
+    Trade fill;
+    if (payload.size() != static_cast<int>(sizeof fill)) {
+        LOG_WARN("Desk server: local fill of %d bytes dropped", static_cast<int>(payload.size()));
+        return;
+    }
+    std::memcpy(&fill, payload.constData(), sizeof fill);
+    if (fill.MatchedQuantity <= 0 || !(fill.MatchedPrice >= 0) || fill.Direction > Side_Sell) {
+        LOG_WARN("Desk server: local fill %d of account %d not booked: quantity %d, price %f, direction %d",
+                 fill.TradeNo, fill.Account, fill.MatchedQuantity, fill.MatchedPrice, int(fill.Direction));
+        return;
+    }
+    const QString user = session.User();
+    if (user.isEmpty()) {
+        LOG_WARN("Desk server: local fill %d before a login not booked", fill.TradeNo);
+        return;
+    }
+    bool booked = false;
+    session.Core().Database().WithDatabase([&](QSqlDatabase& db) { booked = BookFill(db, user, fill); });
+    if (booked)
+        LOG_INFO("Desk server: counter booked local fill %d of account %d: %d of %lld at %f", fill.TradeNo,
+                 fill.Account, fill.MatchedQuantity, static_cast<long long>(fill.Instrument), fill.MatchedPrice);
 }
 
 bool ReadQuery(const QByteArray& payload, CounterQuery& query)
@@ -227,6 +351,7 @@ void AddProductsHandlers(DeskHandlers& handlers)
     handlers.demoData.push_back(AddCounterTables);
     handlers.On(9, 0, AnswerFunds);
     handlers.On(9, 1, AnswerPositions);
+    handlers.On(10, 10, TakeLocalFill);
     // Counter account requests and corrections: recorded with every message,
     // logged here, not answered.
     const struct

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -29,87 +30,99 @@ void Remember(int64_t instrument)
         subscribed.push_back(instrument);
 }
 
+// On the price step, to the four decimals the stored closes keep.
 double OnStep(double price, double step)
 {
-    return std::round(price / step) * step;
+    return std::round(std::round(price / step) * step * 10000.0) / 10000.0;
 }
 
-// The securities the demo quotes name, added once to a file that lacks them.
-bool AddDemoSecurities(QSqlDatabase& db, QString* error)
+// The feed's move of a day's price against its first price at a step: two
+// waves of 45 and 14 seconds, so the day's prices repeat every 630 steps and
+// their range is reached within the first 630.
+constexpr int kMovePeriod = 630;
+
+double Move(int step)
+{
+    return 0.002 * std::sin(2.0 * M_PI * step / 45.0) + 0.0012 * std::sin(2.0 * M_PI * step / 14.0);
+}
+
+// The lowest and the highest move up to each step of the first period.
+struct MoveRange
+{
+    double low[kMovePeriod];
+    double high[kMovePeriod];
+};
+
+const MoveRange& Ranges()
+{
+    static const MoveRange ranges = [] {
+        MoveRange r{};
+        for (int s = 0; s < kMovePeriod; ++s) {
+            r.low[s] = s == 0 ? Move(0) : std::min(r.low[s - 1], Move(s));
+            r.high[s] = s == 0 ? Move(0) : std::max(r.high[s - 1], Move(s));
+        }
+        return r;
+    }();
+    return ranges;
+}
+
+std::atomic<int> feedStep{0};
+
+// The securities of the trading messages, added once to a file that lacks
+// them (the market days add the other hedges of the demo desk). Their rows
+// are older than any workstation's first synchronisation.
+bool AddTradingSecurities(QSqlDatabase& db, QString* error)
 {
     if (!db.tables().contains(QStringLiteral("secu_basic_info")))
         return true;
-    struct Row
-    {
-        int64_t id;
-        const char* cls;
-        const char* code;
-        const char* exchange;
-        const char* name;
-        const char* sim;
-        int multiplier;
-        double tick;
-    };
-    // The index future is the month after the trading day's (the market days
-    // add the other hedges of the demo desk).
-    const std::vector<DemoQuote>& quotes = DemoQuotes();
-    const QByteArray futureCode = QByteArray(quotes[3].code).left(6);
-    const Row rows[] = {
-        {quotes[2].instrument, "基金", "510050", "SSE", "上证50ETF", "50ETF", 1, 0.001},
-        {quotes[3].instrument, "期货", futureCode.constData(), "CFFEX", quotes[3].name, "IF", 300, 0.2},
-        {quotes[4].instrument, "期权", "10008000", "SSE", "50ETF购6月2650", "510050", 10000, 0.0001},
-    };
-    for (const Row& r : rows) {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral(
-            "insert into secu_basic_info (InnerCode, ProductClass, SecuCode, Exchange, SecuName, SimCode, "
-            "ExtraValue, Multiplier, PriceTick, DeliveryDate, OpDatetime) select ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, "
-            "'2024-01-04 16:00:00' where not exists (select 1 from secu_basic_info where InnerCode = ?)"));
-        for (const QVariant& value :
-             {QVariant(static_cast<qlonglong>(r.id)), QVariant(QString::fromUtf8(r.cls)), QVariant(r.code),
-              QVariant(r.exchange), QVariant(QString::fromUtf8(r.name)), QVariant(r.sim), QVariant(r.multiplier),
-              QVariant(r.tick), QVariant(static_cast<qlonglong>(r.id))})
-            query.addBindValue(value);
-        if (!query.exec()) {
-            if (error)
-                *error = query.lastError().text();
-            return false;
-        }
-    }
-    return true;
+    const QDate today = QDate::currentDate();
+    const QByteArray future = QByteArray(DemoIndexFuture("000300.SH", today)->code);
+    return AddDemoSecurities(db, {"510050.SH", future.constData(), "10008000.SH"}, today,
+                             QStringLiteral("2024-01-04 16:00:00"), error);
 }
 
 } // namespace
 
 bool DemoTick(int64_t instrument, int step, Tick& out)
 {
-    if (const DemoQuote* found = FindDemoQuote(instrument)) {
-        const DemoQuote& q = *found;
-        out = Tick();
-        out.Instrument = instrument;
-        out.Status = MS_Normal;
-        out.Source = DS_Synthetic;
-        out.PreClose = q.preClose;
-        out.PreSettle = q.preClose;
-        out.Open = q.preClose;
-        // A tracker moves with its index, tick for tick.
-        const DemoQuote& moving = q.follows >= 0 ? DemoQuotes()[q.follows] : q;
-        const double last = moving.last * (1.0 + 0.003 * std::sin(step * 0.7));
-        out.Last = OnStep(q.follows >= 0 ? last * q.ratio + q.basis : last, q.step);
-        // The day's range holds its open as well as every price traded.
-        out.High = std::max({out.Open, out.Last, q.last});
-        out.Low = std::min({out.Open, out.Last, q.last});
-        out.AskPrice[0] = OnStep(out.Last + q.step, q.step);
-        out.BidPrice[0] = OnStep(out.Last - q.step, q.step);
-        out.AskVolume[0] = 100 + (step * 37) % 900;
-        out.BidVolume[0] = 100 + (step * 53) % 900;
-        out.Volume = 100000 + step * 1000;
-        out.Turnover = out.Volume * out.Last;
-        out.OpenInterest = 0;
-        out.UpdateTime = PackedDateTime::Now();
-        return true;
-    }
-    return false;
+    const DemoQuote* found = FindDemoQuote(instrument);
+    if (!found)
+        return false;
+    const DemoQuote& q = *found;
+    // A tracker moves with its index, tick for tick, its closes too; a day
+    // opens at the latest close and moves around its first price.
+    const DemoQuote* index = q.follows ? FindDemoQuote(q.follows) : nullptr;
+    const DemoQuote& moving = index ? *index : q;
+    const double first = DemoPreviousClose(moving) * moving.last / moving.preClose;
+    auto price = [&](double own) { return OnStep(index ? own * q.ratio + q.basis : own, q.step); };
+    const int at = std::max(step, 0);
+    const int seen = std::min(at, kMovePeriod - 1);
+    out = Tick();
+    out.Instrument = instrument;
+    out.Status = MS_Normal;
+    out.Source = DS_Synthetic;
+    out.PreClose = index ? price(DemoPreviousClose(*index)) : DemoPreviousClose(q);
+    out.PreSettle = out.PreClose;
+    out.Open = out.PreClose;
+    out.Last = price(first * (1.0 + Move(at % kMovePeriod)));
+    // The day's range is what traded up to this step, its open included: it
+    // only ever widens.
+    out.High = std::max(out.Open, price(first * (1.0 + Ranges().high[seen])));
+    out.Low = std::min(out.Open, price(first * (1.0 + Ranges().low[seen])));
+    out.AskPrice[0] = OnStep(out.Last + q.step, q.step);
+    out.BidPrice[0] = OnStep(out.Last - q.step, q.step);
+    out.AskVolume[0] = 100 + (at * 37) % 900;
+    out.BidVolume[0] = 100 + (at * 53) % 900;
+    out.Volume = 100000 + at * 1000;
+    out.Turnover = out.Volume * out.Last;
+    out.OpenInterest = 0;
+    out.UpdateTime = PackedDateTime::Now();
+    return true;
+}
+
+void SetDemoFeedStep(int step)
+{
+    feedStep.store(step);
 }
 
 std::vector<int64_t> SubscribedTickInstruments()
@@ -121,14 +134,15 @@ std::vector<int64_t> SubscribedTickInstruments()
 // The trading desk messages of the desk server.
 void AddTradingHandlers(DeskHandlers& handlers)
 {
-    // Tick subscription: the instrument's demo quote at once.
+    // Tick subscription: the instrument's demo tick at once, at the feed's
+    // step (a later subscription never shows a narrower day).
     handlers.On(4, 1, [](DeskSession& session, const QByteArray& payload) {
         int64_t instrument = 0;
         if (payload.size() < static_cast<int>(sizeof instrument))
             return;
         std::memcpy(&instrument, payload.constData(), sizeof instrument);
         Tick tick;
-        if (!DemoTick(instrument, 0, tick))
+        if (!DemoTick(instrument, feedStep.load(), tick))
             return;
         Remember(instrument);
         session.SendBytes(4, 0, QByteArray(reinterpret_cast<const char*>(&tick), sizeof tick));
@@ -138,5 +152,5 @@ void AddTradingHandlers(DeskHandlers& handlers)
     handlers.On(4, 3, [](DeskSession&, const QByteArray&) {});
     handlers.On(6, 0, [](DeskSession&, const QByteArray&) {});
     handlers.On(6, 1, [](DeskSession&, const QByteArray&) {});
-    handlers.demoData.push_back(AddDemoSecurities);
+    handlers.demoData.push_back(AddTradingSecurities);
 }

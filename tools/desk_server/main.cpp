@@ -139,6 +139,7 @@ int main(int argc, char** argv)
         // The main thread feeds between its waits for a stop signal.
         const timespec second = {1, 0};
         for (int step = 1; sigtimedwait(&stopSignals, nullptr, &second) < 0; ++step) {
+            SetDemoFeedStep(step);
             std::vector<Tick> batch;
             for (int64_t instrument : SubscribedTickInstruments()) {
                 Tick tick;

@@ -1,0 +1,228 @@
+#include "ClientTestSupport.h"
+
+#include "app/Facade.h"
+#include "app/ServerTableSync.h"
+#include "app/records/TradingRecords.h"
+#include "net/ApplicationOTC_Client.h"
+#include "net/ClientFacade.h"
+#include "products/PanelComparePosition.h"
+#include "products/ProductPanels.h"
+#include "stores/AccountManager.h"
+#include "stores/InstrumentIds.h"
+#include "stores/SimulatedExchange.h"
+#include "support/ScriptedDialogs.h"
+#include "tools/desk_server/DeskDemoMarket.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/TableWidgets.h"
+
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ClientTest;
+
+namespace {
+
+QString Cell(const QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+// Every row of a table as "cell|cell|...".
+QStringList TableRows(const QTableWidget* table, int columns)
+{
+    QStringList rows;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c)
+            cells << Cell(table, r, c);
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+// The run command's demo desk: a workstation database made as run.sh makes it
+// (the demo user's account 10001, the desk's books 10002 and 20001 with their
+// trades and margins), a desk server with its demo counter, the start's
+// synchronisation of the securities, and the demo user logged in with the
+// accounts, funds and positions the login loads.
+class DemoCounter : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(desk.ok());
+        ClientOptions options;
+        options.port = desk.Server().Port();
+        // From the test data folder to the repository's demo data.
+        for (const char* file : {"demo_accounts.sql", "demo_trades.sql", "demo_desk_risk.sql"})
+            options.fixtures << QStringLiteral("../../../db/") + QLatin1String(file);
+        env = std::make_unique<ClientEnv>(options);
+        ASSERT_TRUE(env->ok()) << env->error().toStdString();
+        {
+            NetTest::RecordingClient sync("127.0.0.1", desk.Server().Port());
+            sync.Connect();
+            ASSERT_TRUE(NetTest::WaitUntil([&] { return sync.IsConnected(); }));
+            QJsonObject reply;
+            const QString table = QStringLiteral("secu_basic_info");
+            ASSERT_TRUE(NetTest::RequestTable(
+                sync, table, SyncStatement(table, SyncStartPoint(table, QDate::currentDate()), kSyncRowLimit),
+                &reply));
+            QStringList out;
+            ASSERT_TRUE(SaveServerTableData(reply, out)) << out.join(' ').toStdString();
+        }
+        env->App().SetLoginRequest(MakeLoginRequest("demo", "demo123"));
+        env->App().Login();
+        ASSERT_TRUE(env->WaitConnected());
+        ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().UserID == QLatin1String("demo"); }));
+        env->App().InitAfterLogin();
+        RegisterProductPanels();
+        window = qobject_cast<PanelComparePosition*>(GetPanel(110));
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override { ResetPanelRegistryForTests(); }
+
+    // "查询柜台资金", "查询柜台持仓" and, once the counter's replies are in,
+    // "核对". The queries follow a fill's report on the one link, so the
+    // counter answers with the fill booked.
+    void QueryAndCompare(size_t funds, size_t positions)
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        window->on_pushButton_fund_clicked();
+        window->on_pushButton_pos_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("已发送查询至柜台"));
+        AccountMap& counter = AccountManager::Instance()->CounterAccounts();
+        ASSERT_TRUE(PumpUntil([&] {
+            std::vector<Fund> f;
+            std::vector<Position1> p;
+            counter.CopyFunds(f);
+            counter.CopyPositions(p);
+            return f.size() == funds && p.size() == positions;
+        }));
+        window->on_pushButton_compare_clicked();
+    }
+
+    NetTest::DeskFixture desk;
+    std::unique_ptr<ClientEnv> env;
+    PanelComparePosition* window = nullptr;
+};
+
+const QStringList kFundColumns = {"交易账号", "资金类型", "柜台权益", "系统权益", "权益差值"};
+
+// The counter holds what the demo accounts hold: the comparison shows the two
+// differences the demo means to show (a futures equity of 2,050,000 against
+// 2,000,000 in 10001, 500 shares of 000001 against 300) and nothing else.
+// Orders of the workstation's own exchange reach the counter when they fill:
+// a working order moves nothing there, a filled one moves both sides alike.
+TEST_F(DemoCounter, HoldsWhatTheDemoAccountsHoldAndBooksEveryLocalFill)
+{
+    QueryAndCompare(6, 2);
+    // 资金余额对账: 交易账号, 资金类型, 柜台权益, 系统权益, 权益差值.
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5),
+              (QStringList{"10001|股票|1,000,000.00|1,000,000.00|0.00",
+                           "10001|期货|2,050,000.00|2,000,000.00|50,000.00",
+                           "10002|股票|5,000,000.00|5,000,000.00|0.00", "10002|期货|3,000,000.00|3,000,000.00|0.00",
+                           "20001|股票|2,000,000.00|2,000,000.00|0.00", "20001|期货|2,000,000.00|2,000,000.00|0.00"}));
+    // 证券余额对账: 交易账号, 持仓类型, 证券代码, 柜台持仓量, 系统持仓量, 差值.
+    EXPECT_EQ(TableRows(window->tableWidget_position, 6),
+              (QStringList{"10001|股票|600000|1,000|1,000|0", "10001|股票|000001|500|300|200"}));
+
+    // Buy 100 600000.SH at 6.65 in 10001: working, then filled at 6.65; then
+    // sell 300 at 6.70; then sell 2 IF at 3,502.80 to open.
+    const INSTRUMENT pufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    const DemoQuote* future = DemoIndexFuture("000300.SH");
+    ASSERT_NE(future, nullptr);
+    auto order = [](INSTRUMENT instrument, uint8_t direction, double price, int32_t quantity) {
+        Order o;
+        o.Account = 10001;
+        o.Instrument = instrument;
+        o.Direction = direction;
+        o.Offset = OF_Open;
+        o.Price = price;
+        o.Quantity = quantity;
+        return o;
+    };
+    desk.Server().ClearReceived();
+    Order buy = order(pufa, Side_Buy, 6.65, 100);
+    MockSubmitOrder(buy);
+    ASSERT_EQ(buy.Status, OS_Reported);
+    QueryAndCompare(6, 2);
+    EXPECT_EQ(Cell(window->tableWidget_position, 0, 3), "1,000") << "a working order is no fill";
+    for (const DeskReceived& r : desk.Server().Received())
+        EXPECT_NE(r.type, 10) << "nothing is reported before a fill";
+
+    // 100 x 6.65 = 665.00 paid: 1,000,000.00 - 665.00 = 999,335.00 on both
+    // sides; 1,000 + 100 = 1,100 shares.
+    MockOrderSuccess(buy);
+    ASSERT_EQ(buy.Status, OS_Filled);
+    QueryAndCompare(6, 2);
+    EXPECT_EQ(TableRows(window->tableWidget_position, 6),
+              (QStringList{"10001|股票|600000|1,100|1,100|0", "10001|股票|000001|500|300|200"}));
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|999,335.00|999,335.00|0.00");
+
+    // 300 x 6.70 = 2,010.00 received: 999,335.00 + 2,010.00 = 1,001,345.00;
+    // 1,100 - 300 = 800 shares.
+    Order sell = order(pufa, Side_Sell, 6.70, 300);
+    sell.Offset = OF_Close;
+    MockSubmitOrder(sell);
+    MockOrderSuccess(sell);
+    // A futures fill opens its short slot on both sides; it moves no futures
+    // equity (margin is taken from what is free), so the intended difference
+    // of 50,000 stays the only one.
+    Order hedge = order(future->instrument, Side_Sell, 3502.8, 2);
+    MockSubmitOrder(hedge);
+    MockOrderSuccess(hedge);
+    ASSERT_EQ(hedge.Status, OS_Filled);
+    QueryAndCompare(6, 3);
+    EXPECT_EQ(TableRows(window->tableWidget_position, 6),
+              (QStringList{"10001|股票|600000|800|800|0", "10001|股票|000001|500|300|200",
+                           "10001|空仓投机|" + QString::fromUtf8(future->code).left(6) + "|2|2|0"}));
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5).mid(0, 2),
+              (QStringList{"10001|股票|1,001,345.00|1,001,345.00|0.00",
+                           "10001|期货|2,050,000.00|2,000,000.00|50,000.00"}));
+}
+
+// A manual deal (手工补成交) is a fill the counter made and the system missed:
+// it is never told to the counter again.
+TEST_F(DemoCounter, AManualDealIsNotBookedTwice)
+{
+    desk.Server().ClearReceived();
+    Trade deal;
+    deal.TradeNo = 900001;
+    deal.OrderId = 900001;
+    deal.Account = 10001;
+    deal.Instrument = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    deal.Direction = Side_Buy;
+    deal.Offset = OF_Open;
+    deal.MatchedQuantity = 100;
+    deal.MatchedPrice = 6.65;
+    ASSERT_TRUE(ApplyManualTrade(deal));
+    const INSTRUMENT pufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    Order buy;
+    buy.Account = 10001;
+    buy.Instrument = pufa;
+    buy.Direction = Side_Buy;
+    buy.Offset = OF_Open;
+    buy.Price = 6.60;
+    buy.Quantity = 10;
+    MockSubmitOrder(buy);
+    MockOrderSuccess(buy);
+    // The deal paid 665.00 in the system alone, the fill 10 x 6.60 = 66.00 on
+    // both sides: the counter 1,000,000.00 - 66.00 = 999,934.00, the system
+    // 1,000,000.00 - 665.00 - 66.00 = 999,269.00; 1,000 + 10 shares at the
+    // counter, 1,000 + 100 + 10 in the system.
+    QueryAndCompare(6, 2);
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|999,934.00|999,269.00|665.00");
+    EXPECT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,010|1,110|-100");
+    int reported = 0;
+    for (const DeskReceived& r : desk.Server().Received())
+        reported += r.type == 10 && r.subtype == 10;
+    EXPECT_EQ(reported, 1);
+}
+
+} // namespace
