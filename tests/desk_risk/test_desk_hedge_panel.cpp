@@ -167,6 +167,10 @@ protected:
             Tick tick;
             return ticks.Get(kStock, tick) && tick.Last < 9;
         })) << "the server's demo tick";
+        // Trading's start and the monitor each subscribe the stock, and the
+        // server answers each with its demo tick: let the later answer land
+        // before a test pushes its own prices.
+        PumpUntil([] { return false; }, 300);
     }
     static QPushButton* Button(QWidget* panel, const QString& text)
     {
