@@ -2,6 +2,7 @@
 
 #include "desk_risk/OtcTradeLoading.h"
 #include "pricing/params/TradeOTC.h"
+#include "stores/HedgeInstrumentMap.h"
 
 #include <algorithm>
 
@@ -25,6 +26,9 @@ void ValuationBooks::Destroy()
 void ValuationBooks::Create(const QString& primarySource, const QString& secondarySource)
 {
     Destroy();
+    // The hedge links give the Greek quantities the units the hedge windows
+    // count them in; trading may not have started to read them yet.
+    HedgeInstrumentMap::Instance().Build();
     // One load for both, so that the two trees hold the same trades.
     std::vector<Trade_OTC> trades;
     loader(trades);
