@@ -489,6 +489,9 @@ bool PanelEvaluation::StartMonitor()
     }
     for (INSTRUMENT id : books.Underlyings())
         SubscribeTick(id);
+    // The Greek quantities are counted in the hedge instruments' units.
+    for (INSTRUMENT id : books.HedgeInstruments())
+        SubscribeTick(id);
     monitorTimerId = startTimer(kMonitorIntervalMs, Qt::CoarseTimer);
     const QByteArray text = ToLocal8(QStringLiteral("开始监控交易台"));
     SysInfo info(SIS_Risk, 4 /* 风控 */, text.constData());

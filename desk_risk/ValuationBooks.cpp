@@ -5,6 +5,7 @@
 #include "stores/HedgeInstrumentMap.h"
 
 #include <algorithm>
+#include <set>
 
 ValuationBooks::ValuationBooks(TradeLoader tradeLoader) : loader(std::move(tradeLoader))
 {
@@ -91,6 +92,19 @@ std::vector<INSTRUMENT> ValuationBooks::Underlyings() const
     for (const UnderlierRiskNode* node : nodes)
         ids.push_back(node->underlying);
     return ids;
+}
+
+std::vector<INSTRUMENT> ValuationBooks::HedgeInstruments() const
+{
+    std::set<INSTRUMENT> ids;
+    if (primary) {
+        std::vector<UnderlierRiskNode*> nodes;
+        primary->CollectUnderliers(nodes);
+        for (const UnderlierRiskNode* node : nodes)
+            if (node->hedge && node->hedge->Hedge != node->underlying)
+                ids.insert(node->hedge->Hedge);
+    }
+    return std::vector<INSTRUMENT>(ids.begin(), ids.end());
 }
 
 std::vector<UnderlierRiskNode*> SortedUnderliers(const AccountRiskNode& account)

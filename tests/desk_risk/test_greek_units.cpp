@@ -5,6 +5,7 @@
 #include "DeskFixture.h"
 #include "LegTestSupport.h"
 
+#include "app/Facade.h"
 #include "desk_risk/DeskRiskPanels.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
@@ -16,6 +17,7 @@
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
 #include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/ButtonStartStop.h"
 #include "ui/widgets/RTableWidget.h"
 
 #include "support/ScriptedDialogs.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -231,6 +234,21 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
         EXPECT_EQ(Cell(trades, 0, 16), c.delta) << c.code;
         EXPECT_EQ(Cell(trades, 0, 19), c.gamma) << c.code;
     }
+
+    // 134's monitor keeps the hedge instrument's price coming, as the
+    // underlyings'.
+    std::vector<int64_t> subscribed;
+    InstallTickSubscriber([&subscribed](int64_t id) {
+        subscribed.push_back(id);
+        return 0;
+    });
+    valuation.Books().StartEvaluation();
+    valuation.Books().WaitForEvaluation();
+    valuation.MonitorButton()->click();
+    InstallTickSubscriber({});
+    EXPECT_TRUE(valuation.MonitorButton()->IsRunning());
+    EXPECT_EQ(subscribed, (std::vector<int64_t>{std::min(kStock, kIndex), std::max(kStock, kIndex), kEtf}));
+    valuation.MonitorButton()->click();
 
     // The hedge instrument without a price: its units are unknown ("-") in
     // both windows, while the trade keeps its value.
