@@ -6,7 +6,6 @@
 #include "foundation/LocalCodec.h"
 #include "marketdata_ui/data_market/PanelProducer.h"
 #include "stores/SecuInfoManager.h"
-#include "stores/TickStore.h"
 #include "trading/PanelDealManual.h"
 #include "trading/PanelPlayTick.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -230,14 +229,10 @@ void PanelEvaluation::FillAccountRow(QTableWidget* table, int row, const Account
 
 void PanelEvaluation::FillUnderlierRow(QTableWidget* table, int row, const UnderlierRiskNode& node)
 {
-    Tick tick;
-    bool hasTick = false;
-    if (node.tick)
-        if (TickStore* store = TickStore::Instance()) {
-            store->Read(node.tick, tick);
-            hasTick = true;
-        }
-    WriteRow(table, row, Valuation::UnderlierRowTexts(node, hasTick ? &tick : nullptr), true);
+    // The tick the node's figures were valued at, not a later one: a row
+    // shown again between two refreshes (monitor stopped) stands still whole.
+    WriteRow(table, row, Valuation::UnderlierRowTexts(node, node.valuedTickKnown ? &node.valuedTick : nullptr),
+             true);
 }
 
 void PanelEvaluation::FillTradeRow(QTableWidget* table, int row, const TradeEval_OTC& trade)

@@ -30,10 +30,12 @@ void AddFinite(double& sum, double value)
         sum += value;
 }
 
-// The latest price of a node's underlying, NaN when there is no usable tick.
-// A tick found later than the tree was built is kept for the next time.
+// The latest price of a node's underlying, NaN when there is no usable tick;
+// the tick read is kept as the one the node is valued at. A tick found later
+// than the tree was built is kept for the next time.
 double LastPrice(UnderlierRiskNode& node)
 {
+    node.valuedTickKnown = false;
     TickStore* store = TickStore::Instance();
     if (!store)
         return kNaN;
@@ -41,8 +43,9 @@ double LastPrice(UnderlierRiskNode& node)
         node.tick = store->Find(node.underlying);
     if (!node.tick)
         return kNaN;
-    Tick tick;
+    Tick& tick = node.valuedTick;
     store->Read(node.tick, tick);
+    node.valuedTickKnown = true;
     if (tick.Status == 255 || !(tick.Last > 0) || !std::isfinite(tick.Last))
         return kNaN;
     return tick.Last;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/records/TradingRecords.h"
 #include "pricing/evaluation/PDE_Manager.h"
 
 #include <cstdint>
@@ -9,7 +10,6 @@
 
 class TradeAccount;
 struct HedgeLink;
-struct Tick;
 using INSTRUMENT = int64_t;
 
 // Sums of a node: 0 stock value, 1 (not written), 2 cash-like value, 3 futures
@@ -55,6 +55,10 @@ struct UnderlierRiskNode
     // price); the underlying's own units without one.
     double risk[RiskCount] = {};
     Tick* tick = nullptr;  // the tick store's record; read through TickStore::Read
+    // A copy of the tick the last CalcRiskSums valued the node at (none found:
+    // not known): its prices stand beside the node's figures until the next.
+    Tick valuedTick;
+    bool valuedTickKnown = false;
     const HedgeLink* hedge = nullptr;  // the underlying's default hedge link, or none
     int multiplier = 1;
     std::vector<TradeEval_OTC*> trades;  // records owned by the manager

@@ -885,6 +885,33 @@ TEST_P(ValuationOnDb, MonitorPressedBeforeTheCalculationCalculatesThenMonitors)
     EXPECT_TRUE(dialogs.Seen().empty());
 }
 
+// Between two refreshes (the monitor stopped) a row shown again, by a double
+// click, keeps the price and amplitude its figures were valued at: 600000.SH
+// at 11.00 (close 10, high 12, low 9: 30 %), not the 12.50 of a later tick.
+TEST_P(ValuationOnDb, ARowShownAgainStandsOnThePriceItWasValuedAt)
+{
+    VALUATION_DB_SETUP(db);
+    PanelEvaluation panel;
+    ITableWidget* underliers = panel.UnderlierTable();
+    const auto stockRow = [&] { return underliers->item(0, 3)->text() == "600000.SH" ? 0 : 1; };
+    ASSERT_EQ(underliers->rowCount(), 2);
+    EXPECT_EQ(Cell(underliers, stockRow(), 5), "11.00");
+    EXPECT_EQ(Cell(underliers, stockRow(), 6), "10.00%");
+    EXPECT_EQ(Cell(underliers, stockRow(), 7), "30.00%");
+    const QString value = Cell(underliers, stockRow(), 14);
+    SetTick(kStock, 12.5, 10);
+    emit panel.AccountTable()->cellDoubleClicked(0, 2);
+    ASSERT_EQ(underliers->rowCount(), 2);
+    EXPECT_EQ(Cell(underliers, stockRow(), 5), "11.00");
+    EXPECT_EQ(Cell(underliers, stockRow(), 6), "10.00%");
+    EXPECT_EQ(Cell(underliers, stockRow(), 7), "30.00%");
+    EXPECT_EQ(Cell(underliers, stockRow(), 14), value);
+    // The next refresh values at the new tick, and shows it.
+    panel.on_pushButton_calc_and_refresh_clicked();
+    EXPECT_EQ(Cell(underliers, stockRow(), 5), "12.50");
+    EXPECT_EQ(Cell(underliers, stockRow(), 6), "25.00%");
+}
+
 // The status line reads whole at the window's first size, at 1200 px and
 // maximised: the top bar leaves it no room, so it has a row of its own (with
 // no width beside two spacers in the bar, neither text was ever seen).
