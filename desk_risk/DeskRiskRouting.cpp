@@ -1,6 +1,7 @@
 #include "desk_risk/DeskRiskRouting.h"
 
 #include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
 #include "net/DispatchTargets.h"
 
 #include <map>
@@ -22,9 +23,13 @@ std::map<RiskWindow, LineForward> watchers;
 
 void ForwardToWatchers(AccountInstrumentHedge* line)
 {
+    HedgeManager_OTC* manager = HedgeManager(0);
+    AccountInstrumentHedge copy;
+    if (!line || !manager || !manager->CopyIfHeld(line, copy))
+        return;
     std::lock_guard<std::mutex> lock(forwardMutex);
     for (const auto& watcher : watchers)
-        watcher.second(line);
+        watcher.second(copy);
 }
 
 } // namespace
@@ -76,12 +81,6 @@ void UnwatchDeskLines(RiskWindow window)
     }
     if (last)
         DispatchTargets::DeskHedgePanel().Clear();
-}
-
-bool WatchesDeskLines(RiskWindow window)
-{
-    std::lock_guard<std::mutex> lock(forwardMutex);
-    return watchers.count(window) > 0;
 }
 
 } // namespace DeskRisk

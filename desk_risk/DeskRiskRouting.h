@@ -26,12 +26,14 @@ void StartEvaluationFor(HedgeManager_OTC& manager, RiskWindow window);
 RiskWindow TakeEvaluationAsker(const HedgeManager_OTC* manager);
 
 // Hands every changed line of the desk's own manager to the watching windows.
-// A forward runs on the connection's thread and only queues a copy. The first
+// The line the connection names may have been freed by a reload meanwhile:
+// one copy is taken under the manager's lock while it still holds the line,
+// and only that copy reaches the windows (none when it no longer does). A
+// forward runs on the connection's thread and only queues the copy. The first
 // watcher installs the dispatch hook, the last one leaving clears it; once
 // UnwatchDeskLines has returned, that window's forward is no longer running.
-using LineForward = std::function<void(AccountInstrumentHedge* line)>;
+using LineForward = std::function<void(const AccountInstrumentHedge& copy)>;
 void WatchDeskLines(RiskWindow window, LineForward forward);
 void UnwatchDeskLines(RiskWindow window);
-bool WatchesDeskLines(RiskWindow window);
 
 } // namespace DeskRisk

@@ -199,17 +199,19 @@ void RefreshUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHe
         if (QTableWidgetItem* item = table->item(row, 18))
             item->setForeground(noData ? QColor(Qt::red) : QColor(Qt::black));
     }
-    Tick tick;
-    if (TickStore::ReadStored(line.UnderlyingTick, tick)) {
-        Text(table, row, 6, PriceText(tick.Last, GetPriceDecimals(line.Underlying)));
-        Text(table, row, 8, FormatPercent(tick.GetAmplitude(), 2));
+    // The prices the line's figures were valued at: while monitoring is off
+    // the row stands still as a whole.
+    if (!std::isnan(line.ValuedLast)) {
+        Text(table, row, 6, PriceText(line.ValuedLast, GetPriceDecimals(line.Underlying)));
+        Text(table, row, 8, FormatPercent(line.ValuedAmplitude, 2));
     }
     if (!std::isnan(line.Move)) {
         Text(table, row, 7, MoveText(line.Move));
         if (QTableWidgetItem* item = table->item(row, 7))
             item->setForeground(MoveColour(line.Move));
     }
-    Text(table, row, 12, WholeUnitText(line.OptionValue));
+    // An amount with enough digits to read, as the notional beside it.
+    Text(table, row, 12, AmountText(line.OptionValue));
     Text(table, row, 13, AmountText(line.OptionPL));
     Text(table, row, 21, FixedThousandsText(line.GammaQuantity, 0));
     Text(table, row, 22, FixedThousandsText(line.GammaCash, 0));

@@ -4,6 +4,16 @@
 
 #include <limits>
 
+double PercentToFraction(const QString& percent)
+{
+    return percent.toDouble() / 100.0;
+}
+
+QString FractionAsPercent(double fraction)
+{
+    return FlatOptionNumber(fraction * 100.0);
+}
+
 void ApplyFlatOptions(AccountInstrumentHedge& line, const FlatOptionTexts& t, int64_t underlying)
 {
     line.FlatQuantity = t.quantity.toInt();
@@ -21,9 +31,10 @@ void ApplyFlatOptions(AccountInstrumentHedge& line, const FlatOptionTexts& t, in
     // Not a whole number: 0, which switches the move trigger off.
     line.VolQuantile = t.volQuantile.toInt();
     line.MoveRatio = t.moveRatio.toInt();
-    line.UpperBound = t.upperBound.toDouble();
+    // The band is typed in percent, as its labels say; the line keeps fractions.
+    line.UpperBound = PercentToFraction(t.upperBound);
     line.UpperRatio = static_cast<int32_t>(t.upperRatio.toDouble());
-    line.LowerBound = t.lowerBound.toDouble();
+    line.LowerBound = PercentToFraction(t.lowerBound);
     line.LowerRatio = static_cast<int32_t>(t.lowerRatio.toDouble());
     line.DeltaCap = t.deltaCap.toDouble();
     if (!line.Entry || line.Entry->Mode != EM_AccountValue)

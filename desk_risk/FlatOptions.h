@@ -19,9 +19,9 @@ struct FlatOptionTexts
     QString strategy;
     QString volQuantile;
     QString moveRatio;
-    QString upperBound;
+    QString upperBound;         // percent: "10" is a band at 10 % of the notional
     QString upperRatio;
-    QString lowerBound;
+    QString lowerBound;         // percent
     QString lowerRatio;
     QString deltaCap;
     int hedgeKind = 0;          // checked button of the hedge-instrument group
@@ -37,3 +37,8 @@ void ApplyFlatOptions(AccountInstrumentHedge& line, const FlatOptionTexts& texts
 
 // A setting as the dialog shows it: 6 significant digits, shortest form.
 QString FlatOptionNumber(double value);
+
+// The exposure band's bounds: typed and shown in percent, held as fractions
+// of the notional (10 and 0.1). A text that is no number reads 0.
+double PercentToFraction(const QString& percent);
+QString FractionAsPercent(double fraction);

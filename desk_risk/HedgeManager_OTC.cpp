@@ -35,13 +35,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Last price of a stored tick (NaN without one).
-double LastOf(const Tick* stored)
-{
-    Tick copy;
-    return TickStore::ReadStored(stored, copy) ? copy.Last : kNaN;
-}
-
 // Last price of a line's hedge instrument (NaN without one).
 double HedgeLastOf(const HedgeLink* link)
 {
@@ -623,7 +616,14 @@ bool HedgeManager_OTC::AwaitsCalculators(const AccountInstrumentHedge* line) con
 
 void HedgeManager_OTC::RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick)
 {
-    const double underlyingLast = PriceOrNaN(underlyingTick ? underlyingTick->Last : LastOf(line.UnderlyingTick));
+    Tick stored;
+    if (!underlyingTick && TickStore::ReadStored(line.UnderlyingTick, stored))
+        underlyingTick = &stored;
+    const double underlyingLast = PriceOrNaN(underlyingTick ? underlyingTick->Last : kNaN);
+    // Kept beside the figures valued at it: while monitoring is off the row
+    // stays at this price, not at ticks its figures never saw.
+    line.ValuedLast = underlyingLast;
+    line.ValuedAmplitude = underlyingTick ? underlyingTick->GetAmplitude() : kNaN;
     const double hedgeLast = PriceOrNaN(HedgeLastOf(line.HedgeRef));
     const double hedgeMultiplier = line.HedgeRef ? line.HedgeRef->Multiplier : 1.0;
     if (line.Entry && line.Entry->Mode == EM_AccountValue) {
@@ -726,14 +726,11 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
             result.delta = line.DeltaCap;
         PositionRisk risk;
         scale_greeks(result, risk, record->quantity, record->direction, record->initialPrice, spot, multiplier);
-        if (line.HedgeRef && !hedgePriced) {
-            risk.deltaQuantity = risk.gammaQuantity = kNaN;
-        } else if (line.HedgeRef) {
-            const double m = line.HedgeRef->Multiplier;
-            const double shares = record->initialPrice > 0 ? record->notional / record->initialPrice : 0;
-            risk.deltaQuantity = shares * spot / hedgeLast * risk.delta / m;
-            risk.gammaQuantity = spot * shares / hedgeLast * risk.gamma / m * spot * 0.01;
-        }
+        // In the units the hedge orders trade, as every risk window counts
+        // them; a line without a link counts in its underlying's own units.
+        const double shares = record->initialPrice > 0 ? record->notional / record->initialPrice : 0;
+        hedge_unit_quantities(risk, shares, spot, line.HedgeRef ? hedgeLast : spot,
+                              line.HedgeRef ? line.HedgeRef->Multiplier : multiplier);
         {
             std::lock_guard<std::mutex> pdeGuard(Mutex());
             record->risk = risk;

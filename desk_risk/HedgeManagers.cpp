@@ -13,8 +13,7 @@ namespace DeskRisk {
 namespace {
 
 std::atomic<HedgeManager_OTC*> managers[2] = {{nullptr}, {nullptr}};
-std::atomic<void (*)()> evaluationNotice{nullptr};
-std::atomic<void (*)(HedgeManager_OTC*)> evaluationRouter{nullptr};
+std::atomic<EvaluationRouter> evaluationRouter{nullptr};
 
 } // namespace
 
@@ -29,23 +28,16 @@ void InstallHedgeManager(int mode, HedgeManager_OTC* manager)
         managers[mode].store(manager);
 }
 
-void SetEvaluationNotice(void (*notice)())
+EvaluationRouter SetEvaluationRouter(EvaluationRouter router)
 {
-    evaluationNotice.store(notice);
-}
-
-void SetEvaluationRouter(void (*router)(HedgeManager_OTC*))
-{
-    evaluationRouter.store(router);
+    return evaluationRouter.exchange(router);
 }
 
 void EvaluationEnded(void* manager)
 {
     // The callback's data is the evaluating PDE_Manager.
-    if (void (*router)(HedgeManager_OTC*) = evaluationRouter.load())
+    if (EvaluationRouter router = evaluationRouter.load())
         router(static_cast<HedgeManager_OTC*>(static_cast<PDE_Manager*>(manager)));
-    if (void (*notice)() = evaluationNotice.load())
-        notice();
 }
 
 bool ReportsUnheldFill(const HedgeManager_OTC* self, int32_t account)

@@ -19,13 +19,12 @@ void InstallHedgeManager(int mode, HedgeManager_OTC* manager);
 // them with the dispatch; a second call does nothing. GUI thread.
 void CreateHedgeManagers();
 
-// The end of an evaluation of all trades of either manager calls notice (on
-// the manager's worker thread), without saying which manager.
-// Null (the start) tells nobody.
-void SetEvaluationNotice(void (*notice)());
-// The same end, told with the manager that evaluated: the risk windows route
-// it to the window that asked. Null removes it.
-void SetEvaluationRouter(void (*router)(HedgeManager_OTC* manager));
+// The end of an evaluation of all trades of either manager is told (on the
+// manager's worker thread) with the manager that evaluated: the risk windows
+// route it to the window that asked. Null (the start) tells nobody. Returns
+// the router it replaces.
+using EvaluationRouter = void (*)(HedgeManager_OTC* manager);
+EvaluationRouter SetEvaluationRouter(EvaluationRouter router);
 // The completion callback every hedge manager is built with.
 void EvaluationEnded(void* manager);
 

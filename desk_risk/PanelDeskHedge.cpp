@@ -85,16 +85,6 @@ bool CopyTick(int64_t instrument, Tick& out)
     return store && store->Get(instrument, out);
 }
 
-void ForwardLine(AccountInstrumentHedge* live)
-{
-    // The line is copied under the manager's lock, and only while the manager
-    // still holds it.
-    HedgeManager_OTC* manager = DeskRisk::HedgeManager(0);
-    AccountInstrumentHedge copy;
-    if (live && manager && manager->CopyIfHeld(live, copy))
-        PanelDeskHedge::UpdateAccountInstrumentHedge(copy);
-}
-
 } // namespace
 
 PanelDeskHedge::PanelDeskHedge(QWidget* parent)
@@ -109,7 +99,9 @@ PanelDeskHedge::PanelDeskHedge(QWidget* parent)
             &PanelDeskHedge::SlotUpdateAccountInstrumentHedge);
     FillBookTables();
     openPanel.store(this);
-    DeskRisk::WatchDeskLines(DeskRisk::RW_DeskHedge, &ForwardLine);
+    DeskRisk::WatchDeskLines(DeskRisk::RW_DeskHedge, [](const AccountInstrumentHedge& copy) {
+        PanelDeskHedge::UpdateAccountInstrumentHedge(copy);
+    });
     Refresh();
 }
 
@@ -406,6 +398,8 @@ void PanelDeskHedge::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge sig
     AccountHedgeEntry* entry = manager->FindAccount(signalled.Account);
     if (!entry)
         return;
+    // Live figures grow past the widths of the first fill: the rows written
+    // are widened for, and only they (this runs at every tick of every line).
     ITableWidget* books = nullptr;
     const int bookRow = BookRow(signalled.Account, &books);
     if (bookRow >= 0) {
@@ -413,12 +407,12 @@ void PanelDeskHedge::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge sig
         HedgeSummary desk;
         DeskRisk::CopySummaries(*manager, *entry, account, desk);
         DeskRisk::FillBookRow(books, bookRow, account);
+        WidenColumnsToFitRow(books, bookRow);
         DeskRisk::FillDeskRow(tableDesk, 0, desk);
+        WidenColumnsToFitRow(tableDesk, 0);
     }
     if (signalled.Account == currentBook)
         RefreshShownLine(*manager, signalled);
-    // Live figures grow past the widths of the first fill.
-    FitColumns();
 }
 
 void PanelDeskHedge::RefreshShownLine(HedgeManager_OTC& manager, const AccountInstrumentHedge& signalled)
@@ -429,14 +423,17 @@ void PanelDeskHedge::RefreshShownLine(HedgeManager_OTC& manager, const AccountIn
         return;
     const AccountInstrumentHedge line = DeskRisk::CopyLine(manager, *live);
     DeskRisk::RefreshUnderlierRow(tableUnderlier, row, line);
+    WidenColumnsToFitRow(tableUnderlier, row);
     if (tradeRows.empty())
         return;
     Tick tick;
     const bool hasTick = CopyTick(line.Underlying, tick);
     for (const TradeEval_OTC& leg : DeskRisk::CopyLegs(manager, line.Trades)) {
         auto found = tradeRows.find(leg.tradeNo);
-        if (found != tradeRows.end())
-            DeskRisk::RefreshLegRow(tableLegs, found->second, leg, hasTick ? &tick : nullptr);
+        if (found == tradeRows.end())
+            continue;
+        DeskRisk::RefreshLegRow(tableLegs, found->second, leg, hasTick ? &tick : nullptr);
+        WidenColumnsToFitRow(tableLegs, found->second);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "foundation/LocalCodec.h"
 #include "marketdata_ui/data_market/PanelProducer.h"
 #include "stores/SecuInfoManager.h"
-#include "stores/TickStore.h"
 #include "trading/PanelDealManual.h"
 #include "trading/PanelPlayTick.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -142,14 +141,6 @@ void PanelEvaluation::BuildUi()
     monitorButton = new ButtonStartStop(QStringLiteral("开始监控"));
     bar->addWidget(monitorButton);
     AddButton(bar, QStringLiteral("刷新"), this, &PanelEvaluation::on_pushButton_calc_and_refresh_clicked);
-    // The evaluation runs on worker threads: this line tells whether it is
-    // running or done, so that the user knows when the monitor can start.
-    statusLabel = new QLabel;
-    statusLabel->setObjectName(QStringLiteral("statusLabel"));
-    // The line takes the room the bar leaves: a long text is cut rather than
-    // widening (and moving) the window.
-    statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    bar->addWidget(statusLabel);
     bar->addItem(new QSpacerItem(200, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     bar->addWidget(new QLabel(QStringLiteral("主定价环境:")));
     primaryCombo = SourceCombo();
@@ -179,6 +170,14 @@ void PanelEvaluation::BuildUi()
         splitter->setStretchFactor(index++, 1);
     }
     layout->addWidget(splitter);
+    // The evaluation runs on worker threads: this line tells whether it is
+    // running or done, and whether the monitor waits for it. A row of its own
+    // across the window: the top bar leaves no room for it at 1200 px. A text
+    // wider than the window is cut rather than widening (and moving) it.
+    statusLabel = new QLabel;
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(statusLabel);
     InsertTableRow(deskTable, 0, Qt::AlignRight);
 
     connect(deskTable, &QTableWidget::cellClicked, this, &PanelEvaluation::on_tableWidget_desk_cellClicked);
@@ -230,14 +229,10 @@ void PanelEvaluation::FillAccountRow(QTableWidget* table, int row, const Account
 
 void PanelEvaluation::FillUnderlierRow(QTableWidget* table, int row, const UnderlierRiskNode& node)
 {
-    Tick tick;
-    bool hasTick = false;
-    if (node.tick)
-        if (TickStore* store = TickStore::Instance()) {
-            store->Read(node.tick, tick);
-            hasTick = true;
-        }
-    WriteRow(table, row, Valuation::UnderlierRowTexts(node, hasTick ? &tick : nullptr), true);
+    // The tick the node's figures were valued at, not a later one: a row
+    // shown again between two refreshes (monitor stopped) stands still whole.
+    WriteRow(table, row, Valuation::UnderlierRowTexts(node, node.valuedTickKnown ? &node.valuedTick : nullptr),
+             true);
 }
 
 void PanelEvaluation::FillTradeRow(QTableWidget* table, int row, const TradeEval_OTC& trade)
@@ -253,8 +248,16 @@ void PanelEvaluation::CreateEvaluators()
 void PanelEvaluation::on_pushButton_calc_PDE_clicked()
 {
     books.StartEvaluation();
-    statusLabel->setText(QStringLiteral("正在计算风险指标…（") + Now() + QStringLiteral("）"));
+    ShowEvaluationRunning();
     evaluationWatch->start();
+}
+
+void PanelEvaluation::ShowEvaluationRunning()
+{
+    QString text = QStringLiteral("正在计算风险指标…（") + Now() + QStringLiteral("）");
+    if (monitorAfterEvaluation)
+        text += QStringLiteral("，计算完毕后开始监控");
+    statusLabel->setText(text);
 }
 
 bool PanelEvaluation::EvaluationRunning() const
@@ -267,11 +270,20 @@ void PanelEvaluation::on_evaluation_watch()
     if (EvaluationRunning())
         return;
     evaluationWatch->stop();
+    const bool monitorNext = monitorAfterEvaluation;
+    monitorAfterEvaluation = false;
     if (!books.BothEvaluated()) {
-        statusLabel->setText(QStringLiteral("风险指标未能计算完毕（") + Now() + QStringLiteral("）"));
+        statusLabel->setText(QStringLiteral("风险指标未能计算完毕（") + Now() + QStringLiteral("）")
+                             + (monitorNext ? QStringLiteral("，未开始监控") : QString()));
         return;
     }
     on_pushButton_calc_and_refresh_clicked();
+    if (monitorNext && !monitorButton->IsRunning()) {
+        // As a click: the button shows the monitor running.
+        monitorButton->on_clicked();
+        statusLabel->setText(QStringLiteral("风险指标计算完毕，已开始监控（") + Now() + QStringLiteral("）"));
+        return;
+    }
     statusLabel->setText(QStringLiteral("风险指标计算完毕，可以开始监控（") + Now() + QStringLiteral("）"));
 }
 
@@ -406,8 +418,10 @@ void PanelEvaluation::on_pushButton_load_clicked()
     }
     books.Destroy();
     CreateEvaluators();
-    // New evaluators: whatever the line said of the old ones no longer holds.
+    // New evaluators: whatever the line said of the old ones no longer holds,
+    // and a monitor waiting for their evaluation waits no more.
     evaluationWatch->stop();
+    monitorAfterEvaluation = false;
     statusLabel->clear();
 }
 
@@ -456,18 +470,22 @@ void PanelEvaluation::on_tableWidget_account_underlier_cellDoubleClicked(int row
 bool PanelEvaluation::StartMonitor()
 {
     if (!books.BothEvaluated()) {
-        // Say what the monitor waits for, and start it when nobody has yet.
-        QString next;
+        // The monitor needs the risk figures: they are calculated first (unless
+        // they are being) and the monitor starts when they are done; the
+        // status line says so, and the button shows it running only then.
+        monitorAfterEvaluation = true;
         if (EvaluationRunning()) {
-            next = QStringLiteral("风险指标正在计算，计算完毕后请再点击“启动开始监控”。");
+            ShowEvaluationRunning();
+            evaluationWatch->start();
         } else {
             on_pushButton_calc_PDE_clicked();
-            next = QStringLiteral("已开始计算风险指标，计算完毕后请再点击“启动开始监控”。");
         }
-        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("请先初始化风险指标\n") + next);
         return false;
     }
     for (INSTRUMENT id : books.Underlyings())
+        SubscribeTick(id);
+    // The Greek quantities are counted in the hedge instruments' units.
+    for (INSTRUMENT id : books.HedgeInstruments())
         SubscribeTick(id);
     monitorTimerId = startTimer(kMonitorIntervalMs, Qt::CoarseTimer);
     const QByteArray text = ToLocal8(QStringLiteral("开始监控交易台"));

@@ -56,7 +56,8 @@ public:
 
 public slots:
     void on_pushButton_calc_PDE_clicked();
-    // Refreshes and says so once the evaluation started by the panel is over.
+    // Refreshes and says so once the evaluation started by the panel is over;
+    // starts the monitor that waited for it.
     void on_evaluation_watch();
     void on_pushButton_calc_and_refresh_clicked();
     void on_pushButton_book_clicked();
@@ -81,6 +82,7 @@ private:
     bool StartMonitor();
     bool StopMonitor();
     bool EvaluationRunning() const;
+    void ShowEvaluationRunning();
     void ClearCurrentItems();
 
     QTableWidget* deskTable = nullptr;
@@ -96,6 +98,8 @@ private:
     int64_t selectedUnderlying = 0;
     ValuationBooks books;
     int monitorTimerId = -1;
+    // "启动开始监控" was pressed before the evaluation: it starts when that ends.
+    bool monitorAfterEvaluation = false;
     // Kept for the panel's life once shown; apart from the registry's own.
     QPointer<PanelDeal_Manual> dealWindow;
     QPointer<PanelSimuExchange> exchangeWindow;

@@ -191,8 +191,8 @@ void PanelFlatOption::FillFromLine()
     editQuantity->setText(QString::number(copy.FlatQuantity));
     comboLevel->setCurrentIndex(copy.PriceLevel == 255 ? 0 : copy.PriceLevel + 1);
     editVolQuantile->setText(FlatOptionNumber(copy.VolQuantile));
-    editUpper->setText(FlatOptionNumber(copy.UpperBound));
-    editLower->setText(FlatOptionNumber(copy.LowerBound));
+    editUpper->setText(FractionAsPercent(copy.UpperBound));
+    editLower->setText(FractionAsPercent(copy.LowerBound));
     editDeltaCap->setText(FlatOptionNumber(copy.DeltaCap));
     editMoveRatio->setText(QString::number(copy.MoveRatio));
     editUpperRatio->setText(QString::number(copy.UpperRatio));

@@ -85,9 +85,12 @@ PanelRiskMonitor::PanelRiskMonitor(QWidget* parent) : QWidget(parent)
     connect(this, &PanelRiskMonitor::SigUpdateAccountInstrumentHedge, this,
             &PanelRiskMonitor::SlotUpdateAccountInstrumentHedge, Qt::AutoConnection);
     openPanel.store(this);
+    // The clients' lines through the same held-check copy as the desk's own.
     DispatchTargets::RiskMonitorPanel().Install([](AccountInstrumentHedge* line) {
-        if (line)
-            PanelRiskMonitor::UpdateAccountInstrumentHedge(*line);
+        HedgeManager_OTC* clients = HedgeManager(1);
+        AccountInstrumentHedge copy;
+        if (line && clients && clients->CopyIfHeld(line, copy))
+            PanelRiskMonitor::UpdateAccountInstrumentHedge(copy);
     });
 }
 
@@ -102,11 +105,8 @@ PanelRiskMonitor::~PanelRiskMonitor()
 
 void PanelRiskMonitor::UpdateAccountInstrumentHedge(const AccountInstrumentHedge& line)
 {
-    PanelRiskMonitor* panel = openPanel.load();
-    if (!panel)
-        return;
-    HedgeManager_OTC* owner = OwnerOf(line);
-    emit panel->SigUpdateAccountInstrumentHedge(owner ? CopyLine(*owner, line) : AccountInstrumentHedge(line));
+    if (PanelRiskMonitor* panel = openPanel.load())
+        emit panel->SigUpdateAccountInstrumentHedge(line);
 }
 
 bool PanelRiskMonitor::EvaluationStarted()
@@ -282,25 +282,30 @@ void PanelRiskMonitor::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge l
     HedgeManager_OTC* owner = OwnerOf(line);
     if (!owner)
         return;
+    // Live figures grow past the widths of the first fill: the rows written
+    // are widened for, and only they (this runs at every tick of every line).
     const int bookRow = tableBooks->FindRow(line.Account);
     if (bookRow >= 0) {
         HedgeSummary account;
         HedgeSummary desk;
         CopySummaries(*owner, *line.Entry, account, desk);
         FillBookRow(tableBooks, bookRow, account);
+        WidenColumnsToFitRow(tableBooks, bookRow);
         FillDesk(*owner, desk);
+        WidenColumnsToFitRow(tableDesk, 0);
     }
     const int lineRow = line.Account == currentBook ? tableLines->FindRow(UnderlyingKey(line.Underlying)) : -1;
     if (lineRow >= 0) {
         RefreshUnderlierRow(tableLines, lineRow, line);
+        WidenColumnsToFitRow(tableLines, lineRow);
         for (const TradeEval_OTC& leg : CopyLegs(*owner, line.Trades)) {
             auto found = tradeRows.find(leg.tradeNo);
-            if (found != tradeRows.end())
-                RefreshLegRow(tableLegs, found->second, leg, line.UnderlyingTick);
+            if (found == tradeRows.end())
+                continue;
+            RefreshLegRow(tableLegs, found->second, leg, line.UnderlyingTick);
+            WidenColumnsToFitRow(tableLegs, found->second);
         }
     }
-    // Live figures grow past the widths of the first fill.
-    FitColumns();
 }
 
 void PanelRiskMonitor::FillDesk(HedgeManager_OTC& owner, const HedgeSummary& ownerDesk)
@@ -364,9 +369,8 @@ void PanelRiskMonitor::on_pushButton_monitor_all_clicked()
     // move while the desk's manager monitors (its hedging stays with 105).
     if (!includeReplication) {
         includeReplication = true;
-        WatchDeskLines(RW_RiskMonitor, [](AccountInstrumentHedge* line) {
-            if (line)
-                PanelRiskMonitor::UpdateAccountInstrumentHedge(*line);
+        WatchDeskLines(RW_RiskMonitor, [](const AccountInstrumentHedge& copy) {
+            PanelRiskMonitor::UpdateAccountInstrumentHedge(copy);
         });
     }
     RefreshBookRows();

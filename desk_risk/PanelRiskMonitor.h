@@ -28,9 +28,9 @@ public:
     explicit PanelRiskMonitor(QWidget* parent = nullptr);
     ~PanelRiskMonitor() override;
 
-    // Hands a changed line of the clients' manager to the open panel (a copy
-    // taken under the manager's lock, queued to the GUI thread); nothing when
-    // no panel is open. Any thread.
+    // Hands a copy of a changed line, taken under its manager's lock while the
+    // manager held it, to the open panel (queued to the GUI thread); nothing
+    // when no panel is open. Any thread.
     static void UpdateAccountInstrumentHedge(const AccountInstrumentHedge& line);
     // Whether "计算风险指标" has started the evaluation in this run.
     static bool EvaluationStarted();

@@ -2,8 +2,10 @@
 
 #include "desk_risk/OtcTradeLoading.h"
 #include "pricing/params/TradeOTC.h"
+#include "stores/HedgeInstrumentMap.h"
 
 #include <algorithm>
+#include <set>
 
 ValuationBooks::ValuationBooks(TradeLoader tradeLoader) : loader(std::move(tradeLoader))
 {
@@ -25,6 +27,9 @@ void ValuationBooks::Destroy()
 void ValuationBooks::Create(const QString& primarySource, const QString& secondarySource)
 {
     Destroy();
+    // The hedge links give the Greek quantities the units the hedge windows
+    // count them in; trading may not have started to read them yet.
+    HedgeInstrumentMap::Instance().Build();
     // One load for both, so that the two trees hold the same trades.
     std::vector<Trade_OTC> trades;
     loader(trades);
@@ -87,6 +92,19 @@ std::vector<INSTRUMENT> ValuationBooks::Underlyings() const
     for (const UnderlierRiskNode* node : nodes)
         ids.push_back(node->underlying);
     return ids;
+}
+
+std::vector<INSTRUMENT> ValuationBooks::HedgeInstruments() const
+{
+    std::set<INSTRUMENT> ids;
+    if (primary) {
+        std::vector<UnderlierRiskNode*> nodes;
+        primary->CollectUnderliers(nodes);
+        for (const UnderlierRiskNode* node : nodes)
+            if (node->hedge && node->hedge->Hedge != node->underlying)
+                ids.insert(node->hedge->Hedge);
+    }
+    return std::vector<INSTRUMENT>(ids.begin(), ids.end());
 }
 
 std::vector<UnderlierRiskNode*> SortedUnderliers(const AccountRiskNode& account)

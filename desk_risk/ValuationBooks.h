@@ -54,6 +54,8 @@ public:
 
     // The distinct underlyings of the primary book, in id order.
     std::vector<INSTRUMENT> Underlyings() const;
+    // Their hedge instruments (the Greek quantities' units), in id order.
+    std::vector<INSTRUMENT> HedgeInstruments() const;
 
 private:
     TradeLoader loader;

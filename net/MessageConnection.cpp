@@ -9,6 +9,15 @@
 #include <cstring>
 #include <exception>
 
+namespace {
+
+// How long an idle send thread sleeps between looks at the heartbeat clock. A
+// push, a stop and a close all wake it at once; a 1 ms poll woke every idle
+// link a thousand times a second for nothing.
+constexpr int kIdleWaitMs = 100;
+
+} // namespace
+
 MessageConnection::MessageConnection()
     : receiveBuffer(new char[kReceiveBuffer]()),
       batch{std::unique_ptr<char[]>(new char[Wire::kMaxFrame]), std::unique_ptr<char[]>(new char[Wire::kMaxFrame])},
@@ -184,7 +193,7 @@ void MessageConnection::SendLoop()
     int current = 0;
     while (sending.load()) {
         try {
-            int n = sendQueue.PopBatch(batch[current].get(), Wire::kMaxFrame, kBatchLimit, 1);
+            int n = sendQueue.PopBatch(batch[current].get(), Wire::kMaxFrame, kBatchLimit, kIdleWaitMs);
             while (n > 0 && sending.load()) {
                 bool ready = false;
                 while (sending.load()) {

@@ -11,6 +11,9 @@ HedgeInstrumentMap& HedgeInstrumentMap::Instance()
 
 void HedgeInstrumentMap::Build()
 {
+    if (built)
+        return;
+    built = true;
     std::vector<CorrelationRecord> records;
     LoadCorrelationRecords(records);
     Add(records);
@@ -31,6 +34,12 @@ void HedgeInstrumentMap::Add(const std::vector<CorrelationRecord>& records)
         link->HedgeTick = ticks ? ticks->Find(record.Target) : nullptr;
         links[record.Origin].push_back(std::move(link));
     }
+}
+
+void HedgeInstrumentMap::Clear()
+{
+    links.clear();
+    built = false;
 }
 
 const HedgeLink* HedgeInstrumentMap::Find(INSTRUMENT underlying, INSTRUMENT hedge) const

@@ -39,9 +39,15 @@ public:
     // The process-wide map, made on first use.
     static HedgeInstrumentMap& Instance();
 
-    // Appends one link per correlation record; earlier links stay.
+    // Reads the correlation records once: trading's start and the valuation
+    // monitor both need the links, whichever comes first; a later call does
+    // nothing, so no link is listed twice.
     void Build();
+    // Appends one link per correlation record; earlier links stay.
     void Add(const std::vector<CorrelationRecord>& records);
+    // Drops every link and lets Build read again: tests start each case
+    // afresh, when nothing holds a link any more.
+    void Clear();
 
     // The first link of the underlying to that hedge instrument, or null.
     const HedgeLink* Find(INSTRUMENT underlying, INSTRUMENT hedge) const;
@@ -53,4 +59,5 @@ public:
 private:
     // Links live apart from the arrays, so their addresses never move.
     std::unordered_map<INSTRUMENT, std::vector<std::unique_ptr<HedgeLink>>> links;
+    bool built = false;
 };

@@ -4,7 +4,6 @@
 #include "foundation/TextSpeaker.h"
 
 #include <algorithm>
-#include <chrono>
 
 SpeakManager& SpeakManager::Instance()
 {
@@ -24,7 +23,11 @@ SpeakManager::~SpeakManager()
 
 void SpeakManager::Stop()
 {
-    running = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        running = false;
+    }
+    queued.notify_all();
     if (thread.joinable())
         thread.join();
 }
@@ -46,8 +49,11 @@ void SpeakManager::Speak(const char* text)
 {
     if (!text)
         return;
-    std::lock_guard<std::mutex> lock(mutex);
-    queue.emplace_back(text);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.emplace_back(text);
+    }
+    queued.notify_one();
 }
 
 size_t SpeakManager::Queued() const
@@ -63,12 +69,12 @@ void SpeakManager::Run()
     while (running) {
         std::string text;
         {
+            // Asleep until a text comes or the stop: a 10 ms poll woke the
+            // idle thread a hundred times a second.
             std::unique_lock<std::mutex> lock(mutex);
-            if (queue.empty()) {
-                lock.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                continue;
-            }
+            queued.wait(lock, [this] { return !queue.empty() || !running; });
+            if (!running)
+                break;
             text = std::move(queue.front());
             queue.pop_front();
         }

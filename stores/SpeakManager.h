@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -46,6 +47,7 @@ private:
     void Run();
 
     mutable std::mutex mutex;  // guards the queue; never held while speaking
+    std::condition_variable queued;  // a text or the stop
     std::deque<std::string> queue;
     int32_t volume = 0;
     int32_t rate = 0;

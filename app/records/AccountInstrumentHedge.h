@@ -44,6 +44,10 @@ struct HedgeLineValues
     HedgeLink* HedgeRef = nullptr;         // hedge instrument used for this line
     double TargetVol = 0.0;                // volatility parameter of the first trade
     double Move = kNaN;                    // move of the underlying against its reference price
+    // The underlying's last price and day's amplitude the line was last
+    // revalued at: its row shows the price its figures stand on.
+    double ValuedLast = kNaN;
+    double ValuedAmplitude = kNaN;
     int32_t InitialPosition = 0;
     int32_t TradedQuantity = 0;
     int64_t TradedInstrument = 0;          // of every fill booked; 0 none yet

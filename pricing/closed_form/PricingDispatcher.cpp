@@ -7,6 +7,7 @@
 #include "pricing/params/MarketInputs.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -123,4 +124,16 @@ void scale_greeks(const PricingResult& r, PositionRisk& out, double quantity, in
     out.vega = s * r.vega * quantity * 0.01;
     out.theta = s * r.theta * quantity / 252;
     out.rho = s * r.rho * quantity * 0.01;
+}
+
+void hedge_unit_quantities(PositionRisk& out, double quantity, double spot, double hedgeLast,
+                           double hedgeMultiplier)
+{
+    if (!(hedgeLast > 0) || !(hedgeMultiplier > 0) || !(spot > 0)) {
+        out.deltaQuantity = out.gammaQuantity = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    const double perHedgeUnit = spot / (hedgeLast * hedgeMultiplier);
+    out.deltaQuantity = quantity * out.delta * perHedgeUnit;
+    out.gammaQuantity = quantity * out.gamma * spot * 0.01 * perHedgeUnit;
 }

@@ -47,3 +47,12 @@ Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const
 // trade's initial price, the current spot and the contract multiplier.
 void scale_greeks(const PricingResult& result, PositionRisk& out, double quantity, int direction,
                   double initialPrice, double spot, double multiplier);
+
+// The desk's risk windows count a position's delta and gamma quantities in
+// units of the instrument its hedge orders trade (last hedgeLast, contract
+// multiplier hedgeMultiplier): the delta cash over one unit's value, and its
+// change for a 1 % move of the underlying. A position hedged through its own
+// underlying passes spot and 1. Reads the signed per-unit delta and gamma
+// that scale_greeks left in out; NaN quantities without a hedge price.
+void hedge_unit_quantities(PositionRisk& out, double quantity, double spot, double hedgeLast,
+                           double hedgeMultiplier);

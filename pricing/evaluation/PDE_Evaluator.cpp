@@ -4,6 +4,7 @@
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "stores/AccountManager.h"
+#include "stores/HedgeInstrumentMap.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/TickStore.h"
 
@@ -29,10 +30,12 @@ void AddFinite(double& sum, double value)
         sum += value;
 }
 
-// The latest price of a node's underlying, NaN when there is no usable tick.
-// A tick found later than the tree was built is kept for the next time.
+// The latest price of a node's underlying, NaN when there is no usable tick;
+// the tick read is kept as the one the node is valued at. A tick found later
+// than the tree was built is kept for the next time.
 double LastPrice(UnderlierRiskNode& node)
 {
+    node.valuedTickKnown = false;
     TickStore* store = TickStore::Instance();
     if (!store)
         return kNaN;
@@ -40,11 +43,27 @@ double LastPrice(UnderlierRiskNode& node)
         node.tick = store->Find(node.underlying);
     if (!node.tick)
         return kNaN;
-    Tick tick;
+    Tick& tick = node.valuedTick;
     store->Read(node.tick, tick);
+    node.valuedTickKnown = true;
     if (tick.Status == 255 || !(tick.Last > 0) || !std::isfinite(tick.Last))
         return kNaN;
     return tick.Last;
+}
+
+// The unit a node's Greek quantities are counted in: its hedge instrument at
+// its last (NaN while it has none), else the underlying itself.
+PDE_Evaluator::HedgeUnit HedgeUnitOf(const UnderlierRiskNode& node, double spot)
+{
+    PDE_Evaluator::HedgeUnit unit{spot, 1.0};
+    if (!node.hedge)
+        return unit;
+    unit.multiplier = node.hedge->Multiplier;
+    Tick tick;
+    const bool priced = TickStore::ReadStored(node.hedge->HedgeTick, tick) && tick.Status != 255
+                        && tick.Last > 0 && std::isfinite(tick.Last);
+    unit.last = priced ? tick.Last : kNaN;
+    return unit;
 }
 
 } // namespace
@@ -106,13 +125,15 @@ int PDE_Evaluator::AddTradeToTree(const Trade_OTC& trade)
         underlier->underlying = record->underlying;
         if (TickStore* ticks = TickStore::Instance())
             underlier->tick = ticks->Find(record->underlying);
+        underlier->hedge = HedgeInstrumentMap::Instance().FindDefault(record->underlying);
         underlier->multiplier = 1;
     }
     underlier->trades.push_back(record);
     return 0;
 }
 
-bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplier, PositionRisk& risk)
+bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplier, const HedgeUnit& hedge,
+                               PositionRisk& risk)
 {
     PricingResult result;
     bool read = false;
@@ -141,7 +162,11 @@ bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplie
     if (!read && price_product(values, series, result, spot, years, knockedIn) != PricingOk)
         return false;
     scale_greeks(result, risk, quantity, direction, initialPrice, spot, multiplier);
-    return IsFinite(risk);
+    if (!IsFinite(risk))
+        return false;
+    // A hedge without a price leaves its quantities unknown, not the trade.
+    hedge_unit_quantities(risk, quantity, spot, hedge.last, hedge.multiplier);
+    return true;
 }
 
 void PDE_Evaluator::CalcRiskSums()
@@ -173,13 +198,14 @@ void PDE_Evaluator::CalcRiskSums()
         for (auto& underlierEntry : account.underliers) {
             UnderlierRiskNode& node = *underlierEntry.second;
             const double spot = LastPrice(node);
+            const HedgeUnit hedge = HedgeUnitOf(node, spot);
             for (TradeEval_OTC* record : node.trades) {
                 bool valued = false;
                 if (!std::isnan(spot)) {
                     PositionRisk risk;
                     // A valuation that is not a number adds nothing and leaves
                     // the trade's last position risk as it was.
-                    if (ValueTrade(*record, spot, node.multiplier, risk)) {
+                    if (ValueTrade(*record, spot, node.multiplier, hedge, risk)) {
                         {
                             std::lock_guard<std::mutex> lock(Mutex());
                             record->risk = risk;

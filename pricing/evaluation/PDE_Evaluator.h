@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/records/TradingRecords.h"
 #include "pricing/evaluation/PDE_Manager.h"
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <vector>
 
 class TradeAccount;
-struct Tick;
+struct HedgeLink;
 using INSTRUMENT = int64_t;
 
 // Sums of a node: 0 stock value, 1 (not written), 2 cash-like value, 3 futures
@@ -49,8 +50,16 @@ struct UnderlierRiskNode
     // Trades the last CalcRiskSums could not value. All of them: the node's
     // OTC value and risk are unknown (its sums hold 0, which adds nothing).
     int64_t unvaluedCount = 0;
+    // Delta and gamma quantities in units of the underlying's default hedge
+    // instrument, as the hedge windows count them (NaN while it has no
+    // price); the underlying's own units without one.
     double risk[RiskCount] = {};
     Tick* tick = nullptr;  // the tick store's record; read through TickStore::Read
+    // A copy of the tick the last CalcRiskSums valued the node at (none found:
+    // not known): its prices stand beside the node's figures until the next.
+    Tick valuedTick;
+    bool valuedTickKnown = false;
+    const HedgeLink* hedge = nullptr;  // the underlying's default hedge link, or none
     int multiplier = 1;
     std::vector<TradeEval_OTC*> trades;  // records owned by the manager
 };
@@ -87,6 +96,13 @@ struct RiskSummary
 class PDE_Evaluator : public PDE_Manager
 {
 public:
+    // The instrument a node's quantities are counted in: its last and multiplier.
+    struct HedgeUnit
+    {
+        double last = 0;
+        double multiplier = 1;
+    };
+
     // Mode 1, valued as of GetToday(); the trades go into the tree at once.
     PDE_Evaluator(const char* name, const std::vector<Trade_OTC>& trades);
     ~PDE_Evaluator() override;
@@ -110,7 +126,8 @@ public:
 
 private:
     // Value of one record into risk; false when it gives no usable number.
-    bool ValueTrade(TradeEval_OTC& record, double spot, int multiplier, PositionRisk& risk);
+    // Its delta and gamma quantities are then put in the hedge's units.
+    bool ValueTrade(TradeEval_OTC& record, double spot, int multiplier, const HedgeUnit& hedge, PositionRisk& risk);
 
     mutable std::mutex treeMutex;
     RiskSummary summary;

@@ -112,9 +112,9 @@ TEST(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
             texts.strategy = QStringLiteral("-1");
             texts.volQuantile = QStringLiteral("0");
             texts.moveRatio = QStringLiteral("10");
-            texts.upperBound = rounds % 2 ? QStringLiteral("0.1") : QStringLiteral("0.2");
+            texts.upperBound = rounds % 2 ? QStringLiteral("10") : QStringLiteral("20");
             texts.upperRatio = QStringLiteral("10");
-            texts.lowerBound = QStringLiteral("-0.1");
+            texts.lowerBound = QStringLiteral("-10");
             texts.lowerRatio = QStringLiteral("10");
             texts.deltaCap = QStringLiteral("1");
             std::lock_guard<std::mutex> guard(manager.Lock());

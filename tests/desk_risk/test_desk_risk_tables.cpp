@@ -377,7 +377,9 @@ TEST_F(DeskRiskTableTest, UnderlierRowOfALine)
     for (int c : {6, 7, 8, 12, 13, 21, 22, 23, 24})
         EXPECT_EQ(Cell(lines.get(), 0, c), "-") << c;
 
-    // A refresh without a move keeps the move cell; with the stock's tick it shows the price.
+    // A refresh without a move keeps the move cell; valued at the stock's
+    // tick of 10.50 (high 10.8, low 10.2 on a close of 10: 6 %), it shows that
+    // price beside the figures valued at it.
     Tick tick;
     tick.Instrument = kStock;
     tick.Last = 10.5;
@@ -386,6 +388,8 @@ TEST_F(DeskRiskTableTest, UnderlierRowOfALine)
     tick.Low = 10.2;
     desk.ticks->Update(tick);
     line.UnderlyingTick = desk.ticks->Find(kStock);
+    line.ValuedLast = tick.Last;
+    line.ValuedAmplitude = tick.GetAmplitude();
     line.OptionValue = -17060.9;
     line.OptionPL = 47060.9;
     line.GammaQuantity = 1500.2;
@@ -396,6 +400,24 @@ TEST_F(DeskRiskTableTest, UnderlierRowOfALine)
     EXPECT_EQ(Cell(lines.get(), 0, 12), "-1.71万");
     EXPECT_EQ(Cell(lines.get(), 0, 13), "4.71万");
     EXPECT_EQ(Cell(lines.get(), 0, 21), "1,500");
+    // A later tick the line was not valued at (monitoring off) moves nothing:
+    // not the price beside its figures either.
+    tick.Last = 10.65;
+    tick.High = 11.2;
+    desk.ticks->Update(tick);
+    RefreshUnderlierRow(lines.get(), 0, line);
+    EXPECT_EQ(Cell(lines.get(), 0, 6), "10.50");
+    EXPECT_EQ(Cell(lines.get(), 0, 8), "6.00%");
+    // The latest value reads as an amount with its digits, as the notional
+    // does: -10,460,000 is -1046.00万, not -0.10亿.
+    line.OptionValue = -10460000;
+    RefreshUnderlierRow(lines.get(), 0, line);
+    EXPECT_EQ(Cell(lines.get(), 0, 12), QStringLiteral("-1046.00万"));
+    line.OptionValue = 123456789;
+    RefreshUnderlierRow(lines.get(), 0, line);
+    EXPECT_EQ(Cell(lines.get(), 0, 12), QStringLiteral("1.23亿"));
+    line.OptionValue = -17060.9;
+    RefreshUnderlierRow(lines.get(), 0, line);
     // Some of its trades not valued: the exposure is unknown, and says why.
     {
         AccountInstrumentHedge partly(line);

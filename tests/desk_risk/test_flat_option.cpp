@@ -30,9 +30,9 @@ FlatOptionTexts Texts()
     t.strategy = "7";
     t.volQuantile = "80";
     t.moveRatio = "20";
-    t.upperBound = "0.2";
+    t.upperBound = "20";
     t.upperRatio = "30.9";
-    t.lowerBound = "-0.3";
+    t.lowerBound = "-30";
     t.lowerRatio = "40";
     t.deltaCap = "0.9";
     t.hedgeKind = 2;
@@ -58,6 +58,7 @@ TEST(FlatOptions, WrittenIntoTheLine)
     EXPECT_EQ(line.Strategy, 7);
     EXPECT_DOUBLE_EQ(line.VolQuantile, 80);
     EXPECT_EQ(line.MoveRatio, 20);
+    // The band typed in percent: 20 % and -30 % of the notional.
     EXPECT_DOUBLE_EQ(line.UpperBound, 0.2);
     EXPECT_EQ(line.UpperRatio, 30);  // truncated
     EXPECT_DOUBLE_EQ(line.LowerBound, -0.3);
@@ -113,6 +114,35 @@ TEST(FlatOptions, PriceChoiceAndTextsThatAreNoNumbers)
     EXPECT_EQ(FlatOptionNumber(0.1), "0.1");
     EXPECT_EQ(FlatOptionNumber(-0.1), "-0.1");
     EXPECT_EQ(FlatOptionNumber(1234567.0), "1.23457e+06");
+}
+
+// "Delta敞口上限(%)" and "Delta敞口下限(%)": the line holds the band as a
+// fraction of the notional (0.1 for 10 %), the dialog shows and takes the
+// percent its labels name; a user typing 10 sets 10 %, not 1,000 %.
+TEST(FlatOptions, ExposureBandInPercent)
+{
+    struct Case
+    {
+        const char* typed;
+        double held;
+    };
+    for (const Case& c : {Case{"10", 0.1}, Case{"-10", -0.1}, Case{"12.5", 0.125}, Case{"0.5", 0.005},
+                          Case{"abc", 0.0}}) {
+        EXPECT_DOUBLE_EQ(PercentToFraction(QString::fromLatin1(c.typed)), c.held) << c.typed;
+        AccountInstrumentHedge line;
+        FlatOptionTexts t = Texts();
+        t.upperBound = QString::fromLatin1(c.typed);
+        t.lowerBound = QString::fromLatin1(c.typed);
+        ApplyFlatOptions(line, t, 42);
+        EXPECT_DOUBLE_EQ(line.UpperBound, c.held) << c.typed;
+        EXPECT_DOUBLE_EQ(line.LowerBound, c.held) << c.typed;
+    }
+    // Shown back as typed, the initial band reading 10 and -10.
+    EXPECT_EQ(FractionAsPercent(0.1), "10");
+    EXPECT_EQ(FractionAsPercent(-0.1), "-10");
+    EXPECT_EQ(FractionAsPercent(0.125), "12.5");
+    EXPECT_EQ(FractionAsPercent(AccountInstrumentHedge().UpperBound), "10");
+    EXPECT_EQ(FractionAsPercent(AccountInstrumentHedge().LowerBound), "-10");
 }
 
 TEST(FlatOptionDialog, OpensFromThePanelListWithItsDefaults)

@@ -563,11 +563,12 @@ TEST_P(HedgeManagerTest, OptionsDialogEditsTheLiveLine)
         PanelFlatOption dialog(kBook, kStock);
         ASSERT_EQ(dialog.Line(), line);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("场外期权对冲选项: 600000"));
-        // The live line's limits, the settings in their shortest form.
+        // The live line's limits, the settings in their shortest form; the
+        // band of +-0.1 of the notional in the percent its labels name.
         EXPECT_EQ(dialog.Field("maxHedges")->text(), "3");
         EXPECT_EQ(dialog.Field("interval")->text(), "5000");
-        EXPECT_EQ(dialog.Field("upper")->text(), "0.1");
-        EXPECT_EQ(dialog.Field("lower")->text(), "-0.1");
+        EXPECT_EQ(dialog.Field("upper")->text(), "10");
+        EXPECT_EQ(dialog.Field("lower")->text(), "-10");
         EXPECT_EQ(dialog.Field("volQuantile")->text(), "100");
         EXPECT_EQ(dialog.Field("moveRatio")->text(), "10");
         EXPECT_EQ(dialog.LevelBox()->currentText(), "-");
@@ -575,7 +576,7 @@ TEST_P(HedgeManagerTest, OptionsDialogEditsTheLiveLine)
         EXPECT_FALSE(dialog.HedgeGroup()->isVisible());  // not an account-value book
 
         dialog.AutoHedgeBox()->setChecked(true);
-        dialog.Field("upper")->setText("0.25");
+        dialog.Field("upper")->setText("25");
         dialog.Field("quantity")->setText("500");
         dialog.KindGroup()->button(1)->setChecked(true);
         for (QPushButton* b : dialog.findChildren<QPushButton*>())
@@ -1051,13 +1052,13 @@ TEST_P(HedgeRoad, FillsCountDuringAnEvaluationAndWhileMonitoringIsOff)
     // The fill arrives from the end of an evaluation, which still runs then.
     g_evaluating = &manager;
     g_fillAtEnd = &order;
-    DeskRisk::SetEvaluationNotice([] {
-        g_runningAtFill = g_evaluating->IsRunning();
+    const DeskRisk::EvaluationRouter windows = DeskRisk::SetEvaluationRouter([](HedgeManager_OTC* ended) {
+        g_runningAtFill = ended == g_evaluating && g_evaluating->IsRunning();
         MockOrderSuccess(*g_fillAtEnd);
     });
     manager.StartEvaluation();
     manager.WaitForEvaluation();
-    DeskRisk::SetEvaluationNotice(nullptr);
+    DeskRisk::SetEvaluationRouter(windows);
     EXPECT_TRUE(g_runningAtFill);
     EXPECT_EQ(line->Position, 5000);
     EXPECT_DOUBLE_EQ(line->Exposure, 0);

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -323,7 +324,7 @@ TEST_P(RiskMonitorPanelTest, LinesShowTheirLastValuationOrDashes)
     ASSERT_EQ(lines->rowCount(), 1);
     AccountInstrumentHedge valued;
     ASSERT_TRUE(own.CopyLine(23, kStock, valued));
-    EXPECT_EQ(Cell(lines, 0, 12), DeskRisk::WholeUnitText(valued.OptionValue));
+    EXPECT_EQ(Cell(lines, 0, 12), DeskRisk::AmountText(valued.OptionValue));
     EXPECT_NE(Cell(lines, 0, 12), "-");
     EXPECT_NE(Cell(lines, 0, 23), "-");
     ASSERT_EQ(legs->rowCount(), 1);
@@ -344,6 +345,59 @@ TEST_P(RiskMonitorPanelTest, LinesShowTheirLastValuationOrDashes)
         for (int c : {12, 13, 14, 16, 17, 19, 20, 21, 22, 23, 24, 27, 28})
             EXPECT_EQ(Cell(lines, r, c), "-") << r << "," << c;
     EXPECT_EQ(Cell(legs, 0, 24), "-");
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// With the desk's own monitoring stopped its lines keep the figures of their
+// last valuation, and their rows the price and amplitude those stand on: a
+// tick after the stop moves neither 最新价 nor 振幅 beside the frozen 持仓金额.
+TEST_P(RiskMonitorPanelTest, AStoppedLineShowsThePriceItsFiguresStandOn)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    FillManagers(own, clients);
+    own.SetMonitoring(true);
+    // Valued at 101: high 102.01 and low 98.98 on a close of 100, an
+    // amplitude of 3.03 %.
+    Deliver(MakeTick(kStock, 101, 100));
+    AccountInstrumentHedge valued;
+    ASSERT_TRUE(own.CopyLine(23, kStock, valued));
+    own.SetMonitoring(false);
+    // 105 at 105.00 (high 106.05, low 102.90): its tick reaches the store only.
+    Deliver(MakeTick(kStock, 105, 100));
+    AccountInstrumentHedge stopped;
+    ASSERT_TRUE(own.CopyLine(23, kStock, stopped));
+    ASSERT_DOUBLE_EQ(stopped.OptionValue, valued.OptionValue);
+
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(105);
+    OpenPanel(107);
+    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_TRUE(hedge && monitor);
+    hedge->ShowBookLines(23);
+    emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(23), 2);
+    for (QTableWidget* lines : {static_cast<QTableWidget*>(hedge->Underliers()),
+                                static_cast<QTableWidget*>(monitor->UnderlierTable())}) {
+        ASSERT_EQ(lines->rowCount(), 1);
+        EXPECT_EQ(Cell(lines, 0, 6), "101.00");
+        EXPECT_EQ(Cell(lines, 0, 7), "1.00%");
+        EXPECT_EQ(Cell(lines, 0, 8), "3.03%");
+        EXPECT_EQ(Cell(lines, 0, 12), DeskRisk::AmountText(valued.OptionValue));
+        EXPECT_EQ(Cell(lines, 0, 14), DeskRisk::AmountText(valued.MarketValue));
+    }
+    // Monitoring again: the next tick moves the whole row.
+    own.SetMonitoring(true);
+    Deliver(MakeTick(kStock, 102, 100));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Cell(hedge->Underliers(), 0, 6), "102.00");
+    EXPECT_EQ(Cell(hedge->Underliers(), 0, 7), "2.00%");
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 
@@ -530,6 +584,61 @@ TEST_F(RiskMonitorThreads, UpdatesAgainstTicks)
     EXPECT_GT(shown, 0);
 }
 
+// 105 and 107 watch the desk's own lines while the connection's thread books
+// fills and ticks into them and the GUI thread reloads the manager (as 105's
+// 重新加载 does): a line the connection names may be freed by then, and no
+// window reads it; each gets a copy taken while the manager held it.
+TEST_F(RiskMonitorThreads, DeskLinesReachBothWindowsAgainstReloads)
+{
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    FillManagers(own, clients);
+    OTCClient::ClearHandledTrades();
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(105);
+    OpenPanel(107);
+    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_TRUE(hedge && monitor);
+    monitor->Button(QStringLiteral("开始监控(含复制)"))->click();
+    hedge->ShowBookLines(23);
+    emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(23), 2);
+    own.SetMonitoring(true);
+
+    std::atomic<bool> done{false};
+    std::thread network([&] {
+        for (int i = 0; i < 400; ++i) {
+            Trade fill;
+            fill.TradeNo = 900000 + i;
+            fill.OrderId = 900000 + i;
+            fill.Account = 23;
+            fill.Instrument = kStock;
+            fill.Direction = i % 2 ? Side_Buy : Side_Sell;
+            fill.MatchedQuantity = 100;
+            fill.MatchedPrice = 100;
+            OTCClient::HandleTrade(fill);
+            OTCClient::HandleTick(MakeTick(kStock, 100 + (i % 5), 100));
+        }
+        done = true;
+    });
+    int reloads = 0;
+    while (!done) {
+        own.Reset();
+        own.AddTrade(Call("O1", 23, kStock));
+        own.SumTotals();
+        QCoreApplication::processEvents();
+        ++reloads;
+    }
+    network.join();
+    QCoreApplication::processEvents();
+    EXPECT_GT(reloads, 0);
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
 // Which manager a line belongs to: a queued copy of a line whose manager was
 // reset since is left alone (its entry and trades are gone).
 class RiskMonitorLineOwners : public RiskMonitorPanelTest
@@ -568,6 +677,51 @@ TEST_F(RiskMonitorLineOwners, CopiesOfResetLinesAreIgnored)
     EXPECT_EQ(Cell(panel->DeskTable(), 0, 0), "-");
     panel->SlotUpdateAccountInstrumentHedge(client);
     EXPECT_EQ(Cell(panel->DeskTable(), 0, 0), "2");
+}
+
+// The connection names a line of the desk's own manager; only a line the
+// manager still holds reaches 105 and 107, both as copies taken under its
+// lock. A line it no longer holds (freed by a reload, here a stand-in copy
+// with the same account entry) reaches neither window.
+TEST_F(RiskMonitorLineOwners, OnlyLinesTheManagerHoldsReachTheWindows)
+{
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    FillManagers(own, clients);
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(105);
+    OpenPanel(107);
+    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_TRUE(hedge && monitor);
+    monitor->Button(QStringLiteral("开始监控(含复制)"))->click();
+    QSignalSpy toHedge(hedge, &PanelDeskHedge::SigUpdateAccountInstrumentHedge);
+    QSignalSpy toMonitor(monitor, &PanelRiskMonitor::SigUpdateAccountInstrumentHedge);
+
+    AccountInstrumentHedge* held = own.Find(23, kStock);
+    ASSERT_NE(held, nullptr);
+    AccountInstrumentHedge standIn = DeskRisk::CopyLine(own, *held);
+    ASSERT_EQ(DeskRisk::OwnerOf(standIn), &own);
+    EXPECT_TRUE(DispatchTargets::DeskHedgePanel().Call(&standIn));
+    EXPECT_EQ(toHedge.count(), 0);
+    EXPECT_EQ(toMonitor.count(), 0);
+
+    EXPECT_TRUE(DispatchTargets::DeskHedgePanel().Call(held));
+    EXPECT_EQ(toHedge.count(), 1);
+    EXPECT_EQ(toMonitor.count(), 1);
+    // The clients' lines go the same way.
+    AccountInstrumentHedge* client = clients.Find(21, kStock);
+    ASSERT_NE(client, nullptr);
+    AccountInstrumentHedge clientStandIn = DeskRisk::CopyLine(clients, *client);
+    EXPECT_TRUE(DispatchTargets::RiskMonitorPanel().Call(&clientStandIn));
+    EXPECT_EQ(toMonitor.count(), 1);
+    EXPECT_TRUE(DispatchTargets::RiskMonitorPanel().Call(client));
+    EXPECT_EQ(toMonitor.count(), 2);
+    EXPECT_EQ(dialogs.Pending(), 0);
 }
 
 // The position-share monitor over trade account 10001: 3,000,000 in its

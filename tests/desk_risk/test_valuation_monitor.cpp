@@ -1,4 +1,5 @@
 #include "tests/pricing/LegTestSupport.h"
+#include "RiskNotices.h"
 #include "Shots.h"
 #include "TradingTestSupport.h"
 
@@ -695,29 +696,11 @@ TEST_P(ValuationOnDb, PanelOpensFilledAndMonitors)
                                 trades})
         EXPECT_EQ(ColumnsCutShort(table), QStringList());
 
-    // The monitor refuses to start before the evaluation, starts the
-    // evaluation itself and says what to press once it is done.
+    // "计算风险指标" says that it runs, then that it is done.
     auto* status = panel->findChild<QLabel*>(QStringLiteral("statusLabel"));
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(), QString());
-    {
-        ScriptedDialogs dialogs;
-        dialogs.Button(QMessageBox::Ok);
-        panel->MonitorButton()->click();
-        ASSERT_EQ(dialogs.Seen().size(), 1u);
-        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("错误:"));
-        EXPECT_EQ(dialogs.Seen()[0].text,
-                  QStringLiteral("请先初始化风险指标\n已开始计算风险指标，计算完毕后请再点击“启动开始监控”。"));
-        EXPECT_FALSE(panel->MonitorButton()->IsRunning());
-        EXPECT_TRUE(subscribed.empty());
-        EXPECT_TRUE(status->text().startsWith(QStringLiteral("正在计算风险指标"))) << status->text().toStdString();
-    }
-    panel->Books().WaitForEvaluation();
-    panel->on_evaluation_watch();
-    EXPECT_TRUE(status->text().startsWith(QStringLiteral("风险指标计算完毕，可以开始监控")))
-        << status->text().toStdString();
 
-    // "计算风险指标" says that it runs, then that it is done.
     for (QPushButton* button : panel->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("计算风险指标"))
             button->click();
@@ -922,6 +905,125 @@ TEST_P(ValuationOnDb, WithoutTradesTheDeskShowsZeros)
     // A double-click on nothing, or on a text that is no account, changes nothing.
     panel.on_tableWidget_account_cellDoubleClicked(0, 2);
     EXPECT_EQ(panel.SelectedAccount(), 0);
+}
+
+// "启动开始监控" before any calculation: no box, the calculation starts, the
+// status says the monitor waits for it, and the monitor starts when it is
+// done (the button then reads running). A reload meanwhile drops the wait.
+TEST_P(ValuationOnDb, MonitorPressedBeforeTheCalculationCalculatesThenMonitors)
+{
+    VALUATION_DB_SETUP(db);
+    RegisterDeskRiskPanels();
+    OpenPanel(134);
+    auto* panel = qobject_cast<PanelEvaluation*>(GetPanel(134));
+    ASSERT_NE(panel, nullptr);
+    auto* status = panel->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_NE(status, nullptr);
+    ScriptedDialogs dialogs;
+    const size_t messages = SysInfoLog::Count();
+    panel->MonitorButton()->click();
+    EXPECT_TRUE(dialogs.Seen().empty()) << "no box: the calculation starts";
+    EXPECT_FALSE(panel->MonitorButton()->IsRunning());
+    EXPECT_TRUE(subscribed.empty());
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("正在计算风险指标…（"))) << status->text().toStdString();
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral("，计算完毕后开始监控"))) << status->text().toStdString();
+    // Pressed again while it runs: still one calculation, still waiting.
+    panel->MonitorButton()->click();
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_FALSE(panel->MonitorButton()->IsRunning());
+
+    panel->Books().WaitForEvaluation();
+    panel->on_evaluation_watch();
+    EXPECT_TRUE(panel->MonitorButton()->IsRunning());
+    EXPECT_EQ(panel->MonitorButton()->text(), QStringLiteral("停止开始监控"));
+    EXPECT_EQ(subscribed, (std::vector<int64_t>{std::min(kStock, kIndex), std::max(kStock, kIndex)}));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("风险指标计算完毕，已开始监控（")))
+        << status->text().toStdString();
+    EXPECT_EQ(RiskNotices(messages), QStringList{QStringLiteral("开始监控交易台")});
+    EXPECT_TRUE(dialogs.Seen().empty());
+
+    // Stopped, reloaded (new evaluators, not evaluated), pressed, then
+    // reloaded again before the end: the monitor no longer waits for it.
+    panel->MonitorButton()->click();
+    ASSERT_FALSE(panel->MonitorButton()->IsRunning());
+    panel->SecondaryCombo()->setCurrentText(QStringLiteral("Wind"));
+    panel->on_pushButton_load_clicked();
+    panel->MonitorButton()->click();
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral("，计算完毕后开始监控"))) << status->text().toStdString();
+    panel->on_pushButton_load_clicked();
+    EXPECT_EQ(status->text(), QString());
+    panel->Books().StartEvaluation();
+    panel->Books().WaitForEvaluation();
+    panel->on_evaluation_watch();
+    EXPECT_FALSE(panel->MonitorButton()->IsRunning());
+    EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+// Between two refreshes (the monitor stopped) a row shown again, by a double
+// click, keeps the price and amplitude its figures were valued at: 600000.SH
+// at 11.00 (close 10, high 12, low 9: 30 %), not the 12.50 of a later tick.
+TEST_P(ValuationOnDb, ARowShownAgainStandsOnThePriceItWasValuedAt)
+{
+    VALUATION_DB_SETUP(db);
+    PanelEvaluation panel;
+    ITableWidget* underliers = panel.UnderlierTable();
+    const auto stockRow = [&] { return underliers->item(0, 3)->text() == "600000.SH" ? 0 : 1; };
+    ASSERT_EQ(underliers->rowCount(), 2);
+    EXPECT_EQ(Cell(underliers, stockRow(), 5), "11.00");
+    EXPECT_EQ(Cell(underliers, stockRow(), 6), "10.00%");
+    EXPECT_EQ(Cell(underliers, stockRow(), 7), "30.00%");
+    const QString value = Cell(underliers, stockRow(), 14);
+    SetTick(kStock, 12.5, 10);
+    emit panel.AccountTable()->cellDoubleClicked(0, 2);
+    ASSERT_EQ(underliers->rowCount(), 2);
+    EXPECT_EQ(Cell(underliers, stockRow(), 5), "11.00");
+    EXPECT_EQ(Cell(underliers, stockRow(), 6), "10.00%");
+    EXPECT_EQ(Cell(underliers, stockRow(), 7), "30.00%");
+    EXPECT_EQ(Cell(underliers, stockRow(), 14), value);
+    // The next refresh values at the new tick, and shows it.
+    panel.on_pushButton_calc_and_refresh_clicked();
+    EXPECT_EQ(Cell(underliers, stockRow(), 5), "12.50");
+    EXPECT_EQ(Cell(underliers, stockRow(), 6), "25.00%");
+}
+
+// The status line reads whole at the window's first size, at 1200 px and
+// maximised: the top bar leaves it no room, so it has a row of its own (with
+// no width beside two spacers in the bar, neither text was ever seen).
+TEST_P(ValuationOnDb, StatusLineReadsWholeAtTheWindowsSizes)
+{
+    VALUATION_DB_SETUP(db);
+    RegisterDeskRiskPanels();
+    OpenPanel(134);
+    auto* panel = qobject_cast<PanelEvaluation*>(GetPanel(134));
+    ASSERT_NE(panel, nullptr);
+    auto* status = panel->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_NE(status, nullptr);
+    panel->show();
+    const QString texts[] = {QStringLiteral("正在计算风险指标…（23:59:59），计算完毕后开始监控"),
+                             QStringLiteral("风险指标计算完毕，可以开始监控（23:59:59）"),
+                             QStringLiteral("风险指标计算完毕，已开始监控（23:59:59）")};
+    struct Size
+    {
+        const char* name;
+        int width;  // 0: the first size, -1: maximised
+    };
+    for (const Size& size : {Size{"first", 0}, Size{"1200 px", 1200}, Size{"maximised", -1}}) {
+        if (size.width > 0)
+            panel->resize(size.width, 768);
+        else if (size.width < 0)
+            panel->showMaximized();
+        QApplication::processEvents();
+        for (const QString& text : texts) {
+            status->setText(text);
+            QApplication::processEvents();
+            EXPECT_TRUE(status->isVisible()) << size.name;
+            EXPECT_GE(status->contentsRect().width(), status->fontMetrics().horizontalAdvance(text))
+                << size.name << ": " << text.toStdString() << " in a window " << panel->width() << " px wide";
+        }
+        if (size.width < 0)
+            panel->showNormal();
+    }
+    panel->hide();
 }
 
 // The status line fills while the window is open: a long text is cut, the

@@ -101,6 +101,29 @@ TEST_P(HedgeMap, ABuildAddsToTheLinksAlreadyThere)
     EXPECT_EQ(map.FindDefault(kFutures), before) << "earlier links stay first and in place";
 }
 
+// Trading's start and the valuation monitor both build the map, whichever
+// comes first: the second build lists no link twice (the hedge options
+// dialog's boxes list them all).
+TEST_P(HedgeMap, ASecondBuildListsNoLinkTwice)
+{
+    HedgeInstrumentMap map;
+    map.Build();
+    std::vector<const HedgeLink*> once;
+    map.List(kFutures, once);
+    ASSERT_FALSE(once.empty());
+    map.Build();
+    std::vector<const HedgeLink*> twice;
+    map.List(kFutures, twice);
+    EXPECT_EQ(twice, once);
+    // Cleared (a test's next case), it reads the records again.
+    map.Clear();
+    EXPECT_EQ(map.FindDefault(kFutures), nullptr);
+    map.Build();
+    std::vector<const HedgeLink*> again;
+    map.List(kFutures, again);
+    EXPECT_EQ(again.size(), once.size());
+}
+
 TEST_P(HedgeMap, AFailingQueryAddsNothing)
 {
     ASSERT_TRUE(db->Exec(QStringLiteral("drop table correlation")));

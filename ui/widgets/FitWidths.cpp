@@ -12,16 +12,29 @@ namespace {
 // Room for the cell's frame and margins around the text.
 const int kCellPadding = 12;
 
-int CellNeeds(const QTableWidget* table, int row, int column)
+int TextNeeds(const QFontMetrics& metrics, const QString& text)
 {
-    const QTableWidgetItem* item = table->item(row, column);
-    if (!item || item->text().isEmpty())
-        return 0;
-    const QFontMetrics metrics(item->data(Qt::FontRole).isValid() ? item->font() : table->font());
+    if (!text.contains(QLatin1Char('\n')))
+        return metrics.horizontalAdvance(text) + kCellPadding;
     int needed = 0;
-    for (const QString& line : item->text().split(QLatin1Char('\n')))
+    for (const QString& line : text.split(QLatin1Char('\n')))
         needed = std::max(needed, metrics.horizontalAdvance(line) + kCellPadding);
     return needed;
+}
+
+// tableMetrics: the table's own font, made once per pass; an item with a
+// font of its own is measured in that.
+int CellNeeds(const QTableWidget* table, const QFontMetrics& tableMetrics, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    if (!item)
+        return 0;
+    const QString text = item->text();
+    if (text.isEmpty())
+        return 0;
+    if (item->data(Qt::FontRole).isValid())
+        return TextNeeds(QFontMetrics(item->font()), text);
+    return TextNeeds(tableMetrics, text);
 }
 
 } // namespace
@@ -31,12 +44,13 @@ void WidenColumnsToFit(QTableWidget* table)
     if (!table)
         return;
     const QHeaderView* header = table->horizontalHeader();
+    const QFontMetrics metrics(table->font());
     for (int column = 0; column < table->columnCount(); ++column) {
         if (table->isColumnHidden(column))
             continue;
         int needed = header->isVisibleTo(table) ? header->sectionSizeHint(column) : 0;
         for (int row = 0; row < table->rowCount(); ++row)
-            needed = std::max(needed, CellNeeds(table, row, column));
+            needed = std::max(needed, CellNeeds(table, metrics, row, column));
         if (needed > table->columnWidth(column))
             table->setColumnWidth(column, needed);
     }
@@ -46,10 +60,11 @@ void WidenColumnsToFitRow(QTableWidget* table, int row)
 {
     if (!table || row < 0 || row >= table->rowCount())
         return;
+    const QFontMetrics metrics(table->font());
     for (int column = 0; column < table->columnCount(); ++column) {
         if (table->isColumnHidden(column))
             continue;
-        const int needed = CellNeeds(table, row, column);
+        const int needed = CellNeeds(table, metrics, row, column);
         if (needed > table->columnWidth(column))
             table->setColumnWidth(column, needed);
     }

@@ -1,0 +1,271 @@
+// Before the pricing headers: newmat defines a VERSION macro.
+#include "net/ApplicationOTC_Client.h"
+
+#include "BookTestSupport.h"
+#include "DeskFixture.h"
+#include "LegTestSupport.h"
+
+#include "app/Facade.h"
+#include "desk_risk/DeskRiskPanels.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "desk_risk/PanelEvaluation.h"
+#include "desk_risk/PanelRiskMonitor.h"
+#include "net/DispatchTargets.h"
+#include "net/OTCClient.h"
+#include "pricing/params/TradeOTC.h"
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/SecuInfoManager.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/ButtonStartStop.h"
+#include "ui/widgets/RTableWidget.h"
+
+#include "support/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+using TradingTest::kEtf;
+using TradingTest::kIndex;
+using TradingTest::kStock;
+
+namespace {
+
+const int kToday = 20240306;
+const int32_t kBook = 21;  // a client ("交易") book of risk_monitor_books.sql
+
+QString Cell(QTableWidget* table, int row, int column)
+{
+    QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+int RowOf(QTableWidget* table, int column, const QString& text)
+{
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (Cell(table, row, column) == text)
+            return row;
+    return -1;
+}
+
+Tick MakeTick(INSTRUMENT instrument, double last)
+{
+    Tick tick;
+    tick.Instrument = instrument;
+    tick.Status = 0;
+    tick.Last = last;
+    tick.PreClose = last;
+    tick.High = last;
+    tick.Low = last;
+    tick.AskPrice[0] = last * 1.001;
+    tick.BidPrice[0] = last * 0.999;
+    return tick;
+}
+
+// One book of the clients with a call on the index, hedged through the ETF,
+// and a call on the stock without a hedge link: the risk monitor (107) reads
+// them from the clients' hedge manager, the valuation monitor (134) from its
+// own evaluators; both price with the trades' own 20 % volatility and 3 %
+// rate at the same ticks.
+class GreekUnits : public ::testing::TestWithParam<TestDb::Backend>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(calendar.ok());
+        SetToday(kToday);
+        desk.UseTickStore();
+        // In the store before the link is made: the link keeps the ETF's record.
+        desk.ticks->Update(MakeTick(kEtf, 3.6));
+        desk.ticks->Update(MakeTick(kIndex, 3600));
+        desk.ticks->Update(MakeTick(kStock, 10.5));
+        HedgeInstrumentMap::Instance().Clear();
+        CorrelationRecord etf;
+        etf.Date = kToday;
+        etf.Origin = kIndex;
+        etf.Target = kEtf;
+        etf.Correlation = 0.99;
+        etf.Beta = 1;
+        etf.IsDefault = 1;
+        HedgeInstrumentMap::Instance().Add({etf});
+    }
+    void TearDown() override
+    {
+        ResetPanelRegistryForTests();
+        for (int mode : {0, 1}) {
+            DeskRisk::InstallHedgeManager(mode, nullptr);
+            DispatchTargets::SetHedgeManager(mode, nullptr);
+        }
+        HedgeInstrumentMap::Instance().Clear();
+        SetToday(0);
+    }
+
+    // A call struck at its initial price.
+    Trade_OTC Call(const std::string& no, INSTRUMENT underlying, double initialPrice, double notional)
+    {
+        Trade_OTC t = booktest::VanillaCall(no, kBook, calendar.After(kToday, 120), 120 / 252.0, underlying);
+        t.initialPrice = initialPrice;
+        t.notional = notional;
+        t.quantity = notional / initialPrice;
+        set_param(t.values, ParamId::Spot, initialPrice);
+        set_param(t.values, ParamId::Strike, initialPrice);
+        return t;
+    }
+    std::vector<Trade_OTC> Trades()
+    {
+        // 1,000 index units and 100,000 shares.
+        return {Call("G1", kIndex, 3500, 3500000), Call("G2", kStock, 10, 1000000)};
+    }
+    // As the server link delivers it: on the network thread, then the queued update.
+    void Deliver(const Tick& tick)
+    {
+        std::thread network([tick] { OTCClient::HandleTick(tick); });
+        network.join();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    legtest::WeekdayCalendar calendar;
+    DeskTest::Desk desk;
+    ApplicationOTC_Client running;
+};
+
+// "Delta数量" and "Gamma%1UDR数量" of one trade read alike in 107 and 134: in
+// units of the instrument the hedge orders trade, and per 1 % move of the
+// underlying. The trades end 121 open days after the valuation day (counted
+// with it): T = 121/252 = 0.48016, sqrt(T) = 0.69293.
+//
+// G1, a call on 000300.SH at 3,600 (1,000 index units, struck at 3,500),
+// hedged through 510050.SH at 3.6 (multiplier 1): one index unit is worth
+// 3,600 / 3.6 = 1,000 ETF units. Black-Scholes at 20 %, 3 %, no dividend:
+// d1 = (ln(3600/3500) + 0.05 x 0.48016) / (0.2 x 0.69293) = 0.37651,
+// delta N(d1) = 0.64673, gamma n(d1) / (3,600 x 0.138586) = 0.00074491 per
+// index point. So
+//   Delta数量 = 1,000 x 0.64673 x 1,000 = 646,730 ETF units (134 showed 647,
+//   index units);
+//   Gamma%1UDR数量 = 1,000 x 0.00074491 x 36 (1 % of 3,600) x 1,000 = 26,817
+//   ETF units (134 showed 1, per index point).
+// G2, a call on 600000.SH at 10.5 (100,000 shares, struck at 10), without a
+// hedge link (its own units): d1 = (ln(1.05) + 0.024008) / 0.138586 =
+// 0.52529, delta 0.70031, gamma n(d1) / (10.5 x 0.138586) = 0.23883 per yuan.
+// So
+//   Delta数量 = 100,000 x 0.70031 = 70,031 shares;
+//   Gamma%1UDR数量 = 100,000 x 0.23883 x 0.105 = 2,508 shares (134 and 107
+//   showed 23,883, per 1 yuan).
+TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    for (const Trade_OTC& trade : Trades())
+        ASSERT_EQ(clients.AddTrade(trade), 0);
+    DeskRisk::InstallHedgeManager(0, &own);
+    DeskRisk::InstallHedgeManager(1, &clients);
+    DispatchTargets::SetHedgeManager(0, &own);
+    DispatchTargets::SetHedgeManager(1, &clients);
+
+    // 107: monitored, the two ticks revalue the lines.
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(107);
+    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(monitor, nullptr);
+    monitor->Button(QStringLiteral("开始监控"))->click();
+    Deliver(MakeTick(kIndex, 3600));
+    Deliver(MakeTick(kStock, 10.5));
+    emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(kBook), 2);
+    ITableWidget* lines = monitor->UnderlierTable();
+    ASSERT_EQ(lines->rowCount(), 2);
+    const int indexLine = RowOf(lines, 4, QStringLiteral("000300.SH"));
+    const int stockLine = RowOf(lines, 4, QStringLiteral("600000.SH"));
+    ASSERT_TRUE(indexLine >= 0 && stockLine >= 0);
+    EXPECT_EQ(Cell(lines, indexLine, 18), QStringLiteral("510050.SH"));
+
+    // 134 on the same trades and ticks.
+    PanelEvaluation valuation([this](std::vector<Trade_OTC>& out) { out = Trades(); });
+    ASSERT_EQ(valuation.SelectedAccount(), kBook);
+    ITableWidget* underliers = valuation.UnderlierTable();
+    QTableWidget* trades = valuation.TradeTable();
+
+    struct Expected
+    {
+        const char* code;
+        int line;
+        const char* trade;
+        QString delta, gamma;
+    };
+    const Expected cases[] = {{"000300.SH", indexLine, "G1", "646,730", "26,817"},
+                              {"600000.SH", stockLine, "G2", "70,031", "2,508"}};
+    for (const Expected& c : cases) {
+        const QString code = QString::fromLatin1(c.code);
+        // The line's sums (one trade each): 107's columns 20 and 21, 134's 17 and 19.
+        EXPECT_EQ(Cell(lines, c.line, 20), c.delta) << c.code;
+        EXPECT_EQ(Cell(lines, c.line, 21), c.gamma) << c.code;
+        const int underlier = RowOf(underliers, 3, code);
+        ASSERT_GE(underlier, 0) << c.code;
+        EXPECT_EQ(Cell(underliers, underlier, 17), c.delta) << c.code;
+        EXPECT_EQ(Cell(underliers, underlier, 19), c.gamma) << c.code;
+
+        // The trade itself: 107's legs (one decimal) and 134's trades.
+        emit lines->cellDoubleClicked(c.line, 4);
+        QTableWidget* legs = monitor->LegTable();
+        ASSERT_EQ(legs->rowCount(), 1) << c.code;
+        EXPECT_EQ(Cell(legs, 0, 1), QString::fromLatin1(c.trade));
+        EXPECT_EQ(QString::number(Cell(legs, 0, 25).remove(',').toDouble(), 'f', 0),
+                  QString(c.delta).remove(','))
+            << c.code << " " << Cell(legs, 0, 25).toStdString();
+        EXPECT_EQ(QString::number(Cell(legs, 0, 27).remove(',').toDouble(), 'f', 0),
+                  QString(c.gamma).remove(','))
+            << c.code << " " << Cell(legs, 0, 27).toStdString();
+        emit underliers->cellDoubleClicked(underlier, 3);
+        ASSERT_EQ(trades->rowCount(), 1) << c.code;
+        EXPECT_EQ(Cell(trades, 0, 1), QString::fromLatin1(c.trade));
+        EXPECT_EQ(Cell(trades, 0, 16), c.delta) << c.code;
+        EXPECT_EQ(Cell(trades, 0, 19), c.gamma) << c.code;
+    }
+
+    // 134's monitor keeps the hedge instrument's price coming, as the
+    // underlyings'.
+    std::vector<int64_t> subscribed;
+    InstallTickSubscriber([&subscribed](int64_t id) {
+        subscribed.push_back(id);
+        return 0;
+    });
+    valuation.Books().StartEvaluation();
+    valuation.Books().WaitForEvaluation();
+    valuation.MonitorButton()->click();
+    InstallTickSubscriber({});
+    EXPECT_TRUE(valuation.MonitorButton()->IsRunning());
+    EXPECT_EQ(subscribed, (std::vector<int64_t>{std::min(kStock, kIndex), std::max(kStock, kIndex), kEtf}));
+    valuation.MonitorButton()->click();
+
+    // The hedge instrument without a price: its units are unknown ("-") in
+    // both windows, while the trade keeps its value.
+    desk.ticks->Update(MakeTick(kEtf, 0));
+    valuation.on_pushButton_calc_and_refresh_clicked();
+    const int underlier = RowOf(underliers, 3, QStringLiteral("000300.SH"));
+    ASSERT_GE(underlier, 0);
+    EXPECT_EQ(Cell(underliers, underlier, 17), "-");
+    EXPECT_EQ(Cell(underliers, underlier, 19), "-");
+    EXPECT_NE(Cell(underliers, underlier, 14), "-");
+    EXPECT_NE(Cell(underliers, underlier, 18), "-");
+    Deliver(MakeTick(kIndex, 3600));
+    EXPECT_EQ(Cell(lines, indexLine, 20), "-");
+    EXPECT_EQ(Cell(lines, indexLine, 21), "-");
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, GreekUnits, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
+
+} // namespace
