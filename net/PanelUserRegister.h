@@ -70,6 +70,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void StopWait();
+
     QLineEdit* phoneEdit = nullptr;
     QLineEdit* codeEdit = nullptr;
     QLineEdit* passwordEdit = nullptr;
@@ -82,4 +84,5 @@ private:
     int32_t mode = 0;
     int32_t timerId = -1;
     int32_t countdown = 60;
+    int32_t countdownBeforeWait = 60;
 };
