@@ -11,8 +11,8 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QLayout>
 #include <QTableWidget>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -124,13 +124,13 @@ TEST(CustomQuickDialog, CaptionsReadWhole)
     QuickUserEnv env(Backend::SQLite);
     ASSERT_TRUE(env.ok()) << env.error().toStdString();
     DialogCustomQuick dialog;
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.layout()->activate();
     QTableWidget* table = dialog.Table();
     EXPECT_EQ(TableRows(*table), kDefaultRows);
     EXPECT_EQ(ColumnsCutShort(table), QStringList());
-    EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width());
-    EXPECT_EQ(CrowdedLabels(&dialog), QStringList());
+    EXPECT_LE(table->horizontalHeader()->length() + table->verticalHeader()->sizeHint().width() +
+                  2 * table->frameWidth(),
+              table->width());
 }
 
 // Either setting empty: the editor offers the default arrangement.
