@@ -316,12 +316,12 @@ void ApplicationOTC_Client::ConnectSmsServer()
     link->Connect();
 }
 
-void ApplicationOTC_Client::RequestVerificationCode(const QString& phone)
+bool ApplicationOTC_Client::RequestVerificationCode(const QString& phone)
 {
     if (!SmsLink())
         ConnectSmsServer();
     // Sent at once: a link that is not up yet refuses it.
-    SmsLink()->SendVerificationCodeRequest(phone);
+    return SmsLink()->SendVerificationCodeRequest(phone);
 }
 
 bool ApplicationOTC_Client::IsConnected() const

@@ -79,7 +79,8 @@ public:
     void CheckVersion();
     void ChangePassword(const LoginRequest& request);
     void ConnectSmsServer();
-    void RequestVerificationCode(const QString& phone);
+    // False when the link refused the request (not connected): nothing was sent.
+    bool RequestVerificationCode(const QString& phone);
     bool IsConnected() const;
     // The main link's remote address, empty without a main link.
     QString GetServerAddressText() const;

@@ -146,12 +146,27 @@ void PanelUserRegister::on_label_agreement_clicked()
 
 void PanelUserRegister::on_pushButton_get_verification_code_clicked()
 {
-    if (ApplicationOTC_Client* app = ApplicationOTC_Client::Current())
-        app->RequestVerificationCode(phoneEdit->text());
-    // The wait runs even when the link refused the request.
-    if (timerId == -1)
+    ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
+    // The wait is for a code on its way: a request the link refused sent
+    // nothing, so the user may ask again at once.
+    if (!app || !app->RequestVerificationCode(phoneEdit->text())) {
+        Dialogs::Information(this, QStringLiteral("提示"), QStringLiteral("验证码发送失败"));
+        return;
+    }
+    if (timerId == -1) {
+        countdownBeforeWait = countdown;
         timerId = startTimer(1000, Qt::CoarseTimer);
+    }
     codeButton->setEnabled(false);
+}
+
+void PanelUserRegister::StopWait()
+{
+    if (timerId != -1)
+        killTimer(timerId);
+    timerId = -1;
+    statusLabel->clear();
+    codeButton->setEnabled(true);
 }
 
 void PanelUserRegister::timerEvent(QTimerEvent* event)
@@ -162,10 +177,7 @@ void PanelUserRegister::timerEvent(QTimerEvent* event)
     }
     --countdown;
     if (countdown <= 0) {
-        statusLabel->clear();
-        codeButton->setEnabled(true);
-        killTimer(timerId);
-        timerId = -1;
+        StopWait();
         countdown = 120;
         return;
     }
@@ -174,6 +186,11 @@ void PanelUserRegister::timerEvent(QTimerEvent* event)
 
 void PanelUserRegister::SMSRsp(bool ok)
 {
+    // No code went out: the wait it started ends, and does not count as one.
+    if (!ok && timerId != -1) {
+        StopWait();
+        countdown = countdownBeforeWait;
+    }
     Dialogs::Information(this, QStringLiteral("提示"), ok ? QStringLiteral("验证码发送成功") : QStringLiteral("验证码发送失败"));
 }
 

@@ -73,6 +73,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void StopWait();
+
     QLineEdit* phoneEdit = nullptr;
     QLineEdit* codeEdit = nullptr;
     QLineEdit* passwordEdit = nullptr;
@@ -85,4 +87,5 @@ private:
     int32_t mode = 0;
     int32_t timerId = -1;
     int32_t countdown = 60;
+    int32_t countdownBeforeWait = 60;
 };

@@ -1,6 +1,7 @@
 #include "products/DialogOpenDisk.h"
 
 #include "products/OpenDiskCheck.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 
@@ -24,6 +25,8 @@ void ShowRows(QTableWidget* table, const std::vector<QStringList>& rows)
         for (int c = 0; c < texts.size(); ++c)
             table->item(r, c)->setText(texts[c]);
     }
+    // A database's path is long: it reads whole, not elided in its middle.
+    WidenColumnsToFit(table);
 }
 
 } // namespace

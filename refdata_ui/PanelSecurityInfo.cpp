@@ -7,6 +7,7 @@
 #include "stores/InstrumentIds.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/ChoiceCombos.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 
@@ -24,6 +25,16 @@
 #include <QVBoxLayout>
 
 using namespace RefUi;
+
+namespace {
+
+// 0 is the store's "no expiry" (stocks, funds, and contracts loaded without one).
+QString DeliveryDateText(int32_t date)
+{
+    return date > 0 ? QString::number(date) : QStringLiteral("-");
+}
+
+} // namespace
 
 PanelSecurityInfo::PanelSecurityInfo()
 {
@@ -83,6 +94,8 @@ void PanelInstrumentInfo::setupUi()
     for (const auto& h : heads)
         AppendHeaderColumn(columns, HeaderColumn{QString::fromUtf8(h.first), -1, static_cast<int16_t>(h.second)});
     SetTableHeader(table, columns);
+    // Headers read whole before the first query widens the columns.
+    WidenColumnsToFit(table);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(table);
     layout->addLayout(CreatePageBar());
@@ -138,7 +151,7 @@ void PanelInstrumentInfo::WriteRow(const SecuBasicInfoRow& row, int r)
                              ExchangeShortNameOfCode(row.Exchange),
                              QString::number(row.PriceTick, 'g', 6),
                              QString::number(row.Multiplier),
-                             QString::number(row.DeliveryDate)};
+                             DeliveryDateText(row.DeliveryDate)};
     for (int c = 0; c < 8; ++c)
         SetCellText(table, r, c, texts[c]);
 }

@@ -11,7 +11,7 @@ packages=(
   libquazip5-dev libsqlcipher-dev libespeak-ng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libquantlib0-dev
-  mariadb-server sqlite3 xvfb xauth libgl1-mesa-dri fonts-noto-cjk qttranslations5-l10n
+  mariadb-server sqlite3 xvfb xauth openbox libgl1-mesa-dri fonts-noto-cjk qttranslations5-l10n
   python3
   clang libclang-rt-14-dev
 )

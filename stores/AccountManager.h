@@ -220,7 +220,7 @@ public:
     // Physical and child fund accounts, from empty.
     void LoadAccountRecords();
     // Every user account's funds and positions of that trade date, into an
-    // emptied local map.
+    // emptied local map; the data-load log gets the rows of all of them.
     void LoadFundsAndPositions(int32_t tradeDate);
     // One account (0: every account) of one trade date; the account's earlier
     // local lines are replaced, never added to.
@@ -245,6 +245,13 @@ public:
 
 private:
     bool IsAccountLoadedUnlocked(int32_t account) const;
+    // Rows read from the four day tables by one load.
+    struct DayTableCounts
+    {
+        int64_t stockFunds = 0, futuresFunds = 0, stockPositions = 0, futuresPositions = 0;
+    };
+    DayTableCounts LoadAccountLines(int32_t tradeDate, int32_t account, const QString& tablePrefix);
+    static void RecordDayTableLoad(const DayTableCounts& counts, int32_t tradeDate);
 
     mutable std::mutex mutex;
     AccountMap localAccounts;

@@ -11,6 +11,7 @@
 #include "foundation/SqlText.h"
 #include "stores/FundPositionTables.h"
 #include "stores/OpenDiskInfoLog.h"
+#include "stores/RowQuery.h"
 #include "stores/TradeNames.h"
 
 #include <QSqlDatabase>
@@ -40,11 +41,8 @@ int32_t DecimalOrZero(const QString& text)
 
 QByteArray Location()
 {
-    DatabaseManager* manager = GetDatabase();
-    if (!manager)
-        return QByteArray("-");
-    const QSqlDatabase db = manager->Connection();
-    return (db.hostName() + QLatin1Char(':') + db.databaseName()).toUtf8();
+    const QByteArray location = DatabaseLocation();
+    return location.isEmpty() ? QByteArray("-") : location;
 }
 
 void AddLoadRecord(int32_t kind, int64_t count, const char* table, const QByteArray& filter,
@@ -158,14 +156,37 @@ void AccountManager::LoadFundsAndPositions(int32_t tradeDate)
         std::lock_guard<std::mutex> lock(mutex);
         localAccounts.RetireUnlocked(0);
     }
-    for (int32_t account : UserAccountIds())
-        LoadAccountFundsAndPositions(tradeDate, account, QString());
+    // The log keeps one record a kind: it counts the rows of every account,
+    // not those of whichever account came first.
+    DayTableCounts all;
+    for (int32_t account : UserAccountIds()) {
+        const DayTableCounts one = LoadAccountLines(tradeDate, account, QString());
+        all.stockFunds += one.stockFunds;
+        all.futuresFunds += one.futuresFunds;
+        all.stockPositions += one.stockPositions;
+        all.futuresPositions += one.futuresPositions;
+    }
+    RecordDayTableLoad(all, tradeDate);
 }
 
 void AccountManager::LoadAccountFundsAndPositions(int32_t tradeDate, int32_t account, const QString& tablePrefix)
 {
-    const QByteArray filter = QByteArray::number(tradeDate);
+    RecordDayTableLoad(LoadAccountLines(tradeDate, account, tablePrefix), tradeDate);
+}
 
+void AccountManager::RecordDayTableLoad(const DayTableCounts& counts, int32_t tradeDate)
+{
+    const QByteArray filter = QByteArray::number(tradeDate);
+    AddLoadRecord(ODI_StockFunds, counts.stockFunds, "fund_account_stock", filter, nullptr);
+    AddLoadRecord(ODI_FuturesFunds, counts.futuresFunds, "fund_account_fut_opt", filter, nullptr);
+    AddLoadRecord(ODI_StockPositions, counts.stockPositions, "position_stock", filter, nullptr);
+    AddLoadRecord(ODI_FuturesPositions, counts.futuresPositions, "position_fut_opt", filter, nullptr);
+}
+
+AccountManager::DayTableCounts AccountManager::LoadAccountLines(int32_t tradeDate, int32_t account,
+                                                                const QString& tablePrefix)
+{
+    DayTableCounts counts;
     std::vector<Fund> funds;
     const int stockFunds = LoadFunds(tradeDate, account, DT_Both, funds, tablePrefix);
     {
@@ -177,9 +198,8 @@ void AccountManager::LoadAccountFundsAndPositions(int32_t tradeDate, int32_t acc
             if (IsAccountLoadedUnlocked(fund.Account))
                 localAccounts.GetOrCreateUnlocked(fund.Account)->AddFundUnlocked(fund);
     }
-    AddLoadRecord(ODI_StockFunds, stockFunds, "fund_account_stock", filter, nullptr);
-    AddLoadRecord(ODI_FuturesFunds, static_cast<int64_t>(funds.size()) - stockFunds, "fund_account_fut_opt",
-                  filter, nullptr);
+    counts.stockFunds = stockFunds;
+    counts.futuresFunds = static_cast<int64_t>(funds.size()) - stockFunds;
 
     std::vector<Position1> positions;
     const int stockPositions = LoadPositions(tradeDate, account, DT_Both, positions, tablePrefix);
@@ -194,7 +214,7 @@ void AccountManager::LoadAccountFundsAndPositions(int32_t tradeDate, int32_t acc
         stored->Unfilled += row.Unfilled;
         stored->Frozen += row.Frozen;
     }
-    AddLoadRecord(ODI_StockPositions, stockPositions, "position_stock", filter, nullptr);
-    AddLoadRecord(ODI_FuturesPositions, static_cast<int64_t>(positions.size()) - stockPositions,
-                  "position_fut_opt", filter, nullptr);
+    counts.stockPositions = stockPositions;
+    counts.futuresPositions = static_cast<int64_t>(positions.size()) - stockPositions;
+    return counts;
 }

@@ -4,6 +4,7 @@
 #include "app/Facade.h"
 #include "app/RowTable.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 
 bool QueryRows(const QString& sql, const std::function<void(const QSqlQuery&)>& perRow,
@@ -18,5 +19,8 @@ QByteArray DatabaseLocation()
     if (!manager)
         return QByteArray();
     const QSqlDatabase db = manager->Connection();
+    // A file database has no host: its place is the file itself.
+    if (db.hostName().isEmpty() && !db.databaseName().startsWith(QLatin1Char(':')))
+        return QFileInfo(db.databaseName()).absoluteFilePath().toUtf8();
     return (db.hostName() + QLatin1Char(':') + db.databaseName()).toUtf8();
 }

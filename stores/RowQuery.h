@@ -15,5 +15,6 @@ class QSqlQuery;
 bool QueryRows(const QString& sql, const std::function<void(const QSqlQuery&)>& perRow,
                QString* nativeErrorCode = nullptr, QString* errorText = nullptr);
 
-// "host:database" of the calling thread's connection, for the data-load log.
+// "host:database" of the calling thread's connection, for the data-load log;
+// the file's absolute path for a file database (SQLite), which has no host.
 QByteArray DatabaseLocation();

@@ -12,12 +12,38 @@
 #include <QTableWidget>
 
 #include <algorithm>
-#include <limits>
 #include <map>
 #include <set>
 
 namespace {
 const char* const kNoSurfaceData = "区间内无数据\n请检查证券代码后缀或日期\n如需下载数据，请前往【数据集市】";
+
+// The plot frames its view on the data's box as loaded, whatever the scales:
+// a radius of half its diagonal. Days (tens to hundreds) beside levels (tens)
+// beside volatilities (hundredths) would leave a scaled box that is a dot in
+// that view, so each axis is scaled to a length of the order of the radius:
+// the box fills the view as the grid's rows and columns by index did.
+void FitSurfaceBox(Qwt3D::SurfacePlot* plot)
+{
+    const Qwt3D::ParallelEpiped hull = plot->hull();
+    const Qwt3D::Triple span = hull.maxVertex - hull.minVertex;
+    const double radius = span.length() / 2;
+    const auto scaleTo = [radius](double length, double share) {
+        return length > 0 && radius > 0 ? share * radius / length : 1.0;
+    };
+    const double x = scaleTo(span.x, 1.4);
+    const double y = scaleTo(span.y, 1.4);
+    plot->setScale(x, y, scaleTo(span.z, 1.1));
+    // Tics are drawn across the axis in the other axis' units: kept at 1 % of
+    // the view whatever the scale of the axis they point along.
+    const double tic = radius / 50;
+    if (tic <= 0)
+        return;
+    for (Qwt3D::AXIS axis : {Qwt3D::X1, Qwt3D::X2, Qwt3D::X3, Qwt3D::X4})
+        plot->coordinates()->axes[axis].setTicLength(tic / y, 0.6 * tic / y);
+    for (Qwt3D::AXIS axis : {Qwt3D::Y1, Qwt3D::Y2, Qwt3D::Y3, Qwt3D::Y4, Qwt3D::Z1, Qwt3D::Z2, Qwt3D::Z3, Qwt3D::Z4})
+        plot->coordinates()->axes[axis].setTicLength(tic / x, 0.6 * tic / x);
+}
 }
 
 ExportTableWidget* CreateVolSurfaceGrid()
@@ -89,26 +115,18 @@ void LoadVolSurfaceGrid(QTableWidget* grid, const QString& where, bool notify)
 void DrawVolSurface(const std::vector<std::vector<double>>& values, int rows, int columns, const QString& title,
                     Qwt3D::SurfacePlot* plot, const std::vector<double>& termDays, const std::vector<double>& levels)
 {
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
     std::vector<double*> data(static_cast<size_t>(rows));
     std::vector<std::vector<double>> copy = values;
     for (int r = 0; r < rows; ++r) {
         copy[r].resize(static_cast<size_t>(columns), 0.0);
         data[r] = copy[r].data();
-        for (double v : copy[r]) {
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
     }
     plot->setTitle(title);
     plot->setWindowTitle(title);
     // Terms and levels as the grid names them: the axes read days and percent,
-    // not row and column numbers. Each axis keeps the length it had by index.
+    // not row and column numbers.
     const bool inUnits = static_cast<int>(termDays.size()) == rows && static_cast<int>(levels.size()) == columns &&
                          termDays.back() > termDays.front() && levels.back() > levels.front();
-    double xScale = 1;
-    double yScale = static_cast<double>(rows) / columns;
     if (inUnits) {
         std::vector<std::vector<Qwt3D::Triple>> points(static_cast<size_t>(rows));
         std::vector<Qwt3D::Triple*> pointRows(static_cast<size_t>(rows));
@@ -118,16 +136,12 @@ void DrawVolSurface(const std::vector<std::vector<double>>& values, int rows, in
             pointRows[r] = points[r].data();
         }
         plot->loadFromData(pointRows.data(), static_cast<unsigned>(rows), static_cast<unsigned>(columns));
-        xScale = rows / (termDays.back() - termDays.front());
-        yScale = rows / (levels.back() - levels.front());
     } else {
         plot->loadFromData(data.data(), static_cast<unsigned>(rows), static_cast<unsigned>(columns), 0, rows, 0,
                            columns);
     }
-    // A flat surface gets a unit z scale instead of an infinite one.
-    const double spread = high - low;
     plot->setRotation(30, 0, 15);
-    plot->setScale(xScale, yScale, spread > 0 ? 4 / spread : 1);
+    FitSurfaceBox(plot);
     plot->setShift(0, 0, 0);
     plot->setZoom(0.5);
     plot->updateData();

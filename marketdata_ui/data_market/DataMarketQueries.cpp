@@ -1,10 +1,14 @@
 #include "marketdata_ui/data_market/DataMarketQueries.h"
 
+#include "app/Facade.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/SqlText.h"
+#include "stores/Calendar.h"
 #include "stores/SecuInfoManager.h"
 
 #include <QJsonValue>
+
+#include <algorithm>
 
 QString TableDisplayName(const QString& table)
 {
@@ -166,6 +170,37 @@ QStringList RowFields(const QString& row, bool keepEmpty)
     QString text = row;
     text.remove(QLatin1Char('\''));
     return text.split(QLatin1Char(','), keepEmpty ? Qt::KeepEmptyParts : Qt::SkipEmptyParts);
+}
+
+QStringList ZeroEmptySpanCounts(const QStringList& rows)
+{
+    QStringList out;
+    for (const QString& row : rows) {
+        QStringList fields = row.split(QLatin1Char(','), Qt::KeepEmptyParts);
+        for (int i = std::max(0, static_cast<int>(fields.size()) - 2); i < fields.size(); ++i)
+            if (fields[i].trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+                fields[i] = QStringLiteral("0");
+        out << fields.join(QLatin1Char(','));
+    }
+    return out;
+}
+
+QString ClosedSpanText(const QString& displayName, const QDate& begin, const QDate& end)
+{
+    const Calendar* calendar = GetCalendar();
+    if (!calendar || calendar->Count() == 0 || !begin.isValid() || !end.isValid() || end < begin)
+        return QString();
+    const int first = begin.toString(QStringLiteral("yyyyMMdd")).toInt();
+    const int last = end.toString(QStringLiteral("yyyyMMdd")).toInt();
+    // Only a span inside the calendar's days is known to be closed.
+    const std::vector<int32_t> days = calendar->Days();
+    if (first < days.front() || last > days.back())
+        return QString();
+    const int32_t open = calendar->NextOrSameTradingDay(first);
+    if (open != 0 && open <= last)
+        return QString();
+    return QStringLiteral("%1至%2没有交易日，没有%3数据可下载")
+        .arg(begin.toString(QStringLiteral("yyyy-MM-dd")), end.toString(QStringLiteral("yyyy-MM-dd")), displayName);
 }
 
 DownloadOutcome DescribeDownload(bool saved, int status, int rows, const QString& displayName,

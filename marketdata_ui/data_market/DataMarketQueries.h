@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,12 @@ QJsonObject DownloadRequest(const QString& table, const QString& sql);
 QStringList ReplyRows(const QJsonObject& reply);
 // One row's fields with every "'" removed, split at ",".
 QStringList RowFields(const QString& row, bool keepEmpty);
+// A group search's rows with the span's two counts (the last two fields) read
+// 0 where the span held no row: the join then brings the server's NULL.
+QStringList ZeroEmptySpanCounts(const QStringList& rows);
+// The download result of a span the calendar closes on every day: no data
+// can be there. Empty when the span holds an open day, or without calendar.
+QString ClosedSpanText(const QString& displayName, const QDate& begin, const QDate& end);
 
 // The boxes a download result shows: what, and whether to offer "另存为".
 struct DownloadOutcome

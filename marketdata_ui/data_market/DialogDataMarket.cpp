@@ -399,6 +399,8 @@ void PanelDataOverview::handle_data_download(const QJsonObject& reply)
     }
     if (isDescription && !rows.isEmpty())
         rows[0] = TableDisplayName(table) + QLatin1Char(',') + rows[0];
+    if (!isDescription && target != tableWidget_producer)
+        rows = ZeroEmptySpanCounts(rows);
     FillTableRows(target, rows, !isDescription);
     if (target == tableWidget_producer) {
         QStringList sources;
@@ -422,6 +424,7 @@ void PanelDataOverview::Download(Group& g)
     const QString sql = DownloadSql(g.table, g.key->text(), source, g.begin->date().toString(kDateFormat),
                                     g.end->date().toString(kDateFormat));
     LOG_INFO("table:%s, sql:%s", g.table.toUtf8().constData(), sql.toUtf8().constData());
+    downloadSpans.insert(g.table, qMakePair(g.begin->date(), g.end->date()));
     SendJson(15, 0, DownloadRequest(g.table, sql), true);
 }
 
@@ -434,6 +437,15 @@ void PanelDataOverview::handle_data_download(bool saved, QString table, int stat
 {
     const QString displayName = TableDisplayName(table);
     const DownloadOutcome outcome = DescribeDownload(saved, status, rows, displayName, errMsg);
+    // Nothing came because the span has no open day: say so, not "0 downloaded".
+    const auto span = downloadSpans.constFind(table);
+    if (outcome.kind == DownloadOutcome::Success && rows == 0 && span != downloadSpans.constEnd()) {
+        const QString closed = ClosedSpanText(displayName, span->first, span->second);
+        if (!closed.isEmpty()) {
+            Dialogs::Information(this, outcome.title, closed);
+            return;
+        }
+    }
     if (outcome.kind != DownloadOutcome::Success) {
         Dialogs::Critical(this, outcome.title, outcome.text);
         return;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDate>
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QWidget>
 
@@ -78,6 +81,8 @@ private:
     void Download(Group& g);
 
     DialogDataMarket* owner;
+    // The span of the last download of each table, to read its result by.
+    QHash<QString, QPair<QDate, QDate>> downloadSpans;
 };
 
 // "估值数据集市": the overview and one tab per opened producer.

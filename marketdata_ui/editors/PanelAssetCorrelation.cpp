@@ -241,8 +241,13 @@ void PanelAssetCorrelation::on_pushButton_save_clicked()
     }
     const CorrelationWrite write = ReplaceCorrelationRow(row);
     if (write.ok()) {
+        // The list shows the saved row before the box tells of it.
+        on_pushButton_query_clicked();
+        ShowSavedRow(row);
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("保存成功"));
-    } else if (write.step == CorrelationWrite::Unknown) {
+        return;
+    }
+    if (write.step == CorrelationWrite::Unknown) {
         Dialogs::Warning(nullptr, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + write.statement);
     } else if (write.step != CorrelationWrite::NoDatabase) {
         const QString title = write.step == CorrelationWrite::DeleteFailed ? QStringLiteral("未能正确删除数据")
@@ -251,6 +256,38 @@ void PanelAssetCorrelation::on_pushButton_save_clicked()
                                               write.statement);
     }
     on_pushButton_query_clicked();
+}
+
+int PanelAssetCorrelation::IndexOf(const CorrelationRow& row) const
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].Date == row.Date && rows[i].Origin == row.Origin && rows[i].Target == row.Target)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void PanelAssetCorrelation::ShowSavedRow(const CorrelationRow& row)
+{
+    int index = IndexOf(row);
+    if (index < 0) {
+        // The filters hide the row just saved: each one that does is cleared
+        // or widened to its date, and the list read again.
+        if (!row.Origin.startsWith(originFilter->text().trimmed()))
+            originFilter->clear();
+        if (!row.Target.startsWith(targetFilter->text().trimmed()))
+            targetFilter->clear();
+        const QDate date = QDate::fromString(row.Date, QStringLiteral("yyyyMMdd"));
+        if (fromDate->date().isValid() && date < fromDate->date())
+            fromDate->setDate(date);
+        if (toDate->date().isValid() && date > toDate->date())
+            toDate->setDate(date);
+        on_pushButton_query_clicked();
+        index = IndexOf(row);
+    }
+    if (index < 0)
+        return;
+    ShowPageOf(index);
+    grid->selectRow(index % GetRowsPerPage());
 }
 
 void PanelAssetCorrelation::on_delete_row_clicked(int row, int)

@@ -32,6 +32,11 @@ public slots:
 
 private:
     void InitUi();
+    // The list's index of the stored row of that date, origin and target; -1.
+    int IndexOf(const CorrelationRow& row) const;
+    // After a save: the page of the saved row with the row selected; filters
+    // that would hide it give way first.
+    void ShowSavedRow(const CorrelationRow& row);
 
     ExportTableWidget* grid = nullptr;
     QLineEdit* originFilter = nullptr;

@@ -6,6 +6,7 @@
 #include "foundation/PackedDateTime.h"
 #include "stores/Calendar.h"
 #include "stores/DailyQuoteStore.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableExport.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TradingdayPlot.h"
@@ -171,6 +172,8 @@ void PanelHistVol::RebuildTable()
                 tableWidget->item(i, c)->setText(QString::number(it->second, 'f', 4));
         }
     }
+    // A curve's name ("000905.SH_30_STD_0") is wider than its column.
+    WidenColumnsToFit(tableWidget);
 }
 
 void PanelHistVol::on_pushButton_reset_clicked()

@@ -142,6 +142,52 @@ TEST_P(Correlation, DefaultRowIsChangedOnlyThroughNo)
     EXPECT_EQ(more.Seen().at(0).title, QString::fromUtf8("标的1参数错误："));
 }
 
+// A row saved through the form shows at once, selected, on the page that
+// holds it (it showed only after 查询 found it, and not on page 1 of 13 rows);
+// a filter that would hide it gives way.
+TEST_P(Correlation, ASavedRowShowsAtOnce)
+{
+    const QDate today = QDate::currentDate();
+    const auto selected = [this] {
+        const QList<QTableWidgetItem*> items = panel->Table()->selectedItems();
+        if (items.isEmpty())
+            return QString();
+        const int row = items.first()->row();
+        return panel->Table()->item(row, 0)->text() + "|" + panel->Table()->item(row, 1)->text() + "|" +
+               panel->Table()->item(row, 2)->text() + "|" + panel->Table()->item(row, 3)->text();
+    };
+    Editor("000905.SH", "510500.SH", today, 0);
+    ScriptedDialogs dialogs;
+    QString shownWithTheBox;
+    dialogs.Then([&](const Dialogs::Request&) {
+        shownWithTheBox = selected();
+        Dialogs::Answer answer;
+        answer.button = QMessageBox::Ok;
+        return answer;
+    });
+    dialogs.Button(QMessageBox::Ok);
+    panel->on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8("保存成功"));
+    EXPECT_EQ(panel->GetRecordCount(), 13);
+    const QString saved = today.toString("yyyyMMdd") + "|000905.SH|510500.SH|0.5000";
+    EXPECT_EQ(selected(), saved);
+    EXPECT_EQ(shownWithTheBox, saved) << "the list shows the row while the box tells of it";
+
+    // Filtered on other origins and dates: the filter gives way to the row.
+    panel->findChild<QLineEdit*>("originFilter")->setText("510");
+    panel->findChild<CDateEdit*>("fromDate")->setDate(today.addDays(-3));
+    panel->on_pushButton_query_clicked();
+    ASSERT_EQ(panel->GetRecordCount(), 4);
+    Editor("000905.SH", "510500.SH", today.addDays(-30), 0);
+    panel->on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text, QString::fromUtf8("保存成功"));
+    EXPECT_EQ(selected(), today.addDays(-30).toString("yyyyMMdd") + "|000905.SH|510500.SH|0.5000");
+    EXPECT_TRUE(panel->findChild<QLineEdit*>("originFilter")->text().isEmpty());
+    EXPECT_EQ(panel->findChild<CDateEdit*>("fromDate")->date(), today.addDays(-30));
+}
+
 TEST_P(Correlation, AFailedInsertKeepsTheStoredRow)
 {
     const bool sqlite = GetParam() == TestDb::Backend::SQLite;

@@ -11,6 +11,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/ServerTableSync.h"
+#include "stores/Calendar.h"
 #include "net/DispatchTargets.h"
 #include "support/LayoutFit.h"
 #include "tools/desk_server/DeskDemoMarket.h"
@@ -18,6 +19,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -27,6 +29,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -199,6 +202,22 @@ TEST_P(DataMarket, OverviewShowsWhatTheServerHolds)
     for (int c = 0; c < 8; ++c)
         row << o->vol.statistics->item(0, c)->text();
     EXPECT_EQ(row, (QStringList{"000905.SH", "Brennic估值", Today(), Today(2), "60", "3", "40", "2"}));
+    // A span that holds none of the rows: the join brings no counts, which
+    // read 0 (they read "NULL").
+    SetGroup(o->vol, "000905.SH", "Brennic估值", QDate(2001, 1, 1), QDate(2001, 1, 2));
+    o->on_pushButton_vol_search_clicked();
+    ASSERT_TRUE(PumpUntil([&] {
+        return o->vol.statistics->rowCount() == 1 && o->vol.statistics->item(0, 6)->text() != "40";
+    }));
+    row.clear();
+    for (int c = 0; c < 8; ++c)
+        row << o->vol.statistics->item(0, c)->text();
+    EXPECT_EQ(row, (QStringList{"000905.SH", "Brennic估值", Today(), Today(2), "60", "3", "0", "0"}));
+    SetGroup(o->quote, "600000.SH", "", QDate(2001, 1, 1), QDate(2001, 1, 2));
+    o->on_pushButton_daily_quote_search_clicked();
+    ASSERT_TRUE(PumpUntil([&] { return o->quote.statistics->rowCount() == 1; }));
+    EXPECT_EQ(o->quote.statistics->item(0, 5)->text(), "0");
+    EXPECT_EQ(o->quote.statistics->item(0, 6)->text(), "0");
 
     // Daily quotes with no code: every code within the span.
     SetGroup(o->quote, "", "", QDate(2023, 12, 1), QDate(2024, 1, 2));
@@ -302,6 +321,55 @@ TEST_P(DataMarket, DownloadsLandInTheLocalDatabase)
     o->on_pushButton_risk_free_rate_download_clicked();
     ASSERT_TRUE(PumpUntil([&] { return script.Seen().size() == 1; }));
     EXPECT_EQ(script.Seen()[0].text, "成功下载无风险利率数据：0");
+}
+
+// A span of days the calendar closes holds no data: the answer says so, where
+// it said "成功下载波动率数据：0". A span with an open day keeps its count.
+TEST_P(DataMarket, ADownloadOverClosedDaysSaysTheSpanHasNoOpenDay)
+{
+    QTemporaryDir dir;
+    QByteArray days = "iTradeDay\n";
+    for (QDate d(2023, 1, 2); d <= QDate(2030, 12, 31); d = d.addDays(1))
+        if (d.dayOfWeek() <= 5)
+            days += d.toString("yyyyMMdd").toLatin1() + '\n';
+    QFile file(dir.filePath("weekdays.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(days);
+    file.close();
+    Calendar calendar(0);
+    ASSERT_TRUE(calendar.LoadCsv(file.fileName()));
+    Calendar* previous = GetCalendar();
+    InstallCalendar(&calendar);
+
+    DialogDataMarket* market = Open();
+    ASSERT_NE(market, nullptr);
+    PanelDataOverview* o = market->Overview();
+    // The last weekend before the demo's latest open day.
+    QDate saturday = OpenDate();
+    while (saturday.dayOfWeek() != 6)
+        saturday = saturday.addDays(-1);
+    SetGroup(o->vol, "000905.SH", "Brennic估值", saturday, saturday.addDays(1));
+    {
+        ScriptedDialogs script;
+        script.Button(QMessageBox::Ok);
+        o->on_pushButton_vol_download_clicked();
+        ASSERT_TRUE(PumpUntil([&] { return script.Seen().size() == 1; }));
+        EXPECT_EQ(script.Seen()[0].icon, QMessageBox::Information);
+        EXPECT_EQ(script.Seen()[0].title, "通知");
+        EXPECT_EQ(script.Seen()[0].text, QString("%1至%2没有交易日，没有波动率数据可下载")
+                                             .arg(saturday.toString("yyyy-MM-dd"),
+                                                  saturday.addDays(1).toString("yyyy-MM-dd")));
+    }
+    // A weekday the server holds nothing of is still a plain count of 0.
+    SetGroup(o->rate, "GC", "", QDate(2024, 1, 2), QDate(2024, 1, 2));
+    {
+        ScriptedDialogs script;
+        script.Button(QMessageBox::Ok);
+        o->on_pushButton_risk_free_rate_download_clicked();
+        ASSERT_TRUE(PumpUntil([&] { return script.Seen().size() == 1; }));
+        EXPECT_EQ(script.Seen()[0].text, "成功下载无风险利率数据：0");
+    }
+    InstallCalendar(previous);
 }
 
 TEST_P(DataMarket, AllowanceRefusalsSendNothing)

@@ -10,10 +10,16 @@
 
 #include <qwt3d_surfaceplot.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using MarketDataTest::EditorDbTest;
 using MarketDataTest::WriteTempFile;
@@ -189,6 +195,86 @@ TEST_P(VolatilitySurfaceGl, ImportCountsTheMakersPointsAsFailedAndFitReadsTheSto
     EXPECT_EQ(dialogs.Seen().back().text, QString::fromUtf8("数据复制保存成功"));
     EXPECT_EQ(Rows("select Source, Volatility from volatility_surface where Date='20240111'"),
               QStringList{"Wind|0.25"});
+}
+
+// The demo desk's surface of 600000.SH: terms 1M, 6M, 1Y (30 to 365 days)
+// by levels 80 %, 100 %, 120 %, volatilities 0.23 to 0.28. The plot frames its
+// view on the data's box: days beside percent beside hundredths once left the
+// scaled box a dot in that view, with every tick label and both axis titles
+// printed on one spot.
+TEST_P(VolatilitySurfaceGl, ASurfaceInDaysAndPercentFillsThePlot)
+{
+    const char* terms[] = {"1M", "6M", "1Y"};
+    const double skews[] = {0.02, 0.0, -0.01};
+    for (int t = 0; t < 3; ++t)
+        for (int level : {80, 100, 120})
+            ASSERT_TRUE(Exec(QString("insert into volatility_surface values ('600000.SH','20240105','Wind','',"
+                                     "'%1',%2,%3)")
+                                 .arg(terms[t])
+                                 .arg(level)
+                                 .arg(0.24 + skews[t] + std::abs(level - 100) * 0.001)));
+    panel->resize(1400, 800);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    Select("Wind", "20240105");
+    panel->findChild<QLineEdit*>("codeEdit")->setText("600000.SH");
+    panel->on_pushButton_query_clicked();
+    ASSERT_EQ(Grid(), QStringList({"1M 0.280 0.260 0.280", "6M 0.260 0.240 0.260", "1Y 0.250 0.230 0.250"}));
+
+    Qwt3D::SurfacePlot* plot = panel->Plot();
+    plot->updateGL();
+    QApplication::processEvents();
+    // Drawn at its real terms and levels.
+    const Qwt3D::ParallelEpiped hull = plot->hull();
+    EXPECT_DOUBLE_EQ(hull.minVertex.x, TenorToDays("1M"));
+    EXPECT_DOUBLE_EQ(hull.maxVertex.x, TenorToDays("1Y"));
+    EXPECT_DOUBLE_EQ(hull.minVertex.y, 80);
+    EXPECT_DOUBLE_EQ(hull.maxVertex.y, 120);
+    EXPECT_NEAR(hull.minVertex.z, 0.23, 1e-9);
+    EXPECT_NEAR(hull.maxVertex.z, 0.28, 1e-9);
+
+    // The view spans the box's half-diagonal either way of its centre, in the
+    // data's units; each edge, as scaled and zoomed, takes a good part of it,
+    // so the three axes read apart instead of on one point.
+    const Qwt3D::Triple span = hull.maxVertex - hull.minVertex;
+    const double view = span.length();
+    const double shares[] = {plot->zoom() * plot->xScale() * span.x / view,
+                             plot->zoom() * plot->yScale() * span.y / view,
+                             plot->zoom() * plot->zScale() * span.z / view};
+    const char* axes[] = {"期限", "行权价", "波动率"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(shares[i], 0.2) << axes[i] << " edge, share of the view";
+        EXPECT_LT(shares[i], 1.0) << axes[i] << " edge, share of the view";
+    }
+
+    // The drawing itself covers much of the plot below its title.
+    const QImage image = plot->grabFrameBuffer();
+    ASSERT_FALSE(image.isNull());
+    const QRgb background = image.pixel(1, image.height() - 2);
+    int drawn = 0;
+    const int top = image.height() / 8;
+    for (int y = top; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            drawn += image.pixel(x, y) != background;
+    const int sampled = ((image.height() - top + 1) / 2) * ((image.width() + 1) / 2);
+    EXPECT_GT(drawn, sampled / 20) << drawn << " of " << sampled << " sampled pixels drawn";
+    // And spreads over much of its width and height.
+    int left = image.width(), right = -1, upper = image.height(), lower = -1;
+    for (int y = top; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                upper = std::min(upper, y);
+                lower = std::max(lower, y);
+            }
+    EXPECT_GT(right - left, image.width() / 3);
+    EXPECT_GT(lower - upper, image.height() / 4);
+    if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        panel->grab().save(QStringLiteral("/tmp/shots/29-surface.png"));
+        image.save(QStringLiteral("/tmp/shots/29-surface-plot.png"));
+    }
 }
 
 VELK_MARKETDATA_BACKENDS(VolatilitySurfaceGl);

@@ -174,20 +174,20 @@ TEST(RegisterDialog, FormByMode)
     EXPECT_FALSE(DispatchTargets::VerificationCodeResult().Installed());
 }
 
-// The first wait lasts 60 seconds, every later one 120.
+// The first wait lasts 60 seconds, every later one 120; each starts on a code
+// sent to the desk server.
 TEST(RegisterDialog, CodeButtonCountdown)
 {
-    ClientOptions options;
-    options.port = ClosedPort();
-    options.smsPort = ClosedPort();
-    ClientEnv env(options);
-    ASSERT_TRUE(env.ok()) << env.error().toStdString();
+    RegisterEnv env;
+    ASSERT_TRUE(env.ok());
     PanelUserRegister dialog(1);
-    dialog.PhoneEdit()->setText("13900000009");
     for (int wait : {60, 120, 120}) {
         SCOPED_TRACE(wait);
+        ScriptedDialogs script;
+        script.Button(QMessageBox::Ok);
         ASSERT_TRUE(dialog.CodeButton()->isEnabled());
-        dialog.CodeButton()->click();
+        ASSERT_TRUE(env.RequestCode(dialog, script, "13900000009"));
+        EXPECT_EQ(script.Seen()[0].text, QString::fromUtf8("验证码发送成功"));
         ASSERT_FALSE(dialog.CodeButton()->isEnabled());
         const int id = dialog.CountdownTimerId();
         ASSERT_NE(id, -1);
@@ -201,7 +201,50 @@ TEST(RegisterDialog, CodeButtonCountdown)
         QCoreApplication::sendEvent(&dialog, &last);
         EXPECT_TRUE(dialog.StatusLabel()->text().isEmpty());
         EXPECT_EQ(dialog.CountdownTimerId(), -1);
+        env.desk.Server().ClearReceived();
     }
+}
+
+// No code sent, no wait: the link refused the request (the button started its
+// 60 seconds all the same), or the server could not send the code.
+TEST(RegisterDialog, AFailedSendStartsNoWait)
+{
+    {
+        ClientOptions options;
+        options.port = ClosedPort();
+        options.smsPort = ClosedPort();
+        ClientEnv env(options);
+        ASSERT_TRUE(env.ok()) << env.error().toStdString();
+        PanelUserRegister dialog(1);
+        dialog.PhoneEdit()->setText("13900000009");
+        ScriptedDialogs script;
+        script.Button(QMessageBox::Ok);
+        dialog.CodeButton()->click();
+        ASSERT_EQ(script.Seen().size(), 1u);
+        EXPECT_EQ(script.Seen()[0].text, QString::fromUtf8("验证码发送失败"));
+        EXPECT_TRUE(dialog.CodeButton()->isEnabled());
+        EXPECT_EQ(dialog.CountdownTimerId(), -1);
+        EXPECT_TRUE(dialog.StatusLabel()->text().isEmpty());
+    }
+    RegisterEnv env;
+    ASSERT_TRUE(env.ok());
+    PanelUserRegister dialog(1);
+    ScriptedDialogs script;
+    script.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    // The desk server refuses a number that is not one.
+    ASSERT_TRUE(env.RequestCode(dialog, script, "12345"));
+    EXPECT_EQ(script.Seen()[0].text, QString::fromUtf8("验证码发送失败"));
+    EXPECT_TRUE(dialog.CodeButton()->isEnabled());
+    EXPECT_EQ(dialog.CountdownTimerId(), -1);
+    EXPECT_TRUE(dialog.StatusLabel()->text().isEmpty());
+    // That failure used up no wait: the next code sent waits its first 60 seconds.
+    ASSERT_TRUE(env.RequestCode(dialog, script, "13900000002"));
+    EXPECT_EQ(script.Seen()[1].text, QString::fromUtf8("验证码发送成功"));
+    const int id = dialog.CountdownTimerId();
+    ASSERT_NE(id, -1);
+    QTimerEvent tick(id);
+    QCoreApplication::sendEvent(&dialog, &tick);
+    EXPECT_EQ(dialog.StatusLabel()->text(), " 请等待59秒");
 }
 
 TEST(RegisterDialog, VerificationCodeAnswers)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
@@ -34,6 +35,10 @@
 #include <QtTest/QTest>
 
 #include <qwt_plot_curve.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
+#include <qwt_scale_map.h>
+#include <qwt_scale_widget.h>
 
 #include <cmath>
 #include <cstring>
@@ -202,6 +207,24 @@ TEST_P(HistVolDb, CurvesAccumulateInChartAndTable)
     EXPECT_EQ(panel.Curves().curves[0].label, QStringLiteral("510050_30_Parkinson_0"));
 }
 
+// The data tab's header shows each curve's whole name (it read
+// "0050.SH_30_ST" in its 100 pixels).
+TEST_P(HistVolDb, CurveNamesReadWholeInTheDataHeader)
+{
+    VELK_NEED_BACKEND(GetParam());
+    QuoteFixture f(GetParam(), 80);
+    ASSERT_TRUE(f.ok()) << f.db.error().toStdString();
+    PanelHistVol panel;
+    panel.dateEdit_start->setDate(Day(f.days.front()));
+    panel.dateEdit_end->setDate(Day(f.days.back()));
+    ScriptedDialogs dialogs;
+    panel.lineEdit_code->setText(QStringLiteral("510050.SH"));
+    panel.on_pushButton_plot_clicked();
+    ASSERT_TRUE(dialogs.Seen().empty());
+    EXPECT_EQ(panel.tableWidget->horizontalHeaderItem(1)->text(), QStringLiteral("510050.SH_30_STD_0"));
+    EXPECT_EQ(ColumnsCutShort(panel.tableWidget), QStringList());
+}
+
 TEST_P(HistVolDb, ConeKeepsTheWindowsThatHaveValues)
 {
     VELK_NEED_BACKEND(GetParam());
@@ -316,6 +339,44 @@ TEST(VolatilityWindowOpenGl, PanelOpensFreshOnEveryRequest)
     auto* second = dynamic_cast<DialogVolatility*>(GetPanel(29));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->histVol->tableWidget->columnCount(), 0);  // a fresh window
+}
+
+// The date labels of the chart stand apart at the window's opening size, where
+// the panel has half its width: a month of days once printed nine labels of
+// eight digits into 470 pixels, run together.
+TEST(VolatilityWindowOpenGl, DayLabelsStandApart)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs OpenGL: runs under xvfb-run";
+    QuoteFixture f(Backend::SQLite, 40);
+    ASSERT_TRUE(f.ok());
+    DialogVolatility dialog(nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ScriptedDialogs dialogs;
+    dialog.histVol->lineEdit_window->setText(QStringLiteral("10"));
+    dialog.histVol->dateEdit_start->setDate(Day(f.days.front()));
+    dialog.histVol->dateEdit_end->setDate(Day(f.days.back()));
+    dialog.histVol->on_pushButton_plot_clicked();
+    ASSERT_TRUE(dialogs.Seen().empty());
+    QApplication::processEvents();
+
+    TradingdayPlot* plot = dialog.histVol->plot;
+    const QwtScaleDraw* draw = plot->axisScaleDraw(QwtPlot::xBottom);
+    const QFont font = plot->axisWidget(QwtPlot::xBottom)->font();
+    const QwtScaleMap map = plot->canvasMap(QwtPlot::xBottom);
+    const QList<double> ticks = plot->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick);
+    ASSERT_GE(ticks.size(), 2);
+    for (int i = 1; i < ticks.size(); ++i) {
+        const double gap = map.transform(ticks[i]) - map.transform(ticks[i - 1]);
+        const double half = (draw->labelSize(font, ticks[i]).width() + draw->labelSize(font, ticks[i - 1]).width()) / 2;
+        EXPECT_GT(gap, half) << draw->label(ticks[i - 1]).text().toStdString() << " runs into "
+                             << draw->label(ticks[i]).text().toStdString() << " (" << gap << " px apart)";
+    }
+    if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        dialog.grab().save(QStringLiteral("/tmp/shots/29-histvol.png"));
+    }
 }
 
 // At its opening size the two lower panels share the width, yet each keeps its

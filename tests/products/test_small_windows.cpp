@@ -5,6 +5,7 @@
 #include "products/PanelTradeOTC_Little.h"
 #include "products/ProductPanels.h"
 #include "stores/OpenDiskInfoLog.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -72,6 +73,9 @@ TEST_P(SmallWindows, OpeningDataCheckFromTheMainWindow)
     calendar.Source = "Database";
     calendar.Table = "calendar_day";
     calendar.RowCount = 250;
+    // A file database is named by its path, long as it may be.
+    const QByteArray path = "/home/desk-user/workstations/velk-personal/run/data/zeb.db";
+    calendar.Location = path;
     OpenDiskInfoLog::Add(calendar);
     OpenDiskInfo beyond;
     beyond.Kind = 20;
@@ -79,7 +83,7 @@ TEST_P(SmallWindows, OpeningDataCheckFromTheMainWindow)
 
     ScriptedDialogs dialogs;
     std::vector<int> refreshRows, checkRows;
-    QStringList missingRow, calendarRow;
+    QStringList missingRow, calendarRow, cut;
     dialogs.Then([&](const Dialogs::Request& request) {
         auto* dialog = qobject_cast<DialogOpenDisk*>(request.dialog);
         if (dialog) {
@@ -95,6 +99,7 @@ TEST_P(SmallWindows, OpeningDataCheckFromTheMainWindow)
                 missingRow << Cell(table, 0, c);
                 calendarRow << Cell(table, 3, c);
             }
+            cut = ColumnsCutShort(table);
         }
         Dialogs::Answer answer;
         answer.result = QDialog::Rejected;
@@ -108,6 +113,8 @@ TEST_P(SmallWindows, OpeningDataCheckFromTheMainWindow)
     EXPECT_EQ(missingRow, (QStringList{"0", "20240105", "品种信息", "-", "-", "-", "-", "-", "-", "无数据"}));
     EXPECT_EQ(calendarRow[2], QStringLiteral("交易日历"));
     EXPECT_EQ(calendarRow[3], QStringLiteral("Database"));
+    EXPECT_EQ(calendarRow[4], QString::fromUtf8(path));
+    EXPECT_EQ(cut, QStringList()) << "the path reads whole";
     EXPECT_EQ(calendarRow[5], QStringLiteral("calendar_day"));
     EXPECT_EQ(calendarRow[6], QStringLiteral("250"));
     EXPECT_EQ(calendarRow[9], QStringLiteral("√"));

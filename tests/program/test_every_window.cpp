@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -95,6 +99,82 @@ TEST_P(EveryWindow, FitsA1600By1000ScreenAndCarriesATitle)
         EXPECT_LE(window->frameGeometry().height(), kScreen.height()) << window->windowTitle().toStdString();
         EXPECT_LE(window->frameGeometry().width(), kScreen.width()) << window->windowTitle().toStdString();
     }
+}
+
+// A window manager frames a window and places it only once it is shown; the
+// registry then keeps the frame on the screen. Each window, opened and opened
+// again (a manager may place it elsewhere the second time), lies inside the
+// available room, frame included. Ten windows once ended 15 pixels below it.
+TEST_P(EveryWindow, OpensInsideTheScreenUnderAWindowManager)
+{
+    ASSERT_TRUE(db->ok()) << db->error().toStdString();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server: runs under xvfb-run";
+    if (GetParam() != TestDb::Backend::SQLite)
+        GTEST_SKIP() << "placing windows does not depend on the database: once is enough";
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    ASSERT_FALSE(openbox.isEmpty()) << "needs the window manager openbox (Debian package openbox)";
+    QTemporaryDir home;
+    QProcess manager;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Its own settings, not the user's.
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    manager.setProcessEnvironment(environment);
+    manager.start(openbox, {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(manager.waitForStarted(10000));
+
+    // The manager is at work once a window shown after its start gets a frame.
+    const auto settle = [](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    bool framed = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!framed && waited.elapsed() < 15000) {
+        QWidget probe;
+        probe.resize(200, 100);
+        probe.show();
+        settle(300);
+        framed = probe.frameGeometry() != probe.geometry();
+    }
+    ASSERT_TRUE(framed) << "no window manager framed a probe window";
+
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto where = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    std::set<int> ids;
+    for (const PanelEntry* e = PanelTableBegin(); e != PanelTableEnd(); ++e)
+        ids.insert(e->Id);
+    int checked = 0;
+    for (int id : ids) {
+        // The trading window and 105 open maximised: the manager's to place.
+        if (id == 104 || id == 105 || (id >= 101 && id <= 103) || id == 107)
+            continue;
+        for (int opening = 1; opening <= 2; ++opening) {
+            OpenPanel(id);
+            QWidget* window = GetPanel(id);
+            if (!window)
+                break;
+            settle(400);
+            EXPECT_TRUE(room.contains(window->frameGeometry()))
+                << id << " " << window->windowTitle().toStdString() << ", opening " << opening << ": frame "
+                << where(window->frameGeometry()) << " in " << where(room);
+            ++checked;
+            // Somewhere else before it is closed, as a user leaves it.
+            window->move(window->x() + 37, window->y() + 23);
+            settle(50);
+            window->hide();
+        }
+    }
+    EXPECT_GE(checked, 80);
+    ResetPanelRegistryForTests();
+    manager.terminate();
+    manager.waitForFinished(5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EveryWindow, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB),

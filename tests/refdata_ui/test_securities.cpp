@@ -6,6 +6,7 @@
 #include "refdata_ui/RefDataPanels.h"
 #include "refdata_ui/SecurityOps.h"
 #include "stores/InstrumentIds.h"
+#include "support/LayoutFit.h"
 #include "tools/desk_server/DeskDatabase.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
@@ -145,6 +146,29 @@ TEST_P(Securities, ListsFiltersAndPages)
     page->on_pushButton_reset_data_clicked();
     EXPECT_EQ(page->ExchangeBox()->currentIndex(), 0);
     EXPECT_TRUE(page->CodeEdit()->text().isEmpty());
+}
+
+// A contract's expiry reads as its date; a security without one (stored 0)
+// shows "-", not "0". Every header reads whole before the first query too
+// ("格最小变动单" was all of "价格最小变动单位").
+TEST_P(Securities, ExpiryShowsADateOrADashAndHeadersReadWhole)
+{
+    EXPECT_EQ(ColumnsCutShort(page->Table()), QStringList());
+    page->on_pushButton_query_data_clicked();
+    ASSERT_EQ(page->Table()->rowCount(), 5);
+    const QStringList codes = ColumnTexts(page->Table(), 2);
+    const QStringList expiries = ColumnTexts(page->Table(), 7);
+    const struct
+    {
+        const char* code;
+        const char* expiry;
+    } cases[] = {{"600000", "-"}, {"000001", "-"}, {"10000001", "20240124"}, {"cu2401", "20240115"}};
+    for (const auto& c : cases) {
+        const int row = codes.indexOf(QString::fromLatin1(c.code));
+        ASSERT_GE(row, 0) << c.code;
+        EXPECT_EQ(expiries[row], QString::fromLatin1(c.expiry)) << c.code;
+    }
+    EXPECT_EQ(ColumnsCutShort(page->Table()), QStringList());
 }
 
 TEST_P(Securities, NewRowNeedsAGeneratedInnerCodeAndIsRefusedTwice)

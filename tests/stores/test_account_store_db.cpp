@@ -191,11 +191,18 @@ TEST_P(AccountStoreDb, LoginLoadsTheUsersAccountsFundsAndPositions)
     ASSERT_NE(childLoad, nullptr);
     EXPECT_EQ(childLoad->RowCount, 5) << "rows read, kept or not";
     const char* dayTables[] = {"fund_account_stock", "fund_account_fut_opt", "position_stock", "position_fut_opt"};
+    // The rows of both accounts (they were those of whichever account came
+    // first): stock funds of 10001 and 10002; the futures fund of 10001; the
+    // stock positions 600000 (two rows) of 10001 and 000002 of 10002 (the
+    // empty and the unknown line are no position); the futures lines IF2406
+    // short hedge and long speculation of 10001 and one of 10002 (0.5 is none).
+    const int64_t rowsRead[] = {2, 1, 3, 3};
     for (int kind = ODI_StockFunds; kind <= ODI_FuturesPositions; ++kind) {
         const OpenDiskInfo* load = OpenDiskInfoLog::Find(kind);
         ASSERT_NE(load, nullptr) << kind;
         EXPECT_EQ(load->Table, QByteArray(dayTables[kind - ODI_StockFunds]));
         EXPECT_EQ(load->Filter, QByteArray("0"));
+        EXPECT_EQ(load->RowCount, rowsRead[kind - ODI_StockFunds]) << load->Table.constData();
     }
 }
 

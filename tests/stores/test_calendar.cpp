@@ -79,7 +79,10 @@ TEST_P(CalendarSources, LoadsTheTradingDaysAscending)
         EXPECT_EQ(info->Table, "trade_calendar");
         EXPECT_EQ(info->Filter, "CAL_CNY");
         EXPECT_EQ(info->RowCount, 8);
-        EXPECT_TRUE(info->Location.contains(':'));
+        // The server and database, or the SQLite file's own path (it read
+        // ":/…/test.db", the empty host before the colon).
+        EXPECT_FALSE(info->Location.isEmpty());
+        EXPECT_FALSE(info->Location.startsWith(':'));
     }
 }
 

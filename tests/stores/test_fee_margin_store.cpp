@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -160,7 +161,10 @@ TEST_P(FeeMarginTest, LoadsAreEnteredInTheDataLoadLog)
     EXPECT_EQ(margins->Source, "Database");
     EXPECT_EQ(margins->Filter, "-");
     const QSqlDatabase connection = db->manager().Connection();
-    EXPECT_EQ(margins->Location, (connection.hostName() + ":" + connection.databaseName()).toUtf8());
+    // The server and database, or for SQLite the file's path (no empty host).
+    EXPECT_EQ(margins->Location, connection.hostName().isEmpty()
+                                     ? QFileInfo(connection.databaseName()).absoluteFilePath().toUtf8()
+                                     : (connection.hostName() + ":" + connection.databaseName()).toUtf8());
     EXPECT_EQ(fees->RowCount, 3);
     EXPECT_EQ(fees->Table, "info_fee");
 }

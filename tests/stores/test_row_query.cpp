@@ -1,10 +1,13 @@
 #include "StoreTestSupport.h"
 
 #include "stores/InfoTypeTable.h"
+#include "app/DatabaseManager.h"
 #include "stores/RowQuery.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -62,6 +65,25 @@ TEST_P(StoreRows, FailingSelectReportsItsErrorAndAddsNothing)
     EXPECT_FALSE(text.isEmpty());
     EXPECT_TRUE(table.empty());
     EXPECT_FALSE(DatabaseLocation().isEmpty());
+}
+
+// Where the data-load log says the data came from: the server and database,
+// or for a file database the file itself (it read ":/…/zeb.db", host empty).
+TEST_P(StoreRows, LocationNamesTheServerOrTheFile)
+{
+    VELK_NEED_BACKEND(GetParam());
+    StoreTest::InstalledDb db(GetParam(), {});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    const QSqlDatabase connection = db.manager().Connection();
+    const QString location = QString::fromUtf8(DatabaseLocation());
+    if (GetParam() == Backend::SQLite) {
+        EXPECT_FALSE(location.startsWith(QLatin1Char(':'))) << location.toStdString();
+        EXPECT_TRUE(QFileInfo(location).isAbsolute()) << location.toStdString();
+        EXPECT_TRUE(QFileInfo(location).exists()) << location.toStdString();
+        EXPECT_EQ(QFileInfo(location).canonicalFilePath(), QFileInfo(connection.databaseName()).canonicalFilePath());
+    } else {
+        EXPECT_EQ(location, connection.hostName() + ":" + connection.databaseName());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreRows, ::testing::Values(Backend::SQLite, Backend::MariaDB),

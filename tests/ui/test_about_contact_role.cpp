@@ -14,6 +14,8 @@
 #include "support/TestLog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QImage>
@@ -72,6 +74,18 @@ protected:
 };
 
 } // namespace
+
+// The title bar holds the whole title beside the window's icon and close
+// button (it read "Brennic科技…品综合服务商" at 256 pixels).
+TEST_F(ContactDialog, IsWideEnoughForItsTitle)
+{
+    DialogContact dialog(nullptr);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle());
+    EXPECT_GE(dialog.width(), title + 2 * 48) << "title " << title << " px";
+    EXPECT_EQ(dialog.height(), 360);
+}
 
 TEST_F(ContactDialog, ShowsThePictureAndTheContactDetails)
 {

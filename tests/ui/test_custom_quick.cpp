@@ -2,6 +2,7 @@
 #include "ui/mainwindow/PanelQuick_PC.h"
 
 #include "QuickTestSupport.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestLog.h"
 
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QLayout>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -87,7 +89,9 @@ TEST(CustomQuickDialog, BuiltAsDescribed)
     ASSERT_TRUE(env.ok()) << env.error().toStdString();
     DialogCustomQuick dialog;
     EXPECT_EQ(dialog.windowTitle(), "自定义快捷菜单");
-    EXPECT_EQ(dialog.size(), QSize(700, 400));
+    // 700 x 400, wider where the captions need it.
+    EXPECT_GE(dialog.width(), 700);
+    EXPECT_EQ(dialog.height(), 400);
     EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -97,7 +101,7 @@ TEST(CustomQuickDialog, BuiltAsDescribed)
     const QStringList headers = {"行标题", "按钮1", "按钮2", "按钮3", "按钮4"};
     for (int c = 0; c < 5; ++c) {
         EXPECT_EQ(table->horizontalHeaderItem(c)->text(), headers[c]);
-        EXPECT_EQ(table->columnWidth(c), 80);
+        EXPECT_GE(table->columnWidth(c), 80);
     }
     // Cells are placeholders aligned right and centred vertically.
     EXPECT_EQ(table->item(5, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
@@ -111,6 +115,22 @@ TEST(CustomQuickDialog, BuiltAsDescribed)
 
     ASSERT_NE(ButtonNamed(dialog, "保存"), nullptr);
     ASSERT_NE(ButtonNamed(dialog, "关闭"), nullptr);
+}
+
+// The default captions read whole ("雪球业绩…", "香草理论…", "场外期权…" were
+// cut), and every column fits the table's width with no scrolling.
+TEST(CustomQuickDialog, CaptionsReadWhole)
+{
+    QuickUserEnv env(Backend::SQLite);
+    ASSERT_TRUE(env.ok()) << env.error().toStdString();
+    DialogCustomQuick dialog;
+    dialog.layout()->activate();
+    QTableWidget* table = dialog.Table();
+    EXPECT_EQ(TableRows(*table), kDefaultRows);
+    EXPECT_EQ(ColumnsCutShort(table), QStringList());
+    EXPECT_LE(table->horizontalHeader()->length() + table->verticalHeader()->sizeHint().width() +
+                  2 * table->frameWidth(),
+              table->width());
 }
 
 // Either setting empty: the editor offers the default arrangement.

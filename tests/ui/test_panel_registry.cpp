@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QPointer>
@@ -433,6 +435,60 @@ TEST_F(PanelRegistryTest, AWindowTallerThanTheScreenFitsAndScrollsToEveryControl
         EXPECT_TRUE(far->isVisible()) << c.name;
         ++id;
     }
+}
+
+// A window manager places a window after it is shown: a cascade that puts it
+// lower on each opening, or a place kept from the last one. Wherever it lands,
+// the window comes back inside the screen's available room, frame and all.
+TEST_F(PanelRegistryTest, AWindowPlacedPartlyBelowTheScreenComesBackInside)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    const auto inside = [&room](QWidget* w) {
+        return QStringLiteral("frame %1,%2 %3x%4 in %5x%6")
+            .arg(w->frameGeometry().x())
+            .arg(w->frameGeometry().y())
+            .arg(w->frameGeometry().width())
+            .arg(w->frameGeometry().height())
+            .arg(room.width())
+            .arg(room.height());
+    };
+    // Opened the first time where the manager put it: 15 pixels too low.
+    RegisterPanelFactory(61, [&room] {
+        auto* w = new QWidget;
+        w->resize(600, 400);
+        w->move(room.left() + 40, room.bottom() + 1 - 400 + 15);
+        return w;
+    });
+    OpenPanel(61);
+    QWidget* window = GetPanel(61);
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(room.contains(window->frameGeometry())) << inside(window).toStdString();
+    EXPECT_EQ(window->frameGeometry().bottom(), room.bottom()) << "moved up just enough";
+    EXPECT_EQ(window->x(), room.left() + 40) << "the manager's column is kept";
+
+    // Moved down and right since, then closed: opened again inside.
+    window->move(room.right() - 300, room.bottom() - 200);
+    window->hide();
+    OpenPanel(61);
+    QApplication::processEvents();
+    EXPECT_TRUE(room.contains(window->frameGeometry())) << inside(window).toStdString();
+    EXPECT_EQ(window->size(), QSize(600, 400));
+
+    // While it settles the manager may move it out again: it comes back.
+    window->move(room.left(), room.bottom() - 100);
+    QApplication::processEvents();
+    EXPECT_TRUE(room.contains(window->frameGeometry())) << inside(window).toStdString();
+
+    // A maximised window is the manager's to place.
+    Register(62);
+    QWidget* big = GetPanel(62);
+    ASSERT_NE(big, nullptr);
+    big->showMaximized();
+    QApplication::processEvents();
+    EXPECT_TRUE(big->isMaximized());
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "foundation/Logger.h"
 #include "net/ClientFacade.h"
 #include "ui/mainwindow/QuickLayout.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -96,6 +98,13 @@ void DialogCustomQuick::LoadArrangement()
         }
         table->item(row, column + 1)->setText(caption);
     }
+    // Captions such as "雪球业绩比较基准" are wider than the 80 pixels drawn
+    // for them; the table keeps room for every column, and the dialog grows
+    // to give it that room.
+    WidenColumnsToFit(table);
+    table->setMinimumWidth(table->horizontalHeader()->length() + table->verticalHeader()->sizeHint().width() +
+                           2 * table->frameWidth());
+    resize(qMax(width(), minimumSizeHint().width()), height());
 }
 
 void DialogCustomQuick::on_pushButton_save_clicked()

@@ -87,12 +87,14 @@ bool NeedsTradeWindow(int panelId)
 }
 
 // What every window of the registry gets before it is first shown: its panel
-// name where it set no title of its own, and a size that fits the screen.
+// name where it set no title of its own, a size that fits the screen, and a
+// frame kept on the screen wherever the window manager puts it.
 void PrepareWindow(QWidget* window, int panelId)
 {
     if (window->windowTitle().isEmpty())
         window->setWindowTitle(QString::fromUtf8(FirstName(panelId)));
     FitWindowInto(window, ScreenRoomForWindows());
+    KeepFrameOnScreen(window);
 }
 
 void ShowRaiseFocus(QWidget* window)

@@ -3,7 +3,9 @@
 #include "app/DataDirs.h"
 #include "foundation/Logger.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -23,6 +25,18 @@ QLineEdit* ContactLine(const QString& text, const char* name, QWidget* parent)
     return line;
 }
 
+// The width a window manager's title bar needs for the whole title: the text
+// in a bold title font, the window icon on the left and the close button on
+// the right.
+int TitleBarNeeds(const QString& title)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.2);
+    return QFontMetrics(font).horizontalAdvance(title) + 120;
+}
+
 } // namespace
 
 DialogContact::DialogContact(QWidget* parent)
@@ -30,7 +44,7 @@ DialogContact::DialogContact(QWidget* parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Brennic科技 衍生品综合服务商"));
-    resize(256, 360);
+    resize(qMax(256, TitleBarNeeds(windowTitle())), 360);
 
     // A missing or unreadable picture leaves its place empty: the contact
     // details are what the user came for. One log line says why.

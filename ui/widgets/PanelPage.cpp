@@ -83,6 +83,14 @@ void PanelPage::ShowFirstPage()
     on_pushButton_first_clicked();
 }
 
+void PanelPage::ShowPageOf(int index)
+{
+    currentPage = index >= 0 && index < recordCount && rowsPerPage > 0 ? index / rowsPerPage : 0;
+    if (pageEdit)
+        pageEdit->setText(QString::number(currentPage + 1));
+    ShowCurrentPage();
+}
+
 void* PanelPage::GetRecord(int)
 {
     return nullptr;

@@ -23,6 +23,9 @@ public:
     int GetRecordCount() const { return recordCount; }
     void UpdatePageCount();
     void ShowFirstPage();
+    // Shows the page that holds the record at a zero-based index (the first
+    // page for an index outside the list).
+    void ShowPageOf(int index);
     int GetRowsPerPage() const { return rowsPerPage; }
     // Neither the combo nor the page count follows until the next record count
     // or combo change.

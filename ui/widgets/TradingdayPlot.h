@@ -26,6 +26,18 @@ public:
 
     const QwtPlotGrid& Grid() const { return grid; }
 
+public slots:
+    void replot() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // As many day labels as the canvas has room for side by side: a narrow
+    // plot (half a window) or a short span gets fewer ticks instead of
+    // labels run together.
+    void FitDayLabels();
+    double LeastMajorSpacing() const;
+
     QwtPlotGrid grid;
 };

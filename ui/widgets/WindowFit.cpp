@@ -1,10 +1,16 @@
 #include "ui/widgets/WindowFit.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -59,6 +65,108 @@ void ScrollContentOf(QWidget* window, const QSize& contentSize)
     outer->addWidget(ScrollAreaFor(inner));
 }
 
+// How long after a show the window manager may still move or frame the
+// window, and how often the frame is put back in that time: a manager that
+// insists has the last word, rather than the two moving the window in turn.
+constexpr int kSettleMs = 2000;
+constexpr int kMaxCorrections = 4;
+
+// One keeper for every window it watches, owned by the application (a
+// window's children are its content, so it is no child of theirs).
+class FrameKeeper : public QObject
+{
+public:
+    explicit FrameKeeper(QObject* application) : QObject(application) {}
+
+    void Watch(QWidget* window)
+    {
+        if (settling.contains(window))
+            return;
+        settling.insert(window, Settling());
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [this, window] { settling.remove(window); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto it = settling.find(watched);
+        if (it == settling.end())
+            return QObject::eventFilter(watched, event);
+        Settling& state = it.value();
+        switch (event->type()) {
+        case QEvent::Show:
+            state.sinceShow.start();
+            state.corrections = 0;
+            Later(static_cast<QWidget*>(watched));
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (state.sinceShow.isValid() && state.sinceShow.elapsed() < kSettleMs)
+                Later(static_cast<QWidget*>(watched));
+            break;
+        case QEvent::Hide:
+            state.sinceShow.invalidate();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Settling
+    {
+        QElapsedTimer sinceShow;
+        int corrections = 0;
+        bool pending = false;
+    };
+
+    void Later(QWidget* window)
+    {
+        Settling& state = settling[window];
+        if (state.pending)
+            return;
+        state.pending = true;
+        QPointer<QWidget> guarded(window);
+        QTimer::singleShot(0, this, [this, guarded] {
+            if (!guarded)
+                return;
+            const auto it = settling.find(guarded.data());
+            if (it == settling.end())
+                return;
+            it->pending = false;
+            Check(guarded.data(), it.value());
+        });
+    }
+
+    static void Check(QWidget* window, Settling& state)
+    {
+        if (!window->isVisible() || state.corrections >= kMaxCorrections ||
+            (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            return;
+        QScreen* screen = window->screen();
+        if (!screen)
+            return;
+        const QRect room = screen->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        if (room.contains(frame))
+            return;
+        ++state.corrections;
+        // The frame's own width and height beside the window's.
+        const int extraWidth = frame.width() - window->width();
+        const int extraHeight = frame.height() - window->height();
+        const int width = qMin(frame.width(), room.width());
+        const int height = qMin(frame.height(), room.height());
+        if (width < frame.width() || height < frame.height())
+            window->resize(width - extraWidth, height - extraHeight);
+        // move() places the frame's top-left corner.
+        window->move(qBound(room.left(), frame.left(), room.right() + 1 - width),
+                     qBound(room.top(), frame.top(), room.bottom() + 1 - height));
+    }
+
+    QHash<QObject*, Settling> settling;
+};
+
 } // namespace
 
 QSize ScreenRoomForWindows()
@@ -95,4 +203,14 @@ bool FitWindowInto(QWidget* window, const QSize& room)
     }
     window->resize(needed.boundedTo(room));
     return true;
+}
+
+void KeepFrameOnScreen(QWidget* window)
+{
+    if (!window || !QCoreApplication::instance())
+        return;
+    static QPointer<FrameKeeper> keeper;
+    if (!keeper)
+        keeper = new FrameKeeper(QCoreApplication::instance());
+    keeper->Watch(window);
 }

@@ -14,3 +14,11 @@ QSize ScreenRoomForWindows();
 
 // Fits the window into the room; true when it had to change the window.
 bool FitWindowInto(QWidget* window, const QSize& room);
+
+// Keeps the window's frame inside the available room of its screen each time
+// it is shown: the window manager frames and places a window only after it is
+// shown, so the frame is checked then (and while the manager settles it) and
+// the window moved back in, made smaller where even its frame is larger than
+// the room. A maximised or full-screen window is left to the manager. Once per
+// window; later calls do nothing.
+void KeepFrameOnScreen(QWidget* window);
