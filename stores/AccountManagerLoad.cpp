@@ -17,7 +17,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -150,6 +152,26 @@ void AccountManager::LoadAccountRecords()
                   &location);
 }
 
+void AccountManager::KeepSessionQuantitiesUnlocked(int32_t account)
+{
+    const TradeAccount* before = localAccounts.LastRetiredUnlocked(account);
+    if (!before)
+        return;
+    std::vector<Position1*> lines;
+    before->GetPositionsUnlocked(lines);
+    for (const Position1* old : lines) {
+        const int32_t heldBack = std::max(0, old->Total - old->Available);
+        if (heldBack == 0 && old->Frozen == 0 && old->Unfilled == 0)
+            continue;
+        Position1* line = localAccounts.GetOrCreatePositionUnlocked(account, old->Instrument, old->Slot);
+        if (!line)
+            continue;
+        line->Available = std::max(0, line->Available - heldBack);
+        line->Frozen += old->Frozen;
+        line->Unfilled += old->Unfilled;
+    }
+}
+
 void AccountManager::LoadFundsAndPositions(int32_t tradeDate)
 {
     {
@@ -193,6 +215,18 @@ void AccountManager::LoadAccountFundsAndPositions(int32_t tradeDate, int32_t acc
         stored->Available += row.Available;
         stored->Unfilled += row.Unfilled;
         stored->Frozen += row.Frozen;
+    }
+    if (tradeDate == 0) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<int32_t> accounts;
+        if (account != 0) {
+            accounts.push_back(account);
+        } else {
+            for (const auto& entry : localAccounts.accounts)
+                accounts.push_back(entry.first);
+        }
+        for (int32_t id : accounts)
+            KeepSessionQuantitiesUnlocked(id);
     }
     AddLoadRecord(ODI_StockPositions, stockPositions, "position_stock", filter, nullptr);
     AddLoadRecord(ODI_FuturesPositions, static_cast<int64_t>(positions.size()) - stockPositions,
