@@ -181,7 +181,17 @@ TEST_F(DeskRoad, OneAvailableQuantityInEveryWindowAndSellsHeldToIt)
     QSqlQuery insert(GetDatabase()->Connection());
     ASSERT_TRUE(insert.exec("insert into account_user (User, ClientAccount, BindDate) values ('road', 10001, 0)"));
     accounts->LoadUserAccountIds();
+    // Meanwhile the day tables gained a line (the desk's server wrote it).
+    ASSERT_TRUE(insert.exec("insert into position_stock (TradeDate, Account, SecuCode, SecuName, Position, "
+                            "Available) values ('0', '10001', '000001.SZ', 'PAYH', 300, 300)"));
     App().ReloadAccountLines();
+    // The open trade window shows the reloaded lines.
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int row = 0; row < positions->rowCount(); ++row)
+            if (Cell(positions, row, 1) == "000001" && Cell(positions, row, 4) == "300")
+                return true;
+        return false;
+    }));
     TradeAccount* reloaded = accounts->LocalAccounts().Find(kAccount);
     ASSERT_NE(reloaded, nullptr);
     const Position1 line = accounts->LocalAccounts().Read(*reloaded->FindPosition(kStock, PS_Stock));
