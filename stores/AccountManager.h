@@ -227,10 +227,11 @@ public:
     // One account (0: every account) of one trade date; the account's earlier
     // local lines are replaced, never added to. A reload of the running lines
     // (trade date 0) within a session keeps what only the session knows of
-    // each position: the tables count every share as available, so the
-    // shares the session held back (frozen by working sells, or bought today
-    // and sellable only tomorrow) stay held back, and working orders keep
-    // their frozen and unfilled quantities.
+    // each position: the saved lines count every share as available and know
+    // no working order, so the totals follow the tables while the available
+    // quantity rises no higher than the session's (moved only by what the
+    // tables' total gained or lost since), and working orders keep their
+    // frozen and unfilled quantities.
     void LoadAccountFundsAndPositions(int32_t tradeDate, int32_t account, const QString& tablePrefix);
     // Subscribes ticks of every instrument held locally; nothing without a store.
     static void SubscribePositionQuotes();

@@ -159,16 +159,21 @@ void AccountManager::KeepSessionQuantitiesUnlocked(int32_t account)
         return;
     std::vector<Position1*> lines;
     before->GetPositionsUnlocked(lines);
+    TradeAccount* now = localAccounts.FindUnlocked(account);
     for (const Position1* old : lines) {
-        const int32_t heldBack = std::max(0, old->Total - old->Available);
-        if (heldBack == 0 && old->Frozen == 0 && old->Unfilled == 0)
-            continue;
-        Position1* line = localAccounts.GetOrCreatePositionUnlocked(account, old->Instrument, old->Slot);
-        if (!line)
-            continue;
-        line->Available = std::max(0, line->Available - heldBack);
-        line->Frozen += old->Frozen;
-        line->Unfilled += old->Unfilled;
+        Position1* line = now ? now->FindPositionUnlocked(old->Instrument, old->Slot) : nullptr;
+        if (!line) {
+            if (old->Frozen == 0 && old->Unfilled == 0)
+                continue;
+            line = localAccounts.GetOrCreatePositionUnlocked(account, old->Instrument, old->Slot);
+            if (!line)
+                continue;
+        }
+        // What the tables' total gained or lost since (another writer) moves
+        // the available quantity; nothing else makes more of it available.
+        line->Available = std::max(0, std::min(line->Available, old->Available + (line->Total - old->Total)));
+        line->Frozen = std::max(line->Frozen, old->Frozen);
+        line->Unfilled = old->Unfilled;
     }
 }
 
