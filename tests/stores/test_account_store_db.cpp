@@ -306,12 +306,13 @@ TEST_P(AccountStoreDb, AReloadKeepsWhatOnlyTheSessionKnows)
 {
     AccountManager store(QStringLiteral("trader1"), true);
     store.LoadFundsAndPositions(0);
-    const Position1* loaded = PositionIn(LinesOf(store, 10001), kPufa, PS_Stock);
+    const AccountLines first = LinesOf(store, 10001);
+    const Position1* loaded = PositionIn(first, kPufa, PS_Stock);
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->Total, 600);
     ASSERT_EQ(loaded->Available, 400);
     ASSERT_EQ(loaded->Frozen, 20);
-    const Position1* hedged = PositionIn(LinesOf(store, 10001), kIf2406, PS_ShortHedge);
+    const Position1* hedged = PositionIn(first, kIf2406, PS_ShortHedge);
     ASSERT_NE(hedged, nullptr);
     const Position1 hedge = *hedged;
 
@@ -366,7 +367,8 @@ TEST_P(AccountStoreDb, AReloadKeepsWhatOnlyTheSessionKnows)
     ASSERT_TRUE(db->Exec(QStringLiteral("update position_stock set Position=500, Available=500 "
                                         "where TradeDate='0' and Account='10001' and SecuCode='600000.SH'")));
     store.LoadFundsAndPositions(0);
-    const Position1* sold = PositionIn(LinesOf(store, 10001), kPufa, PS_Stock);
+    const AccountLines afterSale = LinesOf(store, 10001);
+    const Position1* sold = PositionIn(afterSale, kPufa, PS_Stock);
     ASSERT_NE(sold, nullptr);
     EXPECT_EQ(sold->Total, 500);
     EXPECT_EQ(sold->Available, 50);
