@@ -26,14 +26,13 @@ QByteArray Utf8(const QString& text)
     return text.toUtf8();
 }
 
-// A backend reached over a network link, where a session can be lost.
-bool IsServerType(const QString& type)
+} // namespace
+
+bool IsServerDatabaseType(const QString& type)
 {
     const QString kind = type.toUpper();
     return kind == kMySql || kind == kOracle;
 }
-
-} // namespace
 
 struct DatabaseManager::Session
 {
@@ -92,7 +91,7 @@ QSqlDatabase DatabaseManager::AddConfigured(const QString& connectionName) const
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(type, connectionName);
     const QString kind = type.toUpper();
-    if (kind == kMySql || kind == kOracle) {
+    if (IsServerDatabaseType(kind)) {
         db.setPort(port);
         db.setHostName(host);
         db.setDatabaseName(dbName);
@@ -276,7 +275,7 @@ bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* error
     const bool guarded = session && !session->inTransaction;
     const bool readOnly = IsReadOnlyStatement(text);
 
-    if (guarded && !readOnly && IsServerType(type)) {
+    if (guarded && !readOnly && IsServerDatabase()) {
         if (!CheckLinkBeforeWrite(*session, counted, reopenedHere))
             return finish(false);
         if (reopenedHere && prepared && !Prepare(query, text, bound)) {
@@ -347,7 +346,7 @@ bool DatabaseManager::Transaction()
         return false;
     // A session the server dropped while idle would fail the begin, and the
     // caller's group would then run in autocommit: it is opened again first.
-    if (!session->inTransaction && IsServerType(type)) {
+    if (!session->inTransaction && IsServerDatabase()) {
         QSqlError error;
         bool reopened = false;
         if (!CheckLinkBeforeWrite(*session, error, reopened))

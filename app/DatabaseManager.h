@@ -13,6 +13,12 @@
 class QSqlQuery;
 class QThread;
 
+// True for a backend reached over a network link (MySQL/MariaDB, Oracle),
+// false for a local file (SQLite, encrypted SQLite). The one test of "is this
+// a server database": a server session can be lost, and speaks the server's
+// dialect (of the two, only MySQL/MariaDB opens on this platform).
+bool IsServerDatabaseType(const QString& type);
+
 // The program's database connection: MySQL/MariaDB ("QMYSQL"), Oracle ("QOCI",
 // not built on this platform), a SQLite file ("QSQLITE") or an encrypted SQLite
 // file ("SQLITECIPHER").
@@ -43,6 +49,7 @@ public:
     void SetCipherKey(const QString& key);
 
     QString DatabaseType() const { return type; }
+    bool IsServerDatabase() const { return IsServerDatabaseType(type); }
     QString Server() const { return host; }
     int Port() const { return port; }
     QString DatabaseName() const { return dbName; }

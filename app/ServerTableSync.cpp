@@ -236,11 +236,6 @@ bool CheckReply(const QString& tableName, const QString& fields, const QStringLi
     return true;
 }
 
-bool IsMySql(DatabaseManager& db)
-{
-    return db.DatabaseType().compare(QLatin1String("QMYSQL"), Qt::CaseInsensitive) == 0;
-}
-
 // The data statement for `count` rows. A row whose key exists is updated in
 // place ("replace" would delete it first, which a referencing foreign key
 // refuses, e.g. calendar days of a calendar list entry); SQLite's "or replace"
@@ -263,7 +258,7 @@ QString DataStatement(DatabaseManager& db, const CheckedRows& checked, int count
     const QString values = all.join(QLatin1Char(','));
     const QString time = QStringLiteral("OpDatetime");
     const bool timed = !checked.table->key.empty() && checked.columns.contains(time);
-    if (!IsMySql(db)) {
+    if (!db.IsServerDatabase()) {
         if (!timed)
             return QStringLiteral("replace into %1 (%2) values %3").arg(table, columns, values);
         QStringList key;
@@ -313,7 +308,7 @@ bool IsMissingParent(DatabaseManager& db, const QSqlError& error)
     const int code = error.nativeErrorCode().toInt(&numeric);
     if (!numeric)
         return false;
-    if (!IsMySql(db))
+    if (!db.IsServerDatabase())
         return (code & 0xff) == 19 && error.databaseText().contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive);
     return code == 1452 || code == 1216;
 }
@@ -332,7 +327,7 @@ bool IsRowRefusal(DatabaseManager& db, const ServerTable& table, const QSqlError
     const int code = error.nativeErrorCode().toInt(&numeric);
     if (!numeric)
         return false;
-    if (!IsMySql(db)) {
+    if (!db.IsServerDatabase()) {
         // SQLite: CONSTRAINT, MISMATCH, TOOBIG, RANGE, also as extended codes.
         const int primary = code & 0xff;
         return primary == 19 || primary == 20 || primary == 18 || primary == 25;
@@ -515,7 +510,7 @@ QString GetLatestSyncTime(int code, const QString& format)
 {
     DatabaseManager* db = GetDatabase();
     QString expression;
-    if (db && IsMySql(*db)) {
+    if (db && db->IsServerDatabase()) {
         expression = QStringLiteral("date_format(max(RecordDatetime), %1)").arg(SqlLiteral(format));
     } else {
         QString sqliteFormat = format;
@@ -688,7 +683,10 @@ bool SaveServerTableData(const QJsonObject& reply, QStringList& out)
 
     const bool failedReply = reply.contains(QStringLiteral("status")) && status.trimmed() != QLatin1String("1");
     if (rows.isEmpty()) {
-        LOG_WARN("No '%s' data downloaded from server", Utf8(table).constData());
+        // Nothing new since the last synchronisation is the usual answer; only
+        // a failed reply is worth a warning.
+        Logger::Instance().Print(failedReply ? Logger::Warn : Logger::Info, "No '%s' data downloaded from server",
+                                 Utf8(table).constData());
         if (!failedReply && GetSyncTableCode(table) != 0)
             MarkUpToDate(table);
         return true;

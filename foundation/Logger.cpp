@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -207,7 +209,8 @@ void Logger::Init(const char* name)
     std::string fileName = (name && *name) ? std::string(name) + ".log" : std::string("sp.log");
 
     auto console = std::make_shared<spdlog::sinks::stdout_color_sink_mt>();
-    console->set_level(spdlog::level::info);
+    // A terminal full of info lines hides the warnings; asked for, it shows them all.
+    console->set_level(static_cast<spdlog::level::level_enum>(ConsoleLevel(std::getenv("VELK_CONSOLE_LEVEL"))));
     // Rotates at 23:59, appends, keeps every old file; each file is bounded.
     int64_t limit = LogFileLimit::kDefault;
     {
@@ -239,6 +242,19 @@ void Logger::Init(const char* name)
     spdlog::register_logger(built);
     spdlog::set_default_logger(built);
     spdlog::flush_every(std::chrono::seconds(5));
+}
+
+int Logger::ConsoleLevel(const char* setting)
+{
+    if (!setting)
+        return Warn;
+    std::string text(setting);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    static const char* const names[] = {"trace", "debug", "info", "warn", "error", "critical"};
+    for (int level = Trace; level <= Critical; ++level)
+        if (text == names[level] || text == std::to_string(level))
+            return level;
+    return Warn;
 }
 
 bool Logger::Print(int level, const char* format, ...)

@@ -31,8 +31,15 @@ public:
     static Logger& Instance();
 
     // Builds the sinks; name "log/OTC_KR" gives log/OTC_KR_YYYY-MM-DD.log.
-    // Throws spdlog's exception when the file cannot be created.
+    // Throws spdlog's exception when the file cannot be created. The file
+    // keeps every line from info up; the console shows warnings and above,
+    // or from the level that the environment variable VELK_CONSOLE_LEVEL
+    // names (trace, debug, info, warn, error, critical or 0 to 5).
     void Init(const char* name);
+
+    // The console's level for a value of VELK_CONSOLE_LEVEL: warn for none
+    // and for a value it does not know.
+    static int ConsoleLevel(const char* setting);
 
     // False (and nothing logged) before Init.
     bool Print(int level, const char* format, ...)

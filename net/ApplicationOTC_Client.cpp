@@ -83,6 +83,7 @@ ApplicationOTC_Client::ApplicationOTC_Client()
     ExchangeHandlers handlers;
     handlers.order = &OTCClient::HandleOrder;
     handlers.trade = &OTCClient::HandleTrade;
+    handlers.orderError = &OTCClient::HandleOrderError;
     handlers.fund = [](Fund* fund) { DispatchTargets::FundsPanel().Call(fund); };
     handlers.position = &OTCClient::HandlePositionChanged;
     handlers.filled = [](const Trade& trade) {
@@ -152,10 +153,25 @@ int ApplicationOTC_Client::InitAfterLogin()
     if (accounts) {
         accounts->SetUserName(GetUserName());
         accounts->LoadAccounts();
-        // Reloads from empty: a second login replaces the lines, never adds to them.
-        accounts->LoadFundsAndPositions(0);
+        ReloadAccountLines();
     }
     return 0;
+}
+
+void ApplicationOTC_Client::ReloadAccountLines()
+{
+    if (!accounts)
+        return;
+    accounts->LoadFundsAndPositions(0);
+    // The views of a second login still show the old lines' records.
+    std::vector<Fund*> funds;
+    accounts->GetAllFunds(funds);
+    for (Fund* fund : funds)
+        DispatchTargets::FundsPanel().Call(fund);
+    std::vector<Position1*> positions;
+    accounts->GetAllPositions(positions);
+    for (Position1* position : positions)
+        DispatchTargets::PositionsPanel().Call(position);
 }
 
 void ApplicationOTC_Client::InitCalendar()

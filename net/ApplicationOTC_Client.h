@@ -61,6 +61,10 @@ public:
     // Calendar, market data, previous-day quotes, fees and margins, structure
     // catalogue, then the user's accounts, funds and positions. Always 0.
     int InitAfterLogin();
+    // The user's running funds and positions loaded afresh (a second login
+    // replaces the lines, never adds to them), and shown in the fund and
+    // position views already open.
+    void ReloadAccountLines();
     void InitCalendar();
     void InitMarketData() override;
     void InitStructures() override;

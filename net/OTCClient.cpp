@@ -424,7 +424,7 @@ void OTCClient::HandleLoginReply(const char* payload, int length)
     }
     DispatchTargets::LoginResult().Call(info);
     if (info.ResultCode != 4) {
-        LOG_ERROR("Login failed:%s", Utf8(FromLocal8(RecordText(info.Message))).constData());
+        LOG_WARN("Login failed:%s", Utf8(FromLocal8(RecordText(info.Message))).constData());
         return;
     }
     RequestUserInfo();

@@ -369,6 +369,14 @@ void AccountMap::RetireUnlocked(int32_t account)
     accounts.erase(found);
 }
 
+TradeAccount* AccountMap::LastRetiredUnlocked(int32_t account) const
+{
+    for (auto it = retired.rbegin(); it != retired.rend(); ++it)
+        if ((*it)->Id() == account)
+            return it->get();
+    return nullptr;
+}
+
 // -------------------------------------------------------------- AccountManager
 
 AccountManager::AccountManager(const QString& name, bool load)
@@ -450,6 +458,24 @@ Fund* AccountManager::AddFundDelta(const Fund& delta)
 Position1* AccountManager::AddPositionDelta(const Position1& delta)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    Position1* position = localAccounts.GetOrCreatePositionUnlocked(delta.Account, delta.Instrument, delta.Slot);
+    if (!position)
+        return nullptr;
+    position->Total += delta.Total;
+    position->Available += delta.Available;
+    position->Unfilled += delta.Unfilled;
+    position->Frozen += delta.Frozen;
+    return position;
+}
+
+Position1* AccountManager::AddSellDelta(const Position1& delta, int32_t quantity, int32_t& available)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    TradeAccount* account = localAccounts.FindUnlocked(delta.Account);
+    const Position1* held = account ? account->FindPositionUnlocked(delta.Instrument, delta.Slot) : nullptr;
+    available = held ? held->Available : 0;
+    if (available < quantity)
+        return nullptr;
     Position1* position = localAccounts.GetOrCreatePositionUnlocked(delta.Account, delta.Instrument, delta.Slot);
     if (!position)
         return nullptr;

@@ -151,6 +151,8 @@ private:
     // Takes an account (every account for 0) out of the map for a reload. Its
     // records stay alive, so pointers that windows still hold never dangle.
     void RetireUnlocked(int32_t account);
+    // The account of that id retired last; null when none was.
+    TradeAccount* LastRetiredUnlocked(int32_t account) const;
 
     std::mutex* const guard;
     std::unordered_map<int32_t, std::unique_ptr<TradeAccount>> accounts;
@@ -223,7 +225,13 @@ public:
     // emptied local map; the data-load log gets the rows of all of them.
     void LoadFundsAndPositions(int32_t tradeDate);
     // One account (0: every account) of one trade date; the account's earlier
-    // local lines are replaced, never added to.
+    // local lines are replaced, never added to. A reload of the running lines
+    // (trade date 0) within a session keeps what only the session knows of
+    // each position: the saved lines count every share as available and know
+    // no working order, so the totals follow the tables while the available
+    // quantity rises no higher than the session's (moved only by what the
+    // tables' total gained or lost since), and working orders keep their
+    // frozen and unfilled quantities.
     void LoadAccountFundsAndPositions(int32_t tradeDate, int32_t account, const QString& tablePrefix);
     // Subscribes ticks of every instrument held locally; nothing without a store.
     static void SubscribePositionQuotes();
@@ -234,6 +242,12 @@ public:
     // Adds the four quantities to the local position, creating it (and the
     // account) when absent; null for a slot above 4.
     Position1* AddPositionDelta(const Position1& delta);
+    // AddPositionDelta for a sell held to what the account can sell: added
+    // only when the line's available quantity is at least `quantity`, checked
+    // and added under one lock so that two sells never pass on the same
+    // shares. Otherwise nothing changes, the result is null and `available`
+    // holds the line's available quantity (0 without a line).
+    Position1* AddSellDelta(const Position1& delta, int32_t quantity, int32_t& available);
     void GetAllFunds(std::vector<Fund*>& out);
     void GetAllPositions(std::vector<Position1*>& out);
 
@@ -252,6 +266,8 @@ private:
     };
     DayTableCounts LoadAccountLines(int32_t tradeDate, int32_t account, const QString& tablePrefix);
     static void RecordDayTableLoad(const DayTableCounts& counts, int32_t tradeDate);
+    // The session's part of the account's retired positions, added to its reloaded lines.
+    void KeepSessionQuantitiesUnlocked(int32_t account);
 
     mutable std::mutex mutex;
     AccountMap localAccounts;

@@ -18,7 +18,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -148,6 +150,31 @@ void AccountManager::LoadAccountRecords()
                   &location);
 }
 
+void AccountManager::KeepSessionQuantitiesUnlocked(int32_t account)
+{
+    const TradeAccount* before = localAccounts.LastRetiredUnlocked(account);
+    if (!before)
+        return;
+    std::vector<Position1*> lines;
+    before->GetPositionsUnlocked(lines);
+    TradeAccount* now = localAccounts.FindUnlocked(account);
+    for (const Position1* old : lines) {
+        Position1* line = now ? now->FindPositionUnlocked(old->Instrument, old->Slot) : nullptr;
+        if (!line) {
+            if (old->Frozen == 0 && old->Unfilled == 0)
+                continue;
+            line = localAccounts.GetOrCreatePositionUnlocked(account, old->Instrument, old->Slot);
+            if (!line)
+                continue;
+        }
+        // What the tables' total gained or lost since (another writer) moves
+        // the available quantity; nothing else makes more of it available.
+        line->Available = std::max(0, std::min(line->Available, old->Available + (line->Total - old->Total)));
+        line->Frozen = std::max(line->Frozen, old->Frozen);
+        line->Unfilled = old->Unfilled;
+    }
+}
+
 void AccountManager::LoadFundsAndPositions(int32_t tradeDate)
 {
     {
@@ -213,6 +240,18 @@ AccountManager::DayTableCounts AccountManager::LoadAccountLines(int32_t tradeDat
         stored->Available += row.Available;
         stored->Unfilled += row.Unfilled;
         stored->Frozen += row.Frozen;
+    }
+    if (tradeDate == 0) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<int32_t> accounts;
+        if (account != 0) {
+            accounts.push_back(account);
+        } else {
+            for (const auto& entry : localAccounts.accounts)
+                accounts.push_back(entry.first);
+        }
+        for (int32_t id : accounts)
+            KeepSessionQuantitiesUnlocked(id);
     }
     counts.stockPositions = stockPositions;
     counts.futuresPositions = static_cast<int64_t>(positions.size()) - stockPositions;

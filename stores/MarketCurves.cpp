@@ -154,8 +154,8 @@ double GetDividendRate(const QString& source, const QString& code, int32_t date,
         points.push_back({TenorToDays(row.values[3]), row.values[4].toDouble()});
     if (points.empty()) {
         ReportMissing(MDK_DividendRate, InstrumentOf(code), source, date);
-        LOG_ERROR("%s：分红率曲线中未找到数据:日期=%d,标的=%s.", Utf8(source).constData(), date,
-                  Utf8(code).constData());
+        LOG_WARN("%s：分红率曲线中未找到数据:日期=%d,标的=%s.", Utf8(source).constData(), date,
+                 Utf8(code).constData());
         return kNaN;
     }
     LOG_INFO("dividend_rate:%s %d", Utf8(code).constData(), static_cast<int>(points.size()));
@@ -175,10 +175,10 @@ double GetRiskFreeRate(const QString& source, int32_t date, double term)
         return CurveValue(std::move(points), term);
     }
     ReportMissing(MDK_RiskFreeRate, kRiskFreeInstrument, source, date);
-    LOG_ERROR("%s：利率曲线中未找到数据:日期=%d.", Utf8(source).constData(), date);
+    LOG_WARN("%s：利率曲线中未找到数据:日期=%d.", Utf8(source).constData(), date);
     const QString setting = CurrentUserSetting(QStringLiteral("risk_free_rate"));
     if (setting.isEmpty()) {
-        LOG_ERROR("user_config中未找到无风险利率数据!");
+        LOG_WARN("user_config中未找到无风险利率数据!");
         return kNaN;
     }
     return setting.toDouble();
@@ -194,8 +194,8 @@ double GetVolatility(const QString& source, const QString& code, int32_t date, d
         surface[TenorToDays(row.values[4])].push_back({row.values[5].toDouble(), row.values[6].toDouble()});
     if (surface.empty()) {
         ReportMissing(MDK_Volatility, InstrumentOf(code), source, date);
-        LOG_ERROR("%s：波动率曲面表中未找到数据:日期=%d,标的=%s.", Utf8(source).constData(), date,
-                  Utf8(code).constData());
+        LOG_WARN("%s：波动率曲面表中未找到数据:日期=%d,标的=%s.", Utf8(source).constData(), date,
+                 Utf8(code).constData());
         return kNaN;
     }
     for (auto& group : surface)

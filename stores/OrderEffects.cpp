@@ -1,5 +1,6 @@
 #include "stores/OrderEffects.h"
 
+#include "stores/InstrumentIds.h"
 #include "stores/RecordConversions.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TradeAmounts.h"
@@ -36,6 +37,12 @@ void Freeze(Fund& fund, double amount)
 bool IsCashSecurityClass(uint8_t securityClass)
 {
     return securityClass == SECU_FUND || securityClass == SECU_STOCK;
+}
+
+bool IsSellHeldToAvailable(const SecuInfo& security, const Order& order)
+{
+    return order.Direction == Side_Sell && IsCashSecurityClass(security.SecurityClass)
+        && (security.Market == MARKET_SSE || security.Market == MARKET_SZSE) && !IsRepo(order.Instrument);
 }
 
 void PositionSlotOfOrder(uint8_t direction, uint8_t offset, uint8_t hedgeFlag, Position1& delta)

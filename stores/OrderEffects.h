@@ -19,3 +19,11 @@ void PositionSlotOfOrder(uint8_t direction, uint8_t offset, uint8_t hedgeFlag, P
 
 // Cash securities: funds (class 4) and stocks (class 8).
 bool IsCashSecurityClass(uint8_t securityClass);
+
+struct SecuInfo;
+
+// A counter sells no more of a Shanghai or Shenzhen stock or fund (ETF) than
+// the account can sell now, its position's available quantity (shares bought
+// today are not among it). True for such a sell; futures, options and repos
+// are not held to it.
+bool IsSellHeldToAvailable(const SecuInfo& security, const Order& order);

@@ -77,7 +77,7 @@ Family& AlgoOrders()
 
 Family& LocalTrades()
 {
-    static Family family(0);
+    static Family family(kLocalTradeNoBase);
     return family;
 }
 
@@ -165,7 +165,7 @@ int32_t NextRequestId()
 
 int32_t NextLocalTradeNo()
 {
-    return static_cast<int32_t>(-LocalTrades().Next());
+    return static_cast<int32_t>(LocalTrades().Next());
 }
 
 void ResetOrderNumberingForTests()

@@ -13,6 +13,8 @@
 constexpr int64_t kIdBlockSize = 100000;
 constexpr int64_t kComboOrderIdBase = 10000000;
 constexpr int64_t kAlgoOrderIdBase = 20000000;
+// Room for 12,474 starts a day below the largest int32.
+constexpr int64_t kLocalTradeNoBase = 900000000;
 
 // The number of earlier starts today: the file's count when it was written
 // today (by the configurable today), plus one; 0 otherwise. The first call
@@ -30,10 +32,11 @@ int32_t NextRequestId();
 
 // The trade number of the next fill made on this workstation (the simulated
 // exchange and imported deals without a number of their own):
-// -(n * 100000 + k) for the k-th of this run. Server fills carry numbers of
-// their own counters, never negative, and fills share the order store's
-// trade-number index with them; the start count keeps today's earlier runs
-// apart. The trade id text of such a fill is the number in decimal.
+// kLocalTradeNoBase + n * 100000 + k for the k-th of this run. Fills share
+// the order store's trade-number index with the server's, whose counters
+// number a day's fills from 1: the base keeps the two apart, the start count
+// keeps today's earlier runs apart. The trade id text of such a fill is the
+// number in decimal.
 int32_t NextLocalTradeNo();
 
 // The name of the start counter file ("Velk.times").

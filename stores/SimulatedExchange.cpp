@@ -9,11 +9,13 @@
 #include "foundation/Logger.h"
 #include "stores/AccountManager.h"
 #include "stores/FundPositionTables.h"
+#include "stores/OrderEffects.h"
 #include "stores/OrderNumbering.h"
 #include "stores/OrderStore.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TradeNames.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,6 +59,12 @@ bool FileTrade(const Trade& trade)
     return !store || store->AddTrade(trade) != nullptr;
 }
 
+void FileOrderError(const TradeError& error)
+{
+    if (OrderStore* store = OrderStore::Instance())
+        store->SetOrderError(error);
+}
+
 std::shared_ptr<const ExchangeHandlers> Handlers()
 {
     std::lock_guard<std::mutex> lock(HandlersMutex());
@@ -65,6 +73,7 @@ std::shared_ptr<const ExchangeHandlers> Handlers()
         auto defaults = std::make_shared<ExchangeHandlers>();
         defaults->order = FileOrder;
         defaults->trade = FileTrade;
+        defaults->orderError = FileOrderError;
         installed = defaults;
     }
     return installed;
@@ -88,6 +97,19 @@ void ApplyDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta, const 
         handlers.fund(fund);
     if (position && handlers.position)
         handlers.position(position);
+}
+
+// Refuses an order as a counter does: the order goes out invalid, then its reason.
+void Refuse(const ExchangeHandlers& handlers, Order& order, const QString& reason)
+{
+    order.Status = OS_Invalid;
+    order.Unfilled = 0;
+    handlers.order(order);
+    TradeError error;
+    qstrncpy(error.ErrorText, ToLocal8(reason).constData(), sizeof error.ErrorText);
+    error.ErrorTime = PackedDateTime::Now();
+    error.OrderId = order.OrderId;
+    handlers.orderError(error);
 }
 
 // Orders this book accepted and has not yet filled or cancelled: only those
@@ -378,11 +400,6 @@ void TellUser(const QString& text)
                               Qt::QueuedConnection);
 }
 
-bool IsServerDatabase(const DatabaseManager& db)
-{
-    return db.DatabaseType().compare(QLatin1String("QMYSQL"), Qt::CaseInsensitive) == 0;
-}
-
 // The drop of the line's other code forms and its own row stand or fall
 // together: a drop without the row would lose the position.
 void SavePosition(DatabaseManager& db, const Position1& position)
@@ -394,7 +411,7 @@ void SavePosition(DatabaseManager& db, const Position1& position)
     }
     // Set after the begin, which may have reopened the session.
     const bool bounded =
-        IsServerDatabase(db) &&
+        db.IsServerDatabase() &&
         db.Exec(QStringLiteral("set session innodb_lock_wait_timeout = %1").arg(kPositionLockWaitSeconds));
     auto unbound = [&] {
         if (bounded && db.Connection().isOpen())
@@ -432,6 +449,8 @@ void InstallExchangeHandlers(ExchangeHandlers handlers)
         handlers.order = FileOrder;
     if (!handlers.trade)
         handlers.trade = FileTrade;
+    if (!handlers.orderError)
+        handlers.orderError = FileOrderError;
     auto shared = std::make_shared<const ExchangeHandlers>(std::move(handlers));
     std::lock_guard<std::mutex> lock(HandlersMutex());
     Installed() = std::move(shared);
@@ -454,17 +473,41 @@ void MockSubmitOrder(Order& order)
         order.OrderId = NextLocalOrderId();
         order.OrderTime = PackedDateTime::Now();
     }
-    order.Status = OS_Reported;
-    order.Unfilled = order.Quantity;
-    RememberWorking(order.OrderId);
 
     const auto handlers = Handlers();
-    handlers->order(order);
-
     Fund fundDelta;
     Position1 positionDelta;
     order.CalcSubmitEffect(*security, fundDelta, positionDelta);
-    ApplyDeltas(*handlers, fundDelta, positionDelta);
+    // A held sell freezes its shares before it is published, in one step
+    // with the check, so that no other sell passes on them meanwhile.
+    AccountManager* accounts = AccountManager::Instance();
+    Position1* frozen = nullptr;
+    if (accounts && IsSellHeldToAvailable(*security, order)) {
+        int32_t available = 0;
+        frozen = accounts->AddSellDelta(positionDelta, order.Quantity, available);
+        if (!frozen) {
+            LOG_WARN("Sell of %d %s in account %d refused: %d available", order.Quantity,
+                     GetSecuCode(order.Instrument), order.Account, available);
+            Refuse(*handlers, order,
+                   QStringLiteral("可用数量不足：委托卖出%1，可用%2").arg(order.Quantity).arg(available));
+            return;
+        }
+    }
+
+    order.Status = OS_Reported;
+    order.Unfilled = order.Quantity;
+    RememberWorking(order.OrderId);
+    handlers->order(order);
+
+    if (!frozen) {
+        ApplyDeltas(*handlers, fundDelta, positionDelta);
+        return;
+    }
+    if (Fund* fund = accounts->AddFundDelta(fundDelta))
+        if (handlers->fund)
+            handlers->fund(fund);
+    if (handlers->position)
+        handlers->position(frozen);
 }
 
 void MockOrderSuccess(Order& order)

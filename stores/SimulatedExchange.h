@@ -7,6 +7,7 @@ struct Fund;
 struct Order;
 struct Position1;
 struct Trade;
+struct TradeError;
 
 // The simulated exchange: new orders of this workstation are accepted at once
 // and filled locally, and ready-made fills (manual deals, imports) are applied
@@ -24,6 +25,9 @@ struct ExchangeHandlers
     // store refused it as a trade number it holds already [files the fill in
     // the order store; true when it went in or there is no store].
     std::function<bool(const Trade&)> trade;
+    // The rejection handler, given a refused order's reason after the order
+    // [files it in the order store].
+    std::function<void(const TradeError&)> orderError;
     // Refresh of a stored local fund or position after a delta was added
     // [nothing]. They get the account store's own record.
     std::function<void(Fund*)> fund;
@@ -42,7 +46,10 @@ void ResetExchangeHandlers();
 // Accepts a new order: an order with id -1 gets the next local order id and
 // the current time; status 2 (reported). The order is handed on and what it
 // ties up is added to the account store. An instrument missing from the
-// security information leaves the order as it was. Any thread.
+// security information leaves the order as it was. As a counter does, a sell
+// of a Shanghai or Shenzhen stock or ETF beyond the account's available
+// quantity is refused: status 13 (invalid), handed on with its reason, and
+// nothing is tied up. Any thread.
 void MockSubmitOrder(Order& order);
 
 // Fills the whole order at its own price with the next local trade number,

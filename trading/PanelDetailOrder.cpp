@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -318,7 +319,11 @@ void PanelDetailOrder::SlotUpdateOrder(Order order)
         return;
     }
     if (found == rows.end()) {
-        AppendOrderRow(order, nullptr);
+        // An order refused at once arrives invalid, its reason already stored.
+        OrderEntryCopy entry;
+        const bool hasError = order.Status == OS_Invalid && Store() && Store()->CopyEntry(order.OrderId, entry)
+            && entry.hasError;
+        AppendOrderRow(order, hasError ? &entry.error : nullptr);
         table->scrollToBottom();
         return;
     }
@@ -363,6 +368,13 @@ void PanelDetailOrder::on_pushButton_refresh_clicked()
         const bool hasError = store->CopyEntry(order.OrderId, entry) && entry.hasError;
         AppendOrderRow(order, hasError ? &entry.error : nullptr);
     }
+}
+
+void PanelDetailOrder::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!mainMode && !event->spontaneous())
+        on_pushButton_refresh_clicked();
 }
 
 void PanelDetailOrder::on_comboBox_status_currentIndexChanged(int index)

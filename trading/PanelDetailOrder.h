@@ -12,6 +12,7 @@ class ComboBox_Account;
 class QCheckBox;
 class QComboBox;
 class QContextMenuEvent;
+class QShowEvent;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -84,6 +85,11 @@ public slots:
     void on_action_modify_price_clicked();
     void on_action_modify_order_clicked();
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+protected:
+    // No live update reaches a plain-mode view: it shows the store's orders
+    // each time it is shown.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildMenu();

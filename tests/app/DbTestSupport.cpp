@@ -20,6 +20,18 @@ QStringList LogCapture::Messages() const
     return TestLog::MessagesSince(mark);
 }
 
+QString LogCapture::Levels(const QString& text) const
+{
+    QString out;
+    for (const QString& line : TestLog::LinesSince(mark)) {
+        QChar level;
+        QString message;
+        if (TestLog::ParseLine(line, &level, &message) && message.contains(text))
+            out += level;
+    }
+    return out;
+}
+
 qlonglong ConnectionId(DatabaseManager& manager)
 {
     QSqlQuery query(manager.Connection());

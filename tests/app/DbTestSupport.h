@@ -23,6 +23,8 @@ public:
     QStringList Messages() const;
     QString Text() const { return Messages().join('\n'); }
     bool Contains(const QString& text) const { return Text().contains(text); }
+    // The level letters (T, D, I, W, E, C) of the lines holding `text`, in order.
+    QString Levels(const QString& text) const;
 
 private:
     int mark;

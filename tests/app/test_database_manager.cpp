@@ -218,6 +218,23 @@ TEST(DatabaseManager, BuiltInDefaults)
     EXPECT_EQ(manager.GetDbFile(), "zeb.db");
 }
 
+// One answer to "is this a server database", whatever the spelling of the type.
+TEST(DatabaseManager, ServerDatabaseTypes)
+{
+    const struct
+    {
+        const char* type;
+        bool server;
+    } cases[] = {{"QMYSQL", true},   {"qmysql", true},        {"QOCI", true}, {"QSQLITE", false},
+                 {"SQLITECIPHER", false}, {"", false}, {"QPSQL", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsServerDatabaseType(c.type), c.server) << c.type;
+        DatabaseManager manager;
+        manager.SetDatabaseType(c.type);
+        EXPECT_EQ(manager.IsServerDatabase(), c.server) << c.type;
+    }
+}
+
 namespace {
 
 struct ConnectFailure

@@ -326,6 +326,9 @@ TEST_P(ServerTableSyncTest, EmptyRepliesWriteNothing)
     EXPECT_TRUE(SaveServerTableData(Reply("correlation", "date", {";$$;", ""}, ""), out));
     EXPECT_EQ(SyncLog().size(), 0);
     EXPECT_TRUE(log.Contains("No 'daily_quote' data downloaded from server")) << log.Text().toStdString();
+    // Nothing new is the usual answer of a start (info); a failed reply stays a warning.
+    EXPECT_EQ(log.Levels("No 'daily_quote' data downloaded from server"), "W");
+    EXPECT_EQ(log.Levels("No 'correlation' data downloaded from server"), "I");
 }
 
 TEST_P(ServerTableSyncTest, RowsOfAFailedReplyAreNotSaved)

@@ -253,6 +253,13 @@ TEST_F(DeskHedgePanelTest, MonitorTicksHedgeFillFlatAndInitialPrice)
     // A long call far above the band: with auto hedge on, the next tick sells 10 %.
     AccountInstrumentHedge* line = manager->Find(kBook, kStock);
     ASSERT_NE(line, nullptr);
+    // The account holds the shares the hedge sells, as a counter requires;
+    // bought after the line was built, they are not the line's.
+    Position1 held;
+    held.Account = kBook;
+    held.Instrument = kStock;
+    held.Total = held.Available = 1000000;
+    ASSERT_NE(AccountManager::Instance()->AddPositionDelta(held), nullptr);
     {
         std::lock_guard<std::mutex> guard(manager->Lock());
         line->AutoHedge = 1;

@@ -619,6 +619,9 @@ TEST_P(HedgeRoad, BandTriggerSendsAnOrderThatBooksItsFill)
     HedgeManager_OTC manager("src", 0, false);
     ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
     AccountInstrumentHedge* line = Arm(manager);
+    // The account holds the shares the hedge sells, as a counter requires;
+    // bought after the line was built, they are not the line's.
+    Hold(kStock, 1000000);
 
     Tick(manager, 100);
     // A long call: exposure / notional well above 0.1, so 10 % is sold.
@@ -1797,6 +1800,7 @@ TEST_F(HedgeThreads, TicksAgainstEditsAndCopies)
     ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
     ASSERT_EQ(manager.AddTrade(Call("A2", kBook)), 0);
     AccountInstrumentHedge* line = Arm(manager);
+    Hold(kStock, 1000000);  // what the hedges sell, outside the line (as above)
     {
         std::lock_guard<std::mutex> guard(manager.Lock());
         line->MaxHedges = 1000;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -72,12 +73,14 @@ TEST(Logger, EmptyNameAndConsoleSink)
     Logger::Instance().Init("");
     QDir::setCurrent(previous);
 
+    // The console shows warnings and above unless asked for more; the file
+    // keeps every line from info up.
     ::testing::internal::CaptureStdout();
     Logger::Instance().Print(Logger::Debug, "console debug");
     Logger::Instance().Print(Logger::Info, "console info");
     Logger::Instance().Print(Logger::Error, "console error");
     const std::string console = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("console info"), std::string::npos) << console;
+    EXPECT_EQ(console.find("console info"), std::string::npos) << console;
     EXPECT_NE(console.find("console error"), std::string::npos) << console;
     EXPECT_EQ(console.find("console debug"), std::string::npos) << console;
 
@@ -86,6 +89,42 @@ TEST(Logger, EmptyNameAndConsoleSink)
     ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines[0].endsWith("] console info")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith("] console error")) << lines[1].toStdString();
+}
+
+// VELK_CONSOLE_LEVEL names the console's level; anything else leaves it at warn.
+TEST(Logger, ConsoleLevelFromTheEnvironment)
+{
+    const struct
+    {
+        const char* setting;
+        int level;
+    } cases[] = {{nullptr, Logger::Warn}, {"", Logger::Warn},      {"info", Logger::Info},
+                 {"INFO", Logger::Info},  {"2", Logger::Info},     {"debug", Logger::Debug},
+                 {"error", Logger::Error}, {"critical", Logger::Critical}, {"verbose", Logger::Warn},
+                 {"7", Logger::Warn}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Logger::ConsoleLevel(c.setting), c.level) << (c.setting ? c.setting : "(unset)");
+
+    // Asked for info, the console shows info lines again.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::setenv("VELK_CONSOLE_LEVEL", "info", 1), 0);
+    Logger::Instance().Init(dir.filePath("log/asked").toLocal8Bit().constData());
+    ::unsetenv("VELK_CONSOLE_LEVEL");
+    ::testing::internal::CaptureStdout();
+    Logger::Instance().Print(Logger::Info, "asked info");
+    Logger::Instance().Print(Logger::Debug, "asked debug");
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find("asked info"), std::string::npos) << console;
+    EXPECT_EQ(console.find("asked debug"), std::string::npos) << "the logger itself drops debug lines";
+
+    Logger::Instance().Init(dir.filePath("log/plain").toLocal8Bit().constData());
+    ::testing::internal::CaptureStdout();
+    Logger::Instance().Print(Logger::Info, "plain info");
+    Logger::Instance().Print(Logger::Warn, "plain warn");
+    const std::string plain = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(plain.find("plain info"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("plain warn"), std::string::npos) << plain;
 }
 
 // Lines of a level that differ only in their numbers are one kind: within

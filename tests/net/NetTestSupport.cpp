@@ -73,6 +73,17 @@ bool WaitFor(int mark, const QString& text, int timeoutMs)
     return WaitUntil([&] { return Contains(mark, text); }, timeoutMs);
 }
 
+QString LevelOf(int mark, const QString& text)
+{
+    for (const QString& line : TestLog::LinesSince(mark)) {
+        QChar level;
+        QString message;
+        if (TestLog::ParseLine(line, &level, &message) && message.contains(text))
+            return QString(level);
+    }
+    return {};
+}
+
 } // namespace Log
 
 QByteArray Frame(uint8_t type, uint8_t subtype, const QByteArray& payload)

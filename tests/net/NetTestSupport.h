@@ -34,6 +34,8 @@ QStringList MessagesSince(int mark);
 bool Contains(int mark, const QString& text);
 // Waits for such a message (lines of the I/O thread may come a moment later).
 bool WaitFor(int mark, const QString& text, int timeoutMs = kWaitMs);
+// The level letter (T, D, I, W, E, C) of the first line since mark holding text; empty when none.
+QString LevelOf(int mark, const QString& text);
 } // namespace Log
 
 QByteArray Frame(uint8_t type, uint8_t subtype, const QByteArray& payload);

@@ -105,7 +105,7 @@ TEST_F(LocalExchange, OrdersAndFillsTakeTheRoadOfTheServersPushes)
     ASSERT_TRUE(OrderStore::Instance()->CopyEntry(1, entry));
     EXPECT_EQ(entry.order.Status, OS_Filled);
     ASSERT_EQ(entry.trades.size(), 1u);
-    EXPECT_EQ(entry.trades[0].TradeNo, -1);
+    EXPECT_EQ(entry.trades[0].TradeNo, 900000001);
     EXPECT_EQ(Total(), 100);
 
     // The same fill once more (a manual deal of that number): the dispatch

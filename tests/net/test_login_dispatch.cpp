@@ -98,6 +98,8 @@ TEST_P(LoginReply, ReachesTheRelayAndOnlyASuccessAsksForTheUser)
         EXPECT_FALSE(NetTest::Log::Contains(mark, "Login failed:"));
     } else {
         EXPECT_TRUE(NetTest::Log::WaitFor(mark, QStringLiteral("Login failed:%1").arg(QString::fromUtf8(c.text))));
+        // A refused login (a mistyped password) is the user's slip, not a fault: a warning.
+        EXPECT_EQ(NetTest::Log::LevelOf(mark, QStringLiteral("Login failed:")), "W");
         PumpUntil([] { return false; }, 100);
         for (const DeskReceived& r : desk.Server().Received())
             EXPECT_FALSE(r.type == 15 || r.type == 16) << "requested " << int(r.type) << "/" << int(r.subtype);

@@ -42,6 +42,22 @@ bool LogCapture::Contains(const QString& text) const
     return Count(text) > 0;
 }
 
+QString LogCapture::Levels(const QString& text) const
+{
+    Logger::Instance().Flush();
+    QFile file(base + "_" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression level(R"(^\[[^\]]*\]\[([TDIWEC])\])");
+    QString out;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        const QRegularExpressionMatch m = level.match(line);
+        if (m.hasMatch() && line.contains(text))
+            out += m.captured(1);
+    }
+    return out;
+}
+
 int LogCapture::Count(const QString& text) const
 {
     int n = 0;

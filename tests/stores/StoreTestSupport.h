@@ -21,6 +21,8 @@ public:
     QStringList Messages() const;
     bool Contains(const QString& text) const;
     int Count(const QString& text) const;
+    // The level letters (T, D, I, W, E, C) of the lines holding `text`, in order.
+    QString Levels(const QString& text) const;
 
 private:
     QTemporaryDir dir;

@@ -304,6 +304,83 @@ TEST_P(AccountStoreDb, SecondLoginReloadsFromEmpty)
     EXPECT_TRUE(links.empty());
 }
 
+// A second login within the session reloads the running lines; the tables
+// count every saved share as available and know no working order, so what
+// only the session knows stays: in 10001, 600 600000 loaded (400 available,
+// 20 frozen), 100 bought today, a working sell of 150 and a working buy of
+// 300 000002.
+TEST_P(AccountStoreDb, AReloadKeepsWhatOnlyTheSessionKnows)
+{
+    AccountManager store(QStringLiteral("trader1"), true);
+    store.LoadFundsAndPositions(0);
+    const AccountLines first = LinesOf(store, 10001);
+    const Position1* loaded = PositionIn(first, kPufa, PS_Stock);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->Total, 600);
+    ASSERT_EQ(loaded->Available, 400);
+    ASSERT_EQ(loaded->Frozen, 20);
+    const Position1* hedged = PositionIn(first, kIf2406, PS_ShortHedge);
+    ASSERT_NE(hedged, nullptr);
+    const Position1 hedge = *hedged;
+
+    auto delta = [&](INSTRUMENT instrument, int32_t total, int32_t available, int32_t frozen, int32_t unfilled) {
+        Position1 d;
+        d.Account = 10001;
+        d.Instrument = instrument;
+        d.Total = total;
+        d.Available = available;
+        d.Frozen = frozen;
+        d.Unfilled = unfilled;
+        ASSERT_NE(store.AddPositionDelta(d), nullptr);
+    };
+    delta(kPufa, 100, 0, 0, 0);        // bought today: 700 held, 400 sellable
+    delta(kPufa, 0, -150, 150, 150);   // a working sell: 250 sellable, 170 frozen
+    delta(kVanke, 0, 0, 0, 300);       // a working buy of a stock not held
+    // The fill's save wrote the line as the day tables keep it: 700, all available.
+    ASSERT_TRUE(db->Exec(QStringLiteral("delete from position_stock where TradeDate='0' and Account='10001' "
+                                        "and SecuCode='600000'")));
+    PositionStockRow saved;
+    saved.TradeDate = QStringLiteral("0");
+    saved.Account = QStringLiteral("10001");
+    saved.SecuCode = QStringLiteral("600000.SH");
+    saved.Position = 700;
+    saved.Available = 700;
+    QString sql;
+    ASSERT_TRUE(db->Exec(InsertPositionStock(saved, sql, QString())));
+
+    for (int reload = 0; reload < 2; ++reload) {
+        store.LoadFundsAndPositions(0);
+        const AccountLines lines = LinesOf(store, 10001);
+        const Position1* pufa = PositionIn(lines, kPufa, PS_Stock);
+        ASSERT_NE(pufa, nullptr);
+        EXPECT_EQ(pufa->Total, 700) << reload;
+        EXPECT_EQ(pufa->Available, 250) << "today's 100 and the working 150 stay unavailable; " << reload;
+        EXPECT_EQ(pufa->Frozen, 170) << reload;
+        EXPECT_EQ(pufa->Unfilled, 150) << reload;
+        const Position1* vanke = PositionIn(lines, kVanke, PS_Stock);
+        ASSERT_NE(vanke, nullptr) << "the working buy keeps its line";
+        EXPECT_EQ(vanke->Total, 0);
+        EXPECT_EQ(vanke->Unfilled, 300);
+        // A line the session did not touch reads as the tables say, never held back twice.
+        const Position1* future = PositionIn(lines, kIf2406, PS_ShortHedge);
+        ASSERT_NE(future, nullptr);
+        EXPECT_EQ(future->Total, hedge.Total);
+        EXPECT_EQ(future->Available, hedge.Available);
+        EXPECT_EQ(future->Frozen, hedge.Frozen);
+    }
+
+    // Another writer sold 200 of the saved line meanwhile: the total follows
+    // the tables, and the 200 came off what could be sold.
+    ASSERT_TRUE(db->Exec(QStringLiteral("update position_stock set Position=500, Available=500 "
+                                        "where TradeDate='0' and Account='10001' and SecuCode='600000.SH'")));
+    store.LoadFundsAndPositions(0);
+    const AccountLines afterSale = LinesOf(store, 10001);
+    const Position1* sold = PositionIn(afterSale, kPufa, PS_Stock);
+    ASSERT_NE(sold, nullptr);
+    EXPECT_EQ(sold->Total, 500);
+    EXPECT_EQ(sold->Available, 50);
+}
+
 TEST_P(AccountStoreDb, ReloadOfOneAccountFollowsTheDayTables)
 {
     AccountManager store(QStringLiteral("trader1"), true);

@@ -168,6 +168,8 @@ TEST_P(MarketCurves, MissingCurveIsPostedOnceAndLoggedEveryTime)
     EXPECT_TRUE(std::isnan(GetVolatility("Wind", "000302", kDate, 100, 30)));
     EXPECT_EQ(log.Count("Wind：分红率曲线中未找到数据:日期=20210615,标的=000301."), 2);
     EXPECT_EQ(log.Count("Wind：波动率曲面表中未找到数据:日期=20210615,标的=000302."), 2);
+    // A missing parameter is the user's condition, told in the pricing window: a warning.
+    EXPECT_EQ(log.Levels("中未找到数据"), "WWWW");
     // One system message per kind and instrument for the whole run.
     EXPECT_EQ(PostedMessages("未找到分红率:000301.SH Wind 20210615"), 1);
     EXPECT_EQ(PostedMessages("未找到波动率:000302.SH Wind 20210615"), 1);
@@ -201,6 +203,7 @@ TEST_P(MarketCurves, RiskFreeRateFallsBackToTheUserSetting)
     InstallGetUserConfig({});
     EXPECT_TRUE(std::isnan(GetRiskFreeRate("Nobody", kDate, 30)));
     EXPECT_EQ(log.Count("user_config中未找到无风险利率数据!"), 2);
+    EXPECT_EQ(log.Levels("中未找到"), "WWWWWW") << "the user's condition: warnings";
     // The table answers first when it has the curve.
     EXPECT_NEAR(GetRiskFreeRate("Wind", kDate, 137), 0.0215, kTolerance);
 }

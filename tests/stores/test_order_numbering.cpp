@@ -83,8 +83,8 @@ TEST_P(StartCounterFile, SettlesTheCountAndRewritesTheFile)
     EXPECT_EQ(NextLocalOrderId(), block + 2);
     EXPECT_EQ(NextComboOrderId(), block + kComboOrderIdBase + 1);
     EXPECT_EQ(NextAlgoOrderId(), block + kAlgoOrderIdBase + 1);
-    EXPECT_EQ(NextLocalTradeNo(), -(block + 1));
-    EXPECT_EQ(NextLocalTradeNo(), -(block + 2));
+    EXPECT_EQ(NextLocalTradeNo(), kLocalTradeNoBase + block + 1);
+    EXPECT_EQ(NextLocalTradeNo(), kLocalTradeNoBase + block + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,13 +104,13 @@ TEST(OrderNumbering, RestartsOnOneDayContinueInBlocksOfTheirOwn)
 {
     FreshStart start;
     EXPECT_EQ(NextLocalOrderId(), 1);
-    EXPECT_EQ(NextLocalTradeNo(), -1);
+    EXPECT_EQ(NextLocalTradeNo(), 900000001);
     EXPECT_EQ(ReadCounter(start.CounterFile()), CountBytes(0));
 
     start.Restart();
     EXPECT_EQ(NextAlgoOrderId(), 20100001) << "any family may settle the count";
     EXPECT_EQ(NextLocalOrderId(), 100001);
-    EXPECT_EQ(NextLocalTradeNo(), -100001) << "fill numbers of the first run are not met again";
+    EXPECT_EQ(NextLocalTradeNo(), 900100001) << "fill numbers of the first run are not met again";
     EXPECT_EQ(ReadCounter(start.CounterFile()), CountBytes(1));
 
     start.Restart();
@@ -181,6 +181,7 @@ TEST(OrderNumbering, ConcurrentFirstCallsShareOneStartAndNeverRepeatAnId)
     EXPECT_EQ(*all.begin(), 100001);
     EXPECT_EQ(*all.rbegin(), 100000 + kThreads * kEach) << "one start value, set once";
     ASSERT_EQ(allTrades.size(), static_cast<size_t>(kThreads * kEach));
-    EXPECT_EQ(*allTrades.rbegin(), -100001);
+    EXPECT_EQ(*allTrades.begin(), kLocalTradeNoBase + 100001);
+    EXPECT_EQ(*allTrades.rbegin(), kLocalTradeNoBase + 100000 + kThreads * kEach);
     EXPECT_EQ(ReadCounter(start.CounterFile()), CountBytes(1)) << "read and rewritten once";
 }

@@ -175,9 +175,9 @@ TEST(RecordConversions, ShortDealRowsAreNumberedByTheRun)
     Trade a, b;
     EXPECT_TRUE(reinterpret_cast<const DealCsvRowShort*>(reader.rows[0])->ToTrade(a));
     EXPECT_TRUE(reinterpret_cast<const DealCsvRowShort*>(reader.rows[1])->ToTrade(b));
-    // Local fill numbers: below zero, where no server fill is numbered.
-    EXPECT_EQ(a.TradeNo, -1);
-    EXPECT_EQ(b.TradeNo, -2);
+    // Local fill numbers: in their own band, where no server fill is numbered.
+    EXPECT_EQ(a.TradeNo, 900000001);
+    EXPECT_EQ(b.TradeNo, 900000002);
     EXPECT_EQ(a.TradeTime.GetDate(), 20210601);
     EXPECT_EQ(a.TradeTime.GetMsOfDay(), 34200 * 1000);  // 09:30:00
     EXPECT_EQ(a.StrategyId, 0);

@@ -5,6 +5,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
 #include "stores/OrderStore.h"
@@ -21,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace TradingTest;
@@ -253,7 +256,7 @@ TEST_F(SimulatedExchange, AnUnknownInstrumentIsNeitherSubmittedNorFilled)
     MockSubmitOrder(good);
     MockOrderSuccess(good);
     ASSERT_EQ(x.recorder.trades.size(), 1u);
-    EXPECT_EQ(x.recorder.trades[0].TradeNo, -2);
+    EXPECT_EQ(x.recorder.trades[0].TradeNo, 900000002);
 }
 
 TEST_F(SimulatedExchange, AFillIsNumberedLocallyAndBooked)
@@ -268,8 +271,9 @@ TEST_F(SimulatedExchange, AFillIsNumberedLocallyAndBooked)
     EXPECT_EQ(x.recorder.orders[1].Status, OS_Filled);
     ASSERT_EQ(x.recorder.trades.size(), 1u);
     const Trade& trade = x.recorder.trades[0];
-    EXPECT_EQ(trade.TradeNo, -1);
-    EXPECT_STREQ(trade.CounterTradeId, "-1") << "the trade id text is the number in decimal";
+    // A number of the local band, never the -1 of a fill without one.
+    EXPECT_EQ(trade.TradeNo, 900000001);
+    EXPECT_STREQ(trade.CounterTradeId, "900000001") << "the trade id text is the number in decimal";
     EXPECT_EQ(trade.TradingDay, 0);
     EXPECT_EQ(trade.OrderId, order.OrderId);
     EXPECT_EQ(trade.MatchedQuantity, 100);
@@ -319,7 +323,7 @@ TEST_F(SimulatedExchange, AServerFillAfterALocalOneIsKept)
     EXPECT_EQ(next.OrderId, 100001);
     MockOrderSuccess(next);
     ASSERT_EQ(x.recorder.trades.size(), 3u);
-    EXPECT_EQ(x.recorder.trades[2].TradeNo, -100001);
+    EXPECT_EQ(x.recorder.trades[2].TradeNo, 900100001);
     EXPECT_TRUE(x.recorder.tradesTaken[2]);
 }
 
@@ -358,6 +362,149 @@ TEST_F(SimulatedExchange, AManualDealIsAppliedOnceOnly)
     EXPECT_EQ(x.recorder.stored.size(), told) << "nothing changed, nothing to show";
 }
 
+namespace {
+
+Position1 Holding(INSTRUMENT instrument, int32_t quantity)
+{
+    Position1 p;
+    p.Account = kAccount;
+    p.Instrument = instrument;
+    p.Slot = PS_Stock;
+    p.Total = quantity;
+    p.Available = quantity;
+    return p;
+}
+
+QString ReasonOf(ORDER_ID id)
+{
+    OrderEntryCopy entry;
+    if (!OrderStore::Instance()->CopyEntry(id, entry) || !entry.hasError)
+        return QString();
+    return FromLocal8(entry.error.ErrorText);
+}
+
+} // namespace
+
+// The order path of a stock, in shares and yuan: account 10001 holds 1,000
+// 600000.SH, all available. The local book fills whole orders only, so an
+// order goes from working straight to filled.
+TEST_F(SimulatedExchange, AStockSellIsHeldToTheAvailableQuantity)
+{
+    ASSERT_TRUE(x.accounts.LocalAccounts().AddPosition(Holding(kStock, 1000)));
+
+    // Buy 100 at 10.00: working, 1,000 yuan frozen.
+    Order buy = MakeOrder(kStock, Side_Buy, OF_None, 10.0, 100);
+    MockSubmitOrder(buy);
+    EXPECT_EQ(buy.Status, OS_Reported);
+    EXPECT_DOUBLE_EQ(x.FundOf(AT_Stock).Frozen, 1000.0);
+    // Filled: 1,100 held, but the 100 bought today are not sellable until tomorrow.
+    MockOrderSuccess(buy);
+    EXPECT_EQ(buy.Status, OS_Filled);
+    Position1 held = x.PositionOf(kStock, PS_Stock);
+    EXPECT_EQ(held.Total, 1100);
+    EXPECT_EQ(held.Available, 1000);
+    EXPECT_DOUBLE_EQ(x.FundOf(AT_Stock).Balance, 1000000.0 - 1000.0);
+
+    // Selling all 1,100 is refused as a counter refuses it: 废单, with its
+    // reason for the order list, and nothing frozen.
+    const size_t toldBefore = x.recorder.stored.size();
+    Order tooMany = MakeOrder(kStock, Side_Sell, OF_None, 10.5, 1100);
+    int mark = TestLog::Mark();
+    MockSubmitOrder(tooMany);
+    EXPECT_EQ(tooMany.Status, OS_Invalid);
+    EXPECT_EQ(tooMany.Unfilled, 0);
+    EXPECT_GT(tooMany.OrderId, 0) << "numbered, so the order list can show it";
+    ASSERT_FALSE(x.recorder.orders.empty());
+    EXPECT_EQ(x.recorder.orders.back().Status, OS_Invalid);
+    EXPECT_EQ(ReasonOf(tooMany.OrderId), QString::fromUtf8("可用数量不足：委托卖出1100，可用1000"));
+    EXPECT_TRUE(Logged(mark, QStringLiteral("Sell of 1100 600000.SH in account 10001 refused: 1000 available")));
+    held = x.PositionOf(kStock, PS_Stock);
+    EXPECT_EQ(held.Available, 1000);
+    EXPECT_EQ(held.Frozen, 0);
+    EXPECT_EQ(held.Unfilled, 0);
+    EXPECT_EQ(x.recorder.stored.size(), toldBefore) << "nothing changed, nothing to show";
+    EXPECT_FALSE(MockCancelOrder(tooMany.OrderId)) << "a refused order is not on the book";
+
+    // Selling the 1,000 available at 10.50 works: all of them frozen.
+    Order sell = MakeOrder(kStock, Side_Sell, OF_None, 10.5, 1000);
+    MockSubmitOrder(sell);
+    EXPECT_EQ(sell.Status, OS_Reported);
+    held = x.PositionOf(kStock, PS_Stock);
+    EXPECT_EQ(held.Available, 0);
+    EXPECT_EQ(held.Frozen, 1000);
+    EXPECT_EQ(held.Unfilled, 1000);
+    // While it works, not one more share can be sold.
+    Order more = MakeOrder(kStock, Side_Sell, OF_None, 10.5, 100);
+    MockSubmitOrder(more);
+    EXPECT_EQ(more.Status, OS_Invalid);
+    EXPECT_EQ(ReasonOf(more.OrderId), QString::fromUtf8("可用数量不足：委托卖出100，可用0"));
+
+    // Filled: 100 left (today's), 1,000 x 10.50 = 10,500 received.
+    MockOrderSuccess(sell);
+    held = x.PositionOf(kStock, PS_Stock);
+    EXPECT_EQ(held.Total, 100);
+    EXPECT_EQ(held.Available, 0);
+    EXPECT_EQ(held.Frozen, 0);
+    EXPECT_EQ(held.Unfilled, 0);
+    const Fund stock = x.FundOf(AT_Stock);
+    EXPECT_DOUBLE_EQ(stock.Balance, 999000.0 + 10500.0);
+    EXPECT_DOUBLE_EQ(stock.Available, 999000.0 + 10500.0);
+    EXPECT_DOUBLE_EQ(stock.Frozen, 0.0);
+}
+
+// Which sells a counter holds to the available quantity: Shanghai and
+// Shenzhen stocks and funds; not repos, futures or options.
+TEST_F(SimulatedExchange, OnlyStockAndEtfSellsAreHeldToWhatIsHeld)
+{
+    ASSERT_TRUE(x.accounts.LocalAccounts().AddPosition(Holding(kSzStock, 200)));
+    const struct
+    {
+        const char* name;
+        INSTRUMENT instrument;
+        uint8_t offset;
+        int32_t quantity;
+        uint8_t status;
+    } cases[] = {
+        {"etf_not_held", kEtf, OF_None, 100, OS_Invalid},
+        {"sz_stock_beyond_200", kSzStock, OF_None, 300, OS_Invalid},
+        {"sz_stock_within_200", kSzStock, OF_None, 200, OS_Reported},
+        {"repo", kRepo, OF_None, 10, OS_Reported},
+        {"futures_sell_to_open", kFutures, OF_Open, 1, OS_Reported},
+        {"sh_option_sell_to_open", kShOption, OF_Open, 1, OS_Reported},
+    };
+    for (const auto& c : cases) {
+        Order order = MakeOrder(c.instrument, Side_Sell, c.offset, 1.0, c.quantity);
+        MockSubmitOrder(order);
+        EXPECT_EQ(order.Status, c.status) << c.name;
+        EXPECT_EQ(ReasonOf(order.OrderId).isEmpty(), c.status != OS_Invalid) << c.name;
+    }
+    EXPECT_EQ(x.PositionOf(kSzStock, PS_Stock).Available, 0);
+    EXPECT_EQ(x.PositionOf(kFutures, PS_ShortSpeculation).Unfilled, 1) << "futures keep going short";
+}
+
+// Sells from several threads (the GUI, the algorithmic trader, the hedge
+// managers) never pass on the same shares: 1,000 available, twenty sells of 100.
+TEST_F(SimulatedExchange, ConcurrentSellsNeverOversell)
+{
+    ResetExchangeHandlers();  // the order store's own handlers, safe on any thread
+    ASSERT_TRUE(x.accounts.LocalAccounts().AddPosition(Holding(kStock, 1000)));
+    std::vector<std::thread> threads;
+    std::atomic<int> accepted{0};
+    for (int t = 0; t < 20; ++t)
+        threads.emplace_back([&] {
+            Order order = MakeOrder(kStock, Side_Sell, OF_None, 10.0, 100);
+            MockSubmitOrder(order);
+            if (order.Status == OS_Reported)
+                ++accepted;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(accepted.load(), 10);
+    const Position1 held = x.PositionOf(kStock, PS_Stock);
+    EXPECT_EQ(held.Available, 0);
+    EXPECT_EQ(held.Frozen, 1000);
+}
+
 TEST_F(SimulatedExchange, TheDefaultHandlersFileInTheOrderStore)
 {
     ResetExchangeHandlers();
@@ -370,7 +517,7 @@ TEST_F(SimulatedExchange, TheDefaultHandlersFileInTheOrderStore)
     std::vector<const Trade*> trades;
     OrderStore::Instance()->GetTrades(trades);
     ASSERT_EQ(trades.size(), 1u);
-    EXPECT_EQ(trades[0]->TradeNo, -1);
+    EXPECT_EQ(trades[0]->TradeNo, 900000001);
     EXPECT_EQ(x.PositionOf(kStock, PS_Stock).Total, 100);
 }
 

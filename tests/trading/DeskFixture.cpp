@@ -58,6 +58,7 @@ void Desk::UseRealDispatch()
         OTCClient::HandleOrder(order);
     };
     handlers.trade = &OTCClient::HandleTrade;
+    handlers.orderError = &OTCClient::HandleOrderError;
     handlers.fund = [](Fund* fund) { DispatchTargets::FundsPanel().Call(fund); };
     handlers.position = &OTCClient::HandlePositionChanged;
     InstallExchangeHandlers(handlers);

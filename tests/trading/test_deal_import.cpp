@@ -107,7 +107,7 @@ TEST(DealCsv, ShortFileTimesAndNumbersAcrossLoads)
     ASSERT_EQ(DealImport::LoadDealCsvShort(Fixture("deals_short.csv"), deals), 2);
     // Numbers run on from one load to the next.
     for (size_t i = 1; i < deals.size(); ++i)
-        EXPECT_EQ(deals[i].TradeNo, deals[i - 1].TradeNo - 1) << i;
+        EXPECT_EQ(deals[i].TradeNo, deals[i - 1].TradeNo + 1) << i;
 }
 
 TEST(DealCsv, FilterByAccountInstrumentAndDates)

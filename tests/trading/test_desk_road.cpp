@@ -16,9 +16,11 @@
 #include "trading/PanelPlayTick.h"
 #include "trading/PanelTick.h"
 #include "trading/PanelTrust.h"
+#include "trading/TradingCombos.h"
 #include "trading/TradingPanels.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/shell/AccountPanels.h"
+#include "ui/shell/DialogAccountPosition.h"
 #include "ui/widgets/TableWidgets.h"
 
 #include <QApplication>
@@ -116,6 +118,115 @@ TEST_F(DeskRoad, TicketOrderFilledLocallyReachesEveryView)
     ASSERT_TRUE(query.exec("select FundAvail from fund_account_stock where TradeDate='0' and Account=10001"));
     ASSERT_TRUE(query.next());
     EXPECT_DOUBLE_EQ(query.value(0).toDouble(), 99000.0);
+}
+
+// The row of 600000 in a position table (证券代码 in column 1); -1 when none.
+int StockRow(QTableWidget* table)
+{
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 1) && table->item(row, 1)->text() == "600000")
+            return row;
+    return -1;
+}
+
+// Account 10001 holds 1,000 600000.SH, all sellable, when the desk buys 100
+// more at 10.00 and fills it in 本地模拟交易所. The account then holds 1,100
+// and can still sell only 1,000 (shares bought today sell tomorrow): the
+// trade window, a second login's reload and 持仓与资金 all show 1,000, and
+// the exchange refuses a sale of 1,100 as a counter would. The local book
+// fills whole orders: an order is working, then filled.
+TEST_F(DeskRoad, OneAvailableQuantityInEveryWindowAndSellsHeldToIt)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    Position1 held;
+    held.Account = kAccount;
+    held.Instrument = kStock;
+    held.Slot = PS_Stock;
+    held.Total = held.Available = 1000;
+    accounts->LocalAccounts().SetPosition(held);
+
+    PanelTrust* ticket = window->Ticket();
+    ticket->PriceEdit()->setText("10");
+    ticket->QuantityEdit()->setText("100");
+    ticket->OrderButton()->click();
+    QTableWidget* orders = window->Orders()->Table();
+    ASSERT_TRUE(PumpUntil([&] { return orders->rowCount() == 1; }));
+    EXPECT_EQ(Cell(orders, 0, 7), "已报");
+
+    // 本地模拟交易所 opens on the working order, without a 筛选.
+    OpenPanel(109);
+    auto* exchange = qobject_cast<PanelSimuExchange*>(GetPanel(109));
+    ASSERT_NE(exchange, nullptr);
+    auto* book = exchange->findChild<PanelDetailOrder*>();
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(book->Table()->rowCount(), 1);
+    EXPECT_EQ(Cell(book->Table(), 0, 7), "已报");
+    book->Table()->item(0, 0)->setCheckState(Qt::Checked);
+    book->findChild<QPushButton*>("button_simu_trade")->click();
+    EXPECT_EQ(book->Table()->rowCount(), 0) << "the filled order leaves the list";
+
+    // The fill has a number of its own, in both number columns.
+    QTableWidget* deals = window->Deals()->Table();
+    ASSERT_TRUE(PumpUntil([&] { return deals->rowCount() == 1; }));
+    EXPECT_EQ(Cell(deals, 0, 3), "900000001");
+    EXPECT_EQ(Cell(deals, 0, 13), "900000001");
+
+    QTableWidget* positions = window->Positions()->Table();
+    ASSERT_TRUE(PumpUntil([&] { return StockRow(positions) >= 0 && Cell(positions, StockRow(positions), 4) == "1,100"; }));
+    EXPECT_EQ(Cell(positions, StockRow(positions), 5), "1,000");
+
+    // A second login reloads the lines from the day tables, which count all
+    // 1,100 as available; the session still knows that 100 are today's.
+    accounts->SetUserName("road");
+    QSqlQuery insert(GetDatabase()->Connection());
+    ASSERT_TRUE(insert.exec("insert into account_user (User, ClientAccount, BindDate) values ('road', 10001, 0)"));
+    accounts->LoadUserAccountIds();
+    // Meanwhile the day tables gained a line (the desk's server wrote it).
+    ASSERT_TRUE(insert.exec("insert into position_stock (TradeDate, Account, SecuCode, SecuName, Position, "
+                            "Available) values ('0', '10001', '000001.SZ', 'PAYH', 300, 300)"));
+    App().ReloadAccountLines();
+    // The open trade window shows the reloaded lines.
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int row = 0; row < positions->rowCount(); ++row)
+            if (Cell(positions, row, 1) == "000001" && Cell(positions, row, 4) == "300")
+                return true;
+        return false;
+    }));
+    TradeAccount* reloaded = accounts->LocalAccounts().Find(kAccount);
+    ASSERT_NE(reloaded, nullptr);
+    const Position1 line = accounts->LocalAccounts().Read(*reloaded->FindPosition(kStock, PS_Stock));
+    EXPECT_EQ(line.Total, 1100);
+    EXPECT_EQ(line.Available, 1000);
+
+    // 交易所交易 › 持仓与资金 and the trade window: one 可用.
+    {
+        DialogAccountPosition dialog(1, nullptr);
+        auto* panel = dialog.findChild<PanelPosition*>();
+        ASSERT_NE(panel, nullptr);
+        const int row = StockRow(panel->Table());
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(Cell(panel->Table(), row, 4), "1,100");
+        EXPECT_EQ(Cell(panel->Table(), row, 5), "1,000");
+    }
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(Cell(positions, StockRow(positions), 4), "1,100");
+    EXPECT_EQ(Cell(positions, StockRow(positions), 5), "1,000");
+
+    // Selling all 1,100 is refused, with the reason in 状态信息.
+    ticket->ActionBox()->setCurrentIndex(Side_Sell);
+    ticket->PriceEdit()->setText("10.5");
+    ticket->QuantityEdit()->setText("1100");
+    ticket->OrderButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return orders->rowCount() == 1 && Cell(orders, 0, 15) != "-"; }));
+    EXPECT_EQ(Cell(orders, 0, 7), "废单");
+    EXPECT_EQ(Cell(orders, 0, 15), "可用数量不足：委托卖出1100，可用1000");
+    // Selling the 1,000 works; 1,000 frozen, nothing left to sell.
+    ticket->QuantityEdit()->setText("1000");
+    ticket->OrderButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return orders->rowCount() == 2; }));
+    EXPECT_EQ(Cell(orders, 1, 7), "已报");
+    ASSERT_TRUE(PumpUntil([&] { return Cell(positions, StockRow(positions), 6) == "1,000"; }));
+    EXPECT_EQ(Cell(positions, StockRow(positions), 5), "0");
 }
 
 TEST_F(DeskRoad, ServerTickAndReplayedTickReachTheBoard)
