@@ -310,9 +310,10 @@ TEST_F(DemoMarketFile, EachDaysCloseMovesFromTheCloseBefore)
         const double own = FindDemoQuote(code)->vol;
         EXPECT_GT(vol, 0.3 * own);
         EXPECT_LT(vol, 2.5 * own);
-        if (QString(code).startsWith("000"))
+        if (QString(code).startsWith("000")) {
             for (double r : returns)
                 EXPECT_NE(r, 0.0) << "an index close equal to the one before";
+        }
     }
 }
 
