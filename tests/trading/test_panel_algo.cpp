@@ -75,6 +75,10 @@ TEST_F(AlgoPanelRoad, LabelsReadWhole)
 
 TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
 {
+    // The form's times are today's: its defaults (start in a minute, end in
+    // eleven) and the too-soon start below wrap past midnight late at night.
+    if (QTime::currentTime() > QTime(23, 45))
+        GTEST_SKIP() << "an algo order's window must end today";
     ScriptedDialogs dialogs;
     auto* panel = qobject_cast<PanelAlgo*>(GetPanel(103));
     ASSERT_NE(panel, nullptr);
