@@ -354,6 +354,12 @@ TEST_F(DemoMarketFile, ANewFuturesMonthComesWithTheGivenDayAndTakesTheDefault)
                         .arg(february->instrument)),
               "IF2702|300|2027-01-20 09:00:00");
     EXPECT_FALSE(Value("select Close from daily_quote where SecuCode = 'IF2702.CFE' and Date = '20270119'").isEmpty());
+    // Contracts carry their last day: a future the third Friday of its month,
+    // the ETF option the fourth Wednesday of the coming June.
+    EXPECT_EQ(Rows("select SecuCode, DeliveryDate from secu_basic_info where SecuCode in ('IF2701', 'IF2702', "
+                   "'IC2702', '10008000', '510300', '000300') order by SecuCode"),
+              (QStringList{"000300|0", "10008000|20270623", "510300|0", "IC2702|20270219", "IF2701|20270115",
+                           "IF2702|20270219"}));
     EXPECT_EQ(Rows("select target, is_default, OpDatetime from correlation where origin = '000300.SH' order by target"),
               (QStringList{"510300.SH|0|2026-12-16 10:00:00", "IF2401.CFE|0|2024-01-02 17:00:00",
                            "IF2701.CFE|0|2027-01-20 09:00:00", "IF2702.CFE|1|2027-01-20 09:00:00"}));

@@ -551,6 +551,33 @@ bool AddHedgeLinks(QSqlDatabase& db, const QDate& today, const QString& now, QSt
     return true;
 }
 
+// The n-th given weekday (1 = Monday) of a month.
+QDate NthWeekday(int year, int month, int weekday, int n)
+{
+    QDate day(year, month, 1);
+    while (day.dayOfWeek() != weekday)
+        day = day.addDays(1);
+    return day.addDays(7 * (n - 1));
+}
+
+// A contract's last day: an index future's the third Friday of its month (the
+// code's yyMM); the ETF option's the fourth Wednesday of June, the first such
+// day from the given one. 0 for what does not expire.
+int DemoDeliveryDate(const DemoQuote& quote, const QDate& day)
+{
+    QDate last;
+    if (quote.settles && quote.follows) {
+        const QDate month = QDate::fromString(QLatin1String(quote.code).mid(2, 4), QStringLiteral("yyMM"));
+        if (month.isValid())
+            last = NthWeekday(2000 + month.year() % 100, month.month(), 5, 3);
+    } else if (quote.settles) {
+        last = NthWeekday(day.year(), 6, 3, 4);
+        if (last < day)
+            last = NthWeekday(day.year() + 1, 6, 3, 4);
+    }
+    return last.isValid() ? last.toString(QStringLiteral("yyyyMMdd")).toInt() : 0;
+}
+
 } // namespace
 
 bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> codes, const QDate& day,
@@ -569,11 +596,11 @@ bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> code
         if (!Run(db,
                  QStringLiteral("insert into secu_basic_info (InnerCode, ProductClass, SecuCode, Exchange, SecuName, "
                                 "SimCode, ExtraValue, Multiplier, PriceTick, DeliveryDate, OpDatetime) select ?, ?, ?, "
-                                "?, ?, ?, 0, ?, ?, 0, ? where not exists (select 1 from secu_basic_info where "
+                                "?, ?, ?, 0, ?, ?, ?, ? where not exists (select 1 from secu_basic_info where "
                                 "InnerCode = ?)"),
                  {static_cast<qlonglong>(quote->instrument), QString::fromUtf8(row->cls), secuCode, row->exchange,
-                  QString::fromUtf8(quote->name), row->sim, row->multiplier, row->tick, opDatetime,
-                  static_cast<qlonglong>(quote->instrument)},
+                  QString::fromUtf8(quote->name), row->sim, row->multiplier, row->tick,
+                  DemoDeliveryDate(*quote, day), opDatetime, static_cast<qlonglong>(quote->instrument)},
                  error))
             return false;
     }
