@@ -33,7 +33,10 @@ cmake --build "$build" -j "${VELK_JOBS:-$(nproc)}" "${targets[@]}"
 reports="$(mktemp -d /tmp/velk-asan.XXXXXX)"
 trap 'rm -rf "$reports"' EXIT
 common="halt_on_error=1 log_path=$reports/report"
-export ASAN_OPTIONS="$common detect_leaks=1 abort_on_error=0 ${ASAN_OPTIONS:-}"
+# intercept_tls_get_addr=0: LeakSanitizer's tracer can fault reading a
+# finished thread's dynamic TLS at exit ("Tracer caught signal 11"), which
+# fails a clean run; pointers held only in dynamic TLS then read as leaks.
+export ASAN_OPTIONS="$common detect_leaks=1 abort_on_error=0 intercept_tls_get_addr=0 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="$common print_stacktrace=1 ${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
 

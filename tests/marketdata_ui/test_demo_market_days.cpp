@@ -110,7 +110,9 @@ TEST_F(DemoRunMarketDays, TheValuationAndCorrelationWindowsShowRowsInTheirOpenin
 TEST_F(DemoRunMarketDays, ValuationsAreClosedFormPricesOrderedByStrike)
 {
     const QStringList rows = db->Rows("select * from vanilla_evaluation");
-    ASSERT_GE(rows.size(), 3 * 5) << "two weeks of weekdays for three underlyings";
+    // The sync takes valuations from the week's start: on a Monday only that
+    // day's, one row for each of the three underlyings.
+    ASSERT_GE(rows.size(), 3) << "this week's open days for three underlyings";
     struct Column
     {
         const char* name;
