@@ -133,6 +133,19 @@ AccountInstrumentHedge* LineOfInstrument(const AccountHedgeEntry& entry, INSTRUM
     return found;
 }
 
+// The line of entry an order or fill no sending line claims falls to: the
+// line given the book's position in the instrument; in an account-value book,
+// whose whole account is its hedge position, else the strategy's line.
+AccountInstrumentHedge* LineOfBook(const AccountHedgeEntry& entry, INSTRUMENT instrument, int16_t strategy)
+{
+    if (AccountInstrumentHedge* line = LineOfInstrument(entry, instrument))
+        return line;
+    if (entry.Mode != EM_AccountValue)
+        return nullptr;
+    auto it = entry.ByStrategy.find(strategy);
+    return it == entry.ByStrategy.end() ? nullptr : it->second;
+}
+
 // Contract multiplier of an instrument the line holds or trades.
 double MultiplierIn(const AccountInstrumentHedge& line, INSTRUMENT instrument)
 {
@@ -891,14 +904,7 @@ AccountInstrumentHedge* HedgeManager_OTC::LineOfNewOrderLocked(const AccountHedg
         if (sender->Account == order.Account)
             if (AccountInstrumentHedge* line = FindLocked(sender->Account, sender->Underlying))
                 return line;
-    if (AccountInstrumentHedge* line = LineOfInstrument(entry, order.Instrument))
-        return line;
-    // The whole account is an account-value book's hedge position.
-    if (entry.Mode == EM_AccountValue) {
-        auto it = entry.ByStrategy.find(order.StrategyId);
-        return it == entry.ByStrategy.end() ? nullptr : it->second;
-    }
-    return nullptr;
+    return LineOfBook(entry, order.Instrument, order.StrategyId);
 }
 
 AccountInstrumentHedge* HedgeManager_OTC::LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade)
@@ -907,13 +913,7 @@ AccountInstrumentHedge* HedgeManager_OTC::LineOfFillLocked(const AccountHedgeEnt
     if (seen != ordersSeen.end() && seen->second.LineAccount == trade.Account)
         if (AccountInstrumentHedge* line = LineOfSeenLocked(seen->second))
             return line;
-    if (AccountInstrumentHedge* line = LineOfInstrument(entry, trade.Instrument))
-        return line;
-    if (entry.Mode == EM_AccountValue) {
-        auto it = entry.ByStrategy.find(trade.StrategyId);
-        return it == entry.ByStrategy.end() ? nullptr : it->second;
-    }
-    return nullptr;
+    return LineOfBook(entry, trade.Instrument, trade.StrategyId);
 }
 
 bool HedgeManager_OTC::OnOrder(const Order& order, AccountInstrumentHedge*& out)

@@ -6,6 +6,7 @@
 #include "foundation/Logger.h"
 #include "stores/AccountManager.h"
 #include "stores/HedgeInstrumentMap.h"
+#include "stores/InstrumentIds.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
 
@@ -21,6 +22,18 @@ thread_local const HedgeSender* currentSender = nullptr;
 
 // Stocks and funds trade in lots of 100.
 constexpr int32_t kLot = 100;
+
+// A stock or fund quantity in whole lots: a rest above half a lot rounds up.
+int32_t WholeLots(int32_t size)
+{
+    return size / kLot * kLot + (size % kLot > kLot / 2 ? kLot : 0);
+}
+
+// The whole lots of an available quantity: what a sell may take of it.
+int32_t LotsWithin(int32_t available)
+{
+    return available / kLot * kLot;
+}
 
 void PostRisk(const char* text)
 {
@@ -66,7 +79,7 @@ bool SellsOnlyWhatIsHeld(INSTRUMENT instrument)
         return false;
     uint8_t cls = GetSecurityClass(instrument);
     if (cls == SECU_UNKNOWN)
-        cls = static_cast<uint8_t>(instrument / 10000000000000000LL % 10);  // as the id codes it
+        cls = SecurityClassOfId(instrument);
     return cls == SECU_STOCK || cls == SECU_FUND;
 }
 
@@ -140,14 +153,10 @@ int32_t PlanHedgeQuantity(const HedgeOrderInput& in, uint32_t percent, bool* cut
         *cut = false;
     const INSTRUMENT instrument = in.HasHedgeRef ? in.HedgeInstrument : in.Underlying;
     int32_t q = HedgeOrderQuantity(in, percent);
-    if (q != 0 && !IsDerivative(instrument)) {
-        // Whole lots, as MakeHedgeOrder rounds them.
-        const int32_t size = q > 0 ? q : -q;
-        const int32_t lots = size / kLot * kLot + (size % kLot > kLot / 2 ? kLot : 0);
-        q = q > 0 ? lots : -lots;
-    }
+    if (q != 0 && !IsDerivative(instrument))
+        q = q > 0 ? WholeLots(q) : -WholeLots(-q);  // as MakeHedgeOrder rounds them
     if (q < 0 && in.Sellable >= 0 && -q > in.Sellable) {
-        q = -(in.Sellable / kLot * kLot);
+        q = -LotsWithin(in.Sellable);
         if (cut)
             *cut = true;
     }
@@ -182,8 +191,7 @@ std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, i
         order->HedgeFlag = HF_Speculation;
         return order;
     }
-    const int32_t rest = order->Quantity % 100;
-    order->Quantity = order->Quantity / 100 * 100 + (rest > 50 ? 100 : 0);
+    order->Quantity = WholeLots(order->Quantity);
     if (order->Quantity == 0)
         return nullptr;
     return order;
@@ -232,7 +240,7 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
     // cut to the available quantity, the rest stays exposure.
     if (order->Direction == Side_Sell && in.Sellable >= 0 && order->Quantity > in.Sellable) {
         const int32_t wanted = order->Quantity;
-        order->Quantity = in.Sellable / kLot * kLot;
+        order->Quantity = LotsWithin(in.Sellable);
         if (in.TellCut)
             PostCut(in, instrument, wanted, order->Quantity);
         if (order->Quantity == 0)

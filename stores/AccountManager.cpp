@@ -455,9 +455,8 @@ Fund* AccountManager::AddFundDelta(const Fund& delta)
     return fund;
 }
 
-Position1* AccountManager::AddPositionDelta(const Position1& delta)
+Position1* AccountManager::AddPositionDeltaUnlocked(const Position1& delta)
 {
-    std::lock_guard<std::mutex> lock(mutex);
     Position1* position = localAccounts.GetOrCreatePositionUnlocked(delta.Account, delta.Instrument, delta.Slot);
     if (!position)
         return nullptr;
@@ -468,22 +467,19 @@ Position1* AccountManager::AddPositionDelta(const Position1& delta)
     return position;
 }
 
+Position1* AccountManager::AddPositionDelta(const Position1& delta)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return AddPositionDeltaUnlocked(delta);
+}
+
 Position1* AccountManager::AddSellDelta(const Position1& delta, int32_t quantity, int32_t& available)
 {
     std::lock_guard<std::mutex> lock(mutex);
     TradeAccount* account = localAccounts.FindUnlocked(delta.Account);
     const Position1* held = account ? account->FindPositionUnlocked(delta.Instrument, delta.Slot) : nullptr;
     available = held ? held->Available : 0;
-    if (available < quantity)
-        return nullptr;
-    Position1* position = localAccounts.GetOrCreatePositionUnlocked(delta.Account, delta.Instrument, delta.Slot);
-    if (!position)
-        return nullptr;
-    position->Total += delta.Total;
-    position->Available += delta.Available;
-    position->Unfilled += delta.Unfilled;
-    position->Frozen += delta.Frozen;
-    return position;
+    return available < quantity ? nullptr : AddPositionDeltaUnlocked(delta);
 }
 
 void AccountManager::GetAllFunds(std::vector<Fund*>& out)

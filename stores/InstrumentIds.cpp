@@ -137,6 +137,14 @@ int64_t MarketOfId(INSTRUMENT id)
     return id / kE17;
 }
 
+uint8_t SecurityClassOfId(INSTRUMENT id)
+{
+    const int64_t market = MarketOfId(id);
+    if (market == MARKET_SSE || market == MARKET_SZSE)
+        return static_cast<uint8_t>(id / kE16 % 10);
+    return SECU_FUTURES;
+}
+
 const char* ExchangeCodeName(int market)
 {
     return NamesOf(market).code;

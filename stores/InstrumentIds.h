@@ -41,6 +41,9 @@ enum SecurityClass : uint8_t {
 // Shenzhen only futures (class 1) are encoded; anything else there gives 0.
 INSTRUMENT MakeInstrumentId(const char* code, const char* exchange, uint8_t securityClass);
 int64_t MarketOfId(INSTRUMENT id);
+// The security class an id codes: Shanghai and Shenzhen ids carry theirs;
+// every other id is a futures contract's.
+uint8_t SecurityClassOfId(INSTRUMENT id);
 // By prefix, in a fixed order ("SHFE" is 4, not 1); case-sensitive; 255 when
 // nothing matches.
 uint8_t MarketOfCode(const char* text);

@@ -85,14 +85,16 @@ const SecuInfo* FindSecurity(INSTRUMENT id)
     return securities ? securities->Find(id) : nullptr;
 }
 
-// Adds the deltas to the account store and shows what changed.
-void ApplyDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta, const Position1& positionDelta)
+// Adds the deltas to the account store and shows what changed; a position
+// delta the store has taken already (a held sell's) is only shown.
+void ApplyDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta, const Position1& positionDelta,
+                 Position1* added = nullptr)
 {
     AccountManager* accounts = AccountManager::Instance();
     if (!accounts)
         return;
     Fund* fund = accounts->AddFundDelta(fundDelta);
-    Position1* position = accounts->AddPositionDelta(positionDelta);
+    Position1* position = added ? added : accounts->AddPositionDelta(positionDelta);
     if (fund && handlers.fund)
         handlers.fund(fund);
     if (position && handlers.position)
@@ -499,15 +501,7 @@ void MockSubmitOrder(Order& order)
     RememberWorking(order.OrderId);
     handlers->order(order);
 
-    if (!frozen) {
-        ApplyDeltas(*handlers, fundDelta, positionDelta);
-        return;
-    }
-    if (Fund* fund = accounts->AddFundDelta(fundDelta))
-        if (handlers->fund)
-            handlers->fund(fund);
-    if (handlers->position)
-        handlers->position(frozen);
+    ApplyDeltas(*handlers, fundDelta, positionDelta, frozen);
 }
 
 void MockOrderSuccess(Order& order)

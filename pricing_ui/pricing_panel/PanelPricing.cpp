@@ -55,6 +55,13 @@
 
 namespace {
 
+// A write whose commit reply was lost is neither stored nor failed: the user
+// is told to look before trying again.
+void TellOutcomeUnknown(QWidget* parent, const QString& number)
+{
+    Dialogs::Warning(parent, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + number);
+}
+
 QPushButton* Button(const QString& text, QObject* receiver, const char* slot)
 {
     auto* button = new QPushButton(text);
@@ -585,7 +592,7 @@ void BookLegs(PanelPricing* panel, int external)
         // A booking that failed is not reported as a trade; one whose commit
         // reply was lost is neither.
         if (code == OptionStructure::BookOutcomeUnknown) {
-            Dialogs::Warning(panel, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + leg.PricingNo());
+            TellOutcomeUnknown(panel, leg.PricingNo());
             return;
         }
         if (code < 0) {
@@ -808,7 +815,7 @@ void PanelPricing::on_pushButton_save_clicked()
     }
     const CommitResult commit = CommitOrRollBack(*db, what);
     if (commit.Unknown()) {
-        Dialogs::Warning(this, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + number);
+        TellOutcomeUnknown(this, number);
         return;
     }
     if (!commit.Stored()) {
@@ -833,24 +840,27 @@ void PanelPricing::on_pushButton_save_draft_clicked()
     // A draft is written whole or not at all: a row that fails takes the others back.
     DatabaseManager* db = GetDatabase();
     const QString what = QStringLiteral("of a draft");
+    auto failed = [&] {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("保存失败：") + leg.PricingNo());
+    };
     if (!db || !db->Transaction()) {
         if (db)
             BeginFailed(*db, what);
-        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("保存失败：") + leg.PricingNo());
+        failed();
         return;
     }
     if (!leg.InsertDb()) {
         RollBackGroup(*db);
-        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("保存失败：") + leg.PricingNo());
+        failed();
         return;
     }
     const CommitResult commit = CommitOrRollBack(*db, what);
     if (commit.Unknown()) {
-        Dialogs::Warning(this, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + leg.PricingNo());
+        TellOutcomeUnknown(this, leg.PricingNo());
         return;
     }
     if (!commit.Stored()) {
-        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("保存失败：") + leg.PricingNo());
+        failed();
         return;
     }
     Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("已保存！"));

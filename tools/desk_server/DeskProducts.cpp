@@ -139,16 +139,6 @@ bool AddCounterTables(QSqlDatabase& db, QString* error)
     return true;
 }
 
-// The class of a Shanghai or Shenzhen security from its id; the other
-// exchanges' ids are futures contracts.
-uint8_t ClassOfInstrument(int64_t id)
-{
-    const int64_t head = id / 10000000000000000LL;
-    if (head >= 10 && head < 100)
-        return static_cast<uint8_t>(head % 10);
-    return SECU_FUTURES;
-}
-
 bool Apply(QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(db);
@@ -169,7 +159,7 @@ bool Apply(QSqlDatabase& db, const QString& sql, const QVariantList& values)
 // equity.
 bool BookFill(QSqlDatabase& db, const QString& user, const Trade& fill)
 {
-    const uint8_t cls = ClassOfInstrument(fill.Instrument);
+    const uint8_t cls = SecurityClassOfId(fill.Instrument);
     const bool cash = IsCashSecurityClass(cls);
     const bool buying = fill.Direction == Side_Buy;
     const bool opening = cash ? buying : fill.Offset == OF_Open;
