@@ -851,6 +851,17 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
             decisions.push_back({input, percent});
         return;
     }
+    // Less than a lot (or half a contract) is no order: nothing is sent and no
+    // hedge counted, said once while it stays so, not at every interval.
+    if (quantity == 0) {
+        if (!note.NothingSaid)
+            PostRiskText(QStringLiteral("账户%1的%2对冲量为零，无需交易")
+                             .arg(line.Account)
+                             .arg(QString::fromLatin1(GetSecuCode2(line.Underlying))));
+        note.NothingSaid = true;
+        return;
+    }
+    note.NothingSaid = false;
     line.HedgeCount += 1;
     line.LastHedgeTime = now;
     decisions.push_back({input, percent});

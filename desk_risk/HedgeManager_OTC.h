@@ -124,6 +124,7 @@ private:
     {
         bool LimitSaid = false;  // the limits hold back its automatic orders
         bool CutSaid = false;    // its sells are cut to what the account holds
+        bool NothingSaid = false;  // its decisions round to no order
     };
     struct Decision
     {

@@ -1512,6 +1512,43 @@ TEST_P(HedgeRoad, SellIsCutToWhatTheAccountHolds)
               QStringLiteral("账户10001的600000.SH无可用数量，不能卖空，对冲卖出5000未发出"));
 }
 
+// A sold call capped at 0.5: delta cash -500,000 and nothing held, ratio
+// -0.5 below the band. 1 % of it is 5,000 = 50 shares at 100, no whole lot:
+// no order and no hedge counted, said once over three ticks. At 100 % the
+// line buys 5,000.
+TEST_P(HedgeRoad, ADecisionOfLessThanALotSendsNothingAndSaysSoOnce)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    Trade_OTC sold = Call("S1", kBook);
+    sold.direction = -1;
+    ASSERT_EQ(manager.AddTrade(sold), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->LowerRatio = 1;
+        line->DeltaCap = 0.5;
+    }
+    const size_t before = SysInfoLog::Count();
+    for (int i = 0; i < 3; ++i)
+        Tick(manager, 100);
+    EXPECT_DOUBLE_EQ(line->Exposure, -500000);
+    EXPECT_TRUE(desk.submitted.empty());
+    EXPECT_EQ(line->HedgeCount, 0);
+    EXPECT_EQ(RiskNotices(before), QStringList{QStringLiteral("账户10001的600000.SH对冲量为零，无需交易")});
+
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->LowerRatio = 100;
+    }
+    Tick(manager, 100);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(desk.submitted[0].Direction, Side_Buy);
+    EXPECT_EQ(desk.submitted[0].Quantity, 5000);
+    EXPECT_EQ(line->HedgeCount, 1);
+    EXPECT_EQ(RiskNotices(before).size(), 1);
+}
+
 // Two lines of one book hedged through IF2106 (multiplier 300, at 4,000).
 // The book's 2 IF long go to the line that linked it first (600000); the
 // 000001 line holds only what its own orders fill.
