@@ -156,6 +156,7 @@ bool DealCsvRowShort::ToTrade(Trade& trade) const
     // Numbered like the simulated exchange's fills, so that an imported deal
     // meets neither a server fill nor a deal of an earlier run in the order store.
     trade.TradeNo = NextLocalTradeNo();
+    trade.Source = FS_Local;
     trade.StrategyId = 0;
     trade.Account = Account;
     trade.Instrument = GetInstrumentId(SecuCode);

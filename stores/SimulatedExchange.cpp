@@ -509,6 +509,7 @@ void MockOrderSuccess(Order& order)
     Trade trade;
     order.ToTrade(trade);
     trade.TradeNo = NextLocalTradeNo();  // used up even when the fill stops below
+    trade.Source = FS_Local;
     trade.MatchedQuantity = order.Quantity;
     trade.MatchedPrice = order.Price;
     trade.TradeTime = PackedDateTime::NowOnToday();

@@ -50,6 +50,9 @@ enum OffsetFlag : uint8_t { OF_None = 0, OF_Open = 1, OF_Close = 2, OF_CloseToda
 
 enum HedgeFlag : uint8_t { HF_None = 0, HF_Speculation = 1, HF_Hedge = 2 };
 
+// Who numbered a fill (Trade::Source).
+enum FillSource : uint8_t { FS_Counter = 0, FS_Local = 1 };
+
 enum PositionSlot : uint8_t {
     PS_Stock = 0,
     PS_LongSpeculation = 1,
@@ -178,7 +181,11 @@ struct Trade
     ORDER_ID OrderId = 0;
     int32_t Account = 0;
     int16_t StrategyId = -1;
-    uint8_t Pad0[2] = {};
+    // Who numbered the fill (FS_Counter or FS_Local): a counter numbers its
+    // day's fills from 1 and local numbers live in a range of their own, but
+    // only the pair of both tells two fills apart for certain.
+    uint8_t Source = 0;
+    uint8_t Pad0[1] = {};
     int32_t GroupId = -1;
     uint8_t Pad1[4] = {};
     INSTRUMENT Instrument = 0;
@@ -201,6 +208,12 @@ struct Trade
     // Adds what this fill of `order` pays, releases and books to the two deltas.
     void CalcFillEffect(const Order& order, Fund& fundDelta, Position1& positionDelta) const;
 };
+
+// A fill's identity: its number together with who numbered it.
+inline uint64_t FillKey(const Trade& trade)
+{
+    return (static_cast<uint64_t>(trade.Source) << 32) | static_cast<uint32_t>(trade.TradeNo);
+}
 
 struct Tick
 {
@@ -312,6 +325,7 @@ VELK_CHECK_FIELD(Trade, TradeNo, 4);
 VELK_CHECK_FIELD(Trade, OrderId, 8);
 VELK_CHECK_FIELD(Trade, Account, 16);
 VELK_CHECK_FIELD(Trade, StrategyId, 20);
+VELK_CHECK_FIELD(Trade, Source, 22);
 VELK_CHECK_FIELD(Trade, GroupId, 24);
 VELK_CHECK_FIELD(Trade, Instrument, 32);
 VELK_CHECK_FIELD(Trade, MatchedQuantity, 40);
