@@ -560,6 +560,27 @@ CREATE TABLE position_fut_opt (
   KEY idx_position_fut_opt (TradeDate, Account)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- The simulated exchange's day: each order's latest state and each fill, as
+-- the records travel on the wire, by trading day (yyyymmdd).
+CREATE TABLE sim_day_order (
+  TradeDate INT NOT NULL,
+  OrderId BIGINT NOT NULL,
+  Account INT NOT NULL,
+  Status INT NOT NULL,
+  Record BLOB NOT NULL,
+  PRIMARY KEY (TradeDate, OrderId)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE sim_day_trade (
+  TradeDate INT NOT NULL,
+  Source INT NOT NULL,
+  TradeNo INT NOT NULL,
+  OrderId BIGINT NOT NULL,
+  Account INT NOT NULL,
+  Record BLOB NOT NULL,
+  PRIMARY KEY (TradeDate, Source, TradeNo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- Products (futures products and option families), 18 columns read by position.
 CREATE TABLE info_type (
   ClassCode VARCHAR(16) NOT NULL,

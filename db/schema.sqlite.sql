@@ -559,6 +559,27 @@ CREATE TABLE position_fut_opt (
 
 CREATE INDEX idx_position_fut_opt ON position_fut_opt (TradeDate, Account);
 
+-- The simulated exchange's day: each order's latest state and each fill, as
+-- the records travel on the wire, by trading day (yyyymmdd).
+CREATE TABLE sim_day_order (
+  TradeDate INTEGER NOT NULL,
+  OrderId INTEGER NOT NULL,
+  Account INTEGER NOT NULL,
+  Status INTEGER NOT NULL,
+  Record BLOB NOT NULL,
+  PRIMARY KEY (TradeDate, OrderId)
+);
+
+CREATE TABLE sim_day_trade (
+  TradeDate INTEGER NOT NULL,
+  Source INTEGER NOT NULL,
+  TradeNo INTEGER NOT NULL,
+  OrderId INTEGER NOT NULL,
+  Account INTEGER NOT NULL,
+  Record BLOB NOT NULL,
+  PRIMARY KEY (TradeDate, Source, TradeNo)
+);
+
 -- Products (futures products and option families), 18 columns read by position.
 CREATE TABLE info_type (
   ClassCode TEXT NOT NULL,

@@ -44,6 +44,21 @@ struct Family
         return counter.fetch_add(1, std::memory_order_relaxed) + 1;
     }
 
+    // The next id is above `used`; the start value is settled first.
+    void KeepAbove(int64_t used)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!started.load(std::memory_order_relaxed)) {
+                counter.store(StartsToday() * kIdBlockSize + base, std::memory_order_relaxed);
+                started.store(true, std::memory_order_release);
+            }
+        }
+        int64_t current = counter.load();
+        while (current < used && !counter.compare_exchange_weak(current, used)) {
+        }
+    }
+
     void Reset()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -166,6 +181,22 @@ int32_t NextRequestId()
 int32_t NextLocalTradeNo()
 {
     return static_cast<int32_t>(LocalTrades().Next());
+}
+
+void KeepLocalNumbersAbove(int64_t orderId)
+{
+    if (orderId >= kAlgoOrderIdBase)
+        AlgoOrders().KeepAbove(orderId);
+    else if (orderId >= kComboOrderIdBase)
+        ComboOrders().KeepAbove(orderId);
+    else if (orderId > 0)
+        LocalOrders().KeepAbove(orderId);
+}
+
+void KeepLocalTradeNumbersAbove(int32_t tradeNo)
+{
+    if (tradeNo > kLocalTradeNoBase)
+        LocalTrades().KeepAbove(tradeNo);
 }
 
 void ResetOrderNumberingForTests()

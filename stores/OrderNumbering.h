@@ -39,6 +39,12 @@ int32_t NextRequestId();
 // number in decimal.
 int32_t NextLocalTradeNo();
 
+// Ids and numbers a restored day used already (an earlier run today): the
+// next of the family is above them even when the start counter file was
+// lost. An order id goes to its family by its range.
+void KeepLocalNumbersAbove(int64_t orderId);
+void KeepLocalTradeNumbersAbove(int32_t tradeNo);
+
 // The name of the start counter file ("Velk.times").
 const char* StartCounterFileName();
 

@@ -13,6 +13,7 @@
 #include "stores/OrderNumbering.h"
 #include "stores/OrderStore.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SimulatedDay.h"
 #include "stores/TradeNames.h"
 
 #include <QByteArray>
@@ -65,6 +66,24 @@ void FileOrderError(const TradeError& error)
         store->SetOrderError(error);
 }
 
+// Every order state and fill the exchange hands on is kept for the day as
+// well, so that a restart on the same day finds them again.
+void KeepTheDay(ExchangeHandlers& handlers)
+{
+    auto order = std::move(handlers.order);
+    handlers.order = [order](const Order& o) {
+        order(o);
+        RecordDayOrder(o);
+    };
+    auto trade = std::move(handlers.trade);
+    handlers.trade = [trade](const Trade& t) {
+        const bool taken = trade(t);
+        if (taken)
+            RecordDayTrade(t);
+        return taken;
+    };
+}
+
 std::shared_ptr<const ExchangeHandlers> Handlers()
 {
     std::lock_guard<std::mutex> lock(HandlersMutex());
@@ -74,6 +93,7 @@ std::shared_ptr<const ExchangeHandlers> Handlers()
         defaults->order = FileOrder;
         defaults->trade = FileTrade;
         defaults->orderError = FileOrderError;
+        KeepTheDay(*defaults);
         installed = defaults;
     }
     return installed;
@@ -453,6 +473,7 @@ void InstallExchangeHandlers(ExchangeHandlers handlers)
         handlers.trade = FileTrade;
     if (!handlers.orderError)
         handlers.orderError = FileOrderError;
+    KeepTheDay(handlers);
     auto shared = std::make_shared<const ExchangeHandlers>(std::move(handlers));
     std::lock_guard<std::mutex> lock(HandlersMutex());
     Installed() = std::move(shared);
@@ -565,6 +586,11 @@ bool MockCancelOrder(ORDER_ID orderId)
     Negate(positionDelta);
     ApplyDeltas(*handlers, fundDelta, positionDelta);
     return true;
+}
+
+void PutBackOnBook(ORDER_ID orderId)
+{
+    RememberWorking(orderId);
 }
 
 bool ApplyManualTrade(Trade& trade)

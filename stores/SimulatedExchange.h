@@ -62,6 +62,10 @@ void MockOrderSuccess(Order& order);
 // given back. False (nothing changes) for any other order. Any thread.
 bool MockCancelOrder(int64_t orderId);
 
+// Puts a working order of an earlier run of the day back on the book, so that
+// it can be cancelled here; what it ties up is the caller's. Any thread.
+void PutBackOnBook(int64_t orderId);
+
 // Applies a fill that did not come from an order of this store: the effect of
 // an order placed and filled at once, added only when the trade handler took
 // the fill (a trade number already held is not applied twice). True when it

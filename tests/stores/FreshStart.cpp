@@ -1,6 +1,7 @@
 #include "FreshStart.h"
 
 #include "stores/OrderNumbering.h"
+#include "stores/SimulatedDay.h"
 
 #include <QDir>
 
@@ -8,6 +9,7 @@ FreshStart::FreshStart() : previous(QDir::currentPath())
 {
     QDir::setCurrent(dir.path());
     ResetOrderNumberingForTests();
+    DropWaitingDayRecordsForTests();
 }
 
 void FreshStart::Restart()

@@ -4,8 +4,9 @@
 #include <QTemporaryDir>
 
 // A new start of the program in a working directory of its own: the order
-// numbering forgets its start count and counters, and the start counter file
-// is read and written in that directory. Everything is put back afterwards.
+// numbering forgets its start count and counters, nothing of an earlier
+// test's day waits to be written, and the start counter file is read and
+// written in that directory. Everything is put back afterwards.
 class FreshStart
 {
 public:

@@ -9,12 +9,14 @@
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
 #include "stores/OrderStore.h"
+#include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
 #include "support/CutProxy.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestLog.h"
 
 #include <QDate>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -556,6 +558,7 @@ protected:
     {
         x.reset();
         db.reset();
+        SetToday(0);
     }
 
     void Fill(Order order)
@@ -876,6 +879,180 @@ TEST_P(SimulatedExchangeDb, PositionLineLockedByACutSessionIsToldPlainly)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0][0].toInt(), 100);
 }
+
+namespace {
+
+// A start of the program later in the day: a new order store and account
+// store, the running lines loaded as at login, then the day restored.
+struct Restarted
+{
+    Restarted()
+    {
+        accounts.LoadAccountFundsAndPositions(0, kAccount, QString());
+        filed = RestoreSimulatedDay();
+    }
+    Fund FundOf(uint8_t kind)
+    {
+        Fund* fund = accounts.LocalAccounts().FindFund(kAccount, kind);
+        return fund ? accounts.LocalAccounts().Read(*fund) : Fund{};
+    }
+    Position1 PositionOf(INSTRUMENT instrument, uint8_t slot)
+    {
+        TradeAccount* account = accounts.LocalAccounts().Find(kAccount);
+        Position1* position = account ? account->FindPosition(instrument, slot) : nullptr;
+        return position ? accounts.LocalAccounts().Read(*position) : Position1{};
+    }
+    uint8_t StatusOf(ORDER_ID id)
+    {
+        Order order;
+        return orders.CopyOrder(id, order) ? order.Status : static_cast<uint8_t>(OS_None);
+    }
+
+    OrderStore orders;
+    AccountManager accounts{QString(), false};
+    int filed = 0;
+};
+
+void ExpectFundsHold(const Fund& fund, const char* which)
+{
+    EXPECT_NEAR(fund.Available, fund.Balance - fund.Margin - fund.Frozen, 0.005)
+        << which << ": balance " << fund.Balance << ", margin " << fund.Margin << ", frozen " << fund.Frozen;
+}
+
+} // namespace
+
+// IF2106 (multiplier 300, margin rate 1): one bought at 1,000 and filled
+// (margin 300,000); two bought at 1,100 left working (660,000 frozen); one at
+// 900 cancelled; 100 600000.SH bought at 10.50 and filled (1,050.00 paid),
+// then 200 at 10.00 left working (2,000.00 frozen); the IF held sold at 1,050
+// to close, left working (its lot frozen). The last save was at the stock's
+// fill, while the futures order worked.
+class SimulatedDayDb : public SimulatedExchangeDb
+{
+protected:
+    void TradeTheDay()
+    {
+        Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 1000.0, 1));
+        futuresBuy = MakeOrder(kFutures, Side_Buy, OF_Open, 1100.0, 2);
+        MockSubmitOrder(futuresBuy);
+        Order cancelled = MakeOrder(kFutures, Side_Buy, OF_Open, 900.0, 1);
+        MockSubmitOrder(cancelled);
+        ASSERT_TRUE(MockCancelOrder(cancelled.OrderId));
+        cancelledId = cancelled.OrderId;
+        Order stock = MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100);
+        MockSubmitOrder(stock);
+        MockOrderSuccess(stock);
+        stockFilledId = stock.OrderId;
+        stockBuy = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 200);
+        MockSubmitOrder(stockBuy);
+        futuresSell = MakeOrder(kFutures, Side_Sell, OF_Close, 1050.0, 1);
+        MockSubmitOrder(futuresSell);
+        ASSERT_EQ(futuresSell.Status, OS_Reported);
+    }
+
+    Order futuresBuy, stockBuy, futuresSell;
+    ORDER_ID cancelledId = -1, stockFilledId = -1;
+};
+
+TEST_P(SimulatedDayDb, ASameDayRestartKeepsTheOrdersTheFillsAndWhatTheyTieUp)
+{
+    TradeTheDay();
+    // The start counter file is lost too: the restored day alone keeps the
+    // next ids and fill numbers clear of its own.
+    ASSERT_TRUE(QFile::remove(x->start.CounterFile()));
+    x->start.Restart();
+    Restarted day;
+    EXPECT_EQ(day.filed, 6);
+    EXPECT_EQ(day.StatusOf(futuresBuy.OrderId), OS_Reported);
+    EXPECT_EQ(day.StatusOf(cancelledId), OS_Cancelled);
+    EXPECT_EQ(day.StatusOf(stockFilledId), OS_Filled);
+    EXPECT_EQ(day.StatusOf(stockBuy.OrderId), OS_Reported);
+    EXPECT_EQ(day.StatusOf(futuresSell.OrderId), OS_Reported);
+    std::vector<const Trade*> fills;
+    day.orders.GetTrades(fills);
+    ASSERT_EQ(fills.size(), 2u);
+    for (const Trade* fill : fills)
+        EXPECT_EQ(fill->Source, FS_Local) << fill->TradeNo;
+
+    // Futures: equity 2,000,000, margin 300,000, 660,000 frozen for the
+    // working buy, 2,000,000 - 300,000 - 660,000 = 1,040,000 available.
+    const Fund futures = day.FundOf(AT_Futures);
+    EXPECT_NEAR(futures.Balance, 2000000.0, 0.005);
+    EXPECT_NEAR(futures.Margin, 300000.0, 0.005);
+    EXPECT_NEAR(futures.Frozen, 660000.0, 0.005);
+    EXPECT_NEAR(futures.Available, 1040000.0, 0.005);
+    ExpectFundsHold(futures, "futures");
+    // Stock: 1,000,000 - 1,050 = 998,950, of which 2,000 frozen: 996,950.
+    const Fund stock = day.FundOf(AT_Stock);
+    EXPECT_NEAR(stock.Balance, 998950.0, 0.005);
+    EXPECT_NEAR(stock.Frozen, 2000.0, 0.005);
+    EXPECT_NEAR(stock.Available, 996950.0, 0.005);
+    ExpectFundsHold(stock, "stock");
+    // The held lot is frozen for the working sell; 2 + 1 lots and 200 shares unfilled.
+    const Position1 held = day.PositionOf(kFutures, PS_LongSpeculation);
+    EXPECT_EQ(held.Total, 1);
+    EXPECT_EQ(held.Available, 0);
+    EXPECT_EQ(held.Frozen, 1);
+    EXPECT_EQ(held.Unfilled, 3);
+    EXPECT_EQ(day.PositionOf(kStock, PS_Stock).Unfilled, 200);
+
+    // The working orders still work here: the buy cancelled gives back its
+    // 660,000; the stock buy fills with a number of this start.
+    EXPECT_TRUE(MockCancelOrder(futuresBuy.OrderId));
+    EXPECT_NEAR(day.FundOf(AT_Futures).Available, 1700000.0, 0.005);
+    EXPECT_NEAR(day.FundOf(AT_Futures).Frozen, 0.0, 0.005);
+    Order stored;
+    ASSERT_TRUE(day.orders.CopyOrder(stockBuy.OrderId, stored));
+    MockOrderSuccess(stored);
+    fills.clear();
+    day.orders.GetTrades(fills);
+    EXPECT_EQ(fills.size(), 3u) << "the new fill is not taken for a restored one";
+    EXPECT_NEAR(day.FundOf(AT_Stock).Balance, 998950.0 - 2000.0, 0.005);
+    ExpectFundsHold(day.FundOf(AT_Stock), "stock after the fill");
+    Order fresh = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 1);
+    MockSubmitOrder(fresh);
+    EXPECT_GT(fresh.OrderId, futuresSell.OrderId) << "no id of the day is given again";
+
+    // Another start the same day finds each fill once and the states as they are now.
+    Restarted again;
+    EXPECT_EQ(again.StatusOf(futuresBuy.OrderId), OS_Cancelled);
+    EXPECT_EQ(again.StatusOf(stockBuy.OrderId), OS_Filled);
+    fills.clear();
+    again.orders.GetTrades(fills);
+    EXPECT_EQ(fills.size(), 3u);
+    EXPECT_NEAR(again.FundOf(AT_Futures).Frozen, 0.0, 0.005);
+    EXPECT_NEAR(again.FundOf(AT_Futures).Available, 1700000.0, 0.005);
+}
+
+// The next day nothing of the day before is restored, and the futures fund is
+// its equity less the margin of what is held: 2,000,000 - 300,000 = 1,700,000,
+// nothing frozen for an order that no longer exists.
+TEST_P(SimulatedDayDb, ARestartOnALaterDayStartsClean)
+{
+    TradeTheDay();
+    SetToday(QDate::currentDate().addDays(1).toString(QStringLiteral("yyyyMMdd")).toInt());
+    x->start.Restart();
+    Restarted day;
+    EXPECT_EQ(day.filed, 0);
+    EXPECT_EQ(day.StatusOf(futuresBuy.OrderId), OS_None);
+    std::vector<const Trade*> fills;
+    day.orders.GetTrades(fills);
+    EXPECT_TRUE(fills.empty());
+    const Fund futures = day.FundOf(AT_Futures);
+    EXPECT_NEAR(futures.Margin, 300000.0, 0.005);
+    EXPECT_NEAR(futures.Frozen, 0.0, 0.005);
+    EXPECT_NEAR(futures.Available, 1700000.0, 0.005);
+    ExpectFundsHold(futures, "futures");
+    EXPECT_EQ(day.PositionOf(kFutures, PS_LongSpeculation).Unfilled, 0);
+    EXPECT_EQ(day.PositionOf(kFutures, PS_LongSpeculation).Available, 1);
+    EXPECT_TRUE(Rows("select OrderId from sim_day_order").empty()) << "the earlier day's rows are dropped";
+    EXPECT_TRUE(Rows("select TradeNo from sim_day_trade").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SimulatedDayDb, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return std::string(TestDb::BackendName(info.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Backends, SimulatedExchangeDb, ::testing::Values(Backend::SQLite, Backend::MariaDB),
                          [](const ::testing::TestParamInfo<Backend>& info) {

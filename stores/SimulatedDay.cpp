@@ -1,0 +1,283 @@
+#include "stores/SimulatedDay.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/OwnQuery.h"
+#include "app/records/TradingRecords.h"
+#include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
+#include "stores/AccountManager.h"
+#include "stores/OrderNumbering.h"
+#include "stores/OrderStore.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/SimulatedExchange.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// What waits to be written, by order id and by fill key: a later record of
+// the same order or fill replaces an earlier one.
+struct Pending
+{
+    std::mutex mutex;
+    std::map<ORDER_ID, Order> orders;
+    std::map<uint64_t, Trade> trades;
+    bool flushQueued = false;
+};
+
+// Never destroyed: a queued flush may run while statics are torn down.
+Pending& Waiting()
+{
+    static Pending* const pending = new Pending;
+    return *pending;
+}
+
+DatabaseManager* OpenDatabase()
+{
+    DatabaseManager* db = GetDatabase();
+    return db && db->Connection().isOpen() ? db : nullptr;
+}
+
+template <class Record>
+QByteArray Bytes(const Record& record)
+{
+    return QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+template <class Record>
+bool FromBytes(const QByteArray& bytes, Record& out)
+{
+    if (bytes.size() != static_cast<int>(sizeof out))
+        return false;
+    std::memcpy(static_cast<void*>(&out), bytes.constData(), sizeof out);
+    return true;
+}
+
+bool Exec(DatabaseManager& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(db.Connection());
+    return RunPrepared(db, query, sql, values);
+}
+
+// Writes what waits, on the connection's own thread.
+void Flush()
+{
+    std::map<ORDER_ID, Order> orders;
+    std::map<uint64_t, Trade> trades;
+    {
+        Pending& pending = Waiting();
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        orders.swap(pending.orders);
+        trades.swap(pending.trades);
+    }
+    DatabaseManager* db = OpenDatabase();
+    if (!db)
+        return;
+    const int32_t today = GetToday();
+    OrderStore* store = OrderStore::Instance();
+    for (auto& item : orders) {
+        // The store holds the latest state: a copy handed on before a later
+        // one (another thread's) never writes the older state last.
+        Order order = item.second;
+        if (store)
+            store->CopyOrder(item.first, order);
+        Exec(*db,
+             QStringLiteral("replace into sim_day_order (TradeDate, OrderId, Account, Status, Record) "
+                            "values (?,?,?,?,?)"),
+             {today, static_cast<qlonglong>(order.OrderId), order.Account, static_cast<int>(order.Status),
+              Bytes(order)});
+    }
+    for (const auto& item : trades) {
+        const Trade& trade = item.second;
+        Exec(*db,
+             QStringLiteral("replace into sim_day_trade (TradeDate, Source, TradeNo, OrderId, Account, Record) "
+                            "values (?,?,?,?,?,?)"),
+             {today, static_cast<int>(trade.Source), trade.TradeNo, static_cast<qlonglong>(trade.OrderId),
+              trade.Account, Bytes(trade)});
+    }
+}
+
+// The connection belongs to the application's thread: another thread's record
+// is written there, after what that thread has queued before.
+void Schedule()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        Flush();
+        return;
+    }
+    {
+        Pending& pending = Waiting();
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        if (pending.flushQueued)
+            return;
+        pending.flushQueued = true;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            {
+                Pending& pending = Waiting();
+                std::lock_guard<std::mutex> lock(pending.mutex);
+                pending.flushQueued = false;
+            }
+            Flush();
+        },
+        Qt::QueuedConnection);
+}
+
+const SecuInfo* FindSecurity(INSTRUMENT id)
+{
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    return securities ? securities->Find(id) : nullptr;
+}
+
+// The margin saved with the running fund line; 0 when there is none.
+double SavedMargin(DatabaseManager& db, int32_t account)
+{
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (!RunPrepared(db, query,
+                     QStringLiteral("select MarginOccupied from fund_account_fut_opt where TradeDate=? and Account=?"),
+                     {QStringLiteral("0"), account}))
+        return 0.0;
+    return query.next() ? query.value(0).toDouble() : 0.0;
+}
+
+// Each futures or options fund from its equity and saved margin, nothing
+// frozen: what the loaded line's available amount kept of an earlier run's
+// margin and orders is gone. The working orders freeze theirs again after.
+void SettleFunds(DatabaseManager& db, AccountManager& accounts)
+{
+    std::vector<Fund> funds;
+    accounts.LocalAccounts().CopyFunds(funds);
+    for (const Fund& fund : funds) {
+        if (fund.AccountType == AT_Stock)
+            continue;
+        const double margin = SavedMargin(db, fund.Account);
+        Fund delta;
+        delta.Account = fund.Account;
+        delta.AccountType = fund.AccountType;
+        delta.Margin = margin - fund.Margin;
+        delta.Frozen = -fund.Frozen;
+        delta.Available = (fund.Balance - margin) - fund.Available;
+        accounts.AddFundDelta(delta);
+    }
+}
+
+template <class Record>
+void LoadRecords(DatabaseManager& db, const QString& sql, int32_t today, std::vector<Record>& out)
+{
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (!RunPrepared(db, query, sql, {today}))
+        return;
+    while (query.next()) {
+        Record record;
+        if (FromBytes(query.value(0).toByteArray(), record))
+            out.push_back(record);
+        else
+            LOG_ERROR("A stored record of the day has %d bytes: left out", query.value(0).toByteArray().size());
+    }
+}
+
+} // namespace
+
+void RecordDayOrder(const Order& order)
+{
+    {
+        Pending& pending = Waiting();
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        pending.orders[order.OrderId] = order;
+    }
+    Schedule();
+}
+
+void RecordDayTrade(const Trade& trade)
+{
+    {
+        Pending& pending = Waiting();
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        pending.trades[FillKey(trade)] = trade;
+    }
+    Schedule();
+}
+
+int RestoreSimulatedDay()
+{
+    DatabaseManager* db = OpenDatabase();
+    OrderStore* store = OrderStore::Instance();
+    AccountManager* accounts = AccountManager::Instance();
+    if (!db || !store || !accounts)
+        return 0;
+    Flush();  // nothing of this run waits behind the restore
+    const int32_t today = GetToday();
+    Exec(*db, QStringLiteral("delete from sim_day_order where TradeDate<?"), {today});
+    Exec(*db, QStringLiteral("delete from sim_day_trade where TradeDate<?"), {today});
+
+    std::vector<Order> orders;
+    std::vector<Trade> trades;
+    LoadRecords(*db, QStringLiteral("select Record from sim_day_order where TradeDate=? order by OrderId"), today,
+                orders);
+    LoadRecords(*db,
+                QStringLiteral("select Record from sim_day_trade where TradeDate=? order by Source, TradeNo"),
+                today, trades);
+
+    SettleFunds(*db, *accounts);
+    int filed = 0;
+    for (const Order& order : orders) {
+        KeepLocalNumbersAbove(order.OrderId);
+        const bool known = store->FindOrder(order.OrderId) != nullptr;
+        if (!known) {
+            store->UpdateOrder(order);
+            ++filed;
+        }
+        // Only an order this book accepted works here.
+        if (order.Status < OS_Reported || !IsWorkingStatus(order.Status) || order.Unfilled <= 0)
+            continue;
+        const SecuInfo* security = FindSecurity(order.Instrument);
+        if (!security) {
+            LOG_ERROR("Working order %lld of the day hit INVALID instrument:%lld",
+                      static_cast<long long>(order.OrderId), static_cast<long long>(order.Instrument));
+            continue;
+        }
+        Order rest = order;
+        rest.Quantity = order.Unfilled;
+        Fund fundDelta;
+        Position1 positionDelta;
+        rest.CalcSubmitEffect(*security, fundDelta, positionDelta);
+        accounts->AddFundDelta(fundDelta);
+        if (!known) {
+            // A second login keeps the quantities of its own working orders.
+            accounts->AddPositionDelta(positionDelta);
+            PutBackOnBook(order.OrderId);
+        }
+    }
+    int fills = 0;
+    for (const Trade& trade : trades) {
+        if (trade.Source == FS_Local)
+            KeepLocalTradeNumbersAbove(trade.TradeNo);
+        fills += store->AddTrade(trade) != nullptr;
+    }
+    if (filed > 0 || fills > 0)
+        LOG_INFO("The day of %d restored: %d orders, %d fills", today, filed, fills);
+    return filed;
+}
+
+void DropWaitingDayRecordsForTests()
+{
+    Pending& pending = Waiting();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    pending.orders.clear();
+    pending.trades.clear();
+}

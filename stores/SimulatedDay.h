@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+struct Order;
+struct Trade;
+
+// The simulated exchange's day: its orders with their states and the day's
+// fills, kept in the database beside the running funds and positions
+// (tables sim_day_order and sim_day_trade, by trading day), so that a start
+// on the same day takes the day up where the last run left it.
+
+// Keeps the order's latest state in the day's store. Any thread: the write
+// runs on the thread that owns the database connection, and what it writes
+// is the order store's state of the order at that time (a late copy of an
+// earlier state never overwrites a later one).
+void RecordDayOrder(const Order& order);
+// Keeps a fill taken into the order store. Any thread, as above.
+void RecordDayTrade(const Trade& trade);
+
+// At a start, after the running funds and positions are loaded:
+// - rows of earlier days are dropped: a later day starts clean;
+// - today's fills go into the order store, each once by its number and
+//   source, and today's orders with their states; the working ones are on
+//   the book again, tying up what their unfilled part ties up;
+// - each futures or options fund holds 可用 = 权益 - 占用保证金 - 冻结, the
+//   margin being the one saved with the running lines and the frozen amount
+//   that of the working orders.
+// An order the order store holds already (a second login of this run) is not
+// filed again; its freeze is taken again for the reloaded fund only. The
+// number of orders filed. GUI thread.
+int RestoreSimulatedDay();
+
+// Forgets what waits to be written, as a new start of the program would
+// (a test's records never reach the next test's database). For tests only.
+void DropWaitingDayRecordsForTests();
