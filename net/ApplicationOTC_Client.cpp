@@ -17,6 +17,7 @@
 #include "stores/OrderStore.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
 #include "stores/TickStore.h"
 
@@ -163,6 +164,9 @@ void ApplicationOTC_Client::ReloadAccountLines()
     if (!accounts)
         return;
     accounts->LoadFundsAndPositions(0);
+    // The local exchange's day so far (a restart on the same day) before
+    // anyone reads the lines or the order store.
+    RestoreSimulatedDay();
     // The views of a second login still show the old lines' records.
     std::vector<Fund*> funds;
     accounts->GetAllFunds(funds);
@@ -442,7 +446,27 @@ void ApplicationOTC_Client::QueryCounterDeals(int32_t account)
 
 void ApplicationOTC_Client::ReportLocalFill(const Trade& trade)
 {
-    SendOnMain(10, 10, &trade, sizeof trade);
+    // Under the lock: a login that sends the waiting fills meanwhile either
+    // finds this one queued or has made the link ready before it is sent.
+    std::lock_guard<std::mutex> lock(waitingFillsMutex);
+    OTCClient* link = MainLink();
+    if (link && link->IsLoggedIn() && link->Send(10, 10, &trade, sizeof trade))
+        return;
+    LOG_WARN("Local fill %d waits for the server link to be sent to the counter", trade.TradeNo);
+    waitingFills.push_back(trade);
+}
+
+void ApplicationOTC_Client::SendWaitingLocalFills()
+{
+    std::lock_guard<std::mutex> lock(waitingFillsMutex);
+    OTCClient* link = MainLink();
+    size_t sent = 0;
+    while (sent < waitingFills.size() && link && link->IsLoggedIn()
+           && link->Send(10, 10, &waitingFills[sent], sizeof(Trade)))
+        ++sent;
+    if (sent > 0)
+        LOG_INFO("%d waiting local fills sent to the counter", static_cast<int>(sent));
+    waitingFills.erase(waitingFills.begin(), waitingFills.begin() + static_cast<std::ptrdiff_t>(sent));
 }
 
 void ApplicationOTC_Client::RegisterPriceInstrument(int64_t instrument)

@@ -62,8 +62,8 @@ public:
     // catalogue, then the user's accounts, funds and positions. Always 0.
     int InitAfterLogin();
     // The user's running funds and positions loaded afresh (a second login
-    // replaces the lines, never adds to them), and shown in the fund and
-    // position views already open.
+    // replaces the lines, never adds to them), the local exchange's day
+    // restored on them, and shown in the fund and position views already open.
     void ReloadAccountLines();
     void InitCalendar();
     void InitMarketData() override;
@@ -104,7 +104,11 @@ public:
     void QueryCounterOrders(int32_t account);
     void QueryCounterDeals(int32_t account);
     // 10/10: a fill of the local exchange, for the broker counter to book.
+    // Without a logged-in main link (the server books only a user's fills)
+    // or when the link refuses it, the fill waits for the next login.
     void ReportLocalFill(const Trade& trade);
+    // Sends the fills that waited; the main link calls it once logged in.
+    void SendWaitingLocalFills();
     void RegisterPriceInstrument(int64_t instrument);
     // 1 when queued; 0 otherwise (also without a main link).
     int Subscribe(int64_t instrument);
@@ -150,6 +154,10 @@ private:
 
     mutable std::mutex userMutex;
     AccountUserLogin user;
+
+    // Local fills the counter has not been sent yet, in fill order.
+    std::mutex waitingFillsMutex;
+    std::vector<Trade> waitingFills;
 
     // What a new login replaces stays alive: other threads may still hold it.
     std::vector<std::unique_ptr<Calendar>> calendars;

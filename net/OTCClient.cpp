@@ -31,9 +31,9 @@ namespace {
 const char* const kPanelHubMissing = "The g_panel_signals is nullptr. Please Check it";
 const char* const kDataHubMissing = "The g_data_signals is nullptr. Please Check it";
 
-// Trade numbers already passed on; both links and the simulated exchange share it.
+// Fills already passed on, by FillKey; both links and the simulated exchange share it.
 std::mutex handledMutex;
-std::unordered_set<int32_t> handledTrades;
+std::unordered_set<uint64_t> handledTrades;
 
 QByteArray Utf8(const QString& text)
 {
@@ -157,6 +157,7 @@ void OTCClient::OnConnecting()
 void OTCClient::OnConnected()
 {
     LOG_INFO("OTCClient:server is connected.");
+    loggedIn = false;
     // What an earlier connection left half received is never completed on this one.
     DropIncompleteMessages();
     {
@@ -197,6 +198,7 @@ void OTCClient::OnConnectFailed(const boost::system::error_code&)
 void OTCClient::OnDisconnected()
 {
     LOG_CRITICAL("Client_data Disconnected.");
+    loggedIn = false;
     DropIncompleteMessages();
     FailPendingRequests();
     DispatchTargets::MainWindowDisconnect().Call();
@@ -254,6 +256,8 @@ void OTCClient::OnMessage(const MessageHeader& header, const char* payload)
     case 7: {
         Trade trade;
         if (ReadRecord(payload, length, trade)) {
+            // A pushed fill is the counter's, numbered by it, whatever its spare byte holds.
+            trade.Source = FS_Counter;
             HandleTrade(trade);
             LOG_INFO("Received trade:%s", Utf8(TradeText(trade)).constData());
         }
@@ -422,6 +426,9 @@ void OTCClient::HandleLoginReply(const char* payload, int length)
         DispatchTargets::ChangePasswordResult().Call(info);
         return;
     }
+    // Logged in before anyone hears of it: what the login lets through may be sent at once.
+    if (info.ResultCode == 4)
+        loggedIn = true;
     DispatchTargets::LoginResult().Call(info);
     if (info.ResultCode != 4) {
         LOG_WARN("Login failed:%s", Utf8(FromLocal8(RecordText(info.Message))).constData());
@@ -429,6 +436,9 @@ void OTCClient::HandleLoginReply(const char* payload, int length)
     }
     RequestUserInfo();
     RequestBlackList();
+    ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
+    if (app && app->MainLink() == this)
+        app->SendWaitingLocalFills();
 }
 
 void OTCClient::HandleVerificationResult(const char* payload, int length)
@@ -604,7 +614,7 @@ bool OTCClient::HandleTrade(const Trade& trade)
         return false;
     {
         std::lock_guard<std::mutex> lock(handledMutex);
-        if (!handledTrades.insert(trade.TradeNo).second)
+        if (!handledTrades.insert(FillKey(trade)).second)
             return true;
     }
     if (HedgeTarget* desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge)) {

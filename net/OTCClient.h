@@ -47,6 +47,8 @@ public:
     // answered; a 0/5 reply is passed on only against one of these.
     int PendingLogins() const { return pendingLogins.load(); }
     int PendingPasswordChanges() const { return pendingChanges.load(); }
+    // True from a successful login reply on this connection until it ends.
+    bool IsLoggedIn() const { return loggedIn.load(); }
 
     // Send operations, any thread; false when the link refused the message.
     bool Send(uint8_t type, uint8_t subtype, const void* data, int length);
@@ -62,7 +64,7 @@ public:
     // Handlers of pushed records (order store, account store, tick store, then
     // the registered receivers).
     static void HandleOrder(const Order& order);
-    // False when the order store refused the fill as a trade number it holds.
+    // False when the order store refused the fill as one it holds (same number and source).
     static bool HandleTrade(const Trade& trade);
     static void HandleTick(const Tick& tick);
     static void HandleFund(const Fund& fund);
@@ -113,6 +115,7 @@ private:
     std::atomic<int> linkMode{VersionCheckMode};
     std::atomic<int> pendingLogins{0};
     std::atomic<int> pendingChanges{0};
+    std::atomic<bool> loggedIn{false};
 
     std::mutex fragmentMutex;
     std::set<int64_t> openMessages;

@@ -92,7 +92,7 @@ OrderEntry* OrderStore::GetOrCreateEntry(ORDER_ID id)
 Trade* OrderStore::AddTrade(const Trade& trade)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (tradesByNumber.count(trade.TradeNo)) {
+    if (tradesByKey.count(FillKey(trade))) {
         LOG_WARN("Return:%d exists in store now.", trade.TradeNo);
         return nullptr;
     }
@@ -103,7 +103,7 @@ Trade* OrderStore::AddTrade(const Trade& trade)
         auto copy = std::make_unique<Trade>(trade);
         Trade* raw = copy.get();
         entry->trades.push_back(std::move(copy));
-        tradesByNumber.emplace(trade.TradeNo, raw);
+        tradesByKey.emplace(FillKey(trade), raw);
         return raw;
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -63,7 +63,8 @@ public:
     OrderEntry* FindEntry(ORDER_ID id);
     OrderEntry* GetOrCreateEntry(ORDER_ID id);
     // Files a fill under its order; null (and nothing changes) when a fill with
-    // that trade number is stored already.
+    // that number from the same source (FillKey) is stored already: a
+    // counter's fill may carry a number a local fill has too.
     Trade* AddTrade(const Trade& trade);
     // Files a rejection under the order id in its last field, replacing an
     // earlier one.
@@ -84,6 +85,6 @@ private:
     void SelectLocked(const OrderFilter& filter, Visit visit);
 
     std::unordered_map<ORDER_ID, std::unique_ptr<OrderEntry>> orders;
-    std::unordered_map<int32_t, Trade*> tradesByNumber;
+    std::unordered_map<uint64_t, Trade*> tradesByKey;  // by FillKey
     std::mutex mutex;
 };

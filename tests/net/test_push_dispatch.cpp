@@ -221,6 +221,31 @@ TEST_F(PushDispatch, ATradePushedTwiceReachesWindowsAndEnginesOnce)
     EXPECT_EQ(entry.trades.size(), 1u);
 }
 
+// A local fill and a counter fill may carry one number: the counter's is
+// another fill and reaches the store, the windows and the engines. A pushed
+// fill is the counter's whatever its spare byte holds, so it never passes for
+// the local one.
+TEST_F(PushDispatch, ACounterFillWithALocalFillsNumberIsNotDropped)
+{
+    desk.Server().PushOrder(MakeOrder(701));
+    desk.Server().PushOrder(MakeOrder(702));
+    Settle();
+    Trade local = MakeTrade(900000001, 701);
+    local.Source = FS_Local;
+    ASSERT_TRUE(OTCClient::HandleTrade(local));
+    desk.Server().PushTrade(MakeTrade(900000001, 702));
+    Trade marked = MakeTrade(900000001, 702);
+    marked.Source = FS_Local;  // a stray spare byte
+    Push(7, 0, marked);
+    Settle();
+    EXPECT_EQ(targets.Of("deals").size(), 2u);
+    EXPECT_EQ(engines.desk.trades.load(), 2);
+    OrderEntryCopy entry;
+    ASSERT_TRUE(OrderStore::Instance()->CopyEntry(702, entry));
+    ASSERT_EQ(entry.trades.size(), 1u);
+    EXPECT_EQ(entry.trades[0].Source, FS_Counter);
+}
+
 TEST_F(PushDispatch, AnOrderMarkedToSkipHedgingNeverReachesTheHedgeManagers)
 {
     desk.Server().PushOrder(MakeOrder(701, '1'));

@@ -5,10 +5,12 @@
 #include "app/records/TradingRecords.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/ClientFacade.h"
+#include "net/OTCClient.h"
 #include "products/PanelComparePosition.h"
 #include "products/ProductPanels.h"
 #include "stores/AccountManager.h"
 #include "stores/InstrumentIds.h"
+#include "stores/OrderStore.h"
 #include "stores/SimulatedExchange.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/desk_server/DeskDemoMarket.h"
@@ -223,6 +225,52 @@ TEST_F(DemoCounter, AManualDealIsNotBookedTwice)
     for (const DeskReceived& r : desk.Server().Received())
         reported += r.type == 10 && r.subtype == 10;
     EXPECT_EQ(reported, 1);
+}
+
+// The counter books each local fill once, by its number: a report repeated
+// (a resend after a lost link) changes nothing there. A fill made while the
+// link is down waits on the workstation and is booked once the link is back.
+TEST_F(DemoCounter, BooksARepeatedFillOnceAndAFillMadeWhileTheLinkWasDown)
+{
+    const INSTRUMENT pufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    auto buy = [&](double price, int32_t quantity) {
+        Order o;
+        o.Account = 10001;
+        o.Instrument = pufa;
+        o.Direction = Side_Buy;
+        o.Offset = OF_Open;
+        o.Price = price;
+        o.Quantity = quantity;
+        MockSubmitOrder(o);
+        MockOrderSuccess(o);
+        EXPECT_EQ(o.Status, OS_Filled);
+        return o;
+    };
+    // 100 x 6.65 = 665.00: 999,335.00 and 1,100 shares on both sides, the
+    // report sent twice.
+    const Order first = buy(6.65, 100);
+    OrderEntryCopy entry;
+    ASSERT_TRUE(OrderStore::Instance()->CopyEntry(first.OrderId, entry));
+    ASSERT_EQ(entry.trades.size(), 1u);
+    env->App().ReportLocalFill(entry.trades[0]);
+    QueryAndCompare(6, 2);
+    EXPECT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,100|1,100|0");
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|999,335.00|999,335.00|0.00");
+
+    // The link drops; 200 x 6.60 = 1,320.00 fill meanwhile: 998,015.00 and
+    // 1,300 shares in the system alone.
+    desk.Server().DropClients();
+    ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
+    buy(6.60, 200);
+    // Back and logged in again: the waiting fill reaches the counter once.
+    env->App().Login();
+    ASSERT_TRUE(PumpUntil([this] {
+        OTCClient* link = env->App().MainLink();
+        return link && link->IsLoggedIn();
+    }));
+    QueryAndCompare(6, 2);
+    EXPECT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,300|1,300|0");
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|998,015.00|998,015.00|0.00");
 }
 
 } // namespace

@@ -121,6 +121,24 @@ TEST(OrderStore, SecondFillWithSameNumberIsRefusedEverywhere)
     EXPECT_EQ(all[0], first);
 }
 
+// Local fills are numbered in the range a counter's numbers use: a fill is
+// known by its number and who numbered it, never by the number alone.
+TEST(OrderStore, AFillIsKnownByItsNumberAndItsSource)
+{
+    OrderStore store;
+    Trade local = MakeTrade(900000001, 1);
+    local.Source = FS_Local;
+    Trade counter = MakeTrade(900000001, 2);
+    counter.Source = FS_Counter;
+    ASSERT_NE(store.AddTrade(local), nullptr);
+    EXPECT_NE(store.AddTrade(counter), nullptr) << "the counter's fill of the same number is another fill";
+    EXPECT_EQ(store.AddTrade(local), nullptr);
+    EXPECT_EQ(store.AddTrade(counter), nullptr);
+    std::vector<const Trade*> all;
+    store.GetTrades(all);
+    EXPECT_EQ(all.size(), 2u);
+}
+
 TEST(OrderStore, LaterRejectionReplacesTheEarlierOne)
 {
     OrderStore store;

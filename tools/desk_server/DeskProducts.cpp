@@ -105,7 +105,12 @@ bool AddCounterTables(QSqlDatabase& db, QString* error)
         "DynamicEquity REAL)",
         "CREATE TABLE IF NOT EXISTS counter_position (User TEXT NOT NULL, Account INTEGER NOT NULL, Slot INTEGER "
         "NOT NULL, Instrument INTEGER NOT NULL, Total INTEGER, Available INTEGER, Unfilled INTEGER, Frozen "
-        "INTEGER)"};
+        "INTEGER)",
+        // The local fills booked, one row a fill: a message repeated (a resend
+        // after a lost link) books nothing twice. Local numbers are unique
+        // within a day, so the day is part of the key.
+        "CREATE TABLE IF NOT EXISTS counter_booked_fill (User TEXT NOT NULL, Day INTEGER NOT NULL, TradeNo "
+        "INTEGER NOT NULL, PRIMARY KEY (User, Day, TradeNo))"};
     for (const char* sql : tables)
         if (!q.exec(QString::fromLatin1(sql))) {
             if (error)
@@ -151,13 +156,16 @@ bool Apply(QSqlDatabase& db, const QString& sql, const QVariantList& values)
     return false;
 }
 
-// Books a fill into the user's counter lines as a counter does: the position
+enum class Booking { Booked, Known, Failed };
+
+// Books a fill into the user's counter lines as a counter does, once: the
+// fill's key goes in with the lines in one transaction. The position
 // moves by the quantity (a cash security bought today is sold only from the
 // next day on, so its available quantity stays); a cash security's stock fund
 // pays or takes the amount. A futures or options fill moves its position
 // slot only: this counter keeps no margin, and a fill moves no futures
 // equity.
-bool BookFill(QSqlDatabase& db, const QString& user, const Trade& fill)
+Booking BookFill(QSqlDatabase& db, const QString& user, const Trade& fill)
 {
     const uint8_t cls = SecurityClassOfId(fill.Instrument);
     const bool cash = IsCashSecurityClass(cls);
@@ -173,14 +181,26 @@ bool BookFill(QSqlDatabase& db, const QString& user, const Trade& fill)
     delta.Available = opening ? (cash ? 0 : q) : -q;
 
     db.transaction();
-    bool ok = true;
+    const QVariantList key{user, fill.TradeTime.GetDate(), fill.TradeNo};
+    QSqlQuery booked(db);
+    booked.prepare(QStringLiteral("select 1 from counter_booked_fill where User=? and Day=? and TradeNo=?"));
+    for (const QVariant& v : key)
+        booked.addBindValue(v);
+    bool ok = booked.exec();
+    const bool known = ok && booked.next();
+    booked.finish();
+    if (known || !ok) {
+        db.rollback();
+        return known ? Booking::Known : Booking::Failed;
+    }
+    ok = Apply(db, QStringLiteral("insert into counter_booked_fill (User, Day, TradeNo) values (?,?,?)"), key);
     QSqlQuery found(db);
     found.prepare(QStringLiteral("select 1 from counter_position where User=? and Account=? and Slot=? and "
                                  "Instrument=?"));
     for (const QVariant& v : {QVariant(user), QVariant(delta.Account), QVariant(int(delta.Slot)),
                               QVariant(static_cast<qlonglong>(delta.Instrument))})
         found.addBindValue(v);
-    ok = found.exec();
+    ok = ok && found.exec();
     const bool held = ok && found.next();
     found.finish();
     if (ok && held)
@@ -198,7 +218,10 @@ bool BookFill(QSqlDatabase& db, const QString& user, const Trade& fill)
                                   "Account=? and Kind=?"),
                    {amount, amount, user, fill.Account, int(AT_Stock)});
     }
-    return ok ? db.commit() : (db.rollback(), false);
+    if (ok && db.commit())
+        return Booking::Booked;
+    db.rollback();
+    return Booking::Failed;
 }
 
 // 10/10: a fill of the workstation's own exchange, for the counter to book.
@@ -220,9 +243,11 @@ void TakeLocalFill(DeskSession& session, const QByteArray& payload)
         LOG_WARN("Desk server: local fill %d before a login not booked", fill.TradeNo);
         return;
     }
-    bool booked = false;
-    session.Core().Database().WithDatabase([&](QSqlDatabase& db) { booked = BookFill(db, user, fill); });
-    if (booked)
+    Booking booking = Booking::Failed;
+    session.Core().Database().WithDatabase([&](QSqlDatabase& db) { booking = BookFill(db, user, fill); });
+    if (booking == Booking::Known)
+        LOG_INFO("Desk server: local fill %d of account %d is booked already", fill.TradeNo, fill.Account);
+    if (booking == Booking::Booked)
         LOG_INFO("Desk server: counter booked local fill %d of account %d: %d of %lld at %f", fill.TradeNo,
                  fill.Account, fill.MatchedQuantity, static_cast<long long>(fill.Instrument), fill.MatchedPrice);
 }
