@@ -6,6 +6,7 @@
 #include "foundation/NumberFormat.h"
 #include "pricing/evaluation/RiskMonitorStore.h"
 #include "stores/SecuInfoManager.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 
@@ -143,6 +144,8 @@ void DialogRiskMonitor::on_pushButton_refresh_clicked()
         tableAccounts->resizeRowToContents(row);
         tableAccounts->setRowHeight(row, std::max(80, tableAccounts->rowHeight(row)));
     }
+    // Names such as "复制对冲二号" would wrap in the width drawn for them.
+    WidenColumnsToFit(tableAccounts);
     if (!rows.empty())
         on_tableWidget_cellDoubleClicked(0, 0);
 }
@@ -169,6 +172,7 @@ void DialogRiskMonitor::on_tableWidget_cellDoubleClicked(int row, int)
         ShareColour(tableHoldings->item(line, 5), holding.share);
         SetCellText(tableHoldings, line, 5, DeskRisk::ShareText(holding.share));
     }
+    WidenColumnsToFit(tableHoldings);
 }
 
 void DialogRiskMonitor::timerEvent(QTimerEvent* event)

@@ -3,6 +3,7 @@
 #include "foundation/DialogSeam.h"
 #include "pricing/params/OptionStructure.h"
 #include "products/ProductHooks.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QBoxLayout>
@@ -39,6 +40,7 @@ void SetTradeTableHeader(QTableWidget* table, bool pricingNumber)
     StyleTable(table, header);
     table->hideColumn(0);
     table->hideColumn(8);
+    WidenColumnsToFit(table);  // titles such as "交易对手方编号" need more in some fonts
 }
 
 void SetParamTableHeader(QTableWidget* table)
@@ -72,6 +74,8 @@ void InsertTextRow(QTableWidget* table, int row, const QString* texts, std::size
     InsertTableRow(table, row, Qt::AlignRight);
     for (std::size_t c = 0; c < count; ++c)
         table->item(row, static_cast<int>(c))->setText(texts[c]);
+    // Numbers such as "P20261214…" outgrow the widths the header was drawn with.
+    WidenColumnsToFitRow(table, row);
 }
 
 std::optional<QString> CurrentText(const QTableWidget* table, int column)

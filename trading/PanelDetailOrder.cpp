@@ -28,12 +28,52 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 namespace {
 
 std::atomic<PanelDetailOrder*> orderViewInstance{nullptr};
+
+// Every open order view follows the order updates: the trade window's and the
+// simulated exchange's alike. Views come and go on the GUI thread; the
+// forwarders run on any thread and hold the lock while they reach a view, so
+// a view that left the list is never reached again.
+std::mutex& ViewsMutex()
+{
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
+}
+
+std::vector<PanelDetailOrder*>& LiveViews()
+{
+    static auto* const views = new std::vector<PanelDetailOrder*>;
+    return *views;
+}
+
+void InstallForwarders()
+{
+    DispatchTargets::OrdersPanel().Install([](Order* stored) {
+        // The stored record is rewritten by other threads: send a copy taken
+        // under the store's lock.
+        OrderStore* store = OrderStore::Instance();
+        Order copy;
+        if (!store || !store->CopyOrder(stored->OrderId, copy))
+            return;
+        std::lock_guard<std::mutex> lock(ViewsMutex());
+        for (PanelDetailOrder* view : LiveViews())
+            if (view->IsUpdating())
+                view->UpdateOrder(copy);
+    });
+    DispatchTargets::OrderErrorsPanel().Install([](TradeError* error) {
+        std::lock_guard<std::mutex> lock(ViewsMutex());
+        for (PanelDetailOrder* view : LiveViews())
+            view->UpdateOrderError(error);
+    });
+}
 
 const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 constexpr int kStatusColumn = 7;
@@ -167,12 +207,31 @@ PanelDetailOrder::PanelDetailOrder(bool main, QWidget* parent) : QWidget(parent)
 
     if (mainMode)
         BuildMenu();
+
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(ViewsMutex());
+        LiveViews().push_back(this);
+        first = LiveViews().size() == 1;
+    }
+    if (first)
+        InstallForwarders();
 }
 
 PanelDetailOrder::~PanelDetailOrder()
 {
     PanelDetailOrder* self = this;
-    if (orderViewInstance.compare_exchange_strong(self, nullptr)) {
+    orderViewInstance.compare_exchange_strong(self, nullptr);
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> lock(ViewsMutex());
+        std::vector<PanelDetailOrder*>& views = LiveViews();
+        views.erase(std::remove(views.begin(), views.end(), this), views.end());
+        last = views.empty();
+    }
+    // Outside the list's lock: a forwarder under way holds the hook's lock
+    // and waits for the list's.
+    if (last) {
         DispatchTargets::OrdersPanel().Clear();
         DispatchTargets::OrderErrorsPanel().Clear();
     }
@@ -182,17 +241,6 @@ PanelDetailOrder::~PanelDetailOrder()
 void PanelDetailOrder::SetInstance(PanelDetailOrder* view)
 {
     orderViewInstance.store(view);
-    DispatchTargets::OrdersPanel().Install([view](Order* stored) {
-        if (!view->IsUpdating())
-            return;
-        // The stored record is rewritten by other threads: send a copy taken
-        // under the store's lock.
-        Order copy;
-        OrderStore* store = Store();
-        if (store && store->CopyOrder(stored->OrderId, copy))
-            view->UpdateOrder(copy);
-    });
-    DispatchTargets::OrderErrorsPanel().Install([view](TradeError* error) { view->UpdateOrderError(error); });
 }
 
 PanelDetailOrder* PanelDetailOrder::Instance()

@@ -5,10 +5,13 @@
 #include "trading/PanelDealManual.h"
 #include "trading/PanelPlayTick.h"
 #include "trading/algo/Algo_Trader.h"
+#include "trading/algo/ExitNote.h"
 #include "trading/algo/PanelAlgo.h"
 #include "trading/combo/DialogComboOrder.h"
 #include "trading/combo/PanelComboTimed.h"
 #include "net/ApplicationOTC_Client.h"
+#include "net/ClientFacade.h"
+#include "ui/mainwindow/ExitNotes.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/shell/AccountPanels.h"
 
@@ -20,7 +23,14 @@ void RegisterTradingPanels()
     RegisterPanelFactory(101, [] { return new DialogComboOrder(nullptr); });
     RegisterPanelFactory(102, [] { return new PanelComboTimed(nullptr); });
     RegisterPanelFactory(103, [] { return new PanelAlgo(); });
-    ApplicationOTC_Client::AddStartTradingHook([] { Algo_Trader::Ensure(); });
+    ApplicationOTC_Client::AddStartTradingHook([] {
+        Algo_Trader::Ensure();
+        ExitNote::TellKeptNote(CurrentUserName());
+    });
+    ExitNotes exitNotes;
+    exitNotes.running = &ExitNote::RunningLines;
+    exitNotes.quitting = [](const QStringList& lines) { ExitNote::KeepForNextStart(CurrentUserName(), lines); };
+    SetExitNotes(exitNotes);
 
     AccountPanelMakers makers;
     makers.positions = [](QWidget* parent) {

@@ -12,8 +12,10 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 const char* const kNoSurfaceData = "区间内无数据\n请检查证券代码后缀或日期\n如需下载数据，请前往【数据集市】";
@@ -145,9 +147,15 @@ void DrawVolSurface(const std::vector<std::vector<double>>& values, int rows, in
     plot->setShift(0, 0, 0);
     plot->setZoom(0.5);
     plot->updateData();
-    plot->coordinates()->axes[Qwt3D::X1].setLabelString(QStringLiteral("期限"));
-    plot->coordinates()->axes[Qwt3D::Y1].setLabelString(QStringLiteral("行权价"));
-    plot->coordinates()->axes[Qwt3D::Z1].setLabelString(QStringLiteral("波动率"));
+    // The box draws its numbers and label on the edge of each direction that
+    // faces the viewer, which need not be the first: every edge gets the label.
+    const std::pair<std::initializer_list<Qwt3D::AXIS>, QString> labels[] = {
+        {{Qwt3D::X1, Qwt3D::X2, Qwt3D::X3, Qwt3D::X4}, QStringLiteral("期限")},
+        {{Qwt3D::Y1, Qwt3D::Y2, Qwt3D::Y3, Qwt3D::Y4}, QStringLiteral("行权价")},
+        {{Qwt3D::Z1, Qwt3D::Z2, Qwt3D::Z3, Qwt3D::Z4}, QStringLiteral("波动率")}};
+    for (const auto& direction : labels)
+        for (Qwt3D::AXIS axis : direction.first)
+            plot->coordinates()->axes[axis].setLabelString(direction.second);
     // The labels stand clear of the axes' numbers.
     plot->coordinates()->adjustNumbers(6);
     plot->coordinates()->adjustLabels(30);

@@ -79,6 +79,13 @@ QString CorrelationRow::DeleteSql() const
            SqlLiteral(Target) + QLatin1Char(';');
 }
 
+QString CorrelationRow::ClearOtherDefaultsSql() const
+{
+    return QStringLiteral("update correlation set is_default='0',OpDatetime=") + SqlLiteral(OpDatetime) +
+           QStringLiteral(" where origin=") + SqlLiteral(Origin) + QStringLiteral(" and target<>") +
+           SqlLiteral(Target) + QStringLiteral(" and is_default='1';");
+}
+
 QString CorrelationQuerySql(const QString& origin, const QString& target, const QString& fromDate,
                             const QString& toDate)
 {
@@ -86,16 +93,6 @@ QString CorrelationQuerySql(const QString& origin, const QString& target, const 
                                                                           QStringLiteral("target")});
     where = AppendWhereCondition(where, SqlDateRangeCondition(fromDate, toDate, QStringLiteral("date")));
     return QStringLiteral("select * from correlation ") + where + QLatin1Char(';');
-}
-
-bool StoredRowIsDefault(const CorrelationRow& row)
-{
-    const QString sql = QStringLiteral("select * from correlation ") +
-                        BuildWhereClause({row.Origin, row.Target, row.Date},
-                                         {QStringLiteral("origin"), QStringLiteral("target"), QStringLiteral("date")}) +
-                        QLatin1Char(';');
-    const std::unique_ptr<QSqlQuery> query = RunOwnQuery(sql);
-    return query && query->next() && query->value(5).toInt() == 1;
 }
 
 CorrelationWrite ReplaceCorrelationRow(const CorrelationRow& row)
@@ -125,6 +122,14 @@ CorrelationWrite ReplaceCorrelationRow(const CorrelationRow& row)
         RollBackGroup(*db);
         result.step = CorrelationWrite::InsertFailed;
         return result;
+    }
+    if (row.IsDefault == 1) {
+        result.statement = row.ClearOtherDefaultsSql();
+        if (!db->Exec(result.statement, &result.errCode)) {
+            RollBackGroup(*db);
+            result.step = CorrelationWrite::InsertFailed;
+            return result;
+        }
     }
     const CommitResult commit = CommitOrRollBack(*db, what);
     if (!commit.Stored()) {

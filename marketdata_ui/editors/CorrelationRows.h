@@ -28,6 +28,8 @@ struct CorrelationRow
     QString InsertSql() const;
     QString UpdateSql() const;
     QString DeleteSql() const;
+    // Clears the default flag of the origin's rows with other targets.
+    QString ClearOtherDefaultsSql() const;
     // Run the insert or the delete; a failure shows "错误代码：…" over the
     // parent. False also without a database ("NO database loaded." printed).
     bool Insert(QWidget* parent) const;
@@ -41,12 +43,10 @@ using CorrelationTable = RowTable<CorrelationRow>;
 QString CorrelationQuerySql(const QString& origin, const QString& target, const QString& fromDate,
                             const QString& toDate);
 
-// True when the stored row of the row's date, origin and target is the
-// origin's default partner already.
-bool StoredRowIsDefault(const CorrelationRow& row);
-
 // Replaces the stored row of the key: delete and insert in one transaction,
-// so that a failed insert keeps the stored row.
+// so that a failed insert keeps the stored row. A row saved as the default
+// takes the default from the origin's other partners in the same transaction,
+// so the origin never has no default link nor two.
 struct CorrelationWrite
 {
     // Unknown: the commit went out and its reply was lost.

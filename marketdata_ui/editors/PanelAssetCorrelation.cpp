@@ -234,11 +234,6 @@ void PanelAssetCorrelation::on_pushButton_save_clicked()
         Dialogs::Critical(this, QStringLiteral("标的2参数错误："), error);
         return;
     }
-    if (row.IsDefault == 1 && StoredRowIsDefault(row)) {
-        Dialogs::Critical(this, QStringLiteral("错误："),
-                          QStringLiteral("如需修改,请先将默认改为“否”,重新提交修改！"));
-        return;
-    }
     const CorrelationWrite write = ReplaceCorrelationRow(row);
     if (write.ok()) {
         // The list shows the saved row before the box tells of it.

@@ -174,6 +174,7 @@ void PanelDailyQuote::on_pushButton_query_data_clicked()
     DailyQuoteTable loaded;
     loaded.Query(sql);
     records = std::move(loaded);
+    listIsQuery = true;
     const int n = static_cast<int>(records.size());
     SetRecordCount(n);
     ShowRange(0, std::min(n, GetRowsPerPage()) - 1);
@@ -189,6 +190,7 @@ void PanelDailyQuote::on_pushButton_add_data_clicked()
 {
     DailyQuoteRow empty;
     auto* editor = new PanelInfoQoute(&empty, 0, nullptr);
+    connect(editor, &PanelInfoQoute::Saved, this, &PanelDailyQuote::ShowSavedQuote);
     editor->show();
 }
 
@@ -240,7 +242,11 @@ void PanelDailyQuote::FillRow(void* record, int)
     connect(remove, &QPushButton::clicked, this, &PanelDailyQuote::on_cell_pb_delete_cliecked);
     grid->item(row, kButtonColumn)->setText(QString());  // the buttons cover the cell
     grid->setCellWidget(row, kButtonColumn, cell);
+    WriteCells(row, quote);
+}
 
+void PanelDailyQuote::WriteCells(int row, const DailyQuoteRow& quote)
+{
     const INSTRUMENT id = InstrumentOf(quote.SecuCode);
     const QStringList prices = DailyQuotePriceTexts(quote, GetPriceDecimals(id));
     const QString texts[] = {quote.SecuCode,
@@ -289,7 +295,27 @@ void PanelDailyQuote::on_cell_pb_modify_cliecked()
     if (position < 0)
         return;
     auto* editor = new PanelInfoQoute(&records[static_cast<size_t>(position)], 1, nullptr);
+    connect(editor, &PanelInfoQoute::Saved, this, &PanelDailyQuote::ShowSavedQuote);
     editor->show();
+}
+
+void PanelDailyQuote::ShowSavedQuote(const DailyQuoteRow& saved)
+{
+    const int position = index.Find(saved.SecuCode, saved.Date);
+    if (position < 0) {
+        // A key the list does not hold yet: read the list again as its query does.
+        if (listIsQuery)
+            on_pushButton_query_data_clicked();
+        return;
+    }
+    DailyQuoteRow& record = records[static_cast<size_t>(position)];
+    const QString listedDate = record.Date;  // the key's text as the list holds it
+    record = saved;
+    record.Date = listedDate;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (RecordOfRow(row) == position)
+            WriteCells(row, record);
+    WidenColumnsToFit(grid);
 }
 
 void PanelDailyQuote::on_cell_pb_delete_cliecked()
@@ -350,6 +376,7 @@ void PanelDailyQuote::CollectLatestQuotes()
         return;
     }
     records = std::move(latest);
+    listIsQuery = false;
     grid->clearContents();
     grid->setRowCount(0);
     index.Clear();
@@ -366,6 +393,7 @@ void PanelDailyQuote::on_pushButton_show_clicked()
     const INSTRUMENT id = InstrumentOf(codeEdit->text());
     records = ClearingQuoteRows(clearingQuotes, id, fromDate->date().toString(QStringLiteral("yyyyMMdd")).toInt(),
                                 toDate->date().toString(QStringLiteral("yyyyMMdd")).toInt());
+    listIsQuery = false;
     index.Clear();
     ShowAllRows();
 }

@@ -48,10 +48,13 @@ public slots:
     void on_pushButton_upload_clicked();
     void on_cell_pb_modify_cliecked();
     void on_cell_pb_delete_cliecked();
+    // A row an editor of this list stored: shown at once, without a new query.
+    void ShowSavedQuote(const DailyQuoteRow& saved);
 
 private:
     void BuildUi();
     void ShowRecord(int position);
+    void WriteCells(int row, const DailyQuoteRow& quote);
     // The record of a table row through the row index; -1 when not indexed.
     int RecordOfRow(int row) const;
 
@@ -65,6 +68,7 @@ private:
     QPushButton* clearingButton = nullptr;
 
     std::vector<DailyQuoteRow> records;
+    bool listIsQuery = false;  // the list shows the last query's rows
     DailyQuoteIndex index;
     std::vector<DailyQuote> clearingQuotes;
 };

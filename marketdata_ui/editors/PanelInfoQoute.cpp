@@ -174,19 +174,19 @@ void PanelInfoQoute::ShowFailure(const CommitResult& result, const QString& code
 
 int PanelInfoQoute::AddQuote(const DailyQuoteRow& quote)
 {
-    return WriteQuote([&](QString* code) { return quote.Insert(code) == 0; }, QStringLiteral("新增行情成功"),
+    return WriteQuote(quote, [&](QString* code) { return quote.Insert(code) == 0; }, QStringLiteral("新增行情成功"),
                       QStringLiteral("新增行情失败"));
 }
 
 int PanelInfoQoute::ModifyQuote(const DailyQuoteRow& quote)
 {
     return WriteQuote(
-        [&](QString* code) { return UpdateDailyQuote(quote, DailyQuoteKeyWhere(quote), code) == 0; },
+        quote, [&](QString* code) { return UpdateDailyQuote(quote, DailyQuoteKeyWhere(quote), code) == 0; },
         QStringLiteral("修改成功"), QStringLiteral("修改行情失败"));
 }
 
-int PanelInfoQoute::WriteQuote(const std::function<bool(QString*)>& write, const QString& storedText,
-                               const QString& failedText)
+int PanelInfoQoute::WriteQuote(const DailyQuoteRow& quote, const std::function<bool(QString*)>& write,
+                               const QString& storedText, const QString& failedText)
 {
     DatabaseManager* db = GetDatabase();
     if (!db) {
@@ -207,6 +207,7 @@ int PanelInfoQoute::WriteQuote(const std::function<bool(QString*)>& write, const
         ShowFailure(result, code, failedText);
         return -1;
     }
+    emit Saved(quote);
     Dialogs::Information(this, windowTitle(), storedText);
     return 0;
 }

@@ -26,13 +26,17 @@ public:
     int AddQuote(const DailyQuoteRow& row);
     int ModifyQuote(const DailyQuoteRow& row);
 
+signals:
+    // The row as stored, told before the box that says so.
+    void Saved(const DailyQuoteRow& row);
+
 public slots:
     void on_pb_save_clicked();
 
 private:
     // One write in its own transaction; every end but a stored one shows a box.
-    int WriteQuote(const std::function<bool(QString*)>& write, const QString& storedText,
-                   const QString& failedText);
+    int WriteQuote(const DailyQuoteRow& quote, const std::function<bool(QString*)>& write,
+                   const QString& storedText, const QString& failedText);
     void ShowFailure(const CommitResult& result, const QString& code, const QString& failedText);
 
     DailyQuoteRow row;

@@ -762,6 +762,8 @@ TEST_P(ShareMonitorTest, RefreshShowsSharesAndHoldings)
     EXPECT_EQ(accounts->columnCount(), 8);
     EXPECT_EQ(holdings->columnCount(), 6);
 
+    // A product name of six characters reads on one line (it wrapped in two).
+    ASSERT_TRUE(db.Exec(QStringLiteral("update product_info set ProductName='复制对冲二号' where ProductNo='P1'")));
     // The accounts are read at the first refresh of the run only.
     static bool refreshedBefore = false;
     if (refreshedBefore)
@@ -773,8 +775,9 @@ TEST_P(ShareMonitorTest, RefreshShowsSharesAndHoldings)
 
     // Total 3,000,000 + 2,000,000 + 1,500,000: 600000 30.77 % (red), 510050 23.08 % (yellow).
     ASSERT_EQ(accounts->rowCount(), 1);
-    EXPECT_EQ(Cell(accounts, 0, 0), QStringLiteral("稳健一号"));
+    EXPECT_EQ(Cell(accounts, 0, 0), QStringLiteral("复制对冲二号"));
     EXPECT_EQ(Cell(accounts, 0, 1), "10001");
+    EXPECT_EQ(ColumnsCutShort(accounts), QStringList());
     EXPECT_EQ(Cell(accounts, 0, 2), "6,500,000.00");
     EXPECT_EQ(Cell(accounts, 0, 3), QStringLiteral("代码:600000\n数量:200000\n市值:200.0万\n占比:30.77%"));
     EXPECT_EQ(accounts->item(0, 3)->background().color(), QColor(Qt::red));
@@ -794,6 +797,7 @@ TEST_P(ShareMonitorTest, RefreshShowsSharesAndHoldings)
     EXPECT_EQ(Cell(holdings, 0, 4), "200.0万");
     EXPECT_EQ(Cell(holdings, 0, 5), "30.77%");
     EXPECT_EQ(holdings->item(0, 5)->background().color(), QColor(Qt::red));
+    EXPECT_EQ(ColumnsCutShort(holdings), QStringList());
 
     // A double click beyond the account rows does nothing; one in the holdings
     // table reads the account table's row of that number.

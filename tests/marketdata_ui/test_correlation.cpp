@@ -115,24 +115,45 @@ TEST_P(Correlation, GridCellsAreNotEditedInPlace)
     panel->hide();
 }
 
-TEST_P(Correlation, DefaultRowIsChangedOnlyThroughNo)
+// A default link changes in one save: saving 是 over the stored default
+// replaces it (it was refused until 否 was saved first, which left the origin
+// with no default hedge link), and saving 是 for another partner moves the
+// default there in the same transaction.
+TEST_P(Correlation, DefaultLinkChangesInOneStep)
 {
     const QDate old(2000, 1, 1);
-    Editor("000905.SH", "510500.SH", old, 1);
+    const auto defaults = [this] {
+        return Rows("select target from correlation where origin='000905.SH' and is_default=1 order by target");
+    };
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    Editor("000905.SH", "510500.SH", old, 1);
     panel->on_pushButton_save_clicked();
     ASSERT_EQ(dialogs.Seen().size(), 1u);
-    EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8("如需修改,请先将默认改为“否”,重新提交修改！"));
-    EXPECT_EQ(Value("select corr, is_default from correlation where date='20000101'"), "0.8|1");
+    EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8("保存成功"));
+    EXPECT_EQ(Value("select corr, is_default from correlation where date='20000101'"), "0.5|1");
 
-    Editor("000905.SH", "510500.SH", old, 0);
+    Editor("000905.SH", "510050.SH", QDate::currentDate(), 1);
     panel->on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text, QString::fromUtf8("保存成功"));
+    EXPECT_EQ(defaults(), QStringList{"510050.SH"});
+    EXPECT_EQ(Value("select corr, is_default from correlation where date='20000101'"), "0.5|0");
+    // Other origins keep their links.
+    EXPECT_EQ(Value("select count(*) from correlation where origin='510050.SH' and is_default=1"), "0");
+
+    // A save that fails moves nothing: the default stays where it was.
+    const bool sqlite = GetParam() == TestDb::Backend::SQLite;
+    ASSERT_TRUE(Exec(sqlite ? "create trigger refuse_half before insert on correlation when new.corr = 0.5 "
+                              "begin select raise(abort, 'refused'); end"
+                            : "create trigger refuse_half before insert on correlation for each row begin if "
+                              "new.corr = 0.5 then signal sqlstate '45000' set message_text = 'refused'; "
+                              "end if; end"));
     Editor("000905.SH", "510500.SH", old, 1);
     panel->on_pushButton_save_clicked();
     ASSERT_EQ(dialogs.Seen().size(), 3u);
-    EXPECT_EQ(dialogs.Seen()[2].text, QString::fromUtf8("保存成功"));
-    EXPECT_EQ(Value("select corr, is_default from correlation where date='20000101'"), "0.5|1");
+    EXPECT_EQ(dialogs.Seen()[2].title, QString::fromUtf8("未能正确插入数据库"));
+    EXPECT_EQ(defaults(), QStringList{"510050.SH"});
 
     // A code without a suffix is refused before anything is written.
     ScriptedDialogs more;

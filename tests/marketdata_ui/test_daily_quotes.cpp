@@ -337,11 +337,22 @@ TEST_P(DailyQuotes, EditorAddsOnceAndModifiesTheRowOfItsKey)
     EXPECT_FALSE(mgrid->itemAtPosition(1, 1)->widget()->isEnabled());
     qobject_cast<QLineEdit*>(mgrid->itemAtPosition(5, 1)->widget())->setText("9.75");
     ScriptedDialogs more;
-    more.Button(QMessageBox::Ok);
+    QString closeWithTheBox;
+    more.Then([&](const Dialogs::Request&) {
+        closeWithTheBox = panel->Table()->item(0, 9)->text();
+        Dialogs::Answer answer;
+        answer.button = QMessageBox::Ok;
+        return answer;
+    });
     modify->on_pb_save_clicked();
     EXPECT_EQ(more.Seen().at(0).text, QString::fromUtf8("修改成功"));
     EXPECT_EQ(Value("select Close, Source from daily_quote where Date='20240105' and SecuCode='600000.SH'"),
               QString::fromUtf8("9.75|手工录入"));
+    // The list shows the new close with the box, without a 筛选.
+    EXPECT_EQ(closeWithTheBox, "9.75");
+    EXPECT_EQ(panel->Table()->item(0, 9)->text(), "9.75");
+    EXPECT_EQ(panel->Table()->item(0, 13)->text(), QString::fromUtf8("手工录入"));
+    EXPECT_EQ(panel->Table()->rowCount(), 1);
     delete modify;
 }
 

@@ -3,6 +3,7 @@
 #include "products/DraftBox.h"
 #include "products/PanelTradeOTC_Draft.h"
 #include "products/ProductPanels.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
@@ -138,6 +139,18 @@ TEST_P(DraftBoxDb, WindowListsFiltersAndShowsADraft)
     buttons[0]->click();
     EXPECT_EQ(window->tableWidget_param->columnCount(), 1);
     window->hide();
+}
+
+// A draft's number ("P20261214…" with its time) reads whole.
+TEST_P(DraftBoxDb, LongDraftNumbersReadWhole)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier values "
+                                        "('P20261214093015123456','结构','雪球')")));
+    auto* window = qobject_cast<PanelTradeOTC_Draft*>(GetPanel(139));
+    ASSERT_NE(window, nullptr);
+    QTableWidget* list = window->tableWidget_trade;
+    ASSERT_EQ(list->rowCount(), 4);
+    EXPECT_EQ(ColumnsCutShort(list), QStringList());
 }
 
 // A schedule or delete click that reaches the slot from no cell button is

@@ -5,6 +5,7 @@
 #include "products/PanelTradeOTC_Simple.h"
 #include "products/ProductHooks.h"
 #include "products/ProductPanels.h"
+#include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
@@ -94,6 +95,18 @@ TEST_P(TradeWindows, ListsTradesByBook)
     window->lineEdit_tradeFilter->setText(QStringLiteral("T1' or '1'='1"));
     window->on_pushButton_query_clicked();
     EXPECT_EQ(list->rowCount(), 0);
+}
+
+// A booked trade's number ("T20261214…" with its time) reads whole.
+TEST_P(TradeWindows, LongTradeNumbersReadWhole)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("update transaction_info set TradeID='T20261214093015123456' "
+                                        "where TradeID='T2'")));
+    auto* window = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(86));
+    ASSERT_NE(window, nullptr);
+    QTableWidget* list = window->tableWidget_trade;
+    ASSERT_GE(RowOf(list, QStringLiteral("T20261214093015123456")), 0);
+    EXPECT_EQ(ColumnsCutShort(list), QStringList());
 }
 
 TEST_P(TradeWindows, StructureAndCloseOutsOfTheSelectedTrade)

@@ -249,6 +249,22 @@ TEST_F(ComboDockRoad, ValuesWithoutAPriceShowADash)
     EXPECT_EQ(panel->SummaryTable()->item(0, 4)->text(), "-");
 }
 
+// 增加 gives a leg for the account the header shows (it came with 账号 empty).
+TEST_F(ComboDockRoad, AddedLegTakesTheHeadersAccount)
+{
+    auto* dock = qobject_cast<DialogComboOrder*>(GetPanel(101));
+    ASSERT_NE(dock, nullptr);
+    auto* panel = qobject_cast<PanelCombOrder*>(dock->Panels()[0].first);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->AccountBox()->currentText(), QString::number(kAccount));
+    const int rows = panel->LegTable()->rowCount();
+    panel->on_pushButton_add_clicked();
+    ASSERT_EQ(panel->LegTable()->rowCount(), rows + 1);
+    const QTableWidgetItem* account = panel->LegTable()->item(rows, LegColumns::Account);
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->text(), QString::number(kAccount));
+}
+
 TEST_F(ComboDockRoad, SendingRulesAndReverse)
 {
     ScriptedDialogs dialogs;

@@ -6,6 +6,7 @@
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/PanelDetailOrder.h"
+#include "trading/PanelPlayTick.h"
 #include "trading/PanelTrust.h"
 #include "trading/TradingCombos.h"
 #include "ui/widgets/ButtonStartStop.h"
@@ -363,6 +364,35 @@ TEST_F(OrderBookView, MenuOnlyInMainMode)
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(1, 1), QPoint(1, 1));
     plain.contextMenuEvent(&event);  // nothing to show, nothing happens
     EXPECT_TRUE(plain.StatusBox()->isHidden());
+}
+
+// 本地模拟交易所's order list follows an order sent while it is open, and
+// its fill, as the trade window's does (it showed the order only after 筛选).
+// A view that closes leaves the others served.
+TEST_F(OrderBookView, PlainViewFollowsOrdersSentWhileOpen)
+{
+    PanelSimuExchange exchange;
+    exchange.show();
+    auto* book = exchange.findChild<PanelDetailOrder*>();
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(book->Table()->rowCount(), 0);
+    const Order sent = Submit(kStock, 10.0, 100);
+    ASSERT_EQ(book->Table()->rowCount(), 1);
+    EXPECT_EQ(book->Table()->item(0, PanelDetailOrder::kIdColumn)->text(), QString::number(sent.OrderId));
+    EXPECT_EQ(book->Table()->item(0, 7)->text(), "已报");
+    EXPECT_EQ(Ids(), std::vector<ORDER_ID>({sent.OrderId}));
+
+    {
+        PanelDetailOrder other(false);
+        Submit(kStock, 10.0, 200);
+    }
+    EXPECT_EQ(book->Table()->rowCount(), 2);
+    Order filled = desk.StoredOrder(sent.OrderId);
+    MockOrderSuccess(filled);
+    EXPECT_EQ(book->Table()->rowCount(), 1) << "the filled order leaves the list";
+    Submit(kStock, 10.0, 300);
+    EXPECT_EQ(book->Table()->rowCount(), 2);
+    EXPECT_EQ(view.Table()->rowCount(), 2);
 }
 
 } // namespace

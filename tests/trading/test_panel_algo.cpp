@@ -7,6 +7,7 @@
 #include "trading/TradingPanels.h"
 #include "trading/algo/Algo_Trader.h"
 #include "trading/algo/PanelAlgo.h"
+#include "ui/mainwindow/ExitNotes.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 #include <QCoreApplication>
@@ -96,7 +97,7 @@ TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
     EXPECT_EQ(Cell(algos, 0, 2), "TWAP");
     EXPECT_EQ(Cell(algos, 0, 3), QString::fromUtf8("初始化"));
     EXPECT_EQ(Cell(algos, 0, 13), "10");
-    EXPECT_EQ(Cell(algos, 0, 14), "0");
+    EXPECT_EQ(Cell(algos, 0, 14), "1000");  // nothing ordered yet
     EXPECT_EQ(Cell(algos, 0, 15), "60000");
 
     // Sizes the engine cannot divide by are refused before anything is added.
@@ -173,4 +174,65 @@ TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
     EXPECT_EQ(dialogs.Seen().back().text,
               QString::fromUtf8("已结束的订单不能再启动\n%1, %2").arg(Cell(algos, 0, 1), Cell(algos, 1, 1)));
     EXPECT_EQ(desk.submitted.size(), 4u);
+}
+
+// A TWAP of 300 in children of 100 at an entered 6.70: 委托价格 shows the
+// price its orders go at (it read 最新价), 委托余量 what is still to be
+// ordered once a child is out (it stayed 0), and 完成占比 one format for
+// every child, sent or not (it mixed "0%" and "0.00%").
+TEST_F(AlgoPanelRoad, TwapRowFollowsItsOrders)
+{
+    if (QTime::currentTime() > QTime(23, 45))
+        GTEST_SKIP() << "an algo order's window must end today";
+    ScriptedDialogs dialogs;
+    auto* panel = qobject_cast<PanelAlgo*>(GetPanel(103));
+    ASSERT_NE(panel, nullptr);
+    RTableWidget<int>* algos = panel->AlgoTable();
+    panel->PriceEdit()->setText("6.70");
+    panel->QuantityEdit()->setText("300");
+    panel->TwapSizeEdit()->setText("100");
+    panel->AlgoIdEdit()->setText("7301");  // the engine keeps the ids other cases took
+    panel->StartEdit()->setTime(QTime::currentTime().addSecs(60));
+    panel->EndEdit()->setTime(QTime::currentTime().addSecs(660));
+    const int rows = algos->rowCount();
+    panel->on_pushButton_add_TWAP_clicked();
+    ASSERT_EQ(algos->rowCount(), rows + 1);
+    const int id = Cell(algos, rows, 1).toInt();
+    EXPECT_EQ(Cell(algos, rows, 11), "6.70");
+    EXPECT_EQ(Cell(algos, rows, 14), "300");
+
+    panel->on_pushButton_unselect_all_clicked();
+    Check(algos, rows);
+    dialogs.Button(QMessageBox::Ok);
+    panel->on_pushButton_start_order_clicked();
+    Algo_Trader* engine = Algo_Trader::Instance();
+    AlgoSnapshot snap;
+    ASSERT_TRUE(engine->Snapshot(id, snap));
+    ASSERT_EQ(snap.Children.size(), 3u);
+    Order sent = snap.Children[0].ChildOrder;
+    sent.Status = 2;
+    sent.Unfilled = sent.Quantity;
+    engine->OnOrder(sent);
+    const int row = algos->FindRow(id);
+    ASSERT_TRUE(Pump([&] { return Cell(algos, row, 14) == "200"; })) << Cell(algos, row, 14).toStdString();
+    EXPECT_EQ(Cell(algos, row, 19), "200");
+
+    panel->on_tableWidget_algo_cellDoubleClicked(row, 0);
+    QTableWidget* children = panel->ChildTable();
+    ASSERT_EQ(children->rowCount(), 3);
+    for (int r = 0; r < children->rowCount(); ++r) {
+        EXPECT_EQ(Cell(children, r, 6), "6.70") << r;
+        EXPECT_EQ(Cell(children, r, 14), "0.00%") << r;
+    }
+    // Ids and due times read whole (they showed as "200000…" and "02:38…").
+    EXPECT_EQ(ColumnsCutShort(algos), QStringList());
+    EXPECT_EQ(ColumnsCutShort(children), QStringList());
+
+    // The exit question names the running TWAP with what it has still to order.
+    const QString question = ExitQuestionText(RunningAtExit());
+    EXPECT_TRUE(question.startsWith(QString::fromUtf8("确认退出Velk系统\n")));
+    EXPECT_TRUE(question.contains(QString::fromUtf8("算法订单%1 TWAP 600000 买 300：已委托100，未委托200").arg(id)))
+        << question.toStdString();
+    engine->StopAlgo(id);
+    EXPECT_FALSE(ExitQuestionText(RunningAtExit()).contains(QString::fromUtf8("算法订单%1 ").arg(id)));
 }

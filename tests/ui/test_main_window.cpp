@@ -12,6 +12,7 @@
 #include "net/PanelLogin.h"
 #include "support/TestLog.h"
 #include "ui/mainwindow/DefaultBackground.h"
+#include "ui/mainwindow/ExitNotes.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/MainWindow_OTC_KR.h"
 #include "ui/mainwindow/PanelCSV.h"
@@ -181,6 +182,31 @@ TEST_F(MainWindowFixture, ClosingAsksAndOnlyYesQuits)
               QStringList({"question:退出Velk|确认退出Velk系统", "question:退出Velk|确认退出Velk系统"}));
     EXPECT_EQ(dialogs.Seen()[0].parent, &window);
     EXPECT_EQ(dialogs.Seen()[0].defaultButton, QMessageBox::NoButton);
+}
+
+// With orders still running the question names them (it asked only
+// "确认退出Velk系统"), and quitting all the same tells their owner; No keeps
+// them and tells nothing.
+TEST_F(MainWindowFixture, ClosingNamesWhatStillRuns)
+{
+    QStringList told;
+    ExitNotes notes;
+    notes.running = [] { return QStringList{"算法订单7 TWAP 600000.SH 买 300：已委托100，未委托200"}; };
+    notes.quitting = [&told](const QStringList& lines) { told = lines; };
+    SetExitNotes(notes);
+    MainWindow_OTC_KR window;
+    window.show();
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::No).Button(QMessageBox::Yes);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_TRUE(window.close());
+    SetExitNotes({});
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8("确认退出Velk系统\n\n以下订单仍在运行，退出后不会恢复：\n"
+                                                         "算法订单7 TWAP 600000.SH 买 300：已委托100，未委托200"));
+    EXPECT_EQ(told, QStringList{"算法订单7 TWAP 600000.SH 买 300：已委托100，未委托200"});
+    EXPECT_EQ(quit.Codes(), std::vector<int>({0}));
 }
 
 // The link's I/O thread only signals; the note comes on the GUI thread, once

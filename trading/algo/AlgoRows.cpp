@@ -6,13 +6,28 @@
 #include "stores/SecurityTexts.h"
 #include "stores/StatusNames.h"
 
+#include <algorithm>
+
 namespace AlgoRows {
+
+namespace {
+
+// The price the orders go at when one was entered, else the book level they take.
+QString OrderPriceText(const Order& order)
+{
+    return order.Price > 0 ? FormatPrice(order.Price, order.Instrument) : FromLocal8(BookLevelName(order.BookLevel));
+}
+
+} // namespace
 
 QStringList AlgoTexts(const AlgoSnapshot& algo)
 {
     const AlgoOrder& p = algo.Parent;
     const Order& t = p.Template;
     const int32_t total = t.Quantity;
+    // What is still to be ordered: the plan's remainder alone stayed 0 while
+    // most of a TWAP waited.
+    const int32_t unsent = std::max(0, total - algo.SentQuantity);
     QStringList texts;
     texts << QString() << QString::number(t.GroupId) << QString::fromLatin1(AlgoTypeName(p.Type))
           << FromLocal8(AlgoStatusName(p.State)) << QString::number(t.Account)
@@ -20,8 +35,8 @@ QStringList AlgoTexts(const AlgoSnapshot& algo)
           << QString(QChar::fromLatin1(OrderSideCode(static_cast<int8_t>(t.Direction))))
           << QString(QChar::fromLatin1(OffsetFlagCode(static_cast<int8_t>(t.Offset))))
           << FromLocal8(HedgeFlagName(static_cast<int8_t>(t.HedgeFlag))) << FormatThousands(total, 0)
-          << FromLocal8(BookLevelName(t.BookLevel)) << QString::number(p.Size) << QString::number(p.Count)
-          << QString::number(p.Remainder) << QString::number(p.Interval) << p.Start.TimeString()
+          << OrderPriceText(t) << QString::number(p.Size) << QString::number(p.Count)
+          << QString::number(unsent) << QString::number(p.Interval) << p.Start.TimeString()
           << p.End.TimeString() << QString::number(algo.SentQuantity) << QString::number(total - algo.SentQuantity)
           << QString::number(algo.TradedQuantity)
           << FormatPercent(total != 0 ? static_cast<double>(algo.TradedQuantity) / total : 0.0, 1)
@@ -35,7 +50,7 @@ QStringList ChildTexts(const AlgoChild& child)
     QStringList texts;
     texts << QString() << QString::number(o.GroupId) << QString::number(o.Account) << QString::number(o.OrderId)
           << QString::fromLatin1(GetSecuCodeText(o.Instrument)) << FormatThousands(o.Quantity, 0)
-          << (o.Price > 0 ? FormatPrice(o.Price, o.Instrument) : FromLocal8(BookLevelName(o.BookLevel)))
+          << OrderPriceText(o)
           << QString(QChar::fromLatin1(OrderSideCode(static_cast<int8_t>(o.Direction))))
           << QString(QChar::fromLatin1(OffsetFlagCode(static_cast<int8_t>(o.Offset))))
           << FromLocal8(HedgeFlagName(static_cast<int8_t>(o.HedgeFlag))) << child.DueTime.TimeString()
@@ -44,7 +59,7 @@ QStringList ChildTexts(const AlgoChild& child)
           << QString::number(o.Unfilled)
           << (o.Status > 1 && o.Quantity != 0
                   ? FormatPercent(1.0 - static_cast<double>(o.Unfilled) / o.Quantity, 2)
-                  : QStringLiteral("0%"))
+                  : FormatPercent(0.0, 2))
           << FromLocal8(AlgoChildStatusName(child.State));
     return texts;
 }

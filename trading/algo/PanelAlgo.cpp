@@ -440,6 +440,8 @@ void PanelAlgo::FillAlgoRow(QTableWidget* table, int row, const AlgoSnapshot& al
     }
     check->setText(QString());
     check->setCheckState(Qt::Unchecked);
+    // Ids and times are longer than the widths drawn for them.
+    WidenColumnsToFitRow(table, row);
 }
 
 void PanelAlgo::FillChildRow(QTableWidget* table, int row, const AlgoChild& child)
@@ -447,6 +449,7 @@ void PanelAlgo::FillChildRow(QTableWidget* table, int row, const AlgoChild& chil
     const QStringList texts = AlgoRows::ChildTexts(child);
     for (int c = 0; c < texts.size(); ++c)
         SetCellText(table, row, c, texts[c]);
+    WidenColumnsToFitRow(table, row);
 }
 
 void PanelAlgo::RecheckRows(const std::vector<int>& rows)

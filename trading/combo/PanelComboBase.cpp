@@ -262,7 +262,13 @@ void PanelComboBase::on_pushButton_save_file_clicked()
 
 void PanelComboBase::on_pushButton_add_clicked()
 {
-    AlignLegRow(tableLegs, AppendLegRow(tableLegs, -1));
+    const int row = AppendLegRow(tableLegs, -1);
+    // A new leg trades for the account the header shows, as every leg the
+    // header's button sets does.
+    const int32_t account = comboAccount->CurrentAccount();
+    if (account > 0)
+        SetCellText(tableLegs, row, LegColumns::Account, QString::number(account));
+    AlignLegRow(tableLegs, row);
     LOG_INFO("%s::on_pushButton_add_clicked", logName);
 }
 

@@ -18,6 +18,7 @@
 #include "net/PanelUserRegister.h"
 #include "ui/mainwindow/DefaultBackground.h"
 #include "ui/mainwindow/DialogCustomQuick.h"
+#include "ui/mainwindow/ExitNotes.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelCSV.h"
 #include "ui/mainwindow/PanelQuick_PC.h"
@@ -191,9 +192,14 @@ void MainWindow_OTC_KR::paintEvent(QPaintEvent*)
 
 void MainWindow_OTC_KR::closeEvent(QCloseEvent* event)
 {
-    if (Dialogs::Question(this, QStringLiteral("退出Velk"), QStringLiteral("确认退出Velk系统"),
+    // Algorithmic and working orders live in this process only: the user
+    // learns before quitting what will not come back.
+    const QStringList running = RunningAtExit();
+    if (Dialogs::Question(this, QStringLiteral("退出Velk"), ExitQuestionText(running),
                           QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes) {
+        if (!running.isEmpty())
+            TellQuittingWith(running);
         event->accept();
         QuitApplication(0);
     } else {
