@@ -55,6 +55,12 @@ int RowOf(QTableWidget* table, int column, const QString& text)
     return -1;
 }
 
+// A one-decimal quantity cell to the unit, for figures worked by hand to the unit.
+QString Whole(QString text)
+{
+    return text == QStringLiteral("-") ? text : QString::number(text.remove(',').toDouble(), 'f', 0);
+}
+
 Tick MakeTick(INSTRUMENT instrument, double last)
 {
     Tick tick;
@@ -210,12 +216,14 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
     for (const Expected& c : cases) {
         const QString code = QString::fromLatin1(c.code);
         // The line's sums (one trade each): 107's columns 20 and 21, 134's 17 and 19.
-        EXPECT_EQ(Cell(lines, c.line, 20), c.delta) << c.code;
-        EXPECT_EQ(Cell(lines, c.line, 21), c.gamma) << c.code;
+        const QString delta = QString(c.delta).remove(',');
+        const QString gamma = QString(c.gamma).remove(',');
+        EXPECT_EQ(Whole(Cell(lines, c.line, 20)), delta) << c.code;
+        EXPECT_EQ(Whole(Cell(lines, c.line, 21)), gamma) << c.code;
         const int underlier = RowOf(underliers, 3, code);
         ASSERT_GE(underlier, 0) << c.code;
-        EXPECT_EQ(Cell(underliers, underlier, 17), c.delta) << c.code;
-        EXPECT_EQ(Cell(underliers, underlier, 19), c.gamma) << c.code;
+        EXPECT_EQ(Whole(Cell(underliers, underlier, 17)), delta) << c.code;
+        EXPECT_EQ(Whole(Cell(underliers, underlier, 19)), gamma) << c.code;
 
         // The trade itself: 107's legs (one decimal) and 134's trades.
         emit lines->cellDoubleClicked(c.line, 4);
@@ -231,8 +239,8 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
         emit underliers->cellDoubleClicked(underlier, 3);
         ASSERT_EQ(trades->rowCount(), 1) << c.code;
         EXPECT_EQ(Cell(trades, 0, 1), QString::fromLatin1(c.trade));
-        EXPECT_EQ(Cell(trades, 0, 16), c.delta) << c.code;
-        EXPECT_EQ(Cell(trades, 0, 19), c.gamma) << c.code;
+        EXPECT_EQ(Whole(Cell(trades, 0, 16)), delta) << c.code;
+        EXPECT_EQ(Whole(Cell(trades, 0, 19)), gamma) << c.code;
     }
 
     // 134's monitor keeps the hedge instrument's price coming, as the
