@@ -12,6 +12,7 @@
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/evaluation/HedgeUnits.h"
 #include "pricing/evaluation/KnownSum.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "pricing/params/StructureDictionary.h"
@@ -38,8 +39,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Last price of a line's hedge instrument (NaN without one).
 double HedgeLastOf(const HedgeLink* link)
 {
-    Tick copy;
-    return link && ReadHedgeTick(*link, copy) ? copy.Last : kNaN;
+    return HedgeLinkLast(link);
 }
 
 // A tick that never traded carries 0 as its last price: no price at all.
@@ -160,10 +160,7 @@ double MultiplierIn(const AccountInstrumentHedge& line, INSTRUMENT instrument)
 // The underlying's multiplier: contracts of a future or option, else 1.
 double UnderlyingMultiplierOf(INSTRUMENT underlying)
 {
-    if (!IsDerivative(underlying))
-        return 1.0;
-    const int multiplier = GetContractMultiplier(underlying);
-    return multiplier > 0 ? multiplier : 1.0;
+    return UnderlyingMultiplier(underlying);
 }
 
 // Last price of an instrument in the tick store (NaN without one).
@@ -721,8 +718,9 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     if (!(spot > 0))
         return;
     const double move = underlyingTick.GetChangeRatio();
-    const double multiplier =
-        IsDerivative(underlyingTick.Instrument) ? GetContractMultiplier(underlyingTick.Instrument) : 1;
+    const double multiplier = UnderlyingMultiplier(underlyingTick.Instrument);
+    // The units every risk window counts in, the valuation monitor's too.
+    const HedgeUnit unit = HedgeUnitOf(line.Underlying, line.HedgeRef, spot);
     const double hedgeLast = PriceOrNaN(HedgeLastOf(line.HedgeRef));
     const bool hedgePriced = !line.HedgeRef || !std::isnan(hedgeLast);
     for (Trade_OTC* trade : line.Trades) {
@@ -742,8 +740,7 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         // In the units the hedge orders trade, as every risk window counts
         // them; a line without a link counts in its underlying's own units.
         const double shares = record->initialPrice > 0 ? record->notional / record->initialPrice : 0;
-        hedge_unit_quantities(risk, shares, spot, line.HedgeRef ? hedgeLast : spot,
-                              line.HedgeRef ? line.HedgeRef->Multiplier : multiplier);
+        hedge_unit_quantities(risk, shares, spot, unit.last, unit.multiplier);
         {
             std::lock_guard<std::mutex> pdeGuard(Mutex());
             record->risk = risk;
