@@ -626,15 +626,23 @@ bool HedgeManager_OTC::AwaitsCalculators(const AccountInstrumentHedge* line) con
 
 void HedgeManager_OTC::RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick)
 {
+    // With monitoring off the row stands still at the prices its trades were
+    // last valued at: a fill or a position change revalues the holdings
+    // there, never at a later tick the trades' Greeks never saw.
+    const bool frozen = !underlyingTick && !monitoring.load() && !std::isnan(line.ValuedLast);
+    const HedgeHolding* hedgeHeld =
+        frozen && line.HedgeRef ? FindHolding(line, line.HedgeRef->Hedge) : nullptr;
     Tick stored;
-    if (!underlyingTick && TickStore::ReadStored(line.UnderlyingTick, stored))
+    if (!underlyingTick && !frozen && TickStore::ReadStored(line.UnderlyingTick, stored))
         underlyingTick = &stored;
-    const double underlyingLast = PriceOrNaN(underlyingTick ? underlyingTick->Last : kNaN);
+    const double underlyingLast = frozen ? line.ValuedLast : PriceOrNaN(underlyingTick ? underlyingTick->Last : kNaN);
     // Kept beside the figures valued at it: while monitoring is off the row
     // stays at this price, not at ticks its figures never saw.
     line.ValuedLast = underlyingLast;
-    line.ValuedAmplitude = underlyingTick ? underlyingTick->GetAmplitude() : kNaN;
-    const double hedgeLast = PriceOrNaN(HedgeLastOf(line.HedgeRef));
+    if (!frozen)
+        line.ValuedAmplitude = underlyingTick ? underlyingTick->GetAmplitude() : kNaN;
+    const double hedgeLast = hedgeHeld && !std::isnan(hedgeHeld->Last) ? hedgeHeld->Last
+                                                                       : PriceOrNaN(HedgeLastOf(line.HedgeRef));
     const double hedgeMultiplier = line.HedgeRef ? line.HedgeRef->Multiplier : 1.0;
     if (line.Entry && line.Entry->Mode == EM_AccountValue) {
         const double value = line.TradeAcc ? line.TradeAcc->CalcNetMV(false) : kNaN;
@@ -643,6 +651,8 @@ void HedgeManager_OTC::RevalueLocked(AccountInstrumentHedge& line, const Tick* u
         const TickStore* ticks = TickStore::Instance();
         for (HedgeHolding& holding : line.Holdings) {
             Tick copy;
+            if (frozen && !std::isnan(holding.Last))
+                continue;
             if (line.HedgeRef && holding.Instrument == line.HedgeRef->Hedge)
                 holding.Last = hedgeLast;
             else
