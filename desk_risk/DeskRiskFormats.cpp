@@ -33,7 +33,21 @@ QString FixedThousandsText(double x, int decimals)
 {
     if (std::isnan(x))
         return QStringLiteral("-");
-    return InsertThousandsSeparators(QString::number(x, 'f', decimals));
+    QString text = QString::number(x, 'f', decimals);
+    // A sliver below zero rounds to zero: no "-0.0".
+    if (text.startsWith(QLatin1Char('-')) && !text.contains(QRegExp(QStringLiteral("[1-9]"))))
+        text.remove(0, 1);
+    return InsertThousandsSeparators(text);
+}
+
+QString ContractQuantityText(double x)
+{
+    return FixedThousandsText(x, 1);
+}
+
+QString StoredInputText(double x)
+{
+    return FixedThousandsText(x, 3);
 }
 
 QString AmountText(double x)

@@ -19,8 +19,14 @@ QString IntText(int64_t n);
 // Integer with a comma every three digits.
 QString IntThousandsText(int64_t n);
 // Fixed point with the decimals, then the separators; "-" for a value that is
-// not a number.
+// not a number. A value that rounds to zero reads without a sign ("0.0").
 QString FixedThousandsText(double x, int decimals);
+// A quantity counted in the hedge instrument's units, which may be contracts:
+// one decimal, so 2.83 contracts read "2.8", not "3".
+QString ContractQuantityText(double x);
+// A stored market input (rate, dividend): with three decimals, 0 included;
+// "-" only when there is none.
+QString StoredInputText(double x);
 // The value truncated to a whole number and shown with 亿/万; "-" for a value
 // that is not a number. Beyond the 64-bit range it is clamped.
 QString WholeUnitText(double x);

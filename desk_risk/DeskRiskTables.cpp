@@ -213,7 +213,7 @@ void RefreshUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHe
     // An amount with enough digits to read, as the notional beside it.
     Text(table, row, 12, AmountText(line.OptionValue));
     Text(table, row, 13, AmountText(line.OptionPL));
-    Text(table, row, 21, FixedThousandsText(line.GammaQuantity, 0));
+    Text(table, row, 21, ContractQuantityText(line.GammaQuantity));
     Text(table, row, 22, FixedThousandsText(line.GammaCash, 0));
     Text(table, row, 23, FixedThousandsText(line.Vega, 0));
     Text(table, row, 24, FixedThousandsText(line.Theta, 0));
@@ -223,8 +223,8 @@ void RefreshUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHe
 
 void FillUnderlierExposure(QTableWidget* table, int row, const AccountInstrumentHedge& line)
 {
-    Text(table, row, 20, FixedThousandsText(line.DeltaQuantity, 0));
-    Text(table, row, 19, FormatThousands(line.DeltaUnits, 1));
+    Text(table, row, 20, ContractQuantityText(line.DeltaQuantity));
+    Text(table, row, 19, FixedThousandsText(line.DeltaUnits, 1));
     const double ratio = line.Exposure / line.DeltaCash;
     Background(table, row, 17, ExposureRatioColour(ratio));
     Text(table, row, 17, FormatPercent(ratio, 2));
@@ -288,8 +288,8 @@ void RefreshLegRow(QTableWidget* table, int row, const TradeEval_OTC& leg, const
     Text(table, row, 26, FixedThousandsText(risk.delta, 4));
     Text(table, row, 28, FixedThousandsText(risk.gamma, 4));
     Text(table, row, 30, FixedThousandsText(risk.vega, 0));
-    Text(table, row, 25, FixedThousandsText(risk.deltaQuantity, 1));
-    Text(table, row, 27, FixedThousandsText(risk.gammaQuantity, 1));
+    Text(table, row, 25, ContractQuantityText(risk.deltaQuantity));
+    Text(table, row, 27, ContractQuantityText(risk.gammaQuantity));
     Text(table, row, 29, FixedThousandsText(risk.gammaCash, 1));
     Text(table, row, 31, FixedThousandsText(risk.theta, 1));
     Text(table, row, 32, FixedThousandsText(risk.rho, 1));

@@ -12,6 +12,7 @@
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/evaluation/HedgeUnits.h"
 #include "pricing/evaluation/KnownSum.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "pricing/params/StructureDictionary.h"
@@ -38,8 +39,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Last price of a line's hedge instrument (NaN without one).
 double HedgeLastOf(const HedgeLink* link)
 {
-    Tick copy;
-    return link && ReadHedgeTick(*link, copy) ? copy.Last : kNaN;
+    return HedgeLinkLast(link);
 }
 
 // A tick that never traded carries 0 as its last price: no price at all.
@@ -160,10 +160,7 @@ double MultiplierIn(const AccountInstrumentHedge& line, INSTRUMENT instrument)
 // The underlying's multiplier: contracts of a future or option, else 1.
 double UnderlyingMultiplierOf(INSTRUMENT underlying)
 {
-    if (!IsDerivative(underlying))
-        return 1.0;
-    const int multiplier = GetContractMultiplier(underlying);
-    return multiplier > 0 ? multiplier : 1.0;
+    return UnderlyingMultiplier(underlying);
 }
 
 // Last price of an instrument in the tick store (NaN without one).
@@ -629,15 +626,23 @@ bool HedgeManager_OTC::AwaitsCalculators(const AccountInstrumentHedge* line) con
 
 void HedgeManager_OTC::RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick)
 {
+    // With monitoring off the row stands still at the prices its trades were
+    // last valued at: a fill or a position change revalues the holdings
+    // there, never at a later tick the trades' Greeks never saw.
+    const bool frozen = !underlyingTick && !monitoring.load() && !std::isnan(line.ValuedLast);
+    const HedgeHolding* hedgeHeld =
+        frozen && line.HedgeRef ? FindHolding(line, line.HedgeRef->Hedge) : nullptr;
     Tick stored;
-    if (!underlyingTick && TickStore::ReadStored(line.UnderlyingTick, stored))
+    if (!underlyingTick && !frozen && TickStore::ReadStored(line.UnderlyingTick, stored))
         underlyingTick = &stored;
-    const double underlyingLast = PriceOrNaN(underlyingTick ? underlyingTick->Last : kNaN);
+    const double underlyingLast = frozen ? line.ValuedLast : PriceOrNaN(underlyingTick ? underlyingTick->Last : kNaN);
     // Kept beside the figures valued at it: while monitoring is off the row
     // stays at this price, not at ticks its figures never saw.
     line.ValuedLast = underlyingLast;
-    line.ValuedAmplitude = underlyingTick ? underlyingTick->GetAmplitude() : kNaN;
-    const double hedgeLast = PriceOrNaN(HedgeLastOf(line.HedgeRef));
+    if (!frozen)
+        line.ValuedAmplitude = underlyingTick ? underlyingTick->GetAmplitude() : kNaN;
+    const double hedgeLast = hedgeHeld && !std::isnan(hedgeHeld->Last) ? hedgeHeld->Last
+                                                                       : PriceOrNaN(HedgeLastOf(line.HedgeRef));
     const double hedgeMultiplier = line.HedgeRef ? line.HedgeRef->Multiplier : 1.0;
     if (line.Entry && line.Entry->Mode == EM_AccountValue) {
         const double value = line.TradeAcc ? line.TradeAcc->CalcNetMV(false) : kNaN;
@@ -646,6 +651,8 @@ void HedgeManager_OTC::RevalueLocked(AccountInstrumentHedge& line, const Tick* u
         const TickStore* ticks = TickStore::Instance();
         for (HedgeHolding& holding : line.Holdings) {
             Tick copy;
+            if (frozen && !std::isnan(holding.Last))
+                continue;
             if (line.HedgeRef && holding.Instrument == line.HedgeRef->Hedge)
                 holding.Last = hedgeLast;
             else
@@ -721,8 +728,9 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     if (!(spot > 0))
         return;
     const double move = underlyingTick.GetChangeRatio();
-    const double multiplier =
-        IsDerivative(underlyingTick.Instrument) ? GetContractMultiplier(underlyingTick.Instrument) : 1;
+    const double multiplier = UnderlyingMultiplier(underlyingTick.Instrument);
+    // The units every risk window counts in, the valuation monitor's too.
+    const HedgeUnit unit = HedgeUnitOf(line.Underlying, line.HedgeRef, spot);
     const double hedgeLast = PriceOrNaN(HedgeLastOf(line.HedgeRef));
     const bool hedgePriced = !line.HedgeRef || !std::isnan(hedgeLast);
     for (Trade_OTC* trade : line.Trades) {
@@ -742,8 +750,7 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         // In the units the hedge orders trade, as every risk window counts
         // them; a line without a link counts in its underlying's own units.
         const double shares = record->initialPrice > 0 ? record->notional / record->initialPrice : 0;
-        hedge_unit_quantities(risk, shares, spot, line.HedgeRef ? hedgeLast : spot,
-                              line.HedgeRef ? line.HedgeRef->Multiplier : multiplier);
+        hedge_unit_quantities(risk, shares, spot, unit.last, unit.multiplier);
         {
             std::lock_guard<std::mutex> pdeGuard(Mutex());
             record->risk = risk;

@@ -27,11 +27,11 @@ HedgeManager_OTC* ManagerOfBook(int32_t book)
 
 HedgeManager_OTC* OwnerOf(const AccountInstrumentHedge& line)
 {
-    if (!line.Entry)
-        return nullptr;
+    // By the line's identity alone: a copy's entry address may be reused by a
+    // reload for a new entry of the same book.
     for (int mode : {1, 0}) {
         HedgeManager_OTC* manager = HedgeManager(mode);
-        if (manager && manager->FindAccount(line.Account) == line.Entry)
+        if (manager && manager->Find(line.Account, line.Underlying))
             return manager;
     }
     return nullptr;

@@ -21,8 +21,9 @@ namespace DeskRisk {
 HedgeManager_OTC* ManagerOfBookType(const QString& bookType);
 HedgeManager_OTC* ManagerOfBook(int32_t book);
 
-// The manager whose account entry the line points at, or null (a line of a
-// manager that was reset since).
+// The manager that holds a line of the copy's (account, underlying) now, or
+// null (a line of a manager that was reset since). The copy's references are
+// not read: they may be from before a reload.
 HedgeManager_OTC* OwnerOf(const AccountInstrumentHedge& line);
 
 AccountInstrumentHedge CopyLine(HedgeManager_OTC& manager, const AccountInstrumentHedge& live);

@@ -275,12 +275,15 @@ void PanelRiskMonitor::ShowBookLines(int32_t book)
     on_tableWidget_account_underlier_cellDoubleClicked(0, 0);
 }
 
-void PanelRiskMonitor::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge line)
+void PanelRiskMonitor::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge signalled)
 {
-    // The copy still points at the manager's entry and trades: read them
-    // under its locks, and only while that manager still holds them.
-    HedgeManager_OTC* owner = OwnerOf(line);
-    if (!owner)
+    // Only the line's identity is read from the signal: its entry and trades
+    // may be from before a reload, and a new entry of the same book can come
+    // back at the old address. The rows are filled from a copy of the line the
+    // manager holds now, looked up under its lock.
+    HedgeManager_OTC* owner = OwnerOf(signalled);
+    AccountInstrumentHedge line;
+    if (!owner || !owner->CopyLine(signalled.Account, signalled.Underlying, line) || !line.Entry)
         return;
     // Live figures grow past the widths of the first fill: the rows written
     // are widened for, and only they (this runs at every tick of every line).

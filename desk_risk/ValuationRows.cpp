@@ -2,6 +2,7 @@
 
 #include "app/ReferenceSql.h"
 #include "app/records/TradingRecords.h"
+#include "desk_risk/DeskRiskFormats.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/StructureTypes.h"
@@ -257,9 +258,9 @@ QStringList UnderlierRowTexts(const UnderlierRiskNode& u, const Tick* tick)
     const double total = u.sums[RiskSumStock] + u.sums[RiskSumCashLike] + u.sums[RiskSumFutures]
                          + u.sums[RiskSumOptions] + u.sums[RiskSumOtc];
     t[16] = WithUnvalued(Money(total, 0), u.unvaluedCount);
-    t[17] = Money(u.risk[RiskDeltaQuantity], 0);
+    t[17] = DeskRisk::ContractQuantityText(u.risk[RiskDeltaQuantity]);
     t[18] = Money(u.risk[RiskDeltaCash], 0);
-    t[19] = Money(u.risk[RiskGammaQuantity], 0);
+    t[19] = DeskRisk::ContractQuantityText(u.risk[RiskGammaQuantity]);
     t[20] = Money(u.risk[RiskGammaCash], 0);
     t[21] = Money(u.risk[RiskVega], 0);
     t[22] = Money(u.risk[RiskTheta], 0);
@@ -284,9 +285,10 @@ QStringList TradeRowTexts(const TradeEval_OTC& trade)
     t[9] = trade.direction == 1 ? QStringLiteral("买") : QStringLiteral("卖");
     t[10] = FormatNumberOrDash(trade.initialPrice, 2);
     t[11] = QString::fromStdString(trade.source);
-    t[12] = FormatNumberOrDash(get_param(trade.values, ParamId::Volatility), 3);
-    t[13] = FormatNumberOrDash(get_param(trade.values, ParamId::Rate), 3);
-    t[14] = FormatNumberOrDash(get_param(trade.values, ParamId::Dividend), 3);
+    // A stored 0 is a rate like any other; only a missing one reads "-".
+    t[12] = DeskRisk::StoredInputText(get_param(trade.values, ParamId::Volatility));
+    t[13] = DeskRisk::StoredInputText(get_param(trade.values, ParamId::Rate));
+    t[14] = DeskRisk::StoredInputText(get_param(trade.values, ParamId::Dividend));
     // An input the trade cannot be valued with says why, in its own cell: the
     // row names the underlying and the source, the evaluation is of today.
     for (const MarketInputProblem& problem : CheckMarketInputs(trade.values)) {
@@ -297,10 +299,10 @@ QStringList TradeRowTexts(const TradeEval_OTC& trade)
     if (std::isnan(r.value))
         return t;  // not valued: its value and Greeks stay "-"
     t[15] = Money(r.value, 0);
-    t[16] = Money(r.deltaQuantity, 0);
+    t[16] = DeskRisk::ContractQuantityText(r.deltaQuantity);
     t[17] = Money(r.delta, 4);
     t[18] = Money(r.deltaCash, 0);
-    t[19] = Money(r.gammaQuantity, 0);
+    t[19] = DeskRisk::ContractQuantityText(r.gammaQuantity);
     t[20] = Money(r.gamma, 4);
     t[21] = Money(r.gammaCash, 0);
     t[22] = Money(r.vega, 0);

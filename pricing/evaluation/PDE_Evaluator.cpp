@@ -51,21 +51,6 @@ double LastPrice(UnderlierRiskNode& node)
     return tick.Last;
 }
 
-// The unit a node's Greek quantities are counted in: its hedge instrument at
-// its last (NaN while it has none), else the underlying itself.
-PDE_Evaluator::HedgeUnit HedgeUnitOf(const UnderlierRiskNode& node, double spot)
-{
-    PDE_Evaluator::HedgeUnit unit{spot, 1.0};
-    if (!node.hedge)
-        return unit;
-    unit.multiplier = node.hedge->Multiplier;
-    Tick tick;
-    const bool priced = TickStore::ReadStored(node.hedge->HedgeTick, tick) && tick.Status != 255
-                        && tick.Last > 0 && std::isfinite(tick.Last);
-    unit.last = priced ? tick.Last : kNaN;
-    return unit;
-}
-
 } // namespace
 
 PDE_Evaluator::PDE_Evaluator(const char* name, const std::vector<Trade_OTC>& trades)
@@ -126,7 +111,8 @@ int PDE_Evaluator::AddTradeToTree(const Trade_OTC& trade)
         if (TickStore* ticks = TickStore::Instance())
             underlier->tick = ticks->Find(record->underlying);
         underlier->hedge = HedgeInstrumentMap::Instance().FindDefault(record->underlying);
-        underlier->multiplier = 1;
+        // Counted in contracts, as the hedge windows count a future or option.
+        underlier->multiplier = static_cast<int>(UnderlyingMultiplier(record->underlying));
     }
     underlier->trades.push_back(record);
     return 0;
@@ -198,7 +184,7 @@ void PDE_Evaluator::CalcRiskSums()
         for (auto& underlierEntry : account.underliers) {
             UnderlierRiskNode& node = *underlierEntry.second;
             const double spot = LastPrice(node);
-            const HedgeUnit hedge = HedgeUnitOf(node, spot);
+            const HedgeUnit hedge = HedgeUnitOf(node.underlying, node.hedge, spot);
             for (TradeEval_OTC* record : node.trades) {
                 bool valued = false;
                 if (!std::isnan(spot)) {

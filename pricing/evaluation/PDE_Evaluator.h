@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/records/TradingRecords.h"
+#include "pricing/evaluation/HedgeUnits.h"
 #include "pricing/evaluation/PDE_Manager.h"
 
 #include <cstdint>
@@ -60,7 +61,7 @@ struct UnderlierRiskNode
     Tick valuedTick;
     bool valuedTickKnown = false;
     const HedgeLink* hedge = nullptr;  // the underlying's default hedge link, or none
-    int multiplier = 1;
+    int multiplier = 1;  // the underlying's contracts (UnderlyingMultiplier)
     std::vector<TradeEval_OTC*> trades;  // records owned by the manager
 };
 
@@ -97,11 +98,7 @@ class PDE_Evaluator : public PDE_Manager
 {
 public:
     // The instrument a node's quantities are counted in: its last and multiplier.
-    struct HedgeUnit
-    {
-        double last = 0;
-        double multiplier = 1;
-    };
+    using HedgeUnit = ::HedgeUnit;
 
     // Mode 1, valued as of GetToday(); the trades go into the tree at once.
     PDE_Evaluator(const char* name, const std::vector<Trade_OTC>& trades);

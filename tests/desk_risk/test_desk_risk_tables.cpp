@@ -4,6 +4,8 @@
 #include "desk_risk/DeskRiskFormats.h"
 #include "desk_risk/DeskRiskTables.h"
 #include "desk_risk/HedgeLine.h"
+#include "desk_risk/ValuationRows.h"
+#include "pricing/evaluation/PDE_Evaluator.h"
 #include "pricing/evaluation/PDE_Manager.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "ui/widgets/RTableWidget.h"
@@ -326,6 +328,63 @@ TEST_F(DeskRiskTableTest, TradedQuantityOnlyOfOneInstrument)
               HedgeLineValues::kSeveralInstruments);
 }
 
+// Quantities in the hedge instrument's units are often contracts: a whole
+// number hides most of them (2.83 read "3", 0.105 read "0"). The hedge lines
+// of 105 and 107 and the rows of 134 show them to one decimal, as the legs
+// do; a sliver below zero reads 0.0, never "-0.0".
+TEST_F(DeskRiskTableTest, QuantitiesInContractsReadToOneDecimal)
+{
+    const struct
+    {
+        const char* name;
+        double delta, gamma, units;
+        const char *deltaText, *gammaText, *unitsText;
+    } cases[] = {
+        {"contracts", 2.83, 0.105, -1.39, "2.8", "0.1", "-1.4"},
+        {"short contracts", -1.39, -0.04, 0.04, "-1.4", "0.0", "0.0"},
+        {"below zero", -0.04, -0.049, -0.04, "0.0", "0.0", "0.0"},
+        {"shares", 107185.04, 2508.36, 107185.04, "107,185.0", "2,508.4", "107,185.0"},
+        {"unknown", kNaN, kNaN, kNaN, "-", "-", "-"},
+    };
+    for (const auto& c : cases) {
+        AccountInstrumentHedge line;
+        line.Underlying = kStock;
+        line.DeltaQuantity = c.delta;
+        line.GammaQuantity = c.gamma;
+        line.DeltaUnits = c.units;
+        auto lines = WithRow(CreateUnderlierTable());
+        FillUnderlierRow(lines.get(), 0, line);
+        RefreshUnderlierRow(lines.get(), 0, line);
+        EXPECT_EQ(Cell(lines.get(), 0, 20).toStdString(), c.deltaText) << c.name;
+        EXPECT_EQ(Cell(lines.get(), 0, 21).toStdString(), c.gammaText) << c.name;
+        EXPECT_EQ(Cell(lines.get(), 0, 19).toStdString(), c.unitsText) << c.name;
+
+        Trade_OTC leg;
+        leg.underlying = kStock;
+        TradeEval_OTC trade(leg);
+        trade.risk.value = 1;
+        trade.risk.deltaQuantity = c.delta;
+        trade.risk.gammaQuantity = c.gamma;
+        auto legs = WithRow(CreateLegTable());
+        RefreshLegRow(legs.get(), 0, trade, nullptr);
+        EXPECT_EQ(Cell(legs.get(), 0, 25).toStdString(), c.deltaText) << c.name;
+        EXPECT_EQ(Cell(legs.get(), 0, 27).toStdString(), c.gammaText) << c.name;
+
+        // 134: the underlying's sums and the trade's own.
+        UnderlierRiskNode node;
+        node.underlying = kStock;
+        node.tradeCount = 1;
+        node.risk[RiskDeltaQuantity] = c.delta;
+        node.risk[RiskGammaQuantity] = c.gamma;
+        const QStringList underlier = Valuation::UnderlierRowTexts(node, nullptr);
+        EXPECT_EQ(underlier[17].toStdString(), c.deltaText) << c.name;
+        EXPECT_EQ(underlier[19].toStdString(), c.gammaText) << c.name;
+        const QStringList traded = Valuation::TradeRowTexts(trade);
+        EXPECT_EQ(traded[16].toStdString(), c.deltaText) << c.name;
+        EXPECT_EQ(traded[19].toStdString(), c.gammaText) << c.name;
+    }
+}
+
 TEST_F(DeskRiskTableTest, UnderlierRowOfALine)
 {
     AccountHedgeEntry entry;
@@ -367,7 +426,7 @@ TEST_F(DeskRiskTableTest, UnderlierRowOfALine)
     EXPECT_EQ(Cell(lines.get(), 0, 17), "-12.50%");
     EXPECT_EQ(Back(lines.get(), 0, 17), kGreen);
     EXPECT_EQ(Cell(lines.get(), 0, 19), "1,234.6");
-    EXPECT_EQ(Cell(lines.get(), 0, 20), "-5,000");
+    EXPECT_EQ(Cell(lines.get(), 0, 20), "-5,000.4");
     EXPECT_EQ(Cell(lines.get(), 0, 15), "-2.00万");
     EXPECT_EQ(Cell(lines.get(), 0, 25), "-1,200");
     EXPECT_EQ(Cell(lines.get(), 0, 26), "12,346");
@@ -399,7 +458,7 @@ TEST_F(DeskRiskTableTest, UnderlierRowOfALine)
     EXPECT_EQ(Cell(lines.get(), 0, 8), "6.00%");
     EXPECT_EQ(Cell(lines.get(), 0, 12), "-1.71万");
     EXPECT_EQ(Cell(lines.get(), 0, 13), "4.71万");
-    EXPECT_EQ(Cell(lines.get(), 0, 21), "1,500");
+    EXPECT_EQ(Cell(lines.get(), 0, 21), "1,500.2");
     // A later tick the line was not valued at (monitoring off) moves nothing:
     // not the price beside its figures either.
     tick.Last = 10.65;

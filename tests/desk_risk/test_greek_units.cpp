@@ -33,6 +33,7 @@
 #include <vector>
 
 using TradingTest::kEtf;
+using TradingTest::kFutures;
 using TradingTest::kIndex;
 using TradingTest::kStock;
 
@@ -53,6 +54,12 @@ int RowOf(QTableWidget* table, int column, const QString& text)
         if (Cell(table, row, column) == text)
             return row;
     return -1;
+}
+
+// A one-decimal quantity cell to the unit, for figures worked by hand to the unit.
+QString Whole(QString text)
+{
+    return text == QStringLiteral("-") ? text : QString::number(text.remove(',').toDouble(), 'f', 0);
 }
 
 Tick MakeTick(INSTRUMENT instrument, double last)
@@ -210,12 +217,14 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
     for (const Expected& c : cases) {
         const QString code = QString::fromLatin1(c.code);
         // The line's sums (one trade each): 107's columns 20 and 21, 134's 17 and 19.
-        EXPECT_EQ(Cell(lines, c.line, 20), c.delta) << c.code;
-        EXPECT_EQ(Cell(lines, c.line, 21), c.gamma) << c.code;
+        const QString delta = QString(c.delta).remove(',');
+        const QString gamma = QString(c.gamma).remove(',');
+        EXPECT_EQ(Whole(Cell(lines, c.line, 20)), delta) << c.code;
+        EXPECT_EQ(Whole(Cell(lines, c.line, 21)), gamma) << c.code;
         const int underlier = RowOf(underliers, 3, code);
         ASSERT_GE(underlier, 0) << c.code;
-        EXPECT_EQ(Cell(underliers, underlier, 17), c.delta) << c.code;
-        EXPECT_EQ(Cell(underliers, underlier, 19), c.gamma) << c.code;
+        EXPECT_EQ(Whole(Cell(underliers, underlier, 17)), delta) << c.code;
+        EXPECT_EQ(Whole(Cell(underliers, underlier, 19)), gamma) << c.code;
 
         // The trade itself: 107's legs (one decimal) and 134's trades.
         emit lines->cellDoubleClicked(c.line, 4);
@@ -231,8 +240,8 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
         emit underliers->cellDoubleClicked(underlier, 3);
         ASSERT_EQ(trades->rowCount(), 1) << c.code;
         EXPECT_EQ(Cell(trades, 0, 1), QString::fromLatin1(c.trade));
-        EXPECT_EQ(Cell(trades, 0, 16), c.delta) << c.code;
-        EXPECT_EQ(Cell(trades, 0, 19), c.gamma) << c.code;
+        EXPECT_EQ(Whole(Cell(trades, 0, 16)), delta) << c.code;
+        EXPECT_EQ(Whole(Cell(trades, 0, 19)), gamma) << c.code;
     }
 
     // 134's monitor keeps the hedge instrument's price coming, as the
@@ -263,6 +272,78 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
     Deliver(MakeTick(kIndex, 3600));
     EXPECT_EQ(Cell(lines, indexLine, 20), "-");
     EXPECT_EQ(Cell(lines, indexLine, 21), "-");
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// Two lines that 134 counted apart from 105 and 107: F2, a call on the index
+// future IF2106 (multiplier 300) without a hedge link, counted in its
+// contracts; and F1, a call on 000300.SH hedged through IF2106 by a link made
+// before the future's first tick, whose price is then read from the tick
+// store. Both at 3,600 with the terms of G1 (1,000 index units struck at
+// 3,500): delta 0.64673, gamma 0.00074491, so in contracts of 300
+//   Delta数量 = 1,000 x 0.64673 x 3,600 / (3,600 x 300) = 2.156 ("2.2"; 134
+//   showed 647 for F2 and "-" for F1);
+//   Gamma%1UDR数量 = 1,000 x 0.00074491 x 36 / 300 = 0.0894 ("0.1").
+// The gamma amount, scaled by the underlying's multiplier, reads alike too.
+TEST_P(GreekUnits, AFutureWithoutLinkAndALinkPricedFromTheStoreReadAlike)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    ASSERT_TRUE(IsDerivative(kFutures));
+    ASSERT_EQ(GetContractMultiplier(kFutures), 300);
+    HedgeInstrumentMap::Instance().Clear();
+    CorrelationRecord future;
+    future.Date = kToday;
+    future.Origin = kIndex;
+    future.Target = kFutures;
+    future.Correlation = 0.99;
+    future.Beta = 1;
+    future.IsDefault = 1;
+    HedgeInstrumentMap::Instance().Add({future});
+    ASSERT_EQ(HedgeInstrumentMap::Instance().FindDefault(kIndex)->HedgeTick, nullptr);
+    desk.ticks->Update(MakeTick(kFutures, 3600));
+    const std::vector<Trade_OTC> trades{Call("F1", kIndex, 3500, 3500000), Call("F2", kFutures, 3500, 3500000)};
+
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    for (const Trade_OTC& trade : trades)
+        ASSERT_EQ(clients.AddTrade(trade), 0);
+    DeskRisk::InstallHedgeManager(0, &own);
+    DeskRisk::InstallHedgeManager(1, &clients);
+    DispatchTargets::SetHedgeManager(0, &own);
+    DispatchTargets::SetHedgeManager(1, &clients);
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(107);
+    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(monitor, nullptr);
+    monitor->Button(QStringLiteral("开始监控"))->click();
+    Deliver(MakeTick(kIndex, 3600));
+    Deliver(MakeTick(kFutures, 3600));
+    emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(kBook), 2);
+    ITableWidget* lines = monitor->UnderlierTable();
+
+    PanelEvaluation valuation([&trades](std::vector<Trade_OTC>& out) { out = trades; });
+    ITableWidget* underliers = valuation.UnderlierTable();
+    QTableWidget* tradeRows = valuation.TradeTable();
+    ASSERT_EQ(lines->rowCount(), 2);
+    for (int line = 0; line < 2; ++line) {
+        const std::string code = Cell(lines, line, 4).toStdString();
+        const int row = RowOf(underliers, 3, Cell(lines, line, 4));
+        ASSERT_GE(row, 0) << code;
+        EXPECT_EQ(Cell(lines, line, 20).toStdString(), "2.2") << code;
+        EXPECT_EQ(Cell(lines, line, 21).toStdString(), "0.1") << code;
+        EXPECT_EQ(Cell(underliers, row, 17).toStdString(), "2.2") << code;
+        EXPECT_EQ(Cell(underliers, row, 19).toStdString(), "0.1") << code;
+        EXPECT_NE(Cell(lines, line, 22), "-") << code;
+        EXPECT_EQ(Cell(underliers, row, 20), Cell(lines, line, 22)) << code;
+        emit underliers->cellDoubleClicked(row, 3);
+        ASSERT_EQ(tradeRows->rowCount(), 1) << code;
+        EXPECT_EQ(Cell(tradeRows, 0, 16).toStdString(), "2.2") << code;
+        EXPECT_EQ(Cell(tradeRows, 0, 19).toStdString(), "0.1") << code;
+    }
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 

@@ -1764,6 +1764,53 @@ TEST_P(HedgeRoad, TotalsFollowAFillWithMonitoringOff)
     EXPECT_EQ(totals.TradedQuantity, 100);
 }
 
+// Monitoring off, the row stands at 100, where its call was last valued: the
+// capped delta of 0.5 on 10,000 units is 500,000 of delta cash beside 1,000
+// shares held, exposure 600,000. The market moves to 105 unmonitored and a buy
+// of 100 fills. The row keeps its price and values the 1,100 shares there:
+// 110,000 + 500,000 = 610,000, 6,100 shares. Not the shares at 105 beside a
+// delta valued at 100 (115,500 + 500,000 = 615,500, 5,861.9 shares at 105).
+TEST_P(HedgeRoad, AFillWithMonitoringOffKeepsTheRowAtItsValuedPrice)
+{
+    HEDGE_DB_SETUP(db);
+    Hold(kStock, 1000);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 0;
+        line->DeltaCap = 0.5;
+    }
+    Tick(manager, 100);
+    AccountInstrumentHedge copy;
+    ASSERT_TRUE(manager.CopyLine(kBook, kStock, copy));
+    ASSERT_EQ(copy.HedgeRef, nullptr);
+    ASSERT_DOUBLE_EQ(copy.Exposure, 600000);
+
+    manager.SetMonitoring(false);
+    desk.ticks->Update(MakeTick(kStock, 105, 100));
+    Order buy = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, 105, 100);
+    MockSubmitOrder(buy);
+    MockOrderSuccess(buy);
+    ASSERT_TRUE(manager.CopyLine(kBook, kStock, copy));
+    EXPECT_EQ(copy.Position, 1100);
+    EXPECT_DOUBLE_EQ(copy.ValuedLast, 100);
+    EXPECT_DOUBLE_EQ(copy.MarketValue, 110000);
+    EXPECT_DOUBLE_EQ(copy.Exposure, 610000);
+    EXPECT_DOUBLE_EQ(copy.DeltaUnits, 6100);
+    HedgeSummary book;
+    ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
+    EXPECT_DOUBLE_EQ(book.Exposure, 610000);
+
+    // Monitored again, the next tick values all of it at 105.
+    manager.SetMonitoring(true);
+    Tick(manager, 105);
+    ASSERT_TRUE(manager.CopyLine(kBook, kStock, copy));
+    EXPECT_DOUBLE_EQ(copy.ValuedLast, 105);
+    EXPECT_DOUBLE_EQ(copy.MarketValue, 115500);
+}
+
 // A book valued by its account (mode 1): 1,000 of 600000 held (close 98) at
 // 100, value 100,000, P&L 100,000 - 98,000 = 2,000. A buy of 500 at 100
 // fills: the account holds 150,000 and 50,000 was paid, so the P&L is still

@@ -566,12 +566,13 @@ TEST_F(RiskMonitorThreads, UpdatesAgainstTicks)
         done = true;
     });
     int shown = 0;
-    while (!done) {
+    // At least one round, however quickly the feed ends.
+    do {
         emit panel->BookTable()->cellDoubleClicked(shown % 2, 2);
         emit panel->UnderlierTable()->cellDoubleClicked(0, 4);
         QCoreApplication::processEvents();
         ++shown;
-    }
+    } while (!done);
     network.join();
     QCoreApplication::processEvents();
     // The last tick of every underlying moved it by 4 %.
@@ -721,6 +722,69 @@ TEST_F(RiskMonitorLineOwners, OnlyLinesTheManagerHoldsReachTheWindows)
     EXPECT_EQ(toMonitor.count(), 1);
     EXPECT_TRUE(DispatchTargets::RiskMonitorPanel().Call(client));
     EXPECT_EQ(toMonitor.count(), 2);
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// 105's 重新加载 reloads the desk's own manager through Load, which frees the
+// book's entry and its trades; a new entry of the same book can come back at
+// the same address. A copy queued before the reload and delivered after it
+// names its line only: the rows show the line and trades held now, never the
+// freed ones (the copy's entry is set to the new one, as that reuse makes it).
+TEST_F(RiskMonitorLineOwners, AStaleCopyAfterAReloadThroughLoadShowsTheHeldLine)
+{
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("desk_hedge_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    desk.ticks->Update(MakeTick(kStock, 10, 10));
+    HedgeManager_OTC own("src", 0);
+    HedgeManager_OTC clients("src", 1, false);
+    DeskRisk::InstallHedgeManager(0, &own);
+    DeskRisk::InstallHedgeManager(1, &clients);
+    DispatchTargets::SetHedgeManager(0, &own);
+    DispatchTargets::SetHedgeManager(1, &clients);
+    constexpr int32_t kBook = 10001;
+    ASSERT_NE(own.Find(kBook, kStock), nullptr);
+    own.SetMonitoring(true);
+    std::vector<AccountInstrumentHedge*> changed;
+    own.OnTick(MakeTick(kStock, 10.5, 10), 0, changed);
+    own.SetMonitoring(false);
+
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(monitor, nullptr);
+    const int bookRow = monitor->BookTable()->FindRow(kBook);
+    ASSERT_GE(bookRow, 0);
+    emit monitor->BookTable()->cellDoubleClicked(bookRow, 2);
+    QTableWidget* legs = monitor->LegTable();
+    ASSERT_EQ(legs->rowCount(), 1);
+    ASSERT_EQ(Cell(legs, 0, 1), "H1");
+    const QString valuedBefore = Cell(legs, 0, 24);
+    ASSERT_NE(valuedBefore, "-");
+
+    AccountInstrumentHedge stale = DeskRisk::CopyLine(own, *own.Find(kBook, kStock));
+    own.Reset();
+    own.Load();
+    AccountInstrumentHedge* held = own.Find(kBook, kStock);
+    ASSERT_NE(held, nullptr);
+    stale.Entry = own.FindAccount(kBook);
+    const AccountInstrumentHedge now = DeskRisk::CopyLine(own, *held);
+    const std::vector<TradeEval_OTC> heldLegs = DeskRisk::CopyLegs(own, now.Trades);
+    ASSERT_EQ(heldLegs.size(), 1u);
+    // The reloaded trade is not valued at 10.5: its row shows what it holds now.
+    const QString heldValue = DeskRisk::FixedThousandsText(heldLegs[0].risk.value, 1);
+    ASSERT_NE(heldValue, valuedBefore);
+
+    monitor->SlotUpdateAccountInstrumentHedge(stale);
+    EXPECT_EQ(Cell(legs, 0, 24), heldValue);
+    // The allocator often gives the freed trades' memory to the new ones, so
+    // the stale references may even read right: a stand-in where they point,
+    // with a figure of its own, shows that the rows never follow them.
+    TradeEval_OTC standIn = heldLegs[0];
+    standIn.risk.value = 999999;
+    stale.Trades = {&standIn};
+    monitor->SlotUpdateAccountInstrumentHedge(stale);
+    EXPECT_EQ(Cell(legs, 0, 24), heldValue);
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 

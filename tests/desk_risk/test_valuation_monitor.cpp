@@ -174,7 +174,7 @@ TEST_P(UnderlierTick, PriceColumns)
     EXPECT_EQ(t[13], "150,000,000");
     EXPECT_EQ(t[14], "-12,346");
     EXPECT_EQ(t[16], "87,654");  // the shares and the OTC value
-    EXPECT_EQ(t[17], "1,500");
+    EXPECT_EQ(t[17], "1,500.4");
     EXPECT_EQ(t[20], "-21");
 }
 
@@ -211,7 +211,7 @@ TEST(ValuationRows, TradeRowFormats)
     leg.initialPrice = 3500;
     set_param(leg.values, ParamId::Structure, StructureTypeTable[0].Id + 0.7);
     set_param(leg.values, ParamId::Volatility, 0.2512);
-    set_param(leg.values, ParamId::Rate, 1e-8);  // at most 1e-7: a dash
+    set_param(leg.values, ParamId::Rate, 1e-8);  // stored: a figure, however small
     TradeEval_OTC trade(leg);
     trade.source = "Brennic估值";
     trade.risk.value = -1234.6;
@@ -233,7 +233,7 @@ TEST(ValuationRows, TradeRowFormats)
     EXPECT_EQ(t[10], "3500.00");
     EXPECT_EQ(t[11], QStringLiteral("Brennic估值"));
     EXPECT_EQ(t[12], "0.251");
-    EXPECT_EQ(t[13], "-");
+    EXPECT_EQ(t[13], "0.000");
     EXPECT_EQ(t[14], QStringLiteral("缺失"));  // no dividend parameter: named, not a bare dash
     EXPECT_EQ(t[15], "-1,235");
     EXPECT_EQ(t[17], "0.1235");
@@ -275,6 +275,8 @@ TEST(ValuationRows, TradeRowNamesTheInputItCannotBeValuedWith)
         const char* cells[3];
     } cases[] = {
         {"all there", 0.2, 0.02, 0.01, {"0.200", "0.020", "0.010"}},
+        // A stored 0 is a value: only a missing input reads "-" or its fault.
+        {"rate and dividend 0", 0.2, 0, 0, {"0.200", "0.000", "0.000"}},
         {"no volatility", kNaN, 0.02, 0.01, {"缺失", "0.020", "0.010"}},
         {"volatility 0", 0, 0.02, 0.01, {"须大于0", "0.020", "0.010"}},
         {"rate infinite", 0.2, kInf, 0.01, {"0.200", "不是数字", "0.010"}},
@@ -496,7 +498,7 @@ TEST_P(ValuationOnDb, RowsWithoutAValuedTradeShowDashes)
     t = Valuation::UnderlierRowTexts(node, nullptr);
     EXPECT_EQ(t[14], QStringLiteral("500 (1笔未估值)"));
     EXPECT_EQ(t[16], QStringLiteral("500 (1笔未估值)"));
-    EXPECT_EQ(t[17], "20");
+    EXPECT_EQ(t[17], "20.0");
 
     AccountRiskNode account;
     account.account = 8001;
