@@ -48,8 +48,12 @@ void ResetExchangeHandlers();
 // ties up is added to the account store. An instrument missing from the
 // security information leaves the order as it was. As a counter does, a sell
 // of a Shanghai or Shenzhen stock or ETF beyond the account's available
-// quantity is refused: status 13 (invalid), handed on with its reason, and
-// nothing is tied up. Any thread.
+// quantity, and an order whose margin, premium or amount exceeds its fund
+// line's available funds, are refused: status 13 (invalid), handed on with
+// its reason, and nothing is tied up. A close-first (先平) order of a future
+// or option closes what the account holds on the other side and opens the
+// rest: only the opening part takes margin, and its fill releases the closed
+// part's margin. Any thread.
 void MockSubmitOrder(Order& order);
 
 // Fills the whole order at its own price with the next local trade number,
