@@ -65,6 +65,9 @@ insert or ignore into product_info (ProductNo, ProductName, ProductState, Produc
    union all select 'P10002', '复制对冲二号', '自营', '10002'
    union all select 'P20001', '客户交易簿', '资管', '20001') p;
 insert or ignore into user_config (user, parameterName, parameter) values ('demo', 'trade.vol', 'Brennic估值');
+-- The demo desk's hedge lines close first (先平): a buy against a short future
+-- closes it before it opens a long, so no account holds both sides.
+insert or ignore into user_config (user, parameterName, parameter) values ('demo', 'hedge.offset', '4');
 
 -- Legs: one row per parameter. Snowballs observe monthly (every 21st weekday).
 -- The trades, their start and their initial prices are those of

@@ -1,6 +1,8 @@
 #include "desk_risk/HedgeManagers.h"
 
 #include "app/UserConfig.h"
+#include "app/records/AccountInstrumentHedge.h"
+#include "app/records/TradingRecords.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/ClientFacade.h"
@@ -60,12 +62,21 @@ bool ReportsUnheldFill(const HedgeManager_OTC* self, int32_t account)
     return !laterOne;
 }
 
+void UseConfiguredHedgeOffset(const QString& user)
+{
+    bool known = false;
+    const int offset = GetUserConfig(user, QStringLiteral("hedge.offset")).toInt(&known);
+    SetDefaultHedgeOffsetChoice(
+        static_cast<uint8_t>(known && offset >= OF_Open && offset <= OF_CloseOldFirst ? offset : OF_Open));
+}
+
 void CreateHedgeManagers()
 {
     if (managers[0].load())
         return;
     const std::string source =
         GetUserConfig(CurrentUserName(), QStringLiteral("trade.vol")).toStdString();
+    UseConfiguredHedgeOffset(CurrentUserName());
     for (int mode = 0; mode < 2; ++mode) {
         // Deliberately never freed: see the header.
         auto* manager = new HedgeManager_OTC(source, mode);

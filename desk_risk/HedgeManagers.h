@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 class HedgeManager_OTC;
@@ -14,6 +16,10 @@ HedgeManager_OTC* HedgeManager(int mode);
 // Puts a manager in place of mode's (null removes it) without registering it
 // with the dispatch; tests install their own this way.
 void InstallHedgeManager(int mode, HedgeManager_OTC* manager);
+
+// New hedge lines take the user's "hedge.offset" (1 开 to 4 先平) as their
+// offset choice; 1 when it names none. Read when the managers are created.
+void UseConfiguredHedgeOffset(const QString& user);
 
 // Creates both (mode 0 first) on the user's "trade.vol" source and registers
 // them with the dispatch; a second call does nothing. GUI thread.

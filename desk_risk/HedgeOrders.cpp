@@ -7,6 +7,7 @@
 #include "stores/AccountManager.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/InstrumentIds.h"
+#include "stores/OrderEffects.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
 
@@ -70,7 +71,96 @@ void PostCut(const HedgeOrderInput& in, INSTRUMENT instrument, int32_t wanted, i
                      .arg(sent));
 }
 
+// An opening cut to what the account's funds carry; the rest of the exposure stays.
+void PostFundsCut(const HedgeOrderInput& in, int32_t wanted, int32_t sent)
+{
+    PostRisk(QStringLiteral("账户%1可用资金%2，对冲开仓由%3减为%4，其余敞口未对冲")
+                 .arg(in.Account)
+                 .arg(QString::number(in.Carryable.Funds, 'f', 2))
+                 .arg(wanted)
+                 .arg(sent));
+}
+
+// The price a hedge order goes at: the tick's book level, or with level 255
+// the best price of its side (NaN without a usable one).
+double HedgeOrderPrice(const Tick& tick, bool buy, uint8_t level)
+{
+    if (level == 255)
+        return tick.GetPriceForSide(buy ? 0 : 1, buy ? BL_Ask1 : BL_Bid1);
+    return tick.GetPriceAtLevel(static_cast<int8_t>(level));
+}
+
+// What one unit of the order takes from its fund line, as its acceptance
+// would freeze it; `line` gets the fund line.
+double TakenPerUnit(const SecuInfo& security, Order order, uint8_t& line)
+{
+    order.Quantity = 1;
+    Fund fund;
+    Position1 position;
+    order.CalcSubmitEffect(security, fund, position);
+    line = fund.AccountType;
+    return -fund.Available;
+}
+
+// The units of the order the account's funds carry; -1 when it takes none.
+// A close-first order closes first (which may take funds, an option's
+// premium), then opens.
+int32_t CarriedUnits(const SecuInfo& security, const Order& order, double& funds)
+{
+    AccountManager* store = AccountManager::Instance();
+    if (!store)
+        return -1;
+    const bool splits = ClosesFirst(security, order);
+    Order opening = order;
+    if (splits)
+        opening.Offset = OF_Open;
+    uint8_t line = 0;
+    const double perOpen = TakenPerUnit(security, opening, line);
+    const double perClose = splits ? TakenPerUnit(security, order, line) : 0.0;
+    if (!(perOpen > 0.0))
+        return -1;  // takes nothing, or no price to tell
+    Fund* fund = store->LocalAccounts().FindFund(order.Account, line);
+    if (!fund)
+        return -1;
+    funds = store->LocalAccounts().Read(*fund).Available;
+    double left = std::max(funds, 0.0);
+    double units = 0.0;
+    if (splits) {
+        double closes = AvailableToClose(order);
+        if (perClose > 0.0)
+            closes = std::min(closes, std::floor(left / perClose + 1e-9));
+        units += closes;
+        left -= closes * std::max(perClose, 0.0);
+    }
+    units += std::floor(left / perOpen + 1e-9);
+    units = std::min(units, 2e9);
+    const int32_t carried = static_cast<int32_t>(units);
+    return IsCashSecurityClass(security.SecurityClass) ? LotsWithin(carried) : carried;
+}
+
 } // namespace
+
+HedgeOrderInput::Carry FundsCarry(int32_t account, INSTRUMENT instrument, const Tick& tick, uint8_t level,
+                                  uint8_t offset)
+{
+    HedgeOrderInput::Carry carry;
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    const SecuInfo* security = securities ? securities->Find(instrument) : nullptr;
+    if (!security)
+        return carry;
+    for (const bool buy : {true, false}) {
+        Order order;
+        order.Account = account;
+        order.Instrument = instrument;
+        order.Direction = buy ? Side_Buy : Side_Sell;
+        order.Offset = offset;
+        order.Price = HedgeOrderPrice(tick, buy, level);
+        if (IsDerivative(instrument))
+            order.HedgeFlag = HF_Speculation;
+        (buy ? carry.Buy : carry.Sell) = CarriedUnits(*security, order, carry.Funds);
+    }
+    return carry;
+}
 
 bool SellsOnlyWhatIsHeld(INSTRUMENT instrument)
 {
@@ -129,6 +219,9 @@ HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line)
     const INSTRUMENT instrument = in.HasHedgeRef ? in.HedgeInstrument : in.Underlying;
     if (SellsOnlyWhatIsHeld(instrument))
         in.Sellable = AvailableToSell(line.Account, instrument);
+    if (in.HasTick)
+        in.Carryable = FundsCarry(line.Account, instrument, in.OrderTick, in.PriceLevel,
+                                  IsDerivative(instrument) ? in.OffsetChoice : 0);
     return in;
 }
 
@@ -160,6 +253,13 @@ int32_t PlanHedgeQuantity(const HedgeOrderInput& in, uint32_t percent, bool* cut
         if (cut)
             *cut = true;
     }
+    // No opening beyond what the account's funds carry.
+    const int32_t carried = q > 0 ? in.Carryable.Buy : in.Carryable.Sell;
+    if (q != 0 && carried >= 0 && std::abs(q) > carried) {
+        q = q > 0 ? carried : -carried;
+        if (cut)
+            *cut = true;
+    }
     return q;
 }
 
@@ -179,13 +279,7 @@ std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, i
         order->Quantity = -quantity;
         order->BookLevel = BL_Bid1;
     }
-    if (price > 0)
-        order->Price = price;
-    else if (level == 255)
-        order->Price = tick.GetPriceForSide(order->Direction == Side_Buy ? 0 : 1,
-                                            order->Direction == Side_Buy ? BL_Ask1 : BL_Bid1);
-    else
-        order->Price = tick.GetPriceAtLevel(static_cast<int8_t>(level));
+    order->Price = price > 0 ? price : HedgeOrderPrice(tick, order->Direction == Side_Buy, level);
     order->Offset = offset;
     if (IsDerivative(instrument)) {
         order->HedgeFlag = HF_Speculation;
@@ -243,6 +337,17 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
         order->Quantity = LotsWithin(in.Sellable);
         if (in.TellCut)
             PostCut(in, instrument, wanted, order->Quantity);
+        if (order->Quantity == 0)
+            return false;
+    }
+    // Nor does it open beyond what the account's funds carry: a counter
+    // would refuse the order; the rest stays exposure.
+    const int32_t carried = order->Direction == Side_Buy ? in.Carryable.Buy : in.Carryable.Sell;
+    if (carried >= 0 && order->Quantity > carried) {
+        const int32_t wanted = order->Quantity;
+        order->Quantity = carried;
+        if (in.TellCut)
+            PostFundsCut(in, wanted, carried);
         if (order->Quantity == 0)
             return false;
     }

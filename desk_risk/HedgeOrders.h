@@ -28,6 +28,17 @@ struct HedgeOrderInput
     // to the account's available quantity of it, read here; -1 no such limit
     // (derivatives, and every buy).
     int32_t Sellable = -1;
+    // An order that takes funds (a future or option opening, a stock or fund
+    // buy) is cut to what the account's funds carry, read here.
+    struct Carry
+    {
+        // Whole contracts (stocks and funds: whole lots of shares) of a buy
+        // and of a sell at the price each would go at, the closes of a
+        // close-first (先平) order included; -1 no such limit.
+        int32_t Buy = -1;
+        int32_t Sell = -1;
+        double Funds = 0.0;  // the fund line's available
+    } Carryable;
     // Whether a cut is told the user (a system message); the hedge manager
     // tells it once per line.
     bool TellCut = true;
@@ -38,6 +49,10 @@ struct HedgeOrderInput
 bool SellsOnlyWhatIsHeld(INSTRUMENT instrument);
 // The account's available (可用) quantity of a stock or fund; 0 without one.
 int32_t AvailableToSell(int32_t account, INSTRUMENT instrument);
+// What the account's funds carry of a hedge order in the instrument priced
+// from the tick at the level, with that offset.
+HedgeOrderInput::Carry FundsCarry(int32_t account, INSTRUMENT instrument, const Tick& tick, uint8_t level,
+                                  uint8_t offset);
 
 // The line whose hedge order this thread is handing to the order path, while
 // SendHedgeOrder runs: the order comes back into the managers' order callback
@@ -61,8 +76,9 @@ HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line);
 int32_t HedgeOrderQuantity(const HedgeOrderInput& input, uint32_t percent);
 
 // The signed quantity SendHedgeOrder would send for percent % of the exposure:
-// whole lots for stocks and funds, a sell cut to Sellable (whole lots again);
-// 0 when nothing would go. cut (optional) tells whether the sell was cut.
+// whole lots for stocks and funds, a sell cut to Sellable (whole lots again),
+// an order that takes funds cut to what they carry (Carryable); 0 when nothing
+// would go. cut (optional) tells whether the order was cut.
 int32_t PlanHedgeQuantity(const HedgeOrderInput& input, uint32_t percent, bool* cut = nullptr);
 
 // A new order, or null when a stock order rounds to no whole lot of 100.
@@ -71,7 +87,8 @@ std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, i
 
 // Sends percent % of the exposure through the order splitter; true when an
 // order went (and for the basket kind, which sends nothing). A sell cut to
-// what the account holds says so (TellCut). Never call it
+// what the account holds, or an opening cut to what its funds carry, says so
+// (TellCut). Never call it
 // while holding a hedge manager's lock: the order comes back into the
 // managers' order callbacks on this thread.
 bool SendHedgeOrder(const HedgeOrderInput& input, uint32_t percent);

@@ -482,6 +482,38 @@ Position1* AccountManager::AddSellDelta(const Position1& delta, int32_t quantity
     return available < quantity ? nullptr : AddPositionDeltaUnlocked(delta);
 }
 
+AccountManager::HoldResult AccountManager::AddOrderHold(const Fund& fund, const std::vector<Position1>& positions,
+                                                        int closing, int32_t closingQuantity, OrderHold& out)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    out = OrderHold();
+    TradeAccount* account = localAccounts.FindUnlocked(fund.Account);
+    if (closing >= 0 && closing < static_cast<int>(positions.size())) {
+        const Position1& line = positions[static_cast<size_t>(closing)];
+        const Position1* held = account ? account->FindPositionUnlocked(line.Instrument, line.Slot) : nullptr;
+        out.held = held ? held->Available : 0;
+        if (out.held < closingQuantity)
+            return HoldResult::QuantityShort;
+    }
+    Fund* stored = localAccounts.FindFundUnlocked(fund.Account, fund.AccountType);
+    if (stored) {
+        out.fundsAvailable = stored->Available;
+        // A cent of rounding never refuses an order the funds carry.
+        const double taken = -fund.Available;
+        if (taken > 0.0 && taken - stored->Available > 0.005)
+            return HoldResult::FundsShort;
+        stored->InitialEquity += fund.InitialEquity;
+        stored->Balance += fund.Balance;
+        stored->Available += fund.Available;
+        stored->Frozen += fund.Frozen;
+        stored->Margin += fund.Margin;
+        out.fund = stored;
+    }
+    for (const Position1& delta : positions)
+        out.positions.push_back(AddPositionDeltaUnlocked(delta));
+    return HoldResult::Added;
+}
+
 void AccountManager::GetAllFunds(std::vector<Fund*>& out)
 {
     std::lock_guard<std::mutex> lock(mutex);

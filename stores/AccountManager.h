@@ -248,6 +248,24 @@ public:
     // shares. Otherwise nothing changes, the result is null and `available`
     // holds the line's available quantity (0 without a line).
     Position1* AddSellDelta(const Position1& delta, int32_t quantity, int32_t& available);
+
+    // What accepting an order ties up, added in one step with the checks a
+    // counter makes, so that two orders at once never pass on the same held
+    // quantity or the same funds. Under one lock: the position line of
+    // positions[closing] (when closing >= 0) must have `closingQuantity`
+    // available, and the fund line of the fund delta, when the account has
+    // one, must have what the delta takes from it (-fund.Available) available.
+    // Then every delta is added; otherwise nothing changes.
+    enum class HoldResult { Added, QuantityShort, FundsShort };
+    struct OrderHold
+    {
+        Fund* fund = nullptr;                 // the stored fund line; null without one
+        std::vector<Position1*> positions;    // the stored lines, in the order of the deltas
+        int32_t held = 0;                     // the closing line's available quantity
+        double fundsAvailable = 0.0;          // the fund line's available
+    };
+    HoldResult AddOrderHold(const Fund& fund, const std::vector<Position1>& positions, int closing,
+                            int32_t closingQuantity, OrderHold& out);
     void GetAllFunds(std::vector<Fund*>& out);
     void GetAllPositions(std::vector<Position1*>& out);
 

@@ -1,9 +1,12 @@
 #include "stores/OrderEffects.h"
 
+#include "stores/AccountManager.h"
 #include "stores/InstrumentIds.h"
 #include "stores/RecordConversions.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TradeAmounts.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +46,22 @@ bool IsSellHeldToAvailable(const SecuInfo& security, const Order& order)
 {
     return order.Direction == Side_Sell && IsCashSecurityClass(security.SecurityClass)
         && (security.Market == MARKET_SSE || security.Market == MARKET_SZSE) && !IsRepo(order.Instrument);
+}
+
+bool ClosesFirst(const SecuInfo& security, const Order& order)
+{
+    return order.Offset == OF_CloseOldFirst
+        && (security.SecurityClass == SECU_FUTURES || security.SecurityClass == SECU_OPTION);
+}
+
+int32_t AvailableToClose(const Order& order)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    Position1 line;
+    PositionSlotOfOrder(order.Direction, OF_Close, order.HedgeFlag, line);
+    TradeAccount* account = accounts ? accounts->LocalAccounts().Find(order.Account) : nullptr;
+    Position1* held = account ? account->FindPosition(order.Instrument, line.Slot) : nullptr;
+    return held ? std::max(accounts->LocalAccounts().Read(*held).Available, 0) : 0;
 }
 
 void PositionSlotOfOrder(uint8_t direction, uint8_t offset, uint8_t hedgeFlag, Position1& delta)

@@ -27,3 +27,11 @@ struct SecuInfo;
 // today are not among it). True for such a sell; futures, options and repos
 // are not held to it.
 bool IsSellHeldToAvailable(const SecuInfo& security, const Order& order);
+
+// A close-first (先平) order of a future or option closes what the account
+// holds on the other side and opens the rest, as one order.
+bool ClosesFirst(const SecuInfo& security, const Order& order);
+// The available quantity of the line that the closing part of the order
+// would close, read from the local account store; 0 without one. The lines
+// keep no split of today's and earlier quantities, so there is one to close.
+int32_t AvailableToClose(const Order& order);

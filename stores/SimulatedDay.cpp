@@ -251,17 +251,14 @@ int RestoreSimulatedDay()
                       static_cast<long long>(order.OrderId), static_cast<long long>(order.Instrument));
             continue;
         }
-        Order rest = order;
-        rest.Quantity = order.Unfilled;
         Fund fundDelta;
-        Position1 positionDelta;
-        rest.CalcSubmitEffect(*security, fundDelta, positionDelta);
+        std::vector<Position1> positionDeltas;
+        TieUpWorkingRest(order, *security, !known, fundDelta, positionDeltas);
         accounts->AddFundDelta(fundDelta);
-        if (!known) {
-            // A second login keeps the quantities of its own working orders.
-            accounts->AddPositionDelta(positionDelta);
-            PutBackOnBook(order.OrderId);
-        }
+        // A second login keeps the quantities of its own working orders.
+        if (!known)
+            for (const Position1& delta : positionDeltas)
+                accounts->AddPositionDelta(delta);
     }
     int fills = 0;
     for (const Trade& trade : trades) {

@@ -23,10 +23,12 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -105,16 +107,14 @@ const SecuInfo* FindSecurity(INSTRUMENT id)
     return securities ? securities->Find(id) : nullptr;
 }
 
-// Adds the deltas to the account store and shows what changed; a position
-// delta the store has taken already (a held sell's) is only shown.
-void ApplyDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta, const Position1& positionDelta,
-                 Position1* added = nullptr)
+// Adds the deltas to the account store and shows what changed.
+void ApplyDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta, const Position1& positionDelta)
 {
     AccountManager* accounts = AccountManager::Instance();
     if (!accounts)
         return;
     Fund* fund = accounts->AddFundDelta(fundDelta);
-    Position1* position = added ? added : accounts->AddPositionDelta(positionDelta);
+    Position1* position = accounts->AddPositionDelta(positionDelta);
     if (fund && handlers.fund)
         handlers.fund(fund);
     if (position && handlers.position)
@@ -167,6 +167,173 @@ void Negate(Position1& delta)
     delta.Available = -delta.Available;
     delta.Unfilled = -delta.Unfilled;
     delta.Frozen = -delta.Frozen;
+}
+
+// ---- what an order ties up --------------------------------------------------
+
+// A close-first (先平) order of a future or option closes what the account
+// holds on the other side and opens the rest, as one order. How much of it
+// closes is fixed at acceptance and kept until the order leaves the book.
+std::mutex closingMutex;
+std::unordered_map<ORDER_ID, int32_t> closingParts;
+
+void RememberClosingPart(ORDER_ID id, int32_t closing)
+{
+    std::lock_guard<std::mutex> lock(closingMutex);
+    closingParts[id] = closing;
+}
+
+// The closing part of a close-first order, taken off the record; -1 for an
+// order that was not split (all of it is of its own offset).
+int32_t TakeClosingPart(ORDER_ID id)
+{
+    std::lock_guard<std::mutex> lock(closingMutex);
+    const auto found = closingParts.find(id);
+    if (found == closingParts.end())
+        return -1;
+    const int32_t closing = found->second;
+    closingParts.erase(found);
+    return closing;
+}
+
+// `quantity` of the order in its parts: with a closing part (closing >= 0)
+// first up to `closing` closes, the rest opens (offset 1); without one the
+// order is its own one part. Parts of no quantity are left out.
+std::vector<Order> PartsOf(const Order& order, int32_t closing, int32_t quantity)
+{
+    Order first = order;
+    if (closing < 0) {
+        first.Quantity = quantity;
+        return {first};
+    }
+    std::vector<Order> parts;
+    first.Quantity = std::min(closing, quantity);
+    if (first.Quantity > 0)
+        parts.push_back(first);
+    Order rest = order;
+    rest.Offset = OF_Open;
+    rest.Quantity = quantity - first.Quantity;
+    if (rest.Quantity > 0)
+        parts.push_back(rest);
+    return parts;
+}
+
+// What an accepted order holds in the account store.
+struct Hold
+{
+    int32_t closing = -1;  // the closing part of a close-first order
+    AccountManager::OrderHold added;
+};
+
+// Refusal texts, as a counter words them.
+QString FundsShortText(const SecuInfo& security, double needed, double available)
+{
+    const QString what = IsCashSecurityClass(security.SecurityClass) ? QStringLiteral("需要资金")
+                                                                     : QStringLiteral("需要保证金");
+    return QStringLiteral("可用资金不足：%1%2，可用%3")
+        .arg(what, QString::number(needed, 'f', 2), QString::number(available, 'f', 2));
+}
+
+// Adds what the order ties up with a counter's checks at acceptance: a held
+// sell needs its shares available, an order that takes funds needs them
+// available (a closing futures order takes none). False with the reason when
+// the order is refused; nothing is then tied up.
+bool HoldOrder(AccountManager& accounts, const SecuInfo& security, const Order& order, Hold& hold, QString& reason)
+{
+    const bool splits = ClosesFirst(security, order);
+    // A close-first order splits again when another order closed part of
+    // what it meant to close meanwhile.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        hold.closing = splits ? std::min(order.Quantity, AvailableToClose(order)) : -1;
+        Fund fund;
+        std::vector<Position1> positions;
+        int closingIndex = -1;
+        int32_t closingQuantity = 0;
+        for (const Order& part : PartsOf(order, hold.closing, order.Quantity)) {
+            Position1 delta;
+            part.CalcSubmitEffect(security, fund, delta);
+            positions.push_back(delta);
+            if (splits && part.Offset != OF_Open) {
+                closingIndex = static_cast<int>(positions.size()) - 1;
+                closingQuantity = part.Quantity;
+            }
+        }
+        if (!splits && IsSellHeldToAvailable(security, order)) {
+            closingIndex = 0;
+            closingQuantity = order.Quantity;
+        }
+        fund.Account = order.Account;
+        switch (accounts.AddOrderHold(fund, positions, closingIndex, closingQuantity, hold.added)) {
+        case AccountManager::HoldResult::Added:
+            return true;
+        case AccountManager::HoldResult::FundsShort:
+            LOG_WARN("Order of %d %s in account %d refused: %.2f needed, %.2f available", order.Quantity,
+                     GetSecuCode(order.Instrument), order.Account, -fund.Available, hold.added.fundsAvailable);
+            reason = FundsShortText(security, -fund.Available, hold.added.fundsAvailable);
+            return false;
+        case AccountManager::HoldResult::QuantityShort:
+            if (splits)
+                continue;
+            LOG_WARN("Sell of %d %s in account %d refused: %d available", order.Quantity,
+                     GetSecuCode(order.Instrument), order.Account, hold.added.held);
+            reason = QStringLiteral("可用数量不足：委托卖出%1，可用%2").arg(order.Quantity).arg(hold.added.held);
+            return false;
+        }
+    }
+    LOG_WARN("Close-first order of %d %s in account %d refused: its position kept changing", order.Quantity,
+             GetSecuCode(order.Instrument), order.Account);
+    reason = QStringLiteral("可用数量不足：委托平仓%1，可用%2").arg(hold.closing).arg(AvailableToClose(order));
+    return false;
+}
+
+// Adds the deltas of an order's parts and shows what changed.
+void ApplyPartDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta,
+                     const std::vector<Position1>& positionDeltas)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    if (!accounts)
+        return;
+    Fund* fund = accounts->AddFundDelta(fundDelta);
+    if (fund && handlers.fund)
+        handlers.fund(fund);
+    for (const Position1& delta : positionDeltas) {
+        Position1* position = accounts->AddPositionDelta(delta);
+        if (position && handlers.position)
+            handlers.position(position);
+    }
+}
+
+// A fill of the order, part by part: what closes releases its margin, what
+// opens takes it.
+void ApplyFill(const ExchangeHandlers& handlers, const Trade& trade, const Order& order, int32_t closing)
+{
+    Fund fundDelta;
+    std::vector<Position1> positionDeltas;
+    for (const Order& part : PartsOf(order, closing, trade.MatchedQuantity)) {
+        Trade share = trade;
+        share.MatchedQuantity = part.Quantity;
+        Position1 delta;
+        share.CalcFillEffect(part, fundDelta, delta);
+        positionDeltas.push_back(delta);
+    }
+    ApplyPartDeltas(handlers, fundDelta, positionDeltas);
+}
+
+// Gives back what the unfilled rest of a cancelled order tied up.
+void ReleaseRest(const ExchangeHandlers& handlers, const SecuInfo& security, const Order& order, int32_t closing)
+{
+    const int32_t filled = order.Quantity - order.Unfilled;
+    const int32_t closingLeft = closing < 0 ? -1 : closing - std::min(closing, filled);
+    Fund fundDelta;
+    std::vector<Position1> positionDeltas;
+    for (const Order& part : PartsOf(order, closingLeft, order.Unfilled)) {
+        Position1 delta;
+        part.CalcSubmitEffect(security, fundDelta, delta);
+        Negate(delta);
+        positionDeltas.push_back(delta);
+    }
+    Negate(fundDelta);
+    ApplyPartDeltas(handlers, fundDelta, positionDeltas);
 }
 
 // ---- saving the day-table rows ---------------------------------------------
@@ -498,31 +665,28 @@ void MockSubmitOrder(Order& order)
     }
 
     const auto handlers = Handlers();
-    Fund fundDelta;
-    Position1 positionDelta;
-    order.CalcSubmitEffect(*security, fundDelta, positionDelta);
-    // A held sell freezes its shares before it is published, in one step
-    // with the check, so that no other sell passes on them meanwhile.
+    // What the order ties up is checked and taken before it is published, in
+    // one step, so that no other order passes on the same shares or funds.
     AccountManager* accounts = AccountManager::Instance();
-    Position1* frozen = nullptr;
-    if (accounts && IsSellHeldToAvailable(*security, order)) {
-        int32_t available = 0;
-        frozen = accounts->AddSellDelta(positionDelta, order.Quantity, available);
-        if (!frozen) {
-            LOG_WARN("Sell of %d %s in account %d refused: %d available", order.Quantity,
-                     GetSecuCode(order.Instrument), order.Account, available);
-            Refuse(*handlers, order,
-                   QStringLiteral("可用数量不足：委托卖出%1，可用%2").arg(order.Quantity).arg(available));
-            return;
-        }
+    Hold hold;
+    QString reason;
+    if (accounts && !HoldOrder(*accounts, *security, order, hold, reason)) {
+        Refuse(*handlers, order, reason);
+        return;
     }
 
     order.Status = OS_Reported;
     order.Unfilled = order.Quantity;
     RememberWorking(order.OrderId);
+    if (hold.closing >= 0)
+        RememberClosingPart(order.OrderId, hold.closing);
     handlers->order(order);
 
-    ApplyDeltas(*handlers, fundDelta, positionDelta, frozen);
+    if (hold.added.fund && handlers->fund)
+        handlers->fund(hold.added.fund);
+    for (Position1* position : hold.added.positions)
+        if (position && handlers->position)
+            handlers->position(position);
 }
 
 void MockOrderSuccess(Order& order)
@@ -552,10 +716,7 @@ void MockOrderSuccess(Order& order)
 
     Order filled;
     trade.ToOrder(filled);
-    Fund fundDelta;
-    Position1 positionDelta;
-    trade.CalcFillEffect(filled, fundDelta, positionDelta);
-    ApplyDeltas(*handlers, fundDelta, positionDelta);
+    ApplyFill(*handlers, trade, filled, TakeClosingPart(order.OrderId));
     SaveLocalFundsAndPositions();
     if (handlers->filled)
         handlers->filled(trade);
@@ -572,25 +733,44 @@ bool MockCancelOrder(ORDER_ID orderId)
         return false;
 
     // What the unfilled part froze at acceptance is given back.
-    Order rest = order;
-    rest.Quantity = order.Unfilled;
+    const Order rest = order;
     order.Status = OS_Cancelled;
     order.Unfilled = 0;
     const auto handlers = Handlers();
     handlers->order(order);
-
-    Fund fundDelta;
-    Position1 positionDelta;
-    rest.CalcSubmitEffect(*security, fundDelta, positionDelta);
-    Negate(fundDelta);
-    Negate(positionDelta);
-    ApplyDeltas(*handlers, fundDelta, positionDelta);
+    ReleaseRest(*handlers, *security, rest, TakeClosingPart(orderId));
     return true;
 }
 
-void PutBackOnBook(ORDER_ID orderId)
+void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack, Fund& fundDelta,
+                      std::vector<Position1>& positionDeltas)
 {
-    RememberWorking(orderId);
+    int32_t closingLeft = -1;
+    if (putBack) {
+        // An earlier run's close-first split is gone with it: fixed again
+        // from what the account may close now.
+        Order rest = order;
+        rest.Quantity = order.Unfilled;
+        closingLeft = ClosesFirst(security, rest) ? std::min(rest.Quantity, AvailableToClose(rest)) : -1;
+        if (closingLeft >= 0)
+            RememberClosingPart(order.OrderId, closingLeft + (order.Quantity - order.Unfilled));
+        RememberWorking(order.OrderId);
+    } else {
+        int32_t closing = -1;
+        {
+            std::lock_guard<std::mutex> lock(closingMutex);
+            const auto found = closingParts.find(order.OrderId);
+            if (found != closingParts.end())
+                closing = found->second;
+        }
+        const int32_t filled = order.Quantity - order.Unfilled;
+        closingLeft = closing < 0 ? -1 : closing - std::min(closing, filled);
+    }
+    for (const Order& part : PartsOf(order, closingLeft, order.Unfilled)) {
+        Position1 delta;
+        part.CalcSubmitEffect(security, fundDelta, delta);
+        positionDeltas.push_back(delta);
+    }
 }
 
 bool ApplyManualTrade(Trade& trade)

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 struct Fund;
 struct Order;
 struct Position1;
+struct SecuInfo;
 struct Trade;
 struct TradeError;
 
@@ -48,8 +50,12 @@ void ResetExchangeHandlers();
 // ties up is added to the account store. An instrument missing from the
 // security information leaves the order as it was. As a counter does, a sell
 // of a Shanghai or Shenzhen stock or ETF beyond the account's available
-// quantity is refused: status 13 (invalid), handed on with its reason, and
-// nothing is tied up. Any thread.
+// quantity, and an order whose margin, premium or amount exceeds its fund
+// line's available funds, are refused: status 13 (invalid), handed on with
+// its reason, and nothing is tied up. A close-first (先平) order of a future
+// or option closes what the account holds on the other side and opens the
+// rest: only the opening part takes margin, and its fill releases the closed
+// part's margin. Any thread.
 void MockSubmitOrder(Order& order);
 
 // Fills the whole order at its own price with the next local trade number,
@@ -62,9 +68,13 @@ void MockOrderSuccess(Order& order);
 // given back. False (nothing changes) for any other order. Any thread.
 bool MockCancelOrder(int64_t orderId);
 
-// Puts a working order of an earlier run of the day back on the book, so that
-// it can be cancelled here; what it ties up is the caller's. Any thread.
-void PutBackOnBook(int64_t orderId);
+// What the unfilled rest of a working order of the day ties up, in the parts
+// it was accepted in, added to the deltas. With putBack an order of an
+// earlier run goes back on the book (so that it can be cancelled here), a
+// close-first order split again from what the account may close now; adding
+// the deltas is the caller's. Any thread.
+void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack, Fund& fundDelta,
+                      std::vector<Position1>& positionDeltas);
 
 // Applies a fill that did not come from an order of this store: the effect of
 // an order placed and filled at once, added only when the trade handler took

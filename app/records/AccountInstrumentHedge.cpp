@@ -1,5 +1,19 @@
 #include "app/records/AccountInstrumentHedge.h"
 
+namespace {
+std::atomic<uint8_t> defaultOffsetChoice{1};
+} // namespace
+
+uint8_t DefaultHedgeOffsetChoice()
+{
+    return defaultOffsetChoice.load();
+}
+
+void SetDefaultHedgeOffsetChoice(uint8_t offset)
+{
+    defaultOffsetChoice.store(offset);
+}
+
 AccountInstrumentHedge::AccountInstrumentHedge()
     : LastHedgeTime(PackedDateTime::Now())
 {

@@ -27,6 +27,11 @@ struct HedgeHolding
     double Last = std::numeric_limits<double>::quiet_NaN();  // as of the last revaluation
 };
 
+// The offset choice a new hedge line starts with: 1 (开) unless the user's
+// configuration names another (the demo desk's lines close first, 4 先平).
+uint8_t DefaultHedgeOffsetChoice();
+void SetDefaultHedgeOffsetChoice(uint8_t offset);
+
 // The part of a hedge line that travels with every copy: identity, values,
 // Greeks, P&L and the settings up to the chosen hedge instrument.
 struct HedgeLineValues
@@ -79,7 +84,7 @@ struct HedgeLineValues
     int32_t HedgeKind = 2;                 // 0 index futures first, 1 basket first, 2 ETF only
     int16_t Strategy = -1;                 // strategy id of hedge orders
     uint8_t AutoHedge = 0;
-    uint8_t OffsetChoice = 1;              // index of the order-property box
+    uint8_t OffsetChoice = DefaultHedgeOffsetChoice();  // index of the order-property box
     double VolQuantile = 100.0;            // factor of the move trigger; <= 0 switches it off
     double UpperBound = 0.1;               // exposure / notional band
     double LowerBound = -0.1;

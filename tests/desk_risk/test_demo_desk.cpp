@@ -3,6 +3,8 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/records/AccountInstrumentHedge.h"
+#include "desk_risk/HedgeManagers.h"
 #include "desk_risk/OtcTradeLoading.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
@@ -122,3 +124,18 @@ TEST(DemoDesk, EveryOtherBookIsAnAccountOfTheDemoUser)
 }
 
 } // namespace
+
+// The demo desk's hedge lines close first (先平): a buy against a short
+// future closes it before it opens. A user without the setting keeps 1 (开).
+TEST(DemoDesk, HedgeLinesCloseFirst)
+{
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const QString& statement : DemoDeskStatements())
+        ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+    DeskRisk::UseConfiguredHedgeOffset(QStringLiteral("demo"));
+    EXPECT_EQ(AccountInstrumentHedge().OffsetChoice, OF_CloseOldFirst);
+    DeskRisk::UseConfiguredHedgeOffset(QStringLiteral("nobody"));
+    EXPECT_EQ(AccountInstrumentHedge().OffsetChoice, OF_Open);
+}

@@ -293,6 +293,13 @@ protected:
         SetToday(kToday);
         desk.UseTickStore();
         desk.ticks->Update(MakeTick(kStock, 100, 100));
+        // The exchange checks funds: the futures line carries the cases'
+        // contracts at margin rate 1.0 (no rate entered), 100,000,000 in all.
+        Fund futures;
+        futures.Account = DeskTest::kAccount;
+        futures.AccountType = AT_Futures;
+        futures.Balance = futures.Available = 98000000;
+        ASSERT_NE(desk.accounts.AddFundDelta(futures), nullptr);
     }
     void TearDown() override
     {
@@ -1345,10 +1352,15 @@ TEST_P(HedgeManagerTest, ReloadKeepsTheDay)
 // position 2,000 (-300,000 with the call), 3,000 still working (+300,000):
 // nothing. A second call sold doubles the delta: exposure 200,000 - 1,000,000
 // = -800,000, net of the 3,000 working -500,000 (ratio -0.25 of 2,000,000):
-// buy 5,000, not the gross 8,000.
+// buy 5,000, not the gross 8,000. The account's cash carries both buys.
 TEST_P(HedgeRoad, SecondOrderWaitsForTheFirstAndIsSizedNetOfIt)
 {
     HEDGE_DB_SETUP(db);
+    Fund cash;
+    cash.Account = kBook;
+    cash.AccountType = AT_Stock;
+    cash.Balance = cash.Available = 1000000;
+    ASSERT_NE(desk.accounts.AddFundDelta(cash), nullptr);
     HedgeManager_OTC manager("src", 0, false);
     Trade_OTC sold = Call("N1", kBook);
     sold.direction = -1;
@@ -1686,6 +1698,53 @@ TEST_P(HedgeRoad, FutureAsItsOwnUnderlying)
     TickOf(manager, kFutures, 4000, 3960);
     EXPECT_DOUBLE_EQ(line->Exposure, 0);
     EXPECT_EQ(desk.submitted.size(), filled);
+}
+
+// The same line with 3,700,000 available in the futures fund: at 3,999.99
+// (margin rate 1.0) a contract takes 1,199,997, so the funds carry 3 of the 5.
+// The sell is cut to 3 and said once; the working 3 leave the exposure at
+// 2,400,000, still outside the band, but the 100,009 left carry no contract:
+// the next ticks send nothing and say nothing more.
+TEST_P(HedgeRoad, OpeningIsCutToWhatTheFundsCarry)
+{
+    HEDGE_DB_SETUP(db);
+    Fund funds;
+    funds.Account = kBook;
+    funds.AccountType = AT_Futures;
+    funds.Balance = funds.Available = 3700000 - desk.FundOf(AT_Futures).Available;
+    ASSERT_NE(desk.accounts.AddFundDelta(funds), nullptr);
+    desk.ticks->Update(MakeTick(kFutures, 4000, 3960));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("F1", kFutures, 4000, 12000000)), 0);
+    desk.UseRealDispatch();
+    DispatchTargets::SetHedgeManager(0, &manager);
+    manager.SetMonitoring(true);
+    AccountInstrumentHedge* line = manager.Find(kBook, kFutures);
+    ASSERT_NE(line, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+        line->UpperRatio = 100;
+        line->DeltaCap = 0.5;
+    }
+    const size_t before = SysInfoLog::Count();
+    TickOf(manager, kFutures, 4000, 3960);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order sell = desk.submitted[0];
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Quantity, 3);
+    EXPECT_EQ(sell.Status, OS_Reported) << "the exchange takes what the funds carry";
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("账户10001可用资金3700000.00，对冲开仓由5减为3，其余敞口未对冲")});
+    EXPECT_NEAR(desk.FundOf(AT_Futures).Available, 100009, 0.005);
+
+    TickOf(manager, kFutures, 4000, 3960);
+    TickOf(manager, kFutures, 4000, 3960);
+    EXPECT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(RiskNotices(before).size(), 1);
+    EXPECT_EQ(line->HedgeCount, 1);
 }
 
 // 000001 (at 100) hedged through the ETF 510050 (at 3.0), 1,000 and 2,000

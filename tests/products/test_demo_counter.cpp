@@ -187,6 +187,19 @@ TEST_F(DemoCounter, HoldsWhatTheDemoAccountsHoldAndBooksEveryLocalFill)
     EXPECT_EQ(TableRows(window->tableWidget_fund, 5).mid(0, 2),
               (QStringList{"10001|股票|1,001,345.00|1,001,345.00|0.00",
                            "10001|期货|2,050,000.00|2,000,000.00|50,000.00"}));
+
+    // 先平: a buy of 3 against the 2 short closes them and opens 1 long, as
+    // one order, on both sides alike.
+    Order closeFirst = order(future->instrument, Side_Buy, 3502.8, 3);
+    closeFirst.Offset = OF_CloseOldFirst;
+    MockSubmitOrder(closeFirst);
+    MockOrderSuccess(closeFirst);
+    ASSERT_EQ(closeFirst.Status, OS_Filled);
+    QueryAndCompare(6, 4);
+    const QString code = QString::fromUtf8(future->code).left(6);
+    EXPECT_EQ(TableRows(window->tableWidget_position, 6),
+              (QStringList{"10001|股票|600000|800|800|0", "10001|股票|000001|500|300|200",
+                           "10001|多仓投机|" + code + "|1|1|0", "10001|空仓投机|" + code + "|0|0|0"}));
 }
 
 // A manual deal (手工补成交) is a fill the counter made and the system missed:

@@ -37,6 +37,9 @@ using TestDb::Backend;
 namespace {
 
 constexpr int32_t kAccount = 10001;
+// Enough to carry two IF contracts at 4,000 at margin rate 1.0 (no rate
+// entered): 2,400,000.
+constexpr double kFuturesFunds = 3000000.0;
 // A stock whose code holds a quote, to show that codes reach the SQL intact.
 constexpr INSTRUMENT kQuotedStock = 180000000000600777LL;
 
@@ -118,7 +121,7 @@ public:
         quoted.Class = securities.manager().FindClass(SECU_TYPE_STOCK);
         securities.manager().AddSecuInfo(quoted);
         accounts.LocalAccounts().AddFund(MakeFund(kAccount, AT_Stock, 1000000.0));
-        accounts.LocalAccounts().AddFund(MakeFund(kAccount, AT_Futures, 2000000.0));
+        accounts.LocalAccounts().AddFund(MakeFund(kAccount, AT_Futures, kFuturesFunds));
         InstallExchangeHandlers(recorder.Handlers());
     }
     ~ExchangeTest() { ResetExchangeHandlers(); }
@@ -200,11 +203,11 @@ TEST_F(SimulatedExchange, CancelTakesAWorkingLocalOrderOffTheBook)
     EXPECT_EQ(x.recorder.orders[1].Status, OS_Cancelled);
     const Fund released = x.FundOf(AT_Futures);
     EXPECT_DOUBLE_EQ(released.Frozen, 0.0);
-    EXPECT_DOUBLE_EQ(released.Available, 2000000.0);
+    EXPECT_DOUBLE_EQ(released.Available, kFuturesFunds);
     EXPECT_EQ(x.PositionOf(kFutures, PS_LongSpeculation).Unfilled, 0);
 
     EXPECT_FALSE(MockCancelOrder(order.OrderId)) << "a cancelled order is not released twice";
-    EXPECT_DOUBLE_EQ(x.FundOf(AT_Futures).Available, 2000000.0);
+    EXPECT_DOUBLE_EQ(x.FundOf(AT_Futures).Available, kFuturesFunds);
     EXPECT_FALSE(MockCancelOrder(999999));
 
     Order filled = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 100);
@@ -348,7 +351,7 @@ TEST_F(SimulatedExchange, AManualDealIsAppliedOnceOnly)
     EXPECT_EQ(once.Total, 2);
     EXPECT_EQ(once.Unfilled, 0) << "placed and filled at once";
     const Fund fundOnce = x.FundOf(AT_Futures);
-    EXPECT_LT(fundOnce.Available, 2000000.0) << "margin taken";
+    EXPECT_LT(fundOnce.Available, kFuturesFunds) << "margin taken";
     const size_t told = x.recorder.stored.size();
     EXPECT_EQ(told, 2u);
 

@@ -14,8 +14,11 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
+#include <utility>
+#include <vector>
 
 // The broker counter of the products' reconciliation: funds and positions
 // per account as the counter reports them, answered only to the user the
@@ -158,27 +161,55 @@ bool Apply(QSqlDatabase& db, const QString& sql, const QVariantList& values)
 
 enum class Booking { Booked, Known, Failed };
 
+// Moves one position line of the user's counter by the delta's total and
+// available quantities, creating it when absent.
+bool MoveLine(QSqlDatabase& db, const QString& user, const Position1& delta)
+{
+    QSqlQuery found(db);
+    found.prepare(QStringLiteral("select 1 from counter_position where User=? and Account=? and Slot=? and "
+                                 "Instrument=?"));
+    for (const QVariant& v : {QVariant(user), QVariant(delta.Account), QVariant(int(delta.Slot)),
+                              QVariant(static_cast<qlonglong>(delta.Instrument))})
+        found.addBindValue(v);
+    if (!found.exec())
+        return false;
+    const bool held = found.next();
+    found.finish();
+    if (held)
+        return Apply(db,
+                     QStringLiteral("update counter_position set Total=Total+?, Available=Available+? where User=? "
+                                    "and Account=? and Slot=? and Instrument=?"),
+                     {delta.Total, delta.Available, user, delta.Account, int(delta.Slot),
+                      static_cast<qlonglong>(delta.Instrument)});
+    return InsertPosition(db, user, delta, nullptr);
+}
+
+// The counter's total of one position line; 0 without one.
+int32_t HeldTotal(QSqlDatabase& db, const QString& user, int32_t account, uint8_t slot, INSTRUMENT instrument)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select Total from counter_position where User=? and Account=? and Slot=? and "
+                             "Instrument=?"));
+    for (const QVariant& v : {QVariant(user), QVariant(account), QVariant(int(slot)),
+                              QVariant(static_cast<qlonglong>(instrument))})
+        q.addBindValue(v);
+    return q.exec() && q.next() ? std::max(q.value(0).toInt(), 0) : 0;
+}
+
 // Books a fill into the user's counter lines as a counter does, once: the
-// fill's key goes in with the lines in one transaction. The position
-// moves by the quantity (a cash security bought today is sold only from the
-// next day on, so its available quantity stays); a cash security's stock fund
-// pays or takes the amount. A futures or options fill moves its position
-// slot only: this counter keeps no margin, and a fill moves no futures
-// equity.
+// fill's key goes in with the lines in one transaction. The position moves by
+// the quantity (a cash security bought today is sold only from the next day
+// on, so its available quantity stays); a cash security's stock fund pays or
+// takes the amount. A futures or options fill moves its position slot only:
+// this counter keeps no margin, and a fill moves no futures equity. A
+// close-first (先平) fill closes what the account holds on the other side and
+// opens the rest.
 Booking BookFill(QSqlDatabase& db, const QString& user, const Trade& fill)
 {
     const uint8_t cls = SecurityClassOfId(fill.Instrument);
     const bool cash = IsCashSecurityClass(cls);
     const bool buying = fill.Direction == Side_Buy;
-    const bool opening = cash ? buying : fill.Offset == OF_Open;
     const int32_t q = fill.MatchedQuantity;
-    Position1 delta;
-    delta.Account = fill.Account;
-    delta.Instrument = fill.Instrument;
-    if (!cash)
-        PositionSlotOfOrder(fill.Direction, fill.Offset, fill.HedgeFlag, delta);
-    delta.Total = opening ? q : -q;
-    delta.Available = opening ? (cash ? 0 : q) : -q;
 
     db.transaction();
     const QVariantList key{user, fill.TradeTime.GetDate(), fill.TradeNo};
@@ -194,23 +225,27 @@ Booking BookFill(QSqlDatabase& db, const QString& user, const Trade& fill)
         return known ? Booking::Known : Booking::Failed;
     }
     ok = Apply(db, QStringLiteral("insert into counter_booked_fill (User, Day, TradeNo) values (?,?,?)"), key);
-    QSqlQuery found(db);
-    found.prepare(QStringLiteral("select 1 from counter_position where User=? and Account=? and Slot=? and "
-                                 "Instrument=?"));
-    for (const QVariant& v : {QVariant(user), QVariant(delta.Account), QVariant(int(delta.Slot)),
-                              QVariant(static_cast<qlonglong>(delta.Instrument))})
-        found.addBindValue(v);
-    ok = ok && found.exec();
-    const bool held = ok && found.next();
-    found.finish();
-    if (ok && held)
-        ok = Apply(db,
-                   QStringLiteral("update counter_position set Total=Total+?, Available=Available+? where User=? and "
-                                  "Account=? and Slot=? and Instrument=?"),
-                   {delta.Total, delta.Available, user, delta.Account, int(delta.Slot),
-                    static_cast<qlonglong>(delta.Instrument)});
-    else if (ok)
-        ok = InsertPosition(db, user, delta, nullptr);
+    // (offset, quantity) of each part of the fill.
+    std::vector<std::pair<uint8_t, int32_t>> parts{{fill.Offset, q}};
+    if (!cash && fill.Offset == OF_CloseOldFirst) {
+        Position1 closed;
+        PositionSlotOfOrder(fill.Direction, OF_Close, fill.HedgeFlag, closed);
+        const int32_t closes = std::min(q, HeldTotal(db, user, fill.Account, closed.Slot, fill.Instrument));
+        parts = {{OF_Close, closes}, {OF_Open, q - closes}};
+    }
+    for (const auto& part : parts) {
+        if (!ok || part.second == 0)
+            continue;
+        const bool opening = cash ? buying : part.first == OF_Open;
+        Position1 delta;
+        delta.Account = fill.Account;
+        delta.Instrument = fill.Instrument;
+        if (!cash)
+            PositionSlotOfOrder(fill.Direction, part.first, fill.HedgeFlag, delta);
+        delta.Total = opening ? part.second : -part.second;
+        delta.Available = opening ? (cash ? 0 : part.second) : -part.second;
+        ok = MoveLine(db, user, delta);
+    }
     if (ok && cash) {
         const double amount = static_cast<double>(q) * fill.MatchedPrice * (buying ? -1.0 : 1.0);
         ok = Apply(db,
