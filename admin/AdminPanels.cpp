@@ -17,10 +17,6 @@ namespace {
 
 using LocalUserWriter = int (*)(const char*, uint8_t*, int32_t, int32_t);
 
-// The registration dialog tells an unknown outcome by this answer.
-static_assert(kRegistrationUnknown == PanelUserRegister::kLocalUserUnknown,
-              "the dialog and the registration agree on an unknown outcome");
-
 // The local creation behind the registration dialog (new rows only) and the
 // login dialog's restore (rows already there kept): a failure leaves its
 // text in the reply record.

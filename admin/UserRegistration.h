@@ -1,10 +1,9 @@
 #pragma once
 
 #include "app/records/AccountTables.h"
+#include "app/records/ZebOTCRspInfo.h"
 
 #include <cstdint>
-
-struct ZebOTCRspInfo;
 
 // Local creation of a newly registered user's accounts: in one transaction a
 // trade account, the user's binding, a book, two fund divisions under the
@@ -17,8 +16,6 @@ struct ZebOTCRspInfo;
 // and kRegistrationUnknown: the rows may or may not be stored, and the funds
 // do not go into the account store.
 int RegisterUserLocally(const char* user, uint8_t* resultCode, int32_t account, int32_t fundDate);
-constexpr uint8_t kRegistrationUnknownCode = 22;
-constexpr int kRegistrationUnknown = -8;
 
 // The login's restore of a user's default account: the same rows, but each
 // one already there is kept and its insert skipped, so a restore over a

@@ -2,6 +2,7 @@
 
 #include "app/Facade.h"
 #include "app/plugins/sqlcipher/SqlCipherDriver.h"
+#include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
 
@@ -447,6 +448,12 @@ bool IsReadOnlyStatement(const QString& sql)
 QString OutcomeUnknownText()
 {
     return QStringLiteral("与数据库的连接在语句发出后中断，无法确认是否已执行，请刷新核对后再决定是否重做");
+}
+
+void ShowOutcomeUnknownNotice(const QString& what, QWidget* parent)
+{
+    const QString text = what.isEmpty() ? OutcomeUnknownText() : OutcomeUnknownText() + QLatin1Char('\n') + what;
+    Dialogs::Warning(parent, QStringLiteral("结果未知"), text);
 }
 
 namespace {

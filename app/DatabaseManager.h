@@ -10,6 +10,8 @@
 #include <atomic>
 #include <memory>
 
+class QWidget;
+
 class QSqlQuery;
 class QThread;
 
@@ -171,6 +173,10 @@ QString PlainNativeCode(const QString& nativeCode);
 QSqlError OutcomeUnknownError(const QSqlError& lost);
 // What the user reads for such a statement.
 QString OutcomeUnknownText();
+// The one box of a write whose outcome is unknown: a warning "结果未知" with
+// OutcomeUnknownText() and, on a line of its own, what was written (a
+// statement or a number) when given. It neither claims nor denies the write.
+void ShowOutcomeUnknownNotice(const QString& what, QWidget* parent);
 
 // How a group of writes ended.
 enum class WriteOutcome

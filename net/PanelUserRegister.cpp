@@ -223,9 +223,9 @@ void PanelUserRegister::SlotRegisterResult(const ZebOTCRspInfo& result)
     }
     if (!creator) {
         LOG_WARN("No local user creation installed; %s registered on the server only", phone.toUtf8().constData());
-    } else if (const int created = creator(phone, &record, record.Account, 0); created == kLocalUserUnknown) {
+    } else if (const int created = creator(phone, &record, record.Account, 0); created == kRegistrationUnknown) {
         LOG_ERROR("Community User %s: whether the client DB stored it is unknown", phone.toUtf8().constData());
-        Dialogs::Warning(this, QStringLiteral("结果未知"), OutcomeUnknownText());
+        ShowOutcomeUnknownNotice(QString(), this);
     } else if (created != 1) {
         const QString text = FromLocal8(RecordText(record.Message));
         LOG_ERROR("Failed to create Community User in Client DB. Error:%s", text.toUtf8().constData());

@@ -26,12 +26,11 @@ class PanelUserRegister : public QDialog
 
 public:
     // Creates the user's local records after a registration; 1 on success,
-    // kLocalUserUnknown when the records' commit reply was lost (they may or
+    // kRegistrationUnknown when the records' commit reply was lost (they may or
     // may not be stored), anything else a failure whose text it has written
     // into the record.
     using LocalUserCreator =
         std::function<int(const QString& user, ZebOTCRspInfo* result, int32_t account, int32_t date)>;
-    static constexpr int kLocalUserUnknown = -8;
     static void SetLocalUserCreator(LocalUserCreator creator);
 
     explicit PanelUserRegister(int mode, QWidget* parent = nullptr);

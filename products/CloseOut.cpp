@@ -46,6 +46,8 @@ TerminationInfoRow StartRow(const CloseOutInput& in)
     row.TerminationPrice = in.price;
     row.TerminationVolatility = Number(in.volatility);
     row.TerminationFee = 0;
+    // Unknown until the close-out is valued.
+    row.TerminationPL = std::numeric_limits<double>::quiet_NaN();
     row.SettleDate = in.date;
     row.TerminationRatio = 1.0;
     return row;
@@ -56,19 +58,43 @@ void Warn(const QString& text)
     Dialogs::Warning(nullptr, QStringLiteral("警告"), text);
 }
 
-// A close-out whose leg lacks a usable market input has no value: its profit
-// is stored unknown (null), not 0, and the user is told what is missing.
-void TellUnpricedCloseOut(const OptionStructure& leg, int date, const MarketInputProblems& problems,
-                          TerminationInfoRow& row)
+void TellUnvaluedCloseOut(const QStringList& reasons)
 {
-    if (problems.empty())
-        return;
-    row.TerminationPL = std::numeric_limits<double>::quiet_NaN();
-    const QString underlying = leg.GetParam(QStringLiteral("标的物"));
-    const QStringList lines =
-        MarketInputLines(problems, underlying == QLatin1String("-") ? QString() : underlying, date);
     Dialogs::Warning(nullptr, QStringLiteral("缺少定价参数："),
-                     QStringLiteral("了结损益未计算：\n") + lines.join(QLatin1Char('\n')));
+                     QStringLiteral("了结损益未计算：\n") + reasons.join(QLatin1Char('\n')));
+}
+
+// The profit of the close-out: a number only when the remaining option is
+// valued and its booked value per share is known. Every other outcome (a
+// missing market input, a failed or NaN solve, a type without a calculator,
+// no option_structure row) stores it unknown (null), not 0, and says why.
+void ValueCloseOut(const OptionStructure& leg, const CloseOutInput& in, const OptionStructureRow* structure,
+                   TerminationInfoRow& row)
+{
+    row.TerminationPL = std::numeric_limits<double>::quiet_NaN();
+    if (!structure) {
+        TellUnvaluedCloseOut({in.tradeId + QStringLiteral("无期权结构记录")});
+        return;
+    }
+    const int date = in.date.toInt();
+    double price = 0;
+    MarketInputProblems problems;
+    if (!PriceAtTermination(leg, date, Number(in.price), VolatilityNumber(in.volatility), price, &problems)) {
+        if (!problems.empty()) {
+            const QString underlying = leg.GetParam(QStringLiteral("标的物"));
+            TellUnvaluedCloseOut(
+                MarketInputLines(problems, underlying == QLatin1String("-") ? QString() : underlying, date));
+        } else {
+            TellUnvaluedCloseOut({QStringLiteral("无法对结构进行定价")});
+        }
+        return;
+    }
+    const double pl = Number(row.TerminationQty) * (structure->OptionValuePerShare - price);
+    if (!std::isfinite(pl)) {
+        TellUnvaluedCloseOut({QStringLiteral("期初每份权利金未知")});
+        return;
+    }
+    row.TerminationPL = pl;
 }
 
 } // namespace
@@ -197,13 +223,7 @@ bool CloseOutBookedTrade(const CloseOutInput& in)
                           QStringLiteral("'终止日期'不可大于结构中的到期日:") + QString::number(maturity));
         return false;
     }
-    double price = 0;
-    row.TerminationPL = 0;
-    MarketInputProblems problems;
-    if (PriceAtTermination(leg, date, Number(in.price), VolatilityNumber(in.volatility), price, &problems))
-        row.TerminationPL = Number(row.TerminationQty) * (structure.OptionValuePerShare - price);
-    else
-        TellUnpricedCloseOut(leg, date, problems, row);
+    ValueCloseOut(leg, in, &structure, row);
     row.CurrentNotionalAmt = Number(in.currentNotional) - row.TerminationNotionalAmt;
     return RecordCloseOut(row);
 }
@@ -224,16 +244,8 @@ bool CloseOutFromEntry(const CloseOutInput& in, const OptionStructure& heldLeg, 
     row.TerminationNotionalAmt = Number(initialPrice) * Number(row.TerminationQty);
     row.CurrentNotionalAmt =
         checked.currentNotional.isEmpty() ? 0.0 : Number(checked.currentNotional) - row.TerminationNotionalAmt;
-    row.TerminationPL = 0;
     OptionStructureRow structure;
-    double price = 0;
-    MarketInputProblems problems;
-    if (FirstStructureRow(in.tradeId, structure)) {
-        if (PriceAtTermination(heldLeg, in.date.toInt(), Number(in.price), VolatilityNumber(in.volatility), price,
-                               &problems))
-            row.TerminationPL = Number(row.TerminationQty) * (structure.OptionValuePerShare - price);
-        else
-            TellUnpricedCloseOut(heldLeg, in.date.toInt(), problems, row);
-    }
+    const bool hasStructure = FirstStructureRow(in.tradeId, structure);
+    ValueCloseOut(heldLeg, in, hasStructure ? &structure : nullptr, row);
     return RecordCloseOut(row);
 }

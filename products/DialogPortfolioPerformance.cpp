@@ -147,7 +147,7 @@ void DialogPortfolioPerformance::on_pushButton_settle_clicked()
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("资产组合清算完成"));
         break;
     case WriteOutcome::Unknown:
-        Dialogs::Warning(this, QStringLiteral("结果未知"), OutcomeUnknownText());
+        ShowOutcomeUnknownNotice(QString(), this);
         break;
     case WriteOutcome::Failed:
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("资产组合清算失败"));

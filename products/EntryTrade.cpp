@@ -173,6 +173,27 @@ bool SaveEntryTrade(const EntryForm& form, QWidget* parent)
     return true;
 }
 
+QString PremiumAmountText(const OptionStructure& leg)
+{
+    QString text = leg.GetParam(QStringLiteral("权利金")).trimmed();
+    const bool percent = leg.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比");
+    if (percent && text.endsWith(QLatin1Char('%')))
+        text.chop(1);
+    bool ok = false;
+    double premium = text.toDouble(&ok);
+    if (!ok || !std::isfinite(premium))
+        return QStringLiteral("-");
+    if (percent) {
+        // As the booking stores it: that percent of the notional.
+        bool notionalOk = false;
+        const double notional = leg.GetParam(QStringLiteral("名义本金")).trimmed().toDouble(&notionalOk);
+        if (!notionalOk)
+            return QStringLiteral("-");
+        premium = notional * premium * 0.01;
+    }
+    return QString::number(premium, 'g', 15);
+}
+
 LegFormFields FieldsOfLeg(const OptionStructure& leg)
 {
     LegFormFields fields;
@@ -199,5 +220,6 @@ LegFormFields FieldsOfLeg(const OptionStructure& leg)
         default: break;
         }
     }
+    fields.premium = PremiumAmountText(leg);
     return fields;
 }

@@ -79,3 +79,8 @@ struct LegFormFields
     QString knockIn;
 };
 LegFormFields FieldsOfLeg(const OptionStructure& leg);
+
+// The leg's "权利金" as the form and the booking hold it, an amount: a leg in
+// percent price mode gives that percent of its "名义本金" ("10" of 1000000 is
+// "100000"); "-" when the leg gives none that can be read.
+QString PremiumAmountText(const OptionStructure& leg);

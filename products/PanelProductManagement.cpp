@@ -289,7 +289,7 @@ void PanelProductManagement::on_pushButton_delete_structure_clicked()
         break;
     case ProductStore::DeleteTradeResult::Unknown:
         // The row stays listed until a query shows what the database holds.
-        Dialogs::Warning(this, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + tradeId);
+        ShowOutcomeUnknownNotice(tradeId, this);
         break;
     }
 }

@@ -406,7 +406,7 @@ void PanelQuoteResponse::on_pushButton_deal_clicked()
         ResponseDesk::BookResponseLeg(leg, tradeNo, editInitialPrice->text(), bookId, editCounterparty->text());
     // A commit whose reply was lost may have booked the deal: not a failure to book again.
     if (booked == OptionStructure::BookOutcomeUnknown) {
-        Dialogs::Warning(this, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + tradeNo);
+        ShowOutcomeUnknownNotice(tradeNo, this);
         return;
     }
     if (booked < 0) {

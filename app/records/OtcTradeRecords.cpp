@@ -196,7 +196,8 @@ void TerminationInfoRow::ReadFrom(const SqlRow& row)
     TerminationType = row.Text(2);
     TerminationDate = row.Text(3);
     TerminationPrice = row.Text(4);
-    TerminationPL = row.Double(5);
+    // A close-out that could not be valued is stored null: unknown, not 0.
+    TerminationPL = row.Value(5).isNull() ? std::nan("") : row.Double(5);
     TerminationQty = row.Text(6);
     TerminationNotionalAmt = row.Value(7).isNull() ? std::nan("") : row.Double(7);
     CurrentNotionalAmt = row.Double(8);
@@ -318,11 +319,6 @@ void ShowInsertFailureNotice(const QString& nativeCode, const QString& errorText
     else
         Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
                           QStringLiteral("错误代码：") + nativeCode + QLatin1Char('\n') + sql);
-}
-
-void ShowOutcomeUnknownNotice(const QString& sql, QWidget* parent)
-{
-    Dialogs::Warning(parent, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + sql);
 }
 
 void ShowQuietInsertFailure(const QString& tradeId, const QString& nativeCode, const QString& sql,

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -76,7 +77,7 @@ struct TerminationInfoRow
     QString TerminationType;           // 2
     QString TerminationDate;           // 3
     QString TerminationPrice;          // 4
-    double TerminationPL = 0;          // 5: profit or loss of the close-out
+    double TerminationPL = std::nan("");  // 5: profit or loss of the close-out; NaN (null) unknown
     QString TerminationQty;            // 6
     double TerminationNotionalAmt = 0; // 7
     double CurrentNotionalAmt = 0;     // 8: notional left afterwards
@@ -138,9 +139,6 @@ bool InsertTransactionAssoInfoRow(const TransactionAssoInfoRow& row, QWidget* pa
 // duplicate, else "未能正确插入数据库" with the code and the statement.
 void ShowInsertFailureNotice(const QString& nativeCode, const QString& errorText, const QString& sql,
                              QWidget* parent);
-// The box of an insert whose reply was lost: "结果未知" with
-// OutcomeUnknownText() and the statement; it neither claims nor denies it.
-void ShowOutcomeUnknownNotice(const QString& sql, QWidget* parent);
 // The same box for any quiet insert of a trade that failed with `nativeCode`.
 void ShowQuietInsertFailure(const QString& tradeId, const QString& nativeCode, const QString& sql,
                             QWidget* parent);

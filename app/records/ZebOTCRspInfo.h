@@ -31,4 +31,11 @@ VELK_CHECK_FIELD(ZebOTCRspInfo, Message, 8);
 VELK_CHECK_FIELD(ZebOTCRspInfo, Account, 92);
 VELK_CHECK_FIELD(ZebOTCRspInfo, RequestKind, 96);
 
+// A registration whose local records' commit reply was lost: they may or may
+// not be stored. The local creation returns kRegistrationUnknown and puts
+// kRegistrationUnknownCode into the reply's ResultCode (one past the step
+// codes 16 to 21).
+constexpr int kRegistrationUnknown = -8;
+constexpr uint8_t kRegistrationUnknownCode = 22;
+
 Q_DECLARE_METATYPE(ZebOTCRspInfo)

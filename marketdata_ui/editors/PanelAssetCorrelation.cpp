@@ -243,7 +243,7 @@ void PanelAssetCorrelation::on_pushButton_save_clicked()
         return;
     }
     if (write.step == CorrelationWrite::Unknown) {
-        Dialogs::Warning(nullptr, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + write.statement);
+        ShowOutcomeUnknownNotice(write.statement, nullptr);
     } else if (write.step != CorrelationWrite::NoDatabase) {
         const QString title = write.step == CorrelationWrite::DeleteFailed ? QStringLiteral("未能正确删除数据")
                                                                            : QStringLiteral("未能正确插入数据库");

@@ -53,7 +53,7 @@ void ShowWriteFailure(const DailyQuoteWrite& write, QWidget* parent, bool insert
         Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
                           QStringLiteral("错误代码：") + write.errCode + QLatin1Char('\n') + write.statement);
     else if (write.step == DailyQuoteWrite::Unknown)
-        Dialogs::Warning(parent, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + write.statement);
+        ShowOutcomeUnknownNotice(write.statement, parent);
 }
 
 bool RunRowStatement(const QString& sql, QWidget* parent, const QString& failureTitle)

@@ -89,13 +89,8 @@ std::vector<VanillaTermProblem> VanillaVolatilityProblems(const VanillaEvaluatio
 {
     std::vector<VanillaTermProblem> problems;
     for (int term = 0; term < 5; ++term) {
-        const QString text = row.Text(kFirstVolatilityPosition + term).trimmed();
-        bool ok = false;
-        const double value = text.toDouble(&ok);
-        const bool present = !text.isEmpty() && text != QLatin1String("-") &&
-                             text.compare(QLatin1String("null"), Qt::CaseInsensitive) != 0;
         MarketInputFault fault;
-        if (MarketInputFaultOf(MarketInput::Volatility, present, ok ? value : std::nan(""), fault))
+        if (MarketInputTextFault(MarketInput::Volatility, row.Text(kFirstVolatilityPosition + term), fault))
             problems.push_back({term, fault});
     }
     return problems;

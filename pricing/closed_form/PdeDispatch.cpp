@@ -57,10 +57,9 @@ Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const
     market.dividend = v(ParamId::Dividend);
     market.T = v(ParamId::Maturity);
     market.Ns = 200;
-    // The solvers rely on 0 < S0 < Smax, sigma > 0 and at least one time step;
-    // a life too long (or not finite) would not fit a grid.
-    if (!(market.S0 > 0) || !std::isfinite(market.S0) || !(market.volatility >= 0)
-        || !(market.T * 252 >= 1) || market.T > kMaxYears)
+    // The solvers rely on 0 < S0 < Smax, sigma > 0 (the inputs check above) and
+    // at least one time step; a life too long (or not finite) would not fit a grid.
+    if (!(market.S0 > 0) || !std::isfinite(market.S0) || !(market.T * 252 >= 1) || market.T > kMaxYears)
         return nullptr;
     market.Nt = static_cast<int>(market.T * 252);
 

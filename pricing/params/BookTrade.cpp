@@ -39,7 +39,7 @@ int OptionStructure::BookTrade(int external, unsigned book, const QString& clien
     if (!db) {
         std::puts("NO database loaded.");
         std::fflush(stdout);
-        return BookLegFailed;
+        return BookNoDatabase;
     }
 
     Trade_OTC trade;

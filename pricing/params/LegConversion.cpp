@@ -4,6 +4,7 @@
 #include "foundation/Logger.h"
 #include "foundation/StructureTypes.h"
 #include "foundation/TextHelpers.h"
+#include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/StructureDictionary.h"
 #include "pricing/params/TradeOTC.h"
@@ -108,12 +109,8 @@ bool ConvertParam(const StructureDictionary& dictionary, int id, const QString& 
     case ParamId::Dividend: {
         // A market input the leg leaves open ("-") stays absent and one that is
         // no number stays NaN, so that the pricers refuse it instead of taking 0.
-        const QString value = text.trimmed();
-        if (value.isEmpty() || value == QLatin1String("-"))
-            break;
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        Put(trade, id, ok ? number : std::numeric_limits<double>::quiet_NaN());
+        if (IsPresentMarketInputText(text))
+            Put(trade, id, MarketInputTextValue(text));
         break;
     }
     default:

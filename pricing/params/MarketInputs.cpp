@@ -34,6 +34,24 @@ bool MarketInputFaultOf(MarketInput input, bool present, double value, MarketInp
     return false;
 }
 
+bool IsPresentMarketInputText(const QString& text)
+{
+    const QString t = text.trimmed();
+    return !t.isEmpty() && t != QLatin1String("-") && t.compare(QLatin1String("null"), Qt::CaseInsensitive) != 0;
+}
+
+double MarketInputTextValue(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : std::nan("");
+}
+
+bool MarketInputTextFault(MarketInput input, const QString& text, MarketInputFault& fault)
+{
+    return MarketInputFaultOf(input, IsPresentMarketInputText(text), MarketInputTextValue(text), fault);
+}
+
 MarketInputProblems CheckMarketInputs(const ParamValues& values)
 {
     MarketInputProblems problems;

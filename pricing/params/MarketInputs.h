@@ -26,6 +26,13 @@ int MarketInputId(MarketInput input);
 // The fault of one value, false when it can be priced with. present false
 // means the leg does not hold the input at all.
 bool MarketInputFaultOf(MarketInput input, bool present, double value, MarketInputFault& fault);
+// Whether a typed or stored text gives the input at all: empty, "-" and
+// "null" (any case) leave it open.
+bool IsPresentMarketInputText(const QString& text);
+// The number of a present text, NaN for one that is no number.
+double MarketInputTextValue(const QString& text);
+// MarketInputFaultOf for a text, by the two rules above.
+bool MarketInputTextFault(MarketInput input, const QString& text, MarketInputFault& fault);
 // Every input of the map that cannot be priced with, in the order
 // volatility, dividend, rate; empty when all three can.
 MarketInputProblems CheckMarketInputs(const ParamValues& values);

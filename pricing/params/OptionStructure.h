@@ -51,7 +51,8 @@ public:
     // -3, -4 the deal, leg or side-data row failed (its box shown); -5 a
     // parameter row failed; -6 the commit failed. After each failure
     // everything of this call is rolled back. -7: the commit went out and its
-    // reply was lost, so the trade may or may not be booked.
+    // reply was lost, so the trade may or may not be booked. -8: no database
+    // is loaded (nothing written).
     enum BookResult
     {
         Booked = 0,
@@ -62,6 +63,7 @@ public:
         BookParamsFailed = -5,
         BookCommitFailed = -6,
         BookOutcomeUnknown = -7,
+        BookNoDatabase = -8,
     };
     int BookTrade(int external, unsigned book, const QString& clientName) const;
 

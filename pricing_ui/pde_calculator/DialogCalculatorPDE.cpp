@@ -554,15 +554,17 @@ void DialogCalculatorPDE::on_pushButton_price_clicked()
 {
     QString message;
     if (!CheckObservationSchedule(message)) {
+        ClearPricedFigures();
         Dialogs::Critical(this, QStringLiteral("观察日参数错误"), message);
         return;
     }
     if (!CheckPriceLevels(message, false)) {
+        ClearPricedFigures();
         Dialogs::Critical(this, QStringLiteral("结构参数错误"), message);
         return;
     }
     if (RefuseWithoutMarketInputs(true)) {
-        lineEdit_price->setText(QStringLiteral("-"));
+        ClearPricedFigures();
         return;
     }
     GatherInputs();
@@ -610,13 +612,22 @@ void DialogCalculatorPDE::on_pushButton_range_clicked()
     label_status->setText(report.status);
 }
 
+void DialogCalculatorPDE::ClearPricedFigures()
+{
+    for (QLineEdit* e : {lineEdit_price, lineEdit_gPrice, lineEdit_gDelta, lineEdit_gGamma, lineEdit_gTheta,
+                         lineEdit_gVega, lineEdit_gRho})
+        e->setText(QStringLiteral("-"));
+}
+
 void DialogCalculatorPDE::on_pushButton_calc_greeks_clicked()
 {
     GatherInputs();
     if (!CheckPrepared())
         return;
-    if (RefuseWithoutMarketInputs(true))
+    if (RefuseWithoutMarketInputs(true)) {
+        ClearPricedFigures();
         return;
+    }
     if (!pdecalc::ComputeGreeks(calc, lineEdit_structureNo->text())) {
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("无法对结构进行定价"));
         return;
@@ -653,8 +664,8 @@ void DialogCalculatorPDE::on_pushButton_search_100_clicked()
         Dialogs::Critical(this, QStringLiteral("结构参数错误："), message);
         return;
     }
-    // The analysis runs over the volatility: the rate and dividend must be there.
-    if (RefuseWithoutMarketInputs(false))
+    // The analysis may vary any input, so every market input must be there.
+    if (RefuseWithoutMarketInputs(true))
         return;
     GatherInputs();
     OpenOneVariableAnalysis();

@@ -127,6 +127,8 @@ public:
 private:
     void setupUi();
     void OpenOneVariableAnalysis();
+    // A refused price leaves no figure of an earlier one beside the inputs it refused.
+    void ClearPricedFigures();
 
     Snowball_PDE calc;
     QString loadedDates;

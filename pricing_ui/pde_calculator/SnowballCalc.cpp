@@ -88,12 +88,8 @@ QStringList MarketInputFaults(const SnowballForm& form, bool withVolatility)
         if (f.input == MarketInput::Volatility && !withVolatility)
             continue;
         // The form reads a text that is no number as 0, which would price.
-        const QString text = f.text.trimmed();
-        bool ok = false;
-        const double value = text.toDouble(&ok);
         MarketInputFault fault;
-        if (MarketInputFaultOf(f.input, !text.isEmpty() && text != QLatin1String("-"),
-                               ok ? value : std::numeric_limits<double>::quiet_NaN(), fault))
+        if (MarketInputTextFault(f.input, f.text, fault))
             faults << QString::fromUtf8(f.label) + QStringLiteral("：") + MarketInputFaultText(fault);
     }
     return faults;

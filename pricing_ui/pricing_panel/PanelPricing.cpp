@@ -55,13 +55,6 @@
 
 namespace {
 
-// A write whose commit reply was lost is neither stored nor failed: the user
-// is told to look before trying again.
-void TellOutcomeUnknown(QWidget* parent, const QString& number)
-{
-    Dialogs::Warning(parent, QStringLiteral("结果未知"), OutcomeUnknownText() + QLatin1Char('\n') + number);
-}
-
 QPushButton* Button(const QString& text, QObject* receiver, const char* slot)
 {
     auto* button = new QPushButton(text);
@@ -374,6 +367,51 @@ void PanelPricing::on_table_itemChanged(QTableWidgetItem* item)
     editing = false;
 }
 
+namespace {
+
+// A leg's product-type checks on its converted trade; false with the error.
+bool CheckTrade(const Trade_OTC& trade, QString& error)
+{
+    const auto type = trade.values.find(2);
+    if (type == trade.values.end() || std::isnan(type->second)) {
+        error = QStringLiteral("无效的结构类型");
+        return false;
+    }
+    if (type->second == 23)
+        return CheckKnockOutCounts(trade, error) && CheckKnockInLevels(trade, error);
+    if (type->second == 24)
+        return CheckKnockInLevels(trade, error);
+    return true;
+}
+
+} // namespace
+
+bool PanelPricing::PrepareLegsToPrice(std::vector<OptionStructure>& legs, std::vector<Trade_OTC>& trades)
+{
+    trades.clear();
+    for (OptionStructure& leg : legs) {
+        const QString title = leg.PricingNo() + QStringLiteral("结构参数错误：");
+        QString error;
+        if (!ValidateStructure(leg, error, false)) {
+            Dialogs::Critical(this, title, error);
+            return false;
+        }
+        // Levels left in percent would be priced as prices: 103 for a knock-out on an index near 5,600.
+        if (!leg.SetPriceMode(leg.GetParam(QStringLiteral("期初价格")), &error) && !error.isEmpty()) {
+            Dialogs::Critical(this, title, QStringLiteral("百分比价格无法换算为价格：") + error);
+            return false;
+        }
+        Trade_OTC trade;
+        StructureToTrade(leg, trade);
+        if (!CheckTrade(trade, error)) {
+            Dialogs::Critical(this, QString::fromStdString(trade.tradeNo) + QStringLiteral("结构参数错误："), error);
+            return false;
+        }
+        trades.push_back(trade);
+    }
+    return true;
+}
+
 void PanelPricing::on_pushButton_try_calc_clicked()
 {
     if (tableParam->columnCount() <= 1)
@@ -382,37 +420,10 @@ void PanelPricing::on_pushButton_try_calc_clicked()
     const qint64 start = QDateTime::currentSecsSinceEpoch();
     std::vector<OptionStructure> legs;
     GetLegs(legs);
-    for (OptionStructure& leg : legs) {
-        QString error;
-        if (!ValidateStructure(leg, error, false)) {
-            Dialogs::Critical(this, leg.PricingNo() + QStringLiteral("结构参数错误："), error);
-            return;
-        }
-        leg.SetPriceMode(leg.GetParam(QStringLiteral("期初价格")));
-    }
-    SetColumnsAlignment(tableGreeks, 1, tableGreeks->columnCount() - 1, Qt::AlignRight);
-
     std::vector<Trade_OTC> trades;
-    for (const OptionStructure& leg : legs) {
-        Trade_OTC trade;
-        StructureToTrade(leg, trade);
-        const auto type = trade.values.find(2);
-        QString error;
-        bool passed = true;
-        if (type == trade.values.end() || std::isnan(type->second)) {
-            error = QStringLiteral("无效的结构类型");
-            passed = false;
-        } else if (type->second == 23) {
-            passed = CheckKnockOutCounts(trade, error) && CheckKnockInLevels(trade, error);
-        } else if (type->second == 24) {
-            passed = CheckKnockInLevels(trade, error);
-        }
-        if (!passed) {
-            Dialogs::Critical(this, QString::fromStdString(trade.tradeNo) + QStringLiteral("结构参数错误："), error);
-            return;
-        }
-        trades.push_back(trade);
-    }
+    if (!PrepareLegsToPrice(legs, trades))
+        return;
+    SetColumnsAlignment(tableGreeks, 1, tableGreeks->columnCount() - 1, Qt::AlignRight);
     std::vector<PositionRisk> perLeg;
     const PositionRisk total = PriceTrades(trades, &perLeg);
     const int lastRow = tableParam->rowCount() - 1;
@@ -519,25 +530,6 @@ void PanelPricing::on_pushButton_param_clicked()
     ShowLegs(legs);
 }
 
-namespace {
-
-// A leg's product-type checks on its converted trade; false with the error.
-bool CheckTrade(const Trade_OTC& trade, QString& error)
-{
-    const auto type = trade.values.find(2);
-    if (type == trade.values.end() || std::isnan(type->second)) {
-        error = QStringLiteral("无效的结构类型");
-        return false;
-    }
-    if (type->second == 23)
-        return CheckKnockOutCounts(trade, error) && CheckKnockInLevels(trade, error);
-    if (type->second == 24)
-        return CheckKnockInLevels(trade, error);
-    return true;
-}
-
-} // namespace
-
 void BookLegs(PanelPricing* panel, int external)
 {
     std::vector<OptionStructure> legs;
@@ -582,6 +574,12 @@ void BookLegs(PanelPricing* panel, int external)
             Dialogs::Critical(panel, QStringLiteral("错误：无效的簿记帐户"), QStringLiteral("请先创建正确类型的簿记帐户！"));
             return;
         }
+        // A client's trade without its counterparty would be stored under "-".
+        const QString refusal = external != 0 ? CounterpartyRefusal(DialogBookParam::Client) : QString();
+        if (!refusal.isEmpty()) {
+            Dialogs::Critical(panel, QStringLiteral("错误：无效的交易对手"), refusal);
+            return;
+        }
         if (!std::isnan(DialogBookParam::Premium))
             leg.SetParam(QStringLiteral("权利金"), QString::number(DialogBookParam::Premium, 'g', 6));
         if (DialogBookParam::Notional != QStringLiteral("-"))
@@ -592,7 +590,7 @@ void BookLegs(PanelPricing* panel, int external)
         // A booking that failed is not reported as a trade; one whose commit
         // reply was lost is neither.
         if (code == OptionStructure::BookOutcomeUnknown) {
-            TellOutcomeUnknown(panel, leg.PricingNo());
+            ShowOutcomeUnknownNotice(leg.PricingNo(), panel);
             return;
         }
         if (code < 0) {
@@ -651,23 +649,20 @@ void PanelPricing::on_pushButton_scenario_clicked()
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("没有期权结构：请先添加或载入一个结构再做情景分析。"));
         return;
     }
-    bool drawCurve = true;
-    ScenarioEvaluator evaluator;
+    // As "试算": levels given in percent become prices of the initial price;
+    // a leg that cannot be converted is refused, not priced with its percents.
     std::vector<Trade_OTC> trades;
-    for (OptionStructure& leg : legs) {
+    if (!PrepareLegsToPrice(legs, trades))
+        return;
+    bool drawCurve = true;
+    for (const OptionStructure& leg : legs)
         if (leg.GetParam(QStringLiteral("结构")) == QStringLiteral("区间累计")) {
             Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("暂不支持绘制包含区间累计的到期收益图"));
             drawCurve = false;
         }
-        // As "试算": levels given in percent are prices of the initial price.
-        // Read as prices, a knock-out at 103 lay far below an index near
-        // 5,600, and every level priced as knocked out (a PNL of 0 throughout).
-        leg.SetPriceMode(leg.GetParam(QStringLiteral("期初价格")));
-        Trade_OTC trade;
-        StructureToTrade(leg, trade);
+    ScenarioEvaluator evaluator;
+    for (const Trade_OTC& trade : trades)
         evaluator.Add(trade);
-        trades.push_back(trade);
-    }
     evaluator.BuildSolvers();
     std::vector<PositionRisk> records(n);
     for (int i = 0; i < n; ++i)
@@ -681,7 +676,7 @@ void PanelPricing::on_pushButton_scenario_clicked()
         headers << QString::number(lower + (k - 1) * step, 'g', 6) + QLatin1Char('%');
         WriteRiskColumn(r, tableScenario, 1, k);
         if (legs.size() == 1)
-            SetCellText(tableScenario, 2, k, std::isnan(r.delta) ? QStringLiteral("-") : QString::number(r.delta, 'g', 6));
+            SetCellText(tableScenario, 2, k, NumberTextOrDash(r.delta));
         SetCellText(tableScenario, 1, k, FormatThousands(r.value - atStart.value, 2));
     }
     tableScenario->setHorizontalHeaderLabels(headers);
@@ -815,7 +810,7 @@ void PanelPricing::on_pushButton_save_clicked()
     }
     const CommitResult commit = CommitOrRollBack(*db, what);
     if (commit.Unknown()) {
-        TellOutcomeUnknown(this, number);
+        ShowOutcomeUnknownNotice(number, this);
         return;
     }
     if (!commit.Stored()) {
@@ -856,7 +851,7 @@ void PanelPricing::on_pushButton_save_draft_clicked()
     }
     const CommitResult commit = CommitOrRollBack(*db, what);
     if (commit.Unknown()) {
-        TellOutcomeUnknown(this, leg.PricingNo());
+        ShowOutcomeUnknownNotice(leg.PricingNo(), this);
         return;
     }
     if (!commit.Stored()) {

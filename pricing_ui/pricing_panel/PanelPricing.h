@@ -110,6 +110,10 @@ private:
     // One box naming each leg left unpriced for its market inputs, with the
     // inputs, its underlying and the pricing date; nothing when all priced.
     void TellUnpricedLegs(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades);
+    // The checks of "试算" on every leg: its structure, its percent levels as
+    // prices of its initial price, its product type. Fills trades; false after
+    // the box of the first leg that fails.
+    bool PrepareLegsToPrice(std::vector<OptionStructure>& legs, std::vector<Trade_OTC>& trades);
     // An empty scenario table and chart.
     void ClearScenario();
 

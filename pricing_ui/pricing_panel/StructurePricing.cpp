@@ -1,5 +1,6 @@
 #include "pricing_ui/pricing_panel/StructurePricing.h"
 
+#include "app/ReferenceSql.h"
 #include "app/records/SysInfo.h"
 #include "foundation/LocalCodec.h"
 #include "pricing/closed_form/PricingDispatcher.h"
@@ -161,4 +162,15 @@ QString ChatText(const OptionStructure& leg)
     for (const auto& [name, value] : leg.Params())
         text += name + QLatin1Char(',') + value + QLatin1Char('\n');
     return text;
+}
+
+QString CounterpartyRefusal(const QString& clientName)
+{
+    const QString name = clientName.trimmed();
+    if (name.isEmpty() || name == QLatin1String("-"))
+        return QStringLiteral("交易对手方编号不可为空");
+    const QString counterparty = GetClientTextByName(name);
+    if (counterparty.trimmed().isEmpty() || counterparty == QLatin1String("-"))
+        return QStringLiteral("未找到交易执行“%1”的交易对手方编号").arg(name);
+    return QString();
 }

@@ -36,3 +36,8 @@ bool StructureTextNamesStructure(const QString& text);
 // and marks a snowball as the classic one.
 QString QrText(const OptionStructure& leg);
 QString ChatText(const OptionStructure& leg);
+
+// Why a client's trade cannot be booked for the client chosen as "交易执行":
+// "交易对手方编号不可为空" for none, the name for one without a counterparty;
+// empty when it has one.
+QString CounterpartyRefusal(const QString& clientName);

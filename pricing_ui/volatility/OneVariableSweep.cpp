@@ -45,11 +45,19 @@ Sweep Run(const Snowball_PDE& calc, int variable, double start, double end, doub
     s.capped = plan.capped;
     if (plan.count <= 0)
         return s;
+    const bool overVolatility = variable == Snowball_PDE::Volatility;
+    // Priced at a volatility of 0 the snowball never moves: a figure 定价 refuses.
+    if (!overVolatility && !(calc.setup.volatility > 0)) {
+        s.status = Sweep::NoVolatility;
+        return s;
+    }
     Snowball_PDE work(calc);
     work.SaveVariable(variable);
     double bestDistance = std::numeric_limits<double>::max();
     for (int i = 0; i < plan.count; ++i) {
         const double v = start + i * plan.step;
+        if (overVolatility && !(v > 0))
+            continue;
         work.SetVariable(variable, v);
         const double p = work.Price();
         if (std::isnan(p)) {
@@ -63,11 +71,14 @@ Sweep Run(const Snowball_PDE& calc, int variable, double start, double end, doub
         const double d = std::fabs(p - target);
         if (d < bestDistance) {
             bestDistance = d;
-            s.best = i;
+            s.best = static_cast<int>(s.x.size()) - 1;
         }
     }
     work.RestoreVariable(variable);
-    s.status = s.best < 0 ? Sweep::NoBest : Sweep::Done;
+    if (s.x.empty())
+        s.status = Sweep::NoVolatility;
+    else
+        s.status = s.best < 0 ? Sweep::NoBest : Sweep::Done;
     return s;
 }
 

@@ -30,14 +30,17 @@ Plan PlanSweep(double start, double end, double step);
 
 struct Sweep
 {
-    enum Status { Done, Empty, NotPrepared, Unpriceable, NoBest };
+    // NoVolatility: another input is swept at a volatility not above 0, or a
+    // volatility sweep has no point above 0.
+    enum Status { Done, Empty, NotPrepared, Unpriceable, NoBest, NoVolatility };
     Status status = Empty;
     double step = 0;
     bool capped = false;
     std::vector<double> x, y;
     int best = -1;
 };
-// Sweeps a copy of calc; calc is never changed.
+// Sweeps a copy of calc; calc is never changed. A volatility sweep prices
+// only its points above 0 (a range from 0 starts one step up).
 Sweep Run(const Snowball_PDE& calc, int variable, double start, double end, double step, double target);
 
 // The range of "更精确...": one step each side of a (not below 0), a tenth of the

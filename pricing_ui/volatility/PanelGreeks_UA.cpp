@@ -2,6 +2,7 @@
 
 #include "foundation/AppStyle.h"
 #include "foundation/DialogSeam.h"
+#include "pricing/params/MarketInputs.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 #include "pricing_ui/pde_calculator/SnowballCalc.h"
 #include "pricing_ui/volatility/OneVariableSweep.h"
@@ -127,6 +128,10 @@ void PanelGreeks_UA::on_pushButton_analyse_clicked()
         return;
     case oneVariable::Sweep::NoBest:
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("无法确定边界"));
+        return;
+    case oneVariable::Sweep::NoVolatility:
+        Dialogs::Warning(this, QStringLiteral("缺少定价参数："),
+                         QStringLiteral("未定价：\n波动率：") + MarketInputFaultText(MarketInputFault::NotPositive));
         return;
     case oneVariable::Sweep::Empty:
         return;

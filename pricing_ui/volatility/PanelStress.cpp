@@ -78,6 +78,14 @@ void PanelStress::on_pushButton_calc_clicked()
         Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("结构信息未初始化，请先点击【定价】"));
         return;
     }
+    // As 定价: no grid row at a volatility that is missing or not above 0.
+    const QStringList faults =
+        stress::VolatilityFaults(lineEdit_vStart->text(), lineEdit_vEnd->text(), lineEdit_vStep->text());
+    if (!faults.isEmpty()) {
+        Dialogs::Warning(this, QStringLiteral("缺少定价参数："),
+                         QStringLiteral("未定价：\n") + faults.join(QLatin1Char('\n')));
+        return;
+    }
     spotLevels = {pdecalc::ReadNumber(lineEdit_sStart->text()), pdecalc::ReadNumber(lineEdit_sEnd->text()),
                   pdecalc::ReadNumber(lineEdit_sStep->text())};
     volLevels = {pdecalc::ReadNumber(lineEdit_vStart->text()), pdecalc::ReadNumber(lineEdit_vEnd->text()),

@@ -1,5 +1,6 @@
 #include "pricing_ui/volatility/StressGrid.h"
 
+#include "pricing/params/MarketInputs.h"
 #include "pricing/pde/Snowball_PDE.h"
 
 #include <algorithm>
@@ -16,6 +17,30 @@ int Levels::Count() const
     return static_cast<int>(n);
 }
 
+QStringList VolatilityFaults(const QString& start, const QString& end, const QString& step)
+{
+    const struct
+    {
+        const char* label;
+        const QString& text;
+    } fields[] = {{"波动率开始", start}, {"波动率结束", end}, {"波动率步长", step}};
+    QStringList faults;
+    for (const auto& f : fields) {
+        if (!IsPresentMarketInputText(f.text))
+            faults << QString::fromUtf8(f.label) + QStringLiteral("：") + MarketInputFaultText(MarketInputFault::Missing);
+        else if (std::isnan(MarketInputTextValue(f.text)))
+            faults << QString::fromUtf8(f.label) + QStringLiteral("：") +
+                          MarketInputFaultText(MarketInputFault::NotANumber);
+    }
+    if (!faults.isEmpty())
+        return faults;
+    const Levels vol{MarketInputTextValue(start), MarketInputTextValue(end), MarketInputTextValue(step)};
+    const int k = vol.Count();
+    if (k > 0 && !(std::min(vol.At(0), vol.At(k - 1)) > 0))
+        faults << QStringLiteral("波动率：") + MarketInputFaultText(MarketInputFault::NotPositive);
+    return faults;
+}
+
 bool Compute(const Snowball_PDE& calc, const Levels& spot, const Levels& vol, double years, Result& out)
 {
     out = Result();
@@ -25,6 +50,8 @@ bool Compute(const Snowball_PDE& calc, const Levels& spot, const Levels& vol, do
     const int k = vol.Count();
     if (m <= 0 || k <= 0)
         return true;
+    if (!(std::min(vol.At(0), vol.At(k - 1)) > 0))
+        return false;
     Snowball_PDE work(calc);
     work.SaveVariable(Snowball_PDE::Volatility);
     for (int i = 0; i < k; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -27,7 +28,13 @@ struct Result
     Matrix tv, delta, gamma;
 };
 
-// False when calc is not prepared. Empty result when a range has no level.
+// Why the volatility levels typed as start, end and step cannot be priced
+// with, one line each ("波动率开始：缺失", "波动率步长：不是数字", "波动率：须大于0"
+// when a level is not above 0); empty when every level can.
+QStringList VolatilityFaults(const QString& start, const QString& end, const QString& step);
+
+// False when calc is not prepared or a volatility level is not above 0 (no
+// solve at such a level). Empty result when a range has no level.
 // calc itself is never changed.
 bool Compute(const Snowball_PDE& calc, const Levels& spot, const Levels& vol, double years, Result& out);
 

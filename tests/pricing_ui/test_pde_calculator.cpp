@@ -425,7 +425,7 @@ TEST_F(CalculatorWindow, BadInputsAreToldAndNothingIsComputed)
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0].title, U("结构参数错误"));
     EXPECT_EQ(dialogs.Seen()[0].text, U("敲入价格应小于标的价格"));
-    EXPECT_TRUE(w->lineEdit_price->text().isEmpty());
+    EXPECT_EQ(w->lineEdit_price->text(), QStringLiteral("-"));
 
     // A grid file name that would leave the working directory: the grids are
     // solved all the same, only that file is not written.
@@ -507,6 +507,27 @@ TEST_F(CalculatorWindow, NoPriceWithoutItsMarketInputs)
     w->on_pushButton_price_clicked();
     EXPECT_EQ(w->lineEdit_price->text(), priced);
     EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// A refused 定价 leaves no figure of the last good price beside the inputs it
+// refused: 理论价格 and the whole Greeks box read "-".
+TEST_F(CalculatorWindow, ARefusedPriceClearsEveryFigureItWouldHaveReplaced)
+{
+    ScriptedDialogs dialogs;
+    w->on_pushButton_price_clicked();
+    w->on_pushButton_calc_greeks_clicked();
+    ASSERT_TRUE(dialogs.Seen().empty());
+    QLineEdit* const figures[] = {w->lineEdit_price,  w->lineEdit_gPrice, w->lineEdit_gDelta, w->lineEdit_gGamma,
+                                  w->lineEdit_gTheta, w->lineEdit_gVega,  w->lineEdit_gRho};
+    for (QLineEdit* e : figures)
+        ASSERT_NE(e->text(), QStringLiteral("-"));
+    w->lineEdit_vol->setText(QStringLiteral("0"));
+    dialogs.Button(QMessageBox::Ok);
+    w->on_pushButton_price_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_TRUE(dialogs.Seen()[0].text.contains(U("波动率(%)：须大于0")));
+    for (QLineEdit* e : figures)
+        EXPECT_EQ(e->text(), QStringLiteral("-"));
 }
 
 TEST_F(CalculatorWindow, HandsTheSnowballToPricingAndTakesAnalysisValues)

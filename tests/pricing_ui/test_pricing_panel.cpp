@@ -548,6 +548,8 @@ TEST_P(PricingPanel, ScenarioChartFitsThePayoff)
     snowball.SetParam(U("敲出障碍价"), QStringLiteral("6.80"));
     snowball.SetParam(U("敲入障碍价"), QStringLiteral("4.95"));
     snowball.SetParam(U("敲出票息"), QStringLiteral("0.18"));
+    // Observed within its term: the analysis checks the structure as 试算 does.
+    snowball.SetParam(U("敲出观察日"), QStringLiteral("20240402_20240702_20241008_20250102"));
     // Initial price 100: 70..130; 6.60: 6.60 x 0.7 = 4.62 .. 6.60 x 1.3 = 8.58.
     const struct
     {
@@ -1072,7 +1074,8 @@ int CountRows(const char* table, const QString& tradeNo)
 }
 
 // Fills the booking dialog and saves it (or cancels it when tradeNo is empty).
-Dialogs::Handler Book(const QString& tradeNo, const QString& premium, QStringList* titles = nullptr)
+Dialogs::Handler Book(const QString& tradeNo, const QString& premium, QStringList* titles = nullptr,
+                      const QString& client = QString::fromUtf8("客户甲"))
 {
     return [=](const Dialogs::Request& request) {
         Dialogs::Answer answer;
@@ -1088,7 +1091,7 @@ Dialogs::Handler Book(const QString& tradeNo, const QString& premium, QStringLis
         } else {
             if (dialog->TradeNoEdit()->isEnabled())
                 dialog->TradeNoEdit()->setText(tradeNo);
-            dialog->ClientCombo()->setCurrentText(QString::fromUtf8("客户甲"));
+            dialog->ClientCombo()->setCurrentText(client);
             dialog->PremiumEdit()->setText(premium);
             dialog->on_pushButton_save_clicked();
         }
@@ -1200,6 +1203,40 @@ TEST_P(PricingPanelSaving, FailedCheckOrBookingEmitsNothing)
     EXPECT_TRUE(dialogs.Seen()[3].text.startsWith(U("T202401029998簿记失败：-"))) << dialogs.Seen()[3].text.toStdString();
     EXPECT_EQ(emitted, 0);
     EXPECT_EQ(CountRows("transaction_info", QStringLiteral("T202401029998")), 0);
+}
+
+// A client's trade needs its counterparty: a booking whose 交易执行 is empty,
+// or names no client, is refused with the reason and writes nothing (it once
+// stored counterparty "-").
+TEST_P(PricingPanelSaving, TradeBookingWithoutACounterpartyIsRefused)
+{
+    const struct
+    {
+        const char* client;
+        const char* tradeNo;
+        const char* told;
+    } cases[] = {
+        {"", "T202401029996", "交易对手方编号不可为空"},
+        {"无此客户", "T202401029995", "未找到交易执行“无此客户”的交易对手方编号"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tradeNo);
+        PanelPricing* p = Show({VanillaLeg("买")});
+        int emitted = 0;
+        QObject::connect(p, &PanelPricing::SigStructure, [&emitted] { ++emitted; });
+        ScriptedDialogs dialogs;
+        dialogs.Then(Book(QString::fromLatin1(c.tradeNo), QStringLiteral("25000"), nullptr, U(c.client)))
+            .Button(QMessageBox::Ok);
+        p->on_pushButton_book_trade_clicked();
+        EXPECT_EQ(dialogs.Pending(), 0);
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_EQ(dialogs.Seen()[1].icon, QMessageBox::Critical);
+        EXPECT_EQ(dialogs.Seen()[1].title, U("错误：无效的交易对手"));
+        EXPECT_EQ(dialogs.Seen()[1].text, U(c.told));
+        EXPECT_EQ(emitted, 0);
+        for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info", "option_structure_tier"})
+            EXPECT_EQ(CountRows(table, QString::fromLatin1(c.tradeNo)), 0) << table;
+    }
 }
 
 // A draft that cannot be written says so, and nothing of it stays: on a

@@ -192,6 +192,40 @@ TEST_P(Scenarios, TableAndCurvesOfTheStructure)
     EXPECT_EQ(table->columnCount(), 4);
 }
 
+// Levels in percent are priced only as prices of a usable initial price: a
+// leg whose 期初价格 is "-" or text, or whose level is no number, is refused
+// with the reason, as by 试算, and nothing is priced.
+TEST_P(Scenarios, RefusesLevelsThatCannotBeConverted)
+{
+    const struct
+    {
+        const char* name;
+        const char* param;
+        const char* value;
+        const char* reason;  // the box's text starts with it
+    } cases[] = {
+        {"initial price dash", "期初价格", "-", "期初价格为空"},
+        {"initial price text", "期初价格", "abc", "期初价格"},
+        {"strike text", "行权价", "abc", "百分比价格无法换算为价格："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelPricing p;
+        OptionStructure leg = VanillaLeg("买");
+        leg.SetParam(U("价格模式"), U("百分比"));
+        leg.SetParam(U(c.param), U(c.value));
+        p.LoadLegsFromTexts({leg.ToText()});
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        p.on_pushButton_scenario_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, leg.PricingNo() + U("结构参数错误："));
+        EXPECT_TRUE(dialogs.Seen()[0].text.startsWith(U(c.reason))) << dialogs.Seen()[0].text.toStdString();
+        EXPECT_EQ(Cell(p.ScenarioTable(), 0, 1), QStringLiteral("-"));
+        EXPECT_TRUE(p.CurveRegister().empty());
+    }
+}
+
 VELK_PRICING_UI_BACKENDS(Scenarios);
 
 } // namespace

@@ -127,6 +127,52 @@ TEST(OneVariableSweep, SweepsACopyAndFindsTheNearestPoint)
     EXPECT_EQ(oneVariable::Run(s.calc, 3, 0.1, 0.2, 0.05, NAN).status, oneVariable::Sweep::NoBest);
 }
 
+// 定价 refuses a volatility of 0, so no sweep prices there: a volatility
+// sweep from 0 starts one step up, and a sweep of any other input refuses a
+// calculator without a volatility above 0.
+TEST(OneVariableSweep, NeverPricesAtAZeroVolatility)
+{
+    PricedSnowball s;
+    const auto fromZero = oneVariable::Run(s.calc, 3, 0, 1, 0.05, 100);
+    ASSERT_EQ(fromZero.status, oneVariable::Sweep::Done);
+    ASSERT_EQ(fromZero.x.size(), 19u);
+    EXPECT_NEAR(fromZero.x.front(), 0.05, 1e-12);
+    EXPECT_EQ(fromZero.y.size(), fromZero.x.size());
+    EXPECT_EQ(oneVariable::Run(s.calc, 3, -0.2, 0, 0.05, 100).status, oneVariable::Sweep::NoVolatility);
+
+    Snowball_PDE flat(s.calc);
+    flat.setup.volatility = 0;
+    for (int variable : {0, 1, 2, 4, 5}) {
+        const oneVariable::Range r = oneVariable::DefaultRange(variable);
+        EXPECT_EQ(oneVariable::Run(flat, variable, r.start, r.end, r.step, 100).status,
+                  oneVariable::Sweep::NoVolatility)
+            << variable;
+    }
+}
+
+TEST(StressGrid, RefusesAVolatilityThatIsMissingOrNotAboveZero)
+{
+    const struct
+    {
+        const char *start, *end, *step;
+        const char* fault;
+    } cases[] = {
+        {"", "0.5", "0.05", "波动率开始：缺失"},
+        {"abc", "0.5", "0.05", "波动率开始：不是数字"},
+        {"0.05", "0.5", "-", "波动率步长：缺失"},
+        {"0", "0.5", "0.05", "波动率：须大于0"},
+        {"0.3", "-0.1", "-0.1", "波动率：须大于0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stress::VolatilityFaults(U(c.start), U(c.end), U(c.step)), QStringList{U(c.fault)}) << c.fault;
+    EXPECT_TRUE(stress::VolatilityFaults(U("0.05"), U("0.5"), U("0.05")).isEmpty());
+
+    PricedSnowball s;
+    stress::Result r;
+    EXPECT_FALSE(stress::Compute(s.calc, {70, 130, 10}, {0, 0.2, 0.1}, 0.5, r));
+    EXPECT_TRUE(r.tv.empty());
+}
+
 TEST(StressGrid, LevelCountsAndColours)
 {
     EXPECT_EQ((stress::Levels{70, 130, 10}).Count(), 7);
@@ -217,6 +263,37 @@ TEST_F(AnalysisWindows, KnowXFindOneHandsTheChosenValueBack)
     EXPECT_EQ(w->lineEdit_vol->text(), QString::number(best.toDouble() * 100, 'g', 6));
     EXPECT_EQ(w->lineEdit_coupon->text(), QStringLiteral("12"));
     EXPECT_EQ(w->lineEdit_dividendCoupon->text(), QStringLiteral("12"));
+}
+
+// The analysis windows check the volatility as 定价 does: 知x求1 with an
+// empty 波动率 opens nothing (it is missing, not 0), and the stress window
+// prices no row at a volatility of 0.
+TEST_F(AnalysisWindows, AMissingOrZeroVolatilityIsRefused)
+{
+    w->on_pushButton_price_clicked();
+    ASSERT_TRUE(w->Calculator().prepared);
+    ScriptedDialogs dialogs;
+    w->lineEdit_vol->clear();
+    dialogs.Button(QMessageBox::Ok);
+    w->on_pushButton_search_100_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("缺少定价参数："));
+    EXPECT_TRUE(dialogs.Seen()[0].text.contains(U("波动率(%)：缺失"))) << dialogs.Seen()[0].text.toStdString();
+
+    w->on_pushButton_stress_test_clicked();
+    PanelStress* panel = DialogCalculatorPDE::StressWindow();
+    ASSERT_NE(panel, nullptr);
+    panel->lineEdit_vStart->setText(QStringLiteral("0"));
+    panel->lineEdit_vEnd->setText(QStringLiteral("0.2"));
+    panel->lineEdit_vStep->setText(QStringLiteral("0.1"));
+    const int rows = panel->table_tv->rowCount();
+    dialogs.Button(QMessageBox::Ok);
+    panel->on_pushButton_calc_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].title, U("缺少定价参数："));
+    EXPECT_TRUE(dialogs.Seen()[1].text.contains(U("波动率：须大于0"))) << dialogs.Seen()[1].text.toStdString();
+    EXPECT_EQ(panel->table_tv->rowCount(), rows);
+    w->lineEdit_vol->setText(QStringLiteral("18"));
 }
 
 TEST_F(AnalysisWindows, StressWindowIsOneAndExportsItsGrids)

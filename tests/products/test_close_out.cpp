@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 CloseOutInput Input(const char* amount, bool byQuantity = true)
@@ -194,6 +196,42 @@ TEST_P(CloseOut, WithoutItsMarketInputsTheProfitIsUnknownAndToldWhy)
                                      .arg(QString::fromUtf8(c.dropRow))));
         }
     }
+}
+
+// Only a valued close-out stores a profit. A structure no pricer knows, or a
+// trade without its option_structure row, stores it unknown (null, it was
+// stored 0 as if the trade had closed flat) and says why; a stored null reads
+// back as unknown, not 0.
+TEST_P(CloseOut, AProfitThatCannotBeComputedIsStoredUnknown)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("update option_structure_tier set ParamValue = 'no such structure' "
+                                        "where TradeID = 'T1' and ParamName = '%1'")
+                             .arg(QStringLiteral("结构"))));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    ASSERT_TRUE(CloseOutBookedTrade(Input("1000")));
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("缺少定价参数："));
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("了结损益未计算：\n无法对结构进行定价"));
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("添加成功"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select TerminationPL from termination_info")), QStringList{"NULL"});
+    TerminationInfoTable stored;
+    stored.Query(QStringLiteral("select * from termination_info;"));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(std::isnan(stored.front().TerminationPL));
+
+    // The entry window's close-out of a trade without its option_structure row.
+    OptionStructure leg;
+    ASSERT_TRUE(LoadOptionStructure(QStringLiteral("T1"), leg));
+    ASSERT_TRUE(db->Exec(QStringLiteral("delete from option_structure where TradeID = 'T1'")));
+    CloseOutInput entry = Input("100");
+    entry.remainingQuantity = entry.currentNotional = QString();
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    ASSERT_TRUE(CloseOutFromEntry(entry, leg, QStringLiteral("10")));
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[2].text, QStringLiteral("了结损益未计算：\nT1无期权结构记录"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select TerminationPL from termination_info where TerminationQty = '100'")),
+              QStringList{"NULL"});
 }
 
 // A close-out that was not stored leaves no revision line behind.

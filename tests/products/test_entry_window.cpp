@@ -172,6 +172,40 @@ TEST_P(EntryWindow, ALegWithoutAPriceLeavesQuantityAndScheduleAlone)
     EXPECT_EQ(window->lineEdit_structure->text(), QStringLiteral("雪球"));
 }
 
+// "权利金(成交)" shows the premium as the booking stores it, an amount: a leg
+// in percent gives that percent of its notional (10 % of 1,000,000 was shown
+// "-" although the booking stored 100000); a stored trade's premium wins.
+TEST_P(EntryWindow, ThePremiumIsShownAsTheAmountTheBookingStores)
+{
+    const struct
+    {
+        const char* mode;
+        const char* premium;
+        const char* tradeId;
+        const char* shown;
+    } cases[] = {
+        {"百分比", "10", "P9", "100000"},
+        {"百分比", "2.5%", "P9", "25000"},
+        {"数值", "25000", "P9", "25000"},
+        {"百分比", "abc", "P9", "-"},
+        {"百分比", "10", "T1", "50000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.premium);
+        OptionStructure leg;
+        leg.SetPricingNo(QStringLiteral("P9"));
+        leg.SetParam(QStringLiteral("结构"), QStringLiteral("香草"));
+        leg.SetParam(QStringLiteral("价格模式"), QString::fromUtf8(c.mode));
+        leg.SetParam(QStringLiteral("期初价格"), QStringLiteral("10"));
+        leg.SetParam(QStringLiteral("名义本金"), QStringLiteral("1000000"));
+        leg.SetParam(QStringLiteral("权利金"), QString::fromUtf8(c.premium));
+        window->lineEdit_tradeId->setText(QString::fromLatin1(c.tradeId));
+        window->LoadProduct(leg);
+        window->on_pushButton_param_clicked();
+        EXPECT_EQ(window->lineEdit_premium->text(), QString::fromLatin1(c.shown));
+    }
+}
+
 // After ">>" the schedule editor's term is the trade's (it stayed on today
 // and a year on), and "操作时间" reads as every other window writes a time.
 TEST_P(EntryWindow, TheScheduleEditorTakesTheTradesTermAndTheTimeReadsInFull)
