@@ -40,7 +40,6 @@ void SetTradeTableHeader(QTableWidget* table, bool pricingNumber)
     StyleTable(table, header);
     table->hideColumn(0);
     table->hideColumn(8);
-    WidenColumnsToFit(table);  // titles such as "交易对手方编号" need more in some fonts
 }
 
 void SetParamTableHeader(QTableWidget* table)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/FitWidths.h"
+
 #include <QString>
 
 #include <array>
@@ -52,6 +54,8 @@ void ShowRows(QTableWidget* table, const Rows& rows)
     int row = 0;
     for (const auto& record : rows)
         InsertTextRow(table, row++, record.cells);
+    // The titles too, in the font the list is drawn with.
+    WidenColumnsToFit(table);
 }
 
 // The text in column of the list's current row ("" for a cell without an

@@ -349,6 +349,28 @@ void Mesh2MainWindow::ShowSurface(const QString& name)
     createFunction(name);
 }
 
+namespace {
+
+// A tic stands across its axis in the units of another axis, which the
+// scales stretch unevenly (a spot range of a hundred beside a time of one):
+// the spot axis' tics ran far out of the view and took its numbers and label
+// with them. Each is kept at 1 % of the scaled box.
+void FitTicsToScales(Qwt3D::SurfacePlot* plot)
+{
+    const Qwt3D::ParallelEpiped hull = plot->hull();
+    const Qwt3D::Triple span = hull.maxVertex - hull.minVertex;
+    const Qwt3D::Triple scaled(span.x * plot->xScale(), span.y * plot->yScale(), span.z * plot->zScale());
+    const double tic = scaled.length() / 100;
+    if (!(tic > 0) || !(plot->xScale() > 0) || !(plot->yScale() > 0))
+        return;
+    for (auto axis : {Qwt3D::X1, Qwt3D::X2, Qwt3D::X3, Qwt3D::X4})
+        plot->coordinates()->axes[axis].setTicLength(tic / plot->yScale(), 0.6 * tic / plot->yScale());
+    for (auto axis : {Qwt3D::Y1, Qwt3D::Y2, Qwt3D::Y3, Qwt3D::Y4, Qwt3D::Z1, Qwt3D::Z2, Qwt3D::Z3, Qwt3D::Z4})
+        plot->coordinates()->axes[axis].setTicLength(tic / plot->xScale(), 0.6 * tic / plot->xScale());
+}
+
+} // namespace
+
 void Mesh2MainWindow::createFunction(const QString& name)
 {
     plot->makeCurrent();
@@ -365,6 +387,7 @@ void Mesh2MainWindow::createFunction(const QString& name)
             plot->loadFromData(rows.data(), greeks3d::kRows, static_cast<unsigned>(table.columns), table.minX,
                                table.maxX, table.minY, table.maxY);
             plot->setScale(table.scaleX, table.scaleY, table.scaleZ);
+            FitTicsToScales(plot);
         }
     }
     const auto facets = plot->facets();

@@ -101,6 +101,48 @@ void SortParamNamesById(std::vector<QString>& names)
     }
 }
 
+namespace {
+
+// Room for a cell's frame and margins beside what it shows.
+constexpr int kCellPadding = 12;
+
+// What a leg's cell needs to show whole: an editor's text beside its button,
+// a chooser as wide as it asks, else the item's text (a number such as a
+// step-down series "100_99.6_99.2_…"). A text a widget covers is not shown.
+int CellNeeds(const QTableWidget* table, int row, int column)
+{
+    if (const QWidget* cell = table->cellWidget(row, column)) {
+        int needed = kCellPadding;
+        for (const QWidget* part : cell->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (const auto* edit = qobject_cast<const QLineEdit*>(part))
+                needed += edit->fontMetrics().horizontalAdvance(edit->text()) + kCellPadding;
+            else if (part->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
+                needed += part->width();
+            else
+                needed += part->sizeHint().width();
+        }
+        return cell->findChildren<QWidget*>().isEmpty() ? cell->sizeHint().width() : needed;
+    }
+    const QTableWidgetItem* item = table->item(row, column);
+    if (!item || item->text().isEmpty())
+        return 0;
+    return table->fontMetrics().horizontalAdvance(item->text()) + kCellPadding;
+}
+
+// Each leg's column grows to what its cells need; it never gets narrower
+// than the width it was given.
+void FitLegColumns(QTableWidget* table)
+{
+    for (int column = 1; column < table->columnCount(); ++column) {
+        int needed = table->columnWidth(column);
+        for (int row = 0; row < table->rowCount(); ++row)
+            needed = std::max(needed, CellNeeds(table, row, column));
+        table->setColumnWidth(column, needed);
+    }
+}
+
+} // namespace
+
 bool CreateParamCellEditor(QTableWidget* table, int row, int column, const QString& name, const QString& value,
                            CellButtonHook xHook, CellButtonHook oHook)
 {
@@ -274,4 +316,5 @@ void FillParamTable(QTableWidget* table, const std::vector<OptionStructure>& leg
     }
     if (table->rowCount() > 0)
         table->setRowHeight(0, 50);
+    FitLegColumns(table);
 }

@@ -288,6 +288,21 @@ TEST_F(GreeksWindowOpenGl, DrawsDeltaFromASolvedCalculatorAndDumpsIt)
         greeks3d::BuildSurface(calc->Calculator().Delta, calc->Calculator().dS, t, calc->Calculator().dt);
         return t.scaleY;
     }());
+    // The spot axis' tics stand across it in time units, which the time scale
+    // stretches: they stay short, so its numbers and label "标的价格" stay in
+    // the view (they ran off its bottom edge).
+    {
+        Zeb_SurfacePlot* plot = window->plot;
+        const Qwt3D::ParallelEpiped hull = plot->hull();
+        const Qwt3D::Triple span = hull.maxVertex - hull.minVertex;
+        const double diagonal =
+            Qwt3D::Triple(span.x * plot->xScale(), span.y * plot->yScale(), span.z * plot->zScale()).length();
+        double major = 0;
+        double minor = 0;
+        plot->coordinates()->axes[Qwt3D::X1].ticLength(major, minor);
+        EXPECT_GT(major, 0);
+        EXPECT_LE(major * plot->yScale(), diagonal / 50) << major << " x " << plot->yScale() << " of " << diagonal;
+    }
 
     // "---" keeps the surface; the scale edits reach the plot.
     window->createFunction(QStringLiteral("---"));

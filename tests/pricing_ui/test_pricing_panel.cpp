@@ -31,6 +31,7 @@
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -386,6 +387,24 @@ TEST_P(PricingPanel, TheHouseStructureMessageCanBeTriedOut)
     EXPECT_LT(Cell(scenario, 1, 1).remove(',').toDouble(), -100000) << Cell(scenario, 1, 1).toStdString();
     EXPECT_GT(Cell(scenario, 0, 6).remove(',').toDouble(), Cell(scenario, 0, 1).remove(',').toDouble());
     EXPECT_EQ(ColumnsCutShort(scenario), QStringList());
+
+    // The leg's cells read whole: the pricing number in its editor (it showed
+    // "02612140001", its head cut off) and every text no editor covers.
+    p->resize(1600, 1000);
+    p->show();
+    QApplication::processEvents();
+    auto* number = table->cellWidget(0, 1) ? table->cellWidget(0, 1)->findChild<QLineEdit*>() : nullptr;
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->text().startsWith('P')) << number->text().toStdString();
+    EXPECT_GE(number->contentsRect().width(), number->fontMetrics().horizontalAdvance(number->text()))
+        << number->text().toStdString();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->cellWidget(row, 1) || !table->item(row, 1))
+            continue;
+        const QString text = table->item(row, 1)->text();
+        EXPECT_LE(table->fontMetrics().horizontalAdvance(text) + 6, table->columnWidth(1)) << text.toStdString();
+    }
+    p->hide();
 }
 
 // "试算" and "情景分析" price no leg whose volatility, dividend or rate is
