@@ -17,6 +17,8 @@
 #include "stores/OrderStore.h"
 #include "stores/TickStore.h"
 
+#include <boost/system/error_code.hpp>
+
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QStringList>
@@ -152,6 +154,7 @@ void OTCClient::OnConnecting()
     // the link is up must stay counted.
     pendingLogins = 0;
     pendingChanges = 0;
+    loggedIn = false;
 }
 
 void OTCClient::OnConnected()
@@ -194,9 +197,22 @@ void OTCClient::OnConnectFailed(const boost::system::error_code&)
     EmitConnectError();
 }
 
+void OTCClient::LogRecvError(const boost::system::error_code& error)
+{
+    if (loggedIn.load()) {
+        MessageClient::LogRecvError(error);
+        return;
+    }
+    LOG_WARN("The server closed the link before login (%d %s); the next login connects again.", error.value(),
+             error.message().c_str());
+}
+
 void OTCClient::OnDisconnected()
 {
-    LOG_CRITICAL("Client_data Disconnected.");
+    if (loggedIn.exchange(false))
+        LOG_CRITICAL("Client_data Disconnected.");
+    else
+        LOG_WARN("Client_data Disconnected before login.");
     DropIncompleteMessages();
     FailPendingRequests();
     DispatchTargets::MainWindowDisconnect().Call();
@@ -422,6 +438,8 @@ void OTCClient::HandleLoginReply(const char* payload, int length)
         DispatchTargets::ChangePasswordResult().Call(info);
         return;
     }
+    if (info.ResultCode == 4)
+        loggedIn = true;
     DispatchTargets::LoginResult().Call(info);
     if (info.ResultCode != 4) {
         LOG_WARN("Login failed:%s", Utf8(FromLocal8(RecordText(info.Message))).constData());
@@ -429,6 +447,8 @@ void OTCClient::HandleLoginReply(const char* payload, int length)
     }
     RequestUserInfo();
     RequestBlackList();
+    if (DataSignal* hub = GetDataSignal())
+        DataSignal::EmitLoggedIn(hub);
 }
 
 void OTCClient::HandleVerificationResult(const char* payload, int length)
