@@ -322,9 +322,14 @@ void DialogMyInfo::handle_data_updated(QString table, int status)
     if (!savePending || table != QLatin1String("account_user_login"))
         return;
     savePending = false;
-    if (status != 0) {
+    if (status > 0) {
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("保存成功！"));
         close();
+        return;
+    }
+    // Another user took the name after it was checked: the server refuses it.
+    if (status == kNickNameTaken) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("保存失败，昵称已存在！"));
         return;
     }
     Dialogs::Information(this, QStringLiteral("错误："), QStringLiteral("保存失败！"));

@@ -25,6 +25,8 @@ struct ProfileFields
     QString CardPic;
 };
 QJsonObject ProfileUpdate(const ProfileFields& fields);
+// The update's reply status when the nick name is another user's.
+constexpr int kNickNameTaken = -1;
 
 // The black-list save (16/6).
 QJsonObject BlackListSave(const QString& user, const QStringList& names);

@@ -365,12 +365,28 @@ bool RunRows(DatabaseManager& db, QSqlQuery& query, const CheckedRows& checked, 
     return ok;
 }
 
+// Rows of a batch that name a row of the parent table this database lacks
+// while that table may still bring it: they are not written and wait for the
+// next start, the rest of the batch is written.
+struct HeldRows
+{
+    size_t first = 0;  // the first held row, when count > 0
+    int count = 0;
+};
+
+bool WaitsForParent(DatabaseManager& db, const ServerTable& table, const QSqlError& error)
+{
+    return table.parent && IsMissingParent(db, error) && !IsUpToDate(table.parent);
+}
+
 // Runs the rows in statements of a bounded number of bound values (SQLite
 // accepts at most 32766 in one statement), all in one transaction: a failure
 // leaves the table as it was. A row the local table refuses is skipped with
-// one log line, so that one bad server row never blocks the rest of a table.
-bool WriteRows(DatabaseManager& db, const CheckedRows& checked)
+// one log line, so that one bad server row never blocks the rest of a table;
+// rows that wait for their parent row are held back, one line for them all.
+bool WriteRows(DatabaseManager& db, const CheckedRows& checked, HeldRows* held = nullptr)
 {
+    HeldRows waiting;
     const int perRow = std::max(1, static_cast<int>(checked.columns.size()));
     const int perStatement = std::max(1, std::min(1000, 30000 / perRow));
     const QString what = QStringLiteral("of the '%1' data").arg(QLatin1String(checked.table->name));
@@ -387,16 +403,17 @@ bool WriteRows(DatabaseManager& db, const CheckedRows& checked)
             continue;
         // A refused statement changed nothing: its rows go one by one, and
         // only the refused ones stay out.
-        ok = IsRowRefusal(db, *checked.table, error) || IsMissingParent(db, error);
+        ok = IsRowRefusal(db, *checked.table, error) || (held && WaitsForParent(db, *checked.table, error));
         for (int i = 0; ok && i < count; ++i) {
             const size_t row = first + static_cast<size_t>(i);
             if (RunRows(db, *query, checked, row, 1, &error))
                 continue;
+            if (held && WaitsForParent(db, *checked.table, error)) {
+                if (waiting.count++ == 0)
+                    waiting.first = row;
+                continue;
+            }
             ok = IsRowRefusal(db, *checked.table, error);
-            if (!ok && IsMissingParent(db, error))
-                LOG_WARN("A '%s' row names a '%s' row this database lacks yet (key %s): the batch waits for it.",
-                         checked.table->name, checked.table->parent ? checked.table->parent : "?",
-                         Utf8(RowKeyText(checked, row).left(200)).constData());
             if (ok)
                 LOG_WARN("Skipped a '%s' row that the local table refuses (key %s): %s", checked.table->name,
                          Utf8(RowKeyText(checked, row).left(200)).constData(), Utf8(error.text()).constData());
@@ -411,7 +428,16 @@ bool WriteRows(DatabaseManager& db, const CheckedRows& checked)
         return false;
     }
     // A batch of unknown outcome is asked for again: its rows replace what is stored.
-    return CommitOrRollBack(db, what).Stored();
+    if (!CommitOrRollBack(db, what).Stored())
+        return false;
+    if (waiting.count > 0)
+        LOG_WARN("%d '%s' rows name '%s' rows this database lacks yet (the first, key %s): they wait for the "
+                 "next start, the other rows are stored.",
+                 waiting.count, checked.table->name, checked.table->parent,
+                 Utf8(RowKeyText(checked, waiting.first).left(200)).constData());
+    if (held)
+        *held = waiting;
+    return true;
 }
 
 // Where a batch ends: the change time and key of its last row, when the rows
@@ -463,11 +489,25 @@ bool InsertSyncLog(DatabaseManager& db, const SyncLogRow& row)
 // them does no harm). A log row without its point would skip the rest of the
 // batch's last time; a point without its log row is ignored (its time is not
 // the recorded one).
-bool UploadWithLog(DatabaseManager& db, const CheckedRows& checked, const SyncLogRow& log, const SyncPoint& resume)
+//
+// Rows held back for their parent are asked for again: the next start goes
+// on after the last row before the first of them (the rows after it are
+// written again, which does no harm), or from where this one began when
+// that point cannot be told.
+bool UploadWithLog(DatabaseManager& db, const CheckedRows& checked, SyncLogRow log, SyncPoint resume)
 {
-    if (!WriteRows(db, checked)) {
+    HeldRows held;
+    if (!WriteRows(db, checked, &held)) {
         LOG_ERROR("Failed to upload the data to our database.");
         return false;
+    }
+    if (held.count > 0) {
+        CheckedRows before = checked;
+        before.rows.resize(held.first);
+        resume = EndOfBatch(before);
+        if (resume.key.isEmpty())
+            return true;
+        log.RecordDatetime = resume.time;
     }
     if (!WriteResume(db, *checked.table, resume)) {
         LOG_ERROR("Failed to record where the synchronisation of '%s' goes on.", checked.table->name);

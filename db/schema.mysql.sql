@@ -84,7 +84,11 @@ CREATE TABLE account_user_login (
   LastLogin DATETIME NULL,
   DownloadLimit INT NOT NULL DEFAULT 1000,
   Remark TEXT NULL,
-  PRIMARY KEY (UserID)
+  -- A nick name names one user (the chat addresses users by it); empty
+  -- names are many. Invisible: positional reads see the 21 columns.
+  NickNameKey VARCHAR(64) AS (NULLIF(NickName, '')) PERSISTENT INVISIBLE,
+  PRIMARY KEY (UserID),
+  UNIQUE KEY uk_account_user_nick (NickNameKey)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Books, 12 columns in this order.

@@ -81,6 +81,8 @@ CREATE TABLE account_user_login (
   DownloadLimit INTEGER NOT NULL DEFAULT 1000,
   Remark TEXT
 );
+-- A nick name names one user (the chat addresses users by it); empty names are many.
+CREATE UNIQUE INDEX uk_account_user_nick ON account_user_login (NickName) WHERE NickName <> '';
 
 -- Books, 12 columns in this order.
 CREATE TABLE book (

@@ -25,7 +25,9 @@ namespace {
 // per-kind limit (ever-new texts) would otherwise fill the disk. Once a file
 // holds its limit, later lines of that file are only counted; the count goes
 // into the file as one line when the file is left (at the rotation, at Flush
-// and when the sink ends). A little room is kept for those lines.
+// and when the sink ends). A little room is kept for those lines, and a
+// share of the file for critical lines: a day of ordinary floods must not
+// silence the line that says a write may not have been stored.
 class BoundedDailyFileSink final : public spdlog::sinks::base_sink<std::mutex>
 {
 public:
@@ -61,6 +63,8 @@ public:
     }
 
     static constexpr int64_t kReserve = 1024;
+    // The share of the file that only critical lines may fill.
+    static int64_t CriticalReserve(int64_t limit) { return limit / 16; }
 
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override
@@ -73,18 +77,23 @@ protected:
                 current = next;
                 written = SizeOf(next);
                 noticed = false;
+                criticalNoticed = false;
             }
             rotationAt = NextRotation(spdlog::log_clock::now());
         }
         spdlog::memory_buf_t formatted;
         formatter_->format(msg, formatted);
         const auto size = static_cast<int64_t>(formatted.size());
-        if (written + size > limit - kReserve) {
-            if (!noticed) {
-                noticed = true;
-                WriteLineLocked(msg.time, spdlog::level::warn,
-                                "Log file limit of " + std::to_string(limit) +
-                                    " bytes reached: the file's further lines are dropped and counted");
+        const bool critical = msg.level == spdlog::level::critical;
+        const int64_t room = limit - kReserve - (critical ? 0 : CriticalReserve(limit));
+        if (written + size > room) {
+            bool& told = critical ? criticalNoticed : noticed;
+            if (!told) {
+                told = true;
+                WriteLineLocked(msg.time, critical ? spdlog::level::critical : spdlog::level::warn,
+                                "Log file limit of " + std::to_string(limit) + " bytes reached" +
+                                    (critical ? " for critical lines too" : "") +
+                                    ": the file's further lines are dropped and counted");
             }
             ++dropped;
             return;
@@ -160,20 +169,28 @@ private:
     int64_t written = 0;
     int64_t dropped = 0;
     bool noticed = false;
+    bool criticalNoticed = false;
     spdlog::log_clock::time_point rotationAt;
 };
 
 // Errors that find the budget of all kinds spent draw on a reserve of their
 // own, so a real error written during a flood of lesser lines still reaches
 // the file; the reserve is bounded too. Criticals (a database write that
-// failed or whose outcome is unknown) are never dropped for the budget: a
-// flood of errors, or of other criticals, must not hide the one line that
-// says a write may not have been stored. Their kinds are still limited, and
-// the file's bound holds for them as for every line. How many of the reserve
-// the budget's second has used is kept here, under the logger's mutex (there
-// is one logger).
+// failed or whose outcome is unknown) do not draw on the budget at all: they
+// have an allowance a second of their own, so a flood of lesser lines never
+// hides the one line that says a write may not have been stored, and a flood
+// of failing writes is bounded all the same. How much of the reserve and of
+// the allowance the budget's second has used is kept here, under the
+// logger's mutex (there is one logger).
 constexpr int kErrorReserveLinesPerSecond = 50;
 int reserveWritten = 0;
+int criticalWritten = 0;
+int64_t criticalDropped = 0;
+
+bool BudgetIdle(int written, int64_t dropped)
+{
+    return written == 0 && dropped == 0 && reserveWritten == 0 && criticalWritten == 0 && criticalDropped == 0;
+}
 
 // The open file's sink and the bound of the files opened from now on.
 std::mutex sinkMutex;
@@ -296,12 +313,16 @@ bool Logger::Print(int level, const char* format, ...)
             r->last = buffer;
             return true;
         }
-        if (budgetWritten == 0 && reserveWritten == 0 && budgetDropped == 0)
+        if (BudgetIdle(budgetWritten, budgetDropped))
             budgetSince = now;
-        if (budgetWritten < kLinesPerSecond) {
+        if (level == Critical) {
+            if (criticalWritten >= kCriticalLinesPerSecond) {
+                ++criticalDropped;
+                return true;
+            }
+            ++criticalWritten;
+        } else if (budgetWritten < kLinesPerSecond) {
             ++budgetWritten;
-        } else if (level == Critical) {
-            // Past the budget, but never dropped for it.
         } else if (level == Error && reserveWritten < kErrorReserveLinesPerSecond) {
             ++reserveWritten;
         } else {
@@ -376,7 +397,7 @@ void Logger::WriteRepeatsLocked(int64_t now, bool all)
 
 void Logger::WriteBudgetLocked(int64_t now, bool all)
 {
-    if (budgetWritten == 0 && reserveWritten == 0 && budgetDropped == 0)
+    if (BudgetIdle(budgetWritten, budgetDropped))
         return;
     if (!all && now - budgetSince < kRepeatWindowMs)
         return;
@@ -385,7 +406,15 @@ void Logger::WriteBudgetLocked(int64_t now, bool all)
                                  std::to_string(budgetDropped) + " lines dropped in the last second";
         logger->log(spdlog::level::warn, spdlog::string_view_t(line));
     }
+    if (criticalDropped > 0 && logger) {
+        const std::string line = "More than " + std::to_string(kCriticalLinesPerSecond) +
+                                 " critical lines a second: " + std::to_string(criticalDropped) +
+                                 " critical lines dropped in the last second";
+        logger->log(spdlog::level::critical, spdlog::string_view_t(line));
+    }
     budgetWritten = 0;
     reserveWritten = 0;
     budgetDropped = 0;
+    criticalWritten = 0;
+    criticalDropped = 0;
 }

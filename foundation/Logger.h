@@ -21,8 +21,9 @@ namespace spdlog { class logger; }
 // Garbage also makes ever-new kinds, hundreds a second, so all kinds together
 // get kLinesPerSecond lines a second as well: the lines beyond are dropped and
 // their number is written as one line when that second is over. Errors past
-// it have a small reserve of their own; critical lines are never dropped for
-// it.
+// it have a small reserve of their own; critical lines do not count against
+// it but have kCriticalLinesPerSecond of their own (and a share of the day's
+// file that only they may fill).
 class Logger
 {
 public:
@@ -58,6 +59,7 @@ public:
     static constexpr int64_t kRepeatWindowMs = 1000;
     static constexpr int kBurstLines = 10;
     static constexpr int kLinesPerSecond = 200;
+    static constexpr int kCriticalLinesPerSecond = 200;
     // Kinds tracked at once; past it the oldest kind is written out early.
     static constexpr size_t kMaxKinds = 1024;
 

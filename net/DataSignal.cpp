@@ -82,3 +82,8 @@ void DataSignal::EmitLinkLost(DataSignal* hub)
 {
     emit hub->SigLinkLost();
 }
+
+void DataSignal::EmitLoggedIn(DataSignal* hub)
+{
+    emit hub->SigLoggedIn();
+}

@@ -30,6 +30,7 @@ public:
     static void EmitSaveBlackName(DataSignal* hub, QString table, QString data, int status);
     static void EmitCheckVersionFailed(DataSignal* hub, QString errorMsg);
     static void EmitLinkLost(DataSignal* hub);
+    static void EmitLoggedIn(DataSignal* hub);
 
 signals:
     // A link in version-check or verification mode could not connect.
@@ -53,6 +54,9 @@ signals:
     void SigCheckVersionFailed(QString errorMsg);
     // The main server link went down.
     void SigLinkLost();
+    // A login was accepted on a server link (the first, or again after the
+    // link was lost).
+    void SigLoggedIn();
 };
 
 // The process's hub: null until main creates it, then never deleted.

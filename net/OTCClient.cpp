@@ -17,6 +17,8 @@
 #include "stores/OrderStore.h"
 #include "stores/TickStore.h"
 
+#include <boost/system/error_code.hpp>
+
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QStringList>
@@ -152,6 +154,7 @@ void OTCClient::OnConnecting()
     // the link is up must stay counted.
     pendingLogins = 0;
     pendingChanges = 0;
+    loggedIn = false;
 }
 
 void OTCClient::OnConnected()
@@ -195,10 +198,22 @@ void OTCClient::OnConnectFailed(const boost::system::error_code&)
     EmitConnectError();
 }
 
+void OTCClient::LogRecvError(const boost::system::error_code& error)
+{
+    if (loggedIn.load()) {
+        MessageClient::LogRecvError(error);
+        return;
+    }
+    LOG_WARN("The server closed the link before login (%d %s); the next login connects again.", error.value(),
+             error.message().c_str());
+}
+
 void OTCClient::OnDisconnected()
 {
-    LOG_CRITICAL("Client_data Disconnected.");
-    loggedIn = false;
+    if (loggedIn.exchange(false))
+        LOG_CRITICAL("Client_data Disconnected.");
+    else
+        LOG_WARN("Client_data Disconnected before login.");
     DropIncompleteMessages();
     FailPendingRequests();
     DispatchTargets::MainWindowDisconnect().Call();
@@ -439,6 +454,8 @@ void OTCClient::HandleLoginReply(const char* payload, int length)
     ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
     if (app && app->MainLink() == this)
         app->SendWaitingLocalFills();
+    if (DataSignal* hub = GetDataSignal())
+        DataSignal::EmitLoggedIn(hub);
 }
 
 void OTCClient::HandleVerificationResult(const char* payload, int length)

@@ -95,6 +95,9 @@ protected:
     void OnConnected() override;
     void OnConnectFailed(const boost::system::error_code& error) override;
     void OnDisconnected() override;
+    // Before login a closed link is the server's rule (an idle login dialog),
+    // not a fault: a warning.
+    void LogRecvError(const boost::system::error_code& error) override;
     void OnMessage(const MessageHeader& header, const char* payload) override;
 
 private:
@@ -115,6 +118,7 @@ private:
     std::atomic<int> linkMode{VersionCheckMode};
     std::atomic<int> pendingLogins{0};
     std::atomic<int> pendingChanges{0};
+    // A login was accepted on this connection.
     std::atomic<bool> loggedIn{false};
 
     std::mutex fragmentMutex;

@@ -6,13 +6,21 @@
 
 namespace ChatProtocol {
 
-QJsonObject PollRequest(const QString& nickName)
+QJsonObject PollRequest(const QString& nickName, bool history)
 {
     QJsonObject sql;
     sql.insert(QStringLiteral("table"), QStringLiteral("chat"));
     sql.insert(QStringLiteral("Receiver"), nickName);
     sql.insert(QStringLiteral("IsReceived"), QStringLiteral("0"));
+    if (history)
+        sql.insert(QStringLiteral("History"), QStringLiteral("1"));
     return QJsonObject{{QStringLiteral("sql"), sql}};
+}
+
+bool SameComposition(const ChatMessage& a, const ChatMessage& b)
+{
+    return a.Sender == b.Sender && a.Receiver == b.Receiver && a.Type == b.Type && a.Message == b.Message &&
+           a.Content == b.Content;
 }
 
 QJsonObject SendRequest(const ChatMessage& m)

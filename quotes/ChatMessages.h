@@ -24,8 +24,11 @@ namespace ChatProtocol {
 constexpr int kMaxPictureChars = 1000000;
 constexpr int kMaxPictureSide = 4096;
 
-// 16/0 body for the own nick name.
-QJsonObject PollRequest(const QString& nickName);
+// 16/0 body for the own nick name; with history the server sends the user's
+// recent messages, sent and received, as well (asked at each login).
+QJsonObject PollRequest(const QString& nickName, bool history = false);
+// True when the two are one message as composed (the server stamps its own time).
+bool SameComposition(const ChatMessage& a, const ChatMessage& b);
 // 16/2 body of one message.
 QJsonObject SendRequest(const ChatMessage& message);
 // 16/4 body; the name is quoted once into the statement.

@@ -219,7 +219,19 @@ void PanelOneChat::SendMessage(const ChatMessage& message)
         Dialogs::Critical(nullptr, QStringLiteral("不能发送消息："), QStringLiteral("请先登录!"));
         return;
     }
+    sent.push_back(message);
     SendJsonFragmented(16, 2, ChatProtocol::SendRequest(message));
+}
+
+bool PanelOneChat::ClaimSent(const ChatMessage& message)
+{
+    for (auto it = sent.begin(); it != sent.end(); ++it) {
+        if (ChatProtocol::SameComposition(*it, message)) {
+            sent.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 void PanelOneChat::SendText(const QString& text)
@@ -493,18 +505,22 @@ PanelChat::PanelChat(QWidget* parent) : QWidget(parent)
                 &PanelChat::on_processing_receive_chat_message_from_server);
         connect(hub, &DataSignal::SigSendChatMessage, this, &PanelChat::on_processing_send_chat_message_from_server);
         connect(hub, &DataSignal::SigSearchTalkerName, this, &PanelChat::on_processing_search_talker_name_from_server);
+        // The server keeps the history: a login (again after a lost link, or
+        // to a restarted server) asks for it.
+        connect(hub, &DataSignal::SigLoggedIn, this, [this] { Poll(true); });
     }
     StartPolling();
     user = std::make_unique<AccountUserLogin>(CurrentUserInfo());
     if (user->NickName != house)
         OpenChat(house);
-    // What waits on the server shows at opening, not a poll interval later.
-    Poll();
+    // The history and what waits on the server show at opening, not a poll
+    // interval later.
+    Poll(true);
 }
 
-void PanelChat::Poll()
+void PanelChat::Poll(bool history)
 {
-    SendJson(16, 0, ChatProtocol::PollRequest(user->NickName), false);
+    SendJson(16, 0, ChatProtocol::PollRequest(user->NickName, history), false);
 }
 
 PanelChat::~PanelChat()
@@ -609,13 +625,25 @@ void PanelChat::on_processing_receive_chat_message_from_server(QString, QString 
     *user = CurrentUserInfo();
     if (status == 0 || user->IsRejected == QStringLiteral("是") || data.isEmpty())
         return;
-    const std::vector<ChatMessage> messages = ChatProtocol::ParseMessages(data);
-    // The history the server sends after its start holds the user's own
-    // messages too: they belong to the conversation with their receiver.
+    // The history holds the user's own messages too: they belong to the
+    // conversation with their receiver. What is shown already (by its number,
+    // or an own message shown as it was sent) is not shown again.
     const QString own = user->NickName;
     auto partnerOf = [&own](const ChatMessage& m) {
         return !own.isEmpty() && m.Sender == own ? m.Receiver : m.Sender;
     };
+    std::vector<ChatMessage> messages;
+    for (const ChatMessage& m : ChatProtocol::ParseMessages(data)) {
+        if (m.Id > 0 && !shownIds.insert(m.Id).second)
+            continue;
+        const bool mine = !own.isEmpty() && m.Sender == own;
+        if (mine) {
+            PanelOneChat* chat = Chat(m.Receiver);
+            if (chat && chat->ClaimSent(m))
+                continue;
+        }
+        messages.push_back(m);
+    }
     for (const ChatMessage& m : messages)
         OpenChat(partnerOf(m));
     for (PanelOneChat* chat : opened)

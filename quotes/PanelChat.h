@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QButtonGroup;
@@ -40,6 +41,10 @@ public:
     void SetMode(int mode);
     int Mode() const;
 
+    // Takes a message sent from this window that the server hands back as
+    // history: true when it is shown already.
+    bool ClaimSent(const ChatMessage& message);
+
     QListWidget* MessageList() const { return list; }
     QTextEdit* Input() const { return input; }
     void SetAll(bool on);
@@ -58,6 +63,8 @@ private:
     QTextEdit* input = nullptr;
     QString partner;
     const AccountUserLogin* user = nullptr;
+    // Sent from here and shown, not yet seen back from the server.
+    std::vector<ChatMessage> sent;
 };
 
 // The chat window: conversations as tabs, polled from the server.
@@ -93,8 +100,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Asks the server for the messages waiting for the own nick name.
-    void Poll();
+    // Asks the server for the messages waiting for the own nick name; with
+    // history for the user's recent ones too.
+    void Poll(bool history = false);
 
     QTabWidget* tabs = nullptr;
     QMatchComboBox* nameBox = nullptr;
@@ -102,4 +110,7 @@ private:
     std::map<QString, PanelOneChat*> byPartner;
     std::vector<PanelOneChat*> opened;
     std::unique_ptr<AccountUserLogin> user;
+    // The server's numbers of the messages shown: a history sent again
+    // (each login) adds only what is new.
+    std::set<int> shownIds;
 };

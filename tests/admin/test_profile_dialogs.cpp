@@ -107,6 +107,32 @@ TEST_F(ProfileDialogs, NickNameCheckThenSaveStoresTheProfileOnTheServer)
               "新名字|新'昵称\\|是||");
 }
 
+// A name free at the check but taken by another user before the save: the
+// server refuses it and the dialog says so, staying open.
+TEST_F(ProfileDialogs, ANickNameTakenBeforeTheSaveIsRefused)
+{
+    DialogMyInfo dialog;
+    dialog.show();
+    ScriptedDialogs dialogs;
+    dialogs.Text("抢先").Button(QMessageBox::Ok);
+    dialog.on_pushButton_modify_nick_name_clicked();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.ValueLabel("昵称")->text() == "抢先"; }));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "profile_take");
+        db.setDatabaseName(desk.DataFile());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("update account_user_login set NickName = '抢先' where UserID = 'trader2'"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("profile_take");
+    dialog.on_pushButton_save_clicked();
+    ASSERT_TRUE(PumpUntil([&] { return dialogs.Seen().size() == 2; }));
+    EXPECT_EQ(dialogs.Seen()[1].text, "保存失败，昵称已存在！");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(DeskValue(desk.DataFile(), "select NickName from account_user_login where UserID='demo'"), "演示用户");
+}
+
 TEST_F(ProfileDialogs, BlackListSaveNamesUnknownNickNamesThenStoresTheList)
 {
     QString text = "交易员二;;ghost;";

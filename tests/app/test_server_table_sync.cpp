@@ -483,12 +483,14 @@ TEST_P(ServerTableSyncTest, ACalendarListEntryWithDaysCanBeSynchronisedAgain)
     EXPECT_EQ(Count("trade_calendar"), 2);
 }
 
-// A calendar day whose list entry the local database lacks makes its batch
-// wait (asked for again) while the list may still bring the entry in this
-// round; once the list is up to date (its reply held no row: one with rows,
-// however few, may be cut by the server's cap), the day is skipped with one
-// line and the rest of the batch is stored. Only where the local table
-// enforces the reference (MariaDB; SQLite keeps the day).
+// A calendar day whose list entry the local database lacks waits (asked for
+// again) while the list may still bring the entry in this round: one
+// warning, no failure, and the batch's other days are stored; the next start
+// goes on after the last day before the first waiting one. Once the list is
+// up to date (its reply held no row: one with rows, however few, may be cut
+// by the server's cap), the day is skipped with one line and the rest of the
+// batch is stored. Only where the local table enforces the reference
+// (MariaDB; SQLite keeps the day).
 TEST_P(ServerTableSyncTest, ACalendarDayWaitsForItsListOnlyUntilTheListIsUpToDate)
 {
     const bool enforced = GetParam() == Backend::MariaDB;
@@ -498,6 +500,9 @@ TEST_P(ServerTableSyncTest, ACalendarDayWaitsForItsListOnlyUntilTheListIsUpToDat
                               "'CAL_NEW','20240102','是','','2024-01-01 09:00:00'",
                               "'CAL_GONE','20240102','是','','2024-01-01 09:00:00'",
                               "'CAL_CNY','20240103','是','','2024-01-02 09:00:00'"};
+    const auto stored = [this] {
+        return Select("select calendarname, date from trade_calendar order by calendarname, date");
+    };
     BeginSyncRound();
     QStringList out;
     ASSERT_TRUE(SaveServerTableData(
@@ -507,35 +512,40 @@ TEST_P(ServerTableSyncTest, ACalendarDayWaitsForItsListOnlyUntilTheListIsUpToDat
     // A new round: the list has not come yet.
     BeginSyncRound();
     LogCapture log;
-    EXPECT_EQ(SaveServerTableData(Reply("trade_calendar", dayFields, days, "2024-01-02 09:00:00"), out), !enforced);
+    EXPECT_TRUE(SaveServerTableData(Reply("trade_calendar", dayFields, days, "2024-01-02 09:00:00"), out));
     if (enforced) {
-        EXPECT_EQ(Count("trade_calendar"), 0);
-        EXPECT_EQ(SyncLog().size(), 1);
-        EXPECT_TRUE(log.Contains("A 'trade_calendar' row names a 'trade_calendar_list' row this database lacks yet "
-                                 "(key 'CAL_NEW','20240102')"))
+        EXPECT_EQ(stored(), QStringList({"CAL_CNY|20240102", "CAL_CNY|20240103"}));
+        EXPECT_EQ(log.Text().count("2 'trade_calendar' rows name 'trade_calendar_list' rows this database lacks "
+                                   "yet (the first, key 'CAL_NEW','20240102'): they wait for the next start"),
+                  1)
             << log.Text().toStdString();
+        EXPECT_FALSE(log.Contains("sql error")) << log.Text().toStdString();
+        EXPECT_FALSE(log.Contains("Failed")) << log.Text().toStdString();
+        EXPECT_EQ(SyncStartPoint("trade_calendar", QDate(2024, 1, 3)).key, "'CAL_CNY','20240102'");
 
-        // The list brings CAL_NEW, one row: more may follow, the days still wait.
+        // The list brings CAL_NEW, one row: more may follow, CAL_GONE's day still waits.
         ASSERT_TRUE(SaveServerTableData(
             Reply("trade_calendar_list", listFields, {"'CAL_NEW','中国','上海','SZSE','2024-01-01 08:00:00'"},
                   "2024-01-01 08:00:00"),
             out));
-        EXPECT_FALSE(SaveServerTableData(Reply("trade_calendar", dayFields, days, "2024-01-02 09:00:00"), out));
-        EXPECT_EQ(Count("trade_calendar"), 0);
+        EXPECT_TRUE(SaveServerTableData(Reply("trade_calendar", dayFields, days, "2024-01-02 09:00:00"), out));
+        EXPECT_EQ(stored(), QStringList({"CAL_CNY|20240102", "CAL_CNY|20240103", "CAL_NEW|20240102"}));
+        EXPECT_EQ(SyncStartPoint("trade_calendar", QDate(2024, 1, 3)).key, "'CAL_NEW','20240102'");
         // Its next reply is empty: the list is whole, and CAL_GONE never comes.
         ASSERT_TRUE(SaveServerTableData(Reply("trade_calendar_list", listFields, {}, ""), out));
         EXPECT_TRUE(SaveServerTableData(Reply("trade_calendar", dayFields, days, "2024-01-02 09:00:00"), out));
-        EXPECT_EQ(Select("select calendarname, date from trade_calendar order by calendarname, date"),
-                  QStringList({"CAL_CNY|20240102", "CAL_CNY|20240103", "CAL_NEW|20240102"}));
+        EXPECT_EQ(stored(), QStringList({"CAL_CNY|20240102", "CAL_CNY|20240103", "CAL_NEW|20240102"}));
         EXPECT_EQ(log.Text().count("Skipped a 'trade_calendar' row that the local table refuses (key "
                                    "'CAL_GONE','20240102')"),
                   1)
             << log.Text().toStdString();
+        EXPECT_EQ(Select("select OpCode, RecordDatetime from sync_log where OpCode = 12 order by RecordDatetime"),
+                  QStringList({"12|2024-01-01 09:00:00", "12|2024-01-01 09:00:00", "12|2024-01-02 09:00:00"}));
     } else {
         EXPECT_EQ(Count("trade_calendar"), 4);
+        EXPECT_EQ(Select("select OpCode, RecordDatetime from sync_log where OpCode = 12"),
+                  QStringList({"12|2024-01-02 09:00:00"}));
     }
-    EXPECT_EQ(Select("select OpCode, RecordDatetime from sync_log where OpCode = 12"),
-              QStringList({"12|2024-01-02 09:00:00"}));
     EXPECT_EQ(SyncStartPoint("trade_calendar", QDate(2024, 1, 3)).key, "'CAL_CNY','20240103'");
 }
 

@@ -366,3 +366,96 @@ TEST(Logger, TheDailyFileIsBounded)
     EXPECT_EQ(messages[kept], QString("Log file limit of %1 bytes reached: the file's further lines are dropped and counted").arg(limit));
     EXPECT_EQ(messages[kept + 1], QString("Log file limit of %1 bytes: %2 lines dropped").arg(limit).arg(lines - kept));
 }
+
+// A flood of failing writes (two critical lines each, ever-new statements)
+// after the budget of all kinds is spent: criticals keep their own allowance
+// a second, so they are written past the budget, and the flood is bounded by
+// that allowance, its excess one critical line.
+TEST(Logger, CriticalsHaveTheirOwnAllowanceASecond)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath("log/OTC_KR");
+    Logger& log = Logger::Instance();
+    log.Init(base.toLocal8Bit().constData());
+    int64_t now = 11000;
+    log.SetClock([&now] { return now; });
+    const auto name = [](int i) {
+        return QString("%1%2%3").arg(QChar('a' + i % 26)).arg(QChar('a' + i / 26 % 26)).arg(QChar('a' + i / 676 % 26));
+    };
+
+    for (int i = 0; i < Logger::kLinesPerSecond + 50; ++i)
+        log.Print(Logger::Warn, "bad frame %s", name(i).toUtf8().constData());
+    const int statements = Logger::kCriticalLinesPerSecond;  // twice the allowance in lines
+    for (int i = 0; i < statements; ++i) {
+        const QByteArray table = name(i).toUtf8();
+        log.Print(Logger::Critical, "sql error :insert into t_%s values (1) errcode = 1062", table.constData());
+        log.Print(Logger::Critical, "Duplicate entry for key of t_%s", table.constData());
+    }
+    now += Logger::kRepeatWindowMs;
+    log.Print(Logger::Info, "ordinary line after the flood");
+    log.Flush();
+    log.SetClock({});
+
+    QStringList messages;
+    for (const QString& line : ReadLines(TodayLogFile(base)))
+        messages << line.section("] ", 1);
+    EXPECT_EQ(messages.filter(QRegularExpression("^bad frame ")).size(), Logger::kLinesPerSecond);
+    const int criticals = messages.filter(QRegularExpression("^(sql error :insert into t_|Duplicate entry )")).size();
+    EXPECT_EQ(criticals, Logger::kCriticalLinesPerSecond);
+    EXPECT_TRUE(messages.contains(QString("More than %1 critical lines a second: %2 critical lines dropped in the "
+                                          "last second")
+                                      .arg(Logger::kCriticalLinesPerSecond)
+                                      .arg(2 * statements - Logger::kCriticalLinesPerSecond)))
+        << messages.mid(messages.size() - 5).join("\n").toStdString();
+    EXPECT_EQ(messages.last(), "ordinary line after the flood");
+}
+
+// A day's file full of ordinary lines still takes critical lines: a share of
+// the file is theirs. They stop too once that share is used, and the file
+// stays within its bound.
+TEST(Logger, CriticalsGoOnIntoTheFileReserve)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath("log/OTC_KR");
+    Logger& log = Logger::Instance();
+    const int64_t limit = 64 * 1024;
+    LogFileLimit::Set(limit);
+    log.Init(base.toLocal8Bit().constData());
+    int64_t now = 5000;
+    log.SetClock([&now] { return now; });
+    const auto name = [](int i) {
+        return QString("%1%2%3").arg(QChar('a' + i % 26)).arg(QChar('a' + i / 26 % 26)).arg(QChar('a' + i / 676 % 26));
+    };
+    // About 60 bytes a line: twice the bound, one line a budget slot.
+    for (int i = 0; i < 2000; ++i) {
+        log.Print(Logger::Info, "distinct line %s", name(i).toUtf8().constData());
+        now += Logger::kRepeatWindowMs / Logger::kLinesPerSecond;
+    }
+    const int criticals = 400;  // about 80 bytes each: more than the reserve holds
+    for (int i = 0; i < criticals; ++i) {
+        log.Print(Logger::Critical, "sql error :insert into t_%s values (1)", name(i).toUtf8().constData());
+        now += Logger::kRepeatWindowMs / Logger::kCriticalLinesPerSecond;
+    }
+    log.Flush();
+    log.SetClock({});
+    LogFileLimit::Set(LogFileLimit::kDefault);
+
+    const QString file = TodayLogFile(base);
+    EXPECT_LE(QFileInfo(file).size(), limit);
+    QStringList messages;
+    for (const QString& line : ReadLines(file))
+        messages << line.section("] ", 1);
+    const int firstCritical = messages.indexOf(QRegularExpression("sql error :insert into t_.*"));
+    ASSERT_GT(firstCritical, 0) << messages.mid(messages.size() - 5).join("\n").toStdString();
+    EXPECT_EQ(messages[firstCritical], "sql error :insert into t_aaa values (1)");
+    EXPECT_TRUE(messages.mid(0, firstCritical)
+                    .contains(QString("Log file limit of %1 bytes reached: the file's further lines are dropped "
+                                      "and counted")
+                                  .arg(limit)));
+    const int written = messages.filter(QRegularExpression("^sql error :insert into t_")).size();
+    EXPECT_GT(written, 20);
+    EXPECT_LT(written, criticals);
+    EXPECT_TRUE(messages.contains(QString("Log file limit of %1 bytes reached for critical lines too: the file's "
+                                          "further lines are dropped and counted")
+                                      .arg(limit)));
+}

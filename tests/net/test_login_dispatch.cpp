@@ -290,3 +290,35 @@ TEST(Login, EnsureConnectedLogsInAgainOnlyAfterTheLinkDropped)
     ASSERT_TRUE(targets.WaitFor("login", 2));
     EXPECT_EQ(env.App().MainLink()->GetMode(), OTCClient::LoginMode);
 }
+
+// The server closes a link that waits at the login dialog too long (its
+// rule for idle links): before login that is a warning, the receive end and
+// the lost link alike; the next login connects again. After a login a lost
+// link stays critical (the test above).
+TEST(Login, ALinkClosedBeforeLoginIsAWarning)
+{
+    DeskServerOptions serverOptions;
+    serverOptions.loginTimeoutMs = 200;
+    DeskFixture desk(serverOptions);
+    ASSERT_TRUE(desk.ok());
+    TargetRecorder targets;
+    ClientOptions options;
+    options.port = desk.Server().Port();
+    ClientEnv env(options);
+    ASSERT_TRUE(env.ok()) << env.error().toStdString();
+    const int mark = NetTest::Log::Mark();
+
+    env.App().ConnectServer(OTCClient::VerificationMode);
+    ASSERT_TRUE(env.WaitConnected());
+    ASSERT_TRUE(NetTest::Log::WaitFor(mark, "Client_data Disconnected before login."));
+    ASSERT_TRUE(NetTest::WaitUntil([&] { return !env.App().IsConnected(); }));
+    EXPECT_EQ(NetTest::Log::LevelOf(mark, "The server closed the link before login (2 End of file)"), "W")
+        << NetTest::Log::MessagesSince(mark).join('\n').toStdString();
+    EXPECT_EQ(NetTest::Log::LevelOf(mark, "Client_data Disconnected before login."), "W");
+    EXPECT_EQ(NetTest::Log::LevelOf(mark, "Handle recv error"), "");
+    EXPECT_EQ(NetTest::Log::LevelOf(mark, "Client_data Disconnected."), "");
+
+    Login(MakeLoginRequest("demo", "demo123"));
+    ASSERT_TRUE(targets.WaitFor("login"));
+    EXPECT_EQ(targets.Of("login")[0].info.ResultCode, 4);
+}

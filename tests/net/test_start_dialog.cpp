@@ -450,8 +450,9 @@ int CountContaining(const QStringList& lines, const QString& text)
 // the server, or one the local list refuses: no region) are skipped with one
 // line each where the local table enforces the reference (MariaDB), once the
 // list's reply is empty; until then (the list brought rows, more may follow)
-// the days wait a start. The good days among them, a new calendar's, and the
-// later ones of the next starts all arrive.
+// only those days wait a start, said in one warning, and the days whose
+// entry is there are stored at once: a planned wait is no failure. The good
+// days, a new calendar's, and the later ones of the next starts all arrive.
 class StartDialogOrphanDay : public ::testing::TestWithParam<Backend>
 {
 };
@@ -481,8 +482,10 @@ TEST_P(StartDialogOrphanDay, IsSkippedAndTheCalendarGoesOn)
     };
 
     start();
-    // The list's reply held rows: where the reference is enforced the days wait.
-    EXPECT_EQ(client.Count("trade_calendar"), enforced ? 0 : serverDays);
+    // The list's reply held rows: where the reference is enforced the orphans wait.
+    EXPECT_EQ(client.Count("trade_calendar"), serverDays - orphans);
+    EXPECT_EQ(client.Select("select date from trade_calendar where calendarname = 'CAL_NEW'"),
+              QStringList({"20240105"}));
     ASSERT_TRUE(client.Restart());
     start();
     EXPECT_EQ(client.Count("trade_calendar"), serverDays - orphans);
@@ -508,8 +511,12 @@ TEST_P(StartDialogOrphanDay, IsSkippedAndTheCalendarGoesOn)
     EXPECT_EQ(CountContaining(lines, "Skipped a 'trade_calendar' row that the local table refuses (key "
                                      "'CAL_NOREGION','20240105')"),
               enforced ? 1 : 0);
-    EXPECT_EQ(CountContaining(lines, "[Fail] to load trade_calendar"), enforced ? 1 : 0);
-    EXPECT_EQ(CountContaining(lines, "[Success] to load trade_calendar["), enforced ? 3 : 4);
+    EXPECT_EQ(CountContaining(lines, "2 'trade_calendar' rows name 'trade_calendar_list' rows this database lacks "
+                                     "yet (the first, key 'CAL_GONE','20240105'): they wait for the next start"),
+              enforced ? 1 : 0);
+    EXPECT_EQ(CountContaining(lines, "[Fail] to load trade_calendar"), 0);
+    EXPECT_EQ(CountContaining(lines, "[Success] to load trade_calendar["), 4);
+    EXPECT_EQ(CountContaining(lines, "sql error"), 0) << lines.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StartDialogOrphanDay, ::testing::Values(Backend::SQLite, Backend::MariaDB),

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,8 @@ TEST_F(ChatHistory, TheHouseMessagesShowAtOpeningAndAfterSearch)
         ASSERT_TRUE(db.open());
         QSqlQuery insert(db);
         insert.prepare(QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, "
-                                      "IsReceived) VALUES (?, ?, '0', ?, '', '20260105 11:00:00', '0')"));
+                                      "IsReceived, SenderID, ReceiverID) VALUES (?, ?, '0', ?, '', "
+                                      "'20260105 11:00:00', '0', 'brennic', 'demo')"));
         insert.addBindValue(kHouse);
         insert.addBindValue(QStringLiteral("演示用户"));
         insert.addBindValue(QStringLiteral("定价编号:P202601050002\n理论估值:97.1"));
@@ -186,9 +188,135 @@ TEST(ChatHistoryRestart, AUsersOwnMessageShowsAfterARestart)
     PanelChat::SetPollInterval(10000);
 }
 
-// Delivered once per server run: a new start of the server hands the house's
-// messages to the demo user again; what the user sent stays as it was.
-TEST(DeskChatDemo, TheHouseMessagesAreDeliveredAgainAfterARestart)
+// The history is the server's, asked for at each login, and the window
+// shows each message once: a new workstation while the server runs shows
+// the user's own message and the house's; a server that restarts while the
+// workstation runs (the link lost, the login again) adds nothing twice.
+class ChatHistoryRestarts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        options.databaseFile = dir.filePath(QStringLiteral("desk.db"));
+        PanelChat::SetPollInterval(3600000);
+        StartServer();
+    }
+    void TearDown() override
+    {
+        PanelChat::SetPollInterval(10000);
+        if (server)
+            server->Stop();
+    }
+    void StartServer()
+    {
+        server = std::make_unique<DeskServer>(options);
+        QString error;
+        ASSERT_TRUE(server->Start(&error)) << error.toStdString();
+        options.port = server->Port();  // a restart listens where the workstation looks
+    }
+    // A workstation logged in as demo with the chat open; use runs while it lives.
+    void Workstation(const std::function<void(PanelChat*, PanelOneChat*)>& use)
+    {
+        ClientTest::ClientOptions client;
+        client.port = server->Port();
+        ClientTest::ClientEnv env(client);
+        ASSERT_TRUE(env.ok()) << env.error().toStdString();
+        env.App().SetLoginRequest(ClientTest::MakeLoginRequest("demo", "demo123"));
+        env.App().Login();
+        ASSERT_TRUE(env.WaitConnected());
+        ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().NickName == QStringLiteral("演示用户"); }));
+        RegisterQuotePanels();
+        auto* chat = qobject_cast<PanelChat*>(GetPanel(82));
+        ASSERT_NE(chat, nullptr);
+        PanelOneChat* house = chat->Chat(kHouse);
+        ASSERT_NE(house, nullptr);
+        use(chat, house);
+        ResetPanelRegistryForTests();
+        delete PanelChat::Instance();
+    }
+    // The texts of a conversation, each marked with who wrote it.
+    static QStringList Shown(PanelOneChat* chat)
+    {
+        QStringList out;
+        for (QLabel* label : chat->MessageList()->findChildren<QLabel*>(QStringLiteral("text")))
+            out << (label->parentWidget()->property("incoming").toBool() ? "in:" : "own:") + label->text();
+        return out;
+    }
+    // Sends the text and waits for the server to store it.
+    void Send(PanelChat* chat, const QString& text)
+    {
+        const size_t before = hub.Named(QStringLiteral("SigSendChatMessage")).size();
+        chat->SendTexts(kHouse, {text});
+        ASSERT_TRUE(hub.WaitFor(QStringLiteral("SigSendChatMessage"), before + 1));
+        EXPECT_EQ(hub.Named(QStringLiteral("SigSendChatMessage")).back().args.value(2).toInt(), 1);
+    }
+
+    QTemporaryDir dir;
+    DeskServerOptions options;
+    std::unique_ptr<DeskServer> server;
+    HubRecorder hub;
+    const QString sent = QStringLiteral("请报价：000905.SH 雪球 1Y");
+};
+
+TEST_F(ChatHistoryRestarts, ANewWorkstationShowsTheHistoryOnce)
+{
+    Workstation([&](PanelChat* chat, PanelOneChat* house) {
+        ASSERT_TRUE(PumpUntil([&] { return Shown(house).size() == 2; })) << Shown(house).join('/').toStdString();
+        Send(chat, sent);
+    });
+    hub.Clear();
+    Workstation([&](PanelChat*, PanelOneChat* house) {
+        ASSERT_TRUE(hub.WaitFor(QStringLiteral("SigReceiveChatMessage")));
+        ASSERT_TRUE(PumpUntil([&] { return Shown(house).size() >= 3; })) << Shown(house).join('/').toStdString();
+        const QStringList texts = Shown(house);
+        ASSERT_EQ(texts.size(), 3) << texts.join('/').toStdString();
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("in:结构,雪球\n"))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[1].startsWith(QStringLiteral("in:定价编号:"))) << texts[1].toStdString();
+        EXPECT_EQ(texts[2], "own:" + sent);
+    });
+}
+
+TEST_F(ChatHistoryRestarts, AServerRestartShowsNothingTwice)
+{
+    Workstation([&](PanelChat* chat, PanelOneChat* house) {
+        ASSERT_TRUE(PumpUntil([&] { return Shown(house).size() == 2; })) << Shown(house).join('/').toStdString();
+        Send(chat, sent);
+        const QStringList before = Shown(house);
+        ASSERT_EQ(before.size(), 3);
+
+        server->Stop();
+        server.reset();
+        ASSERT_TRUE(PumpUntil([] { return !ApplicationOTC_Client::Current()->IsConnected(); }));
+        StartServer();
+        const size_t replies = hub.Named(QStringLiteral("SigReceiveChatMessage")).size();
+        EnsureConnected();
+        // The login again asks for the history; a poll after it finds nothing new.
+        ASSERT_TRUE(hub.WaitFor(QStringLiteral("SigReceiveChatMessage"), replies + 1));
+        ScriptedDialogs dialogs;
+        chat->NameBox()->setCurrentText(kHouse);
+        chat->on_pushButton_search_clicked();
+        ASSERT_TRUE(hub.WaitFor(QStringLiteral("SigReceiveChatMessage"), replies + 2));
+        EXPECT_EQ(Shown(house), before);
+
+        // What the user sends after the restart is shown once too, also in the
+        // next history.
+        Send(chat, QStringLiteral("再问一次"));
+        EXPECT_EQ(Shown(house).size(), 4);
+        server->Stop();
+        server.reset();
+        ASSERT_TRUE(PumpUntil([] { return !ApplicationOTC_Client::Current()->IsConnected(); }));
+        StartServer();
+        const size_t again = hub.Named(QStringLiteral("SigReceiveChatMessage")).size();
+        EnsureConnected();
+        ASSERT_TRUE(hub.WaitFor(QStringLiteral("SigReceiveChatMessage"), again + 1));
+        EXPECT_EQ(Shown(house), before + QStringList{QStringLiteral("own:再问一次")});
+    });
+}
+
+// The server keeps what it delivered as delivered across its starts: the
+// history a workstation asks for at login shows it again, so a new start
+// must not hand it out a second time.
+TEST(DeskChatDemo, ARestartDeliversNothingAgain)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("desk.db"));
@@ -199,22 +327,24 @@ TEST(DeskChatDemo, TheHouseMessagesAreDeliveredAgainAfterARestart)
         ASSERT_TRUE(desk.WithDatabase([](QSqlDatabase& db) {
             QSqlQuery q(db);
             q.exec(QStringLiteral("UPDATE chat SET IsReceived = '1'"));
-            q.exec(QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, IsReceived) "
-                                  "VALUES ('演示用户', 'Brennic估值', '0', '你好', '', '20260105 12:00:00', '1')"));
+            q.exec(QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, IsReceived, "
+                                  "SenderID, ReceiverID) VALUES ('演示用户', 'Brennic估值', '0', '你好', '', "
+                                  "'20260105 12:00:00', '1', 'demo', 'brennic')"));
         }));
         desk.Close();
     }
     DeskDatabase desk;
     QString error;
     ASSERT_TRUE(desk.Open(file, &error)) << error.toStdString();
-    EXPECT_EQ(ChatRows(desk), (QStringList{QStringLiteral("Brennic估值|演示用户|0"), QStringLiteral("Brennic估值|演示用户|0"),
+    EXPECT_EQ(ChatRows(desk), (QStringList{QStringLiteral("Brennic估值|演示用户|1"), QStringLiteral("Brennic估值|演示用户|1"),
                                            QStringLiteral("演示用户|Brennic估值|1")}));
     desk.Close();
 }
 
-// A data file of an earlier run keeps its messages; the user's own become its
-// history at this start (the column that marks them is added).
-TEST(DeskChatDemo, AnEarlierFileKeepsItsMessagesAndHandsTheSenderItsOwn)
+// A data file of an earlier run keeps its messages; they get the user ids of
+// the nick names they name (the columns are added), so they stay the
+// history of their sender and receiver.
+TEST(DeskChatDemo, AnEarlierFileKeepsItsMessagesUnderTheirUsers)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("desk.db"));
@@ -238,13 +368,14 @@ TEST(DeskChatDemo, AnEarlierFileKeepsItsMessagesAndHandsTheSenderItsOwn)
     ASSERT_TRUE(desk.Open(file, &error)) << error.toStdString();
     QStringList rows;
     desk.WithDatabase([&](QSqlDatabase& db) {
-        QSqlQuery query(QStringLiteral("SELECT Sender, Receiver, Message, IsReceived, SenderReceived FROM chat"), db);
+        QSqlQuery query(QStringLiteral("SELECT Sender, Receiver, Message, IsReceived, SenderID, ReceiverID FROM chat"),
+                        db);
         while (query.next())
             rows << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                                query.value(3).toString(), query.value(4).toString()}
+                                query.value(3).toString(), query.value(4).toString(), query.value(5).toString()}
                         .join('|');
     });
-    EXPECT_EQ(rows, QStringList{QStringLiteral("演示用户|Brennic估值|你好|1|0")});
+    EXPECT_EQ(rows, QStringList{QStringLiteral("演示用户|Brennic估值|你好|1|demo|brennic")});
     desk.Close();
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -48,12 +50,43 @@ QJsonObject ChatSend(const QString& sender, const QString& receiver, const QStri
     return QJsonObject{{"sql", sql}};
 }
 
-// trader2 refuses everything; blocked keeps demo on its black list.
+// trader2 refuses everything; blocked keeps demo on its black list; eve logs
+// in with eve123 under the nick name 伊芙.
 void PrepareUsers(QSqlDatabase& db)
 {
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec("UPDATE account_user_login SET IsRejected = '是' WHERE UserID = 'trader2'"));
     ASSERT_TRUE(q.exec("UPDATE account_user_login SET BlackList = 'x;演示用户' WHERE UserID = 'blocked'"));
+    q.prepare("INSERT INTO account_user_login (UserID, UserName, NickName, password, TradingPermission, Role, "
+              "State, created, Disabled, IsRejected, Expire) "
+              "VALUES ('eve', 'eve', '伊芙', ?, '是', '交易员', '正常', '20240102', '0', '否', '2099-12-31')");
+    q.addBindValue(QString::fromLatin1(QCryptographicHash::hash("eve123", QCryptographicHash::Md5).toHex()));
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+}
+
+// Sends a JSON message in fragments, as the client's facade cuts a long one.
+void SendInFragments(RecordingClient& client, uint8_t type, uint8_t subtype, const QJsonObject& request,
+                     int64_t messageTime)
+{
+    const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
+    const int piece = Wire::kFragmentData;
+    const int count = (body.size() + piece - 1) / piece;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray fragment = FragmentPayload(i, count, body.size(), messageTime, body.mid(i * piece, piece));
+        EXPECT_TRUE(client.PushMessageInQueue(type, subtype, fragment.size(), fragment.constData()));
+    }
+}
+
+// The joined 16/1 reply to a poll for the nick name, with or without the history.
+QJsonObject Poll(RecordingClient& client, const QString& receiver, bool history = false)
+{
+    QJsonObject sql{{"table", "chat"}, {"Receiver", receiver}, {"IsReceived", "0"}};
+    if (history)
+        sql.insert("History", "1");
+    EXPECT_TRUE(SendJson(client, 16, 0, QJsonObject{{"sql", sql}, {"isNotCheckLimit", true}}));
+    QByteArray joined;
+    EXPECT_TRUE(client.WaitFragmented(16, 1, &joined));
+    return PayloadObject(joined);
 }
 
 class DeskChat : public ::testing::Test
@@ -71,14 +104,7 @@ protected:
     // Sends 16/2 in fragments, as the client's facade cuts a long message.
     int Send(const QJsonObject& request)
     {
-        const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
-        const int piece = Wire::kFragmentData;
-        const int count = (body.size() + piece - 1) / piece;
-        for (int i = 0; i < count; ++i) {
-            const QByteArray fragment =
-                FragmentPayload(i, count, body.size(), 1700000000000LL + sent, body.mid(i * piece, piece));
-            EXPECT_TRUE(client->PushMessageInQueue(16, 2, fragment.size(), fragment.constData()));
-        }
+        SendInFragments(*client, 16, 2, request, 1700000000000LL + static_cast<int64_t>(sent));
         QJsonObject reply;
         EXPECT_TRUE(WaitJson(*client, 16, 3, sent++, &reply));
         EXPECT_EQ(reply.value("table").toString(), "chat");
@@ -157,6 +183,63 @@ TEST_F(DeskChat, SearchAcceptsOnlyTheOneQuotedShape)
     EXPECT_EQ(search(shape + "'O''Neil'", 1), "1|");
     EXPECT_EQ(search(shape + "'x' or '1'='1'", 2), "0|");
     EXPECT_EQ(search("select * from account_user_login", 3), "0|");
+}
+
+// A profile update (15/8) of the logged-in user; its 15/9 status.
+int UpdateProfile(RecordingClient& client, const char* user, const QString& nick, size_t skip)
+{
+    const QJsonObject sql{{"table", "account_user_login"},
+                          {"filter", QString("where UserID='%1'").arg(user)},
+                          {"NickName", nick}};
+    SendInFragments(client, 15, 8, QJsonObject{{"sql", sql}}, 1700000100000LL + static_cast<int64_t>(skip));
+    QJsonObject reply;
+    EXPECT_TRUE(WaitJson(client, 15, 9, skip, &reply));
+    return reply.value("status").toString().toInt();
+}
+
+// A nick name names one user: the profile update refuses one another user
+// holds (-1) and takes a free one, and the data file cannot hold a name twice.
+TEST_F(DeskChat, ANickNameAnotherUserHoldsIsRefused)
+{
+    EXPECT_EQ(UpdateProfile(*client, "demo", QStringLiteral("交易员二"), 0), -1);
+    EXPECT_EQ(UpdateProfile(*client, "demo", kHouse, 1), -1);
+    EXPECT_EQ(UpdateProfile(*client, "demo", kDemoNick, 2), 1) << "one's own name again";
+    EXPECT_EQ(DeskRows(desk.DataFile(), "SELECT NickName FROM account_user_login WHERE UserID = 'demo'"),
+              QStringList{kDemoNick});
+    EXPECT_EQ(UpdateProfile(*client, "demo", QStringLiteral("新昵称"), 3), 1);
+    EXPECT_EQ(DeskRows(desk.DataFile(), "SELECT NickName FROM account_user_login WHERE UserID = 'demo'"),
+              QStringList{QStringLiteral("新昵称")});
+    EXPECT_EQ(DeskRows(desk.DataFile(), "SELECT name FROM sqlite_master WHERE name = 'account_user_login_nick'"),
+              QStringList{"account_user_login_nick"});
+}
+
+// Alice's messages are hers: another user can neither take her nick name nor
+// poll under it, his own history holds none of hers, and her undelivered
+// messages stay undelivered for her.
+TEST_F(DeskChat, AnotherUserCannotReadAlicesHistory)
+{
+    ASSERT_EQ(Send(ChatSend(kDemoNick, kHouse, QStringLiteral("只给估值方"))), 1);
+    auto eve = desk.Connect();
+    ASSERT_TRUE(eve);
+    ZebOTCRspInfo login;
+    ASSERT_TRUE(Login(*eve, "eve", "eve123", &login));
+    ASSERT_EQ(login.ResultCode, 4);
+
+    EXPECT_EQ(UpdateProfile(*eve, "eve", kDemoNick, 0), -1);
+    const QJsonObject taken = Poll(*eve, kDemoNick, true);
+    EXPECT_EQ(taken.value("status").toString(), "0");
+    EXPECT_EQ(taken.value("data").toString(), "");
+    const QJsonObject own = Poll(*eve, QStringLiteral("伊芙"), true);
+    EXPECT_EQ(own.value("status").toString(), "1");
+    EXPECT_EQ(own.value("data").toString(), "");
+
+    // Demo's history: the house's two (now delivered) and its own message.
+    const QStringList rows = Poll(*client, kDemoNick, true).value("data").toString().split(";$$;");
+    ASSERT_EQ(rows.size(), 3) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows[0].contains(QStringLiteral("结构,")));
+    EXPECT_TRUE(rows[2].startsWith(rows[2].section(";||;", 0, 0) + ";||;" + kDemoNick + ";||;" + kHouse));
+    EXPECT_TRUE(rows[2].contains(QStringLiteral("只给估值方")));
+    EXPECT_EQ(Poll(*client, kDemoNick).value("data").toString(), "") << "delivered once";
 }
 
 } // namespace

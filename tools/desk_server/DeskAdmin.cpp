@@ -54,9 +54,11 @@ void HandleNickNameCheck(DeskSession& session, const QByteArray& payload)
 }
 
 // 15/8: the six profile columns of the logged-in user, named by the filter
-// "where UserID='<user>'"; any other key or user is refused.
+// "where UserID='<user>'"; any other key or user is refused, and so is a
+// nick name another user holds (status -1): the chat addresses users by it.
 void HandleProfileUpdate(DeskSession& session, const QByteArray& payload)
 {
+    int status = 0;
     const QJsonObject inner = PayloadObject(payload).value(QStringLiteral("sql")).toObject();
     const QString user = session.User();
     QString refusal;
@@ -82,23 +84,41 @@ void HandleProfileUpdate(DeskSession& session, const QByteArray& payload)
     }
     if (refusal.isEmpty() && columns.isEmpty())
         refusal = QStringLiteral("nothing to update");
-    bool ok = false;
+    const QString nick = inner.value(QStringLiteral("NickName")).toString();
     if (refusal.isEmpty()) {
         session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
+            if (!nick.isEmpty()) {
+                QSqlQuery holder(db);
+                holder.prepare(QStringLiteral("SELECT 1 FROM account_user_login WHERE NickName = ? AND UserID <> ?"));
+                holder.addBindValue(nick);
+                holder.addBindValue(user);
+                if (!holder.exec()) {
+                    refusal = QStringLiteral("nick name not looked up");
+                    return;
+                }
+                if (holder.next()) {
+                    status = -1;
+                    refusal = QStringLiteral("the nick name is another user's");
+                    return;
+                }
+            }
             QSqlQuery query(db);
             // Column names come from the fixed list above.
             query.prepare(QStringLiteral("UPDATE account_user_login SET %1 WHERE UserID = ?").arg(columns.join(", ")));
             for (const QVariant& value : values)
                 query.addBindValue(value);
             query.addBindValue(user);
-            ok = query.exec() && query.numRowsAffected() > 0;
+            if (query.exec() && query.numRowsAffected() > 0)
+                status = 1;
+            else
+                refusal = QStringLiteral("not stored");
         });
-    } else {
-        LOG_WARN("Desk server: profile update refused (%s)", Utf8(refusal).constData());
     }
+    if (status != 1)
+        LOG_WARN("Desk server: profile update refused (%s)", Utf8(refusal).constData());
     QJsonObject reply;
     reply.insert(QStringLiteral("table"), QStringLiteral("account_user_login"));
-    reply.insert(QStringLiteral("status"), ok ? QStringLiteral("1") : QStringLiteral("0"));
+    reply.insert(QStringLiteral("status"), QString::number(status));
     session.SendJson(15, 9, reply);
 }
 

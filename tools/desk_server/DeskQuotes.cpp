@@ -42,15 +42,31 @@ QString LinkNickName(DeskSession& session)
     return nick;
 }
 
-// 16/0: {"sql": {"table": "chat", "Receiver": own nick name, "IsReceived": "0"}}; the undelivered
-// rows go back as one fragmented 16/1 and are marked delivered. The user's own
-// messages that the server holds as history (SenderReceived '0', set at each
-// start of the server) go with them, in one order by number, once.
+// The rows of a poll: sender and receiver by their user ids, named by the
+// nick names they hold now.
+const char* const kChatRows =
+    "SELECT c.Id, COALESCE(s.NickName, c.Sender), COALESCE(r.NickName, c.Receiver), c.Type, c.Message, "
+    "c.Content, c.IsReceived, c.SendTime FROM chat c "
+    "LEFT JOIN account_user_login s ON s.UserID = c.SenderID "
+    "LEFT JOIN account_user_login r ON r.UserID = c.ReceiverID ";
+
+// The most rows a history holds (the latest ones).
+constexpr int kHistoryRows = 500;
+
+// 16/0: {"sql": {"table": "chat", "Receiver": own nick name, "IsReceived": "0"}}; the rows
+// addressed to the link's user and not yet delivered go back as one
+// fragmented 16/1 and are marked delivered. With "History": "1" (the
+// workstation asks so at each login) the reply holds the user's whole recent
+// history as well, sent and received, in one order by number: the workstation
+// skips what it shows already. Everything is keyed by the link's user id, never
+// by a nick name, so a nick name says nothing of whose messages are read.
 void HandlePoll(DeskSession& session, const QByteArray& payload)
 {
     const QJsonObject inner = PayloadObject(payload).value(QStringLiteral("sql")).toObject();
     const QString receiver = inner.value(QStringLiteral("Receiver")).toString();
+    const QString user = session.User();
     const QString nick = LinkNickName(session);
+    const bool history = inner.value(QStringLiteral("History")).toString() == QLatin1String("1");
     QJsonObject reply;
     reply.insert(QStringLiteral("table"), QStringLiteral("chat"));
     if (inner.value(QStringLiteral("table")).toString() != QLatin1String("chat") || nick.isEmpty() ||
@@ -65,33 +81,37 @@ void HandlePoll(DeskSession& session, const QByteArray& payload)
     bool ok = false;
     session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("SELECT Id, Sender, Receiver, Type, Message, Content, IsReceived, SendTime "
-                                     "FROM chat WHERE (Receiver = ? AND IsReceived = '0') OR "
-                                     "(Sender = ? AND SenderReceived = '0') ORDER BY Id"));
-        query.addBindValue(nick);
-        query.addBindValue(nick);
+        if (history) {
+            query.prepare(QLatin1String(kChatRows) +
+                          QStringLiteral("WHERE c.Id IN (SELECT Id FROM chat WHERE SenderID = ? OR ReceiverID = ? "
+                                         "ORDER BY Id DESC LIMIT %1) OR (c.ReceiverID = ? AND c.IsReceived = '0') "
+                                         "ORDER BY c.Id")
+                              .arg(kHistoryRows));
+            query.addBindValue(user);
+            query.addBindValue(user);
+            query.addBindValue(user);
+        } else {
+            query.prepare(QLatin1String(kChatRows) +
+                          QStringLiteral("WHERE c.ReceiverID = ? AND c.IsReceived = '0' ORDER BY c.Id"));
+            query.addBindValue(user);
+        }
         ok = query.exec();
-        QVariantList ids;
         while (ok && query.next()) {
             QStringList fields;
             for (int i = 0; i < 8; ++i)
                 fields << query.value(i).toString();
             rows << fields.join(QStringLiteral(";||;"));
-            ids << query.value(0);
+        }
+        if (!ok) {
+            LOG_ERROR("Desk server: chat rows not read: %s", query.lastError().text().toUtf8().constData());
+            return;
         }
         query.finish();
-        for (const QVariant& id : ids) {
-            QSqlQuery mark(db);
-            mark.prepare(QStringLiteral("UPDATE chat SET "
-                                        "IsReceived = CASE WHEN Receiver = ? THEN '1' ELSE IsReceived END, "
-                                        "SenderReceived = CASE WHEN Sender = ? THEN '1' ELSE SenderReceived END "
-                                        "WHERE Id = ?"));
-            mark.addBindValue(nick);
-            mark.addBindValue(nick);
-            mark.addBindValue(id);
-            if (!mark.exec())
-                LOG_ERROR("Desk server: chat row not marked: %s", mark.lastError().text().toUtf8().constData());
-        }
+        QSqlQuery mark(db);
+        mark.prepare(QStringLiteral("UPDATE chat SET IsReceived = '1' WHERE ReceiverID = ? AND IsReceived = '0'"));
+        mark.addBindValue(user);
+        if (!mark.exec())
+            LOG_ERROR("Desk server: chat rows not marked: %s", mark.lastError().text().toUtf8().constData());
     });
     reply.insert(QStringLiteral("data"), rows.join(QStringLiteral(";$$;")));
     reply.insert(QStringLiteral("status"), ok ? QStringLiteral("1") : QStringLiteral("0"));
@@ -125,7 +145,8 @@ void HandleSend(DeskSession& session, const QByteArray& payload)
     } else {
         const bool open = session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
             QSqlQuery peer(db);
-            peer.prepare(QStringLiteral("SELECT IsRejected, BlackList FROM account_user_login WHERE NickName = ?"));
+            peer.prepare(
+                QStringLiteral("SELECT IsRejected, BlackList, UserID FROM account_user_login WHERE NickName = ?"));
             peer.addBindValue(receiver);
             if (!peer.exec()) {
                 refusal = QStringLiteral("receiver not looked up: ") + peer.lastError().text();
@@ -146,15 +167,16 @@ void HandleSend(DeskSession& session, const QByteArray& payload)
                 refusal = QStringLiteral("the sender is on the receiver's black list");
                 return;
             }
+            const QString receiverId = peer.value(2).toString();
             peer.finish();
             QSqlQuery insert(db);
-            // The sender's window shows the message as it sends it: it is the
-            // sender's history only from the server's next start.
             insert.prepare(QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, "
-                                          "IsReceived, SenderReceived) VALUES (?, ?, ?, ?, ?, ?, '0', '1')"));
+                                          "IsReceived, SenderID, ReceiverID) VALUES (?, ?, ?, ?, ?, ?, '0', ?, ?)"));
             for (const char* name : {"Sender", "Receiver", "Type", "Message", "Content"})
                 insert.addBindValue(field(name));
             insert.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
+            insert.addBindValue(session.User());
+            insert.addBindValue(receiverId);
             if (insert.exec())
                 status = 1;
             else
@@ -224,6 +246,21 @@ bool Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values, QStr
     return false;
 }
 
+bool HasColumn(QSqlDatabase& db, const QString& table, const QString& column, bool* found, QString* error)
+{
+    QSqlQuery columns(db);
+    // The table name is one of the code's own.
+    if (!columns.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+        if (error)
+            *error = columns.lastError().text();
+        return false;
+    }
+    *found = false;
+    while (columns.next())
+        *found = *found || columns.value(1).toString() == column;
+    return true;
+}
+
 bool ChatDemoData(QSqlDatabase& db, QString* error)
 {
     if (!Exec(db,
@@ -231,27 +268,8 @@ bool ChatDemoData(QSqlDatabase& db, QString* error)
                              "Sender TEXT NOT NULL DEFAULT '', Receiver TEXT NOT NULL DEFAULT '', "
                              "Type TEXT NOT NULL DEFAULT '0', Message TEXT, Content TEXT, "
                              "SendTime TEXT NOT NULL DEFAULT '', IsReceived TEXT NOT NULL DEFAULT '0', "
-                             "SenderReceived TEXT NOT NULL DEFAULT '0')"),
+                             "SenderID TEXT NOT NULL DEFAULT '', ReceiverID TEXT NOT NULL DEFAULT '')"),
               {}, error))
-        return false;
-    // Files made before the senders' history was kept lack its column.
-    bool senderColumn = false;
-    {
-        QSqlQuery columns(db);
-        if (!columns.exec(QStringLiteral("PRAGMA table_info(chat)"))) {
-            if (error)
-                *error = columns.lastError().text();
-            return false;
-        }
-        while (columns.next())
-            senderColumn = senderColumn || columns.value(1).toString() == QLatin1String("SenderReceived");
-    }
-    if (!senderColumn &&
-        !Exec(db, QStringLiteral("ALTER TABLE chat ADD COLUMN SenderReceived TEXT NOT NULL DEFAULT '0'"), {}, error))
-        return false;
-    // What a user sent is part of its history: every start of the server
-    // hands each sender its own messages again at its first poll.
-    if (!Exec(db, QStringLiteral("UPDATE chat SET SenderReceived = '0'"), {}, error))
         return false;
     const QString house = QString::fromUtf8(kHouseDesk);
     // The house valuation service: a chat partner that cannot log in.
@@ -261,6 +279,38 @@ bool ChatDemoData(QSqlDatabase& db, QString* error)
                              "(SELECT 1 FROM account_user_login WHERE UserID = 'brennic')"),
               {house, house}, error))
         return false;
+    // Files made before the chat was keyed by user lack the ids: rows get the
+    // users that hold their nick names now.
+    for (const char* column : {"SenderID", "ReceiverID"}) {
+        bool found = false;
+        if (!HasColumn(db, QStringLiteral("chat"), QLatin1String(column), &found, error))
+            return false;
+        if (!found &&
+            !Exec(db, QStringLiteral("ALTER TABLE chat ADD COLUMN %1 TEXT NOT NULL DEFAULT ''").arg(column), {}, error))
+            return false;
+    }
+    if (!Exec(db,
+              QStringLiteral("UPDATE chat SET SenderID = COALESCE((SELECT MIN(UserID) FROM account_user_login "
+                             "WHERE NickName = chat.Sender), '') WHERE SenderID = ''"),
+              {}, error) ||
+        !Exec(db,
+              QStringLiteral("UPDATE chat SET ReceiverID = COALESCE((SELECT MIN(UserID) FROM account_user_login "
+                             "WHERE NickName = chat.Receiver), '') WHERE ReceiverID = ''"),
+              {}, error))
+        return false;
+    if (!Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS chat_receiver ON chat (ReceiverID, IsReceived)"), {},
+              error) ||
+        !Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS chat_sender ON chat (SenderID)"), {}, error))
+        return false;
+    // A nick name names one user: the chat addresses users by it. A file
+    // that already holds a name twice keeps working; the profile update
+    // refuses a taken name all the same.
+    QString unique;
+    if (!Exec(db,
+              QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS account_user_login_nick ON account_user_login "
+                             "(NickName) WHERE NickName <> ''"),
+              {}, &unique))
+        LOG_WARN("Desk server: nick names are not unique in this file: %s", unique.toUtf8().constData());
     const QString demoNick = QString::fromUtf8("演示用户");
     QSqlQuery count(db);
     if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM chat")) || !count.next()) {
@@ -270,11 +320,10 @@ bool ChatDemoData(QSqlDatabase& db, QString* error)
     }
     const int held = count.value(0).toInt();
     count.finish();
-    // The house desk's messages are the demo user's history: every start of
-    // the server delivers them again, so a new run of the desk shows them.
+    // The house desk's messages are part of the demo user's history, which
+    // the workstation asks for at each login.
     if (held > 0)
-        return Exec(db, QStringLiteral("UPDATE chat SET IsReceived = '0' WHERE Sender = ? AND Receiver = ?"),
-                    {house, demoNick}, error);
+        return true;
     // The quote is struck at the index's level (its barriers are percents of
     // it); with an observation frequency, a coupon and a notional the
     // structure taken from it has its knock-out dates and prices at once.
@@ -291,8 +340,8 @@ bool ChatDemoData(QSqlDatabase& db, QString* error)
     };
     for (const QString& text : messages)
         if (!Exec(db,
-                  QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, IsReceived) "
-                                 "VALUES (?, ?, '0', ?, '', ?, '0')"),
+                  QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, IsReceived, "
+                                 "SenderID, ReceiverID) VALUES (?, ?, '0', ?, '', ?, '0', 'brennic', 'demo')"),
                   {house, demoNick, text, QStringLiteral("20260105 10:00:00")}, error))
             return false;
     return true;

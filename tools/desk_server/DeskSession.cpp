@@ -134,6 +134,9 @@ void DeskSession::LogRecvError(const boost::system::error_code& error)
         LOG_INFO("Desk server: client %s:%d closed the link", RemoteAddressText().c_str(), RemotePort());
         return;
     }
+    // The server closed the link itself (an idle link): said where it decided so.
+    if (error == boost::asio::error::operation_aborted)
+        return;
     MessageConnection::LogRecvError(error);
 }
 
