@@ -7,6 +7,7 @@
 #include "net/PanelStart.h"
 #include "net/ProtocolJson.h"
 #include "support/ScriptedDialogs.h"
+#include "tools/desk_server/DeskDemoMarket.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <QFileDevice>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -59,6 +61,25 @@ QString WeekStart()
 {
     const QDate today = GetTodayDate();
     return today.addDays(-today.dayOfWeek()).toString("yyyy-MM-dd") + " 00:00:00";
+}
+
+// The newest secu_basic_info row of a desk server's file as a sync resumes
+// after it: its time and key. The month's index future is the newest: it is
+// stamped when the file is made.
+SyncPoint NewestSecurity(const QString& file)
+{
+    SyncPoint point;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "desk_newest");
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (db.open() && q.exec("select OpDatetime, InnerCode from secu_basic_info order by OpDatetime desc, "
+                                "InnerCode desc limit 1") &&
+            q.next())
+            point = SyncPoint{q.value(0).toString(), q.value(1).toString()};
+    }
+    QSqlDatabase::removeDatabase("desk_newest");
+    return point;
 }
 
 class StartDialogFlow : public ::testing::TestWithParam<Backend>
@@ -214,7 +235,9 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
 
     const QStringList log =
         client.Select("select OpCode, RecordDatetime, Remark from sync_log where OpCode <> 8 order by OpCode");
-    EXPECT_EQ(log, QStringList({"7|2024-01-05 16:00:00|Load the secu_basic_info From Server with data size 6",
+    const SyncPoint newest = NewestSecurity(client.Desk().DataFile());
+    EXPECT_EQ(newest.key, QString::number(DemoIndexFuture("000300.SH")->instrument));
+    EXPECT_EQ(log, QStringList({"7|" + newest.time + "|Load the secu_basic_info From Server with data size 6",
                                 "9|2024-01-03 16:00:00|Load the daily_quote From Server with data size 4",
                                 "10|2024-01-03 16:30:00|Load the daily_quote_index From Server with data size 2",
                                 "11|2024-01-02 17:00:00|Load the correlation From Server with data size 2",
@@ -762,7 +785,7 @@ TEST_P(StartDialogSyncFailure, EndsTheStartAndTheNextStartGoesOn)
     const std::vector<DeskReceived> requests = OfKind(desk, 15, 6);
     ASSERT_EQ(requests.size(), size_t(kTables.size()));
     EXPECT_EQ(requests[0].payload,
-              RequestPayload(SyncRequest("secu_basic_info", SyncPoint{"2024-01-05 16:00:00", "280000000000000001"}, 2000)));
+              RequestPayload(SyncRequest("secu_basic_info", NewestSecurity(source.DataFile()), 2000)));
     EXPECT_EQ(requests[2].payload, RequestPayload(SyncRequest("daily_quote", From("2020-01-01 00:00:00"), 2000)));
     const struct
     {
