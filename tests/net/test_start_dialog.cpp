@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -362,7 +363,11 @@ TEST_P(StartDialogLargeChange, ArrivesWholeOverSeveralStartsWithNoRowAskedForTwi
     EXPECT_EQ(received(), total + 1);
     EXPECT_EQ(client.Select("select count(*) from secu_basic_info where SecuName = '改名一'"), QStringList({"1"}));
 
-    changeOnServer("300000", "改名二", "2024-07-01 00:00:00");
+    // A later change: after the newest row, the month's future stamped when the file was made.
+    const QString later = QDateTime::fromString(NewestSecurity(client.Desk().DataFile()).time, "yyyy-MM-dd hh:mm:ss")
+                              .addSecs(3600)
+                              .toString("yyyy-MM-dd hh:mm:ss");
+    changeOnServer("300000", "改名二", later);
     ASSERT_TRUE(client.Restart());
     {
         PanelStart panel;
