@@ -23,19 +23,22 @@ WITH RECURSIVE back(n, d, m, s) AS (
 )
 INSERT INTO demo_index_walk SELECT d, m, s FROM back;
 
--- Weekdays only; the server's own days are left to the synchronisation. The
--- previous close is the close of the weekday before (the volatility windows
+-- Open weekdays only (run.sh writes the calendar's holidays first); the
+-- server's own days are left to the synchronisation. The previous close is
+-- the close of the open day before (the volatility windows
 -- take their returns from it), the first day's its own.
 INSERT OR IGNORE INTO daily_quote (Date, SecuCode, SecuName, Open, High, Low, Close, PreClose, OpDatetime, Source)
 SELECT replace(d, '-', ''), '000905.SH', '中证500', round(m, 2), round(m * 1.006, 2), round(m * 0.994, 2), round(m, 2),
        round(coalesce(p, m), 2), d || ' 16:00:00', 'demo'
-FROM (SELECT d, m, lag(m) OVER (ORDER BY d) AS p FROM demo_index_walk WHERE strftime('%w', d) NOT IN ('0', '6'))
+FROM (SELECT d, m, lag(m) OVER (ORDER BY d) AS p FROM demo_index_walk WHERE strftime('%w', d) NOT IN ('0', '6')
+      AND replace(d, '-', '') NOT IN (SELECT date FROM trade_calendar WHERE TradeDayOrNot = '否'))
 WHERE d < '2023-12-29';
 
 INSERT OR IGNORE INTO daily_quote_index (Date, SecuCode, Close, OpDatetime)
 SELECT replace(d, '-', ''), 'SB500', round(s, 4), d || ' 16:30:00'
 FROM demo_index_walk
-WHERE strftime('%w', d) NOT IN ('0', '6');
+WHERE strftime('%w', d) NOT IN ('0', '6')
+  AND replace(d, '-', '') NOT IN (SELECT date FROM trade_calendar WHERE TradeDayOrNot = '否');
 
 INSERT OR IGNORE INTO trade_calendar_list (name, region, financialcenter, Exchange, OpDatetime)
 VALUES ('CAL_CNY', '中国', '上海', 'SSE', '2023-12-01 09:00:00');

@@ -21,6 +21,9 @@ if [ "$new_db" = 1 ]; then
   sqlite3 "$run/zeb.db" < "$root/db/demo_structure_catalogue.sql"
   # Their descriptions and payoff sketches ("结构与参数").
   sqlite3 "$run/zeb.db" < "$root/db/demo_structure_info.sql"
+  # The holidays of the demo calendar first: the calendar rows below leave
+  # them closed, and the demo trades observe on open days only.
+  "${BUILD_DIR:-$root/build}/tools/desk_server/desk_server" --calendar-closes | sqlite3 "$run/zeb.db"
   # The 2023 history of the CSI 500 index and its snowball benchmark (the desk
   # server sends the later days), and the trading calendar, for the snowball
   # index window.

@@ -294,6 +294,7 @@ void PanelPricing::on_pushButton_add_clicked()
     if (!leg.HasValue(QStringLiteral("结构")))
         leg.SetParam(QStringLiteral("结构"), type);
     DateNewLeg(leg, GetToday());
+    StartAtSpot(leg);
     std::vector<OptionStructure> legs;
     GetLegs(legs);
     legs.push_back(leg);

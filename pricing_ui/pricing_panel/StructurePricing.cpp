@@ -8,10 +8,13 @@
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/TradeOTC.h"
 #include "stores/BusinessNumbers.h"
+#include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
 
 #include <QStringList>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -173,4 +176,22 @@ QString CounterpartyRefusal(const QString& clientName)
     if (counterparty.trimmed().isEmpty() || counterparty == QLatin1String("-"))
         return QStringLiteral("未找到交易执行“%1”的交易对手方编号").arg(name);
     return QString();
+}
+
+void StartAtSpot(OptionStructure& leg)
+{
+    if (leg.GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比"))
+        return;
+    const INSTRUMENT id = GetInstrumentIdByCode(leg.GetParam(QStringLiteral("标的物")).toLatin1().constData());
+    if (!id)
+        return;
+    double spot = std::numeric_limits<double>::quiet_NaN();
+    Tick tick;
+    if (TickStore::Instance() && TickStore::Instance()->Get(id, tick) && std::isfinite(tick.Last) && tick.Last > 0)
+        spot = tick.Last;
+    else if (const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance())
+        if (const PrevDayQuote* quote = quotes->Find(id))
+            spot = quote->Close;
+    if (std::isfinite(spot) && spot > 0)
+        leg.SetParam(QStringLiteral("期初价格"), QString::number(spot, 'g', 6));
 }

@@ -25,6 +25,12 @@ PositionRisk UnpricedRisk();
 // and the pricing date (yyyymmdd). Empty when every leg can be priced.
 QString UnpricedLegsText(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades, int date);
 
+// A new leg in "百分比" price mode starts at its underlying's spot (the last
+// tick, else the previous close): its levels are percents of "期初价格", which
+// the catalogue gives as 100. A "数值" leg's levels are prices and stay with
+// the catalogue's initial price; an underlying without a price changes nothing.
+void StartAtSpot(OptionStructure& leg);
+
 // A leg from "name,value" lines; missing pricing number gets a new one.
 OptionStructure ParseStructureText(const QString& text);
 

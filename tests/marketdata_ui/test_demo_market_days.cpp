@@ -15,13 +15,18 @@
 #include "stores/SecuInfoManager.h"
 #include "support/InstalledDatabase.h"
 #include "support/LayoutFit.h"
+#include "tools/desk_server/DeskDemoCalendar.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "tools/desk_server/DeskTradingFeed.h"
 #include "trading/Shots.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QSqlQuery>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +37,8 @@ namespace {
 
 using NetTest::DeskFixture;
 
-const QStringList kMarketTables = {"secu_basic_info", "vanilla_evaluation", "daily_quote", "correlation"};
+const QStringList kMarketTables = {"secu_basic_info", "vanilla_evaluation", "daily_quote",
+                                   "correlation",     "trade_calendar_list", "trade_calendar"};
 
 // The start dialog's synchronisation of the market tables, table by table:
 // the workstation's own statement from its sync_log, the reply saved as it
@@ -61,8 +67,15 @@ class DemoRunMarketDays : public ::testing::Test
 protected:
     void SetUp() override
     {
-        db = std::make_unique<TestDb::InstalledDb>(TestDb::Backend::SQLite, QStringLiteral(VELK_SOURCE_DIR "/db"),
-                                                   QStringList{"demo_accounts.sql", "demo_trades.sql", "demo_desk_risk.sql"});
+        // The calendar's holidays first, as run.sh writes them.
+        const QString closes = seedDir.filePath("calendar_closes.sql");
+        QFile file(closes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(DemoCalendarClosesSql(QDate::currentDate()).toUtf8());
+        file.close();
+        db = std::make_unique<TestDb::InstalledDb>(
+            TestDb::Backend::SQLite, QStringLiteral(VELK_SOURCE_DIR "/db"),
+            QStringList{closes, "demo_accounts.sql", "demo_trades.sql", "demo_desk_risk.sql"});
         ASSERT_TRUE(db->ok()) << db->error().toStdString();
         DeskServerOptions options;
         options.demoMarketDays = true;  // as run.sh starts it
@@ -80,10 +93,30 @@ protected:
         db.reset();
     }
 
+    QTemporaryDir seedDir;
     std::unique_ptr<TestDb::InstalledDb> db;
     std::unique_ptr<DeskFixture> desk;
     Calendar calendar{0};
 };
+
+// The open days after the week's start (the Sunday before, or the one a week
+// back on a Sunday) up to today: the days whose valuations a start's sync takes.
+int OpenDaysOfTheWeek()
+{
+    const QDate today = QDate::currentDate();
+    int count = 0;
+    for (QDate d = today.addDays(-today.dayOfWeek() + 1); d <= today; d = d.addDays(1))
+        count += DemoOpenDay(d) ? 1 : 0;
+    return count;
+}
+
+// Waits until the clock has left the second of a stamp, so that a row
+// written now is newer than it.
+bool ClockPasses(const QString& stamp)
+{
+    return NetTest::WaitUntil(
+        [&] { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) > stamp; });
+}
 
 // On any day of the week, weekends too: the vanilla valuations (opening on the
 // latest trading day) and the correlations (opening on the year up to today)
@@ -112,7 +145,7 @@ TEST_F(DemoRunMarketDays, ValuationsAreClosedFormPricesOrderedByStrike)
     const QStringList rows = db->Rows("select * from vanilla_evaluation");
     // The sync takes valuations from the week's start: on a Monday only that
     // day's, one row for each of the three underlyings.
-    ASSERT_GE(rows.size(), 3) << "this week's open days for three underlyings";
+    ASSERT_EQ(rows.size(), 3 * OpenDaysOfTheWeek()) << "this week's open days for three underlyings";
     struct Column
     {
         const char* name;
@@ -324,6 +357,120 @@ TEST_F(DemoRunMarketDays, ASecondStartLeavesTheUsersOwnRowsAlone)
     again.Stop();
     EXPECT_EQ(db->Rows("select origin, target, corr, beta, is_default from correlation"), before);
     EXPECT_TRUE(before.contains("600000.SH|600000.SH|0.5|0.7|1"));
+}
+
+// The workstation's calendar after the start's sync closes the exchanges'
+// holidays, so a one-year leg counts the open days of the exchanges' year
+// (242 in 2026, not its 261 weekdays), and the demo desk's snowballs
+// observe on open days only.
+TEST_F(DemoRunMarketDays, TheCalendarClosesTheHolidaysAndAYearCountsOpenDays)
+{
+    for (int32_t day : {20260101, 20260102, 20260217, 20261001, 20261002})
+        EXPECT_FALSE(calendar.IsTradingDay(day)) << day;
+    EXPECT_TRUE(calendar.IsTradingDay(20261009));
+    EXPECT_EQ(db->Rows("select count(*) from trade_calendar where calendarname = 'CAL_CNY' and TradeDayOrNot = '是' "
+                       "and date like '2026%'"),
+              QStringList{"242"});
+    EXPECT_EQ(db->Rows("select Remark from trade_calendar where calendarname = 'CAL_CNY' and date = '20261001'"),
+              QStringList{QString::fromUtf8("国庆节")});
+
+    const QDate start = DemoTradingDay(QDate::currentDate());
+    const QDate end = start.addYears(1);
+    int open = 0;
+    int weekdays = 0;
+    for (QDate d = start; d < end; d = d.addDays(1)) {
+        open += DemoOpenDay(d) ? 1 : 0;
+        weekdays += d.dayOfWeek() <= 5 ? 1 : 0;
+    }
+    // At least the statutory days closed (a year by rule closes those alone:
+    // 2027 keeps 248 open days, the published years 242 or 243).
+    EXPECT_GE(open, 240);
+    EXPECT_LE(open, weekdays - 11);
+    const int32_t a = start.toString("yyyyMMdd").toInt();
+    const int32_t b = end.toString("yyyyMMdd").toInt();
+    EXPECT_DOUBLE_EQ(TradingYearsBetween(a, b, 252) * 252, open);
+
+    const QStringList observations =
+        db->Rows(QString::fromUtf8("select ParamValue from option_structure_tier where ParamName = '敲出观察日'"));
+    ASSERT_FALSE(observations.isEmpty());
+    for (const QString& dates : observations)
+        for (const QString& date : dates.split('_'))
+            EXPECT_TRUE(DemoOpenDay(QDate::fromString(date, "yyyyMMdd"))) << date.toStdString();
+}
+
+// A valuation the desk replaces after the workstation's sync arrives at the
+// next: the replacement is stamped at its writing, not at its day's close.
+TEST_F(DemoRunMarketDays, AReplacedValuationReachesAWorkstationSynchronisedBefore)
+{
+    const QString day = DemoLastCloseDay(QDate::currentDate()).toString("yyyyMMdd");
+    const QString close = DemoLastCloseDay(QDate::currentDate()).toString("yyyy-MM-dd") + " 15:00:00";
+    desk->Server().Stop();
+    {
+        // The file and the workstation hold the valuation an older server made.
+        QSqlDatabase server = QSqlDatabase::addDatabase("QSQLITE", "older_desk");
+        server.setDatabaseName(desk->DataFile());
+        ASSERT_TRUE(server.open());
+        QSqlQuery query(server);
+        ASSERT_TRUE(query.exec("update vanilla_evaluation set C100_1Y = 99, OpDatetime = '" + close +
+                               "' where SecuCode = '600000.SH' and Date = '" + day + "'"));
+        ASSERT_EQ(query.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase("older_desk");
+    ASSERT_TRUE(db->Exec("insert or replace into vanilla_evaluation (Date, SecuCode, SecuName, C100_1Y, OpDatetime) "
+                         "values ('" + day + "', '600000.SH', '浦发银行', 99, '" + close + "')"));
+    ASSERT_TRUE(ClockPasses(GetLatestSyncTime(GetSyncTableCode("vanilla_evaluation"), "%Y-%m-%d %H:%i:%s")));
+
+    DeskServerOptions options;
+    options.databaseFile = desk->DataFile();
+    options.demoMarketDays = true;
+    DeskServer again(options);
+    ASSERT_TRUE(again.Start());
+    SyncMarketTables(again.Port());
+    again.Stop();
+    const QStringList row = db->Rows("select C100_1Y, OpDatetime from vanilla_evaluation where SecuCode = '600000.SH' "
+                                     "and Date = '" + day + "'");
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_NE(row[0].section('|', 0, 0), "99") << "the replacement arrived";
+    EXPECT_GT(row[0].section('|', 1, 1), close);
+}
+
+// A desk server without market days adds the month's index future when it
+// opens a file that lacks it (a server that ran last month): the row is
+// stamped at its adding, so a workstation that synchronised before receives it.
+TEST(DemoMarketDays, ANewMonthsFutureReachesAWorkstationSynchronisedBefore)
+{
+    TestDb::InstalledDb db(TestDb::Backend::SQLite, QStringLiteral(VELK_SOURCE_DIR "/db"), {});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    const DemoQuote* future = DemoIndexFuture("000300.SH");
+    ASSERT_NE(future, nullptr);
+    const QString innerCode = QString::number(future->instrument);
+    auto desk = std::make_unique<DeskFixture>();
+    ASSERT_TRUE(desk->ok());
+    {
+        QSqlDatabase server = QSqlDatabase::addDatabase("QSQLITE", "last_month_desk");
+        server.setDatabaseName(desk->DataFile());
+        ASSERT_TRUE(server.open());
+        QSqlQuery query(server);
+        ASSERT_TRUE(query.exec("delete from secu_basic_info where InnerCode = " + innerCode));
+        ASSERT_EQ(query.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase("last_month_desk");
+    SyncMarketTables(desk->Server().Port());
+    ASSERT_EQ(db.Rows("select count(*) from secu_basic_info where InnerCode = " + innerCode), QStringList{"0"});
+    const QString synced = GetLatestSyncTime(GetSyncTableCode("secu_basic_info"), "%Y-%m-%d %H:%i:%s");
+    ASSERT_FALSE(synced.isEmpty());
+    desk->Server().Stop();
+    ASSERT_TRUE(ClockPasses(synced));
+
+    DeskServerOptions options;
+    options.databaseFile = desk->DataFile();
+    DeskServer again(options);
+    ASSERT_TRUE(again.Start());
+    SyncMarketTables(again.Port());
+    again.Stop();
+    const QStringList row = db.Rows("select SecuCode, OpDatetime from secu_basic_info where InnerCode = " + innerCode);
+    ASSERT_EQ(row.size(), 1) << "the new contract arrived";
+    EXPECT_GT(row[0].section('|', 1, 1), synced);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "pricing/closed_form/HistoricalVolatility.h"
 #include "support/TestLog.h"
 #include "tools/desk_server/DeskDatabase.h"
+#include "tools/desk_server/DeskDemoCalendar.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "tools/desk_server/DeskExtensions.h"
 #include "tools/desk_server/DeskTradingFeed.h"
@@ -87,6 +88,14 @@ protected:
 };
 
 const QDate kWednesday(2026, 12, 9);
+
+int DemoOpenDayCount(const QDate& first, const QDate& last)
+{
+    int count = 0;
+    for (QDate d = first; d <= last; d = d.addDays(1))
+        count += DemoOpenDay(d) ? 1 : 0;
+    return count;
+}
 
 // Two weeks of open days of each underlying; a later start adds only its new
 // days and changes none of the rows the desk sent already.
@@ -369,6 +378,89 @@ TEST_F(DemoMarketFile, ANewFuturesMonthComesWithTheGivenDayAndTakesTheDefault)
     ASSERT_TRUE(DemoTick(february->instrument, 0, tick)) << "the new contract ticks";
     EXPECT_DOUBLE_EQ(tick.PreClose,
                      Value("select Close from daily_quote where SecuCode = 'IF2702.CFE' and Date = '20270119'").toDouble());
+}
+
+// A valuation the market days replace is new at its writing: stamped at the
+// past day's close, a workstation synchronised since would never receive it.
+// A row that stays keeps its stamp.
+TEST_F(DemoMarketFile, AReplacedValuationIsStampedAtItsWriting)
+{
+    ASSERT_TRUE(Fill(QDate(2026, 12, 9), "2026-12-09 16:00:00"));
+    ASSERT_TRUE(QSqlQuery(Db()).exec("update vanilla_evaluation set C100_1Y = 99 where Date = '20261208' and "
+                                     "SecuCode = '000300.SH'"));
+    ASSERT_TRUE(Fill(QDate(2026, 12, 10), "2026-12-10 09:00:00"));
+    EXPECT_EQ(Rows("select SecuCode, OpDatetime from vanilla_evaluation where Date = '20261208' order by SecuCode"),
+              (QStringList{"000300.SH|2026-12-10 09:00:00", "000905.SH|2026-12-08 15:00:00",
+                           "600000.SH|2026-12-08 15:00:00"}));
+    EXPECT_NE(Value("select C100_1Y from vanilla_evaluation where Date = '20261208' and SecuCode = '000300.SH'"), "99");
+}
+
+// The demo calendar closes the exchanges' holidays: as published for 2023 to
+// 2026 (their trading days 242, 242, 243 and 242), and the market rows stand
+// on none of them.
+TEST_F(DemoMarketFile, TheCalendarClosesTheHolidaysAndTheMarketHasNoCloseOnThem)
+{
+    struct Day
+    {
+        QDate day;
+        const char* holiday;  // null: open
+    };
+    const Day days[] = {
+        {QDate(2026, 1, 1), "元旦"},      {QDate(2026, 1, 2), "元旦"},      {QDate(2026, 1, 5), nullptr},
+        {QDate(2026, 2, 13), nullptr},    {QDate(2026, 2, 16), "春节"},     {QDate(2026, 2, 17), "春节"},
+        {QDate(2026, 2, 20), "春节"},     {QDate(2026, 2, 23), "春节"},     {QDate(2026, 2, 24), nullptr},
+        {QDate(2026, 4, 6), "清明节"},    {QDate(2026, 5, 1), "劳动节"},    {QDate(2026, 5, 5), "劳动节"},
+        {QDate(2026, 6, 19), "端午节"},   {QDate(2026, 9, 25), "中秋节"},   {QDate(2026, 10, 1), "国庆节"},
+        {QDate(2026, 10, 7), "国庆节"},   {QDate(2026, 10, 8), nullptr},    {QDate(2024, 1, 1), "元旦"},
+        {QDate(2024, 2, 9), "春节"},      {QDate(2025, 10, 6), "中秋节"},   {QDate(2025, 10, 9), nullptr},
+    };
+    for (const Day& d : days) {
+        SCOPED_TRACE(d.day.toString("yyyy-MM-dd").toStdString());
+        EXPECT_EQ(DemoOpenDay(d.day), d.holiday == nullptr);
+        EXPECT_EQ(QString::fromUtf8(DemoHolidayOf(d.day) ? DemoHolidayOf(d.day) : ""),
+                  QString::fromUtf8(d.holiday ? d.holiday : ""));
+    }
+    const std::map<int, int> openDays = {{2023, 242}, {2024, 242}, {2025, 243}, {2026, 242}};
+    for (const auto& year : openDays) {
+        int open = 0;
+        for (QDate d(year.first, 1, 1); d.year() == year.first; d = d.addDays(1))
+            open += DemoOpenDay(d) ? 1 : 0;
+        EXPECT_EQ(open, year.second) << year.first;
+        EXPECT_TRUE(DemoHolidaysPublished(year.first)) << year.first;
+    }
+
+    ASSERT_TRUE(Fill(QDate(2026, 12, 14), "2026-12-14 09:00:00"));
+    EXPECT_EQ(Rows("select Date, SecuCode from daily_quote where Date in ('20260101', '20260102', '20260216', "
+                   "'20260406', '20261001', '20261007') union all select Date, SecuCode from daily_quote_index where "
+                   "Date in ('20260101', '20261001')"),
+              QStringList());
+    // 000905.SH has a close on every open day from 2024 on.
+    EXPECT_EQ(Value("select count(*) from daily_quote where SecuCode = '000905.SH' and Date between '20260101' and "
+                    "'20261211'"),
+              QString::number(DemoOpenDayCount(QDate(2026, 1, 1), QDate(2026, 12, 11))));
+}
+
+// Years the exchanges have not published close the statutory days by rule:
+// the lunar holidays on their dates (2027: Spring Festival 6 February, a
+// Saturday, Dragon Boat 9 June, Mid-Autumn 15 September), Qingming on 5 April,
+// and a statutory day on a weekend on the next free weekday. In the published
+// years every statutory weekday the rule gives is closed.
+TEST(DemoCalendar, YearsByRuleCloseTheStatutoryDays)
+{
+    EXPECT_FALSE(DemoHolidaysPublished(2027));
+    QStringList closes;
+    for (const DemoHoliday& h : DemoHolidays(2027))
+        closes << h.day.toString("MMdd") + QString::fromUtf8(h.name);
+    EXPECT_EQ(closes, (QStringList{"0101元旦", "0205春节", "0208春节", "0209春节", "0210春节", "0405清明节",
+                                   "0503劳动节", "0504劳动节", "0609端午节", "0915中秋节", "1001国庆节",
+                                   "1004国庆节", "1005国庆节"}));
+    for (const QDate& day : {QDate(2028, 1, 25), QDate(2028, 1, 28), QDate(2028, 4, 4), QDate(2028, 10, 3),
+                             QDate(2029, 2, 12), QDate(2029, 2, 15), QDate(2029, 4, 4), QDate(2029, 9, 24)})
+        EXPECT_FALSE(DemoOpenDay(day)) << day.toString("yyyy-MM-dd").toStdString();
+    for (int year = 2023; year <= 2026; ++year) {
+        for (const DemoHoliday& h : DemoStatutoryCloses(year))
+            EXPECT_FALSE(DemoOpenDay(h.day)) << h.day.toString("yyyy-MM-dd").toStdString() << " " << h.name;
+    }
 }
 
 // Every instrument of the demo desk's hedge links ticks, so the hedge lines

@@ -240,10 +240,10 @@ TEST(DeskServer, SynchronisesEachTable)
     {
         const char* table;
         int rows;
-        const char* maxOp; // empty: the creation time (vanilla rows are fresh)
+        const char* maxOp; // empty: the creation time (valuations and the month's future are fresh)
     };
     const Case cases[] = {
-        {"secu_basic_info", 6, "2024-01-05 16:00:00"}, {"vanilla_evaluation", 2, ""},
+        {"secu_basic_info", 6, ""},                     {"vanilla_evaluation", 2, ""},
         {"daily_quote", 4, "2024-01-03 16:00:00"},     {"daily_quote_index", 2, "2024-01-03 16:30:00"},
         {"correlation", 2, "2024-01-02 17:00:00"},     {"trade_calendar", 3, "2023-12-01 09:00:00"},
         {"trade_calendar_list", 1, "2023-12-01 09:00:00"},

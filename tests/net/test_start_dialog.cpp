@@ -7,16 +7,19 @@
 #include "net/PanelStart.h"
 #include "net/ProtocolJson.h"
 #include "support/ScriptedDialogs.h"
+#include "tools/desk_server/DeskDemoMarket.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -59,6 +62,25 @@ QString WeekStart()
 {
     const QDate today = GetTodayDate();
     return today.addDays(-today.dayOfWeek()).toString("yyyy-MM-dd") + " 00:00:00";
+}
+
+// The newest secu_basic_info row of a desk server's file as a sync resumes
+// after it: its time and key. The month's index future is the newest: it is
+// stamped when the file is made.
+SyncPoint NewestSecurity(const QString& file)
+{
+    SyncPoint point;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "desk_newest");
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (db.open() && q.exec("select OpDatetime, InnerCode from secu_basic_info order by OpDatetime desc, "
+                                "InnerCode desc limit 1") &&
+            q.next())
+            point = SyncPoint{q.value(0).toString(), q.value(1).toString()};
+    }
+    QSqlDatabase::removeDatabase("desk_newest");
+    return point;
 }
 
 class StartDialogFlow : public ::testing::TestWithParam<Backend>
@@ -214,7 +236,9 @@ TEST_P(StartDialogFlow, ChecksTheVersionAndSynchronisesEveryTable)
 
     const QStringList log =
         client.Select("select OpCode, RecordDatetime, Remark from sync_log where OpCode <> 8 order by OpCode");
-    EXPECT_EQ(log, QStringList({"7|2024-01-05 16:00:00|Load the secu_basic_info From Server with data size 6",
+    const SyncPoint newest = NewestSecurity(client.Desk().DataFile());
+    EXPECT_EQ(newest.key, QString::number(DemoIndexFuture("000300.SH")->instrument));
+    EXPECT_EQ(log, QStringList({"7|" + newest.time + "|Load the secu_basic_info From Server with data size 6",
                                 "9|2024-01-03 16:00:00|Load the daily_quote From Server with data size 4",
                                 "10|2024-01-03 16:30:00|Load the daily_quote_index From Server with data size 2",
                                 "11|2024-01-02 17:00:00|Load the correlation From Server with data size 2",
@@ -339,7 +363,11 @@ TEST_P(StartDialogLargeChange, ArrivesWholeOverSeveralStartsWithNoRowAskedForTwi
     EXPECT_EQ(received(), total + 1);
     EXPECT_EQ(client.Select("select count(*) from secu_basic_info where SecuName = '改名一'"), QStringList({"1"}));
 
-    changeOnServer("300000", "改名二", "2024-07-01 00:00:00");
+    // A later change: after the newest row, the month's future stamped when the file was made.
+    const QString later = QDateTime::fromString(NewestSecurity(client.Desk().DataFile()).time, "yyyy-MM-dd hh:mm:ss")
+                              .addSecs(3600)
+                              .toString("yyyy-MM-dd hh:mm:ss");
+    changeOnServer("300000", "改名二", later);
     ASSERT_TRUE(client.Restart());
     {
         PanelStart panel;
@@ -769,7 +797,7 @@ TEST_P(StartDialogSyncFailure, EndsTheStartAndTheNextStartGoesOn)
     const std::vector<DeskReceived> requests = OfKind(desk, 15, 6);
     ASSERT_EQ(requests.size(), size_t(kTables.size()));
     EXPECT_EQ(requests[0].payload,
-              RequestPayload(SyncRequest("secu_basic_info", SyncPoint{"2024-01-05 16:00:00", "280000000000000001"}, 2000)));
+              RequestPayload(SyncRequest("secu_basic_info", NewestSecurity(source.DataFile()), 2000)));
     EXPECT_EQ(requests[2].payload, RequestPayload(SyncRequest("daily_quote", From("2020-01-01 00:00:00"), 2000)));
     const struct
     {

@@ -9,6 +9,7 @@
 #include "foundation/SqlText.h"
 #include "foundation/TenorSchedule.h"
 #include "stores/Calendar.h"
+#include "stores/TickStore.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "pricing_ui/PricingHooks.h"
@@ -222,6 +223,48 @@ TEST_P(PricingPanel, ANewLegStartsTodayWithAOneYearMaturity)
     else
         EXPECT_EQ(end, DateAfterTenor(GetToday(), tenor, false)) << tenor.toStdString();
     EXPECT_GT(end, legs[0].GetParam(U("起始日")));
+}
+
+// A new 香草 leg is in percent of its initial price (the catalogue's 价格模式
+// 百分比): it starts at the underlying's spot, 6.63 for 600000.SH, not at the
+// catalogue's 100, so that its 100 % strike is at the money. A leg in prices
+// keeps its initial price; without a price the catalogue's stays.
+TEST_P(PricingPanel, ANewPercentLegStartsAtTheUnderlyingsSpot)
+{
+    const INSTRUMENT pufa = 180000000000600000LL;
+    {
+        ScriptedDialogs dialogs;
+        PanelPricing p;
+        p.StructureTypeCombo()->setCurrentText(U("香草"));
+        p.on_pushButton_add_clicked();
+        std::vector<OptionStructure> legs;
+        p.GetLegs(legs);
+        ASSERT_EQ(legs.size(), 1u);
+        EXPECT_EQ(legs[0].GetParam(U("期初价格")), QStringLiteral("100")) << "no price: the catalogue's";
+    }
+    TickStore ticks;
+    ticks.Init({pufa});
+    Tick tick = *ticks.Find(pufa);
+    tick.Last = 6.63;
+    ticks.Update(tick);
+    TickStore* before = TickStore::Instance();
+    TickStore::SetInstance(&ticks);
+    ScriptedDialogs dialogs;
+    PanelPricing p;
+    p.StructureTypeCombo()->setCurrentText(U("香草"));
+    p.on_pushButton_add_clicked();
+    std::vector<OptionStructure> legs;
+    p.GetLegs(legs);
+    ASSERT_EQ(legs.size(), 1u);
+    EXPECT_EQ(legs[0].GetParam(U("标的物")), QStringLiteral("600000.SH"));
+    EXPECT_EQ(legs[0].GetParam(U("价格模式")), U("百分比"));
+    EXPECT_EQ(legs[0].GetParam(U("期初价格")), QStringLiteral("6.63"));
+    EXPECT_EQ(Cell(p.ParamTable(), RowOf(p.ParamTable(), U("期初价格")), 1), QStringLiteral("6.63"));
+
+    OptionStructure prices = VanillaLeg("买");
+    StartAtSpot(prices);
+    EXPECT_EQ(prices.GetParam(U("期初价格")), QStringLiteral("100"));
+    TickStore::SetInstance(before);
 }
 
 // The house desk's structure message gives a term, not dates ("期限,1Y"):

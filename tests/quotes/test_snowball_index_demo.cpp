@@ -10,6 +10,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 #include "tools/desk_server/DeskDatabase.h"
+#include "tools/desk_server/DeskDemoCalendar.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TradingdayPlot.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -46,9 +48,14 @@ protected:
         scratch = std::make_unique<TestDb::Scratch>(TestDb::Backend::SQLite);
         ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
 
+        // The calendar's holidays first, as run.sh writes them.
+        QFile history(QStringLiteral(VELK_SOURCE_DIR "/db/demo_snowball_index.sql"));
+        ASSERT_TRUE(history.open(QIODevice::ReadOnly));
         QProcess seed;
-        seed.setStandardInputFile(QStringLiteral(VELK_SOURCE_DIR "/db/demo_snowball_index.sql"));
         seed.start("sqlite3", {scratch->name()});
+        ASSERT_TRUE(seed.waitForStarted());
+        seed.write(DemoCalendarClosesSql(QDate::currentDate()).toUtf8() + history.readAll());
+        seed.closeWriteChannel();
         ASSERT_TRUE(seed.waitForFinished(60000));
         ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
 

@@ -1,8 +1,11 @@
 #include "DeskDemoMarket.h"
 
+#include "DeskDemoCalendar.h"
+
 #include "pricing/closed_form/VanillaPricers.h"
 #include "stores/InstrumentIds.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -37,11 +40,6 @@ double Rounded(double x, int decimals)
 {
     const double scale = std::pow(10.0, decimals);
     return std::round(x * scale) / scale;
-}
-
-double OnStep(double price, double step)
-{
-    return Rounded(std::round(price / step) * step, 4);
 }
 
 bool Fail(const QSqlQuery& query, QString* error)
@@ -319,7 +317,7 @@ std::vector<double> NewPath(const DemoQuote& quote, const std::vector<QDate>& da
     }
     std::vector<double> closes(n);
     for (int i = 0; i < n; ++i)
-        closes[i] = OnStep(std::exp(logs[i]), quote.step);
+        closes[i] = DemoOnStep(std::exp(logs[i]), quote.step);
     return closes;
 }
 
@@ -334,14 +332,14 @@ void ExtendPath(const DemoQuote& quote, const std::vector<QDate>& days, std::map
         const auto after = closes.lower_bound(day);
         if (after == closes.begin())
             continue;
-        closes[day] = OnStep(std::prev(after)->second * std::exp(DailyReturn(quote, day)), quote.step);
+        closes[day] = DemoOnStep(std::prev(after)->second * std::exp(DailyReturn(quote, day)), quote.step);
     }
     for (auto day = days.rbegin(); day != days.rend(); ++day) {
         if (closes.count(*day))
             continue;
         const auto next = closes.upper_bound(*day);
         if (next != closes.end())
-            closes[*day] = OnStep(next->second / std::exp(DailyReturn(quote, next->first)), quote.step);
+            closes[*day] = DemoOnStep(next->second / std::exp(DailyReturn(quote, next->first)), quote.step);
     }
 }
 
@@ -376,8 +374,8 @@ bool WriteClose(QSqlDatabase& db, const DemoQuote& quote, const QDate& day, doub
             Fail(write, error)) &&
            Exec(write,
                 {Ymd(day), QString::fromUtf8(quote.code), QString::fromUtf8(quote.name), preClose,
-                 OnStep(std::max(close, preClose) * 1.004, quote.step),
-                 OnStep(std::min(close, preClose) * 0.996, quote.step), close, preClose, settle, preSettle,
+                 DemoOnStep(std::max(close, preClose) * 1.004, quote.step),
+                 DemoOnStep(std::min(close, preClose) * 0.996, quote.step), close, preClose, settle, preSettle,
                  Rounded(close * 1234567, 2), DemoRowStamp(day, now)},
                 error);
 }
@@ -432,7 +430,7 @@ bool AddDailyCloses(QSqlDatabase& db, const QDate& today, const QString& now,
                             *error = QStringLiteral("%1 has no close on %2").arg(QString::fromUtf8(quote.follows), Ymd(day));
                         return false;
                     }
-                    mine[day] = OnStep(it->second * quote.ratio + quote.basis, quote.step);
+                    mine[day] = DemoOnStep(it->second * quote.ratio + quote.basis, quote.step);
                 }
             }
             for (const QDate& day : days) {
@@ -514,7 +512,9 @@ bool AddVanillaRows(QSqlDatabase& db, const QDate& today, const QString& now, QS
             QVariantList row = {Ymd(day), QString::fromUtf8(u.code), QString::fromUtf8(u.name)};
             for (double v : values)
                 row << v;
-            row << DemoRowStamp(day, now);
+            // A replacement is new at its writing: stamped at a past day's
+            // close, a workstation synchronised since would never receive it.
+            row << (stored.isValid() ? now : DemoRowStamp(day, now));
             QStringList marks;
             for (int i = 0; i < row.size(); ++i)
                 marks << QStringLiteral("?");
@@ -580,9 +580,17 @@ int DemoDeliveryDate(const DemoQuote& quote, const QDate& day)
 
 } // namespace
 
-bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> codes, const QDate& day,
-                       const QString& opDatetime, QString* error)
+double DemoOnStep(double price, double step)
 {
+    return Rounded(std::round(price / step) * step, 4);
+}
+
+bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> codes, const QDate& day,
+                       const QString& opDatetime, QString* error, const QString& contractStamp)
+{
+    const QString addedAt = contractStamp.isEmpty()
+                                ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                                : contractStamp;
     for (const char* code : codes) {
         const DemoQuote* quote = FindDemoQuote(code, day);
         const SecurityRow* row = quote ? SecurityOf(*quote) : nullptr;
@@ -600,7 +608,8 @@ bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> code
                                 "InnerCode = ?)"),
                  {static_cast<qlonglong>(quote->instrument), QString::fromUtf8(row->cls), secuCode, row->exchange,
                   QString::fromUtf8(quote->name), row->sim, row->multiplier, row->tick,
-                  DemoDeliveryDate(*quote, day), opDatetime, static_cast<qlonglong>(quote->instrument)},
+                  DemoDeliveryDate(*quote, day), quote->settles && quote->follows ? addedAt : opDatetime,
+                  static_cast<qlonglong>(quote->instrument)},
                  error))
             return false;
     }
@@ -609,7 +618,7 @@ bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> code
 
 bool DemoOpenDay(const QDate& day)
 {
-    return day.isValid() && day.dayOfWeek() <= 5 && day != QDate(2024, 1, 1);
+    return day.isValid() && day.dayOfWeek() <= 5 && !DemoHolidayOf(day);
 }
 
 QDate DemoTradingDay(const QDate& today)
@@ -761,8 +770,9 @@ std::vector<DemoHedgeLink> DemoHedgeLinks(const QDate& day)
 
 bool AddDemoMarketDays(QSqlDatabase& db, const QDate& today, const QString& now, QString* error)
 {
+    // The calendar first: the trades start on its open days.
     std::map<std::string, PathAnchor> tradeStarts;
-    if (!ReadTradeStarts(db, today, &tradeStarts, error))
+    if (!AddDemoCalendar(db, today, now, error) || !ReadTradeStarts(db, today, &tradeStarts, error))
         return false;
     if (!db.transaction()) {
         if (error)
@@ -775,7 +785,7 @@ bool AddDemoMarketDays(QSqlDatabase& db, const QDate& today, const QString& now,
     const char* const future300 = DemoIndexFuture("000300.SH", today)->code;
     const char* const future500 = DemoIndexFuture("000905.SH", today)->code;
     if (!AddDemoSecurities(db, {"000300.SH"}, today, QStringLiteral("2023-03-01 16:00:00"), error) ||
-        !AddDemoSecurities(db, {"510300.SH", "510500.SH", future300, future500}, today, now, error) ||
+        !AddDemoSecurities(db, {"510300.SH", "510500.SH", future300, future500}, today, now, error, now) ||
         !AddDailyCloses(db, today, now, tradeStarts, &latest, error) || !AddVanillaRows(db, today, now, error) ||
         !AddHedgeLinks(db, today, now, error)) {
         db.rollback();

@@ -53,8 +53,8 @@ const DemoQuote* DemoIndexFuture(const char* index, const QDate& day = QDate::cu
 // close); the quote's own previous close before that ran.
 double DemoPreviousClose(const DemoQuote& quote);
 
-// The demo calendar: weekdays, less New Year's Day 2024 (the calendar the
-// desk server sends marks it closed).
+// The demo calendar: weekdays, less the exchanges' public holidays (the
+// calendar the desk server sends, DeskDemoCalendar.h).
 bool DemoOpenDay(const QDate& day);
 // Today when it is open, else the next open day.
 QDate DemoTradingDay(const QDate& today);
@@ -110,17 +110,24 @@ struct DemoHedgeLink
 // default per underlying.
 std::vector<DemoHedgeLink> DemoHedgeLinks(const QDate& day = QDate::currentDate());
 
-// Adds the demo securities of these codes (quotes of the day) that the file's
-// secu_basic_info lacks, stamped opDatetime. False with a reason on failure.
-bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> codes, const QDate& day,
-                       const QString& opDatetime, QString* error);
+// A price on the price step, to the four decimals the stored closes keep.
+double DemoOnStep(double price, double step);
 
-// Adds the market rows up to `today` that the file lacks: the closes of every
+// Adds the demo securities of these codes (quotes of the day) that the file's
+// secu_basic_info lacks, stamped opDatetime; a futures month's contract is new
+// when it is added and is stamped contractStamp (empty: the current time), so
+// a workstation that synchronised before receives it. False with a reason on
+// failure.
+bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> codes, const QDate& day,
+                       const QString& opDatetime, QString* error, const QString& contractStamp = QString());
+
+// Adds the market rows up to `today` that the file lacks: the demo calendar's
+// days (AddDemoCalendar, stamped `now`), the closes of every
 // quoted instrument on the open days before the trading day (a year and more
 // of the vanilla underlyings, 000905.SH and its snowball benchmark SB500 from
 // 2024 on, two weeks of the others), a vanilla valuation per underlying and
 // open day of the last two weeks from the stored closes (a stored row that
-// differs is replaced), the securities of the demo desk's hedges, and the
+// differs is replaced, stamped `now`), the securities of the demo desk's hedges, and the
 // demo hedge links dated the latest open day (a new default link, as a new
 // futures month's, takes the default from the underlying's other links).
 // Stored closes stay as they are; a day after them moves on from the close

@@ -29,6 +29,7 @@
 // A second line "desk_server verification codes on 127.0.0.1:<port>" follows.
 
 #include "DeskChaos.h"
+#include "DeskDemoCalendar.h"
 #include "DeskServer.h"
 #include "DeskTradingFeed.h"
 #include "app/records/TradingRecords.h"
@@ -73,7 +74,13 @@ int main(int argc, char** argv)
                                "truncate:N, oversize:N, delay:T/S:MS, sync-drop:TABLE, dup-fragments, "
                                "shuffle-fragments:SEED.",
                       "RULES"});
+    parser.addOption({"calendar-closes", "Print the SQLite statements that close the demo calendar's holidays in a "
+                                         "workstation's file, and stop."});
     parser.process(app);
+    if (parser.isSet("calendar-closes")) {
+        std::fputs(DemoCalendarClosesSql(QDate::currentDate()).toUtf8().constData(), stdout);
+        return 0;
+    }
 
     bool portOk = false;
     const uint port = parser.value("port").toUInt(&portOk);

@@ -1,0 +1,48 @@
+#pragma once
+
+// The demo trade calendar ("CAL_CNY"): the exchanges trade Monday to Friday
+// and close on the public holidays. Years whose schedule the exchanges have
+// published close as published; later years close the statutory days by rule.
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+class QSqlDatabase;
+
+// A weekday the exchanges close, with the holiday's name ("春节", ...).
+struct DemoHoliday
+{
+    QDate day;
+    const char* name;
+};
+
+// The weekdays closed for a holiday in a year, oldest first.
+const std::vector<DemoHoliday>& DemoHolidays(int year);
+// True for a year closed as the exchanges published it; false: by rule.
+bool DemoHolidaysPublished(int year);
+// The statutory days of a year by rule, on weekdays: each holiday's statutory
+// days (the Spring Festival from its eve from 2025 on, Labour Day two days
+// from 2025 on), and for one that falls on a weekend the next weekday that is
+// none. The lunar holidays come from a table of their dates (2023 to 2035;
+// other years have none of them), Qingming from its solar-term formula.
+std::vector<DemoHoliday> DemoStatutoryCloses(int year);
+// The holiday a weekday is closed for, or null.
+const char* DemoHolidayOf(const QDate& day);
+
+// The first day the demo calendar holds.
+QDate DemoCalendarFirstDay();
+// Its last day for a server running on `today`: the end of the third year on.
+QDate DemoCalendarLastDay(const QDate& today);
+
+// Writes the demo calendar's weekdays from its first day to its last
+// (TradeDayOrNot "是", or "否" with the holiday as remark) where the file lacks
+// the row or holds another value, stamped `now`: a workstation that
+// synchronised before receives every change. False with a reason on failure.
+bool AddDemoCalendar(QSqlDatabase& db, const QDate& today, const QString& now, QString* error);
+
+// The statements that write the demo calendar's closed weekdays into a
+// workstation's file (SQLite), for a run database made before its first
+// synchronisation: its demo trades then observe on open days only.
+QString DemoCalendarClosesSql(const QDate& today);
