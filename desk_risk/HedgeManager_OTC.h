@@ -21,7 +21,7 @@
 // account, underlying), revalues the lines on ticks and hedge fills, keeps
 // account and desk totals and, while monitoring, sends hedge orders.
 //
-// One lock (Lock()) guards the lines, entries, summaries, the orders seen and
+// One lock (Lock()) guards the lines, entries, summaries, the order ledger and
 // the lines' settings. The tick, order and trade callbacks, ModifyInitialPrice
 // and the windows' edits and copies take it. Nothing is submitted under it:
 // the tick callback decides under the lock and sends after releasing it, so
