@@ -1,7 +1,13 @@
 #include "desk_risk/FlatOptions.h"
 
 #include "desk_risk/HedgeLine.h"
+#include "desk_risk/HedgeOrders.h"
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 double PercentToFraction(const QString& percent)
@@ -55,4 +61,33 @@ void ApplyFlatOptions(AccountInstrumentHedge& line, const FlatOptionTexts& t, in
 QString FlatOptionNumber(double value)
 {
     return QString::number(value, 'g', 6);
+}
+
+QString NarrowBandNotice(const AccountInstrumentHedge& line)
+{
+    Tick tick;
+    INSTRUMENT instrument = line.Underlying;
+    double multiplier = line.UnderlyingMultiplier;
+    bool priced;
+    if (line.HedgeRef) {
+        instrument = line.HedgeRef->Hedge;
+        multiplier = line.HedgeRef->Multiplier;
+        priced = ReadHedgeTick(*line.HedgeRef, tick);
+    } else {
+        priced = TickStore::ReadStored(line.UnderlyingTick, tick);
+    }
+    if (!priced || !(tick.Last > 0) || !(multiplier > 0) || !(line.Notional > 0))
+        return QString();
+    // Stocks and funds trade in lots of 100.
+    const double lot = (IsDerivative(instrument) ? 1.0 : 100.0) * multiplier * tick.Last / line.Notional;
+    const double band = std::min(line.UpperBound, -line.LowerBound);
+    if (!(lot > band))
+        return QString();
+    return QStringLiteral("账户%1的%2对冲带（%3%~%4%）窄于一手%5（约为名义本金的%6%），每次越过对冲带都可能来回交易一手")
+        .arg(line.Account)
+        .arg(QString::fromLatin1(GetSecuCode2(line.Underlying)))
+        .arg(FractionAsPercent(line.LowerBound))
+        .arg(FractionAsPercent(line.UpperBound))
+        .arg(QString::fromLatin1(GetSecuCode(instrument)))
+        .arg(QString::number(lot * 100.0, 'f', 1));
 }

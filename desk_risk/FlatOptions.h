@@ -42,3 +42,9 @@ QString FlatOptionNumber(double value);
 // of the notional (10 and 0.1). A text that is no number reads 0.
 double PercentToFraction(const QString& percent);
 QString FractionAsPercent(double fraction);
+
+// Said when automatic hedging is switched on for a line whose band is
+// narrower than one lot of what its orders trade (one lot then crosses the
+// band and the line trades a lot back and forth): the notice, else empty.
+// The caller holds the manager's lock.
+QString NarrowBandNotice(const AccountInstrumentHedge& line);

@@ -1,5 +1,8 @@
 #include "desk_risk/HedgeLine.h"
 
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/SecuInfoManager.h"
+
 #include <cmath>
 #include <limits>
 
@@ -83,4 +86,62 @@ void RevalueAccount(AccountInstrumentHedge& line, double accountValue, double un
     line.DeltaUnits = UnitsOf(line, underlyingLast, hedgeLast, hedgeMultiplier);
     line.HedgePL = line.MarketValue - line.PreMarketValue + line.SellAmount - line.BuyAmount;
     line.TotalPL = line.HedgePL + line.OptionPL;
+}
+
+HedgeLineSettings SettingsOf(const AccountInstrumentHedge& line)
+{
+    HedgeLineSettings s;
+    s.AutoHedge = line.AutoHedge;
+    s.MaxHedges = line.MaxHedges;
+    s.MaxWorking = line.MaxWorking;
+    s.MinInterval = line.MinInterval;
+    s.VolQuantile = line.VolQuantile;
+    s.UpperBound = line.UpperBound;
+    s.LowerBound = line.LowerBound;
+    s.MoveRatio = line.MoveRatio;
+    s.UpperRatio = line.UpperRatio;
+    s.LowerRatio = line.LowerRatio;
+    s.DeltaCap = line.DeltaCap;
+    s.HedgeKind = line.HedgeKind;
+    s.ChosenHedgeInstrument = line.ChosenHedgeInstrument;
+    s.HedgeInstrument = line.HedgeRef ? line.HedgeRef->Hedge : 0;
+    s.OffsetChoice = line.OffsetChoice;
+    s.Strategy = line.Strategy;
+    s.PriceLevel = line.PriceLevel;
+    s.FlatPrice = line.FlatPrice;
+    s.FlatQuantity = line.FlatQuantity;
+    s.HedgeCount = line.HedgeCount;
+    s.LastHedgeTime = line.LastHedgeTime;
+    return s;
+}
+
+void ApplySettings(AccountInstrumentHedge& line, const HedgeLineSettings& s)
+{
+    line.AutoHedge = s.AutoHedge;
+    line.MaxHedges = s.MaxHedges;
+    line.MaxWorking = s.MaxWorking;
+    line.MinInterval = s.MinInterval;
+    line.VolQuantile = s.VolQuantile;
+    line.UpperBound = s.UpperBound;
+    line.LowerBound = s.LowerBound;
+    line.MoveRatio = s.MoveRatio;
+    line.UpperRatio = s.UpperRatio;
+    line.LowerRatio = s.LowerRatio;
+    line.DeltaCap = s.DeltaCap;
+    line.HedgeKind = s.HedgeKind;
+    line.ChosenHedgeInstrument = s.ChosenHedgeInstrument;
+    line.OffsetChoice = s.OffsetChoice;
+    line.Strategy = s.Strategy;
+    line.PriceLevel = s.PriceLevel;
+    line.FlatPrice = s.FlatPrice;
+    line.FlatQuantity = s.FlatQuantity;
+    line.HedgeCount = s.HedgeCount;
+    line.LastHedgeTime = s.LastHedgeTime;
+}
+
+int32_t HedgeKindOfLink(int32_t kind, int64_t hedgeInstrument)
+{
+    if (kind == 1 || hedgeInstrument == 0)
+        return kind;
+    return IsDerivative(hedgeInstrument) ? 0 : 2;
 }

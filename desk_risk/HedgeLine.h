@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/records/AccountInstrumentHedge.h"
+#include "foundation/PackedDateTime.h"
 
 #include <QString>
 
@@ -74,3 +75,37 @@ HedgeHolding* FindHolding(AccountInstrumentHedge& line, int64_t instrument);
 // NaN while the underlying has no price.
 void RevalueAccount(AccountInstrumentHedge& line, double accountValue, double underlyingLast, double hedgeLast,
                     double hedgeMultiplier);
+
+// What a line's user set, and its hedge count and last hedge time: kept
+// through a reload for the line of the same (book, underlying).
+struct HedgeLineSettings
+{
+    uint8_t AutoHedge = 0;
+    int32_t MaxHedges = 10;
+    int32_t MaxWorking = 400;
+    int32_t MinInterval = 5000;
+    double VolQuantile = 100.0;
+    double UpperBound = 0.1;
+    double LowerBound = -0.1;
+    int32_t MoveRatio = 10;
+    int32_t UpperRatio = 10;
+    int32_t LowerRatio = 10;
+    double DeltaCap = 1.0;
+    int32_t HedgeKind = 2;
+    int64_t ChosenHedgeInstrument = 0;
+    int64_t HedgeInstrument = 0;  // of the line's hedge link; 0 none
+    uint8_t OffsetChoice = 1;
+    int16_t Strategy = -1;
+    uint8_t PriceLevel = 255;
+    double FlatPrice = 0.0;
+    int32_t FlatQuantity = 0;
+    int32_t HedgeCount = 0;
+    PackedDateTime LastHedgeTime;
+};
+HedgeLineSettings SettingsOf(const AccountInstrumentHedge& line);
+// Everything but the hedge link, which the manager points by HedgeInstrument.
+void ApplySettings(AccountInstrumentHedge& line, const HedgeLineSettings& settings);
+
+// The hedge kind of a line hedging through the instrument: 0 an index future
+// (or any derivative), 2 a fund; a basket line (1) stays one.
+int32_t HedgeKindOfLink(int32_t kind, int64_t hedgeInstrument);

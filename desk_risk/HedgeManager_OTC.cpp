@@ -4,6 +4,7 @@
 #include "app/OtcTradeSql.h"
 #include "app/ReferenceSql.h"
 #include "app/records/SysInfo.h"
+#include "desk_risk/HedgeLineOwners.h"
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/OtcTradeLoading.h"
@@ -54,96 +55,6 @@ void SetRiskUnknown(AccountInstrumentHedge& line)
 {
     line.OptionValue = line.Delta = line.DeltaQuantity = line.DeltaCash = kNaN;
     line.GammaQuantity = line.GammaCash = line.Vega = line.Theta = line.Rho = kNaN;
-}
-
-// The line's holding of a hedge instrument, made when first needed, with its
-// previous close. The book's position in it (at the time; none in spread
-// mode) goes with it when fromAccount and no other line of the book has been
-// given that position; otherwise it starts from nothing and holds only the
-// fills booked to the line.
-HedgeHolding* EnsureHolding(AccountInstrumentHedge& line, INSTRUMENT instrument, bool fromAccount)
-{
-    if (instrument == 0 || instrument == line.Underlying)
-        return nullptr;
-    if (HedgeHolding* held = FindHolding(line, instrument))
-        return held;
-    HedgeHolding holding;
-    holding.Instrument = instrument;
-    const bool spread = line.Entry && line.Entry->Mode == EM_Spread;
-    bool owns = fromAccount;
-    if (owns && line.Entry) {
-        AccountInstrumentHedge*& owner = line.Entry->Owners[instrument];
-        if (!owner)
-            owner = &line;
-        owns = owner == &line;
-    }
-    if (owns && !spread && line.TradeAcc)
-        holding.InitialPosition = line.TradeAcc->GetNetPosition(instrument);
-    holding.Position = holding.InitialPosition;
-    if (const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance())
-        if (const PrevDayQuote* quote = quotes->Find(instrument))
-            holding.PreClose = quote->Close;
-    if (holding.InitialPosition != 0 && std::isnan(holding.PreClose))
-        LOG_ERROR("未找到%s的昨日行情，无法计算盈亏", GetSecuCode2(instrument));
-    // The multiplier the line's orders are sized with, else the class record's.
-    double multiplier = line.HedgeRef && line.HedgeRef->Hedge == instrument ? line.HedgeRef->Multiplier : 0.0;
-    if (!(multiplier > 0))
-        multiplier = GetContractMultiplier(instrument);
-    holding.Multiplier = multiplier > 0 ? multiplier : 1.0;
-    line.Holdings.push_back(holding);
-    return &line.Holdings.back();
-}
-
-// A new line of an underlying is given the book's position in it: a line
-// that held it as hedge instrument keeps only its own fills.
-void GiveUnderlying(AccountHedgeEntry& entry, AccountInstrumentHedge& line)
-{
-    AccountInstrumentHedge*& owner = entry.Owners[line.Underlying];
-    if (owner && owner != &line)
-        if (HedgeHolding* held = FindHolding(*owner, line.Underlying)) {
-            held->Position -= held->InitialPosition;
-            held->InitialPosition = 0;
-        }
-    owner = &line;
-}
-
-// Whether the line holds or hedges through the instrument.
-bool LineTrades(AccountInstrumentHedge& line, INSTRUMENT instrument)
-{
-    return instrument == line.Underlying || (line.HedgeRef && line.HedgeRef->Hedge == instrument) ||
-           FindHolding(line, instrument) != nullptr;
-}
-
-// The line of entry the book's position in the instrument (and a fill of it
-// no recorded order claims) belongs to: its owner, else the one line that
-// trades it (pointed at it without being given a position); several: none.
-AccountInstrumentHedge* LineOfInstrument(const AccountHedgeEntry& entry, INSTRUMENT instrument)
-{
-    auto owner = entry.Owners.find(instrument);
-    if (owner != entry.Owners.end())
-        return owner->second;
-    AccountInstrumentHedge* found = nullptr;
-    for (const auto& item : entry.ByInstrument) {
-        if (!LineTrades(*item.second, instrument))
-            continue;
-        if (found)
-            return nullptr;
-        found = item.second;
-    }
-    return found;
-}
-
-// The line of entry an order or fill no sending line claims falls to: the
-// line given the book's position in the instrument; in an account-value book,
-// whose whole account is its hedge position, else the strategy's line.
-AccountInstrumentHedge* LineOfBook(const AccountHedgeEntry& entry, INSTRUMENT instrument, int16_t strategy)
-{
-    if (AccountInstrumentHedge* line = LineOfInstrument(entry, instrument))
-        return line;
-    if (entry.Mode != EM_AccountValue)
-        return nullptr;
-    auto it = entry.ByStrategy.find(strategy);
-    return it == entry.ByStrategy.end() ? nullptr : it->second;
 }
 
 // Contract multiplier of an instrument the line holds or trades.
@@ -238,9 +149,12 @@ void SetHedgeLink(AccountInstrumentHedge& line, const HedgeLink* link)
 {
     line.HedgeRef = const_cast<HedgeLink*>(link);
     // Held apart from the underlying from now on; an earlier hedge
-    // instrument's holding stays on the line.
-    if (link)
+    // instrument's holding stays on the line. The hedge kind says what the
+    // line hedges with, so the options dialog opens on it.
+    if (link) {
         EnsureHolding(line, link->Hedge, true);
+        line.HedgeKind = HedgeKindOfLink(line.HedgeKind, link->Hedge);
+    }
 }
 
 void SetHedgeInstrument(AccountInstrumentHedge& line, int64_t hedgeInstrument)
@@ -266,15 +180,23 @@ HedgeManager_OTC::~HedgeManager_OTC()
 
 HedgeSummary HedgeManager_OTC::Load()
 {
-    {
-        // Until the day is rebuilt, fills are booked from the store, not as they come.
-        std::lock_guard<std::mutex> guard(mutex);
-        loading = true;
-    }
+    BeginLoad();
     std::vector<Trade_OTC> trades;
     LoadOTCTrades(hedgeMode, trades);
     for (const Trade_OTC& trade : trades)
         AddTrade(trade);
+    return FinishLoad();
+}
+
+void HedgeManager_OTC::BeginLoad()
+{
+    // Until the day is rebuilt, orders and fills are taken from the store, not as they come.
+    std::lock_guard<std::mutex> guard(mutex);
+    loading = true;
+}
+
+HedgeSummary HedgeManager_OTC::FinishLoad()
+{
     RebuildDay();
     return SumTotals();
 }
@@ -282,9 +204,12 @@ HedgeSummary HedgeManager_OTC::Load()
 void HedgeManager_OTC::ClearLines()
 {
     std::lock_guard<std::mutex> guard(mutex);
+    // The user's settings of a line, its count and last hedge outlive it.
+    keptSettings.clear();
+    for (const auto& line : lines)
+        keptSettings[KeyOfLine(*line)] = SettingsOf(*line);
+    ledger.Restart();
     linesByUnderlying.clear();
-    for (auto& seen : ordersSeen)
-        seen.second.Line = nullptr;
     lines.clear();
     accounts.clear();
     unsolvable.clear();
@@ -384,6 +309,14 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
             line->Position = line->InitialPosition;
         }
         SetHedgeLink(*line, hedge);
+        auto kept = keptSettings.find(KeyOfLine(*line));
+        if (kept != keptSettings.end()) {
+            ApplySettings(*line, kept->second);
+            const INSTRUMENT current = line->HedgeRef ? line->HedgeRef->Hedge : 0;
+            if (kept->second.HedgeInstrument != 0 && kept->second.HedgeInstrument != current)
+                SetHedgeInstrument(*line, kept->second.HedgeInstrument);
+            keptSettings.erase(kept);
+        }
         entry->ByStrategy.emplace(0, line);
         entry->ByStrategy.emplace(-1, line);
         slot = line;
@@ -626,6 +559,7 @@ bool HedgeManager_OTC::AwaitsCalculators(const AccountInstrumentHedge* line) con
 
 void HedgeManager_OTC::RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick)
 {
+    ResolveTradeAccount(line);
     // With monitoring off the row stands still at the prices its trades were
     // last valued at: a fill or a position change revalues the holdings
     // there, never at a later tick the trades' Greeks never saw.
@@ -675,6 +609,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
 
     std::vector<Decision> decisions;
     std::vector<std::string> toSolve;
+    PlannedSells planned;
     {
         std::lock_guard<std::mutex> guard(mutex);
         bool reviewed = false;
@@ -682,7 +617,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
         if (found != linesByUnderlying.end())
             for (AccountInstrumentHedge* line : found->second) {
                 reviewed = true;
-                ReviewLineLocked(*line, tick, trades, toSolve, changed, decisions);
+                ReviewLineLocked(*line, tick, trades, toSolve, changed, decisions, planned);
             }
         // A line holding or hedging through the instrument is valued at its
         // price too, with its underlying's latest tick: never at the hedge
@@ -694,21 +629,25 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
             reviewed = true;
             Tick underlying;
             if (ReadUnderlyingTick(line, underlying))
-                ReviewLineLocked(line, underlying, trades, toSolve, changed, decisions);
+                ReviewLineLocked(line, underlying, trades, toSolve, changed, decisions, planned);
         }
         if (!reviewed)
             return;
         SumTotalsLocked();
     }
     QueueSolve(std::move(toSolve));
-    for (const Decision& decision : decisions)
-        SendHedgeOrder(decision.Input, decision.Percent);
+    for (const Decision& decision : decisions) {
+        if (decision.Cancels.empty())
+            SendHedgeOrder(decision.Input, decision.Percent);
+        for (ORDER_ID id : decision.Cancels)
+            CancelHedgeOrder(id);
+    }
 }
 
 void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
                                         std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
                                         std::vector<AccountInstrumentHedge*>& changed,
-                                        std::vector<Decision>& decisions)
+                                        std::vector<Decision>& decisions, PlannedSells& planned)
 {
     bool waits;
     {
@@ -792,25 +731,12 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     changed.push_back(&line);
 
     // The limits and the interval hold back this line's decision only. A line
-    // at a limit says so once while its automatic hedge is on.
+    // at a limit says which once while its automatic hedge is on.
     LineNotes& note = notes[&line];
-    if (line.HedgeCount >= line.MaxHedges || line.WorkingCount.load() >= line.MaxWorking) {
-        if (line.AutoHedge && !note.LimitSaid) {
-            note.LimitSaid = true;
-            LOG_WARN("Failed in CheckTradeWorking: Trade:%d>%d; Working:%d>%d;", line.HedgeCount, line.MaxHedges,
-                     line.WorkingCount.load(), line.MaxWorking);
-            PostRiskText(QStringLiteral("账户%1的%2自动对冲已达上限（对冲%3次，上限%4；在途委托%5笔，上限%6），"
-                                        "不再自动下单")
-                             .arg(line.Account)
-                             .arg(QString::fromLatin1(GetSecuCode2(line.Underlying)))
-                             .arg(line.HedgeCount)
-                             .arg(line.MaxHedges)
-                             .arg(line.WorkingCount.load())
-                             .arg(line.MaxWorking));
-        }
+    const int limit = line.HedgeCount >= line.MaxHedges ? 1 : line.WorkingCount.load() >= line.MaxWorking ? 2 : 0;
+    SayLimitLocked(line, note, limit);
+    if (limit != 0)
         return;
-    }
-    note.LimitSaid = false;
     if (line.MinInterval < 0)
         return;
     const PackedDateTime now = PackedDateTime::Now();
@@ -823,39 +749,73 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         return;
     // A hedge that works is part of the line's hedge: the rules see the
     // exposure net of what its working orders have yet to fill, and while
-    // they work only a net exposure outside the band sends more.
-    bool working = false;
-    const double net = line.Exposure + WorkingExposureLocked(line, spot, hedgeLast, working);
+    // one works only a net exposure outside the band decides anything.
+    const HedgeOrderLedger::Working working = ledger.WorkingOf(KeyOfLine(line));
+    // A cancel not confirmed yet: the line decides again once it is.
+    if (working.CancelInFlight)
+        return;
+    const double net = line.Exposure + WorkingExposureLocked(line, working, spot, hedgeLast);
     if (std::isnan(net))
         return;
     const double ratio = net / line.Notional;
-    if (working && !(ratio < line.LowerBound) && !(ratio > line.UpperBound))
-        return;
-    uint32_t percent = 0;
-    if (!std::isnan(line.TargetVol) && line.VolQuantile > 0 &&
-        std::fabs(move) > line.VolQuantile * line.TargetVol * 0.000625) {
-        LOG_INFO("updown:%f, target_vol:%f, hedge_vol:%f", move, line.TargetVol, line.VolQuantile);
-        percent = static_cast<uint32_t>(line.MoveRatio);
-    } else if (ratio < line.LowerBound) {
-        LOG_INFO("delta ratio:%f below band, upper:%f, lower:%f", ratio, line.UpperBound, line.LowerBound);
-        percent = static_cast<uint32_t>(line.LowerRatio);
-    } else if (ratio > line.UpperBound) {
-        LOG_INFO("delta ratio:%f above band, upper:%f, lower:%f", ratio, line.UpperBound, line.LowerBound);
-        percent = static_cast<uint32_t>(line.UpperRatio);
-    } else {
+    if (working.Orders > 0 && !(ratio < line.LowerBound) && !(ratio > line.UpperBound)) {
+        note.Trigger = 0;
         return;
     }
+    uint32_t percent = 0;
+    int trigger = 0;
+    if (!std::isnan(line.TargetVol) && line.VolQuantile > 0 &&
+        std::fabs(move) > line.VolQuantile * line.TargetVol * 0.000625) {
+        trigger = 1;
+        percent = static_cast<uint32_t>(line.MoveRatio);
+    } else if (ratio < line.LowerBound) {
+        trigger = 2;
+        percent = static_cast<uint32_t>(line.LowerRatio);
+    } else if (ratio > line.UpperBound) {
+        trigger = 3;
+        percent = static_cast<uint32_t>(line.UpperRatio);
+    }
+    // A decision is logged when it changes, not at every tick it stands.
+    if (trigger != note.Trigger) {
+        if (trigger == 1)
+            LOG_INFO("updown:%f, target_vol:%f, hedge_vol:%f", move, line.TargetVol, line.VolQuantile);
+        else if (trigger == 2)
+            LOG_INFO("delta ratio:%f below band, upper:%f, lower:%f", ratio, line.UpperBound, line.LowerBound);
+        else if (trigger == 3)
+            LOG_INFO("delta ratio:%f above band, upper:%f, lower:%f", ratio, line.UpperBound, line.LowerBound);
+    }
+    note.Trigger = trigger;
+    if (trigger == 0)
+        return;
     HedgeOrderInput input = TakeHedgeOrderInput(line);
     input.Exposure = net;
+    // Another line's sell planned in this review has taken its part of the 可用.
+    const INSTRUMENT orderInstrument = input.HasHedgeRef ? input.HedgeInstrument : input.Underlying;
+    const std::pair<int32_t, INSTRUMENT> sellKey{line.Account, orderInstrument};
+    if (input.Sellable >= 0)
+        input.Sellable = std::max(input.Sellable - planned[sellKey], 0);
     // A sell the account cannot cover is cut to what it holds, said once
     // while its sells stay cut; with nothing to sell no hedge is counted.
     bool cut = false;
     const int32_t quantity = PlanHedgeQuantity(input, percent, &cut);
+    // One working order at a time: more on its side waits for its fill or
+    // cancel; the other side cancels it, never a counter-order beside it.
+    if (working.Orders > 0 && quantity != 0) {
+        const bool buy = quantity > 0;
+        if ((buy && working.Sells > 0) || (!buy && working.Buys > 0)) {
+            for (ORDER_ID id : working.Ids)
+                ledger.CancelSent(id);
+            Decision cancel;
+            cancel.Cancels = working.Ids;
+            decisions.push_back(std::move(cancel));
+        }
+        return;
+    }
     input.TellCut = cut && !note.CutSaid;
     note.CutSaid = cut;
     if (cut && quantity == 0) {
         if (input.TellCut)
-            decisions.push_back({input, percent});
+            decisions.push_back({input, percent, {}});
         return;
     }
     // Less than a lot (or half a contract) is no order: nothing is sent and no
@@ -869,354 +829,55 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         return;
     }
     note.NothingSaid = false;
+    if (quantity < 0)
+        planned[sellKey] += -quantity;
     line.HedgeCount += 1;
     line.LastHedgeTime = now;
-    decisions.push_back({input, percent});
+    decisions.push_back({input, percent, {}});
 }
 
-double HedgeManager_OTC::WorkingExposureLocked(const AccountInstrumentHedge& line, double underlyingLast,
-                                               double hedgeLast, bool& any) const
+void HedgeManager_OTC::SayLimitLocked(AccountInstrumentHedge& line, LineNotes& note, int limit)
 {
-    any = false;
+    if (limit == 0) {
+        note.LimitSaid = 0;
+        return;
+    }
+    if (!line.AutoHedge || note.LimitSaid == limit)
+        return;
+    note.LimitSaid = limit;
+    LOG_WARN("Failed in CheckTradeWorking: Trade:%d>%d; Working:%d>%d;", line.HedgeCount, line.MaxHedges,
+             line.WorkingCount.load(), line.MaxWorking);
+    const QString code = QString::fromLatin1(GetSecuCode2(line.Underlying));
+    if (limit == 1)
+        PostRiskText(QStringLiteral("账户%1的%2自动对冲次数已达上限（对冲%3次，上限%4），不再自动下单")
+                         .arg(line.Account)
+                         .arg(code)
+                         .arg(line.HedgeCount)
+                         .arg(line.MaxHedges));
+    else
+        PostRiskText(QStringLiteral("账户%1的%2在途委托已达上限（在途委托%3笔，上限%4），成交或撤单后继续自动下单")
+                         .arg(line.Account)
+                         .arg(code)
+                         .arg(line.WorkingCount.load())
+                         .arg(line.MaxWorking));
+}
+
+double HedgeManager_OTC::WorkingExposureLocked(const AccountInstrumentHedge& line,
+                                               const HedgeOrderLedger::Working& working, double underlyingLast,
+                                               double hedgeLast) const
+{
     double value = 0.0;
-    for (const auto& item : ordersSeen) {
-        const OrderSeen& seen = item.second;
-        if (!seen.Working || seen.Line != &line)
-            continue;
-        const int32_t open = seen.Quantity - seen.Released;
-        if (open <= 0)
-            continue;
-        any = true;
+    for (const HedgeOrderLedger::Working::Open& open : working.Opens) {
         double price;
-        if (seen.Instrument == line.Underlying)
+        if (open.Instrument == line.Underlying)
             price = underlyingLast;
-        else if (line.HedgeRef && seen.Instrument == line.HedgeRef->Hedge)
+        else if (line.HedgeRef && open.Instrument == line.HedgeRef->Hedge)
             price = hedgeLast;
         else
-            price = StoredLast(seen.Instrument);
+            price = StoredLast(open.Instrument);
         if (!(price > 0))
-            price = seen.Price;
-        const double sign = seen.Direction == Side_Buy ? 1.0 : -1.0;
-        value += sign * open * MultiplierIn(line, seen.Instrument) * price;
+            price = open.Price;
+        value += open.Quantity * MultiplierIn(line, open.Instrument) * price;
     }
     return value;
-}
-
-void HedgeManager_OTC::ReleaseWorking(AccountInstrumentHedge& line, const OrderSeen& seen, int32_t quantity)
-{
-    const double sign = seen.Direction == Side_Buy ? 1.0 : -1.0;
-    line.WorkingAmount -= sign * GetContractMultiplier(seen.Instrument) * quantity * seen.Price;
-}
-
-AccountInstrumentHedge* HedgeManager_OTC::LineOfSeenLocked(OrderSeen& seen)
-{
-    if (!seen.Line && seen.LineAccount != 0)
-        seen.Line = FindLocked(seen.LineAccount, seen.LineUnderlying);
-    return seen.Line;
-}
-
-AccountInstrumentHedge* HedgeManager_OTC::LineOfNewOrderLocked(const AccountHedgeEntry& entry, const Order& order)
-{
-    // The line whose hedge order this is, when it comes back from its send.
-    if (const HedgeSender* sender = CurrentHedgeSender())
-        if (sender->Account == order.Account)
-            if (AccountInstrumentHedge* line = FindLocked(sender->Account, sender->Underlying))
-                return line;
-    return LineOfBook(entry, order.Instrument, order.StrategyId);
-}
-
-AccountInstrumentHedge* HedgeManager_OTC::LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade)
-{
-    auto seen = ordersSeen.find(trade.OrderId);
-    if (seen != ordersSeen.end() && seen->second.LineAccount == trade.Account)
-        if (AccountInstrumentHedge* line = LineOfSeenLocked(seen->second))
-            return line;
-    return LineOfBook(entry, trade.Instrument, trade.StrategyId);
-}
-
-bool HedgeManager_OTC::OnOrder(const Order& order, AccountInstrumentHedge*& out)
-{
-    // Looked up under the lock: a reload on the GUI thread may be freeing the
-    // lines. Orders are followed whether monitoring is on or not: a hedge
-    // order of a flat is its line's all the same, and a reload rebuilds the
-    // working orders from the store whatever monitoring was.
-    std::lock_guard<std::mutex> guard(mutex);
-    auto known = ordersSeen.find(order.OrderId);
-    AccountInstrumentHedge* line = nullptr;
-    if (known != ordersSeen.end()) {
-        line = LineOfSeenLocked(known->second);
-    } else {
-        auto entry = accounts.find(order.Account);
-        if (entry != accounts.end())
-            line = LineOfNewOrderLocked(*entry->second, order);
-    }
-    if (!line)
-        return false;
-    OrderSeen& seen = ordersSeen[order.OrderId];
-    if (known == ordersSeen.end()) {
-        // An order stays with the line it was first given, through reloads too.
-        seen.Direction = order.Direction;
-        seen.Price = order.Price;
-        seen.Instrument = order.Instrument;
-        seen.LineAccount = line->Account;
-        seen.LineUnderlying = line->Underlying;
-        seen.Line = line;
-    }
-    out = line;
-    if (order.SkipHedgeFlag != '1') {
-        if (order.Status == OS_Reported && !seen.Working && seen.Quantity == 0) {
-            seen.Quantity = order.Quantity;
-            seen.Working = true;
-            const double sign = order.Direction == Side_Buy ? 1.0 : -1.0;
-            line->WorkingAmount += sign * GetContractMultiplier(order.Instrument) * order.Quantity * order.Price;
-            line->WorkingCount.fetch_add(1);
-        } else if (!IsWorkingStatus(order.Status) && seen.Working) {
-            // Only what the fills have not released yet is given back.
-            seen.Working = false;
-            line->WorkingCount.fetch_sub(1);
-            const int32_t rest = seen.Quantity - seen.Released;
-            if (rest > 0) {
-                ReleaseWorking(*line, seen, rest);
-                seen.Released = seen.Quantity;
-            }
-        }
-    }
-    line->WorkingAmountShown = line->WorkingAmount;
-    return true;
-}
-
-bool HedgeManager_OTC::OnTrade(const Trade& trade, AccountInstrumentHedge*& out)
-{
-    out = nullptr;
-    // Every fill of a held line counts whenever it comes: monitoring and a
-    // running evaluation hold back the orders, never the booking of a fill
-    // (a dropped fill would leave the line stale and its hedge sent again).
-    if (trade.CancelFlag == '1')
-        return false;
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        // A load under way books the fill from the order store, which holds it already.
-        if (loading)
-            return false;
-        auto entryIt = accounts.find(trade.Account);
-        if (entryIt != accounts.end()) {
-            // Once only: a reload may have booked it from the store already.
-            if (trade.TradeNo > 0 && bookedTrades.count(trade.TradeNo))
-                return false;
-            if (!BookTradeLocked(*entryIt->second, trade, out, true))
-                return false;
-            if (trade.TradeNo > 0)
-                bookedTrades.insert(trade.TradeNo);
-            // The book and desk rows follow every fill, monitored or not.
-            SumTotalsLocked();
-            return true;
-        }
-    }
-    // Both managers see every fill: one of an account the other holds is ordinary.
-    if (DeskRisk::ReportsUnheldFill(this, trade.Account))
-        LOG_ERROR("未找到对应的账户对冲:%d", trade.Account);
-    return false;
-}
-
-void HedgeManager_OTC::OnPosition(int32_t account, INSTRUMENT, std::vector<AccountInstrumentHedge*>& changed)
-{
-    // An account-value book is valued from the account store, which takes a
-    // fill after the fill callback: its lines follow the store, so their
-    // P&L never holds the fill's cash without its position.
-    std::lock_guard<std::mutex> guard(mutex);
-    if (loading)
-        return;
-    auto entry = accounts.find(account);
-    if (entry == accounts.end() || entry->second->Mode != EM_AccountValue)
-        return;
-    for (auto& item : entry->second->ByInstrument) {
-        RevalueLocked(*item.second, nullptr);
-        changed.push_back(item.second);
-    }
-    SumTotalsLocked();
-}
-
-bool HedgeManager_OTC::HoldsAccount(int32_t account) const
-{
-    std::lock_guard<std::mutex> guard(mutex);
-    return accounts.count(account) != 0;
-}
-
-bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& trade, AccountInstrumentHedge*& out,
-                                       bool live)
-{
-    const bool byValue = entry.Mode == EM_AccountValue;
-    // The line of the order that made the fill; else the line given the
-    // book's position in the instrument.
-    AccountInstrumentHedge* line = LineOfFillLocked(entry, trade);
-    if (!line) {
-        if (!live)
-            return false;
-        if (byValue)
-            LOG_ERROR("未找到对应的账户标的:%d %d", trade.Account, trade.StrategyId);
-        else
-            LOG_ERROR("未找到对应的账户标的:%d %lld", trade.Account, static_cast<long long>(trade.Instrument));
-        return false;
-    }
-    const double amount = trade.MatchedQuantity * trade.MatchedPrice * GetContractMultiplier(trade.Instrument);
-    auto seen = ordersSeen.find(trade.OrderId);
-    if (live && seen != ordersSeen.end() && seen->second.Line == line) {
-        const int32_t open = seen->second.Quantity - seen->second.Released;
-        const int32_t release = std::min(trade.MatchedQuantity, std::max(open, 0));
-        if (release > 0) {
-            ReleaseWorking(*line, seen->second, release);
-            seen->second.Released += release;
-        }
-        line->WorkingAmountShown = line->WorkingAmount;
-    }
-    const bool buy = trade.Direction == Side_Buy;
-    if (buy) {
-        line->BuyAmount += amount;
-        line->CashFlow -= amount;
-        line->TradedQuantity += trade.MatchedQuantity;
-    } else {
-        line->SellAmount += amount;
-        line->CashFlow += amount;
-        line->TradedQuantity -= trade.MatchedQuantity;
-    }
-    line->TradedInstrument = CombineTradedInstrument(line->TradedInstrument, trade.Instrument);
-    if (!byValue) {
-        // Spread books are booked like books by underlying. A hedge
-        // instrument's fill goes to its own holding.
-        const int32_t signedQuantity = buy ? trade.MatchedQuantity : -trade.MatchedQuantity;
-        if (trade.Instrument == line->Underlying)
-            line->Position += signedQuantity;
-        else if (HedgeHolding* holding = EnsureHolding(*line, trade.Instrument, false))
-            holding->Position += signedQuantity;
-    }
-    // An account-value line is revalued when the account store has taken the
-    // fill (OnPosition); before, its value would lack the fill's position.
-    if (live && !byValue)
-        RevalueLocked(*line, nullptr);
-    out = line;
-    return true;
-}
-
-void HedgeManager_OTC::RebuildDay()
-{
-    // The day as the order store holds it, copied before the lock.
-    std::vector<Order> orders;
-    std::vector<Trade> fills;
-    if (OrderStore* store = OrderStore::Instance()) {
-        store->QueryOrderCopies(orders, OrderFilter());
-        std::vector<const Trade*> stored;
-        store->GetTrades(stored);
-        for (const Trade* fill : stored)
-            if (fill->CancelFlag != '1')
-                fills.push_back(*fill);
-    }
-    const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance();
-
-    std::lock_guard<std::mutex> guard(mutex);
-    loading = false;
-    std::map<std::pair<int32_t, INSTRUMENT>, int64_t> dayFills;  // signed, by book and instrument
-    std::unordered_map<ORDER_ID, int32_t> filledOfOrder;
-    for (const Trade& fill : fills) {
-        if (!accounts.count(fill.Account))
-            continue;
-        dayFills[{fill.Account, fill.Instrument}] +=
-            fill.Direction == Side_Buy ? fill.MatchedQuantity : -fill.MatchedQuantity;
-        filledOfOrder[fill.OrderId] += fill.MatchedQuantity;
-    }
-
-    // Each line starts the day from the book's position less the day's fills
-    // (an account-value line from its value at the previous close less them),
-    // and the fills are booked again below: at the same prices every figure
-    // reads as before the reload.
-    for (auto& item : accounts) {
-        AccountHedgeEntry& entry = *item.second;
-        for (auto& byInstrument : entry.ByInstrument) {
-            AccountInstrumentHedge& line = *byInstrument.second;
-            if (!line.TradeAcc)
-                continue;
-            if (entry.Mode == EM_AccountValue) {
-                for (const auto& day : dayFills) {
-                    if (day.first.first != entry.Account || !quotes)
-                        continue;
-                    const PrevDayQuote* quote = quotes->Find(day.first.second);
-                    if (!quote)
-                        continue;
-                    const double previous = IsDerivative(day.first.second) ? quote->Settle : quote->Close;
-                    line.PreMarketValue -= day.second * previous * GetContractMultiplier(day.first.second);
-                }
-                continue;
-            }
-            if (entry.Mode == EM_Spread)
-                continue;
-            auto dayOf = [&](INSTRUMENT instrument) {
-                auto it = dayFills.find({entry.Account, instrument});
-                return it == dayFills.end() ? 0 : static_cast<int32_t>(it->second);
-            };
-            if (LineOfInstrument(entry, line.Underlying) == &line) {
-                line.InitialPosition = line.TradeAcc->GetNetPosition(line.Underlying) - dayOf(line.Underlying);
-                line.Position = line.InitialPosition;
-            }
-            for (HedgeHolding& holding : line.Holdings) {
-                auto owner = entry.Owners.find(holding.Instrument);
-                if (owner == entry.Owners.end() || owner->second != &line)
-                    continue;
-                holding.InitialPosition =
-                    line.TradeAcc->GetNetPosition(holding.Instrument) - dayOf(holding.Instrument);
-                holding.Position = holding.InitialPosition;
-            }
-        }
-    }
-
-    // Working orders, each with its line: the one that sent it (by the record
-    // kept through the reload), else the line given the instrument.
-    for (const Order& order : orders) {
-        if (order.SkipHedgeFlag == '1')
-            continue;
-        auto entry = accounts.find(order.Account);
-        if (entry == accounts.end())
-            continue;
-        auto known = ordersSeen.find(order.OrderId);
-        AccountInstrumentHedge* line = known != ordersSeen.end() ? LineOfSeenLocked(known->second)
-                                                                 : LineOfNewOrderLocked(*entry->second, order);
-        if (!line)
-            continue;
-        OrderSeen& seen = ordersSeen[order.OrderId];
-        if (known == ordersSeen.end()) {
-            seen.LineAccount = line->Account;
-            seen.LineUnderlying = line->Underlying;
-        }
-        seen.Line = line;
-        seen.Direction = order.Direction;
-        seen.Price = order.Price;
-        seen.Instrument = order.Instrument;
-        seen.Quantity = order.Quantity;
-        seen.Working = order.Status >= OS_Reported && IsWorkingStatus(order.Status);
-        const int32_t filled = filledOfOrder.count(order.OrderId) ? filledOfOrder[order.OrderId] : 0;
-        seen.Released = seen.Working ? std::min(filled, order.Quantity) : order.Quantity;
-        if (seen.Working) {
-            line->WorkingCount.fetch_add(1);
-            const int32_t open = seen.Quantity - seen.Released;
-            if (open > 0) {
-                const double sign = order.Direction == Side_Buy ? 1.0 : -1.0;
-                line->WorkingAmount += sign * GetContractMultiplier(order.Instrument) * open * order.Price;
-            }
-        }
-        line->WorkingAmountShown = line->WorkingAmount;
-    }
-
-    // The fills, each once.
-    std::set<AccountInstrumentHedge*> booked;
-    for (const Trade& fill : fills) {
-        auto entry = accounts.find(fill.Account);
-        if (entry == accounts.end() || (fill.TradeNo > 0 && bookedTrades.count(fill.TradeNo)))
-            continue;
-        AccountInstrumentHedge* line = nullptr;
-        if (!BookTradeLocked(*entry->second, fill, line, false))
-            continue;
-        if (fill.TradeNo > 0)
-            bookedTrades.insert(fill.TradeNo);
-        booked.insert(line);
-    }
-    for (AccountInstrumentHedge* line : booked)
-        RevalueLocked(*line, nullptr);
 }

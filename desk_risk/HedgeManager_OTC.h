@@ -2,10 +2,12 @@
 
 #include "app/records/TradingRecords.h"
 #include "desk_risk/HedgeLine.h"
+#include "desk_risk/HedgeOrderLedger.h"
 #include "desk_risk/HedgeOrders.h"
 #include "net/DispatchTargets.h"
 #include "pricing/evaluation/PDE_Manager.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,7 +21,7 @@
 // account, underlying), revalues the lines on ticks and hedge fills, keeps
 // account and desk totals and, while monitoring, sends hedge orders.
 //
-// One lock (Lock()) guards the lines, entries, summaries, the orders seen and
+// One lock (Lock()) guards the lines, entries, summaries, the order ledger and
 // the lines' settings. The tick, order and trade callbacks, ModifyInitialPrice
 // and the windows' edits and copies take it. Nothing is submitted under it:
 // the tick callback decides under the lock and sends after releasing it, so
@@ -34,16 +36,16 @@
 // nothing has valued yet are NaN and stay out of the totals. Loading,
 // resetting and the pointer look-ups run on the GUI thread.
 //
-// Orders are the line's, followed whether monitoring is on or not. A hedge
-// order is recorded against the line that sent it (the order comes back on the
-// sending thread, HedgeSender); any other order of a book, and every fill that
-// no recorded order claims, goes to the line the book's position in that
-// instrument is given to (the entry's Owners; in account-value books, else the
-// book's strategy line). The record of which order is whose is kept by (book,
-// underlying) through a reload, which rebuilds each line's day from the order
-// store: its working orders, its fills (each booked once, by trade number)
-// and, from the account's position less the day's fills, its position at the
-// start of the day.
+// Orders are the line's, followed whether monitoring is on or not, in the
+// hedge order ledger (HedgeOrderLedger.h, which states which line an order or
+// fill belongs to). A line has at most one automatic hedge order working: while
+// one works a decision on its side sends nothing, one on the other side
+// cancels it, and the line decides again from its position once the cancel is
+// confirmed. A reload keeps each line's settings, hedge count and last hedge
+// time by (book, underlying) and rebuilds its day from the order store
+// through the ledger's own calls: its working orders, its fills (each booked
+// once, by FillKey) and, from the account's position less the day's fills,
+// its position at the start of the day.
 class HedgeManager_OTC : public PDE_Manager, public HedgeTarget
 {
 public:
@@ -55,6 +57,10 @@ public:
     int HedgeMode() const { return hedgeMode; }
 
     HedgeSummary Load();
+    // Load's two ends around its AddTrade calls: while a load runs the order
+    // and fill callbacks take nothing (the rebuild replays the store).
+    void BeginLoad();
+    HedgeSummary FinishLoad();
     void Reset();
     // 0 when added; -1 when the trade store refused it.
     int32_t AddTrade(const Trade_OTC& trade);
@@ -105,32 +111,24 @@ public:
     bool HoldsAccount(int32_t account) const;
 
 private:
-    struct OrderSeen
-    {
-        uint8_t Direction = 0;
-        double Price = 0.0;
-        INSTRUMENT Instrument = 0;
-        int32_t Quantity = 0;    // counted as working at status 2
-        int32_t Released = 0;    // quantity whose working amount was released
-        bool Working = false;
-        // The line the order is recorded against, by (book, underlying): kept
-        // through a reload, which points Line at the new line again.
-        int32_t LineAccount = 0;
-        INSTRUMENT LineUnderlying = 0;
-        AccountInstrumentHedge* Line = nullptr;
-    };
     // What a line has told the user once and not again until it changes.
     struct LineNotes
     {
-        bool LimitSaid = false;  // the limits hold back its automatic orders
-        bool CutSaid = false;    // its sells are cut to what the account holds
+        int LimitSaid = 0;         // the limit that holds back its automatic orders: 1 count, 2 working
+        bool CutSaid = false;      // its sells are cut to what the account holds
         bool NothingSaid = false;  // its decisions round to no order
+        int Trigger = 0;           // the trigger last logged: 0 none, 1 move, 2 below, 3 above the band
     };
+    // An order to send, or working orders to cancel.
     struct Decision
     {
         HedgeOrderInput Input;
         uint32_t Percent = 0;
+        std::vector<ORDER_ID> Cancels;
     };
+    // Sells planned in one review, by (account, instrument): a second line
+    // selling the same stock plans on what the first left available.
+    using PlannedSells = std::map<std::pair<int32_t, INSTRUMENT>, int32_t>;
 
     void ClearLines();
     AccountInstrumentHedge* FindLocked(int32_t account, int64_t underlying) const;
@@ -139,19 +137,20 @@ private:
     // The day of every line from the order store: start-of-day positions,
     // working orders and fills. Ends the load (fills are booked live again).
     void RebuildDay();
-    AccountInstrumentHedge* LineOfSeenLocked(OrderSeen& seen);
-    // The line an order of the book not seen before belongs to, or null.
-    AccountInstrumentHedge* LineOfNewOrderLocked(const AccountHedgeEntry& entry, const Order& order);
+    // The line an order or fill belongs to by the ledger's rule, or null.
+    AccountInstrumentHedge* LineOfOrderLocked(const AccountHedgeEntry& entry, const Order& order);
     AccountInstrumentHedge* LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade);
-    // Money value at current prices of the quantities the line's working
-    // orders have yet to fill (buys add, sells subtract); any is set when
-    // there is such a quantity.
-    double WorkingExposureLocked(const AccountInstrumentHedge& line, double underlyingLast, double hedgeLast,
-                                 bool& any) const;
+    // Money value at current prices of what the line's working orders have
+    // yet to fill (buys add, sells subtract).
+    double WorkingExposureLocked(const AccountInstrumentHedge& line, const HedgeOrderLedger::Working& working,
+                                 double underlyingLast, double hedgeLast) const;
     // Values the line at its underlying's tick and decides its hedge.
     void ReviewLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
                           std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
-                          std::vector<AccountInstrumentHedge*>& changed, std::vector<Decision>& decisions);
+                          std::vector<AccountInstrumentHedge*>& changed, std::vector<Decision>& decisions,
+                          PlannedSells& planned);
+    // The limit that holds back the line's automatic orders (0 none) and its notice.
+    void SayLimitLocked(AccountInstrumentHedge& line, LineNotes& note, int limit);
     // Under both locks: whether the line has a finite-difference trade without
     // a calculator that may still get one; such trades not queued yet are
     // added to toQueue.
@@ -162,7 +161,6 @@ private:
     // Books a fill into its line; live (a fill as it comes) also releases its
     // order's working amount and revalues the line.
     bool BookTradeLocked(AccountHedgeEntry& entry, const Trade& trade, AccountInstrumentHedge*& out, bool live);
-    static void ReleaseWorking(AccountInstrumentHedge& line, const OrderSeen& seen, int32_t quantity);
 
     mutable std::mutex mutex;
     HedgeSummary desk;
@@ -171,12 +169,15 @@ private:
     std::vector<std::unique_ptr<AccountInstrumentHedge>> lines;
     const int hedgeMode;
     std::atomic<bool> monitoring{false};
-    std::unordered_map<ORDER_ID, OrderSeen> ordersSeen;
+    HedgeOrderLedger ledger;
+    // The settings, count and last hedge time of the lines a reset dropped,
+    // for the lines of the next load.
+    std::map<HedgeLineKey, HedgeLineSettings> keptSettings;
     std::unordered_set<std::string> unsolvable;  // finite-difference trades whose solve failed
     std::unordered_set<std::string> queuedSolves;  // handed to the evaluation workers, not tried yet
     std::unordered_set<const AccountInstrumentHedge*> awaiting;  // lines passed over for them
     std::unordered_map<const AccountInstrumentHedge*, LineNotes> notes;
-    std::unordered_set<int32_t> bookedTrades;  // trade numbers booked since the last load
+    std::unordered_set<uint64_t> bookedTrades;  // FillKey of the fills booked since the last load
     bool loading = false;  // a load runs: its rebuild books the fills from the store
 };
 

@@ -4,6 +4,7 @@
 #include "app/records/SysInfo.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
+#include "net/ClientFacade.h"
 #include "stores/AccountManager.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/InstrumentIds.h"
@@ -363,4 +364,9 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
 bool SendHedgeOrder(const AccountInstrumentHedge& line, uint32_t percent)
 {
     return SendHedgeOrder(TakeHedgeOrderInput(line), percent);
+}
+
+void CancelHedgeOrder(ORDER_ID orderId)
+{
+    CancelOrder(orderId);
 }

@@ -93,3 +93,8 @@ std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, i
 // managers' order callbacks on this thread.
 bool SendHedgeOrder(const HedgeOrderInput& input, uint32_t percent);
 bool SendHedgeOrder(const AccountInstrumentHedge& line, uint32_t percent);
+
+// Asks for a working hedge order to be cancelled; its cancelled status comes
+// back into the managers' order callback (at once from the local book). Never
+// call it while holding a hedge manager's lock.
+void CancelHedgeOrder(ORDER_ID orderId);

@@ -1,5 +1,6 @@
 #include "desk_risk/PanelFlatOption.h"
 
+#include "desk_risk/DeskHedgeModel.h"
 #include "desk_risk/FlatOptions.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
@@ -200,6 +201,14 @@ void PanelFlatOption::FillFromLine()
     comboOffset->setCurrentIndex(copy.OffsetChoice);
     if (QAbstractButton* kind = groupKind->button(copy.HedgeKind))
         kind->setChecked(true);
+    // The box of the line's kind shows the instrument it hedges with, so "确定"
+    // leaves it where it is.
+    if (copy.HedgeRef) {
+        QComboBox* box = IsDerivative(copy.HedgeRef->Hedge) ? comboFutures : comboFund;
+        const int at = box->findText(QString::fromLatin1(GetSecuCodeText(copy.HedgeRef->Hedge)));
+        if (at >= 0)
+            box->setCurrentIndex(at);
+    }
     groupHedge->setVisible(copy.Entry && copy.Entry->Mode == EM_AccountValue);
 }
 
@@ -245,11 +254,17 @@ void PanelFlatOption::on_pushButton_ok_clicked()
     t.futuresHedge = GetInstrumentId(comboFutures->currentText().toLatin1().constData());
     t.fundHedge = GetInstrumentId(comboFund->currentText().toLatin1().constData());
     t.offsetIndex = comboOffset->currentIndex();
+    QString notice;
     {
         // The tick callback never sees a half-written set of settings.
         std::lock_guard<std::mutex> guard(manager->Lock());
+        const bool wasOn = line->AutoHedge != 0;
         ApplyFlatOptions(*line, t, instrument);
+        if (!wasOn && line->AutoHedge)
+            notice = NarrowBandNotice(*line);
     }
+    if (!notice.isEmpty())
+        DeskHedge::PostRiskNotice(notice);
     close();
 }
 

@@ -7,6 +7,7 @@
 #include "app/Facade.h"
 #include "app/records/SysInfo.h"
 #include "desk_risk/DeskHedgeModel.h"
+#include "desk_risk/DeskRiskFormats.h"
 #include "desk_risk/DeskRiskTables.h"
 #include "desk_risk/HedgeLine.h"
 #include "desk_risk/HedgeManager_OTC.h"
@@ -1280,6 +1281,11 @@ TEST_P(HedgeManagerTest, ReloadKeepsTheDay)
     manual.Account = 10002;
     MockSubmitOrder(manual);
     MockOrderSuccess(manual);
+    PackedDateTime lastHedge;
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        lastHedge = line->LastHedgeTime;
+    }
 
     auto expectTheDay = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -1310,12 +1316,19 @@ TEST_P(HedgeManagerTest, ReloadKeepsTheDay)
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->WorkingCount.load(), 1);
     expectTheDay("after the reload");
-    // The next tick at the same prices: the same exposure, nothing new sent
-    // (a reload starts the lines from their default options).
+    // The line keeps its options, its count and its last hedge time; the
+    // next tick at the same prices sees the same exposure, and the working
+    // sell on its side holds back any more.
+    AccountInstrumentHedge* unset = manager.Find(10002, kStock);
     {
         std::lock_guard<std::mutex> guard(manager.Lock());
-        EXPECT_EQ(line->AutoHedge, 0);
-        line->DeltaCap = 0.5;
+        EXPECT_EQ(line->AutoHedge, 1);
+        EXPECT_EQ(line->MinInterval, 0);
+        EXPECT_DOUBLE_EQ(line->VolQuantile, 0);
+        EXPECT_DOUBLE_EQ(line->DeltaCap, 0.5);
+        EXPECT_EQ(line->HedgeCount, 2);
+        EXPECT_EQ(line->LastHedgeTime.GetMsOfDay(), lastHedge.GetMsOfDay());
+        EXPECT_EQ(unset->AutoHedge, 0) << "a line no one set keeps the defaults";
     }
     const size_t sent = desk.submitted.size();
     manager.SetMonitoring(true);
@@ -1352,8 +1365,10 @@ TEST_P(HedgeManagerTest, ReloadKeepsTheDay)
 // position 2,000 (-300,000 with the call), 3,000 still working (+300,000):
 // nothing. A second call sold doubles the delta: exposure 200,000 - 1,000,000
 // = -800,000, net of the 3,000 working -500,000 (ratio -0.25 of 2,000,000):
-// buy 5,000, not the gross 8,000. The account's cash carries both buys.
-TEST_P(HedgeRoad, SecondOrderWaitsForTheFirstAndIsSizedNetOfIt)
+// a buy, on the working order's side, so nothing until it is done; then the
+// position decides: 5,000 bought, -500,000, so a buy of 5,000. The account's
+// cash carries both buys.
+TEST_P(HedgeRoad, NextOrderOnTheSameSideWaitsForTheWorkingOne)
 {
     HEDGE_DB_SETUP(db);
     Fund cash;
@@ -1405,14 +1420,11 @@ TEST_P(HedgeRoad, SecondOrderWaitsForTheFirstAndIsSizedNetOfIt)
     ASSERT_EQ(manager.AddTrade(again), 0);
     Tick(manager, 100);
     EXPECT_DOUBLE_EQ(line->Exposure, -800000);
-    ASSERT_EQ(desk.submitted.size(), 2u);
-    EXPECT_EQ(desk.submitted[1].Direction, Side_Buy);
-    EXPECT_EQ(desk.submitted[1].Quantity, 5000);
-    EXPECT_EQ(line->HedgeCount, 2);
-    EXPECT_EQ(line->WorkingCount.load(), 2);
+    EXPECT_EQ(desk.submitted.size(), 1u) << "one order works at a time: the next buy waits for it";
+    EXPECT_EQ(line->HedgeCount, 1);
 
-    // The first order's other 3,000 fill: position 5,000 (-500,000 with both
-    // calls), the second's 5,000 still working (+500,000): nothing more.
+    // The first order's other 3,000 fill: position 5,000, -500,000 with both
+    // calls, nothing working: the line buys 5,000 from its position.
     Trade rest;
     first.ToTrade(rest);
     rest.TradeNo = 9002;
@@ -1424,11 +1436,16 @@ TEST_P(HedgeRoad, SecondOrderWaitsForTheFirstAndIsSizedNetOfIt)
     filled.Unfilled = 0;
     OTCClient::HandleOrder(filled);
     EXPECT_EQ(line->Position, 5000);
-    EXPECT_EQ(line->WorkingCount.load(), 1);
-    EXPECT_NEAR(line->WorkingAmount, 5000 * 100.01, 1e-6);  // the second order's alone
+    EXPECT_EQ(line->WorkingCount.load(), 0);
+    EXPECT_NEAR(line->WorkingAmount, 0, 1e-6);
     Tick(manager, 100);
     EXPECT_DOUBLE_EQ(line->Exposure, -500000);
-    EXPECT_EQ(desk.submitted.size(), 2u);
+    ASSERT_EQ(desk.submitted.size(), 2u);
+    EXPECT_EQ(desk.submitted[1].Direction, Side_Buy);
+    EXPECT_EQ(desk.submitted[1].Quantity, 5000);
+    EXPECT_EQ(line->HedgeCount, 2);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    EXPECT_NEAR(line->WorkingAmount, 5000 * 100.01, 1e-6);
 }
 
 // A line at its count limit says so once, as a warning and a notice, while
@@ -1459,8 +1476,7 @@ TEST_P(HedgeRoad, LimitIsSaidOnceAndNotAfterAutoHedgeIsOff)
         Tick(manager, 100);
     EXPECT_EQ(limitLines(mark), QStringList{QStringLiteral("WFailed in CheckTradeWorking: Trade:0>0; Working:0>400;")});
     EXPECT_EQ(RiskNotices(before),
-              QStringList{QStringLiteral("账户10001的600000.SH自动对冲已达上限（对冲0次，上限0；在途委托0笔，上限400），"
-                                         "不再自动下单")});
+              QStringList{QStringLiteral("账户10001的600000.SH自动对冲次数已达上限（对冲0次，上限0），不再自动下单")});
     EXPECT_TRUE(desk.submitted.empty());
 
     {
@@ -1918,6 +1934,383 @@ TEST_P(HedgeRoad, AccountValueLineFollowsTheStoreAtAFill)
     HedgeSummary book;
     ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
     EXPECT_DOUBLE_EQ(book.MarketValue, 150000);
+}
+
+// --- One working hedge order per line ---------------------------------------------------------
+
+// The local book hands its records on through the real dispatch, except the
+// cancelled reports, which wait in held until the test delivers them: a
+// counter that has not confirmed a cancel yet.
+void HoldBackCancels(DeskTest::Desk& desk, std::vector<Order>& held)
+{
+    ExchangeHandlers handlers;
+    handlers.order = [&desk, &held](const Order& order) {
+        if (order.Status == OS_Cancelled) {
+            held.push_back(order);
+            return;
+        }
+        desk.submitted.push_back(order);
+        OTCClient::HandleOrder(order);
+    };
+    handlers.trade = &OTCClient::HandleTrade;
+    handlers.orderError = &OTCClient::HandleOrderError;
+    handlers.position = &OTCClient::HandlePositionChanged;
+    InstallExchangeHandlers(handlers);
+}
+
+// A call bought on 1,000,000 at 100, capped at delta 0.5: +500,000, ratio 0.5,
+// so 100 % is sold: 5,000 at bid 99.99. A call sold on 2,000,000 then turns
+// the line: gross 500,000 - 1,000,000 = -500,000, net of the working sell
+// (-5,000 x 100) -1,000,000, ratio -1/3 of 3,000,000: a buy, on the other
+// side. The sell is cancelled, no buy goes beside it, and none while the
+// cancel waits for its confirmation. Confirmed, the line decides from its
+// position alone: -500,000, ratio -1/6, 100 % is a buy of 5,000 at 100.01.
+TEST_P(HedgeRoad, BandCrossingWhileASellWorksCancelsTheSellFirst)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("X1", kStock, 100, 1000000)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    std::vector<Order> held;
+    HoldBackCancels(desk, held);
+    Hold(kStock, 100000);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->DeltaCap = 0.5;
+        line->UpperRatio = 100;
+        line->LowerRatio = 100;
+    }
+    Tick(manager, 100);
+    EXPECT_DOUBLE_EQ(line->Exposure, 500000);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order sell = desk.submitted[0];
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Quantity, 5000);
+    EXPECT_EQ(line->HedgeCount, 1);
+
+    Trade_OTC sold = CallOn("X2", kStock, 100, 2000000);
+    sold.direction = -1;
+    ASSERT_EQ(manager.AddTrade(sold), 0);
+    for (int i = 0; i < 2; ++i)
+        Tick(manager, 100);
+    EXPECT_DOUBLE_EQ(line->Exposure, -500000);
+    EXPECT_EQ(desk.submitted.size(), 1u) << "no buy beside the working sell";
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].OrderId, sell.OrderId);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    EXPECT_EQ(line->HedgeCount, 1);
+
+    OTCClient::HandleOrder(held[0]);
+    EXPECT_EQ(line->WorkingCount.load(), 0);
+    EXPECT_NEAR(line->WorkingAmount, 0, 1e-6);
+    Tick(manager, 100);
+    ASSERT_EQ(desk.submitted.size(), 2u);
+    EXPECT_EQ(desk.submitted[1].Direction, Side_Buy);
+    EXPECT_EQ(desk.submitted[1].Quantity, 5000);
+    EXPECT_DOUBLE_EQ(desk.submitted[1].Price, 100.01);
+    EXPECT_EQ(line->HedgeCount, 2);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+}
+
+// A counter reports the sell of 5,000 (as above) 全部成交 before its trade, or
+// after it. Either way the line holds the order or its fill at every moment:
+// no tick between the two sends a second sell, and once both are in the
+// position (-5,000 x 100 against +500,000) leaves nothing to hedge.
+TEST_P(HedgeRoad, FinalStatusBeforeOrAfterItsFillSendsNoSecondOrder)
+{
+    HEDGE_DB_SETUP(db);
+    desk.ticks->Update(MakeTick(kSzStock, 100, 100));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("S1", kStock, 100, 1000000)), 0);
+    ASSERT_EQ(manager.AddTrade(CallOn("S2", kSzStock, 100, 1000000)), 0);
+    Arm(manager);
+    Hold(kStock, 100000);
+    Hold(kSzStock, 100000);
+    int32_t tradeNo = 9100;
+    for (const bool statusFirst : {true, false}) {
+        SCOPED_TRACE(statusFirst ? "全部成交 first" : "trade first");
+        const INSTRUMENT underlying = statusFirst ? kStock : kSzStock;
+        AccountInstrumentHedge* line = manager.Find(kBook, underlying);
+        ASSERT_NE(line, nullptr);
+        {
+            std::lock_guard<std::mutex> guard(manager.Lock());
+            line->AutoHedge = 1;
+            line->MinInterval = 0;
+            line->VolQuantile = 0;
+            line->DeltaCap = 0.5;
+            line->UpperRatio = 100;
+        }
+        const size_t before = desk.submitted.size();
+        TickOf(manager, underlying, 100, 100);
+        ASSERT_EQ(desk.submitted.size(), before + 1);
+        const Order sell = desk.submitted.back();
+        EXPECT_EQ(sell.Quantity, 5000);
+        Trade fill;
+        sell.ToTrade(fill);
+        fill.TradeNo = ++tradeNo;
+        fill.Source = FS_Counter;
+        fill.MatchedQuantity = 5000;
+        fill.MatchedPrice = 99.99;
+        Order done = sell;
+        done.Status = OS_Filled;
+        done.Unfilled = 0;
+        if (statusFirst)
+            OTCClient::HandleOrder(done);
+        else
+            ASSERT_TRUE(OTCClient::HandleTrade(fill));
+        EXPECT_EQ(line->WorkingCount.load(), 1);
+        TickOf(manager, underlying, 100, 100);
+        EXPECT_EQ(desk.submitted.size(), before + 1);
+        if (statusFirst)
+            ASSERT_TRUE(OTCClient::HandleTrade(fill));
+        else
+            OTCClient::HandleOrder(done);
+        EXPECT_EQ(line->WorkingCount.load(), 0);
+        EXPECT_NEAR(line->WorkingAmount, 0, 1e-6);
+        EXPECT_EQ(line->Position, -5000);
+        TickOf(manager, underlying, 100, 100);
+        EXPECT_DOUBLE_EQ(line->Exposure, 0);
+        EXPECT_EQ(desk.submitted.size(), before + 1);
+        EXPECT_EQ(line->HedgeCount, 1);
+    }
+}
+
+// A counter whose first report of an order is 部分成交 or 已确认 (no 已报
+// before): the order works from it, live and in a reload's rebuild alike.
+// 3,000 sold at 99.99 and 2,000 at 99.98 work for -299,970 - 199,960.
+TEST_P(HedgeRoad, WorkingFromAFirstReportOfPartFilledOrConfirmed)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    const Trade_OTC call = CallOn("W1", kStock, 100, 1000000);
+    ASSERT_EQ(manager.AddTrade(call), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    Order partly = DeskTest::MakeOrder(kStock, Side_Sell, OF_Open, 99.99, 3000);
+    partly.OrderId = 880001;
+    partly.Status = OS_PartFilled;
+    partly.Unfilled = 3000;
+    Order confirmed = DeskTest::MakeOrder(kStock, Side_Sell, OF_Open, 99.98, 2000);
+    confirmed.OrderId = 880002;
+    confirmed.Status = OS_ExchangeConfirmed;
+    confirmed.Unfilled = 2000;
+    OTCClient::HandleOrder(partly);
+    OTCClient::HandleOrder(confirmed);
+    EXPECT_EQ(line->WorkingCount.load(), 2);
+    EXPECT_NEAR(line->WorkingAmount, -499930, 1e-6);
+
+    manager.SetMonitoring(false);
+    manager.Reset();
+    manager.BeginLoad();
+    ASSERT_EQ(manager.AddTrade(call), 0);
+    manager.FinishLoad();
+    line = manager.Find(kBook, kStock);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->WorkingCount.load(), 2);
+    EXPECT_NEAR(line->WorkingAmount, -499930, 1e-6);
+}
+
+// Two lines of one book hedge through the ETF (multiplier 1, at 2.5), which
+// the account holds 30,000 of. Each call bought on 100,000 at 100, capped at
+// 0.5, is +50,000: 100 % sells 50,000 / 2.5 = 20,000. One tick of the ETF
+// reviews both: the first sells 20,000, the second plans on the 10,000 left
+// and is cut to them, said once; the book never sells what it lacks, and no
+// order is refused.
+TEST_P(HedgeRoad, TwoLinesPlanTheirSellsOnOneAvailable)
+{
+    HEDGE_DB_SETUP(db);
+    desk.ticks->Update(MakeTick(kSzStock, 100, 100));
+    desk.ticks->Update(MakeTick(kEtf, 2.5, 2.5));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("E1", kStock, 100, 100000)), 0);
+    ASSERT_EQ(manager.AddTrade(CallOn("E2", kSzStock, 100, 100000)), 0);
+    Arm(manager);
+    HedgeLink links[2];
+    const INSTRUMENT underlyings[2] = {kStock, kSzStock};
+    for (int i = 0; i < 2; ++i) {
+        links[i].Underlying = underlyings[i];
+        links[i].Hedge = kEtf;
+        links[i].Multiplier = 1;
+        AccountInstrumentHedge* line = manager.Find(kBook, underlyings[i]);
+        ASSERT_NE(line, nullptr);
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        SetHedgeLink(*line, &links[i]);
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+        line->DeltaCap = 0.5;
+        line->UpperRatio = 100;
+    }
+    Hold(kEtf, 30000);
+    const size_t notices = SysInfoLog::Count();
+    TickOf(manager, kEtf, 2.5, 2.5);
+    ASSERT_EQ(desk.submitted.size(), 2u);
+    EXPECT_EQ(desk.submitted[0].Instrument, kEtf);
+    EXPECT_EQ(desk.submitted[0].Quantity, 20000);
+    EXPECT_EQ(desk.submitted[1].Quantity, 10000);
+    for (const Order& sent : desk.submitted) {
+        EXPECT_EQ(sent.Direction, Side_Sell);
+        EXPECT_EQ(sent.Status, OS_Reported);
+    }
+    EXPECT_EQ(RiskNotices(notices).size(), 1);
+    EXPECT_EQ(manager.Find(kBook, kStock)->HedgeCount, 1);
+    EXPECT_EQ(manager.Find(kBook, kSzStock)->HedgeCount, 1);
+}
+
+// A counter's final status and fill of a working sell arrive while a reload
+// runs: the callbacks take nothing then, the rebuild takes both from the
+// store, and the line ends with nothing working and the fill booked once.
+TEST_P(HedgeRoad, ReportsDuringALoadAreTakenFromTheStore)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    const Trade_OTC call = CallOn("R1", kStock, 100, 1000000);
+    ASSERT_EQ(manager.AddTrade(call), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    Hold(kStock, 100000);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->DeltaCap = 0.5;
+        line->UpperRatio = 100;
+    }
+    Tick(manager, 100);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order sell = desk.submitted[0];
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+
+    manager.SetMonitoring(false);
+    manager.Reset();
+    manager.BeginLoad();
+    ASSERT_EQ(manager.AddTrade(call), 0);
+    Order done = sell;
+    done.Status = OS_Filled;
+    done.Unfilled = 0;
+    Trade fill;
+    sell.ToTrade(fill);
+    fill.TradeNo = 9301;
+    fill.Source = FS_Counter;
+    fill.MatchedQuantity = 5000;
+    fill.MatchedPrice = 99.99;
+    OTCClient::HandleOrder(done);
+    ASSERT_TRUE(OTCClient::HandleTrade(fill));
+    manager.FinishLoad();
+    line = manager.Find(kBook, kStock);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->WorkingCount.load(), 0);
+    EXPECT_NEAR(line->WorkingAmount, 0, 1e-6);
+    EXPECT_EQ(line->TradedQuantity, -5000);
+    AccountInstrumentHedge* booked = nullptr;
+    EXPECT_FALSE(manager.OnTrade(fill, booked)) << "booked once";
+    EXPECT_EQ(line->TradedQuantity, -5000);
+}
+
+// A second login reloads the account store, which retires the accounts the
+// lines were built on: the next revaluation points each line at its book's
+// account of the new login.
+TEST_P(HedgeRoad, LinesFollowTheAccountsOfASecondLogin)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("G1", kStock, 100, 1000000)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    TradeAccount* first = desk.accounts.LocalAccounts().Find(kBook);
+    ASSERT_EQ(line->TradeAcc, first);
+    desk.accounts.LoadFundsAndPositions(0);
+    desk.accounts.LocalAccounts().AddFund(DeskTest::MakeFund(kBook, AT_Stock, 1000000.0));
+    TradeAccount* second = desk.accounts.LocalAccounts().Find(kBook);
+    ASSERT_NE(second, first);
+    Tick(manager, 100);
+    EXPECT_EQ(line->TradeAcc, second);
+}
+
+// An account-value line hedged through the index future (the default link,
+// as on the demo desk): its hedge kind is 0, the options dialog opens on
+// "优先使用股指期货" with that future, and "确定" pressed only to tick 自动对冲
+// leaves the hedge where it is.
+TEST_P(HedgeManagerTest, OptionsDialogOpensOnTheFutureTheLineHedgesWith)
+{
+    HEDGE_DB_SETUP(db);
+    desk.ticks->Update(MakeTick(kIndex, 3600, 3600));
+    desk.ticks->Update(MakeTick(kFutures, 3600, 3600));
+    HedgeInstrumentMap::Instance().Clear();
+    CorrelationRecord future, fund;
+    future.Date = fund.Date = kToday;
+    future.Origin = fund.Origin = kIndex;
+    future.Target = kFutures;
+    future.IsDefault = 1;
+    fund.Target = kEtf;
+    HedgeInstrumentMap::Instance().Add({fund, future});
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("K1", kIndex, 3600, 1000000)), 0);
+    AccountInstrumentHedge* line = manager.Find(kBook, kIndex);
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->HedgeRef, nullptr);
+    EXPECT_EQ(line->HedgeRef->Hedge, kFutures);
+    EXPECT_EQ(line->HedgeKind, 0);
+    EXPECT_EQ(DeskRisk::HedgeModeText(line->HedgeKind), QStringLiteral("股指优先"));
+    AccountHedgeEntry* entry = manager.FindAccount(kBook);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        entry->Mode = EM_AccountValue;
+        line->OffsetChoice = 4;
+    }
+    DeskRisk::InstallHedgeManager(0, &manager);
+    {
+        PanelFlatOption dialog(kBook, kIndex);
+        EXPECT_EQ(dialog.KindGroup()->checkedId(), 0);
+        dialog.AutoHedgeBox()->setChecked(true);
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("确定"))
+                b->click();
+    }
+    DeskRisk::InstallHedgeManager(0, nullptr);
+    HedgeInstrumentMap::Instance().Clear();
+    EXPECT_EQ(line->AutoHedge, 1);
+    EXPECT_EQ(line->HedgeKind, 0);
+    EXPECT_EQ(line->ChosenHedgeInstrument, kFutures) << "the panel finds nothing to switch";
+    EXPECT_EQ(line->OffsetChoice, 4);
+}
+
+// A band of +-10 % against one IF2106 contract of 3,600 x 300 = 1,080,000, 108 %
+// of a 1,000,000 notional: switching 自动对冲 on says so once; a band of
+// +-10 % against 100 shares of the stock at 100 (1 %) says nothing.
+TEST_P(HedgeManagerTest, NarrowBandIsSaidWhenAutoHedgeIsSwitchedOn)
+{
+    HEDGE_DB_SETUP(db);
+    desk.ticks->Update(MakeTick(kFutures, 3600, 3600));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("NB1", kStock, 100, 1000000)), 0);
+    AccountInstrumentHedge* line = manager.Find(kBook, kStock);
+    DeskRisk::InstallHedgeManager(0, &manager);
+    auto switchOn = [&] {
+        {
+            std::lock_guard<std::mutex> guard(manager.Lock());
+            line->AutoHedge = 0;
+        }
+        PanelFlatOption dialog(kBook, kStock);
+        dialog.AutoHedgeBox()->setChecked(true);
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("确定"))
+                b->click();
+    };
+    size_t before = SysInfoLog::Count();
+    switchOn();
+    EXPECT_TRUE(RiskNotices(before).isEmpty());
+
+    HedgeLink link;
+    link.Underlying = kStock;
+    link.Hedge = kFutures;
+    link.Multiplier = 300;
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        SetHedgeLink(*line, &link);
+    }
+    before = SysInfoLog::Count();
+    switchOn();
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("账户10001的600000.SH对冲带（-10%~10%）窄于一手IF2106.CFE（约为名义本金的108.0%），"
+                                         "每次越过对冲带都可能来回交易一手")});
+    DeskRisk::InstallHedgeManager(0, nullptr);
+    EXPECT_EQ(line->AutoHedge, 1) << "said, not refused";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HedgeManagerTest, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));

@@ -1,0 +1,93 @@
+#include "desk_risk/HedgeLineOwners.h"
+
+#include "foundation/Logger.h"
+#include "stores/PrevDayQuoteStore.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/AccountManager.h"
+#include "stores/HedgeInstrumentMap.h"
+
+#include <cmath>
+
+HedgeHolding* EnsureHolding(AccountInstrumentHedge& line, INSTRUMENT instrument, bool fromAccount)
+{
+    if (instrument == 0 || instrument == line.Underlying)
+        return nullptr;
+    if (HedgeHolding* held = FindHolding(line, instrument))
+        return held;
+    HedgeHolding holding;
+    holding.Instrument = instrument;
+    const bool spread = line.Entry && line.Entry->Mode == EM_Spread;
+    bool owns = fromAccount;
+    if (owns && line.Entry) {
+        AccountInstrumentHedge*& owner = line.Entry->Owners[instrument];
+        if (!owner)
+            owner = &line;
+        owns = owner == &line;
+    }
+    if (owns && !spread && line.TradeAcc)
+        holding.InitialPosition = line.TradeAcc->GetNetPosition(instrument);
+    holding.Position = holding.InitialPosition;
+    if (const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance())
+        if (const PrevDayQuote* quote = quotes->Find(instrument))
+            holding.PreClose = quote->Close;
+    if (holding.InitialPosition != 0 && std::isnan(holding.PreClose))
+        LOG_ERROR("未找到%s的昨日行情，无法计算盈亏", GetSecuCode2(instrument));
+    // The multiplier the line's orders are sized with, else the class record's.
+    double multiplier = line.HedgeRef && line.HedgeRef->Hedge == instrument ? line.HedgeRef->Multiplier : 0.0;
+    if (!(multiplier > 0))
+        multiplier = GetContractMultiplier(instrument);
+    holding.Multiplier = multiplier > 0 ? multiplier : 1.0;
+    line.Holdings.push_back(holding);
+    return &line.Holdings.back();
+}
+
+void GiveUnderlying(AccountHedgeEntry& entry, AccountInstrumentHedge& line)
+{
+    AccountInstrumentHedge*& owner = entry.Owners[line.Underlying];
+    if (owner && owner != &line)
+        if (HedgeHolding* held = FindHolding(*owner, line.Underlying)) {
+            held->Position -= held->InitialPosition;
+            held->InitialPosition = 0;
+        }
+    owner = &line;
+}
+
+bool LineTrades(AccountInstrumentHedge& line, INSTRUMENT instrument)
+{
+    return instrument == line.Underlying || (line.HedgeRef && line.HedgeRef->Hedge == instrument) ||
+           FindHolding(line, instrument) != nullptr;
+}
+
+AccountInstrumentHedge* LineOfInstrument(const AccountHedgeEntry& entry, INSTRUMENT instrument)
+{
+    auto owner = entry.Owners.find(instrument);
+    if (owner != entry.Owners.end())
+        return owner->second;
+    AccountInstrumentHedge* found = nullptr;
+    for (const auto& item : entry.ByInstrument) {
+        if (!LineTrades(*item.second, instrument))
+            continue;
+        if (found)
+            return nullptr;
+        found = item.second;
+    }
+    return found;
+}
+
+AccountInstrumentHedge* LineOfBook(const AccountHedgeEntry& entry, INSTRUMENT instrument, int16_t strategy)
+{
+    if (AccountInstrumentHedge* line = LineOfInstrument(entry, instrument))
+        return line;
+    if (entry.Mode != EM_AccountValue)
+        return nullptr;
+    auto it = entry.ByStrategy.find(strategy);
+    return it == entry.ByStrategy.end() ? nullptr : it->second;
+}
+
+void ResolveTradeAccount(AccountInstrumentHedge& line)
+{
+    AccountManager* store = AccountManager::Instance();
+    TradeAccount* current = store ? store->LocalAccounts().Find(line.Account) : nullptr;
+    if (current)
+        line.TradeAcc = current;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/records/TradingRecords.h"
+#include "desk_risk/HedgeLine.h"
+
+// Which line of a book holds what: the book's position in an instrument is
+// given to one line, and an order or fill that no sending line claims falls
+// to that line. Together with the hedge order ledger (HedgeOrderLedger.h),
+// which keeps an order with the line it was first given, this is the one rule
+// for which line an order or fill belongs to. The caller holds the hedge
+// manager's lock.
+
+// The line's holding of a hedge instrument, made when first needed, with its
+// previous close. The book's position in it (at the time; none in spread
+// mode) goes with it when fromAccount and no other line of the book has been
+// given that position; otherwise it starts from nothing and holds only the
+// fills booked to the line.
+HedgeHolding* EnsureHolding(AccountInstrumentHedge& line, INSTRUMENT instrument, bool fromAccount);
+
+// A new line of an underlying is given the book's position in it: a line
+// that held it as hedge instrument keeps only its own fills.
+void GiveUnderlying(AccountHedgeEntry& entry, AccountInstrumentHedge& line);
+
+// Whether the line holds or hedges through the instrument.
+bool LineTrades(AccountInstrumentHedge& line, INSTRUMENT instrument);
+
+// The line of entry the book's position in the instrument (and a fill of it
+// no recorded order claims) belongs to: its owner, else the one line that
+// trades it (pointed at it without being given a position); several: none.
+AccountInstrumentHedge* LineOfInstrument(const AccountHedgeEntry& entry, INSTRUMENT instrument);
+
+// The line of entry an order or fill no sending line claims falls to: the
+// line given the book's position in the instrument; in an account-value book,
+// whose whole account is its hedge position, else the strategy's line.
+AccountInstrumentHedge* LineOfBook(const AccountHedgeEntry& entry, INSTRUMENT instrument, int16_t strategy);
+
+// Points the line at the account store's current account of its book: a
+// second login retires the accounts the line was built on.
+void ResolveTradeAccount(AccountInstrumentHedge& line);

@@ -1,0 +1,260 @@
+#include "desk_risk/HedgeManager_OTC.h"
+
+#include "desk_risk/HedgeLineOwners.h"
+#include "desk_risk/HedgeManagers.h"
+#include "foundation/Logger.h"
+#include "stores/AccountManager.h"
+#include "stores/OrderStore.h"
+#include "stores/PrevDayQuoteStore.h"
+#include "stores/SecuInfoManager.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+// The hedge manager's order and fill side: the callbacks, the booking of a
+// fill into its line and the rebuild of the day from the order store, all
+// through the hedge order ledger.
+
+AccountInstrumentHedge* HedgeManager_OTC::LineOfOrderLocked(const AccountHedgeEntry& entry, const Order& order)
+{
+    HedgeLineKey key;
+    if (ledger.LineOf(order.OrderId, key))
+        return FindLocked(key.first, key.second);
+    // The line whose hedge order this is, when it comes back from its send.
+    if (const HedgeSender* sender = CurrentHedgeSender())
+        if (sender->Account == order.Account)
+            if (AccountInstrumentHedge* line = FindLocked(sender->Account, sender->Underlying))
+                return line;
+    return LineOfBook(entry, order.Instrument, order.StrategyId);
+}
+
+AccountInstrumentHedge* HedgeManager_OTC::LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade)
+{
+    HedgeLineKey key;
+    if (ledger.LineOf(trade.OrderId, key) && key.first == trade.Account)
+        if (AccountInstrumentHedge* line = FindLocked(key.first, key.second))
+            return line;
+    return LineOfBook(entry, trade.Instrument, trade.StrategyId);
+}
+
+bool HedgeManager_OTC::OnOrder(const Order& order, AccountInstrumentHedge*& out)
+{
+    // Looked up under the lock: a reload on the GUI thread may be freeing the
+    // lines. Orders are followed whether monitoring is on or not: a hedge
+    // order of a flat is its line's all the same, and a reload rebuilds the
+    // working orders from the store whatever monitoring was.
+    std::lock_guard<std::mutex> guard(mutex);
+    // A load under way replays the order from the store, which holds it already.
+    if (loading)
+        return false;
+    auto entry = accounts.find(order.Account);
+    if (entry == accounts.end())
+        return false;
+    AccountInstrumentHedge* line = LineOfOrderLocked(*entry->second, order);
+    if (!line)
+        return false;
+    ledger.Report(*line, order);
+    out = line;
+    return true;
+}
+
+bool HedgeManager_OTC::OnTrade(const Trade& trade, AccountInstrumentHedge*& out)
+{
+    out = nullptr;
+    // Every fill of a held line counts whenever it comes: monitoring and a
+    // running evaluation hold back the orders, never the booking of a fill
+    // (a dropped fill would leave the line stale and its hedge sent again).
+    if (trade.CancelFlag == '1')
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        // A load under way books the fill from the order store, which holds it already.
+        if (loading)
+            return false;
+        auto entryIt = accounts.find(trade.Account);
+        if (entryIt != accounts.end()) {
+            // Once only: a reload may have booked it from the store already.
+            if (trade.TradeNo > 0 && bookedTrades.count(FillKey(trade)))
+                return false;
+            if (!BookTradeLocked(*entryIt->second, trade, out, true))
+                return false;
+            if (trade.TradeNo > 0)
+                bookedTrades.insert(FillKey(trade));
+            // The book and desk rows follow every fill, monitored or not.
+            SumTotalsLocked();
+            return true;
+        }
+    }
+    // Both managers see every fill: one of an account the other holds is ordinary.
+    if (DeskRisk::ReportsUnheldFill(this, trade.Account))
+        LOG_ERROR("未找到对应的账户对冲:%d", trade.Account);
+    return false;
+}
+
+void HedgeManager_OTC::OnPosition(int32_t account, INSTRUMENT, std::vector<AccountInstrumentHedge*>& changed)
+{
+    // An account-value book is valued from the account store, which takes a
+    // fill after the fill callback: its lines follow the store, so their
+    // P&L never holds the fill's cash without its position.
+    std::lock_guard<std::mutex> guard(mutex);
+    if (loading)
+        return;
+    auto entry = accounts.find(account);
+    if (entry == accounts.end() || entry->second->Mode != EM_AccountValue)
+        return;
+    for (auto& item : entry->second->ByInstrument) {
+        RevalueLocked(*item.second, nullptr);
+        changed.push_back(item.second);
+    }
+    SumTotalsLocked();
+}
+
+bool HedgeManager_OTC::HoldsAccount(int32_t account) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return accounts.count(account) != 0;
+}
+
+bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& trade, AccountInstrumentHedge*& out,
+                                       bool live)
+{
+    const bool byValue = entry.Mode == EM_AccountValue;
+    // The line of the order that made the fill; else the line given the
+    // book's position in the instrument.
+    AccountInstrumentHedge* line = LineOfFillLocked(entry, trade);
+    if (!line) {
+        if (!live)
+            return false;
+        if (byValue)
+            LOG_ERROR("未找到对应的账户标的:%d %d", trade.Account, trade.StrategyId);
+        else
+            LOG_ERROR("未找到对应的账户标的:%d %lld", trade.Account, static_cast<long long>(trade.Instrument));
+        return false;
+    }
+    const double amount = trade.MatchedQuantity * trade.MatchedPrice * GetContractMultiplier(trade.Instrument);
+    ledger.Fill(*line, trade);
+    const bool buy = trade.Direction == Side_Buy;
+    if (buy) {
+        line->BuyAmount += amount;
+        line->CashFlow -= amount;
+        line->TradedQuantity += trade.MatchedQuantity;
+    } else {
+        line->SellAmount += amount;
+        line->CashFlow += amount;
+        line->TradedQuantity -= trade.MatchedQuantity;
+    }
+    line->TradedInstrument = CombineTradedInstrument(line->TradedInstrument, trade.Instrument);
+    if (!byValue) {
+        // Spread books are booked like books by underlying. A hedge
+        // instrument's fill goes to its own holding.
+        const int32_t signedQuantity = buy ? trade.MatchedQuantity : -trade.MatchedQuantity;
+        if (trade.Instrument == line->Underlying)
+            line->Position += signedQuantity;
+        else if (HedgeHolding* holding = EnsureHolding(*line, trade.Instrument, false))
+            holding->Position += signedQuantity;
+    }
+    // An account-value line is revalued when the account store has taken the
+    // fill (OnPosition); before, its value would lack the fill's position.
+    if (live && !byValue)
+        RevalueLocked(*line, nullptr);
+    out = line;
+    return true;
+}
+
+void HedgeManager_OTC::RebuildDay()
+{
+    const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance();
+    std::lock_guard<std::mutex> guard(mutex);
+    // The day as the order store holds it, copied under the lock: a report or
+    // fill the callbacks held back while loading is in the copy, and one that
+    // comes after it is taken live (each fill once, by the booked set).
+    std::vector<Order> orders;
+    std::vector<Trade> fills;
+    if (OrderStore* store = OrderStore::Instance()) {
+        store->QueryOrderCopies(orders, OrderFilter());
+        std::vector<const Trade*> stored;
+        store->GetTrades(stored);
+        for (const Trade* fill : stored)
+            if (fill->CancelFlag != '1')
+                fills.push_back(*fill);
+    }
+    loading = false;
+    for (const auto& line : lines)
+        ResolveTradeAccount(*line);
+    std::map<std::pair<int32_t, INSTRUMENT>, int64_t> dayFills;  // signed, by book and instrument
+    for (const Trade& fill : fills) {
+        if (!accounts.count(fill.Account))
+            continue;
+        dayFills[{fill.Account, fill.Instrument}] +=
+            fill.Direction == Side_Buy ? fill.MatchedQuantity : -fill.MatchedQuantity;
+    }
+
+    // Each line starts the day from the book's position less the day's fills
+    // (an account-value line from its value at the previous close less them),
+    // and the fills are booked again below: at the same prices every figure
+    // reads as before the reload.
+    for (auto& item : accounts) {
+        AccountHedgeEntry& entry = *item.second;
+        for (auto& byInstrument : entry.ByInstrument) {
+            AccountInstrumentHedge& line = *byInstrument.second;
+            if (!line.TradeAcc)
+                continue;
+            if (entry.Mode == EM_AccountValue) {
+                for (const auto& day : dayFills) {
+                    if (day.first.first != entry.Account || !quotes)
+                        continue;
+                    const PrevDayQuote* quote = quotes->Find(day.first.second);
+                    if (!quote)
+                        continue;
+                    const double previous = IsDerivative(day.first.second) ? quote->Settle : quote->Close;
+                    line.PreMarketValue -= day.second * previous * GetContractMultiplier(day.first.second);
+                }
+                continue;
+            }
+            if (entry.Mode == EM_Spread)
+                continue;
+            auto dayOf = [&](INSTRUMENT instrument) {
+                auto it = dayFills.find({entry.Account, instrument});
+                return it == dayFills.end() ? 0 : static_cast<int32_t>(it->second);
+            };
+            if (LineOfInstrument(entry, line.Underlying) == &line) {
+                line.InitialPosition = line.TradeAcc->GetNetPosition(line.Underlying) - dayOf(line.Underlying);
+                line.Position = line.InitialPosition;
+            }
+            for (HedgeHolding& holding : line.Holdings) {
+                auto owner = entry.Owners.find(holding.Instrument);
+                if (owner == entry.Owners.end() || owner->second != &line)
+                    continue;
+                holding.InitialPosition =
+                    line.TradeAcc->GetNetPosition(holding.Instrument) - dayOf(holding.Instrument);
+                holding.Position = holding.InitialPosition;
+            }
+        }
+    }
+
+    // The orders and then the fills, through the ledger's live calls.
+    for (const Order& order : orders) {
+        auto entry = accounts.find(order.Account);
+        if (entry == accounts.end())
+            continue;
+        if (AccountInstrumentHedge* line = LineOfOrderLocked(*entry->second, order))
+            ledger.Report(*line, order);
+    }
+
+    // The fills, each once.
+    std::set<AccountInstrumentHedge*> booked;
+    for (const Trade& fill : fills) {
+        auto entry = accounts.find(fill.Account);
+        if (entry == accounts.end() || (fill.TradeNo > 0 && bookedTrades.count(FillKey(fill))))
+            continue;
+        AccountInstrumentHedge* line = nullptr;
+        if (!BookTradeLocked(*entry->second, fill, line, false))
+            continue;
+        if (fill.TradeNo > 0)
+            bookedTrades.insert(FillKey(fill));
+        booked.insert(line);
+    }
+    for (AccountInstrumentHedge* line : booked)
+        RevalueLocked(*line, nullptr);
+}

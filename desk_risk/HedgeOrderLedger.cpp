@@ -1,0 +1,157 @@
+#include "desk_risk/HedgeOrderLedger.h"
+
+#include "app/records/AccountInstrumentHedge.h"
+#include "stores/SecuInfoManager.h"
+
+#include <algorithm>
+
+HedgeLineKey KeyOfLine(const AccountInstrumentHedge& line)
+{
+    return {line.Account, line.Underlying};
+}
+
+bool IsHedgeWorkingStatus(uint8_t status)
+{
+    return status >= OS_Reported && IsWorkingStatus(status);
+}
+
+int32_t HedgeOrderLedger::OpenOf(const Entry& e)
+{
+    if (!e.Counted || e.Skip)
+        return 0;
+    const int32_t filled = e.FilledAtEnd < 0 ? e.Quantity : e.FilledAtEnd;
+    return std::max(filled - e.Booked, 0);
+}
+
+bool HedgeOrderLedger::Works(const Entry& e)
+{
+    if (!e.Counted || e.Skip)
+        return false;
+    return e.FilledAtEnd < 0 || OpenOf(e) > 0;
+}
+
+double HedgeOrderLedger::AmountOf(const Entry& e)
+{
+    const int32_t open = OpenOf(e);
+    if (open == 0)
+        return 0.0;
+    const double sign = e.Direction == Side_Buy ? 1.0 : -1.0;
+    return sign * GetContractMultiplier(e.Instrument) * open * e.Price;
+}
+
+void HedgeOrderLedger::Settle(AccountInstrumentHedge& line, ORDER_ID id, const Entry& before, const Entry& after)
+{
+    const bool was = Works(before);
+    const bool is = Works(after);
+    if (was != is) {
+        line.WorkingCount.fetch_add(is ? 1 : -1);
+        if (is)
+            workingByLine[after.Line].insert(id);
+        else
+            workingByLine[after.Line].erase(id);
+    }
+    line.WorkingAmount += AmountOf(after) - AmountOf(before);
+    if (!Works(after) && workingByLine.count(after.Line) && workingByLine[after.Line].empty())
+        workingByLine.erase(after.Line);
+    // Nothing works: no rounding rest of the amounts stays behind.
+    if (line.WorkingCount.load() == 0)
+        line.WorkingAmount = 0.0;
+    line.WorkingAmountShown = line.WorkingAmount;
+}
+
+bool HedgeOrderLedger::LineOf(ORDER_ID order, HedgeLineKey& out) const
+{
+    auto it = entries.find(order);
+    if (it == entries.end())
+        return false;
+    out = it->second.Line;
+    return true;
+}
+
+void HedgeOrderLedger::Report(AccountInstrumentHedge& line, const Order& order)
+{
+    auto found = entries.find(order.OrderId);
+    if (found == entries.end()) {
+        Entry fresh;
+        fresh.Line = KeyOfLine(line);
+        found = entries.emplace(order.OrderId, fresh).first;
+    }
+    Entry& e = found->second;
+    if (e.Line != KeyOfLine(line))
+        return;
+    const Entry before = e;
+    e.Skip = order.SkipHedgeFlag == '1';
+    const bool working = IsHedgeWorkingStatus(order.Status);
+    const bool final = !IsWorkingStatus(order.Status);
+    if ((working || final) && !e.Counted) {
+        e.Counted = true;
+        e.Direction = order.Direction;
+        e.Instrument = order.Instrument;
+        e.Price = order.Price;
+        e.Quantity = order.Quantity;
+    }
+    if (final && e.FilledAtEnd < 0) {
+        // 全部成交 filled it all, booked or not; any other end left only what was booked.
+        e.FilledAtEnd = order.Status == OS_Filled ? e.Quantity : std::min(e.Booked, e.Quantity);
+        e.CancelInFlight = false;
+    }
+    Settle(line, order.OrderId, before, e);
+}
+
+void HedgeOrderLedger::Fill(AccountInstrumentHedge& line, const Trade& fill)
+{
+    auto found = entries.find(fill.OrderId);
+    if (found == entries.end()) {
+        // A fill before its order's first report: the order is the fill's line's.
+        Entry fresh;
+        fresh.Line = KeyOfLine(line);
+        found = entries.emplace(fill.OrderId, fresh).first;
+    }
+    Entry& e = found->second;
+    if (e.Line != KeyOfLine(line))
+        return;
+    const Entry before = e;
+    e.Booked += fill.MatchedQuantity;
+    Settle(line, fill.OrderId, before, e);
+}
+
+HedgeOrderLedger::Working HedgeOrderLedger::WorkingOf(const HedgeLineKey& line) const
+{
+    Working out;
+    auto ids = workingByLine.find(line);
+    if (ids == workingByLine.end())
+        return out;
+    for (ORDER_ID id : ids->second) {
+        auto it = entries.find(id);
+        if (it == entries.end())
+            continue;
+        const Entry& e = it->second;
+        out.Orders += 1;
+        out.Ids.push_back(id);
+        out.CancelInFlight = out.CancelInFlight || e.CancelInFlight;
+        const int32_t open = OpenOf(e);
+        (e.Direction == Side_Buy ? out.Buys : out.Sells) += open;
+        if (open > 0)
+            out.Opens.push_back({e.Instrument, e.Direction == Side_Buy ? open : -open, e.Price});
+    }
+    return out;
+}
+
+void HedgeOrderLedger::CancelSent(ORDER_ID order)
+{
+    auto it = entries.find(order);
+    if (it != entries.end() && it->second.FilledAtEnd < 0)
+        it->second.CancelInFlight = true;
+}
+
+void HedgeOrderLedger::Restart()
+{
+    workingByLine.clear();
+    for (auto& item : entries) {
+        Entry& e = item.second;
+        e.Counted = false;
+        e.Booked = 0;
+        e.FilledAtEnd = -1;
+        e.Quantity = 0;
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/records/TradingRecords.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+struct AccountInstrumentHedge;
+
+// A hedge line as it outlives a reload: (book account, underlying).
+using HedgeLineKey = std::pair<int32_t, INSTRUMENT>;
+HedgeLineKey KeyOfLine(const AccountInstrumentHedge& line);
+
+// An order works from 已报 on until its final status: one rule for the live
+// reports and for the day rebuilt from the order store. A counter whose first
+// report is 部分成交 or 已确认 has its order counted all the same.
+bool IsHedgeWorkingStatus(uint8_t status);
+
+// The hedge orders of the lines: whose each order is, what it has yet to
+// fill, whether a cancel of it is in flight. The live order and fill
+// callbacks and the rebuild's replay of the order store feed it through the
+// same two calls, and it keeps each line's working count and amount.
+//
+// Which line an order or fill belongs to, the one rule: an order belongs to
+// the line it was first given (the line that sent it, else the line the
+// book's position in its instrument is given to), by (account, underlying),
+// through reloads too; a fill belongs to its order's line, and a fill of an
+// order not given to any line to the book's line of its instrument. The
+// manager finds those lines; the ledger remembers the choice.
+//
+// Quantities: an order's open quantity is what it has yet to fill less what
+// its booked fills took. At a final status only the part it did not fill is
+// given back: a 全部成交 before its trade keeps the filled, not yet booked
+// quantity working until the trade comes; a cancelled order keeps only what
+// was booked by then.
+//
+// Not thread-safe: the hedge manager calls it under its lock.
+class HedgeOrderLedger
+{
+public:
+    // What a line has working.
+    struct Working
+    {
+        int32_t Orders = 0;            // orders that work, a final one waiting for its fill included
+        std::vector<ORDER_ID> Ids;     // those orders, oldest first
+        int32_t Buys = 0;              // open quantities by side
+        int32_t Sells = 0;
+        bool CancelInFlight = false;   // a cancel of one of them awaits its confirmation
+        // Open quantities by instrument, signed (buys add), with the order price.
+        struct Open
+        {
+            INSTRUMENT Instrument = 0;
+            int32_t Quantity = 0;
+            double Price = 0.0;
+        };
+        std::vector<Open> Opens;
+    };
+
+    // The line an order was given; false when the ledger does not know it.
+    bool LineOf(ORDER_ID order, HedgeLineKey& out) const;
+
+    // A report of order for line (the line it belongs to by the rule above).
+    // The first report gives the order to the line for good.
+    void Report(AccountInstrumentHedge& line, const Order& order);
+    // A fill booked to line; only a fill of an order of that line releases
+    // working quantity.
+    void Fill(AccountInstrumentHedge& line, const Trade& fill);
+
+    Working WorkingOf(const HedgeLineKey& line) const;
+    // A cancel of the order was sent: none is sent again until its final status.
+    void CancelSent(ORDER_ID order);
+
+    // The lines are built anew (a reload): what works is counted again from
+    // the replay; which line an order belongs to and the cancels in flight stay.
+    void Restart();
+
+private:
+    struct Entry
+    {
+        HedgeLineKey Line;
+        uint8_t Direction = Side_Buy;
+        INSTRUMENT Instrument = 0;
+        double Price = 0.0;
+        int32_t Quantity = 0;      // known from the first report at a working or final status
+        int32_t Booked = 0;        // quantity of the fills booked
+        int32_t FilledAtEnd = -1;  // at its final status, what the order filled; -1 before
+        bool Counted = false;      // a working or final status was seen
+        bool Skip = false;         // kept away from the hedge counts
+        bool CancelInFlight = false;
+    };
+    static int32_t OpenOf(const Entry& e);
+    static bool Works(const Entry& e);
+    static double AmountOf(const Entry& e);
+    // Applies what a change of e did to its line's count and amount.
+    void Settle(AccountInstrumentHedge& line, ORDER_ID id, const Entry& before, const Entry& after);
+
+    std::unordered_map<ORDER_ID, Entry> entries;
+    std::map<HedgeLineKey, std::set<ORDER_ID>> workingByLine;
+};
