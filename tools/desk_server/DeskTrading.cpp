@@ -30,12 +30,6 @@ void Remember(int64_t instrument)
         subscribed.push_back(instrument);
 }
 
-// On the price step, to the four decimals the stored closes keep.
-double OnStep(double price, double step)
-{
-    return std::round(std::round(price / step) * step * 10000.0) / 10000.0;
-}
-
 // The feed's move of a day's price against its first price at a step: two
 // waves of 45 and 14 seconds, so the day's prices repeat every 630 steps and
 // their range is reached within the first 630.
@@ -94,7 +88,7 @@ bool DemoTick(int64_t instrument, int step, Tick& out)
     const DemoQuote* index = q.follows ? FindDemoQuote(q.follows) : nullptr;
     const DemoQuote& moving = index ? *index : q;
     const double first = DemoPreviousClose(moving) * moving.last / moving.preClose;
-    auto price = [&](double own) { return OnStep(index ? own * q.ratio + q.basis : own, q.step); };
+    auto price = [&](double own) { return DemoOnStep(index ? own * q.ratio + q.basis : own, q.step); };
     const int at = std::max(step, 0);
     const int seen = std::min(at, kMovePeriod - 1);
     out = Tick();
@@ -109,8 +103,8 @@ bool DemoTick(int64_t instrument, int step, Tick& out)
     // only ever widens.
     out.High = std::max(out.Open, price(first * (1.0 + Ranges().high[seen])));
     out.Low = std::min(out.Open, price(first * (1.0 + Ranges().low[seen])));
-    out.AskPrice[0] = OnStep(out.Last + q.step, q.step);
-    out.BidPrice[0] = OnStep(out.Last - q.step, q.step);
+    out.AskPrice[0] = DemoOnStep(out.Last + q.step, q.step);
+    out.BidPrice[0] = DemoOnStep(out.Last - q.step, q.step);
     out.AskVolume[0] = 100 + (at * 37) % 900;
     out.BidVolume[0] = 100 + (at * 53) % 900;
     out.Volume = 100000 + at * 1000;
