@@ -977,13 +977,13 @@ TEST_P(SimulatedDayDb, ASameDayRestartKeepsTheOrdersTheFillsAndWhatTheyTieUp)
     for (const Trade* fill : fills)
         EXPECT_EQ(fill->Source, FS_Local) << fill->TradeNo;
 
-    // Futures: equity 2,000,000, margin 300,000, 660,000 frozen for the
-    // working buy, 2,000,000 - 300,000 - 660,000 = 1,040,000 available.
+    // Futures: equity 3,000,000, margin 300,000, 660,000 frozen for the
+    // working buy, 3,000,000 - 300,000 - 660,000 = 2,040,000 available.
     const Fund futures = day.FundOf(AT_Futures);
-    EXPECT_NEAR(futures.Balance, 2000000.0, 0.005);
+    EXPECT_NEAR(futures.Balance, 3000000.0, 0.005);
     EXPECT_NEAR(futures.Margin, 300000.0, 0.005);
     EXPECT_NEAR(futures.Frozen, 660000.0, 0.005);
-    EXPECT_NEAR(futures.Available, 1040000.0, 0.005);
+    EXPECT_NEAR(futures.Available, 2040000.0, 0.005);
     ExpectFundsHold(futures, "futures");
     // Stock: 1,000,000 - 1,050 = 998,950, of which 2,000 frozen: 996,950.
     const Fund stock = day.FundOf(AT_Stock);
@@ -1002,7 +1002,7 @@ TEST_P(SimulatedDayDb, ASameDayRestartKeepsTheOrdersTheFillsAndWhatTheyTieUp)
     // The working orders still work here: the buy cancelled gives back its
     // 660,000; the stock buy fills with a number of this start.
     EXPECT_TRUE(MockCancelOrder(futuresBuy.OrderId));
-    EXPECT_NEAR(day.FundOf(AT_Futures).Available, 1700000.0, 0.005);
+    EXPECT_NEAR(day.FundOf(AT_Futures).Available, 2700000.0, 0.005);
     EXPECT_NEAR(day.FundOf(AT_Futures).Frozen, 0.0, 0.005);
     Order stored;
     ASSERT_TRUE(day.orders.CopyOrder(stockBuy.OrderId, stored));
@@ -1024,11 +1024,41 @@ TEST_P(SimulatedDayDb, ASameDayRestartKeepsTheOrdersTheFillsAndWhatTheyTieUp)
     again.orders.GetTrades(fills);
     EXPECT_EQ(fills.size(), 3u);
     EXPECT_NEAR(again.FundOf(AT_Futures).Frozen, 0.0, 0.005);
-    EXPECT_NEAR(again.FundOf(AT_Futures).Available, 1700000.0, 0.005);
+    EXPECT_NEAR(again.FundOf(AT_Futures).Available, 2700000.0, 0.005);
+}
+
+// A close-first (先平) buy of 5 against 3 held short, working at a restart:
+// it closes the 3 (frozen in the short line) and opens 2, which alone freeze
+// margin, 2 x 1,000 x 300 = 600,000, after the restart as before it. The
+// short's margin is 3 x 300,000 = 900,000: 3,000,000 - 900,000 - 600,000 =
+// 1,500,000 available; the cancel gives back the 600,000 and the 3 short.
+TEST_P(SimulatedDayDb, ARestoredCloseFirstOrderClosesBeforeItOpens)
+{
+    Fill(MakeOrder(kFutures, Side_Sell, OF_Open, 1000.0, 3));
+    Order closeFirst = MakeOrder(kFutures, Side_Buy, OF_CloseOldFirst, 1000.0, 5);
+    MockSubmitOrder(closeFirst);
+    ASSERT_EQ(closeFirst.Status, OS_Reported);
+    x->start.Restart();
+    Restarted day;
+    const Fund futures = day.FundOf(AT_Futures);
+    EXPECT_NEAR(futures.Margin, 900000.0, 0.005);
+    EXPECT_NEAR(futures.Frozen, 600000.0, 0.005);
+    EXPECT_NEAR(futures.Available, 1500000.0, 0.005);
+    ExpectFundsHold(futures, "futures");
+    EXPECT_EQ(day.PositionOf(kFutures, PS_ShortSpeculation).Frozen, 3);
+    EXPECT_EQ(day.PositionOf(kFutures, PS_ShortSpeculation).Available, 0);
+    EXPECT_EQ(day.PositionOf(kFutures, PS_LongSpeculation).Unfilled, 2);
+
+    EXPECT_TRUE(MockCancelOrder(closeFirst.OrderId));
+    const Fund released = day.FundOf(AT_Futures);
+    EXPECT_NEAR(released.Frozen, 0.0, 0.005);
+    EXPECT_NEAR(released.Available, 2100000.0, 0.005);
+    EXPECT_EQ(day.PositionOf(kFutures, PS_ShortSpeculation).Available, 3);
+    EXPECT_EQ(day.PositionOf(kFutures, PS_LongSpeculation).Unfilled, 0);
 }
 
 // The next day nothing of the day before is restored, and the futures fund is
-// its equity less the margin of what is held: 2,000,000 - 300,000 = 1,700,000,
+// its equity less the margin of what is held: 3,000,000 - 300,000 = 2,700,000,
 // nothing frozen for an order that no longer exists.
 TEST_P(SimulatedDayDb, ARestartOnALaterDayStartsClean)
 {
@@ -1044,7 +1074,7 @@ TEST_P(SimulatedDayDb, ARestartOnALaterDayStartsClean)
     const Fund futures = day.FundOf(AT_Futures);
     EXPECT_NEAR(futures.Margin, 300000.0, 0.005);
     EXPECT_NEAR(futures.Frozen, 0.0, 0.005);
-    EXPECT_NEAR(futures.Available, 1700000.0, 0.005);
+    EXPECT_NEAR(futures.Available, 2700000.0, 0.005);
     ExpectFundsHold(futures, "futures");
     EXPECT_EQ(day.PositionOf(kFutures, PS_LongSpeculation).Unfilled, 0);
     EXPECT_EQ(day.PositionOf(kFutures, PS_LongSpeculation).Available, 1);
