@@ -338,6 +338,8 @@ void PanelDeskHedge::ShowBookLines(int32_t book)
         DeskRisk::FillUnderlierRow(tableUnderlier, i, line);
         // The last known prices and Greeks, until the next tick refreshes them.
         DeskRisk::RefreshUnderlierRow(tableUnderlier, i, line);
+        // A line's options outlive a reload: the rows built again show them.
+        ShowLineOptions(i, line);
         tableUnderlier->SetKeyRow(DeskRisk::UnderlyingKey(line.Underlying), i);
         QPushButton* flat = CellButton(QStringLiteral("Flat"), 40);
         connect(flat, &QPushButton::clicked, this, &PanelDeskHedge::on_pushButton_flat_instrument_clicked);
@@ -598,6 +600,16 @@ void PanelDeskHedge::on_pushButton_flat_instrument_clicked()
         DeskHedge::FlatLine(*manager, account, instrument, 100);
 }
 
+void PanelDeskHedge::ShowLineOptions(int row, const AccountInstrumentHedge& line)
+{
+    SetCellText(tableUnderlier, row, 32, QString::number(line.FlatQuantity));
+    SetCellText(tableUnderlier, row, 33,
+                line.PriceLevel == 255 ? FlatOptionNumber(line.FlatPrice)
+                                       : FromLocal8(BookLevelName(static_cast<int8_t>(line.PriceLevel))));
+    SetCellText(tableUnderlier, row, 36, FlatOptionNumber(line.VolQuantile));
+    SetCellText(tableUnderlier, row, 37, QString::number(static_cast<uint32_t>(line.MoveRatio)));
+}
+
 void PanelDeskHedge::on_pushButton_flat_option_clicked()
 {
     HedgeManager_OTC* manager = Manager();
@@ -618,12 +630,7 @@ void PanelDeskHedge::on_pushButton_flat_option_clicked()
     const AccountInstrumentHedge line = DeskRisk::CopyLine(*manager, *live);
     const bool accountValue = line.Entry && line.Entry->Mode == EM_AccountValue;
     SetCellText(tableUnderlier, row, 29, accountValue ? DeskRisk::HedgeModeText(line.HedgeKind) : QString());
-    SetCellText(tableUnderlier, row, 32, QString::number(line.FlatQuantity));
-    SetCellText(tableUnderlier, row, 33,
-                line.PriceLevel == 255 ? FlatOptionNumber(line.FlatPrice)
-                                       : FromLocal8(BookLevelName(static_cast<int8_t>(line.PriceLevel))));
-    SetCellText(tableUnderlier, row, 36, FlatOptionNumber(line.VolQuantile));
-    SetCellText(tableUnderlier, row, 37, QString::number(static_cast<uint32_t>(line.MoveRatio)));
+    ShowLineOptions(row, line);
     const INSTRUMENT current = line.HedgeRef ? line.HedgeRef->Hedge : 0;
     if (accountValue && line.ChosenHedgeInstrument != 0 && line.ChosenHedgeInstrument != current) {
         SetCellText(tableUnderlier, row, 18, QString::fromLatin1(GetSecuCodeText(line.ChosenHedgeInstrument)));

@@ -86,6 +86,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The line's options in its row's option columns.
+    void ShowLineOptions(int row, const AccountInstrumentHedge& line);
     HedgeManager_OTC* Manager() const;
     void BuildWidgets();
     void FillBookTables();

@@ -365,10 +365,23 @@ TEST_F(DeskHedgePanelTest, RefusalsKeepEverythingAsItWas)
     Button(panel, QStringLiteral("重新加载"))->click();
     EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("请先停止对冲监控!"));
     panel->MonitorButton()->click();
+    // Options set before the reload stay with the line and show in its row
+    // built again.
+    AccountInstrumentHedge* line = manager->Find(kBook, kStock);
+    ASSERT_NE(line, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(manager->Lock());
+        line->VolQuantile = 80;
+        line->MoveRatio = 100;
+    }
     dialogs.Button(QMessageBox::Ok);
     Button(panel, QStringLiteral("重新加载"))->click();
     EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("已重新从数据库加载期权复制对冲账户和成交"));
     EXPECT_EQ(panel->LeftBooks()->rowCount(), 1);
+    emit panel->LeftBooks()->cellDoubleClicked(0, 2);
+    ASSERT_EQ(panel->Underliers()->rowCount(), 1);
+    EXPECT_EQ(Cell(panel->Underliers(), 0, 36), "80");
+    EXPECT_EQ(Cell(panel->Underliers(), 0, 37), "100");
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 
