@@ -57,29 +57,10 @@ void SetRiskUnknown(AccountInstrumentHedge& line)
     line.GammaQuantity = line.GammaCash = line.Vega = line.Theta = line.Rho = kNaN;
 }
 
-// Contract multiplier of an instrument the line holds or trades.
-double MultiplierIn(const AccountInstrumentHedge& line, INSTRUMENT instrument)
-{
-    if (line.HedgeRef && line.HedgeRef->Hedge == instrument && line.HedgeRef->Multiplier > 0)
-        return line.HedgeRef->Multiplier;
-    if (instrument == line.Underlying)
-        return line.UnderlyingMultiplier;
-    const int multiplier = GetContractMultiplier(instrument);
-    return multiplier > 0 ? multiplier : 1.0;
-}
-
 // The underlying's multiplier: contracts of a future or option, else 1.
 double UnderlyingMultiplierOf(INSTRUMENT underlying)
 {
     return UnderlyingMultiplier(underlying);
-}
-
-// Last price of an instrument in the tick store (NaN without one).
-double StoredLast(INSTRUMENT instrument)
-{
-    const TickStore* ticks = TickStore::Instance();
-    Tick copy;
-    return ticks && ticks->Get(instrument, copy) ? PriceOrNaN(copy.Last) : kNaN;
 }
 
 // A copy of the line's underlying's latest tick; false without one.
@@ -747,21 +728,30 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     // order goes out on part of the line's delta.
     if (!line.AutoHedge || !hedgePriced || std::isnan(line.Exposure))
         return;
-    // A hedge that works is part of the line's hedge: the rules see the
-    // exposure net of what its working orders have yet to fill, and while
-    // one works only a net exposure outside the band decides anything.
+    // One working hedge order at a time, and its line's own position decides
+    // while it works: on the order's side or inside the band it waits for its
+    // fill or cancel; beyond the band on the other side it is cancelled, never
+    // met by a counter-order, and the line decides again once the cancel is
+    // confirmed. Net of the working order a lot wider than the band would
+    // cross the band at every small move and cancel and send in turn.
     const HedgeOrderLedger::Working working = ledger.WorkingOf(KeyOfLine(line));
-    // A cancel not confirmed yet: the line decides again once it is.
     if (working.CancelInFlight)
         return;
-    const double net = line.Exposure + WorkingExposureLocked(line, working, spot, hedgeLast);
-    if (std::isnan(net))
-        return;
-    const double ratio = net / line.Notional;
-    if (working.Orders > 0 && !(ratio < line.LowerBound) && !(ratio > line.UpperBound)) {
+    if (working.Orders > 0) {
+        const double held = line.Exposure / line.Notional;
+        const bool otherSide = (working.Sells > 0 && (working.Buys > 0 || held < line.LowerBound)) ||
+                               (working.Buys > 0 && held > line.UpperBound);
+        if (otherSide) {
+            for (ORDER_ID id : working.Ids)
+                ledger.CancelSent(id);
+            Decision cancel;
+            cancel.Cancels = working.Ids;
+            decisions.push_back(std::move(cancel));
+        }
         note.Trigger = 0;
         return;
     }
+    const double ratio = line.Exposure / line.Notional;
     uint32_t percent = 0;
     int trigger = 0;
     if (!std::isnan(line.TargetVol) && line.VolQuantile > 0 &&
@@ -788,7 +778,6 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     if (trigger == 0)
         return;
     HedgeOrderInput input = TakeHedgeOrderInput(line);
-    input.Exposure = net;
     // Another line's sell planned in this review has taken its part of the 可用.
     const INSTRUMENT orderInstrument = input.HasHedgeRef ? input.HedgeInstrument : input.Underlying;
     const std::pair<int32_t, INSTRUMENT> sellKey{line.Account, orderInstrument};
@@ -798,19 +787,6 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     // while its sells stay cut; with nothing to sell no hedge is counted.
     bool cut = false;
     const int32_t quantity = PlanHedgeQuantity(input, percent, &cut);
-    // One working order at a time: more on its side waits for its fill or
-    // cancel; the other side cancels it, never a counter-order beside it.
-    if (working.Orders > 0 && quantity != 0) {
-        const bool buy = quantity > 0;
-        if ((buy && working.Sells > 0) || (!buy && working.Buys > 0)) {
-            for (ORDER_ID id : working.Ids)
-                ledger.CancelSent(id);
-            Decision cancel;
-            cancel.Cancels = working.Ids;
-            decisions.push_back(std::move(cancel));
-        }
-        return;
-    }
     input.TellCut = cut && !note.CutSaid;
     note.CutSaid = cut;
     if (cut && quantity == 0) {
@@ -860,24 +836,4 @@ void HedgeManager_OTC::SayLimitLocked(AccountInstrumentHedge& line, LineNotes& n
                          .arg(code)
                          .arg(line.WorkingCount.load())
                          .arg(line.MaxWorking));
-}
-
-double HedgeManager_OTC::WorkingExposureLocked(const AccountInstrumentHedge& line,
-                                               const HedgeOrderLedger::Working& working, double underlyingLast,
-                                               double hedgeLast) const
-{
-    double value = 0.0;
-    for (const HedgeOrderLedger::Working::Open& open : working.Opens) {
-        double price;
-        if (open.Instrument == line.Underlying)
-            price = underlyingLast;
-        else if (line.HedgeRef && open.Instrument == line.HedgeRef->Hedge)
-            price = hedgeLast;
-        else
-            price = StoredLast(open.Instrument);
-        if (!(price > 0))
-            price = open.Price;
-        value += open.Quantity * MultiplierIn(line, open.Instrument) * price;
-    }
-    return value;
 }

@@ -140,10 +140,6 @@ private:
     // The line an order or fill belongs to by the ledger's rule, or null.
     AccountInstrumentHedge* LineOfOrderLocked(const AccountHedgeEntry& entry, const Order& order);
     AccountInstrumentHedge* LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade);
-    // Money value at current prices of what the line's working orders have
-    // yet to fill (buys add, sells subtract).
-    double WorkingExposureLocked(const AccountInstrumentHedge& line, const HedgeOrderLedger::Working& working,
-                                 double underlyingLast, double hedgeLast) const;
     // Values the line at its underlying's tick and decides its hedge.
     void ReviewLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
                           std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,

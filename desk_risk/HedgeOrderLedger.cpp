@@ -23,6 +23,19 @@ int32_t HedgeOrderLedger::OpenOf(const Entry& e)
     return std::max(filled - e.Booked, 0);
 }
 
+int32_t HedgeOrderLedger::FilledAtFinal(const Order& order, const Entry& e)
+{
+    // 全部成交 filled it all, booked or not. 部分成交部分撤单 filled what its
+    // cancelled rest does not cover, and its fills may still be on the way.
+    // Any other end left only what was booked.
+    const int32_t booked = std::min(e.Booked, e.Quantity);
+    if (order.Status == OS_Filled)
+        return e.Quantity;
+    if (order.Status == OS_PartFilledPartCancelled && order.Unfilled > 0 && order.Unfilled < e.Quantity)
+        return std::max(e.Quantity - order.Unfilled, booked);
+    return booked;
+}
+
 bool HedgeOrderLedger::Works(const Entry& e)
 {
     if (!e.Counted || e.Skip)
@@ -91,8 +104,7 @@ void HedgeOrderLedger::Report(AccountInstrumentHedge& line, const Order& order)
         e.Quantity = order.Quantity;
     }
     if (final && e.FilledAtEnd < 0) {
-        // 全部成交 filled it all, booked or not; any other end left only what was booked.
-        e.FilledAtEnd = order.Status == OS_Filled ? e.Quantity : std::min(e.Booked, e.Quantity);
+        e.FilledAtEnd = FilledAtFinal(order, e);
         e.CancelInFlight = false;
     }
     Settle(line, order.OrderId, before, e);
@@ -131,8 +143,6 @@ HedgeOrderLedger::Working HedgeOrderLedger::WorkingOf(const HedgeLineKey& line) 
         out.CancelInFlight = out.CancelInFlight || e.CancelInFlight;
         const int32_t open = OpenOf(e);
         (e.Direction == Side_Buy ? out.Buys : out.Sells) += open;
-        if (open > 0)
-            out.Opens.push_back({e.Instrument, e.Direction == Side_Buy ? open : -open, e.Price});
     }
     return out;
 }

@@ -50,14 +50,6 @@ public:
         int32_t Buys = 0;              // open quantities by side
         int32_t Sells = 0;
         bool CancelInFlight = false;   // a cancel of one of them awaits its confirmation
-        // Open quantities by instrument, signed (buys add), with the order price.
-        struct Open
-        {
-            INSTRUMENT Instrument = 0;
-            int32_t Quantity = 0;
-            double Price = 0.0;
-        };
-        std::vector<Open> Opens;
     };
 
     // The line an order was given; false when the ledger does not know it.
@@ -92,6 +84,7 @@ private:
         bool Skip = false;         // kept away from the hedge counts
         bool CancelInFlight = false;
     };
+    static int32_t FilledAtFinal(const Order& order, const Entry& e);
     static int32_t OpenOf(const Entry& e);
     static bool Works(const Entry& e);
     static double AmountOf(const Entry& e);

@@ -2012,6 +2012,50 @@ TEST_P(HedgeRoad, BandCrossingWhileASellWorksCancelsTheSellFirst)
     EXPECT_EQ(line->WorkingCount.load(), 1);
 }
 
+// A band (±0.4 %) narrower than a lot (100 x 100 = 1 % of 1,000,000). A call
+// sold on 1,000,000 at delta 0.0051 is -5,100 (-0.51 %): a buy of 100. The
+// delta slips to 0.0049: the position (-4,900) is still below the band on the
+// buy's side, though net of the working buy (+5,100) it reads above it. The
+// buy stays and nothing goes beside it: deciding the side net of a lot wider
+// than the band would cancel and send again at every small move.
+TEST_P(HedgeRoad, AWorkingOrderStaysWhileThePositionIsOnItsSide)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    Trade_OTC sold = CallOn("N1", kStock, 100, 1000000);
+    sold.direction = -1;
+    ASSERT_EQ(manager.AddTrade(sold), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    std::vector<Order> held;
+    HoldBackCancels(desk, held);
+    Hold(kStock, 100000);  // a sell the other side would want is not cut
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->DeltaCap = 0.0051;
+        line->UpperBound = 0.004;
+        line->LowerBound = -0.004;
+        line->UpperRatio = 100;
+        line->LowerRatio = 100;
+    }
+    Tick(manager, 100);
+    EXPECT_DOUBLE_EQ(line->Exposure, -5100);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(desk.submitted[0].Direction, Side_Buy);
+    EXPECT_EQ(desk.submitted[0].Quantity, 100);
+
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->DeltaCap = 0.0049;
+    }
+    for (int i = 0; i < 3; ++i)
+        Tick(manager, 100);
+    EXPECT_DOUBLE_EQ(line->Exposure, -4900);
+    EXPECT_TRUE(held.empty()) << "the buy is not cancelled";
+    EXPECT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    EXPECT_EQ(line->HedgeCount, 1);
+}
+
 // A counter reports the sell of 5,000 (as above) 全部成交 before its trade, or
 // after it. Either way the line holds the order or its fill at every moment:
 // no tick between the two sends a second sell, and once both are in the

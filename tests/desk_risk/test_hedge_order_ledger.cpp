@@ -105,6 +105,36 @@ TEST_F(HedgeOrderLedgerTest, CancelGivesBackOnlyTheUnfilledPart)
     EXPECT_DOUBLE_EQ(line.WorkingAmount, 0);
 }
 
+// A sell of 5 filled 2 and was cancelled for its other 3. The counter may
+// send 部分成交部分撤单 before the fill of 2: until that fill is booked the 2
+// still work (-2 x 300 x 4,000), never given back with the cancelled 3.
+TEST_F(HedgeOrderLedgerTest, PartCancelBeforeAndAfterItsFill)
+{
+    for (const bool statusFirst : {true, false}) {
+        SCOPED_TRACE(statusFirst ? "status first" : "fill first");
+        AccountInstrumentHedge fresh;
+        fresh.Account = 10001;
+        fresh.Underlying = kIndex;
+        HedgeOrderLedger book;
+        book.Report(fresh, Sell(9, 5, OS_Reported));
+        Order ended = Sell(9, 5, OS_PartFilledPartCancelled);
+        ended.Unfilled = 3;
+        if (statusFirst) {
+            book.Report(fresh, ended);
+            EXPECT_EQ(fresh.WorkingCount.load(), 1);
+            EXPECT_DOUBLE_EQ(fresh.WorkingAmount, -2400000);
+            book.Fill(fresh, FillOf(9, 2));
+        } else {
+            book.Fill(fresh, FillOf(9, 2));
+            EXPECT_DOUBLE_EQ(fresh.WorkingAmount, -3600000);
+            book.Report(fresh, ended);
+        }
+        EXPECT_EQ(fresh.WorkingCount.load(), 0);
+        EXPECT_DOUBLE_EQ(fresh.WorkingAmount, 0);
+        EXPECT_EQ(book.WorkingOf(KeyOfLine(fresh)).Orders, 0);
+    }
+}
+
 struct FirstReportCase
 {
     uint8_t status;
