@@ -12,6 +12,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -25,6 +26,34 @@ const char* const kNoSurfaceData = "区间内无数据\n请检查证券代码后
 // beside volatilities (hundredths) would leave a scaled box that is a dot in
 // that view, so each axis is scaled to a length of the order of the radius:
 // the box fills the view as the grid's rows and columns by index did.
+// The term axis reads the surface's terms where they are ("1M", "6M", "1Y"):
+// round numbers of days between them said nothing of the rows drawn.
+class TermScale : public Qwt3D::Scale
+{
+public:
+    TermScale(std::vector<double> days, QStringList names) : days(std::move(days)), names(std::move(names)) {}
+    ~TermScale() override = default;
+
+protected:
+    QString ticLabel(unsigned int index) const override { return labels.value(static_cast<int>(index)); }
+    Qwt3D::Scale* clone() const override { return new TermScale(*this); }
+    void calculate() override
+    {
+        majors_p.clear();
+        minors_p.clear();
+        labels.clear();
+        for (const SurfaceTermTick& tick : SurfaceTermTicks(days, names, start_p, stop_p)) {
+            majors_p.push_back(tick.days);
+            labels << tick.name;
+        }
+    }
+
+private:
+    std::vector<double> days;
+    QStringList names;
+    QStringList labels;
+};
+
 void FitSurfaceBox(Qwt3D::SurfacePlot* plot)
 {
     const Qwt3D::ParallelEpiped hull = plot->hull();
@@ -114,8 +143,26 @@ void LoadVolSurfaceGrid(QTableWidget* grid, const QString& where, bool notify)
     FillVolSurfaceGrid(grid, rows, notify);
 }
 
+std::vector<SurfaceTermTick> SurfaceTermTicks(const std::vector<double>& termDays, const QStringList& termNames,
+                                              double start, double stop)
+{
+    const bool named = static_cast<size_t>(termNames.size()) == termDays.size();
+    // The axis' ends are the first and last term as the plot stores them.
+    const double slack = 1e-9 * std::max(1.0, std::abs(stop - start));
+    std::vector<SurfaceTermTick> ticks;
+    for (size_t i = 0; i < termDays.size(); ++i) {
+        const double days = termDays[i];
+        if (days < start - slack || days > stop + slack)
+            continue;
+        ticks.push_back({days, named ? termNames[static_cast<int>(i)]
+                                     : DaysToTenor(static_cast<int>(std::lround(days)))});
+    }
+    return ticks;
+}
+
 void DrawVolSurface(const std::vector<std::vector<double>>& values, int rows, int columns, const QString& title,
-                    Qwt3D::SurfacePlot* plot, const std::vector<double>& termDays, const std::vector<double>& levels)
+                    Qwt3D::SurfacePlot* plot, const std::vector<double>& termDays, const std::vector<double>& levels,
+                    const QStringList& termNames)
 {
     std::vector<double*> data(static_cast<size_t>(rows));
     std::vector<std::vector<double>> copy = values;
@@ -156,6 +203,13 @@ void DrawVolSurface(const std::vector<std::vector<double>>& values, int rows, in
     for (const auto& direction : labels)
         for (Qwt3D::AXIS axis : direction.first)
             plot->coordinates()->axes[axis].setLabelString(direction.second);
+    // Each edge of the term direction gets a scale of its own (the axis owns it).
+    for (Qwt3D::AXIS axis : {Qwt3D::X1, Qwt3D::X2, Qwt3D::X3, Qwt3D::X4}) {
+        if (inUnits)
+            plot->coordinates()->axes[axis].setScale(new TermScale(termDays, termNames));
+        else
+            plot->coordinates()->axes[axis].setScale(Qwt3D::LINEARSCALE);
+    }
     // The labels stand clear of the axes' numbers.
     plot->coordinates()->adjustNumbers(6);
     plot->coordinates()->adjustLabels(30);
@@ -179,16 +233,18 @@ void DrawVolSurfaceFromGrid(QTableWidget* grid, Qwt3D::SurfacePlot* plot, bool c
         }
     // The terms of column 0 ("1M") in days, the levels of the headers ("90%").
     std::vector<double> termDays, levels;
+    QStringList termNames;
     for (int r = 0; r < rows; ++r) {
         const QTableWidgetItem* item = grid->item(r, 0);
         termDays.push_back(item ? TenorToDays(item->text()) : 0);
+        termNames << (item ? item->text().trimmed() : QString());
     }
     for (int c = 0; c < columns; ++c) {
         const QTableWidgetItem* header = grid->horizontalHeaderItem(c + 1);
         levels.push_back(header ? QString(header->text()).remove(QLatin1Char('%')).toDouble() : 0);
     }
     if (plot)
-        DrawVolSurface(values, rows, columns, QStringLiteral("波动率曲面"), plot, termDays, levels);
+        DrawVolSurface(values, rows, columns, QStringLiteral("波动率曲面"), plot, termDays, levels, termNames);
 }
 
 Qwt3D::SurfacePlot* CreateVolSurfacePlot(QWidget* parent)

@@ -239,6 +239,23 @@ TEST_P(AccountRows, UserSaveInsertsAndUpdateKeepsTheProfileColumns)
     EXPECT_EQ(s.Remark, "r");
 }
 
+// Both schemas: users without a nick name are many (a registration gives
+// none), a nick name names one user.
+TEST_P(AccountRows, ManyUsersWithoutANickNameOneWithEachName)
+{
+    for (const char* id : {"13900000001", "13900000002", "13900000003"}) {
+        AccountUserLogin user;
+        user.UserID = id;
+        user.UserName = id;
+        ASSERT_TRUE(SaveUserLogin(user)) << id;
+    }
+    EXPECT_EQ(db->Rows("select count(*) from account_user_login where NickName = ''"), QStringList{"3"});
+    ASSERT_TRUE(db->Exec("update account_user_login set NickName='13900000002' where UserID='13900000001'"));
+    EXPECT_FALSE(db->Exec("update account_user_login set NickName='13900000002' where UserID='13900000003'"));
+    EXPECT_EQ(db->Rows("select UserID from account_user_login where NickName = '13900000002'"),
+              QStringList{"13900000001"});
+}
+
 TEST_P(AccountRows, BindingsNeedAKnownTradeAccount)
 {
     ASSERT_TRUE(db->Exec("insert into account_child values(301,'',0)"));

@@ -37,6 +37,33 @@ TEST(SurfaceKeys, StoredKeyQuotedAndNeverWidened)
     EXPECT_EQ(SurfacePointKeyWhere(p), QString());
 }
 
+// The term axis' ticks: one per term on the axis, named as the grid names it,
+// else by the tenor of its trading days (22 a month, 252 a year).
+TEST(SurfaceTermTicks, OnePerTermOnTheAxisWithItsName)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList names;
+        double start;
+        double stop;
+        QStringList expected;
+    };
+    const std::vector<double> days = {22, 132, 252};
+    const Case cases[] = {
+        {"NamedAsTheGrid", {"1M", "6M", "12M"}, 22, 252, {"22:1M", "132:6M", "252:12M"}},
+        {"NoNamesGiveTenors", {}, 22, 252, {"22:1M", "132:6M", "252:1Y"}},
+        {"NamesThatDoNotMatchGiveTenors", {"1M"}, 22, 252, {"22:1M", "132:6M", "252:1Y"}},
+        {"OnlyTheTermsOnTheAxis", {"1M", "6M", "1Y"}, 100, 200, {"132:6M"}},
+    };
+    for (const Case& c : cases) {
+        QStringList ticks;
+        for (const SurfaceTermTick& tick : SurfaceTermTicks(days, c.names, c.start, c.stop))
+            ticks << QString::number(tick.days) + ':' + tick.name;
+        EXPECT_EQ(ticks, c.expected) << c.name;
+    }
+}
+
 // The plot is a QGLWidget: these cases need a display (their own ctest entry).
 class VolatilitySurfaceGl : public EditorDbTest
 {
@@ -275,6 +302,53 @@ TEST_P(VolatilitySurfaceGl, ASurfaceInDaysAndPercentFillsThePlot)
         panel->grab().save(QStringLiteral("/tmp/shots/29-surface.png"));
         image.save(QStringLiteral("/tmp/shots/29-surface-plot.png"));
     }
+}
+
+// The term axis the plot shows (the edge facing the viewer) has its numbers,
+// one at each term of the surface: it once showed none, or round numbers of
+// days that named no row.
+TEST_P(VolatilitySurfaceGl, TheTermAxisReadsTheSurfacesTerms)
+{
+    const char* terms[] = {"1M", "6M", "1Y"};
+    for (int t = 0; t < 3; ++t)
+        for (int level : {80, 100, 120})
+            ASSERT_TRUE(Exec(QString("insert into volatility_surface values ('600000.SH','20240105','Wind','',"
+                                     "'%1',%2,%3)")
+                                 .arg(terms[t])
+                                 .arg(level)
+                                 .arg(0.24 + 0.01 * t + std::abs(level - 100) * 0.001)));
+    panel->resize(1400, 800);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    Select("Wind", "20240105");
+    panel->findChild<QLineEdit*>("codeEdit")->setText("600000.SH");
+    panel->on_pushButton_query_clicked();
+    Qwt3D::SurfacePlot* plot = panel->Plot();
+    plot->updateGL();
+    QApplication::processEvents();
+    if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        plot->grabFrameBuffer().save(QStringLiteral("/tmp/shots/29-surface-terms.png"));
+    }
+
+    // The edge the plot decorates carries a tick (and its number) at each term.
+    std::vector<double> expected;
+    for (const char* term : terms)
+        expected.push_back(TenorToDays(term));
+    int numbered = 0;
+    for (Qwt3D::AXIS axis : {Qwt3D::X1, Qwt3D::X2, Qwt3D::X3, Qwt3D::X4}) {
+        const Qwt3D::Axis& edge = plot->coordinates()->axes[axis];
+        if (!edge.numbers())
+            continue;
+        ++numbered;
+        std::vector<double> ticks;
+        for (const Qwt3D::Triple& at : edge.majorPositions())
+            ticks.push_back(at.x);
+        ASSERT_EQ(ticks.size(), expected.size()) << "edge " << axis;
+        for (size_t i = 0; i < ticks.size(); ++i)
+            EXPECT_NEAR(ticks[i], expected[i], 1e-6) << "edge " << axis << ", tick " << i;
+    }
+    EXPECT_EQ(numbered, 1) << "one edge of the term direction carries the numbers";
 }
 
 VELK_MARKETDATA_BACKENDS(VolatilitySurfaceGl);

@@ -111,24 +111,34 @@ void Fill(PanelUserRegister& dialog, const QString& phone, const QString& code, 
         dialog.AgreementBox()->click();
 }
 
-QString StoredPassword(const QString& file, const QString& user)
+// One statement on the desk server's data file with one bound value: the
+// first value it reads (null when it reads none or fails), or with `changed`
+// the number of rows it changed.
+QString DeskValue(const QString& file, const QString& sql, const QString& bound, bool changed = false)
 {
     const QString name = "register-dialog-check";
-    QString stored;
+    QString value;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery q(db);
-            q.prepare("SELECT password FROM account_user_login WHERE UserID = ?");
-            q.addBindValue(user);
-            if (q.exec() && q.next())
-                stored = q.value(0).toString();
+            q.prepare(sql);
+            q.addBindValue(bound);
+            if (q.exec() && changed)
+                value = QString::number(q.numRowsAffected());
+            else if (q.isActive() && q.next())
+                value = q.value(0).toString();
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return stored;
+    return value;
+}
+
+QString StoredPassword(const QString& file, const QString& user)
+{
+    return DeskValue(file, "SELECT password FROM account_user_login WHERE UserID = ?", user);
 }
 
 } // namespace
@@ -417,6 +427,36 @@ TEST(RegisterDialog, RegisterAndLogInSendsTheNewUsersLogin)
     // The new user logs in.
     ASSERT_TRUE(targets.WaitFor("login"));
     EXPECT_EQ(targets.Of("login")[0].info.ResultCode, 4);
+}
+
+// Nick names are unique, and a registration gives none: a phone number that
+// another user already holds as his nick name registers and logs in (the
+// insert once failed on the unique nick name and read as a server fault), the
+// other user keeps his nick name and the new user has none until he sets one.
+TEST(RegisterDialog, APhoneAnotherUserHoldsAsNickNameRegistersAndLogsIn)
+{
+    const QString phone = "13900000009";
+    RegisterEnv env;
+    ASSERT_TRUE(env.ok());
+    const QString file = env.desk.DataFile();
+    ASSERT_EQ(DeskValue(file, "UPDATE account_user_login SET NickName = ? WHERE UserID = 'trader2'", phone, true), "1");
+    ASSERT_TRUE(env.Connect());
+    TargetRecorder targets;
+    LocalCreations local;
+    PanelUserRegister dialog(0);
+    dialog.show();
+    ScriptedDialogs script;
+    script.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    ASSERT_TRUE(env.RequestCode(dialog, script, phone));
+    Fill(dialog, phone, kDemoCode, "newpass-9", "newpass-9");
+    dialog.RegisterButton()->click();
+    ASSERT_TRUE(targets.WaitFor("login"));
+    EXPECT_EQ(targets.Of("login")[0].info.ResultCode, 4);
+    EXPECT_EQ(script.Seen().size(), 1u) << "no box beside the code's";
+    EXPECT_EQ(local.users, QStringList{phone});
+    EXPECT_EQ(DeskValue(file, "SELECT NickName FROM account_user_login WHERE UserID = ?", "trader2"), phone);
+    EXPECT_EQ(DeskValue(file, "SELECT NickName FROM account_user_login WHERE UserID = ?", phone), "");
+    EXPECT_EQ(StoredPassword(file, phone), QString::fromLatin1(Hash("newpass-9")));
 }
 
 TEST(RegisterDialog, FailedLocalCreationIsReported)

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -43,6 +44,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using TestDb::Backend;
 
@@ -53,7 +55,7 @@ QString U(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// Weekdays of 2025 as the application calendar, 510050 as a security, and
+// Weekdays of 2025 and 2026 as the application calendar, 510050 as a security, and
 // `count` quotes of it on the weekdays from 2025-03-03.
 class QuoteFixture
 {
@@ -61,7 +63,7 @@ public:
     QuoteFixture(Backend backend, int count) : db(backend, QString(), {})
     {
         QByteArray text = "iTradeDay\n";
-        for (QDate d(2025, 1, 1); d <= QDate(2025, 12, 31); d = d.addDays(1))
+        for (QDate d(2025, 1, 1); d <= QDate(2026, 12, 31); d = d.addDays(1))
             if (d.dayOfWeek() <= 5)
                 text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
         QFile file(dir.filePath(QStringLiteral("days.csv")));
@@ -224,6 +226,85 @@ TEST_P(HistVolDb, CurveNamesReadWholeInTheDataHeader)
     EXPECT_EQ(panel.tableWidget->horizontalHeaderItem(1)->text(), QStringLiteral("510050.SH_30_STD_0"));
     EXPECT_EQ(ColumnsCutShort(panel.tableWidget), QStringList());
 }
+
+// The date labels of the chart as drawn: each one's rectangle on its axis.
+QStringList OverlappingDayLabels(TradingdayPlot* plot)
+{
+    const QwtScaleDraw* draw = plot->axisScaleDraw(QwtPlot::xBottom);
+    const QFont font = plot->axisWidget(QwtPlot::xBottom)->font();
+    const QList<double> ticks = plot->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick);
+    std::vector<QRectF> rects;
+    for (double tick : ticks) {
+        const QSizeF size = draw->labelSize(font, tick);
+        const double x = draw->scaleMap().transform(tick);
+        rects.emplace_back(x - size.width() / 2, 0, size.width(), size.height());
+    }
+    QStringList overlapping;
+    for (size_t i = 1; i < rects.size(); ++i)
+        if (rects[i - 1].intersects(rects[i]))
+            overlapping << draw->label(ticks[int(i) - 1]).text() + QStringLiteral(" runs into ") +
+                               draw->label(ticks[int(i)]).text();
+    return overlapping;
+}
+
+struct DayAxisCase
+{
+    const char* name;
+    int width;   // the panel's width
+    int curves;  // curves on the chart (the legend beside it takes width)
+    int later;   // the width the window is given after drawing (0: kept)
+};
+
+class HistVolDayAxis : public ::testing::TestWithParam<DayAxisCase>
+{};
+
+// A year of days (the panel's default span) at the widths the panel has: half
+// of the volatility window, its own window, a wide one, a window narrowed
+// after drawing. The date labels read
+// apart: they ran together ("2025111920260128") once the legend of the first
+// curve took its room from the chart.
+TEST_P(HistVolDayAxis, AYearOfDatesReadsApart)
+{
+    QuoteFixture f(Backend::SQLite, 280);
+    ASSERT_TRUE(f.ok()) << f.db.error().toStdString();
+    // Placed as the volatility window places it: its width is the share it
+    // is given, not the width its rows would like.
+    QWidget host;
+    auto* layout = new QHBoxLayout(&host);
+    auto* owned = new PanelHistVol;
+    owned->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    layout->addWidget(owned);
+    PanelHistVol& panel = *owned;
+    host.resize(GetParam().width, 500);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    panel.dateEdit_start->setDate(Day(f.days.front()));
+    panel.dateEdit_end->setDate(Day(f.days.back()));
+    ScriptedDialogs dialogs;
+    const char* windows[] = {"30", "10", "60"};
+    for (int c = 0; c < GetParam().curves; ++c) {
+        panel.lineEdit_window->setText(QString::fromLatin1(windows[c]));
+        panel.on_pushButton_plot_clicked();
+    }
+    ASSERT_TRUE(dialogs.Seen().empty());
+    QApplication::processEvents();
+    if (GetParam().later > 0) {
+        host.resize(GetParam().later, 500);
+        QApplication::processEvents();
+    }
+    TradingdayPlot* plot = panel.plot;
+    const QList<double> ticks = plot->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick);
+    EXPECT_GE(ticks.size(), 2) << "at least the span's two ends read";
+    EXPECT_EQ(OverlappingDayLabels(plot), QStringList()) << "canvas " << plot->canvas()->width() << " px";
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, HistVolDayAxis,
+                         ::testing::Values(DayAxisCase{"HalfTheVolatilityWindow", 690, 1, 0},
+                                           DayAxisCase{"HalfTheVolatilityWindowThreeCurves", 690, 3, 0},
+                                           DayAxisCase{"OwnWindow", 900, 2, 0}, DayAxisCase{"Narrow", 480, 1, 0},
+                                           DayAxisCase{"Wide", 1400, 1, 0},
+                                           DayAxisCase{"NarrowedAfterDrawing", 1400, 1, 600}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(HistVolDb, ConeKeepsTheWindowsThatHaveValues)
 {

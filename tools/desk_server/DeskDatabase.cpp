@@ -418,11 +418,12 @@ DeskLogin DeskDatabase::Register(int32_t kind, const QString& phone, const QByte
             return ServerFault(query);
         result.account = qMax(query.next() ? query.value(0).toInt() : 0, 20000) + 1;
         result.userKind = 1;
+        // No nick name: names are unique and the phone may be one another user
+        // holds; the user chooses one in his profile before he chats.
         query.prepare(QStringLiteral(
             "INSERT INTO account_user_login (UserID, UserName, NickName, password, TradingPermission, Role, State, "
             "created, Disabled, IsRejected, UserKind, Account, MustChangePassword) "
-            "VALUES (?, ?, ?, ?, '是', '交易员', '正常', ?, '0', '否', ?, ?, 0)"));
-        query.addBindValue(phone);
+            "VALUES (?, ?, '', ?, '是', '交易员', '正常', ?, '0', '否', ?, ?, 0)"));
         query.addBindValue(phone);
         query.addBindValue(phone);
         query.addBindValue(hash);

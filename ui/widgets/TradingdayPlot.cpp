@@ -5,7 +5,6 @@
 
 #include <QFontMetrics>
 #include <QPen>
-#include <QResizeEvent>
 
 #include <qwt_scale_div.h>
 #include <qwt_scale_map.h>
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <cstdint>
 
@@ -43,40 +41,51 @@ void TradingdayPlot::replot()
     LegendCurve::replot();
 }
 
-void TradingdayPlot::resizeEvent(QResizeEvent* event)
+void TradingdayPlot::updateLayout()
 {
-    LegendCurve::resizeEvent(event);
-    // The same days take fewer or more pixels now.
-    replot();
+    LegendCurve::updateLayout();
+    if (fitting || !canvas() || canvas()->width() == fittedWidth)
+        return;
+    // The legend of a first curve or a resize took or gave room after the
+    // ticks were chosen: choose again and draw on them.
+    FitDayLabels();
+    LegendCurve::replot();
 }
 
-double TradingdayPlot::LeastMajorSpacing() const
+bool TradingdayPlot::DayLabelsStandApart() const
 {
+    const QwtScaleDraw* draw = axisScaleDraw(QwtPlot::xBottom);
+    const QFont font = axisWidget(QwtPlot::xBottom)->font();
+    // Two digits' room keeps neighbours apart.
+    const double room = QFontMetrics(font).horizontalAdvance(QStringLiteral("00"));
     const QList<double> ticks = axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick);
     const QwtScaleMap map = canvasMap(QwtPlot::xBottom);
-    double least = std::numeric_limits<double>::max();
-    for (int i = 1; i < ticks.size(); ++i)
-        least = std::min(least, std::abs(map.transform(ticks[i]) - map.transform(ticks[i - 1])));
-    return least;
+    for (int i = 1; i < ticks.size(); ++i) {
+        const double gap = std::abs(map.transform(ticks[i]) - map.transform(ticks[i - 1]));
+        const double halves =
+            (draw->labelSize(font, ticks[i]).width() + draw->labelSize(font, ticks[i - 1]).width()) / 2;
+        if (gap < halves + room)
+            return false;
+    }
+    return true;
 }
 
 void TradingdayPlot::FitDayLabels()
 {
-    if (!canvas() || canvas()->width() <= 0)
+    if (fitting || !canvas() || canvas()->width() <= 0)
         return;
-    // A label is a date of eight digits; two digits' room keeps neighbours apart.
-    const double room = QFontMetrics(axisWidget(QwtPlot::xBottom)->font())
-                            .horizontalAdvance(QStringLiteral("2000000000"));
-    // The scale engine rounds its step to a "nice" one, so the spacing is
-    // checked on the scale it made, with fewer steps until the labels fit.
-    for (int steps = 8; steps > 1; --steps) {
+    fitting = true;
+    // The scale engine rounds its step to a "nice" one, and the labels at the
+    // ends move the axis' borders: each try is laid out and measured as drawn.
+    for (int steps = 8; steps >= 1; --steps) {
         setAxisMaxMajor(QwtPlot::xBottom, steps);
         updateAxes();
-        if (LeastMajorSpacing() >= room)
-            return;
+        LegendCurve::updateLayout();
+        if (DayLabelsStandApart())
+            break;
     }
-    setAxisMaxMajor(QwtPlot::xBottom, 1);
-    updateAxes();
+    fittedWidth = canvas()->width();
+    fitting = false;
 }
 
 // The grid is a member: it detaches itself when destroyed, before the plot

@@ -30,14 +30,18 @@ public slots:
     void replot() override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // A layout change (the legend of a first curve, a resize) gives the
+    // canvas another width: the day labels are fitted to the width it has.
+    void updateLayout() override;
 
 private:
-    // As many day labels as the canvas has room for side by side: a narrow
-    // plot (half a window) or a short span gets fewer ticks instead of
-    // labels run together.
+    // As many day labels as the axis has room for side by side: a narrow
+    // plot (half a window), a wide legend or a short span gets fewer ticks
+    // instead of labels run together.
     void FitDayLabels();
-    double LeastMajorSpacing() const;
+    bool DayLabelsStandApart() const;
 
     QwtPlotGrid grid;
+    bool fitting = false;
+    int fittedWidth = -1;
 };
