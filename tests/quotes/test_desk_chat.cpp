@@ -243,3 +243,28 @@ TEST_F(DeskChat, AnotherUserCannotReadAlicesHistory)
 }
 
 } // namespace
+
+namespace {
+
+// A user without a nick name (as registration leaves one) polls under the
+// empty name and gets the rows kept under his user id, not a refusal at
+// every poll.
+TEST_F(DeskChat, AUserWithoutANickNamePollsHisOwnRows)
+{
+    DeskRows(desk.DataFile(), "UPDATE account_user_login SET NickName = '' WHERE UserID = 'eve'");
+    DeskRows(desk.DataFile(),
+             QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, IsReceived, "
+                            "SenderID, ReceiverID) VALUES ('演示用户', '', '0', '给伊芙', '', '20260105 12:00:00', "
+                            "'0', 'demo', 'eve')"));
+    auto eve = desk.Connect();
+    ASSERT_TRUE(eve);
+    ZebOTCRspInfo login;
+    ASSERT_TRUE(Login(*eve, "eve", "eve123", &login));
+    ASSERT_EQ(login.ResultCode, 4);
+    const QJsonObject own = Poll(*eve, QString(), true);
+    EXPECT_EQ(own.value("status").toString(), "1");
+    EXPECT_TRUE(own.value("data").toString().contains(QStringLiteral("给伊芙")));
+    EXPECT_EQ(Poll(*eve, kDemoNick).value("status").toString(), "0") << "still no one else's name";
+}
+
+} // namespace

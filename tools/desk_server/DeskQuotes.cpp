@@ -69,8 +69,9 @@ void HandlePoll(DeskSession& session, const QByteArray& payload)
     const bool history = inner.value(QStringLiteral("History")).toString() == QLatin1String("1");
     QJsonObject reply;
     reply.insert(QStringLiteral("table"), QStringLiteral("chat"));
-    if (inner.value(QStringLiteral("table")).toString() != QLatin1String("chat") || nick.isEmpty() ||
-        receiver != nick || inner.value(QStringLiteral("IsReceived")).toString() != QLatin1String("0")) {
+    // A user without a nick name polls under the empty one: the rows are his by user id all the same.
+    if (inner.value(QStringLiteral("table")).toString() != QLatin1String("chat") || user.isEmpty() || receiver != nick ||
+        inner.value(QStringLiteral("IsReceived")).toString() != QLatin1String("0")) {
         LOG_WARN("Desk server: chat poll for another nick name refused");
         reply.insert(QStringLiteral("data"), QString());
         reply.insert(QStringLiteral("status"), QStringLiteral("0"));
