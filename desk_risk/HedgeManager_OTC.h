@@ -107,6 +107,11 @@ public:
     // appended, and the totals summed again.
     void OnPosition(int32_t account, INSTRUMENT instrument, std::vector<AccountInstrumentHedge*>& changed) override;
 
+    // A login replaced the account store's accounts: every line points at
+    // its book's new account at once (not at its next revaluation), and a
+    // line valued before is valued again on it and appended.
+    void OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed) override;
+
     // Whether the manager has lines of the book account.
     bool HoldsAccount(int32_t account) const;
 

@@ -167,6 +167,8 @@ void ApplicationOTC_Client::ReloadAccountLines()
     // The local exchange's day so far (a restart on the same day) before
     // anyone reads the lines or the order store.
     RestoreSimulatedDay();
+    // The hedge lines of a second login point at the retired accounts until told.
+    OTCClient::HandleAccountsReplaced();
     // The views of a second login still show the old lines' records.
     std::vector<Fund*> funds;
     accounts->GetAllFunds(funds);

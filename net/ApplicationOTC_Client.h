@@ -63,7 +63,8 @@ public:
     int InitAfterLogin();
     // The user's running funds and positions loaded afresh (a second login
     // replaces the lines, never adds to them), the local exchange's day
-    // restored on them, and shown in the fund and position views already open.
+    // restored on them, and shown in the fund and position views already open;
+    // the hedge lines follow the new accounts.
     void ReloadAccountLines();
     void InitCalendar();
     void InitMarketData() override;

@@ -2281,6 +2281,37 @@ TEST_P(HedgeRoad, LinesFollowTheAccountsOfASecondLogin)
     EXPECT_EQ(line->TradeAcc, second);
 }
 
+// The login itself points every line at its book's new account, before any
+// tick or revaluation: a line valued before is valued again on it and handed
+// to the desk panel; one no tick has valued stays unvalued.
+TEST_P(HedgeRoad, LinesPointAtTheNewAccountsAtTheLoginItself)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("G1", kStock, 100, 1000000)), 0);
+    ASSERT_EQ(manager.AddTrade(CallOn("G2", kSzStock, 10, 1000000)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    AccountInstrumentHedge* unvalued = manager.Find(kBook, kSzStock);
+    ASSERT_NE(unvalued, nullptr);
+    Tick(manager, 100);
+    ASSERT_TRUE(std::isnan(unvalued->ValuedLast));
+    TradeAccount* first = desk.accounts.LocalAccounts().Find(kBook);
+    ASSERT_EQ(line->TradeAcc, first);
+
+    std::vector<AccountInstrumentHedge*> shown;
+    DispatchTargets::DeskHedgePanel().Install([&](AccountInstrumentHedge* handed) { shown.push_back(handed); });
+    desk.accounts.LoadFundsAndPositions(0);
+    desk.accounts.LocalAccounts().AddFund(DeskTest::MakeFund(kBook, AT_Stock, 1000000.0));
+    TradeAccount* second = desk.accounts.LocalAccounts().Find(kBook);
+    ASSERT_NE(second, first);
+    OTCClient::HandleAccountsReplaced();
+    DispatchTargets::DeskHedgePanel().Clear();
+    EXPECT_EQ(line->TradeAcc, second);
+    EXPECT_EQ(unvalued->TradeAcc, second);
+    EXPECT_EQ(shown, std::vector<AccountInstrumentHedge*>{line});
+    EXPECT_TRUE(std::isnan(unvalued->ValuedLast));
+}
+
 // An account-value line hedged through the index future (the default link,
 // as on the demo desk): its hedge kind is 0, the options dialog opens on
 // "优先使用股指期货" with that future, and "确定" pressed only to tick 自动对冲

@@ -245,6 +245,13 @@ void FakeHedgeManager::OnTick(const Tick&, int, std::vector<AccountInstrumentHed
         changed.push_back(&entry);
 }
 
+void FakeHedgeManager::OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed)
+{
+    ++accountsReplaced;
+    if (answers.load())
+        changed.push_back(&entry);
+}
+
 void FakeAlgoTrader::OnOrder(const Order&)
 {
     ++orders;

@@ -101,12 +101,14 @@ public:
     bool OnOrder(const Order& order, AccountInstrumentHedge*& entry) override;
     bool OnTrade(const Trade& trade, AccountInstrumentHedge*& entry) override;
     void OnTick(const Tick& tick, int flag, std::vector<AccountInstrumentHedge*>& changed) override;
+    void OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed) override;
 
     // Whether the manager answers with its entry.
     std::atomic<bool> answers{true};
     std::atomic<int> orders{0};
     std::atomic<int> trades{0};
     std::atomic<int> ticks{0};
+    std::atomic<int> accountsReplaced{0};
     AccountInstrumentHedge entry;
 };
 
