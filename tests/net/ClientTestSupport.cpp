@@ -324,13 +324,25 @@ ClientEnv::ClientEnv(const ClientOptions& options)
             return;
         }
     }
+    Start();
+    ready = true;
+}
+
+void ClientEnv::Start()
+{
     // The application reads config.ini of the working directory.
     const QString saved = QDir::currentPath();
     QDir::setCurrent(root.path());
     app.reset(new ApplicationOTC_Client);
     app->Init();
     QDir::setCurrent(saved);
-    ready = true;
+}
+
+void ClientEnv::Restart()
+{
+    app.reset();
+    OTCClient::ClearHandledTrades();
+    Start();
 }
 
 ClientEnv::~ClientEnv()

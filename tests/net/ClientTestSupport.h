@@ -155,8 +155,13 @@ public:
     ApplicationOTC_Client& App() { return *app; }
     // Waits for the main link to be up.
     bool WaitConnected(int timeoutMs = kWaitMs);
+    // The workstation started again: the application object ends (its links
+    // close) and a new one is initialised over the same database.
+    void Restart();
 
 private:
+    void Start();
+
     QTemporaryDir root;
     std::unique_ptr<TestDb::Scratch> db;
     std::unique_ptr<ApplicationOTC_Client> app;
