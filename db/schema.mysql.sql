@@ -565,7 +565,8 @@ CREATE TABLE position_fut_opt (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The simulated exchange's day: each order's latest state and each fill, as
--- the records travel on the wire, by trading day (yyyymmdd).
+-- the records travel on the wire, by trading day (yyyymmdd). ForCounter 1: a
+-- fill the exchange made, which the broker counter books as well.
 CREATE TABLE sim_day_order (
   TradeDate INT NOT NULL,
   OrderId BIGINT NOT NULL,
@@ -582,6 +583,7 @@ CREATE TABLE sim_day_trade (
   OrderId BIGINT NOT NULL,
   Account INT NOT NULL,
   Record BLOB NOT NULL,
+  ForCounter INT NOT NULL DEFAULT 0,
   PRIMARY KEY (TradeDate, Source, TradeNo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

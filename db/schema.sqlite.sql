@@ -562,7 +562,8 @@ CREATE TABLE position_fut_opt (
 CREATE INDEX idx_position_fut_opt ON position_fut_opt (TradeDate, Account);
 
 -- The simulated exchange's day: each order's latest state and each fill, as
--- the records travel on the wire, by trading day (yyyymmdd).
+-- the records travel on the wire, by trading day (yyyymmdd). ForCounter 1: a
+-- fill the exchange made, which the broker counter books as well.
 CREATE TABLE sim_day_order (
   TradeDate INTEGER NOT NULL,
   OrderId INTEGER NOT NULL,
@@ -579,6 +580,7 @@ CREATE TABLE sim_day_trade (
   OrderId INTEGER NOT NULL,
   Account INTEGER NOT NULL,
   Record BLOB NOT NULL,
+  ForCounter INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (TradeDate, Source, TradeNo)
 );
 

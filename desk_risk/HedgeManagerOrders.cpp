@@ -9,6 +9,7 @@
 #include "stores/SecuInfoManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -108,6 +109,23 @@ void HedgeManager_OTC::OnPosition(int32_t account, INSTRUMENT, std::vector<Accou
         changed.push_back(item.second);
     }
     SumTotalsLocked();
+}
+
+void HedgeManager_OTC::OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    for (const auto& held : lines) {
+        AccountInstrumentHedge& line = *held;
+        ResolveTradeAccount(line);
+        // A load under way values its lines when it ends; a line no tick has
+        // valued yet stays unvalued.
+        if (loading || std::isnan(line.ValuedLast))
+            continue;
+        RevalueLocked(line, nullptr);
+        changed.push_back(&line);
+    }
+    if (!loading)
+        SumTotalsLocked();
 }
 
 bool HedgeManager_OTC::HoldsAccount(int32_t account) const

@@ -197,6 +197,7 @@ void HedgeManager_OTC::ClearLines()
     queuedSolves.clear();
     awaiting.clear();
     notes.clear();
+    valuedPrices.clear();
     bookedTrades.clear();
 }
 
@@ -556,11 +557,26 @@ void HedgeManager_OTC::RevalueLocked(AccountInstrumentHedge& line, const Tick* u
     line.ValuedLast = underlyingLast;
     if (!frozen)
         line.ValuedAmplitude = underlyingTick ? underlyingTick->GetAmplitude() : kNaN;
-    const double hedgeLast = hedgeHeld && !std::isnan(hedgeHeld->Last) ? hedgeHeld->Last
-                                                                       : PriceOrNaN(HedgeLastOf(line.HedgeRef));
+    double hedgeLast = hedgeHeld && !std::isnan(hedgeHeld->Last) ? hedgeHeld->Last
+                                                                 : PriceOrNaN(HedgeLastOf(line.HedgeRef));
     const double hedgeMultiplier = line.HedgeRef ? line.HedgeRef->Multiplier : 1.0;
     if (line.Entry && line.Entry->Mode == EM_AccountValue) {
-        const double value = line.TradeAcc ? line.TradeAcc->CalcNetMV(false) : kNaN;
+        // The account at the row's prices: frozen, its holdings stay at the
+        // prices of the last valuation (one first held since at its latest,
+        // kept from there on) beside the cash its fills moved.
+        std::unordered_map<INSTRUMENT, double>& prices = valuedPrices[&line];
+        if (!frozen) {
+            prices.clear();
+            if (underlyingLast > 0)
+                prices[line.Underlying] = underlyingLast;
+            if (line.HedgeRef && hedgeLast > 0)
+                prices[line.HedgeRef->Hedge] = hedgeLast;
+        } else if (line.HedgeRef) {
+            auto kept = prices.find(line.HedgeRef->Hedge);
+            if (kept != prices.end())
+                hedgeLast = kept->second;
+        }
+        const double value = line.TradeAcc ? line.TradeAcc->CalcNetMVAt(false, prices) : kNaN;
         RevalueAccount(line, value, underlyingLast, hedgeLast, hedgeMultiplier);
     } else {
         const TickStore* ticks = TickStore::Instance();

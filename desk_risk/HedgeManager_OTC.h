@@ -107,6 +107,11 @@ public:
     // appended, and the totals summed again.
     void OnPosition(int32_t account, INSTRUMENT instrument, std::vector<AccountInstrumentHedge*>& changed) override;
 
+    // A login replaced the account store's accounts: every line points at
+    // its book's new account at once (not at its next revaluation), and a
+    // line valued before is valued again on it and appended.
+    void OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed) override;
+
     // Whether the manager has lines of the book account.
     bool HoldsAccount(int32_t account) const;
 
@@ -173,6 +178,9 @@ private:
     std::unordered_set<std::string> queuedSolves;  // handed to the evaluation workers, not tried yet
     std::unordered_set<const AccountInstrumentHedge*> awaiting;  // lines passed over for them
     std::unordered_map<const AccountInstrumentHedge*, LineNotes> notes;
+    // The prices an account-value line's account was last valued at from a
+    // price of its own: a row frozen while monitoring is off stands on them.
+    std::unordered_map<const AccountInstrumentHedge*, std::unordered_map<INSTRUMENT, double>> valuedPrices;
     std::unordered_set<uint64_t> bookedTrades;  // FillKey of the fills booked since the last load
     bool loading = false;  // a load runs: its rebuild books the fills from the store
 };

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -167,6 +168,9 @@ void ApplicationOTC_Client::ReloadAccountLines()
     // The local exchange's day so far (a restart on the same day) before
     // anyone reads the lines or the order store.
     RestoreSimulatedDay();
+    // The hedge lines of a second login point at the retired accounts until told.
+    OTCClient::HandleAccountsReplaced();
+    QueueDayFillsForCounter();
     // The views of a second login still show the old lines' records.
     std::vector<Fund*> funds;
     accounts->GetAllFunds(funds);
@@ -467,6 +471,28 @@ void ApplicationOTC_Client::SendWaitingLocalFills()
     if (sent > 0)
         LOG_INFO("%d waiting local fills sent to the counter", static_cast<int>(sent));
     waitingFills.erase(waitingFills.begin(), waitingFills.begin() + static_cast<std::ptrdiff_t>(sent));
+}
+
+void ApplicationOTC_Client::QueueDayFillsForCounter()
+{
+    std::vector<Trade> day;
+    LoadDayFillsForCounter(day);
+    if (day.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(waitingFillsMutex);
+        std::set<uint64_t> queued;
+        for (const Trade& trade : waitingFills)
+            queued.insert(FillKey(trade));
+        for (const Trade& trade : day)
+            if (queued.insert(FillKey(trade)).second)
+                waitingFills.push_back(trade);
+        // In the order they were made: a close-first fill closes what the
+        // fills before it opened.
+        std::stable_sort(waitingFills.begin(), waitingFills.end(),
+                         [](const Trade& a, const Trade& b) { return a.TradeNo < b.TradeNo; });
+    }
+    SendWaitingLocalFills();
 }
 
 void ApplicationOTC_Client::RegisterPriceInstrument(int64_t instrument)

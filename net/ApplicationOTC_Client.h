@@ -63,7 +63,9 @@ public:
     int InitAfterLogin();
     // The user's running funds and positions loaded afresh (a second login
     // replaces the lines, never adds to them), the local exchange's day
-    // restored on them, and shown in the fund and position views already open.
+    // restored on them, and shown in the fund and position views already open;
+    // the hedge lines follow the new accounts, and the day's local fills go to
+    // the counter again.
     void ReloadAccountLines();
     void InitCalendar();
     void InitMarketData() override;
@@ -109,6 +111,11 @@ public:
     void ReportLocalFill(const Trade& trade);
     // Sends the fills that waited; the main link calls it once logged in.
     void SendWaitingLocalFills();
+    // Every fill the local exchange made today, as its day store keeps them,
+    // waits to be sent (again) and goes now when the link is logged in: a
+    // fill that waited when the last run ended, or went with a lost link,
+    // reaches the counter, which books each fill once by its number.
+    void QueueDayFillsForCounter();
     void RegisterPriceInstrument(int64_t instrument);
     // 1 when queued; 0 otherwise (also without a main link).
     int Subscribe(int64_t instrument);

@@ -77,6 +77,9 @@ public:
         (void)instrument;
         (void)changed;
     }
+    // The account store's accounts were replaced (a login loaded them
+    // afresh): appends every entry that changed with it.
+    virtual void OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed) { (void)changed; }
 
 protected:
     ~HedgeTarget() = default;

@@ -712,6 +712,20 @@ void OTCClient::HandlePositionChanged(Position1* stored)
     }
 }
 
+void OTCClient::HandleAccountsReplaced()
+{
+    if (HedgeTarget* desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge)) {
+        std::vector<AccountInstrumentHedge*> changed;
+        desk->OnAccountsReplaced(changed);
+        UpdateHedgePanels(changed, DispatchTargets::DeskHedgePanel());
+    }
+    if (HedgeTarget* risk = DispatchTargets::GetHedgeManager(DispatchTargets::RiskHedge)) {
+        std::vector<AccountInstrumentHedge*> changed;
+        risk->OnAccountsReplaced(changed);
+        UpdateHedgePanels(changed, DispatchTargets::RiskMonitorPanel());
+    }
+}
+
 void OTCClient::HandleCounterReply(uint8_t subtype, const char* payload, int length)
 {
     AccountManager* accounts = AccountManager::Instance();

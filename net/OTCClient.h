@@ -72,6 +72,9 @@ public:
     // A stored position changed (the local book added a delta, or the server
     // pushed it): tells the positions window and the hedge managers.
     static void HandlePositionChanged(Position1* stored);
+    // The account store's accounts were replaced: the hedge managers point
+    // their lines at the new ones and the hedge windows show them.
+    static void HandleAccountsReplaced();
     static void HandleCounterReply(uint8_t subtype, const char* payload, int length);
     static void HandleOrderError(const TradeError& error);
 

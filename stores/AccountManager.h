@@ -78,6 +78,10 @@ public:
                             double* options) const;
     // Net market value of every position: long slots add, short slots subtract.
     double CalcNetMV(bool excludeRepo) const;
+    // The same at the prices given (an instrument without one at its latest
+    // tick's, which is added to them): an account valued again at the prices
+    // of an earlier valuation.
+    double CalcNetMVAt(bool excludeRepo, std::unordered_map<INSTRUMENT, double>& prices) const;
     // Net quantity of one instrument: the stock slot, or long minus short
     // speculation (plus long minus short hedge for CFFEX index contracts).
     int32_t GetNetPosition(INSTRUMENT instrument) const;

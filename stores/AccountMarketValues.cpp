@@ -137,6 +137,12 @@ void TradeAccount::CalcMVOfInstrument(INSTRUMENT instrument, double* stock, doub
 
 double TradeAccount::CalcNetMV(bool excludeRepo) const
 {
+    std::unordered_map<INSTRUMENT, double> latest;
+    return CalcNetMVAt(excludeRepo, latest);
+}
+
+double TradeAccount::CalcNetMVAt(bool excludeRepo, std::unordered_map<INSTRUMENT, double>& prices) const
+{
     std::vector<Position1> held;
     CopyPositions(held);
     double sum = 0.0;
@@ -146,8 +152,13 @@ double TradeAccount::CalcNetMV(bool excludeRepo) const
                 sum += RepoValue(p.Total);
             continue;
         }
+        auto given = prices.find(p.Instrument);
         double last = 0.0;
-        if (!LastPrice(p.Instrument, last)) {
+        if (given != prices.end()) {
+            last = given->second;
+        } else if (LastPrice(p.Instrument, last)) {
+            prices.emplace(p.Instrument, last);
+        } else {
             LOG_ERROR("NOT price:%s in %d CalcMV", GetSecuCodeText(p.Instrument), id);
             continue;
         }

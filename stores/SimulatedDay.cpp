@@ -25,13 +25,21 @@
 
 namespace {
 
+// A fill to keep, and whether the counter books it too (a fill this
+// exchange made, not a ready-made one).
+struct DayTrade
+{
+    Trade trade;
+    bool forCounter = false;
+};
+
 // What waits to be written, by order id and by fill key: a later record of
 // the same order or fill replaces an earlier one.
 struct Pending
 {
     std::mutex mutex;
     std::map<ORDER_ID, Order> orders;
-    std::map<uint64_t, Trade> trades;
+    std::map<uint64_t, DayTrade> trades;
     bool flushQueued = false;
 };
 
@@ -73,7 +81,7 @@ bool Exec(DatabaseManager& db, const QString& sql, const QVariantList& values)
 void Flush()
 {
     std::map<ORDER_ID, Order> orders;
-    std::map<uint64_t, Trade> trades;
+    std::map<uint64_t, DayTrade> trades;
     {
         Pending& pending = Waiting();
         std::lock_guard<std::mutex> lock(pending.mutex);
@@ -98,12 +106,12 @@ void Flush()
               Bytes(order)});
     }
     for (const auto& item : trades) {
-        const Trade& trade = item.second;
+        const Trade& trade = item.second.trade;
         Exec(*db,
-             QStringLiteral("replace into sim_day_trade (TradeDate, Source, TradeNo, OrderId, Account, Record) "
-                            "values (?,?,?,?,?,?)"),
+             QStringLiteral("replace into sim_day_trade (TradeDate, Source, TradeNo, OrderId, Account, Record, "
+                            "ForCounter) values (?,?,?,?,?,?,?)"),
              {today, static_cast<int>(trade.Source), trade.TradeNo, static_cast<qlonglong>(trade.OrderId),
-              trade.Account, Bytes(trade)});
+              trade.Account, Bytes(trade), item.second.forCounter ? 1 : 0});
     }
 }
 
@@ -203,12 +211,15 @@ void RecordDayOrder(const Order& order)
     Schedule();
 }
 
-void RecordDayTrade(const Trade& trade)
+void RecordDayTrade(const Trade& trade, bool forCounter)
 {
     {
         Pending& pending = Waiting();
         std::lock_guard<std::mutex> lock(pending.mutex);
-        pending.trades[FillKey(trade)] = trade;
+        DayTrade& kept = pending.trades[FillKey(trade)];
+        kept.trade = trade;
+        // Once the counter's, always: an earlier record still waiting keeps it.
+        kept.forCounter = kept.forCounter || forCounter;
     }
     Schedule();
 }
@@ -269,6 +280,18 @@ int RestoreSimulatedDay()
     if (filed > 0 || fills > 0)
         LOG_INFO("The day of %d restored: %d orders, %d fills", today, filed, fills);
     return filed;
+}
+
+void LoadDayFillsForCounter(std::vector<Trade>& out)
+{
+    DatabaseManager* db = OpenDatabase();
+    if (!db)
+        return;
+    Flush();
+    LoadRecords(*db,
+                QStringLiteral("select Record from sim_day_trade where TradeDate=? and ForCounter=1 "
+                               "order by Source, TradeNo"),
+                GetToday(), out);
 }
 
 void DropWaitingDayRecordsForTests()

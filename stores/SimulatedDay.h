@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct Order;
 struct Trade;
@@ -15,8 +16,10 @@ struct Trade;
 // is the order store's state of the order at that time (a late copy of an
 // earlier state never overwrites a later one).
 void RecordDayOrder(const Order& order);
-// Keeps a fill taken into the order store. Any thread, as above.
-void RecordDayTrade(const Trade& trade);
+// Keeps a fill taken into the order store; forCounter marks a fill this
+// exchange made, which the broker counter books as well (a later record of
+// the fill never takes the mark away). Any thread, as above.
+void RecordDayTrade(const Trade& trade, bool forCounter = false);
 
 // At a start, after the running funds and positions are loaded:
 // - rows of earlier days are dropped: a later day starts clean;
@@ -30,6 +33,10 @@ void RecordDayTrade(const Trade& trade);
 // filed again; its freeze is taken again for the reloaded fund only. The
 // number of orders filed. GUI thread.
 int RestoreSimulatedDay();
+
+// Appends today's fills marked for the counter, in the order they were
+// numbered. GUI thread.
+void LoadDayFillsForCounter(std::vector<Trade>& out);
 
 // Forgets what waits to be written, as a new start of the program would
 // (a test's records never reach the next test's database). For tests only.

@@ -84,6 +84,14 @@ void KeepTheDay(ExchangeHandlers& handlers)
             RecordDayTrade(t);
         return taken;
     };
+    // The counter books the fills this exchange made: kept as such, so that
+    // one a restart found unsent still reaches it.
+    auto filled = std::move(handlers.filled);
+    handlers.filled = [filled](const Trade& t) {
+        RecordDayTrade(t, true);
+        if (filled)
+            filled(t);
+    };
 }
 
 std::shared_ptr<const ExchangeHandlers> Handlers()

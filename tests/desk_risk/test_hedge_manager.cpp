@@ -1936,6 +1936,65 @@ TEST_P(HedgeRoad, AccountValueLineFollowsTheStoreAtAFill)
     EXPECT_DOUBLE_EQ(book.MarketValue, 150000);
 }
 
+// The book of the case above, its row standing at 100 with monitoring off:
+// the market moves to 105 and a buy of 500 at 105 fills. The account holds
+// 1,500, valued at the row's 100: 150,000, and 52,500 was paid, so the P&L
+// is 150,000 - 98,000 - 52,500 = -500 and the exposure moves by 50,000 (500
+// shares more, at 100). Not the account at 105 (157,500, P&L 7,000, exposure
+// up 57,500) beside a delta valued at 100.
+TEST_P(HedgeRoad, AccountValueRowWithMonitoringOffStaysAtItsValuedPrices)
+{
+    HEDGE_DB_SETUP(db);
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        q.prepare("insert into book (BookID, BookType, BookName, BookAccount, Status, ModeExposure) "
+                  "values (?, '复制', 'value', ?, '正常', '账户市值')");
+        q.addBindValue(kBook);
+        q.addBindValue(kBook);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    PreviousCloses({{"600000.SH", 98}});
+    Hold(kStock, 1000);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("V1", kStock, 100, 1000000)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    ASSERT_EQ(line->Entry->Mode, EM_AccountValue);
+    ASSERT_EQ(line->HedgeRef, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 0;
+    }
+    Tick(manager, 100, 98);
+    AccountInstrumentHedge before;
+    ASSERT_TRUE(manager.CopyLine(kBook, kStock, before));
+    ASSERT_DOUBLE_EQ(before.MarketValue, 100000);
+    ASSERT_DOUBLE_EQ(before.HedgePL, 2000);
+
+    manager.SetMonitoring(false);
+    desk.ticks->Update(MakeTick(kStock, 105, 98));
+    Order buy = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, 105, 500);
+    MockSubmitOrder(buy);
+    MockOrderSuccess(buy);
+    AccountInstrumentHedge after;
+    ASSERT_TRUE(manager.CopyLine(kBook, kStock, after));
+    EXPECT_DOUBLE_EQ(after.ValuedLast, 100);
+    EXPECT_DOUBLE_EQ(after.BuyAmount, 52500);
+    EXPECT_DOUBLE_EQ(after.MarketValue, 150000);
+    EXPECT_DOUBLE_EQ(after.HedgePL, -500);
+    EXPECT_DOUBLE_EQ(after.Exposure, before.Exposure + 50000);
+    EXPECT_DOUBLE_EQ(after.DeltaUnits, (before.Exposure + 50000) / 100);
+    HedgeSummary book;
+    ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
+    EXPECT_DOUBLE_EQ(book.MarketValue, 150000);
+
+    // Monitored again, the next tick values the account at 105.
+    manager.SetMonitoring(true);
+    Tick(manager, 105, 98);
+    ASSERT_TRUE(manager.CopyLine(kBook, kStock, after));
+    EXPECT_DOUBLE_EQ(after.MarketValue, 157500);
+    EXPECT_DOUBLE_EQ(after.HedgePL, 7000);
+}
+
 // --- One working hedge order per line ---------------------------------------------------------
 
 // The local book hands its records on through the real dispatch, except the
@@ -2264,6 +2323,37 @@ TEST_P(HedgeRoad, LinesFollowTheAccountsOfASecondLogin)
     ASSERT_NE(second, first);
     Tick(manager, 100);
     EXPECT_EQ(line->TradeAcc, second);
+}
+
+// The login itself points every line at its book's new account, before any
+// tick or revaluation: a line valued before is valued again on it and handed
+// to the desk panel; one no tick has valued stays unvalued.
+TEST_P(HedgeRoad, LinesPointAtTheNewAccountsAtTheLoginItself)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("G1", kStock, 100, 1000000)), 0);
+    ASSERT_EQ(manager.AddTrade(CallOn("G2", kSzStock, 10, 1000000)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    AccountInstrumentHedge* unvalued = manager.Find(kBook, kSzStock);
+    ASSERT_NE(unvalued, nullptr);
+    Tick(manager, 100);
+    ASSERT_TRUE(std::isnan(unvalued->ValuedLast));
+    TradeAccount* first = desk.accounts.LocalAccounts().Find(kBook);
+    ASSERT_EQ(line->TradeAcc, first);
+
+    std::vector<AccountInstrumentHedge*> shown;
+    DispatchTargets::DeskHedgePanel().Install([&](AccountInstrumentHedge* handed) { shown.push_back(handed); });
+    desk.accounts.LoadFundsAndPositions(0);
+    desk.accounts.LocalAccounts().AddFund(DeskTest::MakeFund(kBook, AT_Stock, 1000000.0));
+    TradeAccount* second = desk.accounts.LocalAccounts().Find(kBook);
+    ASSERT_NE(second, first);
+    OTCClient::HandleAccountsReplaced();
+    DispatchTargets::DeskHedgePanel().Clear();
+    EXPECT_EQ(line->TradeAcc, second);
+    EXPECT_EQ(unvalued->TradeAcc, second);
+    EXPECT_EQ(shown, std::vector<AccountInstrumentHedge*>{line});
+    EXPECT_TRUE(std::isnan(unvalued->ValuedLast));
 }
 
 // An account-value line hedged through the index future (the default link,

@@ -245,6 +245,13 @@ void FakeHedgeManager::OnTick(const Tick&, int, std::vector<AccountInstrumentHed
         changed.push_back(&entry);
 }
 
+void FakeHedgeManager::OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed)
+{
+    ++accountsReplaced;
+    if (answers.load())
+        changed.push_back(&entry);
+}
+
 void FakeAlgoTrader::OnOrder(const Order&)
 {
     ++orders;
@@ -317,13 +324,25 @@ ClientEnv::ClientEnv(const ClientOptions& options)
             return;
         }
     }
+    Start();
+    ready = true;
+}
+
+void ClientEnv::Start()
+{
     // The application reads config.ini of the working directory.
     const QString saved = QDir::currentPath();
     QDir::setCurrent(root.path());
     app.reset(new ApplicationOTC_Client);
     app->Init();
     QDir::setCurrent(saved);
-    ready = true;
+}
+
+void ClientEnv::Restart()
+{
+    app.reset();
+    OTCClient::ClearHandledTrades();
+    Start();
 }
 
 ClientEnv::~ClientEnv()

@@ -101,12 +101,14 @@ public:
     bool OnOrder(const Order& order, AccountInstrumentHedge*& entry) override;
     bool OnTrade(const Trade& trade, AccountInstrumentHedge*& entry) override;
     void OnTick(const Tick& tick, int flag, std::vector<AccountInstrumentHedge*>& changed) override;
+    void OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed) override;
 
     // Whether the manager answers with its entry.
     std::atomic<bool> answers{true};
     std::atomic<int> orders{0};
     std::atomic<int> trades{0};
     std::atomic<int> ticks{0};
+    std::atomic<int> accountsReplaced{0};
     AccountInstrumentHedge entry;
 };
 
@@ -153,8 +155,13 @@ public:
     ApplicationOTC_Client& App() { return *app; }
     // Waits for the main link to be up.
     bool WaitConnected(int timeoutMs = kWaitMs);
+    // The workstation started again: the application object ends (its links
+    // close) and a new one is initialised over the same database.
+    void Restart();
 
 private:
+    void Start();
+
     QTemporaryDir root;
     std::unique_ptr<TestDb::Scratch> db;
     std::unique_ptr<ApplicationOTC_Client> app;

@@ -461,6 +461,33 @@ TEST_P(AfterLogin, LoadsTheStoresAndASecondLoginDoublesNothing)
     EXPECT_EQ(GetStructureDictionary(), dictionary);
 }
 
+// Each login's new accounts reach the hedge managers as they are loaded:
+// their lines point at them at once, and the lines that changed are handed
+// to the hedge windows.
+TEST_P(AfterLogin, EachLoginTellsTheHedgeManagersOfTheNewAccounts)
+{
+    VELK_NEED_BACKEND(GetParam());
+    ClientOptions options;
+    options.backend = GetParam();
+    options.fixtures = QStringList{QStringLiteral("after_login.sql")};
+    ClientEnv env(options);
+    ASSERT_TRUE(env.ok()) << env.error().toStdString();
+    ScopedEngines engines;
+    engines.risk.answers = false;
+    TargetRecorder targets;
+    env.App().SetLoginRequest(MakeLoginRequest("trader1", "x"));
+    EXPECT_EQ(env.App().InitAfterLogin(), 0);
+    EXPECT_EQ(engines.desk.accountsReplaced.load(), 1);
+    EXPECT_EQ(engines.risk.accountsReplaced.load(), 1);
+    EXPECT_EQ(env.App().InitAfterLogin(), 0);
+    EXPECT_EQ(engines.desk.accountsReplaced.load(), 2);
+    EXPECT_EQ(engines.risk.accountsReplaced.load(), 2);
+    ASSERT_TRUE(targets.WaitFor("deskHedge", 2));
+    for (const TargetRecorder::Call& call : targets.Of("deskHedge"))
+        EXPECT_EQ(call.pointer, &engines.desk.entry);
+    EXPECT_TRUE(targets.Of("riskMonitor").empty());
+}
+
 TEST_P(AfterLogin, ReleasingTheApplicationLeavesNoGlobalPointingIntoIt)
 {
     VELK_NEED_BACKEND(GetParam());

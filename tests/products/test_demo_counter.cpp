@@ -286,4 +286,52 @@ TEST_F(DemoCounter, BooksARepeatedFillOnceAndAFillMadeWhileTheLinkWasDown)
     EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|998,015.00|998,015.00|0.00");
 }
 
+// A fill made while the link is down outlives a restart of the workstation:
+// the day store keeps it, and the login of the new run (a new application
+// over the same database) sends the day's fills to the counter, which books
+// the one it missed once and the one it booked before not again.
+TEST_F(DemoCounter, AFillThatWaitedIsBookedOnceAfterARestart)
+{
+    const INSTRUMENT pufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    auto buy = [&](double price, int32_t quantity) {
+        Order o;
+        o.Account = 10001;
+        o.Instrument = pufa;
+        o.Direction = Side_Buy;
+        o.Offset = OF_Open;
+        o.Price = price;
+        o.Quantity = quantity;
+        MockSubmitOrder(o);
+        MockOrderSuccess(o);
+        EXPECT_EQ(o.Status, OS_Filled);
+    };
+    // 100 x 6.65 = 665.00 booked on both sides: 999,335.00 and 1,100 shares.
+    buy(6.65, 100);
+    QueryAndCompare(6, 2);
+    ASSERT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,100|1,100|0");
+
+    // The link drops, 200 x 6.60 = 1,320.00 fills meanwhile, and the
+    // workstation stops before the link is back.
+    desk.Server().DropClients();
+    ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
+    buy(6.60, 200);
+    env->Restart();
+    desk.Server().ClearReceived();
+    env->App().SetLoginRequest(MakeLoginRequest("demo", "demo123"));
+    env->App().Login();
+    ASSERT_TRUE(env->WaitConnected());
+    ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().UserID == QLatin1String("demo"); }));
+    env->App().InitAfterLogin();
+
+    // 1,000 + 100 + 200 = 1,300 shares and 1,000,000.00 - 665.00 - 1,320.00
+    // = 998,015.00 on both sides: the first fill not booked twice.
+    QueryAndCompare(6, 2);
+    EXPECT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,300|1,300|0");
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|998,015.00|998,015.00|0.00");
+    int reported = 0;
+    for (const DeskReceived& r : desk.Server().Received())
+        reported += r.type == 10 && r.subtype == 10;
+    EXPECT_EQ(reported, 2) << "the day's two fills, each once";
+}
+
 } // namespace

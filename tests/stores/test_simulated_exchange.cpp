@@ -8,6 +8,7 @@
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
+#include "stores/OrderNumbering.h"
 #include "stores/OrderStore.h"
 #include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
@@ -1080,6 +1081,48 @@ TEST_P(SimulatedDayDb, ARestartOnALaterDayStartsClean)
     EXPECT_EQ(day.PositionOf(kFutures, PS_LongSpeculation).Available, 1);
     EXPECT_TRUE(Rows("select OrderId from sim_day_order").empty()) << "the earlier day's rows are dropped";
     EXPECT_TRUE(Rows("select TradeNo from sim_day_trade").empty());
+}
+
+// The fills this exchange made are kept for the counter, in the order they
+// were numbered, across a restart; ready-made ones (a manual deal, an
+// imported deal numbered like a local fill) are the counter's own and not.
+TEST_P(SimulatedDayDb, TheDayKeepsWhichFillsTheCounterBooks)
+{
+    Order first = MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100);
+    MockSubmitOrder(first);
+    MockOrderSuccess(first);
+    Trade manual;
+    manual.TradeNo = 500;
+    manual.OrderId = 9001;
+    manual.Account = kAccount;
+    manual.Instrument = kStock;
+    manual.MatchedQuantity = 100;
+    manual.MatchedPrice = 10.0;
+    manual.Direction = Side_Buy;
+    manual.Offset = OF_Open;
+    ASSERT_TRUE(ApplyManualTrade(manual));
+    Trade imported = manual;
+    imported.TradeNo = NextLocalTradeNo();
+    imported.Source = FS_Local;
+    ASSERT_TRUE(ApplyManualTrade(imported));
+    Order second = MakeOrder(kFutures, Side_Buy, OF_Open, 1000.0, 1);
+    MockSubmitOrder(second);
+    MockOrderSuccess(second);
+
+    auto counterFills = [] {
+        std::vector<Trade> fills;
+        LoadDayFillsForCounter(fills);
+        std::vector<ORDER_ID> orders;
+        for (const Trade& fill : fills) {
+            EXPECT_EQ(fill.Source, FS_Local);
+            orders.push_back(fill.OrderId);
+        }
+        return orders;
+    };
+    EXPECT_EQ(counterFills(), (std::vector<ORDER_ID>{first.OrderId, second.OrderId}));
+    x->start.Restart();
+    Restarted day;
+    EXPECT_EQ(counterFills(), (std::vector<ORDER_ID>{first.OrderId, second.OrderId}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SimulatedDayDb, ::testing::Values(Backend::SQLite, Backend::MariaDB),
