@@ -14,7 +14,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <QVariant>
 
@@ -75,6 +77,18 @@ bool Exec(DatabaseManager& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery query(db.Connection());
     return RunPrepared(db, query, sql, values);
+}
+
+// A day table of an earlier version lacks the counter's mark: without the
+// column every fill written would fail, and a restart would lose the day.
+void AddCounterMark(DatabaseManager& db)
+{
+    const QSqlRecord columns = db.Connection().record(QStringLiteral("sim_day_trade"));
+    if (columns.isEmpty() || columns.contains(QStringLiteral("ForCounter")))
+        return;
+    QSqlQuery query(db.Connection());
+    if (!query.exec(QStringLiteral("alter table sim_day_trade add column ForCounter INT NOT NULL DEFAULT 0")))
+        LOG_WARN("sim_day_trade: column ForCounter not added: %s", query.lastError().text().toUtf8().constData());
 }
 
 // Writes what waits, on the connection's own thread.
@@ -231,6 +245,7 @@ int RestoreSimulatedDay()
     AccountManager* accounts = AccountManager::Instance();
     if (!db || !store || !accounts)
         return 0;
+    AddCounterMark(*db);
     Flush();  // nothing of this run waits behind the restore
     const int32_t today = GetToday();
     Exec(*db, QStringLiteral("delete from sim_day_order where TradeDate<?"), {today});

@@ -1125,6 +1125,32 @@ TEST_P(SimulatedDayDb, TheDayKeepsWhichFillsTheCounterBooks)
     EXPECT_EQ(counterFills(), (std::vector<ORDER_ID>{first.OrderId, second.OrderId}));
 }
 
+// A data file whose day table predates the counter's mark: the first start
+// adds the column, so the day's fills are still written and come back.
+TEST_P(SimulatedDayDb, AnEarlierDayTableTakesTheCountersMark)
+{
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE sim_day_trade")));
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "CREATE TABLE sim_day_trade (TradeDate INTEGER NOT NULL, Source INTEGER NOT NULL, "
+            "TradeNo BIGINT NOT NULL, OrderId BIGINT NOT NULL, Account INTEGER NOT NULL, Record BLOB NOT NULL, "
+            "PRIMARY KEY (TradeDate, Source, TradeNo))")))
+            << q.lastError().text().toStdString();
+    }
+    EXPECT_EQ(RestoreSimulatedDay(), 0);  // the day's start: nothing kept yet
+    Order buy = MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100);
+    MockSubmitOrder(buy);
+    MockOrderSuccess(buy);
+    x->start.Restart();
+    Restarted day;
+    EXPECT_EQ(day.StatusOf(buy.OrderId), OS_Filled);
+    std::vector<Trade> fills;
+    LoadDayFillsForCounter(fills);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].OrderId, buy.OrderId);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SimulatedDayDb, ::testing::Values(Backend::SQLite, Backend::MariaDB),
                          [](const ::testing::TestParamInfo<Backend>& info) {
                              return std::string(TestDb::BackendName(info.param));
