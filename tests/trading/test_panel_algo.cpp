@@ -6,6 +6,7 @@
 #include "support/ScriptedDialogs.h"
 #include "trading/TradingPanels.h"
 #include "trading/algo/Algo_Trader.h"
+#include "trading/algo/ExitNote.h"
 #include "trading/algo/PanelAlgo.h"
 #include "ui/mainwindow/ExitNotes.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -230,7 +231,8 @@ TEST_F(AlgoPanelRoad, TwapRowFollowsItsOrders)
 
     // The exit question names the running TWAP with what it has still to order.
     const QString question = ExitQuestionText(RunningAtExit());
-    EXPECT_TRUE(question.startsWith(QString::fromUtf8("确认退出Velk系统\n")));
+    EXPECT_TRUE(question.startsWith(QString::fromUtf8("确认退出Velk系统\n\n") + QString::fromUtf8(ExitNote::kAlgoHeading)))
+        << question.toStdString();
     EXPECT_TRUE(question.contains(QString::fromUtf8("算法订单%1 TWAP 600000 买 300：已委托100，未委托200").arg(id)))
         << question.toStdString();
     engine->StopAlgo(id);

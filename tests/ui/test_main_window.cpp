@@ -203,7 +203,7 @@ TEST_F(MainWindowFixture, ClosingNamesWhatStillRuns)
     EXPECT_TRUE(window.close());
     SetExitNotes({});
     ASSERT_EQ(dialogs.Seen().size(), 2u);
-    EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8("确认退出Velk系统\n\n以下订单仍在运行，退出后不会恢复：\n"
+    EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8("确认退出Velk系统\n\n"
                                                          "算法订单7 TWAP 600000.SH 买 300：已委托100，未委托200"));
     EXPECT_EQ(told, QStringList{"算法订单7 TWAP 600000.SH 买 300：已委托100，未委托200"});
     EXPECT_EQ(quit.Codes(), std::vector<int>({0}));

@@ -88,8 +88,16 @@ QStringList WorkingOrderLines()
 QStringList RunningLines()
 {
     QStringList lines;
-    AppendCapped(lines, AlgoLines());
-    AppendCapped(lines, WorkingOrderLines());
+    const QStringList algos = AlgoLines();
+    if (!algos.isEmpty()) {
+        lines << QString::fromUtf8(kAlgoHeading);
+        AppendCapped(lines, algos);
+    }
+    const QStringList working = WorkingOrderLines();
+    if (!working.isEmpty()) {
+        lines << QString::fromUtf8(kWorkingHeading);
+        AppendCapped(lines, working);
+    }
     return lines;
 }
 
@@ -98,10 +106,20 @@ void KeepForNextStart(const QString& user, const QStringList& lines)
     if (lines.isEmpty())
         return;
     const QByteArray text = lines.join(QStringLiteral("; ")).toUtf8();
-    LOG_WARN("Quit with orders still running, not resumed at the next start: %s", text.constData());
-    if (user.isEmpty())
+    LOG_WARN("Quit with orders still running: %s", text.constData());
+    // Working orders come back with a start on the same day (and a day's
+    // orders end with it); only the algorithmic orders are not resumed.
+    QStringList algos;
+    bool inAlgos = false;
+    for (const QString& line : lines) {
+        if (line == QString::fromUtf8(kAlgoHeading) || line == QString::fromUtf8(kWorkingHeading))
+            inAlgos = line == QString::fromUtf8(kAlgoHeading);
+        else if (inAlgos)
+            algos << line;
+    }
+    if (user.isEmpty() || algos.isEmpty())
         return;
-    SetUserConfig(user, QString::fromLatin1(kUserConfigKey), lines.join(QLatin1Char('\n')));
+    SetUserConfig(user, QString::fromLatin1(kUserConfigKey), algos.join(QLatin1Char('\n')));
 }
 
 bool TellKeptNote(const QString& user)
@@ -112,7 +130,7 @@ bool TellKeptNote(const QString& user)
     const QString kept = GetUserConfig(user, key);
     if (kept.trimmed().isEmpty())
         return false;
-    const QString text = QStringLiteral("上次运行的算法订单与委托未恢复：") + kept.split(QLatin1Char('\n')).join(QStringLiteral("；"));
+    const QString text = QStringLiteral("上次运行的算法订单未恢复：") + kept.split(QLatin1Char('\n')).join(QStringLiteral("；"));
     LOG_WARN("%s", text.toUtf8().constData());
     SysInfo info(SIS_PS, 2 /* 订单 */, ToLocal8(text).constData());
     info.Level = SIL_Warning;

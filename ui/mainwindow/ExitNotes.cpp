@@ -33,5 +33,5 @@ QString ExitQuestionText(const QStringList& running)
     const QString question = QStringLiteral("确认退出Velk系统");
     if (running.isEmpty())
         return question;
-    return question + QStringLiteral("\n\n以下订单仍在运行，退出后不会恢复：\n") + running.join(QLatin1Char('\n'));
+    return question + QStringLiteral("\n\n") + running.join(QLatin1Char('\n'));
 }

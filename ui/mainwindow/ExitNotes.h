@@ -11,7 +11,8 @@
 // subsystem that owns the work; none by default.
 struct ExitNotes
 {
-    // One line per thing still running; empty when nothing runs.
+    // One line per thing still running, under the owner's headings; empty
+    // when nothing runs.
     std::function<QStringList()> running;
     // The user quits with these lines still running.
     std::function<void(const QStringList& lines)> quitting;
@@ -22,6 +23,6 @@ void SetExitNotes(ExitNotes notes);
 QStringList RunningAtExit();
 void TellQuittingWith(const QStringList& lines);
 
-// The text of the exit question: "确认退出Velk系统", with what still runs
-// named below it.
+// The text of the exit question: "确认退出Velk系统", with the running lines
+// below it.
 QString ExitQuestionText(const QStringList& running);
