@@ -196,13 +196,19 @@ void DrawVolSurface(const std::vector<std::vector<double>>& values, int rows, in
     plot->updateData();
     // The box draws its numbers and label on the edge of each direction that
     // faces the viewer, which need not be the first: every edge gets the label.
-    const std::pair<std::initializer_list<Qwt3D::AXIS>, QString> labels[] = {
-        {{Qwt3D::X1, Qwt3D::X2, Qwt3D::X3, Qwt3D::X4}, QStringLiteral("期限")},
-        {{Qwt3D::Y1, Qwt3D::Y2, Qwt3D::Y3, Qwt3D::Y4}, QStringLiteral("行权价")},
-        {{Qwt3D::Z1, Qwt3D::Z2, Qwt3D::Z3, Qwt3D::Z4}, QStringLiteral("波动率")}};
-    for (const auto& direction : labels)
-        for (Qwt3D::AXIS axis : direction.first)
-            plot->coordinates()->axes[axis].setLabelString(direction.second);
+    // (Arrays, not initializer lists: a list kept in a pair outlives its
+    // elements.)
+    struct Direction
+    {
+        Qwt3D::AXIS edges[4];
+        QString label;
+    };
+    const Direction labels[] = {{{Qwt3D::X1, Qwt3D::X2, Qwt3D::X3, Qwt3D::X4}, QStringLiteral("期限")},
+                                {{Qwt3D::Y1, Qwt3D::Y2, Qwt3D::Y3, Qwt3D::Y4}, QStringLiteral("行权价")},
+                                {{Qwt3D::Z1, Qwt3D::Z2, Qwt3D::Z3, Qwt3D::Z4}, QStringLiteral("波动率")}};
+    for (const Direction& direction : labels)
+        for (Qwt3D::AXIS axis : direction.edges)
+            plot->coordinates()->axes[axis].setLabelString(direction.label);
     // Each edge of the term direction gets a scale of its own (the axis owns it).
     for (Qwt3D::AXIS axis : {Qwt3D::X1, Qwt3D::X2, Qwt3D::X3, Qwt3D::X4}) {
         if (inUnits)

@@ -26,8 +26,8 @@ Trade MakeTrade(int32_t number, ORDER_ID order, char cancel = '0')
     Trade t;
     t.TradeNo = number;
     t.OrderId = order;
-    t.MatchedQuantity = number * 10;
-    t.MatchedPrice = 1.5 * number;
+    t.MatchedQuantity = number % 1000 * 10;  // local numbers start at 900,000,001
+    t.MatchedPrice = 1.5 * (number % 1000);
     t.CancelFlag = cancel;
     return t;
 }
