@@ -606,6 +606,19 @@ TEST_P(HedgeManagerTest, OptionsDialogEditsTheLiveLine)
 class HedgeRoad : public HedgeManagerTest
 {
 protected:
+    // Book kBook valued by its account (mode 1), holding 1,000 of 600000
+    // (previous close 98).
+    void ValueBookHolding1000At98()
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        q.prepare("insert into book (BookID, BookType, BookName, BookAccount, Status, ModeExposure) "
+                  "values (?, '复制', 'value', ?, '正常', '账户市值')");
+        q.addBindValue(kBook);
+        q.addBindValue(kBook);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        PreviousCloses({{"600000.SH", 98}});
+        Hold(kStock, 1000);
+    }
     AccountInstrumentHedge* Arm(HedgeManager_OTC& manager)
     {
         desk.UseRealDispatch();
@@ -967,16 +980,7 @@ TEST_P(HedgeRoad, EveryFigureInOneUnitWhateverTheHedgeInstrument)
 TEST_P(HedgeRoad, AccountValueBookBooksTheHedgeFillToItsLine)
 {
     HEDGE_DB_SETUP(db);
-    {
-        QSqlQuery q(GetDatabase()->Connection());
-        q.prepare("insert into book (BookID, BookType, BookName, BookAccount, Status, ModeExposure) "
-                  "values (?, '复制', 'value', ?, '正常', '账户市值')");
-        q.addBindValue(kBook);
-        q.addBindValue(kBook);
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    }
-    PreviousCloses({{"600000.SH", 98}});
-    Hold(kStock, 1000);
+    ValueBookHolding1000At98();
     desk.ticks->Update(MakeTick(kStock, 100, 98));
     desk.ticks->Update(MakeTick(kIndex, 4000, 3950));
     desk.ticks->Update(MakeTick(kFutures, 4010, 3960));
@@ -1893,16 +1897,7 @@ TEST_P(HedgeRoad, AFillWithMonitoringOffKeepsTheRowAtItsValuedPrice)
 TEST_P(HedgeRoad, AccountValueLineFollowsTheStoreAtAFill)
 {
     HEDGE_DB_SETUP(db);
-    {
-        QSqlQuery q(GetDatabase()->Connection());
-        q.prepare("insert into book (BookID, BookType, BookName, BookAccount, Status, ModeExposure) "
-                  "values (?, '复制', 'value', ?, '正常', '账户市值')");
-        q.addBindValue(kBook);
-        q.addBindValue(kBook);
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    }
-    PreviousCloses({{"600000.SH", 98}});
-    Hold(kStock, 1000);
+    ValueBookHolding1000At98();
     HedgeManager_OTC manager("src", 0, false);
     ASSERT_EQ(manager.AddTrade(CallOn("V1", kStock, 100, 1000000)), 0);
     AccountInstrumentHedge* line = Arm(manager);
@@ -1945,16 +1940,7 @@ TEST_P(HedgeRoad, AccountValueLineFollowsTheStoreAtAFill)
 TEST_P(HedgeRoad, AccountValueRowWithMonitoringOffStaysAtItsValuedPrices)
 {
     HEDGE_DB_SETUP(db);
-    {
-        QSqlQuery q(GetDatabase()->Connection());
-        q.prepare("insert into book (BookID, BookType, BookName, BookAccount, Status, ModeExposure) "
-                  "values (?, '复制', 'value', ?, '正常', '账户市值')");
-        q.addBindValue(kBook);
-        q.addBindValue(kBook);
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    }
-    PreviousCloses({{"600000.SH", 98}});
-    Hold(kStock, 1000);
+    ValueBookHolding1000At98();
     HedgeManager_OTC manager("src", 0, false);
     ASSERT_EQ(manager.AddTrade(CallOn("V1", kStock, 100, 1000000)), 0);
     AccountInstrumentHedge* line = Arm(manager);
