@@ -1,10 +1,13 @@
 #include "foundation/DialogSeam.h"
+#include "foundation/MessageBoxFit.h"
 
 #include <QColorDialog>
 #include <QDialog>
 #include <QFontDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QSpacerItem>
 #include <mutex>
 
 namespace Dialogs {
@@ -43,6 +46,19 @@ bool HasHandler()
     return static_cast<bool>(CurrentHandler());
 }
 
+void FitTitle(QMessageBox& box)
+{
+    // A message box ignores a minimum width; a spacer across its grid holds
+    // it open. The frame's buttons and margins take about 120 px beside the
+    // title's text.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 QMessageBox::StandardButton Message(QMessageBox::Icon icon, QWidget* parent, const QString& title,
                                     const QString& text, QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton)
@@ -60,6 +76,7 @@ QMessageBox::StandardButton Message(QMessageBox::Icon icon, QWidget* parent, con
         return answer.button;
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
+    FitTitle(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -2,6 +2,7 @@
 // and a cancelled answer gives the caller nothing to apply.
 
 #include "foundation/DialogSeam.h"
+#include "foundation/MessageBoxFit.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,28 @@ TEST(DialogSeamColourFont, RequestsCarryInitialValuesAndAnswersComeBack)
     EXPECT_EQ(seen[0].title, QStringLiteral("c"));
     EXPECT_EQ(seen[2].kind, Dialogs::Request::Font);
     EXPECT_EQ(seen[2].font, initial);
+}
+
+} // namespace
+
+namespace {
+
+// A short message under a long title: the box is wide enough for the title
+// bar to show the whole title, and a short title leaves the box as it was.
+TEST(DialogSeamMessageBox, TheBoxIsWideEnoughForItsTitle)
+{
+    const QString title = QStringLiteral("错误：无法簿记，缺少交易对手方编号");
+    QMessageBox box(QMessageBox::Critical, title, QStringLiteral("交易对手方编号不可为空"), QMessageBox::Ok);
+    const int titleWidth = box.fontMetrics().horizontalAdvance(title);
+    ASSERT_LT(box.sizeHint().width(), titleWidth + 120) << "the case needs a box narrower than its title";
+    Dialogs::FitTitle(box);
+    EXPECT_GE(box.sizeHint().width(), titleWidth + 120);
+
+    QMessageBox plain(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("一段较长的提示文字，比标题宽得多"),
+                      QMessageBox::Ok);
+    const int before = plain.sizeHint().width();
+    Dialogs::FitTitle(plain);
+    EXPECT_EQ(plain.sizeHint().width(), before);
 }
 
 } // namespace
