@@ -6,11 +6,13 @@
 -- four months back to fourteen months ahead. Every statement leaves rows that
 -- exist alone.
 insert or ignore into trade_calendar_list values ('CAL_CNY', '中国', '上海', 'SSE', '2023-12-01 09:00:00');
+-- Open weekdays only: a weekend has no row, and a closed row is a named
+-- holiday (the holiday list shows every closed row).
 insert or ignore into trade_calendar (calendarname, date, TradeDayOrNot, Remark, OpDatetime)
   with recursive d(x) as (select date('now', 'localtime', '-120 days')
                           union all select date(x, '+1 day') from d where x < date('now', 'localtime', '+420 days'))
-  select 'CAL_CNY', strftime('%Y%m%d', x), case when strftime('%w', x) in ('0', '6') then '否' else '是' end, '',
-         '2023-12-01 09:00:00' from d;
+  select 'CAL_CNY', strftime('%Y%m%d', x), '是', '', '2023-12-01 09:00:00' from d
+  where strftime('%w', x) not in ('0', '6');
 -- The index futures the desk hedges with (the desk server sends their
 -- contracts): their product rows give the contract multiplier and price step.
 insert into info_type (ClassCode, ClassAbbr, ClassName, ClassType, Exchange, Contract, Multiplier, TradingUnit,

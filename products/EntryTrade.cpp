@@ -173,6 +173,13 @@ bool SaveEntryTrade(const EntryForm& form, QWidget* parent)
     return true;
 }
 
+QString ExchangeRateText(double stored, const QString& currency, const QString& settlementCurrency)
+{
+    if (std::isfinite(stored) && stored > 0)
+        return QString::number(stored, 'g', 6);
+    return currency == settlementCurrency ? QStringLiteral("1") : QStringLiteral("-");
+}
+
 QString PremiumAmountText(const OptionStructure& leg)
 {
     QString text = leg.GetParam(QStringLiteral("权利金")).trimmed();
@@ -220,6 +227,15 @@ LegFormFields FieldsOfLeg(const OptionStructure& leg)
         default: break;
         }
     }
+    // The booking keeps the style and the call or put among the leg's parameters.
+    const QString style = leg.GetParam(QStringLiteral("行权方式"));
+    if (style == QStringLiteral("欧式") || style == QStringLiteral("美式") || style == QStringLiteral("亚式"))
+        fields.exerciseStyle = style;
+    const QString callPut = leg.GetParam(QStringLiteral("方向"));
+    if (callPut == QStringLiteral("看涨"))
+        fields.callPut = QStringLiteral("涨");
+    else if (callPut == QStringLiteral("看跌"))
+        fields.callPut = QStringLiteral("跌");
     fields.premium = PremiumAmountText(leg);
     return fields;
 }

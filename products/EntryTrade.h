@@ -66,6 +66,8 @@ struct LegFormFields
 {
     QString structure;
     QString volatility;
+    QString exerciseStyle;  // as the "行权方式" chooser names it; empty when the leg gives none
+    QString callPut;        // "涨" or "跌" from the leg's "方向"; empty when it gives none
     QString strike = QStringLiteral("-");
     QString premium = QStringLiteral("-");
     QString underlying;
@@ -79,6 +81,11 @@ struct LegFormFields
     QString knockIn;
 };
 LegFormFields FieldsOfLeg(const OptionStructure& leg);
+
+// The exchange rate the form shows for a stored one: a rate that is no
+// positive number is no rate (the booking of a priced leg stores 0); between
+// one currency and itself it is 1, else "-".
+QString ExchangeRateText(double stored, const QString& currency, const QString& settlementCurrency);
 
 // The leg's "权利金" as the form and the booking hold it, an amount: a leg in
 // percent price mode gives that percent of its "名义本金" ("10" of 1000000 is

@@ -30,11 +30,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QHeaderView>
 #include <QHideEvent>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -300,6 +303,13 @@ void PanelInputTradeOptionOTC::LoadProduct(const OptionStructure& leg)
 {
     ProductHooks::FillParamTable(tableWidget_param, {leg});
     heldLeg = leg;
+    // The values stand right-aligned in a leg column fitted to its editors:
+    // a table narrower than its columns cut the short ones (6.63, 香草) off.
+    int width = 2 * tableWidget_param->frameWidth() + tableWidget_param->verticalHeader()->sizeHint().width() +
+                tableWidget_param->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < tableWidget_param->columnCount(); ++column)
+        width += tableWidget_param->columnWidth(column);
+    tableWidget_param->setMinimumWidth(std::max(350, width));
 }
 
 void PanelInputTradeOptionOTC::on_pushButton_query_clicked()
@@ -332,6 +342,10 @@ void PanelInputTradeOptionOTC::FillFormFromLeg(const OptionStructure& leg)
     lineEdit_underlying->setText(fields.underlying);
     lineEdit_initialPrice->setText(fields.initialPrice);
     lineEdit_notional->setText(fields.notional);
+    if (!fields.exerciseStyle.isEmpty())
+        comboBox_exercise->setCurrentText(fields.exerciseStyle);
+    if (!fields.callPut.isEmpty())
+        comboBox_upDown->setCurrentText(fields.callPut);
     if (!fields.startDate.isEmpty())
         dateEdit_deal->setDate(QDate::fromString(fields.startDate, kDateFormat));
     if (!fields.endDate.isEmpty())
@@ -366,7 +380,7 @@ void PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
         comboBox_sales->setCurrentText(side.Sales);
         comboBox_currency->setCurrentText(side.Currency);
         comboBox_settlementCurrency->setCurrentText(side.SettlementCurrency);
-        lineEdit_exchangeRate->setText(QString::number(side.ExchangeRate, 'g', 6));
+        lineEdit_exchangeRate->setText(ExchangeRateText(side.ExchangeRate, side.Currency, side.SettlementCurrency));
         comboBox_trader->setCurrentText(side.Trader);
     }
     TransactionInfoTable deals;

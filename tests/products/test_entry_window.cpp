@@ -20,6 +20,7 @@
 #include <QTimerEvent>
 #include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -57,6 +58,8 @@ public:
             auto* number = new QLineEdit(legs[0].PricingNo());
             number->setObjectName(QStringLiteral("sn"));
             table->setCellWidget(0, 1, number);
+            // The real fill fits the leg column to its editors, wider than the table's least width.
+            table->setColumnWidth(1, 260);
         });
     }
     ~ParamTableStandIn() { ProductHooks::SetFillParamTable({}); }
@@ -204,6 +207,58 @@ TEST_P(EntryWindow, ThePremiumIsShownAsTheAmountTheBookingStores)
         window->on_pushButton_param_clicked();
         EXPECT_EQ(window->lineEdit_premium->text(), QString::fromLatin1(c.shown));
     }
+}
+
+// A vanilla leg booked from the pricing window, queried and taken into the
+// form, shows what the booking stored: its exercise style and call or put
+// (they read "-"), a rate of 1 between "Y" and "Y" where the booking stored
+// none (it read 0), and a parameter table wide enough to show its values.
+TEST_P(EntryWindow, ABookedVanillaLegLoadsAsBooked)
+{
+    OptionStructure leg;
+    leg.SetPricingNo(QStringLiteral("T202612140002"));
+    const std::pair<const char*, const char*> params[] = {
+        {"结构", "香草"},     {"交易", "买"},           {"标的物", "600000.SH"}, {"期初价格", "6.63"},
+        {"名义本金", "1000000"}, {"起始日", "20261214"}, {"到期日", "20271214"},  {"价格模式", "数值"},
+        {"权利金", "100000"},     {"行权价", "6.63"},       {"方向", "看涨"},        {"行权方式", "欧式"},
+        {"期限", "1Y"},       {"波动率", "0.2"}};
+    for (const auto& p : params)
+        leg.SetParam(QString::fromUtf8(p.first), QString::fromUtf8(p.second));
+    ScriptedDialogs dialogs;
+    ASSERT_EQ(leg.BookTrade(1, 8, QStringLiteral("客户甲")), 0);
+
+    LoadStored(QStringLiteral("T202612140002"));
+    EXPECT_EQ(window->lineEdit_structure->text(), QStringLiteral("香草"));
+    EXPECT_EQ(window->lineEdit_initialPrice->text(), "6.63");
+    EXPECT_EQ(window->lineEdit_strike->text(), "6.63");
+    EXPECT_EQ(window->lineEdit_premium->text(), "100000");
+    EXPECT_EQ(window->comboBox_exercise->currentText(), QStringLiteral("欧式"));
+    EXPECT_EQ(window->comboBox_upDown->currentText(), QStringLiteral("涨"));
+    EXPECT_EQ(window->comboBox_currency->currentText(), "Y");
+    EXPECT_EQ(window->lineEdit_exchangeRate->text(), "1");
+    EXPECT_EQ(window->comboBox_counterparty->currentText(), "CP01");
+
+    QTableWidget* table = window->tableWidget_param;
+    int columns = table->verticalHeader()->sizeHint().width();
+    for (int c = 0; c < table->columnCount(); ++c)
+        columns += table->columnWidth(c);
+    EXPECT_GE(table->minimumWidth(), columns);
+
+    // A put, American, and a leg that names neither.
+    leg.SetParam(QStringLiteral("方向"), QStringLiteral("看跌"));
+    leg.SetParam(QStringLiteral("行权方式"), QStringLiteral("美式"));
+    window->LoadProduct(leg);
+    window->on_pushButton_param_clicked();
+    EXPECT_EQ(window->comboBox_exercise->currentText(), QStringLiteral("美式"));
+    EXPECT_EQ(window->comboBox_upDown->currentText(), QStringLiteral("跌"));
+    OptionStructure bare;
+    bare.SetPricingNo(QStringLiteral("T202612140002"));
+    bare.SetParam(QStringLiteral("期初价格"), QStringLiteral("6.63"));
+    bare.SetParam(QStringLiteral("名义本金"), QStringLiteral("1000000"));
+    window->LoadProduct(bare);
+    window->on_pushButton_param_clicked();
+    EXPECT_EQ(window->comboBox_exercise->currentText(), QStringLiteral("-"));
+    EXPECT_EQ(window->comboBox_upDown->currentText(), QStringLiteral("-"));
 }
 
 // After ">>" the schedule editor's term is the trade's (it stayed on today
