@@ -68,7 +68,8 @@ QwtText ScaleDraw::label(double v) const
 {
     if (defaultLabel)
         return QwtScaleDraw::label(v);
-    return QwtText(QString::number(v, 'f', 0));
+    // Whole numbers where the ticks are; a price axis near 6 has ticks 0.5 apart.
+    return QwtText(QString::number(v, 'f', AxisLabelDecimals(scaleDiv().ticks(QwtScaleDiv::MajorTick))));
 }
 
 PanelPricing::PanelPricing()
@@ -422,8 +423,10 @@ void PanelPricing::on_pushButton_try_calc_clicked()
     std::vector<OptionStructure> legs;
     GetLegs(legs);
     std::vector<Trade_OTC> trades;
-    if (!PrepareLegsToPrice(legs, trades))
+    if (!PrepareLegsToPrice(legs, trades)) {
+        ForgetFigures(legs);
         return;
+    }
     SetColumnsAlignment(tableGreeks, 1, tableGreeks->columnCount() - 1, Qt::AlignRight);
     std::vector<PositionRisk> perLeg;
     const PositionRisk total = PriceTrades(trades, &perLeg);
@@ -459,6 +462,20 @@ void PanelPricing::ClearScenario()
     tableScenario->setRowCount(0);
     tableScenario->setColumnCount(1);
     tableScenario->setHorizontalHeaderLabels({QStringLiteral("计算项")});
+    plot->ClearCurves();
+    plot->replot();
+    curves.clear();
+}
+
+void PanelPricing::ForgetFigures(const std::vector<OptionStructure>& legs)
+{
+    ResetGreeksTable(legs);
+    const int priceRow = tableParam->rowCount() - 1;
+    for (int column = 1; priceRow >= 0 && column < tableParam->columnCount(); ++column)
+        SetCellText(tableParam, priceRow, column, QStringLiteral("-"));
+    for (int column = 1; column < tableScenario->columnCount(); ++column)
+        for (int row = 0; row < tableScenario->rowCount(); ++row)
+            SetCellText(tableScenario, row, column, QStringLiteral("-"));
     plot->ClearCurves();
     plot->replot();
     curves.clear();
@@ -653,8 +670,10 @@ void PanelPricing::on_pushButton_scenario_clicked()
     // As "试算": levels given in percent become prices of the initial price;
     // a leg that cannot be converted is refused, not priced with its percents.
     std::vector<Trade_OTC> trades;
-    if (!PrepareLegsToPrice(legs, trades))
+    if (!PrepareLegsToPrice(legs, trades)) {
+        ForgetFigures(legs);
         return;
+    }
     bool drawCurve = true;
     for (const OptionStructure& leg : legs)
         if (leg.GetParam(QStringLiteral("结构")) == QStringLiteral("区间累计")) {

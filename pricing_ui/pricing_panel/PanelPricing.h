@@ -116,6 +116,9 @@ private:
     bool PrepareLegsToPrice(std::vector<OptionStructure>& legs, std::vector<Trade_OTC>& trades);
     // An empty scenario table and chart.
     void ClearScenario();
+    // After a refused 试算 or 情景分析: every price, Greek, scenario figure and
+    // payoff curve of the legs as they stood before reads "-" or goes.
+    void ForgetFigures(const std::vector<OptionStructure>& legs);
 
     QTableWidget* tableParam = nullptr;
     QTableWidget* tableGreeks = nullptr;

@@ -7,6 +7,7 @@
 #include "pricing_ui/pricing_panel/StructurePricing.h"
 #include "stores/SecuInfoManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -57,6 +58,23 @@ bool ScenarioLevelCount(double lower, double upper, double step, int& count)
         return false;
     count = static_cast<int>(n);
     return true;
+}
+
+int AxisLabelDecimals(const QList<double>& ticks)
+{
+    constexpr int kMost = 6;
+    double scale = 1;
+    for (int decimals = 0; decimals < kMost; ++decimals, scale *= 10) {
+        bool exact = true;
+        for (const double tick : ticks) {
+            const double scaled = tick * scale;
+            if (std::isfinite(scaled) && std::fabs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, std::fabs(scaled)))
+                exact = false;
+        }
+        if (exact)
+            return decimals;
+    }
+    return kMost;
 }
 
 double PayoffAtMaturity(const Trade_OTC& t, double x)

@@ -3,6 +3,7 @@
 #include "pricing/closed_form/PricingResult.h"
 #include "pricing/params/TradeOTC.h"
 
+#include <QList>
 #include <QString>
 
 #include <map>
@@ -15,6 +16,10 @@ class Calculator_PDE;
 // itself is not a level); false for a zero or non-finite step, a count that
 // is not finite, negative or above 100.
 bool ScenarioLevelCount(double lower, double upper, double step, int& count);
+
+// Fewest decimals (0 to 6) that write every tick exactly, so that ticks 0.5
+// apart do not share a label.
+int AxisLabelDecimals(const QList<double>& ticks);
 
 // A leg's payoff at maturity when the underlying ends at x (by product type;
 // 0 for types without one).

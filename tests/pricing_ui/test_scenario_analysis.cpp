@@ -10,7 +10,11 @@
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/PlotCurve.h"
 
+#include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
+
 #include <QLineEdit>
+#include <QStringList>
 #include <QTableWidget>
 
 #include <cmath>
@@ -223,6 +227,101 @@ TEST_P(Scenarios, RefusesLevelsThatCannotBeConverted)
         EXPECT_TRUE(dialogs.Seen()[0].text.startsWith(U(c.reason))) << dialogs.Seen()[0].text.toStdString();
         EXPECT_EQ(Cell(p.ScenarioTable(), 0, 1), QStringLiteral("-"));
         EXPECT_TRUE(p.CurveRegister().empty());
+    }
+}
+
+// A refused "情景分析" or "试算" shows no figure of the legs as they stood
+// before: the price of 试算 (93,277.3737 stayed beside 期初价格 "-"), the
+// scenario table and the payoff curve all go.
+TEST_P(Scenarios, ARefusalLeavesNoFigureOfTheLegsBefore)
+{
+    const struct
+    {
+        const char* name;
+        void (PanelPricing::*refused)();
+    } actions[] = {
+        {"scenario", &PanelPricing::on_pushButton_scenario_clicked},
+        {"trial price", &PanelPricing::on_pushButton_try_calc_clicked},
+    };
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.name);
+        PanelPricing p;
+        OptionStructure leg = VanillaLeg("买");
+        leg.SetParam(U("价格模式"), U("百分比"));
+        p.LoadLegsFromTexts({leg.ToText()});
+        QTableWidget* params = p.ParamTable();
+        QTableWidget* greeks = p.GreeksTable();
+        QTableWidget* scenario = p.ScenarioTable();
+        const int priceRow = params->rowCount() - 1;
+        p.on_pushButton_try_calc_clicked();
+        p.on_pushButton_scenario_clicked();
+        ASSERT_NE(Cell(greeks, 0, 1), QStringLiteral("-"));
+        ASSERT_NE(Cell(params, priceRow, 1), QStringLiteral("-"));
+        ASSERT_NE(Cell(scenario, 0, 1), QStringLiteral("-"));
+        ASSERT_EQ(p.Chart()->Curves().size(), 1u);
+
+        const int initial = RowOf(params, U("期初价格"));
+        ASSERT_GE(initial, 0);
+        params->item(initial, 1)->setText(QStringLiteral("-"));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        (p.*action.refused)();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_TRUE(dialogs.Seen()[0].text.startsWith(U("期初价格为空"))) << dialogs.Seen()[0].text.toStdString();
+
+        for (int column = 1; column < greeks->columnCount(); ++column)
+            for (int row = 0; row < greeks->rowCount(); ++row)
+                EXPECT_EQ(Cell(greeks, row, column), QStringLiteral("-")) << "Greeks " << row << " " << column;
+        EXPECT_EQ(Cell(params, priceRow, 1), QStringLiteral("-"));
+        for (int column = 1; column < scenario->columnCount(); ++column)
+            for (int row = 0; row < scenario->rowCount(); ++row)
+                EXPECT_EQ(Cell(scenario, row, column), QStringLiteral("-")) << "scenario " << row << " " << column;
+        EXPECT_TRUE(p.Chart()->Curves().empty());
+        EXPECT_TRUE(p.CurveRegister().empty());
+
+        // Mended, the legs are priced and drawn again.
+        params->item(initial, 1)->setText(QStringLiteral("100"));
+        p.on_pushButton_scenario_clicked();
+        EXPECT_NE(Cell(scenario, 0, 1), QStringLiteral("-"));
+        EXPECT_EQ(p.Chart()->Curves().size(), 1u);
+    }
+}
+
+// Axis labels of the payoff chart tell their ticks apart: on 600000.SH near
+// 6.64 the price axis ran 4.5 to 9 in steps of 0.5 and read "5 5 6 6 7 7 8 8
+// 9 9", the tick at 6.5 reading "7".
+TEST_P(Scenarios, ChartAxisLabelsAreDistinct)
+{
+    const struct
+    {
+        const char* name;
+        const char* initial;
+    } cases[] = {{"price near 6.64", "6.64"}, {"price near 0.25", "0.25"}, {"price 100", "100"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelPricing p;
+        OptionStructure leg = VanillaLeg("买");
+        leg.SetParam(U("价格模式"), U("百分比"));
+        leg.SetParam(U("期初价格"), QString::fromUtf8(c.initial));
+        p.LoadLegsFromTexts({leg.ToText()});
+        p.resize(1200, 900);
+        p.on_pushButton_scenario_clicked();
+        ASSERT_EQ(p.Chart()->Curves().size(), 1u);
+        p.Chart()->updateAxes();
+        for (const int axis : {QwtPlot::xBottom, QwtPlot::yLeft}) {
+            const QwtScaleDraw* draw = p.Chart()->axisScaleDraw(axis);
+            const QList<double> ticks = draw->scaleDiv().ticks(QwtScaleDiv::MajorTick);
+            ASSERT_GE(ticks.size(), 2) << axis;
+            QStringList labels;
+            for (const double tick : ticks)
+                labels << draw->label(tick).text();
+            QStringList distinct = labels;
+            EXPECT_EQ(distinct.removeDuplicates(), 0) << axis << ": " << labels.join(' ').toStdString();
+            // Each label names its tick's value.
+            for (const double tick : ticks)
+                EXPECT_NEAR(draw->label(tick).text().remove(',').toDouble(), tick, 1e-9 * std::max(1.0, std::fabs(tick)))
+                    << axis << ": " << tick;
+        }
     }
 }
 
