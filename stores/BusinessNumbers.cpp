@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <utility>
 
 int64_t FirstSequenceAfter(const QString& storedMax, int prefixLength, int32_t today)
@@ -44,10 +45,12 @@ QString DayNumberSequence::Next()
 
 QString DayNumberSequence::NextOn(int32_t date)
 {
-    std::call_once(started, [&] {
-        sequence = FirstSequenceAfter(storedMax ? storedMax() : QStringLiteral("0"),
-                                      prefix.size(), date);
-    });
+    // Another start or another desk may have stored numbers since the last
+    // one made here; numbers made here but not stored yet still count.
+    const int64_t afterStored =
+        FirstSequenceAfter(storedMax ? storedMax() : QStringLiteral("0"), prefix.size(), date);
+    const std::lock_guard<std::mutex> lock(mutex);
+    sequence = std::max(sequence, afterStored);
     return FormatDayNumber(prefix, date, sequence++);
 }
 

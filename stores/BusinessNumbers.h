@@ -19,8 +19,10 @@ QString FormatDayNumber(const QString& prefix, int32_t date, int64_t sequence);
 // 880001 when "0" is stored, else the stored account plus 1 (no number counts 0).
 int ClientAccountAfter(const QString& storedMax);
 
-// One kind of number. The sequence starts once, from the stored maximum, on
-// the first number made; later numbers only count up (also past midnight).
+// One kind of number. Every number follows both the highest number stored
+// for its day and the last number made here, so a restart or a first read
+// without a database never hands a number out twice; the count only goes up
+// (also past midnight).
 class DayNumberSequence
 {
 public:
@@ -34,12 +36,12 @@ public:
 private:
     QString prefix;
     std::function<QString()> storedMax;
-    std::once_flag started;
+    std::mutex mutex;
     int64_t sequence = 1;
 };
 
-// The application's numbers: each kind starts once per process from the
-// highest number stored, then counts up; made on the GUI thread.
+// The application's numbers: each follows the highest number stored and the
+// last one made in this process; made on the GUI thread.
 QString NewTradeNo();
 QString NewPositionNo();
 QString NewSettlementNo();

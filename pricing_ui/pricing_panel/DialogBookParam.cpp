@@ -4,6 +4,7 @@
 #include "foundation/DialogSeam.h"
 #include "foundation/NumberFormat.h"
 #include "pricing/params/OptionStructure.h"
+#include "pricing_ui/pricing_panel/StructurePricing.h"
 #include "stores/BusinessNumbers.h"
 #include "ui/widgets/ComboFactories.h"
 
@@ -94,6 +95,12 @@ void DialogBookParam::on_pushButton_save_clicked()
     }
     if (linePremium->isEnabled() && !ValidateNumberText(linePremium->text(), nullptr)) {
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("必须输入有效的权利金！"));
+        return;
+    }
+    // A refused client keeps the form and what was typed in it for the correction.
+    const QString refusal = mode == 1 ? CounterpartyRefusal(comboClient->currentText()) : QString();
+    if (!refusal.isEmpty()) {
+        Dialogs::Critical(this, QStringLiteral("错误：无效的交易对手"), refusal);
         return;
     }
     TradeNo = lineTradeNo->text();

@@ -225,6 +225,32 @@ TEST_P(PricingPanel, ANewLegStartsTodayWithAOneYearMaturity)
     EXPECT_GT(end, legs[0].GetParam(U("起始日")));
 }
 
+// A new leg's pricing number follows the numbers stored today, also those a
+// booking wrote after this start had begun numbering (after a restart the
+// count began again at 1 and repeated a booked trade's number).
+TEST_P(PricingPanel, ANewLegNumberFollowsTheStoredNumbers)
+{
+    ScriptedDialogs dialogs;
+    PanelPricing p;
+    p.StructureTypeCombo()->setCurrentText(U("雪球"));
+    p.on_pushButton_add_clicked();
+    std::vector<OptionStructure> legs;
+    p.GetLegs(legs);
+    ASSERT_EQ(legs.size(), 1u);
+    const QString today = QStringLiteral("P") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    ASSERT_TRUE(legs[0].PricingNo().startsWith(today)) << legs[0].PricingNo().toStdString();
+    // Stored beyond every number this process has made so far.
+    const int stored = legs[0].PricingNo().mid(today.size()).toInt() + 100;
+    OptionStructure booked = NewLeg("雪球");
+    booked.SetTradeNo(today + QStringLiteral("%1").arg(stored, 4, 10, QLatin1Char('0')));
+    ASSERT_TRUE(booked.UpdateDb());
+
+    p.on_pushButton_add_clicked();
+    p.GetLegs(legs);
+    ASSERT_EQ(legs.size(), 2u);
+    EXPECT_EQ(legs[1].PricingNo(), today + QStringLiteral("%1").arg(stored + 1, 4, 10, QLatin1Char('0')));
+}
+
 // A new 香草 leg is in percent of its initial price (the catalogue's 价格模式
 // 百分比): it starts at the underlying's spot, 6.63 for 600000.SH, not at the
 // catalogue's 100, so that its 100 % strike is at the money. A leg in prices
@@ -1301,6 +1327,50 @@ TEST_P(PricingPanelSaving, TradeBookingWithoutACounterpartyIsRefused)
     }
 }
 
+// A refused counterparty leaves the booking form open with what was typed:
+// the user names the client and saves again, and the leg is booked once.
+TEST_P(PricingPanelSaving, ARefusedCounterpartyKeepsTheBookingFormOpen)
+{
+    PanelPricing* p = Show({VanillaLeg("买")});
+    int emitted = 0;
+    QObject::connect(p, &PanelPricing::SigStructure, [&emitted] { ++emitted; });
+    const QString tradeNo = QStringLiteral("T202401029994");
+    ScriptedDialogs dialogs;
+    dialogs.Then([&](const Dialogs::Request& request) {
+        Dialogs::Answer answer;
+        auto* dialog = qobject_cast<DialogBookParam*>(request.dialog);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return answer;
+        dialog->TradeNoEdit()->setText(tradeNo);
+        dialog->ClientCombo()->setCurrentText(QString());
+        dialog->NotionalEdit()->setText(QStringLiteral("300000"));
+        dialog->PremiumEdit()->setText(QStringLiteral("25000"));
+        dialog->on_pushButton_save_clicked();
+        EXPECT_FALSE(DialogBookParam::Accepted);
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(dialog->TradeNoEdit()->text(), tradeNo);
+        EXPECT_EQ(dialog->NotionalEdit()->text(), QStringLiteral("300000"));
+        EXPECT_EQ(dialog->PremiumEdit()->text(), QStringLiteral("25000"));
+
+        dialog->ClientCombo()->setCurrentText(U("客户甲"));
+        dialog->on_pushButton_save_clicked();
+        EXPECT_TRUE(DialogBookParam::Accepted);
+        answer.result = dialog->result();
+        return answer;
+    });
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_book_trade_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs.Seen()[1].title, U("错误：无效的交易对手"));
+    EXPECT_EQ(dialogs.Seen()[1].text, U("交易对手方编号不可为空"));
+    EXPECT_EQ(emitted, 1);
+    EXPECT_EQ(CountRows("transaction_info", tradeNo), 1);
+    EXPECT_EQ(Stored(tradeNo, U("权利金")), QStringLiteral("25000"));
+}
+
 // A draft that cannot be written says so, and nothing of it stays: on a
 // read-only database every parameter row is refused.
 TEST_P(PricingPanelSaving, ADraftOnAReadOnlyDatabaseSaysItFailed)
@@ -1406,6 +1476,7 @@ TEST_P(PricingPanelSaving, BookingDialogRefusesBadPrices)
     EXPECT_EQ(dialogs.Seen()[0].text, U("必须输入有效的期初价格！"));
     EXPECT_FALSE(DialogBookParam::Accepted);
     dialog.InitialPriceEdit()->setText(QStringLiteral("10.5"));
+    dialog.ClientCombo()->setCurrentText(U("客户甲"));
     dialog.on_pushButton_save_clicked();
     EXPECT_TRUE(DialogBookParam::Accepted);
     EXPECT_EQ(DialogBookParam::Premium, 0.0);

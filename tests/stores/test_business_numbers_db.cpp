@@ -51,6 +51,26 @@ TEST_P(StoredNumbers, SequencesContinueTheStoredDay)
     EXPECT_EQ(NewClientAccountNo(), 880124);
 }
 
+// A number once handed out is never handed out again: what another start (or
+// another desk) stored after this process began numbering counts for the next
+// number, and a store that cannot be read does not turn the count back.
+TEST_P(StoredNumbers, EveryNumberFollowsWhatIsStoredNow)
+{
+    VELK_NEED_BACKEND(GetParam());
+    StoreTest::InstalledDb db(GetParam(), {"otc_numbers_fixture.sql"}, false);
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    DayNumberSequence structures("P", &GetMaxStructureTradeId);
+    EXPECT_EQ(structures.NextOn(20210615), "P202106150001");
+
+    ASSERT_TRUE(db.Exec("INSERT INTO option_structure VALUES ('P202106150001')"));
+    ASSERT_TRUE(db.Exec("INSERT INTO option_structure_tier VALUES ('P202106150002', 'p', 'v')"));
+    EXPECT_EQ(structures.NextOn(20210615), "P202106150003");
+    EXPECT_EQ(structures.NextOn(20210615), "P202106150004");
+
+    ASSERT_TRUE(db.Exec("DROP TABLE option_structure"));
+    EXPECT_EQ(structures.NextOn(20210615), "P202106150005");
+}
+
 TEST(StoredNumbers, FailingOrMissingDatabaseReadsAsNothingStored)
 {
     EXPECT_EQ(GetMaxTransactionTradeId(), "0");  // no database installed

@@ -112,7 +112,7 @@ TEST_P(FirstSequence, ContinuesTheStoredDay)
 INSTANTIATE_TEST_SUITE_P(Numbers, FirstSequence, ::testing::ValuesIn(kStartCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BusinessNumbers, SequenceStartsOnceAndCountsUp)
+TEST(BusinessNumbers, SequenceAsksTheStoreForEveryNumberAndCountsUp)
 {
     std::atomic<int> reads{0};
     DayNumberSequence trades("T", [&] { ++reads; return U("T202106150012"); });
@@ -120,7 +120,8 @@ TEST(BusinessNumbers, SequenceStartsOnceAndCountsUp)
     EXPECT_EQ(trades.NextOn(20210615), "T202106150014");
     // Past midnight the date changes but the sequence goes on.
     EXPECT_EQ(trades.NextOn(20210616), "T202106160015");
-    EXPECT_EQ(reads.load(), 1);
+    // Each number asks the store: a restart's counter alone repeats numbers.
+    EXPECT_EQ(reads.load(), 3);
 
     DayNumberSequence fresh("T", [] { return U("0"); });
     EXPECT_EQ(fresh.NextOn(20210615), "T202106150001");
