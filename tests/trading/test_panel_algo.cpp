@@ -201,6 +201,8 @@ TEST_F(AlgoPanelRoad, TwapRowFollowsItsOrders)
     const int id = Cell(algos, rows, 1).toInt();
     EXPECT_EQ(Cell(algos, rows, 11), "6.70");
     EXPECT_EQ(Cell(algos, rows, 14), "300");
+    // No trade yet: no average price (it read "nan").
+    EXPECT_EQ(Cell(algos, rows, 23), "-");
 
     panel->on_pushButton_unselect_all_clicked();
     Check(algos, rows);

@@ -40,7 +40,7 @@ QStringList AlgoTexts(const AlgoSnapshot& algo)
           << p.End.TimeString() << QString::number(algo.SentQuantity) << QString::number(total - algo.SentQuantity)
           << QString::number(algo.TradedQuantity)
           << FormatPercent(total != 0 ? static_cast<double>(algo.TradedQuantity) / total : 0.0, 1)
-          << FormatThousands(algo.TradedAmount, 2) << QString::number(algo.AveragePrice, 'g', 6);
+          << FormatThousands(algo.TradedAmount, 2) << NumberTextOrDash(algo.AveragePrice);
     return texts;
 }
 
