@@ -216,6 +216,11 @@ PanelDetailOrder::PanelDetailOrder(bool main, QWidget* parent) : QWidget(parent)
     }
     if (first)
         InstallForwarders();
+    // The trade window is built on first use: orders already in the store (a
+    // same-day restart brings the day's back at login) show at once. After the
+    // registration above, so none falls between the two.
+    if (mainMode)
+        on_pushButton_refresh_clicked();
 }
 
 PanelDetailOrder::~PanelDetailOrder()

@@ -395,4 +395,19 @@ TEST_F(OrderBookView, PlainViewFollowsOrdersSentWhileOpen)
     EXPECT_EQ(view.Table()->rowCount(), 2);
 }
 
+// A same-day restart puts the day's working orders in the store before the
+// trade window is built: its order book shows them as it opens, once each.
+TEST_F(OrderBookView, MainViewShowsOrdersStoredBeforeIt)
+{
+    const Order before = Submit(kStock, 10.0, 100);
+    Order filled = desk.StoredOrder(Submit(kStock, 10.0, 200).OrderId);
+    MockOrderSuccess(filled);
+    PanelDetailOrder late(true);
+    ASSERT_EQ(late.Table()->rowCount(), 1) << "the filled order stays out, as the bound says";
+    EXPECT_EQ(late.Table()->item(0, PanelDetailOrder::kIdColumn)->text(), QString::number(before.OrderId));
+    const Order after = Submit(kStock, 10.0, 300);
+    ASSERT_EQ(late.Table()->rowCount(), 2);
+    EXPECT_EQ(late.Table()->item(1, PanelDetailOrder::kIdColumn)->text(), QString::number(after.OrderId));
+}
+
 } // namespace
