@@ -6,6 +6,7 @@
 #include <QFontDialog>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QSpacerItem>
 #include <mutex>
@@ -54,7 +55,9 @@ void FitTitle(QMessageBox& box)
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid)
         return;
-    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+    // An empty title bar shows the program's name.
+    const QString title = box.windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : box.windowTitle();
+    const int width = box.fontMetrics().horizontalAdvance(title) + 120;
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
 }

@@ -4,6 +4,9 @@
 #include "foundation/DialogSeam.h"
 #include "foundation/MessageBoxFit.h"
 
+#include <QGuiApplication>
+#include <QMessageBox>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +67,22 @@ TEST(DialogSeamMessageBox, TheBoxIsWideEnoughForItsTitle)
     const int before = plain.sizeHint().width();
     Dialogs::FitTitle(plain);
     EXPECT_EQ(plain.sizeHint().width(), before);
+}
+
+// A box without a title shows the program's name in its title bar: the box is
+// wide enough for that ("添加成功" came up titled "V… al").
+TEST(DialogSeamMessageBox, AnUntitledBoxIsWideEnoughForTheProgramName)
+{
+    const QString saved = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Velk_Personal_Workstation"));
+    QMessageBox box(QMessageBox::Information, QString(), QStringLiteral("添加成功"), QMessageBox::Ok);
+    const int nameWidth = box.fontMetrics().horizontalAdvance(QGuiApplication::applicationDisplayName());
+    const bool narrower = box.sizeHint().width() < nameWidth + 120;
+    Dialogs::FitTitle(box);
+    const int fitted = box.sizeHint().width();
+    QCoreApplication::setApplicationName(saved);
+    ASSERT_TRUE(narrower) << "the case needs a box narrower than the name";
+    EXPECT_GE(fitted, nameWidth + 120);
 }
 
 } // namespace
