@@ -81,17 +81,25 @@ bool HedgeOrderLedger::LineOf(ORDER_ID order, HedgeLineKey& out) const
     return true;
 }
 
-void HedgeOrderLedger::Report(AccountInstrumentHedge& line, const Order& order)
+HedgeOrderLedger::Entry* HedgeOrderLedger::EntryOf(const AccountInstrumentHedge& line, ORDER_ID id)
 {
-    auto found = entries.find(order.OrderId);
+    auto found = entries.find(id);
     if (found == entries.end()) {
+        // A fill may come before its order's first report: either makes the
+        // entry, for the line it came to.
         Entry fresh;
         fresh.Line = KeyOfLine(line);
-        found = entries.emplace(order.OrderId, fresh).first;
+        found = entries.emplace(id, fresh).first;
     }
-    Entry& e = found->second;
-    if (e.Line != KeyOfLine(line))
+    return found->second.Line == KeyOfLine(line) ? &found->second : nullptr;
+}
+
+void HedgeOrderLedger::Report(AccountInstrumentHedge& line, const Order& order)
+{
+    Entry* entry = EntryOf(line, order.OrderId);
+    if (!entry)
         return;
+    Entry& e = *entry;
     const Entry before = e;
     e.Skip = order.SkipHedgeFlag == '1';
     const bool working = IsHedgeWorkingStatus(order.Status);
@@ -112,16 +120,10 @@ void HedgeOrderLedger::Report(AccountInstrumentHedge& line, const Order& order)
 
 void HedgeOrderLedger::Fill(AccountInstrumentHedge& line, const Trade& fill)
 {
-    auto found = entries.find(fill.OrderId);
-    if (found == entries.end()) {
-        // A fill before its order's first report: the order is the fill's line's.
-        Entry fresh;
-        fresh.Line = KeyOfLine(line);
-        found = entries.emplace(fill.OrderId, fresh).first;
-    }
-    Entry& e = found->second;
-    if (e.Line != KeyOfLine(line))
+    Entry* entry = EntryOf(line, fill.OrderId);
+    if (!entry)
         return;
+    Entry& e = *entry;
     const Entry before = e;
     e.Booked += fill.MatchedQuantity;
     Settle(line, fill.OrderId, before, e);
