@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <initializer_list>
@@ -77,7 +78,7 @@ inline Parts Numbers(Qwt3D::SurfacePlot* plot, std::initializer_list<Qwt3D::AXIS
     return Draw(plot);
 }
 
-// The titles of the axes `first` in red, nothing else.
+// The titles of the given axes in red, nothing else.
 inline Parts Titles(Qwt3D::SurfacePlot* plot, std::initializer_list<Qwt3D::AXIS> axes)
 {
     Blank(plot);
