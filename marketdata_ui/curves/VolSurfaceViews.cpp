@@ -4,11 +4,13 @@
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
 #include "foundation/TenorSchedule.h"
+#include "marketdata_ui/curves/SurfaceAxes.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
 
 #include <qwt3d_surfaceplot.h>
 
+#include <QFontMetrics>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -216,9 +218,19 @@ void DrawVolSurface(const std::vector<std::vector<double>>& values, int rows, in
         else
             plot->coordinates()->axes[axis].setScale(Qwt3D::LINEARSCALE);
     }
-    // The labels stand clear of the axes' numbers.
+    KeepValueNumbersOffTheFloor(plot);
+    // The term and strike axes start at the same front corner, where both
+    // hang their first number ("1M", "80") below the corner: the strike
+    // numbers stand a line further out, clear of the terms'.
     plot->coordinates()->adjustNumbers(6);
-    plot->coordinates()->adjustLabels(30);
+    const int line = QFontMetrics(plot->coordinates()->axes[Qwt3D::Y1].numberFont()).height();
+    for (Qwt3D::AXIS axis : {Qwt3D::Y1, Qwt3D::Y2, Qwt3D::Y3, Qwt3D::Y4})
+        plot->coordinates()->axes[axis].adjustNumbers(6 + line);
+    // The titles stand clear of the numbers; the drawing sits a little high in
+    // its frame (the title above has room to spare), so that the term axis'
+    // title below stays inside a short plot.
+    plot->coordinates()->adjustLabels(16);
+    plot->setViewportShift(0, 0.06);
     plot->updateGL();
 }
 

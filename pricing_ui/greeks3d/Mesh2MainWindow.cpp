@@ -1,6 +1,7 @@
 #include "pricing_ui/greeks3d/Mesh2MainWindow.h"
 
 #include "foundation/DialogSeam.h"
+#include "marketdata_ui/curves/SurfaceAxes.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "pricing_ui/greeks3d/LightingDlg.h"
 #include "pricing_ui/greeks3d/MeshFiles.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,6 +34,8 @@
 #include <qwt3d_color.h>
 #include <qwt3d_io.h>
 #include <qwt3d_io_gl2ps.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -266,13 +270,19 @@ void Mesh2MainWindow::BuildForm()
     mouseinput = check(QStringLiteral("鼠标操作"), true);
     shader = check(QStringLiteral("阴影"), true);
     auto* scaleGroup = new QGroupBox(QStringLiteral("缩放"));
-    scaleGroup->setMaximumSize(70, 85);
+    scaleGroup->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* scaleLayout = new QGridLayout(scaleGroup);
     QLineEdit** edits[] = {&edit_x, &edit_y, &edit_z};
     const char* labels[] = {"X:", "Y:", "Z:"};
     for (int i = 0; i < 3; ++i) {
         *edits[i] = new QLineEdit(QStringLiteral("1"));
-        (*edits[i])->setMaximumWidth(30);
+        // A factor shows with three digits; the widest forms are as long as
+        // "0.000888" or "8.88e+08" (a flat Gamma surface stretches z that far).
+        // Thirty pixels showed "8.6" of 58.6.
+        const QFontMetrics metrics((*edits[i])->fontMetrics());
+        const int text = std::max(metrics.horizontalAdvance(QStringLiteral("0.000888")),
+                                  metrics.horizontalAdvance(QStringLiteral("8.88e+08")));
+        (*edits[i])->setFixedWidth(text + 12);
         scaleLayout->addWidget(new QLabel(QString::fromLatin1(labels[i])), i, 0);
         scaleLayout->addWidget(*edits[i], i, 1);
     }
@@ -294,6 +304,7 @@ void Mesh2MainWindow::BuildForm()
     right->addLayout(normalsRow);
     right->addStretch();
     layout->addLayout(right, 0, 1);
+    layout->setColumnStretch(0, 1);
 
     auto* bottom = new QHBoxLayout;
     normButton = new QPushButton(QStringLiteral("标准"));
@@ -429,6 +440,7 @@ void Mesh2MainWindow::pickCoordSystem(QAction* action)
         plot->setCoordinateStyle(Qwt3D::NOCOORD);
         gridSides->setEnabled(false);
     }
+    KeepValueNumbersOffTheFloor(plot);
 }
 
 void Mesh2MainWindow::pickPlotStyle(QAction* action)

@@ -13,11 +13,33 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 using oneVariable::Number6;
+
+namespace {
+
+// The style counts its text margins once, for the normal font; the larger
+// font of this button's own style sheet then ran past its edges. It gets the
+// margins on both sides of its text.
+void FitButtonToItsText(QPushButton* button)
+{
+    button->ensurePolished();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button) +
+                       button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+    const QSize styled = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
+    button->setMinimumSize(styled.expandedTo(text + QSize(2 * margin, 2 * margin)));
+}
+
+} // namespace
 
 PanelGreeks_UA::PanelGreeks_UA(double target, QWidget* parent) : QDialog(parent)
 {
@@ -41,6 +63,7 @@ PanelGreeks_UA::PanelGreeks_UA(double target, QWidget* parent) : QDialog(parent)
     pushButton_use = new QPushButton(QStringLiteral("使用"));
     pushButton_more = new QPushButton(QStringLiteral("更精确..."));
     pushButton_more->setStyleSheet(QStringLiteral("font-size:18px;color:red"));
+    FitButtonToItsText(pushButton_more);
     pushButton_more->setEnabled(false);
     pushButton_analyse = new QPushButton(QStringLiteral("分析"));
     for (QLineEdit* e : {lineEdit_start, lineEdit_end, lineEdit_step, lineEdit_target, lineEdit_nearest,

@@ -6,6 +6,7 @@
 #include "marketdata_ui/editors/DialogCopyParams.h"
 #include "marketdata_ui/editors/PanelVolatilitySurface.h"
 #include "marketdata_ui/editors/SurfaceCells.h"
+#include "support/SurfaceAxesPixels.h"
 #include "ui/widgets/TableWidgets.h"
 
 #include <qwt3d_surfaceplot.h>
@@ -349,6 +350,60 @@ TEST_P(VolatilitySurfaceGl, TheTermAxisReadsTheSurfacesTerms)
             EXPECT_NEAR(ticks[i], expected[i], 1e-6) << "edge " << axis << ", tick " << i;
     }
     EXPECT_EQ(numbered, 1) << "one edge of the term direction carries the numbers";
+}
+
+// The demo surface drawn as 波动率分析 shows it (a short, wide plot) and in a
+// taller plot: the numbers of the three axes stand apart where the axes meet
+// ("1M" lay on "80" at the front corner), and each axis' title lies whole
+// inside the plot ("期限" fell below its bottom edge).
+TEST(VolatilitySurfaceGlAxes, NumbersApartAndTitlesInside)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs OpenGL: runs under xvfb-run";
+    using namespace SurfaceAxesPixels;
+    const std::vector<std::vector<double>> vols = {{0.28, 0.26, 0.28}, {0.26, 0.24, 0.26}, {0.25, 0.23, 0.25}};
+    const std::initializer_list<Qwt3D::AXIS> terms = {Qwt3D::X1, Qwt3D::X2, Qwt3D::X3, Qwt3D::X4};
+    const std::initializer_list<Qwt3D::AXIS> strikes = {Qwt3D::Y1, Qwt3D::Y2, Qwt3D::Y3, Qwt3D::Y4};
+    const std::initializer_list<Qwt3D::AXIS> levels = {Qwt3D::Z1, Qwt3D::Z2, Qwt3D::Z3, Qwt3D::Z4};
+    const QSize sizes[] = {{600, 250}, {600, 700}};
+    for (const QSize& size : sizes) {
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        std::unique_ptr<Qwt3D::SurfacePlot> plot(CreateVolSurfacePlot());
+        plot->resize(size);
+        plot->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(plot.get()));
+        DrawVolSurface(vols, 3, 3, QString::fromUtf8("波动率曲面"), plot.get(), {22, 132, 252}, {80, 100, 120},
+                       {"1M", "6M", "1Y"});
+        if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
+            QDir().mkpath(QStringLiteral("/tmp/shots"));
+            plot->updateGL();
+            plot->grabFrameBuffer().save(QString::fromStdString("/tmp/shots/29-surface-" + at + ".png"));
+        }
+        const struct
+        {
+            const char* name;
+            std::initializer_list<Qwt3D::AXIS> first, second;
+        } pairs[] = {{"期限/行权价", terms, strikes}, {"行权价/波动率", strikes, levels}, {"期限/波动率", terms, levels}};
+        for (const auto& pair : pairs) {
+            const Parts parts = Numbers(plot.get(), pair.first, pair.second);
+            EXPECT_FALSE(parts.red.empty()) << at << " " << pair.name;
+            EXPECT_FALSE(parts.green.empty()) << at << " " << pair.name;
+            QPoint red, green;
+            EXPECT_GE(Apart(parts, &red, &green), 6) << "(" << red.x() << "," << red.y() << ") by (" << green.x()
+                                                     << "," << green.y() << ") in " << at << " " << pair.name << ": numbers of two axes touch";
+        }
+        const struct
+        {
+            const char* name;
+            std::initializer_list<Qwt3D::AXIS> axes;
+        } titles[] = {{"期限", terms}, {"行权价", strikes}, {"波动率", levels}};
+        for (const auto& title : titles) {
+            const Parts parts = Titles(plot.get(), title.axes);
+            EXPECT_TRUE(Inside(parts.redBounds, parts.image)) << at << " " << title.name << " title at ("
+                << parts.redBounds.left() << "," << parts.redBounds.top() << ")-(" << parts.redBounds.right()
+                << "," << parts.redBounds.bottom() << ")";
+        }
+    }
 }
 
 VELK_MARKETDATA_BACKENDS(VolatilitySurfaceGl);

@@ -12,6 +12,7 @@
 #include "pricing_ui/greeks3d/ToolIcons.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SurfaceAxesPixels.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,40 @@ TEST_F(GreeksWindowOpenGl, DrawsDeltaFromASolvedCalculatorAndDumpsIt)
         window->resize(1024, 768);
         QDir().mkpath(QStringLiteral("/tmp/shots"));
         window->grab().save(QStringLiteral("/tmp/shots/18-3d.png"));
+    }
+
+    // The scale fields hold a factor whole, "58.6" as well as the widest the
+    // window writes (three digits): thirty pixels showed "8.6".
+    window->resize(1024, 768);
+    QApplication::processEvents();
+    window->showScale(58.6, 0.000123, 1.23e7);
+    for (QLineEdit* edit : {window->edit_x, window->edit_y, window->edit_z}) {
+        const int text = edit->fontMetrics().horizontalAdvance(edit->text());
+        // The frame and the edit's own margins take four pixels each side.
+        EXPECT_GE(edit->width(), text + 8) << edit->text().toStdString() << " in " << edit->width() << " pixels";
+    }
+
+    // The price surface as the window opens on it: where two axes meet, their
+    // numbers stand apart (the price axis' "50" lay on the time axis' "0.9").
+    window->createFunction(U("理论价格"));
+    {
+        using namespace SurfaceAxesPixels;
+        const std::initializer_list<Qwt3D::AXIS> spot = {Qwt3D::X1, Qwt3D::X2, Qwt3D::X3, Qwt3D::X4};
+        const std::initializer_list<Qwt3D::AXIS> time = {Qwt3D::Y1, Qwt3D::Y2, Qwt3D::Y3, Qwt3D::Y4};
+        const std::initializer_list<Qwt3D::AXIS> value = {Qwt3D::Z1, Qwt3D::Z2, Qwt3D::Z3, Qwt3D::Z4};
+        const struct
+        {
+            const char* name;
+            std::initializer_list<Qwt3D::AXIS> first, second;
+        } pairs[] = {{"标的价格/时间", spot, time}, {"时间/理论价格", time, value}, {"标的价格/理论价格", spot, value}};
+        for (const auto& pair : pairs) {
+            const Parts parts = Numbers(window->plot, pair.first, pair.second);
+            EXPECT_FALSE(parts.red.empty()) << pair.name;
+            EXPECT_FALSE(parts.green.empty()) << pair.name;
+            QPoint red, green;
+            EXPECT_GE(Apart(parts, &red, &green), 6) << "(" << red.x() << "," << red.y() << ") by (" << green.x()
+                                                     << "," << green.y() << ") in " << pair.name << ": numbers of two axes touch";
+        }
     }
     QDir::setCurrent(oldDir);
     window->close();  // deletes itself

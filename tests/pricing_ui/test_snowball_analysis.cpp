@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -204,6 +206,24 @@ TEST(StressGrid, OneSolvePerVolatilityOnACopy)
     EXPECT_GT(r.tv[0][3], r.tv[2][3]);
     EXPECT_GT(r.delta[1][3], 0);
     EXPECT_TRUE(std::isfinite(r.gamma[1][3]));
+}
+
+// "更精确..." keeps its large red text, and the button is wide and tall
+// enough for it: the text ran past the button's edge.
+TEST(OneVariableWindow, TheMorePreciseButtonShowsItsWholeText)
+{
+    PanelGreeks_UA dialog(100);
+    dialog.show();
+    QApplication::processEvents();
+    QPushButton* more = dialog.pushButton_more;
+    EXPECT_EQ(more->text(), U("更精确..."));
+    EXPECT_EQ(more->styleSheet(), QStringLiteral("font-size:18px;color:red"));
+    EXPECT_EQ(more->font().pixelSize(), 18);
+    const QFontMetrics metrics(more->font());
+    const int textWidth = metrics.horizontalAdvance(more->text());
+    // The style's own text margins (a few pixels each side) come on top.
+    EXPECT_GE(more->width(), textWidth + 12) << "text " << textWidth << ", button " << more->width();
+    EXPECT_GE(more->height(), metrics.height() + 4) << "text " << metrics.height() << ", button " << more->height();
 }
 
 class AnalysisWindows : public ::testing::Test
