@@ -190,6 +190,8 @@ void PanelDataOverview::setupUi()
     // The narrow lists on the left keep room for all their columns; the wide
     // tables beside them take what is left.
     KeepTableWideForColumns(tableWidget_producer);
+    // A producer's description is one row per table: all three show at once.
+    KeepTableTallForRows(tableWidget_description, 3);
     connect(tableWidget_producer, &QTableWidget::cellDoubleClicked, this,
             &PanelDataOverview::on_tableWidget_producer_cellDoubleClicked);
     auto* producers = new QHBoxLayout;

@@ -248,6 +248,9 @@ TEST_P(DataMarket, OverviewShowsWhatTheServerHolds)
     QApplication::processEvents();
     for (QTableWidget* table : {o->tableWidget_producer, o->vol.list, o->dividend.list, o->rate.list})
         EXPECT_EQ(ColumnsOutOfView(table), QStringList()) << table->viewport()->width();
+    // The producer's description shows its three rows without scrolling.
+    QTableWidget* description = o->tableWidget_description;
+    EXPECT_LE(description->rowViewportPosition(2) + description->rowHeight(2), description->viewport()->height());
 
     // Missing fields warn and send nothing.
     ScriptedDialogs script;

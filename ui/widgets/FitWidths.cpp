@@ -100,6 +100,16 @@ void KeepTableWideForColumns(QTableWidget* table)
         table->setMinimumWidth(std::max(table->minimumWidth(), TableWidthForColumns(table)));
 }
 
+void KeepTableTallForRows(QTableWidget* table, int rows)
+{
+    if (!table)
+        return;
+    const QHeaderView* header = table->horizontalHeader();
+    const int height = (header->isHidden() ? 0 : header->sizeHint().height()) +
+                       rows * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth();
+    table->setMinimumHeight(std::max(table->minimumHeight(), height));
+}
+
 void WidenWindowForColumns(QTableWidget* table, const QSize& room)
 {
     if (!table)

@@ -29,6 +29,10 @@ int TableWidthForColumns(const QTableWidget* table);
 // shares with other tables gives it that room first.
 void KeepTableWideForColumns(QTableWidget* table);
 
+// Keeps the table at least tall enough for its header and `rows` rows of the
+// default height, for a list whose few rows should all show at once.
+void KeepTableTallForRows(QTableWidget* table, int rows);
+
 // Widens the table's window so that the table shows every column without
 // scrolling, within room (the window's frame stays inside the screen's
 // available geometry); a window is never made narrower.
