@@ -100,11 +100,14 @@ int DailyQuoteTable::LoadDailyQuotes(const QString& secuCode, const QString& fro
     return static_cast<int>(size());
 }
 
-int UpdateDailyQuote(const DailyQuoteRow& row, const QString& condition, QString* errCode)
+int UpdateDailyQuote(const DailyQuoteRow& row, const QString& condition, QString* errCode, QString* stamped)
 {
     DatabaseManager* db = GetDatabase();
     if (!db)
         return -1;
+    const QString now = Now();
+    if (stamped)
+        *stamped = now;
     const QString sql =
         QStringLiteral("update daily_quote set Date=") + SqlLiteral(row.Date) +
         QStringLiteral(",SecuCode=") + SqlLiteral(row.SecuCode) + QStringLiteral(",SecuName=") +
@@ -116,7 +119,7 @@ int UpdateDailyQuote(const DailyQuoteRow& row, const QString& condition, QString
         SqlNumber(row.IOPV, 4) + QStringLiteral(",Volume=") + QString::number(row.Volume) +
         QStringLiteral(",Amount=") + SqlNumber(row.Amount, 4) + QStringLiteral(",Deal=") +
         QString::number(row.Deal) + QStringLiteral(",Interest=") + QString::number(row.Interest) +
-        QStringLiteral(",OpDatetime=") + SqlLiteral(Now()) + QStringLiteral(",Source=") +
+        QStringLiteral(",OpDatetime=") + SqlLiteral(now) + QStringLiteral(",Source=") +
         SqlLiteral(row.Source) + condition;
     return db->Exec(sql, errCode) ? 0 : -1;
 }

@@ -43,5 +43,7 @@ public:
 };
 
 // Rewrites the rows that `condition` (" where ...", the caller's) selects with
-// the row's values and the current time; 0 on success, -1 on failure.
-int UpdateDailyQuote(const DailyQuoteRow& row, const QString& condition, QString* errCode = nullptr);
+// the row's values and the current time, which goes to `stamped` (what a list
+// then shows is what is stored); 0 on success, -1 on failure.
+int UpdateDailyQuote(const DailyQuoteRow& row, const QString& condition, QString* errCode = nullptr,
+                     QString* stamped = nullptr);

@@ -159,6 +159,7 @@ QWidget* PanelDataOverview::BuildGroup(Group& g, const QString& title, const QSt
                  ? MakeTable({{"", 10}, {"类别", 80}, {"数据数量", 80}})
                  : MakeTable({{"", 10}, {"证券代码", 80}, {"证券名称", 160}, {"数据数量", 80}});
     g.list->setMinimumWidth(300);
+    KeepTableWideForColumns(g.list);
     g.statistics = MakeStatisticsTable(g.table == QLatin1String("risk_free_rate") ? "类别" : "证券代码", true);
     auto* row = new QHBoxLayout;
     row->addWidget(g.list, 1);
@@ -186,6 +187,11 @@ void PanelDataOverview::setupUi()
                                          {"交易日数", 80},
                                          {"总标的数量", 80},
                                          {"总数据数量", 100}});
+    // The narrow lists on the left keep room for all their columns; the wide
+    // tables beside them take what is left.
+    KeepTableWideForColumns(tableWidget_producer);
+    // A producer's description is one row per table: all three show at once.
+    KeepTableTallForRows(tableWidget_description, 3);
     connect(tableWidget_producer, &QTableWidget::cellDoubleClicked, this,
             &PanelDataOverview::on_tableWidget_producer_cellDoubleClicked);
     auto* producers = new QHBoxLayout;
@@ -381,6 +387,7 @@ void PanelDataOverview::FillCodeList(QTableWidget* table, const QStringList& row
         }
     }
     WidenColumnsToFit(table);
+    KeepTableWideForColumns(table);
 }
 
 void PanelDataOverview::handle_data_download(const QJsonObject& reply)
@@ -403,6 +410,7 @@ void PanelDataOverview::handle_data_download(const QJsonObject& reply)
         rows = ZeroEmptySpanCounts(rows);
     FillTableRows(target, rows, !isDescription);
     if (target == tableWidget_producer) {
+        KeepTableWideForColumns(target);
         QStringList sources;
         for (const QString& row : rows) {
             const QStringList fields = RowFields(row, true);

@@ -9,6 +9,7 @@
 #include "marketdata_ui/curves/VolSurfaceViews.h"
 #include "marketdata_ui/data_market/DataMarketQueries.h"
 #include "marketdata_ui/data_market/DialogCopySource.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/PlotCurve.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
@@ -49,6 +50,9 @@ QTableWidget* BuildSearchTable(bool withName, const QString& keyTitle)
     if (withName)
         AppendHeaderColumn({QStringLiteral("证券名称"), -1, 160}, columns);
     SetTableHeader(table, columns);
+    // The date list is the section's narrow left table: it keeps room for
+    // its columns, the points and the chart beside it take the rest.
+    KeepTableWideForColumns(table);
     return table;
 }
 
@@ -74,6 +78,8 @@ void FillSearchTable(QTableWidget* table, const QString& sql)
         if (table->columnCount() > 2)
             table->item(row, 2)->setText(SecurityNameOf(fields.value(1)));
     }
+    WidenColumnsToFit(table);
+    KeepTableWideForColumns(table);
 }
 
 void ResetChart(PlotCurve* chart)

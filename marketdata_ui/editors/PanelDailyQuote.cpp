@@ -16,6 +16,7 @@
 #include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -207,7 +208,7 @@ void PanelDailyQuote::ShowRange(int first, int last)
     last = std::min({last, GetRecordCount() - 1, static_cast<int>(records.size()) - 1});
     for (int i = std::max(first, 0); i <= last; ++i)
         ShowRecord(i);
-    WidenColumnsToFit(grid);
+    FitColumns();
 }
 
 void PanelDailyQuote::ShowAllRows()
@@ -218,7 +219,15 @@ void PanelDailyQuote::ShowAllRows()
     grid->setRowCount(0);
     for (int i = 0; i < static_cast<int>(records.size()); ++i)
         ShowRecord(i);
+    FitColumns();
+}
+
+void PanelDailyQuote::FitColumns()
+{
     WidenColumnsToFit(grid);
+    // The row buttons in the last column are the list's actions: the window
+    // opens wide enough to show them beside every other column.
+    WidenWindowForColumns(grid, ScreenRoomForWindows());
 }
 
 void PanelDailyQuote::FillRow(void* record, int)
@@ -315,7 +324,7 @@ void PanelDailyQuote::ShowSavedQuote(const DailyQuoteRow& saved)
     for (int row = 0; row < grid->rowCount(); ++row)
         if (RecordOfRow(row) == position)
             WriteCells(row, record);
-    WidenColumnsToFit(grid);
+    FitColumns();
 }
 
 void PanelDailyQuote::on_cell_pb_delete_cliecked()

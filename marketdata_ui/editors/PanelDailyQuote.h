@@ -54,6 +54,8 @@ public slots:
 private:
     void BuildUi();
     void ShowRecord(int position);
+    // Columns wide enough for their texts, and the window for its columns.
+    void FitColumns();
     void WriteCells(int row, const DailyQuoteRow& quote);
     // The record of a table row through the row index; -1 when not indexed.
     int RecordOfRow(int row) const;

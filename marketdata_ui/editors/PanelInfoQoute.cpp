@@ -180,9 +180,18 @@ int PanelInfoQoute::AddQuote(const DailyQuoteRow& quote)
 
 int PanelInfoQoute::ModifyQuote(const DailyQuoteRow& quote)
 {
-    return WriteQuote(
-        quote, [&](QString* code) { return UpdateDailyQuote(quote, DailyQuoteKeyWhere(quote), code) == 0; },
+    // The store stamps a change with the time of the save, not the time this
+    // window opened with: the list and this field show the stamp it keeps.
+    DailyQuoteRow stored = quote;
+    const int result = WriteQuote(
+        stored,
+        [&](QString* code) {
+            return UpdateDailyQuote(quote, DailyQuoteKeyWhere(quote), code, &stored.OpDatetime) == 0;
+        },
         QStringLiteral("修改成功"), QStringLiteral("修改行情失败"));
+    if (result == 0)
+        timeEdit->setText(stored.OpDatetime);
+    return result;
 }
 
 int PanelInfoQoute::WriteQuote(const DailyQuoteRow& quote, const std::function<bool(QString*)>& write,

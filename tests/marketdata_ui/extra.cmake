@@ -7,4 +7,7 @@ if(TARGET test_marketdata_ui)
   # (QGLWidget), which needs a real X server: their cases (named OpenGl* and
   # VolatilitySurfaceGl*) skip offscreen and run here.
   velk_x_test(marketdata_ui_opengl marketdata_ui test_marketdata_ui --gtest_filter=*OpenGl*:*VolatilitySurfaceGl*)
+  # Cases about the room a window takes on a desk's 1600 x 1000 screen
+  # (named DeskScreen*) skip offscreen, whose screen is smaller, and run here.
+  velk_x_test(marketdata_ui_desk_screen marketdata_ui test_marketdata_ui --gtest_filter=*DeskScreen*)
 endif()

@@ -15,10 +15,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTableWidget>
+#include <QThread>
 
 #include <cmath>
 #include <functional>
@@ -336,6 +340,9 @@ TEST_P(DailyQuotes, EditorAddsOnceAndModifiesTheRowOfItsKey)
     auto* mgrid = qobject_cast<QGridLayout*>(modify->layout());
     EXPECT_FALSE(mgrid->itemAtPosition(1, 1)->widget()->isEnabled());
     qobject_cast<QLineEdit*>(mgrid->itemAtPosition(5, 1)->widget())->setText("9.75");
+    // The window stood open a while: its 更新时间 is the time it opened.
+    auto* timeField = qobject_cast<QLineEdit*>(mgrid->itemAtPosition(14, 1)->widget());
+    timeField->setText("2024-01-05 09:00:00");
     ScriptedDialogs more;
     QString closeWithTheBox;
     more.Then([&](const Dialogs::Request&) {
@@ -353,6 +360,15 @@ TEST_P(DailyQuotes, EditorAddsOnceAndModifiesTheRowOfItsKey)
     EXPECT_EQ(panel->Table()->item(0, 9)->text(), "9.75");
     EXPECT_EQ(panel->Table()->item(0, 13)->text(), QString::fromUtf8("手工录入"));
     EXPECT_EQ(panel->Table()->rowCount(), 1);
+    // The edit's time as stored: the list and the editor show it now, and a
+    // new query (as after a restart) shows the same.
+    const QString stamped =
+        Value("select OpDatetime from daily_quote where Date='20240105' and SecuCode='600000.SH'");
+    EXPECT_NE(stamped, "2024-01-05 09:00:00");
+    EXPECT_EQ(panel->Table()->item(0, 12)->text(), stamped);
+    EXPECT_EQ(timeField->text(), stamped);
+    Filter("20240105", "20240105", "600000", 0);
+    EXPECT_EQ(panel->Table()->item(0, 12)->text(), stamped);
     delete modify;
 }
 
@@ -543,6 +559,35 @@ TEST_P(DailyQuotes, ClearingModeKeepsTheFileInMemory)
     ASSERT_EQ(clearing.Records().size(), 1u);
     EXPECT_DOUBLE_EQ(clearing.Records()[0].Close, 11.05);
     EXPECT_EQ(Value("select count(*) from daily_quote"), "26");
+}
+
+// On a desk's 1600 x 1000 screen the list opens with every column in view,
+// the rows' 修改 and 删除 included, and the window inside the screen. The
+// offscreen screen is too small to tell: the case runs in the xvfb-run entry.
+TEST_P(DailyQuotes, DeskScreenShowsEveryColumnWithoutScrolling)
+{
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        GTEST_SKIP() << "needs a desk-sized screen: runs in the xvfb-run entry";
+    // An index (six decimals) with a close the user changed widens the price
+    // and source columns, as the desk's own list does.
+    ASSERT_TRUE(Exec("insert into daily_quote values ('20240110','000905.SH','中证500',5318.65,5320,5300,5311.68,"
+                     "5300.1,0,0,0,0,0,0,0,'2026-12-14 10:31:27','手工录入')"));
+    panel->show();
+    QApplication::processEvents();
+    Filter("20240101", "20240131", "", 0);
+    // A window manager answers the wider window a moment later.
+    QElapsedTimer settling;
+    settling.start();
+    while (!ColumnsOutOfView(panel->Table()).isEmpty() && settling.elapsed() < 3000) {
+        QThread::msleep(20);
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(panel->Table()->rowCount(), 20);
+    EXPECT_EQ(ColumnsOutOfView(panel->Table()), QStringList());
+    EXPECT_EQ(ColumnsCutShort(panel->Table()), QStringList());
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(room.contains(panel->frameGeometry()))
+        << panel->frameGeometry().width() << " wide at " << panel->frameGeometry().x();
 }
 
 VELK_MARKETDATA_BACKENDS(DailyQuotes);

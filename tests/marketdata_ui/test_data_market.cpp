@@ -17,6 +17,7 @@
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -242,6 +243,14 @@ TEST_P(DataMarket, OverviewShowsWhatTheServerHolds)
     for (QTableWidget* table : {o->tableWidget_producer, o->tableWidget_description, o->vol.list, o->vol.statistics,
                                 o->quote.statistics, o->dividend.statistics})
         EXPECT_EQ(ColumnsCutShort(table), QStringList());
+    // The narrow lists on the left show every column without scrolling.
+    market->show();
+    QApplication::processEvents();
+    for (QTableWidget* table : {o->tableWidget_producer, o->vol.list, o->dividend.list, o->rate.list})
+        EXPECT_EQ(ColumnsOutOfView(table), QStringList()) << table->viewport()->width();
+    // The producer's description shows its three rows without scrolling.
+    QTableWidget* description = o->tableWidget_description;
+    EXPECT_LE(description->rowViewportPosition(2) + description->rowHeight(2), description->viewport()->height());
 
     // Missing fields warn and send nothing.
     ScriptedDialogs script;

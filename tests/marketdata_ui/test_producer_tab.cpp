@@ -5,12 +5,14 @@
 #include "marketdata_ui/data_market/DialogDataMarket.h"
 #include "marketdata_ui/data_market/PanelProducer.h"
 #include "marketdata_ui/MarketDataPanels.h"
+#include "support/LayoutFit.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/PlotCurve.h"
 #include "ui/widgets/TableWidgets.h"
 
 #include <qwt_plot_curve.h>
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QPointer>
 #include <QLineEdit>
@@ -134,6 +136,15 @@ TEST_P(OpenGlProducer, DataMarketKeepsOneTabPerSource)
     ASSERT_EQ(market->Tabs()->count(), 2);
     EXPECT_EQ(market->Tabs()->tabText(1), "Brennic估值");
     EXPECT_EQ(market->Tabs()->currentIndex(), 0);
+    // The date lists on the left of the tab show every column without scrolling.
+    market->show();
+    market->Tabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    auto* tab = qobject_cast<PanelProducer*>(market->Tabs()->widget(1));
+    ASSERT_NE(tab, nullptr);
+    for (QTableWidget* list : {tab->vol.results, tab->dividend.results, tab->risk.results})
+        EXPECT_EQ(ColumnsOutOfView(list), QStringList()) << list->viewport()->width();
+    market->Tabs()->setCurrentIndex(0);
     QPointer<QWidget> first = market->Tabs()->widget(1);
     market->on_tab_close_clicked(1);
     EXPECT_EQ(market->Tabs()->count(), 1);

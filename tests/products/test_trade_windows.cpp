@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <vector>
 
@@ -107,6 +109,22 @@ TEST_P(TradeWindows, LongTradeNumbersReadWhole)
     QTableWidget* list = window->tableWidget_trade;
     ASSERT_GE(RowOf(list, QStringLiteral("T20261214093015123456")), 0);
     EXPECT_EQ(ColumnsCutShort(list), QStringList());
+}
+
+// The list opens on its first columns and its scroll bar says so. (Fusion
+// draws the handle lighter than its groove: at the left end the wide light
+// part is the handle, the grey end at the right the groove left uncovered.)
+TEST_P(TradeWindows, ListOpensWithItsScrollBarAtTheColumnsShown)
+{
+    auto* window = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(86));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QTableWidget* list = window->tableWidget_trade;
+    const QScrollBar* bar = list->horizontalScrollBar();
+    QApplication::processEvents();
+    EXPECT_EQ(list->columnAt(0), 1);  // the first shown column, 簿记账号
+    EXPECT_EQ(list->horizontalHeader()->offset(), 0);
+    EXPECT_EQ(bar->value(), bar->minimum()) << "range " << bar->minimum() << ".." << bar->maximum();
 }
 
 TEST_P(TradeWindows, StructureAndCloseOutsOfTheSelectedTrade)

@@ -45,6 +45,24 @@ inline QStringList ColumnsCutShort(const QTableWidget* table)
     return cut;
 }
 
+// Shown columns of a table that reach past the right edge of its viewport
+// when it is scrolled fully left, by header title; empty when every column
+// shows without scrolling. Lay the window out (show it) first.
+inline QStringList ColumnsOutOfView(const QTableWidget* table)
+{
+    QStringList out;
+    const QHeaderView* header = table->horizontalHeader();
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (table->isColumnHidden(column))
+            continue;
+        if (header->sectionPosition(column) + header->sectionSize(column) > table->viewport()->width()) {
+            const QTableWidgetItem* headerItem = table->horizontalHeaderItem(column);
+            out << (headerItem ? headerItem->text() : QString::number(column + 1));
+        }
+    }
+    return out;
+}
+
 // Shown labels, check boxes and radio buttons of a window that are narrower
 // than their text, and labels that lie under one of its fields (an edit, a spin
 // or date box, a combo box or a button), each as "text: why"; empty when every

@@ -1,7 +1,11 @@
 #include "ui/widgets/FitWidths.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QWidget>
 
@@ -74,4 +78,63 @@ void CapWidthToFit(QWidget* widget, int cap)
 {
     if (widget)
         widget->setMaximumWidth(std::max(cap, widget->minimumSizeHint().width()));
+}
+
+int TableWidthForColumns(const QTableWidget* table)
+{
+    if (!table)
+        return 0;
+    int width = table->horizontalHeader()->length() + 2 * table->frameWidth();
+    const QHeaderView* rows = table->verticalHeader();
+    if (!rows->isHidden())
+        width += std::max(rows->minimumWidth(), rows->sizeHint().width());
+    // Reserved even while every row fits: a longer list must not cover the last column.
+    if (table->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        width += table->verticalScrollBar()->sizeHint().width();
+    return width;
+}
+
+void KeepTableWideForColumns(QTableWidget* table)
+{
+    if (table)
+        table->setMinimumWidth(std::max(table->minimumWidth(), TableWidthForColumns(table)));
+}
+
+void KeepTableTallForRows(QTableWidget* table, int rows)
+{
+    if (!table)
+        return;
+    const QHeaderView* header = table->horizontalHeader();
+    const int height = (header->isHidden() ? 0 : header->sizeHint().height()) +
+                       rows * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth();
+    table->setMinimumHeight(std::max(table->minimumHeight(), height));
+}
+
+void WidenWindowForColumns(QTableWidget* table, const QSize& room)
+{
+    if (!table)
+        return;
+    QWidget* window = table->window();
+    if (window == table || window->isMaximized() || window->isFullScreen())
+        return;
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    const int missing = TableWidthForColumns(table) - table->width();
+    const int width = std::min(window->width() + missing, room.width());
+    if (missing <= 0 || width <= window->width())
+        return;
+    // The frame a window manager adds, measured before the window changes.
+    const QRect frame = window->frameGeometry();
+    const int frameExtra = frame.width() - window->width();
+    window->resize(width, window->height());
+    if (!window->isVisible())
+        return;
+    // A wider frame that now runs past the screen's right edge moves left.
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const int overflow = frame.left() + width + frameExtra - 1 - available.right();
+    if (overflow > 0)
+        window->move(std::max(available.left(), frame.left() - overflow), frame.top());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSize>
+
 class QTableWidget;
 class QWidget;
 
@@ -18,3 +20,20 @@ void WidenColumnsToFitRow(QTableWidget* table, int row);
 // Caps the widget's width at cap, or at the least width its content needs
 // when that is more. Call it once the widget's content is in place.
 void CapWidthToFit(QWidget* widget, int cap);
+
+// The width the table takes to show every shown column whole: the columns,
+// the row numbers, the frame and room for the vertical scroll bar.
+int TableWidthForColumns(const QTableWidget* table);
+
+// Keeps the table at least as wide as its columns need, so that a row it
+// shares with other tables gives it that room first.
+void KeepTableWideForColumns(QTableWidget* table);
+
+// Keeps the table at least tall enough for its header and `rows` rows of the
+// default height, for a list whose few rows should all show at once.
+void KeepTableTallForRows(QTableWidget* table, int rows);
+
+// Widens the table's window so that the table shows every column without
+// scrolling, within room (the window's frame stays inside the screen's
+// available geometry); a window is never made narrower.
+void WidenWindowForColumns(QTableWidget* table, const QSize& room);
