@@ -42,6 +42,11 @@ bool IsCashSecurityClass(uint8_t securityClass)
     return securityClass == SECU_FUND || securityClass == SECU_STOCK;
 }
 
+bool AddsHoldingSellableLater(uint8_t securityClass, uint8_t direction, uint8_t offset)
+{
+    return IsCashSecurityClass(securityClass) && IsOpening(securityClass, direction, offset);
+}
+
 bool IsSellHeldToAvailable(const SecuInfo& security, const Order& order)
 {
     return order.Direction == Side_Sell && IsCashSecurityClass(security.SecurityClass)

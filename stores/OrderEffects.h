@@ -19,6 +19,9 @@ void PositionSlotOfOrder(uint8_t direction, uint8_t offset, uint8_t hedgeFlag, P
 
 // Cash securities: funds (class 4) and stocks (class 8).
 bool IsCashSecurityClass(uint8_t securityClass);
+// A fill that adds to a cash security's holding: what it adds sells only
+// from the next day.
+bool AddsHoldingSellableLater(uint8_t securityClass, uint8_t direction, uint8_t offset);
 
 struct SecuInfo;
 

@@ -7,6 +7,7 @@
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
+#include "stores/OrderEffects.h"
 #include "stores/OrderNumbering.h"
 #include "stores/OrderStore.h"
 #include "stores/SecuInfoManager.h"
@@ -238,6 +239,25 @@ void RecordDayTrade(const Trade& trade, bool forCounter)
     Schedule();
 }
 
+namespace {
+
+// The running lines are saved with the whole holding sellable, as a later
+// day finds it; a cash security bought today sells only from tomorrow.
+void HoldBackTodaysBuy(AccountManager& accounts, const Trade& trade)
+{
+    const SecuInfo* security = FindSecurity(trade.Instrument);
+    if (!security || !AddsHoldingSellableLater(security->SecurityClass, trade.Direction, trade.Offset))
+        return;
+    Position1 delta;
+    delta.Account = trade.Account;
+    delta.Instrument = trade.Instrument;
+    delta.Slot = PS_Stock;
+    delta.Available = -trade.MatchedQuantity;
+    accounts.AddPositionDelta(delta);
+}
+
+} // namespace
+
 int RestoreSimulatedDay()
 {
     DatabaseManager* db = OpenDatabase();
@@ -290,7 +310,10 @@ int RestoreSimulatedDay()
     for (const Trade& trade : trades) {
         if (trade.Source == FS_Local)
             KeepLocalTradeNumbersAbove(trade.TradeNo);
-        fills += store->AddTrade(trade) != nullptr;
+        if (store->AddTrade(trade) == nullptr)
+            continue;  // a second login: its lines kept what this run held back
+        ++fills;
+        HoldBackTodaysBuy(*accounts, trade);
     }
     if (filed > 0 || fills > 0)
         LOG_INFO("The day of %d restored: %d orders, %d fills", today, filed, fills);

@@ -999,6 +999,10 @@ TEST_P(SimulatedDayDb, ASameDayRestartKeepsTheOrdersTheFillsAndWhatTheyTieUp)
     EXPECT_EQ(held.Frozen, 1);
     EXPECT_EQ(held.Unfilled, 3);
     EXPECT_EQ(day.PositionOf(kStock, PS_Stock).Unfilled, 200);
+    // The 100 shares bought today are held but sell only from tomorrow, as
+    // before the restart (the saved line has them all sellable).
+    EXPECT_EQ(day.PositionOf(kStock, PS_Stock).Total, 100);
+    EXPECT_EQ(day.PositionOf(kStock, PS_Stock).Available, 0);
 
     // The working orders still work here: the buy cancelled gives back its
     // 660,000; the stock buy fills with a number of this start.
@@ -1026,6 +1030,8 @@ TEST_P(SimulatedDayDb, ASameDayRestartKeepsTheOrdersTheFillsAndWhatTheyTieUp)
     EXPECT_EQ(fills.size(), 3u);
     EXPECT_NEAR(again.FundOf(AT_Futures).Frozen, 0.0, 0.005);
     EXPECT_NEAR(again.FundOf(AT_Futures).Available, 2700000.0, 0.005);
+    EXPECT_EQ(again.PositionOf(kStock, PS_Stock).Total, 300);
+    EXPECT_EQ(again.PositionOf(kStock, PS_Stock).Available, 0);
 }
 
 // A close-first (先平) buy of 5 against 3 held short, working at a restart:
