@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -126,6 +127,11 @@ void PanelProducer::setupUi()
     ratePoints = CreateRateCurveTable();
     dividendChart = CreateCurveChart("分红曲线");
     rateChart = CreateCurveChart("无风险利率曲线");
+    // The surface and its grid stand no lower than the curve charts beside
+    // them: on a short screen they were squeezed to a strip.
+    const int chartHeight = dividendChart->minimumSizeHint().height();
+    plot->setMinimumHeight(std::max(plot->minimumSizeHint().height(), chartHeight));
+    grid->setMinimumHeight(std::max(grid->minimumSizeHint().height(), chartHeight));
 
     struct Group
     {
@@ -178,7 +184,9 @@ void PanelProducer::setupUi()
         row->addWidget(g.points, 1);
         row->addWidget(g.view, 2);
         boxLayout->addLayout(row);
-        layout->addWidget(box);
+        // The sections share the height: the surface and its grid need as
+        // much room as the curves.
+        layout->addWidget(box, 1);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ui/widgets/PlotCurve.h"
 #include "ui/widgets/TableWidgets.h"
 
+#include <qwt3d_surfaceplot.h>
 #include <qwt_plot_curve.h>
 
 #include <QApplication>
@@ -144,6 +145,12 @@ TEST_P(OpenGlProducer, DataMarketKeepsOneTabPerSource)
     ASSERT_NE(tab, nullptr);
     for (QTableWidget* list : {tab->vol.results, tab->dividend.results, tab->risk.results})
         EXPECT_EQ(ColumnsOutOfView(list), QStringList()) << list->viewport()->width();
+    // The three sections share the height: the surface is not squeezed to a
+    // strip beside two tall curve charts.
+    EXPECT_GE(tab->plot->height(), 0.8 * tab->dividendChart->height())
+        << tab->plot->height() << " against " << tab->dividendChart->height();
+    EXPECT_GE(tab->grid->height(), 0.8 * tab->dividendPoints->height())
+        << tab->grid->height() << " against " << tab->dividendPoints->height();
     market->Tabs()->setCurrentIndex(0);
     QPointer<QWidget> first = market->Tabs()->widget(1);
     market->on_tab_close_clicked(1);
