@@ -25,12 +25,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyyMMdd");
+// The least height of a section's tables and views: a grid of three terms
+// under its header.
+const int kLeastViewHeight = 120;
 
 QDateEdit* MakeDateEdit()
 {
@@ -127,11 +129,12 @@ void PanelProducer::setupUi()
     ratePoints = CreateRateCurveTable();
     dividendChart = CreateCurveChart("分红曲线");
     rateChart = CreateCurveChart("无风险利率曲线");
-    // The surface and its grid stand no lower than the curve charts beside
-    // them: on a short screen they were squeezed to a strip.
-    const int chartHeight = dividendChart->minimumSizeHint().height();
-    plot->setMinimumHeight(std::max(plot->minimumSizeHint().height(), chartHeight));
-    grid->setMinimumHeight(std::max(grid->minimumSizeHint().height(), chartHeight));
+    // The three sections share the height evenly (below): no view may claim
+    // more as its least, or the surface was squeezed to a strip beside two
+    // tall curve charts and the window ran off a desk screen.
+    QWidget* const views[] = {grid, plot, dividendPoints, ratePoints, dividendChart, rateChart};
+    for (QWidget* view : views)
+        view->setMinimumHeight(kLeastViewHeight);
 
     struct Group
     {
@@ -184,8 +187,6 @@ void PanelProducer::setupUi()
         row->addWidget(g.points, 1);
         row->addWidget(g.view, 2);
         boxLayout->addLayout(row);
-        // The sections share the height: the surface and its grid need as
-        // much room as the curves.
         layout->addWidget(box, 1);
     }
 }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -151,6 +152,8 @@ TEST_P(OpenGlProducer, DataMarketKeepsOneTabPerSource)
         << tab->plot->height() << " against " << tab->dividendChart->height();
     EXPECT_GE(tab->grid->height(), 0.8 * tab->dividendPoints->height())
         << tab->grid->height() << " against " << tab->dividendPoints->height();
+    // ... and the window stays on a desk screen.
+    EXPECT_LE(market->frameGeometry().height(), market->screen()->availableGeometry().height());
     market->Tabs()->setCurrentIndex(0);
     QPointer<QWidget> first = market->Tabs()->widget(1);
     market->on_tab_close_clicked(1);
