@@ -17,6 +17,7 @@
 #include "stores/TickStore.h"
 #include "ui/widgets/CDateEdit.h"
 #include "ui/widgets/ComboFactories.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
@@ -30,9 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QHeaderView>
 #include <QHideEvent>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -305,11 +304,7 @@ void PanelInputTradeOptionOTC::LoadProduct(const OptionStructure& leg)
     heldLeg = leg;
     // The values stand right-aligned in a leg column fitted to its editors:
     // a table narrower than its columns cut the short ones (6.63, 香草) off.
-    int width = 2 * tableWidget_param->frameWidth() + tableWidget_param->verticalHeader()->sizeHint().width() +
-                tableWidget_param->verticalScrollBar()->sizeHint().width();
-    for (int column = 0; column < tableWidget_param->columnCount(); ++column)
-        width += tableWidget_param->columnWidth(column);
-    tableWidget_param->setMinimumWidth(std::max(350, width));
+    tableWidget_param->setMinimumWidth(std::max(350, TableWidthForColumns(tableWidget_param)));
 }
 
 void PanelInputTradeOptionOTC::on_pushButton_query_clicked()
