@@ -109,6 +109,22 @@ protected:
         window->on_pushButton_compare_clicked();
     }
 
+    // Buys 600000.SH in 10001 on the workstation's own exchange, filled whole.
+    Order BuyFilled(double price, int32_t quantity)
+    {
+        Order o;
+        o.Account = 10001;
+        o.Instrument = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+        o.Direction = Side_Buy;
+        o.Offset = OF_Open;
+        o.Price = price;
+        o.Quantity = quantity;
+        MockSubmitOrder(o);
+        MockOrderSuccess(o);
+        EXPECT_EQ(o.Status, OS_Filled);
+        return o;
+    }
+
     NetTest::DeskFixture desk;
     std::unique_ptr<ClientEnv> env;
     PanelComparePosition* window = nullptr;
@@ -245,23 +261,9 @@ TEST_F(DemoCounter, AManualDealIsNotBookedTwice)
 // link is down waits on the workstation and is booked once the link is back.
 TEST_F(DemoCounter, BooksARepeatedFillOnceAndAFillMadeWhileTheLinkWasDown)
 {
-    const INSTRUMENT pufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
-    auto buy = [&](double price, int32_t quantity) {
-        Order o;
-        o.Account = 10001;
-        o.Instrument = pufa;
-        o.Direction = Side_Buy;
-        o.Offset = OF_Open;
-        o.Price = price;
-        o.Quantity = quantity;
-        MockSubmitOrder(o);
-        MockOrderSuccess(o);
-        EXPECT_EQ(o.Status, OS_Filled);
-        return o;
-    };
     // 100 x 6.65 = 665.00: 999,335.00 and 1,100 shares on both sides, the
     // report sent twice.
-    const Order first = buy(6.65, 100);
+    const Order first = BuyFilled(6.65, 100);
     OrderEntryCopy entry;
     ASSERT_TRUE(OrderStore::Instance()->CopyEntry(first.OrderId, entry));
     ASSERT_EQ(entry.trades.size(), 1u);
@@ -274,7 +276,7 @@ TEST_F(DemoCounter, BooksARepeatedFillOnceAndAFillMadeWhileTheLinkWasDown)
     // 1,300 shares in the system alone.
     desk.Server().DropClients();
     ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
-    buy(6.60, 200);
+    BuyFilled(6.60, 200);
     // Back and logged in again: the waiting fill reaches the counter once.
     env->App().Login();
     ASSERT_TRUE(PumpUntil([this] {
@@ -292,21 +294,8 @@ TEST_F(DemoCounter, BooksARepeatedFillOnceAndAFillMadeWhileTheLinkWasDown)
 // the one it missed once and the one it booked before not again.
 TEST_F(DemoCounter, AFillThatWaitedIsBookedOnceAfterARestart)
 {
-    const INSTRUMENT pufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
-    auto buy = [&](double price, int32_t quantity) {
-        Order o;
-        o.Account = 10001;
-        o.Instrument = pufa;
-        o.Direction = Side_Buy;
-        o.Offset = OF_Open;
-        o.Price = price;
-        o.Quantity = quantity;
-        MockSubmitOrder(o);
-        MockOrderSuccess(o);
-        EXPECT_EQ(o.Status, OS_Filled);
-    };
     // 100 x 6.65 = 665.00 booked on both sides: 999,335.00 and 1,100 shares.
-    buy(6.65, 100);
+    BuyFilled(6.65, 100);
     QueryAndCompare(6, 2);
     ASSERT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,100|1,100|0");
 
@@ -314,7 +303,7 @@ TEST_F(DemoCounter, AFillThatWaitedIsBookedOnceAfterARestart)
     // workstation stops before the link is back.
     desk.Server().DropClients();
     ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
-    buy(6.60, 200);
+    BuyFilled(6.60, 200);
     env->Restart();
     desk.Server().ClearReceived();
     env->App().SetLoginRequest(MakeLoginRequest("demo", "demo123"));
