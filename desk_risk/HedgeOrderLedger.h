@@ -88,10 +88,10 @@ private:
     static int32_t OpenOf(const Entry& e);
     static bool Works(const Entry& e);
     static double AmountOf(const Entry& e);
-    // Applies what a change of e did to its line's count and amount.
     // The order's entry, made for the line at its first report or fill; none
     // when the order belongs to another line.
     Entry* EntryOf(const AccountInstrumentHedge& line, ORDER_ID id);
+    // Applies what a change of e did to its line's count and amount.
     void Settle(AccountInstrumentHedge& line, ORDER_ID id, const Entry& before, const Entry& after);
 
     std::unordered_map<ORDER_ID, Entry> entries;
