@@ -437,5 +437,6 @@ void PanelRiskMonitor::on_tableWidget_account_underlier_cellDoubleClicked(int ro
         RefreshLegRow(tableLegs, legRow, leg, copy.UnderlyingTick);
         ++legRow;
     }
+    WidenColumnsToFit(tableLegs);
     ClearCurrentItems();
 }

@@ -206,6 +206,12 @@ TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
     const std::string firstTrade = ordered[0]->Trades[0]->tradeNo;
     EXPECT_EQ(Cell(legs, 0, 1).toStdString(), firstTrade);
     EXPECT_EQ(Cell(legs, 0, 3), QStringLiteral("香草"));
+    // A line's own trades, shown by a double-click, read whole as well.
+    for (int r = 0; r < 3; ++r) {
+        panel->on_tableWidget_account_underlier_cellDoubleClicked(r, 4);
+        ASSERT_GE(legs->rowCount(), 1) << r;
+        EXPECT_EQ(ColumnsCutShort(legs), QStringList()) << r;
+    }
 
     // "开始监控" subscribes the lines and lets the clients' manager watch them.
     const size_t noticesBefore = SysInfoLog::Count();
