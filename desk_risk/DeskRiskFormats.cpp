@@ -80,6 +80,11 @@ QString ExposureTotalText(double exposure, int32_t unknownLines)
     return AmountText(exposure) + QStringLiteral(" (") + unknown + QStringLiteral(")");
 }
 
+QString MarketValueTotalText(double value, int32_t unpricedLines)
+{
+    return std::isnan(value) ? AmountText(value) : ExposureTotalText(value, unpricedLines);
+}
+
 QString LineExposureText(double exposure, int32_t unvaluedTrades)
 {
     if (unvaluedTrades <= 0)

@@ -37,6 +37,9 @@ QString AmountText(double x);
 // A total that leaves out lines of unknown exposure says how many:
 // "190.30万 (1条未知)"; with nothing known, "2条未知".
 QString ExposureTotalText(double exposure, int32_t unknownLines);
+// A book's market value over its priced lines says how many are not priced
+// yet: "0.00元 (1条未知)"; with none priced, "-".
+QString MarketValueTotalText(double value, int32_t unpricedLines);
 // A line's exposure while some of its trades are not valued: "- (1笔未估值)".
 QString LineExposureText(double exposure, int32_t unvaluedTrades);
 

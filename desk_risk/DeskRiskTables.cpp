@@ -167,7 +167,7 @@ void FillBookRow(QTableWidget* table, int row, const HedgeSummary& account)
     Text(table, row, 4, IntText(account.LineCount));
     Text(table, row, 5, IntText(account.TradeCount));
     Text(table, row, 6, AmountText(account.Notional));
-    Text(table, row, 7, AmountText(account.MarketValue));
+    Text(table, row, 7, MarketValueTotalText(account.MarketValue, account.UnknownValueLines));
     Text(table, row, 8, ExposureTotalText(account.Exposure, account.UnknownExposureLines));
     Text(table, row, 9, AmountText(account.BuyAmount));
     Text(table, row, 10, AmountText(account.SellAmount));

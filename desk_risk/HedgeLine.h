@@ -25,6 +25,7 @@ struct HedgeSummary
     double Exposure = 0.0;
     int32_t AccountCount = 0;   // desk only
     int32_t UnknownExposureLines = 0;  // lines left out of Exposure: their exposure is unknown
+    int32_t UnknownValueLines = 0;     // account: lines left out of MarketValue, not yet priced
 };
 
 // How a book account's hedge position is counted.

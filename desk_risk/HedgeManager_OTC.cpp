@@ -343,6 +343,8 @@ HedgeSummary HedgeManager_OTC::SumTotalsLocked()
             if (std::isnan(line.Exposure))
                 sum.UnknownExposureLines += 1;
             marketValue.Add(line.MarketValue);
+            if (std::isnan(line.MarketValue))
+                sum.UnknownValueLines += 1;
             underlyings.insert(line.Underlying);
         }
         sum.Exposure = exposure.Value();

@@ -280,6 +280,11 @@ TEST_F(DeskRiskTableTest, DeskAndBookRowsFromSummaries)
     FillBookRow(books.get(), 0, sum);
     EXPECT_EQ(Cell(deskTable.get(), 0, 8), QStringLiteral("190.30万 (1条未知)"));
     EXPECT_EQ(Cell(books.get(), 0, 8), QStringLiteral("190.30万 (1条未知)"));
+    // So does the book's market value (a line not yet priced read as 0.00元).
+    sum.MarketValue = 0;
+    sum.UnknownValueLines = 1;
+    FillBookRow(books.get(), 0, sum);
+    EXPECT_EQ(Cell(books.get(), 0, 7), QStringLiteral("0.00元 (1条未知)"));
 }
 
 // Shares, fund units and contracts do not add up: where the fills were in

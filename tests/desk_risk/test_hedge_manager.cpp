@@ -1109,6 +1109,8 @@ TEST_P(HedgeRoad, NoAutomaticOrderWhileATradeOfTheLineIsUnvalued)
     HedgeManager_OTC manager("src", 0, false);
     ASSERT_EQ(manager.AddTrade(Call("A1", kBook)), 0);
     ASSERT_EQ(manager.AddTrade(unsolvable), 0);
+    manager.SumTotals();
+    EXPECT_EQ(manager.FindAccount(kBook)->Summary.UnknownValueLines, 1) << "not priced before its first tick";
     AccountInstrumentHedge* line = Arm(manager);
     Tick(manager, 100);
     manager.WaitForQueuedSolves();  // S2 fails
@@ -1123,6 +1125,7 @@ TEST_P(HedgeRoad, NoAutomaticOrderWhileATradeOfTheLineIsUnvalued)
     const HedgeSummary totals = manager.SumTotals();
     EXPECT_EQ(totals.UnknownExposureLines, 1);
     EXPECT_EQ(manager.FindAccount(kBook)->Summary.UnknownExposureLines, 1);
+    EXPECT_EQ(manager.FindAccount(kBook)->Summary.UnknownValueLines, 0) << "priced, though its exposure is not known";
     EXPECT_TRUE(std::isnan(totals.Exposure));
 
     AccountInstrumentHedge copy;
