@@ -578,7 +578,12 @@ void HedgeManager_OTC::RevalueLocked(AccountInstrumentHedge& line, const Tick* u
             if (kept != prices.end())
                 hedgeLast = kept->second;
         }
-        const double value = line.TradeAcc ? line.TradeAcc->CalcNetMVAt(false, prices) : kNaN;
+        int32_t unpriced = 0;
+        double value = line.TradeAcc ? line.TradeAcc->CalcNetMVAt(false, prices, &unpriced) : kNaN;
+        // A holding without a price leaves the account's value unknown, not
+        // that of the rest: an exposure on it would hedge what is not there.
+        if (unpriced > 0)
+            value = kNaN;
         RevalueAccount(line, value, underlyingLast, hedgeLast, hedgeMultiplier);
     } else {
         const TickStore* ticks = TickStore::Instance();

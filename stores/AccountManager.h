@@ -80,8 +80,10 @@ public:
     double CalcNetMV(bool excludeRepo) const;
     // The same at the prices given (an instrument without one at its latest
     // tick's, which is added to them): an account valued again at the prices
-    // of an earlier valuation.
-    double CalcNetMVAt(bool excludeRepo, std::unordered_map<INSTRUMENT, double>& prices) const;
+    // of an earlier valuation. unpriced (when given) counts the holdings left
+    // out for want of a price.
+    double CalcNetMVAt(bool excludeRepo, std::unordered_map<INSTRUMENT, double>& prices,
+                       int32_t* unpriced = nullptr) const;
     // Net quantity of one instrument: the stock slot, or long minus short
     // speculation (plus long minus short hedge for CFFEX index contracts).
     int32_t GetNetPosition(INSTRUMENT instrument) const;

@@ -141,7 +141,8 @@ double TradeAccount::CalcNetMV(bool excludeRepo) const
     return CalcNetMVAt(excludeRepo, latest);
 }
 
-double TradeAccount::CalcNetMVAt(bool excludeRepo, std::unordered_map<INSTRUMENT, double>& prices) const
+double TradeAccount::CalcNetMVAt(bool excludeRepo, std::unordered_map<INSTRUMENT, double>& prices,
+                                 int32_t* unpriced) const
 {
     std::vector<Position1> held;
     CopyPositions(held);
@@ -160,6 +161,8 @@ double TradeAccount::CalcNetMVAt(bool excludeRepo, std::unordered_map<INSTRUMENT
             prices.emplace(p.Instrument, last);
         } else {
             LOG_ERROR("NOT price:%s in %d CalcMV", GetSecuCodeText(p.Instrument), id);
+            if (unpriced)
+                *unpriced += 1;
             continue;
         }
         sum += SlotSign(p.Slot) * p.Total * last * GetContractMultiplier(p.Instrument);

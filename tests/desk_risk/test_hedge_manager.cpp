@@ -1984,6 +1984,35 @@ TEST_P(HedgeRoad, AccountValueRowWithMonitoringOffStaysAtItsValuedPrices)
     EXPECT_DOUBLE_EQ(after.HedgePL, 7000);
 }
 
+// The same book also short one IF2106 that has no price yet: the account's
+// value is unknown, not the 100,000 of its shares, and so is the exposure.
+// Once the future trades at 1,000, the account is 100,000 - 300,000.
+TEST_P(HedgeRoad, AccountValueLineWithAnUnpricedHoldingIsUnknown)
+{
+    HEDGE_DB_SETUP(db);
+    ValueBookHolding1000At98();
+    Hold(kFutures, 1, kBook, PS_ShortSpeculation);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("V1", kStock, 100, 1000000)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 0;
+    }
+    Tick(manager, 100, 98);
+    AccountInstrumentHedge copy;
+    ASSERT_TRUE(manager.CopyLine(kBook, kStock, copy));
+    EXPECT_TRUE(std::isnan(copy.MarketValue)) << copy.MarketValue;
+    EXPECT_TRUE(std::isnan(copy.Exposure)) << copy.Exposure;
+    manager.SumTotals();
+    EXPECT_EQ(manager.FindAccount(kBook)->Summary.UnknownValueLines, 1);
+
+    desk.ticks->Update(MakeTick(kFutures, 1000, 1000));
+    Tick(manager, 100, 98);
+    ASSERT_TRUE(manager.CopyLine(kBook, kStock, copy));
+    EXPECT_DOUBLE_EQ(copy.MarketValue, 100000 - 300000);
+}
+
 // --- One working hedge order per line ---------------------------------------------------------
 
 // The local book hands its records on through the real dispatch, except the
