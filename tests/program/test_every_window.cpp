@@ -160,7 +160,13 @@ TEST_P(EveryWindow, OpensInsideTheScreenUnderAWindowManager)
             QWidget* window = GetPanel(id);
             if (!window)
                 break;
+            // The manager places a window in its own time: a loaded machine
+            // takes longer than an idle one.
+            QElapsedTimer placing;
+            placing.start();
             settle(400);
+            while (!room.contains(window->frameGeometry()) && placing.elapsed() < 3000)
+                settle(100);
             EXPECT_TRUE(room.contains(window->frameGeometry()))
                 << id << " " << window->windowTitle().toStdString() << ", opening " << opening << ": frame "
                 << where(window->frameGeometry()) << " in " << where(room);
