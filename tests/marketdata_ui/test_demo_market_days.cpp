@@ -382,8 +382,8 @@ TEST_F(DemoRunMarketDays, TheCalendarClosesTheHolidaysAndAYearCountsOpenDays)
         open += DemoOpenDay(d) ? 1 : 0;
         weekdays += d.dayOfWeek() <= 5 ? 1 : 0;
     }
-    // At least the statutory days closed (a year by rule closes those alone:
-    // 2027 keeps 248 open days, the published years 242 or 243).
+    // At least the statutory days closed (a year by rule closes as the
+    // published years do: 2027 has 243 open days, they 242 or 243).
     EXPECT_GE(open, 240);
     EXPECT_LE(open, weekdays - 11);
     const int32_t a = start.toString("yyyyMMdd").toInt();

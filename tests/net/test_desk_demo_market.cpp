@@ -440,27 +440,104 @@ TEST_F(DemoMarketFile, TheCalendarClosesTheHolidaysAndTheMarketHasNoCloseOnThem)
               QString::number(DemoOpenDayCount(QDate(2026, 1, 1), QDate(2026, 12, 11))));
 }
 
-// Years the exchanges have not published close the statutory days by rule:
-// the lunar holidays on their dates (2027: Spring Festival 6 February, a
-// Saturday, Dragon Boat 9 June, Mid-Autumn 15 September), Qingming on 5 April,
-// and a statutory day on a weekend on the next free weekday. In the published
-// years every statutory weekday the rule gives is closed.
-TEST(DemoCalendar, YearsByRuleCloseTheStatutoryDays)
+// Years the exchanges have not published close by rule as the published
+// years under the present holiday law were closed: the lunar holidays on
+// their dates (2027: Spring Festival 6 February, a Saturday, so its week
+// from the eve 5 February; Dragon Boat 9 June, Mid-Autumn 15 September),
+// Qingming on 5 April, Labour Day 1 to 5 May, National Day 1 to 7 October.
+// 2027 then has 243 open days, as the published years 242 or 243.
+TEST(DemoCalendar, YearsByRuleCloseAsTheExchangesDo)
 {
     EXPECT_FALSE(DemoHolidaysPublished(2027));
     QStringList closes;
     for (const DemoHoliday& h : DemoHolidays(2027))
         closes << h.day.toString("MMdd") + QString::fromUtf8(h.name);
-    EXPECT_EQ(closes, (QStringList{"0101元旦", "0205春节", "0208春节", "0209春节", "0210春节", "0405清明节",
-                                   "0503劳动节", "0504劳动节", "0609端午节", "0915中秋节", "1001国庆节",
-                                   "1004国庆节", "1005国庆节"}));
-    for (const QDate& day : {QDate(2028, 1, 25), QDate(2028, 1, 28), QDate(2028, 4, 4), QDate(2028, 10, 3),
-                             QDate(2029, 2, 12), QDate(2029, 2, 15), QDate(2029, 4, 4), QDate(2029, 9, 24)})
+    EXPECT_EQ(closes, (QStringList{"0101元旦", "0205春节", "0208春节", "0209春节", "0210春节", "0211春节",
+                                   "0212春节", "0405清明节", "0503劳动节", "0504劳动节", "0505劳动节",
+                                   "0609端午节", "0915中秋节", "1001国庆节", "1004国庆节", "1005国庆节",
+                                   "1006国庆节", "1007国庆节"}));
+    for (const QDate& day : {QDate(2028, 1, 25), QDate(2028, 1, 28), QDate(2028, 4, 3), QDate(2028, 4, 4),
+                             QDate(2028, 10, 3), QDate(2029, 2, 12), QDate(2029, 2, 15), QDate(2029, 4, 4),
+                             QDate(2029, 9, 24)})
         EXPECT_FALSE(DemoOpenDay(day)) << day.toString("yyyy-MM-dd").toStdString();
-    for (int year = 2023; year <= 2026; ++year) {
-        for (const DemoHoliday& h : DemoStatutoryCloses(year))
-            EXPECT_FALSE(DemoOpenDay(h.day)) << h.day.toString("yyyy-MM-dd").toStdString() << " " << h.name;
+    for (int year = 2027; year <= 2029; ++year) {
+        int open = 0;
+        for (QDate d(year, 1, 1); d.year() == year; d = d.addDays(1))
+            open += DemoOpenDay(d) ? 1 : 0;
+        EXPECT_GE(open, 241) << year;
+        EXPECT_LE(open, 245) << year;
     }
+    // The rule gives the published years' closes: to the day under the
+    // present law (2025, 2026), and no open day before it.
+    for (int year = 2023; year <= 2026; ++year) {
+        QStringList rule;
+        for (const DemoHoliday& h : DemoStatutoryCloses(year)) {
+            EXPECT_FALSE(DemoOpenDay(h.day)) << h.day.toString("yyyy-MM-dd").toStdString() << " " << h.name;
+            rule << h.day.toString("yyyyMMdd") + QString::fromUtf8(h.name);
+        }
+        if (year < 2025)
+            continue;
+        QStringList published;
+        for (const DemoHoliday& h : DemoHolidays(year))
+            published << h.day.toString("yyyyMMdd") + QString::fromUtf8(h.name);
+        EXPECT_EQ(rule, published) << year;
+    }
+}
+
+// A Mid-Autumn next to or inside the National Day week makes one holiday of
+// eight days: neither loses a closed day to the other (2028: 3 October, a
+// Tuesday; 2031: 1 October, a Wednesday).
+TEST(DemoCalendar, MidAutumnInsideNationalDayKeepsEveryClose)
+{
+    struct Case
+    {
+        int year;
+        QStringList closed;  // the closed weekdays of 28 September to 12 October
+    };
+    const Case cases[] = {
+        {2028, {"1002国庆节", "1003中秋节", "1004国庆节", "1005国庆节", "1006国庆节"}},
+        {2031, {"1001中秋节", "1002国庆节", "1003国庆节", "1006国庆节", "1007国庆节", "1008国庆节"}},
+    };
+    for (const Case& c : cases) {
+        QStringList closed;
+        for (QDate d(c.year, 9, 28); d <= QDate(c.year, 10, 12); d = d.addDays(1))
+            if (const char* name = DemoHolidayOf(d))
+                closed << d.toString("MMdd") + QString::fromUtf8(name);
+        EXPECT_EQ(closed, c.closed) << c.year;
+    }
+}
+
+// A future whose third Friday the exchanges close ends on the next open day:
+// IF2602's third Friday, 20 February 2026, is in the Spring Festival week.
+TEST_F(DemoMarketFile, AFuturesLastDayIsAnOpenDay)
+{
+    ASSERT_TRUE(Fill(QDate(2026, 1, 20), "2026-01-20 09:00:00"));
+    ASSERT_STREQ(DemoIndexFuture("000300.SH", QDate(2026, 1, 20))->code, "IF2602.CFE");
+    EXPECT_EQ(Rows("select SecuCode, DeliveryDate from secu_basic_info where SecuCode in ('IF2602', 'IC2602')"
+                   " order by SecuCode"),
+              (QStringList{"IC2602|20260224", "IF2602|20260224"}));
+}
+
+// A file an older server wrote holds the demo's rows of days the calendar
+// now closes: the next start drops them and keeps every row of its own.
+TEST_F(DemoMarketFile, AStartDropsTheDemosRowsOfClosedDays)
+{
+    ASSERT_TRUE(Fill(QDate(2026, 12, 14), "2026-12-14 09:00:00"));
+    QSqlQuery write(Db());
+    for (const char* sql : {
+             "insert into daily_quote values ('20261001', '000300.SH', '沪深300', 1, 1, 1, 1, 1, NULL, NULL, "
+             "NULL, 1, 1, 1, 0, '2026-10-01 16:00:00', 'demo')",
+             "insert into daily_quote values ('20261002', '000300.SH', '沪深300', 1, 1, 1, 1, 1, NULL, NULL, "
+             "NULL, 1, 1, 1, 0, '2026-10-02 16:00:00', 'own')",
+             "insert into daily_quote_index values ('20261001', 'SB500', 1.1, '2026-10-01 16:30:00')",
+             "insert into vanilla_evaluation (Date, SecuCode, SecuName, OpDatetime) values ('20261001', "
+             "'000300.SH', '沪深300', '2026-10-01 15:00:00')"})
+        ASSERT_TRUE(write.exec(QString::fromUtf8(sql))) << write.lastError().text().toStdString();
+    ASSERT_TRUE(Fill(QDate(2026, 12, 15), "2026-12-15 09:00:00"));
+    EXPECT_EQ(Rows("select Date, Source from daily_quote where Date in ('20261001', '20261002') union all "
+                   "select Date, SecuCode from daily_quote_index where Date = '20261001' union all "
+                   "select Date, SecuCode from vanilla_evaluation where Date = '20261001'"),
+              QStringList{"20261002|own"});
 }
 
 // Every instrument of the demo desk's hedge links ticks, so the hedge lines

@@ -112,48 +112,72 @@ bool DemoHolidaysPublished(int year)
 
 std::vector<DemoHoliday> DemoStatutoryCloses(int year)
 {
-    // Since 2025 the Spring Festival takes its eve and Labour Day two days.
-    const bool from2025 = year >= 2025;
-    std::vector<DemoHoliday> statutory;
-    auto add = [&statutory](const QDate& first, int days, const char* name) {
-        for (int i = 0; i < days; ++i)
-            statutory.push_back({first.addDays(i), name});
-    };
-    add(QDate(year, 1, 1), 1, kNewYear);
-    for (const LunarYear& l : kLunar) {
-        if (l.year != year)
-            continue;
-        const QDate newYear(year, l.newYear[0], l.newYear[1]);
-        if (from2025)
-            add(newYear.addDays(-1), 4, kSpringFestival);
-        else
-            add(newYear, 3, kSpringFestival);
-        add(QDate(year, l.dragonBoat[0], l.dragonBoat[1]), 1, kDragonBoat);
-        add(QDate(year, l.midAutumn[0], l.midAutumn[1]), 1, kMidAutumn);
-    }
-    add(QingmingDay(year), 1, kQingming);
-    add(QDate(year, 5, 1), from2025 ? 2 : 1, kLabourDay);
-    add(QDate(year, 10, 1), 3, kNationalDay);
-    std::sort(statutory.begin(), statutory.end(),
-              [](const DemoHoliday& a, const DemoHoliday& b) { return a.day < b.day; });
-
-    // A statutory day on a weekend is given on the next weekday that is no
-    // holiday already.
+    // Each holiday's days as the exchanges have closed them in the published
+    // years, with the make-up weekend days ignored (they open no exchange).
     std::map<QDate, const char*> closed;
-    for (const DemoHoliday& h : statutory)
-        if (Weekday(h.day))
-            closed.emplace(h.day, h.name);
-    auto taken = [&](const QDate& d) {
-        return closed.count(d) != 0 ||
-               std::any_of(statutory.begin(), statutory.end(), [&d](const DemoHoliday& h) { return h.day == d; });
+    auto close = [&closed](const QDate& day, const char* name) {
+        if (Weekday(day))
+            closed.emplace(day, name);
     };
-    for (const DemoHoliday& h : statutory) {
-        if (Weekday(h.day))
-            continue;
-        QDate d = h.day.addDays(1);
-        while (!Weekday(d) || taken(d))
-            d = d.addDays(1);
-        closed.emplace(d, h.name);
+    auto closeSpan = [&close](const QDate& first, int days, const char* name) {
+        for (int i = 0; i < days; ++i)
+            close(first.addDays(i), name);
+    };
+    // A one-day holiday: on a weekend the next free weekday; on a Tuesday or
+    // a Thursday the day that joins it to its weekend as well.
+    std::vector<std::pair<QDate, const char*>> oneDay;
+    auto closeOneDay = [&oneDay](const QDate& day, const char* name) { oneDay.push_back({day, name}); };
+    for (int y = year - 1; y <= year + 1; ++y) {
+        const bool from2025 = y >= 2025;  // Labour Day two statutory days since
+        closeOneDay(QDate(y, 1, 1), kNewYear);
+        closeOneDay(QingmingDay(y), kQingming);
+        if (from2025) {
+            // Five days with a weekend: three weekdays from 1 May.
+            QDate day(y, 5, 1);
+            for (int closedDays = 0; closedDays < 3; day = day.addDays(1))
+                if (Weekday(day)) {
+                    close(day, kLabourDay);
+                    ++closedDays;
+                }
+        } else
+            closeOneDay(QDate(y, 5, 1), kLabourDay);
+        const QDate nationalDay(y, 10, 1);
+        bool joined = false;
+        for (const LunarYear& l : kLunar) {
+            if (l.year != y)
+                continue;
+            // The Spring Festival week from its eve.
+            closeSpan(QDate(y, l.newYear[0], l.newYear[1]).addDays(-1), 8, kSpringFestival);
+            closeOneDay(QDate(y, l.dragonBoat[0], l.dragonBoat[1]), kDragonBoat);
+            // Mid-Autumn next to or inside the National Day week makes one
+            // holiday of eight days, so neither loses a day to the other.
+            const QDate midAutumn(y, l.midAutumn[0], l.midAutumn[1]);
+            joined = midAutumn >= QDate(y, 9, 29) && midAutumn <= QDate(y, 10, 8);
+            if (!joined) {
+                closeOneDay(midAutumn, kMidAutumn);
+                continue;
+            }
+            const QDate first = std::min(midAutumn, nationalDay);
+            for (int i = 0; i < 8; ++i) {
+                const QDate d = first.addDays(i);
+                close(d, d < nationalDay || d == midAutumn ? kMidAutumn : kNationalDay);
+            }
+        }
+        if (!joined)
+            closeSpan(nationalDay, 7, kNationalDay);
+    }
+    std::sort(oneDay.begin(), oneDay.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& h : oneDay) {
+        QDate day = h.first;
+        if (!Weekday(day)) {
+            while (!Weekday(day) || closed.count(day))
+                day = day.addDays(1);
+        }
+        closed.emplace(day, h.second);
+        if (h.first == day && day.dayOfWeek() == 2)
+            closed.emplace(day.addDays(-1), h.second);
+        if (h.first == day && day.dayOfWeek() == 4)
+            closed.emplace(day.addDays(1), h.second);
     }
     std::vector<DemoHoliday> closes;
     for (const auto& c : closed)

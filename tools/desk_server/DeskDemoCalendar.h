@@ -22,11 +22,14 @@ struct DemoHoliday
 const std::vector<DemoHoliday>& DemoHolidays(int year);
 // True for a year closed as the exchanges published it; false: by rule.
 bool DemoHolidaysPublished(int year);
-// The statutory days of a year by rule, on weekdays: each holiday's statutory
-// days (the Spring Festival from its eve from 2025 on, Labour Day two days
-// from 2025 on), and for one that falls on a weekend the next weekday that is
-// none. The lunar holidays come from a table of their dates (2023 to 2035;
-// other years have none of them), Qingming from its solar-term formula.
+// The closed weekdays of a year by rule, as the exchanges have closed them
+// under the holiday law in force since 2025: New Year's Day, Qingming, Dragon
+// Boat and Mid-Autumn one day each (a weekend's on the next free weekday, a
+// Tuesday's with its Monday, a Thursday's with its Friday), the Spring
+// Festival week from its eve, Labour Day three weekdays from 1 May, National
+// Day 1 to 7 October, or eight days with a Mid-Autumn next to or inside it.
+// The lunar holidays come from a table of their dates (2023 to 2035; other
+// years have none of them), Qingming from its solar-term formula.
 std::vector<DemoHoliday> DemoStatutoryCloses(int year);
 // The holiday a weekday is closed for, or null.
 const char* DemoHolidayOf(const QDate& day);

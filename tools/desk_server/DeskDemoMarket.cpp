@@ -380,6 +380,25 @@ bool WriteClose(QSqlDatabase& db, const DemoQuote& quote, const QDate& day, doub
                 error);
 }
 
+// A file written before the calendar closed a day holds the demo's rows of
+// it: a market row on a closed day is none the exchanges made.
+bool DropRowsOnClosedDays(QSqlDatabase& db, const QDate& today, QString* error)
+{
+    for (int year = DemoCalendarFirstDay().year(); year <= today.year(); ++year) {
+        for (const DemoHoliday& h : DemoHolidays(year)) {
+            if (h.day > today)
+                break;
+            const QString day = Ymd(h.day);
+            if (!Run(db, QStringLiteral("delete from daily_quote where Date = ? and Source = 'demo'"), {day}, error) ||
+                !Run(db, QStringLiteral("delete from daily_quote_index where Date = ? and SecuCode = ?"),
+                     {day, kBenchmark}, error) ||
+                !Run(db, QStringLiteral("delete from vanilla_evaluation where Date = ?"), {day}, error))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Every quote's closes on the open days of its path up to the last close
 // day; a tracker's are its index's close x ratio + basis. A day's previous
 // close is the close stored for the open day before it, also when an earlier
@@ -562,7 +581,8 @@ QDate NthWeekday(int year, int month, int weekday, int n)
 
 // A contract's last day: an index future's the third Friday of its month (the
 // code's yyMM); the ETF option's the fourth Wednesday of June, the first such
-// day from the given one. 0 for what does not expire.
+// day from the given one; each on the next open day when the exchanges close
+// that day. 0 for what does not expire.
 int DemoDeliveryDate(const DemoQuote& quote, const QDate& day)
 {
     QDate last;
@@ -575,6 +595,9 @@ int DemoDeliveryDate(const DemoQuote& quote, const QDate& day)
         if (last < day)
             last = NthWeekday(day.year() + 1, 6, 3, 4);
     }
+    // A last day the exchanges close for a holiday moves to the next open day.
+    while (last.isValid() && !DemoOpenDay(last))
+        last = last.addDays(1);
     return last.isValid() ? last.toString(QStringLiteral("yyyyMMdd")).toInt() : 0;
 }
 
@@ -786,6 +809,7 @@ bool AddDemoMarketDays(QSqlDatabase& db, const QDate& today, const QString& now,
     const char* const future500 = DemoIndexFuture("000905.SH", today)->code;
     if (!AddDemoSecurities(db, {"000300.SH"}, today, QStringLiteral("2023-03-01 16:00:00"), error) ||
         !AddDemoSecurities(db, {"510300.SH", "510500.SH", future300, future500}, today, now, error, now) ||
+        !DropRowsOnClosedDays(db, today, error) ||
         !AddDailyCloses(db, today, now, tradeStarts, &latest, error) || !AddVanillaRows(db, today, now, error) ||
         !AddHedgeLinks(db, today, now, error)) {
         db.rollback();
