@@ -19,8 +19,7 @@ QJsonObject PollRequest(const QString& nickName, bool history)
 
 bool SameComposition(const ChatMessage& a, const ChatMessage& b)
 {
-    return a.Sender == b.Sender && a.Receiver == b.Receiver && a.Type == b.Type && a.Message == b.Message &&
-           a.Content == b.Content;
+    return a.Receiver == b.Receiver && a.Type == b.Type && a.Message == b.Message && a.Content == b.Content;
 }
 
 QJsonObject SendRequest(const ChatMessage& m)
@@ -62,6 +61,7 @@ std::vector<ChatMessage> ParseMessages(const QString& data)
         m.Content = f[5];
         m.IsReceived = f[6];
         m.SendTime = f[7];
+        m.SenderID = f.value(8);
         out.push_back(m);
     }
     return out;

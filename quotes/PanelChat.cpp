@@ -507,7 +507,12 @@ PanelChat::PanelChat(QWidget* parent) : QWidget(parent)
         connect(hub, &DataSignal::SigSearchTalkerName, this, &PanelChat::on_processing_search_talker_name_from_server);
         // The server keeps the history: a login (again after a lost link, or
         // to a restarted server) asks for it.
-        connect(hub, &DataSignal::SigLoggedIn, this, [this] { Poll(true); });
+        connect(hub, &DataSignal::SigLoggedIn, this, [this] {
+            // Another user's login starts from his own conversations.
+            if (CurrentUserInfo().UserID != user->UserID)
+                CloseConversations();
+            Poll(true);
+        });
     }
     StartPolling();
     user = std::make_unique<AccountUserLogin>(CurrentUserInfo());
@@ -520,7 +525,22 @@ PanelChat::PanelChat(QWidget* parent) : QWidget(parent)
 
 void PanelChat::Poll(bool history)
 {
+    // Under the nick name the user holds now: he may have changed it since.
+    *user = CurrentUserInfo();
     SendJson(16, 0, ChatProtocol::PollRequest(user->NickName, history), false);
+}
+
+void PanelChat::CloseConversations()
+{
+    for (PanelOneChat* chat : opened)
+        chat->deleteLater();
+    tabs->clear();
+    opened.clear();
+    byPartner.clear();
+    shownIds.clear();
+    *user = CurrentUserInfo();
+    if (user->NickName != QuoteSettings::HouseDeskName())
+        OpenChat(QuoteSettings::HouseDeskName());
 }
 
 PanelChat::~PanelChat()
@@ -628,16 +648,21 @@ void PanelChat::on_processing_receive_chat_message_from_server(QString, QString 
     // The history holds the user's own messages too: they belong to the
     // conversation with their receiver. What is shown already (by its number,
     // or an own message shown as it was sent) is not shown again.
+    // Own messages by user id where the server names the sender's: a name
+    // changed since says nothing of whose a message is.
     const QString own = user->NickName;
-    auto partnerOf = [&own](const ChatMessage& m) {
-        return !own.isEmpty() && m.Sender == own ? m.Receiver : m.Sender;
+    const QString ownId = user->UserID;
+    auto isMine = [&own, &ownId](const ChatMessage& m) {
+        if (!m.SenderID.isEmpty())
+            return !ownId.isEmpty() && m.SenderID == ownId;
+        return !own.isEmpty() && m.Sender == own;
     };
+    auto partnerOf = [&isMine](const ChatMessage& m) { return isMine(m) ? m.Receiver : m.Sender; };
     std::vector<ChatMessage> messages;
     for (const ChatMessage& m : ChatProtocol::ParseMessages(data)) {
         if (m.Id > 0 && !shownIds.insert(m.Id).second)
             continue;
-        const bool mine = !own.isEmpty() && m.Sender == own;
-        if (mine) {
+        if (isMine(m)) {
             PanelOneChat* chat = Chat(m.Receiver);
             if (chat && chat->ClaimSent(m))
                 continue;
@@ -649,7 +674,7 @@ void PanelChat::on_processing_receive_chat_message_from_server(QString, QString 
     for (PanelOneChat* chat : opened)
         for (const ChatMessage& m : messages)
             if (partnerOf(m) == chat->Partner())
-                chat->AppendMessage(m.Sender != own || own.isEmpty(), m);
+                chat->AppendMessage(!isMine(m), m);
 }
 
 void PanelChat::on_processing_send_chat_message_from_server(QString, QString receiver, int status)

@@ -103,6 +103,9 @@ private:
     // Asks the server for the messages waiting for the own nick name; with
     // history for the user's recent ones too.
     void Poll(bool history = false);
+    // Closes every conversation and forgets what was shown (another user
+    // logged in); the house desk's opens again.
+    void CloseConversations();
 
     QTabWidget* tabs = nullptr;
     QMatchComboBox* nameBox = nullptr;

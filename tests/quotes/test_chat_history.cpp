@@ -14,6 +14,7 @@
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/QMatchComboBox.h"
 
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QSqlDatabase>
@@ -109,6 +110,84 @@ TEST_F(ChatHistory, TheHouseMessagesShowAtOpeningAndAfterSearch)
     ASSERT_TRUE(PumpUntil([&] { return Texts(house).size() == 3; })) << Texts(house).join('/').toStdString();
     EXPECT_TRUE(Texts(house)[2].contains(QStringLiteral("97.1")));
     EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+// A user who changes his nick name goes on chatting: the polls go under the
+// name he holds now, and his own message, sent under the old name and handed
+// back in the next login's history under the new one, shows once.
+TEST_F(ChatHistory, AfterANickChangeThePollsGoOnAndOwnMessagesShowOnce)
+{
+    auto* chat = qobject_cast<PanelChat*>(GetPanel(82));
+    ASSERT_NE(chat, nullptr);
+    PanelOneChat* house = chat->Chat(kHouse);
+    ASSERT_NE(house, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Texts(house).size() == 2; }));
+    const QString mine = QStringLiteral("请报价：000300.SH 雪球 1Y");
+    house->SendText(mine);
+    auto deskRows = [this](const QString& sql) {
+        QStringList rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("chat_rename"));
+            db.setDatabaseName(desk.DataFile());
+            EXPECT_TRUE(db.open());
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+            while (query.next())
+                rows << query.value(0).toString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("chat_rename"));
+        return rows;
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        return deskRows(QStringLiteral("SELECT count(*) FROM chat WHERE SenderID = 'demo'")) == QStringList{"1"};
+    }));
+
+    deskRows(QStringLiteral("UPDATE account_user_login SET NickName = '新昵称' WHERE UserID = 'demo'"));
+    RequestUserInfo();
+    ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().NickName == QStringLiteral("新昵称"); }));
+    deskRows(QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, IsReceived, "
+                            "SenderID, ReceiverID) VALUES ('Brennic估值', '新昵称', '0', '报价已收到', '', "
+                            "'20260105 11:00:00', '0', 'brennic', 'demo')"));
+    // The next login asks for the history, under the new name.
+    emit hub.Hub().SigLoggedIn();
+    ASSERT_TRUE(PumpUntil([&] { return Texts(house).size() >= 4; })) << Texts(house).join('/').toStdString();
+    PumpUntil([&] { return Texts(house).size() > 4; }, 300);
+    EXPECT_EQ(Texts(house).count(mine), 1) << Texts(house).join('/').toStdString();
+    EXPECT_EQ(Texts(house).size(), 4) << Texts(house).join('/').toStdString();
+    EXPECT_EQ(Texts(house).back(), QStringLiteral("报价已收到"));
+}
+
+// A login as another user shows his conversations, not the previous user's.
+TEST_F(ChatHistory, ALoginAsAnotherUserClosesThePreviousConversations)
+{
+    auto* chat = qobject_cast<PanelChat*>(GetPanel(82));
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return chat->Chat(kHouse) && Texts(chat->Chat(kHouse)).size() == 2; }));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("chat_eve"));
+        db.setDatabaseName(desk.DataFile());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO account_user_login (UserID, UserName, NickName, password, "
+                                 "TradingPermission, Role, State, created, Disabled, IsRejected, Expire) VALUES "
+                                 "('eve', 'eve', '伊芙', ?, '是', '交易员', '正常', '20240102', '0', '否', "
+                                 "'2099-12-31')"));
+        q.addBindValue(QString::fromLatin1(QCryptographicHash::hash("eve123", QCryptographicHash::Md5).toHex()));
+        ASSERT_TRUE(q.exec());
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, "
+                                          "IsReceived, SenderID, ReceiverID) VALUES ('Brennic估值', '伊芙', '0', "
+                                          "'给伊芙', '', '20260105 11:00:00', '0', 'brennic', 'eve')")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("chat_eve"));
+    env->App().SetLoginRequest(ClientTest::MakeLoginRequest("eve", "eve123"));
+    env->App().Login();
+    ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().UserID == QStringLiteral("eve"); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return chat->Chat(kHouse) && Texts(chat->Chat(kHouse)) == QStringList{QStringLiteral("给伊芙")};
+    })) << (chat->Chat(kHouse) ? Texts(chat->Chat(kHouse)).join('/').toStdString() : std::string("no chat"));
+    EXPECT_EQ(chat->ChatCount(), 1);
 }
 
 // What the user sent is part of the history the desk server sends after its
@@ -377,6 +456,53 @@ TEST(DeskChatDemo, AnEarlierFileKeepsItsMessagesUnderTheirUsers)
     });
     EXPECT_EQ(rows, QStringList{QStringLiteral("演示用户|Brennic估值|你好|1|demo|brennic")});
     desk.Close();
+}
+
+// The ids come once, with their columns: a message of the earlier file to a
+// nick name nobody held then is handed to nobody, also after a later start
+// when a user has taken that name.
+TEST(DeskChatDemo, AMessageToANameNobodyHeldStaysNobodys)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("desk.db"));
+    {
+        DeskDatabase desk;
+        QString error;
+        ASSERT_TRUE(desk.Open(file, &error)) << error.toStdString();
+        desk.Close();
+    }
+    auto exec = [&file](const QString& sql) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("chat_nobody"));
+        db.setDatabaseName(file);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("chat_nobody"));
+    };
+    // The file as the earlier version kept it: no id columns.
+    exec(QStringLiteral("DROP TABLE chat"));
+    exec(QStringLiteral("CREATE TABLE chat (Id INTEGER PRIMARY KEY AUTOINCREMENT, Sender TEXT NOT NULL DEFAULT '', "
+                        "Receiver TEXT NOT NULL DEFAULT '', Type TEXT NOT NULL DEFAULT '0', Message TEXT, Content "
+                        "TEXT, SendTime TEXT NOT NULL DEFAULT '', IsReceived TEXT NOT NULL DEFAULT '0')"));
+    exec(QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, IsReceived) VALUES "
+                        "('演示用户', '旧名字', '0', '给旧名字', '', '20260105 12:00:00', '0')"));
+    for (int start = 0; start < 2; ++start) {
+        DeskDatabase desk;
+        QString error;
+        ASSERT_TRUE(desk.Open(file, &error)) << error.toStdString();
+        QStringList rows;
+        desk.WithDatabase([&](QSqlDatabase& db) {
+            QSqlQuery query(QStringLiteral("SELECT SenderID, ReceiverID FROM chat WHERE Message = '给旧名字'"), db);
+            while (query.next())
+                rows << query.value(0).toString() + '|' + query.value(1).toString();
+            // Between the starts trader2 takes the name.
+            QSqlQuery(QStringLiteral("UPDATE account_user_login SET NickName = '旧名字' WHERE UserID = 'trader2'"), db);
+        });
+        EXPECT_EQ(rows, QStringList{QStringLiteral("demo|#")}) << "start " << start;
+        desk.Close();
+    }
 }
 
 } // namespace

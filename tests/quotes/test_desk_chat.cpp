@@ -135,7 +135,7 @@ TEST_F(DeskChat, SendStatusesFollowTheReceiversSettings)
     EXPECT_EQ(stored, QStringList{"演示用户|Brennic估值|1|300000|0"});
 }
 
-TEST_F(DeskChat, PollDeliversOwnRowsOnceInEightFields)
+TEST_F(DeskChat, PollDeliversOwnRowsOnceWithTheSendersId)
 {
     auto poll = [&](const QString& receiver, QJsonObject* reply) {
         QJsonObject request{{"sql", QJsonObject{{"table", "chat"}, {"Receiver", receiver}, {"IsReceived", "0"}}},
@@ -155,11 +155,12 @@ TEST_F(DeskChat, PollDeliversOwnRowsOnceInEightFields)
     ASSERT_EQ(rows.size(), 2);
     for (const QString& row : rows) {
         const QStringList fields = row.split(";||;");
-        ASSERT_EQ(fields.size(), 8) << row.toStdString();
+        ASSERT_EQ(fields.size(), 9) << row.toStdString();
         EXPECT_GT(fields[0].toInt(), 0);
         EXPECT_EQ(fields[1], kHouse);
         EXPECT_EQ(fields[2], kDemoNick);
         EXPECT_EQ(fields[7], "20260105 10:00:00");
+        EXPECT_EQ(fields[8], "brennic");
     }
     EXPECT_TRUE(rows[0].contains(QStringLiteral("结构,")));
     EXPECT_TRUE(rows[1].contains(QStringLiteral("理论估值:")));
@@ -211,6 +212,56 @@ TEST_F(DeskChat, ANickNameAnotherUserHoldsIsRefused)
               QStringList{QStringLiteral("新昵称")});
     EXPECT_EQ(DeskRows(desk.DataFile(), "SELECT name FROM sqlite_master WHERE name = 'account_user_login_nick'"),
               QStringList{"account_user_login_nick"});
+}
+
+// Nick names are compared as a person reads them: trimmed, case-folded and
+// with full-width letters as plain ones, so "alice", "Alice " and "Ａｌｉｃｅ"
+// are Alice's name for the profile, the check, the search and the send.
+TEST_F(DeskChat, ALookAlikeNickNameIsTheSameName)
+{
+    ASSERT_EQ(UpdateProfile(*client, "demo", QStringLiteral("Alice"), 0), 1);
+    auto eve = desk.Connect();
+    ASSERT_TRUE(eve);
+    ZebOTCRspInfo login;
+    ASSERT_TRUE(Login(*eve, "eve", "eve123", &login));
+    size_t skip = 0;
+    for (const QString& alike : {QStringLiteral("alice"), QStringLiteral("Alice "), QStringLiteral(" ALICE"),
+                                 QStringLiteral("Ａｌｉｃｅ")})
+        EXPECT_EQ(UpdateProfile(*eve, "eve", alike, skip++), -1) << alike.toStdString();
+    EXPECT_EQ(DeskRows(desk.DataFile(), "SELECT NickName FROM account_user_login WHERE UserID = 'eve'"),
+              QStringList{QStringLiteral("伊芙")});
+
+    const QString shape = "select NickName from account_user_login where NickName=";
+    QJsonObject reply;
+    ASSERT_TRUE(SendJson(*eve, 0, 6, QJsonObject{{"sql", QJsonObject{{"table", "ALICE"}, {"sql", shape + "'ALICE'"}}}}));
+    ASSERT_TRUE(WaitJson(*eve, 0, 7, 0, &reply));
+    EXPECT_EQ(reply.value("data").toString(), "ALICE") << "taken";
+    ASSERT_TRUE(SendJson(*eve, 16, 4, QJsonObject{{"sql", QJsonObject{{"table", "account_user_login"},
+                                                                      {"sql", shape + "'alice '"}}}}));
+    ASSERT_TRUE(WaitJson(*eve, 16, 5, 0, &reply));
+    EXPECT_EQ(reply.value("data").toString(), "Alice") << "found under the name it is held by";
+
+    // Demo sends under a look-alike of his own name, to one of the house's.
+    EXPECT_EQ(Send(ChatSend(QStringLiteral("alice"), QStringLiteral("brennic估值 "), QStringLiteral("你好"))), 1);
+    EXPECT_EQ(DeskRows(desk.DataFile(), "SELECT SenderID, ReceiverID FROM chat WHERE Message = '你好'"),
+              QStringList{"demo|brennic"});
+    // A poll under a look-alike of the own name is the user's own.
+    EXPECT_EQ(Poll(*client, QStringLiteral("ALICE")).value("status").toString(), "1");
+}
+
+// An empty receiver names nobody, even while a user has no nick name; a
+// black list holds users, so a blocked sender who takes another name stays
+// blocked, and the list reads under the name he holds now.
+TEST_F(DeskChat, AnEmptyReceiverIsNobodyAndARenamedSenderStaysBlocked)
+{
+    DeskRows(desk.DataFile(), "UPDATE account_user_login SET NickName = '' WHERE UserID = 'eve'");
+    EXPECT_EQ(Send(ChatSend(kDemoNick, QString(), QStringLiteral("给谁"))), -1);
+    EXPECT_EQ(DeskRows(desk.DataFile(), "SELECT count(*) FROM chat WHERE Message = '给谁'"), QStringList{"0"});
+
+    ASSERT_EQ(UpdateProfile(*client, "demo", QStringLiteral("换了名字"), 0), 1);
+    EXPECT_EQ(Send(ChatSend(QStringLiteral("换了名字"), QStringLiteral("停用用户"), QStringLiteral("还是我"))), -3);
+    EXPECT_EQ(DeskRows(desk.DataFile(), "SELECT BlackListIDs FROM account_user_login WHERE UserID = 'blocked'"),
+              QStringList{"demo"}) << "the names list of the file before became user ids once";
 }
 
 // Alice's messages are hers: another user can neither take her nick name nor

@@ -1,5 +1,6 @@
 #include "DeskDatabase.h"
 #include "DeskExtensions.h"
+#include "DeskNickNames.h"
 #include "DeskServerCore.h"
 #include "DeskSession.h"
 #include "foundation/Logger.h"
@@ -37,11 +38,7 @@ void HandleNickNameCheck(DeskSession& session, const QByteArray& payload)
     bool taken = false;
     if (!name.isEmpty() && sql == expected) {
         session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
-            QSqlQuery query(db);
-            query.prepare(QStringLiteral("SELECT NickName FROM account_user_login WHERE NickName = ?"));
-            query.addBindValue(name);
-            ok = query.exec();
-            taken = ok && query.next();
+            ok = FindNickHolder(db, name, nullptr, &taken, nullptr);
         });
     } else {
         LOG_WARN("Desk server: nick-name check of an unknown shape refused");
@@ -88,15 +85,12 @@ void HandleProfileUpdate(DeskSession& session, const QByteArray& payload)
     if (refusal.isEmpty()) {
         session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
             if (!nick.isEmpty()) {
-                QSqlQuery holder(db);
-                holder.prepare(QStringLiteral("SELECT 1 FROM account_user_login WHERE NickName = ? AND UserID <> ?"));
-                holder.addBindValue(nick);
-                holder.addBindValue(user);
-                if (!holder.exec()) {
+                bool taken = false;
+                if (!FindNickHolder(db, nick, nullptr, &taken, nullptr, user)) {
                     refusal = QStringLiteral("nick name not looked up");
                     return;
                 }
-                if (holder.next()) {
+                if (taken) {
                     status = -1;
                     refusal = QStringLiteral("the nick name is another user's");
                     return;
@@ -123,7 +117,8 @@ void HandleProfileUpdate(DeskSession& session, const QByteArray& payload)
 }
 
 // 16/6 with "data": the logged-in user's new black list, every name a known
-// nick name; unknown names are sent back under the table "failed".
+// nick name (as NickKey folds it); unknown names are sent back under the
+// table "failed".
 void HandleBlackListSave(DeskSession& session, const QByteArray& payload)
 {
     const QJsonObject request = PayloadObject(payload);
@@ -142,23 +137,23 @@ void HandleBlackListSave(DeskSession& session, const QByteArray& payload)
     const QStringList names = data.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QStringList unknown;
     bool ok = false;
+    QStringList saved;
     session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("SELECT 1 FROM account_user_login WHERE NickName = ?"));
-        for (const QString& name : names) {
-            query.addBindValue(name);
-            if (!query.exec())
-                return;
-            if (!query.next())
-                unknown << name;
-        }
+        // Kept by user id, so a renamed user stays blocked; the names column
+        // shows the list as it reads now.
+        QStringList ids;
+        if (!BlackListIds(db, names, &ids, &unknown, nullptr))
+            return;
         if (!unknown.isEmpty()) {
             ok = true;
             return;
         }
+        if (!BlackListNames(db, ids.join(QLatin1Char(';')), &saved, nullptr))
+            return;
         QSqlQuery update(db);
-        update.prepare(QStringLiteral("UPDATE account_user_login SET BlackList = ? WHERE UserID = ?"));
-        update.addBindValue(names.join(QLatin1Char(';')));
+        update.prepare(QStringLiteral("UPDATE account_user_login SET BlackList = ?, BlackListIDs = ? WHERE UserID = ?"));
+        update.addBindValue(saved.join(QLatin1Char(';')));
+        update.addBindValue(ids.join(QLatin1Char(';')));
         update.addBindValue(user);
         ok = update.exec();
     });
@@ -167,7 +162,7 @@ void HandleBlackListSave(DeskSession& session, const QByteArray& payload)
         reply.insert(QStringLiteral("data"), unknown.join(QLatin1Char(';')));
     } else {
         reply.insert(QStringLiteral("table"), QStringLiteral("blacklist"));
-        reply.insert(QStringLiteral("data"), ok ? names.join(QLatin1Char(';')) : QString());
+        reply.insert(QStringLiteral("data"), ok ? saved.join(QLatin1Char(';')) : QString());
     }
     reply.insert(QStringLiteral("status"), ok ? QStringLiteral("1") : QStringLiteral("0"));
     session.SendJson(16, 7, reply);

@@ -2,6 +2,7 @@
 
 #include "DeskDemoMarket.h"
 #include "DeskExtensions.h"
+#include "DeskNickNames.h"
 #include "DeskSchema.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
@@ -535,11 +536,16 @@ bool DeskDatabase::BlackList(const QString& user, QString* text)
     const bool ok = Call([this, user, &found] {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("SELECT BlackList FROM account_user_login WHERE UserID = ?"));
+        // The list is kept by user id: it names the blocked users as they
+        // are called now.
+        query.prepare(QStringLiteral("SELECT BlackListIDs FROM account_user_login WHERE UserID = ?"));
         query.addBindValue(user);
         if (!query.exec() || !query.next())
             return false;
-        found = query.value(0).toString();
+        QStringList names;
+        if (!BlackListNames(db, query.value(0).toString(), &names, nullptr))
+            return false;
+        found = names.join(QLatin1Char(';'));
         return true;
     });
     if (text)

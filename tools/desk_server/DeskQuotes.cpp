@@ -1,6 +1,7 @@
 #include "DeskDatabase.h"
 #include "DeskDemoMarket.h"
 #include "DeskExtensions.h"
+#include "DeskNickNames.h"
 #include "DeskServerCore.h"
 #include "DeskSession.h"
 #include "foundation/Logger.h"
@@ -23,6 +24,9 @@
 namespace {
 
 const char* const kHouseDesk = "Brennic估值";
+// The id of a message's party whose user was not known when the ids came: no
+// user id is "#".
+const char* const kNoUser = "#";
 
 QString NickNameOf(QSqlDatabase& db, const QString& user)
 {
@@ -43,10 +47,11 @@ QString LinkNickName(DeskSession& session)
 }
 
 // The rows of a poll: sender and receiver by their user ids, named by the
-// nick names they hold now.
+// nick names they hold now; the sender's id last, so that the workstation
+// knows its own messages whatever name they were sent under.
 const char* const kChatRows =
     "SELECT c.Id, COALESCE(s.NickName, c.Sender), COALESCE(r.NickName, c.Receiver), c.Type, c.Message, "
-    "c.Content, c.IsReceived, c.SendTime FROM chat c "
+    "c.Content, c.IsReceived, c.SendTime, c.SenderID FROM chat c "
     "LEFT JOIN account_user_login s ON s.UserID = c.SenderID "
     "LEFT JOIN account_user_login r ON r.UserID = c.ReceiverID ";
 
@@ -70,7 +75,8 @@ void HandlePoll(DeskSession& session, const QByteArray& payload)
     QJsonObject reply;
     reply.insert(QStringLiteral("table"), QStringLiteral("chat"));
     // A user without a nick name polls under the empty one: the rows are his by user id all the same.
-    if (inner.value(QStringLiteral("table")).toString() != QLatin1String("chat") || user.isEmpty() || receiver != nick ||
+    if (inner.value(QStringLiteral("table")).toString() != QLatin1String("chat") || user.isEmpty() ||
+        NickKey(receiver) != NickKey(nick) ||
         inner.value(QStringLiteral("IsReceived")).toString() != QLatin1String("0")) {
         LOG_WARN("Desk server: chat poll for another nick name refused");
         reply.insert(QStringLiteral("data"), QString());
@@ -99,7 +105,7 @@ void HandlePoll(DeskSession& session, const QByteArray& payload)
         ok = query.exec();
         while (ok && query.next()) {
             QStringList fields;
-            for (int i = 0; i < 8; ++i)
+            for (int i = 0; i < 9; ++i)
                 fields << query.value(i).toString();
             rows << fields.join(QStringLiteral(";||;"));
         }
@@ -141,35 +147,35 @@ void HandleSend(DeskSession& session, const QByteArray& payload)
         refusal = QStringLiteral("not the chat table");
     } else if (nick.isEmpty()) {
         refusal = QStringLiteral("no user logged in on the link");
-    } else if (sender != nick) {
+    } else if (NickKey(sender) != NickKey(nick)) {
         refusal = QStringLiteral("not sent under the link user's nick name");
     } else {
         const bool open = session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
-            QSqlQuery peer(db);
-            peer.prepare(
-                QStringLiteral("SELECT IsRejected, BlackList, UserID FROM account_user_login WHERE NickName = ?"));
-            peer.addBindValue(receiver);
-            if (!peer.exec()) {
-                refusal = QStringLiteral("receiver not looked up: ") + peer.lastError().text();
+            NickHolder peer;
+            bool found = false;
+            QString reason;
+            if (!FindNickHolder(db, receiver, &peer, &found, &reason)) {
+                refusal = QStringLiteral("receiver not looked up: ") + reason;
                 return;
             }
-            if (!peer.next()) {
+            if (!found) {
                 status = -1;
                 refusal = QStringLiteral("unknown receiver");
                 return;
             }
-            if (peer.value(0).toString() == QStringLiteral("是")) {
+            if (peer.isRejected == QStringLiteral("是")) {
                 status = -2;
                 refusal = QStringLiteral("the receiver refuses every message");
                 return;
             }
-            if (peer.value(1).toString().split(QLatin1Char(';')).contains(sender)) {
+            // The list holds user ids: a sender who took another name is
+            // still on it.
+            if (peer.blackListIds.split(QLatin1Char(';')).contains(session.User())) {
                 status = -3;
                 refusal = QStringLiteral("the sender is on the receiver's black list");
                 return;
             }
-            const QString receiverId = peer.value(2).toString();
-            peer.finish();
+            const QString receiverId = peer.userId;
             QSqlQuery insert(db);
             insert.prepare(QStringLiteral("INSERT INTO chat (Sender, Receiver, Type, Message, Content, SendTime, "
                                           "IsReceived, SenderID, ReceiverID) VALUES (?, ?, ?, ?, ?, ?, '0', ?, ?)"));
@@ -217,12 +223,11 @@ void HandleSearch(DeskSession& session, const QByteArray& payload)
     QString found;
     if (shaped) {
         session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
-            QSqlQuery query(db);
-            query.prepare(QStringLiteral("SELECT NickName FROM account_user_login WHERE NickName = ?"));
-            query.addBindValue(name);
-            ok = query.exec();
-            if (ok && query.next())
-                found = query.value(0).toString();
+            NickHolder holder;
+            bool held = false;
+            ok = FindNickHolder(db, name, &holder, &held, nullptr);
+            if (held)
+                found = holder.nickName;
         });
     } else {
         LOG_WARN("Desk server: partner search of an unknown shape refused");
@@ -280,25 +285,40 @@ bool ChatDemoData(QSqlDatabase& db, QString* error)
                              "(SELECT 1 FROM account_user_login WHERE UserID = 'brennic')"),
               {house, house}, error))
         return false;
-    // Files made before the chat was keyed by user lack the ids: rows get the
-    // users that hold their nick names now.
+    if (!AddBlackListIds(db, error))
+        return false;
+    // Files made before the chat was keyed by user lack the ids: as the
+    // columns come, once, rows get the users that hold their nick names then.
+    // A row no user's name fits gets an id no user has, so it is never handed
+    // to whoever takes that name later.
     for (const char* column : {"SenderID", "ReceiverID"}) {
         bool found = false;
         if (!HasColumn(db, QStringLiteral("chat"), QLatin1String(column), &found, error))
             return false;
-        if (!found &&
-            !Exec(db, QStringLiteral("ALTER TABLE chat ADD COLUMN %1 TEXT NOT NULL DEFAULT ''").arg(column), {}, error))
+        if (found)
+            continue;
+        const char* const nameColumn = QLatin1String(column) == QLatin1String("SenderID") ? "Sender" : "Receiver";
+        if (!Exec(db, QStringLiteral("ALTER TABLE chat ADD COLUMN %1 TEXT NOT NULL DEFAULT ''").arg(column), {}, error))
             return false;
+        QSqlQuery rows(db);
+        if (!rows.exec(QStringLiteral("SELECT DISTINCT %1 FROM chat").arg(nameColumn))) {
+            if (error)
+                *error = rows.lastError().text();
+            return false;
+        }
+        QStringList names;
+        while (rows.next())
+            names << rows.value(0).toString();
+        rows.finish();
+        for (const QString& name : names) {
+            NickHolder holder;
+            bool held = false;
+            if (!FindNickHolder(db, name, &holder, &held, error) ||
+                !Exec(db, QStringLiteral("UPDATE chat SET %1 = ? WHERE %2 = ?").arg(column, nameColumn),
+                      {held ? holder.userId : QString::fromLatin1(kNoUser), name}, error))
+                return false;
+        }
     }
-    if (!Exec(db,
-              QStringLiteral("UPDATE chat SET SenderID = COALESCE((SELECT MIN(UserID) FROM account_user_login "
-                             "WHERE NickName = chat.Sender), '') WHERE SenderID = ''"),
-              {}, error) ||
-        !Exec(db,
-              QStringLiteral("UPDATE chat SET ReceiverID = COALESCE((SELECT MIN(UserID) FROM account_user_login "
-                             "WHERE NickName = chat.Receiver), '') WHERE ReceiverID = ''"),
-              {}, error))
-        return false;
     if (!Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS chat_receiver ON chat (ReceiverID, IsReceived)"), {},
               error) ||
         !Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS chat_sender ON chat (SenderID)"), {}, error))

@@ -1,0 +1,114 @@
+#include "DeskNickNames.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+bool Failed(const QSqlQuery& query, QString* error)
+{
+    if (error)
+        *error = query.lastError().text();
+    return false;
+}
+
+} // namespace
+
+QString NickKey(const QString& nick)
+{
+    return nick.normalized(QString::NormalizationForm_KC).trimmed().toCaseFolded();
+}
+
+bool FindNickHolder(QSqlDatabase& db, const QString& nick, NickHolder* holder, bool* found, QString* error,
+                    const QString& except)
+{
+    *found = false;
+    const QString key = NickKey(nick);
+    if (key.isEmpty())
+        return true;
+    // The users are few; SQL cannot fold as NickKey does, so the names are
+    // compared here, the same whatever database holds them.
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT UserID, NickName, IsRejected, BlackListIDs FROM account_user_login "
+                                   "WHERE NickName <> ''")))
+        return Failed(query, error);
+    while (query.next()) {
+        if (query.value(0).toString() == except || NickKey(query.value(1).toString()) != key)
+            continue;
+        *found = true;
+        if (holder)
+            *holder = {query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                       query.value(3).toString()};
+        return true;
+    }
+    return true;
+}
+
+bool BlackListIds(QSqlDatabase& db, const QStringList& names, QStringList* ids, QStringList* unknown, QString* error)
+{
+    for (const QString& name : names) {
+        NickHolder holder;
+        bool found = false;
+        if (!FindNickHolder(db, name, &holder, &found, error))
+            return false;
+        if (!found)
+            *unknown << name;
+        else if (!ids->contains(holder.userId))
+            *ids << holder.userId;
+    }
+    return true;
+}
+
+bool BlackListNames(QSqlDatabase& db, const QString& ids, QStringList* names, QString* error)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT NickName FROM account_user_login WHERE UserID = ?")))
+        return Failed(query, error);
+    for (const QString& id : ids.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        query.addBindValue(id);
+        if (!query.exec())
+            return Failed(query, error);
+        if (query.next() && !query.value(0).toString().isEmpty())
+            *names << query.value(0).toString();
+    }
+    return true;
+}
+
+bool AddBlackListIds(QSqlDatabase& db, QString* error)
+{
+    QSqlQuery columns(db);
+    if (!columns.exec(QStringLiteral("PRAGMA table_info(account_user_login)")))
+        return Failed(columns, error);
+    while (columns.next())
+        if (columns.value(1).toString() == QLatin1String("BlackListIDs"))
+            return true;
+    columns.finish();
+    QSqlQuery add(db);
+    if (!add.exec(QStringLiteral("ALTER TABLE account_user_login ADD COLUMN BlackListIDs TEXT DEFAULT ''")))
+        return Failed(add, error);
+    // Once, as the column comes: the names the lists hold name users today.
+    QSqlQuery lists(db);
+    if (!lists.exec(QStringLiteral("SELECT UserID, BlackList FROM account_user_login WHERE BlackList <> ''")))
+        return Failed(lists, error);
+    std::vector<std::pair<QString, QStringList>> found;
+    while (lists.next())
+        found.push_back({lists.value(0).toString(),
+                         lists.value(1).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts)});
+    lists.finish();
+    QSqlQuery write(db);
+    if (!write.prepare(QStringLiteral("UPDATE account_user_login SET BlackListIDs = ? WHERE UserID = ?")))
+        return Failed(write, error);
+    for (const auto& list : found) {
+        QStringList ids;
+        QStringList unknown;
+        if (!BlackListIds(db, list.second, &ids, &unknown, error))
+            return false;
+        write.addBindValue(ids.join(QLatin1Char(';')));
+        write.addBindValue(list.first);
+        if (!write.exec())
+            return Failed(write, error);
+    }
+    return true;
+}

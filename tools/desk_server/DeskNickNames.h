@@ -1,0 +1,42 @@
+#pragma once
+
+// The chat and the profile address users by nick name, but a nick name is
+// only a label: the server finds its user by a folded key, and keeps every
+// relation (messages, black lists) by user id.
+
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+
+// The form two nick names are compared in: compatibility-normalised (a
+// full-width letter is its plain one), trimmed and case-folded. "Alice ",
+// "alice" and "Ａｌｉｃｅ" are one name.
+QString NickKey(const QString& nick);
+
+// A user found by nick name.
+struct NickHolder
+{
+    QString userId;
+    QString nickName;   // as stored
+    QString isRejected;
+    QString blackListIds;  // ";"-separated user ids
+};
+
+// The user whose nick name folds to that of `nick`, other than `except`.
+// False on a failed look-up (with the reason); `found` says whether one holds
+// it. An empty name is held by nobody.
+bool FindNickHolder(QSqlDatabase& db, const QString& nick, NickHolder* holder, bool* found, QString* error,
+                    const QString& except = QString());
+
+// The black list's user ids of a ";" list of nick names; names nobody holds
+// go to `unknown`.
+bool BlackListIds(QSqlDatabase& db, const QStringList& names, QStringList* ids, QStringList* unknown, QString* error);
+
+// The nick names the users of a ";" list of ids hold now (ids of users gone
+// are left out).
+bool BlackListNames(QSqlDatabase& db, const QString& ids, QStringList* names, QString* error);
+
+// Makes the column of black-listed user ids where a file lacks it, filled
+// once from the nick names the file's black lists hold.
+bool AddBlackListIds(QSqlDatabase& db, QString* error);
