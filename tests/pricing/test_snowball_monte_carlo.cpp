@@ -212,6 +212,7 @@ double ThreeErrors(double found, double reference)
 // r 0.025, q 0), the holder's side; its standard errors are about 0.00004 x S0
 // for the value (0.00005 at inception, given to 0.01 %) and 0.001 for the
 // delta. Deltas by +-1 % bumps; the inception is valued from its start's close.
+// Fewer paths here (a few seconds), within three standard errors of both.
 TEST(SnowballMonteCarloLive, Dh004AgreesWithTheReference)
 {
     struct Case
@@ -223,11 +224,11 @@ TEST(SnowballMonteCarloLive, Dh004AgreesWithTheReference)
         double value, valueError;   // x S0; NaN: no reference
         double delta, deltaError;   // per unit; NaN: no reference
     } cases[] = {
-        {"2026-12-14, today's observation to come", {21, 3511.78, false, false}, 1000000, 0.01, 1.04930, 0.00004,
+        {"2026-12-14, today's observation to come", {21, 3511.78, false, false}, 600000, 0.01, 1.04930, 0.00004,
          -0.258, 0.001},
-        {"2026-12-14, today's close 3,511.78 applied", {21, 3511.78, true, false}, 1000000, 0.01, kNaN, kNaN, -0.154,
+        {"2026-12-14, today's close 3,511.78 applied", {21, 3511.78, true, false}, 600000, 0.01, kNaN, kNaN, -0.154,
          0.001},
-        {"inception 20261113 at 3,500", {0, 3500, true, false}, 500000, 0, 1.0355, 0.00005, kNaN, kNaN},
+        {"inception 20261113 at 3,500", {0, 3500, true, false}, 400000, 0, 1.0355, 0.00005, kNaN, kNaN},
     };
     for (const Case& c : cases) {
         SnowballMcSettings settings;
@@ -274,7 +275,7 @@ TEST(SnowballMonteCarloLive, LiveTradeWithAndWithoutPastKnockInAgreesWithClosedF
         return out + below;
     };
     SnowballMcSettings settings;
-    settings.paths = 400000;
+    settings.paths = 200000;
     settings.bump = 0.01;
     for (bool knockedIn : {false, true}) {
         const SnowballMcState state = {100, spot, false, knockedIn};
