@@ -1,6 +1,7 @@
 #include "pricing/closed_form/NormalDistribution.h"
 #include "pricing/closed_form/NormalStream.h"
 #include "pricing/closed_form/SnowballMonteCarlo.h"
+#include "tests/pricing/Dh004Reference.h"
 #include "tests/pricing/PricingTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -172,26 +173,6 @@ TEST(SnowballMonteCarlo, RejectedInputsGiveNaN)
 
 // --- A live trade -----------------------------------------------------------
 
-// The demo desk's index snowball DH004 on 000300.SH: start 20261113, knock-out
-// 103 % on 11 monthly dates 20261214 .. 20271014, knock-in 75 % on every
-// close, 18 % a year, maturity 20271115. Days are the demo calendar's open days
-// from the start (2027's holidays by rule): 20261214 is day 21, 20271014 day
-// 226, maturity day 248.
-SnowballMcTerms Dh004()
-{
-    SnowballMcTerms t;
-    t.initialPrice = 3500;
-    t.observationDays = {21, 43, 61, 81, 102, 122, 142, 164, 187, 208, 226};
-    t.knockOutLevels.assign(11, 3605);
-    t.coupons.assign(11, 0.18);
-    t.knockInLevels.assign(11, 2625);
-    t.bonusCoupon = 0.18;
-    t.maturityDay = 248;
-    return t;
-}
-
-const SnowballMcMarket kDh004Market = {0.025, 0, 0.182};
-
 std::string Describe(const SnowballMcState& s, const SnowballMcSettings& settings)
 {
     std::ostringstream os;
@@ -207,12 +188,10 @@ double ThreeErrors(double found, double reference)
     return 3 * std::sqrt(found * found + reference * reference);
 }
 
-// Reference: an independent Monte Carlo of 8 million antithetic paths on the
-// same schedule and daily knock-in, valued 2026-12-14 at 3,511.78 (vol 0.182,
-// r 0.025, q 0), the holder's side; its standard errors are about 0.00004 x S0
-// for the value (0.00005 at inception, given to 0.01 %) and 0.001 for the
-// delta. Deltas by +-1 % bumps; the inception is valued from its start's close.
-// Fewer paths here (a few seconds), within three standard errors of both.
+// DH004 against the reference of Dh004Reference.h (its standard errors: 0.00004
+// x S0 for the value, 0.00005 at inception as it is given to 0.01 %, 0.001 for
+// the delta). Deltas by +-1 % bumps; the inception is valued from its start's
+// close. Fewer paths here (a few seconds), within three standard errors of both.
 TEST(SnowballMonteCarloLive, Dh004AgreesWithTheReference)
 {
     struct Case
@@ -224,17 +203,18 @@ TEST(SnowballMonteCarloLive, Dh004AgreesWithTheReference)
         double value, valueError;   // x S0; NaN: no reference
         double delta, deltaError;   // per unit; NaN: no reference
     } cases[] = {
-        {"2026-12-14, today's observation to come", {21, 3511.78, false, false}, 600000, 0.01, 1.04930, 0.00004,
-         -0.258, 0.001},
-        {"2026-12-14, today's close 3,511.78 applied", {21, 3511.78, true, false}, 600000, 0.01, kNaN, kNaN, -0.154,
-         0.001},
-        {"inception 20261113 at 3,500", {0, 3500, true, false}, 400000, 0, 1.0355, 0.00005, kNaN, kNaN},
+        {"2026-12-14, today's observation to come", {dh004::kToday, dh004::kSpot, false, false}, 600000, 0.01,
+         dh004::kValueCloseToCome, 0.00004, dh004::kDeltaCloseToComeBumped, 0.001},
+        {"2026-12-14, today's close 3,511.78 applied", {dh004::kToday, dh004::kSpot, true, false}, 600000, 0.01, kNaN,
+         kNaN, dh004::kDeltaCloseKnown, 0.001},
+        {"inception 20261113 at 3,500", {0, 3500, true, false}, 400000, 0, dh004::kValueAtInception, 0.00005, kNaN,
+         kNaN},
     };
     for (const Case& c : cases) {
         SnowballMcSettings settings;
         settings.paths = c.paths;
         settings.bump = c.bump;
-        const SnowballMcResult r = snowball_monte_carlo_live(Dh004(), c.state, kDh004Market, settings);
+        const SnowballMcResult r = snowball_monte_carlo_live(dh004::Terms(), c.state, dh004::Market(), settings);
         const std::string in = std::string(c.name) + ": " + Describe(c.state, settings);
         EXPECT_FALSE(r.knockedOut) << in;
         EXPECT_FALSE(r.knockedIn) << in;
@@ -293,7 +273,7 @@ TEST(SnowballMonteCarloLive, LiveTradeWithAndWithoutPastKnockInAgreesWithClosedF
 // close below the knock-in level knocks in, and on maturity the payoff is fixed.
 TEST(SnowballMonteCarloLive, TodaysKnownCloseIsApplied)
 {
-    const SnowballMcTerms t = Dh004();
+    const SnowballMcTerms t = dh004::Terms();
     SnowballMcSettings settings;
     settings.paths = 2000;
     const double dt = 1 / 252.0;
@@ -313,7 +293,7 @@ TEST(SnowballMonteCarloLive, TodaysKnownCloseIsApplied)
         {"maturity, knocked in by the close", {248, 2600, true, false}, 2600, false, true},
     };
     for (const Case& c : fixed) {
-        const SnowballMcResult r = snowball_monte_carlo_live(t, c.state, kDh004Market, settings);
+        const SnowballMcResult r = snowball_monte_carlo_live(t, c.state, dh004::Market(), settings);
         const std::string in = std::string(c.name) + ": " + Describe(c.state, settings);
         EXPECT_CLOSE(r.value, c.value, 1e-9, in);
         EXPECT_EQ(r.valueError, 0) << in;
@@ -324,9 +304,10 @@ TEST(SnowballMonteCarloLive, TodaysKnownCloseIsApplied)
 
     // A close below the knock-in level values as a trade knocked in before it
     // (the same paths from the same close); a close to come is only a start.
-    const SnowballMcResult knockedToday = snowball_monte_carlo_live(t, {50, 2600, true, false}, kDh004Market, settings);
-    const SnowballMcResult knockedBefore = snowball_monte_carlo_live(t, {50, 2600, true, true}, kDh004Market, settings);
-    const SnowballMcResult toCome = snowball_monte_carlo_live(t, {50, 2600, false, false}, kDh004Market, settings);
+    const SnowballMcMarket market = dh004::Market();
+    const SnowballMcResult knockedToday = snowball_monte_carlo_live(t, {50, 2600, true, false}, market, settings);
+    const SnowballMcResult knockedBefore = snowball_monte_carlo_live(t, {50, 2600, true, true}, market, settings);
+    const SnowballMcResult toCome = snowball_monte_carlo_live(t, {50, 2600, false, false}, market, settings);
     EXPECT_TRUE(knockedToday.knockedIn);
     EXPECT_EQ(knockedToday.value, knockedBefore.value);
     EXPECT_EQ(knockedToday.delta, knockedBefore.delta);
@@ -338,19 +319,19 @@ TEST(SnowballMonteCarloLive, TodaysKnownCloseIsApplied)
 // of 0 on the next date every path ends there with its coupon.
 TEST(SnowballMonteCarloLive, KnockedInTradeStillKnocksOut)
 {
-    SnowballMcTerms t = Dh004();
+    SnowballMcTerms t = dh004::Terms();
     t.knockOutLevels[2] = 0; // day 61
     SnowballMcSettings settings;
     settings.paths = 2000;
     const double expected = 3500 * (1 + 0.18 * 61 / 252.0) * std::exp(-0.025 * (61 - 50 + 1) / 252.0);
-    const SnowballMcResult r = snowball_monte_carlo_live(t, {50, 2500, false, true}, kDh004Market, settings);
+    const SnowballMcResult r = snowball_monte_carlo_live(t, {50, 2500, false, true}, dh004::Market(), settings);
     EXPECT_CLOSE(r.value, expected, 1e-9, "knocked in, day 50, close to come, knock-out level 0 on day 61");
     EXPECT_EQ(r.delta, 0);
 }
 
 TEST(SnowballMonteCarloLive, RejectedInputsGiveNaN)
 {
-    const SnowballMcTerms good = Dh004();
+    const SnowballMcTerms good = dh004::Terms();
     const SnowballMcState now = {21, 3511.78, false, false};
     SnowballMcSettings settings;
     settings.paths = 100;
@@ -370,18 +351,18 @@ TEST(SnowballMonteCarloLive, RejectedInputsGiveNaN)
         const char* name;
         SnowballMcResult r;
     } cases[] = {
-        {"observations out of order", snowball_monte_carlo_live(unordered, now, kDh004Market, settings)},
-        {"observation after maturity", snowball_monte_carlo_live(late, now, kDh004Market, settings)},
-        {"knock-in series shorter", snowball_monte_carlo_live(shortSeries, now, kDh004Market, settings)},
-        {"no observations", snowball_monte_carlo_live(empty, now, kDh004Market, settings)},
-        {"no initial price", snowball_monte_carlo_live(noPrice, now, kDh004Market, settings)},
-        {"today after maturity", snowball_monte_carlo_live(good, {249, 3500, false, false}, kDh004Market, settings)},
-        {"spot not positive", snowball_monte_carlo_live(good, {21, 0, false, false}, kDh004Market, settings)},
-        {"NaN spot", snowball_monte_carlo_live(good, {21, kNaN, false, false}, kDh004Market, settings)},
+        {"observations out of order", snowball_monte_carlo_live(unordered, now, dh004::Market(), settings)},
+        {"observation after maturity", snowball_monte_carlo_live(late, now, dh004::Market(), settings)},
+        {"knock-in series shorter", snowball_monte_carlo_live(shortSeries, now, dh004::Market(), settings)},
+        {"no observations", snowball_monte_carlo_live(empty, now, dh004::Market(), settings)},
+        {"no initial price", snowball_monte_carlo_live(noPrice, now, dh004::Market(), settings)},
+        {"today after maturity", snowball_monte_carlo_live(good, {249, 3500, false, false}, dh004::Market(), settings)},
+        {"spot not positive", snowball_monte_carlo_live(good, {21, 0, false, false}, dh004::Market(), settings)},
+        {"NaN spot", snowball_monte_carlo_live(good, {21, kNaN, false, false}, dh004::Market(), settings)},
         {"negative volatility", snowball_monte_carlo_live(good, now, {0.025, 0, -0.1}, settings)},
         {"NaN rate", snowball_monte_carlo_live(good, now, {kNaN, 0, 0.2}, settings)},
-        {"one antithetic pair", snowball_monte_carlo_live(good, now, kDh004Market, onePath)},
-        {"bump of 100 %", snowball_monte_carlo_live(good, now, kDh004Market, wholeBump)},
+        {"one antithetic pair", snowball_monte_carlo_live(good, now, dh004::Market(), onePath)},
+        {"bump of 100 %", snowball_monte_carlo_live(good, now, dh004::Market(), wholeBump)},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(std::isnan(c.r.value) && std::isnan(c.r.delta)) << c.name << ": " << c.r.value;
