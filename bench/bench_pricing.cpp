@@ -26,6 +26,28 @@ void BM_SnowballMonteCarloDailyOneYear(benchmark::State& state)
 }
 BENCHMARK(BM_SnowballMonteCarloDailyOneYear)->Unit(benchmark::kMillisecond);
 
+// A live index snowball a month in (228 daily closes to come, 10 monthly
+// knock-out dates), 100 000 antithetic paths, delta and gamma by +-1 % bumps.
+void BM_SnowballMonteCarloLiveWithGreeks(benchmark::State& state)
+{
+    SnowballMcTerms terms;
+    terms.initialPrice = 3500;
+    terms.observationDays = {21, 43, 61, 81, 102, 122, 142, 164, 187, 208, 226};
+    terms.knockOutLevels.assign(11, 3605);
+    terms.coupons.assign(11, 0.18);
+    terms.knockInLevels.assign(11, 2625);
+    terms.bonusCoupon = 0.18;
+    terms.maturityDay = 248;
+    SnowballMcSettings settings;
+    settings.paths = 100000;
+    for (auto _ : state) {
+        const SnowballMcResult r =
+            snowball_monte_carlo_live(terms, {21, 3511.78, false, false}, {0.025, 0, 0.182}, settings);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_SnowballMonteCarloLiveWithGreeks)->Unit(benchmark::kMillisecond);
+
 void BM_EuropeanCallClosedForm(benchmark::State& state)
 {
     VanillaInput leg;
