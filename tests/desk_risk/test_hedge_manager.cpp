@@ -2522,6 +2522,59 @@ TEST_P(HedgeRoad, TwoLinesOfOneAccountPlanOnOneAvailable)
     EXPECT_EQ(manager.Find(kBook, kSzStock)->WorkingCount.load(), 1);
 }
 
+// Two lines of one account through IF2106: the first (a call bought on
+// 2,400,000 of 600000 at 100, capped at 0.5: +1,200,000) sells 1, the second
+// (a call sold on 12,000,000 of 000001: -6,000,000) would buy 5. No buy goes
+// beside the working sell, in the tick that plans the sell or after; once the
+// sell has filled (the first line then holds -1: exposure 0) the second line
+// buys its 5. Neither order is a trader's: nothing is said.
+TEST_P(HedgeRoad, TwoLinesOfOneAccountNeverWorkABuyBesideASell)
+{
+    HEDGE_DB_SETUP(db);
+    desk.ticks->Update(MakeTick(kSzStock, 100, 100));
+    desk.ticks->Update(MakeTick(kFutures, 4000, 4000));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("P1", kStock, 100, 2400000)), 0);
+    Trade_OTC sold = CallOn("P2", kSzStock, 100, 12000000);
+    sold.direction = -1;
+    ASSERT_EQ(manager.AddTrade(sold), 0);
+    Arm(manager);
+    HedgeLink links[2];
+    const INSTRUMENT underlyings[2] = {kStock, kSzStock};
+    for (int i = 0; i < 2; ++i) {
+        links[i].Underlying = underlyings[i];
+        links[i].Hedge = kFutures;
+        links[i].Multiplier = 300;
+        AccountInstrumentHedge* line = manager.Find(kBook, underlyings[i]);
+        ASSERT_NE(line, nullptr);
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        SetHedgeLink(*line, &links[i]);
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+        line->DeltaCap = 0.5;
+        line->UpperRatio = 100;
+        line->LowerRatio = 100;
+    }
+    const size_t before = SysInfoLog::Count();
+    TickOf(manager, kFutures, 4000, 4000);
+    TickOf(manager, kFutures, 4000, 4000);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Order sell = desk.submitted[0];
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Quantity, 1);
+    EXPECT_EQ(manager.Find(kBook, kSzStock)->HedgeCount, 0);
+
+    MockOrderSuccess(sell);
+    TickOf(manager, kFutures, 4000, 4000);
+    ASSERT_EQ(desk.submitted.size(), 3u);  // the sell's fill report, then the buy
+    EXPECT_EQ(desk.submitted[2].Direction, Side_Buy);
+    EXPECT_EQ(desk.submitted[2].Quantity, 5);
+    EXPECT_EQ(desk.submitted[2].HedgeUnderlying, kSzStock);
+    EXPECT_DOUBLE_EQ(manager.Find(kBook, kStock)->Exposure, 0);
+    EXPECT_TRUE(RiskNotices(before).isEmpty()) << RiskNotices(before).join('\n').toStdString();
+}
+
 // A counter's final status and fill of a working sell arrive while a reload
 // runs: the callbacks take nothing then, the rebuild takes both from the
 // store, and the line ends with nothing working and the fill booked once.
