@@ -62,30 +62,24 @@ void StartMonitoring(HedgeManager_OTC& manager)
 
 int FlatBooks(HedgeManager_OTC& manager, const std::vector<int32_t>& books, uint32_t percent)
 {
-    std::vector<HedgeOrderInput> inputs;
     for (int32_t book : books) {
-        std::vector<AccountInstrumentHedge*> lines;
-        manager.ListAccountLines(book, lines);
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        for (const AccountInstrumentHedge* line : lines)
-            inputs.push_back(TakeHedgeOrderInput(*line));
+        std::vector<std::pair<int32_t, INSTRUMENT>> keys;
+        {
+            std::vector<AccountInstrumentHedge*> lines;
+            manager.ListAccountLines(book, lines);
+            std::lock_guard<std::mutex> guard(manager.Lock());
+            for (const AccountInstrumentHedge* line : lines)
+                keys.emplace_back(line->Account, line->Underlying);
+        }
+        for (const auto& key : keys)
+            manager.Flat(key.first, key.second, percent);
     }
-    for (const HedgeOrderInput& input : inputs)
-        SendHedgeOrder(input, percent);
     return static_cast<int>(books.size());
 }
 
 bool FlatLine(HedgeManager_OTC& manager, int32_t book, int64_t underlying, uint32_t percent)
 {
-    AccountInstrumentHedge* line = manager.Find(book, underlying);
-    if (!line)
-        return false;
-    HedgeOrderInput input;
-    {
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        input = TakeHedgeOrderInput(*line);
-    }
-    return SendHedgeOrder(input, percent);
+    return manager.Flat(book, underlying, percent);
 }
 
 int64_t AutoFlatDelayMs(const QTime& now, const QTime& at)

@@ -24,9 +24,9 @@ bool BookSummary(const HedgeManager_OTC& manager, int32_t book, HedgeSummary& ou
 // and hedge instrument; posts "开始监控交易台".
 void StartMonitoring(HedgeManager_OTC& manager);
 
-// Sends percent % of every line of each book's exposure; the number of books
-// handled (a book without lines counts too). The orders go out after the
-// manager's lock is released.
+// Flats percent % of every line of each book's exposure, each line as one
+// decision (HedgeManager_OTC::Flat: what works is cancelled first); the
+// number of books handled (a book without lines counts too).
 int FlatBooks(HedgeManager_OTC& manager, const std::vector<int32_t>& books, uint32_t percent);
 // The same for one line; false when there is no such line or nothing went.
 bool FlatLine(HedgeManager_OTC& manager, int32_t book, int64_t underlying, uint32_t percent);

@@ -5,8 +5,25 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/AccountManager.h"
 #include "stores/HedgeInstrumentMap.h"
+#include "stores/OrderStore.h"
 
 #include <cmath>
+
+INSTRUMENT SendingLineOf(const Order& order)
+{
+    if (order.HedgeUnderlying != 0)
+        return order.HedgeUnderlying;
+    Order stored;
+    OrderStore* store = OrderStore::Instance();
+    return store && store->CopyOrder(order.OrderId, stored) ? stored.HedgeUnderlying : 0;
+}
+
+INSTRUMENT SendingLineOfFill(const Trade& fill)
+{
+    Order stored;
+    OrderStore* store = OrderStore::Instance();
+    return store && store->CopyOrder(fill.OrderId, stored) ? stored.HedgeUnderlying : 0;
+}
 
 HedgeHolding* EnsureHolding(AccountInstrumentHedge& line, INSTRUMENT instrument, bool fromAccount)
 {

@@ -3,12 +3,18 @@
 #include "app/records/TradingRecords.h"
 #include "desk_risk/HedgeLine.h"
 
-// Which line of a book holds what: the book's position in an instrument is
-// given to one line, and an order or fill that no sending line claims falls
-// to that line. Together with the hedge order ledger (HedgeOrderLedger.h),
-// which keeps an order with the line it was first given, this is the one rule
-// for which line an order or fill belongs to. The caller holds the hedge
+// Which line of a book holds what. An order is a line's when the line sent
+// it, as the order record says (SendingLineOf); no other order is any line's.
+// The book's position in an instrument is given to one line, and a fill of
+// an order no line sent falls to that line. The caller holds the hedge
 // manager's lock.
+
+// The underlying of the line (of the order's account) that sent the order,
+// from its record; a report that carries none (a counter's) is read from the
+// order store's record of it. 0 when no line sent it.
+INSTRUMENT SendingLineOf(const Order& order);
+// The same for the order a fill filled.
+INSTRUMENT SendingLineOfFill(const Trade& fill);
 
 // The line's holding of a hedge instrument, made when first needed, with its
 // previous close. The book's position in it (at the time; none in spread
@@ -29,9 +35,9 @@ bool LineTrades(AccountInstrumentHedge& line, INSTRUMENT instrument);
 // trades it (pointed at it without being given a position); several: none.
 AccountInstrumentHedge* LineOfInstrument(const AccountHedgeEntry& entry, INSTRUMENT instrument);
 
-// The line of entry an order or fill no sending line claims falls to: the
-// line given the book's position in the instrument; in an account-value book,
-// whose whole account is its hedge position, else the strategy's line.
+// The line of entry a fill no line sent falls to: the line given the book's
+// position in the instrument; in an account-value book, whose whole account
+// is its hedge position, else the strategy's line.
 AccountInstrumentHedge* LineOfBook(const AccountHedgeEntry& entry, INSTRUMENT instrument, int16_t strategy);
 
 // Points the line at the account store's current account of its book: a

@@ -17,25 +17,27 @@
 // fill into its line and the rebuild of the day from the order store, all
 // through the hedge order ledger.
 
-AccountInstrumentHedge* HedgeManager_OTC::LineOfOrderLocked(const AccountHedgeEntry& entry, const Order& order)
+AccountInstrumentHedge* HedgeManager_OTC::LineOfOrderLocked(const Order& order)
 {
     HedgeLineKey key;
     if (ledger.LineOf(order.OrderId, key))
         return FindLocked(key.first, key.second);
-    // The line whose hedge order this is, when it comes back from its send.
-    if (const HedgeSender* sender = CurrentHedgeSender())
-        if (sender->Account == order.Account)
-            if (AccountInstrumentHedge* line = FindLocked(sender->Account, sender->Underlying))
-                return line;
-    return LineOfBook(entry, order.Instrument, order.StrategyId);
+    const INSTRUMENT sender = SendingLineOf(order);
+    return sender != 0 ? FindLocked(order.Account, sender) : nullptr;
 }
 
-AccountInstrumentHedge* HedgeManager_OTC::LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade)
+AccountInstrumentHedge* HedgeManager_OTC::LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade,
+                                                           bool& sent)
 {
+    sent = true;
     HedgeLineKey key;
     if (ledger.LineOf(trade.OrderId, key) && key.first == trade.Account)
         if (AccountInstrumentHedge* line = FindLocked(key.first, key.second))
             return line;
+    if (const INSTRUMENT sender = SendingLineOfFill(trade))
+        if (AccountInstrumentHedge* line = FindLocked(trade.Account, sender))
+            return line;
+    sent = false;
     return LineOfBook(entry, trade.Instrument, trade.StrategyId);
 }
 
@@ -49,13 +51,14 @@ bool HedgeManager_OTC::OnOrder(const Order& order, AccountInstrumentHedge*& out)
     // A load under way replays the order from the store, which holds it already.
     if (loading)
         return false;
-    auto entry = accounts.find(order.Account);
-    if (entry == accounts.end())
+    if (!accounts.count(order.Account))
         return false;
-    AccountInstrumentHedge* line = LineOfOrderLocked(*entry->second, order);
+    // Only the orders a line sent are its; the decision it holds sent them.
+    AccountInstrumentHedge* line = LineOfOrderLocked(order);
     if (!line)
         return false;
-    ledger.Report(*line, order);
+    auto decision = deciding.find(KeyOfLine(*line));
+    ledger.Report(*line, order, decision == deciding.end() ? 0 : decision->second);
     out = line;
     return true;
 }
@@ -138,9 +141,10 @@ bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& tr
                                        bool live)
 {
     const bool byValue = entry.Mode == EM_AccountValue;
-    // The line of the order that made the fill; else the line given the
-    // book's position in the instrument.
-    AccountInstrumentHedge* line = LineOfFillLocked(entry, trade);
+    // The line that sent the order; else the line given the book's position
+    // in the instrument, whose position the fill moves.
+    bool sent = false;
+    AccountInstrumentHedge* line = LineOfFillLocked(entry, trade, sent);
     if (!line) {
         if (!live)
             return false;
@@ -151,7 +155,8 @@ bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& tr
         return false;
     }
     const double amount = trade.MatchedQuantity * trade.MatchedPrice * GetContractMultiplier(trade.Instrument);
-    ledger.Fill(*line, trade);
+    if (sent)
+        ledger.Fill(*line, trade);
     const bool buy = trade.Direction == Side_Buy;
     if (buy) {
         line->BuyAmount += amount;
@@ -253,10 +258,9 @@ void HedgeManager_OTC::RebuildDay()
 
     // The orders and then the fills, through the ledger's live calls.
     for (const Order& order : orders) {
-        auto entry = accounts.find(order.Account);
-        if (entry == accounts.end())
+        if (!accounts.count(order.Account))
             continue;
-        if (AccountInstrumentHedge* line = LineOfOrderLocked(*entry->second, order))
+        if (AccountInstrumentHedge* line = LineOfOrderLocked(order))
             ledger.Report(*line, order);
     }
 

@@ -613,7 +613,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
 
     std::vector<Decision> decisions;
     std::vector<std::string> toSolve;
-    PlannedSells planned;
+    HedgeReservations taken;
     {
         std::lock_guard<std::mutex> guard(mutex);
         bool reviewed = false;
@@ -621,7 +621,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
         if (found != linesByUnderlying.end())
             for (AccountInstrumentHedge* line : found->second) {
                 reviewed = true;
-                ReviewLineLocked(*line, tick, trades, toSolve, changed, decisions, planned);
+                ReviewLineLocked(*line, tick, trades, toSolve, changed, decisions, taken);
             }
         // A line holding or hedging through the instrument is valued at its
         // price too, with its underlying's latest tick: never at the hedge
@@ -633,7 +633,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
             reviewed = true;
             Tick underlying;
             if (ReadUnderlyingTick(line, underlying))
-                ReviewLineLocked(line, underlying, trades, toSolve, changed, decisions, planned);
+                ReviewLineLocked(line, underlying, trades, toSolve, changed, decisions, taken);
         }
         if (!reviewed)
             return;
@@ -646,12 +646,99 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
         for (ORDER_ID id : decision.Cancels)
             CancelHedgeOrder(id);
     }
+    EndDecision(decisions);
+}
+
+HedgeManager_OTC::Decision HedgeManager_OTC::DecideLocked(const AccountInstrumentHedge& line)
+{
+    Decision decision;
+    decision.Line = KeyOfLine(line);
+    decision.Id = ++lastDecision;
+    deciding[decision.Line] = decision.Id;
+    return decision;
+}
+
+void HedgeManager_OTC::EndDecision(const std::vector<Decision>& decisions)
+{
+    if (decisions.empty())
+        return;
+    // The local order path reports an order, a refusal or a cancel before
+    // its call returns: what the decision left working the ledger holds now.
+    std::lock_guard<std::mutex> guard(mutex);
+    for (const Decision& decision : decisions) {
+        auto held = deciding.find(decision.Line);
+        if (held != deciding.end() && held->second == decision.Id)
+            deciding.erase(held);
+    }
+}
+
+bool HedgeManager_OTC::OtherSideWorksLocked(const AccountInstrumentHedge& line, INSTRUMENT instrument,
+                                            uint8_t side, const HedgeReservations* taken, bool& foreign) const
+{
+    foreign = false;
+    bool found = false;
+    if (taken) {
+        auto planned = taken->Sides.find({line.Account, instrument});
+        found = planned != taken->Sides.end() && (planned->second & (side == Side_Buy ? 2 : 1)) != 0;
+    }
+    OrderStore* store = OrderStore::Instance();
+    if (!store)
+        return found;
+    OrderFilter filter;
+    filter.Accounts.insert(line.Account);
+    filter.Instruments.insert(instrument);
+    std::vector<Order> orders;
+    store->QueryOrderCopies(orders, filter);
+    for (const Order& order : orders) {
+        if (order.Direction == side || order.CancelFlag == '1' || !IsAcceptedWorkingStatus(order.Status))
+            continue;
+        const INSTRUMENT sender = SendingLineOf(order);
+        if (sender == line.Underlying)
+            continue;
+        found = true;
+        foreign = foreign || sender == 0;
+    }
+    return found;
+}
+
+bool HedgeManager_OTC::Flat(int32_t account, int64_t underlying, uint32_t percent)
+{
+    std::vector<Decision> decision(1);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        AccountInstrumentHedge* line = FindLocked(account, underlying);
+        if (!line || deciding.count(KeyOfLine(*line)))
+            return false;
+        decision[0] = DecideLocked(*line);
+        const HedgeOrderLedger::Working working = ledger.WorkingOf(decision[0].Line);
+        for (ORDER_ID id : working.Ids)
+            ledger.CancelSent(id);
+        decision[0].Cancels = working.Ids;
+    }
+    for (ORDER_ID id : decision[0].Cancels)
+        CancelHedgeOrder(id);
+    bool go = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        AccountInstrumentHedge* line = FindLocked(account, underlying);
+        if (line && ledger.WorkingOf(decision[0].Line).Orders == 0) {
+            decision[0].Input = TakeHedgeOrderInput(*line);
+            go = true;
+        } else if (line) {
+            PostRiskText(QStringLiteral("账户%1的%2对冲委托撤单待确认，平仓未发出")
+                             .arg(account)
+                             .arg(QString::fromLatin1(GetSecuCode2(underlying))));
+        }
+    }
+    const bool sent = go && SendHedgeOrder(decision[0].Input, percent);
+    EndDecision(decision);
+    return sent;
 }
 
 void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
                                         std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
                                         std::vector<AccountInstrumentHedge*>& changed,
-                                        std::vector<Decision>& decisions, PlannedSells& planned)
+                                        std::vector<Decision>& decisions, HedgeReservations& taken)
 {
     bool waits;
     {
@@ -734,11 +821,28 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     line.Move = move;
     changed.push_back(&line);
 
-    // The limits and the interval hold back this line's decision only. A line
-    // at a limit says which once while its automatic hedge is on.
+    // A decision of the line on its way (sent from another thread, or a
+    // flat) is the line's one decision.
+    if (deciding.count(KeyOfLine(line)))
+        return;
     LineNotes& note = notes[&line];
-    const int limit = line.HedgeCount >= line.MaxHedges ? 1 : line.WorkingCount.load() >= line.MaxWorking ? 2 : 0;
-    SayLimitLocked(line, note, limit);
+    const INSTRUMENT orderInstrument = line.HedgeRef ? line.HedgeRef->Hedge : line.Underlying;
+    if (note.HeldSaid) {
+        bool foreign = false;
+        OtherSideWorksLocked(line, orderInstrument, note.HeldSide, nullptr, foreign);
+        if (!foreign) {
+            note.HeldSaid = false;
+            PostRiskText(QStringLiteral("账户%1的%2已无非对冲的反向委托在途，对冲恢复")
+                             .arg(line.Account)
+                             .arg(QString::fromLatin1(GetSecuCode2(orderInstrument))));
+        }
+    }
+    // The limits and the interval hold back this line's decision only. A line
+    // at a limit says which once while its automatic hedge is on. A split
+    // order works as one decision.
+    const HedgeOrderLedger::Working working = ledger.WorkingOf(KeyOfLine(line));
+    const int limit = line.HedgeCount >= line.MaxHedges ? 1 : working.Decisions >= line.MaxWorking ? 2 : 0;
+    SayLimitLocked(line, note, limit, working.Decisions);
     if (limit != 0)
         return;
     if (line.MinInterval < 0)
@@ -757,7 +861,6 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     // met by a counter-order, and the line decides again once the cancel is
     // confirmed. Net of the working order a lot wider than the band would
     // cross the band at every small move and cancel and send in turn.
-    const HedgeOrderLedger::Working working = ledger.WorkingOf(KeyOfLine(line));
     if (working.CancelInFlight)
         return;
     if (working.Orders > 0) {
@@ -767,7 +870,7 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         if (otherSide) {
             for (ORDER_ID id : working.Ids)
                 ledger.CancelSent(id);
-            Decision cancel;
+            Decision cancel = DecideLocked(line);
             cancel.Cancels = working.Ids;
             decisions.push_back(std::move(cancel));
         }
@@ -800,12 +903,9 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     note.Trigger = trigger;
     if (trigger == 0)
         return;
-    HedgeOrderInput input = TakeHedgeOrderInput(line);
-    // Another line's sell planned in this review has taken its part of the 可用.
-    const INSTRUMENT orderInstrument = input.HasHedgeRef ? input.HedgeInstrument : input.Underlying;
-    const std::pair<int32_t, INSTRUMENT> sellKey{line.Account, orderInstrument};
-    if (input.Sellable >= 0)
-        input.Sellable = std::max(input.Sellable - planned[sellKey], 0);
+    // The lines reviewed before this one have taken their part of the
+    // account's funds and quantities.
+    HedgeOrderInput input = TakeHedgeOrderInput(line, &taken);
     // A sell the account cannot cover is cut to what it holds, said once
     // while its sells stay cut; with nothing to sell no hedge is counted.
     bool cut = false;
@@ -813,8 +913,12 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     input.TellCut = cut && !note.CutSaid;
     note.CutSaid = cut;
     if (cut && quantity == 0) {
-        if (input.TellCut)
-            decisions.push_back({input, percent, {}});
+        if (input.TellCut) {
+            Decision told = DecideLocked(line);
+            told.Input = input;
+            told.Percent = percent;
+            decisions.push_back(std::move(told));
+        }
         return;
     }
     // Less than a lot (or half a contract) is no order: nothing is sent and no
@@ -828,14 +932,30 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         return;
     }
     note.NothingSaid = false;
-    if (quantity < 0)
-        planned[sellKey] += -quantity;
+    // Nothing goes that could trade with an order of the other side the line
+    // did not send; one no line sent is said once, and its end too.
+    const uint8_t side = quantity > 0 ? Side_Buy : Side_Sell;
+    bool foreign = false;
+    if (OtherSideWorksLocked(line, orderInstrument, side, &taken, foreign)) {
+        if (foreign && !note.HeldSaid) {
+            note.HeldSaid = true;
+            note.HeldSide = side;
+            PostRiskText(QStringLiteral("账户%1的%2有非对冲的反向委托在途，对冲暂停")
+                             .arg(line.Account)
+                             .arg(QString::fromLatin1(GetSecuCode2(orderInstrument))));
+        }
+        return;
+    }
+    ReserveHedgeOrder(input, quantity, taken);
     line.HedgeCount += 1;
     line.LastHedgeTime = now;
-    decisions.push_back({input, percent, {}});
+    Decision send = DecideLocked(line);
+    send.Input = input;
+    send.Percent = percent;
+    decisions.push_back(std::move(send));
 }
 
-void HedgeManager_OTC::SayLimitLocked(AccountInstrumentHedge& line, LineNotes& note, int limit)
+void HedgeManager_OTC::SayLimitLocked(AccountInstrumentHedge& line, LineNotes& note, int limit, int32_t working)
 {
     if (limit == 0) {
         note.LimitSaid = 0;
@@ -844,8 +964,8 @@ void HedgeManager_OTC::SayLimitLocked(AccountInstrumentHedge& line, LineNotes& n
     if (!line.AutoHedge || note.LimitSaid == limit)
         return;
     note.LimitSaid = limit;
-    LOG_WARN("Failed in CheckTradeWorking: Trade:%d>%d; Working:%d>%d;", line.HedgeCount, line.MaxHedges,
-             line.WorkingCount.load(), line.MaxWorking);
+    LOG_WARN("Failed in CheckTradeWorking: Trade:%d>%d; Working:%d>%d;", line.HedgeCount, line.MaxHedges, working,
+             line.MaxWorking);
     const QString code = QString::fromLatin1(GetSecuCode2(line.Underlying));
     if (limit == 1)
         PostRiskText(QStringLiteral("账户%1的%2自动对冲次数已达上限（对冲%3次，上限%4），不再自动下单")
@@ -857,6 +977,6 @@ void HedgeManager_OTC::SayLimitLocked(AccountInstrumentHedge& line, LineNotes& n
         PostRiskText(QStringLiteral("账户%1的%2在途委托已达上限（在途委托%3笔，上限%4），成交或撤单后继续自动下单")
                          .arg(line.Account)
                          .arg(code)
-                         .arg(line.WorkingCount.load())
+                         .arg(working)
                          .arg(line.MaxWorking));
 }

@@ -36,12 +36,25 @@
 // nothing has valued yet are NaN and stay out of the totals. Loading,
 // resetting and the pointer look-ups run on the GUI thread.
 //
-// Orders are the line's, followed whether monitoring is on or not, in the
-// hedge order ledger (HedgeOrderLedger.h, which states which line an order or
-// fill belongs to). A line has at most one automatic hedge order working: while
-// one works a decision on its side sends nothing, one on the other side
-// cancels it, and the line decides again from its position once the cancel is
-// confirmed. A reload keeps each line's settings, hedge count and last hedge
+// A line's orders are the ones it sent (the order record says which line
+// sent it), followed whether monitoring is on or not, in the hedge order
+// ledger (HedgeOrderLedger.h). Other orders of the account are no line's:
+// their fills move the position, and while one of the other side works in
+// the account and contract a line would trade, the line sends nothing and
+// says so once, and again when it resumes.
+//
+// A line holds one decision at a time, from the moment it decides until the
+// decision is final: while its order (every child the splitter cut it into)
+// works, or its cancel waits, or it is being sent, the line decides nothing
+// else, whichever thread reviews it. A decision on the working order's side
+// sends nothing, one on the other side cancels it, and the line decides again
+// from its position once the cancel is confirmed. Flat goes the same way:
+// what works is cancelled first, then one order. One review reserves what
+// its orders take from each account (funds, closable and sellable
+// quantities) for the next line, and no line sends an order that would meet
+// an order of the other side working in its account and contract.
+//
+// A reload keeps each line's settings, hedge count and last hedge
 // time by (book, underlying) and rebuilds its day from the order store
 // through the ledger's own calls: its working orders, its fills (each booked
 // once, by FillKey) and, from the account's position less the day's fills,
@@ -115,6 +128,13 @@ public:
     // Whether the manager has lines of the book account.
     bool HoldsAccount(int32_t account) const;
 
+    // Flats percent % of the line's exposure as one decision: what the line
+    // has working is cancelled first, then one order goes from its position.
+    // False when nothing went: no such line, a decision of the line still on
+    // its way, a cancel not confirmed (said), or no order to send. Never
+    // call it while holding the manager's lock.
+    bool Flat(int32_t account, int64_t underlying, uint32_t percent);
+
 private:
     // What a line has told the user once and not again until it changes.
     struct LineNotes
@@ -123,17 +143,18 @@ private:
         bool CutSaid = false;      // its sells are cut to what the account holds
         bool NothingSaid = false;  // its decisions round to no order
         int Trigger = 0;           // the trigger last logged: 0 none, 1 move, 2 below, 3 above the band
+        uint8_t HeldSide = 0;      // the side held back by another order of the other side (0 none)
+        bool HeldSaid = false;     // the hold was said: its end is said too
     };
-    // An order to send, or working orders to cancel.
+    // An order to send, or working orders to cancel, of one line.
     struct Decision
     {
         HedgeOrderInput Input;
         uint32_t Percent = 0;
         std::vector<ORDER_ID> Cancels;
+        HedgeLineKey Line;
+        uint64_t Id = 0;
     };
-    // Sells planned in one review, by (account, instrument): a second line
-    // selling the same stock plans on what the first left available.
-    using PlannedSells = std::map<std::pair<int32_t, INSTRUMENT>, int32_t>;
 
     void ClearLines();
     AccountInstrumentHedge* FindLocked(int32_t account, int64_t underlying) const;
@@ -142,16 +163,26 @@ private:
     // The day of every line from the order store: start-of-day positions,
     // working orders and fills. Ends the load (fills are booked live again).
     void RebuildDay();
-    // The line an order or fill belongs to by the ledger's rule, or null.
-    AccountInstrumentHedge* LineOfOrderLocked(const AccountHedgeEntry& entry, const Order& order);
-    AccountInstrumentHedge* LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade);
+    // The line that sent the order, or null.
+    AccountInstrumentHedge* LineOfOrderLocked(const Order& order);
+    // The line a fill is booked to: the line that sent its order (sent
+    // true), else the book's line of its instrument.
+    AccountInstrumentHedge* LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade, bool& sent);
     // Values the line at its underlying's tick and decides its hedge.
     void ReviewLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
                           std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
                           std::vector<AccountInstrumentHedge*>& changed, std::vector<Decision>& decisions,
-                          PlannedSells& planned);
+                          HedgeReservations& taken);
+    // The line takes a decision, held until EndDecision.
+    Decision DecideLocked(const AccountInstrumentHedge& line);
+    void EndDecision(const std::vector<Decision>& decisions);
+    // Whether an order of the line on side would meet one of the other side
+    // in its account and contract: working and not the line's (foreign true
+    // when one of them no line sent), or planned by another line this review.
+    bool OtherSideWorksLocked(const AccountInstrumentHedge& line, INSTRUMENT instrument, uint8_t side,
+                              const HedgeReservations* taken, bool& foreign) const;
     // The limit that holds back the line's automatic orders (0 none) and its notice.
-    void SayLimitLocked(AccountInstrumentHedge& line, LineNotes& note, int limit);
+    void SayLimitLocked(AccountInstrumentHedge& line, LineNotes& note, int limit, int32_t working);
     // Under both locks: whether the line has a finite-difference trade without
     // a calculator that may still get one; such trades not queued yet are
     // added to toQueue.
@@ -178,6 +209,10 @@ private:
     std::unordered_set<std::string> queuedSolves;  // handed to the evaluation workers, not tried yet
     std::unordered_set<const AccountInstrumentHedge*> awaiting;  // lines passed over for them
     std::unordered_map<const AccountInstrumentHedge*, LineNotes> notes;
+    // The decision each line holds while it is being sent or cancelled; the
+    // ledger holds it from the orders' reports on.
+    std::map<HedgeLineKey, uint64_t> deciding;
+    uint64_t lastDecision = 0;
     // The prices an account-value line's account was last valued at from a
     // price of its own: a row frozen while monitoring is off stands on them.
     std::unordered_map<const AccountInstrumentHedge*, std::unordered_map<INSTRUMENT, double>> valuedPrices;

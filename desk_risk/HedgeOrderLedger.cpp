@@ -4,15 +4,11 @@
 #include "stores/SecuInfoManager.h"
 
 #include <algorithm>
+#include <set>
 
 HedgeLineKey KeyOfLine(const AccountInstrumentHedge& line)
 {
     return {line.Account, line.Underlying};
-}
-
-bool IsHedgeWorkingStatus(uint8_t status)
-{
-    return status >= OS_Reported && IsWorkingStatus(status);
 }
 
 int32_t HedgeOrderLedger::OpenOf(const Entry& e)
@@ -81,7 +77,8 @@ bool HedgeOrderLedger::LineOf(ORDER_ID order, HedgeLineKey& out) const
     return true;
 }
 
-HedgeOrderLedger::Entry* HedgeOrderLedger::EntryOf(const AccountInstrumentHedge& line, ORDER_ID id)
+HedgeOrderLedger::Entry* HedgeOrderLedger::EntryOf(const AccountInstrumentHedge& line, ORDER_ID id,
+                                                   uint64_t decision)
 {
     auto found = entries.find(id);
     if (found == entries.end()) {
@@ -89,20 +86,22 @@ HedgeOrderLedger::Entry* HedgeOrderLedger::EntryOf(const AccountInstrumentHedge&
         // entry, for the line it came to.
         Entry fresh;
         fresh.Line = KeyOfLine(line);
+        fresh.Decision = decision;
         found = entries.emplace(id, fresh).first;
     }
     return found->second.Line == KeyOfLine(line) ? &found->second : nullptr;
 }
 
-void HedgeOrderLedger::Report(AccountInstrumentHedge& line, const Order& order)
+void HedgeOrderLedger::Report(AccountInstrumentHedge& line, const Order& order, uint64_t decision)
 {
-    Entry* entry = EntryOf(line, order.OrderId);
+    Entry* entry = EntryOf(line, order.OrderId, decision);
     if (!entry)
         return;
     Entry& e = *entry;
     const Entry before = e;
     e.Skip = order.SkipHedgeFlag == '1';
-    const bool working = IsHedgeWorkingStatus(order.Status);
+    // One rule for the live reports and for the day rebuilt from the order store.
+    const bool working = IsAcceptedWorkingStatus(order.Status);
     const bool final = !IsWorkingStatus(order.Status);
     if ((working || final) && !e.Counted) {
         e.Counted = true;
@@ -120,7 +119,7 @@ void HedgeOrderLedger::Report(AccountInstrumentHedge& line, const Order& order)
 
 void HedgeOrderLedger::Fill(AccountInstrumentHedge& line, const Trade& fill)
 {
-    Entry* entry = EntryOf(line, fill.OrderId);
+    Entry* entry = EntryOf(line, fill.OrderId, 0);
     if (!entry)
         return;
     Entry& e = *entry;
@@ -135,12 +134,15 @@ HedgeOrderLedger::Working HedgeOrderLedger::WorkingOf(const HedgeLineKey& line) 
     auto ids = workingByLine.find(line);
     if (ids == workingByLine.end())
         return out;
+    std::set<uint64_t> decisions;
     for (ORDER_ID id : ids->second) {
         auto it = entries.find(id);
         if (it == entries.end())
             continue;
         const Entry& e = it->second;
         out.Orders += 1;
+        if (decisions.insert(e.Decision).second)
+            out.Decisions += 1;
         out.Ids.push_back(id);
         out.CancelInFlight = out.CancelInFlight || e.CancelInFlight;
         const int32_t open = OpenOf(e);

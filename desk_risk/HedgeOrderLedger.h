@@ -15,22 +15,17 @@ struct AccountInstrumentHedge;
 using HedgeLineKey = std::pair<int32_t, INSTRUMENT>;
 HedgeLineKey KeyOfLine(const AccountInstrumentHedge& line);
 
-// An order works from 已报 on until its final status: one rule for the live
-// reports and for the day rebuilt from the order store. A counter whose first
-// report is 部分成交 or 已确认 has its order counted all the same.
-bool IsHedgeWorkingStatus(uint8_t status);
-
 // The hedge orders of the lines: whose each order is, what it has yet to
 // fill, whether a cancel of it is in flight. The live order and fill
 // callbacks and the rebuild's replay of the order store feed it through the
 // same two calls, and it keeps each line's working count and amount.
 //
-// Which line an order or fill belongs to, the one rule: an order belongs to
-// the line it was first given (the line that sent it, else the line the
-// book's position in its instrument is given to), by (account, underlying),
-// through reloads too; a fill belongs to its order's line, and a fill of an
-// order not given to any line to the book's line of its instrument. The
-// manager finds those lines; the ledger remembers the choice.
+// Which line an order belongs to: the line that sent it, as the order record
+// says (Order::HedgeUnderlying), by (account, underlying), through reloads
+// and restarts too. Only such orders and their fills come here: another
+// order of the account (manual, algorithm, another line's) is never a line's
+// working order; its fills move the book's position (the manager books them
+// to the line of the instrument) but release nothing here.
 //
 // Quantities: an order's open quantity is what it has yet to fill less what
 // its booked fills took. At a final status only the part it did not fill is
@@ -46,6 +41,7 @@ public:
     struct Working
     {
         int32_t Orders = 0;            // orders that work, a final one waiting for its fill included
+        int32_t Decisions = 0;         // the decisions they were sent by: the children of one split count once
         std::vector<ORDER_ID> Ids;     // those orders, oldest first
         int32_t Buys = 0;              // open quantities by side
         int32_t Sells = 0;
@@ -55,9 +51,11 @@ public:
     // The line an order was given; false when the ledger does not know it.
     bool LineOf(ORDER_ID order, HedgeLineKey& out) const;
 
-    // A report of order for line (the line it belongs to by the rule above).
-    // The first report gives the order to the line for good.
-    void Report(AccountInstrumentHedge& line, const Order& order);
+    // A report of order for line (the line that sent it). The first report
+    // gives the order to the line for good, with the decision that sent it
+    // (0 unknown, as in the day rebuilt from the store: such orders of a line
+    // count as one decision).
+    void Report(AccountInstrumentHedge& line, const Order& order, uint64_t decision = 0);
     // A fill booked to line; only a fill of an order of that line releases
     // working quantity.
     void Fill(AccountInstrumentHedge& line, const Trade& fill);
@@ -74,6 +72,7 @@ private:
     struct Entry
     {
         HedgeLineKey Line;
+        uint64_t Decision = 0;
         uint8_t Direction = Side_Buy;
         INSTRUMENT Instrument = 0;
         double Price = 0.0;
@@ -90,7 +89,7 @@ private:
     static double AmountOf(const Entry& e);
     // The order's entry, made for the line at its first report or fill; none
     // when the order belongs to another line.
-    Entry* EntryOf(const AccountInstrumentHedge& line, ORDER_ID id);
+    Entry* EntryOf(const AccountInstrumentHedge& line, ORDER_ID id, uint64_t decision);
     // Applies what a change of e did to its line's count and amount.
     void Settle(AccountInstrumentHedge& line, ORDER_ID id, const Entry& before, const Entry& after);
 

@@ -20,8 +20,6 @@
 
 namespace {
 
-thread_local const HedgeSender* currentSender = nullptr;
-
 // Stocks and funds trade in lots of 100.
 constexpr int32_t kLot = 100;
 
@@ -103,10 +101,28 @@ double TakenPerUnit(const SecuInfo& security, Order order, uint8_t& line)
     return -fund.Available;
 }
 
+template <class Map, class Key>
+typename Map::mapped_type TakenOf(const HedgeReservations* taken, const Map HedgeReservations::*map, const Key& key)
+{
+    if (!taken)
+        return {};
+    auto it = (taken->*map).find(key);
+    return it == (taken->*map).end() ? typename Map::mapped_type{} : it->second;
+}
+
+// What the closing part of a close-first order may still close: the
+// account's closable quantity less the closes planned before it.
+int32_t ClosableLeft(const Order& order, const HedgeReservations* taken)
+{
+    const int32_t planned =
+        TakenOf(taken, &HedgeReservations::Closes, std::make_tuple(order.Account, order.Instrument, order.Direction));
+    return std::max(AvailableToClose(order) - planned, 0);
+}
+
 // The units of the order the account's funds carry; -1 when it takes none.
 // A close-first order closes first (which may take funds, an option's
 // premium), then opens.
-int32_t CarriedUnits(const SecuInfo& security, const Order& order, double& funds)
+int32_t CarriedUnits(const SecuInfo& security, const Order& order, double& funds, const HedgeReservations* taken)
 {
     AccountManager* store = AccountManager::Instance();
     if (!store)
@@ -123,11 +139,12 @@ int32_t CarriedUnits(const SecuInfo& security, const Order& order, double& funds
     Fund* fund = store->LocalAccounts().FindFund(order.Account, line);
     if (!fund)
         return -1;
-    funds = store->LocalAccounts().Read(*fund).Available;
+    funds = store->LocalAccounts().Read(*fund).Available -
+            TakenOf(taken, &HedgeReservations::Funds, std::make_pair(order.Account, line));
     double left = std::max(funds, 0.0);
     double units = 0.0;
     if (splits) {
-        double closes = AvailableToClose(order);
+        double closes = ClosableLeft(order, taken);
         if (perClose > 0.0)
             closes = std::min(closes, std::floor(left / perClose + 1e-9));
         units += closes;
@@ -142,7 +159,7 @@ int32_t CarriedUnits(const SecuInfo& security, const Order& order, double& funds
 } // namespace
 
 HedgeOrderInput::Carry FundsCarry(int32_t account, INSTRUMENT instrument, const Tick& tick, uint8_t level,
-                                  uint8_t offset)
+                                  uint8_t offset, const HedgeReservations* taken)
 {
     HedgeOrderInput::Carry carry;
     const SecuInfoManager* securities = GetSecuInfoManager();
@@ -158,20 +175,30 @@ HedgeOrderInput::Carry FundsCarry(int32_t account, INSTRUMENT instrument, const 
         order.Price = HedgeOrderPrice(tick, buy, level);
         if (IsDerivative(instrument))
             order.HedgeFlag = HF_Speculation;
-        (buy ? carry.Buy : carry.Sell) = CarriedUnits(*security, order, carry.Funds);
+        (buy ? carry.Buy : carry.Sell) = CarriedUnits(*security, order, carry.Funds, taken);
     }
     return carry;
 }
 
 bool SellsOnlyWhatIsHeld(INSTRUMENT instrument)
 {
-    const int64_t market = MarketOfId(instrument);
-    if ((market != MARKET_SSE && market != MARKET_SZSE) || IsRepo(instrument))
-        return false;
-    uint8_t cls = GetSecurityClass(instrument);
-    if (cls == SECU_UNKNOWN)
-        cls = SecurityClassOfId(instrument);
-    return cls == SECU_STOCK || cls == SECU_FUND;
+    // The exchange's own rule; an instrument the security table lacks is
+    // judged by the market and class its id carries.
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    const SecuInfo* known = securities ? securities->Find(instrument) : nullptr;
+    SecuInfo security;
+    if (known) {
+        security = *known;
+    } else {
+        security.Market = static_cast<uint8_t>(MarketOfId(instrument));
+        security.SecurityClass = SecurityClassOfId(instrument);
+    }
+    if (security.SecurityClass == SECU_UNKNOWN)
+        security.SecurityClass = SecurityClassOfId(instrument);
+    Order sell;
+    sell.Instrument = instrument;
+    sell.Direction = Side_Sell;
+    return IsSellHeldToAvailable(security, sell);
 }
 
 int32_t AvailableToSell(int32_t account, INSTRUMENT instrument)
@@ -184,11 +211,6 @@ int32_t AvailableToSell(int32_t account, INSTRUMENT instrument)
     return position ? std::max(store->LocalAccounts().Read(*position).Available, 0) : 0;
 }
 
-const HedgeSender* CurrentHedgeSender()
-{
-    return currentSender;
-}
-
 bool ReadHedgeTick(const HedgeLink& link, Tick& out)
 {
     if (link.HedgeTick)
@@ -199,7 +221,7 @@ bool ReadHedgeTick(const HedgeLink& link, Tick& out)
     return store && store->Get(link.Hedge, out);
 }
 
-HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line)
+HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line, const HedgeReservations* taken)
 {
     HedgeOrderInput in;
     in.Account = line.Account;
@@ -217,13 +239,54 @@ HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line)
     } else {
         in.HasTick = TickStore::ReadStored(line.UnderlyingTick, in.OrderTick);
     }
-    const INSTRUMENT instrument = in.HasHedgeRef ? in.HedgeInstrument : in.Underlying;
+    const INSTRUMENT instrument = OrderInstrumentOf(in);
     if (SellsOnlyWhatIsHeld(instrument))
-        in.Sellable = AvailableToSell(line.Account, instrument);
+        in.Sellable = std::max(AvailableToSell(line.Account, instrument) -
+                                   TakenOf(taken, &HedgeReservations::Sells, std::make_pair(line.Account, instrument)),
+                               0);
     if (in.HasTick)
         in.Carryable = FundsCarry(line.Account, instrument, in.OrderTick, in.PriceLevel,
-                                  IsDerivative(instrument) ? in.OffsetChoice : 0);
+                                  IsDerivative(instrument) ? in.OffsetChoice : 0, taken);
     return in;
+}
+
+INSTRUMENT OrderInstrumentOf(const HedgeOrderInput& in)
+{
+    return in.HasHedgeRef ? in.HedgeInstrument : in.Underlying;
+}
+
+void ReserveHedgeOrder(const HedgeOrderInput& in, int32_t quantity, HedgeReservations& taken)
+{
+    if (quantity == 0 || !in.HasTick)
+        return;
+    const INSTRUMENT instrument = OrderInstrumentOf(in);
+    const uint8_t offset = IsDerivative(instrument) ? in.OffsetChoice : 0;
+    std::unique_ptr<Order> order =
+        MakeHedgeOrder(instrument, in.OrderTick, quantity, -1.0, in.Account, in.Strategy, in.PriceLevel, offset);
+    if (!order)
+        return;
+    taken.Sides[{in.Account, instrument}] |= order->Direction == Side_Buy ? 1 : 2;
+    if (order->Direction == Side_Sell && in.Sellable >= 0)
+        taken.Sells[{in.Account, instrument}] += order->Quantity;
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    const SecuInfo* security = securities ? securities->Find(instrument) : nullptr;
+    if (!security)
+        return;
+    const bool splits = ClosesFirst(*security, *order);
+    int32_t closes = 0;
+    if (splits) {
+        closes = std::min(ClosableLeft(*order, &taken), order->Quantity);
+        taken.Closes[std::make_tuple(in.Account, instrument, order->Direction)] += closes;
+    }
+    Order opening = *order;
+    if (splits)
+        opening.Offset = OF_Open;
+    uint8_t line = 0;
+    const double perOpen = std::max(TakenPerUnit(*security, opening, line), 0.0);
+    const double perClose = closes > 0 ? std::max(TakenPerUnit(*security, *order, line), 0.0) : 0.0;
+    const double amount = perClose * closes + perOpen * (order->Quantity - closes);
+    if (std::isfinite(amount) && amount > 0)
+        taken.Funds[{in.Account, line}] += amount;
 }
 
 int32_t HedgeOrderQuantity(const HedgeOrderInput& in, uint32_t percent)
@@ -245,7 +308,7 @@ int32_t PlanHedgeQuantity(const HedgeOrderInput& in, uint32_t percent, bool* cut
 {
     if (cut)
         *cut = false;
-    const INSTRUMENT instrument = in.HasHedgeRef ? in.HedgeInstrument : in.Underlying;
+    const INSTRUMENT instrument = OrderInstrumentOf(in);
     int32_t q = HedgeOrderQuantity(in, percent);
     if (q != 0 && !IsDerivative(instrument))
         q = q > 0 ? WholeLots(q) : -WholeLots(-q);  // as MakeHedgeOrder rounds them
@@ -296,7 +359,7 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
 {
     if (in.HedgeKind == 1)
         return true;
-    const INSTRUMENT instrument = in.HasHedgeRef ? in.HedgeInstrument : in.Underlying;
+    const INSTRUMENT instrument = OrderInstrumentOf(in);
     // Without a usable tick there is neither a size nor a price.
     if (!in.HasTick || in.OrderTick.Status == MS_NotInitialised || !(in.OrderTick.Last > 0)) {
         PostInvalidQuote(instrument);
@@ -352,12 +415,9 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
         if (order->Quantity == 0)
             return false;
     }
-    // The order comes back on this thread: the managers record it against the sending line.
-    const HedgeSender sender{in.Account, in.Underlying};
-    const HedgeSender* outer = currentSender;
-    currentSender = &sender;
+    // Every child of the order is the sending line's, here and in the day a restart restores.
+    order->HedgeUnderlying = in.Underlying;
     order->SplitAndSubmit();
-    currentSender = outer;
     return true;
 }
 

@@ -3,7 +3,10 @@
 #include "app/records/TradingRecords.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 struct AccountInstrumentHedge;
 struct HedgeLink;
@@ -44,32 +47,43 @@ struct HedgeOrderInput
     bool TellCut = true;
 };
 
+// What the hedge orders planned in one review take from their accounts before
+// any of them is sent: a later line of the review plans on what the earlier
+// ones left, so that no second order of one account is refused for funds or
+// quantities the first has taken.
+struct HedgeReservations
+{
+    std::map<std::pair<int32_t, uint8_t>, double> Funds;  // by (account, fund line)
+    std::map<std::pair<int32_t, INSTRUMENT>, int32_t> Sells;  // of a stock's or fund's 可用
+    // The closing parts of close-first (先平) orders, by (account, instrument, side).
+    std::map<std::tuple<int32_t, INSTRUMENT, uint8_t>, int32_t> Closes;
+    // The sides planned in an instrument of an account: bit 1 a buy, bit 2 a sell.
+    std::map<std::pair<int32_t, INSTRUMENT>, uint8_t> Sides;
+};
+
 // Whether the account may sell the instrument only out of what it holds: a
 // Shanghai or Shenzhen stock or fund (ETF), repos excepted.
 bool SellsOnlyWhatIsHeld(INSTRUMENT instrument);
 // The account's available (可用) quantity of a stock or fund; 0 without one.
 int32_t AvailableToSell(int32_t account, INSTRUMENT instrument);
 // What the account's funds carry of a hedge order in the instrument priced
-// from the tick at the level, with that offset.
+// from the tick at the level, with that offset, less what taken holds.
 HedgeOrderInput::Carry FundsCarry(int32_t account, INSTRUMENT instrument, const Tick& tick, uint8_t level,
-                                  uint8_t offset);
-
-// The line whose hedge order this thread is handing to the order path, while
-// SendHedgeOrder runs: the order comes back into the managers' order callback
-// on this thread, which records it against that line. Null otherwise.
-struct HedgeSender
-{
-    int32_t Account = 0;
-    INSTRUMENT Underlying = 0;
-};
-const HedgeSender* CurrentHedgeSender();
+                                  uint8_t offset, const HedgeReservations* taken = nullptr);
 
 // A copy of the hedge instrument's latest tick; false when it has none.
 bool ReadHedgeTick(const HedgeLink& link, Tick& out);
 
-// The line's values and a copy of the tick its order would use. Tick copies
-// go through the tick store when there is one.
-HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line);
+// The line's values and a copy of the tick its order would use, its limits
+// less what taken holds. Tick copies go through the tick store when there is one.
+HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line, const HedgeReservations* taken = nullptr);
+
+// The instrument the line's orders trade: its hedge instrument, else its underlying.
+INSTRUMENT OrderInstrumentOf(const HedgeOrderInput& input);
+
+// Adds what an order of the signed quantity (as PlanHedgeQuantity gives it)
+// takes from its account to taken.
+void ReserveHedgeOrder(const HedgeOrderInput& input, int32_t quantity, HedgeReservations& taken);
 
 // Signed quantity of percent % of the exposure (negative sells); 0 when none.
 // With a hedge instrument: rounded half away from zero; else truncated.
@@ -86,11 +100,12 @@ std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, i
                                       int32_t account, int16_t strategy, uint8_t level, uint8_t offset);
 
 // Sends percent % of the exposure through the order splitter; true when an
-// order went (and for the basket kind, which sends nothing). A sell cut to
-// what the account holds, or an opening cut to what its funds carry, says so
-// (TellCut). Never call it
-// while holding a hedge manager's lock: the order comes back into the
-// managers' order callbacks on this thread.
+// order went (and for the basket kind, which sends nothing). The order, and
+// every child the splitter cuts it into, carries the sending line
+// (HedgeUnderlying). A sell cut to what the account holds, or an opening cut
+// to what its funds carry, says so (TellCut). Never call it while holding a
+// hedge manager's lock: the order comes back into the managers' order
+// callbacks on this thread.
 bool SendHedgeOrder(const HedgeOrderInput& input, uint32_t percent);
 bool SendHedgeOrder(const AccountInstrumentHedge& line, uint32_t percent);
 

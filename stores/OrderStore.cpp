@@ -66,7 +66,11 @@ Order* OrderStore::UpdateOrder(const Order& order)
         LOG_CRITICAL("CANT store order:%lld", static_cast<long long>(order.OrderId));
         return nullptr;
     }
+    // A counter's report does not carry the hedge line that sent the order.
+    const INSTRUMENT hedgeUnderlying = entry->order.HedgeUnderlying;
     std::memcpy(static_cast<void*>(&entry->order), &order, sizeof(Order));
+    if (entry->order.HedgeUnderlying == 0)
+        entry->order.HedgeUnderlying = hedgeUnderlying;
     return &entry->order;
 }
 

@@ -57,7 +57,8 @@ public:
     // The process-wide store; null before one is made.
     static OrderStore* Instance();
 
-    // Creates the entry on first sight, then copies the whole record in.
+    // Creates the entry on first sight, then copies the whole record in; the
+    // hedge line that sent the order stays when the new record names none.
     Order* UpdateOrder(const Order& order);
     const Order* FindOrder(ORDER_ID id);
     OrderEntry* FindEntry(ORDER_ID id);

@@ -289,7 +289,7 @@ int RestoreSimulatedDay()
             ++filed;
         }
         // Only an order this book accepted works here.
-        if (order.Status < OS_Reported || !IsWorkingStatus(order.Status) || order.Unfilled <= 0)
+        if (!IsAcceptedWorkingStatus(order.Status) || order.Unfilled <= 0)
             continue;
         const SecuInfo* security = FindSecurity(order.Instrument);
         if (!security) {

@@ -86,9 +86,18 @@ enum DataSource : uint8_t {
     DS_Synthetic = 8,
 };
 
+// Not final yet: an order that may still fill or be cancelled, including
+// one not yet accepted.
 inline bool IsWorkingStatus(uint8_t status)
 {
     return status <= OS_PartFilled;
+}
+
+// Working in a book: accepted (已报 on) and not final. A counter whose first
+// report is 部分成交 or 已确认 is accepted all the same.
+inline bool IsAcceptedWorkingStatus(uint8_t status)
+{
+    return status >= OS_Reported && IsWorkingStatus(status);
 }
 
 // Close, close today and close earlier positions first are treated alike.
@@ -146,8 +155,12 @@ struct Order
     char SkipHedgeFlag = '0';
     char SpareFlag = '0';
     uint8_t Pad3[3] = {};
-    int32_t Reserved = 0;
-    uint8_t Pad4[4] = {};
+    // The hedge line that sent the order: the underlying of its line of the
+    // order's account; 0 for every other order (manual, algorithm,
+    // combination). Kept in the record so that the day restored after a
+    // restart knows it as the live path did. Takes the reserved bytes, which
+    // no peer reads.
+    INSTRUMENT HedgeUnderlying = 0;
 
     // Copies of and between records.
     void Assign(Order& target) const;
@@ -317,7 +330,7 @@ VELK_CHECK_FIELD(Order, HedgeFlag, 81);
 VELK_CHECK_FIELD(Order, CancelFlag, 82);
 VELK_CHECK_FIELD(Order, SkipHedgeFlag, 83);
 VELK_CHECK_FIELD(Order, SpareFlag, 84);
-VELK_CHECK_FIELD(Order, Reserved, 88);
+VELK_CHECK_FIELD(Order, HedgeUnderlying, 88);
 
 static_assert(sizeof(Trade) == 104, "Trade is 104 bytes");
 VELK_CHECK_FIELD(Trade, TradingDay, 0);

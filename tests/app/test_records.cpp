@@ -53,13 +53,13 @@ TEST(TradingRecords, DefaultOrder)
     EXPECT_EQ(o.BookLevel, 0);
     EXPECT_EQ(o.HedgeFlag, 0);
     EXPECT_EQ(Bytes(o, 82, 3), "000");
-    EXPECT_EQ(o.Reserved, 0);
+    EXPECT_EQ(o.HedgeUnderlying, 0);
     // Padding is sent as it lies in memory: it must be zero, not stack garbage.
     EXPECT_TRUE(AllZero(o, 9, 3));
     EXPECT_TRUE(AllZero(o, 34, 6));
     EXPECT_TRUE(AllZero(o, 50, 6));
     EXPECT_TRUE(AllZero(o, 85, 3));
-    EXPECT_TRUE(AllZero(o, 92, 4));
+    EXPECT_TRUE(AllZero(o, 88, 8));
 }
 
 TEST(TradingRecords, DefaultTradeFundPositionError)

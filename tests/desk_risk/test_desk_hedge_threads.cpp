@@ -140,4 +140,68 @@ TEST(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
     EXPECT_GT(orders, 0);
 }
 
+// Two reviews of one line on two threads (a link's ticks, and 行情回放 on the
+// GUI thread), interval 0: the second runs while the first one's order is on
+// its way to the book, between the decision and the order's report. The line
+// holds one decision: the second review sends nothing. Book 10001 holds H1
+// (a call on 1,000,000 at 10) and 1,000,000 shares: one sell goes out.
+TEST(DeskHedgeThreads, TwoReviewsOfOneLineOnTwoThreadsSendOneOrder)
+{
+    legtest::WeekdayCalendar calendar;
+    ASSERT_TRUE(calendar.ok());
+    SetToday(20240306);
+    DeskTest::Desk desk;
+    desk.UseTickStore();
+    desk.ticks->Update(StockTick(10.0));
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("desk_hedge_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    Position1 held;
+    held.Account = kBook;
+    held.Instrument = kStock;
+    held.Total = held.Available = 1000000;
+    desk.accounts.LocalAccounts().AddPosition(held);
+
+    HedgeManager_OTC manager("src", 0);
+    DispatchTargets::SetHedgeManager(0, &manager);
+    std::vector<Order> sent;
+    bool secondRun = false;
+    OTCClient::ClearHandledTrades();
+    ExchangeHandlers handlers;
+    handlers.order = [&](const Order& order) {
+        if (order.Status == OS_Reported)
+            sent.push_back(order);
+        if (!secondRun) {
+            // The other thread's review, while this order is not reported yet.
+            secondRun = true;
+            std::thread other([&] {
+                std::vector<AccountInstrumentHedge*> changed;
+                manager.OnTick(StockTick(10.0), 0, changed);
+            });
+            other.join();
+        }
+        OTCClient::HandleOrder(order);
+    };
+    handlers.trade = &OTCClient::HandleTrade;
+    InstallExchangeHandlers(handlers);
+    AccountInstrumentHedge* line = manager.Find(kBook, kStock);
+    ASSERT_NE(line, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+    }
+    manager.SetMonitoring(true);
+    std::vector<AccountInstrumentHedge*> changed;
+    manager.OnTick(StockTick(10.0), 0, changed);
+    EXPECT_TRUE(secondRun);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Direction, Side_Sell);
+    EXPECT_EQ(line->HedgeCount, 1);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    DispatchTargets::SetHedgeManager(0, nullptr);
+    SetToday(0);
+}
+
 } // namespace

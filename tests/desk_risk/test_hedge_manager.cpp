@@ -2214,6 +2214,8 @@ TEST_P(HedgeRoad, WorkingFromAFirstReportOfPartFilledOrConfirmed)
     confirmed.OrderId = 880002;
     confirmed.Status = OS_ExchangeConfirmed;
     confirmed.Unfilled = 2000;
+    // Both are the line's hedge orders.
+    partly.HedgeUnderlying = confirmed.HedgeUnderlying = kStock;
     OTCClient::HandleOrder(partly);
     OTCClient::HandleOrder(confirmed);
     EXPECT_EQ(line->WorkingCount.load(), 2);
@@ -2275,6 +2277,302 @@ TEST_P(HedgeRoad, TwoLinesPlanTheirSellsOnOneAvailable)
     EXPECT_EQ(RiskNotices(notices).size(), 1);
     EXPECT_EQ(manager.Find(kBook, kStock)->HedgeCount, 1);
     EXPECT_EQ(manager.Find(kBook, kSzStock)->HedgeCount, 1);
+}
+
+// --- Whose orders a line counts, and one decision at a time ------------------------------
+
+// A call on IF2106 itself (as FutureAsItsOwnUnderlying): 12,000,000 at 4,000,
+// capped at 0.5, is +6,000,000 = 5 contracts to sell at 3,999.99. A trader's
+// buy of 9 at 3,990 works in the same account and contract. It is no order of
+// the line: the review neither cancels it nor sends a sell that could trade
+// with it, and says so once; once the trader cancels it the line says it
+// resumes and sells its 5.
+TEST_P(HedgeRoad, AManualOrderOfTheOtherSideHoldsTheLineBackAndSurvives)
+{
+    HEDGE_DB_SETUP(db);
+    desk.ticks->Update(MakeTick(kFutures, 4000, 3960));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("F1", kFutures, 4000, 12000000)), 0);
+    desk.UseRealDispatch();
+    DispatchTargets::SetHedgeManager(0, &manager);
+    manager.SetMonitoring(true);
+    AccountInstrumentHedge* line = manager.Find(kBook, kFutures);
+    ASSERT_NE(line, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+        line->UpperRatio = 100;
+        line->DeltaCap = 0.5;
+    }
+    Order manual = DeskTest::MakeOrder(kFutures, Side_Buy, OF_Open, 3990, 9);
+    MockSubmitOrder(manual);
+    ASSERT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
+    EXPECT_EQ(line->WorkingCount.load(), 0) << "the trader's order is not the line's";
+    const size_t before = SysInfoLog::Count();
+    const size_t sent = desk.submitted.size();
+    for (int i = 0; i < 3; ++i)
+        TickOf(manager, kFutures, 4000, 3960);
+    EXPECT_DOUBLE_EQ(line->Exposure, 6000000);
+    EXPECT_EQ(desk.submitted.size(), sent) << "nothing cancelled, nothing sent";
+    EXPECT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
+    EXPECT_EQ(line->HedgeCount, 0);
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("账户10001的IF2106.CFE有非对冲的反向委托在途，对冲暂停")});
+
+    ASSERT_TRUE(MockCancelOrder(manual.OrderId));
+    TickOf(manager, kFutures, 4000, 3960);
+    TickOf(manager, kFutures, 4000, 3960);
+    EXPECT_EQ(RiskNotices(before),
+              (QStringList{QStringLiteral("账户10001的IF2106.CFE有非对冲的反向委托在途，对冲暂停"),
+                           QStringLiteral("账户10001的IF2106.CFE已无非对冲的反向委托在途，对冲恢复")}));
+    ASSERT_EQ(desk.submitted.size(), sent + 2);  // the cancel's report, then the line's sell
+    const Order sell = desk.submitted.back();
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Quantity, 5);
+    EXPECT_EQ(sell.HedgeUnderlying, kFutures);
+    EXPECT_EQ(line->HedgeCount, 1);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+}
+
+// The same line beside a trader's sell of 2 at 4,010 (above the ask): an order
+// on the line's own side is not the line's working order, so the line sends
+// its sell of 5 (-5 x 300 x 3,999.99 working) and the trader's sell stays.
+TEST_P(HedgeRoad, AManualOrderOfTheSameSideIsNotTheLines)
+{
+    HEDGE_DB_SETUP(db);
+    desk.ticks->Update(MakeTick(kFutures, 4000, 3960));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("F1", kFutures, 4000, 12000000)), 0);
+    desk.UseRealDispatch();
+    DispatchTargets::SetHedgeManager(0, &manager);
+    manager.SetMonitoring(true);
+    AccountInstrumentHedge* line = manager.Find(kBook, kFutures);
+    ASSERT_NE(line, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+        line->UpperRatio = 100;
+        line->DeltaCap = 0.5;
+    }
+    Order manual = DeskTest::MakeOrder(kFutures, Side_Sell, OF_Open, 4010, 2);
+    MockSubmitOrder(manual);
+    ASSERT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
+    const size_t before = SysInfoLog::Count();
+    TickOf(manager, kFutures, 4000, 3960);
+    ASSERT_EQ(desk.submitted.size(), 2u);
+    const Order sell = desk.submitted.back();
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Quantity, 5);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    EXPECT_NEAR(line->WorkingAmount, -5 * 300 * 3999.99, 1e-6);
+    EXPECT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
+    EXPECT_TRUE(RiskNotices(before).isEmpty());
+}
+
+// A call bought on 1,000,000 at 100, capped at 0.5: +500,000, so the line's
+// sell of 5,000 works. Flat (100 %) while it works is one decision: the sell
+// is cancelled first, then one sell of 5,000 goes from the position, not a
+// second sell beside the first (10,000 working for 5,000 of exposure).
+TEST_P(HedgeRoad, FlatWhileAnAutomaticOrderWorksCancelsItThenSendsOne)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("X1", kStock, 100, 1000000)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    Hold(kStock, 100000);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->DeltaCap = 0.5;
+        line->UpperRatio = 100;
+    }
+    Tick(manager, 100);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order automatic = desk.submitted[0];
+    EXPECT_EQ(automatic.Quantity, 5000);
+
+    EXPECT_TRUE(DeskHedge::FlatLine(manager, kBook, kStock, 100));
+    EXPECT_EQ(desk.StoredOrder(automatic.OrderId).Status, OS_Cancelled);
+    ASSERT_EQ(desk.submitted.size(), 3u);  // the cancel's report, then the flat
+    const Order flat = desk.submitted[2];
+    EXPECT_EQ(flat.Direction, Side_Sell);
+    EXPECT_EQ(flat.Quantity, 5000);
+    EXPECT_EQ(flat.Status, OS_Reported);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    EXPECT_NEAR(line->WorkingAmount, -5000 * 99.99, 1e-6);
+    // The flat is the line's one decision: the next tick waits for it.
+    Tick(manager, 100);
+    EXPECT_EQ(desk.submitted.size(), 3u);
+}
+
+// A call on IF2106 itself on 28,800,000 at 4,000 capped at 0.5 is
+// +14,400,000 = 12 contracts: the splitter sends children of 5, 5 and 2. With
+// at most 2 working (decisions), the split is one decision: no limit is said.
+// A call sold on 57,600,000 turns the line to -14,400,000 (ratio -1/6): the
+// three children are cancelled together, and one buy of 12 follows.
+TEST_P(HedgeRoad, ASplitHedgeCountsOnce)
+{
+    HEDGE_DB_SETUP(db);
+    desk.ticks->Update(MakeTick(kFutures, 4000, 3960));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("F1", kFutures, 4000, 28800000)), 0);
+    desk.UseRealDispatch();
+    DispatchTargets::SetHedgeManager(0, &manager);
+    manager.SetMonitoring(true);
+    AccountInstrumentHedge* line = manager.Find(kBook, kFutures);
+    ASSERT_NE(line, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+        line->UpperRatio = 100;
+        line->LowerRatio = 100;
+        line->DeltaCap = 0.5;
+        line->MaxWorking = 2;
+    }
+    const size_t before = SysInfoLog::Count();
+    TickOf(manager, kFutures, 4000, 3960);
+    ASSERT_EQ(desk.submitted.size(), 3u);
+    std::vector<ORDER_ID> children;
+    for (const Order& child : desk.submitted) {
+        EXPECT_EQ(child.Direction, Side_Sell);
+        EXPECT_EQ(child.HedgeUnderlying, kFutures);
+        children.push_back(child.OrderId);
+    }
+    EXPECT_EQ(desk.submitted[0].Quantity + desk.submitted[1].Quantity + desk.submitted[2].Quantity, 12);
+    EXPECT_EQ(line->HedgeCount, 1);
+    EXPECT_EQ(line->WorkingCount.load(), 3);
+    TickOf(manager, kFutures, 4000, 3960);
+    EXPECT_TRUE(RiskNotices(before).isEmpty()) << RiskNotices(before).join('\n').toStdString();
+
+    Trade_OTC sold = CallOn("F2", kFutures, 4000, 57600000);
+    sold.direction = -1;
+    ASSERT_EQ(manager.AddTrade(sold), 0);
+    TickOf(manager, kFutures, 4000, 3960);
+    for (ORDER_ID id : children)
+        EXPECT_EQ(desk.StoredOrder(id).Status, OS_Cancelled);
+    EXPECT_EQ(line->WorkingCount.load(), 0);
+    TickOf(manager, kFutures, 4000, 3960);
+    EXPECT_DOUBLE_EQ(line->Exposure, -14400000);
+    int bought = 0;
+    for (size_t i = 6; i < desk.submitted.size(); ++i) {
+        EXPECT_EQ(desk.submitted[i].Direction, Side_Buy);
+        bought += desk.submitted[i].Quantity;
+    }
+    EXPECT_EQ(bought, 12);
+    EXPECT_EQ(line->HedgeCount, 2);
+}
+
+// Two lines of one account sell IF2106 (multiplier 300) on one futures fund
+// of 5,000,000: at 3,999.99 and margin rate 1.0 a contract takes 1,199,997.
+// The first line (a call on 600000, 2,400,000 at 100, capped at 0.5:
+// 1,200,000) sells 1; the second (000001, 12,000,000: 6,000,000) plans
+// on the 3,800,003 the first left: 3 of its 5, said once. Both are taken by
+// the exchange; planned on the whole 5,000,000 the second would send 4, and be
+// refused (废单) for want of funds.
+TEST_P(HedgeRoad, TwoLinesOfOneAccountPlanOnOneAvailable)
+{
+    HEDGE_DB_SETUP(db);
+    Fund funds;
+    funds.Account = kBook;
+    funds.AccountType = AT_Futures;
+    funds.Balance = funds.Available = 5000000 - desk.FundOf(AT_Futures).Available;
+    ASSERT_NE(desk.accounts.AddFundDelta(funds), nullptr);
+    desk.ticks->Update(MakeTick(kSzStock, 100, 100));
+    desk.ticks->Update(MakeTick(kFutures, 4000, 4000));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("P1", kStock, 100, 2400000)), 0);
+    ASSERT_EQ(manager.AddTrade(CallOn("P2", kSzStock, 100, 12000000)), 0);
+    Arm(manager);
+    HedgeLink links[2];
+    const INSTRUMENT underlyings[2] = {kStock, kSzStock};
+    for (int i = 0; i < 2; ++i) {
+        links[i].Underlying = underlyings[i];
+        links[i].Hedge = kFutures;
+        links[i].Multiplier = 300;
+        AccountInstrumentHedge* line = manager.Find(kBook, underlyings[i]);
+        ASSERT_NE(line, nullptr);
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        SetHedgeLink(*line, &links[i]);
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+        line->DeltaCap = 0.5;
+        line->UpperRatio = 100;
+    }
+    const size_t before = SysInfoLog::Count();
+    TickOf(manager, kFutures, 4000, 4000);
+    ASSERT_EQ(desk.submitted.size(), 2u);
+    EXPECT_EQ(desk.submitted[0].Quantity, 1);
+    EXPECT_EQ(desk.submitted[0].HedgeUnderlying, kStock);
+    EXPECT_EQ(desk.submitted[1].Quantity, 3);
+    EXPECT_EQ(desk.submitted[1].HedgeUnderlying, kSzStock);
+    for (const Order& sent : desk.submitted) {
+        EXPECT_EQ(sent.Direction, Side_Sell);
+        EXPECT_EQ(sent.Status, OS_Reported);
+    }
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("账户10001可用资金3800003.00，对冲开仓由5减为3，其余敞口未对冲")});
+    EXPECT_NEAR(desk.FundOf(AT_Futures).Available, 5000000 - 4 * 1199997.0, 0.005);
+    EXPECT_EQ(manager.Find(kBook, kStock)->WorkingCount.load(), 1);
+    EXPECT_EQ(manager.Find(kBook, kSzStock)->WorkingCount.load(), 1);
+}
+
+// Two lines of one account through IF2106: the first (a call bought on
+// 2,400,000 of 600000 at 100, capped at 0.5: +1,200,000) sells 1, the second
+// (a call sold on 12,000,000 of 000001: -6,000,000) would buy 5. No buy goes
+// beside the working sell, in the tick that plans the sell or after; once the
+// sell has filled (the first line then holds -1: exposure 0) the second line
+// buys its 5. Neither order is a trader's: nothing is said.
+TEST_P(HedgeRoad, TwoLinesOfOneAccountNeverWorkABuyBesideASell)
+{
+    HEDGE_DB_SETUP(db);
+    desk.ticks->Update(MakeTick(kSzStock, 100, 100));
+    desk.ticks->Update(MakeTick(kFutures, 4000, 4000));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("P1", kStock, 100, 2400000)), 0);
+    Trade_OTC sold = CallOn("P2", kSzStock, 100, 12000000);
+    sold.direction = -1;
+    ASSERT_EQ(manager.AddTrade(sold), 0);
+    Arm(manager);
+    HedgeLink links[2];
+    const INSTRUMENT underlyings[2] = {kStock, kSzStock};
+    for (int i = 0; i < 2; ++i) {
+        links[i].Underlying = underlyings[i];
+        links[i].Hedge = kFutures;
+        links[i].Multiplier = 300;
+        AccountInstrumentHedge* line = manager.Find(kBook, underlyings[i]);
+        ASSERT_NE(line, nullptr);
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        SetHedgeLink(*line, &links[i]);
+        line->AutoHedge = 1;
+        line->MinInterval = 0;
+        line->VolQuantile = 0;
+        line->DeltaCap = 0.5;
+        line->UpperRatio = 100;
+        line->LowerRatio = 100;
+    }
+    const size_t before = SysInfoLog::Count();
+    TickOf(manager, kFutures, 4000, 4000);
+    TickOf(manager, kFutures, 4000, 4000);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Order sell = desk.submitted[0];
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Quantity, 1);
+    EXPECT_EQ(manager.Find(kBook, kSzStock)->HedgeCount, 0);
+
+    MockOrderSuccess(sell);
+    TickOf(manager, kFutures, 4000, 4000);
+    ASSERT_EQ(desk.submitted.size(), 3u);  // the sell's fill report, then the buy
+    EXPECT_EQ(desk.submitted[2].Direction, Side_Buy);
+    EXPECT_EQ(desk.submitted[2].Quantity, 5);
+    EXPECT_EQ(desk.submitted[2].HedgeUnderlying, kSzStock);
+    EXPECT_DOUBLE_EQ(manager.Find(kBook, kStock)->Exposure, 0);
+    EXPECT_TRUE(RiskNotices(before).isEmpty()) << RiskNotices(before).join('\n').toStdString();
 }
 
 // A counter's final status and fill of a working sell arrive while a reload

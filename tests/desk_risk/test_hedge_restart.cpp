@@ -9,6 +9,7 @@
 #include "foundation/PackedDateTime.h"
 #include "net/DispatchTargets.h"
 #include "stores/AccountManager.h"
+#include "stores/HedgeInstrumentMap.h"
 #include "stores/OrderStore.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SimulatedDay.h"
@@ -176,6 +177,125 @@ TEST_P(HedgeRestart, ASameDayRestartKeepsTheDayOfEachLine)
     EXPECT_EQ(line->WorkingCount.load(), 1);
     expectTheDay(restarted, "after the restart");
     DispatchTargets::SetHedgeManager(0, nullptr);
+}
+
+// Book 10001 holds H1 on 600000 (line A, given the book's 100,000 shares,
+// close 9.80) and H3, a call on 1,000,000 of 000001 at 10 (line B), hedged
+// through 600000 (beta 1). B alone hedges: capped at 0.5 its exposure is
+// 500,000 = 50,000 shares, 10 % of which it sells, 5,000 at 9.99 (filled:
+// 49,950), then 4,500 of the 450,000 left (working: -44,955). A trader sells
+// 1,000 at 10.50 (working) and buys 300 at 10 (filled: 3,000) in the same
+// account and stock. The trader's orders are no line's; their fill moves A's
+// position. Before and after a same-day restart: A traded +300, bought 3,000,
+// cash -3,000, P&L 100,300 x 10 - 3,000 - 100,000 x 9.80 = 20,000, nothing
+// working; B traded -5,000, sold 49,950, P&L -5,000 x 10 + 49,950 = -50,
+// its 4,500 working.
+TEST_P(HedgeRestart, ARestartKeepsEachOrderWithTheLineThatSentIt)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("desk_hedge_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        ASSERT_TRUE(q.exec("insert into option_structure_tier (TradeID, ParamName, ParamValue) select 'H3', "
+                           "ParamName, ParamValue from option_structure_tier where TradeID='H1' and "
+                           "ParamName<>'标的物'"))
+            << q.lastError().text().toStdString();
+        for (const char* sql :
+             {"insert into option_structure_tier (TradeID, ParamName, ParamValue) values ('H3', '标的物', "
+              "'000001.SZ')",
+              "insert into transaction_info (TradeID, BookID, Direction, OperationType) values ('H3', '10001', "
+              "'买', 'SELF')",
+              "insert into option_structure (TradeID, UndrlygAssetInitialPrice) values ('H3', 10)"})
+            ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
+    }
+    legtest::LoadedDictionary dictionary;
+    PreviousClose("600000.SH", 9.8);
+    PreviousClose("000001.SZ", 10);
+    Hold(kStock, 100000, 10001);
+    desk.ticks->Update(MakeTick(kStock, 10, 9.8));
+    desk.ticks->Update(MakeTick(TradingTest::kSzStock, 10, 10));
+    HedgeInstrumentMap::Instance().Clear();
+    CorrelationRecord link;
+    link.Date = kToday;
+    link.Origin = TradingTest::kSzStock;
+    link.Target = kStock;
+    link.Correlation = 0.99;
+    link.Beta = 1;
+    link.IsDefault = 1;
+    HedgeInstrumentMap::Instance().Add({link});
+    desk.UseRealDispatch();
+
+    auto expectTheDay = [](HedgeManager_OTC& manager, const char* when) {
+        SCOPED_TRACE(when);
+        AccountInstrumentHedge a, b;
+        ASSERT_TRUE(manager.CopyLine(10001, kStock, a));
+        ASSERT_TRUE(manager.CopyLine(10001, TradingTest::kSzStock, b));
+        EXPECT_EQ(a.Position, 100300);
+        EXPECT_EQ(a.TradedQuantity, 300);
+        EXPECT_NEAR(a.BuyAmount, 3000, 1e-6);
+        EXPECT_NEAR(a.SellAmount, 0, 1e-6);
+        EXPECT_NEAR(a.CashFlow, -3000, 1e-6);
+        EXPECT_NEAR(a.HedgePL, 20000, 1e-6);
+        EXPECT_NEAR(a.WorkingAmountShown, 0, 1e-6);
+        EXPECT_EQ(b.TradedQuantity, -5000);
+        EXPECT_NEAR(b.BuyAmount, 0, 1e-6);
+        EXPECT_NEAR(b.SellAmount, 49950, 1e-6);
+        EXPECT_NEAR(b.CashFlow, 49950, 1e-6);
+        EXPECT_NEAR(b.HedgePL, -50, 1e-6);
+        EXPECT_NEAR(b.WorkingAmountShown, -44955, 1e-6);
+        EXPECT_EQ(manager.Find(10001, kStock)->WorkingCount.load(), 0);
+        EXPECT_EQ(manager.Find(10001, TradingTest::kSzStock)->WorkingCount.load(), 1);
+    };
+
+    ORDER_ID manualSell = -1;
+    {
+        HedgeManager_OTC manager("src", 0);
+        DispatchTargets::SetHedgeManager(0, &manager);
+        AccountInstrumentHedge* line = manager.Find(10001, TradingTest::kSzStock);
+        ASSERT_NE(line, nullptr);
+        {
+            std::lock_guard<std::mutex> guard(manager.Lock());
+            ASSERT_NE(line->HedgeRef, nullptr);
+            line->AutoHedge = 1;
+            line->MinInterval = 0;
+            line->VolQuantile = 0;
+            line->DeltaCap = 0.5;
+        }
+        manager.SetMonitoring(true);
+        const ::Tick sz = MakeTick(TradingTest::kSzStock, 10, 10);
+        std::vector<AccountInstrumentHedge*> changed;
+        manager.OnTick(sz, 0, changed);
+        ASSERT_EQ(desk.submitted.size(), 1u);
+        Order first = desk.submitted[0];
+        ASSERT_EQ(first.Instrument, kStock);
+        ASSERT_EQ(first.Quantity, 5000);
+        MockOrderSuccess(first);
+        manager.OnTick(sz, 0, changed);
+        ASSERT_EQ(desk.submitted.back().Status, OS_Reported);
+        ASSERT_EQ(desk.submitted.back().Quantity, 4500);
+        manager.SetMonitoring(false);
+        Order sell = DeskTest::MakeOrder(kStock, Side_Sell, OF_Open, 10.5, 1000);
+        MockSubmitOrder(sell);
+        ASSERT_EQ(desk.StoredOrder(sell.OrderId).Status, OS_Reported);
+        manualSell = sell.OrderId;
+        Order buy = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, 10, 300);
+        MockSubmitOrder(buy);
+        MockOrderSuccess(buy);
+        expectTheDay(manager, "before the restart");
+        DispatchTargets::SetHedgeManager(0, nullptr);
+    }
+
+    OrderStore orders;
+    AccountManager accounts(QString(), false);
+    accounts.LoadAccountFundsAndPositions(0, 10001, QString());
+    EXPECT_EQ(RestoreSimulatedDay(), 4);
+    EXPECT_EQ(orders.FindOrder(manualSell)->HedgeUnderlying, 0);
+    HedgeManager_OTC restarted("src", 0);
+    DispatchTargets::SetHedgeManager(0, &restarted);
+    expectTheDay(restarted, "after the restart");
+    DispatchTargets::SetHedgeManager(0, nullptr);
+    HedgeInstrumentMap::Instance().Clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HedgeRestart,

@@ -76,6 +76,23 @@ TEST(OrderStore, UpdateCopiesTheWholeRecordIntoOneEntry)
     EXPECT_EQ(store.FindEntry(8), nullptr);
 }
 
+// A counter's later report of a hedge order carries no hedge line: the store
+// keeps the line the order was sent by, for the day rebuilt after a restart.
+TEST(OrderStore, ALaterReportWithoutAHedgeLineKeepsTheLineThatSentTheOrder)
+{
+    OrderStore store;
+    Order sent = MakeOrder(7);
+    sent.HedgeUnderlying = 100000000000600000LL;
+    store.UpdateOrder(sent);
+    Order reported = MakeOrder(7, 10001, OS_Filled);
+    store.UpdateOrder(reported);
+    EXPECT_EQ(store.FindOrder(7)->Status, OS_Filled);
+    EXPECT_EQ(store.FindOrder(7)->HedgeUnderlying, 100000000000600000LL);
+    // A manual order stays no line's.
+    store.UpdateOrder(MakeOrder(8));
+    EXPECT_EQ(store.FindOrder(8)->HedgeUnderlying, 0);
+}
+
 TEST(OrderStore, FillOfUnknownOrderCreatesDefaultEntryThatUpdateCompletes)
 {
     OrderStore store;
