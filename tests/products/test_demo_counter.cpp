@@ -19,6 +19,8 @@
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -556,6 +558,49 @@ TEST_F(DemoCounter, AFillSentBeforeTheLinkDroppedGoesAgainAndIsBookedOnce)
     QueryAndCompare(6, 2);
     EXPECT_EQ(CounterHolding("股票", "600000"), "1,100");
     EXPECT_EQ(Cell(window->tableWidget_fund, 0, 2), "999,335.00");
+}
+
+// A counter file of the earlier key (user, day, number) keeps what it
+// booked: its rows stand for any workstation and part of the fill, so a
+// resend of a fill it booked books nothing again. 1,000 shares of 600000
+// stay 1,000; a fill it did not book, 50 more, is booked: 1,050.
+TEST_F(DemoCounter, ACounterFileOfTheEarlierKeyKeepsWhatItBooked)
+{
+    const int32_t today = PackedDateTime::NowOnToday().GetDate();
+    NetTest::DeskFixture earlier([today](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE counter_booked_fill (User TEXT NOT NULL, Day INTEGER NOT NULL, TradeNo "
+                           "INTEGER NOT NULL, PRIMARY KEY (User, Day, TradeNo))"));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into counter_booked_fill values ('demo', %1, 700031)").arg(today)));
+    });
+    ASSERT_TRUE(earlier.ok());
+    std::unique_ptr<NetTest::RecordingClient> station = earlier.Connect();
+    ASSERT_NE(station, nullptr);
+    const char* mac = "02-00-00-00-00-04";
+    LoginRequest request = MakeLoginRequest("demo", "demo123");
+    SetRecordText(request.MacAddress, QByteArray(mac));
+    ASSERT_TRUE(station->PushMessageInQueue(0, 4, sizeof request, &request));
+    ASSERT_TRUE(NetTest::WaitUntil([&] { return station->OfKind(0, 5).size() == 1; }));
+
+    const INSTRUMENT pufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    CounterQuery query;
+    query.Account = 10001;
+    query.Kind = 0;
+    ASSERT_TRUE(SendAndWait(*station, 10, 10,
+                            {Bytes(LocalFill(700031, 10001, pufa, Side_Buy, OF_Open, 6.65, 100)),
+                             Bytes(LocalFill(700032, 10001, pufa, Side_Buy, OF_Open, 6.60, 50))},
+                            "demo", "demo123", mac));
+    ASSERT_TRUE(SendAndWait(*station, 9, 1, {Bytes(query)}, "demo", "demo123", mac));
+    const auto lines = station->OfKind(9, 5);
+    int32_t held = -1;
+    for (const auto& line : lines) {
+        Position1 p;
+        ASSERT_EQ(line.payload.size(), static_cast<int>(sizeof p));
+        std::memcpy(&p, line.payload.constData(), sizeof p);
+        if (p.Instrument == pufa)
+            held = p.Total;
+    }
+    EXPECT_EQ(held, 1050);
 }
 
 } // namespace
