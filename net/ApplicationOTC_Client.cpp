@@ -538,19 +538,19 @@ void ApplicationOTC_Client::QueueDayFillsForCounter()
     if (day.empty())
         return;
     std::lock_guard<std::mutex> lock(waitingFillsMutex);
-    {
-        std::set<uint64_t> queued;
-        for (const std::vector<Trade>* list : {&waitingFills, &sentFills})
-            for (const Trade& trade : *list)
-                queued.insert(FillKey(trade));
-        for (const Trade& trade : day)
-            if (queued.insert(FillKey(trade)).second)
-                waitingFills.push_back(trade);
-        // In the order they were made: a close-first fill closes what the
-        // fills before it opened.
-        std::stable_sort(waitingFills.begin(), waitingFills.end(),
-                         [](const Trade& a, const Trade& b) { return a.TradeNo < b.TradeNo; });
-    }
+    std::set<uint64_t> queued;
+    for (const std::vector<Trade>* list : {&waitingFills, &sentFills})
+        for (const Trade& trade : *list)
+            queued.insert(FillKey(trade));
+    // Another user's fills of the day on this workstation go at his login
+    // (and are not logged at each login of this one).
+    for (const Trade& trade : day)
+        if (IsUserAccount(trade.Account) && queued.insert(FillKey(trade)).second)
+            waitingFills.push_back(trade);
+    // In the order they were made: a close-first fill closes what the fills
+    // before it opened.
+    std::stable_sort(waitingFills.begin(), waitingFills.end(),
+                     [](const Trade& a, const Trade& b) { return a.TradeNo < b.TradeNo; });
     const size_t waiting = waitingFills.size();
     SendWaitingUnlocked();
     if (waitingFills.size() < waiting)

@@ -13,6 +13,7 @@
 #include "stores/AccountManager.h"
 #include "stores/InstrumentIds.h"
 #include "stores/OrderStore.h"
+#include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/desk_server/DeskDemoMarket.h"
@@ -528,6 +529,10 @@ TEST_F(DemoCounter, AFillOfAnotherUsersAccountIsRefused)
 
     desk.Server().ClearReceived();
     env->App().ReportLocalFill(LocalFill(700022, 99999, pufa, Side_Buy, OF_Open, 6.65, 100));
+    // Nor of the day's fills on this workstation that another user made
+    // (another user's fills that waited when the logins changed included).
+    RecordDayTrade(LocalFill(700023, 99999, pufa, Side_Buy, OF_Open, 6.65, 100), true);
+    env->App().QueueDayFillsForCounter();
     QueryAndCompare(6, 2);
     EXPECT_EQ(CounterHolding("股票", "600000"), "1,000");
     EXPECT_TRUE(ReceivedFills().empty()) << "a fill of account 99999 is not the demo user's to send";
