@@ -448,29 +448,87 @@ void ApplicationOTC_Client::QueryCounterDeals(int32_t account)
     SendOnMain(9, 3, &account, sizeof account);
 }
 
-void ApplicationOTC_Client::ReportLocalFill(const Trade& trade)
+namespace {
+
+// What the counter is sent of a fill: a close-first fill as the exchange split
+// it, its closing part (平) and its opening part (开) under the fill's number;
+// any other fill as it is.
+std::vector<Trade> CounterRecordsOf(const Trade& trade, int32_t closed)
 {
+    if (trade.Offset != OF_CloseOldFirst || closed < 0)
+        return {trade};
+    Trade closing = trade;
+    closing.Offset = OF_Close;
+    closing.MatchedQuantity = std::min(closed, trade.MatchedQuantity);
+    Trade opening = trade;
+    opening.Offset = OF_Open;
+    opening.MatchedQuantity = trade.MatchedQuantity - closing.MatchedQuantity;
+    std::vector<Trade> parts;
+    for (const Trade& part : {closing, opening})
+        if (part.MatchedQuantity > 0)
+            parts.push_back(part);
+    return parts;
+}
+
+} // namespace
+
+bool ApplicationOTC_Client::IsUserAccount(int32_t account) const
+{
+    return accounts && !accounts->UserName().isEmpty() && accounts->IsAccountLoaded(account);
+}
+
+void ApplicationOTC_Client::ReportLocalFill(const Trade& trade, int32_t closed)
+{
+    if (!IsUserAccount(trade.Account)) {
+        LOG_WARN("Local fill %d of account %d is not sent to the counter: not an account of the user", trade.TradeNo,
+                 trade.Account);
+        return;
+    }
     // Under the lock: a login that sends the waiting fills meanwhile either
     // finds this one queued or has made the link ready before it is sent.
+    // Behind the fills that wait: the counter books them in the order made.
     std::lock_guard<std::mutex> lock(waitingFillsMutex);
+    for (const Trade& part : CounterRecordsOf(trade, closed))
+        waitingFills.push_back(part);
+    SendWaitingUnlocked();
+    if (!waitingFills.empty())
+        LOG_WARN("Local fill %d waits for the server link to be sent to the counter", trade.TradeNo);
+}
+
+void ApplicationOTC_Client::SendWaitingUnlocked()
+{
     OTCClient* link = MainLink();
-    if (link && link->IsLoggedIn() && link->Send(10, 10, &trade, sizeof trade))
-        return;
-    LOG_WARN("Local fill %d waits for the server link to be sent to the counter", trade.TradeNo);
-    waitingFills.push_back(trade);
+    size_t sent = 0;
+    while (sent < waitingFills.size() && link && link->IsLoggedIn()) {
+        const Trade& fill = waitingFills[sent];
+        if (!IsUserAccount(fill.Account)) {
+            // A fill of the user before: it goes with that user's next login.
+            LOG_WARN("Local fill %d of account %d is not sent to the counter: not an account of the user",
+                     fill.TradeNo, fill.Account);
+        } else if (link->Send(10, 10, &fill, sizeof fill)) {
+            sentFills.push_back(fill);
+        } else {
+            break;
+        }
+        ++sent;
+    }
+    waitingFills.erase(waitingFills.begin(), waitingFills.begin() + static_cast<std::ptrdiff_t>(sent));
 }
 
 void ApplicationOTC_Client::SendWaitingLocalFills()
 {
     std::lock_guard<std::mutex> lock(waitingFillsMutex);
-    OTCClient* link = MainLink();
-    size_t sent = 0;
-    while (sent < waitingFills.size() && link && link->IsLoggedIn()
-           && link->Send(10, 10, &waitingFills[sent], sizeof(Trade)))
-        ++sent;
+    // What went on an earlier link goes again first, in the order the fills
+    // were made: the link may have dropped before the counter read it.
+    waitingFills.insert(waitingFills.begin(), sentFills.begin(), sentFills.end());
+    sentFills.clear();
+    std::stable_sort(waitingFills.begin(), waitingFills.end(),
+                     [](const Trade& a, const Trade& b) { return a.TradeNo < b.TradeNo; });
+    const size_t waiting = waitingFills.size();
+    SendWaitingUnlocked();
+    const size_t sent = waiting - waitingFills.size();
     if (sent > 0)
         LOG_INFO("%d waiting local fills sent to the counter", static_cast<int>(sent));
-    waitingFills.erase(waitingFills.begin(), waitingFills.begin() + static_cast<std::ptrdiff_t>(sent));
 }
 
 void ApplicationOTC_Client::QueueDayFillsForCounter()
@@ -479,20 +537,24 @@ void ApplicationOTC_Client::QueueDayFillsForCounter()
     LoadDayFillsForCounter(day);
     if (day.empty())
         return;
-    {
-        std::lock_guard<std::mutex> lock(waitingFillsMutex);
-        std::set<uint64_t> queued;
-        for (const Trade& trade : waitingFills)
+    std::lock_guard<std::mutex> lock(waitingFillsMutex);
+    std::set<uint64_t> queued;
+    for (const std::vector<Trade>* list : {&waitingFills, &sentFills})
+        for (const Trade& trade : *list)
             queued.insert(FillKey(trade));
-        for (const Trade& trade : day)
-            if (queued.insert(FillKey(trade)).second)
-                waitingFills.push_back(trade);
-        // In the order they were made: a close-first fill closes what the
-        // fills before it opened.
-        std::stable_sort(waitingFills.begin(), waitingFills.end(),
-                         [](const Trade& a, const Trade& b) { return a.TradeNo < b.TradeNo; });
-    }
-    SendWaitingLocalFills();
+    // Another user's fills of the day on this workstation go at his login
+    // (and are not logged at each login of this one).
+    for (const Trade& trade : day)
+        if (IsUserAccount(trade.Account) && queued.insert(FillKey(trade)).second)
+            waitingFills.push_back(trade);
+    // In the order they were made: a close-first fill closes what the fills
+    // before it opened.
+    std::stable_sort(waitingFills.begin(), waitingFills.end(),
+                     [](const Trade& a, const Trade& b) { return a.TradeNo < b.TradeNo; });
+    const size_t waiting = waitingFills.size();
+    SendWaitingUnlocked();
+    if (waitingFills.size() < waiting)
+        LOG_INFO("%d waiting local fills sent to the counter", static_cast<int>(waiting - waitingFills.size()));
 }
 
 void ApplicationOTC_Client::RegisterPriceInstrument(int64_t instrument)

@@ -107,9 +107,16 @@ public:
     void QueryCounterDeals(int32_t account);
     // 10/10: a fill of the local exchange, for the broker counter to book.
     // Without a logged-in main link (the server books only a user's fills)
-    // or when the link refuses it, the fill waits for the next login.
-    void ReportLocalFill(const Trade& trade);
-    // Sends the fills that waited; the main link calls it once logged in.
+    // or when the link refuses it, the fill waits for the next login; behind
+    // fills that wait it waits too, so the counter books them in fill order.
+    // `closed` is how much of a close-first (先平) fill closed as the exchange
+    // split it: such a fill goes as its closing and its opening part, two
+    // records of the fill's number. Fills of accounts that are not the
+    // logged-in user's are never sent.
+    void ReportLocalFill(const Trade& trade, int32_t closed = -1);
+    // Sends the fills that waited, after those sent on an earlier link (a
+    // link that dropped may have lost them; the counter books a fill once);
+    // the main link calls it once logged in.
     void SendWaitingLocalFills();
     // Every fill the local exchange made today, as its day store keeps them,
     // waits to be sent (again) and goes now when the link is logged in: a
@@ -162,9 +169,16 @@ private:
     mutable std::mutex userMutex;
     AccountUserLogin user;
 
-    // Local fills the counter has not been sent yet, in fill order.
+    // Sends waitingFills in order up to the first the link refuses; under
+    // waitingFillsMutex.
+    void SendWaitingUnlocked();
+    bool IsUserAccount(int32_t account) const;
+
+    // Local fills the counter has not been sent yet, in fill order, and those
+    // sent since the last login, sent again at the next one.
     std::mutex waitingFillsMutex;
     std::vector<Trade> waitingFills;
+    std::vector<Trade> sentFills;
 
     // What a new login replaces stays alive: other threads may still hold it.
     std::vector<std::unique_ptr<Calendar>> calendars;

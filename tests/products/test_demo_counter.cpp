@@ -5,23 +5,31 @@
 #include "app/records/TradingRecords.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/ClientFacade.h"
+#include "net/DispatchTargets.h"
 #include "net/OTCClient.h"
+#include "net/ProtocolRecords.h"
 #include "products/PanelComparePosition.h"
 #include "products/ProductPanels.h"
 #include "stores/AccountManager.h"
 #include "stores/InstrumentIds.h"
 #include "stores/OrderStore.h"
+#include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace ClientTest;
 
@@ -123,6 +131,85 @@ protected:
         MockOrderSuccess(o);
         EXPECT_EQ(o.Status, OS_Filled);
         return o;
+    }
+
+    // A fill of the workstation's own exchange as a counter record, made by
+    // hand (today, a local number of its own).
+    static Trade LocalFill(int32_t tradeNo, int32_t account, INSTRUMENT instrument, uint8_t direction,
+                           uint8_t offset, double price, int32_t quantity)
+    {
+        Trade t;
+        t.TradeNo = tradeNo;
+        t.OrderId = tradeNo;
+        t.Source = FS_Local;
+        t.Account = account;
+        t.Instrument = instrument;
+        t.Direction = direction;
+        t.Offset = offset;
+        t.MatchedPrice = price;
+        t.MatchedQuantity = quantity;
+        t.TradeTime = PackedDateTime::NowOnToday();
+        return t;
+    }
+
+    // Another workstation's link: logged in as the user, its login naming
+    // its own machine by the adapter's address.
+    std::unique_ptr<NetTest::RecordingClient> Workstation(const char* user, const char* password, const char* mac)
+    {
+        std::unique_ptr<NetTest::RecordingClient> client = desk.Connect();
+        if (!client)
+            return nullptr;
+        LoginRequest request = MakeLoginRequest(user, password);
+        SetRecordText(request.MacAddress, QByteArray(mac));
+        const size_t before = client->OfKind(0, 5).size();
+        client->PushMessageInQueue(0, 4, sizeof request, &request);
+        if (!NetTest::WaitUntil([&] { return client->OfKind(0, 5).size() > before; }))
+            return nullptr;
+        return client;
+    }
+
+    // Sends records on the link and waits until the server has handled them:
+    // the link's messages are handled in order, and a login is always answered.
+    static bool SendAndWait(NetTest::RecordingClient& client, uint8_t type, uint8_t subtype,
+                            const std::vector<QByteArray>& records, const char* user, const char* password,
+                            const char* mac)
+    {
+        for (const QByteArray& record : records)
+            if (!client.PushMessageInQueue(type, subtype, record.size(), record.constData()))
+                return false;
+        LoginRequest request = MakeLoginRequest(user, password);
+        SetRecordText(request.MacAddress, QByteArray(mac));
+        const size_t before = client.OfKind(0, 5).size();
+        return client.PushMessageInQueue(0, 4, sizeof request, &request)
+            && NetTest::WaitUntil([&] { return client.OfKind(0, 5).size() > before; });
+    }
+
+    template <typename Record>
+    static QByteArray Bytes(const Record& record)
+    {
+        return QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
+    }
+
+    // The counter's column (柜台持仓量) of the comparison row of one kind and code.
+    QString CounterHolding(const QString& kind, const QString& code) const
+    {
+        for (int r = 0; r < window->tableWidget_position->rowCount(); ++r)
+            if (Cell(window->tableWidget_position, r, 1) == kind && Cell(window->tableWidget_position, r, 2) == code)
+                return Cell(window->tableWidget_position, r, 3);
+        return QStringLiteral("<none>");
+    }
+
+    // The local numbers of the fills the server received, in order.
+    std::vector<int32_t> ReceivedFills()
+    {
+        std::vector<int32_t> numbers;
+        for (const DeskReceived& r : desk.Server().Received())
+            if (r.type == 10 && r.subtype == 10 && r.payload.size() == static_cast<int>(sizeof(Trade))) {
+                Trade t;
+                std::memcpy(&t, r.payload.constData(), sizeof t);
+                numbers.push_back(t.TradeNo);
+            }
+        return numbers;
     }
 
     NetTest::DeskFixture desk;
@@ -321,6 +408,204 @@ TEST_F(DemoCounter, AFillThatWaitedIsBookedOnceAfterARestart)
     for (const DeskReceived& r : desk.Server().Received())
         reported += r.type == 10 && r.subtype == 10;
     EXPECT_EQ(reported, 2) << "the day's two fills, each once";
+}
+
+// The counter books a close-first (先平) fill as the exchange split it at
+// acceptance, not by what the counter holds when the fill comes: with 2 IF
+// short at both, a close of 1 working froze one of them, so a buy 先平 of 3
+// closed 1 and opened 2. The counter then holds 2 - 1 = 1 short and 2 long
+// (split by its holdings it would hold 0 short and 3 - 2 = 1 long).
+TEST_F(DemoCounter, BooksACloseFirstFillAsTheExchangeSplitIt)
+{
+    const DemoQuote* future = DemoIndexFuture("000300.SH");
+    ASSERT_NE(future, nullptr);
+    const QString code = QString::fromUtf8(future->code).left(6);
+    Order open;
+    open.Account = 10001;
+    open.Instrument = future->instrument;
+    open.Direction = Side_Sell;
+    open.Offset = OF_Open;
+    open.Price = 3502.8;
+    open.Quantity = 2;
+    MockSubmitOrder(open);
+    MockOrderSuccess(open);
+    ASSERT_EQ(open.Status, OS_Filled);
+    QueryAndCompare(6, 3);
+    ASSERT_EQ(CounterHolding("空仓投机", code), "2");
+
+    env->App().ReportLocalFill(
+        LocalFill(700001, 10001, future->instrument, Side_Buy, OF_CloseOldFirst, 3500.0, 3), 1);
+    QueryAndCompare(6, 4);
+    EXPECT_EQ(CounterHolding("空仓投机", code), "1");
+    EXPECT_EQ(CounterHolding("多仓投机", code), "2");
+    // Sent as its two parts, the closing one first, under the fill's number.
+    int parts = 0;
+    for (const DeskReceived& r : desk.Server().Received())
+        if (r.type == 10 && r.subtype == 10) {
+            Trade t;
+            std::memcpy(&t, r.payload.constData(), sizeof t);
+            if (t.TradeNo == 700001) {
+                EXPECT_EQ(int(t.Offset), parts == 0 ? int(OF_Close) : int(OF_Open));
+                ++parts;
+            }
+        }
+    EXPECT_EQ(parts, 2);
+
+    // The same fill again, whole (the day's fills after a restart): nothing
+    // booked twice.
+    env->App().ReportLocalFill(
+        LocalFill(700001, 10001, future->instrument, Side_Buy, OF_CloseOldFirst, 3500.0, 3));
+    QueryAndCompare(6, 4);
+    EXPECT_EQ(CounterHolding("空仓投机", code), "1");
+    EXPECT_EQ(CounterHolding("多仓投机", code), "2");
+}
+
+// A fill made while fills wait for the link goes after them: one made as the
+// link logs in (before the waiting ones went) does not overtake them.
+TEST_F(DemoCounter, AFillNeverOvertakesTheFillsThatWait)
+{
+    desk.Server().DropClients();
+    ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
+    const INSTRUMENT pufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    env->App().ReportLocalFill(LocalFill(700011, 10001, pufa, Side_Buy, OF_Open, 6.65, 100));
+    desk.Server().ClearReceived();
+    // The login's answer is heard before the waiting fills go: a fill made
+    // then is the later one.
+    DispatchTargets::LoginResult().Install([this, pufa](const ZebOTCRspInfo&) {
+        env->App().ReportLocalFill(LocalFill(700012, 10001, pufa, Side_Sell, OF_Close, 6.70, 100));
+    });
+    env->App().Login();
+    ASSERT_TRUE(PumpUntil([this] { return ReceivedFills().size() >= 2; }));
+    DispatchTargets::LoginResult().Clear();
+    const std::vector<int32_t> sent = ReceivedFills();
+    const auto first = std::find(sent.begin(), sent.end(), 700011);
+    const auto second = std::find(sent.begin(), sent.end(), 700012);
+    ASSERT_NE(first, sent.end());
+    ASSERT_NE(second, sent.end());
+    EXPECT_LT(first - sent.begin(), second - sent.begin());
+}
+
+// Two workstations of one user number their fills alike: the counter books
+// each workstation's own, and one workstation's fill again (after its
+// restart) not twice. Workstation 1 buys 100 at 6.65, workstation 2 under
+// the same number 200 at 6.60: 1,000 + 100 + 200 = 1,300 shares and
+// 1,000,000.00 - 665.00 - 1,320.00 = 998,015.00 at the counter.
+TEST_F(DemoCounter, TwoWorkstationsOfOneUserAreBothBooked)
+{
+    const Order first = BuyFilled(6.65, 100);
+    OrderEntryCopy entry;
+    ASSERT_TRUE(OrderStore::Instance()->CopyEntry(first.OrderId, entry));
+    ASSERT_EQ(entry.trades.size(), 1u);
+    Trade other = entry.trades[0];
+    other.MatchedQuantity = 200;
+    other.MatchedPrice = 6.60;
+    for (int run = 0; run < 2; ++run) {
+        // The second run: the other workstation started again.
+        auto station = Workstation("demo", "demo123", "02-00-00-00-00-02");
+        ASSERT_NE(station, nullptr);
+        ASSERT_TRUE(SendAndWait(*station, 10, 10, {Bytes(other)}, "demo", "demo123", "02-00-00-00-00-02"));
+    }
+    QueryAndCompare(6, 2);
+    EXPECT_EQ(CounterHolding("股票", "600000"), "1,300");
+    EXPECT_EQ(Cell(window->tableWidget_fund, 0, 2), "998,015.00");
+}
+
+// The counter books only fills of the accounts the logged-in user holds
+// there: trader2 holds none, and his fill of the demo user's 10001 is refused
+// (nothing booked for him, nothing for the demo user). The workstation sends
+// no fill of an account that is not the user's.
+TEST_F(DemoCounter, AFillOfAnotherUsersAccountIsRefused)
+{
+    auto station = Workstation("trader2", "trader2pw", "02-00-00-00-00-03");
+    ASSERT_NE(station, nullptr);
+    const INSTRUMENT pufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    CounterQuery query;
+    query.Account = 10001;
+    query.Kind = 0;
+    ASSERT_TRUE(SendAndWait(*station, 10, 10, {Bytes(LocalFill(700021, 10001, pufa, Side_Buy, OF_Open, 6.65, 100))},
+                            "trader2", "trader2pw", "02-00-00-00-00-03"));
+    ASSERT_TRUE(SendAndWait(*station, 9, 1, {Bytes(query)}, "trader2", "trader2pw", "02-00-00-00-00-03"));
+    EXPECT_TRUE(station->OfKind(9, 5).empty()) << "nothing booked under trader2";
+
+    desk.Server().ClearReceived();
+    env->App().ReportLocalFill(LocalFill(700022, 99999, pufa, Side_Buy, OF_Open, 6.65, 100));
+    // Nor of the day's fills on this workstation that another user made
+    // (another user's fills that waited when the logins changed included).
+    RecordDayTrade(LocalFill(700023, 99999, pufa, Side_Buy, OF_Open, 6.65, 100), true);
+    env->App().QueueDayFillsForCounter();
+    QueryAndCompare(6, 2);
+    EXPECT_EQ(CounterHolding("股票", "600000"), "1,000");
+    EXPECT_TRUE(ReceivedFills().empty()) << "a fill of account 99999 is not the demo user's to send";
+}
+
+// A fill sent just before the link drops may never have been read: the next
+// login sends it again, and the counter books it once. 100 x 6.65 = 665.00:
+// 1,100 shares and 999,335.00 at the counter.
+TEST_F(DemoCounter, AFillSentBeforeTheLinkDroppedGoesAgainAndIsBookedOnce)
+{
+    const Order bought = BuyFilled(6.65, 100);
+    OrderEntryCopy entry;
+    ASSERT_TRUE(OrderStore::Instance()->CopyEntry(bought.OrderId, entry));
+    ASSERT_EQ(entry.trades.size(), 1u);
+    ASSERT_TRUE(desk.Server().WaitForReceived(10, 10, 5000));
+    desk.Server().DropClients();
+    ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
+    desk.Server().ClearReceived();
+    env->App().Login();
+    ASSERT_TRUE(PumpUntil([this] {
+        OTCClient* link = env->App().MainLink();
+        return link && link->IsLoggedIn();
+    }));
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<int32_t> sent = ReceivedFills();
+        return std::find(sent.begin(), sent.end(), entry.trades[0].TradeNo) != sent.end();
+    })) << "sent again after the drop";
+    QueryAndCompare(6, 2);
+    EXPECT_EQ(CounterHolding("股票", "600000"), "1,100");
+    EXPECT_EQ(Cell(window->tableWidget_fund, 0, 2), "999,335.00");
+}
+
+// A counter file of the earlier key (user, day, number) keeps what it
+// booked: its rows stand for any workstation and part of the fill, so a
+// resend of a fill it booked books nothing again. 1,000 shares of 600000
+// stay 1,000; a fill it did not book, 50 more, is booked: 1,050.
+TEST_F(DemoCounter, ACounterFileOfTheEarlierKeyKeepsWhatItBooked)
+{
+    const int32_t today = PackedDateTime::NowOnToday().GetDate();
+    NetTest::DeskFixture earlier([today](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE counter_booked_fill (User TEXT NOT NULL, Day INTEGER NOT NULL, TradeNo "
+                           "INTEGER NOT NULL, PRIMARY KEY (User, Day, TradeNo))"));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into counter_booked_fill values ('demo', %1, 700031)").arg(today)));
+    });
+    ASSERT_TRUE(earlier.ok());
+    std::unique_ptr<NetTest::RecordingClient> station = earlier.Connect();
+    ASSERT_NE(station, nullptr);
+    const char* mac = "02-00-00-00-00-04";
+    LoginRequest request = MakeLoginRequest("demo", "demo123");
+    SetRecordText(request.MacAddress, QByteArray(mac));
+    ASSERT_TRUE(station->PushMessageInQueue(0, 4, sizeof request, &request));
+    ASSERT_TRUE(NetTest::WaitUntil([&] { return station->OfKind(0, 5).size() == 1; }));
+
+    const INSTRUMENT pufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    CounterQuery query;
+    query.Account = 10001;
+    query.Kind = 0;
+    ASSERT_TRUE(SendAndWait(*station, 10, 10,
+                            {Bytes(LocalFill(700031, 10001, pufa, Side_Buy, OF_Open, 6.65, 100)),
+                             Bytes(LocalFill(700032, 10001, pufa, Side_Buy, OF_Open, 6.60, 50))},
+                            "demo", "demo123", mac));
+    ASSERT_TRUE(SendAndWait(*station, 9, 1, {Bytes(query)}, "demo", "demo123", mac));
+    const auto lines = station->OfKind(9, 5);
+    int32_t held = -1;
+    for (const auto& line : lines) {
+        Position1 p;
+        ASSERT_EQ(line.payload.size(), static_cast<int>(sizeof p));
+        std::memcpy(&p, line.payload.constData(), sizeof p);
+        if (p.Instrument == pufa)
+            held = p.Total;
+    }
+    EXPECT_EQ(held, 1050);
 }
 
 } // namespace

@@ -97,6 +97,41 @@ bool HasFundLine(QSqlDatabase& db, const QString& user, int32_t account)
     return q.exec() && q.next();
 }
 
+constexpr int kAnyPart = 255;
+
+// A file of the earlier counter keyed its booked fills by user, day and
+// number alone: its rows move to the table of the new key, standing for any
+// workstation and any part, so that a resend of what they booked books
+// nothing again.
+bool KeyBookedFillsByWorkstation(QSqlDatabase& db, QString* error)
+{
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select 1 from counter_booked_fill limit 0")))
+        return true;  // no table yet
+    probe.finish();
+    if (probe.exec(QStringLiteral("select Workstation from counter_booked_fill limit 0")))
+        return true;
+    db.transaction();
+    QSqlQuery q(db);
+    const QString statements[] = {
+        QStringLiteral("ALTER TABLE counter_booked_fill RENAME TO counter_booked_fill_earlier"),
+        QStringLiteral("CREATE TABLE counter_booked_fill (User TEXT NOT NULL, Workstation TEXT NOT NULL, Day INTEGER "
+                       "NOT NULL, TradeNo INTEGER NOT NULL, Part INTEGER NOT NULL, PRIMARY KEY (User, Workstation, "
+                       "Day, TradeNo, Part))"),
+        QStringLiteral("insert into counter_booked_fill (User, Workstation, Day, TradeNo, Part) select User, '', Day, "
+                       "TradeNo, %1 from counter_booked_fill_earlier")
+            .arg(kAnyPart),
+        QStringLiteral("DROP TABLE counter_booked_fill_earlier")};
+    for (const QString& sql : statements)
+        if (!q.exec(sql)) {
+            if (error)
+                *error = q.lastError().text();
+            db.rollback();
+            return false;
+        }
+    return db.commit();
+}
+
 // The tables, and the lines of each demo account the counter holds nothing
 // of (a file made earlier keeps its lines and gets the accounts it lacks).
 bool AddCounterTables(QSqlDatabase& db, QString* error)
@@ -111,9 +146,15 @@ bool AddCounterTables(QSqlDatabase& db, QString* error)
         "INTEGER)",
         // The local fills booked, one row a fill: a message repeated (a resend
         // after a lost link) books nothing twice. Local numbers are unique
-        // within a day, so the day is part of the key.
-        "CREATE TABLE IF NOT EXISTS counter_booked_fill (User TEXT NOT NULL, Day INTEGER NOT NULL, TradeNo "
-        "INTEGER NOT NULL, PRIMARY KEY (User, Day, TradeNo))"};
+        // within a day of one workstation, so the day and the workstation are
+        // part of the key; Part is the offset a close-first fill's closing or
+        // opening part came with (kAnyPart: a fill booked whole before the
+        // workstation was known).
+        "CREATE TABLE IF NOT EXISTS counter_booked_fill (User TEXT NOT NULL, Workstation TEXT NOT NULL, Day "
+        "INTEGER NOT NULL, TradeNo INTEGER NOT NULL, Part INTEGER NOT NULL, PRIMARY KEY (User, Workstation, Day, "
+        "TradeNo, Part))"};
+    if (!KeyBookedFillsByWorkstation(db, error))
+        return false;
     for (const char* sql : tables)
         if (!q.exec(QString::fromLatin1(sql))) {
             if (error)
@@ -159,7 +200,7 @@ bool Apply(QSqlDatabase& db, const QString& sql, const QVariantList& values)
     return false;
 }
 
-enum class Booking { Booked, Known, Failed };
+enum class Booking { Booked, Known, NotTheUsers, Failed };
 
 // Moves one position line of the user's counter by the delta's total and
 // available quantities, creating it when absent.
@@ -202,20 +243,29 @@ int32_t HeldTotal(QSqlDatabase& db, const QString& user, int32_t account, uint8_
 // on, so its available quantity stays); a cash security's stock fund pays or
 // takes the amount. A futures or options fill moves its position slot only:
 // this counter keeps no margin, and a fill moves no futures equity. A
-// close-first (先平) fill closes what the account holds on the other side and
-// opens the rest.
-Booking BookFill(QSqlDatabase& db, const QString& user, const Trade& fill)
+// close-first (先平) fill comes as the exchange split it, its closing part
+// and its opening part each with its own offset; one that comes whole (a
+// workstation that does not split) closes what the counter holds on the
+// other side and opens the rest. Only a fill of an account the user holds at
+// this counter is booked.
+Booking BookFill(QSqlDatabase& db, const QString& user, const QString& workstation, const Trade& fill)
 {
     const uint8_t cls = SecurityClassOfId(fill.Instrument);
     const bool cash = IsCashSecurityClass(cls);
     const bool buying = fill.Direction == Side_Buy;
     const int32_t q = fill.MatchedQuantity;
 
+    if (!HasFundLine(db, user, fill.Account))
+        return Booking::NotTheUsers;
     db.transaction();
-    const QVariantList key{user, fill.TradeTime.GetDate(), fill.TradeNo};
+    const QVariantList key{user, workstation, fill.TradeTime.GetDate(), fill.TradeNo, int(fill.Offset)};
     QSqlQuery booked(db);
-    booked.prepare(QStringLiteral("select 1 from counter_booked_fill where User=? and Day=? and TradeNo=?"));
-    for (const QVariant& v : key)
+    // A close-first fill booked whole stands for both its parts, and a resend
+    // of one whole (the day's fills after a restart) for what its parts booked.
+    booked.prepare(QStringLiteral("select 1 from counter_booked_fill where User=? and Workstation in (?, '') and "
+                                  "Day=? and TradeNo=? and (Part=? or Part in (?, ?) or ?=?)"));
+    for (const QVariant& v : {key[0], key[1], key[2], key[3], key[4], QVariant(int(OF_CloseOldFirst)),
+                              QVariant(kAnyPart), key[4], QVariant(int(OF_CloseOldFirst))})
         booked.addBindValue(v);
     bool ok = booked.exec();
     const bool known = ok && booked.next();
@@ -224,7 +274,10 @@ Booking BookFill(QSqlDatabase& db, const QString& user, const Trade& fill)
         db.rollback();
         return known ? Booking::Known : Booking::Failed;
     }
-    ok = Apply(db, QStringLiteral("insert into counter_booked_fill (User, Day, TradeNo) values (?,?,?)"), key);
+    ok = Apply(db,
+               QStringLiteral("insert into counter_booked_fill (User, Workstation, Day, TradeNo, Part) values "
+                              "(?,?,?,?,?)"),
+               key);
     // (offset, quantity) of each part of the fill.
     std::vector<std::pair<uint8_t, int32_t>> parts{{fill.Offset, q}};
     if (!cash && fill.Offset == OF_CloseOldFirst) {
@@ -278,8 +331,13 @@ void TakeLocalFill(DeskSession& session, const QByteArray& payload)
         LOG_WARN("Desk server: local fill %d before a login not booked", fill.TradeNo);
         return;
     }
+    const QString workstation = session.Workstation();
     Booking booking = Booking::Failed;
-    session.Core().Database().WithDatabase([&](QSqlDatabase& db) { booking = BookFill(db, user, fill); });
+    session.Core().Database().WithDatabase(
+        [&](QSqlDatabase& db) { booking = BookFill(db, user, workstation, fill); });
+    if (booking == Booking::NotTheUsers)
+        LOG_WARN("Desk server: local fill %d of account %d refused: %s holds no such account at the counter",
+                 fill.TradeNo, fill.Account, user.toUtf8().constData());
     if (booking == Booking::Known)
         LOG_INFO("Desk server: local fill %d of account %d is booked already", fill.TradeNo, fill.Account);
     if (booking == Booking::Booked)

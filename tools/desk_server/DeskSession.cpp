@@ -10,6 +10,7 @@
 #include "net/ProtocolRecords.h"
 #include "net/detail/AsioLink.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -151,6 +152,12 @@ QString DeskSession::User() const
     return user;
 }
 
+QString DeskSession::Workstation() const
+{
+    std::lock_guard<std::mutex> lock(userMutex);
+    return workstation;
+}
+
 void DeskSession::SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object)
 {
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -283,8 +290,16 @@ void DeskSession::HandleLogin(const char* payload, int length)
         LOG_INFO("Desk server: login of %s from %s:%d: result %d", Utf8(name).constData(), RemoteAddressText().c_str(),
                  RemotePort(), login.code);
         if (login.code == 4 || login.code == 7) {
+            // Kept as a digest: the machine's identifiers need not be stored.
+            QCryptographicHash machine(QCryptographicHash::Sha1);
+            for (const QByteArray& field :
+                 {RecordText(request.MacAddress), RecordText(request.DiskSerial), RecordText(request.CpuId)}) {
+                machine.addData(field);
+                machine.addData("|", 1);
+            }
             std::lock_guard<std::mutex> lock(userMutex);
             user = name;
+            workstation = QString::fromLatin1(machine.result().toHex());
         }
     }
     PushMessageInQueue(0, 5, sizeof reply, &reply);

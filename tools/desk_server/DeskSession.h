@@ -43,6 +43,9 @@ public:
     DeskServerCore& Core() { return core; }
     // The user logged in on this link; empty before a login.
     QString User() const;
+    // The workstation that logged in on this link, as its login names its
+    // machine (adapter, disk, processor): the same after a restart of it.
+    QString Workstation() const;
     void SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object);
     void SendBytes(uint8_t type, uint8_t subtype, const QByteArray& bytes);
     // A long reply cut into fragments, as the client reassembles them.
@@ -95,6 +98,7 @@ private:
     FragmentAssembler assembler;
     mutable std::mutex userMutex;
     QString user;
+    QString workstation;
     std::atomic<bool> ended{false};
     std::string peerAddress;
     std::unique_ptr<boost::asio::steady_timer> idleTimer;
