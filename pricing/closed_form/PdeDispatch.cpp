@@ -100,7 +100,7 @@ Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const
         return nullptr;
     // 200 steps to 2 S0 (a step of 1 % of S0) leave the payoff's jump at a barrier
     // over one or two nodes and price a snowball 0.3 % of notional off: the step is
-    // S0 / 400 or finer, with the barriers on nodes.
+    // S0 / kStepsPerS0 or finer, with the barriers on nodes.
     const factory_grid::PriceGrid grid = factory_grid::BarrierAligned(
         2 * market.S0, market.S0 / factory_grid::kStepsPerS0, GridLevels(type, values, series));
     market.Smax = grid.Smax;

@@ -238,10 +238,11 @@ TEST(FactoryGrid, DoublingThePriceStepsChangesNoDemoStructure)
     }
 }
 
-// DH004 on 2026-12-14 at 3,511.78 (vol 0.182, rate 0.025) against an independent
-// Monte Carlo: 8,000,000 antithetic paths of daily closes over the same schedule, the
-// knock-in on every close, written for this check apart from the grid (value in units
-// of S0 with its standard error; delta by bumps of the spot on common paths). The grid
+// DH004 on 2026-12-14 at 3,511.78 (vol 0.182, rate 0.025) against independent Monte
+// Carlo runs of 8,000,000 antithetic paths of daily closes over the same schedule, the
+// knock-in on every close, written apart from the grid: values in units of S0 with
+// their standard errors, the delta before the close from the desk's reference run and
+// after it by bumps of 0.2 % of the spot on common paths (4,000,000 paths). The grid
 // takes one time step a day, whose error is of first order in the step and does not
 // go with finer price steps: 0.03 % of value before the close and 0.05 % after it, and
 // 0.012 of delta after it (two, four and eight steps a day give -0.161, -0.159 and
