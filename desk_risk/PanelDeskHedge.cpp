@@ -13,6 +13,7 @@
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
+#include "pricing/evaluation/TodaysFixing.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/StatusNames.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -185,6 +187,10 @@ void PanelDeskHedge::BuildWidgets()
     layout->addLayout(bar);
     layout->addWidget(tableDesk);
     layout->addWidget(splitter);
+    fixingLabel = new QLabel;
+    fixingLabel->setObjectName(QStringLiteral("fixingLabel"));
+    fixingLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(fixingLabel);
 
     // The two book tables scroll as one.
     for (auto pair : {std::make_pair(tableLeft, tableRight), std::make_pair(tableRight, tableLeft)}) {
@@ -291,6 +297,7 @@ void PanelDeskHedge::Refresh()
     if (!manager)
         return;
     DeskRisk::FillDeskRow(tableDesk, 0, manager->DeskSummary());
+    fixingLabel->setText(TodaysFixing::StateText(manager->CloseAppliedCount(), manager->TradeCount()));
     for (ITableWidget* table : {tableLeft, tableRight})
         for (int row = 0; row < table->rowCount(); ++row) {
             const int32_t book = CellText(table, row, BookAccount).toInt();

@@ -13,6 +13,7 @@ class ButtonStartStop;
 class HedgeManager_OTC;
 class ITableWidget;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
@@ -110,6 +111,7 @@ private:
     int autoFlatTimer = -1;
 
     QTableWidget* tableDesk = nullptr;
+    QLabel* fixingLabel = nullptr;  // session figures or figures from today's close
     ITableWidget* tableLeft = nullptr;
     ITableWidget* tableRight = nullptr;
     ITableWidget* tableUnderlier = nullptr;

@@ -5,6 +5,8 @@
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "marketdata_ui/data_market/PanelProducer.h"
+#include "pricing/evaluation/PDE_Evaluator.h"
+#include "pricing/evaluation/TodaysFixing.h"
 #include "stores/SecuInfoManager.h"
 #include "trading/PanelDealManual.h"
 #include "trading/PanelPlayTick.h"
@@ -178,6 +180,10 @@ void PanelEvaluation::BuildUi()
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(statusLabel);
+    fixingLabel = new QLabel;
+    fixingLabel->setObjectName(QStringLiteral("fixingLabel"));
+    fixingLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(fixingLabel);
     InsertTableRow(deskTable, 0, Qt::AlignRight);
 
     connect(deskTable, &QTableWidget::cellClicked, this, &PanelEvaluation::on_tableWidget_desk_cellClicked);
@@ -293,6 +299,8 @@ void PanelEvaluation::on_pushButton_calc_and_refresh_clicked()
     if (!books.Refresh(snapshot))
         return;
     FillDeskRow(deskTable, snapshot.primaryDesk, snapshot.secondaryDesk);
+    if (const PDE_Evaluator* primary = books.Primary())
+        fixingLabel->setText(TodaysFixing::StateText(primary->CloseAppliedCount(), primary->TradeCount()));
     WidenColumnsToFit(deskTable);
 
     EmptyTable(accountTable);

@@ -93,6 +93,7 @@ private:
     QComboBox* secondaryCombo = nullptr;
     ButtonStartStop* monitorButton = nullptr;
     QLabel* statusLabel = nullptr;
+    QLabel* fixingLabel = nullptr;  // session figures or figures from today's close
     QTimer* evaluationWatch = nullptr;
     int32_t selectedAccount = 0;
     int64_t selectedUnderlying = 0;

@@ -2,6 +2,7 @@
 
 #include "pricing/params/MarketInputs.h"
 #include "pricing/pde/Calculator_PDE.h"
+#include "pricing/pde/FactoryGrid.h"
 #include "pricing/pde/GridPool.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "pricing/pde/StructureCalculators.h"
@@ -35,6 +36,44 @@ const double kMaxYears = 100;
 // process's and outlive the thread. The bound is for grids newmat allocated.
 const size_t kSinglePricingStorage = 8u << 20;
 
+// The levels of a structure that its payoff jumps or kinks at, the barriers first,
+// for the grid to put on nodes.
+std::vector<double> GridLevels(int type, const ParamValues& values, const ParamSeries& series)
+{
+    auto v = [&](int id) { return get_param(values, id); };
+    auto first = [&](int id) {
+        const auto* s = Series(series, id);
+        return s ? s->front() : std::nan("");
+    };
+    std::vector<double> levels;
+    switch (type) {
+    case 13:
+        levels = {v(ParamId::LowBarrier), v(ParamId::HighBarrier), v(ParamId::LowStrike), v(ParamId::HighStrike)};
+        break;
+    case 22:
+        levels = {first(ParamId::KnockOutLevel), v(ParamId::Strike)};
+        break;
+    case 23:
+        for (int id : {ParamId::KnockOutLevel, ParamId::KnockInLevel})
+            if (const auto* s = Series(series, id))
+                levels.insert(levels.end(), s->begin(), s->end());
+        levels.push_back(v(ParamId::Floor));
+        levels.push_back(v(ParamId::CallStrike));
+        break;
+    case 24:
+        levels = {first(ParamId::KnockOutLevel), first(ParamId::KnockInLevel)};
+        break;
+    case 25:
+        levels = {first(ParamId::KnockInLevel), v(ParamId::LowStrike), v(ParamId::HighStrike)};
+        break;
+    default:
+        levels = {v(ParamId::LowStrike), v(ParamId::Strike), v(ParamId::HighStrike)};
+        break;
+    }
+    levels.push_back(v(ParamId::Spot));
+    return levels;
+}
+
 } // namespace
 
 Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const ParamSeries& series)
@@ -51,16 +90,21 @@ Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const
 
     PDE_Setup market;
     market.S0 = v(ParamId::Spot);
-    market.Smax = 2 * market.S0;
     market.volatility = v(ParamId::Volatility);
     market.rate = v(ParamId::Rate);
     market.dividend = v(ParamId::Dividend);
     market.T = v(ParamId::Maturity);
-    market.Ns = 200;
     // The solvers rely on 0 < S0 < Smax, sigma > 0 (the inputs check above) and
     // at least one time step; a life too long (or not finite) would not fit a grid.
     if (!(market.S0 > 0) || !std::isfinite(market.S0) || !(market.T * 252 >= 1) || market.T > kMaxYears)
         return nullptr;
+    // 200 steps to 2 S0 (a step of 1 % of S0) leave the payoff's jump at a barrier
+    // over one or two nodes and price a snowball 0.3 % of notional off: the step is
+    // S0 / kStepsPerS0 or finer, with the barriers on nodes.
+    const factory_grid::PriceGrid grid = factory_grid::BarrierAligned(
+        2 * market.S0, market.S0 / factory_grid::kStepsPerS0, GridLevels(type, values, series));
+    market.Smax = grid.Smax;
+    market.Ns = grid.Ns;
     market.Nt = static_cast<int>(market.T * 252);
 
     switch (type) {

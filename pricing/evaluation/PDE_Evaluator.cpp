@@ -137,6 +137,7 @@ bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplie
         years = record.yearsLeft;
         if (record.calculator) {
             record.calculator->ReadResults(result, spot, years, knockedIn);
+            DropGreeksOfKnockedOut(record, result);
             read = true;
         } else {
             values = record.values;
@@ -157,6 +158,8 @@ bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplie
 
 void PDE_Evaluator::CalcRiskSums()
 {
+    // Once today's close is in, the trades are valued from it.
+    ApplyTodaysClose();
     std::lock_guard<std::mutex> tree(treeMutex);
     for (double& s : summary.sums)
         s = 0;

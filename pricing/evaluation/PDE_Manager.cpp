@@ -1,5 +1,6 @@
 #include "pricing/evaluation/PDE_Manager.h"
 #include "pricing/evaluation/RoundRobin.h"
+#include "pricing/evaluation/TodaysFixing.h"
 
 #include "app/Facade.h"
 #include "foundation/Logger.h"
@@ -37,6 +38,22 @@ std::shared_ptr<GridPool> WorkerPool(size_t index)
     return (*pools)[index];
 }
 
+// Today's close applied to a record (under the manager's lock): the life runs
+// from the close, a knock-in at the close is kept, a knock-out noted.
+void ApplyFixing(TradeEval_OTC& record, const TodaysFixing::Fixing& fixing)
+{
+    if (!fixing.applied || record.closeApplied)
+        return;
+    record.closeApplied = true;
+    record.yearsLeft = std::max(0, record.daysLeft - 1) / kTradingDaysPerYear;
+    if (fixing.knocksIn)
+        record.knockedIn = true;
+    if (fixing.knocksOut)
+        record.knockedOutToday = true;
+    LOG_INFO("Trade:%s valued from today's close %g%s%s", record.tradeNo.c_str(), fixing.close,
+             fixing.knocksIn ? ", knocked in" : "", fixing.knocksOut ? ", knocked out" : "");
+}
+
 // The manager whose worker this thread is: the completion callback runs there,
 // and what it calls must not join (or look at) the worker's thread object.
 thread_local const PDE_Manager* t_worker = nullptr;
@@ -72,6 +89,10 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
         return nullptr;
     }
 
+    // Read before the lock: the daily quotes may be read from the database.
+    const TodaysFixing::Fixing fixing =
+        TodaysFixing::Observe(trade, days, TodaysFixing::KnownClose(trade.underlying, valuationDate));
+
     std::lock_guard<std::mutex> lock(mapMutex);
     if (trades.count(trade.tradeNo)) {
         LOG_CRITICAL("Try add Repeated TradeNO:%s. FAILED", trade.tradeNo.c_str());
@@ -81,8 +102,66 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
     record->daysLeft = days;
     record->yearsLeft = days / kTradingDaysPerYear;
     record->source = name;
+    ApplyFixing(*record, fixing);
     trades.emplace(record->tradeNo, record);
     return record;
+}
+
+int PDE_Manager::ApplyTodaysClose()
+{
+    // Called on every revaluation: during the session it costs one look at the clock.
+    if (!TodaysFixing::SessionOver(valuationDate))
+        return 0;
+    std::unordered_map<std::int64_t, double> closes;  // of the underlyings still waiting
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        for (const auto& entry : trades)
+            if (!entry.second->closeApplied)
+                closes.emplace(entry.second->underlying, std::nan(""));
+    }
+    bool any = false;
+    for (auto& entry : closes) {
+        entry.second = TodaysFixing::KnownClose(entry.first, valuationDate);
+        any = any || !std::isnan(entry.second);
+    }
+    if (!any)
+        return 0;
+    struct Pending
+    {
+        Trade_OTC trade;
+        int daysLeft;
+        double close;
+    };
+    std::vector<Pending> pending;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        for (const auto& entry : trades) {
+            const TradeEval_OTC& record = *entry.second;
+            const auto close = closes.find(record.underlying);
+            if (!record.closeApplied && close != closes.end() && !std::isnan(close->second))
+                pending.push_back({record, record.daysLeft, close->second});
+        }
+    }
+    int applied = 0;
+    for (const Pending& p : pending) {
+        const TodaysFixing::Fixing fixing = TodaysFixing::Observe(p.trade, p.daysLeft, p.close);
+        std::lock_guard<std::mutex> lock(mapMutex);
+        const auto it = trades.find(p.trade.tradeNo);
+        if (it == trades.end() || it->second->closeApplied)
+            continue;
+        ApplyFixing(*it->second, fixing);
+        applied += it->second->closeApplied ? 1 : 0;
+    }
+    return applied;
+}
+
+size_t PDE_Manager::CloseAppliedCount() const
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    size_t count = 0;
+    for (const auto& entry : trades)
+        count += entry.second->closeApplied ? 1 : 0;
+    return count;
 }
 
 void PDE_Manager::StartEvaluation()
@@ -444,6 +523,9 @@ bool PDE_Manager::ReadResults(const std::string& tradeNo, PricingResult& out, do
     if (it == calculators.end())
         return false;
     it->second->ReadResults(out, spot, remainingYears, knockedIn);
+    const auto record = trades.find(tradeNo);
+    if (record != trades.end())
+        DropGreeksOfKnockedOut(*record->second, out);
     return true;
 }
 
@@ -504,4 +586,12 @@ void PDE_Manager::OnAllFinish_Evaluator(void* manager)
 void PDE_Manager::OnAllFinish_Clear(void*)
 {
     LOG_ERROR("OnAllFinish_Clear");
+}
+
+void DropGreeksOfKnockedOut(const TradeEval_OTC& record, PricingResult& result)
+{
+    if (!record.knockedOutToday)
+        return;
+    result.delta = result.gamma = result.vega = result.theta = result.rho = 0;
+    result.charm = result.vanna = result.speed = 0;
 }

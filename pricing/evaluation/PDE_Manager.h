@@ -23,6 +23,10 @@ struct TradeEval_OTC : public Trade_OTC
     explicit TradeEval_OTC(const Trade_OTC& trade) : Trade_OTC(trade) { risk.value = std::nan(""); }
 
     PositionRisk risk;        // last valuation; value NaN (not valued) until one succeeds
+    // Today's close is applied: the remaining life runs from the close (yearsLeft is a
+    // day shorter than daysLeft says) and a knock-in at the close is in knockedIn.
+    bool closeApplied = false;
+    bool knockedOutToday = false;  // today's close knocked it out: its Greeks are 0
     std::string source;       // the manager's name (market-data source)
     Calculator_PDE* calculator = nullptr;  // owned by the manager's calculator map
     bool evaluated = false;   // a calculator was built or attached
@@ -93,13 +97,21 @@ public:
     bool SetCalculator(const std::string& tradeNo, Calculator_PDE* calculator);
     Calculator_PDE* FindCalculator(const std::string& tradeNo) const;
     // Price and Greeks of the trade's stored calculator at (spot, remaining
-    // years), read under the lock; false when the trade has no calculator.
+    // years), read under the lock; false when the trade has no calculator. A
+    // trade knocked out at today's close has its value and no Greeks.
     bool ReadResults(const std::string& tradeNo, PricingResult& out, double spot, double remainingYears,
                      bool knockedIn) const;
     // The argument is emptied.
     TradeEval_OTC* FindTrade(std::string&& tradeNo) const;
     size_t TradeCount() const;
     size_t CalculatorCount() const;
+
+    // Applies today's close to the trades it is known for and not applied yet
+    // (remaining life from the close, today's knock-in and knock-out); the
+    // number of trades it was applied to now. Also done for each trade added.
+    int ApplyTodaysClose();
+    // Trades valued from today's close, of all trades.
+    size_t CloseAppliedCount() const;
 
     // Stops and waits for a running evaluation, then frees every record and
     // calculator.
@@ -206,3 +218,7 @@ struct MarketParamValues
 MarketParamValues FetchMarketParams(const TradeEval_OTC& record, const std::string& source, int date,
                                     double spot);
 void ApplyMarketParams(TradeEval_OTC& record, const MarketParamValues& values);
+
+// A trade knocked out at today's close moves no more: its read keeps the value
+// (the knock-out's cash on the grid) and drops the Greeks.
+void DropGreeksOfKnockedOut(const TradeEval_OTC& record, PricingResult& result);

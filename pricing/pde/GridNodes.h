@@ -36,4 +36,19 @@ inline double AtOrBelow(double level, double dS)
     return std::floor(Quotient(level, dS));
 }
 
+// True when the level lies on a node.
+inline bool OnNode(double level, double dS)
+{
+    const double x = Quotient(level, dS);
+    return x == std::round(x);
+}
+
+// The value of the node that lies on a barrier: half the value on either side, so that
+// the payoff's jump sits at the barrier rather than half a step beyond it (the grid then
+// converges at second order in dS); a node off the barrier takes its side's value.
+inline double AtBarrier(bool nodeOnBarrier, double crossed, double notCrossed)
+{
+    return nodeOnBarrier ? 0.5 * (crossed + notCrossed) : crossed;
+}
+
 } // namespace grid_nodes

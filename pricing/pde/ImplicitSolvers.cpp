@@ -127,10 +127,15 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
 
     // Node indices (node index n stands for the price n dS).
     std::vector<double> koNode(K), kiNode(K);
+    std::vector<char> koOnNode(K), kiOnNode(K);  // the level lies on its node
     for (size_t k = 0; k < K; ++k) {
         koNode[k] = std::max(1.0, grid_nodes::AtOrAbove(knockOut[k], dS));
         kiNode[k] = grid_nodes::AtOrBelow(knockIn[k], dS);
+        koOnNode[k] = grid_nodes::OnNode(knockOut[k], dS);
+        kiOnNode[k] = grid_nodes::OnNode(knockIn[k], dS);
     }
+    auto onKnockOut = [&](size_t k, double node) { return koOnNode[k] && node == koNode[k]; };
+    auto onKnockIn = [&](size_t k, double node) { return kiOnNode[k] && node == kiNode[k]; };
     const double Cn = grid_nodes::AtOrAbove(c, dS) * dS;
     const bool hasFloor = b > 0;
     const double floorNode = hasFloor ? grid_nodes::AtOrAbove(b, dS) : 0;
@@ -145,20 +150,27 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
     live.Init(setup->priceOut, Ns, Nt);
 
     const size_t last = K - 1;
+    // The last observation is a knock-out at maturity only when it falls there; one
+    // before maturity is applied at its own column, and its coupon paid then.
+    const int lastColumn = s[last];
+    const bool knockOutAtMaturity = lastColumn == Nt + 1;
     for (int row = 1; row <= Ns; ++row) {
         const double node = row - 1;
         const double S = node * dS;
-        if (node >= koNode[last]) {
-            const double v = coupons[last] * T * S0 + P + participationAtMaturity(S);
-            knocked.At(row, Nt + 1) = v;
-            live.At(row, Nt + 1) = v;
-        } else if (!hasFloor || node > floorNode) {
-            knocked.At(row, Nt + 1) = S - S0 + P;
-            live.At(row, Nt + 1) = node > kiNode[last] ? (d * T) * S0 + P : S - S0 + P;
-        } else {
-            knocked.At(row, Nt + 1) = b - S0 + P;
-            live.At(row, Nt + 1) = b - S0 + P;
+        double vKI = b - S0 + P;
+        double vLive = vKI;
+        if (!hasFloor || node > floorNode) {
+            vKI = S - S0 + P;
+            vLive = node > kiNode[last] ? (d * T) * S0 + P
+                                        : grid_nodes::AtBarrier(onKnockIn(last, node), vKI, (d * T) * S0 + P);
         }
+        if (knockOutAtMaturity && node >= koNode[last]) {
+            const double v = coupons[last] * T * S0 + P + participationAtMaturity(S);
+            vKI = grid_nodes::AtBarrier(onKnockOut(last, node), v, vKI);
+            vLive = grid_nodes::AtBarrier(onKnockOut(last, node), v, vLive);
+        }
+        knocked.At(row, Nt + 1) = vKI;
+        live.At(row, Nt + 1) = vLive;
     }
     for (int i = 1; i <= Nt; ++i) {
         const double tau = (Nt + 1 - i) * dt;
@@ -167,6 +179,14 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
         live.At(1, i) = v;
     }
     for (int i = 1; i <= Nt + 1; ++i) {
+        if (i > lastColumn) {
+            // No knock-out left: the live note pays its dividend coupon, the knocked-in
+            // one the forward of Smax less the principal.
+            const double tau = (Nt + 1 - i) * dt;
+            live.At(Ns + 1, i) = std::exp(-r * tau) * (d * T * S0 + P);
+            knocked.At(Ns + 1, i) = Smax * std::exp(-setup->dividend * tau) - (S0 - P) * std::exp(-r * tau);
+            continue;
+        }
         const int k = FirstObservationFrom(s, i);
         const double v = std::exp(-r * (s[k] - i) * dt)
                          * ((s[k] - 1) * dt * coupons[k] * S0 + P + H);
@@ -176,9 +196,10 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
 
     ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
     Grid* grids[2] = {&knocked, &live};
-    const int boundaryOf[2] = {0, 0};
-    // The last observation falls on maturity and is covered by the terminal column.
-    int pointer = static_cast<int>(K) - 2;
+    // Until the last observation both grids share their boundary rows.
+    const int boundaryOf[2] = {0, 1};
+    // An observation on maturity is covered by the terminal column.
+    int pointer = static_cast<int>(K) - (knockOutAtMaturity ? 2 : 1);
     const int m = Ns - 1;
     StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, [&](int n, double* const* v) {
         double* vKI = v[0];
@@ -189,8 +210,9 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
                 const double node = q + 1;
                 if (node >= koNode[pointer]) {
                     const double value = cash + participationAtObservation(node * dS);
-                    vKI[q] = value;
-                    vLive[q] = value;
+                    const bool half = onKnockOut(static_cast<size_t>(pointer), node);
+                    vKI[q] = grid_nodes::AtBarrier(half, value, vKI[q]);
+                    vLive[q] = grid_nodes::AtBarrier(half, value, vLive[q]);
                 }
             }
             --pointer;
@@ -203,7 +225,7 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
                 break;
             }
         for (int q = 0; q < m && q + 1 <= kiNode[j]; ++q)
-            vLive[q] = vKI[q];
+            vLive[q] = grid_nodes::AtBarrier(onKnockIn(j, q + 1), vKI[q], vLive[q]);
     });
 
     LOG_INFO("auto_call_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
@@ -234,12 +256,14 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times, double a
     const double koNode = grid_nodes::AtOrAbove(a, dS);
     const double Cn = grid_nodes::AtOrBelow(c, dS) * dS;
 
+    const int lastColumn = s.back();
+    const bool knockOutAtMaturity = lastColumn == Nt + 1;
     Grid V;
     V.Init(setup->priceOut, Ns, Nt);
     for (int row = 1; row <= Ns; ++row) {
         const double node = row - 1;
         const double S = node * dS;
-        if (node >= koNode)
+        if (knockOutAtMaturity && node >= koNode)
             V.At(row, Nt + 1) = (1 + b * T) * S0;
         else if (S < Cn)
             V.At(row, Nt + 1) = S0 - (Cn - S);
@@ -249,6 +273,10 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times, double a
     for (int i = 1; i <= Nt; ++i)
         V.At(1, i) = std::exp(-r * (Nt + 1 - i) * dt) * (S0 - Cn);
     for (int i = 1; i <= Nt + 1; ++i) {
+        if (i > lastColumn) {
+            V.At(Ns + 1, i) = std::exp(-r * (Nt + 1 - i) * dt) * S0;  // no knock-out left
+            continue;
+        }
         const int k = FirstObservationFrom(s, i);
         V.At(Ns + 1, i) = std::exp(-r * (s[k] - i) * dt) * (1 + b * (s[k] - 1) * dt) * S0;
     }

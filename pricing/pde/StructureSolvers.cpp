@@ -30,6 +30,7 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
     const double KIn = kiNode * dS;
     const double M = (Cn - Bn) * p;
     const bool reverse = k >= S0;  // knock-in above the start
+    const bool kiOnNode = grid_nodes::OnNode(k, dS);
 
     Grid knocked, live;
     knocked.Init(setup->knockedInOut, Ns, Nt);
@@ -37,6 +38,7 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
 
     for (int row = 1; row <= Ns + 1; ++row) {
         const double S = (row - 1) * dS;
+        const bool onLevel = kiOnNode && row - 1 == kiNode;
         if (!reverse) {
             knocked.At(row, Nt + 1) = S - Bn;
             double v;
@@ -47,13 +49,13 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
             else if (KIn < S)
                 v = 0;
             else
-                v = S - Bn;
+                v = grid_nodes::AtBarrier(onLevel, S - Bn, Bn <= S ? p * (S - Bn) : 0);
             live.At(row, Nt + 1) = v;
         } else {
             knocked.At(row, Nt + 1) = Cn - S;
             double v;
             if (S >= KIn)
-                v = Cn - S;
+                v = grid_nodes::AtBarrier(onLevel, Cn - S, S >= Cn ? 0 : (S < Bn ? M : p * (Cn - S)));
             else if (S >= Cn)
                 v = 0;
             else if (S < Bn)
@@ -86,7 +88,7 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
         for (int q = 0; q < m; ++q) {
             const double node = q + 1;
             if (reverse ? node >= kiNode : node <= kiNode)
-                v[1][q] = v[0][q];
+                v[1][q] = grid_nodes::AtBarrier(kiOnNode && node == kiNode, v[0][q], v[1][q]);
         }
     });
 
@@ -183,6 +185,8 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
 
     const double koNode = grid_nodes::AtOrAbove(a, dS);
     const double kiNode = grid_nodes::AtOrBelow(c, dS);  // also the coupon barrier
+    const bool koOnNode = grid_nodes::OnNode(a, dS);
+    const bool kiOnNode = grid_nodes::OnNode(c, dS);
 
     Grid live, knocked;
     live.Init(setup->priceOut, Ns, Nt);
@@ -190,13 +194,14 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
     for (int row = 1; row <= Ns; ++row) {
         const double node = row - 1;
         const double S = node * dS;
-        live.At(row, Nt + 1) = node > kiNode ? (1 + b) * S0 : S;
+        const bool onKnockIn = kiOnNode && node == kiNode;
+        live.At(row, Nt + 1) = node > kiNode ? (1 + b) * S0 : grid_nodes::AtBarrier(onKnockIn, S, (1 + b) * S0);
         if (node >= koNode)
-            knocked.At(row, Nt + 1) = (1 + b) * S0;
+            knocked.At(row, Nt + 1) = grid_nodes::AtBarrier(koOnNode && node == koNode, (1 + b) * S0, S + b * S0);
         else if (node > kiNode)
             knocked.At(row, Nt + 1) = S + b * S0;
         else
-            knocked.At(row, Nt + 1) = S;
+            knocked.At(row, Nt + 1) = grid_nodes::AtBarrier(onKnockIn, S, S + b * S0);
     }
     for (int i = 1; i <= Nt; ++i) {
         live.At(1, i) = 0;
@@ -218,17 +223,20 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
         double* vLive = v[0];
         double* vKI = v[1];
         for (int q = 0; q < m && q + 1 <= kiNode; ++q)
-            vLive[q] = vKI[q];
+            vLive[q] = grid_nodes::AtBarrier(kiOnNode && q + 1 == kiNode, vKI[q], vLive[q]);
         if (pointer < 0 || s[pointer] != n)
             return;
         for (int q = 0; q < m; ++q) {
             const double node = q + 1;
             if (node >= koNode) {
-                vLive[q] = (1 + b) * S0;
-                vKI[q] = (1 + b) * S0;
+                const bool half = koOnNode && node == koNode;
+                vLive[q] = grid_nodes::AtBarrier(half, (1 + b) * S0, vLive[q] + b * S0);
+                vKI[q] = grid_nodes::AtBarrier(half, (1 + b) * S0, vKI[q] + b * S0);
             } else if (node >= kiNode) {
-                vLive[q] += b * S0;
-                vKI[q] += b * S0;
+                // The coupon is paid from the barrier up: half of it on the barrier's node.
+                const double coupon = kiOnNode && node == kiNode ? 0.5 * b * S0 : b * S0;
+                vLive[q] += coupon;
+                vKI[q] += coupon;
             }
         }
         if (pointer > 0)

@@ -5,6 +5,7 @@
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/evaluation/PDE_Manager.h"
 #include "pricing/evaluation/RoundRobin.h"
+#include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/pde/GridPool.h"
 #include "pricing/params/StructureDictionary.h"
 
@@ -39,8 +40,22 @@ protected:
     {
         ASSERT_TRUE(calendar.ok());
         SetToday(kToday);
+        // During the session unless a test says otherwise: today's close still to come.
+        SetClock(10, 0);
+        TodaysFixing::SetCloseSource([](std::int64_t, std::int32_t) { return std::nan(""); });
     }
-    void TearDown() override { SetToday(0); }
+    void TearDown() override
+    {
+        SetToday(0);
+        TodaysFixing::SetClock({});
+        TodaysFixing::SetCloseSource({});
+    }
+
+    static void SetClock(int hour, int minute, int date = kToday)
+    {
+        const QDateTime now(QDate::fromString(QString::number(date), QStringLiteral("yyyyMMdd")), QTime(hour, minute));
+        TodaysFixing::SetClock([now] { return now; });
+    }
 
     int End(int tradingDays) const { return calendar.After(kToday, tradingDays); }
 
@@ -794,6 +809,107 @@ TEST_F(EvaluateTradeTest, GridStoragePastItsCapLeavesTheTradeUnvalued)
     manager.EvaluateTrade("LONG");
     EXPECT_NE(longTrade->calculator, nullptr);
     EXPECT_TRUE(longTrade->evaluated);
+}
+
+// --- Today's close -------------------------------------------------------------------------
+
+struct FixingCase
+{
+    const char* name;
+    int hour;
+    int clockDate;        // the clock's date; a later one is an end-of-day valuation
+    double close;         // today's close in the daily quotes, NaN while not there
+    int tradingDaysToEnd; // the snowball of two months (observations on its 21st and 42nd
+                          // open day) ends that many open days after today
+    bool applied;
+    bool knockedIn;
+    bool knockedOut;
+};
+void PrintTo(const FixingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TodaysCloseTest : public PDEManagerTest, public ::testing::WithParamInterface<FixingCase>
+{
+};
+
+// Before the close a trade counts today as a whole day left (the grid is read before
+// today's observation); once today's close is known it is valued from the close, a day
+// less, with today's knock-in and knock-out applied.
+TEST_P(TodaysCloseTest, AppliesTodaysObservationOnceTheCloseIsKnown)
+{
+    const FixingCase& c = GetParam();
+    SetClock(c.hour, 0, c.clockDate);
+    const double close = c.close;
+    TodaysFixing::SetCloseSource([close](std::int64_t underlying, std::int32_t date) {
+        return underlying == 1 && date == kToday ? close : std::nan("");
+    });
+    PDE_Manager manager("src", kToday, 2);
+    TradeEval_OTC* record = manager.AddTrade(Snowball("T1", 7, End(c.tradingDaysToEnd)));
+    ASSERT_NE(record, nullptr);
+    const int days = c.tradingDaysToEnd + 1;
+    EXPECT_EQ(record->daysLeft, days);
+    EXPECT_EQ(record->closeApplied, c.applied);
+    EXPECT_DOUBLE_EQ(record->yearsLeft, (c.applied ? days - 1 : days) / 252.0);
+    EXPECT_EQ(record->knockedIn, c.knockedIn);
+    EXPECT_EQ(record->knockedOutToday, c.knockedOut);
+    EXPECT_EQ(manager.CloseAppliedCount(), c.applied ? 1u : 0u);
+
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    PricingResult r;
+    const double spot = std::isnan(c.close) ? 100 : c.close;
+    ASSERT_TRUE(manager.ReadResults("T1", r, spot, record->yearsLeft, record->knockedIn));
+    std::printf("%s: close %g, %.4f years left: value %.4f delta %.4f\n", c.name, c.close, record->yearsLeft,
+                r.price, r.delta);
+    if (c.knockedOut) {
+        // Knocked out on its first observation (21 open days): principal and a coupon
+        // of 15 % a year for 21 days; it moves no more.
+        EXPECT_NEAR(r.price, 100 * (1 + 0.15 * 21 / 252.0), 1e-9);
+        EXPECT_EQ(r.delta, 0);
+        EXPECT_EQ(r.gamma, 0);
+    } else {
+        EXPECT_TRUE(std::isfinite(r.price));
+        EXPECT_NE(r.delta, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TodaysCloseTest,
+    ::testing::Values(
+        FixingCase{"session", 10, kToday, 99, 30, false, false, false},
+        FixingCase{"after_three_without_the_close", 15, kToday, std::nan(""), 30, false, false, false},
+        FixingCase{"after_three_with_the_close", 15, kToday, 99, 30, true, false, false},
+        FixingCase{"end_of_day_valuation_next_morning", 9, 20240307, 99, 30, true, false, false},
+        FixingCase{"knocked_in_at_the_close", 16, kToday, 74, 30, true, true, false},
+        FixingCase{"above_the_knock_out_on_no_observation_day", 16, kToday, 104, 30, true, false, false},
+        FixingCase{"knocked_out_on_todays_observation", 16, kToday, 104, 21, true, false, true},
+        FixingCase{"below_the_knock_out_on_todays_observation", 16, kToday, 102, 21, true, false, false}),
+    [](const ::testing::TestParamInfo<FixingCase>& info) { return std::string(info.param.name); });
+
+// A manager made during the session takes today's close once it comes in.
+TEST_F(PDEManagerTest, TradesOfTheSessionTakeTheCloseWhenItComes)
+{
+    PDE_Manager manager("src", kToday, 2);
+    TradeEval_OTC* record = manager.AddTrade(Snowball("T1", 7, End(30)));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(manager.ApplyTodaysClose(), 0);
+    SetClock(15, 5);
+    EXPECT_EQ(manager.ApplyTodaysClose(), 0) << "no close in the daily quotes yet";
+    TodaysFixing::SetCloseSource([](std::int64_t, std::int32_t) { return 99.0; });
+    EXPECT_EQ(manager.ApplyTodaysClose(), 1);
+    EXPECT_DOUBLE_EQ(record->yearsLeft, 30 / 252.0);
+    EXPECT_EQ(manager.ApplyTodaysClose(), 0) << "applied once";
+    EXPECT_DOUBLE_EQ(record->yearsLeft, 30 / 252.0);
+}
+
+TEST(TodaysFixingText, SaysWhichFiguresTheWindowShows)
+{
+    EXPECT_EQ(TodaysFixing::StateText(0, 0), QString());
+    EXPECT_EQ(TodaysFixing::StateText(0, 3), QStringLiteral("盘中估值：今日收盘未定，今日观察待计"));
+    EXPECT_EQ(TodaysFixing::StateText(3, 3), QStringLiteral("收盘后估值：已计入今日收盘及今日观察"));
+    EXPECT_EQ(TodaysFixing::StateText(1, 3), QStringLiteral("收盘后估值：1/3笔已计入今日收盘及今日观察，其余为盘中估值"));
 }
 
 } // namespace

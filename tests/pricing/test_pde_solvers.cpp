@@ -469,13 +469,17 @@ TEST(SnowballSolver, TerminalAndBoundaryValues)
         auto row = [](double S) { return static_cast<int>(S) + 1; };
         SCOPED_TRACE(form > 0.5 ? "excess form" : "principal form");
         // Knocked out at maturity: coupon for the life, no participation.
-        EXPECT_DOUBLE_EQ(live(row(103), c), cpn * 1.0 * S0 + P);
+        EXPECT_DOUBLE_EQ(live(row(104), c), cpn * 1.0 * S0 + P);
         EXPECT_DOUBLE_EQ(knocked(row(150), c), cpn * 1.0 * S0 + P);
         // Never knocked in nor out: the dividend coupon; knocked in: the spot's loss.
         EXPECT_DOUBLE_EQ(live(row(100), c), d * 1.0 * S0 + P);
         EXPECT_DOUBLE_EQ(knocked(row(100), c), 100 - S0 + P);
-        EXPECT_DOUBLE_EQ(live(row(75), c), 75 - S0 + P);
+        EXPECT_DOUBLE_EQ(live(row(74), c), 74 - S0 + P);
         EXPECT_DOUBLE_EQ(live(row(76), c), d * S0 + P);
+        // The nodes on the barriers (103, 75) take half of either side's payoff.
+        EXPECT_DOUBLE_EQ(live(row(103), c), 0.5 * (cpn * S0 + P + d * S0 + P));
+        EXPECT_DOUBLE_EQ(knocked(row(103), c), 0.5 * (cpn * S0 + P + 103 - S0 + P));
+        EXPECT_DOUBLE_EQ(live(row(75), c), 0.5 * (75 - S0 + P + d * S0 + P));
         // No floor: the lower boundary is 0 (principal form) or -S0 (excess form).
         EXPECT_DOUBLE_EQ(live(1, 1), -S0 + P);
         EXPECT_DOUBLE_EQ(knocked(1, Nt), -S0 + P);
@@ -485,7 +489,7 @@ TEST(SnowballSolver, TerminalAndBoundaryValues)
                     1e-12);
         // On the first observation date the product above the knock-out level is called.
         EXPECT_NEAR(live(row(110), s0), (s0 - 1) / 252.0 * cpn * S0 + P, 1e-12);
-        EXPECT_NEAR(knocked(row(103), s0), (s0 - 1) / 252.0 * cpn * S0 + P, 1e-12);
+        EXPECT_NEAR(knocked(row(104), s0), (s0 - 1) / 252.0 * cpn * S0 + P, 1e-12);
     }
 }
 
@@ -506,9 +510,54 @@ TEST(SnowballSolver, FloorAndParticipation)
     EXPECT_DOUBLE_EQ(live(121, Nt + 1), cpn * S0 + S0 + (120 - c) * p);
     const int s0 = 22;
     EXPECT_NEAR(live(121, s0), 21 / 252.0 * cpn * S0 + S0 + (120 - c) * p, 1e-12);
-    EXPECT_NEAR(live(104, s0), 21 / 252.0 * cpn * S0 + S0, 1e-12);  // 103 is below the strike
+    EXPECT_NEAR(live(105, s0), 21 / 252.0 * cpn * S0 + S0, 1e-12);  // 104 is below the strike
     // Top boundary carries (Smax - c) p.
     EXPECT_NEAR(live(Ns + 1, s0), 21 / 252.0 * cpn * S0 + S0 + (200 - c) * p, 1e-12);
+}
+
+// The last knock-out date a month before maturity (DH004's falls 22 open days before it)
+// is applied on its own date, with the coupon accrued to it; from then to maturity
+// nothing knocks out, and maturity pays as for a note that never knocked out.
+TEST(AutocallSolvers, LastObservationBeforeMaturityIsAppliedOnItsDate)
+{
+    const double S0 = 100, cpn = 0.15, d = 0.2, r = 0.03;
+    std::vector<double> times = MonthlyTimes(11);  // the last on day 231 of 252
+    const int last = 232;                          // its column
+    auto row = [](double S) { return static_cast<int>(S) + 1; };
+    {
+        NEWMAT::Matrix live, knocked;
+        PDE_Setup s = FactoryMarket();
+        s.priceOut = &live;
+        s.knockedInOut = &knocked;
+        const std::vector<double> ko(11, 103), coupons(11, cpn), ki(11, 75);
+        ASSERT_TRUE(std::isfinite(auto_call_finite_diff_implicit(times, ko, coupons, ki, d, 0, 0, 0, 0, &s)));
+        const int Nt = s.Nt, Ns = s.Ns;
+        SCOPED_TRACE("snowball");
+        for (double S : {104.0, 120.0}) {
+            EXPECT_NEAR(live(row(S), last), 231 / 252.0 * cpn * S0 + S0, 1e-12) << S;
+            EXPECT_NEAR(knocked(row(S), last), 231 / 252.0 * cpn * S0 + S0, 1e-12) << S;
+        }
+        // Maturity: the dividend coupon, or the spot once knocked in, above 103 too.
+        EXPECT_DOUBLE_EQ(live(row(120), Nt + 1), d * S0 + S0);
+        EXPECT_DOUBLE_EQ(knocked(row(120), Nt + 1), 120);
+        // Between the two, above the level, nothing is called: the note is worth less
+        // than its coupon at the top, and the knocked-in one follows the spot.
+        EXPECT_NEAR(live(Ns + 1, last + 1), std::exp(-r * (Nt - last) / 252.0) * (d * S0 + S0), 1e-12);
+        EXPECT_NEAR(knocked(Ns + 1, last + 1), 200, 1e-12);  // the spot at Smax (no dividend)
+        EXPECT_GT(knocked(row(150), last + 1), 140);
+    }
+    {
+        NEWMAT::Matrix V;
+        PDE_Setup s = FactoryMarket();
+        s.priceOut = &V;
+        const double b = 0.12;
+        ASSERT_TRUE(std::isfinite(auto_call_finite_diff_implicit(times, 103, b, 80, &s)));
+        const int Nt = s.Nt, Ns = s.Ns;
+        SCOPED_TRACE("fixed-coupon note");
+        EXPECT_NEAR(V(row(110), last), (1 + b * 231 / 252.0) * S0, 1e-12);
+        EXPECT_DOUBLE_EQ(V(row(110), Nt + 1), S0);  // no knock-out at maturity
+        EXPECT_NEAR(V(Ns + 1, last + 1), std::exp(-r * (Nt - last) / 252.0) * S0, 1e-12);
+    }
 }
 
 TEST(PhoenixSolver, ObservationAtMaturityPaysOnce)
@@ -521,9 +570,12 @@ TEST(PhoenixSolver, ObservationAtMaturityPaysOnce)
     ASSERT_TRUE(std::isfinite(phoenix_finite_diff_implicit({0.5, 1.0}, 103, b, 75, &s)));
     const int Nt = s.Nt;
     EXPECT_DOUBLE_EQ(knocked(101, Nt + 1), 100 + b * 100);  // one coupon, not two
-    EXPECT_DOUBLE_EQ(knocked(104, Nt + 1), (1 + b) * 100);
+    EXPECT_DOUBLE_EQ(knocked(105, Nt + 1), (1 + b) * 100);
     EXPECT_DOUBLE_EQ(live(101, Nt + 1), (1 + b) * 100);
-    EXPECT_DOUBLE_EQ(live(76, Nt + 1), 75);
+    EXPECT_DOUBLE_EQ(live(75, Nt + 1), 74);
+    // The nodes on the barriers (103, 75) take half of either side's payoff.
+    EXPECT_DOUBLE_EQ(knocked(104, Nt + 1), 0.5 * ((1 + b) * 100 + 103 + b * 100));
+    EXPECT_DOUBLE_EQ(live(76, Nt + 1), 0.5 * (75 + (1 + b) * 100));
     // The mid-life observation adds the coupon in the coupon band of both grids.
     const int mid = 127;
     EXPECT_GT(knocked(101, mid) - knocked(101, mid + 1), 0.9 * b * 100);
@@ -549,7 +601,8 @@ TEST(AirbagSolver, KnockInAtOrAboveStartIsTheReverseStructure)
     EXPECT_DOUBLE_EQ(live(141, c), (130 - 100) * 0.5);
     EXPECT_DOUBLE_EQ(live(111, c), 0.5 * 10);
     EXPECT_DOUBLE_EQ(live(81, c), 0);
-    EXPECT_DOUBLE_EQ(live(71, c), 70 - 100);
+    EXPECT_DOUBLE_EQ(live(70, c), 69 - 100);
+    EXPECT_DOUBLE_EQ(live(71, c), 0.5 * (70 - 100));  // on the knock-in level: half of either side
 }
 
 TEST(DoubleSharkFinSolver, EqualStrikesAreAccepted)

@@ -165,16 +165,17 @@ TEST(Snowball_PDE, SolveForTargetFindsTheVolatility)
     EXPECT_EQ(c->setup.volatility, 0.2);
     EXPECT_DOUBLE_EQ(c->Price(), before);
 
-    // Knock-out level for a price: the price rises with the level here.
+    // Knock-out level for a price: the price rises with the level here. (A level between
+    // nodes: one on a node prices half way between its neighbours' steps.)
     double level = 0;
     const double atLevel = [&] {
-        c->SetVariable(Snowball_PDE::KnockOut, 106);
+        c->SetVariable(Snowball_PDE::KnockOut, 106.5);
         const double p = c->Price();
         c->SetVariable(Snowball_PDE::KnockOut, 103);
         return p;
     }();
     EXPECT_EQ(c->SolveForTarget(atLevel, Snowball_PDE::KnockOut, &level, 95, 115), 0);
-    EXPECT_NEAR(level, 106, 1.0);
+    EXPECT_NEAR(level, 106.5, 1.0);
     EXPECT_EQ(c->knockOutLevels, std::vector<double>(12, 103));
 }
 

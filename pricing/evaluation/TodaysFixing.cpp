@@ -1,0 +1,213 @@
+#include "pricing/evaluation/TodaysFixing.h"
+
+#include "app/DailyQuotes.h"
+#include "foundation/PackedDateTime.h"
+#include "foundation/SqlText.h"
+#include "pricing/params/TradeOTC.h"
+#include "stores/SecuInfoManager.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+
+namespace TodaysFixing {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::mutex& Guard()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+Clock& ClockSlot()
+{
+    static Clock clock;
+    return clock;
+}
+
+CloseSource& SourceSlot()
+{
+    static CloseSource source;
+    return source;
+}
+
+// The daily quotes of one date, read again when a minute old: the day's close
+// comes in after the market's close.
+struct QuotesOfDay
+{
+    std::int32_t date = 0;
+    std::chrono::steady_clock::time_point read;
+    std::unordered_map<std::int64_t, double> closes;
+};
+
+double DailyQuoteClose(std::int64_t underlying, std::int32_t date)
+{
+    static std::mutex mutex;
+    static QuotesOfDay cache;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (cache.date != date || now - cache.read > std::chrono::minutes(1)) {
+        cache.date = date;
+        cache.read = now;
+        cache.closes.clear();
+        const QString where =
+            BuildWhereClause(QStringList{QString::number(date)}, QStringList{QStringLiteral("date")});
+        DailyQuoteTable rows;
+        rows.Query(QStringLiteral("select * from daily_quote ") + where + QLatin1Char(';'));
+        for (const DailyQuoteRow& row : rows)
+            if (row.Close > 0 && std::isfinite(row.Close))
+                cache.closes.emplace(GetInstrumentId(row.SecuCode.toLatin1().constData()), row.Close);
+    }
+    const auto it = cache.closes.find(underlying);
+    return it == cache.closes.end() ? kNaN : it->second;
+}
+
+// Element k of a series of one level per observation, the last one past its end.
+double LevelAt(const std::vector<double>& levels, size_t k)
+{
+    return levels.empty() ? kNaN : levels[std::min(k, levels.size() - 1)];
+}
+
+} // namespace
+
+void SetClock(Clock clock)
+{
+    std::lock_guard<std::mutex> lock(Guard());
+    ClockSlot() = std::move(clock);
+}
+
+QDateTime Now()
+{
+    Clock clock;
+    {
+        std::lock_guard<std::mutex> lock(Guard());
+        clock = ClockSlot();
+    }
+    // The desk's today (its override included) at the clock's time of day.
+    return clock ? clock() : QDateTime(GetTodayDate(), QTime::currentTime());
+}
+
+void SetCloseSource(CloseSource source)
+{
+    std::lock_guard<std::mutex> lock(Guard());
+    SourceSlot() = std::move(source);
+}
+
+bool SessionOver(std::int32_t valuationDate)
+{
+    Clock clock;
+    {
+        std::lock_guard<std::mutex> lock(Guard());
+        clock = ClockSlot();
+    }
+    std::int32_t today;
+    int hour;
+    if (clock) {
+        const QDateTime now = clock();
+        today = now.date().year() * 10000 + now.date().month() * 100 + now.date().day();
+        hour = now.time().hour();
+    } else {
+        // Every revaluation asks: the plain C clock, not a local QDateTime (slow to make).
+        today = GetToday();
+        const std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        hour = local.tm_hour;
+    }
+    return valuationDate < today || (valuationDate == today && hour >= kCloseHour);
+}
+
+double KnownClose(std::int64_t underlying, std::int32_t valuationDate)
+{
+    if (!SessionOver(valuationDate))
+        return kNaN;
+    CloseSource source;
+    {
+        std::lock_guard<std::mutex> lock(Guard());
+        source = SourceSlot();
+        if (!source)
+            return DailyQuoteClose(underlying, valuationDate);
+    }
+    return source(underlying, valuationDate);
+}
+
+Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
+{
+    Fixing f;
+    if (!(close > 0) || !std::isfinite(close) || daysLeft < 1)
+        return f;
+    f.applied = true;
+    f.close = close;
+    const double type = get_param(trade.values, ParamId::Structure);
+    auto series = [&](int id) {
+        const auto it = trade.series.find(id);
+        return it == trade.series.end() ? std::vector<double>() : it->second;
+    };
+    // Today's index in open days from the start: the life less the days after today.
+    const double life = get_param(trade.values, ParamId::Maturity) * 252;
+    const std::vector<double> times = series(ParamId::ObservationTimes);
+    // Today's observation (knock-out) and the period today lies in (knock-in), as the
+    // solvers map the dates: the first observation after today, the last once none is.
+    bool observedToday = false;
+    size_t observation = 0;
+    size_t period = times.empty() ? 0 : times.size() - 1;
+    if (std::isfinite(life)) {
+        const long today = std::lround(life) - (daysLeft - 1);
+        for (size_t k = 0; k < times.size(); ++k) {
+            const long day = std::lround(times[k] * 252);
+            if (day == today) {
+                observedToday = true;
+                observation = k;
+            }
+            if (day > today) {
+                period = k;
+                break;
+            }
+        }
+    }
+    const std::vector<double> knockOut = series(ParamId::KnockOutLevel);
+    const std::vector<double> knockIn = series(ParamId::KnockInLevel);
+    switch (static_cast<int>(type)) {
+    case 22: case 23: case 24:
+        f.knocksOut = observedToday && close >= LevelAt(knockOut, observation);
+        break;
+    default:
+        break;
+    }
+    switch (static_cast<int>(type)) {
+    case 23: case 24:
+        f.knocksIn = close <= LevelAt(knockIn, period);
+        break;
+    case 25: {
+        // A knock-in level at or above the start is watched from below.
+        const double level = LevelAt(knockIn, 0);
+        f.knocksIn = level >= get_param(trade.values, ParamId::Spot) ? close >= level : close <= level;
+        break;
+    }
+    default:
+        break;
+    }
+    return f;
+}
+
+QString StateText(size_t applied, size_t total)
+{
+    if (total == 0)
+        return QString();
+    if (applied == 0)
+        return QStringLiteral("盘中估值：今日收盘未定，今日观察待计");
+    if (applied >= total)
+        return QStringLiteral("收盘后估值：已计入今日收盘及今日观察");
+    return QStringLiteral("收盘后估值：%1/%2笔已计入今日收盘及今日观察，其余为盘中估值").arg(applied).arg(total);
+}
+
+} // namespace TodaysFixing

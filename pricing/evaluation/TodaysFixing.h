@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include <QDateTime>
+#include <QString>
+
+struct Trade_OTC;
+
+// Today's fixing of a trade once today's close is known. During the session a
+// valuation counts today as a whole day left and reads the grid before today's
+// observation: today's close is still to come. Once the close is known (after
+// the market's close with the day's close in the daily quotes, or a valuation
+// of a day already closed) today's observation is applied to the trade and it
+// is valued from the close.
+namespace TodaysFixing {
+
+// The hour the market closes at (15:00 local time).
+constexpr int kCloseHour = 15;
+
+// The local date and time the valuations go by; a test sets its own clock
+// (an empty function gives the system's back).
+using Clock = std::function<QDateTime()>;
+void SetClock(Clock clock);
+QDateTime Now();
+
+// The close of an underlying on a date from the daily quotes, NaN when it is
+// not there (yet); a test sets its own source (an empty function gives the
+// daily quotes back). The daily quotes are read once a minute at most.
+using CloseSource = std::function<double(std::int64_t underlying, std::int32_t date)>;
+void SetCloseSource(CloseSource source);
+
+// True once the session of the valuation date is over by the clock (its close may
+// be in the daily quotes): a date before today, or today from the market's close on.
+bool SessionOver(std::int32_t valuationDate);
+
+// The close of the underlying on the valuation date when it is known by now,
+// else NaN: a date before today once its close is in, today from the market's
+// close on.
+double KnownClose(std::int64_t underlying, std::int32_t valuationDate);
+
+// What today's close did to a trade.
+struct Fixing
+{
+    bool applied = false;     // the close is known and applied
+    double close = 0;
+    bool knocksIn = false;    // the close knocked the trade in today
+    bool knocksOut = false;   // the close knocked it out on today's observation
+};
+
+// Today's observation of the trade at the close: knock-in for the structures
+// watched every close (snowball, phoenix, airbag), knock-out when today is an
+// observation date (snowball, phoenix, fixed-coupon note). daysLeft counts
+// today (the evaluation's count).
+Fixing Observe(const Trade_OTC& trade, int daysLeft, double close);
+
+// The mark a risk window shows beside its figures: whether they are of the
+// session (today's observation still to come) or from today's close, of
+// `applied` trades out of `total`.
+QString StateText(size_t applied, size_t total);
+
+} // namespace TodaysFixing

@@ -1,0 +1,282 @@
+#include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/closed_form/PricingResult.h"
+#include "pricing/params/ProductParams.h"
+#include "pricing/pde/Calculator_PDE.h"
+#include "pricing/pde/FactoryGrid.h"
+#include "pricing/pde/GridNodes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// --- The grid's steps and nodes ------------------------------------------------------------
+
+struct AlignCase
+{
+    const char* name;
+    double smaxAtLeast, maxStep;
+    std::vector<double> levels;
+    double dS;
+    int Ns;
+    bool onNodes;
+};
+void PrintTo(const AlignCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BarrierAlignedGrid : public ::testing::TestWithParam<AlignCase> {};
+
+TEST_P(BarrierAlignedGrid, PutsTheLevelsOnNodesWithinTheStep)
+{
+    const AlignCase& c = GetParam();
+    const factory_grid::PriceGrid g = factory_grid::BarrierAligned(c.smaxAtLeast, c.maxStep, c.levels);
+    EXPECT_NEAR(g.dS, c.dS, 1e-12 * c.dS);
+    EXPECT_EQ(g.Ns, c.Ns);
+    EXPECT_EQ(g.levelsOnNodes, c.onNodes);
+    EXPECT_LE(g.dS, c.maxStep * (1 + 1e-12));
+    EXPECT_GE(g.Smax, c.smaxAtLeast * (1 - 1e-12));
+    EXPECT_NEAR(g.Smax, g.Ns * g.dS, 1e-9 * g.Smax);
+    for (double level : c.levels) {
+        if (!(level > 0))
+            continue;
+        const double x = grid_nodes::Quotient(level, g.dS);
+        if (c.onNodes || level == c.levels.front()) {
+            EXPECT_EQ(x, std::round(x)) << level << " on a node";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BarrierAlignedGrid,
+    ::testing::Values(
+        // The index snowball: 103 % and 75 % of 3,500 are 103 and 75 steps of 35.
+        AlignCase{"index_snowball", 7000, 3500 / 300.0, {3605, 2625, 3500}, 35 / 3.0, 600, true},
+        // The stock snowball at 6.60: levels to the cent share a step of 0.05.
+        AlignCase{"stock_snowball", 13.2, 6.60 / 300, {6.80, 4.95, 6.60}, 0.05 / 3, 792, true},
+        // A level with no common step left: the knock-out alone on a node.
+        AlignCase{"no_common_step", 200, 0.25, {103.00007, 75, 100}, 103.00007 / 413, 802, false},
+        AlignCase{"no_levels", 200, 0.25, {std::nan(""), -1}, 0.25, 800, true}),
+    [](const ::testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
+
+// --- Doubling the price steps of the desk's grid -----------------------------------------------
+
+struct Structure
+{
+    const char* name;
+    int type;
+    double S0, T;
+    ParamValues values;
+    ParamSeries series;
+    std::vector<double> levels;  // the barriers and strikes that must lie on nodes
+};
+
+ParamValues Market(int type, double S0, double T, double vol, double rate)
+{
+    ParamValues v;
+    set_param(v, ParamId::Structure, type);
+    set_param(v, ParamId::Spot, S0);
+    set_param(v, ParamId::Maturity, T);
+    set_param(v, ParamId::Volatility, vol);
+    set_param(v, ParamId::Rate, rate);
+    set_param(v, ParamId::Dividend, 0);
+    return v;
+}
+
+std::vector<double> Monthly(int months)
+{
+    std::vector<double> t;
+    for (int k = 1; k <= months; ++k)
+        t.push_back(k * 21 / 252.0);
+    return t;
+}
+
+// DH004's schedule in open days from its start 20261113 (the demo calendar): eleven
+// monthly knock-out dates 20261214 .. 20271014 and maturity 20271115, 248 open days.
+const std::vector<int> kDh004Days = {21, 43, 61, 81, 102, 122, 142, 164, 187, 208, 226};
+const int kDh004Life = 248;
+
+Structure Snowball(const char* name, double S0, double ko, double ki, double coupon, std::vector<double> times,
+                   double T, double vol, double rate)
+{
+    Structure s{name, 23, S0, T, Market(23, S0, T, vol, rate), {}, {ko, ki}};
+    s.series[ParamId::ObservationTimes] = times;
+    s.series[ParamId::KnockOutLevel] = std::vector<double>(times.size(), ko);
+    s.series[ParamId::KnockInLevel] = std::vector<double>(times.size(), ki);
+    s.series[ParamId::KnockOutCoupon] = std::vector<double>(times.size(), coupon);
+    return s;
+}
+
+Structure Dh004()
+{
+    std::vector<double> times;
+    for (int day : kDh004Days)
+        times.push_back(day / 252.0);
+    return Snowball("DH004_index_snowball", 3500, 3605, 2625, 0.18, times, kDh004Life / 252.0, 0.182, 0.025);
+}
+
+// The demo structures on the terms of the desk's standard sheets (S0 100, one year).
+std::vector<Structure> DemoStructures()
+{
+    std::vector<Structure> all;
+    all.push_back(Dh004());
+    all.push_back(Snowball("DH002_stock_snowball", 6.60, 6.80, 4.95, 0.18, Monthly(11), 1.0, 0.22, 0.025));
+    {
+        Structure s{"phoenix", 24, 100, 1.0, Market(24, 100, 1.0, 0.2, 0.03), {}, {103, 75}};
+        set_param(s.values, ParamId::PhoenixCoupon, 0.01);
+        s.series[ParamId::ObservationTimes] = Monthly(12);
+        s.series[ParamId::KnockOutLevel] = {103};
+        s.series[ParamId::KnockInLevel] = {75};
+        all.push_back(s);
+    }
+    {
+        Structure s{"fixed_coupon_note", 22, 100, 1.0, Market(22, 100, 1.0, 0.2, 0.03), {}, {103, 80}};
+        set_param(s.values, ParamId::Strike, 80);
+        s.series[ParamId::ObservationTimes] = Monthly(12);
+        s.series[ParamId::KnockOutLevel] = {103};
+        s.series[ParamId::KnockOutCoupon] = {0.12};
+        all.push_back(s);
+    }
+    {
+        Structure s{"airbag", 25, 100, 1.0, Market(25, 100, 1.0, 0.2, 0.03), {}, {70, 100, 130}};
+        set_param(s.values, ParamId::LowStrike, 100);
+        set_param(s.values, ParamId::HighStrike, 130);
+        set_param(s.values, ParamId::Participation, 0.78);
+        s.series[ParamId::KnockInLevel] = {70};
+        all.push_back(s);
+    }
+    {
+        Structure s{"double_shark_fin", 13, 100, 1.0, Market(13, 100, 1.0, 0.2, 0.03), {}, {80, 120, 90, 110}};
+        set_param(s.values, ParamId::LowBarrier, 80);
+        set_param(s.values, ParamId::HighBarrier, 120);
+        set_param(s.values, ParamId::LowStrike, 90);
+        set_param(s.values, ParamId::HighStrike, 110);
+        set_param(s.values, ParamId::LowParticipation, 0.78);
+        set_param(s.values, ParamId::HighParticipation, 0.78);
+        set_param(s.values, ParamId::LowRebate, 0.02);
+        set_param(s.values, ParamId::HighRebate, 0.02);
+        all.push_back(s);
+    }
+    {
+        Structure s{"stairs", 28, 100, 1.0, Market(28, 100, 1.0, 0.2, 0.03), {}, {80, 100, 120}};
+        set_param(s.values, ParamId::LowStrike, 80);
+        set_param(s.values, ParamId::Strike, 100);
+        set_param(s.values, ParamId::HighStrike, 120);
+        set_param(s.values, ParamId::LowPayoff, 0.05);
+        set_param(s.values, ParamId::Payoff, 0.1);
+        set_param(s.values, ParamId::HighPayoff, 0.15);
+        set_param(s.values, ParamId::OptionType, 0);
+        all.push_back(s);
+    }
+    return all;
+}
+
+std::unique_ptr<Calculator_PDE> Solved(const Structure& s, int doubling)
+{
+    std::unique_ptr<Calculator_PDE> c(create_pde_calculator(s.type, s.values, s.series));
+    if (!c)
+        return c;
+    if (doubling > 1)
+        c->SetGridSize(c->setup.Ns * doubling, c->setup.Nt);  // same Smax: half the step
+    if (!c->Solve())
+        return nullptr;
+    c->create_Greeks(false);
+    return c;
+}
+
+// Value (in units of S0, the notional) and delta per unit at a spot and remaining life.
+struct Read
+{
+    double value, delta;
+};
+Read At(const Calculator_PDE& c, double spot, double years)
+{
+    PricingResult r;
+    c.ReadResults(r, spot, years, false);
+    return {r.price / c.setup.S0, r.delta};
+}
+
+// Doubling the price steps of the factory's grid moves no demo structure's value by
+// 0.01 % of notional nor its delta by 0.005: at the start and on a day of its life
+// (for DH004 the desk's day of 2026-12-14 at 3,511.78, 228 open days left).
+TEST(FactoryGrid, DoublingThePriceStepsChangesNoDemoStructure)
+{
+    std::printf("%-22s %6s %9s %-10s %12s %12s %10s %9s %9s %8s\n", "structure", "Ns", "dS", "read",
+                "value", "value 2Ns", "d value", "delta", "delta 2Ns", "d delta");
+    for (const Structure& s : DemoStructures()) {
+        SCOPED_TRACE(s.name);
+        const auto grid = Solved(s, 1);
+        const auto fine = Solved(s, 2);
+        ASSERT_TRUE(grid && fine);
+        for (double level : s.levels) {
+            const double x = grid_nodes::Quotient(level, grid->dS);
+            EXPECT_EQ(x, std::round(x)) << "level " << level << " on a node";
+        }
+        const double liveSpot = s.S0 * 3511.78 / 3500;
+        const double liveYears = s.type == 23 && s.S0 == 3500 ? 228 / 252.0 : s.T - 21 / 252.0;
+        const struct
+        {
+            const char* name;
+            double spot, years;
+        } reads[] = {{"start", s.S0, s.T}, {"live", liveSpot, liveYears}};
+        for (const auto& read : reads) {
+            const Read a = At(*grid, read.spot, read.years);
+            const Read b = At(*fine, read.spot, read.years);
+            std::printf("%-22s %6d %9.5g %-10s %12.6f %12.6f %9.4f%% %9.4f %9.4f %8.4f\n", s.name, grid->setup.Ns,
+                        grid->dS, read.name, a.value, b.value, 100 * (b.value - a.value), a.delta, b.delta,
+                        b.delta - a.delta);
+            EXPECT_LT(std::fabs(b.value - a.value), 1e-4) << read.name;
+            EXPECT_LT(std::fabs(b.delta - a.delta), 0.005) << read.name;
+        }
+    }
+}
+
+// DH004 on 2026-12-14 at 3,511.78 (vol 0.182, rate 0.025) against independent Monte
+// Carlo runs of 8,000,000 antithetic paths of daily closes over the same schedule, the
+// knock-in on every close, written apart from the grid: values in units of S0 with
+// their standard errors, the delta before the close from the desk's reference run and
+// after it by bumps of 0.2 % of the spot on common paths (4,000,000 paths). The grid
+// takes one time step a day, whose error is of first order in the step and does not
+// go with finer price steps: 0.03 % of value before the close and 0.05 % after it, and
+// 0.012 of delta after it (two, four and eight steps a day give -0.161, -0.159 and
+// -0.157), so the check allows for it beside three standard errors.
+struct McReference
+{
+    const char* name;
+    double years;      // remaining life the desk reads the grid at
+    double value, standardError;
+    double delta, deltaTolerance;
+};
+
+const double kDailyStepValueError = 6e-4;
+
+TEST(FactoryGrid, Dh004AgreesWithMonteCarloBeforeAndAfterTheClose)
+{
+    const McReference references[] = {
+        // Today's close still to come: today counts as a whole day, 228 open days.
+        {"before_close", 228 / 252.0, 1.049158, 0.000024, -0.226, 0.006},
+        // Today's close (below 3,605: no knock-out) known: 227 open days from it.
+        {"after_close", 227 / 252.0, 1.049865, 0.000034, -0.1546, 0.015},
+    };
+    const auto grid = Solved(Dh004(), 1);
+    ASSERT_TRUE(grid);
+    // Today's close moves the holder's delta from about -0.23 to about -0.16: the
+    // figure the hedge of the line follows.
+    EXPECT_GT(At(*grid, 3511.78, 227 / 252.0).delta - At(*grid, 3511.78, 228 / 252.0).delta, 0.05);
+    for (const McReference& ref : references) {
+        const Read r = At(*grid, 3511.78, ref.years);
+        std::printf("DH004 %-12s Ns %d: value %.6f (MC %.6f +- %.6f) delta %.4f (MC %.3f)\n", ref.name,
+                    grid->setup.Ns, r.value, ref.value, ref.standardError, r.delta, ref.delta);
+        EXPECT_LT(std::fabs(r.value - ref.value), 3 * ref.standardError + kDailyStepValueError) << ref.name;
+        EXPECT_NEAR(r.delta, ref.delta, ref.deltaTolerance) << ref.name;
+    }
+}
+
+} // namespace
