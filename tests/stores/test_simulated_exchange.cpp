@@ -928,9 +928,10 @@ void ExpectFundsHold(const Fund& fund, const char* which)
 // IF2106 (multiplier 300, margin rate 1): one bought at 1,000 and filled
 // (margin 300,000); two bought at 1,100 left working (660,000 frozen); one at
 // 900 cancelled; 100 600000.SH bought at 10.50 and filled (1,050.00 paid),
-// then 200 at 10.00 left working (2,000.00 frozen); the IF held sold at 1,050
-// to close, left working (its lot frozen). The last save was at the stock's
-// fill, while the futures order worked.
+// then 200 at 10.00 left working (2,000.00 frozen); the IF held sold at 1,150
+// to close (above the working buy, which it would otherwise trade with), left
+// working (its lot frozen). The last save was at the stock's fill, while the
+// futures order worked.
 class SimulatedDayDb : public SimulatedExchangeDb
 {
 protected:
@@ -949,7 +950,7 @@ protected:
         stockFilledId = stock.OrderId;
         stockBuy = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 200);
         MockSubmitOrder(stockBuy);
-        futuresSell = MakeOrder(kFutures, Side_Sell, OF_Close, 1050.0, 1);
+        futuresSell = MakeOrder(kFutures, Side_Sell, OF_Close, 1150.0, 1);
         MockSubmitOrder(futuresSell);
         ASSERT_EQ(futuresSell.Status, OS_Reported);
     }
