@@ -568,6 +568,7 @@ protected:
     void Fill(Order order)
     {
         MockSubmitOrder(order);
+        EXPECT_EQ(order.Status, OS_Reported) << "a refused order fills nothing";
         MockOrderSuccess(order);
     }
 
@@ -630,9 +631,10 @@ TEST_P(SimulatedExchangeDb, FillsWriteTheRunningLinesOnceAndUpdateThem)
     EXPECT_DOUBLE_EQ(futuresLines[0][6].toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(futuresLines[0][7].toDouble(), 0.0);
 
-    // A second fill of each: the same rows, updated.
+    // A second fill of each: the same rows, updated. The futures line has
+    // 1,800,000 left, the margin of 2 at 3,000.
     Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 200));
-    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 4000.0, 2, HF_Hedge));
+    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 3000.0, 2, HF_Hedge));
     stockFunds = Rows("select FundBalanceCurrent from fund_account_stock where TradeDate='0'");
     ASSERT_EQ(stockFunds.size(), 1u);
     EXPECT_DOUBLE_EQ(stockFunds[0][0].toDouble(), 998950.0 - 2000.0);
