@@ -29,7 +29,6 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -143,21 +142,83 @@ void Refuse(const ExchangeHandlers& handlers, Order& order, const QString& reaso
 }
 
 // Orders this book accepted and has not yet filled or cancelled: only those
-// can be cancelled here.
-std::mutex workingMutex;
-std::unordered_set<ORDER_ID> workingOrders;
-
-void RememberWorking(ORDER_ID id)
+// can be filled or cancelled here. Each keeps what its fill, its cancel and
+// the self-trade check need.
+struct WorkingOrder
 {
-    std::lock_guard<std::mutex> lock(workingMutex);
-    workingOrders.insert(id);
+    int32_t account = 0;
+    INSTRUMENT instrument = 0;
+    uint8_t direction = Side_Buy;
+    double price = 0.0;
+    int32_t quantity = 0;
+    int32_t unfilled = 0;
+    // The closing part of a close-first order, of its whole quantity; -1 for
+    // an order that was not split (all of it is of its own offset).
+    int32_t closing = -1;
+};
+
+std::mutex workingMutex;
+std::unordered_map<ORDER_ID, WorkingOrder> workingOrders;
+
+WorkingOrder WorkingOf(const Order& order, int32_t closing)
+{
+    WorkingOrder working;
+    working.account = order.Account;
+    working.instrument = order.Instrument;
+    working.direction = order.Direction;
+    working.price = order.Price;
+    working.quantity = order.Quantity;
+    working.unfilled = order.Unfilled;
+    working.closing = closing;
+    return working;
 }
 
-// True for the one caller that takes the order off the book.
-bool TakeWorking(ORDER_ID id)
+void RememberWorking(ORDER_ID id, const WorkingOrder& working)
 {
     std::lock_guard<std::mutex> lock(workingMutex);
-    return workingOrders.erase(id) > 0;
+    workingOrders[id] = working;
+}
+
+// True, with what the order held on the book, for the one caller that takes
+// it off: a fill and a cancel on two threads never both apply.
+bool TakeWorking(ORDER_ID id, WorkingOrder& taken)
+{
+    std::lock_guard<std::mutex> lock(workingMutex);
+    const auto found = workingOrders.find(id);
+    if (found == workingOrders.end())
+        return false;
+    taken = found->second;
+    workingOrders.erase(found);
+    return true;
+}
+
+// What is left to close of a close-first order once its filled quantity
+// closed first; -1 for an order that was not split.
+int32_t ClosingLeft(int32_t closing, int32_t quantity, int32_t unfilled)
+{
+    return closing < 0 ? -1 : closing - std::min(closing, quantity - unfilled);
+}
+
+// An exchange refuses an order that would trade with the account's own: a buy
+// at or above a working sell of the same contract, a sell at or below a
+// working buy. True with the id of such a working order. Under workingMutex.
+bool CrossesOwnWorkingUnlocked(const Order& order, ORDER_ID& crossed)
+{
+    if (order.Direction != Side_Buy && order.Direction != Side_Sell)
+        return false;
+    for (const auto& entry : workingOrders) {
+        const WorkingOrder& w = entry.second;
+        if (w.account != order.Account || w.instrument != order.Instrument || w.direction == order.Direction
+            || (w.direction != Side_Buy && w.direction != Side_Sell))
+            continue;
+        const double buy = order.Direction == Side_Buy ? order.Price : w.price;
+        const double sell = order.Direction == Side_Sell ? order.Price : w.price;
+        if (buy >= sell) {
+            crossed = entry.first;
+            return true;
+        }
+    }
+    return false;
 }
 
 void Negate(Fund& delta)
@@ -178,31 +239,6 @@ void Negate(Position1& delta)
 }
 
 // ---- what an order ties up --------------------------------------------------
-
-// A close-first (先平) order of a future or option closes what the account
-// holds on the other side and opens the rest, as one order. How much of it
-// closes is fixed at acceptance and kept until the order leaves the book.
-std::mutex closingMutex;
-std::unordered_map<ORDER_ID, int32_t> closingParts;
-
-void RememberClosingPart(ORDER_ID id, int32_t closing)
-{
-    std::lock_guard<std::mutex> lock(closingMutex);
-    closingParts[id] = closing;
-}
-
-// The closing part of a close-first order, taken off the record; -1 for an
-// order that was not split (all of it is of its own offset).
-int32_t TakeClosingPart(ORDER_ID id)
-{
-    std::lock_guard<std::mutex> lock(closingMutex);
-    const auto found = closingParts.find(id);
-    if (found == closingParts.end())
-        return -1;
-    const int32_t closing = found->second;
-    closingParts.erase(found);
-    return closing;
-}
 
 // `quantity` of the order in its parts: with a closing part (closing >= 0)
 // first up to `closing` closes, the rest opens (offset 1); without one the
@@ -231,6 +267,9 @@ struct Hold
 {
     int32_t closing = -1;  // the closing part of a close-first order
     AccountManager::OrderHold added;
+    // What was added, to be given back when the exchange refuses the order.
+    Fund fundDelta;
+    std::vector<Position1> positionDeltas;
 };
 
 // Refusal texts, as a counter words them.
@@ -242,9 +281,25 @@ QString FundsShortText(const SecuInfo& security, double needed, double available
         .arg(what, QString::number(needed, 'f', 2), QString::number(available, 'f', 2));
 }
 
+QString CloseShortText(int32_t closable, int32_t ordered)
+{
+    return QStringLiteral("可平数量不足：可平%1，委托%2").arg(std::max(closable, 0)).arg(ordered);
+}
+
+// A plain close (平, 平今) of a future or option closes no more than the
+// account holds on the other side: the lines keep no split of today's and
+// earlier quantities, so both are held to the line's available quantity.
+bool ClosesHeldPosition(const SecuInfo& security, const Order& order)
+{
+    return (order.Offset == OF_Close || order.Offset == OF_CloseToday)
+        && (order.Direction == Side_Buy || order.Direction == Side_Sell)
+        && (security.SecurityClass == SECU_FUTURES || security.SecurityClass == SECU_OPTION);
+}
+
 // Adds what the order ties up with a counter's checks at acceptance: a held
-// sell needs its shares available, an order that takes funds needs them
-// available (a closing futures order takes none). False with the reason when
+// sell needs its shares available, a close of a future or option the
+// position it closes, an order that takes funds needs them available (a
+// closing futures order takes none). False with the reason when
 // the order is refused; nothing is then tied up.
 bool HoldOrder(AccountManager& accounts, const SecuInfo& security, const Order& order, Hold& hold, QString& reason)
 {
@@ -266,13 +321,16 @@ bool HoldOrder(AccountManager& accounts, const SecuInfo& security, const Order& 
                 closingQuantity = part.Quantity;
             }
         }
-        if (!splits && IsSellHeldToAvailable(security, order)) {
+        const bool closes = !splits && ClosesHeldPosition(security, order);
+        if (closes || (!splits && IsSellHeldToAvailable(security, order))) {
             closingIndex = 0;
             closingQuantity = order.Quantity;
         }
         fund.Account = order.Account;
         switch (accounts.AddOrderHold(fund, positions, closingIndex, closingQuantity, hold.added)) {
         case AccountManager::HoldResult::Added:
+            hold.fundDelta = fund;
+            hold.positionDeltas = std::move(positions);
             return true;
         case AccountManager::HoldResult::FundsShort:
             LOG_WARN("Order of %d %s in account %d refused: %.2f needed, %.2f available", order.Quantity,
@@ -282,6 +340,12 @@ bool HoldOrder(AccountManager& accounts, const SecuInfo& security, const Order& 
         case AccountManager::HoldResult::QuantityShort:
             if (splits)
                 continue;
+            if (closes) {
+                LOG_WARN("Close of %d %s in account %d refused: %d may be closed", order.Quantity,
+                         GetSecuCode(order.Instrument), order.Account, hold.added.held);
+                reason = CloseShortText(hold.added.held, order.Quantity);
+                return false;
+            }
             LOG_WARN("Sell of %d %s in account %d refused: %d available", order.Quantity,
                      GetSecuCode(order.Instrument), order.Account, hold.added.held);
             reason = QStringLiteral("可用数量不足：委托卖出%1，可用%2").arg(order.Quantity).arg(hold.added.held);
@@ -290,8 +354,20 @@ bool HoldOrder(AccountManager& accounts, const SecuInfo& security, const Order& 
     }
     LOG_WARN("Close-first order of %d %s in account %d refused: its position kept changing", order.Quantity,
              GetSecuCode(order.Instrument), order.Account);
-    reason = QStringLiteral("可用数量不足：委托平仓%1，可用%2").arg(hold.closing).arg(AvailableToClose(order));
+    reason = CloseShortText(AvailableToClose(order), hold.closing);
     return false;
+}
+
+// Gives back what an order held when the exchange refuses it after the
+// counter's checks passed.
+void ReleaseHold(AccountManager& accounts, Hold& hold)
+{
+    Negate(hold.fundDelta);
+    accounts.AddFundDelta(hold.fundDelta);
+    for (Position1& delta : hold.positionDeltas) {
+        Negate(delta);
+        accounts.AddPositionDelta(delta);
+    }
 }
 
 // Adds the deltas of an order's parts and shows what changed.
@@ -330,8 +406,7 @@ void ApplyFill(const ExchangeHandlers& handlers, const Trade& trade, const Order
 // Gives back what the unfilled rest of a cancelled order tied up.
 void ReleaseRest(const ExchangeHandlers& handlers, const SecuInfo& security, const Order& order, int32_t closing)
 {
-    const int32_t filled = order.Quantity - order.Unfilled;
-    const int32_t closingLeft = closing < 0 ? -1 : closing - std::min(closing, filled);
+    const int32_t closingLeft = ClosingLeft(closing, order.Quantity, order.Unfilled);
     Fund fundDelta;
     std::vector<Position1> positionDeltas;
     for (const Order& part : PartsOf(order, closingLeft, order.Unfilled)) {
@@ -675,19 +750,34 @@ void MockSubmitOrder(Order& order)
     const auto handlers = Handlers();
     // What the order ties up is checked and taken before it is published, in
     // one step, so that no other order passes on the same shares or funds.
+    // Then, as at an exchange, an order that would trade with the account's
+    // own is refused and its hold given back; the book stays locked until the
+    // order is on it, so that two crossing orders at once never both pass.
     AccountManager* accounts = AccountManager::Instance();
     Hold hold;
     QString reason;
+    std::unique_lock<std::mutex> book(workingMutex);
     if (accounts && !HoldOrder(*accounts, *security, order, hold, reason)) {
+        book.unlock();
         Refuse(*handlers, order, reason);
+        return;
+    }
+    ORDER_ID crossed = -1;
+    if (CrossesOwnWorkingUnlocked(order, crossed)) {
+        if (accounts)
+            ReleaseHold(*accounts, hold);
+        book.unlock();
+        LOG_WARN("Order %lld of %d %s in account %d refused: it crosses the account's working order %lld",
+                 static_cast<long long>(order.OrderId), order.Quantity, GetSecuCode(order.Instrument),
+                 order.Account, static_cast<long long>(crossed));
+        Refuse(*handlers, order, QStringLiteral("与本账户在途反向委托自成交"));
         return;
     }
 
     order.Status = OS_Reported;
     order.Unfilled = order.Quantity;
-    RememberWorking(order.OrderId);
-    if (hold.closing >= 0)
-        RememberClosingPart(order.OrderId, hold.closing);
+    workingOrders[order.OrderId] = WorkingOf(order, hold.closing);
+    book.unlock();
     handlers->order(order);
 
     if (hold.added.fund && handlers->fund)
@@ -703,7 +793,6 @@ void MockOrderSuccess(Order& order)
     order.ToTrade(trade);
     trade.TradeNo = NextLocalTradeNo();  // used up even when the fill stops below
     trade.Source = FS_Local;
-    trade.MatchedQuantity = order.Quantity;
     trade.MatchedPrice = order.Price;
     trade.TradeTime = PackedDateTime::NowOnToday();
     std::snprintf(trade.CounterTradeId, sizeof trade.CounterTradeId, "%d", trade.TradeNo);
@@ -714,9 +803,16 @@ void MockOrderSuccess(Order& order)
         return;
     }
 
+    // A cancel that took the order off the book first wins; what is left
+    // unfilled is what fills.
+    WorkingOrder taken;
+    if (!TakeWorking(order.OrderId, taken)) {
+        LOG_WARN("Order %lld is not working on this book: not filled", static_cast<long long>(order.OrderId));
+        return;
+    }
+    trade.MatchedQuantity = taken.unfilled;
     order.Status = OS_Filled;
     order.Unfilled = 0;
-    TakeWorking(order.OrderId);
     const auto handlers = Handlers();
     handlers->order(order);
     if (!handlers->trade(trade))
@@ -724,7 +820,7 @@ void MockOrderSuccess(Order& order)
 
     Order filled;
     trade.ToOrder(filled);
-    ApplyFill(*handlers, trade, filled, TakeClosingPart(order.OrderId));
+    ApplyFill(*handlers, trade, filled, ClosingLeft(taken.closing, taken.quantity, taken.unfilled));
     SaveLocalFundsAndPositions();
     if (handlers->filled)
         handlers->filled(trade);
@@ -737,16 +833,19 @@ bool MockCancelOrder(ORDER_ID orderId)
     if (!store || !store->CopyOrder(orderId, order) || !IsWorkingStatus(order.Status))
         return false;
     const SecuInfo* security = FindSecurity(order.Instrument);
-    if (!security || !TakeWorking(orderId))
+    WorkingOrder taken;
+    if (!security || !TakeWorking(orderId, taken))
         return false;
 
     // What the unfilled part froze at acceptance is given back.
-    const Order rest = order;
+    Order rest = order;
+    rest.Quantity = taken.quantity;
+    rest.Unfilled = taken.unfilled;
     order.Status = OS_Cancelled;
     order.Unfilled = 0;
     const auto handlers = Handlers();
     handlers->order(order);
-    ReleaseRest(*handlers, *security, rest, TakeClosingPart(orderId));
+    ReleaseRest(*handlers, *security, rest, taken.closing);
     return true;
 }
 
@@ -760,19 +859,17 @@ void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack
         Order rest = order;
         rest.Quantity = order.Unfilled;
         closingLeft = ClosesFirst(security, rest) ? std::min(rest.Quantity, AvailableToClose(rest)) : -1;
-        if (closingLeft >= 0)
-            RememberClosingPart(order.OrderId, closingLeft + (order.Quantity - order.Unfilled));
-        RememberWorking(order.OrderId);
+        const int32_t closing = closingLeft < 0 ? -1 : closingLeft + (order.Quantity - order.Unfilled);
+        RememberWorking(order.OrderId, WorkingOf(order, closing));
     } else {
         int32_t closing = -1;
         {
-            std::lock_guard<std::mutex> lock(closingMutex);
-            const auto found = closingParts.find(order.OrderId);
-            if (found != closingParts.end())
-                closing = found->second;
+            std::lock_guard<std::mutex> lock(workingMutex);
+            const auto found = workingOrders.find(order.OrderId);
+            if (found != workingOrders.end())
+                closing = found->second.closing;
         }
-        const int32_t filled = order.Quantity - order.Unfilled;
-        closingLeft = closing < 0 ? -1 : closing - std::min(closing, filled);
+        closingLeft = ClosingLeft(closing, order.Quantity, order.Unfilled);
     }
     for (const Order& part : PartsOf(order, closingLeft, order.Unfilled)) {
         Position1 delta;
@@ -823,4 +920,10 @@ void SaveLocalFundsAndPositions()
         SaveFund(*db, fund);
     for (const Position1& position : positions)
         SavePosition(*db, position);
+}
+
+void ClearSimulatedBookForTests()
+{
+    std::lock_guard<std::mutex> lock(workingMutex);
+    workingOrders.clear();
 }

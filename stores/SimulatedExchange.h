@@ -50,22 +50,28 @@ void ResetExchangeHandlers();
 // ties up is added to the account store. An instrument missing from the
 // security information leaves the order as it was. As a counter does, a sell
 // of a Shanghai or Shenzhen stock or ETF beyond the account's available
-// quantity, and an order whose margin, premium or amount exceeds its fund
-// line's available funds, are refused: status 13 (invalid), handed on with
-// its reason, and nothing is tied up. A close-first (先平) order of a future
-// or option closes what the account holds on the other side and opens the
-// rest: only the opening part takes margin, and its fill releases the closed
-// part's margin. Any thread.
+// quantity, a close (平, 平今) of a future or option beyond what the account
+// may close on the other side, an order whose margin, premium or amount
+// exceeds its fund line's available funds, and, as an exchange does, a buy or
+// sell that would trade with a working order of the account's own (the other
+// side of the same contract at a crossing price) are refused: status 13
+// (invalid), handed on with its reason, and nothing is tied up. A
+// close-first (先平) order of a future or option closes what the account
+// holds on the other side and opens the rest: only the opening part takes
+// margin, and its fill releases the closed part's margin. Any thread.
 void MockSubmitOrder(Order& order);
 
-// Fills the whole order at its own price with the next local trade number,
-// sets status 14 (filled), applies the fill and saves the local funds and
-// positions. GUI thread.
+// Fills what is left unfilled of a working order of this book at its own
+// price with the next local trade number, sets status 14 (filled), applies
+// the fill and saves the local funds and positions. An order no longer on the
+// book (a cancel took it off first, or it was filled) is left alone. GUI
+// thread.
 void MockOrderSuccess(Order& order);
 
 // Takes a working order this book accepted off the book: status 16
 // (cancelled), no unfilled quantity, and what its unfilled part tied up is
-// given back. False (nothing changes) for any other order. Any thread.
+// given back. False (nothing changes) for any other order, and for one that
+// a fill took off the book first. Any thread.
 bool MockCancelOrder(int64_t orderId);
 
 // What the unfilled rest of a working order of the day ties up, in the parts
@@ -86,3 +92,7 @@ bool ApplyManualTrade(Trade& trade);
 // "0": the row of a line is updated when it exists, else inserted. Without an
 // open database nothing is written. GUI thread.
 void SaveLocalFundsAndPositions();
+
+// Empties the book, as a new start of the program would (an earlier test's
+// working orders never meet the next test's). For tests only.
+void ClearSimulatedBookForTests();

@@ -2,6 +2,7 @@
 
 #include "stores/OrderNumbering.h"
 #include "stores/SimulatedDay.h"
+#include "stores/SimulatedExchange.h"
 
 #include <QDir>
 
@@ -10,6 +11,7 @@ FreshStart::FreshStart() : previous(QDir::currentPath())
     QDir::setCurrent(dir.path());
     ResetOrderNumberingForTests();
     DropWaitingDayRecordsForTests();
+    ClearSimulatedBookForTests();
 }
 
 void FreshStart::Restart()
@@ -20,6 +22,7 @@ void FreshStart::Restart()
 FreshStart::~FreshStart()
 {
     ResetOrderNumberingForTests();
+    ClearSimulatedBookForTests();
     QDir::setCurrent(previous);
 }
 

@@ -5,8 +5,9 @@
 
 // A new start of the program in a working directory of its own: the order
 // numbering forgets its start count and counters, nothing of an earlier
-// test's day waits to be written, and the start counter file is read and
-// written in that directory. Everything is put back afterwards.
+// test's day waits to be written, the simulated exchange's book is empty,
+// and the start counter file is read and written in that directory.
+// Everything is put back afterwards.
 class FreshStart
 {
 public:

@@ -568,6 +568,7 @@ protected:
     void Fill(Order order)
     {
         MockSubmitOrder(order);
+        EXPECT_EQ(order.Status, OS_Reported) << "a refused order fills nothing";
         MockOrderSuccess(order);
     }
 
@@ -630,9 +631,10 @@ TEST_P(SimulatedExchangeDb, FillsWriteTheRunningLinesOnceAndUpdateThem)
     EXPECT_DOUBLE_EQ(futuresLines[0][6].toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(futuresLines[0][7].toDouble(), 0.0);
 
-    // A second fill of each: the same rows, updated.
+    // A second fill of each: the same rows, updated. The futures line has
+    // 1,800,000 left, the margin of 2 at 3,000.
     Fill(MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 200));
-    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 4000.0, 2, HF_Hedge));
+    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 3000.0, 2, HF_Hedge));
     stockFunds = Rows("select FundBalanceCurrent from fund_account_stock where TradeDate='0'");
     ASSERT_EQ(stockFunds.size(), 1u);
     EXPECT_DOUBLE_EQ(stockFunds[0][0].toDouble(), 998950.0 - 2000.0);
@@ -928,9 +930,10 @@ void ExpectFundsHold(const Fund& fund, const char* which)
 // IF2106 (multiplier 300, margin rate 1): one bought at 1,000 and filled
 // (margin 300,000); two bought at 1,100 left working (660,000 frozen); one at
 // 900 cancelled; 100 600000.SH bought at 10.50 and filled (1,050.00 paid),
-// then 200 at 10.00 left working (2,000.00 frozen); the IF held sold at 1,050
-// to close, left working (its lot frozen). The last save was at the stock's
-// fill, while the futures order worked.
+// then 200 at 10.00 left working (2,000.00 frozen); the IF held sold at 1,150
+// to close (above the working buy, which it would otherwise trade with), left
+// working (its lot frozen). The last save was at the stock's fill, while the
+// futures order worked.
 class SimulatedDayDb : public SimulatedExchangeDb
 {
 protected:
@@ -949,7 +952,7 @@ protected:
         stockFilledId = stock.OrderId;
         stockBuy = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 200);
         MockSubmitOrder(stockBuy);
-        futuresSell = MakeOrder(kFutures, Side_Sell, OF_Close, 1050.0, 1);
+        futuresSell = MakeOrder(kFutures, Side_Sell, OF_Close, 1150.0, 1);
         MockSubmitOrder(futuresSell);
         ASSERT_EQ(futuresSell.Status, OS_Reported);
     }

@@ -285,9 +285,17 @@ TEST_F(OrderBookView, QuickSupplyNeedsACounterPrice)
 
 TEST_F(OrderBookView, OrderAgainAndCloseToOpen)
 {
+    // 2 IF held short: the buy to close and its copy each close one.
+    Position1 held;
+    held.Account = kAccount;
+    held.Instrument = kFutures;
+    held.Slot = PS_ShortSpeculation;
+    held.Total = held.Available = 2;
+    ASSERT_TRUE(desk.accounts.LocalAccounts().AddPosition(held));
     Submit(kStock, 10.0, 100);
     Submit(kStock, 10.0, 100);
     const Order closing = Submit(kFutures, 3000.0, 1, kAccount, OF_Close);
+    ASSERT_EQ(closing.Status, OS_Reported);
     Select({0, 1, 2});
     const size_t before = desk.submitted.size();
     view.on_action_order_again_clicked();

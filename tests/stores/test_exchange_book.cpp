@@ -1,0 +1,488 @@
+// The simulated exchange's book as a counter and an exchange keep it: a close
+// is held to what the account may close, an order never trades with the
+// account's own, and a working order leaves the book once, by a fill or by a
+// cancel. Figures worked by hand: IF2106 has multiplier 300 and a margin rate
+// of 12 % for account 10001 (margin_rates.sql), so one contract at 3,500
+// takes 126,000.
+#include "FreshStart.h"
+#include "StoreTestSupport.h"
+#include "TradingTestSupport.h"
+
+#include "foundation/LocalCodec.h"
+#include "stores/AccountManager.h"
+#include "stores/FeeMarginStore.h"
+#include "stores/OpenDiskInfoLog.h"
+#include "stores/OrderStore.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/SimulatedExchange.h"
+#include "stores/TradeAmounts.h"
+#include "support/TestLog.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace TradingTest;
+
+namespace {
+
+constexpr int32_t kAccount = 10001;
+constexpr double kPrice = 3500.0;
+constexpr double kLotMargin = 300 * 3500.0 * 0.12;  // 126,000
+constexpr double kEquity = 3000000.0;
+
+class ExchangeBook : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetExchangeHandlers();  // the order store's own handlers, safe on any thread
+        db = std::make_unique<StoreTest::InstalledDb>(TestDb::Backend::SQLite, QStringList{"margin_rates.sql"});
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        OpenDiskInfoLog::ResetForTests();
+        ASSERT_TRUE(rates.LoadMargins());
+        ASSERT_DOUBLE_EQ(CalcMargin(kAccount, kFutures, 1, kPrice), kLotMargin);
+        for (const uint8_t kind : {AT_Futures, AT_EtfOption}) {
+            Fund fund;
+            fund.Account = kAccount;
+            fund.AccountType = kind;
+            fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = kEquity;
+            ASSERT_TRUE(accounts.LocalAccounts().AddFund(fund));
+        }
+    }
+    void TearDown() override { ResetExchangeHandlers(); }
+
+    // `quantity` held in the slot; a futures line takes its margin at 3,500.
+    void Hold(INSTRUMENT instrument, uint8_t slot, int32_t quantity)
+    {
+        Position1 held;
+        held.Account = kAccount;
+        held.Instrument = instrument;
+        held.Slot = slot;
+        held.Total = held.Available = quantity;
+        ASSERT_TRUE(accounts.LocalAccounts().AddPosition(held));
+        if (instrument != kFutures)
+            return;
+        Fund margin;
+        margin.Account = kAccount;
+        margin.AccountType = AT_Futures;
+        margin.Margin = quantity * kLotMargin;
+        margin.Available = -margin.Margin;
+        ASSERT_NE(accounts.AddFundDelta(margin), nullptr);
+    }
+    Fund FundOf(uint8_t kind)
+    {
+        Fund* fund = accounts.LocalAccounts().FindFund(kAccount, kind);
+        return fund ? accounts.LocalAccounts().Read(*fund) : Fund{};
+    }
+    Position1 PositionOf(INSTRUMENT instrument, uint8_t slot)
+    {
+        TradeAccount* account = accounts.LocalAccounts().Find(kAccount);
+        Position1* position = account ? account->FindPosition(instrument, slot) : nullptr;
+        return position ? accounts.LocalAccounts().Read(*position) : Position1{};
+    }
+    QString ReasonOf(ORDER_ID id)
+    {
+        OrderEntryCopy entry;
+        if (!orders.CopyEntry(id, entry) || !entry.hasError)
+            return QString();
+        return FromLocal8(entry.error.ErrorText);
+    }
+    uint8_t StatusOf(ORDER_ID id)
+    {
+        Order order;
+        return orders.CopyOrder(id, order) ? order.Status : static_cast<uint8_t>(OS_None);
+    }
+    // The futures line adds up: 可用 = 权益 - 占用保证金 - 冻结.
+    void ExpectFutures(double margin, double frozen, const std::string& when)
+    {
+        const Fund fund = FundOf(AT_Futures);
+        EXPECT_NEAR(fund.Margin, margin, 0.005) << when;
+        EXPECT_NEAR(fund.Frozen, frozen, 0.005) << when;
+        EXPECT_NEAR(fund.Available, fund.Balance - fund.Margin - fund.Frozen, 0.005) << when;
+    }
+
+    FreshStart start;
+    Securities securities;
+    FeeMarginStore rates;
+    OrderStore orders;
+    AccountManager accounts{QString(), false};
+    std::unique_ptr<StoreTest::InstalledDb> db;
+};
+
+Order MakeOrder(INSTRUMENT instrument, uint8_t direction, uint8_t offset, double price, int32_t quantity)
+{
+    Order order;
+    order.Account = kAccount;
+    order.Instrument = instrument;
+    order.Direction = direction;
+    order.Offset = offset;
+    order.Price = price;
+    order.Quantity = quantity;
+    order.HedgeFlag = HF_Speculation;
+    return order;
+}
+
+QString CloseShort(int closable, int ordered)
+{
+    return QString::fromUtf8("可平数量不足：可平%1，委托%2").arg(closable).arg(ordered);
+}
+
+const QString kSelfTrade = QString::fromUtf8("与本账户在途反向委托自成交");
+
+// A close (平, 平今) is held to the available quantity of the line on the
+// other side: what is held less what working closes froze. The closing line
+// is read before and after; a refused close changes nothing.
+struct CloseCase
+{
+    const char* name;
+    INSTRUMENT instrument;
+    uint8_t fundLine;
+    uint8_t heldSlot;    // the line the close would close
+    int32_t held;        // held there
+    int32_t working;     // of it frozen by a working close first
+    uint8_t otherSlot;   // a line of the other side, held too
+    int32_t otherHeld;
+    uint8_t direction, offset;
+    double price;
+    int32_t quantity;
+    int32_t closable;    // what the reason names; the close goes when quantity <= closable
+};
+
+class CloseHeld : public ExchangeBook, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(CloseHeld, ACloseBeyondWhatMayBeClosedIsRefused)
+{
+    const CloseCase& c = GetParam();
+    if (c.held > 0)
+        Hold(c.instrument, c.heldSlot, c.held);
+    if (c.otherHeld > 0)
+        Hold(c.instrument, c.otherSlot, c.otherHeld);
+    if (c.working > 0) {
+        Order first = MakeOrder(c.instrument, c.direction, OF_Close, c.price, c.working);
+        MockSubmitOrder(first);
+        ASSERT_EQ(first.Status, OS_Reported);
+    }
+    const Position1 before = PositionOf(c.instrument, c.heldSlot);
+    const Fund fundBefore = FundOf(c.fundLine);
+
+    Order close = MakeOrder(c.instrument, c.direction, c.offset, c.price, c.quantity);
+    const int mark = TestLog::Mark();
+    MockSubmitOrder(close);
+    const Position1 after = PositionOf(c.instrument, c.heldSlot);
+    if (c.quantity <= c.closable) {
+        EXPECT_EQ(close.Status, OS_Reported);
+        EXPECT_TRUE(ReasonOf(close.OrderId).isEmpty());
+        EXPECT_EQ(after.Available, before.Available - c.quantity);
+        EXPECT_EQ(after.Frozen, before.Frozen + c.quantity);
+        return;
+    }
+    EXPECT_EQ(close.Status, OS_Invalid);
+    EXPECT_EQ(StatusOf(close.OrderId), OS_Invalid) << "废单 in the order list";
+    EXPECT_EQ(ReasonOf(close.OrderId), CloseShort(c.closable, c.quantity));
+    EXPECT_TRUE(Logged(mark, QStringLiteral("refused: %1 may be closed").arg(c.closable)));
+    // Nothing tied up: the line's quantities and the funds stay as they were.
+    EXPECT_EQ(after.Total, before.Total);
+    EXPECT_EQ(after.Available, before.Available);
+    EXPECT_EQ(after.Frozen, before.Frozen);
+    EXPECT_EQ(after.Unfilled, before.Unfilled);
+    const Fund fundAfter = FundOf(c.fundLine);
+    EXPECT_DOUBLE_EQ(fundAfter.Frozen, fundBefore.Frozen);
+    EXPECT_DOUBLE_EQ(fundAfter.Available, fundBefore.Available);
+    EXPECT_DOUBLE_EQ(fundAfter.Margin, fundBefore.Margin);
+}
+
+// IO options have multiplier 100: a buy to close 2 at 50 would freeze 10,000
+// of premium, which the futures line carries; 10003000 (multiplier 10,000) at
+// 0.05 freezes 500 a contract on the ETF option line.
+INSTANTIATE_TEST_SUITE_P(
+    ExchangeBook, CloseHeld,
+    ::testing::Values(
+        // A sell 平 5 with no long held (the short slot does not count).
+        CloseCase{"if_sell_close_without_long", kFutures, AT_Futures, PS_LongSpeculation, 0, 0,
+                  PS_ShortSpeculation, 4, Side_Sell, OF_Close, kPrice, 5, 0},
+        // A buy 平今 of 5 with nothing short, 5 long held.
+        CloseCase{"if_buy_close_today_without_short", kFutures, AT_Futures, PS_ShortSpeculation, 0, 0,
+                  PS_LongSpeculation, 5, Side_Buy, OF_CloseToday, kPrice, 5, 0},
+        CloseCase{"if_buy_close_3_of_2_short", kFutures, AT_Futures, PS_ShortSpeculation, 2, 0,
+                  PS_LongSpeculation, 0, Side_Buy, OF_Close, kPrice, 3, 2},
+        // 3 long, 2 of them frozen by a working sell 平: 1 left to close.
+        CloseCase{"if_sell_close_today_behind_a_working_close", kFutures, AT_Futures, PS_LongSpeculation, 3, 2,
+                  PS_ShortSpeculation, 0, Side_Sell, OF_CloseToday, kPrice, 2, 1},
+        CloseCase{"if_sell_close_all_long", kFutures, AT_Futures, PS_LongSpeculation, 3, 0,
+                  PS_ShortSpeculation, 0, Side_Sell, OF_Close, kPrice, 3, 3},
+        CloseCase{"sh_option_sell_close_2_of_1_long", kShOption, AT_EtfOption, PS_LongSpeculation, 1, 0,
+                  PS_ShortSpeculation, 0, Side_Sell, OF_Close, 0.05, 2, 1},
+        CloseCase{"sh_option_buy_close_today_without_short", kShOption, AT_EtfOption, PS_ShortSpeculation, 0, 0,
+                  PS_LongSpeculation, 3, Side_Buy, OF_CloseToday, 0.05, 1, 0},
+        CloseCase{"sh_option_buy_close_all_short", kShOption, AT_EtfOption, PS_ShortSpeculation, 2, 0,
+                  PS_LongSpeculation, 0, Side_Buy, OF_Close, 0.05, 2, 2},
+        CloseCase{"io_option_buy_close_2_of_1_short", kCfOption, AT_Futures, PS_ShortSpeculation, 1, 0,
+                  PS_LongSpeculation, 0, Side_Buy, OF_Close, 50.0, 2, 1}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+// Two threads close 2 each of 3 long at once: the check and the freeze are one
+// step, so exactly one passes and the other is told 1 may be closed.
+TEST_F(ExchangeBook, TwoClosesAtOnceNeverShareTheClosableQuantity)
+{
+    Hold(kFutures, PS_LongSpeculation, 3);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<Order> sent(2, MakeOrder(kFutures, Side_Sell, OF_Close, kPrice, 2));
+        std::vector<std::thread> threads;
+        for (Order& order : sent)
+            threads.emplace_back([&order] { MockSubmitOrder(order); });
+        for (std::thread& t : threads)
+            t.join();
+        int accepted = 0;
+        for (const Order& order : sent) {
+            if (order.Status == OS_Reported) {
+                ++accepted;
+                continue;
+            }
+            EXPECT_EQ(order.Status, OS_Invalid) << "round " << round;
+            EXPECT_EQ(ReasonOf(order.OrderId), CloseShort(1, 2)) << "round " << round;
+        }
+        ASSERT_EQ(accepted, 1) << "round " << round;
+        EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Available, 1) << "round " << round;
+        EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Frozen, 2) << "round " << round;
+        for (const Order& order : sent)
+            if (order.Status == OS_Reported) {
+                ASSERT_TRUE(MockCancelOrder(order.OrderId));
+            }
+        ASSERT_EQ(PositionOf(kFutures, PS_LongSpeculation).Available, 3);
+    }
+}
+
+// Beside a working B 开 6 at 3,510 of IF2106 (3 long held), an order of the
+// other side at or below 3,510 would trade with it and is refused with nothing
+// tied up; above it, on the same side, in another account, or once the buy
+// has left the book, it goes.
+struct SelfTradeCase
+{
+    const char* name;
+    int32_t account;
+    uint8_t direction, offset;
+    double price;
+    bool refused;
+};
+
+class SelfTrade : public ExchangeBook, public ::testing::WithParamInterface<SelfTradeCase>
+{
+};
+
+TEST_P(SelfTrade, AnOrderCrossingTheAccountsOwnWorkingOrderIsRefused)
+{
+    const SelfTradeCase& c = GetParam();
+    Fund other;
+    other.Account = 10002;
+    other.AccountType = AT_Futures;
+    other.InitialEquity = other.Balance = other.Available = other.DynamicEquity = kEquity;
+    ASSERT_TRUE(accounts.LocalAccounts().AddFund(other));
+    Hold(kFutures, PS_LongSpeculation, 3);
+    Order working = MakeOrder(kFutures, Side_Buy, OF_Open, 3510.0, 6);
+    MockSubmitOrder(working);
+    ASSERT_EQ(working.Status, OS_Reported);
+    const double workingFrozen = 6 * 300 * 3510.0 * 0.12;  // 758,160
+    ExpectFutures(3 * kLotMargin, workingFrozen, "the buy working");
+
+    Order order = MakeOrder(kFutures, c.direction, c.offset, c.price, c.offset == OF_Open ? 1 : 3);
+    order.Account = c.account;
+    const int mark = TestLog::Mark();
+    MockSubmitOrder(order);
+    if (!c.refused) {
+        EXPECT_EQ(order.Status, OS_Reported);
+        EXPECT_TRUE(ReasonOf(order.OrderId).isEmpty());
+        return;
+    }
+    EXPECT_EQ(order.Status, OS_Invalid);
+    EXPECT_EQ(ReasonOf(order.OrderId), kSelfTrade);
+    EXPECT_TRUE(Logged(mark, QStringLiteral("crosses the account's working order %1").arg(working.OrderId)));
+    ExpectFutures(3 * kLotMargin, workingFrozen, "after the refusal");
+    EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Available, 3);
+    EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Frozen, 0);
+    EXPECT_EQ(PositionOf(kFutures, PS_ShortSpeculation).Unfilled, 0);
+    EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Unfilled, 6) << "only the working buy's";
+
+    // Once the buy is off the book the same order goes.
+    ASSERT_TRUE(MockCancelOrder(working.OrderId));
+    order.OrderId = -1;
+    MockSubmitOrder(order);
+    EXPECT_EQ(order.Status, OS_Reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExchangeBook, SelfTrade,
+    ::testing::Values(SelfTradeCase{"sell_close_below", kAccount, Side_Sell, OF_Close, 3495.0, true},
+                      SelfTradeCase{"sell_open_at_its_price", kAccount, Side_Sell, OF_Open, 3510.0, true},
+                      SelfTradeCase{"sell_close_today_below", kAccount, Side_Sell, OF_CloseToday, 3400.0, true},
+                      SelfTradeCase{"sell_open_above", kAccount, Side_Sell, OF_Open, 3510.2, false},
+                      SelfTradeCase{"buy_on_the_same_side", kAccount, Side_Buy, OF_Open, 3600.0, false},
+                      SelfTradeCase{"sell_in_another_account", 10002, Side_Sell, OF_Open, 3495.0, false}),
+    [](const ::testing::TestParamInfo<SelfTradeCase>& info) { return info.param.name; });
+
+// A filled order is off the book too: a sell below its price then goes.
+TEST_F(ExchangeBook, AFilledOrderNoLongerBlocksTheOtherSide)
+{
+    Order buy = MakeOrder(kFutures, Side_Buy, OF_Open, 3510.0, 1);
+    MockSubmitOrder(buy);
+    MockOrderSuccess(buy);
+    ASSERT_EQ(StatusOf(buy.OrderId), OS_Filled);
+    Order sell = MakeOrder(kFutures, Side_Sell, OF_Close, 3495.0, 1);
+    MockSubmitOrder(sell);
+    EXPECT_EQ(sell.Status, OS_Reported);
+}
+
+// 全部撮合 on the GUI thread with a copy of the order taken before the link
+// thread's cancel: whichever takes the order off the book first applies, the
+// other does nothing. A buy of 1 at 3,500 freezes 126,000; filled it holds
+// 126,000 of margin, cancelled nothing; 冻结 and 挂单 end at 0 either way.
+TEST_F(ExchangeBook, AFillAfterTheCancelDoesNothing)
+{
+    Order buy = MakeOrder(kFutures, Side_Buy, OF_Open, kPrice, 1);
+    MockSubmitOrder(buy);
+    Order ticked;
+    ASSERT_TRUE(orders.CopyOrder(buy.OrderId, ticked));
+    ASSERT_TRUE(MockCancelOrder(buy.OrderId));
+    const int mark = TestLog::Mark();
+    MockOrderSuccess(ticked);
+    EXPECT_TRUE(Logged(mark, QStringLiteral("is not working on this book")));
+    EXPECT_EQ(StatusOf(buy.OrderId), OS_Cancelled);
+    std::vector<const Trade*> fills;
+    orders.GetTrades(fills);
+    EXPECT_TRUE(fills.empty());
+    ExpectFutures(0.0, 0.0, "cancelled, then the fill");
+    EXPECT_DOUBLE_EQ(FundOf(AT_Futures).Available, kEquity);
+    EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Total, 0);
+    EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Unfilled, 0);
+
+    // And the other way round: the fill first, the cancel finds nothing.
+    Order second = MakeOrder(kFutures, Side_Buy, OF_Open, kPrice, 1);
+    MockSubmitOrder(second);
+    MockOrderSuccess(second);
+    EXPECT_FALSE(MockCancelOrder(second.OrderId));
+    EXPECT_EQ(StatusOf(second.OrderId), OS_Filled);
+    ExpectFutures(kLotMargin, 0.0, "filled, then the cancel");
+    EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Total, 1);
+    EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Unfilled, 0);
+}
+
+TEST_F(ExchangeBook, ACancelAndAFillOnTwoThreadsApplyOnce)
+{
+    int filled = 0;
+    for (int round = 0; round < 200; ++round) {
+        Order buy = MakeOrder(kFutures, Side_Buy, OF_Open, kPrice, 1);
+        MockSubmitOrder(buy);
+        ASSERT_EQ(buy.Status, OS_Reported) << "round " << round;
+        Order ticked;
+        ASSERT_TRUE(orders.CopyOrder(buy.OrderId, ticked));
+        std::atomic<bool> go{false};
+        std::atomic<bool> cancelled{false};
+        std::thread link([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            cancelled = MockCancelOrder(buy.OrderId);
+        });
+        go = true;
+        MockOrderSuccess(ticked);
+        link.join();
+
+        const uint8_t status = StatusOf(buy.OrderId);
+        OrderEntryCopy entry;
+        ASSERT_TRUE(orders.CopyEntry(buy.OrderId, entry));
+        if (cancelled) {
+            EXPECT_EQ(status, OS_Cancelled) << "round " << round;
+            EXPECT_TRUE(entry.trades.empty()) << "round " << round;
+        } else {
+            ++filled;
+            EXPECT_EQ(status, OS_Filled) << "round " << round;
+            ASSERT_EQ(entry.trades.size(), 1u) << "round " << round;
+            EXPECT_EQ(entry.trades[0].MatchedQuantity, 1) << "round " << round;
+        }
+        const std::string when = "round " + std::to_string(round);
+        ExpectFutures(filled * kLotMargin, 0.0, when);
+        ASSERT_EQ(PositionOf(kFutures, PS_LongSpeculation).Total, filled) << when;
+        ASSERT_EQ(PositionOf(kFutures, PS_LongSpeculation).Unfilled, 0) << when;
+        if (HasFailure())
+            return;
+        // 3,000,000 carries 23 lots: close what the fills opened now and then.
+        if (filled == 20) {
+            Order close = MakeOrder(kFutures, Side_Sell, OF_Close, kPrice, filled);
+            MockSubmitOrder(close);
+            ASSERT_EQ(close.Status, OS_Reported);
+            MockOrderSuccess(close);
+            filled = 0;
+        }
+    }
+}
+
+// A close-first (先平) buy of 5 against 3 short, 2 of it filled (closing 2)
+// before a restart: put back, its rest of 3 closes the 1 short left and opens
+// 2, which freeze 252,000. Filled, the 1 short closes (its 126,000 released)
+// and 2 long open (252,000 of margin): the trade is of the 3 unfilled.
+// Cancelled, the short is available again and the 252,000 free.
+struct RestCase
+{
+    const char* name;
+    bool fill;
+    int32_t shortTotal, shortAvailable, longTotal;
+    double margin;
+};
+
+class CloseFirstRest : public ExchangeBook, public ::testing::WithParamInterface<RestCase>
+{
+};
+
+TEST_P(CloseFirstRest, ThePartLeftOfACloseFirstOrderClosesAndOpensAsSplit)
+{
+    const RestCase& c = GetParam();
+    Hold(kFutures, PS_ShortSpeculation, 1);
+    Order order = MakeOrder(kFutures, Side_Buy, OF_CloseOldFirst, kPrice, 5);
+    order.OrderId = 4242;
+    order.Status = OS_PartFilled;
+    order.Unfilled = 3;
+    orders.UpdateOrder(order);
+    const SecuInfo* security = GetSecuInfoManager()->Find(kFutures);
+    ASSERT_NE(security, nullptr);
+    Fund fundDelta;
+    std::vector<Position1> positionDeltas;
+    TieUpWorkingRest(order, *security, true, fundDelta, positionDeltas);
+    accounts.AddFundDelta(fundDelta);
+    for (const Position1& delta : positionDeltas)
+        accounts.AddPositionDelta(delta);
+    ExpectFutures(kLotMargin, 2 * kLotMargin, "put back");
+    EXPECT_EQ(PositionOf(kFutures, PS_ShortSpeculation).Frozen, 1);
+    EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Unfilled, 2);
+
+    if (c.fill) {
+        MockOrderSuccess(order);
+        OrderEntryCopy entry;
+        ASSERT_TRUE(orders.CopyEntry(order.OrderId, entry));
+        ASSERT_EQ(entry.trades.size(), 1u);
+        EXPECT_EQ(entry.trades[0].MatchedQuantity, 3);
+        EXPECT_EQ(entry.order.Status, OS_Filled);
+    } else {
+        ASSERT_TRUE(MockCancelOrder(order.OrderId));
+    }
+    ExpectFutures(c.margin, 0.0, c.name);
+    EXPECT_DOUBLE_EQ(FundOf(AT_Futures).Available, kEquity - c.margin);
+    const Position1 shortLine = PositionOf(kFutures, PS_ShortSpeculation);
+    EXPECT_EQ(shortLine.Total, c.shortTotal);
+    EXPECT_EQ(shortLine.Available, c.shortAvailable);
+    EXPECT_EQ(shortLine.Frozen, 0);
+    EXPECT_EQ(shortLine.Unfilled, 0);
+    const Position1 longLine = PositionOf(kFutures, PS_LongSpeculation);
+    EXPECT_EQ(longLine.Total, c.longTotal);
+    EXPECT_EQ(longLine.Unfilled, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExchangeBook, CloseFirstRest,
+                         ::testing::Values(RestCase{"rest_filled", true, 0, 0, 2, 2 * kLotMargin},
+                                           RestCase{"rest_cancelled", false, 1, 1, 0, kLotMargin}),
+                         [](const ::testing::TestParamInfo<RestCase>& info) { return info.param.name; });
+
+} // namespace
