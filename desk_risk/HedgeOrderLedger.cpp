@@ -160,7 +160,8 @@ HedgeOrderLedger::Working HedgeOrderLedger::WorkingOf(const HedgeLineKey& line) 
         out.Orders += 1;
         out.Ids.push_back(id);
         out.CancelInFlight = out.CancelInFlight || e.CancelInFlight;
-        if (e.FilledAtEnd < 0)
+        // Nothing to cancel of an order its fills took in full.
+        if (e.FilledAtEnd < 0 && OpenOf(e) > 0)
             out.Cancellable.push_back(id);
         if (e.CancelInFlight && (out.CancelAwaited == 0 || Earlier(e.CancelAt, out.CancelSince))) {
             out.CancelAwaited = id;

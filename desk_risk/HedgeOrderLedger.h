@@ -52,7 +52,7 @@ public:
         int32_t Buys = 0;              // open quantities by side
         int32_t Sells = 0;
         bool CancelInFlight = false;   // a cancel of one of them awaits its confirmation
-        std::vector<ORDER_ID> Cancellable;  // those not at a final status yet
+        std::vector<ORDER_ID> Cancellable;  // those not at a final status yet, with a rest open
         // The oldest order whose cancel awaits its confirmation, and since
         // when (the last cancel sent); 0 none.
         ORDER_ID CancelAwaited = 0;

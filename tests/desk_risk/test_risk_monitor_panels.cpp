@@ -391,7 +391,9 @@ TEST_P(RiskMonitorPanelTest, AStoppedLineShowsThePriceItsFiguresStandOn)
     for (QTableWidget* lines : {static_cast<QTableWidget*>(hedge->Underliers()),
                                 static_cast<QTableWidget*>(monitor->UnderlierTable())}) {
         ASSERT_EQ(lines->rowCount(), 1);
-        EXPECT_EQ(Cell(lines, 0, 6), "101.00");
+        // 107 shows the replica line beside live rows: marked frozen there.
+        EXPECT_EQ(Cell(lines, 0, 6), lines == hedge->Underliers() ? QStringLiteral("101.00")
+                                                                 : QStringLiteral("101.00(冻结)"));
         EXPECT_EQ(Cell(lines, 0, 7), "1.00%");
         EXPECT_EQ(Cell(lines, 0, 8), "3.03%");
         EXPECT_EQ(Cell(lines, 0, 12), DeskRisk::AmountText(valued.OptionValue));
