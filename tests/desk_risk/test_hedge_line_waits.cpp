@@ -381,6 +381,7 @@ TEST_P(HedgeWaits, TheExitQuestionHoldsHedging)
     ExitNotes notes;
     notes.running = &ExitNote::RunningLines;
     SetExitNotes(notes);
+    ClearExitHoldsForTests();  // the desk's one hold, whatever registered it before
     AddExitHold({&HoldHedging, &DeskRisk::AutoHedgeLinesAtExit});
     ScriptedDialogs dialogs;
     dialogs.Then([&](const Dialogs::Request&) {
