@@ -587,6 +587,25 @@ CREATE TABLE sim_day_trade (
   PRIMARY KEY (TradeDate, Source, TradeNo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- The reason of a refused order of the day (a TradeError record).
+CREATE TABLE sim_day_error (
+  TradeDate INT NOT NULL,
+  OrderId BIGINT NOT NULL,
+  Record BLOB NOT NULL,
+  PRIMARY KEY (TradeDate, OrderId)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The hedge lines' settings and day (count, last hedge time) by trading day
+-- (yyyymmdd), book account and underlying: a start on the same day takes
+-- them up again. Settings is a JSON object.
+CREATE TABLE hedge_line_day (
+  TradeDate INT NOT NULL,
+  Account INT NOT NULL,
+  Underlying BIGINT NOT NULL,
+  Settings TEXT NOT NULL,
+  PRIMARY KEY (TradeDate, Account, Underlying)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- Products (futures products and option families), 18 columns read by position.
 CREATE TABLE info_type (
   ClassCode VARCHAR(16) NOT NULL,

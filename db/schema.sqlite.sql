@@ -584,6 +584,25 @@ CREATE TABLE sim_day_trade (
   PRIMARY KEY (TradeDate, Source, TradeNo)
 );
 
+-- The reason of a refused order of the day (a TradeError record).
+CREATE TABLE sim_day_error (
+  TradeDate INTEGER NOT NULL,
+  OrderId INTEGER NOT NULL,
+  Record BLOB NOT NULL,
+  PRIMARY KEY (TradeDate, OrderId)
+);
+
+-- The hedge lines' settings and day (count, last hedge time) by trading day
+-- (yyyymmdd), book account and underlying: a start on the same day takes
+-- them up again. Settings is a JSON object.
+CREATE TABLE hedge_line_day (
+  TradeDate INTEGER NOT NULL,
+  Account INTEGER NOT NULL,
+  Underlying INTEGER NOT NULL,
+  Settings TEXT NOT NULL,
+  PRIMARY KEY (TradeDate, Account, Underlying)
+);
+
 -- Products (futures products and option families), 18 columns read by position.
 CREATE TABLE info_type (
   ClassCode TEXT NOT NULL,

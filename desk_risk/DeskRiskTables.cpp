@@ -221,6 +221,16 @@ void RefreshUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHe
     FillUnderlierExposure(table, row, line);
 }
 
+void MarkFrozenLast(QTableWidget* table, int row, const AccountInstrumentHedge& line, bool live)
+{
+    if (std::isnan(line.ValuedLast))
+        return;
+    const QString price = PriceText(line.ValuedLast, GetPriceDecimals(line.Underlying));
+    Text(table, row, 6, live ? price : price + QStringLiteral("(冻结)"));
+    if (QTableWidgetItem* item = table->item(row, 6))
+        item->setForeground(live ? QColor(Qt::black) : QColor(Qt::gray));
+}
+
 void FillUnderlierExposure(QTableWidget* table, int row, const AccountInstrumentHedge& line)
 {
     Text(table, row, 20, ContractQuantityText(line.DeltaQuantity));

@@ -31,6 +31,9 @@ void FillBookRow(QTableWidget* table, int row, const HedgeSummary& account);
 void FillUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHedge& line);
 // A row whose line changed.
 void RefreshUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHedge& line);
+// A line whose manager does not monitor stands on the prices it was last
+// valued at: its 最新价 says so, greyed with "(冻结)"; live, it reads plain.
+void MarkFrozenLast(QTableWidget* table, int row, const AccountInstrumentHedge& line, bool live);
 void FillUnderlierExposure(QTableWidget* table, int row, const AccountInstrumentHedge& line);
 // A new row of a trade leg.
 void FillLegRow(QTableWidget* table, int row, const TradeEval_OTC& leg);

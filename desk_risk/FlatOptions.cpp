@@ -20,7 +20,7 @@ QString FractionAsPercent(double fraction)
     return FlatOptionNumber(fraction * 100.0);
 }
 
-void ApplyFlatOptions(AccountInstrumentHedge& line, const FlatOptionTexts& t, int64_t underlying)
+void ApplyFlatOptions(HedgeLineSettings& line, const FlatOptionTexts& t, int64_t underlying, bool accountValue)
 {
     line.FlatQuantity = t.quantity.toInt();
     if (t.byPrice) {
@@ -43,7 +43,7 @@ void ApplyFlatOptions(AccountInstrumentHedge& line, const FlatOptionTexts& t, in
     line.LowerBound = PercentToFraction(t.lowerBound);
     line.LowerRatio = static_cast<int32_t>(t.lowerRatio.toDouble());
     line.DeltaCap = t.deltaCap.toDouble();
-    if (!line.Entry || line.Entry->Mode != EM_AccountValue)
+    if (!accountValue)
         return;
     if (t.hedgeKind == 1) {
         line.HedgeKind = 1;
@@ -56,6 +56,14 @@ void ApplyFlatOptions(AccountInstrumentHedge& line, const FlatOptionTexts& t, in
         line.HedgeKind = 2;
         line.ChosenHedgeInstrument = t.fundHedge;
     }
+}
+
+void ApplyFlatOptions(AccountInstrumentHedge& line, const FlatOptionTexts& t, int64_t underlying)
+{
+    // Written whole: the settings are one value.
+    HedgeLineSettings settings = line.Settings();
+    ApplyFlatOptions(settings, t, underlying, line.Entry && line.Entry->Mode == EM_AccountValue);
+    line.Settings() = settings;
 }
 
 QString FlatOptionNumber(double value)

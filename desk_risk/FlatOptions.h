@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct AccountInstrumentHedge;
+struct HedgeLineSettings;
 
 // What the hedge options dialog read from its fields, as typed.
 struct FlatOptionTexts
@@ -34,6 +35,9 @@ struct FlatOptionTexts
 // hedge kind, chosen instrument and offset are written only for accounts in
 // exposure mode 1; the underlying is the "basket" kind's instrument.
 void ApplyFlatOptions(AccountInstrumentHedge& line, const FlatOptionTexts& texts, int64_t underlying);
+// The same on a line's settings; accountValue: the line's book is in exposure mode 1.
+void ApplyFlatOptions(HedgeLineSettings& settings, const FlatOptionTexts& texts, int64_t underlying,
+                      bool accountValue);
 
 // A setting as the dialog shows it: 6 significant digits, shortest form.
 QString FlatOptionNumber(double value);

@@ -3,6 +3,7 @@
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -88,55 +89,54 @@ void RevalueAccount(AccountInstrumentHedge& line, double accountValue, double un
     line.TotalPL = line.HedgePL + line.OptionPL;
 }
 
-HedgeLineSettings SettingsOf(const AccountInstrumentHedge& line)
+KeptHedgeLine KeepLine(const AccountInstrumentHedge& line)
 {
-    HedgeLineSettings s;
-    s.AutoHedge = line.AutoHedge;
-    s.MaxHedges = line.MaxHedges;
-    s.MaxWorking = line.MaxWorking;
-    s.MinInterval = line.MinInterval;
-    s.VolQuantile = line.VolQuantile;
-    s.UpperBound = line.UpperBound;
-    s.LowerBound = line.LowerBound;
-    s.MoveRatio = line.MoveRatio;
-    s.UpperRatio = line.UpperRatio;
-    s.LowerRatio = line.LowerRatio;
-    s.DeltaCap = line.DeltaCap;
-    s.HedgeKind = line.HedgeKind;
-    s.ChosenHedgeInstrument = line.ChosenHedgeInstrument;
-    s.HedgeInstrument = line.HedgeRef ? line.HedgeRef->Hedge : 0;
-    s.OffsetChoice = line.OffsetChoice;
-    s.Strategy = line.Strategy;
-    s.PriceLevel = line.PriceLevel;
-    s.FlatPrice = line.FlatPrice;
-    s.FlatQuantity = line.FlatQuantity;
-    s.HedgeCount = line.HedgeCount;
-    s.LastHedgeTime = line.LastHedgeTime;
-    return s;
+    KeptHedgeLine kept;
+    kept.Settings = line.Settings();
+    kept.HedgeInstrument = line.HedgeRef ? line.HedgeRef->Hedge : 0;
+    kept.HedgeCount = line.HedgeCount;
+    kept.LastHedgeTime = line.LastHedgeTime;
+    return kept;
 }
 
-void ApplySettings(AccountInstrumentHedge& line, const HedgeLineSettings& s)
+void ApplyKept(AccountInstrumentHedge& line, const KeptHedgeLine& kept)
 {
-    line.AutoHedge = s.AutoHedge;
-    line.MaxHedges = s.MaxHedges;
-    line.MaxWorking = s.MaxWorking;
-    line.MinInterval = s.MinInterval;
-    line.VolQuantile = s.VolQuantile;
-    line.UpperBound = s.UpperBound;
-    line.LowerBound = s.LowerBound;
-    line.MoveRatio = s.MoveRatio;
-    line.UpperRatio = s.UpperRatio;
-    line.LowerRatio = s.LowerRatio;
-    line.DeltaCap = s.DeltaCap;
-    line.HedgeKind = s.HedgeKind;
-    line.ChosenHedgeInstrument = s.ChosenHedgeInstrument;
-    line.OffsetChoice = s.OffsetChoice;
-    line.Strategy = s.Strategy;
-    line.PriceLevel = s.PriceLevel;
-    line.FlatPrice = s.FlatPrice;
-    line.FlatQuantity = s.FlatQuantity;
-    line.HedgeCount = s.HedgeCount;
-    line.LastHedgeTime = s.LastHedgeTime;
+    line.Settings() = kept.Settings;
+    line.HedgeCount = kept.HedgeCount;
+    line.LastHedgeTime = kept.LastHedgeTime;
+}
+
+namespace {
+
+std::atomic<HedgeClock> hedgeClock{nullptr};
+
+} // namespace
+
+PackedDateTime HedgeClockNow()
+{
+    const HedgeClock clock = hedgeClock.load();
+    return clock ? clock() : PackedDateTime::Now();
+}
+
+void SetHedgeClockForTests(HedgeClock clock)
+{
+    hedgeClock.store(clock);
+}
+
+int64_t MillisecondsBetween(const PackedDateTime& from, const PackedDateTime& to)
+{
+    if (from.IsEmpty())
+        return std::numeric_limits<int64_t>::max() / 2;
+    return (to.ToTime() - from.ToTime()) * 1000 + (static_cast<int64_t>(to.Millisecond) - from.Millisecond);
+}
+
+bool StartHedgeDay(AccountInstrumentHedge& line, const PackedDateTime& now)
+{
+    if (line.LastHedgeTime.IsEmpty() || line.LastHedgeTime.GetDate() == now.GetDate())
+        return false;
+    line.HedgeCount = 0;
+    line.LastHedgeTime.Clear();
+    return true;
 }
 
 int32_t HedgeKindOfLink(int32_t kind, int64_t hedgeInstrument)

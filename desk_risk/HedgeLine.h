@@ -77,35 +77,32 @@ HedgeHolding* FindHolding(AccountInstrumentHedge& line, int64_t instrument);
 void RevalueAccount(AccountInstrumentHedge& line, double accountValue, double underlyingLast, double hedgeLast,
                     double hedgeMultiplier);
 
-// What a line's user set, and its hedge count and last hedge time: kept
-// through a reload for the line of the same (book, underlying).
-struct HedgeLineSettings
+// A line as it outlives itself, by (book, underlying), through a reload and
+// a same-day restart: what its user set, its hedge link and its day (hedge
+// count and last hedge time).
+struct KeptHedgeLine
 {
-    uint8_t AutoHedge = 0;
-    int32_t MaxHedges = 10;
-    int32_t MaxWorking = 400;
-    int32_t MinInterval = 5000;
-    double VolQuantile = 100.0;
-    double UpperBound = 0.1;
-    double LowerBound = -0.1;
-    int32_t MoveRatio = 10;
-    int32_t UpperRatio = 10;
-    int32_t LowerRatio = 10;
-    double DeltaCap = 1.0;
-    int32_t HedgeKind = 2;
-    int64_t ChosenHedgeInstrument = 0;
+    HedgeLineSettings Settings;
     int64_t HedgeInstrument = 0;  // of the line's hedge link; 0 none
-    uint8_t OffsetChoice = 1;
-    int16_t Strategy = -1;
-    uint8_t PriceLevel = 255;
-    double FlatPrice = 0.0;
-    int32_t FlatQuantity = 0;
     int32_t HedgeCount = 0;
     PackedDateTime LastHedgeTime;
 };
-HedgeLineSettings SettingsOf(const AccountInstrumentHedge& line);
+KeptHedgeLine KeepLine(const AccountInstrumentHedge& line);
 // Everything but the hedge link, which the manager points by HedgeInstrument.
-void ApplySettings(AccountInstrumentHedge& line, const HedgeLineSettings& settings);
+void ApplyKept(AccountInstrumentHedge& line, const KeptHedgeLine& kept);
+
+// The hedge engine's clock: the local time unless a test set another.
+PackedDateTime HedgeClockNow();
+using HedgeClock = PackedDateTime (*)();
+void SetHedgeClockForTests(HedgeClock clock);
+
+// Milliseconds from `from` to `to`, whatever the dates; an empty `from` is
+// long ago.
+int64_t MillisecondsBetween(const PackedDateTime& from, const PackedDateTime& to);
+
+// A line's count and last hedge time belong to the day of its last hedge: a
+// later day starts at no hedge. True when it reset them.
+bool StartHedgeDay(AccountInstrumentHedge& line, const PackedDateTime& now);
 
 // The hedge kind of a line hedging through the instrument: 0 an index future
 // (or any derivative), 2 a fund; a basket line (1) stays one.

@@ -4,6 +4,7 @@
 #include "app/OtcTradeSql.h"
 #include "app/ReferenceSql.h"
 #include "app/records/SysInfo.h"
+#include "desk_risk/HedgeLineDays.h"
 #include "desk_risk/HedgeLineOwners.h"
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/HedgeOrders.h"
@@ -26,6 +27,7 @@
 #include "stores/TickStore.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,9 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// What a line waits for a cancel's confirmation or a final status's trade at
+// least before it says so.
+constexpr int64_t kLongestQuietWaitMs = 30000;
 
 // Last price of a line's hedge instrument (NaN without one).
 double HedgeLastOf(const HedgeLink* link)
@@ -171,9 +176,35 @@ HedgeSummary HedgeManager_OTC::Load()
 
 void HedgeManager_OTC::BeginLoad()
 {
+    // The first load of the run takes each line up where a start earlier
+    // today left it, with automatic hedging off; a reload keeps its own.
+    std::map<HedgeLineKey, KeptHedgeLine> today;
+    QStringList wasOn;
+    if (!dayTaken) {
+        dayTaken = true;
+        today = HedgeLineDays::LoadToday(&wasOn);
+    }
+    if (!wasOn.isEmpty()) {
+        const QString text = QStringLiteral("上次运行中以下对冲线开启了自动对冲，已关闭：") + wasOn.join(QStringLiteral("、"));
+        LOG_WARN("%s", text.toUtf8().constData());
+        PostRiskText(text);
+    }
     // Until the day is rebuilt, orders and fills are taken from the store, not as they come.
     std::lock_guard<std::mutex> guard(mutex);
     loading = true;
+    for (const auto& kept : today)
+        keptSettings.emplace(kept.first, kept.second);
+}
+
+void HedgeManager_OTC::KeepLineDay(int32_t account, int64_t underlying)
+{
+    std::vector<std::pair<HedgeLineKey, KeptHedgeLine>> kept;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (const AccountInstrumentHedge* line = FindLocked(account, underlying))
+            kept.emplace_back(KeyOfLine(*line), KeepLine(*line));
+    }
+    HedgeLineDays::Keep(kept);
 }
 
 HedgeSummary HedgeManager_OTC::FinishLoad()
@@ -182,13 +213,19 @@ HedgeSummary HedgeManager_OTC::FinishLoad()
     return SumTotals();
 }
 
+void HedgeManager_OTC::UseTicksLocked(TickStore* ticks)
+{
+    for (const auto& line : lines)
+        line->UnderlyingTick = ticks ? ticks->Find(line->Underlying) : nullptr;
+}
+
 void HedgeManager_OTC::ClearLines()
 {
     std::lock_guard<std::mutex> guard(mutex);
     // The user's settings of a line, its count and last hedge outlive it.
     keptSettings.clear();
     for (const auto& line : lines)
-        keptSettings[KeyOfLine(*line)] = SettingsOf(*line);
+        keptSettings[KeyOfLine(*line)] = KeepLine(*line);
     ledger.Restart();
     linesByUnderlying.clear();
     lines.clear();
@@ -291,9 +328,11 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
             line->Position = line->InitialPosition;
         }
         SetHedgeLink(*line, hedge);
+        line->OffsetChoice = DeskRisk::NewLineOffsetChoice(hedge ? hedge->Hedge : trade.underlying);
+        line->LastHedgeTime = HedgeClockNow();
         auto kept = keptSettings.find(KeyOfLine(*line));
         if (kept != keptSettings.end()) {
-            ApplySettings(*line, kept->second);
+            ApplyKept(*line, kept->second);
             const INSTRUMENT current = line->HedgeRef ? line->HedgeRef->Hedge : 0;
             if (kept->second.HedgeInstrument != 0 && kept->second.HedgeInstrument != current)
                 SetHedgeInstrument(*line, kept->second.HedgeInstrument);
@@ -614,6 +653,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
     std::vector<Decision> decisions;
     std::vector<std::string> toSolve;
     HedgeReservations taken;
+    std::vector<std::pair<HedgeLineKey, KeptHedgeLine>> keptDays;
     {
         std::lock_guard<std::mutex> guard(mutex);
         bool reviewed = false;
@@ -638,7 +678,12 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
         if (!reviewed)
             return;
         SumTotalsLocked();
+        for (const HedgeLineKey& key : daysToKeep)
+            if (const AccountInstrumentHedge* line = FindLocked(key.first, key.second))
+                keptDays.emplace_back(key, KeepLine(*line));
+        daysToKeep.clear();
     }
+    HedgeLineDays::Keep(keptDays);
     QueueSolve(std::move(toSolve));
     for (const Decision& decision : decisions) {
         if (decision.Cancels.empty())
@@ -837,6 +882,12 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
                              .arg(QString::fromLatin1(GetSecuCode2(orderInstrument))));
         }
     }
+    // A new day starts at no hedge: yesterday's count holds back nothing today.
+    const PackedDateTime now = HedgeClockNow();
+    if (StartHedgeDay(line, now)) {
+        note.LimitSaid = 0;
+        daysToKeep.push_back(KeyOfLine(line));
+    }
     // The limits and the interval hold back this line's decision only. A line
     // at a limit says which once while its automatic hedge is on. A split
     // order works as one decision.
@@ -847,31 +898,35 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         return;
     if (line.MinInterval < 0)
         return;
-    const PackedDateTime now = PackedDateTime::Now();
-    if (line.MinInterval > 0 && now.GetMsOfDay() - line.LastHedgeTime.GetMsOfDay() <= line.MinInterval)
+    if (line.MinInterval > 0 && MillisecondsBetween(line.LastHedgeTime, now) <= line.MinInterval)
         return;
     // Nothing to size an order by: no order, and no hedge counted. The
     // exposure is unknown while any trade of the line is unvalued, so no
     // order goes out on part of the line's delta.
-    if (!line.AutoHedge || !hedgePriced || std::isnan(line.Exposure))
+    // Nor while the user is asked to quit: the question names what works as it stays.
+    if (!line.AutoHedge || HedgingHeld() || !hedgePriced || std::isnan(line.Exposure))
         return;
     // One working hedge order at a time, and its line's own position decides
-    // while it works: on the order's side or inside the band it waits for its
-    // fill or cancel; beyond the band on the other side it is cancelled, never
-    // met by a counter-order, and the line decides again once the cancel is
-    // confirmed. Net of the working order a lot wider than the band would
-    // cross the band at every small move and cancel and send in turn.
+    // while it works: on the order's side beyond the band it waits for its
+    // fill or cancel; back inside the band (an order the band sent) or beyond
+    // it on the other side it is cancelled, never met by a counter-order, and
+    // the line decides again once the cancel is confirmed. Net of the working
+    // order a lot wider than the band would cross the band at every small
+    // move and cancel and send in turn.
+    if (working.Orders > 0 && SayWaitLocked(line, note, working, now, decisions))
+        return;
     if (working.CancelInFlight)
         return;
     if (working.Orders > 0) {
         const double held = line.Exposure / line.Notional;
         const bool otherSide = (working.Sells > 0 && (working.Buys > 0 || held < line.LowerBound)) ||
                                (working.Buys > 0 && held > line.UpperBound);
-        if (otherSide) {
-            for (ORDER_ID id : working.Ids)
-                ledger.CancelSent(id);
+        const bool inside = held >= line.LowerBound && held <= line.UpperBound;
+        if ((otherSide || (inside && !note.MoveSent)) && !working.Cancellable.empty()) {
+            for (ORDER_ID id : working.Cancellable)
+                ledger.CancelSent(id, now);
             Decision cancel = DecideLocked(line);
-            cancel.Cancels = working.Ids;
+            cancel.Cancels = working.Cancellable;
             decisions.push_back(std::move(cancel));
         }
         note.Trigger = 0;
@@ -949,10 +1004,47 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     ReserveHedgeOrder(input, quantity, taken);
     line.HedgeCount += 1;
     line.LastHedgeTime = now;
+    daysToKeep.push_back(KeyOfLine(line));
+    note.MoveSent = trigger == 1;
     Decision send = DecideLocked(line);
     send.Input = input;
     send.Percent = percent;
     decisions.push_back(std::move(send));
+}
+
+bool HedgeManager_OTC::SayWaitLocked(AccountInstrumentHedge& line, LineNotes& note,
+                                     const HedgeOrderLedger::Working& working, const PackedDateTime& now,
+                                     std::vector<Decision>& decisions)
+{
+    // Waited for longer than the line's interval, and never less than 30 s.
+    const int64_t wait = std::max<int64_t>(line.MinInterval, kLongestQuietWaitMs);
+    const bool cancelLate = working.CancelAwaited != 0 && MillisecondsBetween(working.CancelSince, now) >= wait;
+    const bool tradeLate = working.TradeAwaited != 0 && MillisecondsBetween(working.TradeSince, now) >= wait;
+    if (!cancelLate && !tradeLate)
+        return false;
+    const ORDER_ID id = cancelLate ? working.CancelAwaited : working.TradeAwaited;
+    if (note.WaitSaid != id) {
+        note.WaitSaid = id;
+        const QString text = QStringLiteral("账户%1的%2对冲线：委托%3%4")
+                                 .arg(line.Account)
+                                 .arg(QString::fromLatin1(GetSecuCode2(line.Underlying)))
+                                 .arg(id)
+                                 .arg(cancelLate ? QStringLiteral("撤单待确认，已再次撤单")
+                                                 : QStringLiteral("成交待回报"));
+        LOG_WARN("%s", text.toUtf8().constData());
+        PostRiskText(text);
+    }
+    if (!cancelLate)
+        return false;
+    // The cancel may have been lost on its way: it is sent again, and the
+    // wait starts over.
+    LOG_INFO("Cancel of hedge order %lld sent again: not confirmed after %lld ms", static_cast<long long>(id),
+             static_cast<long long>(wait));
+    ledger.CancelSent(id, now);
+    Decision retry = DecideLocked(line);
+    retry.Cancels = {id};
+    decisions.push_back(std::move(retry));
+    return true;
 }
 
 void HedgeManager_OTC::SayLimitLocked(AccountInstrumentHedge& line, LineNotes& note, int limit, int32_t working)

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+class TickStore;
+
 // The hedge engine of one side of the desk: mode 0 the desk's own OTC trades,
 // mode 1 the clients'. Groups the trades into one hedge line per (book
 // account, underlying), revalues the lines on ticks and hedge fills, keeps
@@ -125,6 +127,13 @@ public:
     // line valued before is valued again on it and appended.
     void OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed) override;
 
+    // A login installed a new tick store: every line reads its underlying's
+    // record there. The caller holds the lock.
+    void UseTicksLocked(TickStore* ticks);
+
+    // Keeps the line's settings and day for a start later today (HedgeLineDays.h).
+    void KeepLineDay(int32_t account, int64_t underlying);
+
     // Whether the manager has lines of the book account.
     bool HoldsAccount(int32_t account) const;
 
@@ -145,6 +154,8 @@ private:
         int Trigger = 0;           // the trigger last logged: 0 none, 1 move, 2 below, 3 above the band
         uint8_t HeldSide = 0;      // the side held back by another order of the other side (0 none)
         bool HeldSaid = false;     // the hold was said: its end is said too
+        bool MoveSent = false;     // its last order went on a move, not on the band
+        ORDER_ID WaitSaid = 0;     // the order whose late cancel or trade was said
     };
     // An order to send, or working orders to cancel, of one line.
     struct Decision
@@ -181,6 +192,10 @@ private:
     // when one of them no line sent), or planned by another line this review.
     bool OtherSideWorksLocked(const AccountInstrumentHedge& line, INSTRUMENT instrument, uint8_t side,
                               const HedgeReservations* taken, bool& foreign) const;
+    // A cancel or a final status's trade awaited longer than the line waits:
+    // said once per order; a cancel is sent again (true: nothing else is decided).
+    bool SayWaitLocked(AccountInstrumentHedge& line, LineNotes& note, const HedgeOrderLedger::Working& working,
+                       const PackedDateTime& now, std::vector<Decision>& decisions);
     // The limit that holds back the line's automatic orders (0 none) and its notice.
     void SayLimitLocked(AccountInstrumentHedge& line, LineNotes& note, int limit, int32_t working);
     // Under both locks: whether the line has a finite-difference trade without
@@ -204,7 +219,7 @@ private:
     HedgeOrderLedger ledger;
     // The settings, count and last hedge time of the lines a reset dropped,
     // for the lines of the next load.
-    std::map<HedgeLineKey, HedgeLineSettings> keptSettings;
+    std::map<HedgeLineKey, KeptHedgeLine> keptSettings;
     std::unordered_set<std::string> unsolvable;  // finite-difference trades whose solve failed
     std::unordered_set<std::string> queuedSolves;  // handed to the evaluation workers, not tried yet
     std::unordered_set<const AccountInstrumentHedge*> awaiting;  // lines passed over for them
@@ -218,6 +233,8 @@ private:
     std::unordered_map<const AccountInstrumentHedge*, std::unordered_map<INSTRUMENT, double>> valuedPrices;
     std::unordered_set<uint64_t> bookedTrades;  // FillKey of the fills booked since the last load
     bool loading = false;  // a load runs: its rebuild books the fills from the store
+    bool dayTaken = false;  // the first load took up the lines kept by a start earlier today
+    std::vector<HedgeLineKey> daysToKeep;  // lines whose count changed in a review
 };
 
 // Prices one trade at (spot, years): a finite-difference structure from the

@@ -3,12 +3,17 @@
 #include "app/UserConfig.h"
 #include "app/records/AccountInstrumentHedge.h"
 #include "app/records/TradingRecords.h"
+#include "desk_risk/HedgeLineDays.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/ClientFacade.h"
 #include "net/DispatchTargets.h"
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace DeskRisk {
 
@@ -16,6 +21,7 @@ namespace {
 
 std::atomic<HedgeManager_OTC*> managers[2] = {{nullptr}, {nullptr}};
 std::atomic<EvaluationRouter> evaluationRouter{nullptr};
+std::atomic<bool> offsetConfigured{false};
 
 } // namespace
 
@@ -66,8 +72,36 @@ void UseConfiguredHedgeOffset(const QString& user)
 {
     bool known = false;
     const int offset = GetUserConfig(user, QStringLiteral("hedge.offset")).toInt(&known);
-    SetDefaultHedgeOffsetChoice(
-        static_cast<uint8_t>(known && offset >= OF_Open && offset <= OF_CloseOldFirst ? offset : OF_Open));
+    known = known && offset >= OF_Open && offset <= OF_CloseOldFirst;
+    offsetConfigured.store(known);
+    SetDefaultHedgeOffsetChoice(static_cast<uint8_t>(known ? offset : OF_Open));
+}
+
+uint8_t NewLineOffsetChoice(int64_t orderInstrument)
+{
+    if (offsetConfigured.load())
+        return DefaultHedgeOffsetChoice();
+    return IsDerivative(orderInstrument) ? OF_CloseOldFirst : OF_Open;
+}
+
+void FollowLogin(const QString& user)
+{
+    UseConfiguredHedgeOffset(user);
+    HedgeManager_OTC* first = managers[0].load();
+    HedgeManager_OTC* second = managers[1].load();
+    if (second == first)
+        second = nullptr;
+    // Both managers' readers of the links are kept out while they move.
+    std::unique_lock<std::mutex> firstGuard, secondGuard;
+    if (first)
+        firstGuard = std::unique_lock<std::mutex>(first->Lock());
+    if (second)
+        secondGuard = std::unique_lock<std::mutex>(second->Lock());
+    TickStore* ticks = TickStore::Instance();
+    HedgeInstrumentMap::Instance().UseTicks(ticks);
+    for (HedgeManager_OTC* manager : {first, second})
+        if (manager)
+            manager->UseTicksLocked(ticks);
 }
 
 void CreateHedgeManagers()
@@ -85,6 +119,25 @@ void CreateHedgeManagers()
     }
 }
 
+QStringList AutoHedgeLinesAtExit()
+{
+    QStringList lines;
+    for (int mode = 0; mode < 2; ++mode) {
+        HedgeManager_OTC* manager = managers[mode].load();
+        if (!manager)
+            continue;
+        std::vector<AccountInstrumentHedge*> held;
+        manager->ListLines(held);
+        std::lock_guard<std::mutex> guard(manager->Lock());
+        for (const AccountInstrumentHedge* line : held)
+            if (line->AutoHedge)
+                lines << HedgeLineDays::LineName(line->Account, line->Underlying);
+    }
+    if (!lines.isEmpty())
+        lines.prepend(QStringLiteral("以下对冲线的自动对冲将停止（重新启动后不会自动开启）："));
+    return lines;
+}
+
 void InstallHedgeManagerStart()
 {
     static bool installed = false;
@@ -92,6 +145,7 @@ void InstallHedgeManagerStart()
         return;
     installed = true;
     ApplicationOTC_Client::AddStartTradingHook(&CreateHedgeManagers);
+    ApplicationOTC_Client::AddLoginHook([] { FollowLogin(CurrentUserName()); });
 }
 
 } // namespace DeskRisk

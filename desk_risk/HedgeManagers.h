@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -18,8 +19,16 @@ HedgeManager_OTC* HedgeManager(int mode);
 void InstallHedgeManager(int mode, HedgeManager_OTC* manager);
 
 // New hedge lines take the user's "hedge.offset" (1 开 to 4 先平) as their
-// offset choice; 1 when it names none. Read when the managers are created.
+// offset choice. Read when the managers are created and at every login.
 void UseConfiguredHedgeOffset(const QString& user);
+// The offset choice of a new line whose orders trade the instrument: the
+// user's setting; without one 先平 for a future or option (a hedge buy then
+// closes a short before it opens), 开 for the rest.
+uint8_t NewLineOffsetChoice(int64_t orderInstrument);
+
+// A login of the user installed its market data: the user's offset is read
+// again, and the lines and hedge links of both managers read the new tick store.
+void FollowLogin(const QString& user);
 
 // Creates both (mode 0 first) on the user's "trade.vol" source and registers
 // them with the dispatch; a second call does nothing. GUI thread.
@@ -38,6 +47,10 @@ void EvaluationEnded(void* manager);
 // error line: not when another installed manager holds the account (both see
 // every fill), and only once per fill, by the last manager the fill reaches.
 bool ReportsUnheldFill(const HedgeManager_OTC* self, int32_t account);
+
+// The exit question's lines of the hedge lines whose automatic hedging stops
+// with the program, under their heading; none when no line has it on.
+QStringList AutoHedgeLinesAtExit();
 
 // Lets trading start create them.
 void InstallHedgeManagerStart();

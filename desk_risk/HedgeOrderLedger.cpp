@@ -1,10 +1,20 @@
 #include "desk_risk/HedgeOrderLedger.h"
 
 #include "app/records/AccountInstrumentHedge.h"
+#include "desk_risk/HedgeLine.h"
 #include "stores/SecuInfoManager.h"
 
 #include <algorithm>
 #include <set>
+
+namespace {
+
+bool Earlier(const PackedDateTime& a, const PackedDateTime& b)
+{
+    return MillisecondsBetween(b, a) < 0;
+}
+
+} // namespace
 
 HedgeLineKey KeyOfLine(const AccountInstrumentHedge& line)
 {
@@ -113,6 +123,7 @@ void HedgeOrderLedger::Report(AccountInstrumentHedge& line, const Order& order, 
     if (final && e.FilledAtEnd < 0) {
         e.FilledAtEnd = FilledAtFinal(order, e);
         e.CancelInFlight = false;
+        e.FinalAt = HedgeClockNow();
     }
     Settle(line, order.OrderId, before, e);
 }
@@ -125,6 +136,12 @@ void HedgeOrderLedger::Fill(AccountInstrumentHedge& line, const Trade& fill)
     Entry& e = *entry;
     const Entry before = e;
     e.Booked += fill.MatchedQuantity;
+    // The trade a final status waits for: another quantity than the status
+    // said settles the order by what was traded, not by a rest that never comes.
+    if (e.FilledAtEnd >= 0 && !e.TradeAfterEnd) {
+        e.TradeAfterEnd = true;
+        e.FilledAtEnd = std::min(e.FilledAtEnd, e.Booked);
+    }
     Settle(line, fill.OrderId, before, e);
 }
 
@@ -145,17 +162,30 @@ HedgeOrderLedger::Working HedgeOrderLedger::WorkingOf(const HedgeLineKey& line) 
             out.Decisions += 1;
         out.Ids.push_back(id);
         out.CancelInFlight = out.CancelInFlight || e.CancelInFlight;
+        // Nothing to cancel of an order its fills took in full.
+        if (e.FilledAtEnd < 0 && OpenOf(e) > 0)
+            out.Cancellable.push_back(id);
+        if (e.CancelInFlight && (out.CancelAwaited == 0 || Earlier(e.CancelAt, out.CancelSince))) {
+            out.CancelAwaited = id;
+            out.CancelSince = e.CancelAt;
+        }
+        if (e.FilledAtEnd >= 0 && (out.TradeAwaited == 0 || Earlier(e.FinalAt, out.TradeSince))) {
+            out.TradeAwaited = id;
+            out.TradeSince = e.FinalAt;
+        }
         const int32_t open = OpenOf(e);
         (e.Direction == Side_Buy ? out.Buys : out.Sells) += open;
     }
     return out;
 }
 
-void HedgeOrderLedger::CancelSent(ORDER_ID order)
+void HedgeOrderLedger::CancelSent(ORDER_ID order, const PackedDateTime& at)
 {
     auto it = entries.find(order);
-    if (it != entries.end() && it->second.FilledAtEnd < 0)
+    if (it != entries.end() && it->second.FilledAtEnd < 0) {
         it->second.CancelInFlight = true;
+        it->second.CancelAt = at;
+    }
 }
 
 void HedgeOrderLedger::Restart()
@@ -166,6 +196,7 @@ void HedgeOrderLedger::Restart()
         e.Counted = false;
         e.Booked = 0;
         e.FilledAtEnd = -1;
+        e.TradeAfterEnd = false;
         e.Quantity = 0;
     }
 }

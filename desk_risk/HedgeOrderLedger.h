@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/records/TradingRecords.h"
+#include "foundation/PackedDateTime.h"
 
 #include <cstdint>
 #include <map>
@@ -31,7 +32,8 @@ HedgeLineKey KeyOfLine(const AccountInstrumentHedge& line);
 // its booked fills took. At a final status only the part it did not fill is
 // given back: a 全部成交 before its trade keeps the filled, not yet booked
 // quantity working until the trade comes; a cancelled order keeps only what
-// was booked by then.
+// was booked by then. The first trade after the final status settles the
+// order by what was traded, also when it is short of what the status said.
 //
 // Not thread-safe: the hedge manager calls it under its lock.
 class HedgeOrderLedger
@@ -46,6 +48,15 @@ public:
         int32_t Buys = 0;              // open quantities by side
         int32_t Sells = 0;
         bool CancelInFlight = false;   // a cancel of one of them awaits its confirmation
+        std::vector<ORDER_ID> Cancellable;  // those not at a final status yet, with a rest open
+        // The oldest order whose cancel awaits its confirmation, and since
+        // when (the last cancel sent); 0 none.
+        ORDER_ID CancelAwaited = 0;
+        PackedDateTime CancelSince;
+        // The oldest order at a final status whose trade has not come in
+        // full, and since when; 0 none.
+        ORDER_ID TradeAwaited = 0;
+        PackedDateTime TradeSince;
     };
 
     // The line an order was given; false when the ledger does not know it.
@@ -61,8 +72,9 @@ public:
     void Fill(AccountInstrumentHedge& line, const Trade& fill);
 
     Working WorkingOf(const HedgeLineKey& line) const;
-    // A cancel of the order was sent: none is sent again until its final status.
-    void CancelSent(ORDER_ID order);
+    // A cancel of the order was sent at `at`: none is sent again until its
+    // final status, unless the line tries again after a wait.
+    void CancelSent(ORDER_ID order, const PackedDateTime& at = PackedDateTime());
 
     // The lines are built anew (a reload): what works is counted again from
     // the replay; which line an order belongs to and the cancels in flight stay.
@@ -82,6 +94,9 @@ private:
         bool Counted = false;      // a working or final status was seen
         bool Skip = false;         // kept away from the hedge counts
         bool CancelInFlight = false;
+        PackedDateTime CancelAt;   // the last cancel sent
+        PackedDateTime FinalAt;    // its final status came
+        bool TradeAfterEnd = false;  // a fill came after its final status
     };
     static int32_t FilledAtFinal(const Order& order, const Entry& e);
     static int32_t OpenOf(const Entry& e);

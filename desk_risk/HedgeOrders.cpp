@@ -15,10 +15,17 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <shared_mutex>
 
 namespace {
+
+// Sends and cancels pass under the shared side; a hold takes the other side
+// once, so it begins after the last one under way.
+std::shared_mutex hedgingGate;
+std::atomic<bool> hedgingHeld{false};
 
 // Stocks and funds trade in lots of 100.
 constexpr int32_t kLot = 100;
@@ -355,8 +362,24 @@ std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, i
     return order;
 }
 
+void HoldHedging(bool hold)
+{
+    std::unique_lock<std::shared_mutex> gate(hedgingGate);
+    hedgingHeld.store(hold);
+}
+
+bool HedgingHeld()
+{
+    return hedgingHeld.load();
+}
+
 bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
 {
+    std::shared_lock<std::shared_mutex> gate(hedgingGate);
+    if (hedgingHeld.load()) {
+        LOG_INFO("Hedge order of account %d held while the exit question is open", in.Account);
+        return false;
+    }
     if (in.HedgeKind == 1)
         return true;
     const INSTRUMENT instrument = OrderInstrumentOf(in);
@@ -428,5 +451,10 @@ bool SendHedgeOrder(const AccountInstrumentHedge& line, uint32_t percent)
 
 void CancelHedgeOrder(ORDER_ID orderId)
 {
+    std::shared_lock<std::shared_mutex> gate(hedgingGate);
+    if (hedgingHeld.load()) {
+        LOG_INFO("Cancel of hedge order %lld held while the exit question is open", static_cast<long long>(orderId));
+        return;
+    }
     CancelOrder(orderId);
 }

@@ -109,6 +109,14 @@ std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, i
 bool SendHedgeOrder(const HedgeOrderInput& input, uint32_t percent);
 bool SendHedgeOrder(const AccountInstrumentHedge& line, uint32_t percent);
 
+// While held (the exit question is open) hedging sends and cancels nothing:
+// the lines decide nothing, and SendHedgeOrder and CancelHedgeOrder do
+// nothing. Holding waits for a send or cancel under way to come back, so what
+// the question then reads stays as it is. Never hold while holding a hedge
+// manager's lock.
+void HoldHedging(bool hold);
+bool HedgingHeld();
+
 // Asks for a working hedge order to be cancelled; its cancelled status comes
 // back into the managers' order callback (at once from the local book). Never
 // call it while holding a hedge manager's lock.

@@ -179,27 +179,27 @@ void PanelFlatOption::FillFromLine()
     AccountInstrumentHedge copy;
     if (!manager || !manager->CopyLine(account, instrument, copy))
         return;
-    // The copy carries no limits: those are read from the live line under the lock.
-    int32_t maxHedges = 0, interval = 0;
+    // A copy carries no limits: the settings are read whole from the live
+    // line under the lock.
+    HedgeLineSettings settings;
     {
         std::lock_guard<std::mutex> guard(manager->Lock());
-        maxHedges = line->MaxHedges;
-        interval = line->MinInterval;
+        settings = line->Settings();
     }
-    checkAutoHedge->setChecked(copy.AutoHedge != 0);
-    editMaxHedges->setText(QString::number(maxHedges));
-    editInterval->setText(QString::number(interval));
-    editQuantity->setText(QString::number(copy.FlatQuantity));
-    comboLevel->setCurrentIndex(copy.PriceLevel == 255 ? 0 : copy.PriceLevel + 1);
-    editVolQuantile->setText(FlatOptionNumber(copy.VolQuantile));
-    editUpper->setText(FractionAsPercent(copy.UpperBound));
-    editLower->setText(FractionAsPercent(copy.LowerBound));
-    editDeltaCap->setText(FlatOptionNumber(copy.DeltaCap));
-    editMoveRatio->setText(QString::number(copy.MoveRatio));
-    editUpperRatio->setText(QString::number(copy.UpperRatio));
-    editLowerRatio->setText(QString::number(copy.LowerRatio));
-    comboOffset->setCurrentIndex(copy.OffsetChoice);
-    if (QAbstractButton* kind = groupKind->button(copy.HedgeKind))
+    checkAutoHedge->setChecked(settings.AutoHedge != 0);
+    editMaxHedges->setText(QString::number(settings.MaxHedges));
+    editInterval->setText(QString::number(settings.MinInterval));
+    editQuantity->setText(QString::number(settings.FlatQuantity));
+    comboLevel->setCurrentIndex(settings.PriceLevel == 255 ? 0 : settings.PriceLevel + 1);
+    editVolQuantile->setText(FlatOptionNumber(settings.VolQuantile));
+    editUpper->setText(FractionAsPercent(settings.UpperBound));
+    editLower->setText(FractionAsPercent(settings.LowerBound));
+    editDeltaCap->setText(FlatOptionNumber(settings.DeltaCap));
+    editMoveRatio->setText(QString::number(settings.MoveRatio));
+    editUpperRatio->setText(QString::number(settings.UpperRatio));
+    editLowerRatio->setText(QString::number(settings.LowerRatio));
+    comboOffset->setCurrentIndex(settings.OffsetChoice);
+    if (QAbstractButton* kind = groupKind->button(settings.HedgeKind))
         kind->setChecked(true);
     // The box of the line's kind shows the instrument it hedges with, so "确定"
     // leaves it where it is.
@@ -263,6 +263,8 @@ void PanelFlatOption::on_pushButton_ok_clicked()
         if (!wasOn && line->AutoHedge)
             notice = NarrowBandNotice(*line);
     }
+    // Kept for a start later today.
+    manager->KeepLineDay(account, instrument);
     if (!notice.isEmpty())
         DeskHedge::PostRiskNotice(notice);
     close();

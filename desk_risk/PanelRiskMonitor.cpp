@@ -264,6 +264,7 @@ void PanelRiskMonitor::ShowBookLines(int32_t book)
         // The last valuation, until the next tick of the line refreshes it:
         // lines of "复制" books get no live updates here.
         RefreshUnderlierRow(tableLines, row, line);
+        MarkFrozenLast(tableLines, row, line, manager->Monitoring());
         tableLines->SetKeyRow(UnderlyingKey(line.Underlying), row);
         // The "T" button has no action here.
         auto* flat = new QPushButton(QStringLiteral("T"));
@@ -300,6 +301,8 @@ void PanelRiskMonitor::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge s
     const int lineRow = line.Account == currentBook ? tableLines->FindRow(UnderlyingKey(line.Underlying)) : -1;
     if (lineRow >= 0) {
         RefreshUnderlierRow(tableLines, lineRow, line);
+        // A replica line beside live client rows: frozen while 105 does not monitor.
+        MarkFrozenLast(tableLines, lineRow, line, owner->Monitoring());
         WidenColumnsToFitRow(tableLines, lineRow);
         for (const TradeEval_OTC& leg : CopyLegs(*owner, line.Trades)) {
             auto found = tradeRows.find(leg.tradeNo);

@@ -140,6 +140,8 @@ int ApplicationOTC_Client::InitAfterLogin()
 {
     InitCalendar();
     InitMarketData();
+    for (const std::function<void()>& hook : LoginHooks())
+        hook();
 
     std::unique_ptr<PrevDayQuoteStore> prevDay(new PrevDayQuoteStore);
     prevDay->Load();
@@ -252,6 +254,17 @@ std::vector<std::function<void()>>& ApplicationOTC_Client::StartTradingHooks()
 void ApplicationOTC_Client::AddStartTradingHook(std::function<void()> hook)
 {
     StartTradingHooks().push_back(std::move(hook));
+}
+
+std::vector<std::function<void()>>& ApplicationOTC_Client::LoginHooks()
+{
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+
+void ApplicationOTC_Client::AddLoginHook(std::function<void()> hook)
+{
+    LoginHooks().push_back(std::move(hook));
 }
 
 OTCClient* ApplicationOTC_Client::EnsureMainLink()

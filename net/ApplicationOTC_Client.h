@@ -77,6 +77,11 @@ public:
     // instrument map is built: the window subsystems create their trading
     // engines here (GUI thread).
     static void AddStartTradingHook(std::function<void()> hook);
+    // Runs at every login (InitAfterLogin), in the order added, once the
+    // login's market data is in place and before the accounts load: what
+    // holds the previous login's ticks or user settings takes the new ones
+    // (GUI thread).
+    static void AddLoginHook(std::function<void()> hook);
 
     // Server links.
     void ConnectServer(int mode);
@@ -143,6 +148,7 @@ public:
 
 private:
     static std::vector<std::function<void()>>& StartTradingHooks();
+    static std::vector<std::function<void()>>& LoginHooks();
     OTCClient* EnsureMainLink();
     OTCClient* EnsureSmsLink();
     bool SendOnMain(uint8_t type, uint8_t subtype, const void* data, int length);

@@ -15,6 +15,7 @@
 #include "stores/AccountManager.h"
 #include "stores/GUIPriceUpdator.h"
 #include "stores/OrderStore.h"
+#include "stores/SimulatedDay.h"
 #include "stores/TickStore.h"
 
 #include <boost/system/error_code.hpp>
@@ -749,4 +750,6 @@ void OTCClient::HandleOrderError(const TradeError& error)
         return;
     if (TradeError* stored = store->SetOrderError(error))
         DispatchTargets::OrderErrorsPanel().Call(stored);
+    // The reason stays with the day's order through a restart.
+    RecordDayOrderError(error);
 }

@@ -36,6 +36,13 @@ void HedgeInstrumentMap::Add(const std::vector<CorrelationRecord>& records)
     }
 }
 
+void HedgeInstrumentMap::UseTicks(TickStore* ticks)
+{
+    for (auto& underlying : links)
+        for (auto& link : underlying.second)
+            link->HedgeTick = ticks ? ticks->Find(link->Hedge) : nullptr;
+}
+
 void HedgeInstrumentMap::Clear()
 {
     links.clear();

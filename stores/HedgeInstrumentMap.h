@@ -7,6 +7,7 @@
 #include <vector>
 
 struct Tick;
+class TickStore;
 
 // One candidate hedge of one underlying: the correlation record, the hedge
 // instrument's contract multiplier and its tick in the tick store.
@@ -45,6 +46,9 @@ public:
     void Build();
     // Appends one link per correlation record; earlier links stay.
     void Add(const std::vector<CorrelationRecord>& records);
+    // Points every link at its hedge instrument's record in the store (a
+    // login installs a new one). The caller keeps the links' readers out.
+    void UseTicks(TickStore* ticks);
     // Drops every link and lets Build read again: tests start each case
     // afresh, when nothing holds a link any more.
     void Clear();

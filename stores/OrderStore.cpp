@@ -106,8 +106,10 @@ Trade* OrderStore::AddTrade(const Trade& trade)
     try {
         auto copy = std::make_unique<Trade>(trade);
         Trade* raw = copy.get();
+        arrival.reserve(arrival.size() + 1);
         entry->trades.push_back(std::move(copy));
         tradesByKey.emplace(FillKey(trade), raw);
+        arrival.push_back(raw);
         return raw;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -133,10 +135,9 @@ TradeError* OrderStore::SetOrderError(const TradeError& error)
 void OrderStore::GetTrades(std::vector<const Trade*>& out)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    for (const auto& item : orders)
-        for (const auto& trade : item.second->trades)
-            if (trade->CancelFlag != '1')
-                out.push_back(trade.get());
+    for (const Trade* trade : arrival)
+        if (trade->CancelFlag != '1')
+            out.push_back(trade);
 }
 
 template <class Visit>

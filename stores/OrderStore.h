@@ -70,7 +70,8 @@ public:
     // Files a rejection under the order id in its last field, replacing an
     // earlier one.
     TradeError* SetOrderError(const TradeError& error);
-    // Every fill except cancellation reports, order by order.
+    // Every fill except cancellation reports, in the order they were filed
+    // (the fills list shows them so, after a restart too).
     void GetTrades(std::vector<const Trade*>& out);
     // The orders whose status (signed) is at most the bound and that match the
     // filter, sorted by group id, then order id.
@@ -87,5 +88,6 @@ private:
 
     std::unordered_map<ORDER_ID, std::unique_ptr<OrderEntry>> orders;
     std::unordered_map<uint64_t, Trade*> tradesByKey;  // by FillKey
+    std::vector<const Trade*> arrival;                 // every fill, as filed
     std::mutex mutex;
 };

@@ -21,9 +21,12 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -43,6 +46,7 @@ struct Pending
     std::mutex mutex;
     std::map<ORDER_ID, Order> orders;
     std::map<uint64_t, DayTrade> trades;
+    std::map<ORDER_ID, TradeError> errors;
     bool flushQueued = false;
 };
 
@@ -92,16 +96,32 @@ void AddCounterMark(DatabaseManager& db)
         LOG_WARN("sim_day_trade: column ForCounter not added: %s", query.lastError().text().toUtf8().constData());
 }
 
+// A desk database made before the rejections were kept gets their table.
+void AddErrorTable(DatabaseManager& db)
+{
+    static std::atomic<bool> added{false};
+    if (added.load())
+        return;
+    QSqlQuery query(db.Connection());
+    if (query.exec(QStringLiteral("create table if not exists sim_day_error (TradeDate INT NOT NULL, OrderId BIGINT "
+                                  "NOT NULL, Record BLOB NOT NULL, PRIMARY KEY (TradeDate, OrderId))")))
+        added.store(true);
+    else
+        LOG_WARN("sim_day_error: table not added: %s", query.lastError().text().toUtf8().constData());
+}
+
 // Writes what waits, on the connection's own thread.
 void Flush()
 {
     std::map<ORDER_ID, Order> orders;
     std::map<uint64_t, DayTrade> trades;
+    std::map<ORDER_ID, TradeError> errors;
     {
         Pending& pending = Waiting();
         std::lock_guard<std::mutex> lock(pending.mutex);
         orders.swap(pending.orders);
         trades.swap(pending.trades);
+        errors.swap(pending.errors);
     }
     DatabaseManager* db = OpenDatabase();
     if (!db)
@@ -128,6 +148,11 @@ void Flush()
              {today, static_cast<int>(trade.Source), trade.TradeNo, static_cast<qlonglong>(trade.OrderId),
               trade.Account, Bytes(trade), item.second.forCounter ? 1 : 0});
     }
+    if (!errors.empty())
+        AddErrorTable(*db);
+    for (const auto& item : errors)
+        Exec(*db, QStringLiteral("replace into sim_day_error (TradeDate, OrderId, Record) values (?,?,?)"),
+             {today, static_cast<qlonglong>(item.first), Bytes(item.second)});
 }
 
 // The connection belongs to the application's thread: another thread's record
@@ -226,6 +251,16 @@ void RecordDayOrder(const Order& order)
     Schedule();
 }
 
+void RecordDayOrderError(const TradeError& error)
+{
+    {
+        Pending& pending = Waiting();
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        pending.errors[error.OrderId] = error;
+    }
+    Schedule();
+}
+
 void RecordDayTrade(const Trade& trade, bool forCounter)
 {
     {
@@ -266,10 +301,12 @@ int RestoreSimulatedDay()
     if (!db || !store || !accounts)
         return 0;
     AddCounterMark(*db);
+    AddErrorTable(*db);
     Flush();  // nothing of this run waits behind the restore
     const int32_t today = GetToday();
     Exec(*db, QStringLiteral("delete from sim_day_order where TradeDate<?"), {today});
     Exec(*db, QStringLiteral("delete from sim_day_trade where TradeDate<?"), {today});
+    Exec(*db, QStringLiteral("delete from sim_day_error where TradeDate<?"), {today});
 
     std::vector<Order> orders;
     std::vector<Trade> trades;
@@ -278,6 +315,15 @@ int RestoreSimulatedDay()
     LoadRecords(*db,
                 QStringLiteral("select Record from sim_day_trade where TradeDate=? order by Source, TradeNo"),
                 today, trades);
+    std::vector<TradeError> errors;
+    LoadRecords(*db, QStringLiteral("select Record from sim_day_error where TradeDate=? order by OrderId"), today,
+                errors);
+    // Filed as they came: the fills list shows them in the order of their times.
+    std::stable_sort(trades.begin(), trades.end(), [](const Trade& a, const Trade& b) {
+        const int32_t dateA = a.TradeTime.GetDate();
+        const int32_t dateB = b.TradeTime.GetDate();
+        return dateA != dateB ? dateA < dateB : a.TradeTime.GetMsOfDay() < b.TradeTime.GetMsOfDay();
+    });
 
     SettleFunds(*db, *accounts);
     int filed = 0;
@@ -305,6 +351,15 @@ int RestoreSimulatedDay()
         if (!known)
             for (const Position1& delta : positionDeltas)
                 accounts->AddPositionDelta(delta);
+    }
+    // A refused order keeps its reason (状态信息).
+    std::set<ORDER_ID> dayOrders;
+    for (const Order& order : orders)
+        dayOrders.insert(order.OrderId);
+    for (const TradeError& error : errors) {
+        OrderEntryCopy entry;
+        if (dayOrders.count(error.OrderId) && !(store->CopyEntry(error.OrderId, entry) && entry.hasError))
+            store->SetOrderError(error);
     }
     int fills = 0;
     for (const Trade& trade : trades) {
@@ -338,4 +393,5 @@ void DropWaitingDayRecordsForTests()
     std::lock_guard<std::mutex> lock(pending.mutex);
     pending.orders.clear();
     pending.trades.clear();
+    pending.errors.clear();
 }

@@ -5,6 +5,7 @@
 
 struct Order;
 struct Trade;
+struct TradeError;
 
 // The simulated exchange's day: its orders with their states and the day's
 // fills, kept in the database beside the running funds and positions
@@ -21,11 +22,15 @@ void RecordDayOrder(const Order& order);
 // the fill never takes the mark away). Any thread, as above.
 void RecordDayTrade(const Trade& trade, bool forCounter = false);
 
+// Keeps an order's rejection (its reason, 状态信息) with the day. Any thread, as above.
+void RecordDayOrderError(const TradeError& error);
+
 // At a start, after the running funds and positions are loaded:
 // - rows of earlier days are dropped: a later day starts clean;
 // - today's fills go into the order store, each once by its number and
-//   source, and today's orders with their states; the working ones are on
-//   the book again, tying up what their unfilled part ties up;
+//   source, in the order of their times, and today's orders with their
+//   states and the reasons of those refused; the working ones are on the
+//   book again, tying up what their unfilled part ties up;
 // - each futures or options fund holds 可用 = 权益 - 占用保证金 - 冻结, the
 //   margin being the one saved with the running lines and the frozen amount
 //   that of the working orders.

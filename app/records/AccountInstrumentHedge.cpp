@@ -30,6 +30,8 @@ AccountInstrumentHedge& AccountInstrumentHedge::operator=(const AccountInstrumen
     if (this == &other)
         return *this;
     static_cast<HedgeLineValues&>(*this) = other;
+    // A copy's limits are the copy values, not the line's: only the live
+    // line held by the manager is read for them.
     Reserved0 = 0;
     MaxHedges = 10;
     ReservedLimit1 = 10;

@@ -32,9 +32,33 @@ struct HedgeHolding
 uint8_t DefaultHedgeOffsetChoice();
 void SetDefaultHedgeOffsetChoice(uint8_t offset);
 
+// What a line's user sets, as one value: a reload, a same-day restart and the
+// options dialog copy it whole.
+struct HedgeLineSettings
+{
+    int32_t HedgeKind = 2;                 // 0 index futures first, 1 basket first, 2 ETF only
+    int16_t Strategy = -1;                 // strategy id of hedge orders
+    uint8_t AutoHedge = 0;
+    uint8_t OffsetChoice = DefaultHedgeOffsetChoice();  // index of the order-property box
+    double VolQuantile = 100.0;            // factor of the move trigger; <= 0 switches it off
+    double UpperBound = 0.1;               // exposure / notional band
+    double LowerBound = -0.1;
+    int32_t MoveRatio = 10;                // percentages hedged per trigger
+    int32_t UpperRatio = 10;
+    int32_t LowerRatio = 10;
+    double DeltaCap = 1.0;
+    double FlatPrice = 0.0;
+    uint8_t PriceLevel = 255;              // book level of hedge orders; 255 none
+    int32_t FlatQuantity = 0;
+    int64_t ChosenHedgeInstrument = 0;     // INSTRUMENT
+    int32_t MaxHedges = 10;
+    int32_t MaxWorking = 400;
+    int32_t MinInterval = 5000;            // ms between two hedges; 0 no test, < 0 blocks
+};
+
 // The part of a hedge line that travels with every copy: identity, values,
-// Greeks, P&L and the settings up to the chosen hedge instrument.
-struct HedgeLineValues
+// Greeks, P&L and the settings (a copy's limits excepted, see below).
+struct HedgeLineValues : HedgeLineSettings
 {
     static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     // TradedInstrument of fills in more than one instrument: their quantities
@@ -81,21 +105,6 @@ struct HedgeLineValues
     double Vega = 0.0;
     double Theta = 0.0;
     double Rho = 0.0;
-    int32_t HedgeKind = 2;                 // 0 index futures first, 1 basket first, 2 ETF only
-    int16_t Strategy = -1;                 // strategy id of hedge orders
-    uint8_t AutoHedge = 0;
-    uint8_t OffsetChoice = DefaultHedgeOffsetChoice();  // index of the order-property box
-    double VolQuantile = 100.0;            // factor of the move trigger; <= 0 switches it off
-    double UpperBound = 0.1;               // exposure / notional band
-    double LowerBound = -0.1;
-    int32_t MoveRatio = 10;                // percentages hedged per trigger
-    int32_t UpperRatio = 10;
-    int32_t LowerRatio = 10;
-    double DeltaCap = 1.0;
-    double FlatPrice = 0.0;
-    uint8_t PriceLevel = 255;              // book level of hedge orders; 255 none
-    int32_t FlatQuantity = 0;
-    int64_t ChosenHedgeInstrument = 0;     // INSTRUMENT
     // Contract multiplier of the underlying: its own position is worth
     // position x last x this (1 for stocks, funds and indexes).
     double UnderlyingMultiplier = 1.0;
@@ -115,13 +124,10 @@ struct HedgeLineValues
 struct AccountInstrumentHedge : HedgeLineValues
 {
     int32_t Reserved0 = 0;
-    int32_t MaxHedges = 10;
     int32_t ReservedLimit1 = 1000;
     int32_t ReservedLimit2 = 1000;
-    int32_t MaxWorking = 400;
     double ReservedAmountLimit = 3e10;
     int32_t ReservedLimit3 = 1000;
-    int32_t MinInterval = 5000;            // ms between two hedges; 0 no test, < 0 blocks
     int32_t Reserved1 = -1;
     PackedDateTime LastHedgeTime;
     int32_t HedgeCount = 0;
@@ -134,6 +140,9 @@ struct AccountInstrumentHedge : HedgeLineValues
     AccountInstrumentHedge(const AccountInstrumentHedge& other);
     AccountInstrumentHedge& operator=(const AccountInstrumentHedge& other);
     ~AccountInstrumentHedge() = default;
+
+    HedgeLineSettings& Settings() { return *this; }
+    const HedgeLineSettings& Settings() const { return *this; }
 };
 
 Q_DECLARE_METATYPE(AccountInstrumentHedge)

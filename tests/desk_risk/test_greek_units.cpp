@@ -225,6 +225,9 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
         ASSERT_GE(underlier, 0) << c.code;
         EXPECT_EQ(Whole(Cell(underliers, underlier, 17)), delta) << c.code;
         EXPECT_EQ(Whole(Cell(underliers, underlier, 19)), gamma) << c.code;
+        // And the two windows show the same figures, to the decimal they show.
+        EXPECT_EQ(Cell(underliers, underlier, 17), Cell(lines, c.line, 20)) << c.code;
+        EXPECT_EQ(Cell(underliers, underlier, 19), Cell(lines, c.line, 21)) << c.code;
 
         // The trade itself: 107's legs (one decimal) and 134's trades.
         emit lines->cellDoubleClicked(c.line, 4);
@@ -242,6 +245,8 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
         EXPECT_EQ(Cell(trades, 0, 1), QString::fromLatin1(c.trade));
         EXPECT_EQ(Whole(Cell(trades, 0, 16)), delta) << c.code;
         EXPECT_EQ(Whole(Cell(trades, 0, 19)), gamma) << c.code;
+        EXPECT_EQ(Cell(trades, 0, 16), Cell(legs, 0, 25)) << c.code;
+        EXPECT_EQ(Cell(trades, 0, 19), Cell(legs, 0, 27)) << c.code;
     }
 
     // 134's monitor keeps the hedge instrument's price coming, as the

@@ -1,10 +1,12 @@
 #include "DeskFixture.h"
 #include "LegTestSupport.h"
+#include "RiskNotices.h"
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "desk_risk/DeskHedgeModel.h"
 #include "desk_risk/HedgeLine.h"
+#include "desk_risk/HedgeLineDays.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "foundation/PackedDateTime.h"
 #include "net/DispatchTargets.h"
@@ -14,6 +16,7 @@
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
+#include "stores/SysInfoLog.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -50,9 +53,11 @@ protected:
         ASSERT_TRUE(calendar.ok());
         SetToday(kToday);
         desk.UseTickStore();
+        HedgeLineDays::ResetForTests();
     }
     void TearDown() override
     {
+        SetHedgeClockForTests(nullptr);
         DispatchTargets::SetHedgeManager(0, nullptr);
         PrevDayQuoteStore::SetInstance(nullptr);
         SetToday(0);
@@ -297,6 +302,147 @@ TEST_P(HedgeRestart, ARestartKeepsEachOrderWithTheLineThatSentIt)
     DispatchTargets::SetHedgeManager(0, nullptr);
     HedgeInstrumentMap::Instance().Clear();
 }
+
+// Book 10002 holds 1,000 600000.SH. A sell of 5,000 is refused (废单) with
+// the book's reason; three buys of 100, 200 and 300 at 10 fill in that order.
+// A restart the same day keeps the refusal's reason and lists the fills in
+// the order they came.
+TEST_P(HedgeRestart, ASameDayRestartKeepsRefusalReasonsAndTheOrderOfTheFills)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("desk_hedge_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    Hold(kStock, 1000, 10002);
+    desk.ticks->Update(MakeTick(kStock, 10, 9.8));
+    desk.UseRealDispatch();
+
+    Order refused = DeskTest::MakeOrder(kStock, Side_Sell, OF_Open, 10, 5000);
+    refused.Account = 10002;
+    MockSubmitOrder(refused);
+    OrderEntryCopy before;
+    ASSERT_TRUE(OrderStore::Instance()->CopyEntry(refused.OrderId, before));
+    ASSERT_EQ(before.order.Status, OS_Invalid);
+    ASSERT_TRUE(before.hasError);
+    const QString reason = FromLocal8(before.error.ErrorText);
+    ASSERT_FALSE(reason.isEmpty());
+    for (int32_t quantity : {100, 200, 300}) {
+        Order buy = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, 10, quantity);
+        buy.Account = 10002;
+        MockSubmitOrder(buy);
+        MockOrderSuccess(buy);
+    }
+    auto quantities = [] {
+        std::vector<const Trade*> fills;
+        OrderStore::Instance()->GetTrades(fills);
+        std::vector<int32_t> out;
+        for (const Trade* fill : fills)
+            out.push_back(fill->MatchedQuantity);
+        return out;
+    };
+    EXPECT_EQ(quantities(), (std::vector<int32_t>{100, 200, 300}));
+
+    OrderStore orders;
+    AccountManager accounts(QString(), false);
+    accounts.LoadAccountFundsAndPositions(0, 10002, QString());
+    RestoreSimulatedDay();
+    OrderEntryCopy after;
+    ASSERT_TRUE(orders.CopyEntry(refused.OrderId, after));
+    EXPECT_EQ(after.order.Status, OS_Invalid);
+    ASSERT_TRUE(after.hasError);
+    EXPECT_EQ(FromLocal8(after.error.ErrorText), reason);
+    EXPECT_EQ(quantities(), (std::vector<int32_t>{100, 200, 300}));
+}
+
+PackedDateTime restartClock;
+PackedDateTime RestartClock()
+{
+    return restartClock;
+}
+
+// The 10001 line's user set a band of -30 %..+20 %, ratios 7/60/40, a delta
+// cap of 0.5, at most 6 hedges and 9 working orders, 2 s between hedges,
+// strategy 3 and 平 (2), and switched 自动对冲 on; its one hedge went at
+// 10:00:00.250. A restart the same day finds all of it, the count (1) and the
+// last hedge time, but 自动对冲 off, and the first start says once which line
+// had it on. The other manager's start says nothing more.
+TEST_P(HedgeRestart, ASameDayRestartKeepsEachLinesSettingsAndDayWithHedgingOff)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("desk_hedge_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    PreviousClose("600000.SH", 9.8);
+    Hold(kStock, 100000, 10001);
+    desk.ticks->Update(MakeTick(kStock, 10, 9.8));
+    desk.UseRealDispatch();
+    restartClock.Set(kToday, 36000250);
+    SetHedgeClockForTests(&RestartClock);
+
+    HedgeLineSettings set;
+    {
+        HedgeManager_OTC manager("src", 0);
+        DispatchTargets::SetHedgeManager(0, &manager);
+        AccountInstrumentHedge* line = manager.Find(10001, kStock);
+        ASSERT_NE(line, nullptr);
+        {
+            std::lock_guard<std::mutex> guard(manager.Lock());
+            line->AutoHedge = 1;
+            line->UpperBound = 0.2;
+            line->LowerBound = -0.3;
+            line->MoveRatio = 7;
+            line->UpperRatio = 60;
+            line->LowerRatio = 40;
+            line->DeltaCap = 0.5;
+            line->MaxHedges = 6;
+            line->MaxWorking = 9;
+            line->MinInterval = 2000;
+            line->VolQuantile = 0;
+            line->Strategy = 3;
+            line->OffsetChoice = 2;
+            line->LastHedgeTime.Clear();
+            set = line->Settings();
+        }
+        manager.SetMonitoring(true);
+        Tick(manager, 10, 9.8);
+        ASSERT_EQ(desk.submitted.size(), 1u);
+        ASSERT_EQ(line->HedgeCount, 1);
+        manager.SetMonitoring(false);
+        DispatchTargets::SetHedgeManager(0, nullptr);
+    }
+
+    OrderStore orders;
+    AccountManager accounts(QString(), false);
+    accounts.LoadAccountFundsAndPositions(0, 10001, QString());
+    RestoreSimulatedDay();
+    HedgeLineDays::ResetForTests();  // a new run of the program
+    const size_t before = SysInfoLog::Count();
+    HedgeManager_OTC restarted("src", 0);
+    HedgeManager_OTC clients("src", 1);
+    AccountInstrumentHedge* live = restarted.Find(10001, kStock);
+    ASSERT_NE(live, nullptr);
+    HedgeLineSettings kept;
+    int32_t count = 0;
+    PackedDateTime last;
+    {
+        std::lock_guard<std::mutex> guard(restarted.Lock());
+        kept = live->Settings();
+        count = live->HedgeCount;
+        last = live->LastHedgeTime;
+    }
+    EXPECT_EQ(kept.AutoHedge, 0);
+    set.AutoHedge = 0;
+    EXPECT_EQ(HedgeLineDays::ToText({kept, 0, 0, {}}), HedgeLineDays::ToText({set, 0, 0, {}}));
+    EXPECT_EQ(kept.UpperBound, 0.2);
+    EXPECT_EQ(kept.MaxHedges, 6);
+    EXPECT_EQ(kept.MinInterval, 2000);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(last.GetDate(), kToday);
+    EXPECT_EQ(last.GetMsOfDay(), 36000250);
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("上次运行中以下对冲线开启了自动对冲，已关闭：账户10001 600000.SH")});
+}
+
 
 INSTANTIATE_TEST_SUITE_P(Backends, HedgeRestart,
                          ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB),

@@ -391,7 +391,9 @@ TEST_P(RiskMonitorPanelTest, AStoppedLineShowsThePriceItsFiguresStandOn)
     for (QTableWidget* lines : {static_cast<QTableWidget*>(hedge->Underliers()),
                                 static_cast<QTableWidget*>(monitor->UnderlierTable())}) {
         ASSERT_EQ(lines->rowCount(), 1);
-        EXPECT_EQ(Cell(lines, 0, 6), "101.00");
+        // 107 shows the replica line beside live rows: marked frozen there.
+        EXPECT_EQ(Cell(lines, 0, 6), lines == hedge->Underliers() ? QStringLiteral("101.00")
+                                                                 : QStringLiteral("101.00(冻结)"));
         EXPECT_EQ(Cell(lines, 0, 7), "1.00%");
         EXPECT_EQ(Cell(lines, 0, 8), "3.03%");
         EXPECT_EQ(Cell(lines, 0, 12), DeskRisk::AmountText(valued.OptionValue));
@@ -540,6 +542,42 @@ TEST_P(RiskMonitorPanelTest, MonitorAllShowsAndSumsBothManagersLive)
     // Closing both windows takes the desk's own line hook with them.
     ResetPanelRegistryForTests();
     EXPECT_FALSE(DispatchTargets::DeskHedgePanel().Installed());
+}
+
+// The desk's own line of book 23, valued at 101 while 105 monitored; 105
+// stops. In 107 its 最新价 reads "101.00(冻结)", greyed, beside the clients'
+// live rows; once 105 monitors again a tick at 101.5 shows it plain.
+TEST_P(RiskMonitorPanelTest, AReplicaLineOfAStoppedDeskIsMarkedFrozen)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    FillManagers(own, clients);
+
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(107);
+    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(monitor, nullptr);
+    own.SetMonitoring(true);
+    Deliver(MakeTick(kStock, 101, 100));
+    own.SetMonitoring(false);
+    monitor->Button(QStringLiteral("开始监控(含复制)"))->click();
+    ITableWidget* books = monitor->BookTable();
+    emit books->cellDoubleClicked(books->FindRow(23), 2);
+    ITableWidget* lines = monitor->UnderlierTable();
+    ASSERT_EQ(lines->rowCount(), 1);
+    EXPECT_EQ(Cell(lines, 0, 6), QStringLiteral("101.00(冻结)"));
+    EXPECT_EQ(lines->item(0, 6)->foreground().color(), QColor(Qt::gray));
+
+    own.SetMonitoring(true);
+    Deliver(MakeTick(kStock, 101.5, 100));
+    EXPECT_EQ(Cell(lines, 0, 6), QStringLiteral("101.50"));
+    EXPECT_EQ(lines->item(0, 6)->foreground().color(), QColor(Qt::black));
+    EXPECT_EQ(dialogs.Pending(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RiskMonitorPanelTest,

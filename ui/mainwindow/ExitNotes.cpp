@@ -1,11 +1,43 @@
 #include "ui/mainwindow/ExitNotes.h"
 
+#include "foundation/DialogSeam.h"
+
+#include <vector>
+
 namespace {
 
 ExitNotes& Installed()
 {
     static ExitNotes notes;
     return notes;
+}
+
+std::vector<ExitHold>& Holds()
+{
+    static std::vector<ExitHold> holds;
+    return holds;
+}
+
+QStringList NotesLines()
+{
+    const ExitNotes& notes = Installed();
+    return notes.running ? notes.running() : QStringList();
+}
+
+QStringList HoldsLines()
+{
+    QStringList lines;
+    for (const ExitHold& hold : Holds())
+        if (hold.running)
+            lines << hold.running();
+    return lines;
+}
+
+void Hold(bool on)
+{
+    for (const ExitHold& hold : Holds())
+        if (hold.hold)
+            hold.hold(on);
 }
 
 } // namespace
@@ -17,8 +49,34 @@ void SetExitNotes(ExitNotes notes)
 
 QStringList RunningAtExit()
 {
-    const ExitNotes& notes = Installed();
-    return notes.running ? notes.running() : QStringList();
+    return NotesLines() + HoldsLines();
+}
+
+void AddExitHold(ExitHold hold)
+{
+    Holds().push_back(std::move(hold));
+}
+
+void ClearExitHoldsForTests()
+{
+    Holds().clear();
+}
+
+bool AskToQuit(QWidget* parent)
+{
+    Hold(true);
+    const QStringList notes = NotesLines();
+    const QStringList running = notes + HoldsLines();
+    const bool quit = Dialogs::Question(parent, QStringLiteral("退出Velk"), ExitQuestionText(running),
+                                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (!quit) {
+        Hold(false);
+        return false;
+    }
+    // The notes' owner hears only its own lines.
+    if (!notes.isEmpty())
+        TellQuittingWith(notes);
+    return true;
 }
 
 void TellQuittingWith(const QStringList& lines)

@@ -194,12 +194,7 @@ void MainWindow_OTC_KR::closeEvent(QCloseEvent* event)
 {
     // Algorithmic and working orders live in this process only: the user
     // learns before quitting what will not come back.
-    const QStringList running = RunningAtExit();
-    if (Dialogs::Question(this, QStringLiteral("退出Velk"), ExitQuestionText(running),
-                          QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes) {
-        if (!running.isEmpty())
-            TellQuittingWith(running);
+    if (AskToQuit(this)) {
         event->accept();
         QuitApplication(0);
     } else {

@@ -1,0 +1,463 @@
+#include "BookTestSupport.h"
+#include "DeskFixture.h"
+#include "LegTestSupport.h"
+#include "RiskNotices.h"
+
+#include "app/UserConfig.h"
+#include "desk_risk/HedgeLine.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "desk_risk/HedgeOrders.h"
+#include "foundation/PackedDateTime.h"
+#include "net/DispatchTargets.h"
+#include "net/OTCClient.h"
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/SimulatedExchange.h"
+#include "stores/SysInfoLog.h"
+#include "stores/TickStore.h"
+#include "trading/algo/ExitNote.h"
+#include "ui/mainwindow/ExitNotes.h"
+
+#include "support/ScriptedDialogs.h"
+#include "support/TestLog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+using TradingTest::kFutures;
+using TradingTest::kStock;
+
+// What holds a hedge line back is said, a line back inside its band cancels
+// its order, a new day starts at no hedge, the exit question holds hedging,
+// and a login's offset and ticks reach the lines.
+namespace {
+
+const int kToday = 20240306;
+constexpr int32_t kBook = DeskTest::kAccount;
+constexpr int32_t kTen = 10 * 3600 * 1000;  // 10:00:00.000
+
+PackedDateTime clockNow;
+PackedDateTime ClockNow()
+{
+    return clockNow;
+}
+
+// The hedge engine's clock, set by the case.
+struct TestClock
+{
+    TestClock() { SetHedgeClockForTests(&ClockNow); }
+    ~TestClock() { SetHedgeClockForTests(nullptr); }
+    void At(int32_t date, int64_t msOfDay)
+    {
+        clockNow.Clear();
+        clockNow.Set(date, static_cast<int32_t>(msOfDay));
+    }
+};
+
+Tick MakeTick(INSTRUMENT instrument, double last, double preClose)
+{
+    Tick tick;
+    tick.Instrument = instrument;
+    tick.Status = MS_Normal;
+    tick.Last = last;
+    tick.PreClose = preClose;
+    tick.AskPrice[0] = last + 0.01;
+    tick.BidPrice[0] = last - 0.01;
+    tick.AskVolume[0] = tick.BidVolume[0] = 1000;
+    return tick;
+}
+
+// The local book hands its records on through the real dispatch, except the
+// cancelled reports, which wait in held: a counter that never confirms.
+void HoldBackCancels(DeskTest::Desk& desk, std::vector<Order>& held)
+{
+    ExchangeHandlers handlers;
+    handlers.order = [&desk, &held](const Order& order) {
+        if (order.Status == OS_Cancelled) {
+            held.push_back(order);
+            return;
+        }
+        desk.submitted.push_back(order);
+        OTCClient::HandleOrder(order);
+    };
+    handlers.trade = &OTCClient::HandleTrade;
+    handlers.orderError = &OTCClient::HandleOrderError;
+    handlers.position = &OTCClient::HandlePositionChanged;
+    InstallExchangeHandlers(handlers);
+}
+
+// The retries of a cancel in the log since mark.
+int CancelRetries(int mark)
+{
+    int count = 0;
+    for (const QString& text : TestLog::LinesSince(mark))
+        if (text.contains(QStringLiteral("sent again: not confirmed")))
+            ++count;
+    return count;
+}
+
+class HedgeWaits : public ::testing::TestWithParam<TestDb::Backend>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(calendar.ok());
+        SetToday(kToday);
+        clock.At(kToday, kTen);
+        desk.UseTickStore();
+        desk.ticks->Update(MakeTick(kStock, 100, 100));
+    }
+    void TearDown() override
+    {
+        DispatchTargets::SetHedgeManager(0, nullptr);
+        DeskRisk::InstallHedgeManager(0, nullptr);
+        SetToday(0);
+    }
+    Trade_OTC CallOn(const std::string& no, double notional, int direction = 1)
+    {
+        Trade_OTC t = booktest::VanillaCall(no, kBook, calendar.After(kToday, 120), 120 / 252.0, kStock);
+        t.initialPrice = 100;
+        t.notional = notional;
+        t.quantity = notional / 100;
+        t.direction = direction;
+        set_param(t.values, ParamId::Spot, 100.0);
+        return t;
+    }
+    void Hold(INSTRUMENT instrument, int32_t quantity)
+    {
+        Position1 held;
+        held.Account = kBook;
+        held.Instrument = instrument;
+        held.Slot = PS_Stock;
+        held.Total = held.Available = quantity;
+        desk.accounts.LocalAccounts().AddPosition(held);
+    }
+    // A call bought on 1,000,000 at 100, capped at delta 0.5: +500,000, ratio
+    // 0.5 against the band of +-10 %, so 100 % is sold: 5,000 at bid 99.99.
+    AccountInstrumentHedge* ArmSellOf5000(HedgeManager_OTC& manager, int32_t interval = 0)
+    {
+        EXPECT_EQ(manager.AddTrade(CallOn("W1", 1000000)), 0);
+        desk.UseRealDispatch();
+        DispatchTargets::SetHedgeManager(0, &manager);
+        manager.SetMonitoring(true);
+        Hold(kStock, 100000);
+        AccountInstrumentHedge* line = manager.Find(kBook, kStock);
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 1;
+        line->MinInterval = interval;
+        line->LastHedgeTime.Clear();  // no hedge yet today
+        line->VolQuantile = 0;
+        line->DeltaCap = 0.5;
+        line->UpperRatio = 100;
+        line->LowerRatio = 100;
+        return line;
+    }
+    void Tick(HedgeManager_OTC& manager, double last = 100)
+    {
+        const ::Tick tick = MakeTick(kStock, last, 100);
+        desk.ticks->Update(tick);
+        std::vector<AccountInstrumentHedge*> changed;
+        manager.OnTick(tick, 0, changed);
+    }
+
+    // The two sides of one case, by its figures above.
+    void CancelNeverConfirmed(int32_t interval, int64_t wait);
+    void AcrossMidnight(int32_t maxHedges);
+
+    legtest::WeekdayCalendar calendar;
+    TestClock clock;
+    DeskTest::Desk desk;
+};
+
+#define WAITS_DB_SETUP(db)                                                               \
+    VELK_NEED_BACKEND(GetParam());                                                       \
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("otc_trades.sql")});             \
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();                                    \
+    legtest::LoadedDictionary dictionary
+
+// The sell of 5,000 works; a call sold on 2,000,000 turns the line to the
+// other side (-500,000), so the sell is cancelled at tc, the first tick after
+// the interval. The counter never confirms. The line waits the longer of its
+// interval and 30 s: one tick before the wait nothing happens; at the wait it
+// says once which order it waits for and sends the cancel again, and again
+// after each further wait, never a second notice.
+void HedgeWaits::CancelNeverConfirmed(int32_t interval, int64_t wait)
+{
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmSellOf5000(manager, interval);
+    std::vector<Order> held;
+    HoldBackCancels(desk, held);
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order sell = desk.submitted[0];
+    ASSERT_EQ(sell.Quantity, 5000);
+    ASSERT_EQ(manager.AddTrade(CallOn("W2", 2000000, -1)), 0);
+
+    const int64_t tc = kTen + interval + 1;
+    clock.At(kToday, tc);
+    Tick(manager);
+    ASSERT_EQ(held.size(), 1u) << "the first cancel";
+    const int mark = TestLog::Mark();
+    const size_t before = SysInfoLog::Count();
+    clock.At(kToday, tc + wait - 1);
+    Tick(manager);
+    EXPECT_EQ(CancelRetries(mark), 0);
+    EXPECT_TRUE(RiskNotices(before).isEmpty());
+    clock.At(kToday, tc + wait);
+    Tick(manager);
+    EXPECT_EQ(CancelRetries(mark), 1);
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("账户10001的600000.SH对冲线：委托%1撤单待确认，已再次撤单").arg(sell.OrderId)});
+    clock.At(kToday, tc + wait + 1000);
+    Tick(manager);
+    EXPECT_EQ(CancelRetries(mark), 1);
+    clock.At(kToday, tc + 2 * wait);
+    Tick(manager);
+    EXPECT_EQ(CancelRetries(mark), 2);
+    EXPECT_EQ(RiskNotices(before).size(), 1);
+    EXPECT_EQ(desk.submitted.size(), 1u) << "nothing beside the order waited for";
+    EXPECT_EQ(line->HedgeCount, 1);
+
+    OTCClient::HandleOrder(held[0]);
+    EXPECT_EQ(line->WorkingCount.load(), 0);
+}
+
+TEST_P(HedgeWaits, ACancelNeverConfirmedIsSaidAfter30s)
+{
+    WAITS_DB_SETUP(db);
+    CancelNeverConfirmed(0, 30000);
+}
+
+TEST_P(HedgeWaits, ACancelNeverConfirmedIsSaidAfterALongerInterval)
+{
+    WAITS_DB_SETUP(db);
+    CancelNeverConfirmed(60000, 60000);
+}
+
+// The sell of 5,000 is reported 全部成交 and its trade does not come: after
+// 30 s the line says once that it waits for it. The trade comes short, 3,000
+// at 99.99: it settles the order by what was traded. The position (-3,000 x
+// 100 = -300,000) leaves +200,000, ratio 0.2 above the band, and the next
+// tick sells 100 % of it: 2,000.
+TEST_P(HedgeWaits, AFinalStatusWaitsForItsTradeAndAShortTradeSettlesIt)
+{
+    WAITS_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmSellOf5000(manager);
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order sell = desk.submitted[0];
+    Order done = sell;
+    done.Status = OS_Filled;
+    done.Unfilled = 0;
+    OTCClient::HandleOrder(done);
+    const size_t before = SysInfoLog::Count();
+    clock.At(kToday, kTen + 29999);
+    Tick(manager);
+    EXPECT_TRUE(RiskNotices(before).isEmpty());
+    for (int64_t at : {kTen + 30000, kTen + 31000}) {
+        clock.At(kToday, at);
+        Tick(manager);
+    }
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("账户10001的600000.SH对冲线：委托%1成交待回报").arg(sell.OrderId)});
+    EXPECT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+
+    Trade fill;
+    sell.ToTrade(fill);
+    fill.TradeNo = 9301;
+    fill.Source = FS_Counter;
+    fill.MatchedQuantity = 3000;
+    fill.MatchedPrice = 99.99;
+    ASSERT_TRUE(OTCClient::HandleTrade(fill));
+    EXPECT_EQ(line->WorkingCount.load(), 0);
+    EXPECT_NEAR(line->WorkingAmount, 0, 1e-6);
+    EXPECT_EQ(line->Position, -3000);
+    clock.At(kToday, kTen + 32000);
+    Tick(manager);
+    EXPECT_DOUBLE_EQ(line->Exposure, 200000);
+    ASSERT_EQ(desk.submitted.size(), 2u);
+    EXPECT_EQ(desk.submitted[1].Direction, Side_Sell);
+    EXPECT_EQ(desk.submitted[1].Quantity, 2000);
+    EXPECT_EQ(line->HedgeCount, 2);
+}
+
+// The sell of 5,000 was sent at +500,000 (ratio 0.5); the delta falls to
+// 0.05: +50,000, ratio 0.05, inside the band of +-10 %. The sell is
+// cancelled, and once confirmed nothing more goes: the line is where its band
+// wants it.
+TEST_P(HedgeWaits, ALineBackInsideItsBandCancelsItsOrder)
+{
+    WAITS_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmSellOf5000(manager);
+    std::vector<Order> held;
+    HoldBackCancels(desk, held);
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Tick(manager);
+    EXPECT_TRUE(held.empty()) << "above the band the sell works on";
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->DeltaCap = 0.05;
+    }
+    Tick(manager);
+    EXPECT_DOUBLE_EQ(line->Exposure, 50000);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].OrderId, desk.submitted[0].OrderId);
+    OTCClient::HandleOrder(held[0]);
+    EXPECT_EQ(line->WorkingCount.load(), 0);
+    Tick(manager);
+    EXPECT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(line->HedgeCount, 1);
+}
+
+// The line hedges at 23:59:58 of 5 March: a sell of 50 % of +500,000, 2,500,
+// filled, leaves +250,000 (ratio 0.25). Its count then stands at the limit
+// (1 of 1), or its interval (5 s) runs past midnight. At 00:00:04 of 6 March
+// a new day starts at no hedge: it sells 50 % of +250,000, 1,250, in whole
+// lots 1,200, and counts 1 for the day. (Compared by the milliseconds of the
+// day, 00:00:04 came before 23:59:58, and the count never reset.)
+void HedgeWaits::AcrossMidnight(int32_t maxHedges)
+{
+    clock.At(20240305, 86398000);
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmSellOf5000(manager, 5000);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->UpperRatio = 50;
+        line->MaxHedges = maxHedges;
+    }
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Order first = desk.submitted[0];
+    EXPECT_EQ(first.Quantity, 2500);
+    MockOrderSuccess(first);
+    clock.At(20240305, 86399000);
+    Tick(manager);
+    EXPECT_EQ(desk.submitted.back().OrderId, first.OrderId) << "held back the same day";
+
+    clock.At(kToday, 4000);
+    Tick(manager);
+    EXPECT_DOUBLE_EQ(line->Exposure, 250000);
+    ASSERT_NE(desk.submitted.back().OrderId, first.OrderId);
+    EXPECT_EQ(desk.submitted.back().Quantity, 1200);
+    EXPECT_EQ(line->HedgeCount, 1);
+    EXPECT_EQ(line->LastHedgeTime.GetDate(), kToday);
+}
+
+TEST_P(HedgeWaits, ANewDayResetsTheCount)
+{
+    WAITS_DB_SETUP(db);
+    AcrossMidnight(1);
+}
+
+TEST_P(HedgeWaits, TheIntervalRunsOnPastMidnight)
+{
+    WAITS_DB_SETUP(db);
+    AcrossMidnight(10);
+}
+
+// While the exit question is open the line neither cancels its sell (now on
+// the other side) nor sends anything, and the question names the sell and the
+// line as they are when it opens. Answered No, the cancel goes at the next tick.
+TEST_P(HedgeWaits, TheExitQuestionHoldsHedging)
+{
+    WAITS_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ArmSellOf5000(manager);
+    DeskRisk::InstallHedgeManager(0, &manager);
+    std::vector<Order> held;
+    HoldBackCancels(desk, held);
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order sell = desk.submitted[0];
+    ASSERT_EQ(manager.AddTrade(CallOn("W2", 2000000, -1)), 0);
+
+    ExitNotes notes;
+    notes.running = &ExitNote::RunningLines;
+    SetExitNotes(notes);
+    ClearExitHoldsForTests();  // the desk's one hold, whatever registered it before
+    AddExitHold({&HoldHedging, &DeskRisk::AutoHedgeLinesAtExit});
+    ScriptedDialogs dialogs;
+    dialogs.Then([&](const Dialogs::Request&) {
+        for (int i = 0; i < 3; ++i)
+            Tick(manager);
+        EXPECT_TRUE(held.empty()) << "no cancel while the question is open";
+        EXPECT_EQ(desk.submitted.size(), 1u);
+        Dialogs::Answer answer;
+        answer.button = QMessageBox::No;
+        return answer;
+    });
+    EXPECT_FALSE(AskToQuit(nullptr));
+    SetExitNotes({});
+    ClearExitHoldsForTests();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    const QString question = dialogs.Seen()[0].text;
+    EXPECT_TRUE(question.contains(QStringLiteral("委托%1 600000 卖 5000@99.99：未成交5000").arg(sell.OrderId))) << question.toStdString();
+    EXPECT_TRUE(question.endsWith(QStringLiteral("以下对冲线的自动对冲将停止（重新启动后不会自动开启）：\n账户10001 600000.SH")))
+        << question.toStdString();
+    EXPECT_FALSE(HedgingHeld());
+    Tick(manager);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].OrderId, sell.OrderId);
+}
+
+// hedge.offset is read at every login: a second user's setting (2 平) holds
+// for the lines made after, not the first user's (1 开). Without a setting a
+// line hedging with a future closes first (先平); a stock line opens.
+TEST_P(HedgeWaits, TheOffsetOfEachLogin)
+{
+    WAITS_DB_SETUP(db);
+    SetUserConfig(QStringLiteral("first"), QStringLiteral("hedge.offset"), QStringLiteral("1"));
+    SetUserConfig(QStringLiteral("second"), QStringLiteral("hedge.offset"), QStringLiteral("2"));
+    DeskRisk::FollowLogin(QStringLiteral("first"));
+    EXPECT_EQ(DeskRisk::NewLineOffsetChoice(kFutures), OF_Open);
+    DeskRisk::FollowLogin(QStringLiteral("second"));
+    EXPECT_EQ(DeskRisk::NewLineOffsetChoice(kFutures), OF_Close);
+    EXPECT_EQ(DeskRisk::NewLineOffsetChoice(kStock), OF_Close);
+    DeskRisk::FollowLogin(QStringLiteral("nobody"));
+    EXPECT_EQ(DeskRisk::NewLineOffsetChoice(kFutures), OF_CloseOldFirst);
+    EXPECT_EQ(DeskRisk::NewLineOffsetChoice(kStock), OF_Open);
+
+    // A line made now: its underlying is the future itself.
+    desk.ticks->Update(MakeTick(kFutures, 3600, 3600));
+    HedgeManager_OTC manager("src", 0, false);
+    Trade_OTC onFuture = booktest::VanillaCall("F1", kBook, calendar.After(kToday, 120), 120 / 252.0, kFutures);
+    ASSERT_EQ(manager.AddTrade(onFuture), 0);
+    AccountInstrumentHedge* line = manager.Find(kBook, kFutures);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->OffsetChoice, OF_CloseOldFirst);
+}
+
+// A second login installs a new tick store; the first keeps the stock at 100.
+// The line's orders are priced from the new store: the stock at 90 there
+// sells at its bid 89.99, not at the old store's 99.99.
+TEST_P(HedgeWaits, ALoginPointsTheLinesAtItsTicks)
+{
+    WAITS_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmSellOf5000(manager);
+    DeskRisk::InstallHedgeManager(0, &manager);
+    TickStore second;
+    second.Init({kStock});
+    TickStore::SetInstance(&second);
+    DeskRisk::FollowLogin(QStringLiteral("nobody"));
+    EXPECT_EQ(line->UnderlyingTick, second.Find(kStock));
+    const ::Tick tick = MakeTick(kStock, 90, 100);
+    second.Update(tick);
+    std::vector<AccountInstrumentHedge*> changed;
+    manager.OnTick(tick, 0, changed);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    EXPECT_DOUBLE_EQ(desk.submitted[0].Price, 89.99);
+    TickStore::SetInstance(desk.ticks.get());
+    DeskRisk::InstallHedgeManager(0, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HedgeWaits, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
+
+} // namespace
