@@ -1318,10 +1318,10 @@ TEST_P(PricingPanelSaving, TradeBookingWithoutACounterpartyIsRefused)
         ScriptedDialogs dialogs;
         if (pastTheForm) {
             const Dialogs::Handler valid = Book(QString::fromLatin1(c.tradeNo), QStringLiteral("25000"));
-            dialogs.Then([&](const Dialogs::Request& request) {
+            dialogs.Then([valid, client = U(c.client)](const Dialogs::Request& request) {
                 const Dialogs::Answer answer = valid(request);
                 EXPECT_TRUE(DialogBookParam::Accepted);
-                DialogBookParam::Client = U(c.client);
+                DialogBookParam::Client = client;
                 return answer;
             });
         } else {
