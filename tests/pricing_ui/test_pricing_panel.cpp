@@ -1394,8 +1394,8 @@ TEST_P(PricingPanelSaving, BookingStoresPremiumAndNotionalWhole)
     }
 }
 
-// A percent premium with no notional to take it of is refused with the form
-// it came from named; it was once booked as the raw percent.
+// A percent premium with no notional to take it of is refused with the trade
+// named, and nothing is written; it was once booked as the raw percent.
 TEST_P(PricingPanelSaving, APercentPremiumWithoutAnAmountIsRefused)
 {
     OptionStructure leg = VanillaLeg("买");
@@ -1426,7 +1426,7 @@ TEST_P(PricingPanelSaving, APercentPremiumWithoutAnAmountIsRefused)
     EXPECT_EQ(dialogs.Pending(), 0);
     ASSERT_EQ(dialogs.Seen().size(), 2u);
     EXPECT_EQ(dialogs.Seen()[1].icon, QMessageBox::Critical);
-    EXPECT_TRUE(dialogs.Seen()[1].text.startsWith(leg.PricingNo() + U("的权利金或价格水平无法换算为金额")))
+    EXPECT_TRUE(dialogs.Seen()[1].text.startsWith(tradeNo + U("的权利金或价格水平无法换算为金额")))
         << dialogs.Seen()[1].text.toStdString();
     EXPECT_EQ(emitted, 0);
     for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info", "option_structure_tier"})
