@@ -87,17 +87,6 @@ int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tra
     return static_cast<int>(table.size());
 }
 
-bool UpdateStructureInitialPrice(const QString& tradeId, double initialPrice, double initialValue,
-                                 double valuePerShare)
-{
-    const QString sql = QLatin1String("update option_structure set UndrlygAssetInitialPrice = ") +
-                        SqlQuotedG6(initialPrice) + QLatin1String(", InitialValue = ") +
-                        SqlQuotedG6(initialValue) + QLatin1String(",  OptionValuePerShare =") +
-                        SqlQuotedG6(valuePerShare) + QLatin1String(" where TradeID = ") +
-                        SqlLiteral(tradeId) + QLatin1Char(';');
-    return Exec(sql);
-}
-
 bool UpdateStructureInitialPriceExact(const QString& tradeId, double initialPrice, double initialValue,
                                       double valuePerShare)
 {
@@ -112,7 +101,7 @@ bool UpdateStructureInitialPriceExact(const QString& tradeId, double initialPric
 bool UpdateOptionStructureVolStrike(const QString& tradeId, double volatility, double strike)
 {
     const QString strikeText = std::isfinite(strike) ? SqlQuotedNumber(strike, 2) : QStringLiteral("null");
-    const QString sql = QLatin1String("update option_structure set Volatility = ") + SqlQuotedG6(volatility) +
+    const QString sql = QLatin1String("update option_structure set Volatility = ") + SqlQuotedShortest(volatility) +
                         QLatin1String(", ExercisePrice = ") + strikeText + QLatin1String(" where TradeID = ") +
                         SqlLiteral(tradeId) + QLatin1Char(';');
     return Exec(sql);
@@ -124,7 +113,7 @@ bool UpdateTransactionTerms(const QString& tradeId, int32_t startDate, int32_t e
     const QString sql = QLatin1String("update transaction_info set StartDate = '") + QString::number(startDate) +
                         QLatin1String("', ExpirationDate = '") + QString::number(expirationDate) +
                         QLatin1String("', UndrlygAssetContract = ") + SqlLiteral(underlyingCode) +
-                        QLatin1String(", NotinalPrincipleAmt = ") + SqlQuotedG6(notional) +
+                        QLatin1String(", NotinalPrincipleAmt = ") + SqlQuotedAmount(notional) +
                         QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
     return Exec(sql);
 }

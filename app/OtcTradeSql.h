@@ -26,15 +26,13 @@ int UpdateOptionStructureParam(const QString& tradeId, const QString& paramName,
 int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tradeId);
 
 // Terms of a trade. True when the statement ran.
-bool UpdateStructureInitialPrice(const QString& tradeId, double initialPrice, double initialValue,
-                                 double valuePerShare);
-// The same with each number as the shortest text that reads back as the same
-// double, so a re-priced trade keeps its figures exactly.
+// Each number as the shortest text that reads back as the same double, so a
+// re-priced trade keeps its figures exactly.
 bool UpdateStructureInitialPriceExact(const QString& tradeId, double initialPrice, double initialValue,
                                       double valuePerShare);
 // A strike that is not a number is written as null.
 bool UpdateOptionStructureVolStrike(const QString& tradeId, double volatility, double strike);
-// Dates as yyyymmdd.
+// Dates as yyyymmdd; the notional to the cent.
 bool UpdateTransactionTerms(const QString& tradeId, int32_t startDate, int32_t expirationDate,
                             const QString& underlyingCode, double notional);
 // Written as a whole number, the form in which the per-leg readers parse it.

@@ -3,7 +3,8 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 
-#include <QLocale>
+#include "foundation/NumberFormat.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -68,16 +69,16 @@ QString FirstValueText(const QString& sql, const QString& fallback)
     return text.isEmpty() ? fallback : text;
 }
 
-QString SqlQuotedG6(double x)
-{
-    if (!std::isfinite(x))
-        return QStringLiteral("null");
-    return QLatin1Char('\'') + QString::number(x, 'g', 6) + QLatin1Char('\'');
-}
-
 QString SqlQuotedShortest(double x)
 {
     if (!std::isfinite(x))
         return QStringLiteral("null");
-    return QLatin1Char('\'') + QString::number(x, 'g', QLocale::FloatingPointShortest) + QLatin1Char('\'');
+    return QLatin1Char('\'') + StoredNumberText(x) + QLatin1Char('\'');
+}
+
+QString SqlQuotedAmount(double x)
+{
+    if (!std::isfinite(x))
+        return QStringLiteral("null");
+    return QLatin1Char('\'') + StoredAmountText(x) + QLatin1Char('\'');
 }

@@ -28,9 +28,10 @@ bool RowExists(DatabaseManager& db, const QString& sql, const QVariantList& valu
 // fails, gives no row or a null value.
 QString FirstValueText(const QString& sql, const QString& fallback);
 
-// A number as an SQL string literal in the general format with 6 significant
-// digits ('1.5', '1e+06'); null when it is not a finite number, since a
-// numeric column can hold neither "nan" nor "inf".
-QString SqlQuotedG6(double x);
-// The same with the shortest text that reads back as the same double.
+// A price, level or rate as an SQL string literal in its stored form, the
+// shortest text that reads back as the same double ('0.2502', '12345678');
+// null when it is not a finite number, since a numeric column can hold
+// neither "nan" nor "inf".
 QString SqlQuotedShortest(double x);
+// An amount the same way, rounded to the cent first ('1234567.89').
+QString SqlQuotedAmount(double x);

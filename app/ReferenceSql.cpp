@@ -172,7 +172,7 @@ bool ResponseRow::Update() const
                           QLatin1String(" and counterparty = ") + SqlLiteral(CounterParty);
     const QString sql = QLatin1String("update response set responsetype =") + SqlLiteral(type) +
                         QLatin1String(", param = ") + SqlLiteral(param) + QLatin1String(", response = ") +
-                        SqlLiteral(response) + QLatin1String(", notional = ") + SqlQuotedG6(notional) +
+                        SqlLiteral(response) + QLatin1String(", notional = ") + SqlQuotedAmount(notional) +
                         QLatin1String(", responsetime = ") + SqlLiteral(responsetime) + where + QLatin1Char(';');
     if (!manager->Exec(sql))
         return false;
@@ -189,5 +189,5 @@ QString ResponseRow::InsertSql() const
     for (const QString* text : {&InquiryNO, &CounterParty, &responsetime, &responsetype, &param, &response})
         values << SqlLiteral(*text);
     return QLatin1String("insert into response values(null,") + values.join(QLatin1Char(',')) +
-           QLatin1Char(',') + SqlQuotedG6(notional) + QLatin1String(")");
+           QLatin1Char(',') + SqlQuotedAmount(notional) + QLatin1String(")");
 }

@@ -1,8 +1,7 @@
 #include "desk_risk/TradeInitialPrice.h"
 
 #include "app/OtcTradeSql.h"
-
-#include <QLocale>
+#include "foundation/NumberFormat.h"
 
 bool UpdateTradeInitialPrice(const QString& tradeId, double underlyingQuantity, double initialPrice,
                              double initialValue, double valuePerShare)
@@ -12,7 +11,6 @@ bool UpdateTradeInitialPrice(const QString& tradeId, double underlyingQuantity, 
     const bool quantity = UpdateTradeUnderlyingQty(tradeId, underlyingQuantity);
     const bool structure = UpdateStructureInitialPriceExact(tradeId, initialPrice, initialValue, valuePerShare);
     const bool param = UpdateOptionStructureParam(tradeId, QStringLiteral("期初价格"),
-                                                  QString::number(initialPrice, 'g',
-                                                                  QLocale::FloatingPointShortest)) == 0;
+                                                  StoredNumberText(initialPrice)) == 0;
     return quantity && structure && param;
 }

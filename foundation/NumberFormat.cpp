@@ -2,6 +2,7 @@
 
 #include "foundation/LocalCodec.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -102,6 +103,31 @@ QString NumberTextOrDash(double x)
     if (std::isnan(x))
         return QStringLiteral("-");
     return QString::number(x, 'g', 6);
+}
+
+QString StoredNumberText(double x)
+{
+    if (!std::isfinite(x))
+        return QStringLiteral("-");
+    const double magnitude = std::fabs(x);
+    // Fixed notation would spell out hundreds of zeros at the far ends.
+    const char format = x != 0 && (magnitude < 1e-9 || magnitude >= 1e17) ? 'g' : 'f';
+    return QString::number(x, format, QLocale::FloatingPointShortest);
+}
+
+double WithoutRoundingNoise(double x)
+{
+    if (!std::isfinite(x))
+        return x;
+    return QString::number(x, 'g', 15).toDouble();
+}
+
+QString StoredAmountText(double x)
+{
+    // Beyond 2^53 cents a double has no cents left to round.
+    if (std::isfinite(x) && std::fabs(x) < 9e13)
+        x = std::round(x * 100) / 100;
+    return StoredNumberText(x == 0 ? 0.0 : x);
 }
 
 QByteArray ToChineseCapitalAmount(int32_t n)

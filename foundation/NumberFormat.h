@@ -20,8 +20,19 @@ QString InsertThousandsSeparators(QString&& text);
 QString FormatPercent(double x, int decimals);
 // "-" also for magnitudes up to 1e-7; a negative decimal count means 6.
 QString FormatNumberOrDash(double x, int decimals);
-// Six significant digits, Qt's "g" format.
+// Six significant digits, Qt's "g" format: a display form, never stored.
 QString NumberTextOrDash(double x);
+// The stored form of a price, level, rate or volatility: the shortest text
+// that reads back as the same double, without an exponent for everyday
+// magnitudes (0.2502, 12345678, 0.00001); "-" when it is not a finite number.
+QString StoredNumberText(double x);
+// A number computed from typed decimals (a percent of a price) without the
+// binary rounding noise past the 15th significant digit: 80 % of 3999.5238
+// is 3199.61904, not 3199.6190399999996.
+double WithoutRoundingNoise(double x);
+// The stored form of an amount: rounded to the cent, then as above
+// (1234567.89, 100000).
+QString StoredAmountText(double x);
 // Whole yuan in capital numerals, as GBK bytes (壹仟零壹圆).
 QByteArray ToChineseCapitalAmount(int32_t n);
 

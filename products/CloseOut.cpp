@@ -5,6 +5,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/SqlText.h"
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/params/LegConversion.h"
@@ -28,12 +29,14 @@ double Number(const QString& text)
     return text.trimmed().toDouble();
 }
 
-// A typed volatility that is no number is none, not 0.
-double VolatilityNumber(const QString& text)
+const double kMostVolatility = 2.0;  // 200 %: a bare 20 is a percent typed without its sign
+
+// A typed number as it stands ("6,7" and "6.7元" are none), NaN otherwise.
+double StrictNumber(const QString& text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : std::numeric_limits<double>::quiet_NaN();
+    return ok && std::isfinite(value) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 TerminationInfoRow StartRow(const CloseOutInput& in)
@@ -43,8 +46,8 @@ TerminationInfoRow StartRow(const CloseOutInput& in)
     row.SettlementID = NewSettlementNo();
     row.TerminationType = in.type;
     row.TerminationDate = in.date;
-    row.TerminationPrice = in.price;
-    row.TerminationVolatility = Number(in.volatility);
+    row.TerminationPrice = in.price.trimmed();
+    row.TerminationVolatility = CloseOutVolatility(in.volatility);
     row.TerminationFee = 0;
     // Unknown until the close-out is valued.
     row.TerminationPL = std::numeric_limits<double>::quiet_NaN();
@@ -79,7 +82,8 @@ void ValueCloseOut(const OptionStructure& leg, const CloseOutInput& in, const Op
     const int date = in.date.toInt();
     double price = 0;
     MarketInputProblems problems;
-    if (!PriceAtTermination(leg, date, Number(in.price), VolatilityNumber(in.volatility), price, &problems)) {
+    if (!PriceAtTermination(leg, date, StrictNumber(in.price), CloseOutVolatility(in.volatility), price,
+                            &problems)) {
         if (!problems.empty()) {
             const QString underlying = leg.GetParam(QStringLiteral("标的物"));
             TellUnvaluedCloseOut(
@@ -127,14 +131,37 @@ QString WholeQuantityText(const QString& text)
     return QString::number(static_cast<qint64>(value));
 }
 
+double CloseOutVolatility(const QString& text)
+{
+    QString number = text.trimmed();
+    const bool percent = number.endsWith(QLatin1Char('%'));
+    if (percent)
+        number.chop(1);
+    double value = StrictNumber(number);
+    if (percent)
+        value = WithoutRoundingNoise(value / 100);
+    // 0 or less is left to the valuation, which names it.
+    if (!(value <= kMostVolatility))
+        return std::numeric_limits<double>::quiet_NaN();
+    return value;
+}
+
 QString CheckCloseOutInput(const CloseOutInput& in)
 {
     if (in.price.trimmed().isEmpty())
         return QStringLiteral("请填写'终止标的价格'");
+    // A price that is no number once valued the close-out at the leg's own spot.
+    if (!(StrictNumber(in.price) > 0))
+        return QStringLiteral("'终止标的价格'须为大于0的数字：") + in.price.trimmed();
     if (in.volatility.trimmed().isEmpty())
         return QStringLiteral("请填写'终止波动率'");
+    if (std::isnan(CloseOutVolatility(in.volatility)))
+        return QStringLiteral("'终止波动率'须为小数（如0.25）或百分数（如25%），不超过200%：") +
+               in.volatility.trimmed();
     if (in.amount.trimmed().isEmpty())
         return in.byQuantity ? QStringLiteral("请填写'终止名义数量'") : QStringLiteral("请填写'终止名义本金'");
+    if (!in.byQuantity && !(StrictNumber(in.amount) > 0))
+        return QStringLiteral("'终止名义本金'须为大于0的数字：") + in.amount.trimmed();
     // A fractional quantity was once stored and never subtracted from what is outstanding.
     if (in.byQuantity && WholeQuantityText(in.amount).isEmpty())
         return QStringLiteral("'终止名义数量'须为整数");

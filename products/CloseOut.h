@@ -25,8 +25,15 @@ struct CloseOutInput
 };
 
 // The checks in order; the warning text of the first that fails (titled
-// "警告"), empty when every check passes. A quantity must be a whole number.
+// "警告"), empty when every check passes. The price must be a number above
+// 0, the volatility one that CloseOutVolatility reads, a quantity a whole
+// number and a principal a number above 0.
 QString CheckCloseOutInput(const CloseOutInput& in);
+
+// The typed volatility as the fraction every trade stores: "0.25" or "25%"
+// give 0.25. NaN for text that is no number and for more than 200 % ("20" is
+// a percent without its sign, refused rather than guessed).
+double CloseOutVolatility(const QString& text);
 
 // A whole quantity as the integer text that is stored ("1e5" gives
 // "100000"); empty when the text is no whole number.

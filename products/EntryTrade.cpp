@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/SqlText.h"
 #include "foundation/TextHelpers.h"
 #include "pricing/params/OptionStructure.h"
@@ -105,7 +106,7 @@ QString StoredPremiumText(const QString& tradeId)
     OptionStructureRow stored;
     if (!FirstStructureRow(tradeId, stored) || std::isnan(stored.InitialValue))
         return QString();
-    return QString::number(stored.InitialValue, 'g', 15);
+    return StoredNumberText(stored.InitialValue);
 }
 
 bool SaveEntryTrade(const EntryForm& form, QWidget* parent)
@@ -176,7 +177,7 @@ bool SaveEntryTrade(const EntryForm& form, QWidget* parent)
 QString ExchangeRateText(double stored, const QString& currency, const QString& settlementCurrency)
 {
     if (std::isfinite(stored) && stored > 0)
-        return QString::number(stored, 'g', 6);
+        return StoredNumberText(stored);
     return currency == settlementCurrency ? QStringLiteral("1") : QStringLiteral("-");
 }
 
@@ -196,9 +197,9 @@ QString PremiumAmountText(const OptionStructure& leg)
         const double notional = leg.GetParam(QStringLiteral("名义本金")).trimmed().toDouble(&notionalOk);
         if (!notionalOk)
             return QStringLiteral("-");
-        premium = notional * premium * 0.01;
+        return StoredAmountText(notional * premium / 100);
     }
-    return QString::number(premium, 'g', 15);
+    return StoredNumberText(premium);
 }
 
 LegFormFields FieldsOfLeg(const OptionStructure& leg)

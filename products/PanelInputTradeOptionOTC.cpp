@@ -229,9 +229,10 @@ void PanelInputTradeOptionOTC::setupUi()
     dateEdit_termination->setNullable(true);
     dateEdit_termination->setDate(QDate::currentDate());
     comboBox_closeType = CreateCloseTypeCombo();
-    lineEdit_closePrice = Edit(QStringLiteral("100"));
-    lineEdit_closeQuantity = Edit(QStringLiteral("100"));
-    lineEdit_closeVolatility = Edit(QStringLiteral("0.3"));
+    // Empty: an untouched form would close at a spot and volatility nobody gave.
+    lineEdit_closePrice = Edit();
+    lineEdit_closeQuantity = Edit();
+    lineEdit_closeVolatility = Edit();
     lineEdit_closeNotional = Edit(QStringLiteral("0"));
     pushButton_close = new QPushButton(QStringLiteral("了结"));
     connect(pushButton_close, &QPushButton::clicked, this, &PanelInputTradeOptionOTC::on_pushButton_close_clicked);
@@ -446,7 +447,7 @@ void PanelInputTradeOptionOTC::on_pushButton_clear_clicked()
     comboBox_closeType->setCurrentIndex(0);
     lineEdit_closePrice->clear();
     lineEdit_closeQuantity->clear();
-    lineEdit_closeVolatility->setText(QStringLiteral("0.3"));
+    lineEdit_closeVolatility->clear();
     lineEdit_closeNotional->setText(QStringLiteral("0"));
     lineEdit_remainingQuantity->clear();
     lineEdit_currentNotional->clear();

@@ -103,7 +103,7 @@ void PanelTradeOTC_Simple::BuildTerminationTable()
         const char* title;
         int width;
     } columns[] = {{"结算编号", 120},     {"交易状态", 80},     {"终止方式", 80}, {"终止日期", 80},
-                   {"终止标的价格", 100}, {"终止名义本金", 100}, {"终止波动率", 100}};
+                   {"终止标的价格", 100}, {"终止名义本金", 100}, {"终止波动率", 100}, {"了结损益", 100}};
     std::vector<HeaderColumn> header;
     for (const auto& c : columns)
         AppendHeaderColumn({QString::fromUtf8(c.title), -1, static_cast<int16_t>(c.width)}, header);

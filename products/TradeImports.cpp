@@ -6,6 +6,7 @@
 #include "app/UserConfig.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/TypedCsv.h"
@@ -55,7 +56,8 @@ public:
         std::memcpy(&value, bytes + reader.columns[column].offset, sizeof value);
         return value;
     }
-    QString Sig6(int column) const { return QString::number(Double(column), 'g', 6); }
+    // A level as the file holds it, every digit kept.
+    QString Level(int column) const { return StoredNumberText(Double(column)); }
 
 private:
     const TypedCsvReader& reader;
@@ -96,15 +98,15 @@ OptionStructure StructuredLeg(const Record& r, QString& underlier)
     leg.AddParam(QStringLiteral("起始日"), QString::number(r.Int(15)));
     leg.AddParam(QStringLiteral("到期日"), QString::number(r.Int(16)));
     leg.AddParam(QStringLiteral("标的物"), underlier);
-    leg.AddParam(QStringLiteral("期初价格"), r.Sig6(7));
-    leg.AddParam(QStringLiteral("看涨行权价"), r.Sig6(13));
-    leg.AddParam(QStringLiteral("看涨参与率"), r.Sig6(14));
+    leg.AddParam(QStringLiteral("期初价格"), r.Level(7));
+    leg.AddParam(QStringLiteral("看涨行权价"), r.Level(13));
+    leg.AddParam(QStringLiteral("看涨参与率"), r.Level(14));
     leg.AddParam(QStringLiteral("名义本金"), QString::number(r.Double(6), 'f', 2));
-    leg.AddParam(QStringLiteral("敲出障碍价"), r.Sig6(8));
-    leg.AddParam(QStringLiteral("敲出票息"), r.Sig6(10));
-    leg.AddParam(QStringLiteral("红利票息"), r.Sig6(11));
-    leg.AddParam(QStringLiteral("敲入障碍价"), r.Sig6(9));
-    leg.AddParam(QStringLiteral("保底价"), r.Sig6(12));
+    leg.AddParam(QStringLiteral("敲出障碍价"), r.Level(8));
+    leg.AddParam(QStringLiteral("敲出票息"), r.Level(10));
+    leg.AddParam(QStringLiteral("红利票息"), r.Level(11));
+    leg.AddParam(QStringLiteral("敲入障碍价"), r.Level(9));
+    leg.AddParam(QStringLiteral("保底价"), r.Level(12));
     leg.AddParam(QStringLiteral("敲出观察日"), r.Utf8(18));
     return leg;
 }
@@ -122,11 +124,11 @@ OptionStructure VanillaLeg(const Record& r, QString& underlier)
     leg.AddParam(QStringLiteral("标的物"), underlier);
     leg.AddParam(QStringLiteral("行权方式"), r.Gbk(4));
     leg.AddParam(QStringLiteral("方向"), r.Gbk(5));
-    leg.AddParam(QStringLiteral("期初价格"), r.Sig6(8));
-    leg.AddParam(QStringLiteral("行权价"), r.Sig6(9));
-    leg.AddParam(QStringLiteral("参与率"), r.Sig6(10));
+    leg.AddParam(QStringLiteral("期初价格"), r.Level(8));
+    leg.AddParam(QStringLiteral("行权价"), r.Level(9));
+    leg.AddParam(QStringLiteral("参与率"), r.Level(10));
     leg.AddParam(QStringLiteral("名义本金"), QString::number(r.Double(7), 'f', 2));
-    leg.AddParam(QStringLiteral("波动率"), r.Sig6(13));
+    leg.AddParam(QStringLiteral("波动率"), r.Level(13));
     return leg;
 }
 

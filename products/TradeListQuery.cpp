@@ -11,6 +11,20 @@
 
 #include <QHash>
 
+#include <cmath>
+
+namespace {
+
+// What is left of the booked notional after the trade's close-outs, as the
+// clearing counts it (a close-out whose principal is unknown takes nothing).
+double OutstandingNotional(const QString& tradeId, double booked)
+{
+    const double closed = SumTerminatedNotional(tradeId, 99991231);
+    return std::isnan(closed) ? booked : booked - closed;
+}
+
+} // namespace
+
 QString TradeListStatement(const QString& book, const QString& tradeId, const QString& counterpartyName)
 {
     const QString filter =
@@ -76,7 +90,7 @@ std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tra
             else if (tier.ParamName == QStringLiteral("期初价格"))
                 c[15] = tier.ParamValue;
             else if (tier.ParamName == QStringLiteral("名义本金"))
-                c[16] = FormatThousands(tier.ParamValue.toDouble(), 2);
+                c[16] = FormatThousands(OutstandingNotional(trade.TradeID, tier.ParamValue.toDouble()), 2);
             else if (tier.ParamName == QStringLiteral("波动率"))
                 c[17] = tier.ParamValue;
         }
@@ -103,7 +117,8 @@ std::vector<TerminationListRow> QueryTerminationList(const QString& tradeId)
                      t.TerminationDate,
                      t.TerminationPrice,
                      SqlNumber(t.TerminationNotionalAmt, 2),
-                     QString::number(t.TerminationVolatility, 'g', 6)};
+                     QString::number(t.TerminationVolatility, 'g', 6),
+                     FormatThousands(t.TerminationPL, 2)};
         list.push_back(row);
     }
     return list;

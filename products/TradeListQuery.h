@@ -18,13 +18,14 @@ struct TradeListRow
 QString TradeListStatement(const QString& book, const QString& tradeId, const QString& counterpartyName);
 
 // Runs the list: every trade with its book, client, clearing state and four
-// headline parameters. An empty list when the select fails.
+// headline parameters, the notional as what is left after its close-outs. An empty list when the select fails.
 std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tradeId,
                                          const QString& counterpartyName);
 
-// One close-out as the list window shows it (seven cells).
+// One close-out as the list window shows it (eight cells, the last its
+// profit, "-" when it could not be valued).
 struct TerminationListRow
 {
-    std::array<QString, 7> cells;
+    std::array<QString, 8> cells;
 };
 std::vector<TerminationListRow> QueryTerminationList(const QString& tradeId);

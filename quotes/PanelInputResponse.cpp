@@ -1,6 +1,7 @@
 #include "quotes/PanelInputResponse.h"
 
 #include "foundation/DialogSeam.h"
+#include "foundation/NumberFormat.h"
 #include "pricing/params/OptionStructure.h"
 #include "quotes/QuoteTables.h"
 #include "quotes/ResponseDesk.h"
@@ -88,7 +89,8 @@ void PanelInputResponse::LoadResponse()
     const QDateTime time = QDateTime::fromString(response.responsetime, QStringLiteral("yyyyMMdd hh:mm:ss"));
     if (time.isValid())
         editTime->setDateTime(time);
-    editSize->setText(QString::number(response.notional, 'g', 6));
+    // Saved back as it reads: the whole notional, not six digits of it.
+    editSize->setText(StoredAmountText(response.notional));
     editQuote->setText(response.response);
     editCounterparty->setText(response.CounterParty);
 

@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 void FillEnumerationCombo(QComboBox* box, int listNo)
 {
     box->addItem(QString());
@@ -229,7 +231,8 @@ void PanelCounterParty::on_pushButton_save_cp_clicked()
     row.CounterpartyName = cpName->text();
     row.CounterpartyCode = cpCode->text();
     row.NFICode = cpNfiCode->text();
-    row.CounterpartyRegCap = cpRegCap->text().isEmpty() ? QStringLiteral("0.0") : cpRegCap->text();
+    const QString capital = cpRegCap->text().trimmed();
+    row.CounterpartyRegCap = capital.isEmpty() ? QStringLiteral("0.0") : capital;
     row.CounterpartyState = cpState->currentText();
     row.FundManagerRegNo = cpRegNo->isEnabled() ? cpRegNo->text() : QString();
     if (row.CounterpartyID.isEmpty())
@@ -239,10 +242,22 @@ void PanelCounterParty::on_pushButton_save_cp_clicked()
         Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("交易对手方编号不可为空"));
         return;
     }
+    // The column is text: "abc" was stored and told as saved.
+    bool number = capital.isEmpty();
+    if (!number) {
+        const double value = capital.toDouble(&number);
+        number = number && std::isfinite(value) && value >= 0;
+    }
+    if (!number) {
+        Dialogs::Critical(this, QStringLiteral("错误:"),
+                          QStringLiteral("注册资本（元）须为不小于0的数字：") + capital);
+        return;
+    }
     if (SaveCounterparty(row).ok) {
         Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("保存成功!"));
         for (QLineEdit* e : {cpId, cpName, cpCode, cpNfiCode, cpRegCap, cpRegNo})
             e->clear();
+        RunOverview(model);
     } else {
         Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("\n保存交易对手方信息失败!"));
     }
@@ -281,6 +296,7 @@ void PanelCounterParty::on_pushButton_save_child_cp_clicked()
         Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("保存成功!"));
         for (QLineEdit* e : {deptId, deptName, deptManager, deptSales})
             e->clear();
+        RunOverview(model);
     } else {
         ShowWriteError(w, w.statement.startsWith(QLatin1String("insert")));
         Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("\n保存客户信息失败!"));
@@ -312,9 +328,10 @@ void PanelCounterParty::Remove(const QString& table, const QString& column, cons
                                const QString& doneTitle, const QString& doneText, const QString& failText)
 {
     QString err;
-    if (RemoveByKey(table, column, value, &err))
+    if (RemoveByKey(table, column, value, &err)) {
         Dialogs::Information(this, doneTitle, doneText);
-    else if (IsOutcomeUnknownCode(err))
+        RunOverview(model);
+    } else if (IsOutcomeUnknownCode(err))
         Dialogs::Warning(this, WriteFailureTitle(err, QString()), OutcomeUnknownText());
     else
         Dialogs::Critical(this, QStringLiteral("错误:"), failText + err);

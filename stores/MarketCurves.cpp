@@ -3,6 +3,7 @@
 #include "app/RowTables.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/ParamNames.h"
 #include "foundation/ReturnStats.h"
 #include "foundation/SqlText.h"
@@ -210,7 +211,7 @@ void FillMarketParams(const LegParamGetter& get, const LegParamSetter& set, cons
                       const QString& code, int32_t date, int32_t term)
 {
     const QString unset = QStringLiteral("-");
-    const auto text = [](double x) { return QString::number(x, 'g', 6); };
+    const auto text = [](double x) { return std::isfinite(x) ? StoredNumberText(WithoutRoundingNoise(x)) : QString::number(x); };
     if (get(ParamName::Volatility) == unset)
         set(ParamName::Volatility, text(GetVolatility(source, code, date, 100, term)));
     if (get(ParamName::DividendRate) == unset)

@@ -2,6 +2,7 @@
 
 #include "app/DailyQuotes.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/TypedCsv.h"
 #include "stores/DailyQuote.h"
 #include "stores/OrderNumbering.h"
@@ -195,7 +196,7 @@ void Trade::ToTransactionsRow(TransactionsRow& row) const
     row.Property = FromLocal8(OffsetFlagName(static_cast<int8_t>(Offset)));
     row.Hedge = FromLocal8(HedgeFlagName(static_cast<int8_t>(HedgeFlag)));
     row.DealVolume = MatchedQuantity;
-    row.DealPrice = QString::number(MatchedPrice, 'g', 6);
+    row.DealPrice = StoredNumberText(MatchedPrice);
     row.OrderNo = number(OrderId);
     row.TransNo = FieldText(CounterTradeId);
     row.TransTime = QString::fromLatin1(time);

@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OwnQuery.h"
 #include "foundation/CLocaleFormat.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/PackedDateTime.h"
@@ -213,8 +214,7 @@ void TerminationInfoRow::ReadFrom(const SqlRow& row)
 
 QString TerminationInfoRow::ValuesSql() const
 {
-    const QString fee = std::isnan(TerminationFee) ? QStringLiteral("null")
-                                                   : SqlLiteral(QString::number(TerminationFee, 'g', 6));
+    const QString fee = SqlQuotedAmount(TerminationFee);
     const QStringList values = {TerminationText(TradeID),
                                 TerminationText(SettlementID),
                                 TerminationText(TerminationType),
@@ -224,7 +224,7 @@ QString TerminationInfoRow::ValuesSql() const
                                 TerminationText(TerminationQty),
                                 SqlQuotedNumber(TerminationNotionalAmt, 2),
                                 QuotedFixed(CurrentNotionalAmt, 2),
-                                SqlQuotedNumber(TerminationVolatility, 4),
+                                SqlQuotedShortest(TerminationVolatility),
                                 fee,
                                 TerminationText(SettleDate),
                                 SqlQuotedNumber(TerminationRatio, 4),

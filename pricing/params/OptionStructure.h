@@ -93,8 +93,9 @@ public:
     // without a usable notional (error says why). No premium: mode only.
     bool PremiumToAmount(QString* error = nullptr);
     // Catalogue defaults, dates, then both percent conversions together: a leg
-    // that cannot be converted stays wholly in percent, is logged and gives false.
-    bool Prepare(const QString& initialPrice);
+    // that cannot be converted stays wholly in percent, is logged and gives
+    // false (failure, when given, says why).
+    bool Prepare(const QString& initialPrice, QString* failure = nullptr);
 
 private:
     // The leg's structure name, "-" when absent or empty.

@@ -4,6 +4,7 @@
 #include "pricing/params/OptionStructure.h"
 
 #include "foundation/Logger.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/params/StructureCatalogueSql.h"
 #include "foundation/TenorSchedule.h"
@@ -63,8 +64,8 @@ void OptionStructure::NormalizeDates()
 
     const QString coupon = GetParam(Name("敲出票息"));
     if (HoldsAfterFirst(coupon, QStringLiteral("%"))) {
-        const double value = coupon.left(coupon.indexOf(QLatin1Char('%'))).toDouble() * 0.01;
-        SetParam(Name("敲出票息"), QString::number(value, 'g', 6));
+        const double value = coupon.left(coupon.indexOf(QLatin1Char('%'))).toDouble() / 100;
+        SetParam(Name("敲出票息"), StoredNumberText(WithoutRoundingNoise(value)));
     }
 }
 
@@ -136,7 +137,7 @@ bool OptionStructure::SetPriceMode(const QString& initialPrice, QString* error)
                 Fail(error, QStringLiteral("%1 '%2' is not a list of numbers").arg(name, GetParam(name)));
                 return false;
             }
-            piece = QString::number(level * 0.01 * p, 'g', 6);
+            piece = StoredNumberText(WithoutRoundingNoise(level * p / 100));
         }
         converted[name] = pieces.join(QLatin1Char('_'));
     }
@@ -156,22 +157,22 @@ bool OptionStructure::PremiumToAmount(QString* error)
         if (text.endsWith(QLatin1Char('%')))
             text.chop(1);
         bool rateOk = false;
-        const double rate = text.toDouble(&rateOk) * 0.01;
+        const double percent = text.toDouble(&rateOk);
         bool notionalOk = false;
         const double notional =
             HasValue(Name("名义本金")) ? GetParam(Name("名义本金")).toDouble(&notionalOk) : std::nan("");
-        if (!rateOk || !notionalOk) {
+        if (!rateOk || !notionalOk || !std::isfinite(percent) || !std::isfinite(notional)) {
             Fail(error, QStringLiteral("premium '%1' of notional '%2' cannot be turned into an amount")
                             .arg(GetParam(Name("权利金")), GetParam(Name("名义本金"))));
             return false;
         }
-        SetParam(Name("权利金"), QString::number(notional * rate, 'g', 6));
+        SetParam(Name("权利金"), StoredAmountText(notional * percent / 100));
     }
     SetParam(Name("价格模式"), Name("数值"));
     return true;
 }
 
-bool OptionStructure::Prepare(const QString& initialPrice)
+bool OptionStructure::Prepare(const QString& initialPrice, QString* failure)
 {
     FillStructureDefaults(GetParam(Name("结构")), *this);
     CompleteDates();
@@ -185,6 +186,7 @@ bool OptionStructure::Prepare(const QString& initialPrice)
         converted.PremiumToAmount(&error);
     if (!error.isEmpty()) {
         LOG_ERROR("leg %s stays in percent: %s", pricingNo.toUtf8().constData(), error.toUtf8().constData());
+        Fail(failure, error);
         return false;
     }
     *this = converted;

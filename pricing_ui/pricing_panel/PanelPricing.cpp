@@ -533,11 +533,11 @@ void PanelPricing::on_pushButton_param_clicked()
         if (std::isnan(riskFree))
             missing << QStringLiteral("无风险利率:%1").arg(date);
         if (!std::isnan(volatility))
-            leg.SetParam(QStringLiteral("波动率"), QString::number(volatility, 'g', 6));
+            leg.SetParam(QStringLiteral("波动率"), StoredNumberText(volatility));
         if (!std::isnan(dividend))
-            leg.SetParam(QStringLiteral("分红率"), QString::number(dividend, 'g', 6));
+            leg.SetParam(QStringLiteral("分红率"), StoredNumberText(dividend));
         if (!std::isnan(riskFree))
-            leg.SetParam(QStringLiteral("无风险利率"), QString::number(riskFree, 'g', 6));
+            leg.SetParam(QStringLiteral("无风险利率"), StoredNumberText(riskFree));
         leg.SetParam(QStringLiteral("定价环境"), source);
     }
     if (!missing.isEmpty()) {
@@ -599,11 +599,19 @@ void BookLegs(PanelPricing* panel, int external)
             return;
         }
         if (!std::isnan(DialogBookParam::Premium))
-            leg.SetParam(QStringLiteral("权利金"), QString::number(DialogBookParam::Premium, 'g', 6));
+            leg.SetParam(QStringLiteral("权利金"), StoredNumberText(DialogBookParam::Premium));
         if (DialogBookParam::Notional != QStringLiteral("-"))
             leg.SetParam(QStringLiteral("名义本金"), DialogBookParam::Notional);
         leg.SetTradeNo(DialogBookParam::TradeNo);
-        leg.Prepare(DialogBookParam::InitialPrice);
+        // A percent premium that cannot become an amount would be booked as
+        // the raw percent.
+        QString unconverted;
+        if (!leg.Prepare(DialogBookParam::InitialPrice, &unconverted)) {
+            Dialogs::Critical(panel, QStringLiteral("错误："),
+                              leg.PricingNo() + QStringLiteral("的权利金或价格水平无法换算为金额，未簿记：") +
+                                  unconverted);
+            return;
+        }
         const int code = leg.BookTrade(external, book, DialogBookParam::Client);
         // A booking that failed is not reported as a trade; one whose commit
         // reply was lost is neither.

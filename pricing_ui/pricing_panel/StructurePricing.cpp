@@ -3,6 +3,7 @@
 #include "app/ReferenceSql.h"
 #include "app/records/SysInfo.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/NumberFormat.h"
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
@@ -193,5 +194,5 @@ void StartAtSpot(OptionStructure& leg)
         if (const PrevDayQuote* quote = quotes->Find(id))
             spot = quote->Close;
     if (std::isfinite(spot) && spot > 0)
-        leg.SetParam(QStringLiteral("期初价格"), QString::number(spot, 'g', 6));
+        leg.SetParam(QStringLiteral("期初价格"), StoredNumberText(spot));
 }

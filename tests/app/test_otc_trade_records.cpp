@@ -96,7 +96,7 @@ TEST(OtcTradeStatements, TerminationNullsAreWholeValues)
     row.Remark = QStringLiteral("it's 'null'");          // text inside a value stays
     EXPECT_EQ(row.InsertSql().toStdString(),
               "insert into termination_info values ('T1','TS1','平仓','20240301',null,null,'100','500.00',"
-              "'999500.00','0.3000','0','20240301','1.0000','','','','it''s ''null''')");
+              "'999500.00','0.3','0','20240301','1.0000','','','','it''s ''null''')");
 }
 
 TEST(OtcTradeStatements, RevisionLeavesTheIdToTheDatabase)
@@ -179,6 +179,7 @@ TEST_P(OtcTradeRecords, TerminationInsertTellsTheOutcome)
     row.TerminationQty = QStringLiteral("100");
     row.TerminationNotionalAmt = kNaN;
     row.TerminationVolatility = 0.3;
+    row.TerminationFee = 1234567.89;
     {
         ScriptedDialogs dialogs;
         dialogs.Button(QMessageBox::Ok);
@@ -197,6 +198,8 @@ TEST_P(OtcTradeRecords, TerminationInsertTellsTheOutcome)
         EXPECT_TRUE(dialogs.Seen()[0].text.startsWith(QStringLiteral("已存在重复的记录：")));
     }
     EXPECT_TRUE(Value("select TerminationNotionalAmt from termination_info").isNull());
+    // The fee to the cent: six significant digits once made it 1,234,570.
+    EXPECT_EQ(Value("select TerminationFee from termination_info").toDouble(), 1234567.89);
 
     TerminationInfoList list;
     EXPECT_EQ(list.Load(QStringLiteral("termination_info"), QStringLiteral("where TradeID='T1'")), 1);

@@ -91,22 +91,22 @@ TEST_P(OtcTradeSqlTest, TierInsertOfAnExistingKeyFailsAndReplaceKeepsOneRow)
     EXPECT_FALSE(Value("select ParamValue from option_structure_tier where ParamName = ?", {"备注"}).isNull());
 }
 
-TEST_P(OtcTradeSqlTest, StructureUpdatesWriteSixSignificantDigitsAndNullForNoNumber)
+TEST_P(OtcTradeSqlTest, StructureUpdatesKeepEveryDigitAndWriteNullForNoNumber)
 {
     const QString trade = "P2'%1";
     AddStructure(trade);
-    ASSERT_TRUE(UpdateStructureInitialPrice(trade, 1234567.0, 0.123456789, NAN));
+    ASSERT_TRUE(UpdateStructureInitialPriceExact(trade, 1234567.89, 0.123456789, NAN));
     QList<QVariantList> rows = Rows("select UndrlygAssetInitialPrice, InitialValue, OptionValuePerShare "
                                     "from option_structure where TradeID = ?",
                                     {trade});
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_DOUBLE_EQ(rows[0][0].toDouble(), 1234570.0);
-    EXPECT_DOUBLE_EQ(rows[0][1].toDouble(), 0.123457);
+    EXPECT_EQ(rows[0][0].toDouble(), 1234567.89);
+    EXPECT_EQ(rows[0][1].toDouble(), 0.123456789);
     EXPECT_TRUE(rows[0][2].isNull());
 
     ASSERT_TRUE(UpdateOptionStructureVolStrike(trade, 0.2512345, 5123.456));
     rows = Rows("select Volatility, ExercisePrice from option_structure where TradeID = ?", {trade});
-    EXPECT_DOUBLE_EQ(rows[0][0].toDouble(), 0.251235);
+    EXPECT_EQ(rows[0][0].toDouble(), 0.2512345);
     EXPECT_DOUBLE_EQ(rows[0][1].toDouble(), 5123.46);
 
     ASSERT_TRUE(UpdateOptionStructureVolStrike(trade, 0.3, NAN));
@@ -120,7 +120,7 @@ TEST_P(OtcTradeSqlTest, TransactionUpdatesStoreCodeDatesNotionalAndWholeQuantity
     for (const QString& text : TrickyTexts()) {
         const QString trade = "T" + text;
         AddTrade(trade, "SELF", "1", 1.0);
-        ASSERT_TRUE(UpdateTransactionTerms(trade, 20210104, 20220104, text, 1e6));
+        ASSERT_TRUE(UpdateTransactionTerms(trade, 20210104, 20220104, text, 12345678.0));
         const QList<QVariantList> rows = Rows("select StartDate, ExpirationDate, UndrlygAssetContract, "
                                               "NotinalPrincipleAmt from transaction_info where TradeID = ?",
                                               {trade});
@@ -128,7 +128,7 @@ TEST_P(OtcTradeSqlTest, TransactionUpdatesStoreCodeDatesNotionalAndWholeQuantity
         EXPECT_EQ(rows[0][0].toString(), "20210104");
         EXPECT_EQ(rows[0][1].toString(), "20220104");
         EXPECT_EQ(rows[0][2].toString(), text);
-        EXPECT_DOUBLE_EQ(rows[0][3].toDouble(), 1e6);
+        EXPECT_EQ(rows[0][3].toDouble(), 12345678.0);
 
         ASSERT_TRUE(UpdateTradeUnderlyingQty(trade, 1000.0));
         EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = ?", {trade}).toString(),

@@ -169,7 +169,7 @@ TEST_P(ReferenceSqlTest, ResponseUpdateMarksQuotedOrAwaitingAndKeepsTexts)
         EXPECT_EQ(rows[0][0].toString(), "已报价");
         EXPECT_EQ(rows[0][1].toString(), row.param);
         EXPECT_EQ(rows[0][2].toString(), row.response);
-        EXPECT_DOUBLE_EQ(rows[0][3].toDouble(), 12345700.0);
+        EXPECT_EQ(rows[0][3].toDouble(), 12345678.0);
         EXPECT_EQ(rows[0][4].toString(), row.responsetime);
 
         row.response.clear();

@@ -60,6 +60,20 @@ const TextCase kTextCases[] = {
     {"SixDigitsFixed", [] { return NumberTextOrDash(1234.5678); }, "1234.57"},
     {"SixDigitsExponent", [] { return NumberTextOrDash(1.5e-7); }, "1.5e-07"},
     {"SixDigitsNaN", [] { return NumberTextOrDash(NaN); }, "-"},
+    {"StoredKeepsEveryDigit", [] { return StoredNumberText(1234567.89); }, "1234567.89"},
+    {"StoredWholeNotional", [] { return StoredNumberText(12345678); }, "12345678"},
+    {"StoredMillionHasNoExponent", [] { return StoredNumberText(1e6); }, "1000000"},
+    {"StoredFraction", [] { return StoredNumberText(0.2502); }, "0.2502"},
+    {"StoredSmallRate", [] { return StoredNumberText(1e-5); }, "0.00001"},
+    {"StoredHuge", [] { return StoredNumberText(1e300); }, "1e+300"},
+    {"StoredNaN", [] { return StoredNumberText(NaN); }, "-"},
+    {"StoredInfinite", [] { return StoredNumberText(Inf); }, "-"},
+    {"PercentOfAPriceWithoutNoise", [] { return StoredNumberText(WithoutRoundingNoise(80 * 3999.5238 / 100)); },
+     "3199.61904"},
+    {"AmountToTheCent", [] { return StoredAmountText(1234567.89); }, "1234567.89"},
+    {"AmountComputedTailDropped", [] { return StoredAmountText(0.1 * 3 * 1e6 + 0.004); }, "300000"},
+    {"AmountNegativeCents", [] { return StoredAmountText(-330000.125); }, "-330000.13"},
+    {"AmountMinusZero", [] { return StoredAmountText(-0.001); }, "0"},
 };
 
 class NumberText : public ::testing::TestWithParam<TextCase>

@@ -42,17 +42,20 @@ const QStringList kMarketTables = {"secu_basic_info", "vanilla_evaluation", "dai
 
 // The start dialog's synchronisation of the market tables, table by table:
 // the workstation's own statement from its sync_log, the reply saved as it
-// saves it.
-void SyncMarketTables(uint16_t port)
+// saves it. With a time given, the tables are taken from that time instead.
+void SyncMarketTables(uint16_t port, const QStringList& tables = kMarketTables, const QString& from = QString())
 {
     NetTest::RecordingClient client("127.0.0.1", port);
     client.Connect();
     ASSERT_TRUE(NetTest::WaitUntil([&] { return client.IsConnected(); }));
     ZebOTCRspInfo login;
     ASSERT_TRUE(NetTest::Login(client, "demo", "demo123", &login));
-    for (const QString& table : kMarketTables) {
+    for (const QString& table : tables) {
         SCOPED_TRACE(table.toStdString());
-        const QString sql = SyncStatement(table, SyncStartPoint(table, QDate::currentDate()), kSyncRowLimit);
+        SyncPoint start = SyncStartPoint(table, QDate::currentDate());
+        if (!from.isEmpty())
+            start = SyncPoint{from, QString()};
+        const QString sql = SyncStatement(table, start, kSyncRowLimit);
         QJsonObject reply;
         ASSERT_TRUE(NetTest::RequestTable(client, table, sql, &reply));
         QStringList out;
@@ -142,10 +145,19 @@ TEST_F(DemoRunMarketDays, TheValuationAndCorrelationWindowsShowRowsInTheirOpenin
 // (2.5 % rate, no dividends), so calls fall and puts rise with the strike.
 TEST_F(DemoRunMarketDays, ValuationsAreClosedFormPricesOrderedByStrike)
 {
-    const QStringList rows = db->Rows("select * from vanilla_evaluation");
     // The sync takes valuations from the week's start: on a Monday only that
-    // day's, one row for each of the three underlyings.
-    ASSERT_EQ(rows.size(), 3 * OpenDaysOfTheWeek()) << "this week's open days for three underlyings";
+    // day's, one row for each of the three underlyings; none in a week of
+    // holidays.
+    ASSERT_EQ(db->Rows("select * from vanilla_evaluation").size(), 3 * OpenDaysOfTheWeek())
+        << "this week's open days for three underlyings";
+    // The prices are checked on every day, in such a week too: those of the
+    // last close day are taken as well, from the start of its week.
+    const QDate last = DemoLastCloseDay(QDate::currentDate());
+    SyncMarketTables(desk->Server().Port(), {"vanilla_evaluation"},
+                     last.addDays(-last.dayOfWeek()).toString("yyyy-MM-dd") + " 00:00:00");
+    ASSERT_EQ(db->Rows("select * from vanilla_evaluation where Date = '" + last.toString("yyyyMMdd") + "'").size(), 3)
+        << "the last close day's valuations";
+    const QStringList rows = db->Rows("select * from vanilla_evaluation");
     struct Column
     {
         const char* name;

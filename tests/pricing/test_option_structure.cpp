@@ -230,6 +230,11 @@ INSTANTIATE_TEST_SUITE_P(
                     true, false, {{"权利金", "25000"}, {"价格模式", "数值"}}},
         PremiumCase{"plain_number", {{"价格模式", "百分比"}, {"权利金", "3"}, {"名义本金", "2000000"}}, true, false,
                     {{"权利金", "60000"}}},
+        // Every digit to the cent: six significant digits once made it 185185.
+        PremiumCase{"large_amount_to_the_cent", {{"价格模式", "百分比"}, {"权利金", "1.5%"}, {"名义本金", "12345678"}},
+                    true, false, {{"权利金", "185185.17"}}},
+        PremiumCase{"seven_digit_amount", {{"价格模式", "百分比"}, {"权利金", "10"}, {"名义本金", "12345678.9"}}, true,
+                    false, {{"权利金", "1234567.89"}}},
         PremiumCase{"value_mode", {{"价格模式", "数值"}, {"权利金", "2.5%"}, {"名义本金", "1000000"}}, false, false,
                     {{"权利金", "2.5%"}}},
         PremiumCase{"no_mode", {{"权利金", "2.5%"}}, false, false, {{"价格模式", "-"}}},

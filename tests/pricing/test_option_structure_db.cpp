@@ -326,6 +326,9 @@ const std::vector<PriceModeCase> kPriceModeCases = {
     {"bad_level_converts_nothing",
      {{"结构", "雪球"}, {"价格模式", "百分比"}, {"敲出障碍价", "103"}, {"敲入障碍价", "75_x"}}, "10", false, true,
      {{"敲出障碍价", "103"}}},
+    // A level keeps every digit of its price: 4199.49999, not 4199.5.
+    {"levels_keep_their_digits", {{"结构", "雪球"}, {"价格模式", "百分比"}, {"敲出障碍价", "105_80"}}, "3999.5238",
+     true, false, {{"敲出障碍价", "4199.49999_3199.61904"}}},
     {"bad_initial_price", {{"结构", "雪球"}, {"价格模式", "百分比"}, {"敲出障碍价", "103"}}, "abc", false, true, {}},
     {"other_structures_levels_untouched",
      {{"结构", "香草"}, {"价格模式", "百分比"}, {"行权价", "95"}, {"敲出障碍价", "103"}}, "20", true, false,

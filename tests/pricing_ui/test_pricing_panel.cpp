@@ -1307,14 +1307,27 @@ TEST_P(PricingPanelSaving, TradeBookingWithoutACounterpartyIsRefused)
         {"", "T202401029996", "交易对手方编号不可为空"},
         {"无此客户", "T202401029995", "未找到交易执行“无此客户”的交易对手方编号"},
     };
+    // The form refuses such a client itself; the booking checks again what
+    // the form hands over, so the second pass gets past the form's check.
+    for (const bool pastTheForm : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.tradeNo);
+        SCOPED_TRACE(c.tradeNo + std::string(pastTheForm ? " past the form" : " in the form"));
         PanelPricing* p = Show({VanillaLeg("买")});
         int emitted = 0;
         QObject::connect(p, &PanelPricing::SigStructure, [&emitted] { ++emitted; });
         ScriptedDialogs dialogs;
-        dialogs.Then(Book(QString::fromLatin1(c.tradeNo), QStringLiteral("25000"), nullptr, U(c.client)))
-            .Button(QMessageBox::Ok);
+        if (pastTheForm) {
+            const Dialogs::Handler valid = Book(QString::fromLatin1(c.tradeNo), QStringLiteral("25000"));
+            dialogs.Then([valid, client = U(c.client)](const Dialogs::Request& request) {
+                const Dialogs::Answer answer = valid(request);
+                EXPECT_TRUE(DialogBookParam::Accepted);
+                DialogBookParam::Client = client;
+                return answer;
+            });
+        } else {
+            dialogs.Then(Book(QString::fromLatin1(c.tradeNo), QStringLiteral("25000"), nullptr, U(c.client)));
+        }
+        dialogs.Button(QMessageBox::Ok);
         p->on_pushButton_book_trade_clicked();
         EXPECT_EQ(dialogs.Pending(), 0);
         ASSERT_EQ(dialogs.Seen().size(), 2u);
@@ -1325,6 +1338,99 @@ TEST_P(PricingPanelSaving, TradeBookingWithoutACounterpartyIsRefused)
         for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info", "option_structure_tier"})
             EXPECT_EQ(CountRows(table, QString::fromLatin1(c.tradeNo)), 0) << table;
     }
+}
+
+// A booking stores the premium and notional as typed: six significant digits
+// once turned 1,234,567.89 into 1,234,570. A percent premium becomes that
+// percent of the notional to the cent, and the percent levels prices.
+TEST_P(PricingPanelSaving, BookingStoresPremiumAndNotionalWhole)
+{
+    const struct
+    {
+        const char* mode;
+        const char* tradeNo;
+        const char* premium;
+        const char* storedPremium;
+        const char* storedStrike;
+    } cases[] = {
+        {"数值", "T202401029993", "1234567.89", "1234567.89", "100"},
+        {"百分比", "T202401029992", "1.5", "185185.17", "4199.49999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tradeNo);
+        OptionStructure leg = VanillaLeg("买");
+        leg.SetParam(U("价格模式"), U(c.mode));
+        if (QByteArray(c.mode) == "百分比")
+            leg.SetParam(U("行权价"), QStringLiteral("105"));
+        PanelPricing* p = Show({leg});
+        ScriptedDialogs dialogs;
+        const QString tradeNo = QString::fromLatin1(c.tradeNo);
+        dialogs.Then([&](const Dialogs::Request& request) {
+            Dialogs::Answer answer;
+            auto* dialog = qobject_cast<DialogBookParam*>(request.dialog);
+            EXPECT_NE(dialog, nullptr);
+            if (!dialog)
+                return answer;
+            dialog->TradeNoEdit()->setText(tradeNo);
+            dialog->ClientCombo()->setCurrentText(U("客户甲"));
+            dialog->NotionalEdit()->setText(QStringLiteral("12345678"));
+            dialog->InitialPriceEdit()->setText(QStringLiteral("3999.5238"));
+            dialog->PremiumEdit()->setText(QString::fromLatin1(c.premium));
+            dialog->on_pushButton_save_clicked();
+            answer.result = dialog->result();
+            return answer;
+        });
+        p->on_pushButton_book_trade_clicked();
+        EXPECT_EQ(dialogs.Pending(), 0);
+        EXPECT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(Stored(tradeNo, U("权利金")), QString::fromLatin1(c.storedPremium));
+        EXPECT_EQ(Stored(tradeNo, U("名义本金")), QStringLiteral("12345678"));
+        EXPECT_EQ(Stored(tradeNo, U("行权价")), QString::fromLatin1(c.storedStrike));
+        QSqlQuery query(GetDatabase()->Connection());
+        query.prepare(QStringLiteral("select NotinalPrincipleAmt from transaction_info where TradeID = ?"));
+        query.addBindValue(tradeNo);
+        ASSERT_TRUE(query.exec() && query.next());
+        EXPECT_EQ(query.value(0).toDouble(), 12345678.0);
+    }
+}
+
+// A percent premium with no notional to take it of is refused with the trade
+// named, and nothing is written; it was once booked as the raw percent.
+TEST_P(PricingPanelSaving, APercentPremiumWithoutAnAmountIsRefused)
+{
+    OptionStructure leg = VanillaLeg("买");
+    leg.SetParam(U("价格模式"), U("百分比"));
+    leg.SetParam(U("名义本金"), QStringLiteral("-"));
+    PanelPricing* p = Show({leg});
+    int emitted = 0;
+    QObject::connect(p, &PanelPricing::SigStructure, [&emitted] { ++emitted; });
+    const QString tradeNo = QStringLiteral("T202401029991");
+    ScriptedDialogs dialogs;
+    dialogs.Then([&](const Dialogs::Request& request) {
+        Dialogs::Answer answer;
+        auto* dialog = qobject_cast<DialogBookParam*>(request.dialog);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return answer;
+        dialog->TradeNoEdit()->setText(tradeNo);
+        dialog->ClientCombo()->setCurrentText(U("客户甲"));
+        dialog->NotionalEdit()->setText(QString());
+        dialog->InitialPriceEdit()->setText(QStringLiteral("4000"));
+        dialog->PremiumEdit()->setText(QStringLiteral("1.5"));
+        dialog->on_pushButton_save_clicked();
+        answer.result = dialog->result();
+        return answer;
+    });
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_book_trade_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].icon, QMessageBox::Critical);
+    EXPECT_TRUE(dialogs.Seen()[1].text.startsWith(tradeNo + U("的权利金或价格水平无法换算为金额")))
+        << dialogs.Seen()[1].text.toStdString();
+    EXPECT_EQ(emitted, 0);
+    for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info", "option_structure_tier"})
+        EXPECT_EQ(CountRows(table, tradeNo), 0) << table;
 }
 
 // A refused counterparty leaves the booking form open with what was typed:

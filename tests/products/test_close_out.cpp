@@ -46,6 +46,25 @@ TEST(CloseOutChecks, FirstFailingCheckNamesIt)
         {"exponent_form", Input("1e5"), ""},
         {"all_principal", Input("1000000", false), ""},
         {"principal_fraction", Input("0.5", false), ""},
+        // Text that is no number once read as 0, and the close-out was valued
+        // at the leg's own spot or at a volatility of 0.
+        {"price_decimal_comma", [] { auto i = Input("10"); i.price = QStringLiteral("6,7"); return i; }(),
+         "'终止标的价格'须为大于0的数字：6,7"},
+        {"price_with_unit", [] { auto i = Input("10"); i.price = QStringLiteral("6.7元"); return i; }(),
+         "'终止标的价格'须为大于0的数字：6.7元"},
+        {"price_text", [] { auto i = Input("10"); i.price = QStringLiteral("abc"); return i; }(),
+         "'终止标的价格'须为大于0的数字：abc"},
+        {"price_zero", [] { auto i = Input("10"); i.price = QStringLiteral("0"); return i; }(),
+         "'终止标的价格'须为大于0的数字：0"},
+        {"volatility_text", [] { auto i = Input("10"); i.volatility = QStringLiteral("abc"); return i; }(),
+         "'终止波动率'须为小数（如0.25）或百分数（如25%），不超过200%：abc"},
+        {"volatility_comma", [] { auto i = Input("10"); i.volatility = QStringLiteral("0,3"); return i; }(),
+         "'终止波动率'须为小数（如0.25）或百分数（如25%），不超过200%：0,3"},
+        // A percent typed without its sign would be stored as 20.0 beside trades' 0.2502.
+        {"volatility_percent_without_sign", [] { auto i = Input("10"); i.volatility = QStringLiteral("20"); return i; }(),
+         "'终止波动率'须为小数（如0.25）或百分数（如25%），不超过200%：20"},
+        {"volatility_percent", [] { auto i = Input("10"); i.volatility = QStringLiteral("20%"); return i; }(), ""},
+        {"principal_text", Input("abc", false), "'终止名义本金'须为大于0的数字：abc"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckCloseOutInput(c.in), QString::fromUtf8(c.warning)) << c.name;
@@ -85,6 +104,63 @@ TEST_P(CloseOut, PartOfATradeIsRecordedWithItsRevisionLine)
     EXPECT_EQ(revision, QStringList{QStringLiteral("A1007|termination_info|SettlementID|BizID")});
     // What is outstanding now.
     EXPECT_EQ(GetRemainingQuantity(QStringLiteral("T1")), "99000");
+}
+
+// One unit for a volatility in the database: the fraction every trade
+// stores, whether typed as a fraction or as a percent.
+TEST_P(CloseOut, TheVolatilityIsStoredAsAFraction)
+{
+    const struct
+    {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"0.2502", "0.2502"}, {"25.02%", "0.2502"}, {" 20% ", "0.2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(db->Exec(QStringLiteral("delete from termination_info")));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        CloseOutInput in = Input("1000");
+        in.volatility = QString::fromUtf8(c.typed);
+        ASSERT_TRUE(CloseOutBookedTrade(in));
+        EXPECT_EQ(db->Rows(QStringLiteral("select TerminationVolatility from termination_info")),
+                  QStringList{QString::fromUtf8(c.stored)});
+        EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("添加成功"));
+    }
+}
+
+// A text spot or volatility is refused with the field named, and nothing is
+// stored: it once gave a profit from the leg's own spot.
+TEST_P(CloseOut, ATextSpotOrVolatilityIsRefused)
+{
+    const struct
+    {
+        const char* price;
+        const char* volatility;
+        const char* field;
+    } cases[] = {{"6,7", "0.3", "'终止标的价格'"}, {"6.7元", "0.3", "'终止标的价格'"}, {"11", "abc", "'终止波动率'"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.price);
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        CloseOutInput in = Input("1000");
+        in.price = QString::fromUtf8(c.price);
+        in.volatility = QString::fromUtf8(c.volatility);
+        EXPECT_FALSE(CloseOutBookedTrade(in));
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("警告"));
+        EXPECT_TRUE(dialogs.Seen()[0].text.startsWith(QString::fromUtf8(c.field)))
+            << dialogs.Seen()[0].text.toStdString();
+
+        OptionStructure leg;
+        ASSERT_TRUE(LoadOptionStructure(QStringLiteral("T1"), leg));
+        in.remainingQuantity = in.currentNotional = QString();
+        dialogs.Button(QMessageBox::Ok);
+        EXPECT_FALSE(CloseOutFromEntry(in, leg, QStringLiteral("10")));
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_TRUE(dialogs.Seen()[1].text.startsWith(QString::fromUtf8(c.field)));
+    }
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from termination_info")), QStringList{"0"});
 }
 
 TEST_P(CloseOut, APrincipalClosesWholeShares)

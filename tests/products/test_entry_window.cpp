@@ -399,11 +399,28 @@ TEST_P(EntryWindow, BookTypeCopyLocksTheClientFields)
     EXPECT_TRUE(window->comboBox_sales->isEnabled());
 }
 
+// The close-out fields start empty: an untouched form once closed 100 at a
+// spot of 100 and a volatility of 0.3 that nobody gave.
+TEST_P(EntryWindow, AnUntouchedCloseOutFormClosesNothing)
+{
+    LoadStored(QStringLiteral("T1"));
+    EXPECT_EQ(window->lineEdit_closePrice->text(), QString());
+    EXPECT_EQ(window->lineEdit_closeQuantity->text(), QString());
+    EXPECT_EQ(window->lineEdit_closeVolatility->text(), QString());
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    window->on_pushButton_close_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("请填写'终止标的价格'"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from termination_info")), QStringList{"0"});
+}
+
 TEST_P(EntryWindow, CloseOutOfTheShownTrade)
 {
     LoadStored(QStringLiteral("T1"));
     window->dateEdit_termination->setDate(QDate(2024, 3, 1));
     window->lineEdit_closePrice->setText(QStringLiteral("11"));
+    window->lineEdit_closeVolatility->setText(QStringLiteral("0.3"));
     window->lineEdit_closeQuantity->setText(QStringLiteral("100.5"));
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
@@ -429,6 +446,7 @@ TEST_P(EntryWindow, CloseOutWithoutADividendIsNotValuedAndSaysWhy)
     LoadStored(QStringLiteral("T1"));
     window->dateEdit_termination->setDate(QDate(2024, 3, 1));
     window->lineEdit_closePrice->setText(QStringLiteral("11"));
+    window->lineEdit_closeVolatility->setText(QStringLiteral("0.3"));
     window->lineEdit_closeQuantity->setText(QStringLiteral("100"));
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
@@ -457,6 +475,7 @@ TEST_P(EntryWindow, ReSavingAStoredTradeKeepsItsPremium)
     const auto closeOut = [&] {
         window->dateEdit_termination->setDate(QDate(2024, 3, 1));
         window->lineEdit_closePrice->setText(QStringLiteral("11"));
+        window->lineEdit_closeVolatility->setText(QStringLiteral("0.3"));
         window->lineEdit_closeQuantity->setText(QStringLiteral("100"));
         ScriptedDialogs dialogs;
         dialogs.Button(QMessageBox::Ok);
@@ -498,6 +517,7 @@ TEST_P(EntryWindow, AnEmptyTradeNumberIsRefused)
     window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
     window->lineEdit_initialPrice->setText(QStringLiteral("10"));
     window->lineEdit_closePrice->setText(QStringLiteral("11"));
+    window->lineEdit_closeVolatility->setText(QStringLiteral("0.3"));
     window->lineEdit_closeQuantity->setText(QStringLiteral("100"));
     window->lineEdit_confirmationId->setText(QStringLiteral("kept"));
     const QString counts = QStringLiteral(

@@ -87,9 +87,11 @@ TEST_P(TradeImports, StructuredFileBooksNewTradesAndNamesTheRest)
     EXPECT_EQ(window->tableWidget_trade->rowCount(), 5);
 }
 
+// The levels keep every digit the file gives (six significant digits once
+// made 10.123456 a strike of 10.1235).
 TEST_P(TradeImports, VanillaFileKeepsItsVolatility)
 {
-    const QByteArray text = Gbk("客户甲,8,V1,买,欧式,看涨,600000.SH,1000000,10,10.5,1,20240102,20240702,0.25\n");
+    const QByteArray text = Gbk("客户甲,8,V1,买,欧式,看涨,600000.SH,1000000,10,10.123456,1,20240102,20240702,0.2512345\n");
     const QString path = producttest::WriteFile(dir.path(), QStringLiteral("vanilla.csv"), text);
     ScriptedDialogs dialogs;
     dialogs.Files({path});
@@ -98,8 +100,8 @@ TEST_P(TradeImports, VanillaFileKeepsItsVolatility)
     EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("打开香草期权csv文件"));
     EXPECT_EQ(db->Rows(QStringLiteral("select ParamName, ParamValue from option_structure_tier where TradeID='V1' "
                                       "and ParamName in ('结构', '波动率', '行权价', '方向', '行权方式')")),
-              (QStringList{QStringLiteral("方向|看涨"), QStringLiteral("波动率|0.25"), QStringLiteral("结构|香草"),
-                           QStringLiteral("行权价|10.5"), QStringLiteral("行权方式|欧式")}));
+              (QStringList{QStringLiteral("方向|看涨"), QStringLiteral("波动率|0.2512345"), QStringLiteral("结构|香草"),
+                           QStringLiteral("行权价|10.123456"), QStringLiteral("行权方式|欧式")}));
     EXPECT_EQ(Booked(QStringLiteral("TradeID, BookID, UndrlygAssetQty")), QStringList{QStringLiteral("V1|8|100000")});
 }
 

@@ -151,7 +151,7 @@ TEST_P(TradeWindows, StructureAndCloseOutsOfTheSelectedTrade)
     EXPECT_EQ(standIn.legs[0].GetParam(QStringLiteral("结构")), QStringLiteral("香草"));
     QTableWidget* closes = window->tableWidget_termination;
     ASSERT_EQ(closes->rowCount(), 1);
-    const QStringList expected = {"TS1", "存续", "平仓", "20240201", "10.5", "1000.00", "0.3"};
+    const QStringList expected = {"TS1", "存续", "平仓", "20240201", "10.5", "1000.00", "0.3", "0.00"};
     for (int c = 0; c < expected.size(); ++c)
         EXPECT_EQ(Cell(closes, 0, c), expected[c]) << "column " << c;
 
@@ -254,6 +254,11 @@ TEST_P(TradeWindows, CloseOutFromTheList)
     EXPECT_EQ(close->lineEdit_remainingQuantity->text(), "75000");
     EXPECT_EQ(close->lineEdit_currentNotional->text(), "750000.00");
     close->hide();
+    // The list's notional is what is left, as the clearing counts it (it
+    // kept reading the booked 1,000,000.00).
+    window->on_pushButton_query_clicked();
+    EXPECT_EQ(Cell(window->tableWidget_trade, RowOf(window->tableWidget_trade, QStringLiteral("T1")), 16),
+              QStringLiteral("750,000.00"));
 }
 
 VELK_PRODUCT_BACKENDS(TradeWindows);

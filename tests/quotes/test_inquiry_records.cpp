@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 
 namespace {
@@ -51,7 +53,9 @@ TEST(InquiryStatements, KeepTheirShapeAndQuoteEachValueOnce)
     EXPECT_TRUE(row.UpdateSql().endsWith("where InquiryNO='P1';"));
 }
 
-TEST(ResponseStatements, InsertPassesNullNumberAndG6Notional)
+// The notional to the cent: six significant digits once stored 12,345,678
+// as 12,345,700.
+TEST(ResponseStatements, InsertPassesNullNumberAndWholeNotional)
 {
     ResponseRow row;
     row.ResponseNO = "-";
@@ -60,7 +64,8 @@ TEST(ResponseStatements, InsertPassesNullNumberAndG6Notional)
     row.responsetype = "待回应";
     row.response = "-";
     const struct { double notional; const char* text; } cases[] = {
-        {0.0, "'0'"}, {10000000.0, "'1e+07'"}, {1234567.0, "'1.23457e+06'"}, {0.5, "'0.5'"}};
+        {0.0, "'0'"}, {10000000.0, "'10000000'"}, {12345678.0, "'12345678'"}, {1234567.89, "'1234567.89'"},
+        {0.5, "'0.5'"}, {std::nan(""), "null"}};
     for (const auto& c : cases) {
         row.notional = c.notional;
         EXPECT_EQ(row.InsertSql(),

@@ -98,6 +98,8 @@ TEST_P(Counterparties, CounterpartySaveInsertsOrUpdatesByNumber)
               QStringLiteral("丙基金'|0.0||自营"));
     EXPECT_TRUE(panel->CpId()->text().isEmpty());
     EXPECT_EQ(panel->DeptCounterparty()->count(), 3);
+    // The list shows the new counterparty at once, without 刷新.
+    EXPECT_EQ(panel->Model()->rowCount(), 3);
 
     panel->CpId()->setText("CP001");
     panel->CpName()->setText(QStringLiteral("甲资管二"));
@@ -143,6 +145,40 @@ TEST_P(Counterparties, ACounterpartyWithoutANumberIsRefused)
     EXPECT_FALSE(w.ok);
     EXPECT_TRUE(w.statement.isEmpty());
     EXPECT_EQ(One("select count(*) from counterparty_basic_info"), "2");
+}
+
+// 注册资本 is a number: text was stored (the column is text) and told as
+// saved. A refusal keeps the form as typed and stores nothing.
+TEST_P(Counterparties, ARegisteredCapitalThatIsNoNumberIsRefused)
+{
+    const struct
+    {
+        const char* typed;
+        const char* stored;  // null: refused
+    } cases[] = {{"abc", nullptr},       {"12,345,678", nullptr}, {"1e400", nullptr}, {"-5", nullptr},
+                 {" 12345678.9 ", "12345678.9"}, {"", "0.0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(Exec(QStringLiteral("delete from counterparty_basic_info where CounterpartyID='CP009'")));
+        panel->CpId()->setText("CP009");
+        panel->CpName()->setText(QStringLiteral("丁公司"));
+        panel->CpRegCap()->setText(QString::fromUtf8(c.typed));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        panel->on_pushButton_save_cp_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        if (!c.stored) {
+            EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Critical);
+            EXPECT_EQ(dialogs.Seen()[0].text,
+                      QStringLiteral("注册资本（元）须为不小于0的数字：") + QString::fromUtf8(c.typed).trimmed());
+            EXPECT_EQ(panel->CpRegCap()->text(), QString::fromUtf8(c.typed));
+            EXPECT_EQ(One("select count(*) from counterparty_basic_info where CounterpartyID='CP009'"), "0");
+        } else {
+            EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("保存成功!"));
+            EXPECT_EQ(One("select CounterpartyRegCap from counterparty_basic_info where CounterpartyID='CP009'"),
+                      QString::fromUtf8(c.stored));
+        }
+    }
 }
 
 TEST_P(Counterparties, DepartmentKeepsItsAccountAndNewOnesGetTheNextNumber)

@@ -227,7 +227,8 @@ TEST_P(MarketCurves, FillMarketParamsFillsOnlyUnsetParameters)
     FillMarketParams(get, set, "Wind", "000300", kDate, 44);
     EXPECT_EQ(leg["波动率"], "0.215");
     EXPECT_EQ(leg["分红率"], "0.01");
-    EXPECT_EQ(leg["无风险利率"], "0.0186696");  // 0.018 + 0.007 * 22 / 230, 6 digits
+    // 0.018 + 0.007 * 22 / 230 with every digit a double holds (it was cut to six).
+    EXPECT_EQ(leg["无风险利率"], "0.0186695652173913");
 
     // Missing values are written as "nan"; a leg without the parameter gets it.
     std::map<QString, QString> other = {{"分红率", "-"}};
@@ -236,7 +237,7 @@ TEST_P(MarketCurves, FillMarketParamsFillsOnlyUnsetParameters)
                      kDate, 44);
     EXPECT_EQ(other["分红率"], "nan");
     EXPECT_EQ(other["波动率"], "nan");
-    EXPECT_EQ(other["无风险利率"], "0.0186696");
+    EXPECT_EQ(other["无风险利率"], "0.0186695652173913");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MarketCurves, ::testing::Values(Backend::SQLite, Backend::MariaDB),

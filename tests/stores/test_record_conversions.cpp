@@ -289,7 +289,7 @@ TEST(RecordConversions, TransactionsRowsBothWays)
     EXPECT_EQ(row.Property, QString::fromUtf8("开"));
     EXPECT_EQ(row.Hedge, QString::fromUtf8("投机"));
     EXPECT_EQ(row.DealVolume, 300);
-    EXPECT_EQ(row.DealPrice, "10.1235");
+    EXPECT_EQ(row.DealPrice, "10.123456789");  // every digit: six once made it 10.1235
     EXPECT_EQ(row.OrderNo, "4200000007");
     EXPECT_EQ(row.TransNo, "T-77");
     EXPECT_EQ(row.TransTime, "09:30:00.500");
@@ -312,7 +312,7 @@ TEST(RecordConversions, TransactionsRowsBothWays)
     EXPECT_EQ(back.Offset, OF_Open);
     EXPECT_EQ(back.HedgeFlag, HF_Speculation);
     EXPECT_EQ(back.MatchedQuantity, 300);
-    EXPECT_DOUBLE_EQ(back.MatchedPrice, 10.1235);
+    EXPECT_EQ(back.MatchedPrice, 10.123456789);
     EXPECT_EQ(back.OrderId, 4200000007LL);  // beyond 32 bits, kept whole
     EXPECT_STREQ(back.CounterTradeId, "T-77");
     EXPECT_EQ(back.CancelFlag, '0');

@@ -5,6 +5,7 @@
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/TradingPanels.h"
+#include "trading/algo/AlgoClock.h"
 #include "trading/algo/Algo_Trader.h"
 #include "trading/algo/ExitNote.h"
 #include "trading/algo/PanelAlgo.h"
@@ -51,12 +52,22 @@ bool Pump(const std::function<bool()>& done)
 class AlgoPanelRoad : public ::testing::Test
 {
 protected:
+    // The window's and the engine's clock start at 10:00 whatever the hour
+    // the tests run at: at 23:50 the form's default times would wrap past
+    // midnight.
     void SetUp() override
     {
+        AlgoClock::StartAtForTests(kTen);
         desk.UseRealDispatch();
         RegisterTradingPanels();
     }
-    void TearDown() override { ResetPanelRegistryForTests(); }
+    void TearDown() override
+    {
+        ResetPanelRegistryForTests();
+        AlgoClock::StartAtForTests(QTime());
+    }
+
+    const QTime kTen{10, 0};
 
     Desk desk;
     ApplicationOTC_Client running;
@@ -77,13 +88,13 @@ TEST_F(AlgoPanelRoad, LabelsReadWhole)
 
 TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
 {
-    // The form's times are today's: its defaults (start in a minute, end in
-    // eleven) and the too-soon start below wrap past midnight late at night.
-    if (QTime::currentTime() > QTime(23, 45))
-        GTEST_SKIP() << "an algo order's window must end today";
     ScriptedDialogs dialogs;
     auto* panel = qobject_cast<PanelAlgo*>(GetPanel(103));
     ASSERT_NE(panel, nullptr);
+    // The form's defaults, start in a minute and end in eleven, go by the
+    // window's clock.
+    EXPECT_NEAR(kTen.secsTo(panel->StartEdit()->time()), 60, 5);
+    EXPECT_NEAR(kTen.secsTo(panel->EndEdit()->time()), 660, 5);
     EXPECT_EQ(GetPanel(103), panel);
     EXPECT_EQ(panel->windowTitle(), QString::fromUtf8("常用算法交易管理"));
     Algo_Trader* engine = Algo_Trader::Instance();
@@ -114,7 +125,7 @@ TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
 
     // A start too soon, then an id already taken.
     panel->TwapSizeEdit()->setText("100");
-    panel->StartEdit()->setTime(QTime::currentTime().addSecs(5));
+    panel->StartEdit()->setTime(AlgoClock::TimeOfDay().addSecs(5));
     panel->on_pushButton_add_TWAP_clicked();
     EXPECT_TRUE(dialogs.Seen().back().text.startsWith(QString::fromUtf8("开始时间小于当前时间后10秒：")));
     panel->AlgoIdEdit()->setText(twapId);
@@ -183,8 +194,6 @@ TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
 // every child, sent or not (it mixed "0%" and "0.00%").
 TEST_F(AlgoPanelRoad, TwapRowFollowsItsOrders)
 {
-    if (QTime::currentTime() > QTime(23, 45))
-        GTEST_SKIP() << "an algo order's window must end today";
     ScriptedDialogs dialogs;
     auto* panel = qobject_cast<PanelAlgo*>(GetPanel(103));
     ASSERT_NE(panel, nullptr);
@@ -193,8 +202,8 @@ TEST_F(AlgoPanelRoad, TwapRowFollowsItsOrders)
     panel->QuantityEdit()->setText("300");
     panel->TwapSizeEdit()->setText("100");
     panel->AlgoIdEdit()->setText("7301");  // the engine keeps the ids other cases took
-    panel->StartEdit()->setTime(QTime::currentTime().addSecs(60));
-    panel->EndEdit()->setTime(QTime::currentTime().addSecs(660));
+    panel->StartEdit()->setTime(AlgoClock::TimeOfDay().addSecs(60));
+    panel->EndEdit()->setTime(AlgoClock::TimeOfDay().addSecs(660));
     const int rows = algos->rowCount();
     panel->on_pushButton_add_TWAP_clicked();
     ASSERT_EQ(algos->rowCount(), rows + 1);

@@ -98,7 +98,7 @@ TEST_P(StartOfDay, DialogsAndSettings)
 
     EXPECT_EQ(session.Setting("confirm_pos"), c.confirmAfter.isNull() ? c.confirmStored : c.confirmAfter);
     EXPECT_EQ(session.Setting("tip"), c.tipShown ? Day(0) : c.tipStored);
-    EXPECT_EQ(session.Setting("risk_free_rate"), c.rateWritten ? "0.0314159" : "0.99");
+    EXPECT_EQ(session.Setting("risk_free_rate"), c.rateWritten ? "0.03141592" : "0.99");
     EXPECT_EQ(window.windowTitle(), c.researchTitle ? kTitle + "  【研究模式】" : kTitle);
     // Declining research mode ends the program without a window; the caller
     // returns, no exit from inside the constructor.

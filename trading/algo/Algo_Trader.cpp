@@ -1,6 +1,7 @@
 #include "trading/algo/Algo_Trader.h"
 
 #include "foundation/Logger.h"
+#include "trading/algo/AlgoClock.h"
 #include "net/ClientFacade.h"
 #include "stores/OrderNumbering.h"
 #include "stores/SecurityTexts.h"
@@ -30,9 +31,9 @@ Algo_Trader::Algo_Trader(AlgoTraderHooks h, bool startThread)
     : hooks(std::move(h))
 {
     if (!hooks.now)
-        hooks.now = [] { return PackedDateTime::Now(); };
+        hooks.now = [] { return AlgoClock::Now(); };
     if (!hooks.nowOnToday)
-        hooks.nowOnToday = [] { return PackedDateTime::NowOnToday(); };
+        hooks.nowOnToday = [] { return AlgoClock::NowOnToday(); };
     if (!hooks.submitNow)
         hooks.submitNow = [](Order& order) { SubmitOrder(order); };
     if (!hooks.submitScheduled)

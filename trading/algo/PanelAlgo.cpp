@@ -9,6 +9,7 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/StatusNames.h"
 #include "trading/TradingCombos.h"
+#include "trading/algo/AlgoClock.h"
 #include "trading/algo/AlgoRows.h"
 #include "trading/algo/Algo_Trader.h"
 #include "ui/widgets/FitWidths.h"
@@ -214,7 +215,7 @@ QWidget* PanelAlgo::BuildTwapTab()
 {
     auto* tab = new QWidget(this);
     auto* grid = new QGridLayout(tab);
-    const QTime now = QTime::currentTime();
+    const QTime now = AlgoClock::TimeOfDay();
     checkStart = new QCheckBox(Text("开始时间"), tab);
     checkStart->setChecked(true);
     checkEnd = new QCheckBox(Text("结束时间"), tab);
@@ -295,7 +296,7 @@ QGroupBox* PanelAlgo::BuildModifyGroup()
     editModifyOrder->setEnabled(false);
     editModifyPrice = new QLineEdit(group);
     editModifyQuantity = new QLineEdit(group);
-    timeModify = new QTimeEdit(QTime::currentTime().addSecs(60), group);
+    timeModify = new QTimeEdit(AlgoClock::TimeOfDay().addSecs(60), group);
     timeModify->setDisplayFormat(QStringLiteral("hh:mm:ss"));
     const char* labels[] = {"组合：", "订单编号：", "委托价格：", "委托数量：", "委托时间"};
     QWidget* fields[] = {editModifyAlgo, editModifyOrder, editModifyPrice, editModifyQuantity, timeModify};
@@ -377,7 +378,7 @@ void PanelAlgo::on_pushButton_add_TWAP_clicked()
 {
     const QTime start = timeStart->time();
     const QTime end = timeEnd->time();
-    if (start < QTime::currentTime().addSecs(10)) {
+    if (start < AlgoClock::TimeOfDay().addSecs(10)) {
         Dialogs::Critical(this, Text("错误:"),
                           Text("开始时间小于当前时间后10秒：") + start.toString(QStringLiteral("hh:mm:ss")));
         return;
@@ -588,7 +589,7 @@ void PanelAlgo::on_pushButton_modify_clicked()
 
 void PanelAlgo::on_pushButton_now_clicked()
 {
-    const QTime soon = QTime::currentTime().addSecs(20);
+    const QTime soon = AlgoClock::TimeOfDay().addSecs(20);
     if (checkStart->isChecked())
         timeStart->setTime(soon);
     if (checkEnd->isChecked())

@@ -8,6 +8,7 @@
 #include "app/UserConfig.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/PanelSetStyle.h"
 #include "foundation/SqlText.h"
@@ -174,7 +175,7 @@ bool MainWindow_OTC_KR::PromptStartMode(QWidget* window)
 
     const AppSettings* settings = app->GetSettings();
     const double rate = settings ? settings->RiskFreeRate : 0.0;
-    SetUserConfig(user, QStringLiteral("risk_free_rate"), QString::number(rate, 'g', 6));
+    SetUserConfig(user, QStringLiteral("risk_free_rate"), StoredNumberText(rate));
     if (!DoneToday(QStringLiteral("tip"))) {
         RunModal<DialogTip>(nullptr);
         SetUserConfig(user, QStringLiteral("tip"), Today());
