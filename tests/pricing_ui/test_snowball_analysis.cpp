@@ -65,8 +65,8 @@ struct PricedSnowball
                 QDate(2025, 1, 6).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt()));
         f.observationDates = dates.join(QLatin1Char('_'));
         f.endDate = dates.last().toInt();
-        f.days = QString::number(calendar.CountBetween(f.startDate, f.endDate, 1));
-        f.timeSteps = QString::number(f.days.toInt() - 1);
+        f.days = QString::number(calendar.CountBetween(f.startDate, f.endDate, 0));
+        f.timeSteps = f.days;
         pdecalc::GatherInputs(f, calc);
         pdecalc::SetupCalculator(f, calc);
     }
