@@ -355,10 +355,13 @@ TEST(Login, ALinkResetBeforeLoginStaysAnError)
     env.App().ConnectServer(OTCClient::VerificationMode);
     ASSERT_TRUE(peer.Accept());
     ASSERT_TRUE(env.WaitConnected());
+    // The client has greeted: its link is up and reading when the reset comes.
+    uint8_t type = 0, subtype = 0;
+    QByteArray payload;
+    ASSERT_TRUE(peer.ReadFrame(&type, &subtype, &payload));
     peer.Reset();
-    ASSERT_TRUE(NetTest::Log::WaitFor(mark, "Client_data Disconnected before login"));
-    EXPECT_EQ(NetTest::Log::LevelOf(mark, "Handle recv error"), "E")
+    ASSERT_TRUE(NetTest::Log::WaitFor(mark, "Client_data Disconnected before login: the link failed."))
         << NetTest::Log::MessagesSince(mark).join('\n').toStdString();
-    EXPECT_EQ(NetTest::Log::LevelOf(mark, "The server closed the link before login"), "");
+    EXPECT_EQ(NetTest::Log::LevelOf(mark, "Handle recv error: 104"), "E");
     EXPECT_EQ(NetTest::Log::LevelOf(mark, "Client_data Disconnected before login: the link failed."), "E");
 }

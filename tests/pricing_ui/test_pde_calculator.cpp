@@ -269,6 +269,9 @@ protected:
         ASSERT_NE(w, nullptr);
         w->comboBox_type->setCurrentIndex(0);
         w->on_pushButton_default_param_clicked();
+        // The one window outlives each case: its look-up point starts afresh.
+        w->lineEdit_lookupS->setText(w->lineEdit_S->text());
+        w->checkBox_knockedIn->setChecked(false);
     }
     void TearDown() override { QDir::setCurrent(oldDir); }
 

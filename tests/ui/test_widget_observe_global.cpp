@@ -241,7 +241,10 @@ TEST_F(ObserveEditor, RampOnAMergedColumnAppliesTheStep)
     EXPECT_EQ(Cell(table(), 9, 1), "96.4");
     editor->pushButton_save->click();
     EXPECT_EQ(W::ScheduleKnockOut, "100_99.6_99.2_98.8_98.4_98_97.6_97.2_96.8_96.4");
-    EXPECT_EQ(W::ScheduleCoupon, QStringList(10, QStringLiteral("16")).join('_'));
+    QStringList coupons;
+    for (int i = 0; i < 10; ++i)
+        coupons << QStringLiteral("16");
+    EXPECT_EQ(W::ScheduleCoupon, coupons.join('_'));
 
     // No change: one value, the column stays merged.
     editor->SetSchedule(Dates(10).join('_'), QStringLiteral("103"), QStringLiteral("16"), QStringLiteral("80"));
