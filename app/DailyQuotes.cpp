@@ -15,7 +15,7 @@ namespace {
 
 QString Now()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return DailyQuoteSaveTime();
 }
 
 // A date bound as the caller gave it: a yyyymmdd number stays a bare number,
@@ -34,6 +34,11 @@ double PriceAt(const SqlRow& row, int column)
 }
 
 } // namespace
+
+QString DailyQuoteSaveTime()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
 
 QString DailyQuoteRow::InsertSql() const
 {

@@ -42,6 +42,9 @@ public:
     int LoadDailyQuotes(const QString& secuCode, const QString& from, const QString& to);
 };
 
+// The time a write stamps a quote with (OpDatetime), "yyyy-MM-dd hh:mm:ss".
+QString DailyQuoteSaveTime();
+
 // Rewrites the rows that `condition` (" where ...", the caller's) selects with
 // the row's values and the current time, which goes to `stamped` (what a list
 // then shows is what is stored); 0 on success, -1 on failure.

@@ -220,12 +220,7 @@ int32_t AvailableToSell(int32_t account, INSTRUMENT instrument)
 
 bool ReadHedgeTick(const HedgeLink& link, Tick& out)
 {
-    if (link.HedgeTick)
-        return TickStore::ReadStored(link.HedgeTick, out);
-    // An instrument the store did not hold when the map was built gets its
-    // record with its first tick.
-    TickStore* store = TickStore::Instance();
-    return store && store->Get(link.Hedge, out);
+    return ReadHedgeLinkTick(link, out);
 }
 
 HedgeOrderInput TakeHedgeOrderInput(const AccountInstrumentHedge& line, const HedgeReservations* taken)

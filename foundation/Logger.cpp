@@ -96,6 +96,8 @@ protected:
                                     ": the file's further lines are dropped and counted");
             }
             ++dropped;
+            if (critical)
+                ++criticalDropped;
             return;
         }
         file->log(msg);
@@ -152,14 +154,23 @@ private:
         written += size;
     }
 
+    // Criticals get a count of their own: the one that said a write may not
+    // have been stored must not hide among ordinary lines.
     void WriteDroppedLocked(spdlog::log_clock::time_point at)
     {
         if (dropped == 0)
             return;
-        WriteLineLocked(at, spdlog::level::warn,
-                        "Log file limit of " + std::to_string(limit) + " bytes: " + std::to_string(dropped) +
-                            " lines dropped");
+        const int64_t ordinary = dropped - criticalDropped;
+        if (ordinary > 0)
+            WriteLineLocked(at, spdlog::level::warn,
+                            "Log file limit of " + std::to_string(limit) + " bytes: " + std::to_string(ordinary) +
+                                " lines dropped");
+        if (criticalDropped > 0)
+            WriteLineLocked(at, spdlog::level::critical,
+                            "Log file limit of " + std::to_string(limit) + " bytes: " +
+                                std::to_string(criticalDropped) + " critical lines dropped");
         dropped = 0;
+        criticalDropped = 0;
     }
 
     const std::string base;
@@ -168,6 +179,7 @@ private:
     std::string current;
     int64_t written = 0;
     int64_t dropped = 0;
+    int64_t criticalDropped = 0;  // of dropped
     bool noticed = false;
     bool criticalNoticed = false;
     spdlog::log_clock::time_point rotationAt;

@@ -18,6 +18,7 @@
 #include "stores/SimulatedDay.h"
 #include "stores/TickStore.h"
 
+#include <boost/asio/error.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <QCoreApplication>
@@ -162,6 +163,7 @@ void OTCClient::OnConnected()
 {
     LOG_INFO("OTCClient:server is connected.");
     loggedIn = false;
+    linkFault = false;
     // What an earlier connection left half received is never completed on this one.
     DropIncompleteMessages();
     {
@@ -201,7 +203,10 @@ void OTCClient::OnConnectFailed(const boost::system::error_code&)
 
 void OTCClient::LogRecvError(const boost::system::error_code& error)
 {
-    if (loggedIn.load()) {
+    // Only the server's own close of a link still at the login is its rule;
+    // a reset or a timed-out link is a fault, before login as after it.
+    if (loggedIn.load() || error != boost::asio::error::eof) {
+        linkFault = true;
         MessageClient::LogRecvError(error);
         return;
     }
@@ -211,8 +216,11 @@ void OTCClient::LogRecvError(const boost::system::error_code& error)
 
 void OTCClient::OnDisconnected()
 {
+    const bool fault = linkFault.exchange(false);
     if (loggedIn.exchange(false))
         LOG_CRITICAL("Client_data Disconnected.");
+    else if (fault)
+        LOG_ERROR("Client_data Disconnected before login: the link failed.");
     else
         LOG_WARN("Client_data Disconnected before login.");
     DropIncompleteMessages();

@@ -98,8 +98,8 @@ protected:
     void OnConnected() override;
     void OnConnectFailed(const boost::system::error_code& error) override;
     void OnDisconnected() override;
-    // Before login a closed link is the server's rule (an idle login dialog),
-    // not a fault: a warning.
+    // Before login the server's close of the link is its rule (an idle login
+    // dialog), not a fault: a warning; a reset or timed-out link is an error.
     void LogRecvError(const boost::system::error_code& error) override;
     void OnMessage(const MessageHeader& header, const char* payload) override;
 
@@ -123,6 +123,8 @@ private:
     std::atomic<int> pendingChanges{0};
     // A login was accepted on this connection.
     std::atomic<bool> loggedIn{false};
+    // The link broke (reset, timed out), rather than the server closing it.
+    std::atomic<bool> linkFault{false};
 
     std::mutex fragmentMutex;
     std::set<int64_t> openMessages;

@@ -3,6 +3,15 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
 
+bool ReadHedgeLinkTick(const HedgeLink& link, Tick& out)
+{
+    const TickStore* store = TickStore::Instance();
+    if (link.HedgeTick && (link.TickSource == store || !store))
+        return TickStore::ReadStored(link.HedgeTick, out);
+    // A record of a store a new login replaced is never written again.
+    return store && store->Get(link.Hedge, out);
+}
+
 HedgeInstrumentMap& HedgeInstrumentMap::Instance()
 {
     static HedgeInstrumentMap map;
@@ -11,9 +20,12 @@ HedgeInstrumentMap& HedgeInstrumentMap::Instance()
 
 void HedgeInstrumentMap::Build()
 {
-    if (built)
-        return;
-    built = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (built)
+            return;
+        built = true;
+    }
     std::vector<CorrelationRecord> records;
     LoadCorrelationRecords(records);
     Add(records);
@@ -21,19 +33,50 @@ void HedgeInstrumentMap::Build()
 
 void HedgeInstrumentMap::Add(const std::vector<CorrelationRecord>& records)
 {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const CorrelationRecord& record : records)
+        AddLocked(record);
+}
+
+void HedgeInstrumentMap::AddLocked(const CorrelationRecord& record)
+{
     TickStore* ticks = TickStore::Instance();
-    for (const CorrelationRecord& record : records) {
-        auto link = std::make_unique<HedgeLink>();
-        link->Date = record.Date;
-        link->Underlying = record.Origin;
-        link->Hedge = record.Target;
-        link->Correlation = record.Correlation;
-        link->Beta = record.Beta;
-        link->IsDefault = record.IsDefault;
-        link->Multiplier = GetContractMultiplier(record.Target);
-        link->HedgeTick = ticks ? ticks->Find(record.Target) : nullptr;
-        links[record.Origin].push_back(std::move(link));
+    auto link = std::make_unique<HedgeLink>();
+    link->Date = record.Date;
+    link->Underlying = record.Origin;
+    link->Hedge = record.Target;
+    link->Correlation = record.Correlation;
+    link->Beta = record.Beta;
+    link->IsDefault = record.IsDefault;
+    link->Multiplier = GetContractMultiplier(record.Target);
+    link->HedgeTick = ticks ? ticks->Find(record.Target) : nullptr;
+    link->TickSource = ticks;
+    links[record.Origin].push_back(std::move(link));
+}
+
+void HedgeInstrumentMap::Update(const CorrelationRecord& record)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!built || record.Origin == 0 || record.Target == 0)
+        return;
+    HedgeLink* same = nullptr;
+    for (const auto& link : links[record.Origin]) {
+        if (link->Hedge == record.Target)
+            same = link.get();
+        else if (record.IsDefault)
+            link->IsDefault = 0;
     }
+    if (!same) {
+        AddLocked(record);
+        return;
+    }
+    // An older date than the link's is not the pair's newest row.
+    if (record.Date < same->Date)
+        return;
+    same->Date = record.Date;
+    same->Correlation = record.Correlation;
+    same->Beta = record.Beta;
+    same->IsDefault = record.IsDefault;
 }
 
 void HedgeInstrumentMap::UseTicks(TickStore* ticks)
@@ -45,12 +88,14 @@ void HedgeInstrumentMap::UseTicks(TickStore* ticks)
 
 void HedgeInstrumentMap::Clear()
 {
+    std::lock_guard<std::mutex> lock(mutex);
     links.clear();
     built = false;
 }
 
 const HedgeLink* HedgeInstrumentMap::Find(INSTRUMENT underlying, INSTRUMENT hedge) const
 {
+    std::lock_guard<std::mutex> lock(mutex);
     const auto found = links.find(underlying);
     if (found == links.end())
         return nullptr;
@@ -62,6 +107,7 @@ const HedgeLink* HedgeInstrumentMap::Find(INSTRUMENT underlying, INSTRUMENT hedg
 
 const HedgeLink* HedgeInstrumentMap::FindDefault(INSTRUMENT underlying) const
 {
+    std::lock_guard<std::mutex> lock(mutex);
     const auto found = links.find(underlying);
     if (found == links.end() || found->second.empty())
         return nullptr;
@@ -73,6 +119,7 @@ const HedgeLink* HedgeInstrumentMap::FindDefault(INSTRUMENT underlying) const
 
 void HedgeInstrumentMap::List(INSTRUMENT underlying, std::vector<const HedgeLink*>& out) const
 {
+    std::lock_guard<std::mutex> lock(mutex);
     const auto found = links.find(underlying);
     if (found == links.end())
         return;

@@ -3,6 +3,7 @@
 #include "stores/CorrelationRecords.h"
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -21,15 +22,25 @@ struct HedgeLink
     uint8_t IsDefault = 0;
     double Multiplier = 1.0;  // 1 without a class record, -1 when the hedge is no security
     // The tick store's record of the hedge instrument, null when it holds none.
-    // Read it through TickStore::Read: the network thread overwrites it.
+    // Read it through ReadHedgeLinkTick: the network thread overwrites it, and
+    // a new login replaces the store it belongs to.
     Tick* HedgeTick = nullptr;
+    const TickStore* TickSource = nullptr;  // the store HedgeTick lives in
 };
+
+// The hedge instrument's latest tick from the store the process uses now:
+// the link's record while that store is the one it was made in, else the
+// store's tick of the instrument (a store made by a later login, or a record
+// the store did not hold when the link was made). False without one.
+bool ReadHedgeLinkTick(const HedgeLink& link, Tick& out);
 
 // The candidate hedge instruments of each underlying, from the newest
 // correlation of every pair, in the order of the records.
 //
 // Built once on the GUI thread when trading starts (after the security
-// information and the tick store exist), read-only afterwards by any thread.
+// information and the tick store exist); a saved correlation updates its link
+// on the GUI thread (Update), while any thread looks links up. Links are
+// never removed while the process runs, so their addresses stay valid.
 class HedgeInstrumentMap
 {
 public:
@@ -52,6 +63,11 @@ public:
     // Drops every link and lets Build read again: tests start each case
     // afresh, when nothing holds a link any more.
     void Clear();
+    // A correlation saved while the process runs takes effect at once: the
+    // pair's link takes its values, or a new link is added; a default one
+    // leaves the underlying's other links without the default. Nothing before
+    // the first Build (which reads it from the database).
+    void Update(const CorrelationRecord& record);
 
     // The first link of the underlying to that hedge instrument, or null.
     const HedgeLink* Find(INSTRUMENT underlying, INSTRUMENT hedge) const;
@@ -61,7 +77,10 @@ public:
     void List(INSTRUMENT underlying, std::vector<const HedgeLink*>& out) const;
 
 private:
+    void AddLocked(const CorrelationRecord& record);
+
     // Links live apart from the arrays, so their addresses never move.
     std::unordered_map<INSTRUMENT, std::vector<std::unique_ptr<HedgeLink>>> links;
     bool built = false;
+    mutable std::mutex mutex;
 };

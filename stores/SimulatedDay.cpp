@@ -288,7 +288,18 @@ void HoldBackTodaysBuy(AccountManager& accounts, const Trade& trade)
     delta.Instrument = trade.Instrument;
     delta.Slot = PS_Stock;
     delta.Available = -trade.MatchedQuantity;
-    accounts.AddPositionDelta(delta);
+    int32_t available = 0;
+    if (accounts.AddSellDelta(delta, trade.MatchedQuantity, available))
+        return;
+    // The saved line holds less sellable than today's buys (its last save
+    // failed): none of it sells today, and the quantity never goes below 0.
+    if (available > 0) {
+        delta.Available = -available;
+        accounts.AddPositionDelta(delta);
+    }
+    LOG_WARN("Restored fill %d: today's buy of %d %s is more than the %d sellable the saved position holds; "
+             "sellable set to 0",
+             trade.TradeNo, trade.MatchedQuantity, GetSecuCode2(trade.Instrument), available);
 }
 
 } // namespace

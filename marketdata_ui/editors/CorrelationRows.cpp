@@ -9,6 +9,9 @@
 #include "foundation/TenorSchedule.h"
 #include "foundation/TypedCsv.h"
 #include "stores/CheckedCsv.h"
+#include "stores/CorrelationRecords.h"
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/SecuInfoManager.h"
 #include "stores/SecurityTexts.h"
 
 #include <QFile>
@@ -201,4 +204,16 @@ CorrelationRow CorrelationRowOf(const CorrelationCsvRecord& r)
     row.Beta = r.Beta;
     row.IsDefault = r.Is_default;
     return row;
+}
+
+void ApplyToHedgeLinks(const CorrelationRow& row)
+{
+    CorrelationRecord record;
+    record.Date = row.Date.toInt();
+    record.Origin = GetInstrumentId(row.Origin.toUtf8().constData());
+    record.Target = GetInstrumentId(row.Target.toUtf8().constData());
+    record.Correlation = row.Correlation;
+    record.Beta = row.Beta;
+    record.IsDefault = row.IsDefault == 1 ? 1 : 0;
+    HedgeInstrumentMap::Instance().Update(record);
 }

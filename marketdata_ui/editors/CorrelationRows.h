@@ -60,6 +60,9 @@ CorrelationWrite ReplaceCorrelationRow(const CorrelationRow& row);
 // Updates the stored row of the key or inserts the row; false when the
 // statement failed or there is no database.
 bool UpsertCorrelationRow(const CorrelationRow& row);
+// A stored row takes effect in the running process: the hedge link of its
+// pair follows it (see HedgeInstrumentMap::Update).
+void ApplyToHedgeLinks(const CorrelationRow& row);
 
 // The typed-CSV record of "4Date,5Origin,5Target,dCorr,dBeta,iIs_default".
 inline constexpr const char* kCorrelationCsvHeader = "4Date,5Origin,5Target,dCorr,dBeta,iIs_default";

@@ -236,6 +236,8 @@ void PanelAssetCorrelation::on_pushButton_save_clicked()
     }
     const CorrelationWrite write = ReplaceCorrelationRow(row);
     if (write.ok()) {
+        // The hedge windows take the link at once, not at the next start.
+        ApplyToHedgeLinks(row);
         // The list shows the saved row before the box tells of it.
         on_pushButton_query_clicked();
         ShowSavedRow(row);
@@ -317,10 +319,13 @@ void PanelAssetCorrelation::on_pushButton_load_clicked()
     int saved = 0;
     int failed = 0;
     for (const CorrelationCsvRecord& record : records) {
-        if (UpsertCorrelationRow(CorrelationRowOf(record)))
+        const CorrelationRow row = CorrelationRowOf(record);
+        if (UpsertCorrelationRow(row)) {
+            ApplyToHedgeLinks(row);
             ++saved;
-        else
+        } else {
             ++failed;
+        }
     }
     if (failed > 0)
         Dialogs::Critical(this, QStringLiteral("请检查源文件："),

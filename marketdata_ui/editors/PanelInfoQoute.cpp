@@ -174,8 +174,16 @@ void PanelInfoQoute::ShowFailure(const CommitResult& result, const QString& code
 
 int PanelInfoQoute::AddQuote(const DailyQuoteRow& quote)
 {
-    return WriteQuote(quote, [&](QString* code) { return quote.Insert(code) == 0; }, QStringLiteral("新增行情成功"),
-                      QStringLiteral("新增行情失败"));
+    // Stamped with the time of the save, as a modify is, not with the time
+    // this window opened with or a time typed over it.
+    DailyQuoteRow stored = quote;
+    stored.OpDatetime = DailyQuoteSaveTime();
+    const int result = WriteQuote(
+        stored, [&](QString* code) { return stored.Insert(code) == 0; }, QStringLiteral("新增行情成功"),
+        QStringLiteral("新增行情失败"));
+    if (result == 0)
+        timeEdit->setText(stored.OpDatetime);
+    return result;
 }
 
 int PanelInfoQoute::ModifyQuote(const DailyQuoteRow& quote)

@@ -22,12 +22,7 @@ double HedgeLinkLast(const HedgeLink* link)
     if (!link)
         return kNaN;
     Tick tick;
-    bool read = false;
-    if (link->HedgeTick) {
-        read = TickStore::ReadStored(link->HedgeTick, tick);
-    } else if (const TickStore* store = TickStore::Instance()) {
-        read = store->Get(link->Hedge, tick);
-    }
+    const bool read = ReadHedgeLinkTick(*link, tick);
     // A tick that never traded carries 0: no price at all.
     return read && tick.Last > 0 && std::isfinite(tick.Last) ? tick.Last : kNaN;
 }

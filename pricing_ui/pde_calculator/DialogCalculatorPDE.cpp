@@ -257,6 +257,9 @@ void DialogCalculatorPDE::setupUi()
         pdeLayout->addWidget(new QLabel(pdeNames[i]), i, 0);
         pdeLayout->addWidget(pdeWidgets[i], i, 1);
     }
+    // The term the grid prices with, on the basis it is counted in.
+    label_term = new QLabel;
+    pdeLayout->addWidget(label_term, 6, 0, 1, 2);
     row->addWidget(pdeGroup);
     left->addLayout(row);
 
@@ -279,6 +282,7 @@ void DialogCalculatorPDE::setupUi()
     connect(pushButton_pricing, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_pricing_clicked);
     connect(lineEdit_S, &QLineEdit::textChanged, this, &DialogCalculatorPDE::on_S_changed);
     connect(lineEdit_days, &QLineEdit::textChanged, this, &DialogCalculatorPDE::on_T_changed);
+    connect(lineEdit_yearDays, &QLineEdit::textChanged, this, [this] { ShowTermBasis(); });
     connect(observe->pushButton_save, &QPushButton::clicked, this, &DialogCalculatorPDE::on_observe_save_clicked);
     connect(pushButton_price, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_price_clicked);
     connect(pushButton_range, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_range_clicked);
@@ -325,7 +329,7 @@ void DialogCalculatorPDE::on_pushButton_default_param_clicked()
     lineEdit_ceiling->setText(QStringLiteral("200"));
     lineEdit_vol->setText(QStringLiteral("18"));
     lineEdit_rate->setText(QStringLiteral("1.5"));
-    lineEdit_days->setText(QStringLiteral("244"));
+    lineEdit_days->setText(QStringLiteral("243"));
     lineEdit_decimals->setText(QStringLiteral("4"));
     lineEdit_knockOut->setText(QStringLiteral("103"));
     lineEdit_knockIn->setText(QStringLiteral("80"));
@@ -346,12 +350,20 @@ void DialogCalculatorPDE::UpdateTermFromDates(const QDate& start, const QDate& e
 {
     const int days = pdecalc::TradingDaysBetween(DateToInt(start), DateToInt(end));
     lineEdit_days->setText(QString::number(days));
-    lineEdit_N->setText(QString::number(days - 1));
+    lineEdit_N->setText(QString::number(days));
+}
+
+void DialogCalculatorPDE::ShowTermBasis()
+{
+    label_term->setText(QStringLiteral("T=%1/%2年(交易日)").arg(lineEdit_days->text().trimmed(),
+                                                                lineEdit_yearDays->text().trimmed()));
 }
 
 void DialogCalculatorPDE::on_T_changed(const QString& text)
 {
-    lineEdit_N->setText(QString::number(text.toInt() - 1));
+    // One time step per open day of the term.
+    lineEdit_N->setText(QString::number(text.toInt()));
+    ShowTermBasis();
 }
 
 void DialogCalculatorPDE::on_S_changed(const QString& text)
@@ -479,9 +491,7 @@ void DialogCalculatorPDE::on_pushButton_load_option_clicked()
         return;
     }
     LoadStructure(leg);
-    pushButton_3d->setEnabled(false);
-    pushButton_oneVariable->setEnabled(false);
-    pushButton_lookup->setEnabled(false);
+    ForgetGrids();
 }
 
 void DialogCalculatorPDE::on_pushButton_pricing_clicked()
@@ -550,28 +560,53 @@ void DialogCalculatorPDE::GatherInputs()
     pdecalc::GatherInputs(Form(), calc);
 }
 
+bool DialogCalculatorPDE::FormRefused(const QString& levelsTitle, bool clearFigures)
+{
+    const pdecalc::SnowballForm form = Form();
+    QString title;
+    QString message;
+    bool critical = true;
+    if (!pdecalc::CheckObservationSchedule(form, message)) {
+        title = QStringLiteral("观察日参数错误");
+    } else if (!pdecalc::CheckPriceLevels(form, message, false)) {
+        title = levelsTitle;
+    } else {
+        const QStringList faults = pdecalc::MarketInputFaults(form, true);
+        if (faults.isEmpty())
+            return false;
+        title = QStringLiteral("缺少定价参数：");
+        message = QStringLiteral("未定价：\n") + faults.join(QLatin1Char('\n'));
+        critical = false;
+    }
+    // Cleared before the box, which stays open over the window.
+    if (clearFigures) {
+        ClearPricedFigures();
+        ForgetGrids();
+    }
+    label_status->clear();
+    if (critical)
+        Dialogs::Critical(this, title, message);
+    else
+        Dialogs::Warning(this, title, message);
+    return true;
+}
+
 void DialogCalculatorPDE::on_pushButton_price_clicked()
 {
-    QString message;
-    if (!CheckObservationSchedule(message)) {
-        ClearPricedFigures();
-        Dialogs::Critical(this, QStringLiteral("观察日参数错误"), message);
+    if (FormRefused(QStringLiteral("结构参数错误"), true))
         return;
-    }
-    if (!CheckPriceLevels(message, false)) {
-        ClearPricedFigures();
-        Dialogs::Critical(this, QStringLiteral("结构参数错误"), message);
-        return;
-    }
-    if (RefuseWithoutMarketInputs(true)) {
-        ClearPricedFigures();
-        return;
-    }
     GatherInputs();
     pdecalc::SetupCalculator(Form(), calc);
     label_status->setText(QStringLiteral("正在计算..."));
     const double price = calc.Price();
-    lineEdit_price->setText(std::isnan(price) ? QStringLiteral("nan") : QString::number(price, 'f', 2));
+    if (std::isnan(price)) {
+        // A failed solve leaves no earlier figure beside inputs it could not price.
+        ClearPricedFigures();
+        ForgetGrids();
+        label_status->setText(QStringLiteral("计算失败：无法对结构进行定价"));
+        return;
+    }
+    lineEdit_price->setText(QString::number(price, 'f', 2));
     label_status->setText(QStringLiteral("计算已完成"));
 }
 
@@ -614,24 +649,40 @@ void DialogCalculatorPDE::on_pushButton_range_clicked()
 
 void DialogCalculatorPDE::ClearPricedFigures()
 {
-    for (QLineEdit* e : {lineEdit_price, lineEdit_gPrice, lineEdit_gDelta, lineEdit_gGamma, lineEdit_gTheta,
-                         lineEdit_gVega, lineEdit_gRho})
+    lineEdit_price->setText(QStringLiteral("-"));
+    ClearGreeks();
+}
+
+void DialogCalculatorPDE::ClearGreeks()
+{
+    for (QLineEdit* e : {lineEdit_gPrice, lineEdit_gDelta, lineEdit_gGamma, lineEdit_gTheta, lineEdit_gVega,
+                         lineEdit_gRho})
         e->setText(QStringLiteral("-"));
+}
+
+void DialogCalculatorPDE::ForgetGrids()
+{
+    gridsCurrent = false;
+    pushButton_oneVariable->setEnabled(false);
+    pushButton_3d->setEnabled(false);
+    pushButton_lookup->setEnabled(false);
 }
 
 void DialogCalculatorPDE::on_pushButton_calc_greeks_clicked()
 {
-    GatherInputs();
+    // Nothing of a refused form reaches the calculator: it is checked first.
+    if (FormRefused(QStringLiteral("结构参数错误"), true))
+        return;
     if (!CheckPrepared())
         return;
-    if (RefuseWithoutMarketInputs(true)) {
-        ClearPricedFigures();
-        return;
-    }
+    GatherInputs();
     if (!pdecalc::ComputeGreeks(calc, lineEdit_structureNo->text())) {
+        ClearGreeks();
+        ForgetGrids();
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("无法对结构进行定价"));
         return;
     }
+    gridsCurrent = true;
     pushButton_oneVariable->setEnabled(true);
     pushButton_3d->setEnabled(true);
     pushButton_lookup->setEnabled(true);
@@ -640,7 +691,7 @@ void DialogCalculatorPDE::on_pushButton_calc_greeks_clicked()
 
 void DialogCalculatorPDE::on_pushButton_lookup_clicked()
 {
-    if (!pdecalc::GridsSolved(calc)) {
+    if (!gridsCurrent || !pdecalc::GridsSolved(calc)) {
         Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("无法查找PDE"));
         return;
     }
@@ -657,29 +708,31 @@ void DialogCalculatorPDE::on_pushButton_lookup_clicked()
     lineEdit_gRho->setText(pdecalc::FormatFixed(v.rho, d));
 }
 
+bool DialogCalculatorPDE::PrepareAnalysis(const QString& levelsTitle)
+{
+    // The analysis may vary any input, so every market input must be there; it
+    // starts from the form as it is, not from the last computation.
+    if (FormRefused(levelsTitle, false) || !CheckPrepared())
+        return false;
+    GatherInputs();
+    pdecalc::SetupCalculator(Form(), calc);
+    return true;
+}
+
 void DialogCalculatorPDE::on_pushButton_search_100_clicked()
 {
-    QString message;
-    if (!CheckPriceLevels(message, false)) {
-        Dialogs::Critical(this, QStringLiteral("结构参数错误："), message);
-        return;
-    }
-    // The analysis may vary any input, so every market input must be there.
-    if (RefuseWithoutMarketInputs(true))
-        return;
-    GatherInputs();
-    OpenOneVariableAnalysis();
+    if (PrepareAnalysis(QStringLiteral("结构参数错误：")))
+        OpenOneVariableAnalysis();
 }
 
 void DialogCalculatorPDE::on_pushButton_univariate_clicked()
 {
-    OpenOneVariableAnalysis();
+    if (PrepareAnalysis(QStringLiteral("结构参数错误：")))
+        OpenOneVariableAnalysis();
 }
 
 void DialogCalculatorPDE::OpenOneVariableAnalysis()
 {
-    if (!CheckPrepared())
-        return;
     PanelGreeks_UA dialog(pdecalc::ReadNumber(lineEdit_S->text()), nullptr);
     dialog.SetSnowball(calc);
     dialog.SetCalculator(this);
@@ -695,6 +748,14 @@ PanelStress* DialogCalculatorPDE::StressWindow()
 
 void DialogCalculatorPDE::on_pushButton_stress_test_clicked()
 {
+    // The stress window prices from its copy: no copy of a form 定价 refuses, and
+    // the copy is of the form as it is (an unprepared one it reports itself).
+    if (FormRefused(QStringLiteral("结构参数错误"), false))
+        return;
+    if (calc.prepared) {
+        GatherInputs();
+        pdecalc::SetupCalculator(Form(), calc);
+    }
     if (!theStress)
         theStress = new PanelStress(nullptr);
     theStress->SetSnowball(calc, pdecalc::ReadInt(lineEdit_yearDays->text()));
@@ -714,7 +775,7 @@ void DialogCalculatorPDE::on_pushButton_hist_vol_clicked()
 void DialogCalculatorPDE::on_pushButton_plot_3D_clicked()
 {
     // Before the Greeks are solved there is no surface: a window would show an empty box.
-    if (!calc.prepared || !pdecalc::GridsSolved(calc)) {
+    if (!gridsCurrent || !calc.prepared || !pdecalc::GridsSolved(calc)) {
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("尚无希腊值曲面：请先计算希腊值，再做3D绘图。"));
         return;
     }

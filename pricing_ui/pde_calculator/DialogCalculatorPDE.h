@@ -41,6 +41,8 @@ public:
     bool RefuseWithoutMarketInputs(bool withVolatility);
     void GatherInputs();
     void UpdateTermFromDates(const QDate& start, const QDate& end);
+    // Beside the days: the term in years as the grid counts it ("T=248/243").
+    void ShowTermBasis();
     // A value chosen in the one-variable analysis, into the form only.
     void SetParameterFromAnalysis(int variable, double value);
 
@@ -107,6 +109,7 @@ public:
     QLineEdit* lineEdit_decimals = nullptr;
     QComboBox* comboBox_dayCount = nullptr;
     QLineEdit* lineEdit_yearDays = nullptr;
+    QLabel* label_term = nullptr;
     QLineEdit* lineEdit_lookupS = nullptr;
     QLineEdit* lineEdit_lookupDate = nullptr;
     QCheckBox* checkBox_knockedIn = nullptr;
@@ -129,8 +132,19 @@ private:
     void OpenOneVariableAnalysis();
     // A refused price leaves no figure of an earlier one beside the inputs it refused.
     void ClearPricedFigures();
+    void ClearGreeks();
+    // The grids of the last Greeks computation no longer stand for the form:
+    // look-up, 3-D and the analysis wait for the next computation.
+    void ForgetGrids();
+    // The checks of 定价 on the form as it is; the first fault in its box,
+    // after clearing the figures a refused computation would have replaced.
+    bool FormRefused(const QString& levelsTitle, bool clearFigures);
+    // Checks, gathers and sets up the form for a window that prices from a
+    // copy of the calculator; false (told) when it cannot.
+    bool PrepareAnalysis(const QString& levelsTitle);
 
     Snowball_PDE calc;
-    QString loadedDates;
-    QPointer<QWidget> last3D;  // observation dates of the last loaded leg
+    QString loadedDates;  // observation dates of the last loaded leg
+    QPointer<QWidget> last3D;
+    bool gridsCurrent = false;  // the grids come from the last Greeks computation that stands
 };

@@ -33,7 +33,7 @@ int TradingDaysBetween(int32_t start, int32_t end)
     const Calendar* calendar = GetCalendar();
     if (!calendar)
         return -1;
-    return calendar->CountBetween(start, end, 1);
+    return calendar->CountBetween(start, end, 0);
 }
 
 bool CheckObservationSchedule(const SnowballForm& form, QString& message)
@@ -145,7 +145,7 @@ void GatherInputs(const SnowballForm& form, Snowball_PDE& calc)
     s.volatility = ReadNumber(form.volatility) / 100;
     s.rate = ReadNumber(form.rate) / 100;
     s.dividend = ReadNumber(form.dividend) / 100;
-    s.T = (ReadNumber(form.days) - 1) / yearDays;
+    s.T = ReadNumber(form.days) / yearDays;
     calc.SetGridSize(ReadInt(form.priceSteps), ReadInt(form.timeSteps));
 
     calc.dividendCoupon = ReadNumber(form.dividendCoupon) / 100;
@@ -237,7 +237,7 @@ LookupValues Lookup(const Snowball_PDE& calc, double spot, int32_t today, int32_
 QString FormatFixed(double value, int decimals)
 {
     if (std::isnan(value))
-        return QStringLiteral("nan");
+        return QStringLiteral("-");  // no figure rather than "nan"
     return QString::number(value, 'f', decimals < 0 ? 0 : decimals);
 }
 

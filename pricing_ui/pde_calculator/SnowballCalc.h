@@ -22,7 +22,7 @@ struct SnowballForm
     QString volatility = QStringLiteral("18");   // percent
     QString rate = QStringLiteral("1.5");        // percent
     QString dividend = QStringLiteral("0");      // percent
-    QString days = QStringLiteral("244");        // trading days to maturity, both ends counted
+    QString days = QStringLiteral("243");        // open days after the start up to maturity
     QString knockOutCoupon = QStringLiteral("16");  // percent, one value or a "_" list
     QString dividendCoupon = QStringLiteral("16");  // percent
     QString knockOut = QStringLiteral("103");
@@ -45,8 +45,8 @@ struct SnowballForm
 double ReadNumber(const QString& text);
 int ReadInt(const QString& text);
 
-// Trading days from start to end, both counted, on the application calendar
-// (-1 without days).
+// Open days after start up to end, on the application calendar: a year of
+// 248 open days counts 248, as every other window does (-1 without days).
 int TradingDaysBetween(int32_t start, int32_t end);
 
 bool CheckObservationSchedule(const SnowballForm& form, QString& message);
@@ -88,6 +88,7 @@ struct LookupValues
 // trading day, vega and rho per point.
 LookupValues Lookup(const Snowball_PDE& calc, double spot, int32_t today, int32_t end, double yearDays,
                     bool knockedIn);
+// Fixed notation; "-" for NaN.
 QString FormatFixed(double value, int decimals);
 
 // The structure-number grid file; empty when the number would name a file

@@ -2,6 +2,7 @@
 
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
+#include "pricing_ui/pricing_panel/ParamTable.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
@@ -86,4 +87,6 @@ void OpenObservationEditor(QTableWidget* table, int column, int mode)
     if (QWidget* cell = table->cellWidget(datesRow, column))
         if (auto* label = cell->findChild<QLabel*>(QStringLiteral("ob")))
             label->setText(dates.left(18));
+    // A step-down list saved here must read whole now, not after the next 试算.
+    FitLegColumns(table);
 }

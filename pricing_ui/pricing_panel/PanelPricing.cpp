@@ -655,6 +655,8 @@ void PanelPricing::PrepareScenarioTable(int levels)
     SetColumnsAlignment(tableScenario, 1, levels, Qt::AlignRight);
     for (int row = 0; row < 10; ++row)
         SetCellText(tableScenario, row, 0, QString::fromUtf8(kLabels[row]));
+    // The names read whole whether or not the figures follow.
+    WidenColumnsToFit(tableScenario);
 }
 
 void PanelPricing::on_pushButton_scenario_clicked()

@@ -129,8 +129,8 @@ int CellNeeds(const QTableWidget* table, int row, int column)
     return table->fontMetrics().horizontalAdvance(item->text()) + kCellPadding;
 }
 
-// Each leg's column grows to what its cells need; it never gets narrower
-// than the width it was given.
+} // namespace
+
 void FitLegColumns(QTableWidget* table)
 {
     for (int column = 1; column < table->columnCount(); ++column) {
@@ -140,8 +140,6 @@ void FitLegColumns(QTableWidget* table)
         table->setColumnWidth(column, needed);
     }
 }
-
-} // namespace
 
 bool CreateParamCellEditor(QTableWidget* table, int row, int column, const QString& name, const QString& value,
                            CellButtonHook xHook, CellButtonHook oHook)

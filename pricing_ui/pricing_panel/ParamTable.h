@@ -18,6 +18,9 @@ using CellButtonHook = std::function<void(QPushButton*)>;
 // theoretical value, which is always the last row.
 void FillParamTable(QTableWidget* table, const std::vector<OptionStructure>& legs, CellButtonHook xHook,
                     CellButtonHook oHook);
+// Each leg's column grows to what its cells need; it never gets narrower
+// than the width it was given.
+void FitLegColumns(QTableWidget* table);
 // True when the cell got an editor (or was fully set); false when it should
 // just show the value.
 bool CreateParamCellEditor(QTableWidget* table, int row, int column, const QString& name, const QString& value,

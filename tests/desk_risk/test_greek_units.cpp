@@ -9,13 +9,16 @@
 #include "desk_risk/DeskRiskPanels.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
+#include "desk_risk/HedgeOrders.h"
 #include "desk_risk/PanelEvaluation.h"
 #include "desk_risk/PanelRiskMonitor.h"
 #include "net/DispatchTargets.h"
 #include "net/OTCClient.h"
+#include "pricing/evaluation/HedgeUnits.h"
 #include "pricing/params/TradeOTC.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/ButtonStartStop.h"
 #include "ui/widgets/RTableWidget.h"
@@ -29,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -350,6 +355,76 @@ TEST_P(GreekUnits, AFutureWithoutLinkAndALinkPricedFromTheStoreReadAlike)
         EXPECT_EQ(Cell(tradeRows, 0, 19).toStdString(), "0.1") << code;
     }
     EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// F1, the call on 000300.SH hedged through the index future IF2106 (as
+// 10001/000300.SH through IF2701.CFE on the desk). The link is edited (0.95 /
+// 1.2) and the user logs in again, which makes a new tick store: the link
+// made before kept the old store's record of the future, which no tick
+// reaches any more, so 105 read 敞口股数 and Delta数量 "-" with the future in
+// red and 134 Delta数量 "-" while the future ticked. Valued at once at the
+// future's first tick after it: at 3,600 with the future at 3,700,
+//   Delta数量 = 1,000 x 0.64673 x 3,600 / (3,700 x 300) = 2.0975 ("2.1").
+TEST_P(GreekUnits, AnEditedLinkIsValuedAtItsFirstTickAfterANewLogin)
+{
+    VELK_NEED_BACKEND(GetParam());
+    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    legtest::LoadedDictionary dictionary;
+    HedgeInstrumentMap& map = HedgeInstrumentMap::Instance();
+    map.Clear();
+    map.Build();  // nothing stored: the one link below
+    desk.ticks->Update(MakeTick(kFutures, 3600));
+    CorrelationRecord future;
+    future.Date = kToday;
+    future.Origin = kIndex;
+    future.Target = kFutures;
+    future.Correlation = 0.998;
+    future.Beta = 1;
+    future.IsDefault = 1;
+    map.Add({future});
+    const HedgeLink* link = map.FindDefault(kIndex);
+    ASSERT_NE(link, nullptr);
+
+    HedgeManager_OTC clients("src", 1, false);
+    ASSERT_EQ(clients.AddTrade(Call("F1", kIndex, 3500, 3500000)), 0);
+    DispatchTargets::SetHedgeManager(1, &clients);
+    clients.SetMonitoring(true);
+    AccountInstrumentHedge* line = clients.Find(kBook, kIndex);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->HedgeRef, link);
+
+    // The saved edit takes effect in the running map, on the same link.
+    future.Correlation = 0.95;
+    future.Beta = 1.2;
+    map.Update(future);
+    EXPECT_EQ(map.FindDefault(kIndex), link);
+    EXPECT_DOUBLE_EQ(link->Correlation, 0.95);
+    EXPECT_DOUBLE_EQ(link->Beta, 1.2);
+
+    // A new login: a new tick store, where the ticks go from now on.
+    TickStore fresh;
+    struct Back
+    {
+        TickStore* store;
+        ~Back()
+        {
+            TickStore::SetInstance(store);
+            DispatchTargets::SetHedgeManager(1, nullptr);
+        }
+    } back{desk.ticks.get()};
+    TickStore::SetInstance(&fresh);
+    Deliver(MakeTick(kFutures, 3700));
+    Deliver(MakeTick(kIndex, 3600));
+    Tick read;
+    EXPECT_TRUE(ReadHedgeTick(*link, read));  // not red
+    EXPECT_DOUBLE_EQ(read.Last, 3700);
+    EXPECT_DOUBLE_EQ(HedgeLinkLast(link), 3700);  // 134 counts in the same unit
+    {
+        std::lock_guard<std::mutex> guard(clients.Lock());
+        EXPECT_NEAR(line->DeltaQuantity, 1000 * 0.64673 * 3600 / (3700.0 * 300), 0.002);
+        EXPECT_FALSE(std::isnan(line->DeltaUnits));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GreekUnits, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));

@@ -458,4 +458,8 @@ TEST(Logger, CriticalsGoOnIntoTheFileReserve)
     EXPECT_TRUE(messages.contains(QString("Log file limit of %1 bytes reached for critical lines too: the file's "
                                           "further lines are dropped and counted")
                                       .arg(limit)));
+    // The criticals the file could not take are counted apart from the rest.
+    EXPECT_TRUE(messages.contains(
+        QString("Log file limit of %1 bytes: %2 critical lines dropped").arg(limit).arg(criticals - written)))
+        << messages.mid(messages.size() - 5).join("\n").toStdString();
 }

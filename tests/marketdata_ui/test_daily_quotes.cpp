@@ -314,6 +314,8 @@ TEST_P(DailyQuotes, EditorAddsOnceAndModifiesTheRowOfItsKey)
     }
     edit(1)->setText("600000.SH");
     edit(6)->clear();
+    // A time typed over 更新时间 is not what a save stamps.
+    edit(14)->setText("2024-03-01 09:00:00");
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
     editor->on_pb_save_clicked();
@@ -326,6 +328,10 @@ TEST_P(DailyQuotes, EditorAddsOnceAndModifiesTheRowOfItsKey)
     EXPECT_EQ(dialogs.Seen()[2].text, QString::fromUtf8("已存在行情"));
     EXPECT_EQ(Value("select Close, PreClose, Source from daily_quote where Date='20240301'"),
               QString::fromUtf8("10.5|10|手工录入"));
+    // The add's time as stored: the time of the save, and the editor shows it.
+    const QString added = Value("select OpDatetime from daily_quote where Date='20240301'");
+    EXPECT_NE(added, "2024-03-01 09:00:00");
+    EXPECT_EQ(edit(14)->text(), added);
     delete editor;
 
     // Modify from the list's cell button.

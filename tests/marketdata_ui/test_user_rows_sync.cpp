@@ -42,8 +42,7 @@ void ChangeOnDesk(ClientFixture& client, const QStringList& statements)
 
 // Saves a new daily quote through the quote editor, as the user does; an
 // empty `time` leaves the editor's update time as it set it.
-void SaveQuote(const QDate& day, const QString& code, const QString& close, const QString& preClose,
-               const QString& time = QString())
+void SaveQuote(const QDate& day, const QString& code, const QString& close, const QString& preClose)
 {
     DailyQuoteRow empty;
     auto* editor = new PanelInfoQoute(&empty, 0);
@@ -53,8 +52,6 @@ void SaveQuote(const QDate& day, const QString& code, const QString& close, cons
     edit(1)->setText(code);
     edit(5)->setText(close);
     edit(6)->setText(preClose);
-    if (!time.isEmpty())
-        edit(14)->setText(time);
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok);
     editor->on_pb_save_clicked();
@@ -76,8 +73,9 @@ class UserRowsAtTheNextStart : public ::testing::TestWithParam<Backend>
 // The user stores yesterday's close of 000905.SH (3,456.78) and its 1M
 // volatility (0.25) today; the desk's rows of that day come later, dated at
 // the day's close, 15:00 (3,500.00 and 0.1929). The next start keeps the
-// user's two rows. A close the user dated before the day's close (09:30, typed
-// into the editor's update time) gives way to the desk's 6.63.
+// user's two rows. A close stored before the day's close (09:30; the editor
+// stamps the moment of its save, so it is written here) gives way to the
+// desk's 6.63.
 TEST_P(UserRowsAtTheNextStart, AUsersCloseSurvivesTheDesksLaterRowsOfThatDay)
 {
     VELK_NEED_BACKEND(GetParam());
@@ -94,7 +92,10 @@ TEST_P(UserRowsAtTheNextStart, AUsersCloseSurvivesTheDesksLaterRowsOfThatDay)
     const QString date = day.toString("yyyyMMdd");
     const QString close = day.toString("yyyy-MM-dd") + " 15:00:00";
     SaveQuote(day, "000905.SH", "3456.78", "3400");
-    SaveQuote(day, "600000.SH", "6.5", "6.4", day.toString("yyyy-MM-dd") + " 09:30:00");
+    ASSERT_TRUE(client.Exec(QString("insert into daily_quote (Date, SecuCode, SecuName, Close, PreClose, "
+                                    "OpDatetime, Source) values ('%1', '600000.SH', '浦发银行', 6.5, 6.4, '%2', "
+                                    "'手工录入')")
+                                .arg(date, day.toString("yyyy-MM-dd") + " 09:30:00")));
     // No window writes valuations: the user's row carries the time it was made, as the editors stamp theirs.
     const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss");
     ASSERT_TRUE(client.Exec(QString("insert into vanilla_evaluation (Date, SecuCode, SecuName, HV_1M, OpDatetime) "

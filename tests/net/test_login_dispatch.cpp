@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+#include <sys/socket.h>
+
 using namespace ClientTest;
 using NetTest::DeskFixture;
 
@@ -321,4 +323,45 @@ TEST(Login, ALinkClosedBeforeLoginIsAWarning)
     Login(MakeLoginRequest("demo", "demo123"));
     ASSERT_TRUE(targets.WaitFor("login"));
     EXPECT_EQ(targets.Of("login")[0].info.ResultCode, 4);
+}
+
+namespace {
+
+// A peer that breaks the link with a reset instead of closing it.
+class ResettingPeer : public NetTest::ScriptedPeer
+{
+public:
+    void Reset()
+    {
+        const linger abort{1, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        CloseClient();
+    }
+};
+
+} // namespace
+
+// Only the server's close before login is a warning: a link reset at the
+// login dialog is a fault, logged as an error on both ends of the receive.
+TEST(Login, ALinkResetBeforeLoginStaysAnError)
+{
+    ResettingPeer peer;
+    ClientOptions options;
+    options.port = peer.Port();
+    ClientEnv env(options);
+    ASSERT_TRUE(env.ok()) << env.error().toStdString();
+    const int mark = NetTest::Log::Mark();
+
+    env.App().ConnectServer(OTCClient::VerificationMode);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(env.WaitConnected());
+    // The client has greeted: its link is up and reading when the reset comes.
+    uint8_t type = 0, subtype = 0;
+    QByteArray payload;
+    ASSERT_TRUE(peer.ReadFrame(&type, &subtype, &payload));
+    peer.Reset();
+    ASSERT_TRUE(NetTest::Log::WaitFor(mark, "Client_data Disconnected before login: the link failed."))
+        << NetTest::Log::MessagesSince(mark).join('\n').toStdString();
+    EXPECT_EQ(NetTest::Log::LevelOf(mark, "Handle recv error: 104"), "E");
+    EXPECT_EQ(NetTest::Log::LevelOf(mark, "Client_data Disconnected before login: the link failed."), "E");
 }

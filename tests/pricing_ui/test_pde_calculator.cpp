@@ -7,6 +7,7 @@
 #include "pricing_ui/PricingUiPanels.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 #include "pricing_ui/pde_calculator/SnowballCalc.h"
+#include "pricing_ui/volatility/PanelGreeks_UA.h"
 #include "stores/Calendar.h"
 #include "support/InstalledDatabase.h"
 #include "support/ScriptedDialogs.h"
@@ -73,8 +74,8 @@ SnowballForm MonthlyForm(int months = 12)
             QDate(2025, 1, 6).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt()));
     f.observationDates = dates.join(QLatin1Char('_'));
     f.endDate = dates.last().toInt();
-    f.days = QString::number(cal->CountBetween(f.startDate, f.endDate, 1));
-    f.timeSteps = QString::number(f.days.toInt() - 1);
+    f.days = QString::number(cal->CountBetween(f.startDate, f.endDate, 0));
+    f.timeSteps = f.days;
     return f;
 }
 
@@ -190,7 +191,7 @@ TEST(SnowballForm, GatherRepeatsSingleValuesAndKeepsLists)
         EXPECT_DOUBLE_EQ(c, 0.16);
     EXPECT_EQ(calc.knockOutLevels, std::vector<double>(12, 103.0));
     EXPECT_DOUBLE_EQ(calc.setup.volatility, 0.18);
-    EXPECT_DOUBLE_EQ(calc.setup.T, (f.days.toDouble() - 1) / 243);
+    EXPECT_DOUBLE_EQ(calc.setup.T, f.days.toDouble() / 243);
     EXPECT_EQ(calc.setup.Ns, 200);
     EXPECT_DOUBLE_EQ(calc.observationTimes.back(), calc.setup.T);
 
@@ -268,6 +269,9 @@ protected:
         ASSERT_NE(w, nullptr);
         w->comboBox_type->setCurrentIndex(0);
         w->on_pushButton_default_param_clicked();
+        // The one window outlives each case: its look-up point starts afresh.
+        w->lineEdit_lookupS->setText(w->lineEdit_S->text());
+        w->checkBox_knockedIn->setChecked(false);
     }
     void TearDown() override { QDir::setCurrent(oldDir); }
 
@@ -295,7 +299,13 @@ TEST_F(CalculatorWindow, OneWindowOnEveryRoad)
     EXPECT_EQ(GetPanel(84), w);
     EXPECT_EQ(w->windowTitle(), U("雪球专用计算器"));
     EXPECT_EQ(w->lineEdit_ceiling->text(), QStringLiteral("200"));
-    EXPECT_EQ(w->lineEdit_N->text().toInt(), w->lineEdit_days->text().toInt() - 1);
+    // A year counts its open days after the start, as the calendar and every
+    // other window count them (it counted both ends: one day more), and the
+    // year basis of T stands beside them.
+    const SnowballForm f = w->Form();
+    EXPECT_EQ(w->lineEdit_days->text().toInt(), Weekdays()->CountBetween(f.startDate, f.endDate, 0));
+    EXPECT_EQ(w->lineEdit_N->text(), w->lineEdit_days->text());
+    EXPECT_EQ(w->label_term->text(), U("T=%1/243年(交易日)").arg(w->lineEdit_days->text()));
     EXPECT_FALSE(w->pushButton_lookup->isEnabled());
     if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
         QDir().mkpath(QStringLiteral("/tmp/shots"));
@@ -327,7 +337,7 @@ TEST_F(CalculatorWindow, FormFollowsSpotTypeAndKind)
     EXPECT_TRUE(w->lineEdit_floor->isEnabled());
 
     w->lineEdit_days->setText(QStringLiteral("100"));
-    EXPECT_EQ(w->lineEdit_N->text(), QStringLiteral("99"));
+    EXPECT_EQ(w->lineEdit_N->text(), QStringLiteral("100"));
 }
 
 TEST_F(CalculatorWindow, PricesSolvesAndLooksUp)
@@ -384,11 +394,11 @@ TEST_F(CalculatorWindow, PricesSolvesAndLooksUp)
     EXPECT_NE(w->lineEdit_gPrice->text().toDouble(), before.toDouble());
     w->checkBox_knockedIn->setChecked(false);
 
-    // Beyond the grid: nan everywhere.
+    // Beyond the grid: no figure anywhere.
     w->lineEdit_lookupS->setText(QStringLiteral("400"));
     w->on_pushButton_lookup_clicked();
-    EXPECT_EQ(w->lineEdit_gDelta->text(), QStringLiteral("nan"));
-    EXPECT_EQ(w->lineEdit_gPrice->text(), QStringLiteral("nan"));
+    EXPECT_EQ(w->lineEdit_gDelta->text(), QStringLiteral("-"));
+    EXPECT_EQ(w->lineEdit_gPrice->text(), QStringLiteral("-"));
 
     // A second computation appends after the first.
     w->on_pushButton_calc_greeks_clicked();
@@ -530,6 +540,162 @@ TEST_F(CalculatorWindow, ARefusedPriceClearsEveryFigureItWouldHaveReplaced)
         EXPECT_EQ(e->text(), QStringLiteral("-"));
 }
 
+// Every button that prices refuses the form 定价 refuses, and none of it
+// reaches the calculator: a refused 风险指标计算 keeps the rate it had, and the
+// analysis windows open on nothing.
+TEST_F(CalculatorWindow, EveryButtonRefusesWhatPricingRefuses)
+{
+    ScriptedDialogs dialogs;
+    w->on_pushButton_price_clicked();
+    w->on_pushButton_calc_greeks_clicked();
+    ASSERT_TRUE(dialogs.Seen().empty());
+    const double rate = w->Calculator().setup.rate;
+    const double vol = w->Calculator().setup.volatility;
+    ASSERT_DOUBLE_EQ(rate, 0.015);
+    const QWidget* const last3D = w->Last3DWindow();
+
+    const struct
+    {
+        const char* name;
+        QLineEdit* DialogCalculatorPDE::*field;
+        const char* text;
+        const char* told;
+    } faults[] = {
+        {"volatility 0", &DialogCalculatorPDE::lineEdit_vol, "0", "波动率(%)：须大于0"},
+        {"volatility empty", &DialogCalculatorPDE::lineEdit_vol, "", "波动率(%)：缺失"},
+        {"rate empty", &DialogCalculatorPDE::lineEdit_rate, "", "无风险利率(%)：缺失"},
+    };
+    const struct
+    {
+        const char* name;
+        void (DialogCalculatorPDE::*press)();
+    } buttons[] = {
+        {"单变量-价格图", &DialogCalculatorPDE::on_pushButton_univariate_clicked},
+        {"知x求1", &DialogCalculatorPDE::on_pushButton_search_100_clicked},
+        {"压力测试", &DialogCalculatorPDE::on_pushButton_stress_test_clicked},
+        {"风险指标计算", &DialogCalculatorPDE::on_pushButton_calc_greeks_clicked},
+        {"区间求解 (coupons)", &DialogCalculatorPDE::on_pushButton_range_clicked},
+        {"定价", &DialogCalculatorPDE::on_pushButton_price_clicked},
+    };
+    w->comboBox_target->setCurrentIndex(1);
+    for (const auto& f : faults) {
+        QLineEdit* field = w->*f.field;
+        const QString kept = field->text();
+        field->setText(U(f.text));
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(std::string(f.name) + " / " + b.name);
+            const size_t before = dialogs.Seen().size();
+            dialogs.Button(QMessageBox::Ok);
+            (w->*b.press)();
+            ASSERT_EQ(dialogs.Seen().size(), before + 1);
+            EXPECT_EQ(dialogs.Seen().back().kind, Dialogs::Request::Message);
+            EXPECT_EQ(dialogs.Seen().back().title, U("缺少定价参数："));
+            EXPECT_TRUE(dialogs.Seen().back().text.contains(U(f.told)));
+            EXPECT_DOUBLE_EQ(w->Calculator().setup.rate, rate);
+            EXPECT_DOUBLE_EQ(w->Calculator().setup.volatility, vol);
+        }
+        // The grids of the last Greeks no longer stand beside the refused form.
+        EXPECT_EQ(w->lineEdit_gPrice->text(), QStringLiteral("-"));
+        EXPECT_FALSE(w->pushButton_3d->isEnabled());
+        dialogs.Button(QMessageBox::Ok);
+        w->on_pushButton_plot_3D_clicked();
+        EXPECT_EQ(dialogs.Seen().back().title, U("提示："));
+        EXPECT_EQ(w->Last3DWindow(), last3D);
+        field->setText(kept);
+    }
+    w->comboBox_target->setCurrentIndex(0);
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// The one-variable analysis prices the form as it is, not the inputs of the
+// last computation: its price at the form's knock-out is the price 定价 gives.
+TEST_F(CalculatorWindow, TheAnalysisStartsFromTheFormAsItIs)
+{
+    ScriptedDialogs dialogs;
+    w->on_pushButton_price_clicked();
+    w->on_pushButton_calc_greeks_clicked();
+    w->lineEdit_vol->setText(QStringLiteral("30"));
+    QString swept;
+    dialogs.Then([&](const Dialogs::Request& r) {
+        auto* analysis = qobject_cast<PanelGreeks_UA*>(r.dialog);
+        EXPECT_NE(analysis, nullptr);
+        if (analysis) {
+            analysis->comboBox_param->setCurrentIndex(0);  // 敲出价格
+            analysis->lineEdit_start->setText(QStringLiteral("103"));
+            analysis->lineEdit_end->setText(QStringLiteral("103"));
+            analysis->lineEdit_step->setText(QStringLiteral("1"));
+            analysis->on_pushButton_analyse_clicked();
+            swept = analysis->lineEdit_nearest->text();
+        }
+        Dialogs::Answer a;
+        a.result = QDialog::Rejected;
+        return a;
+    });
+    w->on_pushButton_univariate_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    ASSERT_FALSE(swept.isEmpty());
+    w->on_pushButton_price_clicked();
+    EXPECT_NEAR(swept.toDouble(), w->lineEdit_price->text().toDouble(), 0.01)
+        << swept.toStdString() << " against " << w->lineEdit_price->text().toStdString();
+}
+
+// A solve that fails leaves "-" where its figures would have been, and the
+// 3-D window and the look-up have no grid to show.
+TEST_F(CalculatorWindow, AFailedSolveLeavesNoFigure)
+{
+    QLineEdit* const greeks[] = {w->lineEdit_gPrice, w->lineEdit_gDelta, w->lineEdit_gGamma,
+                                 w->lineEdit_gTheta, w->lineEdit_gVega,  w->lineEdit_gRho};
+    const QWidget* const last3D = w->Last3DWindow();
+    const auto solveGood = [&](const ScriptedDialogs& dialogs) {
+        w->lineEdit_knockOut->setText(QStringLiteral("103"));
+        w->on_pushButton_price_clicked();
+        w->on_pushButton_calc_greeks_clicked();
+        ASSERT_TRUE(dialogs.Seen().empty());
+        for (QLineEdit* e : greeks)
+            ASSERT_NE(e->text(), QStringLiteral("-"));
+        // Above the grid's ceiling of 200: the solver returns no price.
+        w->lineEdit_knockOut->setText(QStringLiteral("300"));
+    };
+
+    {
+        // 风险指标计算 fails: the old Greeks go.
+        ScriptedDialogs dialogs;
+        solveGood(dialogs);
+        const QString price = w->lineEdit_price->text();
+        dialogs.Button(QMessageBox::Ok);
+        w->on_pushButton_calc_greeks_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, U("无法对结构进行定价"));
+        for (QLineEdit* e : greeks)
+            EXPECT_EQ(e->text(), QStringLiteral("-"));
+        EXPECT_EQ(w->lineEdit_price->text(), price);  // not a figure this button replaces
+        EXPECT_FALSE(w->pushButton_lookup->isEnabled());
+        EXPECT_FALSE(w->pushButton_3d->isEnabled());
+    }
+    {
+        // 定价 fails: neither its price nor the last Greeks stay.
+        ScriptedDialogs dialogs;
+        solveGood(dialogs);
+        w->on_pushButton_price_clicked();
+        EXPECT_TRUE(dialogs.Seen().empty());
+        EXPECT_EQ(w->lineEdit_price->text(), QStringLiteral("-"));
+        for (QLineEdit* e : greeks)
+            EXPECT_EQ(e->text(), QStringLiteral("-"));
+        EXPECT_TRUE(w->label_status->text().contains(U("失败")));
+
+        // No surface nor look-up from the grids of the earlier solve.
+        dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        w->on_pushButton_plot_3D_clicked();
+        w->on_pushButton_lookup_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_EQ(dialogs.Seen()[0].title, U("提示："));
+        EXPECT_EQ(dialogs.Seen()[1].text, U("无法查找PDE"));
+        EXPECT_EQ(w->Last3DWindow(), last3D);
+        EXPECT_EQ(w->lineEdit_gDelta->text(), QStringLiteral("-"));
+    }
+    w->lineEdit_knockOut->setText(QStringLiteral("103"));
+}
+
 TEST_F(CalculatorWindow, HandsTheSnowballToPricingAndTakesAnalysisValues)
 {
     QStringList handed;
@@ -609,7 +775,7 @@ TEST_P(CalculatorLoad, LoadsSnowballsAndRefusesOthers)
     EXPECT_EQ(w->lineEdit_coupon->text(), QStringLiteral("12.00"));
     EXPECT_EQ(w->lineEdit_knockOut->text(), QStringLiteral("52"));
     EXPECT_EQ(w->Form().observationDates, mid + "_" + end);
-    EXPECT_EQ(w->lineEdit_days->text().toInt(), Weekdays()->CountBetween(start.toInt(), end.toInt(), 1));
+    EXPECT_EQ(w->lineEdit_days->text().toInt(), Weekdays()->CountBetween(start.toInt(), end.toInt(), 0));
     EXPECT_FALSE(w->pushButton_lookup->isEnabled());
 
     // The loaded snowball prices.

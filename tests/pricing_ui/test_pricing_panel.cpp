@@ -887,6 +887,7 @@ TEST_P(PricingPanel, ScheduleEditorWritesBackTheColumn)
     for (int k = 1; k <= 12; ++k)
         months << QDate(2024, 1, 2).addMonths(k).toString(QStringLiteral("yyyyMMdd"));
     const QString dates = months.join('_');
+    const QString kStepDown = QStringLiteral("100_99.6_99.2_98.8_98.4_98_97.6_97.2_96.8_96.4_96_95.6");
 
     ScriptedDialogs dialogs;
     dialogs.Then([](const Dialogs::Request&) {
@@ -894,10 +895,10 @@ TEST_P(PricingPanel, ScheduleEditorWritesBackTheColumn)
         answer.result = QDialog::Rejected;
         return answer;
     });
-    dialogs.Then([&dates](const Dialogs::Request& request) {
+    dialogs.Then([&dates, &kStepDown](const Dialogs::Request& request) {
         EXPECT_NE(request.dialog, nullptr);
         WidgetObserveGlobal::ScheduleDates = dates;
-        WidgetObserveGlobal::ScheduleKnockOut = QStringLiteral("101");
+        WidgetObserveGlobal::ScheduleKnockOut = kStepDown;
         WidgetObserveGlobal::ScheduleCoupon = QStringLiteral("0.15");
         WidgetObserveGlobal::ScheduleKnockIn = QStringLiteral("70");
         WidgetObserveGlobal::ScheduleSaved = true;
@@ -911,13 +912,30 @@ TEST_P(PricingPanel, ScheduleEditorWritesBackTheColumn)
     EXPECT_EQ(Cell(table, observed, 1), snowball.GetParam(U("敲出观察日")));
     star->click();
     EXPECT_EQ(Cell(table, observed, 1), dates);
-    EXPECT_EQ(Cell(table, RowOf(table, U("敲出障碍价")), 1), QStringLiteral("101"));
+    EXPECT_EQ(Cell(table, RowOf(table, U("敲出障碍价")), 1), kStepDown);
+    // The saved step-down list reads whole at once, not after the next 试算.
+    const int knockOut = RowOf(table, U("敲出障碍价"));
+    EXPECT_GE(table->columnWidth(1), table->fontMetrics().horizontalAdvance(kStepDown) + 6);
+    EXPECT_EQ(table->cellWidget(knockOut, 1), nullptr);
     EXPECT_EQ(Cell(table, RowOf(table, U("敲出票息")), 1), QStringLiteral("0.15"));
     EXPECT_EQ(Cell(table, RowOf(table, U("敲入障碍价")), 1), QStringLiteral("70"));
     EXPECT_EQ(table->cellWidget(observed, 1)->findChild<QLabel*>(QStringLiteral("ob"))->text(), dates.left(18));
     std::vector<OptionStructure> legs;
     p->GetLegs(legs);
     EXPECT_EQ(legs.at(0).GetParam(U("敲出观察日")), dates);
+}
+
+// The scenario table's names read whole as soon as the table is laid out
+// ("Gamma%1UDR金额" read "Gamma%1UD…" when no figure followed).
+TEST_P(PricingPanel, ScenarioNamesReadWhole)
+{
+    PanelPricing* p = Show({NewLeg("香草")});
+    p->PrepareScenarioTable(3);
+    QTableWidget* table = p->ScenarioTable();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QString name = Cell(table, row, 0);
+        EXPECT_GE(table->columnWidth(0), table->fontMetrics().horizontalAdvance(name) + 6) << name.toStdString();
+    }
 }
 
 TEST_P(PricingPanel, RegistryGivesTwoWindowsAndTheProductsHooks)

@@ -65,8 +65,8 @@ struct PricedSnowball
                 QDate(2025, 1, 6).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt()));
         f.observationDates = dates.join(QLatin1Char('_'));
         f.endDate = dates.last().toInt();
-        f.days = QString::number(calendar.CountBetween(f.startDate, f.endDate, 1));
-        f.timeSteps = QString::number(f.days.toInt() - 1);
+        f.days = QString::number(calendar.CountBetween(f.startDate, f.endDate, 0));
+        f.timeSteps = f.days;
         pdecalc::GatherInputs(f, calc);
         pdecalc::SetupCalculator(f, calc);
     }
@@ -285,21 +285,25 @@ TEST_F(AnalysisWindows, KnowXFindOneHandsTheChosenValueBack)
     EXPECT_EQ(w->lineEdit_dividendCoupon->text(), QStringLiteral("12"));
 }
 
-// The analysis windows check the volatility as 定价 does: 知x求1 with an
-// empty 波动率 opens nothing (it is missing, not 0), and the stress window
-// prices no row at a volatility of 0.
+// The analysis windows check the volatility as 定价 does: 知x求1 and 压力测试
+// with an empty 波动率 open nothing (it is missing, not 0), and the stress
+// window prices no row at a volatility of 0.
 TEST_F(AnalysisWindows, AMissingOrZeroVolatilityIsRefused)
 {
     w->on_pushButton_price_clicked();
     ASSERT_TRUE(w->Calculator().prepared);
     ScriptedDialogs dialogs;
     w->lineEdit_vol->clear();
-    dialogs.Button(QMessageBox::Ok);
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
     w->on_pushButton_search_100_clicked();
-    ASSERT_EQ(dialogs.Seen().size(), 1u);
-    EXPECT_EQ(dialogs.Seen()[0].title, U("缺少定价参数："));
-    EXPECT_TRUE(dialogs.Seen()[0].text.contains(U("波动率(%)：缺失"))) << dialogs.Seen()[0].text.toStdString();
+    w->on_pushButton_stress_test_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    for (const auto& seen : dialogs.Seen()) {
+        EXPECT_EQ(seen.title, U("缺少定价参数："));
+        EXPECT_TRUE(seen.text.contains(U("波动率(%)：缺失"))) << seen.text.toStdString();
+    }
 
+    w->lineEdit_vol->setText(QStringLiteral("18"));
     w->on_pushButton_stress_test_clicked();
     PanelStress* panel = DialogCalculatorPDE::StressWindow();
     ASSERT_NE(panel, nullptr);
@@ -309,11 +313,10 @@ TEST_F(AnalysisWindows, AMissingOrZeroVolatilityIsRefused)
     const int rows = panel->table_tv->rowCount();
     dialogs.Button(QMessageBox::Ok);
     panel->on_pushButton_calc_clicked();
-    ASSERT_EQ(dialogs.Seen().size(), 2u);
-    EXPECT_EQ(dialogs.Seen()[1].title, U("缺少定价参数："));
-    EXPECT_TRUE(dialogs.Seen()[1].text.contains(U("波动率：须大于0"))) << dialogs.Seen()[1].text.toStdString();
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[2].title, U("缺少定价参数："));
+    EXPECT_TRUE(dialogs.Seen()[2].text.contains(U("波动率：须大于0"))) << dialogs.Seen()[2].text.toStdString();
     EXPECT_EQ(panel->table_tv->rowCount(), rows);
-    w->lineEdit_vol->setText(QStringLiteral("18"));
 }
 
 TEST_F(AnalysisWindows, StressWindowIsOneAndExportsItsGrids)

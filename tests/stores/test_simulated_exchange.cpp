@@ -1037,6 +1037,21 @@ TEST_P(SimulatedDayDb, ASameDayRestartKeepsTheOrdersTheFillsAndWhatTheyTieUp)
     EXPECT_EQ(again.PositionOf(kStock, PS_Stock).Available, 0);
 }
 
+// A saved line whose last save failed holds fewer sellable shares than
+// today's buys: the restart takes back what it has, never below 0, and says so.
+TEST_P(SimulatedDayDb, ARestartNeverTakesTheSellableBelowZero)
+{
+    TradeTheDay();
+    QSqlQuery query(GetDatabase()->Connection());
+    ASSERT_TRUE(query.exec(QStringLiteral("update position_stock set Available = 40")));
+    x->start.Restart();
+    const int mark = TestLog::Mark();
+    Restarted day;
+    EXPECT_EQ(day.PositionOf(kStock, PS_Stock).Total, 100);
+    EXPECT_EQ(day.PositionOf(kStock, PS_Stock).Available, 0);
+    EXPECT_TRUE(Logged(mark, QStringLiteral("is more than the 40 sellable the saved position holds; sellable set to 0")));
+}
+
 // A close-first (先平) buy of 5 against 3 held short, working at a restart:
 // it closes the 3 (frozen in the short line) and opens 2, which alone freeze
 // margin, 2 x 1,000 x 300 = 600,000, after the restart as before it. The

@@ -2,6 +2,7 @@
 #include "TradingTestSupport.h"
 
 #include "foundation/PackedDateTime.h"
+#include "trading/algo/AlgoRows.h"
 #include "trading/algo/Algo_Trader.h"
 
 #include <QTime>
@@ -206,8 +207,69 @@ TEST(AlgoTraderTwap, ZeroIntervalSendsAllBackToBackAndMillisecondsCountAsTheirSe
     bench.SetClock(At(10, 0, 0, 0));
     EXPECT_EQ(bench.Drain(), 10);
     EXPECT_EQ(bench.Sent().size(), 10u);
-    // Ten children of 100 bring the total out: finished.
-    EXPECT_EQ(SnapshotOf(*bench.engine, 2).Parent.State, AlgoState_Finished);
+    // Ten children of 100 bring the total out, but it is done only when filled.
+    EXPECT_EQ(SnapshotOf(*bench.engine, 2).Parent.State, AlgoState_Running);
+}
+
+// A TWAP is done when its quantity is filled, not when its last child is
+// sent; its row says what is left, and a child not sent has no unfilled part.
+TEST(AlgoTraderTwap, DoneWhenFilledNotWhenSent)
+{
+    Securities securities;
+    AlgoBench bench;
+    bench.Add(MakeTwap(13, 300, 100, At(10, 0, 0), At(10, 3, 0)));
+    QString message;
+    ASSERT_TRUE(bench.engine->StartAlgo(13, message));
+    bench.SetClock(At(10, 0, 0));
+    bench.Drain();
+    AlgoSnapshot snap = SnapshotOf(*bench.engine, 13);
+    QStringList child = AlgoRows::ChildTexts(snap.Children[1]);
+    EXPECT_EQ(child[13], "-");  // not sent yet
+    EXPECT_EQ(child[12], "-");
+    child = AlgoRows::ChildTexts(snap.Children[0]);
+    EXPECT_EQ(child[13], "100");
+    EXPECT_EQ(child[12], child[6]);  // the price sent reads as the price asked
+
+    bench.SetClock(At(10, 5, 0));
+    bench.Drain();
+    const std::vector<Order> sent = bench.Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    bench.Report(sent[0], OS_Filled, 0);
+    Trade trade;
+    trade.GroupId = 13;
+    trade.OrderId = sent[0].OrderId;
+    trade.Instrument = kStock;
+    trade.MatchedQuantity = 100;
+    trade.MatchedPrice = 10.0;
+    bench.engine->OnTrade(trade);
+    snap = SnapshotOf(*bench.engine, 13);
+    EXPECT_EQ(snap.SentQuantity, 300);
+    EXPECT_EQ(snap.Parent.State, AlgoState_Running);  // 200 of 300 still work
+    QStringList row = AlgoRows::AlgoTexts(snap);
+    EXPECT_EQ(row[3], QString::fromUtf8("正在运行"));
+    EXPECT_EQ(row[14], "200");
+    EXPECT_EQ(row[19], "0");
+
+    for (size_t i = 1; i < 3; ++i) {
+        bench.Report(sent[i], OS_Filled, 0);
+        trade.OrderId = sent[i].OrderId;
+        bench.engine->OnTrade(trade);
+    }
+    snap = SnapshotOf(*bench.engine, 13);
+    EXPECT_EQ(snap.Parent.State, AlgoState_Finished);
+    row = AlgoRows::AlgoTexts(snap);
+    EXPECT_EQ(row[3], QString::fromUtf8("已完成"));
+    EXPECT_EQ(row[14], "0");
+
+    // Filled in trades before the last fill report: done too.
+    bench.Add(MakeTwap(14, 100, 100, At(10, 6, 0), At(10, 6, 0)));
+    ASSERT_TRUE(bench.engine->StartAlgo(14, message));
+    bench.SetClock(At(10, 6, 0));
+    bench.Drain();
+    trade.GroupId = 14;
+    trade.OrderId = bench.Sent().back().OrderId;
+    bench.engine->OnTrade(trade);
+    EXPECT_EQ(SnapshotOf(*bench.engine, 14).Parent.State, AlgoState_Finished);
 }
 
 TEST(AlgoTraderTwap, PastStartWarnsAndLeavesPastChildrenUnsent)
@@ -283,7 +345,8 @@ TEST_P(AlgoTraderStacker, SizesDoubleAndPricesStepAway)
         EXPECT_NEAR(sent[i].Price, c.prices[i], 1e-9) << c.name << " child " << i;
         EXPECT_FALSE(bench.scheduledFlags[i]);
     }
-    EXPECT_EQ(SnapshotOf(*bench.engine, 7).Parent.State, AlgoState_Finished);
+    // All out, none filled: still running.
+    EXPECT_EQ(SnapshotOf(*bench.engine, 7).Parent.State, AlgoState_Running);
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, AlgoTraderStacker,
@@ -317,11 +380,12 @@ TEST(AlgoTraderIceberg, NextChildOnlyAfterTheLastFills)
     EXPECT_EQ(sent[3].Quantity, 100);
     AlgoSnapshot snap = SnapshotOf(*bench.engine, 8);
     EXPECT_EQ(snap.SentQuantity, 1000);
-    EXPECT_EQ(snap.Parent.State, AlgoState_Finished);
+    EXPECT_EQ(snap.Parent.State, AlgoState_Running);  // the last 100 still work
     EXPECT_EQ(snap.Children[0].State, ChildState_Finished);
 
     bench.Report(sent[3], OS_Filled, 0);
     EXPECT_EQ(bench.Sent().size(), 4u);
+    EXPECT_EQ(SnapshotOf(*bench.engine, 8).Parent.State, AlgoState_Finished);
 }
 
 TEST(AlgoTraderIceberg, StoppedIcebergReleasesNothingMore)
@@ -455,7 +519,8 @@ TEST(AlgoTraderThreads, EngineGuiAndNetworkThreadsTogether)
     bench.engine->StopThread();
 
     EXPECT_EQ(bench.Sent().size(), 90u);
+    // Sent whole, only part filled: still running.
     for (int id = 20; id < 29; ++id)
-        EXPECT_EQ(SnapshotOf(*bench.engine, id).Parent.State, AlgoState_Finished) << id;
+        EXPECT_EQ(SnapshotOf(*bench.engine, id).Parent.State, AlgoState_Running) << id;
     EXPECT_EQ(SnapshotOf(*bench.engine, 29).Parent.State, AlgoState_Stopped);
 }

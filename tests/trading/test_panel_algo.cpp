@@ -149,7 +149,8 @@ TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
     EXPECT_EQ(desk.submitted[1].Quantity, 200);
     EXPECT_DOUBLE_EQ(desk.submitted[1].Price, 35.2);
     const int stackerRow = algos->FindRow(stackerId.toInt());
-    EXPECT_EQ(Cell(algos, stackerRow, 3), QString::fromUtf8("已完成"));
+    // All sent, nothing filled yet: still running.
+    EXPECT_EQ(Cell(algos, stackerRow, 3), QString::fromUtf8("正在运行"));
     EXPECT_EQ(Cell(algos, stackerRow, 18), "1000");
     EXPECT_EQ(algos->item(stackerRow, 0)->checkState(), Qt::Checked);  // checked again after the refresh
 
@@ -173,6 +174,21 @@ TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
     network.join();
     EXPECT_TRUE(Pump([&] { return Cell(algos, stackerRow, 20) == "100"; }));
     EXPECT_EQ(algos->item(stackerRow, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Cell(algos, stackerRow, 3), QString::fromUtf8("正在运行"));
+    EXPECT_EQ(Cell(algos, stackerRow, 14), "900");
+
+    // The other children fill: the stacker is done.
+    for (size_t i = 1; i < desk.submitted.size(); ++i) {
+        Trade trade;
+        trade.GroupId = desk.submitted[i].GroupId;
+        trade.OrderId = desk.submitted[i].OrderId;
+        trade.Instrument = desk.submitted[i].Instrument;
+        trade.MatchedQuantity = desk.submitted[i].Quantity;
+        trade.MatchedPrice = desk.submitted[i].Price;
+        Algo_Trader::Instance()->OnTrade(trade);
+    }
+    EXPECT_TRUE(Pump([&] { return Cell(algos, stackerRow, 3) == QString::fromUtf8("已完成"); }));
+    EXPECT_EQ(Cell(algos, stackerRow, 14), "0");
 
     // Stop the TWAP; starting both ended ones names them in one box.
     panel->on_pushButton_unselect_all_clicked();
@@ -189,9 +205,10 @@ TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
 }
 
 // A TWAP of 300 in children of 100 at an entered 6.70: 委托价格 shows the
-// price its orders go at (it read 最新价), 委托余量 what is still to be
-// ordered once a child is out (it stayed 0), and 完成占比 one format for
-// every child, sent or not (it mixed "0%" and "0.00%").
+// price its orders go at (it read 最新价), 委托余量 what is left of the order
+// while children work unfilled (it read 0), 未委托量 what is still to be
+// ordered, and 完成占比 one format for every child, sent or not (it mixed
+// "0%" and "0.00%"); a child not sent has no 未成交 (it read 0).
 TEST_F(AlgoPanelRoad, TwapRowFollowsItsOrders)
 {
     ScriptedDialogs dialogs;
@@ -226,8 +243,8 @@ TEST_F(AlgoPanelRoad, TwapRowFollowsItsOrders)
     sent.Unfilled = sent.Quantity;
     engine->OnOrder(sent);
     const int row = algos->FindRow(id);
-    ASSERT_TRUE(Pump([&] { return Cell(algos, row, 14) == "200"; })) << Cell(algos, row, 14).toStdString();
-    EXPECT_EQ(Cell(algos, row, 19), "200");
+    ASSERT_TRUE(Pump([&] { return Cell(algos, row, 19) == "200"; })) << Cell(algos, row, 19).toStdString();
+    EXPECT_EQ(Cell(algos, row, 14), "300");
 
     panel->on_tableWidget_algo_cellDoubleClicked(row, 0);
     QTableWidget* children = panel->ChildTable();
@@ -236,6 +253,9 @@ TEST_F(AlgoPanelRoad, TwapRowFollowsItsOrders)
         EXPECT_EQ(Cell(children, r, 6), "6.70") << r;
         EXPECT_EQ(Cell(children, r, 14), "0.00%") << r;
     }
+    EXPECT_EQ(Cell(children, 0, 12), "6.70");  // it read 6.7 beside 6.70
+    EXPECT_EQ(Cell(children, 0, 13), "100");
+    EXPECT_EQ(Cell(children, 1, 13), "-");
     // Ids and due times read whole (they showed as "200000…" and "02:38…").
     EXPECT_EQ(ColumnsCutShort(algos), QStringList());
     EXPECT_EQ(ColumnsCutShort(children), QStringList());
@@ -248,4 +268,28 @@ TEST_F(AlgoPanelRoad, TwapRowFollowsItsOrders)
         << question.toStdString();
     engine->StopAlgo(id);
     EXPECT_FALSE(ExitQuestionText(RunningAtExit()).contains(QString::fromUtf8("算法订单%1 ").arg(id)));
+}
+
+// 现在 moves start and end together and keeps the period between them: an
+// end that met the start left a TWAP of no period, to be typed by hand.
+TEST_F(AlgoPanelRoad, NowKeepsTheTwapPeriod)
+{
+    auto* panel = qobject_cast<PanelAlgo*>(GetPanel(103));
+    ASSERT_NE(panel, nullptr);
+    const QTime now = AlgoClock::TimeOfDay();
+    panel->StartEdit()->setTime(now.addSecs(300));
+    panel->EndEdit()->setTime(now.addSecs(1200));
+    panel->on_pushButton_now_clicked();
+    const QTime start = panel->StartEdit()->time();
+    EXPECT_NEAR(now.secsTo(start), 20, 2);
+    EXPECT_EQ(start.secsTo(panel->EndEdit()->time()), 900);
+
+    // No period left: the default ten minutes.
+    panel->EndEdit()->setTime(panel->StartEdit()->time());
+    panel->on_pushButton_now_clicked();
+    EXPECT_EQ(panel->StartEdit()->time().secsTo(panel->EndEdit()->time()), 600);
+
+    // +M moves both: the period stays.
+    panel->on_pushButton_minute_clicked();
+    EXPECT_EQ(panel->StartEdit()->time().secsTo(panel->EndEdit()->time()), 600);
 }

@@ -139,8 +139,9 @@ TEST(PopupMenu, ExportWithTheProposedNameWritesExportCsv)
         a.text = r.defaultText;
         return a;
     });
+    dialogs.Button(QMessageBox::Ok);
     table.on_action_export();
-    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
     const auto& ask = dialogs.Seen()[0];
     EXPECT_EQ(ask.kind, Dialogs::Request::Text);
     EXPECT_EQ(ask.parent, &table);
@@ -148,6 +149,23 @@ TEST(PopupMenu, ExportWithTheProposedNameWritesExportCsv)
     EXPECT_EQ(ask.text, QStringLiteral("导出的文件名为："));
     EXPECT_EQ(ask.defaultText, QStringLiteral("Export"));
     EXPECT_EQ(ReadBytes(wd.file(QStringLiteral("Export.csv"))), ToLocal8(QString::fromUtf8(kSmallCsv)));
+    // The box says where the bare name landed.
+    EXPECT_EQ(dialogs.Seen()[1].text,
+              QStringLiteral("已导出至：") + QDir::toNativeSeparators(wd.file(QStringLiteral("Export.csv"))));
+}
+
+// A file that takes no bytes (a full disk) is no export: the box says it failed.
+TEST(PopupMenu, ExportThatCannotBeWrittenIsTold)
+{
+    ExportTableWidget table;
+    FillSmall(table);
+    ScriptedDialogs dialogs;
+    dialogs.Files({QStringLiteral("/dev/full")}).Button(QMessageBox::Ok);
+    table.on_action_export_to();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs.Seen()[1].title, QStringLiteral("导出失败："));
+    EXPECT_TRUE(dialogs.Seen()[1].text.startsWith(QStringLiteral("/dev/full")));
 }
 
 struct NoNameCase
@@ -188,16 +206,17 @@ TEST(PopupMenu, ExportToTheChosenFile)
     FillSmall(table);
     const QString path = wd.file(QStringLiteral("chosen.csv"));
     ScriptedDialogs dialogs;
-    dialogs.Files({path}).Files({}).Button(QMessageBox::Ok);
+    dialogs.Files({path}).Button(QMessageBox::Ok).Files({}).Button(QMessageBox::Ok);
     table.on_action_export_to();
     EXPECT_EQ(dialogs.Seen()[0].kind, Dialogs::Request::SaveFile);
     EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("表格内容保存为"));
     EXPECT_EQ(dialogs.Seen()[0].filter, QStringLiteral("csv files (*.csv)"));
     EXPECT_EQ(ReadBytes(path), ToLocal8(QString::fromUtf8(kSmallCsv)));
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("已导出至：") + QDir::toNativeSeparators(path));
 
     table.on_action_export_to();  // cancelled
-    ASSERT_EQ(dialogs.Seen().size(), 3u);
-    EXPECT_EQ(dialogs.Seen()[2].text, QStringLiteral("未输入有效文件名，未保存表格内容！"));
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[3].text, QStringLiteral("未输入有效文件名，未保存表格内容！"));
 }
 
 TEST(PopupMenu, DeleteActionAddedAfterwards)
@@ -274,13 +293,16 @@ TEST(MTableWidget, ExportsToFixedNames)
     ScopedWorkingDir wd;
     MTableWidget table;
     FillSmall(table);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Files({}).Button(QMessageBox::Ok);
     table.on_action_export_csv();
     EXPECT_EQ(ReadBytes(wd.file(QStringLiteral("exported.csv"))), ToLocal8(QString::fromUtf8(kSmallCsv)));
-    ScriptedDialogs dialogs;
-    dialogs.Files({});
+    EXPECT_EQ(dialogs.Seen()[0].text,
+              QStringLiteral("已导出至：") + QDir::toNativeSeparators(wd.file(QStringLiteral("exported.csv"))));
     table.on_action_export_file();
-    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("表格内容存为:"));
+    EXPECT_EQ(dialogs.Seen()[1].title, QStringLiteral("表格内容存为:"));
     EXPECT_TRUE(QFile::exists(wd.file(QStringLiteral("CounterPosition.csv"))));
+    EXPECT_TRUE(dialogs.Seen()[2].text.endsWith(QStringLiteral("CounterPosition.csv")));
 }
 
 TEST(QMultiComboBox, CheckedRowsMakeTheChoice)

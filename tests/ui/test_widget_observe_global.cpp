@@ -223,6 +223,64 @@ TEST_F(ObserveEditor, RampFillsTheChosenColumn)
     EXPECT_EQ(Cell(table(), 11, 1), "95.6");
 }
 
+// A ramp on a merged column gives each date its own value (the table is
+// divided for it); one value keeps the column merged; what is no number is
+// refused with the table as it was.
+TEST_F(ObserveEditor, RampOnAMergedColumnAppliesTheStep)
+{
+    editor->SetSchedule(Dates(10).join('_'), QStringLiteral("103"), QStringLiteral("16"), QStringLiteral("80"));
+    ASSERT_TRUE(editor->IsMerged());
+    editor->comboBox_column->setCurrentIndex(0);  // 敲出价格
+    editor->lineEdit_startValue->setText(QStringLiteral("100"));
+    editor->lineEdit_change->setText(QStringLiteral("-0.4"));
+    editor->lineEdit_stepCount->setText(QStringLiteral("10"));
+    editor->on_pushButton_set_ob_item_clicked();
+    EXPECT_EQ(table()->rowSpan(0, 1), 1);
+    EXPECT_EQ(Cell(table(), 0, 1), "100");
+    EXPECT_EQ(Cell(table(), 1, 1), "99.6");
+    EXPECT_EQ(Cell(table(), 9, 1), "96.4");
+    editor->pushButton_save->click();
+    EXPECT_EQ(W::ScheduleKnockOut, "100_99.6_99.2_98.8_98.4_98_97.6_97.2_96.8_96.4");
+    QStringList coupons;
+    for (int i = 0; i < 10; ++i)
+        coupons << QStringLiteral("16");
+    EXPECT_EQ(W::ScheduleCoupon, coupons.join('_'));
+
+    // No change: one value, the column stays merged.
+    editor->SetSchedule(Dates(10).join('_'), QStringLiteral("103"), QStringLiteral("16"), QStringLiteral("80"));
+    editor->lineEdit_change->setText(QStringLiteral("0"));
+    editor->lineEdit_stepCount->setText(QStringLiteral("1"));
+    editor->on_pushButton_set_ob_item_clicked();
+    EXPECT_EQ(table()->rowSpan(0, 1), 10);
+    EXPECT_EQ(Cell(table(), 0, 1), "100");
+
+    const struct
+    {
+        const char* start;
+        const char* change;
+        const char* count;
+        const char* told;
+    } refused[] = {
+        {"abc", "-0.4", "10", "起始值：不是数字"},
+        {"100", "", "10", "变化：不是数字"},
+        {"100", "-0.4", "0", "阶梯数：须为正整数"},
+        {"100", "-0.4", "x", "阶梯数：须为正整数"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.told);
+        editor->lineEdit_startValue->setText(QString::fromLatin1(c.start));
+        editor->lineEdit_change->setText(QString::fromLatin1(c.change));
+        editor->lineEdit_stepCount->setText(QString::fromLatin1(c.count));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        editor->on_pushButton_set_ob_item_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_TRUE(dialogs.Seen()[0].text.contains(QString::fromUtf8(c.told)));
+        EXPECT_EQ(Cell(table(), 0, 1), "100");
+        EXPECT_EQ(table()->rowSpan(0, 1), 10);
+    }
+}
+
 TEST_F(ObserveEditor, ViewOnlyShowsDatesOnly)
 {
     editor->SetViewOnly(1);

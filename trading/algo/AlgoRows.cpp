@@ -25,9 +25,9 @@ QStringList AlgoTexts(const AlgoSnapshot& algo)
     const AlgoOrder& p = algo.Parent;
     const Order& t = p.Template;
     const int32_t total = t.Quantity;
-    // What is still to be ordered: the plan's remainder alone stayed 0 while
-    // most of a TWAP waited.
-    const int32_t unsent = std::max(0, total - algo.SentQuantity);
+    // What is left of the order: sent children still working count, as the
+    // ones not sent yet do.
+    const int32_t left = std::max(0, total - algo.TradedQuantity);
     QStringList texts;
     texts << QString() << QString::number(t.GroupId) << QString::fromLatin1(AlgoTypeName(p.Type))
           << FromLocal8(AlgoStatusName(p.State)) << QString::number(t.Account)
@@ -36,7 +36,7 @@ QStringList AlgoTexts(const AlgoSnapshot& algo)
           << QString(QChar::fromLatin1(OffsetFlagCode(static_cast<int8_t>(t.Offset))))
           << FromLocal8(HedgeFlagName(static_cast<int8_t>(t.HedgeFlag))) << FormatThousands(total, 0)
           << OrderPriceText(t) << QString::number(p.Size) << QString::number(p.Count)
-          << QString::number(unsent) << QString::number(p.Interval) << p.Start.TimeString()
+          << QString::number(left) << QString::number(p.Interval) << p.Start.TimeString()
           << p.End.TimeString() << QString::number(algo.SentQuantity) << QString::number(total - algo.SentQuantity)
           << QString::number(algo.TradedQuantity)
           << FormatPercent(total != 0 ? static_cast<double>(algo.TradedQuantity) / total : 0.0, 1)
@@ -55,8 +55,9 @@ QStringList ChildTexts(const AlgoChild& child)
           << QString(QChar::fromLatin1(OffsetFlagCode(static_cast<int8_t>(o.Offset))))
           << FromLocal8(HedgeFlagName(static_cast<int8_t>(o.HedgeFlag))) << child.DueTime.TimeString()
           << child.SendTime.TimeString()
-          << (child.ActualPrice < 0 ? QStringLiteral("-") : QString::number(child.ActualPrice, 'g', 6))
-          << QString::number(o.Unfilled)
+          << (child.ActualPrice < 0 ? QStringLiteral("-") : FormatPrice(child.ActualPrice, o.Instrument))
+          // A child not sent yet is no order: nothing of it can be unfilled.
+          << (child.State >= ChildState_Sent ? QString::number(o.Unfilled) : QStringLiteral("-"))
           << (o.Status > 1 && o.Quantity != 0
                   ? FormatPercent(1.0 - static_cast<double>(o.Unfilled) / o.Quantity, 2)
                   : FormatPercent(0.0, 2))

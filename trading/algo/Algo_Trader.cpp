@@ -20,6 +20,19 @@ namespace {
 std::atomic<Algo_Trader*> g_engine{nullptr};
 std::mutex g_engineMutex;
 
+// Done when its whole quantity is filled: traded in full, or every child
+// sent and filled. Children sent and still working leave it running.
+bool WholeFilled(const AlgoEntry& entry)
+{
+    const int32_t total = entry.Parent->Template.Quantity;
+    if (entry.TradedQuantity >= total)
+        return true;
+    if (entry.SentQuantity < total)
+        return false;
+    return std::all_of(entry.Children.begin(), entry.Children.end(),
+                       [](const AlgoChild* child) { return child->State == ChildState_Finished; });
+}
+
 } // namespace
 
 AlgoEntry::AlgoEntry()
@@ -403,12 +416,12 @@ void Algo_Trader::OnOrder(const Order& order)
             child->SendTime = order.OrderTime;
             child->ActualPrice = order.Price;
             child->State = ChildState_Sent;
-            if (parent.State == AlgoState_Running && entry->SentQuantity >= parent.Template.Quantity)
-                parent.State = AlgoState_Finished;
         } else if (order.Status == OS_Filled) {
             child->State = ChildState_Finished;
             nextIceberg = parent.Type == Algo_Iceberg && parent.State == AlgoState_Running
                           && entry->SentQuantity < parent.Template.Quantity;
+            if (parent.State == AlgoState_Running && WholeFilled(*entry))
+                parent.State = AlgoState_Finished;
         }
         child->ChildOrder.Unfilled = order.Unfilled;
     }
@@ -429,6 +442,8 @@ void Algo_Trader::OnTrade(const Trade& trade)
         entry.TradedAmount += TradeAmount(trade.Instrument, trade.MatchedPrice, trade.MatchedQuantity);
         entry.AveragePrice =
             AveragePriceOfAmount(entry.Parent->Template.Instrument, entry.TradedAmount, entry.TradedQuantity);
+        if (entry.Parent->State == AlgoState_Running && WholeFilled(entry))
+            entry.Parent->State = AlgoState_Finished;
     }
     Notify(trade.GroupId, trade.OrderId);
 }

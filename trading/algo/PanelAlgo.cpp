@@ -34,6 +34,9 @@
 
 namespace {
 
+// The period of the form's first TWAP: from 60 s to 660 s after it opens.
+constexpr int kDefaultTwapSeconds = 600;
+
 std::atomic<PanelAlgo*> g_panel{nullptr};
 
 const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
@@ -221,7 +224,7 @@ QWidget* PanelAlgo::BuildTwapTab()
     checkEnd = new QCheckBox(Text("结束时间"), tab);
     checkEnd->setChecked(true);
     timeStart = new QTimeEdit(now.addSecs(60), tab);
-    timeEnd = new QTimeEdit(now.addSecs(660), tab);
+    timeEnd = new QTimeEdit(now.addSecs(60 + kDefaultTwapSeconds), tab);
     for (QTimeEdit* edit : {timeStart, timeEnd}) {
         edit->setDisplayFormat(QStringLiteral("hh:mm:ss"));
         edit->setMinimumWidth(80);  // the whole "hh:mm:ss" stays readable
@@ -590,10 +593,15 @@ void PanelAlgo::on_pushButton_modify_clicked()
 void PanelAlgo::on_pushButton_now_clicked()
 {
     const QTime soon = AlgoClock::TimeOfDay().addSecs(20);
+    // Moving both keeps the period between them: a TWAP whose end met its
+    // start would go out whole at once, or need its end typed by hand.
+    int period = timeStart->time().secsTo(timeEnd->time());
+    if (period <= 0)
+        period = kDefaultTwapSeconds;
     if (checkStart->isChecked())
         timeStart->setTime(soon);
     if (checkEnd->isChecked())
-        timeEnd->setTime(soon);
+        timeEnd->setTime(checkStart->isChecked() ? soon.addSecs(period) : soon);
 }
 
 void PanelAlgo::ShiftTimes(int seconds)

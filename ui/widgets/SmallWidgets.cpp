@@ -36,7 +36,9 @@ void TipBox::SlotShowTip(const char* text)
 
 void MTableWidget::on_action_export_csv()
 {
-    ExportTableToFile(this, QStringLiteral("exported.csv"));
+    const QString path = QStringLiteral("exported.csv");
+    if (ExportTableToFile(this, path))
+        TellExported(this, path);
 }
 
 void MTableWidget::on_action_export_file()
@@ -45,7 +47,8 @@ void MTableWidget::on_action_export_file()
                                             QStringLiteral("csv files (*.csv)"));
     if (path.isEmpty())
         path = QStringLiteral("CounterPosition.csv");
-    ExportTableToFile(this, path);
+    if (ExportTableToFile(this, path))
+        TellExported(this, path);
 }
 
 QMultiComboBox::QMultiComboBox(QWidget* parent)

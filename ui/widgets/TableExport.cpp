@@ -4,7 +4,9 @@
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTableWidget>
 #include <QTextStream>
 
@@ -50,11 +52,17 @@ bool OpenForExport(QFile& file)
 bool FinishExport(QFile& file, QTextStream& out)
 {
     out.flush();
-    const bool written = out.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+    bool written = out.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
     file.close();
-    if (!written)
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) {
         LOG_ERROR("table export to %s failed: %s", file.fileName().toUtf8().constData(),
                   file.errorString().toUtf8().constData());
+        // A file begun but not written whole is no export: the user is told.
+        Dialogs::Critical(nullptr, QStringLiteral("导出失败："),
+                          QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()) + QLatin1Char('\n') +
+                              file.errorString());
+    }
     return written;
 }
 
@@ -79,6 +87,12 @@ void WriteTableCsv(QTextStream& out, const QTableWidget* table, const std::vecto
         }
         out << fields.join(QLatin1Char(',')) << '\n';
     }
+}
+
+void TellExported(QWidget* parent, const QString& path)
+{
+    Dialogs::Information(parent, QStringLiteral("提示："),
+                         QStringLiteral("已导出至：") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 bool ExportTableToFile(const QTableWidget* table, const QString& path, const std::vector<int>& columns)

@@ -72,8 +72,10 @@ void TableWidget_Popmenu::on_action_export()
         WarnNoFileName();
         return;
     }
-    // A bare name lands in the working directory.
-    ExportTableToFile(this, name + QStringLiteral(".csv"));
+    // A bare name lands in the working directory: the box says where that is.
+    const QString path = name + QStringLiteral(".csv");
+    if (ExportTableToFile(this, path))
+        TellExported(this, path);
 }
 
 void TableWidget_Popmenu::on_action_export_to()
@@ -84,7 +86,8 @@ void TableWidget_Popmenu::on_action_export_to()
         WarnNoFileName();
         return;
     }
-    ExportTableToFile(this, path);
+    if (ExportTableToFile(this, path))
+        TellExported(this, path);
 }
 
 ExportTableWidget::ExportTableWidget(QWidget* parent)

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 QString WidgetObserveGlobal::ScheduleDates;
@@ -324,14 +325,37 @@ void WidgetObserveGlobal::on_pushButton_observe_clicked()
 
 void WidgetObserveGlobal::on_pushButton_set_ob_item_clicked()
 {
-    const int n = lineEdit_stepCount->text().toInt();
-    const double start = lineEdit_startValue->text().toDouble();
-    const double step = lineEdit_change->text().toDouble();
+    // A text that is no number would ramp from 0: refused with its field named.
+    bool countOk = false;
+    bool startOk = false;
+    bool stepOk = false;
+    const int n = lineEdit_stepCount->text().trimmed().toInt(&countOk);
+    const double start = lineEdit_startValue->text().trimmed().toDouble(&startOk);
+    const double step = lineEdit_change->text().trimmed().toDouble(&stepOk);
+    QStringList faults;
+    if (!startOk || !std::isfinite(start))
+        faults << QStringLiteral("起始值：不是数字");
+    if (!stepOk || !std::isfinite(step))
+        faults << QStringLiteral("变化：不是数字");
+    if (!countOk || n < 1)
+        faults << QStringLiteral("阶梯数：须为正整数");
+    if (!faults.isEmpty()) {
+        Dialogs::Warning(this, QStringLiteral("请注意："),
+                         QStringLiteral("未设置：\n") + faults.join(QLatin1Char('\n')));
+        return;
+    }
     QStringList entries;
     for (int i = 0; i < n; ++i)
         entries << QString::number(start + i * step, 'g', 6);
-    FillColumn(entries.join(kSeparator), comboBox_column->currentIndex() + 1, comboBox_column->currentText(),
-               tableWidget->rowCount());
+    const int column = comboBox_column->currentIndex() + 1;
+    // A merged column shows one value for every date: a ramp of several values
+    // needs a cell per date, so the table is divided first, as "/" does.
+    const bool oneValue = std::all_of(entries.begin(), entries.end(),
+                                      [&](const QString& e) { return e == entries.first(); });
+    if (!oneValue && tableWidget->rowCount() > 1
+        && tableWidget->rowSpan(0, column) > 1)
+        on_pushButton_divide_clicked();
+    FillColumn(entries.join(kSeparator), column, comboBox_column->currentText(), tableWidget->rowCount());
 }
 
 bool WidgetObserveGlobal::CheckSchedule()
