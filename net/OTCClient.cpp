@@ -671,6 +671,14 @@ void OTCClient::HandleTick(const Tick& tick)
 {
     if (TickStore* store = TickStore::Instance())
         store->Update(tick);
+    // The open futures of the local accounts marked at the last price: 动态权益
+    // and 可用 move with it before the hedge lines read the funds.
+    if (AccountManager* accounts = AccountManager::Instance()) {
+        std::vector<Fund*> marked;
+        if (accounts->MarkPrice(tick.Instrument, tick.Last, marked))
+            for (Fund* fund : marked)
+                DispatchTargets::FundsPanel().Call(fund);
+    }
     if (HedgeTarget* desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge)) {
         std::vector<AccountInstrumentHedge*> changed;
         desk->OnTick(tick, 0, changed);

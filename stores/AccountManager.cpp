@@ -452,6 +452,7 @@ Fund* AccountManager::AddFundDelta(const Fund& delta)
     fund->Available += delta.Available;
     fund->Frozen += delta.Frozen;
     fund->Margin += delta.Margin;
+    RefreshEquityUnlocked(*fund, delta.Balance, delta.InitialEquity);
     return fund;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -200,6 +201,41 @@ struct ChildFundAccount
 };
 ChildFundAccount MakeChildFundAccount(const AccountChildFundRow& row);
 
+// What the open contracts of a futures or options line carry, kept beside the
+// line by the account store (the position record has no room for it): how
+// many contracts it is of, what they were opened at (price x quantity x
+// multiplier, summed over the fills that opened them), the margin they took,
+// and the last price they were marked at. A close gives back the margin and
+// open value of what it closes at the line's average, and books the rest of
+// its price as the close's P&L.
+struct LineCost
+{
+    int32_t quantity = 0;
+    double cost = 0.0;
+    double margin = 0.0;
+    double mark = 0.0;        // 0: not marked yet
+    double multiplier = 1.0;
+    uint8_t fundKind = AT_Futures;
+    bool marked = false;      // a future: marked to the last price into the dynamic equity
+};
+
+// A change of a line's cost, or the whole of it for a restore: the line, its
+// fund line and kind of contract, and the quantity, open value and margin
+// added (negative for a close). price: the line's mark from now on (0: kept).
+struct LineCostDelta
+{
+    int32_t account = 0;
+    INSTRUMENT instrument = 0;
+    uint8_t slot = 0;
+    uint8_t fundKind = AT_Futures;
+    bool marked = false;
+    double multiplier = 1.0;
+    int32_t quantity = 0;
+    double cost = 0.0;
+    double margin = 0.0;
+    double price = 0.0;
+};
+
 class AccountManager
 {
 public:
@@ -269,6 +305,31 @@ public:
     void GetAllFunds(std::vector<Fund*>& out);
     void GetAllPositions(std::vector<Position1*>& out);
 
+    // A futures or options fund line (not a stock line) keeps the account as
+    // a futures counter does: 动态权益 (DynamicEquity) = Balance (静态权益 +
+    // 平仓盈亏, premiums paid and received) + 持仓盈亏 of the open futures
+    // marked at their last price; 可用 (Available) = DynamicEquity - Margin -
+    // Frozen, below 0 when a mark takes it there; TodayPL = DynamicEquity -
+    // InitialEquity. AddFundDelta and the operations below keep them so.
+
+    // The cost of a local line; a default one when none is kept.
+    LineCost ReadLineCost(int32_t account, INSTRUMENT instrument, uint8_t slot) const;
+    // A fill's deltas in one step: the fund delta, the position deltas and the
+    // changes of the lines' costs, then the equity of the fund lines touched.
+    // positionsOut gets the stored lines in the order of the deltas.
+    Fund* AddFillDeltas(const Fund& fund, const std::vector<Position1>& positions,
+                        const std::vector<LineCostDelta>& costs, std::vector<Position1*>& positionsOut);
+    // Marks every local line of the instrument at the price (ignored unless
+    // finite and above 0); the fund lines whose equity moved go to `changed`.
+    // True when one did. Any thread (ticks come on the network thread).
+    bool MarkPrice(INSTRUMENT instrument, double price, std::vector<Fund*>& changed);
+    // The running day of an account taken up again (a restart): its lines'
+    // costs replaced by these, then each futures or options fund line of
+    // the account holds the margin of its lines, nothing frozen, and its
+    // equity from them. startOfDay (when finite) is the day's 静态权益 of the
+    // futures line.
+    void RestoreLineCosts(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay);
+
     // True for every id without a user name; else only for the user's ids.
     bool IsAccountLoaded(int32_t account) const;
     std::vector<int32_t> UserAccountIds() const;
@@ -287,6 +348,18 @@ private:
     static void RecordDayTableLoad(const DayTableCounts& counts, int32_t tradeDate);
     // The session's part of the account's retired positions, added to its reloaded lines.
     void KeepSessionQuantitiesUnlocked(int32_t account);
+    // Line costs (AccountLineCosts.cpp).
+    using LineKey = std::tuple<int32_t, INSTRUMENT, uint8_t>;
+    void AddLineCostUnlocked(const LineCostDelta& delta);
+    // Moves the fund line's dynamic equity and today's P&L by a change of its
+    // balance and start-of-day equity just added, and these and available by
+    // what its lines' 持仓盈亏 moved since last time.
+    void RefreshEquityUnlocked(Fund& fund, double balanceDelta, double initialDelta);
+    // Forgets the costs of an account's lines (0: every account), for a reload.
+    void DropLineCostsUnlocked(int32_t account);
+    std::map<LineKey, LineCost> lineCosts;
+    // The 持仓盈亏 each fund line's available holds, by FundRowKey.
+    std::unordered_map<int32_t, double> floatingInAvailable;
 
     mutable std::mutex mutex;
     AccountMap localAccounts;

@@ -182,6 +182,7 @@ void AccountManager::LoadFundsAndPositions(int32_t tradeDate)
         // neither stay nor be added to.
         std::lock_guard<std::mutex> lock(mutex);
         localAccounts.RetireUnlocked(0);
+        DropLineCostsUnlocked(0);
     }
     // The log keeps one record a kind: it counts the rows of every account,
     // not those of whichever account came first.
@@ -221,6 +222,8 @@ AccountManager::DayTableCounts AccountManager::LoadAccountLines(int32_t tradeDat
         // The table lines replace what the account held, so loading twice
         // never doubles a position.
         localAccounts.RetireUnlocked(account);
+        // The running day's restore gives the lines their costs again.
+        DropLineCostsUnlocked(account);
         for (const Fund& fund : funds)
             if (IsAccountLoadedUnlocked(fund.Account))
                 localAccounts.GetOrCreateUnlocked(fund.Account)->AddFundUnlocked(fund);

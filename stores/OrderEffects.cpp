@@ -35,6 +35,53 @@ void Freeze(Fund& fund, double amount)
     fund.Available -= amount;
 }
 
+double MultiplierOf(INSTRUMENT instrument)
+{
+    return static_cast<double>(std::max(GetContractMultiplier(instrument), 1));
+}
+
+// What the contracts a close takes off its line carry: their share of the
+// line's open value and margin at the line's average, for at most as many
+// contracts as the line's cost is of. The order's own offset names the line.
+struct Closed
+{
+    int32_t quantity = 0;
+    double cost = 0.0;
+    double margin = 0.0;
+};
+
+Closed ClosedShare(const Order& order, int32_t quantity)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    if (!accounts || quantity <= 0)
+        return {};
+    Position1 line;
+    PositionSlotOfOrder(order.Direction, order.Offset, order.HedgeFlag, line);
+    const LineCost held = accounts->ReadLineCost(order.Account, order.Instrument, line.Slot);
+    if (held.quantity <= 0)
+        return {};
+    Closed closed;
+    closed.quantity = std::min(quantity, held.quantity);
+    if (closed.quantity == held.quantity) {
+        closed.cost = held.cost;
+        closed.margin = held.margin;
+    } else {
+        const double share = static_cast<double>(closed.quantity) / held.quantity;
+        closed.cost = held.cost * share;
+        closed.margin = held.margin * share;
+    }
+    return closed;
+}
+
+// The margin a close gives back: what its contracts took when they opened.
+// Contracts the line keeps no cost for (a line a server pushed) give back
+// their margin at the fill price.
+double ReleasedMargin(const Order& order, const Closed& closed, int32_t quantity, double price)
+{
+    const int32_t rest = quantity - closed.quantity;
+    return closed.margin + (rest > 0 ? CalcMargin(order.Account, order.Instrument, rest, price) : 0.0);
+}
+
 } // namespace
 
 bool IsCashSecurityClass(uint8_t securityClass)
@@ -176,10 +223,16 @@ void Trade::CalcFillEffect(const Order& order, Fund& fund, Position1& position) 
             fund.Frozen -= frozen;
             fund.Available += frozen - margin;
         } else {
-            // Closing releases margin back to what is free; it is not cash
-            // received, so the balance stays.
-            fund.Margin -= margin;
-            fund.Available += margin;
+            // A close gives back the margin its contracts took and books
+            // (close - open) x quantity x multiplier into the balance as
+            // 平仓盈亏; contracts without a known cost book none.
+            const Closed closed = ClosedShare(order, MatchedQuantity);
+            const double released = ReleasedMargin(order, closed, MatchedQuantity, t);
+            const double value = t * closed.quantity * MultiplierOf(order.Instrument) - closed.cost;
+            const double profit = IsLongSlot(position.Slot) ? value : -value;
+            fund.Margin -= released;
+            fund.Balance += profit;
+            fund.Available += released + profit;
         }
     } else if (cls == SECU_OPTION) {
         const double m = GetContractMultiplier(order.Instrument);
@@ -196,7 +249,8 @@ void Trade::CalcFillEffect(const Order& order, Fund& fund, Position1& position) 
             fund.Available += premium;
             fund.Frozen -= margin;
         } else if (!opening && order.Direction == Side_Buy) {
-            const double margin = Margin();
+            // The short gives back the margin it took.
+            const double margin = ReleasedMargin(order, ClosedShare(order, MatchedQuantity), MatchedQuantity, t);
             fund.Margin -= margin;
             fund.Available += margin + (p - t) * q * m;
             fund.Balance -= q * t * m;
@@ -207,4 +261,36 @@ void Trade::CalcFillEffect(const Order& order, Fund& fund, Position1& position) 
             fund.Available += premium;
         }
     }
+}
+
+bool FillLineCost(const Trade& trade, const Order& order, LineCostDelta& out)
+{
+    const SecuInfo* info = GetSecuInfoManager() ? GetSecuInfoManager()->Find(order.Instrument) : nullptr;
+    if (!info || (info->SecurityClass != SECU_FUTURES && info->SecurityClass != SECU_OPTION))
+        return false;
+    const int line = FundLineOf(*info);
+    Position1 slot;
+    PositionSlotOfOrder(order.Direction, order.Offset, order.HedgeFlag, slot);
+    out = LineCostDelta();
+    out.account = order.Account;
+    out.instrument = order.Instrument;
+    out.slot = slot.Slot;
+    out.fundKind = static_cast<uint8_t>(line);
+    out.marked = info->SecurityClass == SECU_FUTURES;
+    out.multiplier = MultiplierOf(order.Instrument);
+    out.price = trade.MatchedPrice;
+    const int32_t q = trade.MatchedQuantity;
+    if (IsOpening(info->SecurityClass, order.Direction, order.Offset)) {
+        out.quantity = q;
+        out.cost = trade.MatchedPrice * q * out.multiplier;
+        // Only a short option holds margin; a long one paid its premium.
+        const bool takesMargin = info->SecurityClass == SECU_FUTURES || order.Direction != Side_Buy;
+        out.margin = takesMargin ? trade.Margin() : 0.0;
+    } else {
+        const Closed closed = ClosedShare(order, q);
+        out.quantity = -closed.quantity;
+        out.cost = -closed.cost;
+        out.margin = -closed.margin;
+    }
+    return true;
 }

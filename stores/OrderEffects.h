@@ -7,10 +7,10 @@
 // records). The caller zeroes the deltas; both rules add to them, so a manual
 // deal runs both on one pair.
 //
-// Every rule keeps a fund line's Available equal to Balance - Frozen - Margin
-// when it was so before. Futures fills therefore only move margin between
-// Available and Margin and never touch Balance: the records carry no open
-// price, so realised futures profit is left to the valuation of positions.
+// Every rule keeps a fund line's Available equal to DynamicEquity - Frozen -
+// Margin when it was so before. A futures fill moves margin between Available
+// and Margin, and a close books its P&L against what its contracts were
+// opened at (the line's cost in the account store, FillLineCost below).
 
 // Sets the slot of a futures or options position by the side the order
 // takes: long for a buy to open and a sell to close, short otherwise
@@ -24,6 +24,15 @@ bool IsCashSecurityClass(uint8_t securityClass);
 bool AddsHoldingSellableLater(uint8_t securityClass, uint8_t direction, uint8_t offset);
 
 struct SecuInfo;
+struct LineCostDelta;
+
+// What a fill of the order does to the cost its futures or options line
+// carries (the account store's LineCost): an opening adds its quantity, its
+// open value (price x quantity x multiplier) and the margin it takes (none
+// for a long option); a close takes off the share of the line's open value
+// and margin that it closes, at the line's average. Read before the fill is
+// added. False (out unchanged) for other classes.
+bool FillLineCost(const Trade& trade, const Order& order, LineCostDelta& out);
 
 // A counter sells no more of a Shanghai or Shenzhen stock or fund (ETF) than
 // the account can sell now, its position's available quantity (shares bought

@@ -4,14 +4,19 @@
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
 #include "app/records/TradingRecords.h"
+#include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
 #include "stores/OrderEffects.h"
 #include "stores/OrderNumbering.h"
 #include "stores/OrderStore.h"
+#include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SimulatedExchange.h"
+#include "stores/TickStore.h"
+#include "stores/TradeAmounts.h"
+#include "stores/TradeNames.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -23,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -84,6 +90,38 @@ bool Exec(DatabaseManager& db, const QString& sql, const QVariantList& values)
     return RunPrepared(db, query, sql, values);
 }
 
+// A database of an earlier version has no day tables (only a new database
+// gets the whole schema): without them every write of the day fails and a
+// restart loses the day. Made as the schema makes them, in its dialect.
+void AddDayTables(DatabaseManager& db)
+{
+    const bool server = db.IsServerDatabase();
+    const QString integer = server ? QStringLiteral("INT") : QStringLiteral("INTEGER");
+    const QString big = server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+    const QString options = server ? QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4") : QString();
+    const QStringList tables = db.Connection().tables();
+    const QString orders =
+        QStringLiteral("CREATE TABLE sim_day_order (TradeDate %1 NOT NULL, OrderId %2 NOT NULL, Account %1 NOT NULL, "
+                       "Status %1 NOT NULL, Record BLOB NOT NULL, PRIMARY KEY (TradeDate, OrderId))%3")
+            .arg(integer, big, options);
+    const QString trades =
+        QStringLiteral("CREATE TABLE sim_day_trade (TradeDate %1 NOT NULL, Source %1 NOT NULL, TradeNo %1 NOT NULL, "
+                       "OrderId %2 NOT NULL, Account %1 NOT NULL, Record BLOB NOT NULL, ForCounter %1 NOT NULL "
+                       "DEFAULT 0, PRIMARY KEY (TradeDate, Source, TradeNo))%3")
+            .arg(integer, big, options);
+    for (const auto& table : {std::make_pair(QStringLiteral("sim_day_order"), orders),
+                              std::make_pair(QStringLiteral("sim_day_trade"), trades)}) {
+        if (tables.contains(table.first))
+            continue;
+        QSqlQuery query(db.Connection());
+        if (query.exec(table.second))
+            LOG_INFO("%s: made for the simulated exchange's day", table.first.toUtf8().constData());
+        else
+            LOG_WARN("%s: not made: %s", table.first.toUtf8().constData(),
+                     query.lastError().text().toUtf8().constData());
+    }
+}
+
 // A day table of an earlier version lacks the counter's mark: without the
 // column every fill written would fail, and a restart would lose the day.
 void AddCounterMark(DatabaseManager& db)
@@ -110,50 +148,80 @@ void AddErrorTable(DatabaseManager& db)
         LOG_WARN("sim_day_error: table not added: %s", query.lastError().text().toUtf8().constData());
 }
 
-// Writes what waits, on the connection's own thread.
-void Flush()
+// Takes what waits.
+void TakeWaiting(std::map<ORDER_ID, Order>& orders, std::map<uint64_t, DayTrade>& trades,
+                 std::map<ORDER_ID, TradeError>& errors)
 {
-    std::map<ORDER_ID, Order> orders;
-    std::map<uint64_t, DayTrade> trades;
-    std::map<ORDER_ID, TradeError> errors;
-    {
-        Pending& pending = Waiting();
-        std::lock_guard<std::mutex> lock(pending.mutex);
-        orders.swap(pending.orders);
-        trades.swap(pending.trades);
-        errors.swap(pending.errors);
-    }
-    DatabaseManager* db = OpenDatabase();
-    if (!db)
+    Pending& pending = Waiting();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    orders.swap(pending.orders);
+    trades.swap(pending.trades);
+    errors.swap(pending.errors);
+}
+
+// The refused orders' reasons.
+void WriteErrors(DatabaseManager& db, const std::map<ORDER_ID, TradeError>& errors)
+{
+    if (errors.empty())
         return;
+    AddErrorTable(db);
+    const int32_t today = GetToday();
+    for (const auto& item : errors)
+        Exec(db, QStringLiteral("replace into sim_day_error (TradeDate, OrderId, Record) values (?,?,?)"),
+             {today, static_cast<qlonglong>(item.first), Bytes(item.second)});
+}
+
+// The statements of what was taken; with stopAtFailure false at the first
+// that fails, else every one is tried (each failure is logged).
+bool WriteTaken(DatabaseManager& db, const std::map<ORDER_ID, Order>& orders,
+                const std::map<uint64_t, DayTrade>& trades, bool stopAtFailure)
+{
     const int32_t today = GetToday();
     OrderStore* store = OrderStore::Instance();
+    bool all = true;
     for (auto& item : orders) {
         // The store holds the latest state: a copy handed on before a later
         // one (another thread's) never writes the older state last.
         Order order = item.second;
         if (store)
             store->CopyOrder(item.first, order);
-        Exec(*db,
-             QStringLiteral("replace into sim_day_order (TradeDate, OrderId, Account, Status, Record) "
-                            "values (?,?,?,?,?)"),
-             {today, static_cast<qlonglong>(order.OrderId), order.Account, static_cast<int>(order.Status),
-              Bytes(order)});
+        all = Exec(db,
+                   QStringLiteral("replace into sim_day_order (TradeDate, OrderId, Account, Status, Record) "
+                                  "values (?,?,?,?,?)"),
+                   {today, static_cast<qlonglong>(order.OrderId), order.Account, static_cast<int>(order.Status),
+                    Bytes(order)}) && all;
+        if (!all && stopAtFailure)
+            return false;
     }
     for (const auto& item : trades) {
         const Trade& trade = item.second.trade;
-        Exec(*db,
-             QStringLiteral("replace into sim_day_trade (TradeDate, Source, TradeNo, OrderId, Account, Record, "
-                            "ForCounter) values (?,?,?,?,?,?,?)"),
-             {today, static_cast<int>(trade.Source), trade.TradeNo, static_cast<qlonglong>(trade.OrderId),
-              trade.Account, Bytes(trade), item.second.forCounter ? 1 : 0});
+        all = Exec(db,
+                   QStringLiteral("replace into sim_day_trade (TradeDate, Source, TradeNo, OrderId, Account, "
+                                  "Record, ForCounter) values (?,?,?,?,?,?,?)"),
+                   {today, static_cast<int>(trade.Source), trade.TradeNo, static_cast<qlonglong>(trade.OrderId),
+                    trade.Account, Bytes(trade), item.second.forCounter ? 1 : 0}) && all;
+        if (!all && stopAtFailure)
+            return false;
     }
-    if (!errors.empty())
-        AddErrorTable(*db);
-    for (const auto& item : errors)
-        Exec(*db, QStringLiteral("replace into sim_day_error (TradeDate, OrderId, Record) values (?,?,?)"),
-             {today, static_cast<qlonglong>(item.first), Bytes(item.second)});
+    return all;
 }
+
+// Writes what waits, on the connection's own thread.
+void Flush()
+{
+    std::map<ORDER_ID, Order> orders;
+    std::map<uint64_t, DayTrade> trades;
+    std::map<ORDER_ID, TradeError> errors;
+    TakeWaiting(orders, trades, errors);
+    if (DatabaseManager* db = OpenDatabase()) {
+        WriteTaken(*db, orders, trades, false);
+        WriteErrors(*db, errors);
+    }
+}
+
+// Set while a fill on the application's thread groups its writes: its
+// records wait for the group.
+thread_local int groupedWrites = 0;
 
 // The connection belongs to the application's thread: another thread's record
 // is written there, after what that thread has queued before.
@@ -161,7 +229,8 @@ void Schedule()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
-        Flush();
+        if (groupedWrites == 0)
+            Flush();
         return;
     }
     {
@@ -190,37 +259,110 @@ const SecuInfo* FindSecurity(INSTRUMENT id)
     return securities ? securities->Find(id) : nullptr;
 }
 
-// The margin saved with the running fund line; 0 when there is none.
-double SavedMargin(DatabaseManager& db, int32_t account)
+// The day's 静态权益 saved with the running futures line; NaN when none was
+// saved (a line of an earlier version).
+double SavedStartOfDay(DatabaseManager& db, int32_t account)
 {
     QSqlQuery query(db.Connection());
     query.setForwardOnly(true);
     if (!RunPrepared(db, query,
-                     QStringLiteral("select MarginOccupied from fund_account_fut_opt where TradeDate=? and Account=?"),
-                     {QStringLiteral("0"), account}))
-        return 0.0;
-    return query.next() ? query.value(0).toDouble() : 0.0;
+                     QStringLiteral("select BalanceBeginPerDay from fund_account_fut_opt where TradeDate=? and "
+                                    "Account=?"),
+                     {QStringLiteral("0"), account}) ||
+        !query.next() || query.value(0).isNull())
+        return std::nan("");
+    const double start = query.value(0).toDouble();
+    return start != 0.0 ? start : std::nan("");
 }
 
-// Each futures or options fund from its equity and saved margin, nothing
-// frozen: what the loaded line's available amount kept of an earlier run's
-// margin and orders is gone. The working orders freeze theirs again after.
-void SettleFunds(DatabaseManager& db, AccountManager& accounts)
+// A price for contracts saved without their cost (by an earlier version):
+// the previous day's settlement, else the last tick; 0 without either.
+double PriceForUncosted(INSTRUMENT instrument)
+{
+    if (const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance())
+        if (const PrevDayQuote* quote = quotes->Find(instrument))
+            if (std::isfinite(quote->Settle) && quote->Settle > 0.0)
+                return quote->Settle;
+    Tick tick;
+    const TickStore* ticks = TickStore::Instance();
+    if (ticks && ticks->Get(instrument, tick) && std::isfinite(tick.Last) && tick.Last > 0.0)
+        return tick.Last;
+    return 0.0;
+}
+
+// The costs, margins and marks saved with the account's running futures and
+// options lines.
+std::vector<LineCostDelta> SavedLineCosts(DatabaseManager& db, int32_t account)
+{
+    std::vector<LineCostDelta> lines;
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (!RunPrepared(db, query,
+                     QStringLiteral("select SecuCode, Direction, Hedge, Position, Margin, Cost, MarketValue from "
+                                    "position_fut_opt where TradeDate=? and Account=?"),
+                     {QStringLiteral("0"), QString::number(account)}))
+        return lines;
+    while (query.next()) {
+        const INSTRUMENT instrument = GetInstrumentId(ToLocal8(query.value(0).toString()).constData());
+        const SecuInfo* security = FindSecurity(instrument);
+        const double quantity = query.value(3).toDouble();
+        if (!security || !(quantity >= 1.0 && quantity < 2e9) ||
+            (security->SecurityClass != SECU_FUTURES && security->SecurityClass != SECU_OPTION))
+            continue;
+        LineCostDelta line;
+        line.account = account;
+        line.instrument = instrument;
+        line.slot = static_cast<uint8_t>(
+            PositionSlotOfDirectionHedge(query.value(1).toString(), query.value(2).toString()));
+        line.marked = security->SecurityClass == SECU_FUTURES;
+        line.fundKind = security->SecurityClass == SECU_OPTION &&
+                                (security->Market == MARKET_SSE || security->Market == MARKET_SZSE)
+                            ? AT_EtfOption
+                            : AT_Futures;
+        line.multiplier = std::max(GetContractMultiplier(instrument), 1);
+        line.quantity = static_cast<int32_t>(quantity);
+        line.margin = query.value(4).toDouble();
+        line.cost = query.value(5).toDouble();
+        const double value = query.value(6).toDouble();
+        line.price = value > 0.0 ? value / (line.quantity * line.multiplier) : 0.0;
+        if (!(line.cost > 0.0)) {
+            const double price = line.price > 0.0 ? line.price : PriceForUncosted(instrument);
+            if (!(price > 0.0)) {
+                LOG_WARN("The running line of %s in account %d has no cost and no price: its margin is not known",
+                         security->Code, account);
+                continue;
+            }
+            line.price = price;
+            line.cost = price * line.quantity * line.multiplier;
+            const bool takesMargin = line.marked || !IsLongSlot(line.slot);
+            line.margin = takesMargin ? CalcMargin(account, instrument, line.quantity, price) : 0.0;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Each futures or options fund as the running day left it: its lines' costs
+// and margins as saved, the day's 静态权益 when this day saved it, nothing
+// frozen (the working orders freeze theirs again after), and 可用 = 动态权益 -
+// 占用保证金. What the loaded line's available amount kept of an earlier
+// run's margin and orders is gone.
+void SettleFunds(DatabaseManager& db, AccountManager& accounts, bool sameDay)
 {
     std::vector<Fund> funds;
+    std::vector<Position1> positions;
     accounts.LocalAccounts().CopyFunds(funds);
-    for (const Fund& fund : funds) {
-        if (fund.AccountType == AT_Stock)
-            continue;
-        const double margin = SavedMargin(db, fund.Account);
-        Fund delta;
-        delta.Account = fund.Account;
-        delta.AccountType = fund.AccountType;
-        delta.Margin = margin - fund.Margin;
-        delta.Frozen = -fund.Frozen;
-        delta.Available = (fund.Balance - margin) - fund.Available;
-        accounts.AddFundDelta(delta);
-    }
+    accounts.LocalAccounts().CopyPositions(positions);
+    std::set<int32_t> ids;
+    for (const Fund& fund : funds)
+        if (fund.AccountType != AT_Stock)
+            ids.insert(fund.Account);
+    for (const Position1& position : positions)
+        if (position.Slot != PS_Stock)
+            ids.insert(position.Account);
+    for (int32_t account : ids)
+        accounts.RestoreLineCosts(account, SavedLineCosts(db, account),
+                                  sameDay ? SavedStartOfDay(db, account) : std::nan(""));
 }
 
 template <class Record>
@@ -311,6 +453,7 @@ int RestoreSimulatedDay()
     AccountManager* accounts = AccountManager::Instance();
     if (!db || !store || !accounts)
         return 0;
+    AddDayTables(*db);
     AddCounterMark(*db);
     AddErrorTable(*db);
     Flush();  // nothing of this run waits behind the restore
@@ -336,7 +479,7 @@ int RestoreSimulatedDay()
         return dateA != dateB ? dateA < dateB : a.TradeTime.GetMsOfDay() < b.TradeTime.GetMsOfDay();
     });
 
-    SettleFunds(*db, *accounts);
+    SettleFunds(*db, *accounts, !orders.empty() || !trades.empty());
     int filed = 0;
     for (const Order& order : orders) {
         KeepLocalNumbersAbove(order.OrderId);
@@ -386,6 +529,58 @@ int RestoreSimulatedDay()
     return filed;
 }
 
+GroupedDayWrites::GroupedDayWrites()
+{
+    ++groupedWrites;
+}
+
+GroupedDayWrites::~GroupedDayWrites()
+{
+    // What the group did not write (no group ran) is written now.
+    if (--groupedWrites == 0)
+        Schedule();
+}
+
+namespace {
+
+// What a group wrote, until it is known to be stored. A group that failed
+// keeps them for the next group only: written alone, a fill's records would
+// stand without its funds and positions.
+struct GroupRecords
+{
+    std::map<ORDER_ID, Order> orders;
+    std::map<uint64_t, DayTrade> trades;
+};
+thread_local GroupRecords groupRecords;
+
+} // namespace
+
+bool WriteWaitingDayRecords(DatabaseManager& db)
+{
+    std::map<ORDER_ID, Order> orders;
+    std::map<uint64_t, DayTrade> trades;
+    std::map<ORDER_ID, TradeError> errors;
+    TakeWaiting(orders, trades, errors);
+    // A refusal's reason stands alone: it is no part of a fill.
+    WriteErrors(db, errors);
+    // What waited is the later state of an order or fill a failed group kept.
+    for (auto& item : orders)
+        groupRecords.orders[item.first] = item.second;
+    for (auto& item : trades) {
+        DayTrade& kept = groupRecords.trades[item.first];
+        const bool forCounter = kept.forCounter || item.second.forCounter;
+        kept = item.second;
+        kept.forCounter = forCounter;
+    }
+    return WriteTaken(db, groupRecords.orders, groupRecords.trades, true);
+}
+
+void EndDayRecordsGroup(bool stored)
+{
+    if (stored)
+        groupRecords = GroupRecords();
+}
+
 void LoadDayFillsForCounter(std::vector<Trade>& out)
 {
     DatabaseManager* db = OpenDatabase();
@@ -405,4 +600,5 @@ void DropWaitingDayRecordsForTests()
     pending.orders.clear();
     pending.trades.clear();
     pending.errors.clear();
+    groupRecords = GroupRecords();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+class DatabaseManager;
 struct Order;
 struct Trade;
 struct TradeError;
@@ -38,6 +39,27 @@ void RecordDayOrderError(const TradeError& error);
 // filed again; its freeze is taken again for the reloaded fund only. The
 // number of orders filed. GUI thread.
 int RestoreSimulatedDay();
+
+// While one lives on the application's thread, the records made there wait
+// instead of being written at once, so that a fill writes its records with
+// the running funds and positions in one transaction (SimulatedExchange's
+// save). What no group wrote is written when the last one ends.
+class GroupedDayWrites
+{
+public:
+    GroupedDayWrites();
+    ~GroupedDayWrites();
+    GroupedDayWrites(const GroupedDayWrites&) = delete;
+    GroupedDayWrites& operator=(const GroupedDayWrites&) = delete;
+};
+
+// Writes what waits in the caller's open transaction on db; false at the
+// first statement that fails. What it wrote is kept until
+// EndDayRecordsGroup: when the group was not stored it waits for the next
+// group (never for a write of its own), which writes it with the later
+// records of the same orders and fills.
+bool WriteWaitingDayRecords(DatabaseManager& db);
+void EndDayRecordsGroup(bool stored);
 
 // Appends today's fills marked for the counter, in the order they were
 // numbered. GUI thread.

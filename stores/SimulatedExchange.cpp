@@ -14,6 +14,7 @@
 #include "stores/OrderStore.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SimulatedDay.h"
+#include "stores/TickStore.h"
 #include "stores/TradeNames.h"
 
 #include <QByteArray>
@@ -83,14 +84,6 @@ void KeepTheDay(ExchangeHandlers& handlers)
             RecordDayTrade(t);
         return taken;
     };
-    // The counter books the fills this exchange made: kept as such, so that
-    // one a restart found unsent still reaches it.
-    auto filled = std::move(handlers.filled);
-    handlers.filled = [filled](const Trade& t) {
-        RecordDayTrade(t, true);
-        if (filled)
-            filled(t);
-    };
 }
 
 std::shared_ptr<const ExchangeHandlers> Handlers()
@@ -112,20 +105,6 @@ const SecuInfo* FindSecurity(INSTRUMENT id)
 {
     const SecuInfoManager* securities = GetSecuInfoManager();
     return securities ? securities->Find(id) : nullptr;
-}
-
-// Adds the deltas to the account store and shows what changed.
-void ApplyDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta, const Position1& positionDelta)
-{
-    AccountManager* accounts = AccountManager::Instance();
-    if (!accounts)
-        return;
-    Fund* fund = accounts->AddFundDelta(fundDelta);
-    Position1* position = accounts->AddPositionDelta(positionDelta);
-    if (fund && handlers.fund)
-        handlers.fund(fund);
-    if (position && handlers.position)
-        handlers.position(position);
 }
 
 // Refuses an order as a counter does: the order goes out invalid, then its reason.
@@ -387,20 +366,60 @@ void ApplyPartDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta,
     }
 }
 
-// A fill of the order, part by part: what closes releases its margin, what
-// opens takes it.
+// A line opened while ticks arrive is marked at the last one at once; before
+// any, at its fill price.
+double FirstMark(INSTRUMENT instrument, double fillPrice)
+{
+    Tick tick;
+    const TickStore* ticks = TickStore::Instance();
+    if (ticks && ticks->Get(instrument, tick) && std::isfinite(tick.Last) && tick.Last > 0.0)
+        return tick.Last;
+    return fillPrice;
+}
+
+// Adds a fill's deltas with what it does to its lines' costs, in one step,
+// and shows what changed.
+void ApplyFillDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta,
+                     const std::vector<Position1>& positionDeltas, const std::vector<LineCostDelta>& costs)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    if (!accounts)
+        return;
+    std::vector<Position1*> positions;
+    Fund* fund = accounts->AddFillDeltas(fundDelta, positionDeltas, costs, positions);
+    if (fund && handlers.fund)
+        handlers.fund(fund);
+    for (Position1* position : positions)
+        if (position && handlers.position)
+            handlers.position(position);
+}
+
+// The change of the line's cost a fill part makes, when its class keeps one.
+void AddLineCost(const Trade& trade, const Order& part, std::vector<LineCostDelta>& costs)
+{
+    LineCostDelta cost;
+    if (!FillLineCost(trade, part, cost))
+        return;
+    cost.price = FirstMark(part.Instrument, trade.MatchedPrice);
+    costs.push_back(cost);
+}
+
+// A fill of the order, part by part: what closes gives back its margin and
+// books its P&L, what opens takes margin.
 void ApplyFill(const ExchangeHandlers& handlers, const Trade& trade, const Order& order, int32_t closing)
 {
     Fund fundDelta;
     std::vector<Position1> positionDeltas;
+    std::vector<LineCostDelta> costs;
     for (const Order& part : PartsOf(order, closing, trade.MatchedQuantity)) {
         Trade share = trade;
         share.MatchedQuantity = part.Quantity;
         Position1 delta;
         share.CalcFillEffect(part, fundDelta, delta);
         positionDeltas.push_back(delta);
+        AddLineCost(share, part, costs);
     }
-    ApplyPartDeltas(handlers, fundDelta, positionDeltas);
+    ApplyFillDeltas(handlers, fundDelta, positionDeltas, costs);
 }
 
 // Gives back what the unfilled rest of a cancelled order tied up.
@@ -438,23 +457,6 @@ QVariant Text(const QString& text)
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
-// Inserts a running line. When the server's answer was lost the line's key
-// tells whether it got in, and the log says which instead of leaving it open.
-void InsertLine(DatabaseManager& db, const QString& insert, const QString& key, const QVariantList& keys)
-{
-    QSqlError error;
-    if (db.Exec(insert, error) || !IsOutcomeUnknown(error))
-        return;
-    bool ran = false;
-    const bool stored = RowExists(db, key, keys, &ran);
-    if (!ran)
-        return;
-    if (stored)
-        LOG_WARN("the line is stored after all: %s", insert.toUtf8().constData());
-    else
-        LOG_WARN("the line is not stored: %s", insert.toUtf8().constData());
-}
-
 // Runs a prepared statement on the manager's query; a failure is logged.
 bool ExecPrepared(DatabaseManager& db, const QString& sql, const QVariantList& values)
 {
@@ -462,7 +464,8 @@ bool ExecPrepared(DatabaseManager& db, const QString& sql, const QVariantList& v
     return query && RunPrepared(db, *query, sql, values);
 }
 
-void SaveFund(DatabaseManager& db, const Fund& fund)
+// The line's statements; false when one fails.
+bool WriteFund(DatabaseManager& db, const Fund& fund)
 {
     bool ok = false;
     if (fund.AccountType == AT_Stock) {
@@ -477,13 +480,12 @@ void SaveFund(DatabaseManager& db, const Fund& fund)
         const QVariantList keys{Text(row.TradeDate), row.Account};
         const bool exists = RowExists(db, key, keys, &ok);
         if (!ok)
-            return;
+            return false;
         if (!exists) {
             QString sql;
-            InsertLine(db, InsertFundAccountStock(row, sql, QString()), key, keys);
-            return;
+            return db.Exec(InsertFundAccountStock(row, sql, QString()));
         }
-        ExecPrepared(db,
+        return ExecPrepared(db,
                      QStringLiteral(
                          "update fund_account_stock set SecurityFundAccountCode =?, FundBalanceCurrent=?,"
                          "FrozenAmount=?,PendingAmount=?, FundAvail=?,TradeAmount=?,DepositWithdrawal=?,"
@@ -497,26 +499,28 @@ void SaveFund(DatabaseManager& db, const Fund& fund)
                       Money(row.Brokerage), Money(row.TransferFee), Money(row.ManagementFee),
                       Money(row.CommissionFee), Money(row.OtherFee), Money(row.DueInterest),
                       Money(row.ActualInterest), Text(row.Currency), Text(row.TradeDate), row.Account});
-        return;
     }
 
     FundAccountFutOptRow row;
     row.Account = fund.Account;
     row.TradeDate = kRunningDate;
     row.MarginOccupied = fund.Margin;
+    // The balance holds the day's 平仓盈亏 and premiums; 持仓盈亏 follows from
+    // the saved lines' costs and marks. The day's start goes with them, so a
+    // restart the same day shows the same 权益 and 今日盈亏.
     row.ClientEquity = fund.Balance;
+    row.BalanceBeginPerDay = fund.InitialEquity;
     row.FundAvail = fund.Available;
     const QString key = QStringLiteral("select * from fund_account_fut_opt where TradeDate=? and Account=?");
     const QVariantList keys{Text(row.TradeDate), row.Account};
     const bool exists = RowExists(db, key, keys, &ok);
     if (!ok)
-        return;
+        return false;
     if (!exists) {
         QString sql;
-        InsertLine(db, InsertFundAccountFutOpt(row, sql, QString()), key, keys);
-        return;
+        return db.Exec(InsertFundAccountFutOpt(row, sql, QString()));
     }
-    ExecPrepared(
+    return ExecPrepared(
         db,
         QStringLiteral(
             "update fund_account_fut_opt set BalanceBeginPerDay=?,BalanceBeginPerDeal=?, DepositWithdrawal=?,"
@@ -572,7 +576,7 @@ bool DropOtherCodeForms(DatabaseManager& db, const QString& table, const Positio
 }
 
 // The line's statements; false at the first that fails.
-bool WritePosition(DatabaseManager& db, const Position1& position)
+bool WritePosition(DatabaseManager& db, const Position1& position, const LineCost& cost)
 {
     bool ok = false;
     const QString account = QString::number(position.Account);
@@ -615,6 +619,16 @@ bool WritePosition(DatabaseManager& db, const Position1& position)
     row.Position = position.Total;
     row.Available = position.Total;
     row.Frozen = 0.0;
+    // What the open contracts cost and hold, and their mark, for the restore.
+    if (cost.quantity > 0) {
+        row.Cost = cost.cost;
+        row.Margin = cost.margin;
+        if (cost.mark > 0.0) {
+            row.MarketValue = cost.mark * cost.quantity * cost.multiplier;
+            const double floating = row.MarketValue - cost.cost;
+            row.FloatingPLDeal = IsLongSlot(position.Slot) ? floating : -floating;
+        }
+    }
     if (!DropOtherCodeForms(
             db, QStringLiteral("position_fut_opt"), position, code,
             {{QStringLiteral("Direction"), Text(row.Direction)}, {QStringLiteral("Hedge"), Text(row.Hedge)}}))
@@ -672,13 +686,19 @@ void TellUser(const QString& text)
                               Qt::QueuedConnection);
 }
 
-// The drop of the line's other code forms and its own row stand or fall
-// together: a drop without the row would lose the position.
-void SavePosition(DatabaseManager& db, const Position1& position)
+// A fill's day rows (its order, its trade with the counter's mark), every
+// running fund and position line: one transaction, so that nothing of a fill
+// is stored without the rest (a filled order without its fill, a fill without
+// its position, half of a close-first fill). A group that fails leaves the
+// earlier stored state whole; the store keeps the fill and the next save
+// writes it all again.
+void SaveGroup(DatabaseManager& db, const std::vector<Fund>& funds, const std::vector<Position1>& positions,
+               const std::vector<LineCost>& costs)
 {
-    const QString what = QStringLiteral("of the position line of account %1").arg(position.Account);
+    const QString what = QStringLiteral("of the running lines and the day's records");
     if (!db.Transaction()) {
         BeginFailed(db, what);
+        EndDayRecordsGroup(false);
         return;
     }
     // Set after the begin, which may have reopened the session.
@@ -689,22 +709,28 @@ void SavePosition(DatabaseManager& db, const Position1& position)
         if (bounded && db.Connection().isOpen())
             db.Exec(QStringLiteral("set session innodb_lock_wait_timeout = default"));
     };
-    if (!WritePosition(db, position)) {
-        // The line's writes run on the shared query: its error says whether a lock was waited for.
+    bool written = WriteWaitingDayRecords(db);
+    for (size_t i = 0; written && i < funds.size(); ++i)
+        written = WriteFund(db, funds[i]);
+    for (size_t i = 0; written && i < positions.size(); ++i)
+        written = WritePosition(db, positions[i], costs[i]);
+    if (!written) {
+        // The writes run on the shared query: its error says whether a lock was waited for.
         QSqlQuery* query = db.GetQuery();
         const bool locked = query && query->lastError().nativeErrorCode() == QLatin1String("1205");
         RollBackGroup(db);
+        EndDayRecordsGroup(false);
         unbound();
         if (locked) {
-            LOG_CRITICAL("the position line of account %d is locked by an earlier session; not saved this time",
-                         position.Account);
+            LOG_CRITICAL("the running lines are locked by an earlier session; not saved this time");
             TellUser(PositionLockedText());
         }
         return;
     }
-    // An unknown outcome needs no more than its log line: the line holds the
-    // position's total, so the next save sets it right either way.
-    CommitOrRollBack(db, what + QStringLiteral("; the next save writes it again"));
+    // An unknown outcome needs no more than its log line: the lines hold the
+    // totals, so the next save sets them right either way.
+    const CommitResult result = CommitOrRollBack(db, what + QStringLiteral("; the next save writes them again"));
+    EndDayRecordsGroup(result.outcome != WriteOutcome::Failed);
     unbound();
 }
 
@@ -811,6 +837,8 @@ void MockOrderSuccess(Order& order)
         return;
     }
     trade.MatchedQuantity = taken.unfilled;
+    // The fill's records wait for the save below: one write of the whole.
+    GroupedDayWrites grouped;
     order.Status = OS_Filled;
     order.Unfilled = 0;
     const auto handlers = Handlers();
@@ -821,6 +849,9 @@ void MockOrderSuccess(Order& order)
     Order filled;
     trade.ToOrder(filled);
     ApplyFill(*handlers, trade, filled, ClosingLeft(taken.closing, taken.quantity, taken.unfilled));
+    // The counter books the fills this exchange made: kept as such, so that
+    // one a restart found unsent still reaches it.
+    RecordDayTrade(trade, true);
     SaveLocalFundsAndPositions();
     if (handlers->filled)
         handlers->filled(trade);
@@ -886,6 +917,7 @@ bool ApplyManualTrade(Trade& trade)
         return false;
     }
 
+    GroupedDayWrites grouped;
     const auto handlers = Handlers();
     if (!handlers->trade(trade)) {
         LOG_WARN("Trade %d is known already: its fund and position effect is not applied again.", trade.TradeNo);
@@ -898,7 +930,9 @@ bool ApplyManualTrade(Trade& trade)
     Position1 positionDelta;
     placed.CalcSubmitEffect(*security, fundDelta, positionDelta);
     trade.CalcFillEffect(placed, fundDelta, positionDelta);
-    ApplyDeltas(*handlers, fundDelta, positionDelta);
+    std::vector<LineCostDelta> costs;
+    AddLineCost(trade, placed, costs);
+    ApplyFillDeltas(*handlers, fundDelta, {positionDelta}, costs);
     SaveLocalFundsAndPositions();
     return true;
 }
@@ -915,11 +949,10 @@ void SaveLocalFundsAndPositions()
     std::vector<Position1> positions;
     accounts->LocalAccounts().CopyFunds(funds);
     accounts->LocalAccounts().CopyPositions(positions);
-
-    for (const Fund& fund : funds)
-        SaveFund(*db, fund);
+    std::vector<LineCost> costs;
     for (const Position1& position : positions)
-        SavePosition(*db, position);
+        costs.push_back(accounts->ReadLineCost(position.Account, position.Instrument, position.Slot));
+    SaveGroup(*db, funds, positions, costs);
 }
 
 void ClearSimulatedBookForTests()

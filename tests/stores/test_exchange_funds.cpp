@@ -32,6 +32,8 @@ constexpr int32_t kAccount = 10001;
 constexpr double kPrice = 3500.0;
 constexpr double kLotMargin = 300 * 3500.0 * 0.12;  // 126,000
 
+Order IfOrder(uint8_t direction, uint8_t offset, int32_t quantity);
+
 class ExchangeFunds : public ::testing::Test
 {
 protected:
@@ -81,6 +83,17 @@ protected:
         TradeAccount* account = accounts.LocalAccounts().Find(kAccount);
         Position1* position = account ? account->FindPosition(kFutures, slot) : nullptr;
         return position ? accounts.LocalAccounts().Read(*position) : Position1{};
+    }
+    // An IF order at a price of its own, accepted and filled.
+    Order FillAt(uint8_t direction, uint8_t offset, double price, int32_t quantity)
+    {
+        Order order = IfOrder(direction, offset, quantity);
+        order.Price = price;
+        MockSubmitOrder(order);
+        EXPECT_EQ(order.Status, OS_Reported) << ReasonOf(order.OrderId).toStdString();
+        if (order.Status == OS_Reported)
+            MockOrderSuccess(order);
+        return order;
     }
     QString ReasonOf(ORDER_ID id)
     {
@@ -316,4 +329,115 @@ TEST_F(ExchangeFunds, ACloseFirstOrderIsHeldToTheFundsOfItsOpeningPart)
     EXPECT_EQ(PositionOf(PS_ShortSpeculation).Frozen, 0);
     EXPECT_EQ(PositionOf(PS_ShortSpeculation).Unfilled, 0);
     EXPECT_EQ(PositionOf(PS_LongSpeculation).Unfilled, 0);
+}
+
+// A futures counter's books of a round trip, on 1,000,000 of equity at 12 %
+// (x 300): a close gives back the margin its contracts took when they opened
+// and books (close - open) x quantity x 300 as 平仓盈亏. Before any tick the
+// last fill's price is the mark of what stays open.
+// - long 1 at 3,400 (122,400 taken), sold to close at 3,600: nothing held,
+//   no margin, 权益 = 可用 = 1,000,000 + 200 x 300 = 1,060,000;
+// - short 1 at 3,400, bought back at 3,600: 1,000,000 - 60,000 = 940,000;
+// - long 1 at 3,400 and 1 at 3,600 (252,000 taken), 1 sold at 3,600: the
+//   average lot gives back 126,000 and opened at 3,500 (30,000 gained); the
+//   other, marked at 3,600, gains 30,000 more: 权益 1,060,000, margin
+//   126,000, 可用 934,000.
+struct RoundTripCase
+{
+    const char* name;
+    uint8_t openSide;
+    std::vector<double> opens;  // one contract at each price
+    double close;               // one contract closed at this price
+    double margin, balance, dynamic, available;
+};
+
+class RoundTrip : public ExchangeFunds, public ::testing::WithParamInterface<RoundTripCase>
+{
+};
+
+TEST_P(RoundTrip, ACloseGivesBackTheMarginItsContractsTookAndBooksItsProfit)
+{
+    const RoundTripCase& c = GetParam();
+    AddFund(AT_Futures, 1000000.0);
+    for (double price : c.opens)
+        FillAt(c.openSide, OF_Open, price, 1);
+    const uint8_t held = c.openSide == Side_Buy ? PS_LongSpeculation : PS_ShortSpeculation;
+    FillAt(c.openSide == Side_Buy ? Side_Sell : Side_Buy, OF_Close, c.close, 1);
+
+    const Fund fund = FundOf(AT_Futures);
+    EXPECT_EQ(PositionOf(held).Total, static_cast<int32_t>(c.opens.size()) - 1);
+    EXPECT_NEAR(fund.Margin, c.margin, 0.005);
+    EXPECT_NEAR(fund.Frozen, 0.0, 0.005);
+    EXPECT_NEAR(fund.Balance, c.balance, 0.005);
+    EXPECT_NEAR(fund.DynamicEquity, c.dynamic, 0.005);
+    EXPECT_NEAR(fund.Available, c.available, 0.005);
+    EXPECT_NEAR(fund.TodayPL, c.dynamic - 1000000.0, 0.005);
+    EXPECT_NEAR(fund.InitialEquity, 1000000.0, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExchangeFunds, RoundTrip,
+    ::testing::Values(RoundTripCase{"long_closed_higher", Side_Buy, {3400.0}, 3600.0, 0.0, 1060000.0, 1060000.0,
+                                    1060000.0},
+                      RoundTripCase{"short_closed_higher", Side_Sell, {3400.0}, 3600.0, 0.0, 940000.0, 940000.0,
+                                    940000.0},
+                      RoundTripCase{"one_of_two_lots_closed_at_the_average", Side_Buy, {3400.0, 3600.0}, 3600.0,
+                                    126000.0, 1030000.0, 1060000.0, 934000.0}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+// 动态权益 moves with the ticks of what is open: 1 IF opened at 3,400 on
+// 1,000,000, marked at 3,500, gains 100 x 300 = 30,000 long and loses as
+// much short; 可用 = 动态权益 - 122,400.
+TEST_F(ExchangeFunds, DynamicEquityMovesWithTheMarksOfWhatIsOpen)
+{
+    const struct { uint8_t side; double mark; double dynamic; } cases[] = {
+        {Side_Buy, 3500.0, 1030000.0},
+        {Side_Sell, 3500.0, 970000.0},
+        {Side_Buy, 3400.0, 1000000.0},
+    };
+    for (const auto& c : cases) {
+        AccountManager store(QString(), false);
+        Fund fund;
+        fund.Account = kAccount;
+        fund.AccountType = AT_Futures;
+        fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = 1000000.0;
+        ASSERT_TRUE(store.LocalAccounts().AddFund(fund));
+        FillAt(c.side, OF_Open, 3400.0, 1);
+        std::vector<Fund*> changed;
+        EXPECT_EQ(store.MarkPrice(kFutures, c.mark, changed), c.mark != 3400.0) << c.mark;
+        const Fund marked = store.LocalAccounts().Read(*store.LocalAccounts().FindFund(kAccount, AT_Futures));
+        EXPECT_NEAR(marked.DynamicEquity, c.dynamic, 0.005) << int(c.side) << " at " << c.mark;
+        EXPECT_NEAR(marked.Available, c.dynamic - 122400.0, 0.005) << int(c.side) << " at " << c.mark;
+        EXPECT_NEAR(marked.TodayPL, c.dynamic - 1000000.0, 0.005) << int(c.side) << " at " << c.mark;
+        EXPECT_NEAR(marked.Balance, 1000000.0, 0.005) << "nothing closed";
+        EXPECT_EQ(changed.size(), c.mark != 3400.0 ? 1u : 0u);
+    }
+}
+
+// A mark that takes 可用 below 0 leaves it there: 200,000 of equity, 1 IF
+// long at 3,400 (122,400 taken), marked at 3,100 loses 90,000: 动态权益
+// 110,000, 可用 -12,400. Nothing is closed by force; no contract opens until
+// 可用 is back, but the close goes, and books the loss: 权益 = 可用 = 110,000.
+TEST_F(ExchangeFunds, AMarkBelowZeroStopsOpeningsButNotTheClose)
+{
+    AddFund(AT_Futures, 200000.0);
+    FillAt(Side_Buy, OF_Open, 3400.0, 1);
+    std::vector<Fund*> changed;
+    ASSERT_TRUE(accounts.MarkPrice(kFutures, 3100.0, changed));
+    EXPECT_NEAR(FundOf(AT_Futures).DynamicEquity, 110000.0, 0.005);
+    EXPECT_NEAR(FundOf(AT_Futures).Available, -12400.0, 0.005);
+    EXPECT_EQ(PositionOf(PS_LongSpeculation).Total, 1) << "no forced close";
+
+    Order open = IfOrder(Side_Buy, OF_Open, 1);
+    open.Price = 3100.0;
+    MockSubmitOrder(open);
+    EXPECT_EQ(open.Status, OS_Invalid);
+    EXPECT_EQ(ReasonOf(open.OrderId), QString::fromUtf8("可用资金不足：需要保证金111600.00，可用-12400.00"));
+
+    FillAt(Side_Sell, OF_Close, 3100.0, 1);
+    const Fund fund = FundOf(AT_Futures);
+    EXPECT_NEAR(fund.Margin, 0.0, 0.005);
+    EXPECT_NEAR(fund.Balance, 110000.0, 0.005);
+    EXPECT_NEAR(fund.DynamicEquity, 110000.0, 0.005);
+    EXPECT_NEAR(fund.Available, 110000.0, 0.005);
 }

@@ -6,6 +6,7 @@
 
 #include "StoreTestSupport.h"
 #include "TradingTestSupport.h"
+#include "stores/AccountManager.h"
 #include "stores/FeeMarginStore.h"
 #include "stores/OpenDiskInfoLog.h"
 
@@ -151,37 +152,55 @@ TEST(OrderEffects, TableOfCases)
     }
 }
 
-// A futures position opened and closed again: the margin comes back to what is
-// free and the balance does not grow by it. These rules book no profit and no
-// fees (the records carry no open price), so the balance does not move at all.
-TEST(OrderEffects, FuturesRoundTripLeavesTheBalanceAlone)
+// A futures position of 2 opened and closed again through the account store,
+// which keeps what the contracts cost (margin rate 1, x 300): the close gives
+// back the margin they took at the opening price, 2 x 4,000 x 300 = 2,400,000,
+// and books (close - open) x 2 x 300 into the balance, for a long and the
+// opposite for a short. Nothing is left in margin, and what is free is the
+// profit.
+TEST(OrderEffects, FuturesRoundTripGivesBackItsMarginAndBooksItsProfit)
 {
     Securities securities;
-    const struct { const char* name; uint8_t openSide; double open; double close; double margin; double available; } cases[] = {
-        // margin and available: what stays after the round trip
-        {"long, same price", 0, 4000, 4000, 0, 0},
-        {"long, closed higher", 0, 4000, 4100, -60000, 60000},
-        {"short, closed lower", 1, 4000, 3900, 60000, -60000},
+    const struct { const char* name; uint8_t openSide; double open; double close; double profit; } cases[] = {
+        {"long, same price", 0, 4000, 4000, 0},
+        {"long, closed higher", 0, 4000, 4100, 60000},
+        {"short, closed lower", 1, 4000, 3900, 60000},
+        {"short, closed higher", 1, 4000, 4100, -60000},
     };
     for (const auto& c : cases) {
-        Fund fund;
-        Position1 position;
+        AccountManager store(QString(), false);
+        Fund start;
+        start.Account = 10001;
+        start.AccountType = AT_Futures;
+        ASSERT_TRUE(store.LocalAccounts().AddFund(start));
         const uint8_t closeSide = c.openSide == 0 ? 1 : 0;
-        Apply(MakeOrder(kFutures, c.openSide, OF_Open, 1, c.open, 2), c.open, Step::Both, fund, position);
-        Position1 closing;
-        Apply(MakeOrder(kFutures, closeSide, OF_Close, 1, c.close, 2), c.close, Step::Both, fund, closing);
+        Position1 opening, closing;
+        for (const auto& step : {std::make_pair(MakeOrder(kFutures, c.openSide, OF_Open, 1, c.open, 2), &opening),
+                                 std::make_pair(MakeOrder(kFutures, closeSide, OF_Close, 1, c.close, 2), &closing)}) {
+            Fund fund;
+            Apply(step.first, step.first.Price, Step::Both, fund, *step.second);
+            Trade trade;
+            step.first.ToTrade(trade);
+            trade.MatchedPrice = step.first.Price;
+            trade.MatchedQuantity = step.first.Quantity;
+            LineCostDelta cost;
+            ASSERT_TRUE(FillLineCost(trade, step.first, cost));
+            std::vector<Position1*> stored;
+            ASSERT_NE(store.AddFillDeltas(fund, {*step.second}, {cost}, stored), nullptr);
+        }
+        const Fund fund = store.LocalAccounts().Read(*store.LocalAccounts().FindFund(10001, AT_Futures));
         std::ostringstream what;
         what << c.name << ": open " << c.open << " close " << c.close << " -> balance " << fund.Balance
              << " available " << fund.Available << " frozen " << fund.Frozen << " margin " << fund.Margin;
-        EXPECT_NEAR(fund.Balance, 0.0, kTolerance) << what.str();
+        EXPECT_NEAR(fund.Balance, c.profit, kTolerance) << what.str();
         EXPECT_NEAR(fund.Frozen, 0.0, kTolerance) << what.str();
-        // Margin is released at the closing price; what was taken at the
-        // opening price differs by the price move.
-        EXPECT_NEAR(fund.Margin, c.margin, kTolerance) << what.str();
-        EXPECT_NEAR(fund.Available, c.available, kTolerance) << what.str();
-        EXPECT_EQ(position.Slot, closing.Slot) << what.str();  // the close touches the opened slot
-        EXPECT_EQ(position.Total + closing.Total, 0) << what.str();
-        EXPECT_EQ(position.Unfilled + closing.Unfilled, 0) << what.str();
+        EXPECT_NEAR(fund.Margin, 0.0, kTolerance) << what.str();
+        EXPECT_NEAR(fund.Available, c.profit, kTolerance) << what.str();
+        EXPECT_NEAR(fund.DynamicEquity, c.profit, kTolerance) << what.str();
+        EXPECT_EQ(opening.Slot, closing.Slot) << what.str();  // the close touches the opened slot
+        EXPECT_EQ(opening.Total + closing.Total, 0) << what.str();
+        EXPECT_EQ(opening.Unfilled + closing.Unfilled, 0) << what.str();
+        EXPECT_EQ(store.ReadLineCost(10001, kFutures, opening.Slot).quantity, 0) << what.str();
     }
 }
 

@@ -813,7 +813,7 @@ TEST_P(SimulatedExchangeDb, PositionLineIsStoredOnceWhenTheCommitAnswerIsLost)
     EXPECT_TRUE(proxy.CutDone());
     EXPECT_EQ(proxy.Forwarded(), 1) << "the commit was sent again";
     const QString log = TestLog::MessagesSince(mark).join('\n');
-    EXPECT_TRUE(log.contains("sql outcome unknown :commit of the position line")) << log.toStdString();
+    EXPECT_TRUE(log.contains("sql outcome unknown :commit of the running lines")) << log.toStdString();
     EXPECT_FALSE(log.contains("sql error")) << log.toStdString();
     ASSERT_TRUE(manager.Reopen());
     const auto lines = Rows("select Position from position_stock");
@@ -875,7 +875,7 @@ TEST_P(SimulatedExchangeDb, PositionLineLockedByACutSessionIsToldPlainly)
               QString::fromUtf8("持仓记录正被一个已中断的早先连接锁定，本次持仓未能保存，请稍后再试。"));
     const QString log = TestLog::MessagesSince(mark).join('\n');
     EXPECT_TRUE(log.contains("errcode = 1205")) << log.toStdString();
-    EXPECT_TRUE(log.contains("the position line of account")) << log.toStdString();
+    EXPECT_TRUE(log.contains("the running lines are locked by an earlier session")) << log.toStdString();
     // The bound is the save's alone: the session is back at the server's own wait.
     const auto wait = Rows("select @@session.innodb_lock_wait_timeout = @@global.innodb_lock_wait_timeout");
     ASSERT_EQ(wait.size(), 1u);
@@ -1173,6 +1173,128 @@ TEST_P(SimulatedDayDb, AnEarlierDayTableTakesTheCountersMark)
     LoadDayFillsForCounter(fills);
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0].OrderId, buy.OrderId);
+}
+
+// The futures account as a counter keeps it, across a same-day restart
+// (IF2106, x 300, margin rate 1): bought 1 at 1,000 (300,000 taken) and 1 at
+// 1,100 (330,000), 1 sold to close at 1,200. The close gives back the
+// average lot's 315,000 and books 1,200 x 300 - 315,000 = 45,000; the lot
+// left, marked at its last fill (1,200), gains 45,000 more. A buy of 1 at
+// 1,000 works (300,000 frozen). 权益 3,000,000 + 45,000 + 45,000 =
+// 3,090,000, 占用保证金 315,000, 可用 3,090,000 - 315,000 - 300,000 =
+// 2,475,000; a tick at 1,250 then adds 15,000 to both.
+TEST_P(SimulatedDayDb, ASameDayRestartShowsTheSameEquityMarginAndAvailable)
+{
+    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 1000.0, 1));
+    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 1100.0, 1));
+    Fill(MakeOrder(kFutures, Side_Sell, OF_Close, 1200.0, 1));
+    Order working = MakeOrder(kFutures, Side_Buy, OF_Open, 1000.0, 1);
+    MockSubmitOrder(working);
+    ASSERT_EQ(working.Status, OS_Reported);
+
+    const auto expect = [](const Fund& fund, double dynamic, double available, const char* when) {
+        EXPECT_NEAR(fund.InitialEquity, 3000000.0, 0.005) << when;
+        EXPECT_NEAR(fund.Balance, 3045000.0, 0.005) << when;
+        EXPECT_NEAR(fund.DynamicEquity, dynamic, 0.005) << when;
+        EXPECT_NEAR(fund.TodayPL, dynamic - 3000000.0, 0.005) << when;
+        EXPECT_NEAR(fund.Margin, 315000.0, 0.005) << when;
+        EXPECT_NEAR(fund.Frozen, 300000.0, 0.005) << when;
+        EXPECT_NEAR(fund.Available, available, 0.005) << when;
+    };
+    expect(x->FundOf(AT_Futures), 3090000.0, 2475000.0, "before the restart");
+    x->start.Restart();
+    Restarted day;
+    expect(day.FundOf(AT_Futures), 3090000.0, 2475000.0, "after the restart");
+    EXPECT_EQ(day.PositionOf(kFutures, PS_LongSpeculation).Total, 1);
+    std::vector<Fund*> changed;
+    EXPECT_TRUE(day.accounts.MarkPrice(kFutures, 1250.0, changed));
+    expect(day.FundOf(AT_Futures), 3105000.0, 2490000.0, "marked at 1,250 after the restart");
+
+    // The last lot closed at 1,250 after the restart: 1,250 x 300 - 315,000
+    // more booked, no margin left.
+    Order close = MakeOrder(kFutures, Side_Sell, OF_Close, 1250.0, 1);
+    MockSubmitOrder(close);
+    MockOrderSuccess(close);
+    const Fund closed = day.FundOf(AT_Futures);
+    EXPECT_NEAR(closed.Margin, 0.0, 0.005);
+    EXPECT_NEAR(closed.Balance, 3105000.0, 0.005);
+    EXPECT_NEAR(closed.DynamicEquity, 3105000.0, 0.005);
+    EXPECT_NEAR(closed.Available, 3105000.0 - 300000.0, 0.005);
+}
+
+// A database of the earlier version has no day tables: the first start makes
+// them, in the database's dialect, with no critical line, and the day is kept.
+TEST_P(SimulatedDayDb, AnEarlierDatabaseGainsTheDayTablesAtStart)
+{
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE sim_day_order"))) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE sim_day_trade"))) << q.lastError().text().toStdString();
+    }
+    const int mark = TestLog::Mark();
+    EXPECT_EQ(RestoreSimulatedDay(), 0);
+    Order buy = MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100);
+    MockSubmitOrder(buy);
+    MockOrderSuccess(buy);
+    for (const QString& line : TestLog::LinesSince(mark)) {
+        QChar level;
+        QString message;
+        if (TestLog::ParseLine(line, &level, &message)) {
+            EXPECT_NE(level, QChar('C')) << message.toStdString();
+        }
+    }
+    const QStringList tables = GetDatabase()->Connection().tables();
+    EXPECT_TRUE(tables.contains("sim_day_order") && tables.contains("sim_day_trade")) << tables.join(',').toStdString();
+    x->start.Restart();
+    Restarted day;
+    EXPECT_EQ(day.StatusOf(buy.OrderId), OS_Filled);
+    std::vector<Trade> fills;
+    LoadDayFillsForCounter(fills);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].OrderId, buy.OrderId);
+}
+
+// One fill, one write: the order's state, its fill with the counter's mark,
+// the funds and the positions go in one transaction. A position write that
+// fails leaves nothing of the fill stored: the order row as accepted, no
+// fill, the running lines as before. The next save writes all of it.
+TEST_P(SimulatedDayDb, AFillIsStoredWholeOrNotAtAll)
+{
+    Order buy = MakeOrder(kFutures, Side_Buy, OF_Open, 1000.0, 1);
+    MockSubmitOrder(buy);
+    ASSERT_EQ(buy.Status, OS_Reported);
+    const auto status = [&] {
+        const auto rows = Rows(QStringLiteral("select Status from sim_day_order where OrderId=%1").arg(buy.OrderId));
+        return rows.size() == 1 ? rows[0][0].toInt() : -1;
+    };
+    ASSERT_EQ(status(), OS_Reported);
+    QString error;
+    ASSERT_TRUE(TestDb::RefuseWrites(db->manager(), "INSERT", "position_fut_opt", &error)) << error.toStdString();
+
+    MockOrderSuccess(buy);
+    EXPECT_EQ(x->PositionOf(kFutures, PS_LongSpeculation).Total, 1) << "the store keeps the fill";
+    EXPECT_EQ(status(), OS_Reported) << "the filled state went with the rest";
+    EXPECT_TRUE(Rows("select TradeNo from sim_day_trade").empty());
+    EXPECT_TRUE(Rows("select Account from fund_account_fut_opt").empty());
+    EXPECT_TRUE(Rows("select Account from fund_account_stock").empty());
+    EXPECT_TRUE(Rows("select Account from position_fut_opt").empty());
+
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_insert_position_fut_opt")))
+            << q.lastError().text().toStdString();
+    }
+    SaveLocalFundsAndPositions();
+    EXPECT_EQ(status(), OS_Filled);
+    const auto fills = Rows("select ForCounter from sim_day_trade");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0][0].toInt(), 1) << "the counter's mark";
+    const auto lines = Rows("select Position, Margin, Cost from position_fut_opt");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0][0].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(lines[0][1].toDouble(), 300000.0);
+    EXPECT_DOUBLE_EQ(lines[0][2].toDouble(), 300000.0);
+    EXPECT_EQ(Rows("select Account from fund_account_fut_opt").size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SimulatedDayDb, ::testing::Values(Backend::SQLite, Backend::MariaDB),

@@ -1,0 +1,160 @@
+// The account store's line costs: what the open contracts of each futures and
+// options line were opened at and the margin they took, their marks, and the
+// equity of the fund lines that follows from them.
+
+#include "stores/AccountManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+bool Usable(double price)
+{
+    return std::isfinite(price) && price > 0.0;
+}
+
+// The 持仓盈亏 of a line at its mark: long lines gain as the price rises.
+double Floating(uint8_t slot, const LineCost& line)
+{
+    if (!line.marked || line.quantity <= 0 || !Usable(line.mark))
+        return 0.0;
+    const double value = line.mark * line.quantity * line.multiplier - line.cost;
+    return IsLongSlot(slot) ? value : -value;
+}
+
+} // namespace
+
+LineCost AccountManager::ReadLineCost(int32_t account, INSTRUMENT instrument, uint8_t slot) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = lineCosts.find(LineKey{account, instrument, slot});
+    return found == lineCosts.end() ? LineCost() : found->second;
+}
+
+void AccountManager::AddLineCostUnlocked(const LineCostDelta& delta)
+{
+    LineCost& line = lineCosts[LineKey{delta.account, delta.instrument, delta.slot}];
+    line.fundKind = delta.fundKind;
+    line.marked = delta.marked;
+    line.multiplier = delta.multiplier;
+    line.quantity += delta.quantity;
+    line.cost += delta.cost;
+    line.margin += delta.margin;
+    if (line.quantity <= 0) {
+        // Nothing open: no cost or margin is left over from rounding.
+        line.quantity = 0;
+        line.cost = 0.0;
+        line.margin = 0.0;
+    }
+    // A fill is marked at the last tick when there is one, else at its own
+    // price: the last price the desk knows.
+    if (Usable(delta.price))
+        line.mark = delta.price;
+}
+
+void AccountManager::RefreshEquityUnlocked(Fund& fund, double balanceDelta, double initialDelta)
+{
+    if (fund.AccountType == AT_Stock)
+        return;
+    double floating = 0.0;
+    for (const auto& entry : lineCosts) {
+        const LineKey& key = entry.first;
+        if (std::get<0>(key) == fund.Account && entry.second.fundKind == fund.AccountType)
+            floating += Floating(std::get<2>(key), entry.second);
+    }
+    // By differences: a line pushed by a server keeps what its counter said.
+    double& held = floatingInAvailable[FundRowKey(fund.Account, fund.AccountType)];
+    const double moved = floating - held;
+    held = floating;
+    fund.Available += moved;
+    fund.DynamicEquity += balanceDelta + moved;
+    fund.TodayPL += balanceDelta - initialDelta + moved;
+}
+
+void AccountManager::DropLineCostsUnlocked(int32_t account)
+{
+    for (auto it = lineCosts.begin(); it != lineCosts.end();)
+        it = account == 0 || std::get<0>(it->first) == account ? lineCosts.erase(it) : std::next(it);
+    for (auto it = floatingInAvailable.begin(); it != floatingInAvailable.end();) {
+        // FundRowKey is account x 4 + kind.
+        it = account == 0 || it->first / 4 == account ? floatingInAvailable.erase(it) : std::next(it);
+    }
+}
+
+Fund* AccountManager::AddFillDeltas(const Fund& fund, const std::vector<Position1>& positions,
+                                    const std::vector<LineCostDelta>& costs, std::vector<Position1*>& positionsOut)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Position1& delta : positions)
+        positionsOut.push_back(AddPositionDeltaUnlocked(delta));
+    for (const LineCostDelta& delta : costs)
+        AddLineCostUnlocked(delta);
+    Fund* stored = localAccounts.FindFundUnlocked(fund.Account, fund.AccountType);
+    if (stored) {
+        stored->InitialEquity += fund.InitialEquity;
+        stored->Balance += fund.Balance;
+        stored->Available += fund.Available;
+        stored->Frozen += fund.Frozen;
+        stored->Margin += fund.Margin;
+        RefreshEquityUnlocked(*stored, fund.Balance, fund.InitialEquity);
+    }
+    return stored;
+}
+
+bool AccountManager::MarkPrice(INSTRUMENT instrument, double price, std::vector<Fund*>& changed)
+{
+    if (!Usable(price))
+        return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::pair<int32_t, uint8_t>> lines;
+    for (auto& entry : lineCosts) {
+        if (std::get<1>(entry.first) != instrument || !entry.second.marked || entry.second.mark == price)
+            continue;
+        entry.second.mark = price;
+        if (entry.second.quantity > 0)
+            lines.emplace_back(std::get<0>(entry.first), entry.second.fundKind);
+    }
+    bool moved = false;
+    for (const auto& line : lines) {
+        Fund* fund = localAccounts.FindFundUnlocked(line.first, line.second);
+        if (!fund || std::find(changed.begin(), changed.end(), fund) != changed.end())
+            continue;
+        RefreshEquityUnlocked(*fund, 0.0, 0.0);
+        changed.push_back(fund);
+        moved = true;
+    }
+    return moved;
+}
+
+void AccountManager::RestoreLineCosts(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    DropLineCostsUnlocked(account);
+    for (const LineCostDelta& line : lines)
+        if (line.account == account)
+            AddLineCostUnlocked(line);
+    TradeAccount* held = localAccounts.FindUnlocked(account);
+    if (!held)
+        return;
+    std::vector<Fund*> funds;
+    held->GetFundsUnlocked(funds);
+    for (Fund* fund : funds) {
+        if (fund->AccountType == AT_Stock)
+            continue;
+        if (fund->AccountType == AT_Futures && std::isfinite(startOfDay))
+            fund->InitialEquity = startOfDay;
+        double margin = 0.0;
+        for (const auto& entry : lineCosts)
+            if (std::get<0>(entry.first) == account && entry.second.fundKind == fund->AccountType)
+                margin += entry.second.margin;
+        fund->Margin = margin;
+        fund->Frozen = 0.0;
+        fund->Available = fund->Balance - margin;
+        fund->DynamicEquity = fund->Balance;
+        fund->TodayPL = fund->Balance - fund->InitialEquity;
+        floatingInAvailable[FundRowKey(account, fund->AccountType)] = 0.0;
+        RefreshEquityUnlocked(*fund, 0.0, 0.0);
+    }
+}
