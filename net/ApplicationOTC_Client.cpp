@@ -88,9 +88,9 @@ ApplicationOTC_Client::ApplicationOTC_Client()
     handlers.orderError = &OTCClient::HandleOrderError;
     handlers.fund = [](Fund* fund) { DispatchTargets::FundsPanel().Call(fund); };
     handlers.position = &OTCClient::HandlePositionChanged;
-    handlers.filled = [](const Trade& trade) {
+    handlers.filled = [](const Trade& trade, int32_t closed) {
         if (ApplicationOTC_Client* app = Current())
-            app->ReportLocalFill(trade);
+            app->ReportLocalFill(trade, closed);
     };
     InstallExchangeHandlers(std::move(handlers));
 }

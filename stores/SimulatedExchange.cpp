@@ -848,13 +848,14 @@ void MockOrderSuccess(Order& order)
 
     Order filled;
     trade.ToOrder(filled);
-    ApplyFill(*handlers, trade, filled, ClosingLeft(taken.closing, taken.quantity, taken.unfilled));
+    const int32_t closingLeft = ClosingLeft(taken.closing, taken.quantity, taken.unfilled);
+    ApplyFill(*handlers, trade, filled, closingLeft);
     // The counter books the fills this exchange made: kept as such, so that
     // one a restart found unsent still reaches it.
     RecordDayTrade(trade, true);
     SaveLocalFundsAndPositions();
     if (handlers->filled)
-        handlers->filled(trade);
+        handlers->filled(trade, closingLeft < 0 ? -1 : std::min(closingLeft, trade.MatchedQuantity));
 }
 
 bool MockCancelOrder(ORDER_ID orderId)

@@ -36,8 +36,11 @@ struct ExchangeHandlers
     std::function<void(Position1*)> position;
     // A fill this exchange made, once applied: the desk's server hears of it,
     // so that the broker counter books it as well [nothing]. Ready-made fills
-    // (manual deals, imports) are the counter's own and are not told.
-    std::function<void(const Trade&)> filled;
+    // (manual deals, imports) are the counter's own and are not told. A
+    // close-first fill comes with the part of it that closed (-1 for a fill
+    // of an order that was not split), so the counter books it as this book
+    // split it.
+    std::function<void(const Trade&, int32_t closed)> filled;
 };
 
 // Any thread; the handlers in place meanwhile finish with the old set.
