@@ -474,6 +474,15 @@ Position1* AccountManager::AddPositionDelta(const Position1& delta)
     return AddPositionDeltaUnlocked(delta);
 }
 
+Position1* AccountManager::AddSellDelta(const Position1& delta, int32_t quantity, int32_t& available)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    TradeAccount* account = localAccounts.FindUnlocked(delta.Account);
+    const Position1* held = account ? account->FindPositionUnlocked(delta.Instrument, delta.Slot) : nullptr;
+    available = held ? held->Available : 0;
+    return available < quantity ? nullptr : AddPositionDeltaUnlocked(delta);
+}
+
 AccountManager::HoldResult AccountManager::AddOrderHold(const Fund& fund, const std::vector<Position1>& positions,
                                                         int closing, int32_t closingQuantity, OrderHold& out)
 {

@@ -285,6 +285,12 @@ public:
     // account) when absent; null for a slot above 4.
     Position1* AddPositionDelta(const Position1& delta);
 
+    // Adds a (negative) sellable delta to a local position line, only when
+    // the line's available quantity is at least `quantity`, checked and added
+    // under one lock. Otherwise nothing changes, the result is null and
+    // `available` holds the line's available quantity (0 without a line).
+    Position1* AddSellDelta(const Position1& delta, int32_t quantity, int32_t& available);
+
     // What accepting an order ties up, added in one step with the checks a
     // counter makes, so that two orders at once never pass on the same held
     // quantity or the same funds. Under one lock: the position line of

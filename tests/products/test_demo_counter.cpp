@@ -460,6 +460,40 @@ TEST_F(DemoCounter, BooksACloseFirstFillAsTheExchangeSplitIt)
     EXPECT_EQ(CounterHolding("多仓投机", code), "2");
 }
 
+// The simulated exchange hands its own split on: the system holds 1 short
+// (2 sold to open, 1 bought back in a manual deal the counter does not book),
+// the counter 2. A buy 先平 of 3 closes 1 and opens 2 in the system, and the
+// counter books it so: 2 - 1 = 1 short, 2 long (by its own holdings it would
+// close 2 and open 1).
+TEST_F(DemoCounter, TheExchangesCloseFirstSplitReachesTheCounter)
+{
+    const DemoQuote* future = DemoIndexFuture("000300.SH");
+    ASSERT_NE(future, nullptr);
+    const QString code = QString::fromUtf8(future->code).left(6);
+    auto order = [&](uint8_t direction, uint8_t offset, double price, int32_t quantity) {
+        Order o;
+        o.Account = 10001;
+        o.Instrument = future->instrument;
+        o.Direction = direction;
+        o.Offset = offset;
+        o.Price = price;
+        o.Quantity = quantity;
+        MockSubmitOrder(o);
+        MockOrderSuccess(o);
+        return o.Status;
+    };
+    ASSERT_EQ(order(Side_Sell, OF_Open, 3502.8, 2), OS_Filled);
+    Trade deal = LocalFill(900101, 10001, future->instrument, Side_Buy, OF_Close, 3500.0, 1);
+    ASSERT_TRUE(ApplyManualTrade(deal));
+    QueryAndCompare(6, 3);
+    ASSERT_EQ(CounterHolding("空仓投机", code), "2");
+
+    ASSERT_EQ(order(Side_Buy, OF_CloseOldFirst, 3503.0, 3), OS_Filled);
+    QueryAndCompare(6, 4);
+    EXPECT_EQ(CounterHolding("空仓投机", code), "1");
+    EXPECT_EQ(CounterHolding("多仓投机", code), "2");
+}
+
 // A fill made while fills wait for the link goes after them: one made as the
 // link logs in (before the waiting ones went) does not overtake them.
 TEST_F(DemoCounter, AFillNeverOvertakesTheFillsThatWait)
