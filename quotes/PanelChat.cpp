@@ -507,12 +507,7 @@ PanelChat::PanelChat(QWidget* parent) : QWidget(parent)
         connect(hub, &DataSignal::SigSearchTalkerName, this, &PanelChat::on_processing_search_talker_name_from_server);
         // The server keeps the history: a login (again after a lost link, or
         // to a restarted server) asks for it.
-        connect(hub, &DataSignal::SigLoggedIn, this, [this] {
-            // Another user's login starts from his own conversations.
-            if (CurrentUserInfo().UserID != user->UserID)
-                CloseConversations();
-            Poll(true);
-        });
+        connect(hub, &DataSignal::SigLoggedIn, this, [this] { Poll(true); });
     }
     StartPolling();
     user = std::make_unique<AccountUserLogin>(CurrentUserInfo());
@@ -526,8 +521,22 @@ PanelChat::PanelChat(QWidget* parent) : QWidget(parent)
 void PanelChat::Poll(bool history)
 {
     // Under the nick name the user holds now: he may have changed it since.
-    *user = CurrentUserInfo();
-    SendJson(16, 0, ChatProtocol::PollRequest(user->NickName, history), false);
+    // A poll still under the previous user's asks for the history again once
+    // the new user's record has come.
+    if (FollowCurrentUser())
+        history = true;
+    historyWanted = historyWanted || history;
+    SendJson(16, 0, ChatProtocol::PollRequest(user->NickName, historyWanted), false);
+}
+
+bool PanelChat::FollowCurrentUser()
+{
+    const AccountUserLogin now = CurrentUserInfo();
+    const bool another = !user->UserID.isEmpty() && !now.UserID.isEmpty() && now.UserID != user->UserID;
+    *user = now;
+    if (another)
+        CloseConversations();
+    return another;
 }
 
 void PanelChat::CloseConversations()
@@ -538,7 +547,6 @@ void PanelChat::CloseConversations()
     opened.clear();
     byPartner.clear();
     shownIds.clear();
-    *user = CurrentUserInfo();
     if (user->NickName != QuoteSettings::HouseDeskName())
         OpenChat(QuoteSettings::HouseDeskName());
 }
@@ -642,7 +650,14 @@ void PanelChat::on_processing_search_talker_name_from_server(QString, QString da
 
 void PanelChat::on_processing_receive_chat_message_from_server(QString, QString data, int status)
 {
-    *user = CurrentUserInfo();
+    // Another user's login starts from his own conversations, and his
+    // history is asked for under his name.
+    if (FollowCurrentUser()) {
+        Poll(true);
+        return;
+    }
+    if (status == 1)
+        historyWanted = false;
     if (status == 0 || user->IsRejected == QStringLiteral("是") || data.isEmpty())
         return;
     // The history holds the user's own messages too: they belong to the

@@ -106,6 +106,9 @@ private:
     // Closes every conversation and forgets what was shown (another user
     // logged in); the house desk's opens again.
     void CloseConversations();
+    // Takes the logged-in user's record; true (the conversations closed) when
+    // it is another user's.
+    bool FollowCurrentUser();
 
     QTabWidget* tabs = nullptr;
     QMatchComboBox* nameBox = nullptr;
@@ -116,4 +119,7 @@ private:
     // The server's numbers of the messages shown: a history sent again
     // (each login) adds only what is new.
     std::set<int> shownIds;
+    // A history was asked for and not yet answered: the next poll asks again
+    // (one refused under a name the user no longer holds).
+    bool historyWanted = false;
 };

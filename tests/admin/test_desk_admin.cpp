@@ -137,7 +137,7 @@ TEST_F(DeskAdmin, BlackListSaveStoresKnownNickNamesAndNamesTheUnknown)
     EXPECT_EQ(Ask(16, 6, BlackListSave("demo", {"交易员二", "ghost", "nobody"}), 16, 7, seen),
               (QJsonObject{{"table", "failed"}, {"data", "ghost;nobody"}, {"status", "1"}}));
     EXPECT_EQ(DeskRows(desk.DataFile(), "select BlackList from account_user_login where UserID='demo'"),
-              QStringList{"spammer;nobody"});
+              QStringList{QStringLiteral("停用用户")});
     EXPECT_EQ(Ask(16, 6, BlackListSave("demo", {"交易员二", "停用用户"}), 16, 7, seen),
               (QJsonObject{{"table", "blacklist"}, {"data", "交易员二;停用用户"}, {"status", "1"}}));
     EXPECT_EQ(DeskRows(desk.DataFile(), "select BlackList from account_user_login where UserID='demo'"),

@@ -189,10 +189,11 @@ TEST_P(HedgeRestart, ASameDayRestartKeepsTheDayOfEachLine)
 // through 600000 (beta 1). B alone hedges: capped at 0.5 its exposure is
 // 500,000 = 50,000 shares, 10 % of which it sells, 5,000 at 9.99 (filled:
 // 49,950), then 4,500 of the 450,000 left (working: -44,955). A trader sells
-// 1,000 at 10.50 (working) and buys 300 at 10 (filled: 3,000) in the same
-// account and stock. The trader's orders are no line's; their fill moves A's
-// position. Before and after a same-day restart: A traded +300, bought 3,000,
-// cash -3,000, P&L 100,300 x 10 - 3,000 - 100,000 x 9.80 = 20,000, nothing
+// 1,000 at 10.50 (working) and buys 300 at 9.90, below the line's working
+// sell, which a buy must not cross (filled: 2,970) in the same account and
+// stock. The trader's orders are no line's; their fill moves A's position.
+// Before and after a same-day restart: A traded +300, bought 2,970, cash
+// -2,970, P&L 100,300 x 10 - 2,970 - 100,000 x 9.80 = 20,030, nothing
 // working; B traded -5,000, sold 49,950, P&L -5,000 x 10 + 49,950 = -50,
 // its 4,500 working.
 TEST_P(HedgeRestart, ARestartKeepsEachOrderWithTheLineThatSentIt)
@@ -238,10 +239,10 @@ TEST_P(HedgeRestart, ARestartKeepsEachOrderWithTheLineThatSentIt)
         ASSERT_TRUE(manager.CopyLine(10001, TradingTest::kSzStock, b));
         EXPECT_EQ(a.Position, 100300);
         EXPECT_EQ(a.TradedQuantity, 300);
-        EXPECT_NEAR(a.BuyAmount, 3000, 1e-6);
+        EXPECT_NEAR(a.BuyAmount, 2970, 1e-6);
         EXPECT_NEAR(a.SellAmount, 0, 1e-6);
-        EXPECT_NEAR(a.CashFlow, -3000, 1e-6);
-        EXPECT_NEAR(a.HedgePL, 20000, 1e-6);
+        EXPECT_NEAR(a.CashFlow, -2970, 1e-6);
+        EXPECT_NEAR(a.HedgePL, 20030, 1e-6);
         EXPECT_NEAR(a.WorkingAmountShown, 0, 1e-6);
         EXPECT_EQ(b.TradedQuantity, -5000);
         EXPECT_NEAR(b.BuyAmount, 0, 1e-6);
@@ -284,7 +285,7 @@ TEST_P(HedgeRestart, ARestartKeepsEachOrderWithTheLineThatSentIt)
         MockSubmitOrder(sell);
         ASSERT_EQ(desk.StoredOrder(sell.OrderId).Status, OS_Reported);
         manualSell = sell.OrderId;
-        Order buy = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, 10, 300);
+        Order buy = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, 9.9, 300);
         MockSubmitOrder(buy);
         MockOrderSuccess(buy);
         expectTheDay(manager, "before the restart");

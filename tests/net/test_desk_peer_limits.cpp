@@ -152,9 +152,10 @@ TEST_F(DeskChatStamp, TheServerSetsReceivedAndTime)
     const QStringList rows = reply.value("data").toString().split(";$$;", Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), static_cast<int>(std::size(cases))) << joined.toStdString();
     for (int i = 0; i < rows.size(); ++i) {
-        // Id, Sender, Receiver, Type, Message, Content, IsReceived, SendTime
+        // Id, Sender, Receiver, Type, Message, Content, IsReceived, SendTime, SenderID
         const QStringList fields = rows[i].split(";||;");
-        ASSERT_EQ(fields.size(), 8) << rows[i].toStdString();
+        ASSERT_EQ(fields.size(), 9) << rows[i].toStdString();
+        EXPECT_EQ(fields[8], "demo");
         EXPECT_EQ(fields[4], QString(cases[i].message));
         EXPECT_EQ(fields[6], "0") << rows[i].toStdString();
         const QDateTime stamped = QDateTime::fromString(fields[7], "yyyyMMdd hh:mm:ss");

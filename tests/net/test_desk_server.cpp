@@ -199,7 +199,7 @@ TEST(DeskServer, UserInformationOnlyForTheLoggedInUser)
     ASSERT_EQ(values.size(), 18);
     EXPECT_EQ(values[0], "demo");
     EXPECT_EQ(values[1], QString::fromUtf8("演示用户"));
-    EXPECT_EQ(values[10], "spammer;nobody");
+    EXPECT_EQ(values[10], QStringLiteral("停用用户"));
     EXPECT_EQ(values[14], "0");
 
     ASSERT_TRUE(RequestTable(*client, "account_user_login", UserInfoSql("trader2"), &reply));
@@ -230,7 +230,7 @@ TEST(DeskServer, BlackListOfTheLoggedInUser)
     ASSERT_TRUE(WaitJson(*client, 16, 7, 1, &reply));
     EXPECT_EQ(ReplyText(reply, "table"), "account_user_login");
     EXPECT_EQ(ReplyText(reply, "status"), "1");
-    EXPECT_EQ(ReplyText(reply, "data"), "spammer;nobody");
+    EXPECT_EQ(ReplyText(reply, "data"), QStringLiteral("停用用户"));
 }
 
 // The seven tables the start dialog synchronises, before any login.

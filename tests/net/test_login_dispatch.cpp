@@ -83,7 +83,7 @@ TEST_P(LoginReply, ReachesTheRelayAndOnlyASuccessAsksForTheUser)
         // The replies fill the user's record; the 15/7 of account_user_login
         // is no table download.
         ASSERT_TRUE(NetTest::WaitUntil([] { return CurrentUserInfo().UserName == QStringLiteral("演示用户"); }));
-        ASSERT_TRUE(NetTest::WaitUntil([] { return CurrentUserInfo().BlackList == "spammer;nobody"; }));
+        ASSERT_TRUE(NetTest::WaitUntil([] { return CurrentUserInfo().BlackList == QStringLiteral("停用用户"); }));
         const AccountUserLogin user = CurrentUserInfo();
         EXPECT_EQ(user.UserID, "demo");
         // The demo user's record reads as words, as a desk's own would.

@@ -216,7 +216,7 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
     const DemoUser users[] = {
         // The demo user sees the whole workstation (mode value 0); the others
         // get the reduced menus of mode 1, as registered users do.
-        {"demo", "演示用户", "demo123", "0", "spammer;nobody", 0, 10001, 0},
+        {"demo", "演示用户", "demo123", "0", "停用用户", 0, 10001, 0},
         {"trader2", "交易员二", "trader2pw", "0", "", 1, 10002, 1},
         {"blocked", "停用用户", "blocked1", "1", "", 1, 10003, 0},
     };
