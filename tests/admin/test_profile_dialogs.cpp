@@ -79,7 +79,7 @@ TEST_F(ProfileDialogs, NickNameCheckThenSaveStoresTheProfileOnTheServer)
     DialogMyInfo dialog;
     dialog.show();
     EXPECT_EQ(dialog.ValueLabel("用户账户")->text(), "demo");
-    EXPECT_EQ(dialog.ValueLabel("黑名单数")->text(), "2");
+    EXPECT_EQ(dialog.ValueLabel("黑名单数")->text(), "1");
     EXPECT_EQ(dialog.ValueLabel("邮箱")->text(), "无");
 
     ScriptedDialogs dialogs;

@@ -5,6 +5,7 @@
 #include "app/Facade.h"
 #include "desk_risk/DeskHedgeModel.h"
 #include "desk_risk/FlatOptions.h"
+#include "desk_risk/HedgeLineDays.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "foundation/PackedDateTime.h"
 #include "net/DispatchTargets.h"
@@ -147,6 +148,8 @@ TEST(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
 // (a call on 1,000,000 at 10) and 1,000,000 shares: one sell goes out.
 TEST(DeskHedgeThreads, TwoReviewsOfOneLineOnTwoThreadsSendOneOrder)
 {
+    // A new run of the program: no line's day of an earlier case comes back.
+    HedgeLineDays::ResetForTests();
     legtest::WeekdayCalendar calendar;
     ASSERT_TRUE(calendar.ok());
     SetToday(20240306);
