@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/Logger.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/SqlText.h"
 #include "foundation/TextHelpers.h"
@@ -109,7 +110,7 @@ QString StoredPremiumText(const QString& tradeId)
     return StoredNumberText(stored.InitialValue);
 }
 
-bool SaveEntryTrade(const EntryForm& form, QWidget* parent)
+bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QString()>& nextNumber)
 {
     QString error;
     if (!CheckSecurityCodeLabeled(form.underlying, QStringLiteral("标的合约"), error)) {
@@ -122,13 +123,13 @@ bool SaveEntryTrade(const EntryForm& form, QWidget* parent)
         std::fflush(stdout);
         return false;
     }
-    const TransactionInfoRow deal = EntryDealRow(form);
-    const TransactionAssoInfoRow side = EntrySideRow(form);
-    OptionStructureRow leg = EntryLegRow(form);
-    const QString updated = form.tradeId + QStringLiteral("期权结构已更新！");
 
     OptionStructureRow stored;
-    if (FirstStructureRow(form.tradeId, stored)) {
+    // A number handed out for a new trade is never another trade's to update.
+    if (!nextNumber && FirstStructureRow(form.tradeId, stored)) {
+        const TransactionInfoRow deal = EntryDealRow(form);
+        const TransactionAssoInfoRow side = EntrySideRow(form);
+        OptionStructureRow leg = EntryLegRow(form);
         // The premium values every later close-out; a form that does not show it must not erase it.
         if (std::isnan(leg.InitialValue)) {
             leg.InitialValue = stored.InitialValue;
@@ -139,26 +140,45 @@ bool SaveEntryTrade(const EntryForm& form, QWidget* parent)
         InsertTransactionAssoInfoWithNotice(side, nullptr);
         if (!db->Exec(leg.UpdateSql()))
             return false;
-        Dialogs::Information(parent, QStringLiteral("提示："), updated);
+        Dialogs::Information(parent, QStringLiteral("提示："), form.tradeId + QStringLiteral("期权结构已更新！"));
         return true;
     }
 
     // A new trade is written whole or not at all.
     const QString what = QStringLiteral("of a new trade");
-    if (!db->Transaction()) {
-        const CommitResult begin = BeginFailed(*db, what);
-        Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
-                          WriteFailureText(begin.error.nativeErrorCode(), QStringLiteral("begin")));
-        return false;
-    }
-    for (const QString& sql : {deal.InsertSql(), side.InsertSql(), leg.InsertSql()}) {
-        QString code;
-        if (!db->Exec(sql, &code)) {
+    const QString handed = form.tradeId;
+    for (int tries = 1;; ++tries) {
+        const bool last = !nextNumber || tries == kEntryNumberTries;
+        if (!db->Transaction()) {
+            const CommitResult begin = BeginFailed(*db, what);
+            Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
+                              WriteFailureText(begin.error.nativeErrorCode(), QStringLiteral("begin")));
+            return false;
+        }
+        bool taken = false;
+        for (const QString& sql : {EntryDealRow(form).InsertSql(), EntrySideRow(form).InsertSql(),
+                                   EntryLegRow(form).InsertSql()}) {
+            QString code;
+            if (db->Exec(sql, &code))
+                continue;
             const QString text = db->GetQuery() ? db->GetQuery()->lastError().text() : QString();
             RollBackGroup(*db);
+            if (!last && IsDuplicateKeyError(code)) {
+                taken = true;
+                break;
+            }
             ShowInsertFailureNotice(code, text, sql, nullptr);
             return false;
         }
+        if (taken) {
+            // Another desk stored this number since it was handed out here.
+            const QString next = nextNumber();
+            LOG_WARN("new trade %s: the number is taken, saved again as %s", form.tradeId.toUtf8().constData(),
+                     next.toUtf8().constData());
+            form.tradeId = next;
+            continue;
+        }
+        break;
     }
     const CommitResult commit = CommitOrRollBack(*db, what);
     if (!commit.Stored()) {
@@ -169,8 +189,11 @@ bool SaveEntryTrade(const EntryForm& form, QWidget* parent)
                          WriteFailureText(code, QStringLiteral("commit")));
         return false;
     }
+    if (form.tradeId != handed)
+        Dialogs::Information(parent, QStringLiteral("提示："),
+                             QStringLiteral("交易编号%1已被占用，已保存为%2").arg(handed, form.tradeId));
     Dialogs::Information(nullptr, QString(), QStringLiteral("添加成功"));
-    Dialogs::Information(parent, QStringLiteral("提示："), updated);
+    Dialogs::Information(parent, QStringLiteral("提示："), form.tradeId + QStringLiteral("期权结构已更新！"));
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 class OptionStructure;
 class QWidget;
 
@@ -59,7 +61,13 @@ QString StoredPremiumText(const QString& tradeId);
 // leg overwritten; a premium that is no number ("-") keeps the stored one. A
 // code that names no security writes nothing. True when the leg row was
 // written.
-bool SaveEntryTrade(const EntryForm& form, QWidget* parent);
+//
+// With nextNumber, form.tradeId is a number handed out for this new trade
+// alone: a stored row under it means another desk took it, so the trade
+// takes nextNumber() and is written again (up to kEntryNumberTries numbers,
+// the last refusal told as above) and form.tradeId says where it went.
+constexpr int kEntryNumberTries = 5;
+bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QString()>& nextNumber = {});
 
 // What a leg puts into the form, by the ids of its parameters.
 struct LegFormFields

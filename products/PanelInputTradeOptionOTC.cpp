@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -296,7 +297,8 @@ void PanelInputTradeOptionOTC::ResetForNewTrade()
     tableWidget_param->clearContents();
     tableWidget_param->setRowCount(0);
     structureTypeList->setCurrentIndex(0);
-    lineEdit_tradeId->setText(NewTradeNo());
+    handedTradeNo = NewTradeNo();
+    lineEdit_tradeId->setText(handedTradeNo);
 }
 
 void PanelInputTradeOptionOTC::LoadProduct(const OptionStructure& leg)
@@ -490,7 +492,15 @@ void PanelInputTradeOptionOTC::on_pushButton_confirm_clicked()
     form.exchangeRate = lineEdit_exchangeRate->text();
     form.trader = comboBox_trader->currentText();
     form.sales = comboBox_sales->currentText();
-    SaveEntryTrade(form, this);
+    // The number made for the new trade, unchanged, gives way to the next
+    // when another desk stored it meanwhile.
+    const bool handed = !handedTradeNo.isEmpty() && form.tradeId == handedTradeNo;
+    const bool saved = SaveEntryTrade(form, this, handed ? std::function<QString()>(&NewTradeNo) : nullptr);
+    if (!handed)
+        return;
+    lineEdit_tradeId->setText(form.tradeId);
+    // Once stored the number is this trade's: the next save updates it.
+    handedTradeNo = saved ? QString() : form.tradeId;
 }
 
 void PanelInputTradeOptionOTC::on_pushButton_close_clicked()

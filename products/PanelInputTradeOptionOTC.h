@@ -119,6 +119,8 @@ private:
     void RefreshTimeAndPrice();
 
     OptionStructure heldLeg;
+    // The number ResetForNewTrade made, until a trade is saved under it.
+    QString handedTradeNo;
     ShownTimer refresh{this, 30000};
     QComboBox* structureTypeList = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "app/ReferenceSql.h"
 #include "app/records/OtcTradeRecords.h"
 #include "foundation/Logger.h"
+#include "foundation/SqlText.h"
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/TradeOTC.h"
@@ -32,6 +33,31 @@ double Premium(const OptionStructure& leg, Trade_OTC& trade)
 
 int OptionStructure::BookTrade(int external, unsigned book, const QString& clientName) const
 {
+    return WriteBooking(external, book, clientName, false, nullptr);
+}
+
+int OptionStructure::BookTradeUnderNewNumber(int external, unsigned book, const QString& clientName,
+                                             const std::function<QString()>& next)
+{
+    for (int tries = 1;; ++tries) {
+        const bool last = tries == kBookNumberTries || !next;
+        bool taken = false;
+        const int result = WriteBooking(external, book, clientName, !last, &taken);
+        if (!taken || last)
+            return result;
+        // Another desk booked this number since it was handed out here.
+        const QString taker = next();
+        LOG_WARN("booking %s: the number is taken, booked again as %s", pricingNo.toUtf8().constData(),
+                 taker.toUtf8().constData());
+        SetTradeNo(taker);
+    }
+}
+
+int OptionStructure::WriteBooking(int external, unsigned book, const QString& clientName, bool quietTaken,
+                                  bool* taken) const
+{
+    if (taken)
+        *taken = false;
     const QString structure = GetParam(QStringLiteral("结构"));
     if (params.find(QStringLiteral("结构")) == params.end())
         return BookNoStructure;
@@ -97,7 +123,11 @@ int OptionStructure::BookTrade(int external, unsigned book, const QString& clien
         QString code;
         if (!db->Exec(step.sql, &code)) {
             RollBackGroup(*db);
-            ShowQuietInsertFailure(pricingNo, code, step.sql, nullptr);
+            const bool duplicate = IsDuplicateKeyError(code);
+            if (taken)
+                *taken = duplicate;
+            if (!(duplicate && quietTaken))
+                ShowQuietInsertFailure(pricingNo, code, step.sql, nullptr);
             return step.failure;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -66,6 +67,14 @@ public:
         BookNoDatabase = -8,
     };
     int BookTrade(int external, unsigned book, const QString& clientName) const;
+    // As BookTrade, under a number handed out for this booking alone: a row
+    // refused as a duplicate means another desk took the number meanwhile, so
+    // the leg takes next() as its number and is written again, up to
+    // kBookNumberTries numbers in all; only the last refusal shows its box.
+    // The leg keeps the number it was booked (or last tried) under.
+    static constexpr int kBookNumberTries = 5;
+    int BookTradeUnderNewNumber(int external, unsigned book, const QString& clientName,
+                                const std::function<QString()>& next);
 
     // Catalogue names of the leg's structure (all, or the property ones);
     // nothing without a structure or when the catalogue cannot be read.
@@ -98,6 +107,9 @@ public:
     bool Prepare(const QString& initialPrice, QString* failure = nullptr);
 
 private:
+    // One try of a booking; taken, when given, tells whether a row was
+    // refused as a duplicate (its box then shows unless quietTaken).
+    int WriteBooking(int external, unsigned book, const QString& clientName, bool quietTaken, bool* taken) const;
     // The leg's structure name, "-" when absent or empty.
     QString StructureName() const;
 

@@ -22,6 +22,7 @@ QString DialogBookParam::BookAccount;
 QString DialogBookParam::Client;
 QString DialogBookParam::InitialPrice;
 QString DialogBookParam::Notional;
+QString DialogBookParam::HandedTradeNo;
 double DialogBookParam::Premium = std::numeric_limits<double>::quiet_NaN();
 
 DialogBookParam::DialogBookParam(const OptionStructure& leg, int mode) : mode(mode)
@@ -30,6 +31,7 @@ DialogBookParam::DialogBookParam(const OptionStructure& leg, int mode) : mode(mo
     setWindowTitle(QStringLiteral("簿记参数-") + (mode == 1 ? QStringLiteral("交易") : QStringLiteral("复制")) +
                    QStringLiteral("簿记-") + leg.GetParam(QStringLiteral("价格模式")));
     Accepted = false;
+    HandedTradeNo.clear();
     Premium = std::numeric_limits<double>::quiet_NaN();
     percent = leg.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比");
     setupUi();
@@ -45,7 +47,8 @@ DialogBookParam::DialogBookParam(const OptionStructure& leg, int mode) : mode(mo
         comboBook->setEditable(true);
         comboSource->setEditable(true);
     } else {
-        lineTradeNo->setText(NewTradeNo());
+        HandedTradeNo = NewTradeNo();
+        lineTradeNo->setText(HandedTradeNo);
         linePremium->setText(leg.GetParam(QStringLiteral("权利金")));
     }
     linePremium->setEnabled(leg.GetParam(QStringLiteral("形式")) != QStringLiteral("票据"));

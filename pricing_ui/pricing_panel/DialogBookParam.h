@@ -24,6 +24,9 @@ public:
     static QString InitialPrice;
     static QString Notional;
     static double Premium;  // NaN when none was given
+    // The number the dialog made for a client trade (empty for a copy): a
+    // trade number left as made may be replaced when another desk took it.
+    static QString HandedTradeNo;
 
     QLineEdit* PricingNoEdit() const { return linePricingNo; }
     QLineEdit* TradeNoEdit() const { return lineTradeNo; }

@@ -27,6 +27,7 @@
 #include "foundation/NumberFormat.h"
 #include "pricing_ui/pricing_panel/StructureValidation.h"
 #include "stores/Calendar.h"
+#include "stores/BusinessNumbers.h"
 #include "stores/MarketCurves.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "ui/widgets/ChoiceCombos.h"
@@ -612,7 +613,12 @@ void BookLegs(PanelPricing* panel, int external)
                                   unconverted);
             return;
         }
-        const int code = leg.BookTrade(external, book, DialogBookParam::Client);
+        // A number made for this booking and left as made may have been
+        // booked by another desk meanwhile: the trade then takes the next.
+        const QString handed = DialogBookParam::HandedTradeNo;
+        const bool madeHere = external != 0 && !handed.isEmpty() && DialogBookParam::TradeNo == handed;
+        const int code = madeHere ? leg.BookTradeUnderNewNumber(external, book, DialogBookParam::Client, &NewTradeNo)
+                                  : leg.BookTrade(external, book, DialogBookParam::Client);
         // A booking that failed is not reported as a trade; one whose commit
         // reply was lost is neither.
         if (code == OptionStructure::BookOutcomeUnknown) {
@@ -624,6 +630,9 @@ void BookLegs(PanelPricing* panel, int external)
                               leg.PricingNo() + QStringLiteral("簿记失败：%1").arg(code));
             return;
         }
+        if (madeHere && leg.PricingNo() != handed)
+            Dialogs::Information(panel, QStringLiteral("提示："),
+                                 QStringLiteral("成交编号%1已被占用，已簿记为%2").arg(handed, leg.PricingNo()));
         emit panel->SigStructure(leg.PricingNo(), param(leg, QStringLiteral("结构")), param(leg, QStringLiteral("标的物")),
                                  QString::number(book));
         if (external == 0) {

@@ -151,6 +151,47 @@ TEST_P(BookTrade, ARepeatIsRefusedWholly)
               QStringList{"1000000"});
 }
 
+// A number booked by another desk since it was handed out gives way to the
+// next one, a few numbers at most; then the booking is refused with the last
+// number's box, and nothing of it stays.
+TEST_P(BookTrade, ATakenNumberGivesWayToTheNextAFewTimes)
+{
+    const struct
+    {
+        const char* name;
+        QStringList next;  // numbers handed out after T1, in order
+        int result;
+        const char* bookedAs;
+        int boxes;
+    } cases[] = {
+        {"secondFree", {"T7"}, OptionStructure::Booked, "T7", 0},
+        {"thirdFree", {"T2", "T7"}, OptionStructure::Booked, "T7", 0},
+        {"allTaken", {"T2", "T3", "T4", "T5", "T6", "T7"}, OptionStructure::BookDealFailed, "T5", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BOOK_DB(db);
+        for (int i = 1; i <= 6; ++i)
+            ASSERT_TRUE(db.Exec(QStringLiteral("insert into transaction_info (TradeID) values ('T%1')").arg(i)));
+        OptionStructure leg = PricedLeg(QStringLiteral("T1"));
+        int handedOut = 0;
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        EXPECT_EQ(leg.BookTradeUnderNewNumber(1, 8, U("客户甲"), [&] { return c.next.value(handedOut++); }),
+                  c.result);
+        EXPECT_EQ(leg.PricingNo(), QString::fromLatin1(c.bookedAs));
+        EXPECT_EQ(static_cast<int>(dialogs.Seen().size()), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(dialogs.Seen()[0].text, U("插入失败，已存在重复的记录：T5"));
+        }
+        const QString storedLegs = c.result == OptionStructure::Booked ? QStringLiteral("T7") : QString();
+        EXPECT_EQ(db.Rows(QStringLiteral("select TradeID from option_structure")),
+                  storedLegs.isEmpty() ? QStringList{} : QStringList{storedLegs});
+        EXPECT_EQ(db.Rows(QStringLiteral("select distinct TradeID from option_structure_tier")),
+                  storedLegs.isEmpty() ? QStringList{} : QStringList{storedLegs});
+    }
+}
+
 // A failure at the last row takes back every row of the call.
 TEST_P(BookTrade, ALateFailureRollsEverythingBack)
 {

@@ -23,6 +23,7 @@
 #include "pricing_ui/pricing_panel/StructureValidation.h"
 #include "support/CutProxy.h"
 #include "support/LayoutFit.h"
+#include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SessionFaults.h"
 #include "tools/desk_server/DeskDatabase.h"
@@ -1356,6 +1357,65 @@ TEST_P(PricingPanelSaving, TradeBookingWithoutACounterpartyIsRefused)
         for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info", "option_structure_tier"})
             EXPECT_EQ(CountRows(table, QString::fromLatin1(c.tradeNo)), 0) << table;
     }
+}
+
+// Two workstations are handed the same trade number and the other one books
+// it first: the booking here takes the next number and is stored, where it
+// once failed on the duplicate. A number the user typed is the user's: taken,
+// it is refused and nothing of the booking stays.
+TEST_P(PricingPanelSaving, ANumberAnotherDeskBookedMeanwhileGivesWayToTheNext)
+{
+    TestDb::OtherDesk other;
+    ASSERT_TRUE(other.ok());
+    PanelPricing* p = Show({VanillaLeg("买")});
+    QStringList signalled;
+    QObject::connect(p, &PanelPricing::SigStructure,
+                     [&signalled](QString no, QString, QString, QString) { signalled << no; });
+    QString handed;
+    ScriptedDialogs dialogs;
+    dialogs.Then([&](const Dialogs::Request& request) {
+        Dialogs::Answer answer;
+        auto* dialog = qobject_cast<DialogBookParam*>(request.dialog);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return answer;
+        handed = dialog->TradeNoEdit()->text();
+        EXPECT_TRUE(other.Book(handed));
+        dialog->ClientCombo()->setCurrentText(U("客户甲"));
+        dialog->PremiumEdit()->setText(QStringLiteral("25000"));
+        dialog->on_pushButton_save_clicked();
+        answer.result = dialog->result();
+        return answer;
+    });
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_book_trade_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(signalled.size(), 1);
+    const QString booked = signalled[0];
+    EXPECT_TRUE(booked.startsWith(QLatin1Char('T')) && booked > handed) << booked.toStdString();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("成交编号%1已被占用，已簿记为%2").arg(handed, booked));
+    for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info"}) {
+        EXPECT_EQ(CountRows(table, handed), 1) << table;
+        EXPECT_EQ(CountRows(table, booked), 1) << table;
+    }
+    EXPECT_EQ(Stored(booked, U("权利金")), QStringLiteral("25000"));
+    EXPECT_EQ(Stored(handed, U("权利金")), QString()) << "the other desk's trade keeps its own rows";
+
+    const QString typed = QStringLiteral("T202401020001");
+    ASSERT_TRUE(other.Book(typed));
+    p = Show({VanillaLeg("买")});
+    QObject::connect(p, &PanelPricing::SigStructure,
+                     [&signalled](QString no, QString, QString, QString) { signalled << no; });
+    ScriptedDialogs refused;
+    refused.Then(Book(typed, QStringLiteral("25000"))).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    p->on_pushButton_book_trade_clicked();
+    EXPECT_EQ(refused.Pending(), 0);
+    ASSERT_EQ(refused.Seen().size(), 3u);
+    EXPECT_EQ(refused.Seen()[1].text, U("插入失败，已存在重复的记录：") + typed);
+    EXPECT_EQ(refused.Seen()[2].text, typed + U("簿记失败：-2"));
+    EXPECT_EQ(signalled.size(), 1);
+    EXPECT_EQ(CountRows("option_structure_tier", typed), 0);
 }
 
 // A booking stores the premium and notional as typed: six significant digits

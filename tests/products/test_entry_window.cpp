@@ -7,6 +7,7 @@
 #include "stores/TickStore.h"
 #include "app/DatabaseManager.h"
 #include "support/CutProxy.h"
+#include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SessionFaults.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -344,8 +345,10 @@ TEST_P(EntryWindow, NewTradeIsSavedWhole)
 
 TEST_P(EntryWindow, AFailedNewTradeLeavesNoRow)
 {
+    // A typed number (a handed-out one would give way to the next).
     window->ResetForNewTrade();
-    const QString number = window->lineEdit_tradeId->text();
+    const QString number = QStringLiteral("T202401020001");
+    window->lineEdit_tradeId->setText(number);
     ASSERT_TRUE(db->Exec(QStringLiteral("insert into transaction_asso_info (TradeID) values ('%1')").arg(number)));
     window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
     ScriptedDialogs dialogs;
@@ -355,6 +358,65 @@ TEST_P(EntryWindow, AFailedNewTradeLeavesNoRow)
     EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("插入数据库错误："));
     EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from transaction_info where TradeID='%1'").arg(number)),
               QStringList{"0"});
+}
+
+// Two workstations are handed the same number for a new trade and the other
+// one stores it first, whole or only its deal row so far: the trade here
+// takes the next number. It once updated the other desk's trade under the
+// number, or failed on the duplicate. Saved again, the trade is updated
+// under its own number.
+TEST_P(EntryWindow, ANumberAnotherDeskStoredMeanwhileGivesWayToTheNext)
+{
+    const struct
+    {
+        const char* name;
+        QStringList tables;
+    } cases[] = {
+        {"whole", {"transaction_info", "option_structure", "transaction_asso_info"}},
+        {"dealOnly", {"transaction_info"}},
+    };
+    TestDb::OtherDesk other;
+    ASSERT_TRUE(other.ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->ResetForNewTrade();
+        const QString handed = window->lineEdit_tradeId->text();
+        ASSERT_TRUE(other.Book(handed, c.tables));
+        window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
+        window->lineEdit_structure->setText(QStringLiteral("香草"));
+        window->lineEdit_premium->setText(QStringLiteral("33333.3"));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        EXPECT_EQ(dialogs.Pending(), 0);
+        const QString saved = window->lineEdit_tradeId->text();
+        EXPECT_NE(saved, handed);
+        ASSERT_EQ(dialogs.Seen().size(), 3u);
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("交易编号%1已被占用，已保存为%2").arg(handed, saved));
+        EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("添加成功"));
+        EXPECT_EQ(dialogs.Seen()[2].text, saved + QStringLiteral("期权结构已更新！"));
+        const QString rows = QStringLiteral("select TradeID, OptionStructureType, InitialValue*10 from option_structure "
+                                            "where TradeID in ('%1','%2')")
+                                 .arg(handed, saved);
+        QStringList expected{saved + QStringLiteral("|香草|333333")};
+        if (c.tables.contains(QStringLiteral("option_structure")))
+            expected.prepend(handed + QStringLiteral("||NULL"));
+        EXPECT_EQ(db->Rows(rows), expected);
+        EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from transaction_info where TradeID in ('%1','%2')")
+                               .arg(handed, saved)),
+                  QStringList{"2"});
+
+        // Saved again: its own trade is updated, no third number taken.
+        window->lineEdit_volatility->setText(QStringLiteral("0.2"));
+        ScriptedDialogs again;
+        again.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        EXPECT_EQ(window->lineEdit_tradeId->text(), saved);
+        ASSERT_EQ(again.Seen().size(), 2u);
+        EXPECT_EQ(again.Seen()[1].text, saved + QStringLiteral("期权结构已更新！"));
+        EXPECT_EQ(db->Rows(QStringLiteral("select Volatility from option_structure where TradeID='%1'").arg(saved)),
+                  QStringList{"0.2"});
+    }
 }
 
 // The commit of a new trade whose reply is lost: the window says the outcome
