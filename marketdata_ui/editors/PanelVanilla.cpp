@@ -96,11 +96,16 @@ void PanelVanilla::setupUi()
     grid->addWidget(new QLabel(QStringLiteral("切换显示")), 0, 9);
     grid->addWidget(showCombo, 0, 10);
     grid->addWidget(table, 1, 0, 1, 11);
+    // The terms are the server's: calendar months of a natural year, so the
+    // 1Y values are at T = 1 where the pricing windows count open days.
+    termBasisLabel = new QLabel(QStringLiteral("期限按自然日计：1M至6M即T=月数/12年，1Y即T=1.0000年(自然日)"));
+    termBasisLabel->setObjectName(QStringLiteral("termBasisLabel"));
+    grid->addWidget(termBasisLabel, 2, 0, 1, 11);
     missingLabel = new QLabel;
     missingLabel->setObjectName(QStringLiteral("missingLabel"));
     missingLabel->setWordWrap(true);
     missingLabel->hide();
-    grid->addWidget(missingLabel, 2, 0, 1, 11);
+    grid->addWidget(missingLabel, 3, 0, 1, 11);
 
     connect(query, &QPushButton::clicked, this, &PanelVanilla::on_pushButton_query_clicked);
     connect(showCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,

@@ -21,6 +21,8 @@ public:
     MultilineHeaderExportTableWidget* Table() const { return table; }
     // Which valuations lack a usable volatility; hidden when none does.
     QLabel* MissingLabel() const { return missingLabel; }
+    // The basis of the terms' T.
+    QLabel* TermBasisLabel() const { return termBasisLabel; }
 
 public slots:
     void on_pushButton_query_clicked();
@@ -37,5 +39,6 @@ private:
     QComboBox* showCombo = nullptr;
     MultilineHeaderExportTableWidget* table = nullptr;
     QLabel* missingLabel = nullptr;
+    QLabel* termBasisLabel = nullptr;
     VanillaEvaluationTable rows;
 };

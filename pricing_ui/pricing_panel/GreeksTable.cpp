@@ -1,6 +1,8 @@
 #include "pricing_ui/pricing_panel/GreeksTable.h"
 
 #include "foundation/NumberFormat.h"
+#include "pricing/params/ProductParams.h"
+#include "pricing/params/TradeOTC.h"
 #include "ui/widgets/TableUtils.h"
 
 #include <QTableWidget>
@@ -10,6 +12,16 @@
 QString FixedOrDash(double x, int decimals)
 {
     return std::isnan(x) ? QStringLiteral("-") : QString::number(x, 'f', decimals);
+}
+
+QString TermBasisText(const Trade_OTC& trade)
+{
+    // The maturity is a whole number of open days over 252.
+    const double years = get_param(trade.values, ParamId::Maturity);
+    if (!std::isfinite(years))
+        return QStringLiteral("T=-");
+    const long days = std::lround(years * 252);
+    return QStringLiteral("T=%1/252年(交易日)").arg(days);
 }
 
 void WriteRiskColumn(const PositionRisk& r, QTableWidget* table, int firstRow, int column)

@@ -165,6 +165,9 @@ void PanelPricing::SetupForm()
     pricingRow->addWidget(datePricing);
     pricingRow->addWidget(Button(QStringLiteral("应用定价参数"), this, SLOT(on_pushButton_param_clicked())));
     pricingRow->addWidget(tryCalc);
+    labelTerm = new QLabel;
+    labelTerm->setObjectName(QStringLiteral("labelTerm"));
+    pricingRow->addWidget(labelTerm);
     pricingRow->addStretch();
     auto* lower = new QWidget;
     auto* lowerLayout = new QVBoxLayout(lower);
@@ -233,6 +236,8 @@ void PanelPricing::GetLegs(std::vector<OptionStructure>& out) const
 void PanelPricing::ResetGreeksTable(const std::vector<OptionStructure>& legs)
 {
     ::ResetGreeksTable(tableGreeks, static_cast<int>(legs.size()));
+    if (labelTerm)
+        labelTerm->clear();
 }
 
 void PanelPricing::ShowLegs(const std::vector<OptionStructure>& legs)
@@ -441,6 +446,11 @@ void PanelPricing::on_pushButton_try_calc_clicked()
     }
     WriteRiskColumn(total, tableGreeks, 0, static_cast<int>(perLeg.size()) + 1);
     WidenColumnsToFit(tableGreeks);
+    // Each leg's time to maturity beside its figures, with the basis it is counted on.
+    QStringList terms;
+    for (size_t j = 0; j < trades.size(); ++j)
+        terms << (trades.size() == 1 ? QString() : QStringLiteral("期权%1 ").arg(j + 1)) + TermBasisText(trades[j]);
+    labelTerm->setText(terms.join(QStringLiteral("  ")));
     LOG_INFO("on_pushButton_calc_clicked uses %d seconds.", static_cast<int>(QDateTime::currentSecsSinceEpoch() - start));
     TellUnpricedLegs(legs, trades);
 }
@@ -519,7 +529,9 @@ void PanelPricing::on_pushButton_param_clicked()
         const QString underlying = found->second;
         const double moneyness = StrikeMoneyness(leg, -1);
         const Calendar* calendar = GetCalendar();
-        const double term = calendar ? calendar->CountBetween(trade.startDate, trade.endDate, 1) : -1;
+        // The open days the leg is priced over (248 for 2026-12-14 to
+        // 2027-12-14), not both ends counted.
+        const double term = calendar ? calendar->CountBetween(trade.startDate, trade.endDate, 0) : -1;
         const double volatility = GetVolatility(source, underlying, date, moneyness, term);
         const double dividend = GetDividendRate(source, underlying, date, term);
         const double riskFree = GetRiskFreeRate(source, date, term);

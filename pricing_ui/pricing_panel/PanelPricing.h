@@ -14,6 +14,7 @@ class OptionStructure;
 struct Trade_OTC;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -65,6 +66,8 @@ public:
     QLineEdit* TradeNoEdit() const { return lineTradeNo; }
     QComboBox* SourceCombo() const { return comboSource; }
     QDateEdit* PricingDateEdit() const { return datePricing; }
+    // The time to maturity each priced leg was priced at, with its basis.
+    QLabel* TermLabel() const { return labelTerm; }
     LegendCurve* Chart() const { return plot; }
     std::map<QString, std::vector<QString>>& CurveRegister() { return curves; }
 
@@ -128,6 +131,7 @@ private:
     QComboBox* comboSource = nullptr;
     QComboBox* comboSnowball = nullptr;
     QDateEdit* datePricing = nullptr;
+    QLabel* labelTerm = nullptr;
     QLineEdit* lineTradeNo = nullptr;
     QLineEdit* lineLower = nullptr;
     QLineEdit* lineUpper = nullptr;

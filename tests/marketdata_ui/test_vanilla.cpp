@@ -7,6 +7,7 @@
 #include "ui/widgets/TableWidgets.h"
 
 #include "support/LayoutFit.h"
+#include "tools/desk_server/DeskDemoMarket.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -188,6 +189,23 @@ TEST_P(Vanilla, NoValueWithoutAUsableVolatility)
     panel->findChild<QLineEdit*>("codeEdit")->setText("510050.SH");
     panel->on_pushButton_query_clicked();
     EXPECT_TRUE(missing->isHidden());
+}
+
+// The terms are months of a natural year (the desk server values 1Y at
+// T = 1) where the pricing windows count open days over 252: the window says
+// which, beside the figures.
+TEST_P(Vanilla, TheTermsShowTheirBasis)
+{
+    RegisterMarketDataPanels();
+    auto* panel = qobject_cast<PanelVanilla*>(GetPanel(135));
+    ASSERT_NE(panel, nullptr);
+    QLabel* basis = panel->findChild<QLabel*>(QStringLiteral("termBasisLabel"));
+    ASSERT_NE(basis, nullptr);
+    EXPECT_TRUE(basis->isVisibleTo(panel));
+    EXPECT_EQ(basis->text(), QString::fromUtf8("期限按自然日计：1M至6M即T=月数/12年，1Y即T=1.0000年(自然日)"));
+    const int months[5] = {1, 2, 3, 6, 12};
+    for (int t = 0; t < 5; ++t)
+        EXPECT_DOUBLE_EQ(kDemoVanillaTerms[t], months[t] / 12.0) << t;
 }
 
 TEST(VanillaVolatility, TermsWithoutAUsableVolatility)

@@ -745,6 +745,49 @@ TEST_P(PricingPanel, BoughtAndSoldVanillaTotalZero)
     EXPECT_NEAR(percent, value * 100 / 1000000, 0.01);
 }
 
+// A year from 2026-12-14 on the demo calendar: 试算 prices the legs at its
+// open days over 252 and says so beside the figures, and the market look-up
+// counts the same open days (it once counted both ends, one more than the
+// price and the calculator). A refused 试算 takes the figure away with the
+// prices.
+TEST_P(PricingPanel, TheTermReadsWithItsBasisOnTheOpenDays)
+{
+    DemoCalendar calendar(QDate(2026, 1, 1), QDate(2028, 12, 31));
+    ASSERT_TRUE(calendar.ok());
+    const int year = GetCalendar()->CountBetween(20261214, 20271214, 0);
+    const int half = GetCalendar()->CountBetween(20261214, 20270614, 0);
+    ASSERT_GT(year, 200);
+    auto yearLeg = [](const char* end) {
+        OptionStructure leg = VanillaLeg("买");
+        leg.SetParam(U("起始日"), QStringLiteral("20261214"));
+        leg.SetParam(U("到期日"), QString::fromLatin1(end));
+        return leg;
+    };
+    PanelPricing* p = Show({yearLeg("20271214")});
+    p->on_pushButton_try_calc_clicked();
+    EXPECT_EQ(p->TermLabel()->text(), U("T=%1/252年(交易日)").arg(year));
+    EXPECT_TRUE(p->TermLabel()->isVisibleTo(p));
+
+    p = Show({yearLeg("20271214"), yearLeg("20270614")});
+    p->on_pushButton_try_calc_clicked();
+    EXPECT_EQ(p->TermLabel()->text(), U("期权1 T=%1/252年(交易日)  期权2 T=%2/252年(交易日)").arg(year).arg(half));
+
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    p->PricingDateEdit()->setDate(QDate(2026, 12, 14));
+    p->SourceCombo()->setCurrentText(U("无此来源"));
+    p->on_pushButton_param_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    const QStringList lines = dialogs.Seen()[0].text.split('\n');
+    EXPECT_TRUE(lines.contains(U("波动率:600000.SH,20261214,100%-%1").arg(year))) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(U("波动率:600000.SH,20261214,100%-%1").arg(half))) << lines.join('|').toStdString();
+
+    p->ParamTable()->item(2, 2)->setText(U("不存在"));
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_try_calc_clicked();
+    EXPECT_EQ(p->TermLabel()->text(), QString());
+}
+
 TEST_P(PricingPanel, UnknownStructurePricesNothing)
 {
     ScriptedDialogs dialogs;
