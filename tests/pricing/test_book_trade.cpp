@@ -2,6 +2,7 @@
 // writes, and that a failed row leaves nothing of the trade behind.
 
 #include "app/DatabaseManager.h"
+#include "app/Facade.h"
 #include "pricing/params/OptionStructure.h"
 #include "stores/SecuInfo.h"
 #include "stores/SecuInfoManager.h"
@@ -12,7 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+
 #include <cstring>
+#include <future>
+#include <memory>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -190,6 +197,45 @@ TEST_P(BookTrade, ATakenNumberGivesWayToTheNextAFewTimes)
         EXPECT_EQ(db.Rows(QStringLiteral("select distinct TradeID from option_structure_tier")),
                   storedLegs.isEmpty() ? QStringList{} : QStringList{storedLegs});
     }
+}
+
+// Two desks book under the same number at once, each on its own connection:
+// the other desk's rows are written but not yet committed when the booking
+// here starts. It waits for them (a row lock on MariaDB, the file's lock on
+// SQLite), is refused as a duplicate once they are committed, and books
+// under the next number: both trades are stored.
+TEST_P(BookTrade, TwoDesksRacingForOneNumberAreBothStored)
+{
+    BOOK_DB(db);
+    std::promise<bool> held;
+    std::future<bool> written = held.get_future();
+    bool committed = false;
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        // The manager's connection of this thread: a second connection.
+        QSqlDatabase own = GetDatabase()->Connection();
+        bool ok = own.transaction();
+        for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info"}) {
+            QSqlQuery query(own);
+            ok = ok && query.exec(QStringLiteral("insert into %1 (TradeID) values ('T1')").arg(QLatin1String(table)));
+        }
+        held.set_value(ok);
+        QThread::msleep(300);
+        committed = ok && own.commit();
+    }));
+    other->start();
+    ASSERT_TRUE(written.get());
+
+    OptionStructure leg = PricedLeg(QStringLiteral("T1"));
+    ScriptedDialogs dialogs;
+    const int result = leg.BookTradeUnderNewNumber(1, 8, U("客户甲"), [] { return QStringLiteral("T2"); });
+    other->wait();
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(result, OptionStructure::Booked);
+    EXPECT_EQ(leg.PricingNo(), QStringLiteral("T2"));
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_EQ(db.Rows(QStringLiteral("select TradeID, BookID from transaction_info")),
+              (QStringList{QStringLiteral("T1|"), QStringLiteral("T2|8")}));
+    EXPECT_EQ(db.Rows(QStringLiteral("select distinct TradeID from option_structure_tier")), QStringList{"T2"});
 }
 
 // A failure at the last row takes back every row of the call.
