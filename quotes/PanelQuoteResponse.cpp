@@ -392,9 +392,11 @@ void PanelQuoteResponse::BuildDealFromSelection(OptionStructure& leg, int& bookI
 void PanelQuoteResponse::on_pushButton_deal_clicked()
 {
     bool ok = false;
-    const QString tradeNo = Dialogs::GetText(this, QStringLiteral("请输入："), QStringLiteral("调整成交编号:"),
-                                             QLineEdit::Normal, NewTradeNo(), &ok)
-                                .trimmed();
+    const QString handed = NewTradeNo();
+    const QString typed = Dialogs::GetText(this, QStringLiteral("请输入："), QStringLiteral("调整成交编号:"),
+                                           QLineEdit::Normal, handed, &ok)
+                              .trimmed();
+    QString tradeNo = typed;
     if (!ok || tradeNo.isEmpty()) {
         Critical(QStringLiteral("未输入有效的成交编号!"));
         return;
@@ -402,8 +404,11 @@ void PanelQuoteResponse::on_pushButton_deal_clicked()
     OptionStructure leg;
     int bookId = 0;
     BuildDealFromSelection(leg, bookId);
-    const int booked =
-        ResponseDesk::BookResponseLeg(leg, tradeNo, editInitialPrice->text(), bookId, editCounterparty->text());
+    // The number as handed out gives way to the next when another desk
+    // booked it meanwhile; a number the user typed is the user's.
+    const int booked = ResponseDesk::BookResponseLeg(
+        leg, typed, editInitialPrice->text(), bookId, editCounterparty->text(),
+        typed == handed ? std::function<QString()>(&NewTradeNo) : std::function<QString()>(), &tradeNo);
     // A commit whose reply was lost may have booked the deal: not a failure to book again.
     if (booked == OptionStructure::BookOutcomeUnknown) {
         ShowOutcomeUnknownNotice(tradeNo, this);
@@ -413,6 +418,9 @@ void PanelQuoteResponse::on_pushButton_deal_clicked()
         Critical(QStringLiteral("未能成功簿记这笔成交"));
         return;
     }
+    if (tradeNo != typed)
+        Dialogs::Information(this, QStringLiteral("提示："),
+                             QStringLiteral("成交编号%1已被占用，已簿记为%2").arg(typed, tradeNo));
     Dialogs::Information(nullptr, QStringLiteral("提示："), QStringLiteral("已成功簿记") + tradeNo);
 }
 

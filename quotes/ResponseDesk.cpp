@@ -147,11 +147,15 @@ QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, c
 }
 
 int BookResponseLeg(OptionStructure leg, const QString& tradeNo, const QString& initialPrice, int bookId,
-                    const QString& client)
+                    const QString& client, const std::function<QString()>& next, QString* bookedAs)
 {
     leg.SetTradeNo(tradeNo);
     leg.Prepare(initialPrice);
-    return leg.BookTrade(1, static_cast<unsigned>(bookId), client);
+    const int result = next ? leg.BookTradeUnderNewNumber(1, static_cast<unsigned>(bookId), client, next)
+                            : leg.BookTrade(1, static_cast<unsigned>(bookId), client);
+    if (bookedAs)
+        *bookedAs = leg.PricingNo();
+    return result;
 }
 
 } // namespace ResponseDesk

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -62,8 +63,12 @@ QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, c
                               const QString& source);
 
 // Numbers the leg, prepares it at the initial price and books it as a
-// client's trade; BookTrade's result.
+// client's trade; BookTrade's result. With next, tradeNo was handed out for
+// this deal alone and gives way to next() when another desk booked it
+// meanwhile (OptionStructure::BookTradeUnderNewNumber); bookedAs, when
+// given, gets the number the deal was booked (or last tried) under.
 int BookResponseLeg(OptionStructure leg, const QString& tradeNo, const QString& initialPrice, int bookId,
-                    const QString& client);
+                    const QString& client, const std::function<QString()>& next = {},
+                    QString* bookedAs = nullptr);
 
 } // namespace ResponseDesk

@@ -16,6 +16,7 @@
 #include "stores/SecuInfo.h"
 #include "stores/SecuInfoManager.h"
 #include "support/CutProxy.h"
+#include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SessionFaults.h"
 #include "tests/pricing/LegTestSupport.h"
@@ -283,6 +284,53 @@ TEST_F(ResponseWindows, ABookingOfUnknownOutcomeIsToldAsUnknown)
     EXPECT_EQ(dialogs.Seen()[1].text, OutcomeUnknownText() + U("\nT2025011000008"));
     ASSERT_TRUE(db->manager().Reopen());
     EXPECT_EQ(db->Rows("select TradeID, BookID from transaction_info"), QStringList{U("T2025011000008|8")});
+}
+
+// Another desk books the deal number handed out here before this deal is
+// booked: the deal takes the next number and says so, where the booking
+// once failed; both deals are stored. A typed number is refused when taken.
+TEST_F(ResponseWindows, AHandedNumberAnotherDeskBookedGivesWayToTheNext)
+{
+    auto* panel = qobject_cast<PanelQuoteResponse*>(GetPanel(85));
+    ASSERT_NE(panel, nullptr);
+    panel->on_inquiry_cell_double_clicked(1, 3);
+    panel->ResponseList()->clearSelection();
+    panel->ResponseList()->selectRow(0);
+    panel->BookCombo()->setEditText("8");
+    panel->InitialPriceEdit()->setText("10");
+    TestDb::OtherDesk other;
+    ASSERT_TRUE(other.ok());
+
+    QString handed;
+    ScriptedDialogs dialogs;
+    dialogs.Then([&](const Dialogs::Request& request) {
+        handed = request.defaultText;
+        EXPECT_TRUE(other.Book(handed));
+        Dialogs::Answer answer;
+        answer.ok = true;
+        answer.text = handed;
+        return answer;
+    });
+    dialogs.Answer(Ok()).Answer(Ok());
+    panel->on_pushButton_deal_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    const QStringList deals = db->Rows("select TradeID, BookID from transaction_info");
+    ASSERT_EQ(deals.size(), 2) << deals.join(' ').toStdString();
+    EXPECT_EQ(deals[0], handed + "|");
+    const QString booked = deals[1].section('|', 0, 0);
+    EXPECT_EQ(deals[1], booked + "|8");
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("成交编号%1已被占用，已簿记为%2").arg(handed, booked));
+    EXPECT_EQ(dialogs.Seen()[2].text, U("已成功簿记") + booked);
+
+    ASSERT_TRUE(other.Book("T2025011000007"));
+    dialogs.Text("T2025011000007").Answer(Ok()).Answer(Ok());
+    panel->on_pushButton_deal_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 6u);
+    EXPECT_EQ(dialogs.Seen()[4].text, U("插入失败，已存在重复的记录：T2025011000007"));
+    EXPECT_EQ(dialogs.Seen()[5].text, U("未能成功簿记这笔成交"));
+    EXPECT_EQ(db->Rows("select count(*) from transaction_info"), QStringList{"3"});
 }
 
 TEST_F(ResponseWindows, InquiryAndPricingButtonsTakeTheInquirysProduct)
