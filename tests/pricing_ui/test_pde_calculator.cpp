@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using pdecalc::SnowballForm;
@@ -565,17 +566,21 @@ TEST_F(CalculatorWindow, EveryButtonRefusesWhatPricingRefuses)
         {"volatility empty", &DialogCalculatorPDE::lineEdit_vol, "", "波动率(%)：缺失"},
         {"rate empty", &DialogCalculatorPDE::lineEdit_rate, "", "无风险利率(%)：缺失"},
     };
+    // Plain calls, not member-function pointers: under g++'s undefined-behaviour
+    // checks a call through "->*" reads the object from a register the checks
+    // never set ("misaligned address" on a sound window).
+    using Window = DialogCalculatorPDE;
     const struct
     {
         const char* name;
-        void (DialogCalculatorPDE::*press)();
+        std::function<void(Window*)> press;
     } buttons[] = {
-        {"单变量-价格图", &DialogCalculatorPDE::on_pushButton_univariate_clicked},
-        {"知x求1", &DialogCalculatorPDE::on_pushButton_search_100_clicked},
-        {"压力测试", &DialogCalculatorPDE::on_pushButton_stress_test_clicked},
-        {"风险指标计算", &DialogCalculatorPDE::on_pushButton_calc_greeks_clicked},
-        {"区间求解 (coupons)", &DialogCalculatorPDE::on_pushButton_range_clicked},
-        {"定价", &DialogCalculatorPDE::on_pushButton_price_clicked},
+        {"单变量-价格图", [](Window* win) { win->on_pushButton_univariate_clicked(); }},
+        {"知x求1", [](Window* win) { win->on_pushButton_search_100_clicked(); }},
+        {"压力测试", [](Window* win) { win->on_pushButton_stress_test_clicked(); }},
+        {"风险指标计算", [](Window* win) { win->on_pushButton_calc_greeks_clicked(); }},
+        {"区间求解 (coupons)", [](Window* win) { win->on_pushButton_range_clicked(); }},
+        {"定价", [](Window* win) { win->on_pushButton_price_clicked(); }},
     };
     w->comboBox_target->setCurrentIndex(1);
     for (const auto& f : faults) {
@@ -586,7 +591,7 @@ TEST_F(CalculatorWindow, EveryButtonRefusesWhatPricingRefuses)
             SCOPED_TRACE(std::string(f.name) + " / " + b.name);
             const size_t before = dialogs.Seen().size();
             dialogs.Button(QMessageBox::Ok);
-            (w->*b.press)();
+            b.press(w);
             ASSERT_EQ(dialogs.Seen().size(), before + 1);
             EXPECT_EQ(dialogs.Seen().back().kind, Dialogs::Request::Message);
             EXPECT_EQ(dialogs.Seen().back().title, U("缺少定价参数："));
