@@ -108,11 +108,4 @@ double ParseInitialPrice(const QString& text)
     return ok && std::isfinite(price) && price > 0 ? price : std::nan("");
 }
 
-void PostRiskNotice(const QString& text)
-{
-    SysInfo info(SIS_Risk, 4 /* 风控 */, ToLocal8(text).constData());
-    info.Level = SIL_Information;
-    SysInfo::Post(info);
-}
-
 } // namespace DeskHedge

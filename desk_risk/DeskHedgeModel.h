@@ -2,6 +2,7 @@
 
 #include "app/records/TradingRecords.h"
 #include "desk_risk/HedgeLine.h"
+#include "desk_risk/HedgeOrders.h"
 
 #include <QString>
 
@@ -42,7 +43,5 @@ INSTRUMENT InstrumentOfCode(const QString& code);
 // Initial-price text typed by the user: a number greater than 0, else NaN.
 double ParseInitialPrice(const QString& text);
 
-// Posts a desk-risk notice (GBK text made from the given one).
-void PostRiskNotice(const QString& text);
 
 } // namespace DeskHedge

@@ -2,8 +2,6 @@
 
 #include "foundation/NumberFormat.h"
 
-#include <QRegExp>
-
 #include <cmath>
 #include <limits>
 
@@ -29,13 +27,26 @@ QString IntThousandsText(int64_t n)
     return InsertThousandsSeparators(QString::number(n));
 }
 
+namespace {
+
+// True when the text shows a digit other than 0: "-0.00" does not.
+bool ShowsNonZeroDigit(const QString& text)
+{
+    for (QChar c : text)
+        if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
+            return true;
+    return false;
+}
+
+} // namespace
+
 QString FixedThousandsText(double x, int decimals)
 {
     if (std::isnan(x))
         return QStringLiteral("-");
     QString text = QString::number(x, 'f', decimals);
     // A sliver below zero rounds to zero: no "-0.0".
-    if (text.startsWith(QLatin1Char('-')) && !text.contains(QRegExp(QStringLiteral("[1-9]"))))
+    if (text.startsWith(QLatin1Char('-')) && !ShowsNonZeroDigit(text))
         text.remove(0, 1);
     return InsertThousandsSeparators(text);
 }
@@ -65,7 +76,7 @@ QString AmountText(double x)
     else
         text = QString::number(size, 'f', 2) + QStringLiteral("元");
     // No "-0.00元" for a sliver below zero.
-    if (x < 0 && text.contains(QRegExp(QStringLiteral("[1-9]"))))
+    if (x < 0 && ShowsNonZeroDigit(text))
         text.prepend(QLatin1Char('-'));
     return text;
 }

@@ -77,13 +77,6 @@ bool ReadUnderlyingTick(const AccountInstrumentHedge& line, Tick& out)
     return ticks && ticks->Get(line.Underlying, out);
 }
 
-void PostRiskText(const QString& text)
-{
-    SysInfo info(SIS_Risk, 4 /* 风控 */, ToLocal8(text).constData());
-    info.Level = SIL_Information;
-    SysInfo::Post(info);
-}
-
 const StructureType* StructureOf(const ParamValues& values)
 {
     const double type = get_param(values, ParamId::Structure);
@@ -187,7 +180,7 @@ void HedgeManager_OTC::BeginLoad()
     if (!wasOn.isEmpty()) {
         const QString text = QStringLiteral("上次运行中以下对冲线开启了自动对冲，已关闭：") + wasOn.join(QStringLiteral("、"));
         LOG_WARN("%s", text.toUtf8().constData());
-        PostRiskText(text);
+        PostRiskNotice(text);
     }
     // Until the day is rebuilt, orders and fills are taken from the store, not as they come.
     std::lock_guard<std::mutex> guard(mutex);
@@ -770,7 +763,7 @@ bool HedgeManager_OTC::Flat(int32_t account, int64_t underlying, uint32_t percen
             decision[0].Input = TakeHedgeOrderInput(*line);
             go = true;
         } else if (line) {
-            PostRiskText(QStringLiteral("账户%1的%2对冲委托撤单待确认，平仓未发出")
+            PostRiskNotice(QStringLiteral("账户%1的%2对冲委托撤单待确认，平仓未发出")
                              .arg(account)
                              .arg(QString::fromLatin1(GetSecuCode2(underlying))));
         }
@@ -877,7 +870,7 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         OtherSideWorksLocked(line, orderInstrument, note.HeldSide, nullptr, foreign);
         if (!foreign) {
             note.HeldSaid = false;
-            PostRiskText(QStringLiteral("账户%1的%2已无非对冲的反向委托在途，对冲恢复")
+            PostRiskNotice(QStringLiteral("账户%1的%2已无非对冲的反向委托在途，对冲恢复")
                              .arg(line.Account)
                              .arg(QString::fromLatin1(GetSecuCode2(orderInstrument))));
         }
@@ -980,7 +973,7 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     // hedge counted, said once while it stays so, not at every interval.
     if (quantity == 0) {
         if (!note.NothingSaid)
-            PostRiskText(QStringLiteral("账户%1的%2对冲量为零，无需交易")
+            PostRiskNotice(QStringLiteral("账户%1的%2对冲量为零，无需交易")
                              .arg(line.Account)
                              .arg(QString::fromLatin1(GetSecuCode2(line.Underlying))));
         note.NothingSaid = true;
@@ -995,7 +988,7 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         if (foreign && !note.HeldSaid) {
             note.HeldSaid = true;
             note.HeldSide = side;
-            PostRiskText(QStringLiteral("账户%1的%2有非对冲的反向委托在途，对冲暂停")
+            PostRiskNotice(QStringLiteral("账户%1的%2有非对冲的反向委托在途，对冲暂停")
                              .arg(line.Account)
                              .arg(QString::fromLatin1(GetSecuCode2(orderInstrument))));
         }
@@ -1032,7 +1025,7 @@ bool HedgeManager_OTC::SayWaitLocked(AccountInstrumentHedge& line, LineNotes& no
                                  .arg(cancelLate ? QStringLiteral("撤单待确认，已再次撤单")
                                                  : QStringLiteral("成交待回报"));
         LOG_WARN("%s", text.toUtf8().constData());
-        PostRiskText(text);
+        PostRiskNotice(text);
     }
     if (!cancelLate)
         return false;
@@ -1060,13 +1053,13 @@ void HedgeManager_OTC::SayLimitLocked(AccountInstrumentHedge& line, LineNotes& n
              line.MaxWorking);
     const QString code = QString::fromLatin1(GetSecuCode2(line.Underlying));
     if (limit == 1)
-        PostRiskText(QStringLiteral("账户%1的%2自动对冲次数已达上限（对冲%3次，上限%4），不再自动下单")
+        PostRiskNotice(QStringLiteral("账户%1的%2自动对冲次数已达上限（对冲%3次，上限%4），不再自动下单")
                          .arg(line.Account)
                          .arg(code)
                          .arg(line.HedgeCount)
                          .arg(line.MaxHedges));
     else
-        PostRiskText(QStringLiteral("账户%1的%2在途委托已达上限（在途委托%3笔，上限%4），成交或撤单后继续自动下单")
+        PostRiskNotice(QStringLiteral("账户%1的%2在途委托已达上限（在途委托%3笔，上限%4），成交或撤单后继续自动下单")
                          .arg(line.Account)
                          .arg(code)
                          .arg(working)

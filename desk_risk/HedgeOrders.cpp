@@ -42,24 +42,9 @@ int32_t LotsWithin(int32_t available)
     return available / kLot * kLot;
 }
 
-void PostRisk(const char* text)
-{
-    SysInfo info(SIS_Risk, 4 /* 风控 */, text);
-    info.Level = SIL_Information;
-    SysInfo::Post(info);
-}
-
 void PostInvalidQuote(INSTRUMENT instrument)
 {
-    char text[256];
-    std::snprintf(text, sizeof text, "%s\xd0\xd0\xc7\xe9\xce\xde\xd0\xa7\xa3\xac\xce\xde\xb7\xa8\xc6\xbd\xb2\xd6",
-                  GetSecuCodeText(instrument));  // 行情无效，无法平仓
-    PostRisk(text);
-}
-
-void PostRisk(const QString& text)
-{
-    PostRisk(ToLocal8(text).constData());
+    PostRiskNotice(QStringLiteral("%1行情无效，无法平仓").arg(QString::fromLatin1(GetSecuCodeText(instrument))));
 }
 
 // A sell cut to what the account can sell; the rest of the exposure stays.
@@ -67,9 +52,9 @@ void PostCut(const HedgeOrderInput& in, INSTRUMENT instrument, int32_t wanted, i
 {
     const QString code = QString::fromLatin1(GetSecuCode(instrument));
     if (sent == 0)
-        PostRisk(QStringLiteral("账户%1的%2无可用数量，不能卖空，对冲卖出%3未发出").arg(in.Account).arg(code).arg(wanted));
+        PostRiskNotice(QStringLiteral("账户%1的%2无可用数量，不能卖空，对冲卖出%3未发出").arg(in.Account).arg(code).arg(wanted));
     else
-        PostRisk(QStringLiteral("账户%1的%2可用数量为%3，对冲卖出由%4减为%5，其余敞口未对冲")
+        PostRiskNotice(QStringLiteral("账户%1的%2可用数量为%3，对冲卖出由%4减为%5，其余敞口未对冲")
                      .arg(in.Account)
                      .arg(code)
                      .arg(in.Sellable)
@@ -80,7 +65,7 @@ void PostCut(const HedgeOrderInput& in, INSTRUMENT instrument, int32_t wanted, i
 // An opening cut to what the account's funds carry; the rest of the exposure stays.
 void PostFundsCut(const HedgeOrderInput& in, int32_t wanted, int32_t sent)
 {
-    PostRisk(QStringLiteral("账户%1可用资金%2，对冲开仓由%3减为%4，其余敞口未对冲")
+    PostRiskNotice(QStringLiteral("账户%1可用资金%2，对冲开仓由%3减为%4，其余敞口未对冲")
                  .arg(in.Account)
                  .arg(QString::number(in.Carryable.Funds, 'f', 2))
                  .arg(wanted)
@@ -164,6 +149,13 @@ int32_t CarriedUnits(const SecuInfo& security, const Order& order, double& funds
 }
 
 } // namespace
+
+void PostRiskNotice(const QString& text)
+{
+    SysInfo info(SIS_Risk, 4 /* 风控 */, ToLocal8(text).constData());
+    info.Level = SIL_Information;
+    SysInfo::Post(info);
+}
 
 HedgeOrderInput::Carry FundsCarry(int32_t account, INSTRUMENT instrument, const Tick& tick, uint8_t level,
                                   uint8_t offset, const HedgeReservations* taken)
@@ -386,20 +378,11 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
     const int32_t q = HedgeOrderQuantity(in, percent);
     if (q == 0 && std::isnan(in.Exposure)) {
         // Not "nothing to trade": the line's delta is not known in full.
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "\xd5\xcb\xbb\xa7%d\xb3\xa8\xbf\xda\xce\xb4\xd6\xaa\xa3\xac\xce\xde\xb7\xa8\xbc\xc6\xcb\xe3"
-                      "\xb6\xd4\xb3\xe5\xc1\xbf",
-                      in.Account);  // 账户%d敞口未知，无法计算对冲量
-        PostRisk(text);
+        PostRiskNotice(QStringLiteral("账户%1敞口未知，无法计算对冲量").arg(in.Account));
         return false;
     }
     if (q == 0) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "\xd5\xcb\xbb\xa7%d\xb6\xd4\xb3\xe5\xc1\xbf\xce\xaa\xc1\xe3\xa3\xac\xce\xde\xd0\xe8\xbd\xbb\xd2\xd7",
-                      in.Account);  // 账户%d对冲量为零，无需交易
-        PostRisk(text);
+        PostRiskNotice(QStringLiteral("账户%1对冲量为零，无需交易").arg(in.Account));
         return false;
     }
     const uint8_t offset = IsDerivative(instrument) ? in.OffsetChoice : 0;

@@ -2,6 +2,8 @@
 
 #include "app/records/TradingRecords.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -60,6 +62,9 @@ struct HedgeReservations
     // The sides planned in an instrument of an account: bit 1 a buy, bit 2 a sell.
     std::map<std::pair<int32_t, INSTRUMENT>, uint8_t> Sides;
 };
+
+// Posts a notice of the desk's risk (风控) to the system messages.
+void PostRiskNotice(const QString& text);
 
 // Whether the account may sell the instrument only out of what it holds: a
 // Shanghai or Shenzhen stock or fund (ETF), repos excepted.

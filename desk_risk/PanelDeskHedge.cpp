@@ -230,7 +230,7 @@ void PanelDeskHedge::UpdateAccountInstrumentHedge(const AccountInstrumentHedge& 
 
 void PanelDeskHedge::PostCalcedNotice()
 {
-    DeskHedge::PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
+    PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
 }
 
 void PanelDeskHedge::NotifyCalced()
@@ -517,7 +517,7 @@ void PanelDeskHedge::on_pushButton_calc_clicked()
             return;
         }
         // Said first: a quick evaluation may end before the start returns.
-        DeskHedge::PostRiskNotice(QStringLiteral("正在计算所有风险矩阵"));
+        PostRiskNotice(QStringLiteral("正在计算所有风险矩阵"));
         // Its end answers here, whoever else evaluates.
         DeskRisk::StartEvaluationFor(*manager, DeskRisk::RW_DeskHedge);
         return;
@@ -531,7 +531,7 @@ void PanelDeskHedge::on_pushButton_calc_clicked()
     }
     for (int row : rows)
         manager->EvaluateTrade(CellText(tableLegs, row, LegTradeNo).toStdString());
-    DeskHedge::PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
+    PostRiskNotice(QStringLiteral("风险矩阵计算完毕"));
     SlotCalced();
 }
 
@@ -566,8 +566,8 @@ void PanelDeskHedge::FlatCheckedBooks(uint32_t percent)
     int count = 0;
     if (HedgeManager_OTC* manager = Manager())
         count = DeskHedge::FlatBooks(*manager, books, percent);
-    DeskHedge::PostRiskNotice(QStringLiteral("被") + QStringLiteral("平仓的标的数量：") + QString::number(count));
-    DeskHedge::PostRiskNotice(QStringLiteral("请注意检查敞口"));
+    PostRiskNotice(QStringLiteral("被") + QStringLiteral("平仓的标的数量：") + QString::number(count));
+    PostRiskNotice(QStringLiteral("请注意检查敞口"));
 }
 
 void PanelDeskHedge::on_pushButton_flat_all_clicked()
@@ -664,7 +664,7 @@ void PanelDeskHedge::on_pushButton_modify_trade_clicked()
     }
     const QString tradeNo = CellText(tableLegs, row, LegTradeNo);
     if (!manager->ModifyInitialPrice(tradeNo.toStdString(), price))
-        DeskHedge::PostRiskNotice(tradeNo + QStringLiteral("无法定价，期初价格未写入数据库"));
+        PostRiskNotice(tradeNo + QStringLiteral("无法定价，期初价格未写入数据库"));
     SetCellText(tableLegs, row, 11, text);
 }
 
@@ -723,7 +723,7 @@ void PanelDeskHedge::timerEvent(QTimerEvent* event)
         return;
     }
     LOG_INFO("Auto flat is triggered!");
-    DeskHedge::PostRiskNotice(QStringLiteral(" 请注意：即将开始自动平仓"));
+    PostRiskNotice(QStringLiteral(" 请注意：即将开始自动平仓"));
     // The timer fires once.
     killTimer(autoFlatTimer);
     autoFlatTimer = -1;

@@ -266,7 +266,7 @@ void PanelFlatOption::on_pushButton_ok_clicked()
     // Kept for a start later today.
     manager->KeepLineDay(account, instrument);
     if (!notice.isEmpty())
-        DeskHedge::PostRiskNotice(notice);
+        PostRiskNotice(notice);
     close();
 }
 

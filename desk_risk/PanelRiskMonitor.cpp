@@ -7,6 +7,7 @@
 #include "desk_risk/DeskRiskTables.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
+#include "desk_risk/HedgeOrders.h"
 #include "desk_risk/HedgeSnapshots.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
@@ -37,13 +38,6 @@ namespace {
 std::atomic<PanelRiskMonitor*> openPanel{nullptr};
 // Started at most once per run, whoever opens the panel again.
 bool evaluationStarted = false;
-
-void PostRiskNotice(const QString& text)
-{
-    SysInfo info(SIS_Risk, 4, ToLocal8(text).constData());
-    info.Level = SIL_Information;
-    SysInfo::Post(info);
-}
 
 // The number of instruments subscribed.
 int SubscribeLines(std::initializer_list<int> modes)
