@@ -5,6 +5,7 @@
 #include "DeskFixture.h"
 #include "LegTestSupport.h"
 #include "RiskNotices.h"
+#include "RiskWindowsFixture.h"
 #include "Shots.h"
 
 #include "app/Facade.h"
@@ -89,25 +90,14 @@ Tick MakeTick(INSTRUMENT instrument, double last, double preClose)
 // Seven books (five in use) and both hedge managers, filled by hand: the
 // clients' manager holds book 21 on three underlyings and book 22 on one, the
 // desk's own manager copy book 23.
-class RiskMonitorPanelTest : public ::testing::TestWithParam<TestDb::Backend>
+class RiskMonitorPanelTest : public RiskWindowsTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(calendar.ok());
-        SetToday(kToday);
-        desk.UseTickStore();
+        RiskWindowsTest::SetUp();
         for (INSTRUMENT id : {kStock, kEtf, kIndex})
             desk.ticks->Update(MakeTick(id, 100, 100));
-    }
-    void TearDown() override
-    {
-        ResetPanelRegistryForTests();
-        for (int mode : {0, 1}) {
-            DeskRisk::InstallHedgeManager(mode, nullptr);
-            DispatchTargets::SetHedgeManager(mode, nullptr);
-        }
-        SetToday(0);
     }
 
     Trade_OTC Call(const std::string& no, int book, INSTRUMENT underlying)
@@ -122,23 +112,18 @@ protected:
         ASSERT_EQ(own.AddTrade(Call("O1", 23, kStock)), 0);
         own.SumTotals();
         clients.SumTotals();
-        DeskRisk::InstallHedgeManager(0, &own);
-        DeskRisk::InstallHedgeManager(1, &clients);
-        DispatchTargets::SetHedgeManager(0, &own);
-        DispatchTargets::SetHedgeManager(1, &clients);
+        InstallManagers(own, clients);
     }
-    // A tick as the server link delivers it: on the network thread, through
-    // the managers into the panel's hook; then the queued update lands.
-    void Deliver(const Tick& tick)
+    // The desk hedge window (105) and the risk monitor (107), both open.
+    void OpenHedgeAndMonitor(PanelDeskHedge*& hedge, PanelRiskMonitor*& monitor)
     {
-        std::thread network([tick] { OTCClient::HandleTick(tick); });
-        network.join();
-        QCoreApplication::processEvents();
+        OpenPanel(105);
+        OpenPanel(107);
+        hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+        monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+        ASSERT_NE(hedge, nullptr);
+        ASSERT_NE(monitor, nullptr);
     }
-
-    legtest::WeekdayCalendar calendar;
-    DeskTest::Desk desk;
-    ApplicationOTC_Client running;
 };
 
 TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
@@ -381,11 +366,9 @@ TEST_P(RiskMonitorPanelTest, AStoppedLineShowsThePriceItsFiguresStandOn)
 
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(105);
-    OpenPanel(107);
-    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
-    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
-    ASSERT_TRUE(hedge && monitor);
+    PanelDeskHedge* hedge = nullptr;
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenHedgeAndMonitor(hedge, monitor));
     hedge->ShowBookLines(23);
     emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(23), 2);
     for (QTableWidget* lines : {static_cast<QTableWidget*>(hedge->Underliers()),
@@ -424,12 +407,9 @@ TEST_P(RiskMonitorPanelTest, EachWindowsEvaluationAnswersInThatWindow)
 
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(105);
-    OpenPanel(107);
-    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
-    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
-    ASSERT_NE(hedge, nullptr);
-    ASSERT_NE(monitor, nullptr);
+    PanelDeskHedge* hedge = nullptr;
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenHedgeAndMonitor(hedge, monitor));
     auto* status = monitor->findChild<QLabel*>(QStringLiteral("statusLabel"));
     ASSERT_NE(status, nullptr);
     const auto settle = [&] {
@@ -479,12 +459,9 @@ TEST_P(RiskMonitorPanelTest, MonitorAllShowsAndSumsBothManagersLive)
 
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(105);
-    OpenPanel(107);
-    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
-    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
-    ASSERT_NE(hedge, nullptr);
-    ASSERT_NE(monitor, nullptr);
+    PanelDeskHedge* hedge = nullptr;
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenHedgeAndMonitor(hedge, monitor));
     QTableWidget* desk = monitor->DeskTable();
     ITableWidget* books = monitor->BookTable();
     const int row23 = books->FindRow(23);
@@ -644,11 +621,9 @@ TEST_F(RiskMonitorThreads, DeskLinesReachBothWindowsAgainstReloads)
     OTCClient::ClearHandledTrades();
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(105);
-    OpenPanel(107);
-    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
-    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
-    ASSERT_TRUE(hedge && monitor);
+    PanelDeskHedge* hedge = nullptr;
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenHedgeAndMonitor(hedge, monitor));
     monitor->Button(QStringLiteral("开始监控(含复制)"))->click();
     hedge->ShowBookLines(23);
     emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(23), 2);
@@ -738,11 +713,9 @@ TEST_F(RiskMonitorLineOwners, OnlyLinesTheManagerHoldsReachTheWindows)
     FillManagers(own, clients);
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(105);
-    OpenPanel(107);
-    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
-    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
-    ASSERT_TRUE(hedge && monitor);
+    PanelDeskHedge* hedge = nullptr;
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenHedgeAndMonitor(hedge, monitor));
     monitor->Button(QStringLiteral("开始监控(含复制)"))->click();
     QSignalSpy toHedge(hedge, &PanelDeskHedge::SigUpdateAccountInstrumentHedge);
     QSignalSpy toMonitor(monitor, &PanelRiskMonitor::SigUpdateAccountInstrumentHedge);
