@@ -30,3 +30,9 @@ protected:
     DeskTest::Desk desk;
     ApplicationOTC_Client running;
 };
+
+// The books of risk_monitor_books.sql on `backend`: the case's db and dictionary.
+#define RISK_BOOKS_DB(backend)                                                      \
+    legtest::LegDatabase db((backend), {QStringLiteral("risk_monitor_books.sql")}); \
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();                               \
+    legtest::LoadedDictionary dictionary

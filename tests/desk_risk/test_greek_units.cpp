@@ -169,9 +169,7 @@ protected:
 TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
+    RISK_BOOKS_DB(GetParam());
 
     HedgeManager_OTC own("src", 0, false);
     HedgeManager_OTC clients("src", 1, false);
@@ -287,9 +285,7 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
 TEST_P(GreekUnits, AFutureWithoutLinkAndALinkPricedFromTheStoreReadAlike)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
+    RISK_BOOKS_DB(GetParam());
     ASSERT_TRUE(IsDerivative(kFutures));
     ASSERT_EQ(GetContractMultiplier(kFutures), 300);
     HedgeInstrumentMap::Instance().Clear();
@@ -344,9 +340,7 @@ TEST_P(GreekUnits, AFutureWithoutLinkAndALinkPricedFromTheStoreReadAlike)
 TEST_P(GreekUnits, AnEditedLinkIsValuedAtItsFirstTickAfterANewLogin)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
+    RISK_BOOKS_DB(GetParam());
     HedgeInstrumentMap& map = HedgeInstrumentMap::Instance();
     map.Clear();
     map.Build();  // nothing stored: the one link below

@@ -126,15 +126,18 @@ protected:
     }
 };
 
+// The books of risk_monitor_books.sql on `backend` and both managers filled
+// by hand: the case's db, dictionary, own and clients.
+#define RISK_BOOKS_SETUP(backend)                  \
+    RISK_BOOKS_DB(backend);                        \
+    HedgeManager_OTC own("src", 0, false);         \
+    HedgeManager_OTC clients("src", 1, false);     \
+    FillManagers(own, clients)
+
 TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(GetParam());
 
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
@@ -291,12 +294,7 @@ TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
 TEST_P(RiskMonitorPanelTest, LinesShowTheirLastValuationOrDashes)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(GetParam());
     own.SetMonitoring(true);
     std::vector<AccountInstrumentHedge*> changed;
     own.OnTick(MakeTick(kStock, 101, 100), 0, changed);
@@ -345,12 +343,7 @@ TEST_P(RiskMonitorPanelTest, LinesShowTheirLastValuationOrDashes)
 TEST_P(RiskMonitorPanelTest, AStoppedLineShowsThePriceItsFiguresStandOn)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(GetParam());
     own.SetMonitoring(true);
     // Valued at 101: high 102.01 and low 98.98 on a close of 100, an
     // amplitude of 3.03 %.
@@ -397,12 +390,7 @@ TEST_P(RiskMonitorPanelTest, AStoppedLineShowsThePriceItsFiguresStandOn)
 TEST_P(RiskMonitorPanelTest, EachWindowsEvaluationAnswersInThatWindow)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(GetParam());
     PanelRiskMonitor::ResetEvaluationStartedForTests();
 
     RegisterDeskRiskPanels();
@@ -450,12 +438,7 @@ TEST_P(RiskMonitorPanelTest, EachWindowsEvaluationAnswersInThatWindow)
 TEST_P(RiskMonitorPanelTest, MonitorAllShowsAndSumsBothManagersLive)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(GetParam());
 
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
@@ -527,12 +510,7 @@ TEST_P(RiskMonitorPanelTest, MonitorAllShowsAndSumsBothManagersLive)
 TEST_P(RiskMonitorPanelTest, AReplicaLineOfAStoppedDeskIsMarkedFrozen)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(GetParam());
 
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
@@ -568,12 +546,7 @@ class RiskMonitorThreads : public RiskMonitorPanelTest
 
 TEST_F(RiskMonitorThreads, UpdatesAgainstTicks)
 {
-    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(TestDb::Backend::SQLite);
     RegisterDeskRiskPanels();
     auto* panel = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
     ASSERT_NE(panel, nullptr);
@@ -612,12 +585,7 @@ TEST_F(RiskMonitorThreads, UpdatesAgainstTicks)
 // window reads it; each gets a copy taken while the manager held it.
 TEST_F(RiskMonitorThreads, DeskLinesReachBothWindowsAgainstReloads)
 {
-    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(TestDb::Backend::SQLite);
     OTCClient::ClearHandledTrades();
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
@@ -705,12 +673,7 @@ TEST_F(RiskMonitorLineOwners, CopiesOfResetLinesAreIgnored)
 // with the same account entry) reaches neither window.
 TEST_F(RiskMonitorLineOwners, OnlyLinesTheManagerHoldsReachTheWindows)
 {
-    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(TestDb::Backend::SQLite);
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
     PanelDeskHedge* hedge = nullptr;
