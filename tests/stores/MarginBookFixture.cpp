@@ -1,5 +1,7 @@
 #include "MarginBookFixture.h"
 
+#include "AccountLines.h"
+
 #include "foundation/LocalCodec.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/SimulatedExchange.h"
@@ -64,15 +66,12 @@ void MarginBookTest::Hold(INSTRUMENT instrument, uint8_t slot, int32_t quantity)
 
 Fund MarginBookTest::FundOf(uint8_t kind)
 {
-    Fund* fund = accounts.LocalAccounts().FindFund(kAccount, kind);
-    return fund ? accounts.LocalAccounts().Read(*fund) : Fund{};
+    return AccountLines::FundOf(accounts, kAccount, kind);
 }
 
 Position1 MarginBookTest::PositionOf(INSTRUMENT instrument, uint8_t slot)
 {
-    TradeAccount* account = accounts.LocalAccounts().Find(kAccount);
-    Position1* position = account ? account->FindPosition(instrument, slot) : nullptr;
-    return position ? accounts.LocalAccounts().Read(*position) : Position1{};
+    return AccountLines::PositionOf(accounts, kAccount, instrument, slot);
 }
 
 QString MarginBookTest::ReasonOf(ORDER_ID id)
