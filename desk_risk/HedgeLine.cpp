@@ -25,6 +25,18 @@ int64_t CombineTradedInstrument(int64_t a, int64_t b)
     return HedgeLineValues::kSeveralInstruments;
 }
 
+void AddTradedFigures(HedgeSummary& total, const HedgeSummary& part)
+{
+    total.TradeCount += part.TradeCount;
+    total.Notional += part.Notional;
+    total.BuyAmount += part.BuyAmount;
+    total.SellAmount += part.SellAmount;
+    total.TradedQuantity += part.TradedQuantity;
+    total.TradedInstrument = CombineTradedInstrument(total.TradedInstrument, part.TradedInstrument);
+    total.CashFlow += part.CashFlow;
+    total.UnknownExposureLines += part.UnknownExposureLines;
+}
+
 namespace {
 
 // A holding of nothing is worth nothing, priced or not.

@@ -42,6 +42,12 @@ int32_t ParseExposureMode(const QString& text);
 // neither had any, kSeveralInstruments when they differ.
 int64_t CombineTradedInstrument(int64_t a, int64_t b);
 
+// Adds a part's trading figures to a total (an account's to the desk's, a
+// desk's to several desks'): trades, notional, amounts, traded quantity and
+// instrument, cash flow, lines of unknown exposure. Counts of lines and
+// accounts, exposure and market value are the caller's: each sums them its own way.
+void AddTradedFigures(HedgeSummary& total, const HedgeSummary& part);
+
 // A hedge manager's record of one book account; owns the account's lines.
 struct AccountHedgeEntry
 {

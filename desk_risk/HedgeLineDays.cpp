@@ -1,5 +1,6 @@
 #include "desk_risk/HedgeLineDays.h"
 
+#include "app/AppThreadFlush.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
@@ -7,12 +8,10 @@
 #include "foundation/PackedDateTime.h"
 #include "stores/SecuInfoManager.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSqlQuery>
-#include <QThread>
 #include <QVariant>
 
 #include <atomic>
@@ -24,11 +23,13 @@ namespace HedgeLineDays {
 
 namespace {
 
+void Flush();
+
 struct Pending
 {
     std::mutex mutex;
     std::map<HedgeLineKey, KeptHedgeLine> lines;
-    bool flushQueued = false;
+    AppThreadFlush flush{&Flush};
 };
 
 // Never destroyed: a queued flush may run while statics are torn down.
@@ -91,29 +92,7 @@ void Flush()
 // lines are written there.
 void Schedule()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        Flush();
-        return;
-    }
-    {
-        Pending& pending = Waiting();
-        std::lock_guard<std::mutex> lock(pending.mutex);
-        if (pending.flushQueued)
-            return;
-        pending.flushQueued = true;
-    }
-    QMetaObject::invokeMethod(
-        app,
-        [] {
-            {
-                Pending& pending = Waiting();
-                std::lock_guard<std::mutex> lock(pending.mutex);
-                pending.flushQueued = false;
-            }
-            Flush();
-        },
-        Qt::QueuedConnection);
+    Waiting().flush.Request();
 }
 
 // A JSON number holds no NaN: an unset price is null.

@@ -381,14 +381,7 @@ HedgeSummary HedgeManager_OTC::SumTotalsLocked()
         }
         sum.Exposure = exposure.Value();
         sum.MarketValue = marketValue.Value();
-        desk.TradeCount += sum.TradeCount;
-        desk.Notional += sum.Notional;
-        desk.BuyAmount += sum.BuyAmount;
-        desk.SellAmount += sum.SellAmount;
-        desk.TradedQuantity += sum.TradedQuantity;
-        desk.TradedInstrument = CombineTradedInstrument(desk.TradedInstrument, sum.TradedInstrument);
-        desk.CashFlow += sum.CashFlow;
-        desk.UnknownExposureLines += sum.UnknownExposureLines;
+        AddTradedFigures(desk, sum);
         deskExposure.Add(sum.Exposure);
     }
     desk.Exposure = accounts.empty() ? 0.0 : deskExposure.Value();

@@ -79,14 +79,7 @@ HedgeSummary CopyDeskTotals(const std::vector<HedgeManager_OTC*>& managers)
         }
         const HedgeSummary desk = manager->DeskSummary();
         total.AccountCount += desk.AccountCount;
-        total.TradeCount += desk.TradeCount;
-        total.Notional += desk.Notional;
-        total.BuyAmount += desk.BuyAmount;
-        total.SellAmount += desk.SellAmount;
-        total.TradedQuantity += desk.TradedQuantity;
-        total.TradedInstrument = CombineTradedInstrument(total.TradedInstrument, desk.TradedInstrument);
-        total.CashFlow += desk.CashFlow;
-        total.UnknownExposureLines += desk.UnknownExposureLines;
+        AddTradedFigures(total, desk);
         if (desk.AccountCount > 0)
             exposure.Add(desk.Exposure);
     }

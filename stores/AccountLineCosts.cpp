@@ -91,16 +91,7 @@ Fund* AccountManager::AddFillDeltas(const Fund& fund, const std::vector<Position
         positionsOut.push_back(AddPositionDeltaUnlocked(delta));
     for (const LineCostDelta& delta : costs)
         AddLineCostUnlocked(delta);
-    Fund* stored = localAccounts.FindFundUnlocked(fund.Account, fund.AccountType);
-    if (stored) {
-        stored->InitialEquity += fund.InitialEquity;
-        stored->Balance += fund.Balance;
-        stored->Available += fund.Available;
-        stored->Frozen += fund.Frozen;
-        stored->Margin += fund.Margin;
-        RefreshEquityUnlocked(*stored, fund.Balance, fund.InitialEquity);
-    }
-    return stored;
+    return AddFundDeltaUnlocked(fund);
 }
 
 bool AccountManager::MarkPrice(INSTRUMENT instrument, double price, std::vector<Fund*>& changed)

@@ -444,6 +444,11 @@ void AccountManager::SubscribePositionQuotes()
 Fund* AccountManager::AddFundDelta(const Fund& delta)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    return AddFundDeltaUnlocked(delta);
+}
+
+Fund* AccountManager::AddFundDeltaUnlocked(const Fund& delta)
+{
     Fund* fund = localAccounts.FindFundUnlocked(delta.Account, delta.AccountType);
     if (!fund)
         return nullptr;

@@ -345,6 +345,7 @@ public:
 private:
     bool IsAccountLoadedUnlocked(int32_t account) const;
     Position1* AddPositionDeltaUnlocked(const Position1& delta);
+    Fund* AddFundDeltaUnlocked(const Fund& delta);
     // Rows read from the four day tables by one load.
     struct DayTableCounts
     {

@@ -1,5 +1,6 @@
 #include "stores/SimulatedDay.h"
 
+#include "app/AppThreadFlush.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
@@ -19,11 +20,9 @@
 #include "stores/TradeNames.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QThread>
 #include <QVariant>
 
 #include <algorithm>
@@ -45,6 +44,8 @@ struct DayTrade
     bool forCounter = false;
 };
 
+void Flush();
+
 // What waits to be written, by order id and by fill key: a later record of
 // the same order or fill replaces an earlier one.
 struct Pending
@@ -53,7 +54,7 @@ struct Pending
     std::map<ORDER_ID, Order> orders;
     std::map<uint64_t, DayTrade> trades;
     std::map<ORDER_ID, TradeError> errors;
-    bool flushQueued = false;
+    AppThreadFlush flush{&Flush};
 };
 
 // Never destroyed: a queued flush may run while statics are torn down.
@@ -227,30 +228,7 @@ thread_local int groupedWrites = 0;
 // is written there, after what that thread has queued before.
 void Schedule()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        if (groupedWrites == 0)
-            Flush();
-        return;
-    }
-    {
-        Pending& pending = Waiting();
-        std::lock_guard<std::mutex> lock(pending.mutex);
-        if (pending.flushQueued)
-            return;
-        pending.flushQueued = true;
-    }
-    QMetaObject::invokeMethod(
-        app,
-        [] {
-            {
-                Pending& pending = Waiting();
-                std::lock_guard<std::mutex> lock(pending.mutex);
-                pending.flushQueued = false;
-            }
-            Flush();
-        },
-        Qt::QueuedConnection);
+    Waiting().flush.Request(groupedWrites == 0);
 }
 
 const SecuInfo* FindSecurity(INSTRUMENT id)

@@ -241,6 +241,38 @@ std::vector<Order> PartsOf(const Order& order, int32_t closing, int32_t quantity
     return parts;
 }
 
+// Where the part of an order that does not open stands among its deltas.
+struct ClosingPart
+{
+    int index = -1;
+    int32_t quantity = 0;
+};
+
+// What `quantity` of the order ties up, part by part (see PartsOf): added to
+// `fund`, one position delta a part. Returns the last part that does not open.
+ClosingPart AddSubmitEffects(const SecuInfo& security, const Order& order, int32_t closing, int32_t quantity,
+                             Fund& fund, std::vector<Position1>& positions)
+{
+    ClosingPart closingPart;
+    for (const Order& part : PartsOf(order, closing, quantity)) {
+        Position1 delta;
+        part.CalcSubmitEffect(security, fund, delta);
+        positions.push_back(delta);
+        if (part.Offset != OF_Open) {
+            closingPart.index = static_cast<int>(positions.size()) - 1;
+            closingPart.quantity = part.Quantity;
+        }
+    }
+    return closingPart;
+}
+
+// The closing part a close-first order takes now: what the account may close,
+// up to the order's quantity; -1 for an order that does not split.
+int32_t ClosingPartNow(const SecuInfo& security, const Order& order)
+{
+    return ClosesFirst(security, order) ? std::min(order.Quantity, AvailableToClose(order)) : -1;
+}
+
 // What an accepted order holds in the account store.
 struct Hold
 {
@@ -286,20 +318,13 @@ bool HoldOrder(AccountManager& accounts, const SecuInfo& security, const Order& 
     // A close-first order splits again when another order closed part of
     // what it meant to close meanwhile.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        hold.closing = splits ? std::min(order.Quantity, AvailableToClose(order)) : -1;
+        hold.closing = ClosingPartNow(security, order);
         Fund fund;
         std::vector<Position1> positions;
-        int closingIndex = -1;
-        int32_t closingQuantity = 0;
-        for (const Order& part : PartsOf(order, hold.closing, order.Quantity)) {
-            Position1 delta;
-            part.CalcSubmitEffect(security, fund, delta);
-            positions.push_back(delta);
-            if (splits && part.Offset != OF_Open) {
-                closingIndex = static_cast<int>(positions.size()) - 1;
-                closingQuantity = part.Quantity;
-            }
-        }
+        const ClosingPart closingPart =
+            AddSubmitEffects(security, order, hold.closing, order.Quantity, fund, positions);
+        int closingIndex = splits ? closingPart.index : -1;
+        int32_t closingQuantity = splits ? closingPart.quantity : 0;
         const bool closes = !splits && ClosesHeldPosition(security, order);
         if (closes || (!splits && IsSellHeldToAvailable(security, order))) {
             closingIndex = 0;
@@ -428,13 +453,10 @@ void ReleaseRest(const ExchangeHandlers& handlers, const SecuInfo& security, con
     const int32_t closingLeft = ClosingLeft(closing, order.Quantity, order.Unfilled);
     Fund fundDelta;
     std::vector<Position1> positionDeltas;
-    for (const Order& part : PartsOf(order, closingLeft, order.Unfilled)) {
-        Position1 delta;
-        part.CalcSubmitEffect(security, fundDelta, delta);
-        Negate(delta);
-        positionDeltas.push_back(delta);
-    }
+    AddSubmitEffects(security, order, closingLeft, order.Unfilled, fundDelta, positionDeltas);
     Negate(fundDelta);
+    for (Position1& delta : positionDeltas)
+        Negate(delta);
     ApplyPartDeltas(handlers, fundDelta, positionDeltas);
 }
 
@@ -890,7 +912,7 @@ void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack
         // from what the account may close now.
         Order rest = order;
         rest.Quantity = order.Unfilled;
-        closingLeft = ClosesFirst(security, rest) ? std::min(rest.Quantity, AvailableToClose(rest)) : -1;
+        closingLeft = ClosingPartNow(security, rest);
         const int32_t closing = closingLeft < 0 ? -1 : closingLeft + (order.Quantity - order.Unfilled);
         RememberWorking(order.OrderId, WorkingOf(order, closing));
     } else {
@@ -903,11 +925,7 @@ void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack
         }
         closingLeft = ClosingLeft(closing, order.Quantity, order.Unfilled);
     }
-    for (const Order& part : PartsOf(order, closingLeft, order.Unfilled)) {
-        Position1 delta;
-        part.CalcSubmitEffect(security, fundDelta, delta);
-        positionDeltas.push_back(delta);
-    }
+    AddSubmitEffects(security, order, closingLeft, order.Unfilled, fundDelta, positionDeltas);
 }
 
 bool ApplyManualTrade(Trade& trade)

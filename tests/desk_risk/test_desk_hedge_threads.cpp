@@ -1,4 +1,5 @@
 #include "DeskFixture.h"
+#include "HedgeTestSupport.h"
 #include "LegTestSupport.h"
 
 #include "app/DatabaseManager.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -39,26 +41,44 @@ Tick StockTick(double last)
     return tick;
 }
 
+// Book 10001 of a SQLite desk on 2024-03-06, 600000 at 10: each case runs
+// as a new run of the program (no line's day of an earlier case comes back).
+class DeskHedgeThreads : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HedgeLineDays::ResetForTests();
+        ASSERT_TRUE(calendar.ok());
+        SetToday(20240306);
+        desk = std::make_unique<DeskTest::Desk>();
+        desk->UseTickStore();
+        desk->ticks->Update(StockTick(10.0));
+        db = std::make_unique<legtest::LegDatabase>(TestDb::Backend::SQLite,
+                                                     QStringList{QStringLiteral("desk_hedge_books.sql")});
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        dictionary = std::make_unique<legtest::LoadedDictionary>();
+    }
+    void TearDown() override
+    {
+        DispatchTargets::SetHedgeManager(0, nullptr);
+        SetToday(0);
+    }
+    // Shares to sell: a stock account never sells short.
+    void HoldShares(int32_t quantity) { hedgetest::Hold(*desk, kStock, quantity, kBook); }
+
+    legtest::WeekdayCalendar calendar;
+    std::unique_ptr<DeskTest::Desk> desk;
+    std::unique_ptr<legtest::LegDatabase> db;
+    std::unique_ptr<legtest::LoadedDictionary> dictionary;
+};
+
 // The connection's thread revalues with auto hedges on while the GUI thread
 // flats the book, edits the line's options and reloads the manager; every
 // order comes back through the real dispatch into the manager.
-TEST(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
+TEST_F(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
 {
-    legtest::WeekdayCalendar calendar;
-    ASSERT_TRUE(calendar.ok());
-    SetToday(20240306);
-    DeskTest::Desk desk;
-    desk.UseTickStore();
-    desk.ticks->Update(StockTick(10.0));
-    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("desk_hedge_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    // Shares to sell: a stock account never sells short.
-    Position1 held;
-    held.Account = kBook;
-    held.Instrument = kStock;
-    held.Total = held.Available = 10000000;
-    desk.accounts.LocalAccounts().AddPosition(held);
+    HoldShares(10000000);
 
     std::mutex countMutex;
     int orders = 0;
@@ -92,7 +112,7 @@ TEST(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
     std::thread feed([&] {
         for (int i = 0; i < 300; ++i) {
             const Tick tick = StockTick(10.0 + (i % 9) * 0.05);
-            desk.ticks->Update(tick);
+            desk->ticks->Update(tick);
             std::vector<AccountInstrumentHedge*> changed;
             manager.OnTick(tick, 0, changed);
             // Room for the GUI thread's work between two ticks, as on a real feed.
@@ -133,8 +153,6 @@ TEST(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
         (void)manager.DeskSummary();
     }
     feed.join();
-    DispatchTargets::SetHedgeManager(0, nullptr);
-    SetToday(0);
     EXPECT_GT(reloads, 0);
     ASSERT_NE(manager.Find(kBook, kStock), nullptr);
     std::lock_guard<std::mutex> guard(countMutex);
@@ -146,24 +164,9 @@ TEST(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
 // its way to the book, between the decision and the order's report. The line
 // holds one decision: the second review sends nothing. Book 10001 holds H1
 // (a call on 1,000,000 at 10) and 1,000,000 shares: one sell goes out.
-TEST(DeskHedgeThreads, TwoReviewsOfOneLineOnTwoThreadsSendOneOrder)
+TEST_F(DeskHedgeThreads, TwoReviewsOfOneLineOnTwoThreadsSendOneOrder)
 {
-    // A new run of the program: no line's day of an earlier case comes back.
-    HedgeLineDays::ResetForTests();
-    legtest::WeekdayCalendar calendar;
-    ASSERT_TRUE(calendar.ok());
-    SetToday(20240306);
-    DeskTest::Desk desk;
-    desk.UseTickStore();
-    desk.ticks->Update(StockTick(10.0));
-    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("desk_hedge_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    Position1 held;
-    held.Account = kBook;
-    held.Instrument = kStock;
-    held.Total = held.Available = 1000000;
-    desk.accounts.LocalAccounts().AddPosition(held);
+    HoldShares(1000000);
 
     HedgeManager_OTC manager("src", 0);
     DispatchTargets::SetHedgeManager(0, &manager);
@@ -189,12 +192,7 @@ TEST(DeskHedgeThreads, TwoReviewsOfOneLineOnTwoThreadsSendOneOrder)
     InstallExchangeHandlers(handlers);
     AccountInstrumentHedge* line = manager.Find(kBook, kStock);
     ASSERT_NE(line, nullptr);
-    {
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        line->AutoHedge = 1;
-        line->MinInterval = 0;
-        line->VolQuantile = 0;
-    }
+    hedgetest::AutoHedgeOnTheBand(manager, *line);
     manager.SetMonitoring(true);
     std::vector<AccountInstrumentHedge*> changed;
     manager.OnTick(StockTick(10.0), 0, changed);
@@ -203,8 +201,6 @@ TEST(DeskHedgeThreads, TwoReviewsOfOneLineOnTwoThreadsSendOneOrder)
     EXPECT_EQ(sent[0].Direction, Side_Sell);
     EXPECT_EQ(line->HedgeCount, 1);
     EXPECT_EQ(line->WorkingCount.load(), 1);
-    DispatchTargets::SetHedgeManager(0, nullptr);
-    SetToday(0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "BookTestSupport.h"
 #include "DeskFixture.h"
 #include "LegTestSupport.h"
+#include "RiskWindowsFixture.h"
 
 #include "app/Facade.h"
 #include "desk_risk/DeskRiskPanels.h"
@@ -25,7 +26,6 @@
 
 #include "support/ScriptedDialogs.h"
 
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -34,7 +34,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 using TradingTest::kEtf;
@@ -86,37 +85,44 @@ Tick MakeTick(INSTRUMENT instrument, double last)
 // them from the clients' hedge manager, the valuation monitor (134) from its
 // own evaluators; both price with the trades' own 20 % volatility and 3 %
 // rate at the same ticks.
-class GreekUnits : public ::testing::TestWithParam<TestDb::Backend>
+class GreekUnits : public RiskWindowsTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(calendar.ok());
-        SetToday(kToday);
-        desk.UseTickStore();
+        RiskWindowsTest::SetUp();
         // In the store before the link is made: the link keeps the ETF's record.
         desk.ticks->Update(MakeTick(kEtf, 3.6));
         desk.ticks->Update(MakeTick(kIndex, 3600));
         desk.ticks->Update(MakeTick(kStock, 10.5));
         HedgeInstrumentMap::Instance().Clear();
-        CorrelationRecord etf;
-        etf.Date = kToday;
-        etf.Origin = kIndex;
-        etf.Target = kEtf;
-        etf.Correlation = 0.99;
-        etf.Beta = 1;
-        etf.IsDefault = 1;
-        HedgeInstrumentMap::Instance().Add({etf});
+        HedgeInstrumentMap::Instance().Add({IndexLinkTo(kEtf, 0.99)});
     }
     void TearDown() override
     {
-        ResetPanelRegistryForTests();
-        for (int mode : {0, 1}) {
-            DeskRisk::InstallHedgeManager(mode, nullptr);
-            DispatchTargets::SetHedgeManager(mode, nullptr);
-        }
         HedgeInstrumentMap::Instance().Clear();
-        SetToday(0);
+        RiskWindowsTest::TearDown();
+    }
+    // The index's default hedge link of the day to `target`, beta 1.
+    static CorrelationRecord IndexLinkTo(INSTRUMENT target, double correlation)
+    {
+        CorrelationRecord link;
+        link.Date = kToday;
+        link.Origin = kIndex;
+        link.Target = target;
+        link.Correlation = correlation;
+        link.Beta = 1;
+        link.IsDefault = 1;
+        return link;
+    }
+    // 107 open and monitoring.
+    void OpenMonitoring(PanelRiskMonitor*& monitor)
+    {
+        RegisterDeskRiskPanels();
+        OpenPanel(107);
+        monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+        ASSERT_NE(monitor, nullptr);
+        monitor->Button(QStringLiteral("开始监控"))->click();
     }
 
     // A call struck at its initial price.
@@ -135,18 +141,7 @@ protected:
         // 1,000 index units and 100,000 shares.
         return {Call("G1", kIndex, 3500, 3500000), Call("G2", kStock, 10, 1000000)};
     }
-    // As the server link delivers it: on the network thread, then the queued update.
-    void Deliver(const Tick& tick)
-    {
-        std::thread network([tick] { OTCClient::HandleTick(tick); });
-        network.join();
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    legtest::WeekdayCalendar calendar;
-    DeskTest::Desk desk;
-    ApplicationOTC_Client running;
+    static void Deliver(const Tick& tick) { RiskWindowsTest::Deliver(tick, 3); }
 };
 
 // "Delta数量" and "Gamma%1UDR数量" of one trade read alike in 107 and 134: in
@@ -174,26 +169,18 @@ protected:
 TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
+    RISK_BOOKS_DB(GetParam());
 
     HedgeManager_OTC own("src", 0, false);
     HedgeManager_OTC clients("src", 1, false);
     for (const Trade_OTC& trade : Trades())
         ASSERT_EQ(clients.AddTrade(trade), 0);
-    DeskRisk::InstallHedgeManager(0, &own);
-    DeskRisk::InstallHedgeManager(1, &clients);
-    DispatchTargets::SetHedgeManager(0, &own);
-    DispatchTargets::SetHedgeManager(1, &clients);
+    InstallManagers(own, clients);
 
     // 107: monitored, the two ticks revalue the lines.
-    RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(107);
-    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
-    ASSERT_NE(monitor, nullptr);
-    monitor->Button(QStringLiteral("开始监控"))->click();
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenMonitoring(monitor));
     Deliver(MakeTick(kIndex, 3600));
     Deliver(MakeTick(kStock, 10.5));
     emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(kBook), 2);
@@ -298,20 +285,11 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
 TEST_P(GreekUnits, AFutureWithoutLinkAndALinkPricedFromTheStoreReadAlike)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
+    RISK_BOOKS_DB(GetParam());
     ASSERT_TRUE(IsDerivative(kFutures));
     ASSERT_EQ(GetContractMultiplier(kFutures), 300);
     HedgeInstrumentMap::Instance().Clear();
-    CorrelationRecord future;
-    future.Date = kToday;
-    future.Origin = kIndex;
-    future.Target = kFutures;
-    future.Correlation = 0.99;
-    future.Beta = 1;
-    future.IsDefault = 1;
-    HedgeInstrumentMap::Instance().Add({future});
+    HedgeInstrumentMap::Instance().Add({IndexLinkTo(kFutures, 0.99)});
     ASSERT_EQ(HedgeInstrumentMap::Instance().FindDefault(kIndex)->HedgeTick, nullptr);
     desk.ticks->Update(MakeTick(kFutures, 3600));
     const std::vector<Trade_OTC> trades{Call("F1", kIndex, 3500, 3500000), Call("F2", kFutures, 3500, 3500000)};
@@ -320,16 +298,10 @@ TEST_P(GreekUnits, AFutureWithoutLinkAndALinkPricedFromTheStoreReadAlike)
     HedgeManager_OTC clients("src", 1, false);
     for (const Trade_OTC& trade : trades)
         ASSERT_EQ(clients.AddTrade(trade), 0);
-    DeskRisk::InstallHedgeManager(0, &own);
-    DeskRisk::InstallHedgeManager(1, &clients);
-    DispatchTargets::SetHedgeManager(0, &own);
-    DispatchTargets::SetHedgeManager(1, &clients);
-    RegisterDeskRiskPanels();
+    InstallManagers(own, clients);
     ScriptedDialogs dialogs;
-    OpenPanel(107);
-    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
-    ASSERT_NE(monitor, nullptr);
-    monitor->Button(QStringLiteral("开始监控"))->click();
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenMonitoring(monitor));
     Deliver(MakeTick(kIndex, 3600));
     Deliver(MakeTick(kFutures, 3600));
     emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(kBook), 2);
@@ -368,20 +340,12 @@ TEST_P(GreekUnits, AFutureWithoutLinkAndALinkPricedFromTheStoreReadAlike)
 TEST_P(GreekUnits, AnEditedLinkIsValuedAtItsFirstTickAfterANewLogin)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
+    RISK_BOOKS_DB(GetParam());
     HedgeInstrumentMap& map = HedgeInstrumentMap::Instance();
     map.Clear();
     map.Build();  // nothing stored: the one link below
     desk.ticks->Update(MakeTick(kFutures, 3600));
-    CorrelationRecord future;
-    future.Date = kToday;
-    future.Origin = kIndex;
-    future.Target = kFutures;
-    future.Correlation = 0.998;
-    future.Beta = 1;
-    future.IsDefault = 1;
+    CorrelationRecord future = IndexLinkTo(kFutures, 0.998);
     map.Add({future});
     const HedgeLink* link = map.FindDefault(kIndex);
     ASSERT_NE(link, nullptr);

@@ -1,5 +1,6 @@
 #include "BookTestSupport.h"
 #include "DeskFixture.h"
+#include "HedgeTestSupport.h"
 #include "LegTestSupport.h"
 #include "RiskNotices.h"
 
@@ -57,37 +58,8 @@ struct TestClock
     }
 };
 
-Tick MakeTick(INSTRUMENT instrument, double last, double preClose)
-{
-    Tick tick;
-    tick.Instrument = instrument;
-    tick.Status = MS_Normal;
-    tick.Last = last;
-    tick.PreClose = preClose;
-    tick.AskPrice[0] = last + 0.01;
-    tick.BidPrice[0] = last - 0.01;
-    tick.AskVolume[0] = tick.BidVolume[0] = 1000;
-    return tick;
-}
-
-// The local book hands its records on through the real dispatch, except the
-// cancelled reports, which wait in held: a counter that never confirms.
-void HoldBackCancels(DeskTest::Desk& desk, std::vector<Order>& held)
-{
-    ExchangeHandlers handlers;
-    handlers.order = [&desk, &held](const Order& order) {
-        if (order.Status == OS_Cancelled) {
-            held.push_back(order);
-            return;
-        }
-        desk.submitted.push_back(order);
-        OTCClient::HandleOrder(order);
-    };
-    handlers.trade = &OTCClient::HandleTrade;
-    handlers.orderError = &OTCClient::HandleOrderError;
-    handlers.position = &OTCClient::HandlePositionChanged;
-    InstallExchangeHandlers(handlers);
-}
+using hedgetest::HoldBackCancels;
+using hedgetest::MakeTick;
 
 // The retries of a cancel in the log since mark.
 int CancelRetries(int mark)
@@ -126,15 +98,7 @@ protected:
         set_param(t.values, ParamId::Spot, 100.0);
         return t;
     }
-    void Hold(INSTRUMENT instrument, int32_t quantity)
-    {
-        Position1 held;
-        held.Account = kBook;
-        held.Instrument = instrument;
-        held.Slot = PS_Stock;
-        held.Total = held.Available = quantity;
-        desk.accounts.LocalAccounts().AddPosition(held);
-    }
+    void Hold(INSTRUMENT instrument, int32_t quantity) { hedgetest::Hold(desk, instrument, quantity, kBook); }
     // A call bought on 1,000,000 at 100, capped at delta 0.5: +500,000, ratio
     // 0.5 against the band of +-10 %, so 100 % is sold: 5,000 at bid 99.99.
     AccountInstrumentHedge* ArmSellOf5000(HedgeManager_OTC& manager, int32_t interval = 0)
@@ -157,10 +121,7 @@ protected:
     }
     void Tick(HedgeManager_OTC& manager, double last = 100)
     {
-        const ::Tick tick = MakeTick(kStock, last, 100);
-        desk.ticks->Update(tick);
-        std::vector<AccountInstrumentHedge*> changed;
-        manager.OnTick(tick, 0, changed);
+        hedgetest::Feed(desk, manager, MakeTick(kStock, last, 100));
     }
 
     // The two sides of one case, by its figures above.

@@ -1,5 +1,6 @@
 #include "BookTestSupport.h"
 #include "DeskFixture.h"
+#include "HedgeTestSupport.h"
 #include "LegTestSupport.h"
 #include "RiskNotices.h"
 
@@ -59,18 +60,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const int kToday = 20240306;
 constexpr int32_t kBook = DeskTest::kAccount;  // the book account is the trade account
 
-Tick MakeTick(INSTRUMENT instrument, double last, double preClose)
-{
-    Tick tick;
-    tick.Instrument = instrument;
-    tick.Status = MS_Normal;
-    tick.Last = last;
-    tick.PreClose = preClose;
-    tick.AskPrice[0] = last + 0.01;
-    tick.BidPrice[0] = last - 0.01;
-    tick.AskVolume[0] = tick.BidVolume[0] = 1000;
-    return tick;
-}
+using hedgetest::HoldBackCancels;
+using hedgetest::MakeTick;
 
 // --- Revaluation by exposure mode -----------------------------------------------------------
 
@@ -312,28 +303,11 @@ protected:
     // Closes of the trading day before kToday, loaded as at login.
     void PreviousCloses(const std::vector<std::pair<const char*, double>>& closes)
     {
-        QSqlQuery q(GetDatabase()->Connection());
-        for (const auto& close : closes) {
-            q.prepare("insert into daily_quote (Date, SecuCode, SecuName, Open, High, Low, Close, PreClose, Settle, "
-                      "PreSettle, IOPV, Volume, Amount, Deal, Interest, OpDatetime, Source) values ('20240305', ?, "
-                      "'x', 0, 0, 0, ?, 0, ?, 0, 0, 0, 0, 0, 0, '2024-03-05 15:00:00', 'test')");
-            q.addBindValue(QString::fromLatin1(close.first));
-            q.addBindValue(close.second);
-            q.addBindValue(close.second);
-            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        }
-        quotes = std::make_unique<PrevDayQuoteStore>();
-        quotes->Load();
-        PrevDayQuoteStore::SetInstance(quotes.get());
+        ASSERT_NO_FATAL_FAILURE(hedgetest::LoadPreviousCloses(quotes, closes));
     }
     void Hold(INSTRUMENT instrument, int32_t quantity, int32_t account = kBook, uint8_t slot = PS_Stock)
     {
-        Position1 held;
-        held.Account = account;
-        held.Instrument = instrument;
-        held.Slot = slot;
-        held.Total = held.Available = quantity;
-        desk.accounts.LocalAccounts().AddPosition(held);
+        hedgetest::Hold(desk, instrument, quantity, account, slot);
     }
     // A call bought on notional at initialPrice: notional / initialPrice units.
     Trade_OTC CallOn(const std::string& no, INSTRUMENT underlying, double initialPrice, double notional)
@@ -348,11 +322,7 @@ protected:
     std::vector<AccountInstrumentHedge*> TickOf(HedgeManager_OTC& manager, INSTRUMENT instrument, double last,
                                                 double preClose)
     {
-        const ::Tick tick = MakeTick(instrument, last, preClose);
-        desk.ticks->Update(tick);
-        std::vector<AccountInstrumentHedge*> changed;
-        manager.OnTick(tick, 0, changed);
-        return changed;
+        return hedgetest::Feed(desk, manager, MakeTick(instrument, last, preClose));
     }
 
     int End(int tradingDays) const { return calendar.After(kToday, tradingDays); }
@@ -363,11 +333,7 @@ protected:
     // Lines revalued by one tick of the stock.
     std::vector<AccountInstrumentHedge*> Tick(HedgeManager_OTC& manager, double last, double preClose = 100)
     {
-        const ::Tick tick = MakeTick(kStock, last, preClose);
-        desk.ticks->Update(tick);
-        std::vector<AccountInstrumentHedge*> changed;
-        manager.OnTick(tick, 0, changed);
-        return changed;
+        return TickOf(manager, kStock, last, preClose);
     }
 
     legtest::WeekdayCalendar calendar;
@@ -619,17 +585,51 @@ protected:
         PreviousCloses({{"600000.SH", 98}});
         Hold(kStock, 1000);
     }
-    AccountInstrumentHedge* Arm(HedgeManager_OTC& manager)
+    // Band triggers only unless a case says otherwise. Null without the line.
+    AccountInstrumentHedge* Arm(HedgeManager_OTC& manager, INSTRUMENT underlying = kStock)
     {
         desk.UseRealDispatch();
         DispatchTargets::SetHedgeManager(0, &manager);
         manager.SetMonitoring(true);
-        AccountInstrumentHedge* line = manager.Find(kBook, kStock);
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        line->AutoHedge = 1;
-        line->MinInterval = 0;
-        line->VolQuantile = 0;  // band triggers only unless a case says otherwise
+        AccountInstrumentHedge* line = manager.Find(kBook, underlying);
+        if (line)
+            hedgetest::AutoHedgeOnTheBand(manager, *line);
         return line;
+    }
+    // Capped at delta 0.5, 100 % of what is outside the band hedged at once.
+    static void HalfDeltaAllAtOnce(HedgeManager_OTC& manager, AccountInstrumentHedge& line)
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line.DeltaCap = 0.5;
+        line.UpperRatio = 100;
+    }
+    // A call on the future IF2106 itself (multiplier 300) bought on `notional`
+    // at 4,000 (close 3,960), its line armed and hedging half its delta at once.
+    AccountInstrumentHedge* ArmFuturesCall(HedgeManager_OTC& manager, double notional)
+    {
+        desk.ticks->Update(MakeTick(kFutures, 4000, 3960));
+        EXPECT_EQ(manager.AddTrade(CallOn("F1", kFutures, 4000, notional)), 0);
+        AccountInstrumentHedge* line = Arm(manager, kFutures);
+        if (line)
+            HalfDeltaAllAtOnce(manager, *line);
+        return line;
+    }
+    // The book's lines of 600000 and 000001 hedged through one instrument by
+    // the case's links, each armed on the band and hedging half its delta at once.
+    void LinkBothLinesThrough(HedgeManager_OTC& manager, HedgeLink (&links)[2], INSTRUMENT hedge, double multiplier)
+    {
+        const INSTRUMENT underlyings[2] = {kStock, kSzStock};
+        for (int i = 0; i < 2; ++i) {
+            links[i].Underlying = underlyings[i];
+            links[i].Hedge = hedge;
+            links[i].Multiplier = multiplier;
+            AccountInstrumentHedge* line = manager.Find(kBook, underlyings[i]);
+            ASSERT_NE(line, nullptr);
+            hedgetest::AutoHedgeOnTheBand(manager, *line);
+            HalfDeltaAllAtOnce(manager, *line);
+            std::lock_guard<std::mutex> guard(manager.Lock());
+            SetHedgeLink(*line, &links[i]);
+        }
     }
 };
 
@@ -1257,64 +1257,15 @@ TEST_P(HedgeManagerTest, ReloadKeepsTheDay)
     legtest::LegDatabase db(GetParam(), {QStringLiteral("desk_hedge_books.sql")});
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
     legtest::LoadedDictionary dictionary;
-    PreviousCloses({{"600000.SH", 9.8}});
-    Hold(kStock, 100000, 10001);
-    Hold(kStock, 1000, 10002);
-    desk.ticks->Update(MakeTick(kStock, 10, 9.8));
-    desk.UseRealDispatch();
+    ASSERT_NO_FATAL_FAILURE(hedgetest::StartBookDay(desk, quotes));
     HedgeManager_OTC manager("src", 0);
     DispatchTargets::SetHedgeManager(0, &manager);
-    AccountInstrumentHedge* line = manager.Find(10001, kStock);
-    ASSERT_NE(line, nullptr);
-    {
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        line->AutoHedge = 1;
-        line->MinInterval = 0;
-        line->VolQuantile = 0;
-        line->DeltaCap = 0.5;
-    }
-    manager.SetMonitoring(true);
-    TickOf(manager, kStock, 10, 9.8);
-    ASSERT_EQ(desk.submitted.size(), 1u);
-    Order first = desk.submitted[0];
-    EXPECT_EQ(first.Quantity, 15000);
-    EXPECT_DOUBLE_EQ(first.Price, 9.99);
-    MockOrderSuccess(first);
-    TickOf(manager, kStock, 10, 9.8);
-    const Order second = desk.submitted.back();
-    ASSERT_EQ(second.Status, OS_Reported);
-    EXPECT_EQ(second.Quantity, 13500);
-    Order manual = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, 10, 500);
-    manual.Account = 10002;
-    MockSubmitOrder(manual);
-    MockOrderSuccess(manual);
-    PackedDateTime lastHedge;
-    {
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        lastHedge = line->LastHedgeTime;
-    }
-
-    auto expectTheDay = [&](const char* when) {
-        SCOPED_TRACE(when);
-        AccountInstrumentHedge own, byValue;
-        ASSERT_TRUE(manager.CopyLine(10001, kStock, own));
-        ASSERT_TRUE(manager.CopyLine(10002, kStock, byValue));
-        EXPECT_EQ(own.InitialPosition, 100000);
-        EXPECT_EQ(own.Position, 85000);
-        EXPECT_EQ(own.TradedQuantity, -15000);
-        EXPECT_NEAR(own.SellAmount, 149850, 1e-6);
-        EXPECT_NEAR(own.CashFlow, 149850, 1e-6);
-        EXPECT_NEAR(own.WorkingAmountShown, -134865, 1e-6);
-        EXPECT_NEAR(own.HedgePL, 19850, 1e-6);
-        EXPECT_NEAR(byValue.BuyAmount, 5000, 1e-6);
-        EXPECT_NEAR(byValue.MarketValue, 15000, 1e-6);
-        EXPECT_NEAR(byValue.HedgePL, 200, 1e-6);
-        HedgeSummary book;
-        ASSERT_TRUE(DeskHedge::BookSummary(manager, 10001, book));
-        EXPECT_EQ(book.TradedQuantity, -15000);
-        EXPECT_NEAR(book.CashFlow, 149850, 1e-6);
-    };
-    expectTheDay("before the reload");
+    hedgetest::BookDay day;
+    ASSERT_NO_FATAL_FAILURE(hedgetest::TradeBookDay(desk, manager, day));
+    AccountInstrumentHedge* line = day.line;
+    const Order second = day.workingSell;
+    const PackedDateTime lastHedge = day.lastHedge;
+    hedgetest::ExpectTheBookDay(manager, "before the reload");
 
     manager.SetMonitoring(false);
     manager.Reset();
@@ -1322,7 +1273,7 @@ TEST_P(HedgeManagerTest, ReloadKeepsTheDay)
     line = manager.Find(10001, kStock);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->WorkingCount.load(), 1);
-    expectTheDay("after the reload");
+    hedgetest::ExpectTheBookDay(manager, "after the reload");
     // The line keeps its options, its count and its last hedge time; the
     // next tick at the same prices sees the same exposure, and the working
     // sell on its side holds back any more.
@@ -1684,22 +1635,12 @@ TEST_P(HedgeRoad, FutureAsItsOwnUnderlying)
 {
     HEDGE_DB_SETUP(db);
     PreviousCloses({{"IF2106.CFE", 3960}});
-    desk.ticks->Update(MakeTick(kFutures, 4000, 3960));
     HedgeManager_OTC manager("src", 0, false);
-    ASSERT_EQ(manager.AddTrade(CallOn("F1", kFutures, 4000, 12000000)), 0);
-    desk.UseRealDispatch();
-    DispatchTargets::SetHedgeManager(0, &manager);
-    manager.SetMonitoring(true);
-    AccountInstrumentHedge* line = manager.Find(kBook, kFutures);
+    AccountInstrumentHedge* line = ArmFuturesCall(manager, 12000000);
     ASSERT_NE(line, nullptr);
     {
         std::lock_guard<std::mutex> guard(manager.Lock());
         ASSERT_EQ(line->HedgeRef, nullptr);
-        line->AutoHedge = 1;
-        line->MinInterval = 0;
-        line->VolQuantile = 0;
-        line->UpperRatio = 100;
-        line->DeltaCap = 0.5;
     }
     TickOf(manager, kFutures, 4000, 3960);
     EXPECT_DOUBLE_EQ(line->Exposure, 6000000);
@@ -1736,22 +1677,9 @@ TEST_P(HedgeRoad, OpeningIsCutToWhatTheFundsCarry)
     funds.AccountType = AT_Futures;
     funds.Balance = funds.Available = 3700000 - desk.FundOf(AT_Futures).Available;
     ASSERT_NE(desk.accounts.AddFundDelta(funds), nullptr);
-    desk.ticks->Update(MakeTick(kFutures, 4000, 3960));
     HedgeManager_OTC manager("src", 0, false);
-    ASSERT_EQ(manager.AddTrade(CallOn("F1", kFutures, 4000, 12000000)), 0);
-    desk.UseRealDispatch();
-    DispatchTargets::SetHedgeManager(0, &manager);
-    manager.SetMonitoring(true);
-    AccountInstrumentHedge* line = manager.Find(kBook, kFutures);
+    AccountInstrumentHedge* line = ArmFuturesCall(manager, 12000000);
     ASSERT_NE(line, nullptr);
-    {
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        line->AutoHedge = 1;
-        line->MinInterval = 0;
-        line->VolQuantile = 0;
-        line->UpperRatio = 100;
-        line->DeltaCap = 0.5;
-    }
     const size_t before = SysInfoLog::Count();
     TickOf(manager, kFutures, 4000, 3960);
     ASSERT_EQ(desk.submitted.size(), 1u);
@@ -2015,26 +1943,6 @@ TEST_P(HedgeRoad, AccountValueLineWithAnUnpricedHoldingIsUnknown)
 
 // --- One working hedge order per line ---------------------------------------------------------
 
-// The local book hands its records on through the real dispatch, except the
-// cancelled reports, which wait in held until the test delivers them: a
-// counter that has not confirmed a cancel yet.
-void HoldBackCancels(DeskTest::Desk& desk, std::vector<Order>& held)
-{
-    ExchangeHandlers handlers;
-    handlers.order = [&desk, &held](const Order& order) {
-        if (order.Status == OS_Cancelled) {
-            held.push_back(order);
-            return;
-        }
-        desk.submitted.push_back(order);
-        OTCClient::HandleOrder(order);
-    };
-    handlers.trade = &OTCClient::HandleTrade;
-    handlers.orderError = &OTCClient::HandleOrderError;
-    handlers.position = &OTCClient::HandlePositionChanged;
-    InstallExchangeHandlers(handlers);
-}
-
 // A call bought on 1,000,000 at 100, capped at delta 0.5: +500,000, ratio 0.5,
 // so 100 % is sold: 5,000 at bid 99.99. A call sold on 2,000,000 then turns
 // the line: gross 500,000 - 1,000,000 = -500,000, net of the working sell
@@ -2153,14 +2061,8 @@ TEST_P(HedgeRoad, FinalStatusBeforeOrAfterItsFillSendsNoSecondOrder)
         const INSTRUMENT underlying = statusFirst ? kStock : kSzStock;
         AccountInstrumentHedge* line = manager.Find(kBook, underlying);
         ASSERT_NE(line, nullptr);
-        {
-            std::lock_guard<std::mutex> guard(manager.Lock());
-            line->AutoHedge = 1;
-            line->MinInterval = 0;
-            line->VolQuantile = 0;
-            line->DeltaCap = 0.5;
-            line->UpperRatio = 100;
-        }
+        hedgetest::AutoHedgeOnTheBand(manager, *line);
+        HalfDeltaAllAtOnce(manager, *line);
         const size_t before = desk.submitted.size();
         TickOf(manager, underlying, 100, 100);
         ASSERT_EQ(desk.submitted.size(), before + 1);
@@ -2248,21 +2150,7 @@ TEST_P(HedgeRoad, TwoLinesPlanTheirSellsOnOneAvailable)
     ASSERT_EQ(manager.AddTrade(CallOn("E2", kSzStock, 100, 100000)), 0);
     Arm(manager);
     HedgeLink links[2];
-    const INSTRUMENT underlyings[2] = {kStock, kSzStock};
-    for (int i = 0; i < 2; ++i) {
-        links[i].Underlying = underlyings[i];
-        links[i].Hedge = kEtf;
-        links[i].Multiplier = 1;
-        AccountInstrumentHedge* line = manager.Find(kBook, underlyings[i]);
-        ASSERT_NE(line, nullptr);
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        SetHedgeLink(*line, &links[i]);
-        line->AutoHedge = 1;
-        line->MinInterval = 0;
-        line->VolQuantile = 0;
-        line->DeltaCap = 0.5;
-        line->UpperRatio = 100;
-    }
+    ASSERT_NO_FATAL_FAILURE(LinkBothLinesThrough(manager, links, kEtf, 1));
     Hold(kEtf, 30000);
     const size_t notices = SysInfoLog::Count();
     TickOf(manager, kEtf, 2.5, 2.5);
@@ -2290,22 +2178,9 @@ TEST_P(HedgeRoad, TwoLinesPlanTheirSellsOnOneAvailable)
 TEST_P(HedgeRoad, AManualOrderOfTheOtherSideHoldsTheLineBackAndSurvives)
 {
     HEDGE_DB_SETUP(db);
-    desk.ticks->Update(MakeTick(kFutures, 4000, 3960));
     HedgeManager_OTC manager("src", 0, false);
-    ASSERT_EQ(manager.AddTrade(CallOn("F1", kFutures, 4000, 12000000)), 0);
-    desk.UseRealDispatch();
-    DispatchTargets::SetHedgeManager(0, &manager);
-    manager.SetMonitoring(true);
-    AccountInstrumentHedge* line = manager.Find(kBook, kFutures);
+    AccountInstrumentHedge* line = ArmFuturesCall(manager, 12000000);
     ASSERT_NE(line, nullptr);
-    {
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        line->AutoHedge = 1;
-        line->MinInterval = 0;
-        line->VolQuantile = 0;
-        line->UpperRatio = 100;
-        line->DeltaCap = 0.5;
-    }
     Order manual = DeskTest::MakeOrder(kFutures, Side_Buy, OF_Open, 3990, 9);
     MockSubmitOrder(manual);
     ASSERT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
@@ -2342,22 +2217,9 @@ TEST_P(HedgeRoad, AManualOrderOfTheOtherSideHoldsTheLineBackAndSurvives)
 TEST_P(HedgeRoad, AManualOrderOfTheSameSideIsNotTheLines)
 {
     HEDGE_DB_SETUP(db);
-    desk.ticks->Update(MakeTick(kFutures, 4000, 3960));
     HedgeManager_OTC manager("src", 0, false);
-    ASSERT_EQ(manager.AddTrade(CallOn("F1", kFutures, 4000, 12000000)), 0);
-    desk.UseRealDispatch();
-    DispatchTargets::SetHedgeManager(0, &manager);
-    manager.SetMonitoring(true);
-    AccountInstrumentHedge* line = manager.Find(kBook, kFutures);
+    AccountInstrumentHedge* line = ArmFuturesCall(manager, 12000000);
     ASSERT_NE(line, nullptr);
-    {
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        line->AutoHedge = 1;
-        line->MinInterval = 0;
-        line->VolQuantile = 0;
-        line->UpperRatio = 100;
-        line->DeltaCap = 0.5;
-    }
     Order manual = DeskTest::MakeOrder(kFutures, Side_Sell, OF_Open, 4010, 2);
     MockSubmitOrder(manual);
     ASSERT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
@@ -2416,22 +2278,12 @@ TEST_P(HedgeRoad, FlatWhileAnAutomaticOrderWorksCancelsItThenSendsOne)
 TEST_P(HedgeRoad, ASplitHedgeCountsOnce)
 {
     HEDGE_DB_SETUP(db);
-    desk.ticks->Update(MakeTick(kFutures, 4000, 3960));
     HedgeManager_OTC manager("src", 0, false);
-    ASSERT_EQ(manager.AddTrade(CallOn("F1", kFutures, 4000, 28800000)), 0);
-    desk.UseRealDispatch();
-    DispatchTargets::SetHedgeManager(0, &manager);
-    manager.SetMonitoring(true);
-    AccountInstrumentHedge* line = manager.Find(kBook, kFutures);
+    AccountInstrumentHedge* line = ArmFuturesCall(manager, 28800000);
     ASSERT_NE(line, nullptr);
     {
         std::lock_guard<std::mutex> guard(manager.Lock());
-        line->AutoHedge = 1;
-        line->MinInterval = 0;
-        line->VolQuantile = 0;
-        line->UpperRatio = 100;
         line->LowerRatio = 100;
-        line->DeltaCap = 0.5;
         line->MaxWorking = 2;
     }
     const size_t before = SysInfoLog::Count();
@@ -2489,21 +2341,7 @@ TEST_P(HedgeRoad, TwoLinesOfOneAccountPlanOnOneAvailable)
     ASSERT_EQ(manager.AddTrade(CallOn("P2", kSzStock, 100, 12000000)), 0);
     Arm(manager);
     HedgeLink links[2];
-    const INSTRUMENT underlyings[2] = {kStock, kSzStock};
-    for (int i = 0; i < 2; ++i) {
-        links[i].Underlying = underlyings[i];
-        links[i].Hedge = kFutures;
-        links[i].Multiplier = 300;
-        AccountInstrumentHedge* line = manager.Find(kBook, underlyings[i]);
-        ASSERT_NE(line, nullptr);
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        SetHedgeLink(*line, &links[i]);
-        line->AutoHedge = 1;
-        line->MinInterval = 0;
-        line->VolQuantile = 0;
-        line->DeltaCap = 0.5;
-        line->UpperRatio = 100;
-    }
+    ASSERT_NO_FATAL_FAILURE(LinkBothLinesThrough(manager, links, kFutures, 300));
     const size_t before = SysInfoLog::Count();
     TickOf(manager, kFutures, 4000, 4000);
     ASSERT_EQ(desk.submitted.size(), 2u);
@@ -2540,20 +2378,10 @@ TEST_P(HedgeRoad, TwoLinesOfOneAccountNeverWorkABuyBesideASell)
     ASSERT_EQ(manager.AddTrade(sold), 0);
     Arm(manager);
     HedgeLink links[2];
-    const INSTRUMENT underlyings[2] = {kStock, kSzStock};
-    for (int i = 0; i < 2; ++i) {
-        links[i].Underlying = underlyings[i];
-        links[i].Hedge = kFutures;
-        links[i].Multiplier = 300;
-        AccountInstrumentHedge* line = manager.Find(kBook, underlyings[i]);
-        ASSERT_NE(line, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LinkBothLinesThrough(manager, links, kFutures, 300));
+    for (const INSTRUMENT underlying : {kStock, kSzStock}) {
+        AccountInstrumentHedge* line = manager.Find(kBook, underlying);
         std::lock_guard<std::mutex> guard(manager.Lock());
-        SetHedgeLink(*line, &links[i]);
-        line->AutoHedge = 1;
-        line->MinInterval = 0;
-        line->VolQuantile = 0;
-        line->DeltaCap = 0.5;
-        line->UpperRatio = 100;
         line->LowerRatio = 100;
     }
     const size_t before = SysInfoLog::Count();

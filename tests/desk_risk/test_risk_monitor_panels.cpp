@@ -5,6 +5,7 @@
 #include "DeskFixture.h"
 #include "LegTestSupport.h"
 #include "RiskNotices.h"
+#include "RiskWindowsFixture.h"
 #include "Shots.h"
 
 #include "app/Facade.h"
@@ -89,25 +90,14 @@ Tick MakeTick(INSTRUMENT instrument, double last, double preClose)
 // Seven books (five in use) and both hedge managers, filled by hand: the
 // clients' manager holds book 21 on three underlyings and book 22 on one, the
 // desk's own manager copy book 23.
-class RiskMonitorPanelTest : public ::testing::TestWithParam<TestDb::Backend>
+class RiskMonitorPanelTest : public RiskWindowsTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(calendar.ok());
-        SetToday(kToday);
-        desk.UseTickStore();
+        RiskWindowsTest::SetUp();
         for (INSTRUMENT id : {kStock, kEtf, kIndex})
             desk.ticks->Update(MakeTick(id, 100, 100));
-    }
-    void TearDown() override
-    {
-        ResetPanelRegistryForTests();
-        for (int mode : {0, 1}) {
-            DeskRisk::InstallHedgeManager(mode, nullptr);
-            DispatchTargets::SetHedgeManager(mode, nullptr);
-        }
-        SetToday(0);
     }
 
     Trade_OTC Call(const std::string& no, int book, INSTRUMENT underlying)
@@ -122,34 +112,32 @@ protected:
         ASSERT_EQ(own.AddTrade(Call("O1", 23, kStock)), 0);
         own.SumTotals();
         clients.SumTotals();
-        DeskRisk::InstallHedgeManager(0, &own);
-        DeskRisk::InstallHedgeManager(1, &clients);
-        DispatchTargets::SetHedgeManager(0, &own);
-        DispatchTargets::SetHedgeManager(1, &clients);
+        InstallManagers(own, clients);
     }
-    // A tick as the server link delivers it: on the network thread, through
-    // the managers into the panel's hook; then the queued update lands.
-    void Deliver(const Tick& tick)
+    // The desk hedge window (105) and the risk monitor (107), both open.
+    void OpenHedgeAndMonitor(PanelDeskHedge*& hedge, PanelRiskMonitor*& monitor)
     {
-        std::thread network([tick] { OTCClient::HandleTick(tick); });
-        network.join();
-        QCoreApplication::processEvents();
+        OpenPanel(105);
+        OpenPanel(107);
+        hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+        monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+        ASSERT_NE(hedge, nullptr);
+        ASSERT_NE(monitor, nullptr);
     }
-
-    legtest::WeekdayCalendar calendar;
-    DeskTest::Desk desk;
-    ApplicationOTC_Client running;
 };
+
+// The books of risk_monitor_books.sql on `backend` and both managers filled
+// by hand: the case's db, dictionary, own and clients.
+#define RISK_BOOKS_SETUP(backend)                  \
+    RISK_BOOKS_DB(backend);                        \
+    HedgeManager_OTC own("src", 0, false);         \
+    HedgeManager_OTC clients("src", 1, false);     \
+    FillManagers(own, clients)
 
 TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(GetParam());
 
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
@@ -306,12 +294,7 @@ TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
 TEST_P(RiskMonitorPanelTest, LinesShowTheirLastValuationOrDashes)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(GetParam());
     own.SetMonitoring(true);
     std::vector<AccountInstrumentHedge*> changed;
     own.OnTick(MakeTick(kStock, 101, 100), 0, changed);
@@ -360,12 +343,7 @@ TEST_P(RiskMonitorPanelTest, LinesShowTheirLastValuationOrDashes)
 TEST_P(RiskMonitorPanelTest, AStoppedLineShowsThePriceItsFiguresStandOn)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(GetParam());
     own.SetMonitoring(true);
     // Valued at 101: high 102.01 and low 98.98 on a close of 100, an
     // amplitude of 3.03 %.
@@ -381,11 +359,9 @@ TEST_P(RiskMonitorPanelTest, AStoppedLineShowsThePriceItsFiguresStandOn)
 
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(105);
-    OpenPanel(107);
-    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
-    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
-    ASSERT_TRUE(hedge && monitor);
+    PanelDeskHedge* hedge = nullptr;
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenHedgeAndMonitor(hedge, monitor));
     hedge->ShowBookLines(23);
     emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(23), 2);
     for (QTableWidget* lines : {static_cast<QTableWidget*>(hedge->Underliers()),
@@ -414,22 +390,14 @@ TEST_P(RiskMonitorPanelTest, AStoppedLineShowsThePriceItsFiguresStandOn)
 TEST_P(RiskMonitorPanelTest, EachWindowsEvaluationAnswersInThatWindow)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(GetParam());
     PanelRiskMonitor::ResetEvaluationStartedForTests();
 
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(105);
-    OpenPanel(107);
-    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
-    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
-    ASSERT_NE(hedge, nullptr);
-    ASSERT_NE(monitor, nullptr);
+    PanelDeskHedge* hedge = nullptr;
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenHedgeAndMonitor(hedge, monitor));
     auto* status = monitor->findChild<QLabel*>(QStringLiteral("statusLabel"));
     ASSERT_NE(status, nullptr);
     const auto settle = [&] {
@@ -470,21 +438,13 @@ TEST_P(RiskMonitorPanelTest, EachWindowsEvaluationAnswersInThatWindow)
 TEST_P(RiskMonitorPanelTest, MonitorAllShowsAndSumsBothManagersLive)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(GetParam());
 
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(105);
-    OpenPanel(107);
-    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
-    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
-    ASSERT_NE(hedge, nullptr);
-    ASSERT_NE(monitor, nullptr);
+    PanelDeskHedge* hedge = nullptr;
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenHedgeAndMonitor(hedge, monitor));
     QTableWidget* desk = monitor->DeskTable();
     ITableWidget* books = monitor->BookTable();
     const int row23 = books->FindRow(23);
@@ -550,12 +510,7 @@ TEST_P(RiskMonitorPanelTest, MonitorAllShowsAndSumsBothManagersLive)
 TEST_P(RiskMonitorPanelTest, AReplicaLineOfAStoppedDeskIsMarkedFrozen)
 {
     VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(GetParam());
 
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
@@ -591,12 +546,7 @@ class RiskMonitorThreads : public RiskMonitorPanelTest
 
 TEST_F(RiskMonitorThreads, UpdatesAgainstTicks)
 {
-    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(TestDb::Backend::SQLite);
     RegisterDeskRiskPanels();
     auto* panel = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
     ASSERT_NE(panel, nullptr);
@@ -635,20 +585,13 @@ TEST_F(RiskMonitorThreads, UpdatesAgainstTicks)
 // window reads it; each gets a copy taken while the manager held it.
 TEST_F(RiskMonitorThreads, DeskLinesReachBothWindowsAgainstReloads)
 {
-    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(TestDb::Backend::SQLite);
     OTCClient::ClearHandledTrades();
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(105);
-    OpenPanel(107);
-    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
-    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
-    ASSERT_TRUE(hedge && monitor);
+    PanelDeskHedge* hedge = nullptr;
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenHedgeAndMonitor(hedge, monitor));
     monitor->Button(QStringLiteral("开始监控(含复制)"))->click();
     hedge->ShowBookLines(23);
     emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(23), 2);
@@ -730,19 +673,12 @@ TEST_F(RiskMonitorLineOwners, CopiesOfResetLinesAreIgnored)
 // with the same account entry) reaches neither window.
 TEST_F(RiskMonitorLineOwners, OnlyLinesTheManagerHoldsReachTheWindows)
 {
-    legtest::LegDatabase db(TestDb::Backend::SQLite, {QStringLiteral("risk_monitor_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
-    HedgeManager_OTC own("src", 0, false);
-    HedgeManager_OTC clients("src", 1, false);
-    FillManagers(own, clients);
+    RISK_BOOKS_SETUP(TestDb::Backend::SQLite);
     RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(105);
-    OpenPanel(107);
-    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
-    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
-    ASSERT_TRUE(hedge && monitor);
+    PanelDeskHedge* hedge = nullptr;
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenHedgeAndMonitor(hedge, monitor));
     monitor->Button(QStringLiteral("开始监控(含复制)"))->click();
     QSignalSpy toHedge(hedge, &PanelDeskHedge::SigUpdateAccountInstrumentHedge);
     QSignalSpy toMonitor(monitor, &PanelRiskMonitor::SigUpdateAccountInstrumentHedge);

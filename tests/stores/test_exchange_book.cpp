@@ -4,9 +4,7 @@
 // cancel. Figures worked by hand: IF2106 has multiplier 300 and a margin rate
 // of 12 % for account 10001 (margin_rates.sql), so one contract at 3,500
 // takes 126,000.
-#include "FreshStart.h"
-#include "StoreTestSupport.h"
-#include "TradingTestSupport.h"
+#include "MarginBookFixture.h"
 
 #include "foundation/LocalCodec.h"
 #include "stores/AccountManager.h"
@@ -29,102 +27,30 @@ using namespace TradingTest;
 
 namespace {
 
-constexpr int32_t kAccount = 10001;
-constexpr double kPrice = 3500.0;
-constexpr double kLotMargin = 300 * 3500.0 * 0.12;  // 126,000
+using marginbook::kAccount;
+using marginbook::kLotMargin;
+using marginbook::kPrice;
+using marginbook::MakeOrder;
 constexpr double kEquity = 3000000.0;
 
-class ExchangeBook : public ::testing::Test
+class ExchangeBook : public marginbook::MarginBookTest
 {
 protected:
     void SetUp() override
     {
-        ResetExchangeHandlers();  // the order store's own handlers, safe on any thread
-        db = std::make_unique<StoreTest::InstalledDb>(TestDb::Backend::SQLite, QStringList{"margin_rates.sql"});
-        ASSERT_TRUE(db->ok()) << db->error().toStdString();
-        OpenDiskInfoLog::ResetForTests();
-        ASSERT_TRUE(rates.LoadMargins());
-        ASSERT_DOUBLE_EQ(CalcMargin(kAccount, kFutures, 1, kPrice), kLotMargin);
-        for (const uint8_t kind : {AT_Futures, AT_EtfOption}) {
-            Fund fund;
-            fund.Account = kAccount;
-            fund.AccountType = kind;
-            fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = kEquity;
-            ASSERT_TRUE(accounts.LocalAccounts().AddFund(fund));
-        }
-    }
-    void TearDown() override { ResetExchangeHandlers(); }
-
-    // `quantity` held in the slot; a futures line takes its margin at 3,500.
-    void Hold(INSTRUMENT instrument, uint8_t slot, int32_t quantity)
-    {
-        Position1 held;
-        held.Account = kAccount;
-        held.Instrument = instrument;
-        held.Slot = slot;
-        held.Total = held.Available = quantity;
-        ASSERT_TRUE(accounts.LocalAccounts().AddPosition(held));
-        if (instrument != kFutures)
+        MarginBookTest::SetUp();
+        if (HasFatalFailure())
             return;
-        Fund margin;
-        margin.Account = kAccount;
-        margin.AccountType = AT_Futures;
-        margin.Margin = quantity * kLotMargin;
-        margin.Available = -margin.Margin;
-        ASSERT_NE(accounts.AddFundDelta(margin), nullptr);
+        for (const uint8_t kind : {AT_Futures, AT_EtfOption})
+            ASSERT_NO_FATAL_FAILURE(AddFund(kind, kEquity));
     }
-    Fund FundOf(uint8_t kind)
-    {
-        Fund* fund = accounts.LocalAccounts().FindFund(kAccount, kind);
-        return fund ? accounts.LocalAccounts().Read(*fund) : Fund{};
-    }
-    Position1 PositionOf(INSTRUMENT instrument, uint8_t slot)
-    {
-        TradeAccount* account = accounts.LocalAccounts().Find(kAccount);
-        Position1* position = account ? account->FindPosition(instrument, slot) : nullptr;
-        return position ? accounts.LocalAccounts().Read(*position) : Position1{};
-    }
-    QString ReasonOf(ORDER_ID id)
-    {
-        OrderEntryCopy entry;
-        if (!orders.CopyEntry(id, entry) || !entry.hasError)
-            return QString();
-        return FromLocal8(entry.error.ErrorText);
-    }
+
     uint8_t StatusOf(ORDER_ID id)
     {
         Order order;
         return orders.CopyOrder(id, order) ? order.Status : static_cast<uint8_t>(OS_None);
     }
-    // The futures line adds up: 可用 = 权益 - 占用保证金 - 冻结.
-    void ExpectFutures(double margin, double frozen, const std::string& when)
-    {
-        const Fund fund = FundOf(AT_Futures);
-        EXPECT_NEAR(fund.Margin, margin, 0.005) << when;
-        EXPECT_NEAR(fund.Frozen, frozen, 0.005) << when;
-        EXPECT_NEAR(fund.Available, fund.Balance - fund.Margin - fund.Frozen, 0.005) << when;
-    }
-
-    FreshStart start;
-    Securities securities;
-    FeeMarginStore rates;
-    OrderStore orders;
-    AccountManager accounts{QString(), false};
-    std::unique_ptr<StoreTest::InstalledDb> db;
 };
-
-Order MakeOrder(INSTRUMENT instrument, uint8_t direction, uint8_t offset, double price, int32_t quantity)
-{
-    Order order;
-    order.Account = kAccount;
-    order.Instrument = instrument;
-    order.Direction = direction;
-    order.Offset = offset;
-    order.Price = price;
-    order.Quantity = quantity;
-    order.HedgeFlag = HF_Speculation;
-    return order;
-}
 
 QString CloseShort(int closable, int ordered)
 {
@@ -288,7 +214,7 @@ TEST_P(SelfTrade, AnOrderCrossingTheAccountsOwnWorkingOrderIsRefused)
     MockSubmitOrder(working);
     ASSERT_EQ(working.Status, OS_Reported);
     const double workingFrozen = 6 * 300 * 3510.0 * 0.12;  // 758,160
-    ExpectFutures(3 * kLotMargin, workingFrozen, "the buy working");
+    ExpectFuturesAddUp(3 * kLotMargin, workingFrozen, "the buy working");
 
     Order order = MakeOrder(kFutures, c.direction, c.offset, c.price, c.offset == OF_Open ? 1 : 3);
     order.Account = c.account;
@@ -302,7 +228,7 @@ TEST_P(SelfTrade, AnOrderCrossingTheAccountsOwnWorkingOrderIsRefused)
     EXPECT_EQ(order.Status, OS_Invalid);
     EXPECT_EQ(ReasonOf(order.OrderId), kSelfTrade);
     EXPECT_TRUE(Logged(mark, QStringLiteral("crosses the account's working order %1").arg(working.OrderId)));
-    ExpectFutures(3 * kLotMargin, workingFrozen, "after the refusal");
+    ExpectFuturesAddUp(3 * kLotMargin, workingFrozen, "after the refusal");
     EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Available, 3);
     EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Frozen, 0);
     EXPECT_EQ(PositionOf(kFutures, PS_ShortSpeculation).Unfilled, 0);
@@ -355,7 +281,7 @@ TEST_F(ExchangeBook, AFillAfterTheCancelDoesNothing)
     std::vector<const Trade*> fills;
     orders.GetTrades(fills);
     EXPECT_TRUE(fills.empty());
-    ExpectFutures(0.0, 0.0, "cancelled, then the fill");
+    ExpectFuturesAddUp(0.0, 0.0, "cancelled, then the fill");
     EXPECT_DOUBLE_EQ(FundOf(AT_Futures).Available, kEquity);
     EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Total, 0);
     EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Unfilled, 0);
@@ -366,7 +292,7 @@ TEST_F(ExchangeBook, AFillAfterTheCancelDoesNothing)
     MockOrderSuccess(second);
     EXPECT_FALSE(MockCancelOrder(second.OrderId));
     EXPECT_EQ(StatusOf(second.OrderId), OS_Filled);
-    ExpectFutures(kLotMargin, 0.0, "filled, then the cancel");
+    ExpectFuturesAddUp(kLotMargin, 0.0, "filled, then the cancel");
     EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Total, 1);
     EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Unfilled, 0);
 }
@@ -404,7 +330,7 @@ TEST_F(ExchangeBook, ACancelAndAFillOnTwoThreadsApplyOnce)
             EXPECT_EQ(entry.trades[0].MatchedQuantity, 1) << "round " << round;
         }
         const std::string when = "round " + std::to_string(round);
-        ExpectFutures(filled * kLotMargin, 0.0, when);
+        ExpectFuturesAddUp(filled * kLotMargin, 0.0, when);
         ASSERT_EQ(PositionOf(kFutures, PS_LongSpeculation).Total, filled) << when;
         ASSERT_EQ(PositionOf(kFutures, PS_LongSpeculation).Unfilled, 0) << when;
         if (HasFailure())
@@ -454,7 +380,7 @@ TEST_P(CloseFirstRest, ThePartLeftOfACloseFirstOrderClosesAndOpensAsSplit)
     accounts.AddFundDelta(fundDelta);
     for (const Position1& delta : positionDeltas)
         accounts.AddPositionDelta(delta);
-    ExpectFutures(kLotMargin, 2 * kLotMargin, "put back");
+    ExpectFuturesAddUp(kLotMargin, 2 * kLotMargin, "put back");
     EXPECT_EQ(PositionOf(kFutures, PS_ShortSpeculation).Frozen, 1);
     EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Unfilled, 2);
 
@@ -468,7 +394,7 @@ TEST_P(CloseFirstRest, ThePartLeftOfACloseFirstOrderClosesAndOpensAsSplit)
     } else {
         ASSERT_TRUE(MockCancelOrder(order.OrderId));
     }
-    ExpectFutures(c.margin, 0.0, c.name);
+    ExpectFuturesAddUp(c.margin, 0.0, c.name);
     EXPECT_DOUBLE_EQ(FundOf(AT_Futures).Available, kEquity - c.margin);
     const Position1 shortLine = PositionOf(kFutures, PS_ShortSpeculation);
     EXPECT_EQ(shortLine.Total, c.shortTotal);

@@ -2,9 +2,7 @@
 // (先平) order closes before it opens. Figures worked by hand: IF2106 has
 // multiplier 300 and a margin rate of 12 % for account 10001
 // (margin_rates.sql), so one contract at 3,500 takes 126,000.
-#include "FreshStart.h"
-#include "StoreTestSupport.h"
-#include "TradingTestSupport.h"
+#include "MarginBookFixture.h"
 
 #include "app/Facade.h"
 #include "foundation/LocalCodec.h"
@@ -28,62 +26,21 @@ using namespace TradingTest;
 
 namespace {
 
-constexpr int32_t kAccount = 10001;
-constexpr double kPrice = 3500.0;
-constexpr double kLotMargin = 300 * 3500.0 * 0.12;  // 126,000
+using marginbook::kAccount;
+using marginbook::kLotMargin;
+using marginbook::kPrice;
 
-Order IfOrder(uint8_t direction, uint8_t offset, int32_t quantity);
+Order IfOrder(uint8_t direction, uint8_t offset, int32_t quantity)
+{
+    return marginbook::MakeOrder(kFutures, direction, offset, kPrice, quantity);
+}
 
-class ExchangeFunds : public ::testing::Test
+class ExchangeFunds : public marginbook::MarginBookTest
 {
 protected:
-    void SetUp() override
-    {
-        ResetExchangeHandlers();  // the order store's own handlers, safe on any thread
-        db = std::make_unique<StoreTest::InstalledDb>(TestDb::Backend::SQLite, QStringList{"margin_rates.sql"});
-        ASSERT_TRUE(db->ok()) << db->error().toStdString();
-        OpenDiskInfoLog::ResetForTests();
-        ASSERT_TRUE(rates.LoadMargins());
-        ASSERT_DOUBLE_EQ(CalcMargin(kAccount, kFutures, 1, kPrice), kLotMargin);
-    }
-    void TearDown() override { ResetExchangeHandlers(); }
-
-    // A fund line with `amount` of equity, all of it available.
-    void AddFund(uint8_t kind, double amount)
-    {
-        Fund fund;
-        fund.Account = kAccount;
-        fund.AccountType = kind;
-        fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = amount;
-        ASSERT_TRUE(accounts.LocalAccounts().AddFund(fund));
-    }
     // `quantity` IF2106 held in the slot, opened at 3,500: the margin is taken.
-    void Hold(uint8_t slot, int32_t quantity)
-    {
-        Position1 held;
-        held.Account = kAccount;
-        held.Instrument = kFutures;
-        held.Slot = slot;
-        held.Total = held.Available = quantity;
-        ASSERT_TRUE(accounts.LocalAccounts().AddPosition(held));
-        Fund margin;
-        margin.Account = kAccount;
-        margin.AccountType = AT_Futures;
-        margin.Margin = quantity * kLotMargin;
-        margin.Available = -margin.Margin;
-        ASSERT_NE(accounts.AddFundDelta(margin), nullptr);
-    }
-    Fund FundOf(uint8_t kind)
-    {
-        Fund* fund = accounts.LocalAccounts().FindFund(kAccount, kind);
-        return fund ? accounts.LocalAccounts().Read(*fund) : Fund{};
-    }
-    Position1 PositionOf(uint8_t slot)
-    {
-        TradeAccount* account = accounts.LocalAccounts().Find(kAccount);
-        Position1* position = account ? account->FindPosition(kFutures, slot) : nullptr;
-        return position ? accounts.LocalAccounts().Read(*position) : Position1{};
-    }
+    void Hold(uint8_t slot, int32_t quantity) { MarginBookTest::Hold(kFutures, slot, quantity); }
+    Position1 PositionOf(uint8_t slot) { return MarginBookTest::PositionOf(kFutures, slot); }
     // An IF order at a price of its own, accepted and filled.
     Order FillAt(uint8_t direction, uint8_t offset, double price, int32_t quantity)
     {
@@ -95,44 +52,14 @@ protected:
             MockOrderSuccess(order);
         return order;
     }
-    QString ReasonOf(ORDER_ID id)
-    {
-        OrderEntryCopy entry;
-        if (!orders.CopyEntry(id, entry) || !entry.hasError)
-            return QString();
-        return FromLocal8(entry.error.ErrorText);
-    }
     // 可用资金 = 权益 - 占用保证金 - 冻结资金, the frozen funds those of the
     // working orders, and never below 0.
     void ExpectFunds(double margin, double frozen, const char* when)
     {
-        const Fund fund = FundOf(AT_Futures);
-        EXPECT_NEAR(fund.Margin, margin, 0.005) << when;
-        EXPECT_NEAR(fund.Frozen, frozen, 0.005) << when;
-        EXPECT_NEAR(fund.Available, fund.Balance - fund.Margin - fund.Frozen, 0.005) << when;
-        EXPECT_GE(fund.Available, 0.0) << when;
+        ExpectFuturesAddUp(margin, frozen, when);
+        EXPECT_GE(FundOf(AT_Futures).Available, 0.0) << when;
     }
-
-    FreshStart start;
-    Securities securities;
-    FeeMarginStore rates;
-    OrderStore orders;
-    AccountManager accounts{QString(), false};
-    std::unique_ptr<StoreTest::InstalledDb> db;
 };
-
-Order IfOrder(uint8_t direction, uint8_t offset, int32_t quantity)
-{
-    Order order;
-    order.Account = kAccount;
-    order.Instrument = kFutures;
-    order.Direction = direction;
-    order.Offset = offset;
-    order.Price = kPrice;
-    order.Quantity = quantity;
-    order.HedgeFlag = HF_Speculation;
-    return order;
-}
 
 } // namespace
 

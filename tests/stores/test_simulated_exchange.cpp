@@ -1,3 +1,4 @@
+#include "AccountLines.h"
 #include "FreshStart.h"
 #include "support/SessionFaults.h"
 #include "StoreTestSupport.h"
@@ -129,14 +130,11 @@ public:
 
     Fund FundOf(uint8_t kind)
     {
-        Fund* fund = accounts.LocalAccounts().FindFund(kAccount, kind);
-        return fund ? accounts.LocalAccounts().Read(*fund) : Fund{};
+        return AccountLines::FundOf(accounts, kAccount, kind);
     }
     Position1 PositionOf(INSTRUMENT instrument, uint8_t slot)
     {
-        TradeAccount* account = accounts.LocalAccounts().Find(kAccount);
-        Position1* position = account ? account->FindPosition(instrument, slot) : nullptr;
-        return position ? accounts.LocalAccounts().Read(*position) : Position1{};
+        return AccountLines::PositionOf(accounts, kAccount, instrument, slot);
     }
 
     FreshStart start;
@@ -899,14 +897,11 @@ struct Restarted
     }
     Fund FundOf(uint8_t kind)
     {
-        Fund* fund = accounts.LocalAccounts().FindFund(kAccount, kind);
-        return fund ? accounts.LocalAccounts().Read(*fund) : Fund{};
+        return AccountLines::FundOf(accounts, kAccount, kind);
     }
     Position1 PositionOf(INSTRUMENT instrument, uint8_t slot)
     {
-        TradeAccount* account = accounts.LocalAccounts().Find(kAccount);
-        Position1* position = account ? account->FindPosition(instrument, slot) : nullptr;
-        return position ? accounts.LocalAccounts().Read(*position) : Position1{};
+        return AccountLines::PositionOf(accounts, kAccount, instrument, slot);
     }
     uint8_t StatusOf(ORDER_ID id)
     {

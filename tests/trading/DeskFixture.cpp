@@ -1,5 +1,7 @@
 #include "DeskFixture.h"
 
+#include "AccountLines.h"
+
 #include "net/DispatchTargets.h"
 #include "net/OTCClient.h"
 #include "stores/SimulatedExchange.h"
@@ -72,15 +74,12 @@ void Desk::UseTickStore()
 
 Fund Desk::FundOf(uint8_t kind)
 {
-    Fund* fund = accounts.LocalAccounts().FindFund(kAccount, kind);
-    return fund ? accounts.LocalAccounts().Read(*fund) : Fund{};
+    return AccountLines::FundOf(accounts, kAccount, kind);
 }
 
 Position1 Desk::PositionOf(INSTRUMENT instrument, uint8_t slot)
 {
-    TradeAccount* account = accounts.LocalAccounts().Find(kAccount);
-    Position1* position = account ? account->FindPosition(instrument, slot) : nullptr;
-    return position ? accounts.LocalAccounts().Read(*position) : Position1{};
+    return AccountLines::PositionOf(accounts, kAccount, instrument, slot);
 }
 
 Order Desk::StoredOrder(ORDER_ID id)
