@@ -1461,6 +1461,81 @@ TEST_P(PricingPanelSaving, ANumberAnotherDeskBookedMeanwhileGivesWayToTheNext)
     EXPECT_EQ(CountRows("option_structure_tier", typed), 0);
 }
 
+// A new leg's pricing number that another desk stored meanwhile (its own
+// leg's parameters) is that desk's: 保存 no longer writes over them, a draft
+// and a copy booking (which replaced them) go under the next pricing number
+// and say so, and a leg this window stored is saved under its number again.
+TEST_P(PricingPanelSaving, ANewLegsNumberAnotherDeskStoredMeanwhileIsNotWrittenOver)
+{
+    TestDb::OtherDesk other;
+    ASSERT_TRUE(other.ok());
+    const auto storeElsewhere = [&other](const QString& number) {
+        return other.Run({U("insert into option_structure_tier values ('%1', '结构', '香草')").arg(number),
+                          U("insert into option_structure_tier values ('%1', '行权价', '90')").arg(number)});
+    };
+    const auto firstLeg = [this] {
+        std::vector<OptionStructure> legs;
+        panel->GetLegs(legs);
+        return legs.empty() ? OptionStructure() : legs[0];
+    };
+    const auto addVanilla = [this, &firstLeg] {
+        panel = std::make_unique<PanelPricing>();
+        panel->StructureTypeCombo()->setCurrentText(U("香草"));
+        panel->on_pushButton_add_clicked();
+        return firstLeg().PricingNo();
+    };
+
+    const QString handed = addVanilla();
+    ASSERT_TRUE(storeElsewhere(handed));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    panel->on_pushButton_save_clicked();
+    panel->on_pushButton_save_draft_clicked();
+    const OptionStructure drafted = firstLeg();
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("不存在的结构：") + handed);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("定价编号%1已被占用，已保存为%2").arg(handed, drafted.PricingNo()));
+    EXPECT_EQ(dialogs.Seen()[2].text, U("已保存！"));
+    EXPECT_NE(drafted.PricingNo(), handed);
+    EXPECT_EQ(drafted.GetParam(U("定价编号")), drafted.PricingNo());
+    EXPECT_EQ(Stored(drafted.PricingNo(), U("行权价")), drafted.GetParam(U("行权价")));
+    EXPECT_EQ(CountRows("option_structure_tier", handed), 2);
+    EXPECT_EQ(Stored(handed, U("行权价")), QStringLiteral("90")) << "the other desk's leg keeps its parameters";
+
+    // Stored by this window: saved over.
+    QTableWidget* table = panel->ParamTable();
+    SetCellText(table, RowOf(table, U("行权价")), 1, QStringLiteral("105"));
+    dialogs.Button(QMessageBox::Ok);
+    panel->on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[3].text, U("保存成功：") + drafted.PricingNo());
+    EXPECT_EQ(Stored(drafted.PricingNo(), U("行权价")), QStringLiteral("105"));
+
+    const QString second = addVanilla();
+    ASSERT_TRUE(storeElsewhere(second));
+    ScriptedDialogs booking;
+    // A new 香草 leg is in percent: the copy booking asks for its initial price.
+    const Dialogs::Handler book = Book(QStringLiteral("ignored"), QStringLiteral("0"));
+    booking
+        .Then([&book](const Dialogs::Request& request) {
+            if (auto* dialog = qobject_cast<DialogBookParam*>(request.dialog))
+                dialog->InitialPriceEdit()->setText(QStringLiteral("10"));
+            return book(request);
+        })
+        .Button(QMessageBox::Ok)
+        .Button(QMessageBox::Ok);
+    panel->on_pushButton_self_clicked();
+    const QString copied = firstLeg().PricingNo();
+    EXPECT_EQ(booking.Pending(), 0);
+    ASSERT_EQ(booking.Seen().size(), 3u);
+    EXPECT_EQ(booking.Seen()[1].text, U("定价编号%1已被占用，已簿记为%2").arg(second, copied));
+    EXPECT_EQ(booking.Seen()[2].text, U("对冲交易台未启动，") + copied + U("已保存为自对冲"));
+    EXPECT_EQ(CountRows("option_structure_tier", second), 2);
+    EXPECT_EQ(Stored(second, U("行权价")), QStringLiteral("90"));
+    EXPECT_EQ(CountRows("transaction_info", second), 0);
+    EXPECT_EQ(CountRows("transaction_info", copied), 1);
+}
+
 // A booking stores the premium and notional as typed: six significant digits
 // once turned 1,234,567.89 into 1,234,570. A percent premium becomes that
 // percent of the notional to the cent, and the percent levels prices.
