@@ -1094,6 +1094,27 @@ protected:
         PricingPanel::TearDown();
     }
 
+    // A new window with one new 香草 leg added; its pricing number.
+    QString AddVanilla()
+    {
+        panel = std::make_unique<PanelPricing>();
+        panel->StructureTypeCombo()->setCurrentText(U("香草"));
+        panel->on_pushButton_add_clicked();
+        return FirstLeg().PricingNo();
+    }
+    OptionStructure FirstLeg() const
+    {
+        std::vector<OptionStructure> legs;
+        panel->GetLegs(legs);
+        return legs.empty() ? OptionStructure() : legs[0];
+    }
+    // Another desk's own leg stored under the number: two parameter rows.
+    static bool StoreElsewhere(TestDb::OtherDesk& other, const QString& number)
+    {
+        return other.Run({U("insert into option_structure_tier values ('%1', '结构', '香草')").arg(number),
+                          U("insert into option_structure_tier values ('%1', '行权价', '90')").arg(number)});
+    }
+
     // The stored parameter value of a trade, "" when there is none.
     QString Stored(const QString& tradeNo, const QString& name)
     {
@@ -1463,35 +1484,19 @@ TEST_P(PricingPanelSaving, ANumberAnotherDeskBookedMeanwhileGivesWayToTheNext)
 
 // A new leg's pricing number that another desk stored meanwhile (its own
 // leg's parameters) is that desk's: 保存 no longer writes over them, a draft
-// and a copy booking (which replaced them) go under the next pricing number
-// and say so, and a leg this window stored is saved under its number again.
-TEST_P(PricingPanelSaving, ANewLegsNumberAnotherDeskStoredMeanwhileIsNotWrittenOver)
+// goes under the next pricing number and says so, and the leg this window
+// stored is saved under its number again.
+TEST_P(PricingPanelSaving, ANewLegsNumberAnotherDeskStoredMeanwhileIsNotSavedOver)
 {
     TestDb::OtherDesk other;
     ASSERT_TRUE(other.ok());
-    const auto storeElsewhere = [&other](const QString& number) {
-        return other.Run({U("insert into option_structure_tier values ('%1', '结构', '香草')").arg(number),
-                          U("insert into option_structure_tier values ('%1', '行权价', '90')").arg(number)});
-    };
-    const auto firstLeg = [this] {
-        std::vector<OptionStructure> legs;
-        panel->GetLegs(legs);
-        return legs.empty() ? OptionStructure() : legs[0];
-    };
-    const auto addVanilla = [this, &firstLeg] {
-        panel = std::make_unique<PanelPricing>();
-        panel->StructureTypeCombo()->setCurrentText(U("香草"));
-        panel->on_pushButton_add_clicked();
-        return firstLeg().PricingNo();
-    };
-
-    const QString handed = addVanilla();
-    ASSERT_TRUE(storeElsewhere(handed));
+    const QString handed = AddVanilla();
+    ASSERT_TRUE(StoreElsewhere(other, handed));
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
     panel->on_pushButton_save_clicked();
     panel->on_pushButton_save_draft_clicked();
-    const OptionStructure drafted = firstLeg();
+    const OptionStructure drafted = FirstLeg();
     ASSERT_EQ(dialogs.Seen().size(), 3u);
     EXPECT_EQ(dialogs.Seen()[0].text, U("不存在的结构：") + handed);
     EXPECT_EQ(dialogs.Seen()[1].text, U("定价编号%1已被占用，已保存为%2").arg(handed, drafted.PricingNo()));
@@ -1510,13 +1515,20 @@ TEST_P(PricingPanelSaving, ANewLegsNumberAnotherDeskStoredMeanwhileIsNotWrittenO
     ASSERT_EQ(dialogs.Seen().size(), 4u);
     EXPECT_EQ(dialogs.Seen()[3].text, U("保存成功：") + drafted.PricingNo());
     EXPECT_EQ(Stored(drafted.PricingNo(), U("行权价")), QStringLiteral("105"));
+}
 
-    const QString second = addVanilla();
-    ASSERT_TRUE(storeElsewhere(second));
-    ScriptedDialogs booking;
+// The copy booking of such a leg replaced the other desk's parameter rows
+// and booked the trade over them: it goes under the next pricing number.
+TEST_P(PricingPanelSaving, ANewLegsNumberAnotherDeskStoredMeanwhileIsNotCopyBookedOver)
+{
+    TestDb::OtherDesk other;
+    ASSERT_TRUE(other.ok());
+    const QString handed = AddVanilla();
+    ASSERT_TRUE(StoreElsewhere(other, handed));
     // A new 香草 leg is in percent: the copy booking asks for its initial price.
     const Dialogs::Handler book = Book(QStringLiteral("ignored"), QStringLiteral("0"));
-    booking
+    ScriptedDialogs dialogs;
+    dialogs
         .Then([&book](const Dialogs::Request& request) {
             if (auto* dialog = qobject_cast<DialogBookParam*>(request.dialog))
                 dialog->InitialPriceEdit()->setText(QStringLiteral("10"));
@@ -1525,14 +1537,14 @@ TEST_P(PricingPanelSaving, ANewLegsNumberAnotherDeskStoredMeanwhileIsNotWrittenO
         .Button(QMessageBox::Ok)
         .Button(QMessageBox::Ok);
     panel->on_pushButton_self_clicked();
-    const QString copied = firstLeg().PricingNo();
-    EXPECT_EQ(booking.Pending(), 0);
-    ASSERT_EQ(booking.Seen().size(), 3u);
-    EXPECT_EQ(booking.Seen()[1].text, U("定价编号%1已被占用，已簿记为%2").arg(second, copied));
-    EXPECT_EQ(booking.Seen()[2].text, U("对冲交易台未启动，") + copied + U("已保存为自对冲"));
-    EXPECT_EQ(CountRows("option_structure_tier", second), 2);
-    EXPECT_EQ(Stored(second, U("行权价")), QStringLiteral("90"));
-    EXPECT_EQ(CountRows("transaction_info", second), 0);
+    const QString copied = FirstLeg().PricingNo();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("定价编号%1已被占用，已簿记为%2").arg(handed, copied));
+    EXPECT_EQ(dialogs.Seen()[2].text, U("对冲交易台未启动，") + copied + U("已保存为自对冲"));
+    EXPECT_EQ(CountRows("option_structure_tier", handed), 2);
+    EXPECT_EQ(Stored(handed, U("行权价")), QStringLiteral("90"));
+    EXPECT_EQ(CountRows("transaction_info", handed), 0);
     EXPECT_EQ(CountRows("transaction_info", copied), 1);
 }
 
