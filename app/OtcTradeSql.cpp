@@ -63,9 +63,11 @@ std::unique_ptr<QSqlQuery> RunLogged(const QString& sql)
 
 } // namespace
 
-bool InsertOptionStructureTier(const QString& tradeId, const QString& paramName, const QString& value)
+bool InsertOptionStructureTier(const QString& tradeId, const QString& paramName, const QString& value,
+                               QString* nativeCode)
 {
-    return Exec(TierStatement("insert into", tradeId, paramName, value));
+    DatabaseManager* manager = GetDatabase();
+    return manager && manager->Exec(TierStatement("insert into", tradeId, paramName, value), nativeCode);
 }
 
 bool ReplaceStructureTierRow(const QString& tradeId, const QString& paramName, const QString& value)

@@ -16,8 +16,10 @@ using OptionStructureTierTable = RowTable<OptionStructureTierRow>;
 // string literal once (quotes doubled); numbers are written by the code.
 // All run on the calling thread's shared connection; uses must not overlap.
 
-// Parameters of a leg (option_structure_tier). True when the statement ran.
-bool InsertOptionStructureTier(const QString& tradeId, const QString& paramName, const QString& value);
+// Parameters of a leg (option_structure_tier). True when the statement ran;
+// nativeCode, when given, gets the error code of a refused insert.
+bool InsertOptionStructureTier(const QString& tradeId, const QString& paramName, const QString& value,
+                               QString* nativeCode = nullptr);
 // The same with "replace into": one row per (TradeID, ParamName) afterwards.
 bool ReplaceStructureTierRow(const QString& tradeId, const QString& paramName, const QString& value);
 // 0, or -1 when the statement fails.

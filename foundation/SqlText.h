@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QDateTime;
 class QSqlDatabase;
 
@@ -45,3 +47,16 @@ int EnsureDatabaseOpen(QSqlDatabase& db);
 bool PrepareSqlSession(QSqlDatabase& db);
 // MySQL's duplicate entry (1062) or SQLite's constraint failure (19).
 bool IsDuplicateKeyError(const QString& nativeCode);
+
+// A number handed out for one new record (a trade, a deal, a close-out, a
+// pricing leg) may be stored by another desk before this one writes it; the
+// write is then refused as a duplicate key. The record takes the next number
+// and is written again, up to kHandedNumberTries numbers in all.
+constexpr int kHandedNumberTries = 5;
+// tryWrite(last) writes the record once, all or nothing, and returns true
+// when its number proved taken (nothing written); on the last try (last
+// true) it reports a taken number as the failure it then is. takeNext()
+// moves the record to the next number between tries. tries counts the
+// numbers in all: 1 writes once.
+void WriteUnderHandedNumber(const std::function<bool(bool last)>& tryWrite, const std::function<void()>& takeNext,
+                            int tries = kHandedNumberTries);

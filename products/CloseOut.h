@@ -54,9 +54,12 @@ bool FirstStructureRow(const QString& tradeId, OptionStructureRow& row);
 // structure or maturity to value it with.
 QString CloseOutWindowRefusal(const QString& tradeId);
 
-// Writes the row, telling the user the outcome, and after a successful
-// insert the revision line of the close-out. True when the row was written.
-bool RecordCloseOut(const TerminationInfoRow& row);
+// Writes the row and the revision line of the close-out in one transaction,
+// telling the user the outcome. The row's settlement number was handed out
+// for it alone: when another desk stored that number meanwhile, the row takes
+// the next (NewSettlementNo, up to kHandedNumberTries numbers) and says so;
+// row.SettlementID then holds the number it went under. True when stored.
+bool RecordCloseOut(TerminationInfoRow& row);
 
 // The close-out of the close-out window: checks, the structure and maturity
 // of the stored trade, the valuation, the rows. Every refusal is told in a

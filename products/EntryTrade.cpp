@@ -147,39 +147,40 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
     // A new trade is written whole or not at all.
     const QString what = QStringLiteral("of a new trade");
     const QString handed = form.tradeId;
-    for (int tries = 1;; ++tries) {
-        const bool last = !nextNumber || tries == kEntryNumberTries;
-        if (!db->Transaction()) {
-            const CommitResult begin = BeginFailed(*db, what);
-            Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
-                              WriteFailureText(begin.error.nativeErrorCode(), QStringLiteral("begin")));
-            return false;
-        }
-        bool taken = false;
-        for (const QString& sql : {EntryDealRow(form).InsertSql(), EntrySideRow(form).InsertSql(),
-                                   EntryLegRow(form).InsertSql()}) {
-            QString code;
-            if (db->Exec(sql, &code))
-                continue;
-            const QString text = db->GetQuery() ? db->GetQuery()->lastError().text() : QString();
-            RollBackGroup(*db);
-            if (!last && IsDuplicateKeyError(code)) {
-                taken = true;
-                break;
+    bool written = false;
+    WriteUnderHandedNumber(
+        [&](bool last) {
+            if (!db->Transaction()) {
+                const CommitResult begin = BeginFailed(*db, what);
+                Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
+                                  WriteFailureText(begin.error.nativeErrorCode(), QStringLiteral("begin")));
+                return false;
             }
-            ShowInsertFailureNotice(code, text, sql, nullptr);
+            for (const QString& sql : {EntryDealRow(form).InsertSql(), EntrySideRow(form).InsertSql(),
+                                       EntryLegRow(form).InsertSql()}) {
+                QString code;
+                if (db->Exec(sql, &code))
+                    continue;
+                const QString text = db->GetQuery() ? db->GetQuery()->lastError().text() : QString();
+                RollBackGroup(*db);
+                if (!last && IsDuplicateKeyError(code))
+                    return true;
+                ShowInsertFailureNotice(code, text, sql, nullptr);
+                return false;
+            }
+            written = true;
             return false;
-        }
-        if (taken) {
+        },
+        [&] {
             // Another desk stored this number since it was handed out here.
             const QString next = nextNumber();
             LOG_WARN("new trade %s: the number is taken, saved again as %s", form.tradeId.toUtf8().constData(),
                      next.toUtf8().constData());
             form.tradeId = next;
-            continue;
-        }
-        break;
-    }
+        },
+        nextNumber ? kEntryNumberTries : 1);
+    if (!written)
+        return false;
     const CommitResult commit = CommitOrRollBack(*db, what);
     if (!commit.Stored()) {
         // A lost reply is no failure: the trade may be stored, and saving again would double it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/records/OtcTradeRecords.h"
+#include "foundation/SqlText.h"
 
 #include <QDate>
 #include <QString>
@@ -66,7 +67,7 @@ QString StoredPremiumText(const QString& tradeId);
 // alone: a stored row under it means another desk took it, so the trade
 // takes nextNumber() and is written again (up to kEntryNumberTries numbers,
 // the last refusal told as above) and form.tradeId says where it went.
-constexpr int kEntryNumberTries = 5;
+constexpr int kEntryNumberTries = kHandedNumberTries;
 bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QString()>& nextNumber = {});
 
 // What a leg puts into the form, by the ids of its parameters.

@@ -9,6 +9,7 @@
 #include "ui/widgets/ComboFactories.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -172,6 +173,11 @@ void PanelTradeOTC_Simple::on_pushButton_terminate_clicked()
     }
     PanelInputTermination* window = PanelInputTermination::Instance();
     window->SetTrade(*tradeId);
+    // Left to the window manager it was put where its bottom was cut off.
+    if (!window->isVisible()) {
+        PlaceOverOpener(window, this);
+        KeepFrameOnScreen(window);
+    }
     window->show();
     window->raise();
 }

@@ -39,18 +39,22 @@ int OptionStructure::BookTrade(int external, unsigned book, const QString& clien
 int OptionStructure::BookTradeUnderNewNumber(int external, unsigned book, const QString& clientName,
                                              const std::function<QString()>& next)
 {
-    for (int tries = 1;; ++tries) {
-        const bool last = tries == kBookNumberTries || !next;
-        bool taken = false;
-        const int result = WriteBooking(external, book, clientName, !last, &taken);
-        if (!taken || last)
-            return result;
-        // Another desk booked this number since it was handed out here.
-        const QString taker = next();
-        LOG_WARN("booking %s: the number is taken, booked again as %s", pricingNo.toUtf8().constData(),
-                 taker.toUtf8().constData());
-        SetTradeNo(taker);
-    }
+    int result = BookDealFailed;
+    WriteUnderHandedNumber(
+        [&](bool last) {
+            bool taken = false;
+            result = WriteBooking(external, book, clientName, !last, &taken);
+            return taken;
+        },
+        [&] {
+            // Another desk booked this number since it was handed out here.
+            const QString taker = next();
+            LOG_WARN("booking %s: the number is taken, booked again as %s", pricingNo.toUtf8().constData(),
+                     taker.toUtf8().constData());
+            SetTradeNo(taker);
+        },
+        next ? kBookNumberTries : 1);
+    return result;
 }
 
 int OptionStructure::WriteBooking(int external, unsigned book, const QString& clientName, bool quietTaken,
@@ -106,10 +110,18 @@ int OptionStructure::WriteBooking(int external, unsigned book, const QString& cl
         BeginFailed(*db, what);
         return BookDealFailed;
     }
-    if (!UpdateDb()) {
+    // Under a handed-out number nothing stored is this leg's: its rows are
+    // inserted, and a refused one tells that another desk has the number.
+    QString paramsCode;
+    if (taken ? !InsertAllDb(&paramsCode) : !UpdateDb()) {
         // Each failing row is logged by the manager.
         LOG_ERROR("booking %s: its parameter rows could not be written", pricingNo.toUtf8().constData());
         RollBackGroup(*db);
+        if (taken && IsDuplicateKeyError(paramsCode)) {
+            *taken = true;
+            if (!quietTaken)
+                ShowQuietInsertFailure(pricingNo, paramsCode, QString(), nullptr);
+        }
         return BookParamsFailed;
     }
     const struct

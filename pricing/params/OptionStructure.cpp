@@ -64,14 +64,34 @@ QString OptionStructure::ToText() const
     return lines.join(QLatin1Char('\n'));
 }
 
-bool OptionStructure::InsertDb() const
+bool OptionStructure::InsertDb(QString* failedCode) const
 {
     const QString environment = Name("定价环境");
     bool all = true;
-    for (const auto& [name, value] : params)
-        if (name != environment && !InsertOptionStructureTier(pricingNo, name, value))
+    for (const auto& [name, value] : params) {
+        if (name == environment)
+            continue;
+        QString code;
+        if (!InsertOptionStructureTier(pricingNo, name, value, &code)) {
+            if (all && failedCode)
+                *failedCode = code;
             all = false;
+        }
+    }
     return all;
+}
+
+bool OptionStructure::InsertAllDb(QString* failedCode) const
+{
+    for (const auto& [name, value] : params) {
+        QString code;
+        if (!InsertOptionStructureTier(pricingNo, name, value, &code)) {
+            if (failedCode)
+                *failedCode = code;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool OptionStructure::UpdateDb() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/SqlText.h"
+
 #include <QString>
 
 #include <functional>
@@ -39,9 +41,14 @@ public:
     // One option_structure_tier row per parameter under the pricing number;
     // InsertDb leaves out "定价环境", UpdateDb replaces every row. A failing
     // row is logged and the walk goes on; true when every row was written
-    // (false without a database).
-    bool InsertDb() const;
+    // (false without a database). failedCode, when given, gets the native
+    // error code of the first row refused.
+    bool InsertDb(QString* failedCode = nullptr) const;
     bool UpdateDb() const;
+    // Every row as UpdateDb writes them, inserted: for a number the leg has
+    // nothing stored under yet, so a row stored by another is refused, never
+    // replaced.
+    bool InsertAllDb(QString* failedCode = nullptr) const;
 
     // Books the leg as an OTC trade under its pricing number: its parameter
     // rows, then its transaction_info, option_structure and
@@ -67,12 +74,13 @@ public:
         BookNoDatabase = -8,
     };
     int BookTrade(int external, unsigned book, const QString& clientName) const;
-    // As BookTrade, under a number handed out for this booking alone: a row
+    // As BookTrade, under a number handed out for this booking alone (its
+    // parameter rows inserted, never replacing another's): a row
     // refused as a duplicate means another desk took the number meanwhile, so
     // the leg takes next() as its number and is written again, up to
     // kBookNumberTries numbers in all; only the last refusal shows its box.
     // The leg keeps the number it was booked (or last tried) under.
-    static constexpr int kBookNumberTries = 5;
+    static constexpr int kBookNumberTries = kHandedNumberTries;
     int BookTradeUnderNewNumber(int external, unsigned book, const QString& clientName,
                                 const std::function<QString()>& next);
 
@@ -107,7 +115,8 @@ public:
     bool Prepare(const QString& initialPrice, QString* failure = nullptr);
 
 private:
-    // One try of a booking; taken, when given, tells whether a row was
+    // One try of a booking; taken, when given, marks a number handed out for
+    // it (the parameter rows are inserted) and tells whether a row was
     // refused as a duplicate (its box then shows unless quietTaken).
     int WriteBooking(int external, unsigned book, const QString& clientName, bool quietTaken, bool* taken) const;
     // The leg's structure name, "-" when absent or empty.

@@ -25,6 +25,7 @@
 #include "pricing_ui/pricing_panel/StructurePricing.h"
 #include "foundation/AppStyle.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/SqlText.h"
 #include "pricing_ui/pricing_panel/StructureValidation.h"
 #include "stores/Calendar.h"
 #include "stores/BusinessNumbers.h"
@@ -306,9 +307,26 @@ void PanelPricing::on_pushButton_add_clicked()
     GetLegs(legs);
     legs.push_back(leg);
     ShowLegs(legs);
+    unsavedNumbers.insert(leg.PricingNo());
     if (type == QStringLiteral("雪球"))
         comboSnowball->addItem(leg.PricingNo());
     ResetGreeksTable(legs);
+}
+
+void PanelPricing::RenumberLeg(int column, const QString& number)
+{
+    QString before;
+    for (int row = 0; row < tableParam->rowCount(); ++row) {
+        QWidget* cell = tableParam->cellWidget(row, column);
+        if (auto* edit = cell ? cell->findChild<QLineEdit*>(QStringLiteral("sn")) : nullptr) {
+            before = edit->text();
+            edit->setText(number);
+            break;
+        }
+    }
+    const int snowball = before.isEmpty() ? -1 : comboSnowball->findText(before);
+    if (snowball >= 0)
+        comboSnowball->setItemText(snowball, number);
 }
 
 void PanelPricing::on_pushButton_load_clicked()
@@ -627,10 +645,18 @@ void BookLegs(PanelPricing* panel, int external)
         }
         // A number made for this booking and left as made may have been
         // booked by another desk meanwhile: the trade then takes the next.
-        const QString handed = DialogBookParam::HandedTradeNo;
-        const bool madeHere = external != 0 && !handed.isEmpty() && DialogBookParam::TradeNo == handed;
-        const int code = madeHere ? leg.BookTradeUnderNewNumber(external, book, DialogBookParam::Client, &NewTradeNo)
-                                  : leg.BookTrade(external, book, DialogBookParam::Client);
+        // A copy booking goes under the leg's pricing number: one this window
+        // made and never stored may be another desk's meanwhile, and its rows
+        // were written over; it takes the next pricing number instead.
+        const QString pricingNo = leg.PricingNo();
+        const bool newPricingNo = external == 0 && panel->IsUnsavedNewNumber(pricingNo);
+        const QString handed = newPricingNo ? pricingNo : DialogBookParam::HandedTradeNo;
+        const bool madeHere =
+            newPricingNo || (external != 0 && !handed.isEmpty() && DialogBookParam::TradeNo == handed);
+        const int code =
+            madeHere ? leg.BookTradeUnderNewNumber(external, book, DialogBookParam::Client,
+                                                   newPricingNo ? &NewPositionNo : &NewTradeNo)
+                     : leg.BookTrade(external, book, DialogBookParam::Client);
         // A booking that failed is not reported as a trade; one whose commit
         // reply was lost is neither.
         if (code == OptionStructure::BookOutcomeUnknown) {
@@ -642,9 +668,16 @@ void BookLegs(PanelPricing* panel, int external)
                               leg.PricingNo() + QStringLiteral("簿记失败：%1").arg(code));
             return;
         }
+        if (newPricingNo) {
+            panel->MarkNumberSaved(handed);
+            if (leg.PricingNo() != handed)
+                panel->RenumberLeg(static_cast<int>(i) + 1, leg.PricingNo());
+        }
         if (madeHere && leg.PricingNo() != handed)
             Dialogs::Information(panel, QStringLiteral("提示："),
-                                 QStringLiteral("成交编号%1已被占用，已簿记为%2").arg(handed, leg.PricingNo()));
+                                 (newPricingNo ? QStringLiteral("定价编号%1已被占用，已簿记为%2")
+                                               : QStringLiteral("成交编号%1已被占用，已簿记为%2"))
+                                     .arg(handed, leg.PricingNo()));
         emit panel->SigStructure(leg.PricingNo(), param(leg, QStringLiteral("结构")), param(leg, QStringLiteral("标的物")),
                                  QString::number(book));
         if (external == 0) {
@@ -813,9 +846,11 @@ void PanelPricing::on_pushButton_save_clicked()
         Dialogs::Critical(this, QStringLiteral("结构参数错误："), number + error);
         return;
     }
-    // Saving writes over a stored trade; a number with nothing stored is no trade.
+    // Saving writes over a stored trade; a number with nothing stored is no
+    // trade, and what is stored under a number this window made and never
+    // stored is another desk's.
     OptionStructure stored;
-    if (!LoadOptionStructure(number, stored)) {
+    if (IsUnsavedNewNumber(number) || !LoadOptionStructure(number, stored)) {
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("不存在的结构：") + number);
         return;
     }
@@ -876,38 +911,60 @@ void PanelPricing::on_pushButton_save_draft_clicked()
     std::vector<OptionStructure> legs;
     if (!OneLeg(legs))
         return;
-    const OptionStructure& leg = legs.front();
-    OptionStructure stored;
-    if (LoadOptionStructure(leg.PricingNo(), stored)) {
-        Dialogs::Critical(this, QStringLiteral("错误："),
-                          QStringLiteral("插入失败，已存在重复的记录：%1").arg(leg.PricingNo()));
-        return;
-    }
-    // A draft is written whole or not at all: a row that fails takes the others back.
+    OptionStructure& leg = legs.front();
+    // A number this window made and never stored that another desk stored
+    // meanwhile is taken: the draft goes under the next pricing number.
+    const QString handed = leg.PricingNo();
+    const bool newNumber = IsUnsavedNewNumber(handed);
     DatabaseManager* db = GetDatabase();
     const QString what = QStringLiteral("of a draft");
     auto failed = [&] {
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("保存失败：") + leg.PricingNo());
     };
-    if (!db || !db->Transaction()) {
-        if (db)
-            BeginFailed(*db, what);
-        failed();
+    bool saved = false;
+    WriteUnderHandedNumber(
+        [&](bool last) {
+            OptionStructure stored;
+            if (LoadOptionStructure(leg.PricingNo(), stored)) {
+                if (!last)
+                    return true;
+                Dialogs::Critical(this, QStringLiteral("错误："),
+                                  QStringLiteral("插入失败，已存在重复的记录：%1").arg(leg.PricingNo()));
+                return false;
+            }
+            // A draft is written whole or not at all: a row that fails takes the others back.
+            if (!db || !db->Transaction()) {
+                if (db)
+                    BeginFailed(*db, what);
+                failed();
+                return false;
+            }
+            QString code;
+            if (!leg.InsertDb(&code)) {
+                RollBackGroup(*db);
+                if (!last && IsDuplicateKeyError(code))
+                    return true;
+                failed();
+                return false;
+            }
+            const CommitResult commit = CommitOrRollBack(*db, what);
+            if (commit.Unknown())
+                ShowOutcomeUnknownNotice(leg.PricingNo(), this);
+            else if (!commit.Stored())
+                failed();
+            saved = commit.Stored();
+            return false;
+        },
+        [&] { leg.SetTradeNo(NewPositionNo()); }, newNumber ? kHandedNumberTries : 1);
+    if (!saved)
         return;
-    }
-    if (!leg.InsertDb()) {
-        RollBackGroup(*db);
-        failed();
-        return;
-    }
-    const CommitResult commit = CommitOrRollBack(*db, what);
-    if (commit.Unknown()) {
-        ShowOutcomeUnknownNotice(leg.PricingNo(), this);
-        return;
-    }
-    if (!commit.Stored()) {
-        failed();
-        return;
+    if (newNumber) {
+        MarkNumberSaved(handed);
+        if (leg.PricingNo() != handed) {
+            RenumberLeg(1, leg.PricingNo());
+            Dialogs::Information(this, QStringLiteral("提示："),
+                                 QStringLiteral("定价编号%1已被占用，已保存为%2").arg(handed, leg.PricingNo()));
+        }
     }
     Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("已保存！"));
 }

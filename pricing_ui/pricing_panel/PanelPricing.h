@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include <qwt_scale_draw.h>
@@ -69,6 +70,15 @@ public:
     // The time to maturity each priced leg was priced at, with its basis.
     QLabel* TermLabel() const { return labelTerm; }
     LegendCurve* Chart() const { return plot; }
+
+    // A pricing number this window handed out to a new leg and has not stored
+    // yet: whatever is stored under it is another desk's, never to be written
+    // over.
+    bool IsUnsavedNewNumber(const QString& number) const { return unsavedNumbers.count(number) != 0; }
+    // This window stored the leg under the number: its later saves update it.
+    void MarkNumberSaved(const QString& number) { unsavedNumbers.erase(number); }
+    // The leg of a column (1..n) goes under another pricing number.
+    void RenumberLeg(int column, const QString& number);
     std::map<QString, std::vector<QString>>& CurveRegister() { return curves; }
 
 signals:
@@ -137,6 +147,7 @@ private:
     QLineEdit* lineUpper = nullptr;
     QLineEdit* lineStep = nullptr;
     std::map<QString, std::vector<QString>> curves;
+    std::set<QString> unsavedNumbers;
     LegendCurve* plot = nullptr;
     CellButtonHook xHook;
     CellButtonHook oHook;

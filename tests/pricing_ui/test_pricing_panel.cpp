@@ -1094,6 +1094,27 @@ protected:
         PricingPanel::TearDown();
     }
 
+    // A new window with one new 香草 leg added; its pricing number.
+    QString AddVanilla()
+    {
+        panel = std::make_unique<PanelPricing>();
+        panel->StructureTypeCombo()->setCurrentText(U("香草"));
+        panel->on_pushButton_add_clicked();
+        return FirstLeg().PricingNo();
+    }
+    OptionStructure FirstLeg() const
+    {
+        std::vector<OptionStructure> legs;
+        panel->GetLegs(legs);
+        return legs.empty() ? OptionStructure() : legs[0];
+    }
+    // Another desk's own leg stored under the number: two parameter rows.
+    static bool StoreElsewhere(TestDb::OtherDesk& other, const QString& number)
+    {
+        return other.Run({U("insert into option_structure_tier values ('%1', '结构', '香草')").arg(number),
+                          U("insert into option_structure_tier values ('%1', '行权价', '90')").arg(number)});
+    }
+
     // The stored parameter value of a trade, "" when there is none.
     QString Stored(const QString& tradeNo, const QString& name)
     {
@@ -1459,6 +1480,72 @@ TEST_P(PricingPanelSaving, ANumberAnotherDeskBookedMeanwhileGivesWayToTheNext)
     EXPECT_EQ(refused.Seen()[2].text, typed + U("簿记失败：-2"));
     EXPECT_EQ(signalled.size(), 1);
     EXPECT_EQ(CountRows("option_structure_tier", typed), 0);
+}
+
+// A new leg's pricing number that another desk stored meanwhile (its own
+// leg's parameters) is that desk's: 保存 no longer writes over them, a draft
+// goes under the next pricing number and says so, and the leg this window
+// stored is saved under its number again.
+TEST_P(PricingPanelSaving, ANewLegsNumberAnotherDeskStoredMeanwhileIsNotSavedOver)
+{
+    TestDb::OtherDesk other;
+    ASSERT_TRUE(other.ok());
+    const QString handed = AddVanilla();
+    ASSERT_TRUE(StoreElsewhere(other, handed));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    panel->on_pushButton_save_clicked();
+    panel->on_pushButton_save_draft_clicked();
+    const OptionStructure drafted = FirstLeg();
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("不存在的结构：") + handed);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("定价编号%1已被占用，已保存为%2").arg(handed, drafted.PricingNo()));
+    EXPECT_EQ(dialogs.Seen()[2].text, U("已保存！"));
+    EXPECT_NE(drafted.PricingNo(), handed);
+    EXPECT_EQ(drafted.GetParam(U("定价编号")), drafted.PricingNo());
+    EXPECT_EQ(Stored(drafted.PricingNo(), U("行权价")), drafted.GetParam(U("行权价")));
+    EXPECT_EQ(CountRows("option_structure_tier", handed), 2);
+    EXPECT_EQ(Stored(handed, U("行权价")), QStringLiteral("90")) << "the other desk's leg keeps its parameters";
+
+    // Stored by this window: saved over.
+    QTableWidget* table = panel->ParamTable();
+    SetCellText(table, RowOf(table, U("行权价")), 1, QStringLiteral("105"));
+    dialogs.Button(QMessageBox::Ok);
+    panel->on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[3].text, U("保存成功：") + drafted.PricingNo());
+    EXPECT_EQ(Stored(drafted.PricingNo(), U("行权价")), QStringLiteral("105"));
+}
+
+// The copy booking of such a leg replaced the other desk's parameter rows
+// and booked the trade over them: it goes under the next pricing number.
+TEST_P(PricingPanelSaving, ANewLegsNumberAnotherDeskStoredMeanwhileIsNotCopyBookedOver)
+{
+    TestDb::OtherDesk other;
+    ASSERT_TRUE(other.ok());
+    const QString handed = AddVanilla();
+    ASSERT_TRUE(StoreElsewhere(other, handed));
+    // A new 香草 leg is in percent: the copy booking asks for its initial price.
+    const Dialogs::Handler book = Book(QStringLiteral("ignored"), QStringLiteral("0"));
+    ScriptedDialogs dialogs;
+    dialogs
+        .Then([&book](const Dialogs::Request& request) {
+            if (auto* dialog = qobject_cast<DialogBookParam*>(request.dialog))
+                dialog->InitialPriceEdit()->setText(QStringLiteral("10"));
+            return book(request);
+        })
+        .Button(QMessageBox::Ok)
+        .Button(QMessageBox::Ok);
+    panel->on_pushButton_self_clicked();
+    const QString copied = FirstLeg().PricingNo();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("定价编号%1已被占用，已簿记为%2").arg(handed, copied));
+    EXPECT_EQ(dialogs.Seen()[2].text, U("对冲交易台未启动，") + copied + U("已保存为自对冲"));
+    EXPECT_EQ(CountRows("option_structure_tier", handed), 2);
+    EXPECT_EQ(Stored(handed, U("行权价")), QStringLiteral("90"));
+    EXPECT_EQ(CountRows("transaction_info", handed), 0);
+    EXPECT_EQ(CountRows("transaction_info", copied), 1);
 }
 
 // A booking stores the premium and notional as typed: six significant digits

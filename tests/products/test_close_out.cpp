@@ -3,6 +3,8 @@
 #include "app/OtcTradeSql.h"
 #include "pricing/params/OptionStructure.h"
 #include "products/CloseOut.h"
+#include "stores/BusinessNumbers.h"
+#include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +323,49 @@ TEST_P(CloseOut, NoRevisionLineWithoutItsRow)
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("未能正确插入数据库"));
     EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from log_otc_revision")), QStringList{"0"});
+}
+
+// Two desks close out at once and are handed the same settlement number:
+// the other desk's row is written but not yet committed when the close-out
+// here writes. It waits for it, is refused as a duplicate once it is
+// committed, and goes under the next number with its revision line, saying
+// so: both close-outs are stored (the second save once failed).
+TEST_P(CloseOut, TwoDesksClosingOutAtOnceAreBothStored)
+{
+    // The number this desk hands out next is the one after this.
+    const QString before = NewSettlementNo();
+    const QString raced = FormatDayNumber(QStringLiteral("TS"), before.mid(2, 8).toInt(), before.mid(10).toLongLong() + 1);
+    TestDb::OtherDeskWriting other(
+        {QStringLiteral("insert into termination_info (TradeID, SettlementID) values ('T1', '%1')").arg(raced)});
+    ASSERT_TRUE(other.Held());
+
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    ASSERT_TRUE(CloseOutBookedTrade(Input("1000")));
+    EXPECT_TRUE(other.Committed());
+    const QStringList stored = db->Rows(QStringLiteral("select SettlementID, TerminationQty from termination_info "
+                                                       "order by SettlementID"));
+    ASSERT_EQ(stored.size(), 2) << stored.join(' ').toStdString();
+    EXPECT_EQ(stored[0], raced + QStringLiteral("|NULL"));
+    const QString taken = stored[1].section('|', 0, 0);
+    EXPECT_EQ(stored[1], taken + QStringLiteral("|1000"));
+    EXPECT_NE(taken, raced);
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("结算编号%1已被占用，已保存为%2").arg(raced, taken));
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("添加成功"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select KeyValue from log_otc_revision")), QStringList{taken});
+}
+
+// A revision line that cannot be written takes its close-out back with it.
+TEST_P(CloseOut, NoCloseOutWithoutItsRevisionLine)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("drop table log_otc_revision")));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    EXPECT_FALSE(CloseOutBookedTrade(Input("10")));
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("未能正确插入数据库"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from termination_info")), QStringList{"0"});
 }
 
 TEST_P(CloseOut, FromTheEntryWindowUsesTheHeldLegAndTheFormPrice)

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <vector>
@@ -259,6 +260,47 @@ TEST_P(TradeWindows, CloseOutFromTheList)
     window->on_pushButton_query_clicked();
     EXPECT_EQ(Cell(window->tableWidget_trade, RowOf(window->tableWidget_trade, QStringLiteral("T1")), 16),
               QStringLiteral("750,000.00"));
+}
+
+// "操作" places the close-out window over the list and inside the screen's
+// available room: left to the window manager it was put at y=565 under a
+// 1000 high screen, its bottom cut off. A window already shown stays put.
+TEST_P(TradeWindows, TheCloseOutWindowOpensCentredOverTheListInsideTheScreen)
+{
+    auto* window = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(86));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isWindow());
+    const QRect room = window->screen()->availableGeometry();
+    const auto centreX = [](const QRect& r) { return r.left() + r.width() / 2; };
+    const auto centreY = [](const QRect& r) { return r.top() + r.height() / 2; };
+    PanelInputTermination* close = PanelInputTermination::Instance();
+    close->hide();
+    window->tableWidget_trade->setCurrentCell(RowOf(window->tableWidget_trade, QStringLiteral("T1")), 6);
+
+    // Room to centre it: centred exactly.
+    window->setGeometry(room.left() + 200, room.top() + 150, 400, 300);
+    window->on_pushButton_terminate_clicked();
+    ASSERT_TRUE(close->isVisible());
+    QRect frame = close->frameGeometry();
+    EXPECT_TRUE(room.contains(frame)) << frame.top() << " " << frame.bottom();
+    EXPECT_EQ(centreX(frame), centreX(window->frameGeometry()));
+    EXPECT_EQ(centreY(frame), centreY(window->frameGeometry()));
+
+    // Shown already: where the user left it.
+    close->move(room.left() + 10, room.top() + 20);
+    const QPoint left = close->pos();
+    window->on_pushButton_terminate_clicked();
+    EXPECT_EQ(close->pos(), left);
+    close->hide();
+
+    // A list low on the screen: as near its centre as the room allows, whole.
+    window->setGeometry(room.left() + 150, room.bottom() - 120, 400, 100);
+    window->on_pushButton_terminate_clicked();
+    frame = close->frameGeometry();
+    EXPECT_TRUE(room.contains(frame)) << frame.top() << " " << frame.bottom();
+    EXPECT_EQ(centreX(frame), centreX(window->frameGeometry()));
+    EXPECT_GT(frame.top(), room.top());
+    close->hide();
 }
 
 VELK_PRODUCT_BACKENDS(TradeWindows);

@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
+#include <memory>
+
+class QThread;
+
 namespace TestDb {
 
 // Another workstation on the same database as the installed one, over its
@@ -22,10 +27,37 @@ public:
     bool Book(const QString& tradeNo,
               const QStringList& tables = {QStringLiteral("transaction_info"), QStringLiteral("option_structure"),
                                            QStringLiteral("transaction_asso_info")});
+    // The statements (the test's own text) in one transaction; false when any
+    // is refused.
+    bool Run(const QStringList& statements);
 
 private:
     QSqlDatabase db;
     bool opened = false;
+};
+
+// Another workstation in the middle of a write: from a thread (and so a
+// connection) of its own it runs the statements in one transaction and
+// commits holdMs after they ran. Held() waits until they ran (the rows exist,
+// not committed yet: a write of the same key waits for them); Committed()
+// waits for the commit.
+class OtherDeskWriting
+{
+public:
+    explicit OtherDeskWriting(const QStringList& statements, int holdMs = 300);
+    ~OtherDeskWriting();
+    OtherDeskWriting(const OtherDeskWriting&) = delete;
+    OtherDeskWriting& operator=(const OtherDeskWriting&) = delete;
+
+    bool Held();
+    bool Committed();
+
+private:
+    std::promise<bool> ran;
+    std::future<bool> ranFuture;
+    bool held = false;
+    bool committed = false;
+    std::unique_ptr<QThread> thread;
 };
 
 } // namespace TestDb

@@ -214,3 +214,29 @@ void KeepFrameOnScreen(QWidget* window)
         keeper = new FrameKeeper(QCoreApplication::instance());
     keeper->Watch(window);
 }
+
+void PlaceOverOpener(QWidget* window, const QWidget* opener)
+{
+    if (!window)
+        return;
+    const QWidget* anchor = opener ? opener->window() : nullptr;
+    QScreen* screen = anchor ? anchor->screen() : window->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const bool framed = frame.size() != window->size();
+    const int extraWidth = framed ? frame.width() - window->width() : 0;
+    const int extraHeight = framed ? frame.height() - window->height() : 0;
+    const int keepWidth = framed ? extraWidth : kFrameWidth;
+    const int keepHeight = framed ? extraHeight : kFrameHeight;
+    const QSize most(qMax(1, room.width() - keepWidth), qMax(1, room.height() - keepHeight));
+    if (window->width() > most.width() || window->height() > most.height())
+        window->resize(window->size().boundedTo(most));
+    const QRect over = anchor ? anchor->frameGeometry() : room;
+    const int left = over.left() + over.width() / 2 - (window->width() + extraWidth) / 2;
+    const int top = over.top() + over.height() / 2 - (window->height() + extraHeight) / 2;
+    // move() places the frame's top-left corner.
+    window->move(qBound(room.left(), left, room.right() + 1 - window->width() - keepWidth),
+                 qBound(room.top(), top, room.bottom() + 1 - window->height() - keepHeight));
+}

@@ -22,3 +22,11 @@ bool FitWindowInto(QWidget* window, const QSize& room);
 // the room. A maximised or full-screen window is left to the manager. Once per
 // window; later calls do nothing.
 void KeepFrameOnScreen(QWidget* window);
+
+// Places a top-level window before it is shown: centred over the window of
+// `opener` and inside the available geometry of that window's screen (sized
+// down where it is larger), so a window manager does not put it where its
+// bottom is cut off. A frame seen before counts with the window; one not yet
+// seen gets the room of a usual title bar and borders. Without an opener it
+// is centred on its screen.
+void PlaceOverOpener(QWidget* window, const QWidget* opener);
