@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 using namespace NetTest;
@@ -57,6 +58,11 @@ struct BooksCase
     std::vector<Step> steps;
     Expected fund;
 };
+
+void PrintTo(const BooksCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::vector<BooksCase>& Cases()
 {
