@@ -159,7 +159,7 @@ double MarginRate(QSqlDatabase& db, int32_t account, int64_t instrument)
     // of one contract the earliest dated stands.
     QSqlQuery q(db);
     q.prepare(QStringLiteral("select Margin1 from info_margin where Account in (?, 0) and (Instrument=? or "
-                             "substr(Instrument, 1, ?)=?) order by Account<>? , Date, rowid limit 1"));
+                             "substr(Instrument, 1, ?)=?) order by Account<>?, Date, rowid limit 1"));
     for (const QVariant& v : {QVariant(account), QVariant(code), QVariant(code.size() + 1),
                               QVariant(code + QLatin1Char('.')), QVariant(account)})
         q.addBindValue(v);
