@@ -365,12 +365,17 @@ TEST_F(DemoCounter, BooksARepeatedFillOnceAndAFillMadeWhileTheLinkWasDown)
     // 1,300 shares in the system alone.
     desk.Server().DropClients();
     ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
-    BuyFilled(6.60, 200);
-    // Back and logged in again: the waiting fill reaches the counter once.
+    const Order second = BuyFilled(6.60, 200);
+    ASSERT_TRUE(OrderStore::Instance()->CopyEntry(second.OrderId, entry));
+    ASSERT_EQ(entry.trades.size(), 1u);
+    const int32_t waited = entry.trades[0].TradeNo;
+    // Back and logged in again: the waiting fill reaches the counter once. The
+    // link counts as logged in just before the waiting fills go: the query
+    // waits until the server has the fill.
     env->App().Login();
-    ASSERT_TRUE(PumpUntil([this] {
-        OTCClient* link = env->App().MainLink();
-        return link && link->IsLoggedIn();
+    ASSERT_TRUE(PumpUntil([this, waited] {
+        const std::vector<int32_t> fills = ReceivedFills();
+        return std::find(fills.begin(), fills.end(), waited) != fills.end();
     }));
     QueryAndCompare(6, 2);
     EXPECT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,300|1,300|0");
