@@ -17,6 +17,7 @@
 #include "stores/SimulatedExchange.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/desk_server/DeskDemoMarket.h"
+#include "tools/desk_server/DeskTradingFeed.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
 
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -363,12 +365,17 @@ TEST_F(DemoCounter, BooksARepeatedFillOnceAndAFillMadeWhileTheLinkWasDown)
     // 1,300 shares in the system alone.
     desk.Server().DropClients();
     ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
-    BuyFilled(6.60, 200);
-    // Back and logged in again: the waiting fill reaches the counter once.
+    const Order second = BuyFilled(6.60, 200);
+    ASSERT_TRUE(OrderStore::Instance()->CopyEntry(second.OrderId, entry));
+    ASSERT_EQ(entry.trades.size(), 1u);
+    const int32_t waited = entry.trades[0].TradeNo;
+    // Back and logged in again: the waiting fill reaches the counter once. The
+    // link counts as logged in just before the waiting fills go: the query
+    // waits until the server has the fill.
     env->App().Login();
-    ASSERT_TRUE(PumpUntil([this] {
-        OTCClient* link = env->App().MainLink();
-        return link && link->IsLoggedIn();
+    ASSERT_TRUE(PumpUntil([this, waited] {
+        const std::vector<int32_t> fills = ReceivedFills();
+        return std::find(fills.begin(), fills.end(), waited) != fills.end();
     }));
     QueryAndCompare(6, 2);
     EXPECT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,300|1,300|0");
@@ -492,6 +499,62 @@ TEST_F(DemoCounter, TheExchangesCloseFirstSplitReachesTheCounter)
     QueryAndCompare(6, 4);
     EXPECT_EQ(CounterHolding("空仓投机", code), "1");
     EXPECT_EQ(CounterHolding("多仓投机", code), "2");
+}
+
+// A day of futures fills in 10002 on the workstation's own exchange, then
+// one tick of the contract: both sides mark at it, and 柜台比对 shows no
+// 权益差值 on the futures row; the counter's 占用保证金 and 可用资金 are the
+// system's. By hand (IF: 300 a point, margin 12 %): buy 2 at 3,400 (2 x
+// 3,400 x 300 x 0.12 = 244,800 taken); sell 1 at 3,600 (+200 x 300 = 60,000,
+// 122,400 back); sell 3 先平 at 3,550: 1 closed (+150 x 300 = 45,000, 122,400
+// back), 2 short opened (2 x 3,550 x 300 x 0.12 = 255,600 taken); the tick at
+// 3,500: the 2 short gain 50 x 600 = 30,000. 动态权益 3,000,000 + 60,000 +
+// 45,000 + 30,000 = 3,135,000; 可用 3,135,000 - 255,600 = 2,879,400.
+TEST_F(DemoCounter, FuturesEquityReconcilesAtOneMark)
+{
+    const DemoQuote* future = DemoIndexFuture("000300.SH");
+    ASSERT_NE(future, nullptr);
+    auto fill = [&](uint8_t direction, uint8_t offset, double price, int32_t quantity) {
+        Order o;
+        o.Account = 10002;
+        o.Instrument = future->instrument;
+        o.Direction = direction;
+        o.Offset = offset;
+        o.Price = price;
+        o.Quantity = quantity;
+        MockSubmitOrder(o);
+        MockOrderSuccess(o);
+        return o.Status;
+    };
+    ASSERT_EQ(fill(Side_Buy, OF_Open, 3400, 2), OS_Filled);
+    ASSERT_EQ(fill(Side_Sell, OF_Close, 3600, 1), OS_Filled);
+    ASSERT_EQ(fill(Side_Sell, OF_CloseOldFirst, 3550, 3), OS_Filled);
+    Tick tick;
+    ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
+    tick.Last = 3500;
+    ASSERT_GE(desk.Server().PushTick(tick), 1);
+    AccountManager* accounts = AccountManager::Instance();
+    Fund* local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
+    ASSERT_NE(local, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*local).DynamicEquity - 3135000) < 0.005; }))
+        << "the system marks at the tick: " << accounts->LocalAccounts().Read(*local).DynamicEquity;
+
+    QueryAndCompare(6, 4);
+    const QStringList rows = TableRows(window->tableWidget_fund, 5);
+    EXPECT_TRUE(rows.contains("10002|期货|3,135,000.00|3,135,000.00|0.00")) << rows.join(' ').toStdString();
+    EXPECT_TRUE(rows.contains("10002|股票|5,000,000.00|5,000,000.00|0.00")) << rows.join(' ').toStdString();
+    std::vector<Fund> counterFunds;
+    accounts->CounterAccounts().CopyFunds(counterFunds);
+    const auto counter = std::find_if(counterFunds.begin(), counterFunds.end(), [](const Fund& f) {
+        return f.Account == 10002 && f.AccountType == AT_Futures;
+    });
+    ASSERT_NE(counter, counterFunds.end());
+    const Fund system = accounts->LocalAccounts().Read(*local);
+    EXPECT_NEAR(counter->Margin, 255600, 1e-6);
+    EXPECT_NEAR(system.Margin, 255600, 1e-6);
+    EXPECT_NEAR(counter->Available, 2879400, 1e-6);
+    EXPECT_NEAR(system.Available, 2879400, 1e-6);
+    EXPECT_NEAR(counter->Balance, system.Balance, 1e-6) << "静态权益 + 平仓盈亏: 3,105,000";
 }
 
 // A fill made while fills wait for the link goes after them: one made as the

@@ -1,7 +1,9 @@
+#include "DeskCounterBooks.h"
 #include "DeskExtensions.h"
 #include "DeskServer.h"
 #include "DeskServerCore.h"
 #include "DeskSession.h"
+#include "DeskTradingFeed.h"
 
 #include "app/records/TradingRecords.h"
 #include "foundation/Logger.h"
@@ -22,7 +24,9 @@
 
 // The broker counter of the products' reconciliation: funds and positions
 // per account as the counter reports them, answered only to the user the
-// account belongs to; the fills of the workstation's own exchange move them.
+// account belongs to; the fills of the workstation's own exchange move them,
+// and its futures funds carry their contracts' margin and P&L
+// (DeskCounterBooks.h).
 
 namespace {
 
@@ -153,7 +157,7 @@ bool AddCounterTables(QSqlDatabase& db, QString* error)
         "CREATE TABLE IF NOT EXISTS counter_booked_fill (User TEXT NOT NULL, Workstation TEXT NOT NULL, Day "
         "INTEGER NOT NULL, TradeNo INTEGER NOT NULL, Part INTEGER NOT NULL, PRIMARY KEY (User, Workstation, Day, "
         "TradeNo, Part))"};
-    if (!KeyBookedFillsByWorkstation(db, error))
+    if (!KeyBookedFillsByWorkstation(db, error) || !CounterBooks::AddTables(db, error))
         return false;
     for (const char* sql : tables)
         if (!q.exec(QString::fromLatin1(sql))) {
@@ -241,13 +245,13 @@ int32_t HeldTotal(QSqlDatabase& db, const QString& user, int32_t account, uint8_
 // fill's key goes in with the lines in one transaction. The position moves by
 // the quantity (a cash security bought today is sold only from the next day
 // on, so its available quantity stays); a cash security's stock fund pays or
-// takes the amount. A futures or options fill moves its position slot only:
-// this counter keeps no margin, and a fill moves no futures equity. A
-// close-first (先平) fill comes as the exchange split it, its closing part
-// and its opening part each with its own offset; one that comes whole (a
-// workstation that does not split) closes what the counter holds on the
-// other side and opens the rest. Only a fill of an account the user holds at
-// this counter is booked.
+// takes the amount. A futures fill also moves the futures fund as a counter
+// does (CounterBooks::BookFuturesPart: margin, 平仓盈亏); an options fill
+// moves its position slot only. A close-first (先平) fill comes as the
+// exchange split it, its closing part and its opening part each with its own
+// offset; one that comes whole (a workstation that does not split) closes
+// what the counter holds on the other side and opens the rest. Only a fill of
+// an account the user holds at this counter is booked.
 Booking BookFill(QSqlDatabase& db, const QString& user, const QString& workstation, const Trade& fill)
 {
     const uint8_t cls = SecurityClassOfId(fill.Instrument);
@@ -298,6 +302,8 @@ Booking BookFill(QSqlDatabase& db, const QString& user, const QString& workstati
         delta.Total = opening ? part.second : -part.second;
         delta.Available = opening ? (cash ? 0 : part.second) : -part.second;
         ok = MoveLine(db, user, delta);
+        if (ok && cls == SECU_FUTURES)
+            ok = CounterBooks::BookFuturesPart(db, user, fill, part.first, part.second);
     }
     if (ok && cash) {
         const double amount = static_cast<double>(q) * fill.MatchedPrice * (buying ? -1.0 : 1.0);
@@ -363,7 +369,19 @@ void AnswerFunds(DeskSession& session, const QByteArray& payload)
     }
     const QString user = session.User();
     std::vector<Fund> funds;
-    session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
+    DeskServerCore& core = session.Core();
+    // The counter's marks: the price the desk server last sent of a
+    // contract, else its demo market's price now.
+    const CounterBooks::PriceOf latestPrice = [&core](int64_t instrument, double* price) {
+        if (core.LastPushedPrice(instrument, price))
+            return true;
+        Tick tick;
+        if (!DemoTick(instrument, DemoFeedStep(), tick))
+            return false;
+        *price = tick.Last;
+        return true;
+    };
+    core.Database().WithDatabase([&](QSqlDatabase& db) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("select Account, Kind, InitialEquity, TodayPL, Balance, Available, Frozen, Margin, "
                                  "DynamicEquity from counter_fund where User=? and Account=? and Kind=?"));
@@ -380,6 +398,7 @@ void AnswerFunds(DeskSession& session, const QByteArray& payload)
                                  &f.DynamicEquity};
             for (int i = 0; i < 7; ++i)
                 *amounts[i] = q.value(2 + i).toDouble();
+            CounterBooks::AddPositionPL(db, user, f, latestPrice);
             funds.push_back(f);
         }
     });
@@ -438,13 +457,16 @@ bool DeskServer::SetCounterLines(const QString& user, const std::vector<Fund>& f
     const bool open = core->Database().WithDatabase([&](QSqlDatabase& db) {
         db.transaction();
         bool ok = true;
-        for (int32_t account : accounts)
+        for (int32_t account : accounts) {
             for (const char* table : {"delete from counter_fund where Account=?", "delete from counter_position where Account=?"}) {
                 QSqlQuery q(db);
                 q.prepare(QString::fromLatin1(table));
                 q.addBindValue(account);
                 ok = ok && q.exec();
             }
+            // Lines set anew carry no cost: they book no P&L.
+            ok = ok && CounterBooks::DropLines(db, account);
+        }
         for (const Fund& f : funds)
             ok = ok && InsertFund(db, user, f, nullptr);
         for (const Position1& p : positions)

@@ -102,6 +102,7 @@ int DeskServer::PushFragmented(uint8_t type, uint8_t subtype, const QByteArray& 
 
 int DeskServer::PushTick(const Tick& tick)
 {
+    core->NotePushedTick(tick);
     return Push(4, 0, &tick, sizeof tick);
 }
 

@@ -112,7 +112,8 @@ public:
     // Test control: sends to every connected client; returns how many took it.
     int Push(uint8_t type, uint8_t subtype, const void* data, int length);
     int PushFragmented(uint8_t type, uint8_t subtype, const QByteArray& data);
-    int PushTick(const Tick& tick);                       // 4/0
+    // 4/0; its last price marks the counter's open futures of the contract.
+    int PushTick(const Tick& tick);
     // One batch of ticks to every client; the number of ticks a client took.
     // Logged as one line when the batch's figures differ from the last batch's
     // (a feed of the same size each second writes one line, not one a second).
@@ -123,7 +124,8 @@ public:
     int PushPosition(const Position1& position);          // 8/1
     // The broker counter's lines that 9/0 and 9/1 answer: replaces every
     // counter fund and position of the accounts named in either list, kept for
-    // the user. False when the database is not open or a row cannot be stored.
+    // the user; their futures lines carry no cost (no P&L is booked or marked
+    // for them). False when the database is not open or a row cannot be stored.
     bool SetCounterLines(const QString& user, const std::vector<Fund>& funds,
                          const std::vector<Position1>& positions);
     // Closes every client link from the server's side.

@@ -1,6 +1,7 @@
 #include "DeskServerCore.h"
 
 #include "DeskSession.h"
+#include "app/records/TradingRecords.h"
 #include "foundation/Logger.h"
 
 #include <boost/asio/post.hpp>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <unistd.h>
@@ -287,6 +289,24 @@ bool DeskServerCore::IssueCode(const QString& phone)
         return false;
     std::lock_guard<std::mutex> lock(codeMutex);
     issuedCodes[phone] = options.verificationCode;
+    return true;
+}
+
+void DeskServerCore::NotePushedTick(const Tick& tick)
+{
+    if (!std::isfinite(tick.Last) || tick.Last <= 0.0)
+        return;
+    std::lock_guard<std::mutex> lock(pricesMutex);
+    pushedPrices[tick.Instrument] = tick.Last;
+}
+
+bool DeskServerCore::LastPushedPrice(int64_t instrument, double* price) const
+{
+    std::lock_guard<std::mutex> lock(pricesMutex);
+    const auto found = pushedPrices.find(instrument);
+    if (found == pushedPrices.end())
+        return false;
+    *price = found->second;
     return true;
 }
 

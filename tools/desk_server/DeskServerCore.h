@@ -21,6 +21,7 @@
 #include <vector>
 
 class DeskSession;
+struct Tick;
 class FragmentBudget;
 
 class DeskServerCore
@@ -52,6 +53,12 @@ public:
     void Record(uint8_t type, uint8_t subtype, const char* payload, int length);
 
     std::vector<std::shared_ptr<DeskSession>> Sessions() const;
+
+    // The last price of each instrument's latest tick sent to clients (pushed
+    // or answering a subscription): the counter marks its open futures there.
+    void NotePushedTick(const Tick& tick);
+    // False when no tick of the instrument went out.
+    bool LastPushedPrice(int64_t instrument, double* price) const;
 
     // The fault rules in force; null when there are none.
     std::shared_ptr<ChaosBoard> Chaos() const;
@@ -91,6 +98,8 @@ private:
     boost::asio::ip::tcp::acceptor smsAcceptor{io};
     mutable std::mutex chaosMutex;
     std::shared_ptr<ChaosBoard> chaos;
+    mutable std::mutex pricesMutex;
+    std::map<int64_t, double> pushedPrices;
     mutable std::mutex codeMutex;
     std::map<QString, QString> issuedCodes;
     boost::asio::steady_timer retry{io};

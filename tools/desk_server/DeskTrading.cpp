@@ -1,5 +1,6 @@
 #include "DeskDemoMarket.h"
 #include "DeskExtensions.h"
+#include "DeskServerCore.h"
 #include "DeskSession.h"
 #include "DeskTradingFeed.h"
 
@@ -119,6 +120,11 @@ void SetDemoFeedStep(int step)
     feedStep.store(step);
 }
 
+int DemoFeedStep()
+{
+    return feedStep.load();
+}
+
 std::vector<int64_t> SubscribedTickInstruments()
 {
     std::lock_guard<std::mutex> lock(subscribedMutex);
@@ -139,6 +145,7 @@ void AddTradingHandlers(DeskHandlers& handlers)
         if (!DemoTick(instrument, feedStep.load(), tick))
             return;
         Remember(instrument);
+        session.Core().NotePushedTick(tick);
         session.SendBytes(4, 0, QByteArray(reinterpret_cast<const char*>(&tick), sizeof tick));
     });
     // Price registration, cancel and supply requests: taken (the server keeps

@@ -17,6 +17,8 @@ bool DemoTick(int64_t instrument, int step, Tick& out);
 // The feed's current step: a subscription is answered with the tick of that
 // step, never an earlier one of a narrower day.
 void SetDemoFeedStep(int step);
+// 0 until a feed steps: the demo market's price now is its tick at this step.
+int DemoFeedStep();
 // Instruments subscribed (4/1) on any link of this process, in order of
 // first subscription.
 std::vector<int64_t> SubscribedTickInstruments();
