@@ -194,7 +194,7 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
         live.At(Ns + 1, i) = v;
     }
 
-    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt);
     Grid* grids[2] = {&knocked, &live};
     // Until the last observation both grids share their boundary rows.
     const int boundaryOf[2] = {0, 1};
@@ -281,7 +281,7 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times, double a
         V.At(Ns + 1, i) = std::exp(-r * (s[k] - i) * dt) * (1 + b * (s[k] - 1) * dt) * S0;
     }
 
-    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt);
     Grid* grids[1] = {&V};
     const int boundaryOf[1] = {0};
     int pointer = LastObservationBefore(s, Nt + 1);

@@ -142,3 +142,40 @@ void ImplicitStepper::Step2(const double* prev0, double* next0, double lower0, d
         next1[i] = n1;
     }
 }
+
+ExtrapolatedStepper::ExtrapolatedStepper(int Ns, double mu, double r, double sigma2, double dt)
+    : m(Ns > 1 ? Ns - 1 : 0), full(Ns, mu, r, sigma2, dt), half(Ns, mu, r, sigma2, 0.5 * dt),
+      full0(m), full1(m), half0(m), half1(m)
+{
+}
+
+void ExtrapolatedStepper::Step(const double* prev, double* next, double lower, double upper)
+{
+    if (m == 0)
+        return;
+    double* f = full0.data();
+    double* h = half0.data();
+    full.Step(prev, f, lower, upper);
+    half.Step(prev, h, lower, upper);
+    half.Step(h, h, lower, upper);
+    for (int i = 0; i < m; ++i)
+        next[i] = 2 * h[i] - f[i];
+}
+
+void ExtrapolatedStepper::Step2(const double* prev0, double* next0, double lower0, double upper0,
+                                const double* prev1, double* next1, double lower1, double upper1)
+{
+    if (m == 0)
+        return;
+    double* f0 = full0.data();
+    double* f1 = full1.data();
+    double* h0 = half0.data();
+    double* h1 = half1.data();
+    full.Step2(prev0, f0, lower0, upper0, prev1, f1, lower1, upper1);
+    half.Step2(prev0, h0, lower0, upper0, prev1, h1, lower1, upper1);
+    half.Step2(h0, h0, lower0, upper0, h1, h1, lower1, upper1);
+    for (int i = 0; i < m; ++i) {
+        next0[i] = 2 * h0[i] - f0[i];
+        next1[i] = 2 * h1[i] - f1[i];
+    }
+}

@@ -39,6 +39,32 @@ private:
     std::vector<double> rhs1;
 };
 
+// The solvers' time step: one backward-Euler step of dt and two of dt / 2 from the same
+// column, combined as 2 x (two half steps) - (one full step). The combination cancels
+// backward Euler's first-order error in time, so a grid of one step a day keeps up with
+// a daily-monitored payoff (a daily step alone misplaces a snowball's delta by about
+// 0.01 after a close). Its damping of the fastest modes stays near zero (it falls to a
+// few per cent below zero at most), so the jumps the daily knock-in makes in a column
+// do not ring as they would under Crank-Nicolson. Three solves a step; no stored grid
+// more.
+class ExtrapolatedStepper
+{
+public:
+    ExtrapolatedStepper(int Ns, double mu, double r, double sigma2, double dt);
+
+    // As ImplicitStepper::Step over one step of dt; both half steps take the boundary
+    // values of the new column.
+    void Step(const double* prev, double* next, double lower, double upper);
+    void Step2(const double* prev0, double* next0, double lower0, double upper0,
+               const double* prev1, double* next1, double lower1, double upper1);
+
+private:
+    int m = 0;
+    ImplicitStepper full;
+    ImplicitStepper half;
+    std::vector<double> full0, full1, half0, half1;
+};
+
 // While an instance lives, solvers started on this thread step with the dense inverse.
 class DenseSteppingScope
 {

@@ -79,7 +79,7 @@ private:
 // change the new interior columns v[k] (index q is the node (q+1) dS); then they are
 // written into rows 2 .. Ns of column n.
 template <class Events>
-void StepBackward(ImplicitStepper& stepper, Grid* const* grids, const int* boundaryOf,
+void StepBackward(ExtrapolatedStepper& stepper, Grid* const* grids, const int* boundaryOf,
                   int count, int Ns, int Nt, Events&& events)
 {
     // A grid is stored row by row, so one time column is spread over Ns-1 cache lines.

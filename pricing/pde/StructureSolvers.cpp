@@ -80,7 +80,7 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
         }
     }
 
-    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt);
     Grid* grids[2] = {&knocked, &live};
     const int boundaryOf[2] = {0, 1};
     const int m = Ns - 1;
@@ -143,7 +143,7 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
         V.At(Ns + 1, i) = h * S0;
     }
 
-    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt);
     Grid* grids[1] = {&V};
     const int boundaryOf[1] = {0};
     const int m = Ns - 1;
@@ -214,7 +214,7 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
         knocked.At(Ns + 1, i) = v;
     }
 
-    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt);
     Grid* grids[2] = {&live, &knocked};
     const int boundaryOf[2] = {0, 0};
     int pointer = LastObservationBefore(s, Nt + 1);
@@ -306,7 +306,7 @@ double stairs_finite_diff_implicit(double L1, double L2, double L3, double V1, d
     }
     const auto t1 = Clock::now();
 
-    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt);
     const auto t2 = Clock::now();
 
     Grid* grids[1] = {&V};
