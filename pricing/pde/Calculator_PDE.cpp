@@ -34,11 +34,28 @@ void SizeLike(NEWMAT::Matrix& grid, int rows, int cols)
     }
 }
 
+// Weights of the three-point differences at node j of a line (interior: j-1, j, j+1;
+// the first and last node: one-sided over the step beside them), in units of price.
+struct NodeWeights
+{
+    double dm, d0, dp;  // first derivative
+    double gm, g0, gp;  // second derivative
+};
+
+NodeWeights WeightsAt(const grid_nodes::NodeLine& line, int j, double dS)
+{
+    const double hm = (line.X(j) - line.X(j - 1)) * dS;
+    const double hp = (line.X(j + 1) - line.X(j)) * dS;
+    const double span = hm + hp;
+    return {-hp / (hm * span), (hp - hm) / (hm * hp), hm / (hp * span),
+            2 / (hm * span),   -2 / (hm * hp),        2 / (hp * span)};
+}
+
 // Delta, gamma and theta of a value grid by central differences inside and one-sided
-// differences on the first and last price nodes. Row by row, so each loop runs over
-// contiguous memory.
-void DifferenceRules(const NEWMAT::Matrix& P, double dS, double dt, NEWMAT::Matrix& D,
-                     NEWMAT::Matrix& G, NEWMAT::Matrix& Th)
+// differences on the first and last price nodes (over uneven steps where the nodes
+// are). Row by row, so each loop runs over contiguous memory.
+void DifferenceRules(const NEWMAT::Matrix& P, const grid_nodes::NodeLine& line, double dS, double dt,
+                     NEWMAT::Matrix& D, NEWMAT::Matrix& G, NEWMAT::Matrix& Th)
 {
     const int R = P.Nrows();
     const int C = P.Ncols();
@@ -58,19 +75,30 @@ void DifferenceRules(const NEWMAT::Matrix& P, double dS, double dt, NEWMAT::Matr
         double* dRow = d + j * width;
         if (j == 0) {
             const double* above = here + width;
+            const double h = (line.X(1) - line.X(0)) * dS;
             for (int i = 0; i < C; ++i)
-                dRow[i] = (above[i] - here[i]) / dS;
+                dRow[i] = (above[i] - here[i]) / h;
         } else if (j == R - 1) {
             const double* below = here - width;
+            const double h = (line.X(j) - line.X(j - 1)) * dS;
             for (int i = 0; i < C; ++i)
-                dRow[i] = (here[i] - below[i]) / dS;
-        } else {
+                dRow[i] = (here[i] - below[i]) / h;
+        } else if (line.Uniform()) {
             const double* below = here - width;
             const double* above = here + width;
             double* gRow = g + j * width;
             for (int i = 0; i < C; ++i) {
                 dRow[i] = (above[i] - below[i]) * 0.5 / dS;
                 gRow[i] = (below[i] + above[i] - 2 * here[i]) / dS2;
+            }
+        } else {
+            const double* below = here - width;
+            const double* above = here + width;
+            double* gRow = g + j * width;
+            const NodeWeights w = WeightsAt(line, j, dS);
+            for (int i = 0; i < C; ++i) {
+                dRow[i] = w.dm * below[i] + w.d0 * here[i] + w.dp * above[i];
+                gRow[i] = w.gm * below[i] + w.g0 * here[i] + w.gp * above[i];
             }
         }
         double* thRow = th + j * width;
@@ -202,6 +230,33 @@ void Calculator_PDE::SetGridSize(int Ns, int Nt)
 {
     setup.Ns = Ns;
     setup.Nt = Nt;
+    setup.nodeSteps.clear();
+}
+
+void Calculator_PDE::RefinePriceSteps(int factor)
+{
+    if (factor < 2)
+        return;
+    if (setup.nodeSteps.empty()) {
+        setup.Ns *= factor;
+        return;
+    }
+    std::vector<int> finer;
+    finer.reserve(static_cast<size_t>(setup.Ns) * factor + 1);
+    for (int j = 0; j < setup.Ns; ++j) {
+        const int from = setup.nodeSteps[j] * factor;
+        const int step = setup.nodeSteps[j + 1] - setup.nodeSteps[j];
+        for (int k = 0; k < factor; ++k)
+            finer.push_back(from + k * step);
+    }
+    finer.push_back(setup.nodeSteps.back() * factor);
+    setup.nodeSteps = std::move(finer);
+    setup.Ns *= factor;
+}
+
+grid_nodes::NodeLine Calculator_PDE::Line() const
+{
+    return grid_nodes::NodeLine(setup.nodeSteps, setup.Ns);
 }
 
 void Calculator_PDE::PrepareSetups()
@@ -291,10 +346,10 @@ int Calculator_PDE::create_Greeks(bool writeFile)
     spotGreeksDerived = false;
     spotGreeksPending = false;
     bumpGreeksPending = false;
-    DifferenceRules(Price, dS, dt, Delta, Gamma, Theta);
+    DifferenceRules(Price, Line(), dS, dt, Delta, Gamma, Theta);
     BumpDifference(Price, PriceVolUp, vegaFactor, Vega);
     BumpDifference(Price, PriceRateUp, rhoFactor, Rho);
-    DifferenceRules(Price_KI, dS, dt, Delta_KI, Gamma_KI, Theta_KI);
+    DifferenceRules(Price_KI, Line(), dS, dt, Delta_KI, Gamma_KI, Theta_KI);
     if (keepsKnockedIn) {
         BumpDifference(Price_KI, PriceKIVolUp, vegaFactor, Vega_KI);
         BumpDifference(Price_KI, PriceKIRateUp, rhoFactor, Rho_KI);
@@ -323,8 +378,8 @@ void Calculator_PDE::CalcSpotGreeks()
         spotGreeksPending = true;
         return;
     }
-    DifferenceRules(Price, dS, dt, Delta, Gamma, Theta);
-    DifferenceRules(Price_KI, dS, dt, Delta_KI, Gamma_KI, Theta_KI);
+    DifferenceRules(Price, Line(), dS, dt, Delta, Gamma, Theta);
+    DifferenceRules(Price_KI, Line(), dS, dt, Delta_KI, Gamma_KI, Theta_KI);
 }
 
 namespace {
@@ -332,12 +387,12 @@ namespace {
 // The read rule over a grid of R x C nodes: value(row, col), 0-based, at the two price
 // nodes around the spot in the time column of the remaining life, joined by a line.
 template <class Value>
-double ReadByRule(int R, int C, double dS, double dt, double T, int Nt, double spot, double tau,
-                  Value&& value)
+double ReadByRule(int R, int C, const grid_nodes::NodeLine& line, double dS, double dt, double T, int Nt,
+                  double spot, double tau, Value&& value)
 {
     // A spot on a node but for rounding reads that node (and Smax stays on the grid).
     const double x = grid_nodes::Quotient(spot, dS);
-    if (std::isnan(x) || x < 0 || x > R - 1)
+    if (std::isnan(x) || x < 0 || x > line.X(R - 1))
         return kNaN;
     int k = 0;
     if (!(tau < 0)) {
@@ -348,9 +403,9 @@ double ReadByRule(int R, int C, double dS, double dt, double T, int Nt, double s
     }
     if (k + 1 > C)
         return kNaN;
-    const double lo = std::floor(x);
-    const double hi = std::ceil(x);
-    return LinearInterpolate(x, lo, value(static_cast<int>(lo), k), hi, value(static_cast<int>(hi), k));
+    const int lo = std::min(line.AtOrBelow(x), R - 1);
+    const int hi = line.X(lo) == x ? lo : lo + 1;
+    return LinearInterpolate(x, line.X(lo), value(lo, k), line.X(hi), value(hi, k));
 }
 
 } // namespace
@@ -359,7 +414,7 @@ double Calculator_PDE::ReadGrid(const NEWMAT::Matrix& grid, double spot, double 
 {
     const double* p = grid.Store();
     const size_t C = static_cast<size_t>(grid.Ncols());
-    return ReadByRule(grid.Nrows(), grid.Ncols(), dS, dt, setup.T, setup.Nt, spot, tau,
+    return ReadByRule(grid.Nrows(), grid.Ncols(), Line(), dS, dt, setup.T, setup.Nt, spot, tau,
                       [&](int row, int col) { return p[static_cast<size_t>(row) * C + col]; });
 }
 
@@ -377,20 +432,29 @@ double Calculator_PDE::ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stor
     // The difference rules of create_Greeks, term for term, at one node.
     const double* p = price.Store();
     auto at = [C](int row, int col) { return static_cast<size_t>(row) * C + col; };
+    const grid_nodes::NodeLine line = Line();
     const double dS2 = dS * dS;
     auto gammaAt = [&](int row, int col) {
         row = row == 0 ? 1 : (row == R - 1 ? R - 2 : row);
         const double below = p[at(row - 1, col)];
         const double above = p[at(row + 1, col)];
+        if (!line.Uniform()) {
+            const NodeWeights w = WeightsAt(line, row, dS);
+            return w.gm * below + w.g0 * p[at(row, col)] + w.gp * above;
+        }
         return (below + above - 2 * p[at(row, col)]) / dS2;
     };
     auto value = [&](int row, int col) {
         switch (greek) {
         case SpotGreek::Delta:
             if (row == 0)
-                return (p[at(1, col)] - p[at(0, col)]) / dS;
+                return (p[at(1, col)] - p[at(0, col)]) / ((line.X(1) - line.X(0)) * dS);
             if (row == R - 1)
-                return (p[at(row, col)] - p[at(row - 1, col)]) / dS;
+                return (p[at(row, col)] - p[at(row - 1, col)]) / ((line.X(row) - line.X(row - 1)) * dS);
+            if (!line.Uniform()) {
+                const NodeWeights w = WeightsAt(line, row, dS);
+                return w.dm * p[at(row - 1, col)] + w.d0 * p[at(row, col)] + w.dp * p[at(row + 1, col)];
+            }
             return (p[at(row + 1, col)] - p[at(row - 1, col)]) * 0.5 / dS;
         case SpotGreek::Gamma:
             return R < 3 ? kNaN : gammaAt(row, col);
@@ -401,7 +465,7 @@ double Calculator_PDE::ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stor
             return (p[at(row, col) + 1] - p[at(row, col)]) / dt;
         }
     };
-    return ReadByRule(R, C, dS, dt, setup.T, setup.Nt, spot, tau, value);
+    return ReadByRule(R, C, line, dS, dt, setup.T, setup.Nt, spot, tau, value);
 }
 
 double Calculator_PDE::GetPrice(double spot, double tau, bool ki) const

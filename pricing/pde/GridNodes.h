@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace grid_nodes {
 
@@ -50,5 +51,33 @@ inline double AtBarrier(bool nodeOnBarrier, double crossed, double notCrossed)
 {
     return nodeOnBarrier ? 0.5 * (crossed + notCrossed) : crossed;
 }
+
+// The nodes of a grid on the lattice of dS: node j lies at X(j) dS. Without node steps
+// the grid is uniform (X(j) = j); with them the levels, in steps of dS, are compared
+// with X(j) instead of j, so a solver reads the same whichever the grid.
+class NodeLine
+{
+public:
+    NodeLine(const std::vector<int>& nodeSteps, int Ns)
+        : steps(nodeSteps.empty() ? nullptr : nodeSteps.data()), last(Ns)
+    {
+    }
+
+    double X(int node) const { return steps ? steps[node] : node; }
+    bool Uniform() const { return steps == nullptr; }
+    const int* Steps() const { return steps; }
+
+    // The last node at or below position x (in steps of dS); -1 below node 0.
+    int AtOrBelow(double x) const
+    {
+        if (!steps)
+            return static_cast<int>(std::floor(x));
+        return static_cast<int>(std::upper_bound(steps, steps + last + 1, x) - steps) - 1;
+    }
+
+private:
+    const int* steps;
+    int last;
+};
 
 } // namespace grid_nodes

@@ -23,36 +23,58 @@ bool DenseSteppingScope::Active()
     return t_denseStepping;
 }
 
-ImplicitStepper::ImplicitStepper(int Ns, double mu, double r, double sigma2, double dt)
+OperatorRow ImplicitOperatorRow(int row, double mu, double r, double sigma2, double dt, const int* nodeSteps)
+{
+    if (!nodeSteps) {
+        const double j = row;
+        return {0.5 * dt * j * (mu - j * sigma2), 1 + dt * (sigma2 * j * j + r), -0.5 * dt * j * (mu + j * sigma2)};
+    }
+    // Three-point differences over the steps below (hm) and above (hp), in steps of dS:
+    // S = x dS, so dS falls out of mu S V' and sigma2 S^2 V'' / 2.
+    const double x = nodeSteps[row];
+    const double hm = x - nodeSteps[row - 1];
+    const double hp = nodeSteps[row + 1] - x;
+    const double diffusion = 0.5 * sigma2 * x * x;
+    const double drift = mu * x;
+    const double span = hm + hp;
+    const double lower = -dt * (2 * diffusion - drift * hp) / (hm * span);
+    const double upper = -dt * (2 * diffusion + drift * hm) / (hp * span);
+    const double diag = 1 + dt * ((2 * diffusion - drift * (hp - hm)) / (hm * hp) + r);
+    return {lower, diag, upper};
+}
+
+ImplicitStepper::ImplicitStepper(int Ns, double mu, double r, double sigma2, double dt, const int* nodeSteps)
     : m(Ns - 1), dense(t_denseStepping)
 {
-    a = 0.5 * dt * (mu - sigma2);
-    c = -0.5 * dt * (Ns - 1) * (mu + (Ns - 1) * sigma2);
     if (m < 1) {
+        a = 0.5 * dt * (mu - sigma2);
+        c = -0.5 * dt * (Ns - 1) * (mu + (Ns - 1) * sigma2);
         m = 0;
         return;
     }
+    a = ImplicitOperatorRow(1, mu, r, sigma2, dt, nodeSteps).lower;
+    c = ImplicitOperatorRow(m, mu, r, sigma2, dt, nodeSteps).upper;
     rhs.resize(m);
     rhs1.resize(m);
 
     if (dense) {
         NEWMAT::Matrix inv;
-        implicit_operator_inverse(Ns, mu, r, sigma2, dt, inv);
+        implicit_operator_inverse(Ns, mu, r, sigma2, dt, inv, nodeSteps);
         inverse.assign(inv.Store(), inv.Store() + static_cast<size_t>(m) * m);
         return;
     }
 
-    // Same coefficients as implicit_operator_inverse; interior row i is node j = i.
+    // Same coefficients as implicit_operator_inverse; interior row i is node j = i + 1.
     upperScaled.resize(m);
     factor.resize(m);
     invPivot.resize(m);
     double pivot = 0;
     double upperBefore = 0;
     for (int i = 0; i < m; ++i) {
-        const double j = i + 1;
-        const double lower = 0.5 * dt * j * (mu - j * sigma2);
-        const double diag = 1 + dt * (sigma2 * j * j + r);
-        const double upper = -0.5 * dt * j * (mu + j * sigma2);
+        const OperatorRow row = ImplicitOperatorRow(i + 1, mu, r, sigma2, dt, nodeSteps);
+        const double lower = row.lower;
+        const double diag = row.diag;
+        const double upper = row.upper;
         if (i == 0) {
             factor[i] = 0;
             pivot = diag;
@@ -143,39 +165,65 @@ void ImplicitStepper::Step2(const double* prev0, double* next0, double lower0, d
     }
 }
 
-ExtrapolatedStepper::ExtrapolatedStepper(int Ns, double mu, double r, double sigma2, double dt)
-    : m(Ns > 1 ? Ns - 1 : 0), full(Ns, mu, r, sigma2, dt), half(Ns, mu, r, sigma2, 0.5 * dt),
+ExtrapolatedStepper::ExtrapolatedStepper(int Ns, double mu, double r, double sigma2, double dt,
+                                         const int* nodeSteps)
+    : m(Ns > 1 ? Ns - 1 : 0),
+      whole{ImplicitStepper(Ns, mu, r, sigma2, dt, nodeSteps), ImplicitStepper(Ns, mu, r, sigma2, 0.5 * dt, nodeSteps)},
+      part{ImplicitStepper(Ns, mu, r, sigma2, dt / kRoughParts, nodeSteps),
+           ImplicitStepper(Ns, mu, r, sigma2, 0.5 * dt / kRoughParts, nodeSteps)},
       full0(m), full1(m), half0(m), half1(m)
 {
 }
 
-void ExtrapolatedStepper::Step(const double* prev, double* next, double lower, double upper)
+void ExtrapolatedStepper::Extrapolate(Pair& p, const double* prev, double* next, double lower, double upper)
 {
-    if (m == 0)
-        return;
     double* f = full0.data();
     double* h = half0.data();
-    full.Step(prev, f, lower, upper);
-    half.Step(prev, h, lower, upper);
-    half.Step(h, h, lower, upper);
+    p.full.Step(prev, f, lower, upper);
+    p.half.Step(prev, h, lower, upper);
+    p.half.Step(h, h, lower, upper);
     for (int i = 0; i < m; ++i)
         next[i] = 2 * h[i] - f[i];
 }
 
-void ExtrapolatedStepper::Step2(const double* prev0, double* next0, double lower0, double upper0,
-                                const double* prev1, double* next1, double lower1, double upper1)
+void ExtrapolatedStepper::Extrapolate2(Pair& p, const double* prev0, double* next0, double lower0,
+                                       double upper0, const double* prev1, double* next1, double lower1,
+                                       double upper1)
 {
-    if (m == 0)
-        return;
     double* f0 = full0.data();
     double* f1 = full1.data();
     double* h0 = half0.data();
     double* h1 = half1.data();
-    full.Step2(prev0, f0, lower0, upper0, prev1, f1, lower1, upper1);
-    half.Step2(prev0, h0, lower0, upper0, prev1, h1, lower1, upper1);
-    half.Step2(h0, h0, lower0, upper0, h1, h1, lower1, upper1);
+    p.full.Step2(prev0, f0, lower0, upper0, prev1, f1, lower1, upper1);
+    p.half.Step2(prev0, h0, lower0, upper0, prev1, h1, lower1, upper1);
+    p.half.Step2(h0, h0, lower0, upper0, h1, h1, lower1, upper1);
     for (int i = 0; i < m; ++i) {
         next0[i] = 2 * h0[i] - f0[i];
         next1[i] = 2 * h1[i] - f1[i];
     }
+}
+
+void ExtrapolatedStepper::Step(const double* prev, double* next, double lower, double upper, bool rough)
+{
+    if (m == 0)
+        return;
+    if (!rough) {
+        Extrapolate(whole, prev, next, lower, upper);
+        return;
+    }
+    for (int k = 0; k < kRoughParts; ++k, prev = next)
+        Extrapolate(part, prev, next, lower, upper);
+}
+
+void ExtrapolatedStepper::Step2(const double* prev0, double* next0, double lower0, double upper0,
+                                const double* prev1, double* next1, double lower1, double upper1, bool rough)
+{
+    if (m == 0)
+        return;
+    if (!rough) {
+        Extrapolate2(whole, prev0, next0, lower0, upper0, prev1, next1, lower1, upper1);
+        return;
+    }
+    for (int k = 0; k < kRoughParts; ++k, prev0 = next0, prev1 = next1)
+        Extrapolate2(part, prev0, next0, lower0, upper0, prev1, next1, lower1, upper1);
 }
