@@ -59,7 +59,7 @@ void DifferenceRules(const NEWMAT::Matrix& P, const grid_nodes::NodeLine& line, 
 {
     const int R = P.Nrows();
     const int C = P.Ncols();
-    if (R < 2 || C < 2)
+    if (R < 2 || C < 2 || !line.Fits(R))
         return;
     SizeLike(D, R, C);
     SizeLike(G, R, C);
@@ -391,6 +391,10 @@ double ReadByRule(int R, int C, const grid_nodes::NodeLine& line, double dS, dou
                   double spot, double tau, Value&& value)
 {
     // A spot on a node but for rounding reads that node (and Smax stays on the grid).
+    // A grid of other rows than the setup's nodes (solved before the grid was set anew)
+    // gives no figure.
+    if (R < 1 || !line.Fits(R))
+        return kNaN;
     const double x = grid_nodes::Quotient(spot, dS);
     if (std::isnan(x) || x < 0 || x > line.X(R - 1))
         return kNaN;

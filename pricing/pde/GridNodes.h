@@ -65,6 +65,8 @@ public:
 
     double X(int node) const { return steps ? steps[node] : node; }
     bool Uniform() const { return steps == nullptr; }
+    // True when a grid of `rows` price rows lies on these nodes (any size when uniform).
+    bool Fits(int rows) const { return !steps || rows == last + 1; }
     const int* Steps() const { return steps; }
 
     // The last node at or below position x (in steps of dS); -1 below node 0.

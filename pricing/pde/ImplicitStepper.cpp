@@ -194,8 +194,58 @@ void ExtrapolatedStepper::Extrapolate2(Pair& p, const double* prev0, double* nex
     double* f1 = full1.data();
     double* h0 = half0.data();
     double* h1 = half1.data();
-    p.full.Step2(prev0, f0, lower0, upper0, prev1, f1, lower1, upper1);
-    p.half.Step2(prev0, h0, lower0, upper0, prev1, h1, lower1, upper1);
+    if (p.full.dense) {
+        p.full.Step2(prev0, f0, lower0, upper0, prev1, f1, lower1, upper1);
+        p.half.Step2(prev0, h0, lower0, upper0, prev1, h1, lower1, upper1);
+    } else {
+        // The full step and the first half step of both grids side by side: four
+        // independent chains of eliminations keep the processor busier than two.
+        const ImplicitStepper& a = p.full;
+        const ImplicitStepper& b = p.half;
+        for (int i = 0; i < m; ++i) {
+            f0[i] = h0[i] = prev0[i];
+            f1[i] = h1[i] = prev1[i];
+        }
+        f0[0] -= a.a * lower0;
+        f0[m - 1] -= a.c * upper0;
+        f1[0] -= a.a * lower1;
+        f1[m - 1] -= a.c * upper1;
+        h0[0] -= b.a * lower0;
+        h0[m - 1] -= b.c * upper0;
+        h1[0] -= b.a * lower1;
+        h1[m - 1] -= b.c * upper1;
+        const double* fa = a.factor.data();
+        const double* fb = b.factor.data();
+        double za0 = f0[0], za1 = f1[0], zb0 = h0[0], zb1 = h1[0];
+        for (int i = 1; i < m; ++i) {
+            za0 = f0[i] - fa[i] * za0;
+            za1 = f1[i] - fa[i] * za1;
+            zb0 = h0[i] - fb[i] * zb0;
+            zb1 = h1[i] - fb[i] * zb1;
+            f0[i] = za0;
+            f1[i] = za1;
+            h0[i] = zb0;
+            h1[i] = zb1;
+        }
+        const double* ipa = a.invPivot.data();
+        const double* ipb = b.invPivot.data();
+        const double* usa = a.upperScaled.data();
+        const double* usb = b.upperScaled.data();
+        za0 = f0[m - 1] *= ipa[m - 1];
+        za1 = f1[m - 1] *= ipa[m - 1];
+        zb0 = h0[m - 1] *= ipb[m - 1];
+        zb1 = h1[m - 1] *= ipb[m - 1];
+        for (int i = m - 2; i >= 0; --i) {
+            za0 = f0[i] * ipa[i] - usa[i] * za0;
+            za1 = f1[i] * ipa[i] - usa[i] * za1;
+            zb0 = h0[i] * ipb[i] - usb[i] * zb0;
+            zb1 = h1[i] * ipb[i] - usb[i] * zb1;
+            f0[i] = za0;
+            f1[i] = za1;
+            h0[i] = zb0;
+            h1[i] = zb1;
+        }
+    }
     p.half.Step2(h0, h0, lower0, upper0, h1, h1, lower1, upper1);
     for (int i = 0; i < m; ++i) {
         next0[i] = 2 * h0[i] - f0[i];

@@ -29,6 +29,7 @@ public:
     bool IsDense() const { return dense; }
 
 private:
+    friend class ExtrapolatedStepper;
     int m = 0;  // interior size Ns - 1
     double a = 0;
     double c = 0;

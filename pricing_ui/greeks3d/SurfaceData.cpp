@@ -38,7 +38,7 @@ bool BuildSurface(const NEWMAT::Matrix& grid, const grid_nodes::NodeLine& line, 
 {
     const int columns = grid.Ncols();
     const int R = grid.Nrows();
-    if (R < kFirstRow + kRows || columns <= 0)
+    if (R < kFirstRow + kRows || columns <= 0 || !line.Fits(R))
         return false;
     out = SurfaceTable();
     out.columns = columns;

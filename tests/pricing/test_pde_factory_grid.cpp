@@ -282,6 +282,30 @@ TEST(FactoryGrid, DoublingThePriceStepsChangesNoDemoStructure)
     }
 }
 
+// A grid set by hand (the snowball calculator's price steps) is uniform again: Ns steps
+// to the same Smax, read on its own nodes, and it prices as the concentrated one does.
+TEST(FactoryGrid, GridSetByHandIsUniform)
+{
+    const Structure s = Dh004();
+    std::unique_ptr<Calculator_PDE> c(create_pde_calculator(s.type, s.values, s.series));
+    ASSERT_TRUE(c);
+    ASSERT_FALSE(c->setup.nodeSteps.empty());
+    const auto concentrated = Solved(s, 1);
+    ASSERT_TRUE(concentrated);
+    c->SetGridSize(1200, c->setup.Nt);  // steps of 5.8333, the levels on nodes
+    EXPECT_TRUE(c->setup.nodeSteps.empty());
+    ASSERT_TRUE(c->Solve());
+    c->create_Greeks(false);
+    EXPECT_EQ(c->Price.Nrows(), 1201);
+    EXPECT_NEAR(c->dS, 7000 / 1200.0, 1e-12);
+    for (double years : {228 / 252.0, 227 / 252.0}) {
+        const Read uniform = At(*c, 3511.78, years);
+        const Read read = At(*concentrated, 3511.78, years);
+        EXPECT_NEAR(uniform.value, read.value, 5e-5) << years;
+        EXPECT_NEAR(uniform.delta, read.delta, 0.002) << years;
+    }
+}
+
 // DH004 on 2026-12-14 at 3,511.78 (vol 0.182, rate 0.025) against independent Monte
 // Carlo runs of 8,000,000 antithetic paths of daily closes over the same schedule, the
 // knock-in on every close, written apart from the grid: values in units of S0 with
