@@ -177,7 +177,7 @@ Calculator_PDE::Calculator_PDE(const Calculator_PDE& o)
       setup(o.setup), setupRateUp(o.setupRateUp), setupVolUp(o.setupVolUp),
       keepsKnockedIn(o.keepsKnockedIn), dS(o.dS), dt(o.dt), rateBump(o.rateBump),
       volBump(o.volBump), rhoFactor(o.rhoFactor), vegaFactor(o.vegaFactor), pool(o.pool),
-      readGridsOnly(o.readGridsOnly), spotGreeksDerived(o.spotGreeksDerived),
+      nodeLookup(o.nodeLookup), readGridsOnly(o.readGridsOnly), spotGreeksDerived(o.spotGreeksDerived),
       spotGreeksPending(o.spotGreeksPending), bumpGreeksPending(o.bumpGreeksPending)
 {
     RebindOutputs(setup, o, *this);
@@ -256,11 +256,12 @@ void Calculator_PDE::RefinePriceSteps(int factor)
 
 grid_nodes::NodeLine Calculator_PDE::Line() const
 {
-    return grid_nodes::NodeLine(setup.nodeSteps, setup.Ns);
+    return grid_nodes::NodeLine(setup.nodeSteps, setup.Ns, &nodeLookup);
 }
 
 void Calculator_PDE::PrepareSetups()
 {
+    nodeLookup = grid_nodes::NodeLine::Lookup(setup.nodeSteps);
     setupVolUp.CopyMarketAndGrid(setup);
     setupVolUp.volatility += volBump;
     setupRateUp.CopyMarketAndGrid(setup);

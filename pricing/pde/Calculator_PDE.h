@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <newmat/newmat.h>
 
@@ -130,6 +131,7 @@ private:
                          double spot, double remainingYears) const;
 
     std::shared_ptr<GridPool> pool;
+    std::vector<int> nodeLookup;  // of setup.nodeSteps, set as the setups are prepared
     bool readGridsOnly = false;
     bool spotGreeksDerived = false;  // delta, gamma and theta come from the value grids
     // Solved, but the delta, gamma and theta (vega and rho) grids not filled yet.

@@ -58,9 +58,29 @@ inline double AtBarrier(bool nodeOnBarrier, double crossed, double notCrossed)
 class NodeLine
 {
 public:
-    NodeLine(const std::vector<int>& nodeSteps, int Ns)
-        : steps(nodeSteps.empty() ? nullptr : nodeSteps.data()), last(Ns)
+    // lookup (optional) holds for every step k of the lattice up to the last node the
+    // last node at or below it, so that a read finds its node at once.
+    NodeLine(const std::vector<int>& nodeSteps, int Ns, const std::vector<int>* lookup = nullptr)
+        : steps(nodeSteps.empty() ? nullptr : nodeSteps.data()), last(Ns),
+          table(steps && lookup && lookup->size() == static_cast<size_t>(nodeSteps.back()) + 1 ? lookup->data()
+                                                                                              : nullptr)
     {
+    }
+
+    // The lookup of nodeSteps for NodeLine (empty for a uniform grid).
+    static std::vector<int> Lookup(const std::vector<int>& nodeSteps)
+    {
+        std::vector<int> out;
+        if (nodeSteps.empty())
+            return out;
+        out.resize(static_cast<size_t>(nodeSteps.back()) + 1);
+        int node = 0;
+        for (size_t k = 0; k < out.size(); ++k) {
+            while (node + 1 < static_cast<int>(nodeSteps.size()) && nodeSteps[node + 1] <= static_cast<int>(k))
+                ++node;
+            out[k] = node;
+        }
+        return out;
     }
 
     double X(int node) const { return steps ? steps[node] : node; }
@@ -74,12 +94,15 @@ public:
     {
         if (!steps)
             return static_cast<int>(std::floor(x));
+        if (table && x >= 0 && x <= steps[last])
+            return table[static_cast<int>(x)];
         return static_cast<int>(std::upper_bound(steps, steps + last + 1, x) - steps) - 1;
     }
 
 private:
     const int* steps;
     int last;
+    const int* table;
 };
 
 } // namespace grid_nodes

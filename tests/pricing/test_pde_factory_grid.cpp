@@ -104,6 +104,12 @@ TEST(ConcentratedGrid, FineStepsAroundTheLevelsCoarseElsewhere)
         const double x = grid_nodes::Quotient(level, g.dS);
         EXPECT_TRUE(std::binary_search(g.nodeSteps.begin(), g.nodeSteps.end(), static_cast<int>(x))) << level;
     }
+    // The lookup finds the node at or below a price as the search does.
+    const std::vector<int> lookup = grid_nodes::NodeLine::Lookup(g.nodeSteps);
+    const grid_nodes::NodeLine searched(g.nodeSteps, g.Ns), looked(g.nodeSteps, g.Ns, &lookup);
+    for (double x = 0; x <= 600; x += 0.25)
+        ASSERT_EQ(looked.AtOrBelow(x), searched.AtOrBelow(x)) << x;
+    EXPECT_EQ(looked.AtOrBelow(309), std::lower_bound(g.nodeSteps.begin(), g.nodeSteps.end(), 309) - g.nodeSteps.begin());
     // No coarse step asked for: the aligned grid as it is.
     const factory_grid::PriceGrid uniform = factory_grid::Concentrated(7000, 3500 / 300.0, levels, 1, {{0.05, 1}}, 3500);
     EXPECT_TRUE(uniform.nodeSteps.empty());
