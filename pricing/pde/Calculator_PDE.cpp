@@ -34,21 +34,51 @@ void SizeLike(NEWMAT::Matrix& grid, int rows, int cols)
     }
 }
 
-// Weights of the three-point differences at node j of a line (interior: j-1, j, j+1;
-// the first and last node: one-sided over the step beside them), in units of price.
+// Weights of the three-point differences at interior node j of a line (nodes j-1, j,
+// j+1) in steps of the lattice: divided by dS they give the first derivative, by dS^2
+// the second.
 struct NodeWeights
 {
     double dm, d0, dp;  // first derivative
     double gm, g0, gp;  // second derivative
 };
 
-NodeWeights WeightsAt(const grid_nodes::NodeLine& line, int j, double dS)
+NodeWeights LatticeWeights(const grid_nodes::NodeLine& line, int j)
 {
-    const double hm = (line.X(j) - line.X(j - 1)) * dS;
-    const double hp = (line.X(j + 1) - line.X(j)) * dS;
+    const double hm = line.X(j) - line.X(j - 1);
+    const double hp = line.X(j + 1) - line.X(j);
     const double span = hm + hp;
     return {-hp / (hm * span), (hp - hm) / (hm * hp), hm / (hp * span),
             2 / (hm * span),   -2 / (hm * hp),        2 / (hp * span)};
+}
+
+// The weights of node j from cache (six a node, as WeightsTable writes them) when it
+// holds the R rows' nodes, else worked out.
+NodeWeights CachedWeights(const std::vector<double>& cache, const grid_nodes::NodeLine& line, int j, int R)
+{
+    if (cache.size() != static_cast<size_t>(R) * 6)
+        return LatticeWeights(line, j);
+    const double* w = cache.data() + static_cast<size_t>(j) * 6;
+    return {w[0], w[1], w[2], w[3], w[4], w[5]};
+}
+
+std::vector<double> WeightsTable(const grid_nodes::NodeLine& line, int Ns)
+{
+    std::vector<double> out;
+    if (line.Uniform() || Ns < 2)
+        return out;
+    out.assign(static_cast<size_t>(Ns + 1) * 6, 0.0);
+    for (int j = 1; j < Ns; ++j) {
+        const NodeWeights w = LatticeWeights(line, j);
+        double* o = out.data() + static_cast<size_t>(j) * 6;
+        o[0] = w.dm;
+        o[1] = w.d0;
+        o[2] = w.dp;
+        o[3] = w.gm;
+        o[4] = w.g0;
+        o[5] = w.gp;
+    }
+    return out;
 }
 
 // Delta, gamma and theta of a value grid by central differences inside and one-sided
@@ -95,10 +125,10 @@ void DifferenceRules(const NEWMAT::Matrix& P, const grid_nodes::NodeLine& line, 
             const double* below = here - width;
             const double* above = here + width;
             double* gRow = g + j * width;
-            const NodeWeights w = WeightsAt(line, j, dS);
+            const NodeWeights w = LatticeWeights(line, j);
             for (int i = 0; i < C; ++i) {
-                dRow[i] = w.dm * below[i] + w.d0 * here[i] + w.dp * above[i];
-                gRow[i] = w.gm * below[i] + w.g0 * here[i] + w.gp * above[i];
+                dRow[i] = (w.dm * below[i] + w.d0 * here[i] + w.dp * above[i]) / dS;
+                gRow[i] = (w.gm * below[i] + w.g0 * here[i] + w.gp * above[i]) / dS2;
             }
         }
         double* thRow = th + j * width;
@@ -177,7 +207,7 @@ Calculator_PDE::Calculator_PDE(const Calculator_PDE& o)
       setup(o.setup), setupRateUp(o.setupRateUp), setupVolUp(o.setupVolUp),
       keepsKnockedIn(o.keepsKnockedIn), dS(o.dS), dt(o.dt), rateBump(o.rateBump),
       volBump(o.volBump), rhoFactor(o.rhoFactor), vegaFactor(o.vegaFactor), pool(o.pool),
-      nodeLookup(o.nodeLookup), readGridsOnly(o.readGridsOnly), spotGreeksDerived(o.spotGreeksDerived),
+      nodeLookup(o.nodeLookup), nodeWeights(o.nodeWeights), readGridsOnly(o.readGridsOnly), spotGreeksDerived(o.spotGreeksDerived),
       spotGreeksPending(o.spotGreeksPending), bumpGreeksPending(o.bumpGreeksPending)
 {
     RebindOutputs(setup, o, *this);
@@ -262,6 +292,7 @@ grid_nodes::NodeLine Calculator_PDE::Line() const
 void Calculator_PDE::PrepareSetups()
 {
     nodeLookup = grid_nodes::NodeLine::Lookup(setup.nodeSteps);
+    nodeWeights = WeightsTable(Line(), setup.Ns);
     setupVolUp.CopyMarketAndGrid(setup);
     setupVolUp.volatility += volBump;
     setupRateUp.CopyMarketAndGrid(setup);
@@ -444,8 +475,8 @@ double Calculator_PDE::ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stor
         const double below = p[at(row - 1, col)];
         const double above = p[at(row + 1, col)];
         if (!line.Uniform()) {
-            const NodeWeights w = WeightsAt(line, row, dS);
-            return w.gm * below + w.g0 * p[at(row, col)] + w.gp * above;
+            const NodeWeights w = CachedWeights(nodeWeights, line, row, R);
+            return (w.gm * below + w.g0 * p[at(row, col)] + w.gp * above) / dS2;
         }
         return (below + above - 2 * p[at(row, col)]) / dS2;
     };
@@ -457,8 +488,8 @@ double Calculator_PDE::ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stor
             if (row == R - 1)
                 return (p[at(row, col)] - p[at(row - 1, col)]) / ((line.X(row) - line.X(row - 1)) * dS);
             if (!line.Uniform()) {
-                const NodeWeights w = WeightsAt(line, row, dS);
-                return w.dm * p[at(row - 1, col)] + w.d0 * p[at(row, col)] + w.dp * p[at(row + 1, col)];
+                const NodeWeights w = CachedWeights(nodeWeights, line, row, R);
+                return (w.dm * p[at(row - 1, col)] + w.d0 * p[at(row, col)] + w.dp * p[at(row + 1, col)]) / dS;
             }
             return (p[at(row + 1, col)] - p[at(row - 1, col)]) * 0.5 / dS;
         case SpotGreek::Gamma:

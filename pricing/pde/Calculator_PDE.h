@@ -132,6 +132,7 @@ private:
 
     std::shared_ptr<GridPool> pool;
     std::vector<int> nodeLookup;  // of setup.nodeSteps, set as the setups are prepared
+    std::vector<double> nodeWeights;  // the difference weights of those nodes, six a node
     bool readGridsOnly = false;
     bool spotGreeksDerived = false;  // delta, gamma and theta come from the value grids
     // Solved, but the delta, gamma and theta (vega and rho) grids not filled yet.
