@@ -439,9 +439,10 @@ double ReadByRule(int R, int C, const grid_nodes::NodeLine& line, double dS, dou
     }
     if (k + 1 > C)
         return kNaN;
-    const int lo = std::min(line.AtOrBelow(x), R - 1);
-    const int hi = line.X(lo) == x ? lo : lo + 1;
-    return LinearInterpolate(x, line.X(lo), value(lo, k), line.X(hi), value(hi, k));
+    int lo = 0, hi = 0;
+    double xlo = 0, xhi = 0;
+    line.Bracket(x, lo, hi, xlo, xhi);
+    return LinearInterpolate(x, xlo, value(lo, k), xhi, value(hi, k));
 }
 
 } // namespace

@@ -59,11 +59,15 @@ class NodeLine
 {
 public:
     // lookup (optional) holds for every step k of the lattice up to the last node the
-    // last node at or below it, so that a read finds its node at once.
+    // last node at or below it and the positions of that node and the next (kLookupWidth
+    // numbers a step, together in memory), so that a read finds its nodes at once.
+    static constexpr int kLookupWidth = 3;
     NodeLine(const std::vector<int>& nodeSteps, int Ns, const std::vector<int>* lookup = nullptr)
         : steps(nodeSteps.empty() ? nullptr : nodeSteps.data()), last(Ns),
-          table(steps && lookup && lookup->size() == static_cast<size_t>(nodeSteps.back()) + 1 ? lookup->data()
-                                                                                              : nullptr)
+          table(steps && lookup
+                        && lookup->size() == (static_cast<size_t>(nodeSteps.back()) + 1) * kLookupWidth
+                    ? lookup->data()
+                    : nullptr)
     {
     }
 
@@ -73,14 +77,38 @@ public:
         std::vector<int> out;
         if (nodeSteps.empty())
             return out;
-        out.resize(static_cast<size_t>(nodeSteps.back()) + 1);
+        const size_t lattice = static_cast<size_t>(nodeSteps.back()) + 1;
+        out.resize(lattice * kLookupWidth);
+        const int lastNode = static_cast<int>(nodeSteps.size()) - 1;
         int node = 0;
-        for (size_t k = 0; k < out.size(); ++k) {
-            while (node + 1 < static_cast<int>(nodeSteps.size()) && nodeSteps[node + 1] <= static_cast<int>(k))
+        for (size_t k = 0; k < lattice; ++k) {
+            while (node < lastNode && nodeSteps[node + 1] <= static_cast<int>(k))
                 ++node;
-            out[k] = node;
+            out[k * kLookupWidth] = node;
+            out[k * kLookupWidth + 1] = nodeSteps[node];
+            out[k * kLookupWidth + 2] = nodeSteps[std::min(node + 1, lastNode)];
         }
         return out;
+    }
+
+    // The nodes lo <= hi about position x (0 <= x <= X(last)): hi = lo on a node, else
+    // lo + 1; xlo and xhi their positions.
+    void Bracket(double x, int& lo, int& hi, double& xlo, double& xhi) const
+    {
+        if (table) {
+            const int* t = table + static_cast<size_t>(x) * kLookupWidth;
+            lo = t[0];
+            xlo = t[1];
+            const bool on = xlo == x;
+            hi = on ? lo : lo + 1;
+            xhi = on ? xlo : t[2];
+            return;
+        }
+        lo = AtOrBelow(x);
+        xlo = X(lo);
+        const bool on = xlo == x;
+        hi = on ? lo : lo + 1;
+        xhi = on ? xlo : X(hi);
     }
 
     double X(int node) const { return steps ? steps[node] : node; }
@@ -95,7 +123,7 @@ public:
         if (!steps)
             return static_cast<int>(std::floor(x));
         if (table && x >= 0 && x <= steps[last])
-            return table[static_cast<int>(x)];
+            return table[static_cast<size_t>(x) * kLookupWidth];
         return static_cast<int>(std::upper_bound(steps, steps + last + 1, x) - steps) - 1;
     }
 

@@ -107,8 +107,15 @@ TEST(ConcentratedGrid, FineStepsAroundTheLevelsCoarseElsewhere)
     // The lookup finds the node at or below a price as the search does.
     const std::vector<int> lookup = grid_nodes::NodeLine::Lookup(g.nodeSteps);
     const grid_nodes::NodeLine searched(g.nodeSteps, g.Ns), looked(g.nodeSteps, g.Ns, &lookup);
-    for (double x = 0; x <= 600; x += 0.25)
+    for (double x = 0; x <= 600; x += 0.25) {
         ASSERT_EQ(looked.AtOrBelow(x), searched.AtOrBelow(x)) << x;
+        int lo[2], hi[2];
+        double xlo[2], xhi[2];
+        looked.Bracket(x, lo[0], hi[0], xlo[0], xhi[0]);
+        searched.Bracket(x, lo[1], hi[1], xlo[1], xhi[1]);
+        ASSERT_TRUE(lo[0] == lo[1] && hi[0] == hi[1] && xlo[0] == xlo[1] && xhi[0] == xhi[1]) << x;
+        ASSERT_TRUE(xlo[0] <= x && x <= xhi[0] && (hi[0] == lo[0]) == (xlo[0] == x)) << x;
+    }
     EXPECT_EQ(looked.AtOrBelow(309), std::lower_bound(g.nodeSteps.begin(), g.nodeSteps.end(), 309) - g.nodeSteps.begin());
     // No coarse step asked for: the aligned grid as it is.
     const factory_grid::PriceGrid uniform = factory_grid::Concentrated(7000, 3500 / 300.0, levels, 1, {{0.05, 1}}, 3500);
