@@ -34,15 +34,62 @@ void SizeLike(NEWMAT::Matrix& grid, int rows, int cols)
     }
 }
 
+// Weights of the three-point differences at interior node j of a line (nodes j-1, j,
+// j+1) in steps of the lattice: divided by dS they give the first derivative, by dS^2
+// the second.
+struct NodeWeights
+{
+    double dm, d0, dp;  // first derivative
+    double gm, g0, gp;  // second derivative
+};
+
+NodeWeights LatticeWeights(const grid_nodes::NodeLine& line, int j)
+{
+    const double hm = line.X(j) - line.X(j - 1);
+    const double hp = line.X(j + 1) - line.X(j);
+    const double span = hm + hp;
+    return {-hp / (hm * span), (hp - hm) / (hm * hp), hm / (hp * span),
+            2 / (hm * span),   -2 / (hm * hp),        2 / (hp * span)};
+}
+
+// The weights of node j from cache (six a node, as WeightsTable writes them) when it
+// holds the R rows' nodes, else worked out.
+NodeWeights CachedWeights(const std::vector<double>& cache, const grid_nodes::NodeLine& line, int j, int R)
+{
+    if (cache.size() != static_cast<size_t>(R) * 6)
+        return LatticeWeights(line, j);
+    const double* w = cache.data() + static_cast<size_t>(j) * 6;
+    return {w[0], w[1], w[2], w[3], w[4], w[5]};
+}
+
+std::vector<double> WeightsTable(const grid_nodes::NodeLine& line, int Ns)
+{
+    std::vector<double> out;
+    if (line.Uniform() || Ns < 2)
+        return out;
+    out.assign(static_cast<size_t>(Ns + 1) * 6, 0.0);
+    for (int j = 1; j < Ns; ++j) {
+        const NodeWeights w = LatticeWeights(line, j);
+        double* o = out.data() + static_cast<size_t>(j) * 6;
+        o[0] = w.dm;
+        o[1] = w.d0;
+        o[2] = w.dp;
+        o[3] = w.gm;
+        o[4] = w.g0;
+        o[5] = w.gp;
+    }
+    return out;
+}
+
 // Delta, gamma and theta of a value grid by central differences inside and one-sided
-// differences on the first and last price nodes. Row by row, so each loop runs over
-// contiguous memory.
-void DifferenceRules(const NEWMAT::Matrix& P, double dS, double dt, NEWMAT::Matrix& D,
-                     NEWMAT::Matrix& G, NEWMAT::Matrix& Th)
+// differences on the first and last price nodes (over uneven steps where the nodes
+// are). Row by row, so each loop runs over contiguous memory.
+void DifferenceRules(const NEWMAT::Matrix& P, const grid_nodes::NodeLine& line, double dS, double dt,
+                     NEWMAT::Matrix& D, NEWMAT::Matrix& G, NEWMAT::Matrix& Th)
 {
     const int R = P.Nrows();
     const int C = P.Ncols();
-    if (R < 2 || C < 2)
+    if (R < 2 || C < 2 || !line.Fits(R))
         return;
     SizeLike(D, R, C);
     SizeLike(G, R, C);
@@ -58,19 +105,30 @@ void DifferenceRules(const NEWMAT::Matrix& P, double dS, double dt, NEWMAT::Matr
         double* dRow = d + j * width;
         if (j == 0) {
             const double* above = here + width;
+            const double h = (line.X(1) - line.X(0)) * dS;
             for (int i = 0; i < C; ++i)
-                dRow[i] = (above[i] - here[i]) / dS;
+                dRow[i] = (above[i] - here[i]) / h;
         } else if (j == R - 1) {
             const double* below = here - width;
+            const double h = (line.X(j) - line.X(j - 1)) * dS;
             for (int i = 0; i < C; ++i)
-                dRow[i] = (here[i] - below[i]) / dS;
-        } else {
+                dRow[i] = (here[i] - below[i]) / h;
+        } else if (line.Uniform()) {
             const double* below = here - width;
             const double* above = here + width;
             double* gRow = g + j * width;
             for (int i = 0; i < C; ++i) {
                 dRow[i] = (above[i] - below[i]) * 0.5 / dS;
                 gRow[i] = (below[i] + above[i] - 2 * here[i]) / dS2;
+            }
+        } else {
+            const double* below = here - width;
+            const double* above = here + width;
+            double* gRow = g + j * width;
+            const NodeWeights w = LatticeWeights(line, j);
+            for (int i = 0; i < C; ++i) {
+                dRow[i] = (w.dm * below[i] + w.d0 * here[i] + w.dp * above[i]) / dS;
+                gRow[i] = (w.gm * below[i] + w.g0 * here[i] + w.gp * above[i]) / dS2;
             }
         }
         double* thRow = th + j * width;
@@ -149,7 +207,7 @@ Calculator_PDE::Calculator_PDE(const Calculator_PDE& o)
       setup(o.setup), setupRateUp(o.setupRateUp), setupVolUp(o.setupVolUp),
       keepsKnockedIn(o.keepsKnockedIn), dS(o.dS), dt(o.dt), rateBump(o.rateBump),
       volBump(o.volBump), rhoFactor(o.rhoFactor), vegaFactor(o.vegaFactor), pool(o.pool),
-      readGridsOnly(o.readGridsOnly), spotGreeksDerived(o.spotGreeksDerived),
+      nodeLookup(o.nodeLookup), nodeWeights(o.nodeWeights), readGridsOnly(o.readGridsOnly), spotGreeksDerived(o.spotGreeksDerived),
       spotGreeksPending(o.spotGreeksPending), bumpGreeksPending(o.bumpGreeksPending)
 {
     RebindOutputs(setup, o, *this);
@@ -202,10 +260,39 @@ void Calculator_PDE::SetGridSize(int Ns, int Nt)
 {
     setup.Ns = Ns;
     setup.Nt = Nt;
+    setup.nodeSteps.clear();
+}
+
+void Calculator_PDE::RefinePriceSteps(int factor)
+{
+    if (factor < 2)
+        return;
+    if (setup.nodeSteps.empty()) {
+        setup.Ns *= factor;
+        return;
+    }
+    std::vector<int> finer;
+    finer.reserve(static_cast<size_t>(setup.Ns) * factor + 1);
+    for (int j = 0; j < setup.Ns; ++j) {
+        const int from = setup.nodeSteps[j] * factor;
+        const int step = setup.nodeSteps[j + 1] - setup.nodeSteps[j];
+        for (int k = 0; k < factor; ++k)
+            finer.push_back(from + k * step);
+    }
+    finer.push_back(setup.nodeSteps.back() * factor);
+    setup.nodeSteps = std::move(finer);
+    setup.Ns *= factor;
+}
+
+grid_nodes::NodeLine Calculator_PDE::Line() const
+{
+    return grid_nodes::NodeLine(setup.nodeSteps, setup.Ns, &nodeLookup);
 }
 
 void Calculator_PDE::PrepareSetups()
 {
+    nodeLookup = grid_nodes::NodeLine::Lookup(setup.nodeSteps);
+    nodeWeights = WeightsTable(Line(), setup.Ns);
     setupVolUp.CopyMarketAndGrid(setup);
     setupVolUp.volatility += volBump;
     setupRateUp.CopyMarketAndGrid(setup);
@@ -291,10 +378,10 @@ int Calculator_PDE::create_Greeks(bool writeFile)
     spotGreeksDerived = false;
     spotGreeksPending = false;
     bumpGreeksPending = false;
-    DifferenceRules(Price, dS, dt, Delta, Gamma, Theta);
+    DifferenceRules(Price, Line(), dS, dt, Delta, Gamma, Theta);
     BumpDifference(Price, PriceVolUp, vegaFactor, Vega);
     BumpDifference(Price, PriceRateUp, rhoFactor, Rho);
-    DifferenceRules(Price_KI, dS, dt, Delta_KI, Gamma_KI, Theta_KI);
+    DifferenceRules(Price_KI, Line(), dS, dt, Delta_KI, Gamma_KI, Theta_KI);
     if (keepsKnockedIn) {
         BumpDifference(Price_KI, PriceKIVolUp, vegaFactor, Vega_KI);
         BumpDifference(Price_KI, PriceKIRateUp, rhoFactor, Rho_KI);
@@ -323,8 +410,8 @@ void Calculator_PDE::CalcSpotGreeks()
         spotGreeksPending = true;
         return;
     }
-    DifferenceRules(Price, dS, dt, Delta, Gamma, Theta);
-    DifferenceRules(Price_KI, dS, dt, Delta_KI, Gamma_KI, Theta_KI);
+    DifferenceRules(Price, Line(), dS, dt, Delta, Gamma, Theta);
+    DifferenceRules(Price_KI, Line(), dS, dt, Delta_KI, Gamma_KI, Theta_KI);
 }
 
 namespace {
@@ -332,12 +419,16 @@ namespace {
 // The read rule over a grid of R x C nodes: value(row, col), 0-based, at the two price
 // nodes around the spot in the time column of the remaining life, joined by a line.
 template <class Value>
-double ReadByRule(int R, int C, double dS, double dt, double T, int Nt, double spot, double tau,
-                  Value&& value)
+double ReadByRule(int R, int C, const grid_nodes::NodeLine& line, double dS, double dt, double T, int Nt,
+                  double spot, double tau, Value&& value)
 {
     // A spot on a node but for rounding reads that node (and Smax stays on the grid).
+    // A grid of other rows than the setup's nodes (solved before the grid was set anew)
+    // gives no figure.
+    if (R < 1 || !line.Fits(R))
+        return kNaN;
     const double x = grid_nodes::Quotient(spot, dS);
-    if (std::isnan(x) || x < 0 || x > R - 1)
+    if (std::isnan(x) || x < 0 || x > line.X(R - 1))
         return kNaN;
     int k = 0;
     if (!(tau < 0)) {
@@ -348,9 +439,10 @@ double ReadByRule(int R, int C, double dS, double dt, double T, int Nt, double s
     }
     if (k + 1 > C)
         return kNaN;
-    const double lo = std::floor(x);
-    const double hi = std::ceil(x);
-    return LinearInterpolate(x, lo, value(static_cast<int>(lo), k), hi, value(static_cast<int>(hi), k));
+    int lo = 0, hi = 0;
+    double xlo = 0, xhi = 0;
+    line.Bracket(x, lo, hi, xlo, xhi);
+    return LinearInterpolate(x, xlo, value(lo, k), xhi, value(hi, k));
 }
 
 } // namespace
@@ -359,7 +451,7 @@ double Calculator_PDE::ReadGrid(const NEWMAT::Matrix& grid, double spot, double 
 {
     const double* p = grid.Store();
     const size_t C = static_cast<size_t>(grid.Ncols());
-    return ReadByRule(grid.Nrows(), grid.Ncols(), dS, dt, setup.T, setup.Nt, spot, tau,
+    return ReadByRule(grid.Nrows(), grid.Ncols(), Line(), dS, dt, setup.T, setup.Nt, spot, tau,
                       [&](int row, int col) { return p[static_cast<size_t>(row) * C + col]; });
 }
 
@@ -377,20 +469,29 @@ double Calculator_PDE::ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stor
     // The difference rules of create_Greeks, term for term, at one node.
     const double* p = price.Store();
     auto at = [C](int row, int col) { return static_cast<size_t>(row) * C + col; };
+    const grid_nodes::NodeLine line = Line();
     const double dS2 = dS * dS;
     auto gammaAt = [&](int row, int col) {
         row = row == 0 ? 1 : (row == R - 1 ? R - 2 : row);
         const double below = p[at(row - 1, col)];
         const double above = p[at(row + 1, col)];
+        if (!line.Uniform()) {
+            const NodeWeights w = CachedWeights(nodeWeights, line, row, R);
+            return (w.gm * below + w.g0 * p[at(row, col)] + w.gp * above) / dS2;
+        }
         return (below + above - 2 * p[at(row, col)]) / dS2;
     };
     auto value = [&](int row, int col) {
         switch (greek) {
         case SpotGreek::Delta:
             if (row == 0)
-                return (p[at(1, col)] - p[at(0, col)]) / dS;
+                return (p[at(1, col)] - p[at(0, col)]) / ((line.X(1) - line.X(0)) * dS);
             if (row == R - 1)
-                return (p[at(row, col)] - p[at(row - 1, col)]) / dS;
+                return (p[at(row, col)] - p[at(row - 1, col)]) / ((line.X(row) - line.X(row - 1)) * dS);
+            if (!line.Uniform()) {
+                const NodeWeights w = CachedWeights(nodeWeights, line, row, R);
+                return (w.dm * p[at(row - 1, col)] + w.d0 * p[at(row, col)] + w.dp * p[at(row + 1, col)]) / dS;
+            }
             return (p[at(row + 1, col)] - p[at(row - 1, col)]) * 0.5 / dS;
         case SpotGreek::Gamma:
             return R < 3 ? kNaN : gammaAt(row, col);
@@ -401,7 +502,7 @@ double Calculator_PDE::ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stor
             return (p[at(row, col) + 1] - p[at(row, col)]) / dt;
         }
     };
-    return ReadByRule(R, C, dS, dt, setup.T, setup.Nt, spot, tau, value);
+    return ReadByRule(R, C, line, dS, dt, setup.T, setup.Nt, spot, tau, value);
 }
 
 double Calculator_PDE::GetPrice(double spot, double tau, bool ki) const

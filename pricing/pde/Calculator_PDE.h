@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <newmat/newmat.h>
 
+#include "pricing/pde/GridNodes.h"
 #include "pricing/pde/GridPool.h"
 #include "pricing/pde/PDE_Setup.h"
 
@@ -14,7 +16,8 @@ struct PricingResult;
 // (price node, time node) and the Greek grids derived from them, so that price and
 // Greeks at any spot and remaining life are read without solving again.
 //
-// Grid geometry: row j (1-based) is the price (j-1) dS, dS = Smax / Ns; column i is the
+// Grid geometry: row j (1-based) is the price (j-1) dS, dS = Smax / Ns, on a uniform grid
+// and nodeSteps[j-1] dS on a grid of uneven steps (setup.nodeSteps); column i is the
 // elapsed time (i-1) dt, dt = T / Nt; column 1 is the start, column Nt+1 maturity.
 // Greek units: delta per unit of price, gamma per unit of price squared, theta per year
 // of elapsed time, vega per 1.00 of volatility, rho per 1.00 of rate.
@@ -51,7 +54,12 @@ public:
     // rejects its inputs.
     virtual bool Solve() = 0;
 
+    // A uniform grid of Ns price steps up to the setup's Smax and Nt time steps.
     void SetGridSize(int Ns, int Nt);
+    // Splits every price step into factor equal ones (the same Smax and time steps).
+    void RefinePriceSteps(int factor);
+    // The price nodes of the setup's grid.
+    grid_nodes::NodeLine Line() const;
     void PrepareSetups();
 
     // Book storage: the grids come from pool and go back to it (on deletion too), and
@@ -123,6 +131,8 @@ private:
                          double spot, double remainingYears) const;
 
     std::shared_ptr<GridPool> pool;
+    std::vector<int> nodeLookup;  // of setup.nodeSteps, set as the setups are prepared
+    std::vector<double> nodeWeights;  // the difference weights of those nodes, six a node
     bool readGridsOnly = false;
     bool spotGreeksDerived = false;  // delta, gamma and theta come from the value grids
     // Solved, but the delta, gamma and theta (vega and rho) grids not filled yet.

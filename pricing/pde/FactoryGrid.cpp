@@ -1,8 +1,11 @@
 #include "pricing/pde/FactoryGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+
+#include "pricing/pde/GridNodes.h"
 
 namespace factory_grid {
 
@@ -67,6 +70,43 @@ PriceGrid BarrierAligned(double smaxAtLeast, double maxStep, const std::vector<d
             return g;
     }
     return Steps(smaxAtLeast, Divided(first, maxStep), false);
+}
+
+PriceGrid Concentrated(double smaxAtLeast, double maxStep, const std::vector<double>& levels, int coarse,
+                       const std::vector<Band>& bands, double scale)
+{
+    PriceGrid g = BarrierAligned(smaxAtLeast, maxStep, levels);
+    if (coarse < 2)
+        return g;
+    std::vector<char> keep(static_cast<size_t>(g.Ns) + 1, 0);
+    for (int j = 0; j <= g.Ns; j += coarse)
+        keep[static_cast<size_t>(j)] = 1;
+    keep.front() = keep.back() = 1;
+    for (double level : levels) {
+        if (!(level > 0) || !std::isfinite(level))
+            continue;
+        const double x = grid_nodes::Quotient(level, g.dS);
+        if (x > g.Ns)
+            continue;
+        keep[static_cast<size_t>(std::floor(x))] = 1;
+        keep[static_cast<size_t>(std::min<double>(g.Ns, std::ceil(x)))] = 1;
+        for (const Band& band : bands) {
+            const double width = band.halfWidth * scale / g.dS;
+            if (!(width >= 0) || band.every < 1 || x - width > g.Ns)
+                continue;
+            // A band edge on a node but for rounding takes that node.
+            const int from = std::max(0, static_cast<int>(std::floor(x - width + 1e-9)));
+            const int to = std::min(g.Ns, static_cast<int>(std::ceil(x + width - 1e-9)));
+            for (int j = from; j <= to; ++j)
+                if (j % band.every == 0)
+                    keep[static_cast<size_t>(j)] = 1;
+        }
+    }
+    for (int j = 0; j <= g.Ns; ++j)
+        if (keep[static_cast<size_t>(j)])
+            g.nodeSteps.push_back(j);
+    g.Ns = static_cast<int>(g.nodeSteps.size()) - 1;
+    return g;
 }
 
 } // namespace factory_grid

@@ -2,22 +2,38 @@
 
 #include <vector>
 
-// The price grid the desk's valuations solve on: uniform from 0, fine enough that the
-// jumps of a payoff at its barriers are resolved (a step of at most S0 / kStepsPerS0),
-// and, where the levels allow it, with every barrier, strike and S0 on a node.
+// The price grid the desk's valuations solve on: from 0 to 2 S0, fine enough near the
+// barriers, strikes and S0 that the jumps of a payoff there are resolved (a step of at
+// most S0 / kStepsPerS0), with every one of them on a node where the levels allow it,
+// and kCoarseSteps times coarser away from them, where the value is smooth.
 namespace factory_grid {
 
-// Price steps per S0 at least. Doubling them from here changes no demo structure's
-// value by 0.01 % of notional nor its delta by 0.005.
-constexpr int kStepsPerS0 = 300;
+// Steps of the lattice per S0 at least: the step within 2 % of a level. The grid has
+// about 240 nodes (151 of them S0 / 75 apart away from the levels), a third of the
+// uniform grid of S0 / 300 that resolves the jumps as well: halving every step changes
+// no demo structure's value by 0.006 % of notional nor its delta by 0.001, and DH004 is
+// within 0.006 % of its converged value.
+constexpr int kStepsPerS0 = 600;
 
-// A price grid: Ns steps of dS up to Smax = Ns dS.
+// Away from the levels every kCoarseSteps-th node of the lattice of S0 / kStepsPerS0 is
+// kept; within a band about a level every `every`-th (the innermost band: every node).
+struct Band
+{
+    double halfWidth;  // in units of S0
+    int every;
+};
+constexpr int kCoarseSteps = 8;
+const std::vector<Band> kBands = {{0.02, 1}, {0.05, 2}};
+
+// A price grid: nodes up to Smax on the lattice of dS. Uniform when nodeSteps is empty
+// (Ns steps of dS); otherwise node j lies at nodeSteps[j] dS and Ns = nodeSteps.size() - 1.
 struct PriceGrid
 {
     int Ns = 0;
     double dS = 0;
     double Smax = 0;
     bool levelsOnNodes = false;  // every level given lies on a node
+    std::vector<int> nodeSteps;
 };
 
 // The grid up to at least smaxAtLeast (> 0) with a step of at most maxStep (> 0) that puts
@@ -25,5 +41,13 @@ struct PriceGrid
 // whose fraction is small enough; otherwise the first level alone on a node (the most
 // important one: a knock-out), or plain steps of maxStep without levels.
 PriceGrid BarrierAligned(double smaxAtLeast, double maxStep, const std::vector<double>& levels);
+
+// The grid of BarrierAligned with only every coarse-th of its nodes kept away from the
+// levels: within a band of a level (half-width in units of scale) every band.every-th
+// node, the nodes on either side of a level off the lattice, and the levels' own nodes
+// stay, so the jumps are resolved as finely as on the full grid at a fraction of its
+// nodes.
+PriceGrid Concentrated(double smaxAtLeast, double maxStep, const std::vector<double>& levels, int coarse,
+                       const std::vector<Band>& bands, double scale);
 
 } // namespace factory_grid

@@ -20,6 +20,14 @@ bool AcceptMarket(const PDE_Setup* s)
         return false;
     if (s->Ns < 2 || s->Nt < 1)
         return false;
+    if (!s->nodeSteps.empty()) {
+        // Nodes rising from 0 on the lattice, one per price step.
+        if (s->nodeSteps.size() != static_cast<size_t>(s->Ns) + 1 || s->nodeSteps.front() != 0)
+            return false;
+        for (int j = 1; j <= s->Ns; ++j)
+            if (s->nodeSteps[j] <= s->nodeSteps[j - 1])
+                return false;
+    }
     if ((s->Ns + 1.0) * (s->Nt + 1.0) > kMaxGridElements) {
         LOG_ERROR("finite difference grid %d x %d is too large.", s->Ns, s->Nt);
         return false;
@@ -31,7 +39,7 @@ void PrepareMarket(PDE_Setup* s, double& dS, double& dt)
 {
     if (std::isnan(s->dividend))
         s->dividend = 0;
-    dS = s->Smax / s->Ns;
+    dS = s->Smax / (s->nodeSteps.empty() ? s->Ns : s->nodeSteps.back());
     dt = s->T / s->Nt;
     if (s->dSOut)
         *s->dSOut = dS;
@@ -42,7 +50,7 @@ void PrepareMarket(PDE_Setup* s, double& dS, double& dt)
 } // namespace pde_detail
 
 void implicit_operator_inverse(int Ns, double mu, double r, double sigma2, double dt,
-                               NEWMAT::Matrix& out)
+                               NEWMAT::Matrix& out, const int* nodeSteps)
 {
     if (Ns < 2) {
         out.ReSize(0, 0);
@@ -53,10 +61,10 @@ void implicit_operator_inverse(int Ns, double mu, double r, double sigma2, doubl
     A(1, 1) = 1;
     A(Ns + 1, Ns + 1) = 1;
     for (int i = 2; i <= Ns; ++i) {
-        const double j = i - 1;
-        A(i, i - 1) = 0.5 * dt * j * (mu - j * sigma2);
-        A(i, i) = 1 + dt * (sigma2 * j * j + r);
-        A(i, i + 1) = -0.5 * dt * j * (mu + j * sigma2);
+        const OperatorRow row = ImplicitOperatorRow(i - 1, mu, r, sigma2, dt, nodeSteps);
+        A(i, i - 1) = row.lower;
+        A(i, i) = row.diag;
+        A(i, i + 1) = row.upper;
     }
     // The interior block, rows and columns 2 .. Ns, keeps the band.
     const int m = Ns - 1;
@@ -123,9 +131,10 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
     const double sigma2 = setup->volatility * setup->volatility;
     const double mu = r - setup->dividend;
     const int Ns = setup->Ns, Nt = setup->Nt;
+    const grid_nodes::NodeLine line(setup->nodeSteps, Ns);
     const double P = form > 0.5 ? 0 : S0;
 
-    // Node indices (node index n stands for the price n dS).
+    // Levels in steps of dS (the node at X dS is the node of level X).
     std::vector<double> koNode(K), kiNode(K);
     std::vector<char> koOnNode(K), kiOnNode(K);  // the level lies on its node
     for (size_t k = 0; k < K; ++k) {
@@ -155,7 +164,7 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
     const int lastColumn = s[last];
     const bool knockOutAtMaturity = lastColumn == Nt + 1;
     for (int row = 1; row <= Ns; ++row) {
-        const double node = row - 1;
+        const double node = line.X(row - 1);
         const double S = node * dS;
         double vKI = b - S0 + P;
         double vLive = vKI;
@@ -194,20 +203,20 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
         live.At(Ns + 1, i) = v;
     }
 
-    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt, line.Steps());
     Grid* grids[2] = {&knocked, &live};
     // Until the last observation both grids share their boundary rows.
     const int boundaryOf[2] = {0, 1};
     // An observation on maturity is covered by the terminal column.
     int pointer = static_cast<int>(K) - (knockOutAtMaturity ? 2 : 1);
     const int m = Ns - 1;
-    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, [&](int n, double* const* v) {
+    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, s, [&](int n, double* const* v) {
         double* vKI = v[0];
         double* vLive = v[1];
         if (pointer >= 0 && s[pointer] == n) {
             const double cash = (n - 1) * dt * coupons[pointer] * S0 + P;
             for (int q = 0; q < m; ++q) {
-                const double node = q + 1;
+                const double node = line.X(q + 1);
                 if (node >= koNode[pointer]) {
                     const double value = cash + participationAtObservation(node * dS);
                     const bool half = onKnockOut(static_cast<size_t>(pointer), node);
@@ -224,13 +233,13 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
                 j = k;
                 break;
             }
-        for (int q = 0; q < m && q + 1 <= kiNode[j]; ++q)
-            vLive[q] = grid_nodes::AtBarrier(onKnockIn(j, q + 1), vKI[q], vLive[q]);
+        for (int q = 0; q < m && line.X(q + 1) <= kiNode[j]; ++q)
+            vLive[q] = grid_nodes::AtBarrier(onKnockIn(j, line.X(q + 1)), vKI[q], vLive[q]);
     });
 
     LOG_INFO("auto_call_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
              ElapsedSeconds(started));
-    return live.ValueAtS0(S0, dS);
+    return live.ValueAtS0(S0, dS, line);
 }
 
 double auto_call_finite_diff_implicit(const std::vector<double>& times, double a, double b,
@@ -252,6 +261,7 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times, double a
     const double sigma2 = setup->volatility * setup->volatility;
     const double mu = r - setup->dividend;
     const int Ns = setup->Ns, Nt = setup->Nt;
+    const grid_nodes::NodeLine line(setup->nodeSteps, Ns);
 
     const double koNode = grid_nodes::AtOrAbove(a, dS);
     const double Cn = grid_nodes::AtOrBelow(c, dS) * dS;
@@ -261,7 +271,7 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times, double a
     Grid V;
     V.Init(setup->priceOut, Ns, Nt);
     for (int row = 1; row <= Ns; ++row) {
-        const double node = row - 1;
+        const double node = line.X(row - 1);
         const double S = node * dS;
         if (knockOutAtMaturity && node >= koNode)
             V.At(row, Nt + 1) = (1 + b * T) * S0;
@@ -281,17 +291,17 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times, double a
         V.At(Ns + 1, i) = std::exp(-r * (s[k] - i) * dt) * (1 + b * (s[k] - 1) * dt) * S0;
     }
 
-    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt, line.Steps());
     Grid* grids[1] = {&V};
     const int boundaryOf[1] = {0};
     int pointer = LastObservationBefore(s, Nt + 1);
     const int m = Ns - 1;
-    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, [&](int n, double* const* v) {
+    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, s, [&](int n, double* const* v) {
         if (pointer < 0 || s[pointer] != n)
             return;
         const double value = (1 + b * (n - 1) * dt) * S0;
         for (int q = 0; q < m; ++q)
-            if (q + 1 >= koNode)
+            if (line.X(q + 1) >= koNode)
                 v[0][q] = value;
         if (pointer > 0)
             --pointer;
@@ -299,5 +309,5 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times, double a
 
     LOG_INFO("auto_call_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
              ElapsedSeconds(started));
-    return V.ValueAtS0(S0, dS);
+    return V.ValueAtS0(S0, dS, line);
 }

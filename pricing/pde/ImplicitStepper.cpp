@@ -23,36 +23,58 @@ bool DenseSteppingScope::Active()
     return t_denseStepping;
 }
 
-ImplicitStepper::ImplicitStepper(int Ns, double mu, double r, double sigma2, double dt)
+OperatorRow ImplicitOperatorRow(int row, double mu, double r, double sigma2, double dt, const int* nodeSteps)
+{
+    if (!nodeSteps) {
+        const double j = row;
+        return {0.5 * dt * j * (mu - j * sigma2), 1 + dt * (sigma2 * j * j + r), -0.5 * dt * j * (mu + j * sigma2)};
+    }
+    // Three-point differences over the steps below (hm) and above (hp), in steps of dS:
+    // S = x dS, so dS falls out of mu S V' and sigma2 S^2 V'' / 2.
+    const double x = nodeSteps[row];
+    const double hm = x - nodeSteps[row - 1];
+    const double hp = nodeSteps[row + 1] - x;
+    const double diffusion = 0.5 * sigma2 * x * x;
+    const double drift = mu * x;
+    const double span = hm + hp;
+    const double lower = -dt * (2 * diffusion - drift * hp) / (hm * span);
+    const double upper = -dt * (2 * diffusion + drift * hm) / (hp * span);
+    const double diag = 1 + dt * ((2 * diffusion - drift * (hp - hm)) / (hm * hp) + r);
+    return {lower, diag, upper};
+}
+
+ImplicitStepper::ImplicitStepper(int Ns, double mu, double r, double sigma2, double dt, const int* nodeSteps)
     : m(Ns - 1), dense(t_denseStepping)
 {
-    a = 0.5 * dt * (mu - sigma2);
-    c = -0.5 * dt * (Ns - 1) * (mu + (Ns - 1) * sigma2);
     if (m < 1) {
+        a = 0.5 * dt * (mu - sigma2);
+        c = -0.5 * dt * (Ns - 1) * (mu + (Ns - 1) * sigma2);
         m = 0;
         return;
     }
+    a = ImplicitOperatorRow(1, mu, r, sigma2, dt, nodeSteps).lower;
+    c = ImplicitOperatorRow(m, mu, r, sigma2, dt, nodeSteps).upper;
     rhs.resize(m);
     rhs1.resize(m);
 
     if (dense) {
         NEWMAT::Matrix inv;
-        implicit_operator_inverse(Ns, mu, r, sigma2, dt, inv);
+        implicit_operator_inverse(Ns, mu, r, sigma2, dt, inv, nodeSteps);
         inverse.assign(inv.Store(), inv.Store() + static_cast<size_t>(m) * m);
         return;
     }
 
-    // Same coefficients as implicit_operator_inverse; interior row i is node j = i.
+    // Same coefficients as implicit_operator_inverse; interior row i is node j = i + 1.
     upperScaled.resize(m);
     factor.resize(m);
     invPivot.resize(m);
     double pivot = 0;
     double upperBefore = 0;
     for (int i = 0; i < m; ++i) {
-        const double j = i + 1;
-        const double lower = 0.5 * dt * j * (mu - j * sigma2);
-        const double diag = 1 + dt * (sigma2 * j * j + r);
-        const double upper = -0.5 * dt * j * (mu + j * sigma2);
+        const OperatorRow row = ImplicitOperatorRow(i + 1, mu, r, sigma2, dt, nodeSteps);
+        const double lower = row.lower;
+        const double diag = row.diag;
+        const double upper = row.upper;
         if (i == 0) {
             factor[i] = 0;
             pivot = diag;
@@ -141,4 +163,117 @@ void ImplicitStepper::Step2(const double* prev0, double* next0, double lower0, d
         next0[i] = n0;
         next1[i] = n1;
     }
+}
+
+ExtrapolatedStepper::ExtrapolatedStepper(int Ns, double mu, double r, double sigma2, double dt,
+                                         const int* nodeSteps)
+    : m(Ns > 1 ? Ns - 1 : 0),
+      whole{ImplicitStepper(Ns, mu, r, sigma2, dt, nodeSteps), ImplicitStepper(Ns, mu, r, sigma2, 0.5 * dt, nodeSteps)},
+      part{ImplicitStepper(Ns, mu, r, sigma2, dt / kRoughParts, nodeSteps),
+           ImplicitStepper(Ns, mu, r, sigma2, 0.5 * dt / kRoughParts, nodeSteps)},
+      full0(m), full1(m), half0(m), half1(m)
+{
+}
+
+void ExtrapolatedStepper::Extrapolate(Pair& p, const double* prev, double* next, double lower, double upper)
+{
+    double* f = full0.data();
+    double* h = half0.data();
+    p.full.Step(prev, f, lower, upper);
+    p.half.Step(prev, h, lower, upper);
+    p.half.Step(h, h, lower, upper);
+    for (int i = 0; i < m; ++i)
+        next[i] = 2 * h[i] - f[i];
+}
+
+void ExtrapolatedStepper::Extrapolate2(Pair& p, const double* prev0, double* next0, double lower0,
+                                       double upper0, const double* prev1, double* next1, double lower1,
+                                       double upper1)
+{
+    double* f0 = full0.data();
+    double* f1 = full1.data();
+    double* h0 = half0.data();
+    double* h1 = half1.data();
+    if (p.full.dense) {
+        p.full.Step2(prev0, f0, lower0, upper0, prev1, f1, lower1, upper1);
+        p.half.Step2(prev0, h0, lower0, upper0, prev1, h1, lower1, upper1);
+    } else {
+        // The full step and the first half step of both grids side by side: four
+        // independent chains of eliminations keep the processor busier than two.
+        const ImplicitStepper& a = p.full;
+        const ImplicitStepper& b = p.half;
+        for (int i = 0; i < m; ++i) {
+            f0[i] = h0[i] = prev0[i];
+            f1[i] = h1[i] = prev1[i];
+        }
+        f0[0] -= a.a * lower0;
+        f0[m - 1] -= a.c * upper0;
+        f1[0] -= a.a * lower1;
+        f1[m - 1] -= a.c * upper1;
+        h0[0] -= b.a * lower0;
+        h0[m - 1] -= b.c * upper0;
+        h1[0] -= b.a * lower1;
+        h1[m - 1] -= b.c * upper1;
+        const double* fa = a.factor.data();
+        const double* fb = b.factor.data();
+        double za0 = f0[0], za1 = f1[0], zb0 = h0[0], zb1 = h1[0];
+        for (int i = 1; i < m; ++i) {
+            za0 = f0[i] - fa[i] * za0;
+            za1 = f1[i] - fa[i] * za1;
+            zb0 = h0[i] - fb[i] * zb0;
+            zb1 = h1[i] - fb[i] * zb1;
+            f0[i] = za0;
+            f1[i] = za1;
+            h0[i] = zb0;
+            h1[i] = zb1;
+        }
+        const double* ipa = a.invPivot.data();
+        const double* ipb = b.invPivot.data();
+        const double* usa = a.upperScaled.data();
+        const double* usb = b.upperScaled.data();
+        za0 = f0[m - 1] *= ipa[m - 1];
+        za1 = f1[m - 1] *= ipa[m - 1];
+        zb0 = h0[m - 1] *= ipb[m - 1];
+        zb1 = h1[m - 1] *= ipb[m - 1];
+        for (int i = m - 2; i >= 0; --i) {
+            za0 = f0[i] * ipa[i] - usa[i] * za0;
+            za1 = f1[i] * ipa[i] - usa[i] * za1;
+            zb0 = h0[i] * ipb[i] - usb[i] * zb0;
+            zb1 = h1[i] * ipb[i] - usb[i] * zb1;
+            f0[i] = za0;
+            f1[i] = za1;
+            h0[i] = zb0;
+            h1[i] = zb1;
+        }
+    }
+    p.half.Step2(h0, h0, lower0, upper0, h1, h1, lower1, upper1);
+    for (int i = 0; i < m; ++i) {
+        next0[i] = 2 * h0[i] - f0[i];
+        next1[i] = 2 * h1[i] - f1[i];
+    }
+}
+
+void ExtrapolatedStepper::Step(const double* prev, double* next, double lower, double upper, bool rough)
+{
+    if (m == 0)
+        return;
+    if (!rough) {
+        Extrapolate(whole, prev, next, lower, upper);
+        return;
+    }
+    for (int k = 0; k < kRoughParts; ++k, prev = next)
+        Extrapolate(part, prev, next, lower, upper);
+}
+
+void ExtrapolatedStepper::Step2(const double* prev0, double* next0, double lower0, double upper0,
+                                const double* prev1, double* next1, double lower1, double upper1, bool rough)
+{
+    if (m == 0)
+        return;
+    if (!rough) {
+        Extrapolate2(whole, prev0, next0, lower0, upper0, prev1, next1, lower1, upper1);
+        return;
+    }
+    for (int k = 0; k < kRoughParts; ++k, prev0 = next0, prev1 = next1)
+        Extrapolate2(part, prev0, next0, lower0, upper0, prev1, next1, lower1, upper1);
 }

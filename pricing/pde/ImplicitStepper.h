@@ -3,14 +3,16 @@
 #include <vector>
 
 // One backward-Euler step of the Black-Scholes operator on the interior price nodes
-// 1 .. Ns-1 of a uniform grid. The operator is tridiagonal, so it is factorised once
+// 1 .. Ns-1 of a grid, uniform or of uneven steps. The operator is tridiagonal, so it is factorised once
 // per solve and every step costs O(Ns). Within a DenseSteppingScope the step multiplies
 // by the dense inverse of implicit_operator_inverse instead (same grids, O(Ns^2) a
 // step); tests and the benchmark use it to compare the two.
 class ImplicitStepper
 {
 public:
-    ImplicitStepper(int Ns, double mu, double r, double sigma2, double dt);
+    // nodeSteps (Ns + 1 of them, null for a uniform grid) place node j at nodeSteps[j] dS;
+    // the operator then takes three-point differences over the uneven steps.
+    ImplicitStepper(int Ns, double mu, double r, double sigma2, double dt, const int* nodeSteps = nullptr);
 
     // next = A^-1 (prev - b) where b carries the boundary values of the new column:
     // b(1) = a * lower, b(Ns-1) = c * upper. prev and next may be the same array.
@@ -27,6 +29,7 @@ public:
     bool IsDense() const { return dense; }
 
 private:
+    friend class ExtrapolatedStepper;
     int m = 0;  // interior size Ns - 1
     double a = 0;
     double c = 0;
@@ -38,6 +41,53 @@ private:
     std::vector<double> rhs;
     std::vector<double> rhs1;
 };
+
+// The solvers' time step: one backward-Euler step of dt and two of dt / 2 from the same
+// column, combined as 2 x (two half steps) - (one full step). The combination cancels
+// backward Euler's first-order error in time, so a grid of one step a day keeps up with
+// a daily-monitored payoff (a daily step alone misplaces a snowball's delta by about
+// 0.01 after a close). Its damping of the fastest modes stays near zero (it falls to a
+// few per cent below zero at most), so the jumps the daily knock-in makes in a column
+// do not ring as they would under Crank-Nicolson. Three solves a step; no stored grid
+// more. A step from a column the payoff jumps in (maturity, an observation) is taken in
+// kRoughParts such steps: the extrapolation assumes smooth values, and one step from a
+// digital at the knock-out misplaces a snowball's value a day before its observation by
+// about 0.006 % of notional.
+class ExtrapolatedStepper
+{
+public:
+    static constexpr int kRoughParts = 4;
+
+    ExtrapolatedStepper(int Ns, double mu, double r, double sigma2, double dt, const int* nodeSteps = nullptr);
+
+    // As ImplicitStepper::Step over one step of dt; the half steps (and the parts of a
+    // rough step) take the boundary values of the new column.
+    void Step(const double* prev, double* next, double lower, double upper, bool rough = false);
+    void Step2(const double* prev0, double* next0, double lower0, double upper0, const double* prev1,
+               double* next1, double lower1, double upper1, bool rough = false);
+
+private:
+    struct Pair
+    {
+        ImplicitStepper full, half;
+    };
+    void Extrapolate(Pair& p, const double* prev, double* next, double lower, double upper);
+    void Extrapolate2(Pair& p, const double* prev0, double* next0, double lower0, double upper0,
+                      const double* prev1, double* next1, double lower1, double upper1);
+
+    int m = 0;
+    Pair whole;
+    Pair part;
+    std::vector<double> full0, full1, half0, half1;
+};
+
+// Row j (1 .. Ns-1) of the implicit operator I - dt L: the coefficients of nodes j-1,
+// j and j+1, on a uniform grid (nodeSteps null) or on nodes at nodeSteps[j] dS.
+struct OperatorRow
+{
+    double lower, diag, upper;
+};
+OperatorRow ImplicitOperatorRow(int j, double mu, double r, double sigma2, double dt, const int* nodeSteps);
 
 // While an instance lives, solvers started on this thread step with the dense inverse.
 class DenseSteppingScope

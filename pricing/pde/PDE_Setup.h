@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace NEWMAT { class Matrix; }
 
 // Market and grid of one finite-difference run, with the places where a solver stores
@@ -13,6 +15,10 @@ struct PDE_Setup
     double dividend = 0;    // continuous yield; NaN is read as 0 (solvers store the 0)
     double T = 1.0;         // life in years
     int Ns = 10;            // price steps
+    // Empty: node j at j dS, dS = Smax / Ns. Otherwise node j at nodeSteps[j] dS with
+    // nodeSteps rising from 0 to nodeSteps[Ns] = Smax / dS: a grid fine where the payoff
+    // jumps and coarse elsewhere, every node on the lattice of dS.
+    std::vector<int> nodeSteps;
     int Nt = 10;            // time steps
     NEWMAT::Matrix* priceOut = nullptr;
     NEWMAT::Matrix* knockedInOut = nullptr;
@@ -29,6 +35,7 @@ struct PDE_Setup
         dividend = other.dividend;
         T = other.T;
         Ns = other.Ns;
+        nodeSteps = other.nodeSteps;
         Nt = other.Nt;
     }
 

@@ -26,8 +26,8 @@ constexpr double kMaxGridElements = 25e6;
 // sigma >= 0, T > 0 and a grid with at least one interior node and one time step.
 bool AcceptMarket(const PDE_Setup* setup);
 
-// Replaces a NaN dividend by 0 in the setup, computes dS and dt and stores them through
-// the setup's outputs.
+// Replaces a NaN dividend by 0 in the setup, computes dS (the lattice step the nodes lie
+// on) and dt and stores them through the setup's outputs.
 void PrepareMarket(PDE_Setup* setup, double& dS, double& dt);
 
 // A full (Ns+1) x (Nt+1) value grid, 1-based, written straight into the solver's output
@@ -61,10 +61,9 @@ public:
     }
 
     // Value at the price node of S0 (the node at or below it) at the start of life.
-    double ValueAtS0(double S0, double dS) const
+    double ValueAtS0(double S0, double dS, const grid_nodes::NodeLine& line) const
     {
-        const int row = static_cast<int>(grid_nodes::Quotient(S0, dS) - 1);
-        return At(row + 2, 1);
+        return At(line.AtOrBelow(grid_nodes::Quotient(S0, dS)) + 1, 1);
     }
 
 private:
@@ -77,10 +76,11 @@ private:
 // Backward stepping of one or two grids from the terminal column to column 1. Lane k
 // takes its boundary values from grid boundaryOf[k]. After each step events(n, v) may
 // change the new interior columns v[k] (index q is the node (q+1) dS); then they are
-// written into rows 2 .. Ns of column n.
+// written into rows 2 .. Ns of column n. The steps from the terminal column and from
+// the columns in jumps (where events change the values) are taken as rough steps.
 template <class Events>
-void StepBackward(ImplicitStepper& stepper, Grid* const* grids, const int* boundaryOf,
-                  int count, int Ns, int Nt, Events&& events)
+void StepBackward(ExtrapolatedStepper& stepper, Grid* const* grids, const int* boundaryOf,
+                  int count, int Ns, int Nt, const std::vector<int>& jumps, Events&& events)
 {
     // A grid is stored row by row, so one time column is spread over Ns-1 cache lines.
     // The columns of kBlock steps are kept together and written out row by row, a
@@ -102,15 +102,16 @@ void StepBackward(ImplicitStepper& stepper, Grid* const* grids, const int* bound
     for (int n = Nt; n >= 1; --n) {
         for (int k = 0; k < count; ++k)
             next[k] = slot(k, filled);
+        const bool rough = n == Nt || std::find(jumps.begin(), jumps.end(), n + 1) != jumps.end();
         if (count == 2) {
             const Grid& b0 = *grids[boundaryOf[0]];
             const Grid& b1 = *grids[boundaryOf[1]];
             stepper.Step2(cur[0], next[0], b0.At(1, n), b0.At(Ns + 1, n), cur[1], next[1],
-                          b1.At(1, n), b1.At(Ns + 1, n));
+                          b1.At(1, n), b1.At(Ns + 1, n), rough);
         } else {
             for (int k = 0; k < count; ++k) {
                 const Grid& b = *grids[boundaryOf[k]];
-                stepper.Step(cur[k], next[k], b.At(1, n), b.At(Ns + 1, n));
+                stepper.Step(cur[k], next[k], b.At(1, n), b.At(Ns + 1, n), rough);
             }
         }
         events(n, next);

@@ -23,6 +23,7 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
     const double sigma2 = setup->volatility * setup->volatility;
     const double mu = r - setup->dividend;
     const int Ns = setup->Ns, Nt = setup->Nt;
+    const grid_nodes::NodeLine line(setup->nodeSteps, Ns);
 
     const double Bn = grid_nodes::AtOrAbove(b, dS) * dS;
     const double Cn = grid_nodes::AtOrAbove(c, dS) * dS;
@@ -37,8 +38,8 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
     live.Init(setup->priceOut, Ns, Nt);
 
     for (int row = 1; row <= Ns + 1; ++row) {
-        const double S = (row - 1) * dS;
-        const bool onLevel = kiOnNode && row - 1 == kiNode;
+        const double S = line.X(row - 1) * dS;
+        const bool onLevel = kiOnNode && line.X(row - 1) == kiNode;
         if (!reverse) {
             knocked.At(row, Nt + 1) = S - Bn;
             double v;
@@ -80,13 +81,13 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
         }
     }
 
-    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt, line.Steps());
     Grid* grids[2] = {&knocked, &live};
     const int boundaryOf[2] = {0, 1};
     const int m = Ns - 1;
-    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, [&](int, double* const* v) {
+    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, {}, [&](int, double* const* v) {
         for (int q = 0; q < m; ++q) {
-            const double node = q + 1;
+            const double node = line.X(q + 1);
             if (reverse ? node >= kiNode : node <= kiNode)
                 v[1][q] = grid_nodes::AtBarrier(kiOnNode && node == kiNode, v[0][q], v[1][q]);
         }
@@ -94,7 +95,7 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
 
     LOG_INFO("airbag_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
              ElapsedSeconds(started));
-    return knocked.ValueAtS0(S0, dS);
+    return knocked.ValueAtS0(S0, dS, line);
 }
 
 double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, double Khi,
@@ -113,6 +114,7 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
     const double sigma2 = setup->volatility * setup->volatility;
     const double mu = r - setup->dividend;
     const int Ns = setup->Ns, Nt = setup->Nt;
+    const grid_nodes::NodeLine line(setup->nodeSteps, Ns);
 
     const double loNode = grid_nodes::AtOrBelow(Lo, dS);
     const double hiNode = grid_nodes::AtOrBelow(Hi, dS);
@@ -124,7 +126,7 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
     Grid V;
     V.Init(setup->priceOut, Ns, Nt);
     for (int row = 1; row <= Ns + 1; ++row) {
-        const double S = (row - 1) * dS;
+        const double S = line.X(row - 1) * dS;
         double v;
         if (S >= Hin)
             v = h * S0;
@@ -143,24 +145,29 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
         V.At(Ns + 1, i) = h * S0;
     }
 
-    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt, line.Steps());
     Grid* grids[1] = {&V};
     const int boundaryOf[1] = {0};
     const int m = Ns - 1;
     // During the life the high rebate starts one node above the maturity barrier node.
-    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, [&](int, double* const* v) {
+    // A knock-out level on a node takes half of the rebate and half of the live value
+    // there, so that the jump sits at the level rather than half a step inside it (the
+    // price then converges at second order in dS).
+    const double lifeHiNode = line.X(std::min(Ns, line.AtOrBelow(hiNode) + 1));
+    const bool loOnNode = grid_nodes::OnNode(Lo, dS);
+    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, {}, [&](int, double* const* v) {
         for (int q = 0; q < m; ++q) {
-            const double node = q + 1;
+            const double node = line.X(q + 1);
             if (node <= loNode)
-                v[0][q] = g * S0;
-            else if (node >= hiNode + 1)
-                v[0][q] = h * S0;
+                v[0][q] = grid_nodes::AtBarrier(loOnNode && node == loNode, g * S0, v[0][q]);
+            else if (node >= lifeHiNode)
+                v[0][q] = grid_nodes::AtBarrier(node == lifeHiNode, h * S0, v[0][q]);
         }
     });
 
     LOG_INFO("double_shark_fin_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
              ElapsedSeconds(started));
-    return V.ValueAtS0(S0, dS);
+    return V.ValueAtS0(S0, dS, line);
 }
 
 double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, double b,
@@ -182,6 +189,7 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
     const double sigma2 = setup->volatility * setup->volatility;
     const double mu = r - setup->dividend;
     const int Ns = setup->Ns, Nt = setup->Nt;
+    const grid_nodes::NodeLine line(setup->nodeSteps, Ns);
 
     const double koNode = grid_nodes::AtOrAbove(a, dS);
     const double kiNode = grid_nodes::AtOrBelow(c, dS);  // also the coupon barrier
@@ -192,7 +200,7 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
     live.Init(setup->priceOut, Ns, Nt);
     knocked.Init(setup->knockedInOut, Ns, Nt);
     for (int row = 1; row <= Ns; ++row) {
-        const double node = row - 1;
+        const double node = line.X(row - 1);
         const double S = node * dS;
         const bool onKnockIn = kiOnNode && node == kiNode;
         live.At(row, Nt + 1) = node > kiNode ? (1 + b) * S0 : grid_nodes::AtBarrier(onKnockIn, S, (1 + b) * S0);
@@ -214,20 +222,20 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
         knocked.At(Ns + 1, i) = v;
     }
 
-    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt, line.Steps());
     Grid* grids[2] = {&live, &knocked};
     const int boundaryOf[2] = {0, 0};
     int pointer = LastObservationBefore(s, Nt + 1);
     const int m = Ns - 1;
-    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, [&](int n, double* const* v) {
+    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, s, [&](int n, double* const* v) {
         double* vLive = v[0];
         double* vKI = v[1];
-        for (int q = 0; q < m && q + 1 <= kiNode; ++q)
-            vLive[q] = grid_nodes::AtBarrier(kiOnNode && q + 1 == kiNode, vKI[q], vLive[q]);
+        for (int q = 0; q < m && line.X(q + 1) <= kiNode; ++q)
+            vLive[q] = grid_nodes::AtBarrier(kiOnNode && line.X(q + 1) == kiNode, vKI[q], vLive[q]);
         if (pointer < 0 || s[pointer] != n)
             return;
         for (int q = 0; q < m; ++q) {
-            const double node = q + 1;
+            const double node = line.X(q + 1);
             if (node >= koNode) {
                 const bool half = koOnNode && node == koNode;
                 vLive[q] = grid_nodes::AtBarrier(half, (1 + b) * S0, vLive[q] + b * S0);
@@ -245,7 +253,7 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
 
     LOG_INFO("phoenix_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
              ElapsedSeconds(started));
-    return knocked.ValueAtS0(S0, dS);
+    return knocked.ValueAtS0(S0, dS, line);
 }
 
 namespace {
@@ -275,6 +283,7 @@ double stairs_finite_diff_implicit(double L1, double L2, double L3, double V1, d
     const double sigma2 = setup->volatility * setup->volatility;
     const double mu = r - setup->dividend;
     const int Ns = setup->Ns, Nt = setup->Nt;
+    const grid_nodes::NodeLine line(setup->nodeSteps, Ns);
 
     const double B1 = grid_nodes::AtOrAbove(L1, dS) + 1;
     const double B2 = grid_nodes::AtOrAbove(L2, dS) + 1;
@@ -284,7 +293,9 @@ double stairs_finite_diff_implicit(double L1, double L2, double L3, double V1, d
 
     Grid V;
     V.Init(setup->priceOut, Ns, Nt);
-    for (int i = 1; i <= Ns + 1; ++i) {
+    for (int row = 1; row <= Ns + 1; ++row) {
+        // The levels B count from 1 at the price 0, in steps of dS.
+        const double i = line.X(row - 1) + 1;
         double v;
         if (!descending) {
             if (twoLevel || i < B3)
@@ -297,7 +308,7 @@ double stairs_finite_diff_implicit(double L1, double L2, double L3, double V1, d
             else
                 v = V3;
         }
-        V.At(i, Nt + 1) = v;
+        V.At(row, Nt + 1) = v;
     }
     const double outer = twoLevel ? V2 : V3;
     for (int i = 1; i <= Nt; ++i) {
@@ -306,16 +317,16 @@ double stairs_finite_diff_implicit(double L1, double L2, double L3, double V1, d
     }
     const auto t1 = Clock::now();
 
-    ImplicitStepper stepper(Ns, mu, r, sigma2, dt);
+    ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt, line.Steps());
     const auto t2 = Clock::now();
 
     Grid* grids[1] = {&V};
     const int boundaryOf[1] = {0};
-    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, [](int, double* const*) {});
+    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, {}, [](int, double* const*) {});
     const auto t3 = Clock::now();
 
     // The grid is stepped in place in its output, so copying out costs nothing more.
-    const double value = V.ValueAtS0(S0, dS);
+    const double value = V.ValueAtS0(S0, dS, line);
     const auto t4 = Clock::now();
 
     LOG_INFO("stairs_finite_diff_implicit(%d, %d) uses %d %d %d %d %.3f seconds.", Ns, Nt,

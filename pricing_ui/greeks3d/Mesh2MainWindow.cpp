@@ -389,7 +389,7 @@ void Mesh2MainWindow::createFunction(const QString& name)
     const NEWMAT::Matrix* grid = grids ? greeks3d::GridByName(*grids, name) : nullptr;
     if (grid) {
         greeks3d::SurfaceTable table;
-        if (!greeks3d::BuildSurface(*grid, grids->dS, table, grids->dt)) {
+        if (!greeks3d::BuildSurface(*grid, grids->Line(), grids->dS, table, grids->dt)) {
             Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("矩阵无数据"));
         } else {
             std::vector<double*> rows;

@@ -29,27 +29,45 @@ const NEWMAT::Matrix* GridByName(const Calculator_PDE& calc, const QString& name
 
 bool BuildSurface(const NEWMAT::Matrix& grid, double dS, SurfaceTable& out, double dt)
 {
+    static const std::vector<int> uniform;
+    return BuildSurface(grid, grid_nodes::NodeLine(uniform, grid.Nrows() - 1), dS, out, dt);
+}
+
+bool BuildSurface(const NEWMAT::Matrix& grid, const grid_nodes::NodeLine& line, double dS, SurfaceTable& out,
+                  double dt)
+{
     const int columns = grid.Ncols();
-    if (grid.Nrows() < kFirstRow + kRows || columns <= 0)
+    const int R = grid.Nrows();
+    if (R < kFirstRow + kRows || columns <= 0 || !line.Fits(R))
         return false;
     out = SurfaceTable();
     out.columns = columns;
     const double step = std::isfinite(dS) && dS > 0 ? dS : 1.0;
-    out.minX = kFirstRow * step;
-    out.maxX = (kFirstRow + kRows) * step;
+    // The span of the drawn rows in steps of dS; on a uniform grid row i is node
+    // kFirstRow + i.
+    const double first = line.X(kFirstRow);
+    const double span = (line.Uniform() || R > kFirstRow + kRows ? line.X(kFirstRow + kRows) : line.X(R - 1)) - first;
+    out.minX = first * step;
+    out.maxX = (first + span) * step;
     out.maxY = columns * (std::isfinite(dt) && dt > 0 ? dt : 1.0);
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
     out.rows.assign(kRows, std::vector<double>(static_cast<size_t>(columns)));
-    for (int i = 0; i < kRows; ++i)
+    for (int i = 0; i < kRows; ++i) {
+        const double x = first + span * i / kRows;
+        const int below = line.Uniform() ? kFirstRow + i : std::min(line.AtOrBelow(x), R - 1);
+        const int above = line.X(below) == x || below == R - 1 ? below : below + 1;
+        const double weight = above == below ? 0 : (x - line.X(below)) / (line.X(above) - line.X(below));
         for (int j = 0; j < columns; ++j) {
-            const double v = grid.element(kFirstRow + i, j);
+            const double v = weight == 0 ? grid.element(below, j)
+                                         : (1 - weight) * grid.element(below, j) + weight * grid.element(above, j);
             out.rows[i][j] = v;
             if (std::isnan(v))
                 continue;
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
+    }
     out.minZ = std::isfinite(lo) ? lo : 0;
     out.maxZ = std::isfinite(hi) ? hi : 0;
     const double range = out.maxZ - out.minZ;

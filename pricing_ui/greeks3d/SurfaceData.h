@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "pricing/pde/GridNodes.h"
+
 namespace NEWMAT { class Matrix; }
 class Calculator_PDE;
 
@@ -34,6 +36,10 @@ const NEWMAT::Matrix* GridByName(const Calculator_PDE& calc, const QString& name
 // x spans rows 50..150 of the price step dS, y the columns of the time step
 // dt (years; without a step, one unit a column); a flat surface keeps z factor 1.
 bool BuildSurface(const NEWMAT::Matrix& grid, double dS, SurfaceTable& out, double dt = 0);
+// The same on the nodes of line (a grid of uneven steps): the rows are read at even
+// prices across the nodes 50..150, between nodes on the line joining them.
+bool BuildSurface(const NEWMAT::Matrix& grid, const grid_nodes::NodeLine& line, double dS, SurfaceTable& out,
+                  double dt = 0);
 
 // "格数 8400 (100x84)" and the like.
 QString SizeText(const QString& prefix, int columns, int rows);

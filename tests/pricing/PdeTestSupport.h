@@ -13,6 +13,7 @@
 #include <gsl/gsl_cdf.h>
 
 #include "foundation/Logger.h"
+#include "pricing/pde/FactoryGrid.h"
 #include "pricing/pde/PDE_Setup.h"
 
 namespace pdetest {
@@ -39,6 +40,19 @@ inline PDE_Setup SmallMarket()
     PDE_Setup s = FactoryMarket();
     s.Ns = 10;
     s.Nt = 12;
+    return s;
+}
+
+// The factory's market on a concentrated grid: steps of 1/3 within 5 of the levels the
+// solver tests use, steps of 4/3 elsewhere.
+inline PDE_Setup ConcentratedMarket()
+{
+    PDE_Setup s = FactoryMarket();
+    const factory_grid::PriceGrid g =
+        factory_grid::Concentrated(200, 100 / 300.0, {103, 75, 80, 105, 70, 100, 130, 120, 90, 110}, 4, {{5, 1}}, 1);
+    s.Smax = g.Smax;
+    s.Ns = g.Ns;
+    s.nodeSteps = g.nodeSteps;
     return s;
 }
 

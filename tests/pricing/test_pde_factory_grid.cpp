@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -65,6 +66,62 @@ INSTANTIATE_TEST_SUITE_P(
         AlignCase{"no_common_step", 200, 0.25, {103.00007, 75, 100}, 103.00007 / 413, 802, false},
         AlignCase{"no_levels", 200, 0.25, {std::nan(""), -1}, 0.25, 800, true}),
     [](const ::testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
+
+// --- The concentrated grid ------------------------------------------------------------------
+
+// The index snowball's grid: steps of 35/3 within 175 (5 %) of 2,625, 3,500 and 3,605,
+// steps of 4 x 35/3 elsewhere from 0 to 7,000; the levels on nodes.
+TEST(ConcentratedGrid, FineStepsAroundTheLevelsCoarseElsewhere)
+{
+    const std::vector<double> levels = {3605, 2625, 3500};
+    const factory_grid::PriceGrid g = factory_grid::Concentrated(7000, 3500 / 300.0, levels, 4, {{0.05, 1}}, 3500);
+    const double dS = 35 / 3.0;
+    EXPECT_NEAR(g.dS, dS, 1e-12);
+    EXPECT_NEAR(g.Smax, 7000, 1e-9);
+    ASSERT_EQ(g.nodeSteps.size(), static_cast<size_t>(g.Ns) + 1);
+    EXPECT_EQ(g.nodeSteps.front(), 0);
+    EXPECT_EQ(g.nodeSteps.back(), 600);
+    // 151 coarse nodes; the bands of 3,500 and 3,605 join into steps 285 .. 324 (40 nodes,
+    // 10 of them coarse), that of 2,625 is steps 210 .. 240 (31 nodes, 8 coarse).
+    EXPECT_EQ(g.Ns + 1, 151 + (40 - 10) + (31 - 8));
+    for (size_t j = 1; j < g.nodeSteps.size(); ++j) {
+        const int x = g.nodeSteps[j], step = x - g.nodeSteps[j - 1];
+        bool nearLevel = false;  // the step lies within a band
+        for (double level : levels)
+            nearLevel = nearLevel || (std::fabs(x * dS - level) <= 175 + 1e-9
+                                      && std::fabs(g.nodeSteps[j - 1] * dS - level) <= 175 + 1e-9);
+        bool inBand = false;  // the node lies within a band
+        for (double level : levels)
+            inBand = inBand || std::fabs(x * dS - level) <= 175 + 1e-9;
+        if (nearLevel) {
+            EXPECT_EQ(step, 1) << "node " << x;
+        } else {
+            EXPECT_LE(step, 4) << "node " << x;
+            EXPECT_TRUE(x % 4 == 0 || inBand) << "node " << x;
+        }
+    }
+    for (double level : levels) {
+        const double x = grid_nodes::Quotient(level, g.dS);
+        EXPECT_TRUE(std::binary_search(g.nodeSteps.begin(), g.nodeSteps.end(), static_cast<int>(x))) << level;
+    }
+    // The lookup finds the node at or below a price as the search does.
+    const std::vector<int> lookup = grid_nodes::NodeLine::Lookup(g.nodeSteps);
+    const grid_nodes::NodeLine searched(g.nodeSteps, g.Ns), looked(g.nodeSteps, g.Ns, &lookup);
+    for (double x = 0; x <= 600; x += 0.25) {
+        ASSERT_EQ(looked.AtOrBelow(x), searched.AtOrBelow(x)) << x;
+        int lo[2], hi[2];
+        double xlo[2], xhi[2];
+        looked.Bracket(x, lo[0], hi[0], xlo[0], xhi[0]);
+        searched.Bracket(x, lo[1], hi[1], xlo[1], xhi[1]);
+        ASSERT_TRUE(lo[0] == lo[1] && hi[0] == hi[1] && xlo[0] == xlo[1] && xhi[0] == xhi[1]) << x;
+        ASSERT_TRUE(xlo[0] <= x && x <= xhi[0] && (hi[0] == lo[0]) == (xlo[0] == x)) << x;
+    }
+    EXPECT_EQ(looked.AtOrBelow(309), std::lower_bound(g.nodeSteps.begin(), g.nodeSteps.end(), 309) - g.nodeSteps.begin());
+    // No coarse step asked for: the aligned grid as it is.
+    const factory_grid::PriceGrid uniform = factory_grid::Concentrated(7000, 3500 / 300.0, levels, 1, {{0.05, 1}}, 3500);
+    EXPECT_TRUE(uniform.nodeSteps.empty());
+    EXPECT_EQ(uniform.Ns, 600);
+}
 
 // --- Doubling the price steps of the desk's grid -----------------------------------------------
 
@@ -183,8 +240,7 @@ std::unique_ptr<Calculator_PDE> Solved(const Structure& s, int doubling)
     std::unique_ptr<Calculator_PDE> c(create_pde_calculator(s.type, s.values, s.series));
     if (!c)
         return c;
-    if (doubling > 1)
-        c->SetGridSize(c->setup.Ns * doubling, c->setup.Nt);  // same Smax: half the step
+    c->RefinePriceSteps(doubling);  // same Smax: every price step halved
     if (!c->Solve())
         return nullptr;
     c->create_Greeks(false);
@@ -215,9 +271,10 @@ TEST(FactoryGrid, DoublingThePriceStepsChangesNoDemoStructure)
         const auto grid = Solved(s, 1);
         const auto fine = Solved(s, 2);
         ASSERT_TRUE(grid && fine);
+        const grid_nodes::NodeLine line = grid->Line();
         for (double level : s.levels) {
             const double x = grid_nodes::Quotient(level, grid->dS);
-            EXPECT_EQ(x, std::round(x)) << "level " << level << " on a node";
+            EXPECT_EQ(line.X(line.AtOrBelow(x)), x) << "level " << level << " on a node";
         }
         const double liveSpot = s.S0 * 3511.78 / 3500;
         const double liveYears = s.type == 23 && s.S0 == 3500 ? 228 / 252.0 : s.T - 21 / 252.0;
@@ -238,15 +295,39 @@ TEST(FactoryGrid, DoublingThePriceStepsChangesNoDemoStructure)
     }
 }
 
+// A grid set by hand (the snowball calculator's price steps) is uniform again: Ns steps
+// to the same Smax, read on its own nodes, and it prices as the concentrated one does.
+TEST(FactoryGrid, GridSetByHandIsUniform)
+{
+    const Structure s = Dh004();
+    std::unique_ptr<Calculator_PDE> c(create_pde_calculator(s.type, s.values, s.series));
+    ASSERT_TRUE(c);
+    ASSERT_FALSE(c->setup.nodeSteps.empty());
+    const auto concentrated = Solved(s, 1);
+    ASSERT_TRUE(concentrated);
+    c->SetGridSize(1200, c->setup.Nt);  // steps of 5.8333, the levels on nodes
+    EXPECT_TRUE(c->setup.nodeSteps.empty());
+    ASSERT_TRUE(c->Solve());
+    c->create_Greeks(false);
+    EXPECT_EQ(c->Price.Nrows(), 1201);
+    EXPECT_NEAR(c->dS, 7000 / 1200.0, 1e-12);
+    for (double years : {228 / 252.0, 227 / 252.0}) {
+        const Read uniform = At(*c, 3511.78, years);
+        const Read read = At(*concentrated, 3511.78, years);
+        EXPECT_NEAR(uniform.value, read.value, 5e-5) << years;
+        EXPECT_NEAR(uniform.delta, read.delta, 0.002) << years;
+    }
+}
+
 // DH004 on 2026-12-14 at 3,511.78 (vol 0.182, rate 0.025) against independent Monte
 // Carlo runs of 8,000,000 antithetic paths of daily closes over the same schedule, the
 // knock-in on every close, written apart from the grid: values in units of S0 with
 // their standard errors, the delta before the close from the desk's reference run and
-// after it by bumps of 0.2 % of the spot on common paths (4,000,000 paths). The grid
-// takes one time step a day, whose error is of first order in the step and does not
-// go with finer price steps: 0.03 % of value before the close and 0.05 % after it, and
-// 0.012 of delta after it (two, four and eight steps a day give -0.161, -0.159 and
-// -0.157), so the check allows for it beside three standard errors.
+// after it by bumps of 0.2 % of the spot on common paths (4,000,000 paths). The value is
+// checked to three standard errors. The grid's delta, refined in price and time until
+// it stops moving, is -0.2234 before the close and -0.1572 after it: within 0.003 of the
+// Monte Carlo's, so the check allows 0.004. (One backward-Euler step a day put the value
+// 0.05 % of notional and the delta after the close 0.012 off.)
 struct McReference
 {
     const char* name;
@@ -255,15 +336,13 @@ struct McReference
     double delta, deltaTolerance;
 };
 
-const double kDailyStepValueError = 6e-4;
-
 TEST(FactoryGrid, Dh004AgreesWithMonteCarloBeforeAndAfterTheClose)
 {
     const McReference references[] = {
         // Today's close still to come: today counts as a whole day, 228 open days.
-        {"before_close", 228 / 252.0, 1.049158, 0.000024, -0.226, 0.006},
+        {"before_close", 228 / 252.0, 1.049158, 0.000024, -0.226, 0.004},
         // Today's close (below 3,605: no knock-out) known: 227 open days from it.
-        {"after_close", 227 / 252.0, 1.049865, 0.000034, -0.1546, 0.015},
+        {"after_close", 227 / 252.0, 1.049865, 0.000034, -0.1546, 0.004},
     };
     const auto grid = Solved(Dh004(), 1);
     ASSERT_TRUE(grid);
@@ -274,7 +353,7 @@ TEST(FactoryGrid, Dh004AgreesWithMonteCarloBeforeAndAfterTheClose)
         const Read r = At(*grid, 3511.78, ref.years);
         std::printf("DH004 %-12s Ns %d: value %.6f (MC %.6f +- %.6f) delta %.4f (MC %.3f)\n", ref.name,
                     grid->setup.Ns, r.value, ref.value, ref.standardError, r.delta, ref.delta);
-        EXPECT_LT(std::fabs(r.value - ref.value), 3 * ref.standardError + kDailyStepValueError) << ref.name;
+        EXPECT_LT(std::fabs(r.value - ref.value), 3 * ref.standardError) << ref.name;
         EXPECT_NEAR(r.delta, ref.delta, ref.deltaTolerance) << ref.name;
     }
 }

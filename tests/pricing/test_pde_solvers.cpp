@@ -14,12 +14,14 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace pdetest;
 
@@ -113,7 +115,7 @@ class EveryStructure : public ::testing::TestWithParam<Structure> {};
 TEST_P(EveryStructure, TridiagonalStepMatchesDenseInverse)
 {
     const Structure& s = GetParam();
-    for (const PDE_Setup& market : {SmallMarket(), FactoryMarket()}) {
+    for (const PDE_Setup& market : {SmallMarket(), FactoryMarket(), ConcentratedMarket()}) {
         const Grids fast = SolveInto(s, market);
         Grids dense;
         {
@@ -201,6 +203,68 @@ TEST(ImplicitSolvers, OperatorInverseInvertsTheInteriorBlock)
     NEWMAT::Matrix none;
     implicit_operator_inverse(1, mu, r, s2, dt, none);
     EXPECT_EQ(none.Nrows(), 0);
+}
+
+// The solvers' step is of second order in time: on a vanilla put, halving the time step
+// divides the time error by about four (backward Euler alone: by two). The reference is
+// the same price grid stepped in 4,096 steps.
+TEST(ImplicitSolvers, TimeStepErrorIsOfSecondOrder)
+{
+    const int Ns = 200;
+    const double dS = 1.0, K = 100, r = 0.03, q = 0.01, sigma = 0.2, T = 1.0;
+    auto put = [&](int Nt, bool extrapolated) {
+        const double dt = T / Nt;
+        ImplicitStepper euler(Ns, r - q, r, sigma * sigma, dt);
+        ExtrapolatedStepper stepper(Ns, r - q, r, sigma * sigma, dt);
+        std::vector<double> v(Ns - 1);
+        for (int j = 1; j < Ns; ++j)
+            v[j - 1] = std::max(K - j * dS, 0.0);
+        for (int n = 1; n <= Nt; ++n) {
+            const double lower = K * std::exp(-r * n * dt);
+            if (extrapolated)
+                stepper.Step(v.data(), v.data(), lower, 0);
+            else
+                euler.Step(v.data(), v.data(), lower, 0);
+        }
+        return v[99];
+    };
+    const double reference = put(4096, true);
+    const double extrapolated16 = std::fabs(put(16, true) - reference);
+    const double extrapolated32 = std::fabs(put(32, true) - reference);
+    const double euler16 = std::fabs(put(16, false) - reference);
+    const double euler32 = std::fabs(put(32, false) - reference);
+    EXPECT_GT(extrapolated16 / extrapolated32, 3.5);
+    EXPECT_LT(euler16 / euler32, 2.5);
+    EXPECT_LT(extrapolated16, 0.1 * euler16);
+}
+
+// Three-point differences over uneven steps are exact on a quadratic: the operator's row
+// at every interior node turns V = S^2 into V - dt (sigma2 + 2 mu - r) V.
+TEST(ImplicitSolvers, UnevenOperatorRowsAreExactOnAQuadratic)
+{
+    const std::vector<int> steps = {0, 1, 3, 4, 8, 9, 10, 14, 20};
+    const double mu = 0.02, r = 0.03, s2 = 0.04, dt = 1 / 252.0, dS = 0.5;
+    for (int j = 1; j + 1 < static_cast<int>(steps.size()); ++j) {
+        const OperatorRow row = ImplicitOperatorRow(j, mu, r, s2, dt, steps.data());
+        auto V = [&](int node) { return std::pow(steps[node] * dS, 2); };
+        const double applied = row.lower * V(j - 1) + row.diag * V(j) + row.upper * V(j + 1);
+        EXPECT_NEAR(applied, V(j) * (1 - dt * (s2 + 2 * mu - r)), 1e-12 * V(j)) << "node " << j;
+    }
+}
+
+// On uneven nodes the step takes the three-point differences over the steps beside each
+// node: a concentrated grid prices what the full lattice under it prices.
+TEST(ImplicitSolvers, ConcentratedGridPricesAsItsFullLattice)
+{
+    const PDE_Setup concentrated = ConcentratedMarket();
+    PDE_Setup full = FactoryMarket();
+    full.Ns = concentrated.nodeSteps.back();
+    ASSERT_LT(concentrated.Ns, 0.6 * full.Ns);
+    for (const Structure& s : Structures()) {
+        const Grids a = SolveInto(s, concentrated);
+        const Grids b = SolveInto(s, full);
+        EXPECT_NEAR(a.value, b.value, 0.01) << s;  // of 100
+    }
 }
 
 TEST(ImplicitSolvers, ObservationSteps)

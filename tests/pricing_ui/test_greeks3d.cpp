@@ -38,6 +38,7 @@
 #include <newmat/newmat.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,26 @@ TEST(SurfaceData, CutsRowsFiftyToOneFortyNine)
     EXPECT_DOUBLE_EQ(t.scaleY, 0.6 * 99083 / 1);  // h is still the value range
     EXPECT_DOUBLE_EQ(t.scaleX, 0.6 * 99083 / 50);
     EXPECT_EQ(greeks3d::SizeText(U("格数 "), 100, 84), U("格数 8400 (100x84)"));
+}
+
+// On a grid of uneven steps the rows are drawn at even prices across nodes 50..150: a
+// grid that is the price itself draws a plane, not a bent surface.
+TEST(SurfaceData, UnevenNodesAreDrawnAtEvenPrices)
+{
+    std::vector<int> steps;
+    for (int j = 0; j <= 200; ++j)
+        steps.push_back(j <= 100 ? 2 * j : 100 + j);  // steps of 2, then of 1
+    NEWMAT::Matrix grid(201, 3);
+    for (int i = 0; i <= 200; ++i)
+        for (int j = 0; j < 3; ++j)
+            grid.element(i, j) = steps[i] * 0.5;
+    greeks3d::SurfaceTable t;
+    ASSERT_TRUE(greeks3d::BuildSurface(grid, grid_nodes::NodeLine(steps, 200), 0.5, t));
+    EXPECT_DOUBLE_EQ(t.minX, 50);  // node 50 at 100 steps of 0.5
+    EXPECT_DOUBLE_EQ(t.maxX, 125);  // node 150 at 250 steps
+    ASSERT_EQ(t.rows.size(), 100u);
+    for (int i : {0, 1, 33, 67, 99})
+        EXPECT_NEAR(t.rows[i][1], 50 + 0.75 * i, 1e-12) << "row " << i;
 }
 
 TEST(SurfaceData, ColourMapsDumpNamesAndRotation)
