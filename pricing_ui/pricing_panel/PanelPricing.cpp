@@ -166,14 +166,16 @@ void PanelPricing::SetupForm()
     pricingRow->addWidget(datePricing);
     pricingRow->addWidget(Button(QStringLiteral("应用定价参数"), this, SLOT(on_pushButton_param_clicked())));
     pricingRow->addWidget(tryCalc);
+    pricingRow->addStretch();
+    // On a line of its own: several legs' terms would squeeze the row's controls.
     labelTerm = new QLabel;
     labelTerm->setObjectName(QStringLiteral("labelTerm"));
-    pricingRow->addWidget(labelTerm);
-    pricingRow->addStretch();
+    labelTerm->setWordWrap(true);
     auto* lower = new QWidget;
     auto* lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     lowerLayout->addLayout(pricingRow);
+    lowerLayout->addWidget(labelTerm);
     lowerLayout->addWidget(tableGreeks);
     auto* leftSplitter = new QSplitter(Qt::Vertical);
     leftSplitter->addWidget(tableParam);

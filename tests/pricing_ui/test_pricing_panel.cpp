@@ -771,6 +771,13 @@ TEST_P(PricingPanel, TheTermReadsWithItsBasisOnTheOpenDays)
     p = Show({yearLeg("20271214"), yearLeg("20270614")});
     p->on_pushButton_try_calc_clicked();
     EXPECT_EQ(p->TermLabel()->text(), U("期权1 T=%1/252年(交易日)  期权2 T=%2/252年(交易日)").arg(year).arg(half));
+    // The terms stand on a line of their own under the row of the pricing
+    // source: beside it, several legs' terms squeezed the source's name.
+    p->resize(1200, 920);
+    p->show();
+    QApplication::processEvents();
+    const int rowBottom = p->SourceCombo()->mapTo(p, QPoint(0, p->SourceCombo()->height())).y();
+    EXPECT_GE(p->TermLabel()->mapTo(p, QPoint(0, 0)).y(), rowBottom);
 
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok);
