@@ -109,8 +109,11 @@ TEST_F(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
     arm();
     manager.SetMonitoring(true);
     std::atomic<bool> done{false};
+    std::atomic<int> reloads{0};
     std::thread feed([&] {
-        for (int i = 0; i < 300; ++i) {
+        // At least two reloads happen while ticks come, however slow this
+        // thread's partner runs (under a sanitizer it is many times slower).
+        for (int i = 0; i < 300 || (reloads.load() < 2 && i < 200000); ++i) {
             const Tick tick = StockTick(10.0 + (i % 9) * 0.05);
             desk->ticks->Update(tick);
             std::vector<AccountInstrumentHedge*> changed;
@@ -121,7 +124,6 @@ TEST_F(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
         done = true;
     });
     int rounds = 0;
-    int reloads = 0;
     while (!done) {
         DeskHedge::FlatBooks(manager, {kBook, 10002}, 50);
         if (AccountInstrumentHedge* line = manager.Find(kBook, kStock)) {
@@ -153,7 +155,7 @@ TEST_F(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
         (void)manager.DeskSummary();
     }
     feed.join();
-    EXPECT_GT(reloads, 0);
+    EXPECT_GT(reloads.load(), 0);
     ASSERT_NE(manager.Find(kBook, kStock), nullptr);
     std::lock_guard<std::mutex> guard(countMutex);
     EXPECT_GT(orders, 0);
