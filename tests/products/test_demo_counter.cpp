@@ -202,6 +202,23 @@ protected:
     }
 
     // The local numbers of the fills the server received, in order.
+    // An order of the account placed on the workstation's own exchange and
+    // filled whole there; its status.
+    static uint8_t FillOnExchange(int32_t account, INSTRUMENT instrument, uint8_t direction, uint8_t offset,
+                                  double price, int32_t quantity)
+    {
+        Order o;
+        o.Account = account;
+        o.Instrument = instrument;
+        o.Direction = direction;
+        o.Offset = offset;
+        o.Price = price;
+        o.Quantity = quantity;
+        MockSubmitOrder(o);
+        MockOrderSuccess(o);
+        return o.Status;
+    }
+
     std::vector<int32_t> ReceivedFills()
     {
         std::vector<int32_t> numbers;
@@ -478,16 +495,7 @@ TEST_F(DemoCounter, TheExchangesCloseFirstSplitReachesTheCounter)
     ASSERT_NE(future, nullptr);
     const QString code = QString::fromUtf8(future->code).left(6);
     auto order = [&](uint8_t direction, uint8_t offset, double price, int32_t quantity) {
-        Order o;
-        o.Account = 10001;
-        o.Instrument = future->instrument;
-        o.Direction = direction;
-        o.Offset = offset;
-        o.Price = price;
-        o.Quantity = quantity;
-        MockSubmitOrder(o);
-        MockOrderSuccess(o);
-        return o.Status;
+        return FillOnExchange(10001, future->instrument, direction, offset, price, quantity);
     };
     ASSERT_EQ(order(Side_Sell, OF_Open, 3502.8, 2), OS_Filled);
     Trade deal = LocalFill(900101, 10001, future->instrument, Side_Buy, OF_Close, 3500.0, 1);
@@ -515,16 +523,7 @@ TEST_F(DemoCounter, FuturesEquityReconcilesAtOneMark)
     const DemoQuote* future = DemoIndexFuture("000300.SH");
     ASSERT_NE(future, nullptr);
     auto fill = [&](uint8_t direction, uint8_t offset, double price, int32_t quantity) {
-        Order o;
-        o.Account = 10002;
-        o.Instrument = future->instrument;
-        o.Direction = direction;
-        o.Offset = offset;
-        o.Price = price;
-        o.Quantity = quantity;
-        MockSubmitOrder(o);
-        MockOrderSuccess(o);
-        return o.Status;
+        return FillOnExchange(10002, future->instrument, direction, offset, price, quantity);
     };
     ASSERT_EQ(fill(Side_Buy, OF_Open, 3400, 2), OS_Filled);
     ASSERT_EQ(fill(Side_Sell, OF_Close, 3600, 1), OS_Filled);
