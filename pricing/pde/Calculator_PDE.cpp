@@ -228,6 +228,7 @@ Calculator_PDE::~Calculator_PDE()
 
 void Calculator_PDE::UseBookStorage(std::shared_ptr<GridPool> storage)
 {
+    DropLeadRows();
     pool = std::move(storage);
     readGridsOnly = true;
 }
@@ -291,6 +292,7 @@ grid_nodes::NodeLine Calculator_PDE::Line() const
 
 void Calculator_PDE::PrepareSetups()
 {
+    DropLeadRows();
     nodeLookup = grid_nodes::NodeLine::Lookup(setup.nodeSteps);
     nodeWeights = WeightsTable(Line(), setup.Ns);
     setupVolUp.CopyMarketAndGrid(setup);
@@ -319,6 +321,7 @@ bool Calculator_PDE::IsRejected(double value)
 
 void Calculator_PDE::SizeGreekGrids()
 {
+    DropLeadRows();
     const int rows = setup.Ns + 1;
     const int cols = setup.Nt + 1;
     if (readGridsOnly) {
@@ -373,6 +376,7 @@ int Calculator_PDE::create_Greeks(bool writeFile)
         spotGreeksDerived = true;
         spotGreeksPending = false;
         bumpGreeksPending = false;
+        KeepLeadRows();
         return writeFile ? ExportPriceGrids("PDE_Greeks.csv") : 0;
     }
     spotGreeksDerived = false;
@@ -393,6 +397,7 @@ int Calculator_PDE::create_Greeks(bool writeFile)
 
 void Calculator_PDE::CalcSpotGreeks()
 {
+    DropLeadRows();
     const int rows = setup.Ns + 1;
     const int cols = setup.Nt + 1;
     spotGreeksDerived = false;
@@ -416,34 +421,92 @@ void Calculator_PDE::CalcSpotGreeks()
 
 namespace {
 
-// The read rule over a grid of R x C nodes: value(row, col), 0-based, at the two price
-// nodes around the spot in the time column of the remaining life, joined by a line.
-template <class Value>
-double ReadByRule(int R, int C, const grid_nodes::NodeLine& line, double dS, double dt, double T, int Nt,
-                  double spot, double tau, Value&& value)
+// Where the read rule reads a grid of R x C nodes: the time column k of the remaining
+// life and the two price nodes lo <= hi (at xlo, xhi) around the spot x, joined by a
+// line; ok false when the read gives no figure.
+struct ReadPoint
 {
+    bool ok = false;
+    int k = 0, lo = 0, hi = 0;
+    double x = 0, xlo = 0, xhi = 0;
+};
+
+ReadPoint Locate(int R, int C, const grid_nodes::NodeLine& line, double dS, double dt, double T, int Nt,
+                 double spot, double tau)
+{
+    ReadPoint at;
     // A spot on a node but for rounding reads that node (and Smax stays on the grid).
     // A grid of other rows than the setup's nodes (solved before the grid was set anew)
     // gives no figure.
     if (R < 1 || !line.Fits(R))
-        return kNaN;
-    const double x = grid_nodes::Quotient(spot, dS);
-    if (std::isnan(x) || x < 0 || x > line.X(R - 1))
-        return kNaN;
-    int k = 0;
+        return at;
+    at.x = grid_nodes::Quotient(spot, dS);
+    if (std::isnan(at.x) || at.x < 0 || at.x > line.X(R - 1))
+        return at;
     if (!(tau < 0)) {
         const double steps = std::round((T - tau) / dt);
         if (std::isnan(steps))
-            return kNaN;
-        k = steps < 0 ? 0 : (steps > Nt ? Nt : static_cast<int>(steps));
+            return at;
+        at.k = steps < 0 ? 0 : (steps > Nt ? Nt : static_cast<int>(steps));
     }
-    if (k + 1 > C)
-        return kNaN;
-    int lo = 0, hi = 0;
-    double xlo = 0, xhi = 0;
-    line.Bracket(x, lo, hi, xlo, xhi);
-    return LinearInterpolate(x, xlo, value(lo, k), xhi, value(hi, k));
+    if (at.k + 1 > C)
+        return at;
+    line.Bracket(at.x, at.lo, at.hi, at.xlo, at.xhi);
+    at.ok = true;
+    return at;
 }
+
+template <class Value>
+double ReadByRule(int R, int C, const grid_nodes::NodeLine& line, double dS, double dt, double T, int Nt,
+                  double spot, double tau, Value&& value)
+{
+    const ReadPoint at = Locate(R, C, line, dS, dt, T, Nt, spot, tau);
+    return at.ok ? LinearInterpolate(at.x, at.xlo, value(at.lo, at.k), at.xhi, value(at.hi, at.k)) : kNaN;
+}
+
+// The difference rules of create_Greeks, term for term, at one node of a value grid of
+// R x C nodes whose element (row, col) p gives.
+template <class Cell>
+struct SpotRules
+{
+    const Cell& p;
+    const grid_nodes::NodeLine& line;
+    const std::vector<double>& weights;
+    int R, C;
+    double dS, dt;
+
+    double Delta(int row, int col) const
+    {
+        if (row == 0)
+            return (p(1, col) - p(0, col)) / ((line.X(1) - line.X(0)) * dS);
+        if (row == R - 1)
+            return (p(row, col) - p(row - 1, col)) / ((line.X(row) - line.X(row - 1)) * dS);
+        if (!line.Uniform()) {
+            const NodeWeights w = CachedWeights(weights, line, row, R);
+            return (w.dm * p(row - 1, col) + w.d0 * p(row, col) + w.dp * p(row + 1, col)) / dS;
+        }
+        return (p(row + 1, col) - p(row - 1, col)) * 0.5 / dS;
+    }
+    double Gamma(int row, int col) const
+    {
+        if (R < 3)
+            return kNaN;
+        row = row == 0 ? 1 : (row == R - 1 ? R - 2 : row);
+        const double below = p(row - 1, col);
+        const double above = p(row + 1, col);
+        if (!line.Uniform()) {
+            const NodeWeights w = CachedWeights(weights, line, row, R);
+            return (w.gm * below + w.g0 * p(row, col) + w.gp * above) / (dS * dS);
+        }
+        return (below + above - 2 * p(row, col)) / (dS * dS);
+    }
+    double Theta(int row, int col) const
+    {
+        if (col == C - 1)
+            col = C - 2;
+        return (p(row, col + 1) - p(row, col)) / dt;
+    }
+};
 
 } // namespace
 
@@ -466,43 +529,77 @@ double Calculator_PDE::ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stor
     const int C = price.Ncols();
     if (R < 2 || C < 2)
         return ReadGrid(stored, spot, tau);
-    // The difference rules of create_Greeks, term for term, at one node.
     const double* p = price.Store();
-    auto at = [C](int row, int col) { return static_cast<size_t>(row) * C + col; };
+    const auto cell = [p, C](int row, int col) { return p[static_cast<size_t>(row) * C + col]; };
     const grid_nodes::NodeLine line = Line();
-    const double dS2 = dS * dS;
-    auto gammaAt = [&](int row, int col) {
-        row = row == 0 ? 1 : (row == R - 1 ? R - 2 : row);
-        const double below = p[at(row - 1, col)];
-        const double above = p[at(row + 1, col)];
-        if (!line.Uniform()) {
-            const NodeWeights w = CachedWeights(nodeWeights, line, row, R);
-            return (w.gm * below + w.g0 * p[at(row, col)] + w.gp * above) / dS2;
-        }
-        return (below + above - 2 * p[at(row, col)]) / dS2;
-    };
-    auto value = [&](int row, int col) {
+    const SpotRules<decltype(cell)> rules{cell, line, nodeWeights, R, C, dS, dt};
+    return ReadByRule(R, C, line, dS, dt, setup.T, setup.Nt, spot, tau, [&](int row, int col) {
         switch (greek) {
         case SpotGreek::Delta:
-            if (row == 0)
-                return (p[at(1, col)] - p[at(0, col)]) / ((line.X(1) - line.X(0)) * dS);
-            if (row == R - 1)
-                return (p[at(row, col)] - p[at(row - 1, col)]) / ((line.X(row) - line.X(row - 1)) * dS);
-            if (!line.Uniform()) {
-                const NodeWeights w = CachedWeights(nodeWeights, line, row, R);
-                return (w.dm * p[at(row - 1, col)] + w.d0 * p[at(row, col)] + w.dp * p[at(row + 1, col)]) / dS;
-            }
-            return (p[at(row + 1, col)] - p[at(row - 1, col)]) * 0.5 / dS;
+            return rules.Delta(row, col);
         case SpotGreek::Gamma:
-            return R < 3 ? kNaN : gammaAt(row, col);
+            return rules.Gamma(row, col);
         case SpotGreek::Theta:
         default:
-            if (col == C - 1)
-                col = C - 2;
-            return (p[at(row, col) + 1] - p[at(row, col)]) / dt;
+            return rules.Theta(row, col);
         }
+    });
+}
+
+void Calculator_PDE::KeepLeadRows()
+{
+    const NEWMAT::Matrix* lanes[2][3] = {{&Price, &Vega, &Rho}, {&Price_KI, &Vega_KI, &Rho_KI}};
+    for (int lane = 0; lane < 2; ++lane) {
+        LeadRows& l = lead[lane];
+        l = LeadRows();
+        const int R = lanes[lane][0]->Nrows();
+        const int C = lanes[lane][0]->Ncols();
+        bool whole = R >= 3 && C > kLeadDays;
+        for (const NEWMAT::Matrix* g : lanes[lane])
+            whole = whole && g->Nrows() == R && g->Ncols() == C;
+        if (!whole)
+            continue;
+        const double* price = lanes[lane][0]->Store();
+        const double* vega = lanes[lane][1]->Store();
+        const double* rho = lanes[lane][2]->Store();
+        l.rows = R;
+        l.cols = C;
+        l.values.resize(static_cast<size_t>(kLeadDays) * R * kLeadWidth);
+        double* out = l.values.data();
+        for (int k = 0; k < kLeadDays; ++k)
+            for (int row = 0; row < R; ++row, out += kLeadWidth) {
+                const size_t at = static_cast<size_t>(row) * C + k;
+                out[0] = price[at];
+                out[1] = price[at + 1];
+                out[2] = vega[at];
+                out[3] = rho[at];
+            }
+    }
+}
+
+bool Calculator_PDE::ReadLeadRows(PricingResult& out, double spot, double tau, bool ki) const
+{
+    const LeadRows& l = lead[ki ? 1 : 0];
+    if (l.rows == 0)
+        return false;
+    const grid_nodes::NodeLine line = Line();
+    const ReadPoint at = Locate(l.rows, l.cols, line, dS, dt, setup.T, setup.Nt, spot, tau);
+    if (!at.ok || at.k >= kLeadDays)
+        return false;
+    const double* day = l.values.data() + static_cast<size_t>(at.k) * l.rows * kLeadWidth;
+    // Column k + 1 of the value grid sits beside column k.
+    const auto cell = [day, k = at.k](int row, int col) { return day[row * kLeadWidth + (col - k)]; };
+    const SpotRules<decltype(cell)> rules{cell, line, nodeWeights, l.rows, l.cols, dS, dt};
+    const auto read = [&](auto&& value) {
+        return LinearInterpolate(at.x, at.xlo, value(at.lo), at.xhi, value(at.hi));
     };
-    return ReadByRule(R, C, line, dS, dt, setup.T, setup.Nt, spot, tau, value);
+    out.price = read([&](int row) { return cell(row, at.k); });
+    out.delta = read([&](int row) { return rules.Delta(row, at.k); });
+    out.gamma = read([&](int row) { return rules.Gamma(row, at.k); });
+    out.vega = read([&](int row) { return day[row * kLeadWidth + 2]; });
+    out.theta = read([&](int row) { return rules.Theta(row, at.k); });
+    out.rho = read([&](int row) { return day[row * kLeadWidth + 3]; });
+    return true;
 }
 
 double Calculator_PDE::GetPrice(double spot, double tau, bool ki) const
@@ -537,6 +634,8 @@ double Calculator_PDE::GetRho(double spot, double tau, bool ki) const
 
 void Calculator_PDE::ReadResults(PricingResult& out, double spot, double tau, bool ki) const
 {
+    if (ReadLeadRows(out, spot, tau, ki))
+        return;
     out.price = GetPrice(spot, tau, ki);
     out.delta = GetDelta(spot, tau, ki);
     out.gamma = GetGamma(spot, tau, ki);

@@ -86,7 +86,8 @@ public:
     double GetRho(double spot, double remainingYears, bool knockedIn) const;
 
     // Price, delta, gamma, vega, theta and rho at one spot and remaining life; charm,
-    // vanna and speed are left as they are.
+    // vanna and speed are left as they are. The same figures as the Get functions; on
+    // book storage, on the first two days of the grid, read from the lead rows below.
     void ReadResults(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;
 
     // Appends Price (and Price_KI when kept) to the file; result of the last write.
@@ -97,6 +98,13 @@ public:
     double ReadGrid(const NEWMAT::Matrix& grid, double spot, double remainingYears) const;
 
 protected:
+    // Forgets the lead rows: the value grids are about to be written.
+    void DropLeadRows()
+    {
+        lead[0] = LeadRows();
+        lead[1] = LeadRows();
+    }
+
     // The storage this calculator's runs take their grids from (Price, Solve and the
     // Greek grids alike).
     GridPool* GridStorage() const { return pool.get(); }
@@ -129,6 +137,24 @@ private:
     // Greek when it was filled.
     double ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stored, const NEWMAT::Matrix& price,
                          double spot, double remainingYears) const;
+
+    // On book storage, once create_Greeks has run: for each lane (base, knocked in) and
+    // each of the time columns k = 0 and 1 (the valuation day, and the day after once
+    // today's close is applied), per price row the value at k and k + 1 and vega and rho
+    // at k, side by side. A tick reads every figure of a trade from a few cache lines of
+    // these instead of a line per price row and grid of the full grids, which lie far
+    // apart in memory.
+    static constexpr int kLeadDays = 2;
+    static constexpr int kLeadWidth = 4;
+    struct LeadRows
+    {
+        int rows = 0, cols = 0;  // of the grids
+        std::vector<double> values;  // [k][row][kLeadWidth]
+    };
+    void KeepLeadRows();
+    // ReadResults from the lead rows; false (out untouched) when they do not hold the read.
+    bool ReadLeadRows(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;
+    LeadRows lead[2];  // base, knocked in
 
     std::shared_ptr<GridPool> pool;
     std::vector<int> nodeLookup;  // of setup.nodeSteps, set as the setups are prepared

@@ -5,25 +5,27 @@
 // The price grid the desk's valuations solve on: from 0 to 2 S0, fine enough near the
 // barriers, strikes and S0 that the jumps of a payoff there are resolved (a step of at
 // most S0 / kStepsPerS0), with every one of them on a node where the levels allow it,
-// and kCoarseSteps times coarser away from them, where the value is smooth.
+// and coarser step by step away from them, where the value is smooth.
 namespace factory_grid {
 
-// Steps of the lattice per S0 at least: the step within 2 % of a level. The grid has
-// about 240 nodes (151 of them S0 / 75 apart away from the levels), a third of the
-// uniform grid of S0 / 300 that resolves the jumps as well: halving every step changes
-// no demo structure's value by 0.006 % of notional nor its delta by 0.001, and DH004 is
-// within 0.006 % of its converged value.
+// Steps of the lattice per S0 at least: the step within 1.5 % of a level. A one-year
+// snowball's grid has about 160 nodes where the uniform grid of S0 / 600 has 1,200:
+// halving every step changes no demo structure's value by 0.005 % of notional nor its
+// delta by 0.001, and DH004's value is within 0.003 % of notional of a Monte Carlo's.
 constexpr int kStepsPerS0 = 600;
 
-// Away from the levels every kCoarseSteps-th node of the lattice of S0 / kStepsPerS0 is
-// kept; within a band about a level every `every`-th (the innermost band: every node).
+// Within a band about a level every `every`-th node of the lattice of S0 / kStepsPerS0
+// is kept (the innermost band: every node), each band's step twice the one inside it,
+// and every kCoarseSteps-th beyond the last band. A step that at most doubles from one
+// node to the next keeps the three-point differences near second order, where a jump
+// from the fine step to the coarse one in one node would not.
 struct Band
 {
     double halfWidth;  // in units of S0
     int every;
 };
-constexpr int kCoarseSteps = 8;
-const std::vector<Band> kBands = {{0.02, 1}, {0.05, 2}};
+constexpr int kCoarseSteps = 32;
+const std::vector<Band> kBands = {{0.015, 1}, {0.035, 2}, {0.075, 4}, {0.15, 8}, {0.3, 16}};
 
 // A price grid: nodes up to Smax on the lattice of dS. Uniform when nodeSteps is empty
 // (Ns steps of dS); otherwise node j lies at nodeSteps[j] dS and Ns = nodeSteps.size() - 1.

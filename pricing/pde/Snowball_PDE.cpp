@@ -77,6 +77,7 @@ double Snowball_PDE::Price()
     // their grids come from the kept storage, as those of Solve do, and go back to it
     // when the run ends.
     GridPool::Scope scope(GridStorage());
+    DropLeadRows();  // the value grids may be written
     try {
         return auto_call_finite_diff_implicit(observationTimes, knockOutLevels, coupons, knockInLevels,
                                               dividendCoupon, floorPrice, callStrike, participation,
