@@ -134,6 +134,16 @@ void ExpectSameReads(const Calculator_PDE& stored, const Calculator_PDE& full, c
                         << name << " " << r.name << " at " << spot << ", " << tau;
 }
 
+// Adds the book to the manager and solves every trade on its workers.
+void Evaluate(PDE_Manager& manager, const std::vector<Trade_OTC>& book)
+{
+    for (const Trade_OTC& t : book)
+        ASSERT_NE(manager.AddTrade(t), nullptr) << t.tradeNo;
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    ASSERT_EQ(manager.CalculatorCount(), book.size());
+}
+
 class PDEManagerStorageTest : public ::testing::Test
 {
 protected:
@@ -155,11 +165,7 @@ TEST_F(PDEManagerStorageTest, StoredCalculatorsReadWhatFullGridsRead)
     // Twice: the second evaluation solves into the storage the cleared first one left.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "fresh storage" : "recycled storage");
-        for (const Trade_OTC& t : book)
-            ASSERT_NE(manager.AddTrade(t), nullptr);
-        manager.StartEvaluation();
-        manager.WaitForEvaluation();
-        ASSERT_EQ(manager.CalculatorCount(), book.size());
+        ASSERT_NO_FATAL_FAILURE(Evaluate(manager, book));
         for (const Trade_OTC& t : book) {
             const int type = static_cast<int>(get_param(t.values, ParamId::Structure));
             std::unique_ptr<Calculator_PDE> full(
@@ -208,11 +214,7 @@ TEST_F(PDEManagerStorageTest, ATicksReadOfAllFiguresIsEachFiguresOwnRead)
 {
     const std::vector<Trade_OTC> book = BookOfEveryStructure(calendar.After(kToday, 251));
     PDE_Manager manager("src", kToday, 2);
-    for (const Trade_OTC& t : book)
-        ASSERT_NE(manager.AddTrade(t), nullptr);
-    manager.StartEvaluation();
-    manager.WaitForEvaluation();
-    ASSERT_EQ(manager.CalculatorCount(), book.size());
+    ASSERT_NO_FATAL_FAILURE(Evaluate(manager, book));
     for (const Trade_OTC& t : book) {
         const Calculator_PDE* c = manager.FindCalculator(t.tradeNo);
         ASSERT_NE(c, nullptr);
@@ -329,11 +331,7 @@ TEST_F(PDEManagerStorageTest, SolvedBookReadsTheRecordedFigures)
     // Twice: the second evaluation solves into the storage the cleared first one left.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first evaluation" : "storage reused");
-        for (const Trade_OTC& t : book)
-            ASSERT_NE(manager.AddTrade(t), nullptr);
-        manager.StartEvaluation();
-        manager.WaitForEvaluation();
-        ASSERT_EQ(manager.CalculatorCount(), book.size());
+        ASSERT_NO_FATAL_FAILURE(Evaluate(manager, book));
         size_t row = 0;
         for (const Trade_OTC& t : book)
             for (double spot : {83.7, 100.0, 117.3})
