@@ -41,14 +41,19 @@ Trade_OTC OneYearSnowball(int k)
 
 struct Desk
 {
-    Desk()
+    // endDate: the trades' end (0: a year from today, as booked today).
+    explicit Desk(int32_t endDate = 0)
     {
         TickStore::SetInstance(&ticks);
         ticks.Init({kUnderlying});
         ticks.Update(TickAt(100));
         manager = std::make_unique<HedgeManager_OTC>("bench", 0, false);
-        for (int k = 0; k < kTrades; ++k)
-            manager->AddTrade(OneYearSnowball(k));
+        for (int k = 0; k < kTrades; ++k) {
+            Trade_OTC t = OneYearSnowball(k);
+            if (endDate)
+                t.endDate = endDate;
+            manager->AddTrade(t);
+        }
         manager->SetMonitoring(true);
     }
     ~Desk()
@@ -72,9 +77,10 @@ struct Desk
 };
 
 // Target: 200 µs per tick.
+// Arg: the trades' end date (0: booked today; else half through their year).
 void BM_HedgeTick(benchmark::State& state)
 {
-    Desk desk;
+    Desk desk(static_cast<int32_t>(state.range(0)));
     desk.manager->StartEvaluation();
     desk.manager->WaitForEvaluation();
     if (desk.manager->CalculatorCount() != static_cast<size_t>(kTrades))
@@ -92,7 +98,7 @@ void BM_HedgeTick(benchmark::State& state)
         state.SkipWithError("the line was not revalued");
     state.counters["trades"] = kTrades;
 }
-BENCHMARK(BM_HedgeTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HedgeTick)->Arg(0)->Arg(20240905)->Unit(benchmark::kMicrosecond);
 
 
 

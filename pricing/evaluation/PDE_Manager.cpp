@@ -406,7 +406,7 @@ void PDE_Manager::OnQueuedDropped(const std::vector<std::string>&) {}
 
 PDE_Manager::BuildInputs PDE_Manager::CopyInputs(const TradeEval_OTC& record)
 {
-    return BuildInputs{record.values, record.series, record.knockedIn};
+    return BuildInputs{record.values, record.series, record.knockedIn, record.yearsLeft};
 }
 
 Calculator_PDE* PDE_Manager::BuildCalculator(const BuildInputs& inputs, const std::shared_ptr<GridPool>& pool)
@@ -421,6 +421,7 @@ Calculator_PDE* PDE_Manager::BuildCalculator(const BuildInputs& inputs, const st
     if (!calculator)
         return nullptr;
     calculator->UseBookStorage(pool);
+    calculator->SetReadLife(inputs.yearsLeft);
     if (!calculator->Solve())
         return nullptr;
     calculator->create_Greeks(false);

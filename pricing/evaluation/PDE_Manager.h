@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -158,6 +159,7 @@ private:
         ParamValues values;
         ParamSeries series;
         bool knockedIn = false;
+        double yearsLeft = std::numeric_limits<double>::quiet_NaN();  // the life reads are made at
     };
     static BuildInputs CopyInputs(const TradeEval_OTC& record);
     // A solved calculator of the structure (parameter 2) on the book's grid

@@ -548,13 +548,22 @@ double Calculator_PDE::ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stor
 
 void Calculator_PDE::KeepLeadRows()
 {
+    // The column the read rule takes for the read life.
+    int first = 0;
+    if (readLife >= 0) {
+        const double steps = std::round((setup.T - readLife) / dt);
+        if (steps > 0)
+            first = steps > setup.Nt ? setup.Nt : static_cast<int>(steps);
+    }
     const NEWMAT::Matrix* lanes[2][3] = {{&Price, &Vega, &Rho}, {&Price_KI, &Vega_KI, &Rho_KI}};
     for (int lane = 0; lane < 2; ++lane) {
         LeadRows& l = lead[lane];
         l = LeadRows();
         const int R = lanes[lane][0]->Nrows();
         const int C = lanes[lane][0]->Ncols();
-        bool whole = R >= 3 && C > kLeadDays;
+        // A day's theta reads the column after it.
+        const int days = std::min(kLeadDays, C - 1 - first);
+        bool whole = R >= 3 && days > 0;
         for (const NEWMAT::Matrix* g : lanes[lane])
             whole = whole && g->Nrows() == R && g->Ncols() == C;
         if (!whole)
@@ -564,9 +573,11 @@ void Calculator_PDE::KeepLeadRows()
         const double* rho = lanes[lane][2]->Store();
         l.rows = R;
         l.cols = C;
-        l.values.resize(static_cast<size_t>(kLeadDays) * R * kLeadWidth);
+        l.firstDay = first;
+        l.days = days;
+        l.values.resize(static_cast<size_t>(days) * R * kLeadWidth);
         double* out = l.values.data();
-        for (int k = 0; k < kLeadDays; ++k)
+        for (int k = first; k < first + days; ++k)
             for (int row = 0; row < R; ++row, out += kLeadWidth) {
                 const size_t at = static_cast<size_t>(row) * C + k;
                 out[0] = price[at];
@@ -584,9 +595,10 @@ bool Calculator_PDE::ReadLeadRows(PricingResult& out, double spot, double tau, b
         return false;
     const grid_nodes::NodeLine line = Line();
     const ReadPoint at = Locate(l.rows, l.cols, line, dS, dt, setup.T, setup.Nt, spot, tau);
-    if (!at.ok || at.k >= kLeadDays)
+    const int d = at.k - l.firstDay;
+    if (!at.ok || d < 0 || d >= l.days)
         return false;
-    const double* day = l.values.data() + static_cast<size_t>(at.k) * l.rows * kLeadWidth;
+    const double* day = l.values.data() + static_cast<size_t>(d) * l.rows * kLeadWidth;
     // Column k + 1 of the value grid sits beside column k.
     const auto cell = [day, k = at.k](int row, int col) { return day[row * kLeadWidth + (col - k)]; };
     const SpotRules<decltype(cell)> rules{cell, line, nodeWeights, l.rows, l.cols, dS, dt};

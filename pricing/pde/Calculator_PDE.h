@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ public:
     // Bytes held by the sixteen grids.
     size_t GridBytes() const;
 
+    // The remaining life the reads of a book are made at (today's): create_Greeks on book
+    // storage keeps the rows of that day and the next side by side (see below). Unset
+    // (NaN): the start of the grid.
+    void SetReadLife(double remainingYears) { readLife = remainingYears; }
+
     // Fills the Greek grids; with writeFile appends the value grids to "PDE_Greeks.csv"
     // and returns the result of the last write (1 written, 0 failed); 0 without a write.
     int create_Greeks(bool writeFile);
@@ -139,18 +145,21 @@ private:
                          double spot, double remainingYears) const;
 
     // On book storage, once create_Greeks has run: for each lane (base, knocked in) and
-    // each of the time columns k = 0 and 1 (the valuation day, and the day after once
-    // today's close is applied), per price row the value at k and k + 1 and vega and rho
-    // at k, side by side. A tick reads every figure of a trade from a few cache lines of
-    // these instead of a line per price row and grid of the full grids, which lie far
-    // apart in memory.
+    // each of the time columns k of the read life and the day after it (today, and
+    // today's close once it is applied), per price row the value at k and k + 1 and vega
+    // and rho at k, side by side. A tick reads every figure of a trade from a few cache
+    // lines of these instead of a line per price row and grid of the full grids, which
+    // lie far apart in memory.
     static constexpr int kLeadDays = 2;
     static constexpr int kLeadWidth = 4;
     struct LeadRows
     {
         int rows = 0, cols = 0;  // of the grids
-        std::vector<double> values;  // [k][row][kLeadWidth]
+        int firstDay = 0;        // the column k of the first day kept
+        int days = 0;
+        std::vector<double> values;  // [day][row][kLeadWidth]
     };
+    double readLife = std::numeric_limits<double>::quiet_NaN();
     void KeepLeadRows();
     // ReadResults from the lead rows; false (out untouched) when they do not hold the read.
     bool ReadLeadRows(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;

@@ -207,28 +207,35 @@ void ExpectReadResultsIsEachGet(const Calculator_PDE& c, double spot, double tau
     }
 }
 
-// A stored calculator reads a tick's six figures at once from the rows of its first two
-// days that it keeps side by side; they are what each Get function reads from the grids,
-// on those days and the ones after, on nodes, between them, at the edges and off the grid.
+// A stored calculator reads a tick's six figures at once from the rows of today and the
+// day after that it keeps side by side; they are what each Get function reads from the
+// grids, on those days and the others, on nodes, between them, at the edges and off
+// the grid: for trades that start today and trades half through their life.
 TEST_F(PDEManagerStorageTest, ATicksReadOfAllFiguresIsEachFiguresOwnRead)
 {
-    const std::vector<Trade_OTC> book = BookOfEveryStructure(calendar.After(kToday, 251));
-    PDE_Manager manager("src", kToday, 2);
-    ASSERT_NO_FATAL_FAILURE(Evaluate(manager, book));
-    for (const Trade_OTC& t : book) {
-        const Calculator_PDE* c = manager.FindCalculator(t.tradeNo);
-        ASSERT_NE(c, nullptr);
-        const double T = c->setup.T, dt = c->dt, Smax = c->setup.Smax;
-        // Day 0 and day 1 (the valuation day, and the next once today's close is known),
-        // a time that rounds to them, day 2 and beyond, and lives off the grid.
-        const double lives[] = {T, T - 0.4 * dt, T - dt, T - 1.4 * dt, T - 2 * dt, 0.5 * T, 0, -1, 2 * T, std::nan("")};
-        std::vector<double> spots = {0, 75, 100, 103, 70, 110, Smax, Smax + 1, -1, std::nan("")};
-        for (double spot = -0.5; spot <= 201; spot += 0.37)
-            spots.push_back(spot);
-        for (bool ki : {false, true})
-            for (double tau : lives)
-                for (double spot : spots)
-                    ExpectReadResultsIsEachGet(*c, spot, tau, ki, t.tradeNo);
+    for (int daysLeft : {251, 150}) {
+        SCOPED_TRACE(daysLeft);
+        const std::vector<Trade_OTC> book = BookOfEveryStructure(calendar.After(kToday, daysLeft));
+        PDE_Manager manager("src", kToday, 2);
+        ASSERT_NO_FATAL_FAILURE(Evaluate(manager, book));
+        for (const Trade_OTC& t : book) {
+            const Calculator_PDE* c = manager.FindCalculator(t.tradeNo);
+            const TradeEval_OTC* record = manager.FindTrade(std::string(t.tradeNo));
+            ASSERT_TRUE(c && record);
+            const double L = record->yearsLeft, T = c->setup.T, dt = c->dt, Smax = c->setup.Smax;
+            ASSERT_LT(L, T + dt);
+            // Today and the next day (once today's close is known), times that round to
+            // them, the days before and after, and lives off the grid.
+            const double lives[] = {L, L - 0.4 * dt, L - dt, L - 1.4 * dt, L - 2 * dt, L + dt,
+                                    T, 0.5 * T, 0, -1, 2 * T, std::nan("")};
+            std::vector<double> spots = {0, 75, 100, 103, 70, 110, Smax, Smax + 1, -1, std::nan("")};
+            for (double spot = -0.5; spot <= 201; spot += 0.37)
+                spots.push_back(spot);
+            for (bool ki : {false, true})
+                for (double tau : lives)
+                    for (double spot : spots)
+                        ExpectReadResultsIsEachGet(*c, spot, tau, ki, t.tradeNo);
+        }
     }
 }
 
