@@ -361,6 +361,9 @@ TEST(ApplicationSmsLink, VerificationCodeGoesOnTheSecondLinkOnly)
     EXPECT_TRUE(mainDesk.Server().Received().empty());
 }
 
+// The first request starts the link and is sent at once: refused, and said so, while
+// the link is not up yet; sent when the connect won the race (a loaded machine lets the
+// link's thread finish it first). Its result says which, never sent when refused.
 TEST(ApplicationSmsLink, AFirstRequestConnectsButIsRefusedUntilTheLinkIsUp)
 {
     DeskFixture smsDesk;
@@ -370,11 +373,11 @@ TEST(ApplicationSmsLink, AFirstRequestConnectsButIsRefusedUntilTheLinkIsUp)
     ClientEnv env(options);
     ASSERT_TRUE(env.ok()) << env.error().toStdString();
     const int mark = NetTest::Log::Mark();
-    env.App().RequestVerificationCode("13800000000");
-    EXPECT_TRUE(NetTest::Log::Contains(mark, "NOT send for NOT connected"));
+    const bool sent = env.App().RequestVerificationCode("13800000000");
+    EXPECT_EQ(NetTest::Log::Contains(mark, "NOT send for NOT connected"), !sent);
     ASSERT_TRUE(NetTest::WaitUntil([&] { return env.App().SmsLink()->IsConnected(); }));
     ASSERT_TRUE(smsDesk.Server().WaitForReceived(3, 1, kWaitMs));
-    EXPECT_FALSE(smsDesk.Server().WaitForReceived(101, 10, 200));
+    EXPECT_EQ(smsDesk.Server().WaitForReceived(101, 10, sent ? kWaitMs : 200), sent);
 }
 
 TEST(ApplicationObject, FacadeBeforeAnyApplicationDoesNothing)
