@@ -93,7 +93,7 @@ public:
 
     // Price, delta, gamma, vega, theta and rho at one spot and remaining life; charm,
     // vanna and speed are left as they are. The same figures as the Get functions; on
-    // book storage, on the first two days of the grid, read from the lead rows below.
+    // book storage, on the day of the read life and the next, from the lead rows below.
     void ReadResults(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;
 
     // Appends Price (and Price_KI when kept) to the file; result of the last write.
