@@ -131,6 +131,12 @@ public:
     // record there. The caller holds the lock.
     void UseTicksLocked(TickStore* ticks);
 
+    // The underlying's default hedge link changed from before (null: it had
+    // none) to after: every line of it hedging through before hedges through
+    // after from now on; a line switched to another link keeps it. Takes the
+    // lock.
+    void FollowDefaultLink(INSTRUMENT underlying, const HedgeLink* before, const HedgeLink* after);
+
     // Keeps the line's settings and day for a start later today (HedgeLineDays.h).
     void KeepLineDay(int32_t account, int64_t underlying);
 

@@ -23,6 +23,28 @@ std::atomic<HedgeManager_OTC*> managers[2] = {{nullptr}, {nullptr}};
 std::atomic<EvaluationRouter> evaluationRouter{nullptr};
 std::atomic<bool> offsetConfigured{false};
 
+// A saved correlation that moves an underlying's default: the lines on the
+// old default follow it, and its ticks come for them and for the valuation
+// monitor, which reads the default at every valuation.
+void FollowDefaultLink(INSTRUMENT underlying, const HedgeLink* before, const HedgeLink* after)
+{
+    HedgeManager_OTC* first = managers[0].load();
+    HedgeManager_OTC* second = managers[1].load();
+    if (second == first)
+        second = nullptr;
+    for (HedgeManager_OTC* manager : {first, second})
+        if (manager)
+            manager->FollowDefaultLink(underlying, before, after);
+    if (after)
+        SubscribeTick(after->Hedge);
+}
+
+void ListenToDefaultLinks()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { HedgeInstrumentMap::Instance().SetDefaultListener(&FollowDefaultLink); });
+}
+
 } // namespace
 
 HedgeManager_OTC* HedgeManager(int mode)
@@ -32,6 +54,7 @@ HedgeManager_OTC* HedgeManager(int mode)
 
 void InstallHedgeManager(int mode, HedgeManager_OTC* manager)
 {
+    ListenToDefaultLinks();
     if (mode == 0 || mode == 1)
         managers[mode].store(manager);
 }
@@ -91,14 +114,14 @@ void FollowLogin(const QString& user)
     HedgeManager_OTC* second = managers[1].load();
     if (second == first)
         second = nullptr;
-    // Both managers' readers of the links are kept out while they move.
+    // Both managers' readers of the lines' ticks are kept out while they move;
+    // the hedge links read the new store through ReadHedgeLinkTick.
     std::unique_lock<std::mutex> firstGuard, secondGuard;
     if (first)
         firstGuard = std::unique_lock<std::mutex>(first->Lock());
     if (second)
         secondGuard = std::unique_lock<std::mutex>(second->Lock());
     TickStore* ticks = TickStore::Instance();
-    HedgeInstrumentMap::Instance().UseTicks(ticks);
     for (HedgeManager_OTC* manager : {first, second})
         if (manager)
             manager->UseTicksLocked(ticks);
@@ -144,6 +167,7 @@ void InstallHedgeManagerStart()
     if (installed)
         return;
     installed = true;
+    ListenToDefaultLinks();
     ApplicationOTC_Client::AddStartTradingHook(&CreateHedgeManagers);
     ApplicationOTC_Client::AddLoginHook([] { FollowLogin(CurrentUserName()); });
 }

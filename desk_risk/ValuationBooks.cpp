@@ -101,8 +101,9 @@ std::vector<INSTRUMENT> ValuationBooks::HedgeInstruments() const
         std::vector<UnderlierRiskNode*> nodes;
         primary->CollectUnderliers(nodes);
         for (const UnderlierRiskNode* node : nodes)
-            if (node->hedge && node->hedge->Hedge != node->underlying)
-                ids.insert(node->hedge->Hedge);
+            if (const HedgeLink* hedge = HedgeInstrumentMap::Instance().FindDefault(node->underlying))
+                if (hedge->Hedge != node->underlying)
+                    ids.insert(hedge->Hedge);
     }
     return std::vector<INSTRUMENT>(ids.begin(), ids.end());
 }

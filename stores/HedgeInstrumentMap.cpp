@@ -45,8 +45,6 @@ void HedgeInstrumentMap::AddLocked(const CorrelationRecord& record)
     link->Date = record.Date;
     link->Underlying = record.Origin;
     link->Hedge = record.Target;
-    link->Correlation = record.Correlation;
-    link->Beta = record.Beta;
     link->IsDefault = record.IsDefault;
     link->Multiplier = GetContractMultiplier(record.Target);
     link->HedgeTick = ticks ? ticks->Find(record.Target) : nullptr;
@@ -56,34 +54,44 @@ void HedgeInstrumentMap::AddLocked(const CorrelationRecord& record)
 
 void HedgeInstrumentMap::Update(const CorrelationRecord& record)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!built || record.Origin == 0 || record.Target == 0)
-        return;
-    HedgeLink* same = nullptr;
-    for (const auto& link : links[record.Origin]) {
-        if (link->Hedge == record.Target)
-            same = link.get();
-        else if (record.IsDefault)
-            link->IsDefault = 0;
+    const HedgeLink* before = nullptr;
+    const HedgeLink* after = nullptr;
+    DefaultListener listener;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!built || record.Origin == 0 || record.Target == 0)
+            return;
+        before = FindDefaultLocked(record.Origin);
+        std::vector<std::unique_ptr<HedgeLink>>& list = links[record.Origin];
+        HedgeLink* same = nullptr;
+        for (const auto& link : list)
+            if (link->Hedge == record.Target && !same)
+                same = link.get();
+        // An older date than the link's is not the pair's newest row: it
+        // takes nothing from the pair's link nor the default from the others.
+        if (same && record.Date < same->Date)
+            return;
+        if (record.IsDefault)
+            for (const auto& link : list)
+                if (link.get() != same)
+                    link->IsDefault = 0;
+        if (same) {
+            same->Date = record.Date;
+            same->IsDefault = record.IsDefault;
+        } else {
+            AddLocked(record);
+        }
+        after = FindDefaultLocked(record.Origin);
+        listener = defaultListener;
     }
-    if (!same) {
-        AddLocked(record);
-        return;
-    }
-    // An older date than the link's is not the pair's newest row.
-    if (record.Date < same->Date)
-        return;
-    same->Date = record.Date;
-    same->Correlation = record.Correlation;
-    same->Beta = record.Beta;
-    same->IsDefault = record.IsDefault;
+    if (before != after && listener)
+        listener(record.Origin, before, after);
 }
 
-void HedgeInstrumentMap::UseTicks(TickStore* ticks)
+void HedgeInstrumentMap::SetDefaultListener(DefaultListener listener)
 {
-    for (auto& underlying : links)
-        for (auto& link : underlying.second)
-            link->HedgeTick = ticks ? ticks->Find(link->Hedge) : nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    defaultListener = std::move(listener);
 }
 
 void HedgeInstrumentMap::Clear()
@@ -108,6 +116,11 @@ const HedgeLink* HedgeInstrumentMap::Find(INSTRUMENT underlying, INSTRUMENT hedg
 const HedgeLink* HedgeInstrumentMap::FindDefault(INSTRUMENT underlying) const
 {
     std::lock_guard<std::mutex> lock(mutex);
+    return FindDefaultLocked(underlying);
+}
+
+const HedgeLink* HedgeInstrumentMap::FindDefaultLocked(INSTRUMENT underlying) const
+{
     const auto found = links.find(underlying);
     if (found == links.end() || found->second.empty())
         return nullptr;

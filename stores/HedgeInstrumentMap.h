@@ -2,6 +2,7 @@
 
 #include "stores/CorrelationRecords.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -10,15 +11,15 @@
 struct Tick;
 class TickStore;
 
-// One candidate hedge of one underlying: the correlation record, the hedge
-// instrument's contract multiplier and its tick in the tick store.
+// One candidate hedge of one underlying: the correlation record's pair, date
+// and default flag, the hedge instrument's contract multiplier and its tick in
+// the tick store. The record's correlation and beta stay in the table: no
+// figure of the desk reads them.
 struct HedgeLink
 {
     int32_t Date = 0;
     INSTRUMENT Underlying = 0;
     INSTRUMENT Hedge = 0;
-    double Correlation = 0.0;
-    double Beta = 0.0;
     uint8_t IsDefault = 0;
     double Multiplier = 1.0;  // 1 without a class record, -1 when the hedge is no security
     // The tick store's record of the hedge instrument, null when it holds none.
@@ -57,17 +58,22 @@ public:
     void Build();
     // Appends one link per correlation record; earlier links stay.
     void Add(const std::vector<CorrelationRecord>& records);
-    // Points every link at its hedge instrument's record in the store (a
-    // login installs a new one). The caller keeps the links' readers out.
-    void UseTicks(TickStore* ticks);
     // Drops every link and lets Build read again: tests start each case
     // afresh, when nothing holds a link any more.
     void Clear();
     // A correlation saved while the process runs takes effect at once: the
     // pair's link takes its values, or a new link is added; a default one
-    // leaves the underlying's other links without the default. Nothing before
-    // the first Build (which reads it from the database).
+    // leaves the underlying's other links without the default. A row older
+    // than the pair's link changes nothing. Nothing before the first Build
+    // (which reads it from the database).
     void Update(const CorrelationRecord& record);
+
+    // Told, after an Update and outside the map's lock, when the link
+    // FindDefault gives for the underlying changed (before is null when the
+    // underlying had no link). One listener; null removes it.
+    using DefaultListener =
+        std::function<void(INSTRUMENT underlying, const HedgeLink* before, const HedgeLink* after)>;
+    void SetDefaultListener(DefaultListener listener);
 
     // The first link of the underlying to that hedge instrument, or null.
     const HedgeLink* Find(INSTRUMENT underlying, INSTRUMENT hedge) const;
@@ -78,9 +84,11 @@ public:
 
 private:
     void AddLocked(const CorrelationRecord& record);
+    const HedgeLink* FindDefaultLocked(INSTRUMENT underlying) const;
 
     // Links live apart from the arrays, so their addresses never move.
     std::unordered_map<INSTRUMENT, std::vector<std::unique_ptr<HedgeLink>>> links;
     bool built = false;
+    DefaultListener defaultListener;
     mutable std::mutex mutex;
 };

@@ -187,6 +187,8 @@ void PDE_Evaluator::CalcRiskSums()
         for (auto& underlierEntry : account.underliers) {
             UnderlierRiskNode& node = *underlierEntry.second;
             const double spot = LastPrice(node);
+            // A default changed since the tree was built counts from now on.
+            node.hedge = HedgeInstrumentMap::Instance().FindDefault(node.underlying);
             const HedgeUnit hedge = HedgeUnitOf(node.underlying, node.hedge, spot);
             for (TradeEval_OTC* record : node.trades) {
                 bool valued = false;

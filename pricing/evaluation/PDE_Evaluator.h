@@ -60,7 +60,7 @@ struct UnderlierRiskNode
     // not known): its prices stand beside the node's figures until the next.
     Tick valuedTick;
     bool valuedTickKnown = false;
-    const HedgeLink* hedge = nullptr;  // the underlying's default hedge link, or none
+    const HedgeLink* hedge = nullptr;  // the underlying's default hedge link at the last valuation, or none
     int multiplier = 1;  // the underlying's contracts (UnderlyingMultiplier)
     std::vector<TradeEval_OTC*> trades;  // records owned by the manager
 };

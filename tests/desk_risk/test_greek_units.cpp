@@ -363,8 +363,7 @@ TEST_P(GreekUnits, AnEditedLinkIsValuedAtItsFirstTickAfterANewLogin)
     future.Beta = 1.2;
     map.Update(future);
     EXPECT_EQ(map.FindDefault(kIndex), link);
-    EXPECT_DOUBLE_EQ(link->Correlation, 0.95);
-    EXPECT_DOUBLE_EQ(link->Beta, 1.2);
+    EXPECT_EQ(line->HedgeRef, link);
 
     // A new login: a new tick store, where the ticks go from now on.
     TickStore fresh;
@@ -389,6 +388,74 @@ TEST_P(GreekUnits, AnEditedLinkIsValuedAtItsFirstTickAfterANewLogin)
         EXPECT_NEAR(line->DeltaQuantity, 1000 * 0.64673 * 3600 / (3700.0 * 300), 0.002);
         EXPECT_FALSE(std::isnan(line->DeltaUnits));
     }
+}
+
+// The index's default moved from 510050.SH to IF2106 while 107 and 134 run:
+// G1, counted in ETF units (646,730, see above), counts in contracts of the
+// future from the next valuation on, 1,000 x 0.64673 x 3,600 / (3,600 x 300)
+// = 2.156 ("2.2"), in both windows, and the future's ticks are asked for. A
+// default row of the ETF pair dated before its link afterwards moves nothing.
+TEST_P(GreekUnits, AMovedDefaultIsSeenByRunningLinesAndTheValuationMonitor)
+{
+    VELK_NEED_BACKEND(GetParam());
+    RISK_BOOKS_DB(GetParam());
+    HedgeInstrumentMap& map = HedgeInstrumentMap::Instance();
+    map.Clear();
+    map.Build();  // nothing stored: the two links below
+    CorrelationRecord etf = IndexLinkTo(kEtf, 0.99);
+    CorrelationRecord future = IndexLinkTo(kFutures, 0.99);
+    future.IsDefault = 0;
+    map.Add({etf, future});
+    desk.ticks->Update(MakeTick(kFutures, 3600));
+    const std::vector<Trade_OTC> trades{Call("G1", kIndex, 3500, 3500000)};
+
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    ASSERT_EQ(clients.AddTrade(trades[0]), 0);
+    InstallManagers(own, clients);
+    ScriptedDialogs dialogs;
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenMonitoring(monitor));
+    Deliver(MakeTick(kIndex, 3600));
+    emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(kBook), 2);
+    ITableWidget* lines = monitor->UnderlierTable();
+    ASSERT_EQ(lines->rowCount(), 1);
+    EXPECT_EQ(Whole(Cell(lines, 0, 20)).toStdString(), "646730");
+    PanelEvaluation valuation([&trades](std::vector<Trade_OTC>& out) { out = trades; });
+    ITableWidget* underliers = valuation.UnderlierTable();
+    const int row = RowOf(underliers, 3, QStringLiteral("000300.SH"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Whole(Cell(underliers, row, 17)).toStdString(), "646730");
+
+    std::vector<int64_t> subscribed;
+    InstallTickSubscriber([&subscribed](int64_t id) {
+        subscribed.push_back(id);
+        return 0;
+    });
+    future.IsDefault = 1;
+    map.Update(future);
+    InstallTickSubscriber({});
+    EXPECT_EQ(subscribed, std::vector<int64_t>{kFutures});
+    AccountInstrumentHedge* line = clients.Find(kBook, kIndex);
+    ASSERT_NE(line, nullptr);
+    Deliver(MakeTick(kIndex, 3600));
+    {
+        std::lock_guard<std::mutex> guard(clients.Lock());
+        ASSERT_NE(line->HedgeRef, nullptr);
+        EXPECT_EQ(line->HedgeRef->Hedge, kFutures);
+    }
+    EXPECT_EQ(Cell(lines, 0, 20).toStdString(), "2.2");
+    valuation.on_pushButton_calc_and_refresh_clicked();
+    EXPECT_EQ(Cell(underliers, row, 17).toStdString(), "2.2");
+
+    etf.Date = kToday - 1;
+    map.Update(etf);
+    EXPECT_EQ(map.FindDefault(kIndex)->Hedge, kFutures);
+    Deliver(MakeTick(kIndex, 3600));
+    EXPECT_EQ(Cell(lines, 0, 20).toStdString(), "2.2");
+    valuation.on_pushButton_calc_and_refresh_clicked();
+    EXPECT_EQ(Cell(underliers, row, 17).toStdString(), "2.2");
+    EXPECT_EQ(dialogs.Pending(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GreekUnits, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -69,8 +70,6 @@ TEST_P(HedgeMap, NewestCorrelationOfEachPairBecomesALink)
     ASSERT_NE(etf, nullptr);
     EXPECT_EQ(etf->Date, 20210601);
     EXPECT_EQ(etf->Underlying, kFutures);
-    EXPECT_DOUBLE_EQ(etf->Correlation, 0.95);
-    EXPECT_DOUBLE_EQ(etf->Beta, 1.05);
     EXPECT_EQ(etf->IsDefault, 0) << "the older row's default flag is gone with it";
     EXPECT_DOUBLE_EQ(etf->Multiplier, 1.0);
     EXPECT_EQ(etf->HedgeTick, ticks.Find(k510300));
@@ -122,6 +121,75 @@ TEST_P(HedgeMap, ASecondBuildListsNoLinkTwice)
     std::vector<const HedgeLink*> again;
     map.List(kFutures, again);
     EXPECT_EQ(again.size(), once.size());
+}
+
+// A saved correlation row against the stored links (IF2106: 510300 of
+// 20210601, IC2106 the default of 20210601): a row older than its pair's link
+// changes nothing, the default flag included; a newer or new default takes the
+// default from the others; the default pair saved as no default leaves none,
+// and the first link stands in. The listener hears each move of the default.
+TEST_P(HedgeMap, ASavedRowMovesTheDefaultOnlyWhenItIsThePairsNewest)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t date;
+        INSTRUMENT target;
+        uint8_t isDefault;
+        INSTRUMENT defaultAfter;  // 0: the first link
+        bool icStaysDefault;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"older default row of the ETF pair", 20210501, k510300, 1, kIc2106, true, false},
+        {"older row of the default pair", 20210501, kIc2106, 0, kIc2106, true, false},
+        {"newer default row of the ETF pair", 20210602, k510300, 1, k510300, false, true},
+        {"same-day default row of the ETF pair", 20210601, k510300, 1, k510300, false, true},
+        {"a new pair as default", 20210601, kStock, 1, kStock, false, true},
+        {"a new pair not default", 20210601, kStock, 0, kIc2106, true, false},
+        {"the default pair saved as none", 20210601, kIc2106, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HedgeInstrumentMap map;
+        map.Build();
+        const HedgeLink* before = map.FindDefault(kFutures);
+        ASSERT_NE(before, nullptr);
+        ASSERT_EQ(before->Hedge, kIc2106);
+        int heard = 0;
+        const HedgeLink* heardBefore = nullptr;
+        const HedgeLink* heardAfter = nullptr;
+        map.SetDefaultListener([&](INSTRUMENT underlying, const HedgeLink* from, const HedgeLink* to) {
+            EXPECT_EQ(underlying, kFutures);
+            ++heard;
+            heardBefore = from;
+            heardAfter = to;
+            EXPECT_EQ(map.FindDefault(kFutures), to) << "told after the map changed, outside its lock";
+        });
+        CorrelationRecord row;
+        row.Date = c.date;
+        row.Origin = kFutures;
+        row.Target = c.target;
+        row.IsDefault = c.isDefault;
+        map.Update(row);
+
+        std::vector<const HedgeLink*> links;
+        map.List(kFutures, links);
+        ASSERT_FALSE(links.empty());
+        const HedgeLink* found = map.FindDefault(kFutures);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->Hedge, c.defaultAfter != 0 ? c.defaultAfter : links.front()->Hedge);
+        EXPECT_EQ(map.Find(kFutures, kIc2106)->IsDefault != 0, c.icStaysDefault);
+        EXPECT_EQ(heard, c.heard && found != before ? 1 : 0);
+        if (heard) {
+            EXPECT_EQ(heardBefore, before);
+            EXPECT_EQ(heardAfter, found);
+        }
+        // The pair's link keeps the newest date it was given.
+        const HedgeLink* pair = map.Find(kFutures, c.target);
+        ASSERT_NE(pair, nullptr);
+        EXPECT_EQ(pair->Date, std::max(c.date, c.target == k510300 || c.target == kIc2106 ? 20210601 : c.date));
+    }
 }
 
 TEST_P(HedgeMap, AFailingQueryAddsNothing)
