@@ -49,6 +49,12 @@ void Text(QTableWidget* table, int row, int column, const QString& text)
     SetCellText(table, row, column, text);
 }
 
+void ToolTip(QTableWidget* table, int row, int column, const QString& text)
+{
+    if (QTableWidgetItem* item = table->item(row, column))
+        item->setToolTip(text);
+}
+
 void Background(QTableWidget* table, int row, int column, const QColor& colour)
 {
     if (QTableWidgetItem* item = table->item(row, column))
@@ -157,7 +163,7 @@ void FillDeskRow(QTableWidget* table, int row, const HedgeSummary& desk)
     Text(table, row, 3, AmountText(desk.Notional));
     Text(table, row, 4, AmountText(desk.BuyAmount));
     Text(table, row, 5, AmountText(desk.SellAmount));
-    Text(table, row, 6, TradedQuantityText(FormatThousands(desk.TradedQuantity, 2), desk.TradedInstrument));
+    Text(table, row, 6, TradedQuantityText(IntThousandsText(desk.TradedQuantity), desk.TradedInstrument));
     Text(table, row, 7, AmountText(desk.CashFlow));
     Text(table, row, 8, ExposureTotalText(desk.Exposure, desk.UnknownExposureLines));
 }
@@ -171,7 +177,7 @@ void FillBookRow(QTableWidget* table, int row, const HedgeSummary& account)
     Text(table, row, 8, ExposureTotalText(account.Exposure, account.UnknownExposureLines));
     Text(table, row, 9, AmountText(account.BuyAmount));
     Text(table, row, 10, AmountText(account.SellAmount));
-    Text(table, row, 11, TradedQuantityText(FormatThousands(account.TradedQuantity, 2), account.TradedInstrument));
+    Text(table, row, 11, TradedQuantityText(IntThousandsText(account.TradedQuantity), account.TradedInstrument));
     Text(table, row, 12, AmountText(account.CashFlow));
 }
 
@@ -242,8 +248,17 @@ void FillUnderlierExposure(QTableWidget* table, int row, const AccountInstrument
     Text(table, row, 16, LineExposureText(line.Exposure, line.UnvaluedTrades));
     Text(table, row, 14, AmountText(line.MarketValue));
     Text(table, row, 15, AmountText(line.WorkingAmountShown));
-    Text(table, row, 25, TradedQuantityText(IntThousandsText(line.TradedQuantity), line.TradedInstrument));
+    const QString traded = TradedQuantityText(IntThousandsText(line.TradedQuantity), line.TradedInstrument);
+    Text(table, row, 25, traded);
     Text(table, row, 26, FixedThousandsText(line.CashFlow, 0));
+    // The cells hold every fill of the account in the line's instruments
+    // (its position and exposure are the account's); the line's own hedge
+    // fills stand apart beside them.
+    ToolTip(table, row, 25,
+            QStringLiteral("对冲成交量：%1\n账户成交量：%2").arg(IntThousandsText(line.HedgeTradedQuantity), traded));
+    ToolTip(table, row, 26,
+            QStringLiteral("对冲成交额：%1\n账户成交额：%2")
+                .arg(FixedThousandsText(line.HedgeCashFlow, 0), FixedThousandsText(line.CashFlow, 0)));
     Text(table, row, 27, FixedThousandsText(line.HedgePL, 0));
     Text(table, row, 28, FixedThousandsText(line.TotalPL, 0));
 }

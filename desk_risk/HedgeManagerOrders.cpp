@@ -168,6 +168,10 @@ bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& tr
         line->TradedQuantity -= trade.MatchedQuantity;
     }
     line->TradedInstrument = CombineTradedInstrument(line->TradedInstrument, trade.Instrument);
+    if (sent) {
+        line->HedgeTradedQuantity += buy ? trade.MatchedQuantity : -trade.MatchedQuantity;
+        line->HedgeCashFlow += buy ? -amount : amount;
+    }
     if (!byValue) {
         // Spread books are booked like books by underlying. A hedge
         // instrument's fill goes to its own holding.

@@ -212,6 +212,8 @@ void PanelRiskMonitor::LoadBooks()
         SetCellText(tableBooks, row, DeskRiskColumns::BookName, book.BookName);
         SetCellText(tableBooks, row, DeskRiskColumns::BookAccount, QString::number(book.BookAccount));
         SetCellText(tableBooks, row, DeskRiskColumns::BookType, book.BookType);
+        // The mode the hedge manager values the book by, as the desk hedge panel shows it.
+        SetCellText(tableBooks, row, DeskRiskColumns::BookExposureMode, book.ModeExposure);
         tableBooks->SetKeyRow(book.BookAccount, row);
     }
 }

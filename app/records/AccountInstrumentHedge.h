@@ -92,6 +92,10 @@ struct HedgeLineValues : HedgeLineSettings
     double BuyAmount = 0.0;
     double SellAmount = 0.0;
     double CashFlow = 0.0;
+    // Of the fills above, those of the line's own orders: the rest are the
+    // trader's in the same account and instruments.
+    int32_t HedgeTradedQuantity = 0;
+    double HedgeCashFlow = 0.0;
     double OptionPL = 0.0;
     double HedgePL = 0.0;
     double TotalPL = 0.0;

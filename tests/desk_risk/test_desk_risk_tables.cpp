@@ -260,13 +260,13 @@ TEST_F(DeskRiskTableTest, DeskAndBookRowsFromSummaries)
     sum.Exposure = kNaN;
     auto deskTable = WithRow(CreateDeskTable());
     FillDeskRow(deskTable.get(), 0, sum);
-    const QStringList deskTexts = {"2", "3", "5", "2500.00万", "15.00万", "5000.00元", "-12,345.00", "-14.50万", "-"};
+    const QStringList deskTexts = {"2", "3", "5", "2500.00万", "15.00万", "5000.00元", "-12,345", "-14.50万", "-"};
     for (int c = 0; c < deskTexts.size(); ++c)
         EXPECT_EQ(Cell(deskTable.get(), 0, c), deskTexts[c]) << c;
 
     auto books = WithRow(CreateBookTable());
     FillBookRow(books.get(), 0, sum);
-    const QStringList bookTexts = {"3", "5", "2500.00万", "123.46万", "-", "15.00万", "5000.00元", "-12,345.00", "-14.50万"};
+    const QStringList bookTexts = {"3", "5", "2500.00万", "123.46万", "-", "15.00万", "5000.00元", "-12,345", "-14.50万"};
     for (int c = 4; c <= 12; ++c)
         EXPECT_EQ(Cell(books.get(), 0, c), bookTexts[c - 4]) << c;
     // The panel's own columns and the hidden ones are not written.
@@ -306,8 +306,9 @@ TEST_F(DeskRiskTableTest, TradedQuantityOnlyOfOneInstrument)
     sum.TradedInstrument = kStock;
     FillDeskRow(deskTable.get(), 0, sum);
     FillBookRow(books.get(), 0, sum);
-    EXPECT_EQ(Cell(deskTable.get(), 0, 6), "99,500.00");
-    EXPECT_EQ(Cell(books.get(), 0, 11), "99,500.00");
+    // A count of shares or contracts, not an amount.
+    EXPECT_EQ(Cell(deskTable.get(), 0, 6), "99,500");
+    EXPECT_EQ(Cell(books.get(), 0, 11), "99,500");
 
     AccountHedgeEntry entry;
     AccountInstrumentHedge line;
@@ -410,6 +411,8 @@ TEST_F(DeskRiskTableTest, UnderlierRowOfALine)
     line.WorkingAmountShown = -20000;
     line.TradedQuantity = -1200;
     line.CashFlow = 12345.6;
+    line.HedgeTradedQuantity = -1000;  // the rest the trader's
+    line.HedgeCashFlow = 10288;
     line.HedgePL = kNaN;  // no previous close
     line.TotalPL = kNaN;
     line.Move = kNaN;
@@ -435,6 +438,9 @@ TEST_F(DeskRiskTableTest, UnderlierRowOfALine)
     EXPECT_EQ(Cell(lines.get(), 0, 15), "-2.00万");
     EXPECT_EQ(Cell(lines.get(), 0, 25), "-1,200");
     EXPECT_EQ(Cell(lines.get(), 0, 26), "12,346");
+    // The line's own hedge fills beside the account's.
+    EXPECT_EQ(lines->item(0, 25)->toolTip(), QStringLiteral("对冲成交量：-1,000\n账户成交量：-1,200"));
+    EXPECT_EQ(lines->item(0, 26)->toolTip(), QStringLiteral("对冲成交额：10,288\n账户成交额：12,346"));
     EXPECT_EQ(Cell(lines.get(), 0, 27), "-");
     EXPECT_EQ(Cell(lines.get(), 0, 28), "-");
     // Refresh columns stay until a refresh.

@@ -1609,6 +1609,11 @@ TEST_P(HedgeRoad, TwoLinesThroughOneInstrumentShareNothing)
     EXPECT_EQ(first->TradedQuantity, 100);
     EXPECT_EQ(first->Position, 100);
     EXPECT_EQ(second->TradedQuantity, -5);
+    // Of them, the lines' own hedge fills: the trader's 100 is no hedge of 600000's.
+    EXPECT_EQ(first->HedgeTradedQuantity, 0);
+    EXPECT_DOUBLE_EQ(first->HedgeCashFlow, 0);
+    EXPECT_EQ(second->HedgeTradedQuantity, -5);
+    EXPECT_DOUBLE_EQ(second->HedgeCashFlow, 5 * 3999.99 * 300);
     ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
     std::unique_ptr<ITableWidget> books(DeskRisk::CreateBookTable());
     InsertTableRow(books.get(), 0, Qt::AlignRight);
@@ -1624,6 +1629,8 @@ TEST_P(HedgeRoad, TwoLinesThroughOneInstrumentShareNothing)
     DeskRisk::FillUnderlierRow(lines.get(), 1, copy);
     EXPECT_EQ(lines->item(0, 25)->text(), QStringLiteral("100"));
     EXPECT_EQ(lines->item(1, 25)->text(), QStringLiteral("-5"));
+    EXPECT_EQ(lines->item(0, 25)->toolTip(), QStringLiteral("对冲成交量：0\n账户成交量：100"));
+    EXPECT_EQ(lines->item(1, 25)->toolTip(), QStringLiteral("对冲成交量：-5\n账户成交量：-5"));
 }
 
 // An OTC call on the future IF2106 itself (multiplier 300, at 4,000, close

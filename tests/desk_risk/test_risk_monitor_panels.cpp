@@ -154,6 +154,8 @@ TEST_P(RiskMonitorPanelTest, BooksLinesLegsAndLiveUpdates)
     EXPECT_EQ(Column(books, 2), (QStringList{"21", "22", "23", "24", "25"}));
     EXPECT_EQ(Column(books, 1), (QStringList{"客户一号", "客户二号", "复制一号", "复制二号", "做市簿记"}));
     EXPECT_EQ(Column(books, 3), (QStringList{"交易", "交易", "复制", "复制", "做市"}));
+    // Each book's exposure mode, as the desk hedge panel shows it.
+    EXPECT_EQ(Column(books, 16), (QStringList{"标的分类", "账户市值", "标的分类", "标的分类", "标的分类"}));
     EXPECT_EQ(books->item(0, 0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(books->FindRow(23), 2);
     // Client books from the clients' manager, copy books from the desk's own;
