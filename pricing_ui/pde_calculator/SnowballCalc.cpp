@@ -47,7 +47,7 @@ bool CheckObservationSchedule(const SnowballForm& form, QString& message)
         return false;
     }
     const QString dates = form.observationDates.trimmed();
-    if (dates.isEmpty()) {
+    if (dates.isEmpty() || dates == QLatin1String("-")) {
         message = QStringLiteral("无敲出观察日");
         return false;
     }

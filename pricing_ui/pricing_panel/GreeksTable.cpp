@@ -28,9 +28,9 @@ void WriteRiskColumn(const PositionRisk& r, QTableWidget* table, int firstRow, i
 {
     const int valueRow = firstRow == 1 ? 0 : firstRow;
     SetCellText(table, valueRow, column, FormatThousands(r.value, 4));
-    SetCellText(table, firstRow + 2, column, FixedOrDash(r.deltaQuantity, 4));
+    SetCellText(table, firstRow + 2, column, FormatThousands(r.deltaQuantity, 4));
     SetCellText(table, firstRow + 3, column, FormatThousands(r.deltaCash, 4));
-    SetCellText(table, firstRow + 4, column, FixedOrDash(r.gammaQuantity, 4));
+    SetCellText(table, firstRow + 4, column, FormatThousands(r.gammaQuantity, 4));
     SetCellText(table, firstRow + 5, column, FormatThousands(r.gammaCash, 4));
     SetCellText(table, firstRow + 6, column, FormatThousands(r.vega, 4));
     SetCellText(table, firstRow + 7, column, FormatThousands(r.theta, 4));

@@ -722,6 +722,8 @@ void PanelPricing::on_pushButton_scenario_clicked()
     const double step = lineStep->text().toDouble();
     int n = 0;
     if (!ScenarioLevelCount(lower, upper, step, n)) {
+        // Refused: no table or payoff of an earlier analysis stays as if it were this one's.
+        ClearScenario();
         Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("请输入有效参数！"));
         return;
     }
@@ -730,6 +732,7 @@ void PanelPricing::on_pushButton_scenario_clicked()
     std::vector<OptionStructure> legs;
     GetLegs(legs);
     if (legs.empty()) {
+        ClearScenario();
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("没有期权结构：请先添加或载入一个结构再做情景分析。"));
         return;
     }

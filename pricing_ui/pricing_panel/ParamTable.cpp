@@ -173,6 +173,9 @@ bool CreateParamCellEditor(QTableWidget* table, int row, int column, const QStri
     }
     if (is("敲出观察日")) {
         auto* holder = new QWidget;
+        // Opaque: the item under it holds the whole list for the read-back.
+        holder->setAutoFillBackground(true);
+        holder->setBackgroundRole(QPalette::Base);
         auto* layout = new QHBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);

@@ -162,7 +162,9 @@ bool CheckKnockOutDates(const OptionStructure& leg, QString& error)
     if (structure != QStringLiteral("雪球") && structure != QStringLiteral("凤凰") &&
         structure != QStringLiteral("自动赎回"))
         return true;
-    if (!Has(leg, QStringLiteral("敲出观察日"))) {
+    // A new leg holds the catalogue's placeholder "-" until dates are set.
+    const QString set = Value(leg, QStringLiteral("敲出观察日")).trimmed();
+    if (!Has(leg, QStringLiteral("敲出观察日")) || set.isEmpty() || set == QLatin1String("-")) {
         error = QStringLiteral("无敲出观察日");
         return false;
     }

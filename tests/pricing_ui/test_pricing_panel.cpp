@@ -5,6 +5,7 @@
 
 #include "pricing/params/OptionStructure.h"
 #include "foundation/AppStyle.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "foundation/TenorSchedule.h"
@@ -735,6 +736,10 @@ TEST_P(PricingPanel, BoughtAndSoldVanillaTotalZero)
     EXPECT_GT(value, 50000);  // an at-the-money year call on a notional of a million
     EXPECT_EQ(Cell(greeks, 0, 2).remove(','), QString::number(-value, 'f', 4));
     EXPECT_EQ(Cell(greeks, 1, 3), QStringLiteral("-"));
+    // The quantities read with separators, as the amounts beside them.
+    const double deltaQuantity = Cell(greeks, 2, 1).remove(',').toDouble();
+    ASSERT_GE(std::abs(deltaQuantity), 1000) << Cell(greeks, 2, 1).toStdString();
+    EXPECT_EQ(Cell(greeks, 2, 1), FormatThousands(deltaQuantity, 4));
     for (int row = 0; row < 9; ++row) {
         if (row == 1)
             continue;

@@ -193,7 +193,10 @@ TEST_P(Scenarios, TableAndCurvesOfTheStructure)
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0].title, U("错误:"));
     EXPECT_EQ(dialogs.Seen()[0].text, U("请输入有效参数！"));
-    EXPECT_EQ(table->columnCount(), 4);
+    // Refused: neither the table nor the payoffs of the analyses before stay.
+    EXPECT_EQ(table->columnCount(), 1);
+    EXPECT_TRUE(p.Chart()->Curves().empty());
+    EXPECT_TRUE(p.CurveRegister().empty());
 }
 
 // Levels in percent are priced only as prices of a usable initial price: a

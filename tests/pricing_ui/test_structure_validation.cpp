@@ -92,6 +92,7 @@ std::vector<LegCase> LegCases()
          "低障碍价 110高于高障碍价 90"},
         {"SnowballPasses", Leg(Snowball("20240202_20240202_20250102")), false, true, ""},
         {"SnowballNoDates", Leg(Base("雪球")), false, false, "无敲出观察日"},
+        {"SnowballNewLegPlaceholder", Leg(Snowball("-")), false, false, "无敲出观察日"},
         {"SnowballOnlySeparators", Leg(Snowball("__")), false, false, "敲出观察日数量小于1"},
         {"SnowballFirstOnStart", Leg(Snowball("20240102_20250102")), false, false, "首次敲出观察日小于起始日"},
         {"SnowballLastNotExpiry", Leg(Snowball("20240202_20241231")), false, false, "最后敲出观察日与到期日不符"},
