@@ -44,6 +44,8 @@ void PanelInputResponse::BuildForm()
     editCounterparty = new QLineEdit;
     editTime = new QDateTimeEdit(QDateTime::currentDateTime());
     editTime->setCalendarPopup(true);
+    // The 24-hour time the lists and the stored text show, not the locale's 上午/下午.
+    editTime->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     grid->addWidget(label("回应编号"), 0, 0);
     grid->addWidget(editResponseNo, 0, 1, 1, 2);
     grid->addWidget(label("询价编号"), 1, 0);

@@ -16,6 +16,7 @@
 #include "stores/BusinessNumbers.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/ComboFactories.h"
+#include "ui/widgets/FitWidths.h"
 #include "ui/widgets/SmallWidgets.h"
 #include "ui/widgets/TableUtils.h"
 
@@ -266,6 +267,9 @@ void PanelQuoteResponse::on_pushButton_query_clicked()
                                 row.InquiryTime},
                                Qt::AlignRight);
     }
+    // The widths are drawn for the desk's font and usual notionals: a notional
+    // of hundreds of millions, or a wider font, needs more.
+    WidenColumnsToFit(tableInquiry);
     if (tableInquiry->rowCount() > 0)
         on_inquiry_cell_double_clicked(0, 0);
 }

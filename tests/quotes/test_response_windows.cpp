@@ -16,6 +16,7 @@
 #include "stores/SecuInfo.h"
 #include "stores/SecuInfoManager.h"
 #include "support/CutProxy.h"
+#include "support/LayoutFit.h"
 #include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SessionFaults.h"
@@ -373,6 +374,27 @@ TEST_F(ResponseWindows, InquiryAndPricingButtonsTakeTheInquirysProduct)
     pricing->close();  // freed on close
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(TopLevel<PanelPricing>(), nullptr);
+}
+
+// A notional of tens of millions reads whole in the inquiry list, and the
+// response entry shows its time on the 24-hour clock, as the lists do.
+TEST_F(ResponseWindows, WholeNotionalsAndA24HourResponseTime)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral(
+        "insert into inquiry values ('P202501090001', 'P202501090001', '600000.SH', '浦发银行', '香草', '1Y', "
+        "'123456789', '', '买', '张三', '20250109 14:00:00')")));
+    auto* panel = qobject_cast<PanelQuoteResponse*>(GetPanel(85));
+    ASSERT_NE(panel, nullptr);
+    panel->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Cell(panel->InquiryList(), 0, 4), "123,456,789");
+    EXPECT_EQ(ColumnsCutShort(panel->InquiryList()), QStringList());
+
+    PanelInputResponse dialog("1");
+    dialog.BuildForm();
+    dialog.LoadResponse();
+    dialog.TimeEdit()->setDateTime(QDateTime(QDate(2026, 12, 15), QTime(13, 2)));
+    EXPECT_EQ(dialog.TimeEdit()->text(), "2026-12-15 13:02:00");
 }
 
 TEST_F(ResponseWindows, ResponseEntryThatMatchesNoRowStaysOpen)
