@@ -50,6 +50,7 @@ DialogMyInfo::DialogMyInfo() : QDialog(nullptr), user(CurrentUserInfo())
     nickName = user.NickName;
     wechat = user.WechatNO;
     email = user.Email;
+    opened = EditedFields();
     setWindowTitle(QStringLiteral("我的信息"));
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(400, 500);
@@ -294,7 +295,7 @@ void DialogMyInfo::on_pushButton_upload_clicked()
     ShowInfo();
 }
 
-void DialogMyInfo::on_pushButton_save_clicked()
+ProfileFields DialogMyInfo::EditedFields() const
 {
     ProfileFields fields;
     fields.UserID = user.UserID;
@@ -304,14 +305,23 @@ void DialogMyInfo::on_pushButton_save_clicked()
     fields.Email = email;
     fields.WechatNO = wechat;
     fields.CardPic = user.CardPic;
+    return fields;
+}
+
+void DialogMyInfo::on_pushButton_save_clicked()
+{
     savePending = true;
-    SendJsonFragmented(15, 8, ProfileUpdate(fields));
+    SendJsonFragmented(15, 8, ProfileUpdate(EditedFields()));
 }
 
 void DialogMyInfo::on_pushButton_cancel_clicked()
 {
-    if (Dialogs::Message(QMessageBox::Information, this, QStringLiteral("提示："), QStringLiteral("是否保存？"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)
+    const ProfileFields now = EditedFields();
+    const bool changed = now.UserName != opened.UserName || now.NickName != opened.NickName ||
+                         now.IsRejected != opened.IsRejected || now.Email != opened.Email ||
+                         now.WechatNO != opened.WechatNO || now.CardPic != opened.CardPic;
+    if (changed && Dialogs::Message(QMessageBox::Information, this, QStringLiteral("提示："), QStringLiteral("是否保存？"),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)
         on_pushButton_save_clicked();
     savePending = false;
     close();

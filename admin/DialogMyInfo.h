@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/ProfileMessages.h"
 #include "app/records/AccountUserLogin.h"
 
 #include <QByteArray>
@@ -55,6 +56,8 @@ public slots:
 private:
     // Asks for a text of at most 32 characters; false when cancelled or refused.
     bool AskText(const QString& prompt, const QString& current, const QString& tooLong, QString& out);
+    // What a save sends: the record with the edited values.
+    ProfileFields EditedFields() const;
 
     AccountUserLogin user;
     // The edited values; labels show "无" for an empty one.
@@ -62,6 +65,8 @@ private:
     QString nickName;
     QString wechat;
     QString email;
+    // As the dialog opened: 取消 asks about a save only after a change.
+    ProfileFields opened;
     bool savePending = false;
     bool nickPending = false;
 

@@ -133,6 +133,8 @@ PanelAccountFee::PanelAccountFee()
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(table);
     layout->addLayout(CreatePageBar());
+    // Opens on the stored fees: an empty list read as "no fees set".
+    on_pushButton_query_clicked();
 }
 
 void* PanelAccountFee::GetRecord(int index)

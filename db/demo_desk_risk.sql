@@ -33,10 +33,12 @@ insert or ignore into info_margin (Account, Date, Instrument, Margin1, Margin2)
 insert or ignore into secu_basic_info values (120000000000000300, '指数', '000300', 'SSE', '沪深300', 'HS300', 0, 1, 0.01, 0,
   '2023-03-01 16:00:00');
 
-insert or ignore into book (BookID, BookType, BookName, BookAccount, Status, ModeExposure) values
-  (10001, '复制', '复制对冲一号', 10001, '正常', '标的分类'),
-  (10002, '复制', '复制对冲二号', 10002, '正常', '账户市值'),
-  (20001, '交易', '客户交易簿', 20001, '正常', '标的分类');
+insert or ignore into book (BookID, BookType, BookName, BookAccount, Status, ModeExposure, CreateTime) values
+  (10001, '复制', '复制对冲一号', 10001, '正常', '标的分类', '20240102'),
+  (10002, '复制', '复制对冲二号', 10002, '正常', '账户市值', '20240102'),
+  (20001, '交易', '客户交易簿', 20001, '正常', '标的分类', '20240102');
+-- Books of an earlier run's file were made without their day.
+update book set CreateTime = '20240102' where BookID in (10001, 10002, 20001) and CreateTime = '';
 -- The books' trade accounts are the demo user's too (run.sh gives it 10001),
 -- each with a stock and a futures fund line of the running day, so the hedge
 -- managers find the account of every book, and its index lines can sell (or

@@ -52,6 +52,8 @@ TEST_P(AccountFees, QueryFiltersByPrefixAndPages)
     InsertRows(3, "000001.SZ");
     InsertRows(2, "6_0%.SH");
     PanelAccountFee panel;
+    EXPECT_EQ(panel.GetRecordCount(), 50) << "opens on the stored fees";
+    EXPECT_EQ(panel.Table()->rowCount(), 20);
     panel.FilterEdit()->setText("600");
     panel.on_pushButton_query_clicked();
     EXPECT_EQ(panel.GetRecordCount(), 45);

@@ -75,6 +75,30 @@ TEST(MyInfoDialog, ASaveReplyCountsOnlyForTheUserTableWhileTheSaveIsPending)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// 取消 asks whether to save only after a change: untouched, the dialog just
+// closes; with 拒绝 toggled it asks, and No closes it without a save.
+TEST(MyInfoDialog, CancelAsksAboutASaveOnlyAfterAChange)
+{
+    {
+        DialogMyInfo dialog;
+        dialog.show();
+        ScriptedDialogs dialogs;
+        dialog.on_pushButton_cancel_clicked();
+        EXPECT_TRUE(dialogs.Seen().empty());
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    DialogMyInfo dialog;
+    dialog.show();
+    dialog.on_pushButton_modify_isReject_clicked();
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::No);
+    dialog.on_pushButton_cancel_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, "是否保存？");
+    EXPECT_FALSE(dialog.SavePending());
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST(MyInfoDialog, NickNameRulesBeforeTheServerIsAsked)
 {
     DialogMyInfo dialog;
