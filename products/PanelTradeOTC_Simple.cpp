@@ -116,6 +116,11 @@ void PanelTradeOTC_Simple::on_pushButton_query_clicked()
     const std::vector<TradeListRow> rows = QueryTradeList(comboBox_book->currentText(), lineEdit_tradeFilter->text(),
                                                           comboBox_counterparty->currentText());
     TradeListTables::ShowRows(tableWidget_trade, rows);
+    // The number filter matches whole numbers only: a beginning typed finds
+    // nothing, which the empty list alone does not explain.
+    if (rows.empty() && !lineEdit_tradeFilter->text().isEmpty())
+        Dialogs::Information(this, QStringLiteral("提示："),
+                             QStringLiteral("没有成交编号为“%1”的期权成交（成交编号须完整输入）").arg(lineEdit_tradeFilter->text()));
 }
 
 void PanelTradeOTC_Simple::on_pushButton_structure_clicked()

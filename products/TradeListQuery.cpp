@@ -116,7 +116,7 @@ std::vector<TerminationListRow> QueryTerminationList(const QString& tradeId)
                      t.TerminationType,
                      t.TerminationDate,
                      t.TerminationPrice,
-                     SqlNumber(t.TerminationNotionalAmt, 2),
+                     FormatThousands(t.TerminationNotionalAmt, 2),
                      QString::number(t.TerminationVolatility, 'g', 6),
                      FormatThousands(t.TerminationPL, 2)};
         list.push_back(row);

@@ -219,6 +219,8 @@ PanelMargin::PanelMargin()
     connect(import, &QPushButton::clicked, this, &PanelMargin::on_pushButton_import_clicked);
     connect(add, &QPushButton::clicked, this, &PanelMargin::on_pushButton_add_clicked);
     resize(700, 800);
+    // Opens on the stored margins, as the instrument types do.
+    Query(false);
 }
 
 void PanelMargin::ShowRange(int first, int last)
@@ -249,9 +251,14 @@ void PanelMargin::FillRow(void* record, int r)
 
 void PanelMargin::on_pushButton_query_clicked()
 {
+    Query(true);
+}
+
+void PanelMargin::Query(bool announceEmpty)
+{
     rows.clear();
     rows.Query(MarginQuerySql(codeEdit->text().trimmed()));
-    ShowQueried(this, rows);
+    ShowQueried(this, rows, announceEmpty);
 }
 
 InfoMarginRow PanelMargin::RowOfTable(int r) const

@@ -60,6 +60,7 @@ public slots:
     void on_cell_button_delete_cliecked();
 
 private:
+    void Query(bool announceEmpty);
     InfoMarginRow RowOfTable(int r) const;
 
     QLineEdit* codeEdit = nullptr;

@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/records/CurvePoints.h"
+#include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "marketdata_ui/curves/CurveCsv.h"
 
@@ -46,8 +47,14 @@ std::vector<QStringList> LoadSortedCurve(CurveTable table, const QString& where)
 
 QStringList LatestCurvePoint(CurveTable table)
 {
+    // The newest curve of today or before: a curve stored for a day ahead is
+    // not the one a desk opens on. Only such curves: the nearest of them.
     std::vector<QStringList> rows;
-    SelectRateRows(rows, CurveTableName(table), QStringLiteral("order by Date desc limit 1"));
+    SelectRateRows(rows, CurveTableName(table),
+                   QStringLiteral("where Date <= ") + SqlLiteral(QString::number(GetToday())) +
+                       QStringLiteral(" order by Date desc limit 1"));
+    if (rows.empty())
+        SelectRateRows(rows, CurveTableName(table), QStringLiteral("order by Date limit 1"));
     return rows.empty() ? QStringList() : rows.front();
 }
 

@@ -101,6 +101,8 @@ PanelDailyQuote::PanelDailyQuote(int mode)
     clearingButton->setVisible(mode == 1);
     if (!PingDatabase())
         Dialogs::Critical(this, QStringLiteral("数据库错误:"), QStringLiteral("数据库连接已断开"));
+    else if (mode == 0)
+        on_pushButton_query_data_clicked();  // opens on the day's quotes, not on an empty list
 }
 
 void PanelDailyQuote::BuildUi()

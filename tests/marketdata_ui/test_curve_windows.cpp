@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "foundation/LocalCodec.h"
+#include "foundation/PackedDateTime.h"
 #include "marketdata_ui/MarketDataPanels.h"
 #include "marketdata_ui/editors/CurveEdits.h"
 #include "marketdata_ui/editors/DialogCopyParams.h"
@@ -82,6 +83,17 @@ TEST_P(CurveWindows, DividendPresetShowSaveAndFit)
     panel->findChild<QLineEdit*>("tenorEdit")->setText("1m");
     panel->on_pushButton_save_clicked();
     EXPECT_EQ(more.Seen().at(0).title, QString::fromUtf8("期限格式错误："));
+}
+
+// A curve stored for a day ahead (the calendar's next month) is not the one
+// the window opens on: it opens on the newest of today or before.
+TEST_P(CurveWindows, OpensOnTheNewestCurveNotAfterToday)
+{
+    ASSERT_TRUE(Exec("insert into dividend_rate values ('000905.SH', 'Wind', '20240205', '1M', 0.02)"));
+    SetToday(20240104);
+    PanelCurveDividend panel;
+    SetToday(0);
+    EXPECT_EQ(panel.findChild<QDateEdit*>("dateEdit")->date(), QDate(2024, 1, 3));
 }
 
 TEST_P(CurveWindows, DeleteRemovesTheShownPointWhateverTheSelectorsSay)

@@ -159,7 +159,6 @@ protected:
 TEST_P(DailyQuotes, QueryFiltersByPrefixAndDatesAndPages)
 {
     EXPECT_EQ(panel->windowTitle(), QString::fromUtf8("日行情管理"));
-    EXPECT_EQ(panel->Table()->rowCount(), 0);  // nothing runs at open
 
     Filter("20240101", "20240131", "600", 0);
     EXPECT_EQ(panel->Records().size(), 25u);
@@ -183,6 +182,21 @@ TEST_P(DailyQuotes, QueryFiltersByPrefixAndDatesAndPages)
 
 // A row the server synchronised with only its close: the null prices show
 // "-" in the list and nothing in the editor, never "nan", and stay null.
+// The list opens on the quotes of its start day, not empty until a query.
+TEST_P(DailyQuotes, OpensOnTheQuotesOfItsDay)
+{
+    const QString day = panel->findChild<QDateEdit*>("fromDate")->date().toString("yyyyMMdd");
+    ASSERT_TRUE(Exec(QString("insert into daily_quote values ('%1','600036.SH','招商银行',30,30,30,30,30,0,0,0,0,0,"
+                             "0,0,'','Wind')")
+                         .arg(day)));
+    PanelDailyQuote opened(0);
+    int found = 0;
+    for (const DailyQuoteRow& row : opened.Records())
+        found += row.SecuCode == "600036.SH" ? 1 : 0;
+    EXPECT_EQ(found, 1) << day.toStdString();
+    EXPECT_GE(opened.Table()->rowCount(), 1);
+}
+
 TEST_P(DailyQuotes, NullPricesShowADash)
 {
     ASSERT_TRUE(Exec("insert into daily_quote (Date, SecuCode, SecuName, Close, OpDatetime, Source) values "

@@ -95,9 +95,18 @@ TEST_P(TradeWindows, ListsTradesByBook)
     window->on_pushButton_query_clicked();
     ASSERT_EQ(list->rowCount(), 1);
     EXPECT_EQ(Cell(list, 0, 6), "T1");
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
     window->lineEdit_tradeFilter->setText(QStringLiteral("T1' or '1'='1"));
     window->on_pushButton_query_clicked();
     EXPECT_EQ(list->rowCount(), 0);
+    // A number's beginning finds nothing, and the window says why.
+    window->lineEdit_tradeFilter->setText(QStringLiteral("T"));
+    window->on_pushButton_query_clicked();
+    EXPECT_EQ(list->rowCount(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("没有成交编号为“T”的期权成交（成交编号须完整输入）"));
+    EXPECT_EQ(dialogs.Pending(), 0);
 }
 
 // A booked trade's number ("T20261214…" with its time) reads whole.
@@ -144,7 +153,7 @@ TEST_P(TradeWindows, StructureAndCloseOutsOfTheSelectedTrade)
         EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("未选中期权成交"));
     }
     ASSERT_TRUE(db->Exec(QStringLiteral("insert into termination_info values ('T1','TS1','平仓','20240201','10.5',"
-                                        "'0','100','1000','999000','0.3','0','20240201','1','','','','')")));
+                                        "'0','100','6660000','999000','0.3','0','20240201','1','','','','')")));
     list->setCurrentCell(RowOf(list, QStringLiteral("T1")), 6);
     window->on_pushButton_structure_clicked();
     ASSERT_EQ(standIn.legs.size(), 1u);
@@ -152,7 +161,8 @@ TEST_P(TradeWindows, StructureAndCloseOutsOfTheSelectedTrade)
     EXPECT_EQ(standIn.legs[0].GetParam(QStringLiteral("结构")), QStringLiteral("香草"));
     QTableWidget* closes = window->tableWidget_termination;
     ASSERT_EQ(closes->rowCount(), 1);
-    const QStringList expected = {"TS1", "存续", "平仓", "20240201", "10.5", "1000.00", "0.3", "0.00"};
+    // The closed notional reads with separators, as the P&L beside it.
+    const QStringList expected = {"TS1", "存续", "平仓", "20240201", "10.5", "6,660,000.00", "0.3", "0.00"};
     for (int c = 0; c < expected.size(); ++c)
         EXPECT_EQ(Cell(closes, 0, c), expected[c]) << "column " << c;
 

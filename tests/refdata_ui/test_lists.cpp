@@ -59,7 +59,7 @@ TEST_P(Lists, MarginsAreListedAddedChangedAndDeleted)
     auto* panel = qobject_cast<PanelMargin*>(GetPanel(121));
     ASSERT_NE(panel, nullptr);
     ShowAndSettle(panel);
-    EXPECT_EQ(panel->Table()->rowCount(), 0);
+    EXPECT_EQ(panel->Table()->rowCount(), 2) << "opens on the stored margins";
     panel->on_pushButton_query_clicked();
     EXPECT_EQ(panel->Table()->rowCount(), 2);
     panel->CodeEdit()->setText("600036");
