@@ -1,13 +1,14 @@
 // Side by side with QuantLib: the European and barrier closed forms against
-// AnalyticEuropeanEngine and AnalyticBarrierEngine, and the implicit step on a vanilla
-// put and a down-and-out put against FdBlackScholesVanillaEngine and
-// FdBlackScholesBarrierEngine, both on 200 price steps x 252 time steps with implicit
-// Euler. Prints each price, the difference and the time of one run over QuantLib's.
+// AnalyticEuropeanEngine and AnalyticBarrierEngine, and a vanilla put and a down-and-out
+// put on the grid and stepper the desk's products use (the factory's, one step a
+// trading day) against FdBlackScholesVanillaEngine and FdBlackScholesBarrierEngine on
+// 200 price steps x 252 time steps with implicit Euler. Prints each price, the
+// difference and the time of one run over QuantLib's.
 // Built only where QuantLib is installed; nothing of it reaches the programs.
 //
 // The finite-difference grids differ in kind: QuantLib's is uniform in log-spot and
-// concentrated around the strike, ours uniform in spot up to twice the spot, so their
-// prices agree to the grids' errors, not to rounding.
+// concentrated around the strike, ours graded in spot about the levels up to twice the
+// spot, so their prices agree to the grids' errors, not to rounding.
 
 #include <ql/quantlib.hpp>
 
@@ -20,7 +21,7 @@
 
 #include "pricing/closed_form/StructureProducts.h"
 #include "pricing/closed_form/VanillaPricers.h"
-#include "pricing/pde/ImplicitStepper.h"
+#include "pricing/closed_form/PricingDispatcher.h"
 
 namespace ql = QuantLib;
 
@@ -50,31 +51,30 @@ void Row(const char* name, double ours, double theirs, double ourSeconds, double
                 ourSeconds * 1e6, theirSeconds * 1e6, ourSeconds / theirSeconds);
 }
 
-// A put on the uniform grid 0 .. 2 S0 stepped back with the implicit operator; nodes at
-// or below the barrier (when there is one) are knocked out to 0 every step.
-double ImplicitPut(double barrier)
+// A put (a down-and-out put when barrier > 0) priced as the desk prices a product: the
+// factory's grid and stepper, as a double shark fin with only its put side (a rebate of
+// the strike at a price of 0.5 stands for the plain put's lower boundary; the upper
+// barrier at 190 pays nothing, where the put is worth nothing).
+double ProductPut(double barrier)
 {
-    const double Smax = 2 * kSpot;
-    const double dS = Smax / kNs;
-    const double dt = kT / kNt;
-    const int m = kNs - 1;
-    ImplicitStepper stepper(kNs, kRate - kDividend, kRate, kVol * kVol, dt);
-    const bool knockOut = barrier > 0;
-    const int barrierNode = knockOut ? static_cast<int>(std::floor(barrier / dS + 1e-9)) : 0;
-    std::vector<double> v(m);
-    for (int q = 0; q < m; ++q) {
-        const double S = (q + 1) * dS;
-        v[q] = (knockOut && q + 1 <= barrierNode) ? 0 : std::max(kStrike - S, 0.0);
-    }
-    for (int n = kNt; n >= 1; --n) {
-        const double tau = (kNt + 1 - n) * dt;
-        const double lower = knockOut ? 0 : kStrike * std::exp(-kRate * tau);
-        stepper.Step(v.data(), v.data(), lower, 0);
-        if (knockOut)
-            for (int q = 0; q < barrierNode && q < m; ++q)
-                v[q] = 0;
-    }
-    return v[static_cast<int>(std::lround(kSpot / dS)) - 1];
+    ParamValues v;
+    set_param(v, ParamId::Structure, 13);
+    set_param(v, ParamId::Spot, kSpot);
+    set_param(v, ParamId::Maturity, kT);
+    set_param(v, ParamId::Volatility, kVol);
+    set_param(v, ParamId::Rate, kRate);
+    set_param(v, ParamId::Dividend, kDividend);
+    set_param(v, ParamId::LowBarrier, barrier > 0 ? barrier : 0.5);
+    set_param(v, ParamId::HighBarrier, 190);
+    set_param(v, ParamId::LowStrike, kStrike);
+    set_param(v, ParamId::HighStrike, kStrike);
+    set_param(v, ParamId::LowParticipation, 1);
+    set_param(v, ParamId::HighParticipation, 0);
+    set_param(v, ParamId::LowRebate, barrier > 0 ? 0 : kStrike / kSpot);
+    set_param(v, ParamId::HighRebate, 0);
+    PricingResult out;
+    price_with_pde(13, false, v, ParamSeries(), &out, kSpot, kT, false, nullptr);
+    return out.price;
 }
 
 } // namespace
@@ -217,8 +217,8 @@ int main()
         };
         spot->setValue(kSpot);
         const double q = option.NPV();
-        Row("European put, implicit 200x252", ImplicitPut(0), q,
-            SecondsPerRun([] { return ImplicitPut(0); }, 200), SecondsPerRun(theirs, 20));
+        Row("European put, the products' grid", ProductPut(0), q,
+            SecondsPerRun([] { return ProductPut(0); }, 200), SecondsPerRun(theirs, 20));
     }
     {
         ql::BarrierOption option(ql::Barrier::DownOut, 80, 0.0, put, exercise);
@@ -230,8 +230,8 @@ int main()
         };
         spot->setValue(kSpot);
         const double q = option.NPV();
-        Row("down-and-out put H=80, implicit", ImplicitPut(80), q,
-            SecondsPerRun([] { return ImplicitPut(80); }, 200), SecondsPerRun(theirs, 20));
+        Row("down-and-out put H=80, products'", ProductPut(80), q,
+            SecondsPerRun([] { return ProductPut(80); }, 200), SecondsPerRun(theirs, 20));
     }
     std::printf("ratio: time of one run of ours over QuantLib's (below 1: ours is quicker)\n");
     return 0;

@@ -58,7 +58,8 @@ bool CompleteTrade(const QString& number, int today, int previousDay, Trade_OTC&
             const ObservationStateRow& observed = observations.front();
             if (observed.KnockedOut == kYes)
                 return false;
-            const bool knockedIn = observed.KnockedIn == kYes;
+            // A knock-in the leg keeps (one seen at a close) stays: nothing undoes it.
+            const bool knockedIn = observed.KnockedIn == kYes || trade.knockedIn;
             set_param(trade.values, ParamId::KnockedIn, knockedIn ? 1 : -1);
             // The valuation reads the knocked-in grids by this flag.
             trade.knockedIn = knockedIn;

@@ -185,8 +185,11 @@ double GetRiskFreeRate(const QString& source, int32_t date, double term)
     return setting.toDouble();
 }
 
-double GetVolatility(const QString& source, const QString& code, int32_t date, double strike, double term)
+double GetVolatility(const QString& source, const QString& code, int32_t date, double strike, double term,
+                     bool* beyondStrikes)
 {
+    if (beyondStrikes)
+        *beyondStrikes = false;
     const TextTable7 rows = LoadRows<TextTable7>(
         "volatility_surface", {source, code, QString::number(date)},
         {QStringLiteral("source"), QStringLiteral("UndrlygSecuCode"), QStringLiteral("Date")});
@@ -204,6 +207,14 @@ double GetVolatility(const QString& source, const QString& code, int32_t date, d
                          [](const SurfacePoint& a, const SurfacePoint& b) { return a.strike < b.strike; });
     const int terms = static_cast<int>(surface.size());
     LOG_INFO("表volatility_surface:%s %d %d", Utf8(code).constData(), terms, terms);
+    if (beyondStrikes) {
+        double lowest = HUGE_VAL, highest = -HUGE_VAL;
+        for (const auto& group : surface) {
+            lowest = std::min(lowest, group.second.front().strike);
+            highest = std::max(highest, group.second.back().strike);
+        }
+        *beyondStrikes = (strike < lowest && !SameLevel(strike, lowest)) || (strike > highest && !SameLevel(strike, highest));
+    }
     return SurfaceValue(surface, strike, term);
 }
 

@@ -19,7 +19,10 @@ double GetDividendRate(const QString& source, const QString& code, int32_t date,
 // NaN when neither gives a value.
 double GetRiskFreeRate(const QString& source, int32_t date, double term);
 // At a strike level in percent (100 at the money); NaN when the table has no point.
-double GetVolatility(const QString& source, const QString& code, int32_t date, double strike, double term);
+// beyondStrikes, when given, tells whether the level lies outside the surface's
+// strikes (the value is then the nearest wing's).
+double GetVolatility(const QString& source, const QString& code, int32_t date, double strike, double term,
+                     bool* beyondStrikes = nullptr);
 
 // Fills the leg parameters 波动率 (at strike level 100), 分红率 and 无风险利率
 // that still read "-"; each value in the general format with 6 significant

@@ -77,7 +77,8 @@ void WalkPath(const PathPlan& plan, Increments&& z, double sign, const double* l
                     continue;
                 }
             }
-            if (lp < plan.logKnockIn[k])
+            // A close on the knock-in level knocks in, as the grids and today's fixing take it.
+            if (lp <= plan.logKnockIn[k])
                 in[s] = true;
         }
     }
@@ -283,7 +284,7 @@ double snowball_monte_carlo(double S0, const std::vector<double>& observationTim
         plan.logCallStrike = std::log(callStrike);
         plan.participation = participation;
     }
-    plan.knockedIn = knockInLevels[0] > S0;
+    plan.knockedIn = knockInLevels[0] >= S0;
 
     NormalStream& stream = Stream();
     std::vector<double> z(n);
@@ -339,7 +340,7 @@ SnowballMcResult snowball_monte_carlo_live(const SnowballMcTerms& terms, const S
             }
         }
         const double level = knockInLevelOn(state.today);
-        knockedIn = knockedIn || (level > 0 && state.spot < level);
+        knockedIn = knockedIn || (level > 0 && state.spot <= level);
         firstDay = state.today + 1;
     }
     result.knockedIn = knockedIn;

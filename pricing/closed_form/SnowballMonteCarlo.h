@@ -7,7 +7,8 @@
 // Monte Carlo value of a snowball in percent of the initial price (100 = par),
 // from its start. The n = steps per year x T steps end at dt, 2 dt, ..., T; an
 // observation falls on its nearest step (at least the first). Knock-in is tested
-// at S0 and every step; a knocked-in path is still observed for knock-out and,
+// at S0 and every step (a price at or below the level knocks in, one at or above a
+// knock-out level knocks out); a knocked-in path is still observed for knock-out and,
 // if it never knocks out, pays max(floor, final price) at T.
 // One process-wide MT19937 (seed 5489) and normal draw continue from call to
 // call; only the GUI thread runs it. Returns NaN for inputs it cannot

@@ -128,6 +128,7 @@ bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplie
     double quantity, initialPrice, years;
     int direction;
     bool knockedIn;
+    bool knockedOut = false;
     {
         std::lock_guard<std::mutex> lock(Mutex());
         quantity = record.quantity;
@@ -139,15 +140,22 @@ bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplie
             record.calculator->ReadResults(result, spot, years, knockedIn);
             DropGreeksOfKnockedOut(record, result);
             read = true;
+        } else if (record.knockedOutToday && std::isfinite(record.knockOutPayment)) {
+            // Nothing left to price: the knock-out's payment, without Greeks.
+            read = DropGreeksOfKnockedOut(record, result);
         } else {
             values = record.values;
             series = record.series;
+            knockedOut = record.knockedOutToday;
         }
     }
     // Valued at the tick's price and the remaining life, as a calculator is
     // read; the overrides go into a copy so that the trade keeps its terms.
     if (!read && price_product(values, series, result, spot, years, knockedIn) != PricingOk)
         return false;
+    if (knockedOut)
+        result.delta = result.gamma = result.vega = result.theta = result.rho = result.charm = result.vanna =
+            result.speed = 0;
     scale_greeks(result, risk, quantity, direction, initialPrice, spot, multiplier);
     if (!IsFinite(risk))
         return false;

@@ -39,19 +39,24 @@ std::shared_ptr<GridPool> WorkerPool(size_t index)
 }
 
 // Today's close applied to a record (under the manager's lock): the life runs
-// from the close, a knock-in at the close is kept, a knock-out noted.
-void ApplyFixing(TradeEval_OTC& record, const TodaysFixing::Fixing& fixing)
+// from the close, a knock-in at the close is kept, a knock-out noted. True when the
+// close knocked in a trade that was not knocked in before: the caller has it stored.
+bool ApplyFixing(TradeEval_OTC& record, const TodaysFixing::Fixing& fixing)
 {
     if (!fixing.applied || record.closeApplied)
-        return;
+        return false;
     record.closeApplied = true;
     record.yearsLeft = std::max(0, record.daysLeft - 1) / kTradingDaysPerYear;
+    const bool newKnockIn = fixing.knocksIn && !record.knockedIn;
     if (fixing.knocksIn)
         record.knockedIn = true;
-    if (fixing.knocksOut)
+    if (fixing.knocksOut) {
         record.knockedOutToday = true;
+        record.knockOutPayment = fixing.payment;
+    }
     LOG_INFO("Trade:%s valued from today's close %g%s%s", record.tradeNo.c_str(), fixing.close,
              fixing.knocksIn ? ", knocked in" : "", fixing.knocksOut ? ", knocked out" : "");
+    return newKnockIn;
 }
 
 // The manager whose worker this thread is: the completion callback runs there,
@@ -93,17 +98,24 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
     const TodaysFixing::Fixing fixing =
         TodaysFixing::Observe(trade, days, TodaysFixing::KnownClose(trade.underlying, valuationDate));
 
-    std::lock_guard<std::mutex> lock(mapMutex);
-    if (trades.count(trade.tradeNo)) {
-        LOG_CRITICAL("Try add Repeated TradeNO:%s. FAILED", trade.tradeNo.c_str());
-        return nullptr;
+    TradeEval_OTC* record;
+    bool newKnockIn;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        if (trades.count(trade.tradeNo)) {
+            LOG_CRITICAL("Try add Repeated TradeNO:%s. FAILED", trade.tradeNo.c_str());
+            return nullptr;
+        }
+        record = new TradeEval_OTC(trade);
+        record->daysLeft = days;
+        record->yearsLeft = days / kTradingDaysPerYear;
+        record->source = name;
+        newKnockIn = ApplyFixing(*record, fixing);
+        trades.emplace(record->tradeNo, record);
     }
-    auto* record = new TradeEval_OTC(trade);
-    record->daysLeft = days;
-    record->yearsLeft = days / kTradingDaysPerYear;
-    record->source = name;
-    ApplyFixing(*record, fixing);
-    trades.emplace(record->tradeNo, record);
+    // Outside the lock: the store may be written.
+    if (newKnockIn)
+        TodaysFixing::KeepKnockIn(trade.tradeNo, valuationDate, fixing.close);
     return record;
 }
 
@@ -145,12 +157,17 @@ int PDE_Manager::ApplyTodaysClose()
     int applied = 0;
     for (const Pending& p : pending) {
         const TodaysFixing::Fixing fixing = TodaysFixing::Observe(p.trade, p.daysLeft, p.close);
-        std::lock_guard<std::mutex> lock(mapMutex);
-        const auto it = trades.find(p.trade.tradeNo);
-        if (it == trades.end() || it->second->closeApplied)
-            continue;
-        ApplyFixing(*it->second, fixing);
-        applied += it->second->closeApplied ? 1 : 0;
+        bool newKnockIn;
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            const auto it = trades.find(p.trade.tradeNo);
+            if (it == trades.end() || it->second->closeApplied)
+                continue;
+            newKnockIn = ApplyFixing(*it->second, fixing);
+            applied += it->second->closeApplied ? 1 : 0;
+        }
+        if (newKnockIn)
+            TodaysFixing::KeepKnockIn(p.trade.tradeNo, valuationDate, fixing.close);
     }
     return applied;
 }
@@ -589,10 +606,14 @@ void PDE_Manager::OnAllFinish_Clear(void*)
     LOG_ERROR("OnAllFinish_Clear");
 }
 
-void DropGreeksOfKnockedOut(const TradeEval_OTC& record, PricingResult& result)
+bool DropGreeksOfKnockedOut(const TradeEval_OTC& record, PricingResult& result)
 {
     if (!record.knockedOutToday)
-        return;
+        return false;
+    // A payment that cannot be told keeps the read's value: never a made-up figure.
+    if (std::isfinite(record.knockOutPayment))
+        result.price = record.knockOutPayment;
     result.delta = result.gamma = result.vega = result.theta = result.rho = 0;
     result.charm = result.vanna = result.speed = 0;
+    return true;
 }

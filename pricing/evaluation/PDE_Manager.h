@@ -28,6 +28,8 @@ struct TradeEval_OTC : public Trade_OTC
     // day shorter than daysLeft says) and a knock-in at the close is in knockedIn.
     bool closeApplied = false;
     bool knockedOutToday = false;  // today's close knocked it out: its Greeks are 0
+    // What that knock-out pays (in the grid's units), its value whatever the spot.
+    double knockOutPayment = std::numeric_limits<double>::quiet_NaN();
     std::string source;       // the manager's name (market-data source)
     Calculator_PDE* calculator = nullptr;  // owned by the manager's calculator map
     bool evaluated = false;   // a calculator was built or attached
@@ -221,6 +223,7 @@ MarketParamValues FetchMarketParams(const TradeEval_OTC& record, const std::stri
                                     double spot);
 void ApplyMarketParams(TradeEval_OTC& record, const MarketParamValues& values);
 
-// A trade knocked out at today's close moves no more: its read keeps the value
-// (the knock-out's cash on the grid) and drops the Greeks.
-void DropGreeksOfKnockedOut(const TradeEval_OTC& record, PricingResult& result);
+// A trade knocked out at today's close moves no more: whatever the spot read, it is
+// worth the knock-out's payment and has no Greeks. False (result untouched) for a
+// trade not knocked out today.
+bool DropGreeksOfKnockedOut(const TradeEval_OTC& record, PricingResult& result);

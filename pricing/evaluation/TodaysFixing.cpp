@@ -1,12 +1,16 @@
 #include "pricing/evaluation/TodaysFixing.h"
 
 #include "app/DailyQuotes.h"
+#include "app/OtcTradeSql.h"
+#include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "pricing/params/TradeOTC.h"
 #include "stores/SecuInfoManager.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +42,20 @@ CloseSource& SourceSlot()
 {
     static CloseSource source;
     return source;
+}
+
+KnockInKeeper& KeeperSlot()
+{
+    static KnockInKeeper keeper;
+    return keeper;
+}
+
+void StoreKnockIn(const std::string& tradeNo, std::int32_t date, double close)
+{
+    if (ReplaceStructureTierRow(QString::fromStdString(tradeNo), QStringLiteral("已经敲入"), QStringLiteral("是")))
+        LOG_INFO("Trade:%s knocked in at the close %g of %d: kept as knocked in", tradeNo.c_str(), close, date);
+    else
+        LOG_ERROR("Trade:%s knocked in at the close %g of %d: storing it failed", tradeNo.c_str(), close, date);
 }
 
 // The daily quotes of one date, read again when a minute old: the day's close
@@ -75,6 +93,49 @@ double DailyQuoteClose(std::int64_t underlying, std::int32_t date)
 double LevelAt(const std::vector<double>& levels, size_t k)
 {
     return levels.empty() ? kNaN : levels[std::min(k, levels.size() - 1)];
+}
+
+double Param(const Trade_OTC& trade, int id)
+{
+    return get_param(trade.values, id);
+}
+
+std::vector<double> SeriesOf(const Trade_OTC& trade, int id)
+{
+    const auto it = trade.series.find(id);
+    return it == trade.series.end() ? std::vector<double>() : it->second;
+}
+
+// The cash a knock-out on observation k pays, as the structure's grid pays it on
+// that observation's column (the coupon accrued over whole open days).
+double KnockOutPayment(const Trade_OTC& trade, int type, size_t k, double close)
+{
+    const double S0 = Param(trade, ParamId::Spot);
+    const std::vector<double> times = SeriesOf(trade, ParamId::ObservationTimes);
+    if (k >= times.size())
+        return kNaN;
+    const double years = std::lround(times[k] * 252) / 252.0;
+    const std::vector<double> coupons = SeriesOf(trade, ParamId::KnockOutCoupon);
+    switch (type) {
+    case 22:
+        return coupons.empty() ? kNaN : (1 + coupons.front() * years) * S0;
+    case 23: {
+        if (coupons.empty())
+            return kNaN;
+        const double form = Param(trade, ParamId::Form);
+        const double principal = form > 0.5 ? 0 : S0;
+        double cash = LevelAt(coupons, k) * years * S0 + principal;
+        const double strike = Param(trade, ParamId::CallStrike);
+        const double participation = Param(trade, ParamId::CallParticipation);
+        if (participation > 0 && strike > 0 && close > strike)
+            cash += (close - strike) * participation;
+        return cash;
+    }
+    case 24:
+        return (1 + Param(trade, ParamId::PhoenixCoupon)) * S0;
+    default:
+        return kNaN;
+    }
 }
 
 } // namespace
@@ -183,6 +244,8 @@ Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
     default:
         break;
     }
+    if (f.knocksOut)
+        f.payment = KnockOutPayment(trade, static_cast<int>(type), observation, close);
     switch (static_cast<int>(type)) {
     case 23: case 24:
         f.knocksIn = close <= LevelAt(knockIn, period);
@@ -197,6 +260,32 @@ Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
         break;
     }
     return f;
+}
+
+void SetKnockInKeeper(KnockInKeeper keeper)
+{
+    std::lock_guard<std::mutex> lock(Guard());
+    KeeperSlot() = std::move(keeper);
+}
+
+void KeepKnockIn(const std::string& tradeNo, std::int32_t date, double close)
+{
+    KnockInKeeper keeper;
+    {
+        std::lock_guard<std::mutex> lock(Guard());
+        keeper = KeeperSlot();
+    }
+    if (keeper) {
+        keeper(tradeNo, date, close);
+        return;
+    }
+    // The database connection belongs to the application's thread.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        StoreKnockIn(tradeNo, date, close);
+    else
+        QMetaObject::invokeMethod(app, [tradeNo, date, close] { StoreKnockIn(tradeNo, date, close); },
+                                  Qt::QueuedConnection);
 }
 
 QString StateText(size_t applied, size_t total)

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <string>
 
 #include <QDateTime>
 #include <QString>
@@ -48,13 +50,26 @@ struct Fixing
     double close = 0;
     bool knocksIn = false;    // the close knocked the trade in today
     bool knocksOut = false;   // the close knocked it out on today's observation
+    // What today's knock-out pays, paid today, in the units the trade's grid is valued
+    // in (its current price parameter as the initial price); NaN without a knock-out.
+    double payment = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Today's observation of the trade at the close: knock-in for the structures
 // watched every close (snowball, phoenix, airbag), knock-out when today is an
 // observation date (snowball, phoenix, fixed-coupon note). daysLeft counts
-// today (the evaluation's count).
+// today (the evaluation's count). A close on a level counts as reaching it: at or
+// above a knock-out level knocks out, at or below a knock-in level knocks in, as
+// the grids and the Monte Carlo take it.
 Fixing Observe(const Trade_OTC& trade, int daysLeft, double close);
+
+// Keeps a knock-in seen at a close with the trade, so that a later start values it as
+// knocked in whatever the spot does by then. The store's own (an empty function) sets
+// the leg's 已经敲入 to 是, on the thread of the application's database connection; a
+// test sets its own.
+using KnockInKeeper = std::function<void(const std::string& tradeNo, std::int32_t date, double close)>;
+void SetKnockInKeeper(KnockInKeeper keeper);
+void KeepKnockIn(const std::string& tradeNo, std::int32_t date, double close);
 
 // The mark a risk window shows beside its figures: whether they are of the
 // session (today's observation still to come) or from today's close, of

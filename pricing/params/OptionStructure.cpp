@@ -158,7 +158,9 @@ bool OptionStructure::CollectFlaggedParams(std::vector<QString>* missing) const
 
 double StrikeMoneyness(const OptionStructure& leg, double initialPrice)
 {
-    if (initialPrice < 0) {
+    // A 百分比 leg's strikes are in percent of the initial price already.
+    const bool percent = leg.GetParam(Name("价格模式")) == Name("百分比");
+    if (initialPrice < 0 && !percent) {
         if (!leg.HasValue(Name("期初价格")))
             return 100;
         initialPrice = leg.GetParamDouble(Name("期初价格"));
@@ -170,7 +172,8 @@ double StrikeMoneyness(const OptionStructure& leg, double initialPrice)
     for (const QString& name : names)
         if (leg.HasValue(name))
             sum += SplitToDoubles(leg.GetParam(name)).front();
-    return sum / initialPrice / static_cast<double>(names.size()) * 100;
+    const double mean = sum / static_cast<double>(names.size());
+    return percent ? mean : mean / initialPrice * 100;
 }
 
 bool LoadOptionStructure(const QString& tradeNo, OptionStructure& leg)

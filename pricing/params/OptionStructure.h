@@ -145,5 +145,6 @@ void DateNewLeg(OptionStructure& leg, int today);
 bool CollectStructureParamNames(const QString& structure, std::set<QString>& out);
 
 // The mean strike of the leg in percent of the initial price (the leg's
-// "期初价格" when initialPrice is negative); 100 when it cannot be told.
+// "期初价格" when initialPrice is negative): a 百分比 leg's strikes as they
+// stand, a 数值 leg's divided by the initial price; 100 when it cannot be told.
 double StrikeMoneyness(const OptionStructure& leg, double initialPrice);

@@ -237,6 +237,32 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
             vLive[q] = grid_nodes::AtBarrier(onKnockIn(j, line.X(q + 1)), vKI[q], vLive[q]);
     });
 
+    // The half value on a barrier's node served the steps between nodes; the stored
+    // columns read at a level itself give what the terms pay there: the knock-out's
+    // cash on an observation's column, the knocked-in value on every close.
+    for (size_t k = 0; k < K; ++k) {
+        const int row = koOnNode[k] ? RowOfNode(line, koNode[k], Ns) : 0;
+        if (row < 2 || s[k] < 1 || s[k] > Nt + 1 || (s[k] == Nt + 1 && !knockOutAtMaturity))
+            continue;
+        const double S = koNode[k] * dS;
+        const double value = s[k] == Nt + 1
+                                 ? coupons[k] * T * S0 + P + participationAtMaturity(S)
+                                 : (s[k] - 1) * dt * coupons[k] * S0 + P + participationAtObservation(S);
+        knocked.At(row, s[k]) = value;
+        live.At(row, s[k]) = value;
+    }
+    for (int n = 1; n <= Nt + 1; ++n) {
+        size_t j = last;
+        for (size_t k = 0; k < K; ++k)
+            if (s[k] > n) {
+                j = k;
+                break;
+            }
+        const int row = kiOnNode[j] ? RowOfNode(line, kiNode[j], Ns) : 0;
+        if (row >= 2)
+            live.At(row, n) = knocked.At(row, n);
+    }
+
     LOG_INFO("auto_call_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
              ElapsedSeconds(started));
     return live.ValueAtS0(S0, dS, line);

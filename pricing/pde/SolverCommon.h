@@ -134,6 +134,14 @@ void StepBackward(ExtrapolatedStepper& stepper, Grid* const* grids, const int* b
     }
 }
 
+// Row (1-based) of the node at lattice position x (in steps of dS); 0 when no node of
+// the line lies there.
+inline int RowOfNode(const grid_nodes::NodeLine& line, double x, int Ns)
+{
+    const int j = line.AtOrBelow(x);
+    return j >= 0 && j <= Ns && line.X(j) == x ? j + 1 : 0;
+}
+
 // Wall-clock seconds since start, truncated, for the solvers' log lines.
 inline int ElapsedSeconds(std::chrono::steady_clock::time_point start)
 {

@@ -93,6 +93,12 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
         }
     });
 
+    // A read at the knock-in level itself gives the knocked-in value (the half value
+    // served the steps between nodes).
+    if (const int kiRow = kiOnNode ? RowOfNode(line, kiNode, Ns) : 0)
+        for (int n = 1; n <= Nt + 1; ++n)
+            live.At(kiRow, n) = knocked.At(kiRow, n);
+
     LOG_INFO("airbag_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
              ElapsedSeconds(started));
     return knocked.ValueAtS0(S0, dS, line);
@@ -149,21 +155,31 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
     Grid* grids[1] = {&V};
     const int boundaryOf[1] = {0};
     const int m = Ns - 1;
-    // During the life the high rebate starts one node above the maturity barrier node.
     // A knock-out level on a node takes half of the rebate and half of the live value
     // there, so that the jump sits at the level rather than half a step inside it (the
-    // price then converges at second order in dS).
-    const double lifeHiNode = line.X(std::min(Ns, line.AtOrBelow(hiNode) + 1));
+    // price then converges at second order in dS); a level between nodes knocks out
+    // from the first node beyond it.
+    const double lifeHiNode = grid_nodes::AtOrAbove(Hi, dS);
     const bool loOnNode = grid_nodes::OnNode(Lo, dS);
+    const bool hiOnNode = grid_nodes::OnNode(Hi, dS);
     StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, {}, [&](int, double* const* v) {
         for (int q = 0; q < m; ++q) {
             const double node = line.X(q + 1);
             if (node <= loNode)
                 v[0][q] = grid_nodes::AtBarrier(loOnNode && node == loNode, g * S0, v[0][q]);
             else if (node >= lifeHiNode)
-                v[0][q] = grid_nodes::AtBarrier(node == lifeHiNode, h * S0, v[0][q]);
+                v[0][q] = grid_nodes::AtBarrier(hiOnNode && node == lifeHiNode, h * S0, v[0][q]);
         }
     });
+    // A read at a level itself gives the rebate the terms pay there.
+    const int loRow = loOnNode ? RowOfNode(line, loNode, Ns) : 0;
+    const int hiRow = hiOnNode ? RowOfNode(line, lifeHiNode, Ns) : 0;
+    for (int n = 1; n <= Nt; ++n) {
+        if (loRow >= 2)
+            V.At(loRow, n) = g * S0;
+        if (hiRow >= 2 && hiRow <= Ns)
+            V.At(hiRow, n) = h * S0;
+    }
 
     LOG_INFO("double_shark_fin_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
              ElapsedSeconds(started));
@@ -250,6 +266,28 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
         if (pointer > 0)
             --pointer;
     });
+
+    // A read at a level itself gives what the terms pay there (the half values served
+    // the steps between nodes): the knock-out's cash on an observation's column, the
+    // whole coupon on the coupon barrier, and the knocked-in value on every close.
+    const int koRow = koOnNode ? RowOfNode(line, koNode, Ns) : 0;
+    const int kiRow = kiOnNode ? RowOfNode(line, kiNode, Ns) : 0;
+    std::vector<int> observed;  // the columns observed: the dates before maturity, and maturity
+    for (int column : s)
+        if (column >= 1 && column <= Nt)
+            observed.push_back(column);
+    observed.push_back(Nt + 1);
+    for (int column : observed) {
+        if (koRow >= 2) {
+            live.At(koRow, column) = (1 + b) * S0;
+            knocked.At(koRow, column) = (1 + b) * S0;
+        }
+        if (kiRow >= 2 && kiNode < koNode)
+            knocked.At(kiRow, column) += 0.5 * b * S0;
+    }
+    if (kiRow >= 2)
+        for (int n = 1; n <= Nt + 1; ++n)
+            live.At(kiRow, n) = knocked.At(kiRow, n);
 
     LOG_INFO("phoenix_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
              ElapsedSeconds(started));

@@ -540,6 +540,7 @@ void PanelPricing::on_pushButton_param_clicked()
     std::vector<OptionStructure> legs;
     GetLegs(legs);
     QStringList missing;
+    QStringList beyond;  // legs priced at a wing of the surface
     for (OptionStructure& leg : legs) {
         Trade_OTC trade;
         StructureToTrade(leg, trade);
@@ -552,7 +553,16 @@ void PanelPricing::on_pushButton_param_clicked()
         // The open days the leg is priced over (248 for 2026-12-14 to
         // 2027-12-14), not both ends counted.
         const double term = calendar ? calendar->CountBetween(trade.startDate, trade.endDate, 0) : -1;
-        const double volatility = GetVolatility(source, underlying, date, moneyness, term);
+        bool atWing = false;
+        const double volatility = GetVolatility(source, underlying, date, moneyness, term, &atWing);
+        if (atWing && !std::isnan(volatility)) {
+            beyond << QStringLiteral("%1:行权价%2%超出%3波动率曲面的行权价范围，取其边缘波动率%4")
+                          .arg(leg.PricingNo(), QString::number(moneyness, 'f', 2), underlying,
+                               QString::number(volatility, 'f', 4));
+            LOG_WARN("%s: strike level %.2f%% of %s beyond the volatility surface, priced at its wing %.4f",
+                     leg.PricingNo().toUtf8().constData(), moneyness, underlying.toUtf8().constData(),
+                     volatility);
+        }
         const double dividend = GetDividendRate(source, underlying, date, term);
         const double riskFree = GetRiskFreeRate(source, date, term);
         if (std::isnan(volatility))
@@ -579,6 +589,8 @@ void PanelPricing::on_pushButton_param_clicked()
         return;
     }
     ShowLegs(legs);
+    if (!beyond.isEmpty())
+        Dialogs::Warning(this, QStringLiteral("提示："), beyond.join(QLatin1Char('\n')));
 }
 
 void BookLegs(PanelPricing* panel, int external)

@@ -2,6 +2,8 @@
 
 #include "desk_risk/OtcTradeLoading.h"
 #include "foundation/PackedDateTime.h"
+#include "pricing/evaluation/PDE_Manager.h"
+#include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/params/TradeOTC.h"
 #include "stores/OpenDiskInfoLog.h"
 
@@ -9,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -128,6 +133,59 @@ TEST_P(OtcTradeLoading, NumbersAreDataNotStatement)
     ASSERT_EQ(loaded.count("X'1"), 1u);
     EXPECT_TRUE(loaded.at("X'1").knockedIn);
     EXPECT_DOUBLE_EQ(loaded.at("X'1").notional, -1);
+}
+
+// A knock-in seen at today's close is stored with the trade: the next morning, the
+// spot back above the level and the day before's observation row saying otherwise, a
+// new start still values the trade as knocked in.
+TEST_P(OtcTradeLoading, KnockInAtTheCloseIsKeptThroughARestart)
+{
+    TRADES_DB_SETUP(db);
+    const char* legs[][2] = {{"交易", "买"},           {"名义本金", "1000000"},  {"期初价格", "100"},
+                             {"起始日", "20240102"},   {"到期日", "20240702"},   {"结构", "雪球"},
+                             {"标的物", "600000.SH"},  {"敲出障碍价", "103"},    {"敲入障碍价", "75"},
+                             {"敲出票息", "0.15"},     {"波动率", "0.2"},        {"无风险利率", "0.03"},
+                             {"分红率", "0"},          {"敲出观察日", "20240401_20240502_20240603_20240702"}};
+    for (const auto& leg : legs)
+        ASSERT_TRUE(db.Exec(QStringLiteral("insert into option_structure_tier values ('S1', '%1', '%2')")
+                                .arg(QString::fromUtf8(leg[0]), QString::fromUtf8(leg[1]))));
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into transaction_info (TradeID, BookID, Direction, OperationType) "
+                                       "values ('S1', '8', '买', '-')")));
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into observation_state (tradeid, date, KnockedOut, KnockedIn) "
+                                       "values ('S1', '20240306', '否', '否')")));
+    const QString kept = QStringLiteral("select ParamValue from option_structure_tier where TradeID = 'S1' and "
+                                        "ParamName = '已经敲入'");
+
+    // Today after the close: 74 closes below the knock-in level of 75.
+    TodaysFixing::SetClock([] { return QDateTime(QDate(2024, 3, 6), QTime(16, 0)); });
+    TodaysFixing::SetCloseSource([](std::int64_t, std::int32_t date) { return date == 20240306 ? 74.0 : std::nan(""); });
+    {
+        std::vector<Trade_OTC> trades;
+        LoadOTCTrades(1, trades);
+        const auto loaded = ByNumber(trades);
+        ASSERT_EQ(loaded.count("S1"), 1u);
+        EXPECT_FALSE(loaded.at("S1").knockedIn);
+        PDE_Manager manager("src", 20240306, 2);
+        const TradeEval_OTC* record = manager.AddTrade(loaded.at("S1"));
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->knockedIn);
+    }
+    EXPECT_EQ(db.Rows(kept), QStringList{QStringLiteral("是")});
+
+    // The next morning, a new start, the spot back above the level.
+    SetToday(20240307);
+    TodaysFixing::SetClock([] { return QDateTime(QDate(2024, 3, 7), QTime(10, 0)); });
+    std::vector<Trade_OTC> trades;
+    LoadOTCTrades(1, trades);
+    TodaysFixing::SetClock({});
+    TodaysFixing::SetCloseSource({});
+    const auto loaded = ByNumber(trades);
+    ASSERT_EQ(loaded.count("S1"), 1u);
+    EXPECT_TRUE(loaded.at("S1").knockedIn);
+    PDE_Manager manager("src", 20240307, 2);
+    const TradeEval_OTC* record = manager.AddTrade(loaded.at("S1"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->knockedIn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OtcTradeLoading,

@@ -5,6 +5,7 @@
 
 #include "foundation/PackedDateTime.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
+#include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "stores/AccountManager.h"
 #include "stores/PrevDayQuoteStore.h"
@@ -298,6 +299,29 @@ TEST_F(PDEEvaluatorTest, CalculatorTradesAreReadFromTheirGrids)
     EXPECT_DOUBLE_EQ(s1->risk.deltaQuantity, grid.delta * 10000);
     const UnderlierRiskNode* node = evaluator.FindUnderlier(101, kU1);
     EXPECT_DOUBLE_EQ(node->risk[RiskValue], 2 * grid.price * 10000);
+}
+
+// A trade knocked out at today's close is worth that knock-out's payment with no Greeks
+// whether or not it has a calculator: nothing is left to solve.
+TEST_F(PDEEvaluatorTest, TradeKnockedOutAtTheCloseIsWorthItsPaymentWithoutACalculator)
+{
+    const QDateTime afterClose(QDate(2024, 3, 6), QTime(16, 0));
+    TodaysFixing::SetClock([afterClose] { return afterClose; });
+    TodaysFixing::SetCloseSource([](std::int64_t, std::int32_t) { return 103.0; });
+    // Two months on 100, knocking out at 103 on its 21st open day: today.
+    PDE_Evaluator evaluator("Wind", {Snowball("K1", 101, End(21), 2.0 / 12, kU1)});
+    SetLast(kU1, 98);
+    evaluator.CalcRiskSums();
+    TodaysFixing::SetClock({});
+    TodaysFixing::SetCloseSource({});
+
+    const TradeEval_OTC* k1 = evaluator.FindTrade("K1");
+    ASSERT_NE(k1, nullptr);
+    EXPECT_TRUE(k1->knockedOutToday);
+    EXPECT_EQ(k1->calculator, nullptr);
+    EXPECT_NEAR(k1->risk.value, 100 * (1 + 0.15 * 21 / 252.0) * 10000, 1e-6);
+    for (double greek : {k1->risk.delta, k1->risk.gamma, k1->risk.vega, k1->risk.theta, k1->risk.rho})
+        EXPECT_EQ(greek, 0);
 }
 
 // NaN never reaches a sum: a grid read off the grid, a model without a price

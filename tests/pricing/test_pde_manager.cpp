@@ -3,6 +3,7 @@
 
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/closed_form/SnowballMonteCarlo.h"
 #include "pricing/evaluation/PDE_Manager.h"
 #include "pricing/evaluation/RoundRobin.h"
 #include "pricing/evaluation/TodaysFixing.h"
@@ -43,12 +44,23 @@ protected:
         // During the session unless a test says otherwise: today's close still to come.
         SetClock(10, 0);
         TodaysFixing::SetCloseSource([](std::int64_t, std::int32_t) { return std::nan(""); });
+        TodaysFixing::SetKnockInKeeper([this](const std::string& tradeNo, std::int32_t date, double close) {
+            std::lock_guard<std::mutex> lock(keptMutex);
+            kept.push_back(tradeNo + " " + std::to_string(date) + " " + std::to_string(close));
+        });
     }
     void TearDown() override
     {
         SetToday(0);
         TodaysFixing::SetClock({});
         TodaysFixing::SetCloseSource({});
+        TodaysFixing::SetKnockInKeeper({});
+    }
+
+    std::vector<std::string> Kept()
+    {
+        std::lock_guard<std::mutex> lock(keptMutex);
+        return kept;
     }
 
     static void SetClock(int hour, int minute, int date = kToday)
@@ -60,6 +72,8 @@ protected:
     int End(int tradingDays) const { return calendar.After(kToday, tradingDays); }
 
     legtest::WeekdayCalendar calendar;
+    std::mutex keptMutex;
+    std::vector<std::string> kept;  // the knock-ins handed to the store
 };
 
 // --- Adding trades -------------------------------------------------------------------------
@@ -824,6 +838,9 @@ struct FixingCase
     bool applied;
     bool knockedIn;
     bool knockedOut;
+    // Today's close against the read of the same spot before it: +1 worth more after it,
+    // -1 less, 0 about a day's carry apart (within 0.1 % of S0).
+    int afterVsBefore;
 };
 void PrintTo(const FixingCase& c, std::ostream* os)
 {
@@ -834,9 +851,31 @@ class TodaysCloseTest : public PDEManagerTest, public ::testing::WithParamInterf
 {
 };
 
+// The Monte Carlo of the test snowball (booktest::Snowball: on 100, knock-out 103 on
+// its 21st and 42nd open day, 15 % a year, knock-in 75, 20 %, 3 %) today, `day` open
+// days into its life, at `spot`: before today's close (to come) or from it.
+SnowballMcResult SnowballMonteCarlo(int day, double spot, bool closeKnown)
+{
+    SnowballMcTerms terms;
+    terms.initialPrice = 100;
+    terms.observationDays = {21, 42};
+    terms.knockOutLevels = {103, 103};
+    terms.coupons = {0.15, 0.15};
+    terms.knockInLevels = {75, 75};
+    terms.bonusCoupon = 0.15;
+    terms.maturityDay = 42;
+    SnowballMcSettings settings;
+    settings.paths = 400000;
+    settings.bump = 0.01;
+    settings.seed = 7 + day;
+    return snowball_monte_carlo_live(terms, {day, spot, closeKnown, false}, {0.03, 0, 0.2}, settings);
+}
+
 // Before the close a trade counts today as a whole day left (the grid is read before
 // today's observation); once today's close is known it is valued from the close, a day
-// less, with today's knock-in and knock-out applied.
+// less, with today's knock-in and knock-out applied. Either read agrees with the Monte
+// Carlo of its state (value within 0.05 % of S0 and three standard errors, delta by the
+// Monte Carlo's +-1 % bumps within 0.01 and three standard errors).
 TEST_P(TodaysCloseTest, AppliesTodaysObservationOnceTheCloseIsKnown)
 {
     const FixingCase& c = GetParam();
@@ -855,38 +894,148 @@ TEST_P(TodaysCloseTest, AppliesTodaysObservationOnceTheCloseIsKnown)
     EXPECT_EQ(record->knockedIn, c.knockedIn);
     EXPECT_EQ(record->knockedOutToday, c.knockedOut);
     EXPECT_EQ(manager.CloseAppliedCount(), c.applied ? 1u : 0u);
+    // A knock-in at the close is handed to the store, once.
+    EXPECT_EQ(Kept(), c.knockedIn ? std::vector<std::string>{"T1 20240306 74.000000"} : std::vector<std::string>{});
+    manager.ApplyTodaysClose();
+    EXPECT_EQ(Kept().size(), c.knockedIn ? 1u : 0u);
 
     manager.StartEvaluation();
     manager.WaitForEvaluation();
     PricingResult r;
     const double spot = std::isnan(c.close) ? 100 : c.close;
     ASSERT_TRUE(manager.ReadResults("T1", r, spot, record->yearsLeft, record->knockedIn));
-    std::printf("%s: close %g, %.4f years left: value %.4f delta %.4f\n", c.name, c.close, record->yearsLeft,
-                r.price, r.delta);
     if (c.knockedOut) {
         // Knocked out on its first observation (21 open days): principal and a coupon
         // of 15 % a year for 21 days; it moves no more.
         EXPECT_NEAR(r.price, 100 * (1 + 0.15 * 21 / 252.0), 1e-9);
         EXPECT_EQ(r.delta, 0);
         EXPECT_EQ(r.gamma, 0);
-    } else {
-        EXPECT_TRUE(std::isfinite(r.price));
-        EXPECT_NE(r.delta, 0);
+        return;
+    }
+    // The read by the Monte Carlo's bumps, and the same spot's read before the close.
+    auto read = [&](double s, double years, bool knockedIn) {
+        PricingResult out;
+        EXPECT_TRUE(manager.ReadResults("T1", out, s, years, knockedIn));
+        return out.price;
+    };
+    auto bumpedDelta = [&](double years, bool knockedIn) {
+        return (read(spot * 1.01, years, knockedIn) - read(spot * 0.99, years, knockedIn)) / (0.02 * spot);
+    };
+    const int today = 42 - c.tradingDaysToEnd;
+    const SnowballMcResult mc = SnowballMonteCarlo(today, spot, c.applied);
+    const std::string state = std::string(c.name) + (c.applied ? ", from the close" : ", the close to come");
+    EXPECT_NEAR(r.price, mc.value, 3 * mc.valueError + 0.05) << state;
+    EXPECT_NEAR(bumpedDelta(record->yearsLeft, record->knockedIn), mc.delta, 3 * mc.deltaError + 0.01) << state;
+    if (!c.applied)
+        return;
+    const double beforeYears = days / 252.0;
+    const double before = read(spot, beforeYears, false);
+    // Below the knock-in level the grid takes the spot for a close already (its live
+    // grid is knocked in there on every column): no Monte Carlo of a close to come.
+    if (spot > 75) {
+        const SnowballMcResult mcBefore = SnowballMonteCarlo(today, spot, false);
+        EXPECT_NEAR(before, mcBefore.value, 3 * mcBefore.valueError + 0.05) << c.name << ", before the close";
+        EXPECT_NEAR(bumpedDelta(beforeYears, false), mcBefore.delta, 3 * mcBefore.deltaError + 0.01)
+            << c.name << ", before the close";
+    }
+    switch (c.afterVsBefore) {
+    case 0:
+        EXPECT_NEAR(r.price, before, 0.1) << c.name;
+        break;
+    case 1:
+        EXPECT_GT(r.price, before + 0.1) << c.name;
+        break;
+    default:
+        EXPECT_LT(r.price, before - 0.1) << c.name;
+        break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TodaysCloseTest,
     ::testing::Values(
-        FixingCase{"session", 10, kToday, 99, 30, false, false, false},
-        FixingCase{"after_three_without_the_close", 15, kToday, std::nan(""), 30, false, false, false},
-        FixingCase{"after_three_with_the_close", 15, kToday, 99, 30, true, false, false},
-        FixingCase{"end_of_day_valuation_next_morning", 9, 20240307, 99, 30, true, false, false},
-        FixingCase{"knocked_in_at_the_close", 16, kToday, 74, 30, true, true, false},
-        FixingCase{"above_the_knock_out_on_no_observation_day", 16, kToday, 104, 30, true, false, false},
-        FixingCase{"knocked_out_on_todays_observation", 16, kToday, 104, 21, true, false, true},
-        FixingCase{"below_the_knock_out_on_todays_observation", 16, kToday, 102, 21, true, false, false}),
+        FixingCase{"session", 10, kToday, 99, 30, false, false, false, 0},
+        FixingCase{"after_three_without_the_close", 15, kToday, std::nan(""), 30, false, false, false, 0},
+        FixingCase{"after_three_with_the_close", 15, kToday, 99, 30, true, false, false, 0},
+        FixingCase{"end_of_day_valuation_next_morning", 9, 20240307, 99, 30, true, false, false, 0},
+        FixingCase{"knocked_in_at_the_close", 16, kToday, 74, 30, true, true, false, 0},
+        FixingCase{"above_the_knock_out_on_no_observation_day", 16, kToday, 104, 30, true, false, false, 0},
+        FixingCase{"knocked_out_on_todays_observation", 16, kToday, 104, 21, true, false, true, 0},
+        // Below the level on today's observation: the chance of today's shorter coupon is gone.
+        FixingCase{"below_the_knock_out_on_todays_observation", 16, kToday, 101.5, 21, true, false, false, 1}),
     [](const ::testing::TestParamInfo<FixingCase>& info) { return std::string(info.param.name); });
+
+// DH002's terms on a two-month life: a stock snowball on 6.60 knocking out at 6.80
+// (observations on its 21st and 42nd open day, 18 % a year) and in at 4.95.
+Trade_OTC StockSnowball(const std::string& tradeNo, int endDate, double knockOut = 6.80)
+{
+    Trade_OTC t = Snowball(tradeNo, 7, endDate);
+    t.initialPrice = 6.60;
+    t.quantity = t.notional / t.initialPrice;
+    set_param(t.values, ParamId::Spot, 6.60);
+    set_param(t.values, ParamId::Volatility, 0.22);
+    for (double& level : t.series[ParamId::KnockOutLevel])
+        level = knockOut;
+    for (double& level : t.series[ParamId::KnockInLevel])
+        level = 4.95;
+    for (double& coupon : t.series[ParamId::KnockOutCoupon])
+        coupon = 0.18;
+    return t;
+}
+
+struct KnockOutCase
+{
+    const char* name;
+    double knockOut;  // the level of every observation
+    double close;     // today's close, on today's first observation
+    double spot;      // the spot the trade is read at (an evening tick, a past date's)
+    bool knockedOut;
+};
+void PrintTo(const KnockOutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KnockOutAtTheCloseTest : public PDEManagerTest, public ::testing::WithParamInterface<KnockOutCase>
+{
+};
+
+// A close at or above the level on an observation date knocks the trade out: from then
+// on it is worth what that knock-out pays (principal and 21 days of 18 %, paid today),
+// with no Greeks, whatever spot it is read at.
+TEST_P(KnockOutAtTheCloseTest, IsWorthTheKnockOutPaymentWhateverTheSpot)
+{
+    const KnockOutCase& c = GetParam();
+    SetClock(16, 0);
+    const double close = c.close;
+    TodaysFixing::SetCloseSource([close](std::int64_t, std::int32_t) { return close; });
+    PDE_Manager manager("src", kToday, 2);
+    TradeEval_OTC* record = manager.AddTrade(StockSnowball("DH002", End(21), c.knockOut));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->knockedOutToday, c.knockedOut);
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    PricingResult r;
+    ASSERT_TRUE(manager.ReadResults("DH002", r, c.spot, record->yearsLeft, record->knockedIn));
+    if (!c.knockedOut) {
+        EXPECT_LT(r.price, 6.60 * (1 + 0.18 * 42 / 252.0));
+        EXPECT_NE(r.delta, 0);
+        return;
+    }
+    EXPECT_NEAR(r.price, 6.60 * (1 + 0.18 * 21 / 252.0), 1e-12);
+    for (double greek : {r.delta, r.gamma, r.vega, r.theta, r.rho, r.charm, r.vanna, r.speed})
+        EXPECT_EQ(greek, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KnockOutAtTheCloseTest,
+    ::testing::Values(KnockOutCase{"close_on_the_level_read_there", 6.80, 6.80, 6.80, true},
+                      KnockOutCase{"close_on_the_level_evening_tick_below_it", 6.80, 6.80, 6.71, true},
+                      KnockOutCase{"close_above_read_far_below", 6.80, 6.93, 6.20, true},
+                      KnockOutCase{"close_a_tick_below_the_level", 6.80, 6.79, 6.80, false},
+                      KnockOutCase{"four_decimal_level_close_a_tick_above", 6.7918, 6.80, 6.79, true},
+                      KnockOutCase{"four_decimal_level_close_below_it", 6.7918, 6.79, 6.80, false}),
+    [](const ::testing::TestParamInfo<KnockOutCase>& info) { return std::string(info.param.name); });
 
 // A manager made during the session takes today's close once it comes in.
 TEST_F(PDEManagerTest, TradesOfTheSessionTakeTheCloseWhenItComes)

@@ -100,12 +100,12 @@ std::vector<ReferenceCase> Cases()
                          0.04});
     }
     {
-        // During the life the high barrier knocks out from one node above its node: 130.
+        // The high barrier on its node, as the low one: half the rebate there.
         PDE_Setup m = Market(0.03, 0.01, 400);
         cases.push_back({"up_and_out_call_via_double_shark_fin",
                          "Haug (2007) standard barrier (Reiner-Rubinstein 1991), Broadie-Glasserman-Kou (1997) shift", m,
                          [](PDE_Setup* s) {
-                             return double_shark_fin_finite_diff_implicit(0.5, 129.5, 100, 100, 0, 1, 0, 0, s);
+                             return double_shark_fin_finite_diff_implicit(0.5, 130, 100, 100, 0, 1, 0, 0, s);
                          },
                          [m] {
                              return HaugBarrier(BarrierKind::UpOutCall, 100, 100, 130 * MonitoringShift(m), m.T,

@@ -540,10 +540,11 @@ TEST(SnowballSolver, TerminalAndBoundaryValues)
         EXPECT_DOUBLE_EQ(knocked(row(100), c), 100 - S0 + P);
         EXPECT_DOUBLE_EQ(live(row(74), c), 74 - S0 + P);
         EXPECT_DOUBLE_EQ(live(row(76), c), d * S0 + P);
-        // The nodes on the barriers (103, 75) take half of either side's payoff.
-        EXPECT_DOUBLE_EQ(live(row(103), c), 0.5 * (cpn * S0 + P + d * S0 + P));
-        EXPECT_DOUBLE_EQ(knocked(row(103), c), 0.5 * (cpn * S0 + P + 103 - S0 + P));
-        EXPECT_DOUBLE_EQ(live(row(75), c), 0.5 * (75 - S0 + P + d * S0 + P));
+        // The nodes on the barriers (103, 75) read what the terms pay at the levels:
+        // knocked out at 103, knocked in at 75.
+        EXPECT_DOUBLE_EQ(live(row(103), c), cpn * S0 + P);
+        EXPECT_DOUBLE_EQ(knocked(row(103), c), cpn * S0 + P);
+        EXPECT_DOUBLE_EQ(live(row(75), c), 75 - S0 + P);
         // No floor: the lower boundary is 0 (principal form) or -S0 (excess form).
         EXPECT_DOUBLE_EQ(live(1, 1), -S0 + P);
         EXPECT_DOUBLE_EQ(knocked(1, Nt), -S0 + P);
@@ -637,12 +638,36 @@ TEST(PhoenixSolver, ObservationAtMaturityPaysOnce)
     EXPECT_DOUBLE_EQ(knocked(105, Nt + 1), (1 + b) * 100);
     EXPECT_DOUBLE_EQ(live(101, Nt + 1), (1 + b) * 100);
     EXPECT_DOUBLE_EQ(live(75, Nt + 1), 74);
-    // The nodes on the barriers (103, 75) take half of either side's payoff.
-    EXPECT_DOUBLE_EQ(knocked(104, Nt + 1), 0.5 * ((1 + b) * 100 + 103 + b * 100));
-    EXPECT_DOUBLE_EQ(live(76, Nt + 1), 0.5 * (75 + (1 + b) * 100));
+    // The nodes on the barriers (103, 75) read what the terms pay at the levels: knocked
+    // out at 103; knocked in at 75, with the coupon paid from its barrier up.
+    EXPECT_DOUBLE_EQ(knocked(104, Nt + 1), (1 + b) * 100);
+    EXPECT_DOUBLE_EQ(live(76, Nt + 1), 75 + b * 100);
+    EXPECT_DOUBLE_EQ(knocked(76, Nt + 1), 75 + b * 100);
     // The mid-life observation adds the coupon in the coupon band of both grids.
     const int mid = 127;
     EXPECT_GT(knocked(101, mid) - knocked(101, mid + 1), 0.9 * b * 100);
+}
+
+// Monthly knock-out at 103, daily knock-in at 75, 200 price steps: on a date's column a
+// read at a level itself gives what the terms pay there, while the half values on the
+// barriers' nodes keep serving the steps (the nodes beside them move by less than the
+// half value's jump).
+TEST(SnowballSolver, ReadsAtALevelGiveWhatTheTermsPay)
+{
+    NEWMAT::Matrix live, knocked;
+    PDE_Setup s = FactoryMarket();  // dS = 1, dt = 1/252
+    s.priceOut = &live;
+    s.knockedInOut = &knocked;
+    ASSERT_TRUE(std::isfinite(auto_call_finite_diff_implicit(kTimes, kKO, kCoupons, kKI, 0.15, 0, 0, 0, 0, &s)));
+    auto row = [](double S) { return static_cast<int>(S) + 1; };
+    const int first = 22;  // the first observation's column (21 open days)
+    // Knocked out at 103 on the observation: principal and 21 days of 15 %.
+    EXPECT_NEAR(knocked(row(103), first), 101.25, 1e-12);
+    EXPECT_NEAR(live(row(103), first), 101.25, 1e-12);
+    // At 75 on any close the trade has knocked in.
+    for (int column : {2, 10, first, first + 1, 100})
+        EXPECT_DOUBLE_EQ(live(row(75), column), knocked(row(75), column)) << column;
+    EXPECT_GT(live(row(76), 10), knocked(row(76), 10));
 }
 
 TEST(AirbagSolver, KnockInAtOrAboveStartIsTheReverseStructure)
@@ -666,7 +691,7 @@ TEST(AirbagSolver, KnockInAtOrAboveStartIsTheReverseStructure)
     EXPECT_DOUBLE_EQ(live(111, c), 0.5 * 10);
     EXPECT_DOUBLE_EQ(live(81, c), 0);
     EXPECT_DOUBLE_EQ(live(70, c), 69 - 100);
-    EXPECT_DOUBLE_EQ(live(71, c), 0.5 * (70 - 100));  // on the knock-in level: half of either side
+    EXPECT_DOUBLE_EQ(live(71, c), 70 - 100);  // on the knock-in level: knocked in
 }
 
 TEST(DoubleSharkFinSolver, EqualStrikesAreAccepted)

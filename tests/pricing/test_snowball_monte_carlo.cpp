@@ -188,10 +188,10 @@ double ThreeErrors(double found, double reference)
     return 3 * std::sqrt(found * found + reference * reference);
 }
 
-// DH004 against the reference of Dh004Reference.h (its standard errors: 0.00004
-// x S0 for the value, 0.00005 at inception as it is given to 0.01 %, 0.001 for
-// the delta). Deltas by +-1 % bumps; the inception is valued from its start's
-// close. Fewer paths here (a few seconds), within three standard errors of both.
+// DH004 against the references of Dh004Reference.h (the repository's Monte Carlo at
+// 4 million paths, with their standard errors). Deltas by +-1 % bumps; the inception
+// is valued from its start's close. Fewer paths here (a few seconds), within three
+// standard errors of both.
 TEST(SnowballMonteCarloLive, Dh004AgreesWithTheReference)
 {
     struct Case
@@ -203,12 +203,14 @@ TEST(SnowballMonteCarloLive, Dh004AgreesWithTheReference)
         double value, valueError;   // x S0; NaN: no reference
         double delta, deltaError;   // per unit; NaN: no reference
     } cases[] = {
-        {"2026-12-14, today's observation to come", {dh004::kToday, dh004::kSpot, false, false}, 600000, 0.01,
-         dh004::kValueCloseToCome, 0.00004, dh004::kDeltaCloseToComeBumped, 0.001},
-        {"2026-12-14, today's close 3,511.78 applied", {dh004::kToday, dh004::kSpot, true, false}, 600000, 0.01, kNaN,
-         kNaN, dh004::kDeltaCloseKnown, 0.001},
-        {"inception 20261113 at 3,500", {0, 3500, true, false}, 400000, 0, dh004::kValueAtInception, 0.00005, kNaN,
-         kNaN},
+        {"first knock-out date, today's observation to come", {dh004::kToday, dh004::kSpot, false, false}, 600000,
+         0.01, dh004::kValueCloseToCome, dh004::kValueCloseToComeError, dh004::kDeltaCloseToCome,
+         dh004::kDeltaCloseToComeError},
+        {"first knock-out date, today's close 3,511.78 applied", {dh004::kToday, dh004::kSpot, true, false}, 600000,
+         0.01, dh004::kValueCloseKnown, dh004::kValueCloseKnownError, dh004::kDeltaCloseKnown,
+         dh004::kDeltaCloseKnownError},
+        {"inception at 3,500", {0, 3500, true, false}, 400000, 0, dh004::kValueAtInception,
+         dh004::kValueAtInceptionError, kNaN, kNaN},
     };
     for (const Case& c : cases) {
         SnowballMcSettings settings;
@@ -277,6 +279,7 @@ TEST(SnowballMonteCarloLive, TodaysKnownCloseIsApplied)
     SnowballMcSettings settings;
     settings.paths = 2000;
     const double dt = 1 / 252.0;
+    const int end = t.maturityDay;
 
     struct Case
     {
@@ -288,9 +291,10 @@ TEST(SnowballMonteCarloLive, TodaysKnownCloseIsApplied)
         {"observation day 43, close at the level", {43, 3605, true, false}, 3500 * (1 + 0.18 * 43 * dt), true, false},
         {"observation day 43, close above after a knock-in", {43, 3700, true, true}, 3500 * (1 + 0.18 * 43 * dt), true,
          true},
-        {"maturity, never in", {248, 3000, true, false}, 3500 * (1 + 0.18 * 248 * dt), false, false},
-        {"maturity, knocked in before", {248, 3000, true, true}, 3000, false, true},
-        {"maturity, knocked in by the close", {248, 2600, true, false}, 2600, false, true},
+        {"maturity, never in", {end, 3000, true, false}, 3500 * (1 + 0.18 * end * dt), false, false},
+        {"maturity, knocked in before", {end, 3000, true, true}, 3000, false, true},
+        {"maturity, knocked in by the close", {end, 2600, true, false}, 2600, false, true},
+        {"maturity, closing on the knock-in level", {end, 2625, true, false}, 2625, false, true},
     };
     for (const Case& c : fixed) {
         const SnowballMcResult r = snowball_monte_carlo_live(t, c.state, dh004::Market(), settings);
@@ -313,6 +317,8 @@ TEST(SnowballMonteCarloLive, TodaysKnownCloseIsApplied)
     EXPECT_EQ(knockedToday.delta, knockedBefore.delta);
     EXPECT_FALSE(toCome.knockedIn);
     EXPECT_GT(toCome.value, knockedToday.value);
+    // A close on the level reaches it, as the grids and today's fixing take it.
+    EXPECT_TRUE(snowball_monte_carlo_live(t, {50, 2625, true, false}, market, settings).knockedIn);
 }
 
 // A trade knocked in before today is still observed: with a knock-out level
@@ -320,12 +326,13 @@ TEST(SnowballMonteCarloLive, TodaysKnownCloseIsApplied)
 TEST(SnowballMonteCarloLive, KnockedInTradeStillKnocksOut)
 {
     SnowballMcTerms t = dh004::Terms();
-    t.knockOutLevels[2] = 0; // day 61
+    t.knockOutLevels[2] = 0;
+    const int day = t.observationDays[2];
     SnowballMcSettings settings;
     settings.paths = 2000;
-    const double expected = 3500 * (1 + 0.18 * 61 / 252.0) * std::exp(-0.025 * (61 - 50 + 1) / 252.0);
+    const double expected = 3500 * (1 + 0.18 * day / 252.0) * std::exp(-0.025 * (day - 50 + 1) / 252.0);
     const SnowballMcResult r = snowball_monte_carlo_live(t, {50, 2500, false, true}, dh004::Market(), settings);
-    EXPECT_CLOSE(r.value, expected, 1e-9, "knocked in, day 50, close to come, knock-out level 0 on day 61");
+    EXPECT_CLOSE(r.value, expected, 1e-9, "knocked in, day 50, close to come, knock-out level 0 on the third date");
     EXPECT_EQ(r.delta, 0);
 }
 

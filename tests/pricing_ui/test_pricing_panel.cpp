@@ -869,6 +869,36 @@ TEST_P(PricingPanel, MarketParametersFromTheSource)
     }
 }
 
+// A leg's volatility is read at its strike in percent of the initial price: a 百分比
+// leg's strike as it stands, a 数值 leg's divided by its 期初价格, so one vanilla on a
+// 6.66 stock gets one volatility either way. A level beyond the surface's strikes takes
+// the wing's volatility and is said, once for its leg.
+TEST_P(PricingPanel, VolatilityAtTheLegsMoneynessInEitherPriceMode)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    auto leg = [](const char* mode, const char* strike) {
+        OptionStructure l = VanillaLeg("买");
+        l.SetParam(U("价格模式"), U(mode));
+        l.SetParam(U("期初价格"), QStringLiteral("6.66"));
+        l.SetParam(U("行权价"), QString::fromLatin1(strike));
+        return l;
+    };
+    PanelPricing* p = Show({leg("数值", "6.66"), leg("百分比", "100"), leg("数值", "9.99")});
+    p->PricingDateEdit()->setDate(QDate(2024, 1, 2));
+    p->SourceCombo()->setCurrentText(U("Brennic估值"));
+    p->on_pushButton_param_clicked();
+    QTableWidget* table = p->ParamTable();
+    const int volatility = RowOf(table, U("波动率"));
+    EXPECT_EQ(Cell(table, volatility, 1), QStringLiteral("0.25"));
+    EXPECT_EQ(Cell(table, volatility, 2), QStringLiteral("0.25"));
+    EXPECT_EQ(Cell(table, volatility, 3), QStringLiteral("0.28"));  // 150 %: the 120 % wing
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    const QStringList lines = dialogs.Seen()[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("150.00%"))) << lines[0].toStdString();
+}
+
 TEST_P(PricingPanel, MissingMarketParametersChangeNothing)
 {
     ScriptedDialogs dialogs;

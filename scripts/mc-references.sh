@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Regenerates the Monte Carlo references of the pricing tests
+# (tests/pricing/Dh004Reference.h) with the repository's own seeded Monte Carlo:
+# 4 million antithetic paths a figure on the demo desk's schedule. Minutes, not
+# seconds: the tests read the stored figures and never run this.
+#   scripts/mc-references.sh [paths] [demo day yyyy-MM-dd]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+cmake --build "$build" --target mc_references -j "${VELK_JOBS:-2}"
+"$build/tools/mc_references/mc_references" "$root/tests/pricing/Dh004Reference.h" "${1:-4000000}" "${2:-2026-12-14}"
