@@ -10,10 +10,10 @@
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/HedgeSnapshots.h"
 #include "desk_risk/PanelFlatOption.h"
+#include "desk_risk/TodaysCloseWatch.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
-#include "pricing/evaluation/TodaysFixing.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/StatusNames.h"
@@ -35,6 +35,7 @@
 #include <QTableWidget>
 #include <QTime>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -105,6 +106,11 @@ PanelDeskHedge::PanelDeskHedge(QWidget* parent)
         PanelDeskHedge::UpdateAccountInstrumentHedge(copy);
     });
     Refresh();
+    // Today's close comes with no tick: the panel looks for it.
+    closeWatch = new QTimer(this);
+    closeWatch->setTimerType(Qt::CoarseTimer);
+    connect(closeWatch, &QTimer::timeout, this, &PanelDeskHedge::TakeTodaysClose);
+    closeWatch->start(kCloseWatchMs);
 }
 
 PanelDeskHedge::~PanelDeskHedge()
@@ -297,7 +303,7 @@ void PanelDeskHedge::Refresh()
     if (!manager)
         return;
     DeskRisk::FillDeskRow(tableDesk, 0, manager->DeskSummary());
-    fixingLabel->setText(TodaysFixing::StateText(manager->CloseAppliedCount(), manager->TradeCount()));
+    fixingLabel->setText(DeskRisk::FixingState({manager}));
     for (ITableWidget* table : {tableLeft, tableRight})
         for (int row = 0; row < table->rowCount(); ++row) {
             const int32_t book = CellText(table, row, BookAccount).toInt();
@@ -494,7 +500,18 @@ bool PanelDeskHedge::StartMonitoring()
     if (!manager)
         return false;
     DeskHedge::StartMonitoring(*manager);
+    // A close already in is taken before the first tick of the monitoring.
+    TakeTodaysClose();
     return true;
+}
+
+void PanelDeskHedge::TakeTodaysClose()
+{
+    HedgeManager_OTC* manager = Manager();
+    if (!manager)
+        return;
+    DeskRisk::TakeTodaysClose(*manager);
+    fixingLabel->setText(DeskRisk::FixingState({manager}));
 }
 
 bool PanelDeskHedge::StopMonitoring()

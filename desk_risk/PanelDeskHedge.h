@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class QTimeEdit;
+class QTimer;
 class QTimerEvent;
 
 // "场外衍生品复制对冲": the desk's own OTC books as its hedge manager (mode 0)
@@ -58,6 +59,11 @@ public:
 
     void ShowBookLines(int32_t book);
     void ShowLegs(int underlierRow);
+    // Takes today's close into the monitored lines once it is known and says
+    // which figures the panel shows; every kCloseWatchMs (CloseWatch()).
+    void TakeTodaysClose();
+    QTimer* CloseWatch() const { return closeWatch; }
+    static constexpr int kCloseWatchMs = 10000;
 
 signals:
     void SigCalced();
@@ -112,6 +118,7 @@ private:
 
     QTableWidget* tableDesk = nullptr;
     QLabel* fixingLabel = nullptr;  // session figures or figures from today's close
+    QTimer* closeWatch = nullptr;
     ITableWidget* tableLeft = nullptr;
     ITableWidget* tableRight = nullptr;
     ITableWidget* tableUnderlier = nullptr;

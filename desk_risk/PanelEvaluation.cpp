@@ -496,6 +496,7 @@ bool PanelEvaluation::StartMonitor()
     for (INSTRUMENT id : books.HedgeInstruments())
         SubscribeTick(id);
     monitorTimerId = startTimer(kMonitorIntervalMs, Qt::CoarseTimer);
+    statusLabel->setText(MonitoringText());
     const QByteArray text = ToLocal8(QStringLiteral("开始监控交易台"));
     SysInfo info(SIS_Risk, 4 /* 风控 */, text.constData());
     info.Level = SIL_Information;
@@ -506,11 +507,20 @@ bool PanelEvaluation::StartMonitor()
 bool PanelEvaluation::StopMonitor()
 {
     killTimer(monitorTimerId);
+    statusLabel->setText(QStringLiteral("监控已停止（") + Now() + QStringLiteral("）"));
     return true;
+}
+
+QString PanelEvaluation::MonitoringText()
+{
+    return QStringLiteral("正在监控，每%1秒刷新（最近刷新 ").arg(kMonitorIntervalMs / 1000) + Now()
+           + QStringLiteral("）");
 }
 
 void PanelEvaluation::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == monitorTimerId)
-        on_pushButton_calc_and_refresh_clicked();
+    if (event->timerId() != monitorTimerId)
+        return;
+    on_pushButton_calc_and_refresh_clicked();
+    statusLabel->setText(MonitoringText());
 }

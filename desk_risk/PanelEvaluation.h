@@ -81,6 +81,8 @@ private:
     void ShowTrades(int32_t account, int64_t underlying);
     bool StartMonitor();
     bool StopMonitor();
+    // The status line while the monitor runs, with the time of its last refresh.
+    static QString MonitoringText();
     bool EvaluationRunning() const;
     void ShowEvaluationRunning();
     void ClearCurrentItems();

@@ -9,6 +9,7 @@
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/HedgeSnapshots.h"
+#include "desk_risk/TodaysCloseWatch.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/SqlText.h"
@@ -26,6 +27,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -86,6 +88,12 @@ PanelRiskMonitor::PanelRiskMonitor(QWidget* parent) : QWidget(parent)
         if (line && clients && clients->CopyIfHeld(line, copy))
             PanelRiskMonitor::UpdateAccountInstrumentHedge(copy);
     });
+    ShowFixingState();
+    // Today's close comes with no tick: the panel looks for it.
+    closeWatch = new QTimer(this);
+    closeWatch->setTimerType(Qt::CoarseTimer);
+    connect(closeWatch, &QTimer::timeout, this, &PanelRiskMonitor::TakeTodaysClose);
+    closeWatch->start(kCloseWatchMs);
 }
 
 PanelRiskMonitor::~PanelRiskMonitor()
@@ -190,6 +198,23 @@ void PanelRiskMonitor::SetupUi()
     layout->addLayout(buttons);
     layout->addWidget(tableDesk);
     layout->addWidget(splitter);
+    fixingLabel = new QLabel(this);
+    fixingLabel->setObjectName(QStringLiteral("fixingLabel"));
+    fixingLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(fixingLabel);
+}
+
+void PanelRiskMonitor::ShowFixingState()
+{
+    fixingLabel->setText(DeskRisk::FixingState({HedgeManager(1), HedgeManager(0)}));
+}
+
+void PanelRiskMonitor::TakeTodaysClose()
+{
+    for (int mode : {1, 0})
+        if (HedgeManager_OTC* manager = HedgeManager(mode))
+            DeskRisk::TakeTodaysClose(*manager);
+    ShowFixingState();
 }
 
 void PanelRiskMonitor::LoadBooks()
@@ -331,6 +356,7 @@ void PanelRiskMonitor::FitColumns()
 void PanelRiskMonitor::on_pushButton_refresh_clicked()
 {
     RefreshBookRows();
+    ShowFixingState();
 }
 
 void PanelRiskMonitor::on_pushButton_calc_clicked()
@@ -358,6 +384,8 @@ void PanelRiskMonitor::on_pushButton_monitor_clicked()
     // lines keep auto hedge off, so it only watches.
     if (HedgeManager_OTC* clients = HedgeManager(1))
         clients->SetMonitoring(true);
+    // A close already in is taken before the first tick of the monitoring.
+    TakeTodaysClose();
     PostRiskNotice(QStringLiteral("开始监控交易台"));
     statusLabel->setText(MonitorStatus(QStringLiteral("开始监控交易台"), subscribed));
 }
@@ -375,6 +403,7 @@ void PanelRiskMonitor::on_pushButton_monitor_all_clicked()
             PanelRiskMonitor::UpdateAccountInstrumentHedge(copy);
         });
     }
+    TakeTodaysClose();
     RefreshBookRows();
     FillDeskRow(tableDesk, 0, CopyDeskTotals({HedgeManager(1), HedgeManager(0)}));
     FitColumns();

@@ -15,6 +15,7 @@ class ITableWidget;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 // "风险监控": every book in use with its hedge totals, the desk total, the
 // hedge lines of one book and the trade legs of one line. "交易" books are
@@ -49,6 +50,12 @@ public:
     bool IncludesReplication() const { return includeReplication; }
     // GUI thread: one of the evaluations asked for here has ended.
     void EvaluationEnded(const HedgeManager_OTC* manager);
+    // Takes today's close into the monitored lines of both managers once it is
+    // known and says which figures the panel shows; every kCloseWatchMs
+    // (CloseWatch()).
+    void TakeTodaysClose();
+    QTimer* CloseWatch() const { return closeWatch; }
+    static constexpr int kCloseWatchMs = 10000;
 
 signals:
     void SigUpdateAccountInstrumentHedge(AccountInstrumentHedge line);
@@ -74,12 +81,16 @@ private:
     void FillDesk(HedgeManager_OTC& owner, const HedgeSummary& ownerDesk);
     // Widens the tables' columns to their texts; they never narrow.
     void FitColumns();
+    // Of the session or from today's close, over both managers' trades.
+    void ShowFixingState();
 
     QTableWidget* tableDesk = nullptr;
     ITableWidget* tableBooks = nullptr;
     ITableWidget* tableLines = nullptr;
     QTableWidget* tableLegs = nullptr;
     QLabel* statusLabel = nullptr;
+    QLabel* fixingLabel = nullptr;  // session figures or figures from today's close
+    QTimer* closeWatch = nullptr;
     int32_t currentBook = 0;
     std::unordered_map<std::string, int> tradeRows;
     bool includeReplication = false;

@@ -124,19 +124,21 @@ int PDE_Manager::ApplyTodaysClose()
     // Called on every revaluation: during the session it costs one look at the clock.
     if (!TodaysFixing::SessionOver(valuationDate))
         return 0;
-    std::unordered_map<std::int64_t, double> closes;  // of the underlyings still waiting
+    std::vector<std::int64_t> waiting;  // the underlyings of trades still without today's close
     {
         std::lock_guard<std::mutex> lock(mapMutex);
         for (const auto& entry : trades)
             if (!entry.second->closeApplied)
-                closes.emplace(entry.second->underlying, std::nan(""));
+                waiting.push_back(entry.second->underlying);
     }
-    bool any = false;
-    for (auto& entry : closes) {
-        entry.second = TodaysFixing::KnownClose(entry.first, valuationDate);
-        any = any || !std::isnan(entry.second);
-    }
-    if (!any)
+    std::sort(waiting.begin(), waiting.end());
+    waiting.erase(std::unique(waiting.begin(), waiting.end()), waiting.end());
+    const std::vector<double> known = TodaysFixing::KnownCloses(waiting, valuationDate);
+    std::unordered_map<std::int64_t, double> closes;
+    for (size_t i = 0; i < waiting.size(); ++i)
+        if (!std::isnan(known[i]))
+            closes.emplace(waiting[i], known[i]);
+    if (closes.empty())
         return 0;
     struct Pending
     {
@@ -150,25 +152,31 @@ int PDE_Manager::ApplyTodaysClose()
         for (const auto& entry : trades) {
             const TradeEval_OTC& record = *entry.second;
             const auto close = closes.find(record.underlying);
-            if (!record.closeApplied && close != closes.end() && !std::isnan(close->second))
+            if (!record.closeApplied && close != closes.end())
                 pending.push_back({record, record.daysLeft, close->second});
         }
     }
+    std::vector<std::pair<std::string, TodaysFixing::Fixing>> fixings;
+    for (const Pending& p : pending)
+        fixings.emplace_back(p.trade.tradeNo, TodaysFixing::Observe(p.trade, p.daysLeft, p.close));
     int applied = 0;
-    for (const Pending& p : pending) {
-        const TodaysFixing::Fixing fixing = TodaysFixing::Observe(p.trade, p.daysLeft, p.close);
-        bool newKnockIn;
-        {
-            std::lock_guard<std::mutex> lock(mapMutex);
-            const auto it = trades.find(p.trade.tradeNo);
+    std::vector<std::pair<std::string, double>> knockIns;
+    {
+        // Whoever reads the records' life without the manager's lock is kept out meanwhile.
+        const std::unique_lock<std::mutex> readers = LockRecordReaders();
+        std::lock_guard<std::mutex> lock(mapMutex);
+        for (const auto& fixing : fixings) {
+            const auto it = trades.find(fixing.first);
             if (it == trades.end() || it->second->closeApplied)
                 continue;
-            newKnockIn = ApplyFixing(*it->second, fixing);
+            if (ApplyFixing(*it->second, fixing.second))
+                knockIns.emplace_back(fixing.first, fixing.second.close);
             applied += it->second->closeApplied ? 1 : 0;
         }
-        if (newKnockIn)
-            TodaysFixing::KeepKnockIn(p.trade.tradeNo, valuationDate, fixing.close);
     }
+    // Stored outside the locks: it writes to the database.
+    for (const auto& knockIn : knockIns)
+        TodaysFixing::KeepKnockIn(knockIn.first, valuationDate, knockIn.second);
     return applied;
 }
 

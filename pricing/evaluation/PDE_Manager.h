@@ -112,6 +112,7 @@ public:
     // Applies today's close to the trades it is known for and not applied yet
     // (remaining life from the close, today's knock-in and knock-out); the
     // number of trades it was applied to now. Also done for each trade added.
+    // Never called with LockRecordReaders' lock held (a hedge manager's Lock()).
     int ApplyTodaysClose();
     // Trades valued from today's close, of all trades.
     size_t CloseAppliedCount() const;
@@ -143,6 +144,9 @@ protected:
     virtual void OnQueuedDropped(const std::vector<std::string>& tradeNos);
     // True while a stop (Clear, destruction) is ending the queued solves.
     bool QueuedSolvesStopping() const { return queueStopping.load(); }
+    // The lock of those who read a record's life and knock-in without Mutex()
+    // (taken before it), held while today's close is applied; none here.
+    virtual std::unique_lock<std::mutex> LockRecordReaders() { return {}; }
     // The caller holds Mutex().
     bool HasCalculatorLocked(const std::string& tradeNo) const { return calculators.count(tradeNo) != 0; }
 

@@ -1,6 +1,7 @@
 #include "pricing/evaluation/TodaysFixing.h"
 
 #include "app/DailyQuotes.h"
+#include "app/Facade.h"
 #include "app/OtcTradeSql.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
@@ -13,12 +14,15 @@
 #include <QThread>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <cmath>
+#include <cstring>
+#include <ctime>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace TodaysFixing {
 
@@ -58,35 +62,89 @@ void StoreKnockIn(const std::string& tradeNo, std::int32_t date, double close)
         LOG_ERROR("Trade:%s knocked in at the close %g of %d: storing it failed", tradeNo.c_str(), close, date);
 }
 
-// The daily quotes of one date, read again when a minute old: the day's close
-// comes in after the market's close.
-struct QuotesOfDay
+// The closes read from the daily quotes, by date: a close once found stays (the
+// next day's valuation date is another key), an underlying not found yet is asked
+// for again a minute after it was last asked.
+struct AskedCloses
 {
-    std::int32_t date = 0;
-    std::chrono::steady_clock::time_point read;
-    std::unordered_map<std::int64_t, double> closes;
+    std::unordered_map<std::int64_t, double> known;
+    std::unordered_map<std::int64_t, QDateTime> missing;  // when last asked
 };
 
-double DailyQuoteClose(std::int64_t underlying, std::int32_t date)
+std::mutex& CacheGuard()
 {
     static std::mutex mutex;
-    static QuotesOfDay cache;
-    std::lock_guard<std::mutex> lock(mutex);
-    const auto now = std::chrono::steady_clock::now();
-    if (cache.date != date || now - cache.read > std::chrono::minutes(1)) {
-        cache.date = date;
-        cache.read = now;
-        cache.closes.clear();
-        const QString where =
-            BuildWhereClause(QStringList{QString::number(date)}, QStringList{QStringLiteral("date")});
-        DailyQuoteTable rows;
-        rows.Query(QStringLiteral("select * from daily_quote ") + where + QLatin1Char(';'));
-        for (const DailyQuoteRow& row : rows)
-            if (row.Close > 0 && std::isfinite(row.Close))
-                cache.closes.emplace(GetInstrumentId(row.SecuCode.toLatin1().constData()), row.Close);
+    return mutex;
+}
+
+struct ReadCloses
+{
+    const DatabaseManager* database = nullptr;  // the closes are of this database's rows
+    std::map<std::int32_t, AskedCloses> byDate;
+};
+
+// The caller holds CacheGuard(). Another database installed starts afresh.
+std::map<std::int32_t, AskedCloses>& Cache()
+{
+    static ReadCloses cache;
+    const DatabaseManager* database = GetDatabase();
+    if (cache.database != database) {
+        cache.database = database;
+        cache.byDate.clear();
     }
-    const auto it = cache.closes.find(underlying);
-    return it == cache.closes.end() ? kNaN : it->second;
+    return cache.byDate;
+}
+
+constexpr qint64 kAskAgainMs = 60 * 1000;
+
+// The underlyings of `wanted` not known yet and not asked within the minute,
+// read in one statement for their codes on the date.
+void ReadDailyQuoteCloses(const std::vector<std::int64_t>& wanted, std::int32_t date)
+{
+    const QDateTime now = Now();
+    std::lock_guard<std::mutex> lock(CacheGuard());
+    AskedCloses& day = Cache()[date];
+    QStringList codes;
+    std::unordered_map<std::string, std::int64_t> asked;  // by the code asked for
+    for (std::int64_t underlying : wanted) {
+        if (day.known.count(underlying))
+            continue;
+        const auto last = day.missing.find(underlying);
+        if (last != day.missing.end() && last->second.isValid() && last->second.msecsTo(now) >= 0
+            && last->second.msecsTo(now) < kAskAgainMs)
+            continue;
+        const char* code = GetSecuCode(underlying);
+        if (std::strcmp(code, "INV_SECU") == 0)
+            continue;
+        codes << SqlLiteral(QString::fromLatin1(code));
+        asked.emplace(code, underlying);
+    }
+    if (asked.empty())
+        return;
+    for (const auto& entry : asked)
+        day.missing[entry.second] = now;
+    DailyQuoteTable rows;
+    rows.Query(QStringLiteral("select * from daily_quote where Date = ") + SqlLiteral(QString::number(date))
+               + QStringLiteral(" and SecuCode in (") + codes.join(QLatin1Char(',')) + QStringLiteral(");"));
+    for (const DailyQuoteRow& row : rows) {
+        if (!(row.Close > 0) || !std::isfinite(row.Close))
+            continue;
+        const auto found = asked.find(row.SecuCode.toStdString());
+        if (found == asked.end())
+            continue;
+        day.known[found->second] = row.Close;
+        day.missing.erase(found->second);
+    }
+}
+
+double CachedClose(std::int64_t underlying, std::int32_t date)
+{
+    std::lock_guard<std::mutex> lock(CacheGuard());
+    const auto day = Cache().find(date);
+    if (day == Cache().end())
+        return kNaN;
+    const auto it = day->second.known.find(underlying);
+    return it == day->second.known.end() ? kNaN : it->second;
 }
 
 // Element k of a series of one level per observation, the last one past its end.
@@ -189,16 +247,34 @@ bool SessionOver(std::int32_t valuationDate)
 
 double KnownClose(std::int64_t underlying, std::int32_t valuationDate)
 {
-    if (!SessionOver(valuationDate))
-        return kNaN;
+    return KnownCloses({underlying}, valuationDate).front();
+}
+
+std::vector<double> KnownCloses(const std::vector<std::int64_t>& underlyings, std::int32_t valuationDate)
+{
+    std::vector<double> closes(underlyings.size(), kNaN);
+    if (underlyings.empty() || !SessionOver(valuationDate))
+        return closes;
     CloseSource source;
     {
         std::lock_guard<std::mutex> lock(Guard());
         source = SourceSlot();
-        if (!source)
-            return DailyQuoteClose(underlying, valuationDate);
     }
-    return source(underlying, valuationDate);
+    if (source) {
+        for (size_t i = 0; i < underlyings.size(); ++i)
+            closes[i] = source(underlyings[i], valuationDate);
+        return closes;
+    }
+    ReadDailyQuoteCloses(underlyings, valuationDate);
+    for (size_t i = 0; i < underlyings.size(); ++i)
+        closes[i] = CachedClose(underlyings[i], valuationDate);
+    return closes;
+}
+
+void ForgetReadCloses()
+{
+    std::lock_guard<std::mutex> lock(CacheGuard());
+    Cache().clear();
 }
 
 Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)

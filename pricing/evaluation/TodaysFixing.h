@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <QDateTime>
 #include <QString>
@@ -30,7 +31,9 @@ QDateTime Now();
 
 // The close of an underlying on a date from the daily quotes, NaN when it is
 // not there (yet); a test sets its own source (an empty function gives the
-// daily quotes back). The daily quotes are read once a minute at most.
+// daily quotes back). The daily quotes are asked for the underlyings wanted
+// only, an underlying not found again a minute later at the soonest by the
+// clock above; a close found is kept for its date.
 using CloseSource = std::function<double(std::int64_t underlying, std::int32_t date)>;
 void SetCloseSource(CloseSource source);
 
@@ -42,6 +45,10 @@ bool SessionOver(std::int32_t valuationDate);
 // else NaN: a date before today once its close is in, today from the market's
 // close on.
 double KnownClose(std::int64_t underlying, std::int32_t valuationDate);
+// The same for several underlyings, in one statement.
+std::vector<double> KnownCloses(const std::vector<std::int64_t>& underlyings, std::int32_t valuationDate);
+// Drops the closes read so far and when they were asked for (tests).
+void ForgetReadCloses();
 
 // What today's close did to a trade.
 struct Fixing

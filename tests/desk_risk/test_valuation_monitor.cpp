@@ -723,6 +723,9 @@ TEST_P(ValuationOnDb, PanelOpensFilledAndMonitors)
     QString posted;
     SysInfoLog::ForEach([&](const SysInfo& info) { posted = FromLocal8(info.Text); });
     EXPECT_EQ(posted, QStringLiteral("开始监控交易台"));
+    // The status line says that it monitors, and when it last refreshed.
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("正在监控，每10秒刷新（最近刷新 ")))
+        << status->text().toStdString();
 
     // A monitor tick refills the tables with the new prices; the selection stays.
     const int underlierRow = underliers->item(0, 3)->text() == "600000.SH" ? 0 : 1;
@@ -731,9 +734,11 @@ TEST_P(ValuationOnDb, PanelOpensFilledAndMonitors)
     QTimerEvent other(panel->MonitorTimerId() + 1000);
     QCoreApplication::sendEvent(panel, &other);
     EXPECT_EQ(Cell(underliers, underlierRow, 5), "11.00");
+    status->clear();
     QTimerEvent tick(panel->MonitorTimerId());
     QCoreApplication::sendEvent(panel, &tick);
     EXPECT_EQ(Cell(underliers, underlierRow, 5), "12.50");
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("正在监控"))) << status->text().toStdString();
     EXPECT_EQ(Cell(underliers, underlierRow, 6), "25.00%");
     EXPECT_EQ(panel->SelectedAccount(), 8001);
     EXPECT_EQ(panel->SelectedUnderlying(), first);
@@ -948,6 +953,7 @@ TEST_P(ValuationOnDb, MonitorPressedBeforeTheCalculationCalculatesThenMonitors)
     // reloaded again before the end: the monitor no longer waits for it.
     panel->MonitorButton()->click();
     ASSERT_FALSE(panel->MonitorButton()->IsRunning());
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("监控已停止（"))) << status->text().toStdString();
     panel->SecondaryCombo()->setCurrentText(QStringLiteral("Wind"));
     panel->on_pushButton_load_clicked();
     panel->MonitorButton()->click();

@@ -17,6 +17,7 @@
 #include "support/LayoutFit.h"
 #include "tools/desk_server/DeskDemoCalendar.h"
 #include "tools/desk_server/DeskDemoMarket.h"
+#include "tools/desk_server/DeskServer.h"
 #include "tools/desk_server/DeskTradingFeed.h"
 #include "trading/Shots.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -483,6 +484,45 @@ TEST(DemoMarketDays, ANewMonthsFutureReachesAWorkstationSynchronisedBefore)
     const QStringList row = db.Rows("select SecuCode, OpDatetime from secu_basic_info where InnerCode = " + innerCode);
     ASSERT_EQ(row.size(), 1) << "the new contract arrived";
     EXPECT_GT(row[0].section('|', 1, 1), synced);
+}
+
+// Each open day's session ends with its closes: from 15:00 on the desk server
+// stores every demo quote's last price of the feed as the day's close (a
+// future settles at it), once, and a workstation's synchronisation over the
+// link takes them. Before 15:00, and on a closed day, nothing is stored.
+TEST_F(DemoRunMarketDays, AnOpenDaysClosesComeAfterThreeAndReachTheWorkstation)
+{
+    // A day after every stored row, as the feed's next session.
+    const QDate day = DemoTradingDay(QDate::currentDate().addDays(1));
+    const QDate closedDay = day.addDays(6 - day.dayOfWeek());  // its week's Saturday
+    ASSERT_FALSE(DemoOpenDay(closedDay));
+    DeskServer& server = desk->Server();
+    const int step = 123;
+    EXPECT_EQ(server.WriteDemoCloses(QDateTime(day, QTime(14, 59, 59)), step), 0);
+    EXPECT_EQ(server.WriteDemoCloses(QDateTime(closedDay, QTime(16, 0)), step), 0);
+
+    const std::vector<DemoQuote>& quotes = DemoQuotes(day);
+    EXPECT_EQ(server.WriteDemoCloses(QDateTime(day, QTime(15, 0, 30)), step), static_cast<int>(quotes.size()));
+    EXPECT_EQ(server.WriteDemoCloses(QDateTime(day, QTime(15, 10)), step + 60), 0) << "the day's closes stay";
+
+    SyncMarketTables(server.Port(), {"daily_quote"});
+    const QString date = day.toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(db->Rows("select count(*) from daily_quote where Date = '" + date + "'"),
+              QStringList{QString::number(quotes.size())});
+    EXPECT_TRUE(db->Rows("select * from daily_quote where Date = '" + closedDay.toString("yyyyMMdd") + "'").isEmpty());
+    for (const DemoQuote& quote : quotes) {
+        SCOPED_TRACE(quote.code);
+        Tick tick;
+        ASSERT_TRUE(DemoTick(quote.instrument, step, tick));
+        const QStringList row = db->Rows("select Close, PreClose, Settle, OpDatetime from daily_quote where Date = '" +
+                                         date + "' and SecuCode = '" + QString::fromLatin1(quote.code) + "'");
+        ASSERT_EQ(row.size(), 1);
+        const QStringList v = row[0].split('|');
+        EXPECT_EQ(v[0].toDouble(), tick.Last);
+        EXPECT_EQ(v[1].toDouble(), tick.PreClose);
+        EXPECT_EQ(v[2], quote.settles ? v[0] : QStringLiteral("NULL"));
+        EXPECT_EQ(v[3], day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 15:00:00"));
+    }
 }
 
 } // namespace

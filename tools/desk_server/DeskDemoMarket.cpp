@@ -1,6 +1,9 @@
 #include "DeskDemoMarket.h"
 
 #include "DeskDemoCalendar.h"
+#include "DeskTradingFeed.h"
+
+#include "app/records/TradingRecords.h"
 
 #include "pricing/closed_form/VanillaPricers.h"
 #include "stores/InstrumentIds.h"
@@ -822,4 +825,51 @@ bool AddDemoMarketDays(QSqlDatabase& db, const QDate& today, const QString& now,
     }
     SetPreviousCloses(std::move(latest));
     return true;
+}
+
+int AddDemoTodaysCloses(QSqlDatabase& db, const QDateTime& now, int step, QString* error)
+{
+    const QDate day = now.date();
+    if (!DemoOpenDay(day) || now.time() < QTime(15, 0))
+        return 0;
+    const QString date = Ymd(day);
+    const QString stamp = DemoRowStamp(day, now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return -1;
+    }
+    int written = 0;
+    for (const DemoQuote& quote : DemoQuotes(day)) {
+        QSqlQuery stored(db);
+        if (!stored.prepare(QStringLiteral("select count(*) from daily_quote where Date = ? and SecuCode = ?")) ||
+            !Exec(stored, {date, QString::fromUtf8(quote.code)}, error) || !stored.next()) {
+            if (error && error->isEmpty())
+                *error = stored.lastError().text();
+            db.rollback();
+            return -1;
+        }
+        Tick tick;
+        if (stored.value(0).toInt() > 0 || !DemoTick(quote.instrument, step, tick))
+            continue;
+        const QVariant settle = quote.settles ? QVariant(tick.Last) : QVariant(QVariant::Double);
+        const QVariant preSettle = quote.settles ? QVariant(tick.PreSettle) : QVariant(QVariant::Double);
+        if (!Run(db,
+                 QStringLiteral("insert into daily_quote values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, 8910, 0, ?, "
+                                "'demo')"),
+                 {date, QString::fromUtf8(quote.code), QString::fromUtf8(quote.name), tick.Open, tick.High, tick.Low,
+                  tick.Last, tick.PreClose, settle, preSettle, static_cast<qlonglong>(tick.Volume),
+                  Rounded(tick.Turnover, 2), stamp},
+                 error)) {
+            db.rollback();
+            return -1;
+        }
+        ++written;
+    }
+    if (!db.commit()) {
+        if (error)
+            *error = db.lastError().text();
+        return -1;
+    }
+    return written;
 }

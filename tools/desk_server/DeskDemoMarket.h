@@ -8,6 +8,7 @@
 // correlations). Rows are dated on open days of the demo calendar only.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -136,3 +137,11 @@ bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> code
 // Each day's rows are stamped DemoRowStamp(day, now), links and securities
 // `now` ("yyyy-MM-dd hh:mm:ss"). False with a reason on failure.
 bool AddDemoMarketDays(QSqlDatabase& db, const QDate& today, const QString& now, QString* error);
+
+// The day's close of every quote of `now`'s day once its session is over (an
+// open day of the demo calendar, from 15:00 on): its tick at the feed's step
+// `step` (the price the feed moved it to last), written into daily_quote as
+// the day's row (a futures contract settles at its close), stamped
+// DemoRowStamp. A quote whose day has a row already keeps it. The number of
+// rows written, -1 with a reason on failure.
+int AddDemoTodaysCloses(QSqlDatabase& db, const QDateTime& now, int step, QString* error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -130,6 +131,11 @@ public:
                          const std::vector<Position1>& positions);
     // Closes every client link from the server's side.
     void DropClients();
+
+    // The demo market's closes of now's day once its session is over, the
+    // quotes' ticks at the feed's step `step` (AddDemoTodaysCloses): the rows
+    // written, -1 when the database is not open or a row cannot be stored.
+    int WriteDemoCloses(const QDateTime& now, int step);
 
     // Messages clients sent, oldest first: every frame the framing passes on
     // (heartbeats are discarded there); of fragmented requests, the joined

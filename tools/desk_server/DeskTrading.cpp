@@ -1,10 +1,12 @@
 #include "DeskDemoMarket.h"
 #include "DeskExtensions.h"
+#include "DeskServer.h"
 #include "DeskServerCore.h"
 #include "DeskSession.h"
 #include "DeskTradingFeed.h"
 
 #include "app/records/TradingRecords.h"
+#include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/InstrumentIds.h"
 
@@ -154,4 +156,21 @@ void AddTradingHandlers(DeskHandlers& handlers)
     handlers.On(6, 0, [](DeskSession&, const QByteArray&) {});
     handlers.On(6, 1, [](DeskSession&, const QByteArray&) {});
     handlers.demoData.push_back(AddTradingSecurities);
+}
+
+int DeskServer::WriteDemoCloses(const QDateTime& now, int step)
+{
+    int written = -1;
+    QString error;
+    const bool open = core->Database().WithDatabase(
+        [&](QSqlDatabase& db) { written = AddDemoTodaysCloses(db, now, step, &error); });
+    if (!open)
+        return -1;
+    if (written < 0)
+        LOG_ERROR("Desk server: the closes of %s are not stored: %s",
+                  now.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(), error.toUtf8().constData());
+    else if (written > 0)
+        LOG_INFO("Desk server: %d closes of %s stored", written,
+                 now.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData());
+    return written;
 }

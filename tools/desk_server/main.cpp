@@ -14,7 +14,8 @@
 //   --log BASE            log file base name (default log/desk_server)
 //   --tick-feed           every second, a moved demo tick of each subscribed instrument
 //   --market-days         at start, the demo market rows of the latest weekdays that the file lacks
-//                         (vanilla valuations, previous closes, the demo desk's hedge links; DeskDemoMarket.h)
+//                         (vanilla valuations, previous closes, the demo desk's hedge links; DeskDemoMarket.h),
+//                         and on each open day from 15:00 on the day's closes (the feed's last prices)
 //   --max-sync-rows N     rows one table synchronisation reply carries at most, whatever the client
 //                         asks for (1 to 10000, default 10000): a server that sends fewer rows than asked
 //   --chaos RULES         faults put on purpose into what it sends (see DeskChaos.h): drop:N,
@@ -37,6 +38,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -142,18 +144,27 @@ int main(int argc, char** argv)
     std::printf("desk_server verification codes on %s:%d\n", server.ListenAddress().c_str(), server.SmsPort());
     std::fflush(stdout);
 
-    if (parser.isSet("tick-feed")) {
-        // The main thread feeds between its waits for a stop signal.
+    const bool tickFeed = parser.isSet("tick-feed");
+    if (tickFeed || options.demoMarketDays) {
+        // The main thread feeds (and stores the day's closes once its session is
+        // over) between its waits for a stop signal.
+        QDate closesStored;
         const timespec second = {1, 0};
         for (int step = 1; sigtimedwait(&stopSignals, nullptr, &second) < 0; ++step) {
-            SetDemoFeedStep(step);
-            std::vector<Tick> batch;
-            for (int64_t instrument : SubscribedTickInstruments()) {
-                Tick tick;
-                if (DemoTick(instrument, step, tick))
-                    batch.push_back(tick);
+            if (tickFeed) {
+                SetDemoFeedStep(step);
+                std::vector<Tick> batch;
+                for (int64_t instrument : SubscribedTickInstruments()) {
+                    Tick tick;
+                    if (DemoTick(instrument, step, tick))
+                        batch.push_back(tick);
+                }
+                server.PushTicks(batch);
             }
-            server.PushTicks(batch);
+            const QDateTime now = QDateTime::currentDateTime();
+            if (options.demoMarketDays && closesStored != now.date() && now.time() >= QTime(15, 0)
+                && server.WriteDemoCloses(now, DemoFeedStep()) >= 0)
+                closesStored = now.date();
         }
     } else {
         int received = 0;

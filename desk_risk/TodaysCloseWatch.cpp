@@ -1,0 +1,78 @@
+#include "desk_risk/TodaysCloseWatch.h"
+
+#include "desk_risk/HedgeManager_OTC.h"
+#include "net/DispatchTargets.h"
+#include "pricing/evaluation/TodaysFixing.h"
+#include "stores/TickStore.h"
+
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace DeskRisk {
+
+namespace {
+
+// The underlyings of the manager's lines holding a trade not valued from today's
+// close (waiting) or, after, one that is.
+std::set<INSTRUMENT> Underlyings(HedgeManager_OTC& manager, bool waiting)
+{
+    std::vector<AccountInstrumentHedge*> lines;
+    manager.ListLines(lines);
+    std::set<INSTRUMENT> found;
+    std::lock_guard<std::mutex> guard(manager.Lock());
+    std::lock_guard<std::mutex> records(manager.Mutex());
+    for (const AccountInstrumentHedge* line : lines)
+        for (const Trade_OTC* trade : line->Trades)
+            if (static_cast<const TradeEval_OTC*>(trade)->closeApplied != waiting)
+                found.insert(line->Underlying);
+    return found;
+}
+
+} // namespace
+
+int TakeTodaysClose(HedgeManager_OTC& manager)
+{
+    if (!manager.Monitoring())
+        return 0;
+    const std::set<INSTRUMENT> waiting = Underlyings(manager, true);
+    if (waiting.empty())
+        return 0;
+    const int applied = manager.ApplyTodaysClose();
+    if (applied == 0)
+        return 0;
+    const HedgeTarget* self = &manager;
+    const bool desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge) == self;
+    const bool clients = DispatchTargets::GetHedgeManager(DispatchTargets::RiskHedge) == self;
+    const TickStore* ticks = TickStore::Instance();
+    for (INSTRUMENT underlying : Underlyings(manager, false)) {
+        Tick tick;
+        if (!waiting.count(underlying) || !ticks || !ticks->Get(underlying, tick))
+            continue;
+        std::vector<AccountInstrumentHedge*> changed;
+        manager.OnTick(tick, 0, changed);
+        for (AccountInstrumentHedge* line : changed) {
+            if (desk)
+                DispatchTargets::DeskHedgePanel().Call(line);
+            if (clients)
+                DispatchTargets::RiskMonitorPanel().Call(line);
+        }
+    }
+    return applied;
+}
+
+QString FixingState(std::initializer_list<const HedgeManager_OTC*> managers)
+{
+    std::set<const HedgeManager_OTC*> counted;
+    size_t applied = 0;
+    size_t total = 0;
+    for (const HedgeManager_OTC* manager : managers) {
+        if (!manager || !counted.insert(manager).second)
+            continue;
+        applied += manager->CloseAppliedCount();
+        total += manager->TradeCount();
+    }
+    return TodaysFixing::StateText(applied, total);
+}
+
+} // namespace DeskRisk

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+
+class HedgeManager_OTC;
+
+// Today's close in the hedge windows (105, 107): the hedge managers value
+// their trades on ticks, which the close never sends. No widget here.
+namespace DeskRisk {
+
+// Takes today's close into the manager once it is known (GUI thread: the daily
+// quotes are read on the shared connection). Only while the manager monitors:
+// its lines are revalued from the close at once, at their underlyings' latest
+// ticks as the link delivered them (the changed lines reach the windows as a
+// tick's do, and the lines decide as on that tick). While it does not monitor
+// its rows stand at the figures they were last valued at, intraday ones
+// included, and nothing is taken. The number of trades it was applied to.
+int TakeTodaysClose(HedgeManager_OTC& manager);
+
+// The statement beside a window's figures: of the session, or from today's
+// close, over the trades of these managers (null ones and repeats counted once).
+QString FixingState(std::initializer_list<const HedgeManager_OTC*> managers);
+
+} // namespace DeskRisk
