@@ -566,7 +566,8 @@ CREATE TABLE position_fut_opt (
 
 -- The simulated exchange's day: each order's latest state and each fill, as
 -- the records travel on the wire, by trading day (yyyymmdd). ForCounter 1: a
--- fill the exchange made, which the broker counter books as well.
+-- fill the exchange made, which the broker counter books as well; Closed:
+-- the part of such a close-first fill that closed (-1: not split).
 CREATE TABLE sim_day_order (
   TradeDate INT NOT NULL,
   OrderId BIGINT NOT NULL,
@@ -584,6 +585,7 @@ CREATE TABLE sim_day_trade (
   Account INT NOT NULL,
   Record BLOB NOT NULL,
   ForCounter INT NOT NULL DEFAULT 0,
+  Closed INT NOT NULL DEFAULT -1,
   PRIMARY KEY (TradeDate, Source, TradeNo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

@@ -563,7 +563,8 @@ CREATE INDEX idx_position_fut_opt ON position_fut_opt (TradeDate, Account);
 
 -- The simulated exchange's day: each order's latest state and each fill, as
 -- the records travel on the wire, by trading day (yyyymmdd). ForCounter 1: a
--- fill the exchange made, which the broker counter books as well.
+-- fill the exchange made, which the broker counter books as well; Closed:
+-- the part of such a close-first fill that closed (-1: not split).
 CREATE TABLE sim_day_order (
   TradeDate INTEGER NOT NULL,
   OrderId INTEGER NOT NULL,
@@ -581,6 +582,7 @@ CREATE TABLE sim_day_trade (
   Account INTEGER NOT NULL,
   Record BLOB NOT NULL,
   ForCounter INTEGER NOT NULL DEFAULT 0,
+  Closed INTEGER NOT NULL DEFAULT -1,
   PRIMARY KEY (TradeDate, Source, TradeNo)
 );
 

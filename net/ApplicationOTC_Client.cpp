@@ -8,6 +8,8 @@
 #include "net/DispatchTargets.h"
 #include "net/OTCClient.h"
 #include "net/ProtocolJson.h"
+#include "net/ProtocolRecords.h"
+#include "net/WorkstationId.h"
 #include "pricing/params/StructureDictionary.h"
 #include "stores/AccountManager.h"
 #include "stores/Calendar.h"
@@ -375,9 +377,15 @@ QString ApplicationOTC_Client::GetServerAddressText() const
 
 void ApplicationOTC_Client::SetLoginRequest(const LoginRequest& request)
 {
+    LoginRequest stored = request;
+    // A login names this workstation by its own id: the counter books a fill
+    // once whatever adapter the login came through. The change form keeps its
+    // processor field as it is.
+    if (RecordText(request.IpAddress) != "change" && !SetLoginWorkstationId(stored, WorkstationId()))
+        LOG_WARN("The login carries no workstation id: its processor field has no room");
     {
         std::lock_guard<std::mutex> lock(requestMutex);
-        loginRequest = request;
+        loginRequest = stored;
     }
     SetUserName(QString::fromUtf8(RecordText(request.UserName)));
 }
@@ -546,7 +554,7 @@ void ApplicationOTC_Client::SendWaitingLocalFills()
 
 void ApplicationOTC_Client::QueueDayFillsForCounter()
 {
-    std::vector<Trade> day;
+    std::vector<CounterFill> day;
     LoadDayFillsForCounter(day);
     if (day.empty())
         return;
@@ -556,10 +564,12 @@ void ApplicationOTC_Client::QueueDayFillsForCounter()
         for (const Trade& trade : *list)
             queued.insert(FillKey(trade));
     // Another user's fills of the day on this workstation go at his login
-    // (and are not logged at each login of this one).
-    for (const Trade& trade : day)
-        if (IsUserAccount(trade.Account) && queued.insert(FillKey(trade)).second)
-            waitingFills.push_back(trade);
+    // (and are not logged at each login of this one). A close-first fill
+    // goes in the parts the exchange split it into, as when it was made.
+    for (const CounterFill& fill : day)
+        if (IsUserAccount(fill.trade.Account) && queued.insert(FillKey(fill.trade)).second)
+            for (const Trade& part : CounterRecordsOf(fill.trade, fill.closed))
+                waitingFills.push_back(part);
     // In the order they were made: a close-first fill closes what the fills
     // before it opened.
     std::stable_sort(waitingFills.begin(), waitingFills.end(),

@@ -95,6 +95,8 @@ public:
     bool IsConnected() const;
     // The main link's remote address, empty without a main link.
     QString GetServerAddressText() const;
+    // Stores the request with this workstation's id in it (a login's, not a
+    // password change's; see SetLoginWorkstationId).
     void SetLoginRequest(const LoginRequest& request);
     void GetLoginRequest(LoginRequest& out) const;
     // A copy of the user record, taken under its lock.
@@ -126,7 +128,8 @@ public:
     // Every fill the local exchange made today, as its day store keeps them,
     // waits to be sent (again) and goes now when the link is logged in: a
     // fill that waited when the last run ended, or went with a lost link,
-    // reaches the counter, which books each fill once by its number.
+    // reaches the counter, which books each fill once by its number; a
+    // close-first fill goes in the parts the exchange split it into.
     void QueueDayFillsForCounter();
     void RegisterPriceInstrument(int64_t instrument);
     // 1 when queued; 0 otherwise (also without a main link).

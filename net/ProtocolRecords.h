@@ -97,3 +97,13 @@ QByteArray RecordText(const char (&field)[N])
 {
     return RecordText(field, N);
 }
+
+// The workstation's own id (32 hex digits, made once and kept by the
+// workstation) rides in the processor field of a login, after the processor
+// id's NUL: the record stays 211 bytes and every field reads as before up to
+// its NUL. The counter keys the fills it books by it, never by the adapter a
+// login came through. False, the request unchanged, for an id of another
+// form or a field with no room left.
+bool SetLoginWorkstationId(LoginRequest& request, const QByteArray& id);
+// The id a login carries; empty when it carries none (an earlier workstation).
+QByteArray LoginWorkstationId(const LoginRequest& request);

@@ -78,7 +78,8 @@ PanelComparePosition::PanelComparePosition() : QWidget(nullptr)
                                   {"系统持仓量", 90}, {"差值", 80}, {"调整数量", 70}, {"操作", 50}});
     tableWidget_fund = new ExportTableWidget;
     Header(tableWidget_fund, {{"交易账号", 70}, {"资金类型", 70}, {"柜台权益", 100}, {"系统权益", 100},
-                              {"权益差值", 100}, {"调整数量", 100}, {"操作", 50}});
+                              {"权益差值", 100}, {"调整数量", 100}, {"操作", 50}, {"柜台持仓盈亏", 100},
+                              {"系统持仓盈亏", 100}});
     auto* positions = new QGroupBox(QStringLiteral("证券余额对账"));
     (new QVBoxLayout(positions))->addWidget(tableWidget_position);
     auto* funds = new QGroupBox(QStringLiteral("资金余额对账"));
@@ -138,11 +139,14 @@ void PanelComparePosition::on_pushButton_compare_clicked()
     for (int r = 0; r < static_cast<int>(funds.size()); ++r) {
         const FundCompareRow& f = funds[static_cast<size_t>(r)];
         InsertTableRow(tableWidget_fund, r, Qt::AlignRight);
+        // Each side's 持仓盈亏 at its own marks stands beside the comparison made at the counter's.
         const QStringList texts = {QString::number(f.account), FromLocal8(AccountTypeName(f.kind)),
                                    FormatThousands(f.counter, 2), FormatThousands(f.system, 2),
                                    FormatThousands(f.difference, 2), FormatThousands(f.difference, 2)};
         for (int c = 0; c < texts.size(); ++c)
             tableWidget_fund->item(r, c)->setText(texts[c]);
+        tableWidget_fund->item(r, 7)->setText(FormatThousands(f.counterFloating, 2));
+        tableWidget_fund->item(r, 8)->setText(FormatThousands(f.systemFloating, 2));
         if (f.difference > 1000)
             tableWidget_fund->item(r, 4)->setBackground(Qt::red);
         else if (f.difference < -1000)

@@ -14,6 +14,7 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/TradeNames.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -43,10 +44,11 @@ namespace PositionCompare {
 
 namespace {
 
-// Stock funds compare by balance, the others by dynamic equity.
-double ComparedAmount(const Fund& f)
+// 持仓盈亏 of a fund: what its marks add to 静态权益 and 平仓盈亏. A stock
+// fund compares by its balance and has none.
+double FloatingOf(const Fund& f)
 {
-    return f.AccountType == AT_Stock ? f.Balance : f.DynamicEquity;
+    return f.AccountType == AT_Stock ? 0.0 : f.DynamicEquity - f.Balance;
 }
 
 } // namespace
@@ -59,29 +61,43 @@ void CollectFunds(std::vector<FundCompareRow>& out)
     std::vector<Fund> counter, local;
     store->CounterAccounts().CopyFunds(counter);
     store->LocalAccounts().CopyFunds(local);
-    std::map<std::pair<int32_t, uint8_t>, FundCompareRow> rows;
+    // Each side's 静态权益 and 平仓盈亏 (the stock balance), apart from the marks.
+    struct Sides
+    {
+        FundCompareRow row;
+        double counterBalance = 0;
+        double systemBalance = 0;
+    };
+    std::map<std::pair<int32_t, uint8_t>, Sides> rows;
+    auto sidesOf = [&rows](const Fund& f) -> Sides& {
+        auto found = rows.find({f.Account, f.AccountType});
+        if (found == rows.end()) {
+            Sides sides;
+            sides.row.account = f.Account;
+            sides.row.kind = f.AccountType;
+            found = rows.emplace(std::make_pair(f.Account, f.AccountType), sides).first;
+        }
+        return found->second;
+    };
     for (const Fund& f : counter) {
         if (!IsNonZero(f.Balance))
             continue;
-        FundCompareRow row;
-        row.account = f.Account;
-        row.kind = f.AccountType;
-        row.counter = ComparedAmount(f);
-        rows.emplace(std::make_pair(f.Account, f.AccountType), row);
+        Sides& sides = sidesOf(f);
+        sides.counterBalance = f.Balance;
+        sides.row.counterFloating = FloatingOf(f);
     }
     for (const Fund& f : local) {
-        auto found = rows.find({f.Account, f.AccountType});
-        if (found == rows.end()) {
-            FundCompareRow row;
-            row.account = f.Account;
-            row.kind = f.AccountType;
-            found = rows.emplace(std::make_pair(f.Account, f.AccountType), row).first;
-        }
-        found->second.system += ComparedAmount(f);
+        Sides& sides = sidesOf(f);
+        sides.systemBalance += f.Balance;
+        sides.row.systemFloating += FloatingOf(f);
     }
+    // Both marked at the counter's prices: what is left is no mark.
     for (auto& entry : rows) {
-        entry.second.difference = entry.second.counter - entry.second.system;
-        out.push_back(entry.second);
+        FundCompareRow& row = entry.second.row;
+        row.counter = entry.second.counterBalance + row.counterFloating;
+        row.system = entry.second.systemBalance + row.counterFloating;
+        row.difference = entry.second.counterBalance - entry.second.systemBalance;
+        out.push_back(row);
     }
 }
 
@@ -165,6 +181,8 @@ QueryResult SendCounterQueries(int selector)
 
 void CorrectFund(int32_t account, const QString& typeName, double x)
 {
+    if (!(std::abs(x) >= 0.005))
+        return;  // nothing to correct: never a movement of 0.00
     Fund fund;
     fund.Account = account;
     fund.AccountType = static_cast<uint8_t>(AccountTypeOfName(typeName));

@@ -11,6 +11,12 @@
 // system's, read from copies of both sides of the account store (the network
 // thread writes the counter side at any time). No widgets here.
 
+// A futures or options fund compares at one mark, the counter's: its
+// 持仓盈亏 (动态权益 - 静态权益 and 平仓盈亏) is what the counter's marks
+// make of its open lines, and the system's equity shown is its own 静态权益
+// and 平仓盈亏 plus that, so a mark the two sides took at different ticks
+// is no difference. Each side's own 持仓盈亏 is kept to show the marks. A
+// stock fund compares by its balance.
 struct FundCompareRow
 {
     int32_t account = 0;
@@ -18,6 +24,8 @@ struct FundCompareRow
     double counter = 0;
     double system = 0;
     double difference = 0;
+    double counterFloating = 0;  // 持仓盈亏 at the counter's marks
+    double systemFloating = 0;   // at the system's own
 };
 
 struct PositionCompareRow
@@ -59,7 +67,7 @@ QueryResult SendCounterQueries(int selector);
 void SendCounterRequest(int selector, int32_t account);
 
 // Fund correction of x: sends the counter fund, books the movement, posts the
-// system message.
+// system message. A correction of nothing (under a cent) does none of it.
 void CorrectFund(int32_t account, const QString& typeName, double x);
 // Position correction of q.
 void CorrectPosition(int32_t account, const QString& slotName, const QString& code, int32_t q);

@@ -21,6 +21,15 @@ void InfoFeeRow::ReadFrom(const SqlRow& row)
     Fee3 = row.Double(7);
 }
 
+bool MarginRowRulesOver(int32_t candidate, int32_t kept, int32_t today)
+{
+    const bool candidateInForce = candidate <= today;
+    const bool keptInForce = kept <= today;
+    if (candidateInForce != keptInForce)
+        return candidateInForce;
+    return candidateInForce ? candidate > kept : candidate < kept;
+}
+
 void InfoMarginRow::ReadFrom(const SqlRow& row)
 {
     Account = row.Int(0);

@@ -22,6 +22,13 @@ struct InfoFeeRow
     void ReadFrom(const SqlRow& row);
 };
 
+// Of two rows of one account and instrument, whether the row dated
+// `candidate` gives the rate on `today` (yyyymmdd) rather than the one dated
+// `kept`: as at a counter, the row in force is today's, else the latest
+// before today; a row dated after today is not in force yet, and only when
+// none is does the earliest of them stand.
+bool MarginRowRulesOver(int32_t candidate, int32_t kept, int32_t today);
+
 // One row of info_margin, in column order.
 struct InfoMarginRow
 {

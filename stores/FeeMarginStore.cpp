@@ -1,6 +1,7 @@
 #include "stores/FeeMarginStore.h"
 
 #include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
 #include "stores/FeeMarginRows.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/RowQuery.h"
@@ -72,9 +73,18 @@ bool FeeMarginStore::LoadMargins()
 {
     InfoMarginTable rows;
     const bool some = ReadTable(rows, "info_margin");
+    // The rate in force today, as the counter takes it (not whichever row
+    // the database returns first).
+    const int32_t today = GetToday();
+    std::unordered_map<Key, int32_t, KeyHash> dates;
     for (const InfoMarginRow& row : rows) {
         const INSTRUMENT id = InstrumentIdOfQString(row.Instrument);
-        margins.emplace(Key{row.Account, id}, MarginEntry{row.Account, id, row.Margin1});
+        const Key key{row.Account, id};
+        const auto kept = dates.find(key);
+        if (kept != dates.end() && !MarginRowRulesOver(row.Date, kept->second, today))
+            continue;
+        dates[key] = row.Date;
+        margins.insert_or_assign(key, MarginEntry{row.Account, id, row.Margin1});
     }
     LogLoad(ODI_AccountMargins, rows.size(), "info_margin");
     return some;

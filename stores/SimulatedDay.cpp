@@ -5,6 +5,7 @@
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
 #include "app/records/TradingRecords.h"
+#include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
@@ -20,9 +21,12 @@
 #include "stores/TradeNames.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
+#include <QThread>
 #include <QVariant>
 
 #include <algorithm>
@@ -42,7 +46,23 @@ struct DayTrade
 {
     Trade trade;
     bool forCounter = false;
+    int32_t closed = -1;  // the closing part of a close-first fill
 };
+
+// A later record of a fill: the counter's mark and split stay once given.
+void MergeDayTrade(DayTrade& kept, const DayTrade& later)
+{
+    const bool forCounter = kept.forCounter || later.forCounter;
+    const int32_t closed = later.forCounter ? later.closed : kept.closed;
+    kept = later;
+    kept.forCounter = forCounter;
+    kept.closed = closed;
+}
+
+// False once the start found a day table it could not make: the day's
+// records can never be stored then, and a group that wrote them would fail
+// every save of the running lines.
+std::atomic<bool> dayTablesUsable{true};
 
 void Flush();
 
@@ -92,9 +112,11 @@ bool Exec(DatabaseManager& db, const QString& sql, const QVariantList& values)
 }
 
 // A database of an earlier version has no day tables (only a new database
-// gets the whole schema): without them every write of the day fails and a
-// restart loses the day. Made as the schema makes them, in its dialect.
-void AddDayTables(DatabaseManager& db)
+// gets the whole schema), or tables without the columns added since: made
+// as the schema makes them, in its dialect. Runs at the start, never inside
+// a group (a table statement commits the open transaction on MariaDB). The
+// tables or columns that could not be made, each with the reason.
+QStringList AddDayTables(DatabaseManager& db)
 {
     const bool server = db.IsServerDatabase();
     const QString integer = server ? QStringLiteral("INT") : QStringLiteral("INTEGER");
@@ -108,45 +130,54 @@ void AddDayTables(DatabaseManager& db)
     const QString trades =
         QStringLiteral("CREATE TABLE sim_day_trade (TradeDate %1 NOT NULL, Source %1 NOT NULL, TradeNo %1 NOT NULL, "
                        "OrderId %2 NOT NULL, Account %1 NOT NULL, Record BLOB NOT NULL, ForCounter %1 NOT NULL "
-                       "DEFAULT 0, PRIMARY KEY (TradeDate, Source, TradeNo))%3")
+                       "DEFAULT 0, Closed %1 NOT NULL DEFAULT -1, PRIMARY KEY (TradeDate, Source, TradeNo))%3")
             .arg(integer, big, options);
-    for (const auto& table : {std::make_pair(QStringLiteral("sim_day_order"), orders),
-                              std::make_pair(QStringLiteral("sim_day_trade"), trades)}) {
-        if (tables.contains(table.first))
-            continue;
+    const QString errors = QStringLiteral("CREATE TABLE sim_day_error (TradeDate %1 NOT NULL, OrderId %2 NOT NULL, "
+                                          "Record BLOB NOT NULL, PRIMARY KEY (TradeDate, OrderId))%3")
+                               .arg(integer, big, options);
+    QStringList failed;
+    const auto run = [&](const QString& what, const QString& sql) {
         QSqlQuery query(db.Connection());
-        if (query.exec(table.second))
-            LOG_INFO("%s: made for the simulated exchange's day", table.first.toUtf8().constData());
-        else
-            LOG_WARN("%s: not made: %s", table.first.toUtf8().constData(),
-                     query.lastError().text().toUtf8().constData());
-    }
-}
-
-// A day table of an earlier version lacks the counter's mark: without the
-// column every fill written would fail, and a restart would lose the day.
-void AddCounterMark(DatabaseManager& db)
-{
+        if (query.exec(sql)) {
+            LOG_INFO("%s: made for the simulated exchange's day", what.toUtf8().constData());
+            return;
+        }
+        LOG_ERROR("%s: not made: %s", what.toUtf8().constData(), query.lastError().text().toUtf8().constData());
+        failed << what + QStringLiteral(": ") + query.lastError().text();
+    };
+    for (const auto& table : {std::make_pair(QStringLiteral("sim_day_order"), orders),
+                              std::make_pair(QStringLiteral("sim_day_trade"), trades),
+                              std::make_pair(QStringLiteral("sim_day_error"), errors)})
+        if (!tables.contains(table.first))
+            run(table.first, table.second);
+    // A day table of an earlier version lacks the counter's mark or split:
+    // without the column every fill written would fail.
     const QSqlRecord columns = db.Connection().record(QStringLiteral("sim_day_trade"));
-    if (columns.isEmpty() || columns.contains(QStringLiteral("ForCounter")))
-        return;
-    QSqlQuery query(db.Connection());
-    if (!query.exec(QStringLiteral("alter table sim_day_trade add column ForCounter INT NOT NULL DEFAULT 0")))
-        LOG_WARN("sim_day_trade: column ForCounter not added: %s", query.lastError().text().toUtf8().constData());
+    if (!columns.isEmpty()) {
+        for (const auto& column : {std::make_pair(QStringLiteral("ForCounter"), QStringLiteral("0")),
+                                   std::make_pair(QStringLiteral("Closed"), QStringLiteral("-1"))})
+            if (!columns.contains(column.first))
+                run(QStringLiteral("sim_day_trade.") + column.first,
+                    QStringLiteral("alter table sim_day_trade add column %1 %2 NOT NULL DEFAULT %3")
+                        .arg(column.first, integer, column.second));
+    }
+    return failed;
 }
 
-// A desk database made before the rejections were kept gets their table.
-void AddErrorTable(DatabaseManager& db)
+// Said on the thread that owns the windows.
+void TellDayTablesFailed(const QStringList& failed)
 {
-    static std::atomic<bool> added{false};
-    if (added.load())
+    const QString text = QStringLiteral("模拟交易所当日记录表无法建立，本次运行的委托与成交不会保存，"
+                                        "重新启动后不能恢复：\n")
+                         + failed.join(QLatin1Char('\n'));
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
         return;
-    QSqlQuery query(db.Connection());
-    if (query.exec(QStringLiteral("create table if not exists sim_day_error (TradeDate INT NOT NULL, OrderId BIGINT "
-                                  "NOT NULL, Record BLOB NOT NULL, PRIMARY KEY (TradeDate, OrderId))")))
-        added.store(true);
+    if (QThread::currentThread() == app->thread())
+        Dialogs::Warning(nullptr, QStringLiteral("当日记录"), text);
     else
-        LOG_WARN("sim_day_error: table not added: %s", query.lastError().text().toUtf8().constData());
+        QMetaObject::invokeMethod(app, [text] { Dialogs::Warning(nullptr, QStringLiteral("当日记录"), text); },
+                                  Qt::QueuedConnection);
 }
 
 // Takes what waits.
@@ -163,9 +194,8 @@ void TakeWaiting(std::map<ORDER_ID, Order>& orders, std::map<uint64_t, DayTrade>
 // The refused orders' reasons.
 void WriteErrors(DatabaseManager& db, const std::map<ORDER_ID, TradeError>& errors)
 {
-    if (errors.empty())
+    if (errors.empty() || !dayTablesUsable.load())
         return;
-    AddErrorTable(db);
     const int32_t today = GetToday();
     for (const auto& item : errors)
         Exec(db, QStringLiteral("replace into sim_day_error (TradeDate, OrderId, Record) values (?,?,?)"),
@@ -177,6 +207,8 @@ void WriteErrors(DatabaseManager& db, const std::map<ORDER_ID, TradeError>& erro
 bool WriteTaken(DatabaseManager& db, const std::map<ORDER_ID, Order>& orders,
                 const std::map<uint64_t, DayTrade>& trades, bool stopAtFailure)
 {
+    if (!dayTablesUsable.load())
+        return true;  // said at the start; the running lines are saved without them
     const int32_t today = GetToday();
     OrderStore* store = OrderStore::Instance();
     bool all = true;
@@ -198,9 +230,9 @@ bool WriteTaken(DatabaseManager& db, const std::map<ORDER_ID, Order>& orders,
         const Trade& trade = item.second.trade;
         all = Exec(db,
                    QStringLiteral("replace into sim_day_trade (TradeDate, Source, TradeNo, OrderId, Account, "
-                                  "Record, ForCounter) values (?,?,?,?,?,?,?)"),
+                                  "Record, ForCounter, Closed) values (?,?,?,?,?,?,?,?)"),
                    {today, static_cast<int>(trade.Source), trade.TradeNo, static_cast<qlonglong>(trade.OrderId),
-                    trade.Account, Bytes(trade), item.second.forCounter ? 1 : 0}) && all;
+                    trade.Account, Bytes(trade), item.second.forCounter ? 1 : 0, item.second.closed}) && all;
         if (!all && stopAtFailure)
             return false;
     }
@@ -381,15 +413,21 @@ void RecordDayOrderError(const TradeError& error)
     Schedule();
 }
 
-void RecordDayTrade(const Trade& trade, bool forCounter)
+void RecordDayTrade(const Trade& trade, bool forCounter, int32_t closed)
 {
+    DayTrade later;
+    later.trade = trade;
+    later.forCounter = forCounter;
+    later.closed = forCounter ? closed : -1;
     {
         Pending& pending = Waiting();
         std::lock_guard<std::mutex> lock(pending.mutex);
-        DayTrade& kept = pending.trades[FillKey(trade)];
-        kept.trade = trade;
         // Once the counter's, always: an earlier record still waiting keeps it.
-        kept.forCounter = kept.forCounter || forCounter;
+        const auto found = pending.trades.find(FillKey(trade));
+        if (found == pending.trades.end())
+            pending.trades.emplace(FillKey(trade), later);
+        else
+            MergeDayTrade(found->second, later);
     }
     Schedule();
 }
@@ -431,9 +469,10 @@ int RestoreSimulatedDay()
     AccountManager* accounts = AccountManager::Instance();
     if (!db || !store || !accounts)
         return 0;
-    AddDayTables(*db);
-    AddCounterMark(*db);
-    AddErrorTable(*db);
+    const QStringList failed = AddDayTables(*db);
+    dayTablesUsable.store(failed.isEmpty());
+    if (!failed.isEmpty())
+        TellDayTablesFailed(failed);
     Flush();  // nothing of this run waits behind the restore
     const int32_t today = GetToday();
     Exec(*db, QStringLiteral("delete from sim_day_order where TradeDate<?"), {today});
@@ -545,30 +584,52 @@ bool WriteWaitingDayRecords(DatabaseManager& db)
     for (auto& item : orders)
         groupRecords.orders[item.first] = item.second;
     for (auto& item : trades) {
-        DayTrade& kept = groupRecords.trades[item.first];
-        const bool forCounter = kept.forCounter || item.second.forCounter;
-        kept = item.second;
-        kept.forCounter = forCounter;
+        const auto found = groupRecords.trades.find(item.first);
+        if (found == groupRecords.trades.end())
+            groupRecords.trades.emplace(item.first, item.second);
+        else
+            MergeDayTrade(found->second, item.second);
     }
     return WriteTaken(db, groupRecords.orders, groupRecords.trades, true);
 }
 
-void EndDayRecordsGroup(bool stored)
+std::vector<CounterFill> EndDayRecordsGroup(bool stored)
 {
-    if (stored)
-        groupRecords = GroupRecords();
+    std::vector<CounterFill> told;
+    if (!stored)
+        return told;
+    // Marked since the last stored group: each is handed back once.
+    for (const auto& item : groupRecords.trades)
+        if (item.second.forCounter)
+            told.push_back({item.second.trade, item.second.closed});
+    std::stable_sort(told.begin(), told.end(),
+                     [](const CounterFill& a, const CounterFill& b) { return a.trade.TradeNo < b.trade.TradeNo; });
+    groupRecords = GroupRecords();
+    return told;
 }
 
-void LoadDayFillsForCounter(std::vector<Trade>& out)
+void LoadDayFillsForCounter(std::vector<CounterFill>& out)
 {
     DatabaseManager* db = OpenDatabase();
-    if (!db)
+    if (!db || !dayTablesUsable.load())
         return;
     Flush();
-    LoadRecords(*db,
-                QStringLiteral("select Record from sim_day_trade where TradeDate=? and ForCounter=1 "
-                               "order by Source, TradeNo"),
-                GetToday(), out);
+    QSqlQuery query(db->Connection());
+    query.setForwardOnly(true);
+    if (!RunPrepared(*db, query,
+                     QStringLiteral("select Record, Closed from sim_day_trade where TradeDate=? and ForCounter=1 "
+                                    "order by Source, TradeNo"),
+                     {GetToday()}))
+        return;
+    while (query.next()) {
+        CounterFill fill;
+        if (!FromBytes(query.value(0).toByteArray(), fill.trade)) {
+            LOG_ERROR("A stored fill of the day has %d bytes: left out", query.value(0).toByteArray().size());
+            continue;
+        }
+        fill.closed = query.value(1).isNull() ? -1 : query.value(1).toInt();
+        out.push_back(fill);
+    }
 }
 
 void DropWaitingDayRecordsForTests()
@@ -579,4 +640,5 @@ void DropWaitingDayRecordsForTests()
     pending.trades.clear();
     pending.errors.clear();
     groupRecords = GroupRecords();
+    dayTablesUsable.store(true);
 }

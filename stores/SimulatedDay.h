@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/records/TradingRecords.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -20,13 +22,26 @@ struct TradeError;
 void RecordDayOrder(const Order& order);
 // Keeps a fill taken into the order store; forCounter marks a fill this
 // exchange made, which the broker counter books as well (a later record of
-// the fill never takes the mark away). Any thread, as above.
-void RecordDayTrade(const Trade& trade, bool forCounter = false);
+// the fill never takes the mark away), closed the part of a close-first fill
+// that closed as the exchange split it (-1: a fill that was not split). Any
+// thread, as above.
+void RecordDayTrade(const Trade& trade, bool forCounter = false, int32_t closed = -1);
+
+// A fill the counter books, with the part of it that closed (-1: not split).
+struct CounterFill
+{
+    Trade trade;
+    int32_t closed = -1;
+};
 
 // Keeps an order's rejection (its reason, 状态信息) with the day. Any thread, as above.
 void RecordDayOrderError(const TradeError& error);
 
 // At a start, after the running funds and positions are loaded:
+// - the day tables are made, or given the columns they lack, in the
+//   database's dialect, before any fill writes to them; a table that cannot
+//   be made is said to the user, and the running lines are then saved
+//   without the day's records (which could never be stored) for the run;
 // - rows of earlier days are dropped: a later day starts clean;
 // - today's fills go into the order store, each once by its number and
 //   source, in the order of their times, and today's orders with their
@@ -57,13 +72,15 @@ public:
 // first statement that fails. What it wrote is kept until
 // EndDayRecordsGroup: when the group was not stored it waits for the next
 // group (never for a write of its own), which writes it with the later
-// records of the same orders and fills.
+// records of the same orders and fills. A group that is stored hands back
+// the fills marked for the counter that it stored, in the order they were
+// numbered: the counter is told of a fill only once it is stored.
 bool WriteWaitingDayRecords(DatabaseManager& db);
-void EndDayRecordsGroup(bool stored);
+std::vector<CounterFill> EndDayRecordsGroup(bool stored);
 
 // Appends today's fills marked for the counter, in the order they were
 // numbered. GUI thread.
-void LoadDayFillsForCounter(std::vector<Trade>& out);
+void LoadDayFillsForCounter(std::vector<CounterFill>& out);
 
 // Forgets what waits to be written, as a new start of the program would
 // (a test's records never reach the next test's database). For tests only.

@@ -717,6 +717,16 @@ void TellUser(const QString& text)
 void SaveGroup(DatabaseManager& db, const std::vector<Fund>& funds, const std::vector<Position1>& positions,
                const std::vector<LineCost>& costs)
 {
+    // The counter hears of the fills a committed group stored, and only of
+    // them: a fill of a group rolled back may come back unfilled at a restart.
+    // A commit whose answer was lost tells nothing now; the stored fills go
+    // to the counter from the day's rows at the next login.
+    const auto tellCounter = [](const std::vector<CounterFill>& stored) {
+        const auto handlers = Handlers();
+        if (handlers->filled)
+            for (const CounterFill& fill : stored)
+                handlers->filled(fill.trade, fill.closed);
+    };
     const QString what = QStringLiteral("of the running lines and the day's records");
     if (!db.Transaction()) {
         BeginFailed(db, what);
@@ -752,8 +762,10 @@ void SaveGroup(DatabaseManager& db, const std::vector<Fund>& funds, const std::v
     // An unknown outcome needs no more than its log line: the lines hold the
     // totals, so the next save sets them right either way.
     const CommitResult result = CommitOrRollBack(db, what + QStringLiteral("; the next save writes them again"));
-    EndDayRecordsGroup(result.outcome != WriteOutcome::Failed);
+    const std::vector<CounterFill> stored = EndDayRecordsGroup(result.outcome != WriteOutcome::Failed);
     unbound();
+    if (result.outcome == WriteOutcome::Stored)
+        tellCounter(stored);
 }
 
 bool DatabaseOpen(DatabaseManager* db)
@@ -872,12 +884,16 @@ void MockOrderSuccess(Order& order)
     trade.ToOrder(filled);
     const int32_t closingLeft = ClosingLeft(taken.closing, taken.quantity, taken.unfilled);
     ApplyFill(*handlers, trade, filled, closingLeft);
-    // The counter books the fills this exchange made: kept as such, so that
-    // one a restart found unsent still reaches it.
-    RecordDayTrade(trade, true);
-    SaveLocalFundsAndPositions();
-    if (handlers->filled)
-        handlers->filled(trade, closingLeft < 0 ? -1 : std::min(closingLeft, trade.MatchedQuantity));
+    // The counter books the fills this exchange made: kept as such, with the
+    // split, so that one a restart found unsent reaches it as it was made.
+    // It is told once the save stored the fill; without a database there is
+    // nothing to store, and it is told at once.
+    const int32_t closed = closingLeft < 0 ? -1 : std::min(closingLeft, trade.MatchedQuantity);
+    RecordDayTrade(trade, true, closed);
+    if (DatabaseOpen(GetDatabase()))
+        SaveLocalFundsAndPositions();
+    else if (handlers->filled)
+        handlers->filled(trade, closed);
 }
 
 bool MockCancelOrder(ORDER_ID orderId)

@@ -34,12 +34,13 @@ struct ExchangeHandlers
     // [nothing]. They get the account store's own record.
     std::function<void(Fund*)> fund;
     std::function<void(Position1*)> position;
-    // A fill this exchange made, once applied: the desk's server hears of it,
-    // so that the broker counter books it as well [nothing]. Ready-made fills
-    // (manual deals, imports) are the counter's own and are not told. A
-    // close-first fill comes with the part of it that closed (-1 for a fill
-    // of an order that was not split), so the counter books it as this book
-    // split it.
+    // A fill this exchange made, once the save that stores it committed (at
+    // once without a database): the desk's server hears of it, so that the
+    // broker counter books it as well [nothing]. A fill whose save rolled
+    // back is told when a later save stores it. Ready-made fills (manual
+    // deals, imports) are the counter's own and are not told. A close-first
+    // fill comes with the part of it that closed (-1 for a fill of an order
+    // that was not split), so the counter books it as this book split it.
     std::function<void(const Trade&, int32_t closed)> filled;
 };
 

@@ -9,6 +9,7 @@
 #include "net/OTCClient.h"
 #include "net/PanelLogin.h"
 #include "net/ProtocolRecords.h"
+#include "net/WorkstationId.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,8 @@ QByteArray ExpectedRequest(const QByteArray& user, const QByteArray& password)
     char cpu[64] = {};
     GetCpuId(cpu);
     SetRecordText(request.CpuId, QByteArray(cpu));
+    // After the processor id's NUL, the workstation's own id, kept since the login made it.
+    EXPECT_TRUE(SetLoginWorkstationId(request, WorkstationId()));
     return QByteArray(reinterpret_cast<const char*>(&request), sizeof request);
 }
 

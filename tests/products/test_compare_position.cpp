@@ -80,8 +80,10 @@ protected:
         Fund futures;
         futures.Account = kAccount;
         futures.AccountType = AT_Futures;
-        futures.Balance = 7;
-        futures.DynamicEquity = 2000000;
+        // Compared at the counter's marks (it holds no open lines): the
+        // system's own marks add 7 that are no difference.
+        futures.Balance = 2000000;
+        futures.DynamicEquity = 2000007;
         local.SetFund(futures);
         for (auto line : {std::make_pair("600000", 1000), std::make_pair("000001", 300)}) {
             Position1 p;

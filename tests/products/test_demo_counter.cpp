@@ -1,5 +1,6 @@
 #include "ClientTestSupport.h"
 
+#include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/ServerTableSync.h"
 #include "app/records/TradingRecords.h"
@@ -16,11 +17,15 @@
 #include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFaults.h"
+#include "tools/desk_server/DeskCounterBooks.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "tools/desk_server/DeskTradingFeed.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
 
+#include <QDate>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -66,6 +71,8 @@ class DemoCounter : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A new start of the program: nothing of an earlier test waits to be written.
+        DropWaitingDayRecordsForTests();
         ASSERT_TRUE(desk.ok());
         ClientOptions options;
         options.port = desk.Server().Port();
@@ -702,6 +709,184 @@ TEST_F(DemoCounter, ACounterFileOfTheEarlierKeyKeepsWhatItBooked)
             held = p.Total;
     }
     EXPECT_EQ(held, 1050);
+}
+
+// The counter hears of a fill only once the workstation stored it: a fill
+// whose save rolled back never reaches it, neither then nor at the login
+// after a restart (the fill was never kept; its order comes back working).
+// The counter keeps its 1,000 shares of 600000 and 1,000,000.00.
+TEST_F(DemoCounter, AFillWhoseSaveRolledBackNeverReachesTheCounter)
+{
+    QString error;
+    ASSERT_TRUE(TestDb::RefuseWrites(*GetDatabase(), "INSERT", "sim_day_trade", &error)) << error.toStdString();
+    desk.Server().ClearReceived();
+    BuyFilled(6.65, 100);
+    QueryAndCompare(6, 2);
+    EXPECT_TRUE(ReceivedFills().empty());
+    EXPECT_EQ(CounterHolding("股票", "600000"), "1,000");
+
+    env->Restart();
+    DropWaitingDayRecordsForTests();  // what waited in the run ends with it
+    env->App().SetLoginRequest(MakeLoginRequest("demo", "demo123"));
+    env->App().Login();
+    ASSERT_TRUE(env->WaitConnected());
+    ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().UserID == QLatin1String("demo"); }));
+    env->App().InitAfterLogin();
+    QueryAndCompare(6, 2);
+    EXPECT_TRUE(ReceivedFills().empty());
+    EXPECT_EQ(CounterHolding("股票", "600000"), "1,000");
+    EXPECT_EQ(Cell(window->tableWidget_fund, 0, 2), "1,000,000.00");
+}
+
+// A login through another adapter (another address and MAC, as a Wi-Fi or a
+// VPN gives) is the same workstation: the fills it sends again at the login
+// are booked nothing twice. 100 x 6.65 = 665.00: 1,100 shares and
+// 999,335.00 at the counter, before and after.
+TEST_F(DemoCounter, ALoginThroughAnotherAdapterBooksNothingTwice)
+{
+    const Order bought = BuyFilled(6.65, 100);
+    OrderEntryCopy entry;
+    ASSERT_TRUE(OrderStore::Instance()->CopyEntry(bought.OrderId, entry));
+    ASSERT_EQ(entry.trades.size(), 1u);
+    QueryAndCompare(6, 2);
+    ASSERT_EQ(CounterHolding("股票", "600000"), "1,100");
+
+    desk.Server().DropClients();
+    ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
+    desk.Server().ClearReceived();
+    LoginRequest other = MakeLoginRequest("demo", "demo123");
+    SetRecordText(other.IpAddress, QByteArray("192.168.7.20"));
+    SetRecordText(other.MacAddress, QByteArray("02-00-00-00-07-20"));
+    SetRecordText(other.DiskSerial, QByteArray("WD-0720"));
+    env->App().SetLoginRequest(other);
+    env->App().Login();
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<int32_t> sent = ReceivedFills();
+        return std::find(sent.begin(), sent.end(), entry.trades[0].TradeNo) != sent.end();
+    })) << "sent again at the login";
+    QueryAndCompare(6, 2);
+    EXPECT_EQ(CounterHolding("股票", "600000"), "1,100");
+    EXPECT_EQ(Cell(window->tableWidget_fund, 0, 2), "999,335.00");
+}
+
+// A close-first fill that waited for the link when the workstation stopped
+// goes after the restart as the exchange split it, from the day's stored
+// fill: the system holds 1 short (2 sold, 1 bought back in a manual deal the
+// counter does not book), the counter 2; a buy 先平 of 3 closed 1 and opened
+// 2. The counter books 2 - 1 = 1 short and 2 long (split by its own holdings
+// it would close 2 and open 1).
+TEST_F(DemoCounter, ACloseFirstFillSentAfterARestartIsBookedAsTheExchangeSplitIt)
+{
+    const DemoQuote* future = DemoIndexFuture("000300.SH");
+    ASSERT_NE(future, nullptr);
+    const QString code = QString::fromUtf8(future->code).left(6);
+    auto order = [&](uint8_t direction, uint8_t offset, double price, int32_t quantity) {
+        return FillOnExchange(10001, future->instrument, direction, offset, price, quantity);
+    };
+    ASSERT_EQ(order(Side_Sell, OF_Open, 3502.8, 2), OS_Filled);
+    Trade deal = LocalFill(900111, 10001, future->instrument, Side_Buy, OF_Close, 3500.0, 1);
+    ASSERT_TRUE(ApplyManualTrade(deal));
+    QueryAndCompare(6, 3);
+    ASSERT_EQ(CounterHolding("空仓投机", code), "2");
+
+    desk.Server().DropClients();
+    ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
+    ASSERT_EQ(order(Side_Buy, OF_CloseOldFirst, 3503.0, 3), OS_Filled);
+    env->Restart();
+    env->App().SetLoginRequest(MakeLoginRequest("demo", "demo123"));
+    env->App().Login();
+    ASSERT_TRUE(env->WaitConnected());
+    ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().UserID == QLatin1String("demo"); }));
+    env->App().InitAfterLogin();
+    QueryAndCompare(6, 4);
+    EXPECT_EQ(CounterHolding("空仓投机", code), "1");
+    EXPECT_EQ(CounterHolding("多仓投机", code), "2");
+}
+
+// Both sides marked at different ticks: the counter at the tick it sent
+// (3,500), the system at a later price of its own (3,480). 柜台比对 compares
+// at the counter's marks and shows each side's: no 权益差值, and 调整 books
+// nothing. By hand, the fills of FuturesEquityReconcilesAtOneMark: 静态权益
+// and 平仓盈亏 3,105,000 on both sides; the 2 short opened at 3,550 gain
+// 50 x 600 = 30,000 at 3,500 and 70 x 600 = 42,000 at 3,480.
+TEST_F(DemoCounter, FuturesEquityComparesAtTheCountersMarks)
+{
+    const DemoQuote* future = DemoIndexFuture("000300.SH");
+    ASSERT_NE(future, nullptr);
+    auto fill = [&](uint8_t direction, uint8_t offset, double price, int32_t quantity) {
+        return FillOnExchange(10002, future->instrument, direction, offset, price, quantity);
+    };
+    ASSERT_EQ(fill(Side_Buy, OF_Open, 3400, 2), OS_Filled);
+    ASSERT_EQ(fill(Side_Sell, OF_Close, 3600, 1), OS_Filled);
+    ASSERT_EQ(fill(Side_Sell, OF_CloseOldFirst, 3550, 3), OS_Filled);
+    Tick tick;
+    ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
+    tick.Last = 3500;
+    ASSERT_GE(desk.Server().PushTick(tick), 1);
+    AccountManager* accounts = AccountManager::Instance();
+    Fund* local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
+    ASSERT_NE(local, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*local).DynamicEquity - 3135000) < 0.005; }));
+    std::vector<Fund*> changed;
+    ASSERT_TRUE(accounts->MarkPrice(future->instrument, 3480, changed));
+    ASSERT_NEAR(accounts->LocalAccounts().Read(*local).DynamicEquity, 3147000, 0.005);
+
+    QueryAndCompare(6, 4);
+    int row = -1;
+    for (int r = 0; r < window->tableWidget_fund->rowCount(); ++r)
+        if (Cell(window->tableWidget_fund, r, 0) == "10002" && Cell(window->tableWidget_fund, r, 1) == "期货")
+            row = r;
+    ASSERT_GE(row, 0);
+    // 柜台权益, 系统权益 at the counter's marks, 权益差值, 调整数量; the marks.
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 2), "3,135,000.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 3), "3,135,000.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 5), "0.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 7), "30,000.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 8), "42,000.00");
+
+    desk.Server().ClearReceived();
+    auto* adjust = qobject_cast<QPushButton*>(window->tableWidget_fund->cellWidget(row, 6));
+    ASSERT_NE(adjust, nullptr);
+    adjust->click();
+    QueryAndCompare(6, 4);  // the link's later messages are in: a correction would be before them
+    for (const DeskReceived& r : desk.Server().Received())
+        EXPECT_FALSE(r.type == 8 && r.subtype == 3) << "no fund correction sent";
+    QSqlQuery booked(GetDatabase()->Connection());
+    ASSERT_TRUE(booked.exec(QStringLiteral("select count(*) from other_fund")));
+    ASSERT_TRUE(booked.next());
+    EXPECT_EQ(booked.value(0).toInt(), 0) << "no movement booked";
+}
+
+// The counter takes the margin rate in force today, as the workstation does:
+// today's row, else the latest before today; a later row only when there is
+// no other. IF at 12 % today, 10 % a year ago, 15 % from next month.
+TEST(CounterMargin, TheRateInForceTodayStands)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("counter_margin"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE secu_basic_info (InnerCode INTEGER, SecuCode TEXT, Multiplier REAL)"));
+        ASSERT_TRUE(q.exec("INSERT INTO secu_basic_info VALUES (77, 'IF2612', 300)"));
+        ASSERT_TRUE(q.exec("INSERT INTO secu_basic_info VALUES (78, 'IC2612', 200)"));
+        ASSERT_TRUE(q.exec("CREATE TABLE info_margin (Account INTEGER, Date INTEGER, Instrument TEXT, Margin1 REAL, "
+                           "Margin2 REAL)"));
+        const QDate today = QDate::currentDate();
+        const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); };
+        for (const QString& row : {QStringLiteral("(0, %1, 'IF2612.CFE', 0.15, 0)").arg(day(today.addMonths(1))),
+                                   QStringLiteral("(0, %1, 'IF2612.CFE', 0.10, 0)").arg(day(today.addYears(-1))),
+                                   QStringLiteral("(0, %1, 'IF2612.CFE', 0.12, 0)").arg(day(today)),
+                                   QStringLiteral("(0, %1, 'IC2612', 0.18, 0)").arg(day(today.addMonths(2))),
+                                   QStringLiteral("(0, %1, 'IC2612', 0.16, 0)").arg(day(today.addMonths(1)))})
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO info_margin VALUES ") + row)) << row.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(CounterBooks::MarginRate(db, 10002, 77), 0.12);
+    EXPECT_DOUBLE_EQ(CounterBooks::MarginRate(db, 10002, 78), 0.16) << "no row in force: the earliest later one";
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("counter_margin"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include "app/DatabaseManager.h"
+#include "foundation/PackedDateTime.h"
 #include "stores/FeeMarginRows.h"
 #include "stores/FeeMarginStore.h"
 #include "stores/OpenDiskInfoLog.h"
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using TestDb::Backend;
 
@@ -75,7 +77,8 @@ struct RateCase
 };
 
 // Rows of fee_margin_fixture.sql: (5, IF2106) 0.12, (0, IF2106) 0.15, (5, 600000.SH) 0.3,
-// (0, 000001.SZ) 0.4, (8, IF2107) 0.20 and 0.25 on two dates, (9, two unknown codes) 0.5 and 0.6.
+// (0, 000001.SZ) 0.4, (8, IF2107) 0.20 and 0.25 on two dates, (9, two unknown codes) 0.5 and 0.6
+// (the later dated, 0.6, stands for instrument 0).
 const RateCase kRateCases[] = {
     {"OwnRate", kIf2106, 5, 0.12},
     {"AccountZeroForAnotherAccount", kIf2106, 7, 0.15},
@@ -85,7 +88,7 @@ const RateCase kRateCases[] = {
     {"StockOfAnotherAccountWithoutZeroRow", kPufa, 6, 1.0},
     {"OnlyAccountZeroRow", kPingan, 5, 0.4},
     {"UnknownCodesNeverMatchARealInstrument", kIf2106, 9, 0.15},
-    {"UnknownCodesStandUnderInstrumentZero", 0, 9, 0.5},
+    {"UnknownCodesStandUnderInstrumentZero", 0, 9, 0.6},
     {"InstrumentZeroOfAnotherAccount", 0, 5, 1.0},
 };
 
@@ -103,23 +106,41 @@ TEST_P(FeeMarginTest, MarginRatePrecedence)
     EXPECT_EQ(store.MarginCount(), 6u);
 }
 
-TEST_P(FeeMarginTest, OfTwoDatesTheRowTheDatabaseReturnsFirstGivesTheRate)
+// Of the dated rows of one account and contract the rate in force on the
+// day (2025-06-10) stands, whatever order the database returns them in: the
+// day's own row, else the latest before it; a row dated later is not in
+// force yet, and only when none is does the earliest of them stand.
+TEST_P(FeeMarginTest, TheRateInForceOnTheDayStands)
 {
-    auto db = Fixture({"fee_margin_fixture.sql"});
-    // The load reads the table without order; ask the same statement what comes first.
-    QSqlQuery query(db->manager().Connection());
-    ASSERT_TRUE(query.exec("select * from info_margin ;"));
-    double first = 0;
-    while (query.next())
-        if (query.value(0).toInt() == 8) {
-            first = query.value(3).toDouble();
-            break;
-        }
-    ASSERT_NE(first, 0.0);
-    FeeMarginStore store;
-    store.LoadMargins();
-    EXPECT_DOUBLE_EQ(GetMarginRate(kIf2107, 8), first);
-    EXPECT_EQ(store.FindMargin(8, kIf2107)->Rate, first);
+    struct DatedRate
+    {
+        int32_t date;
+        double rate;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<DatedRate> rows;
+        double expected;
+    } cases[] = {
+        {"TheDaysOwnRow", {{20250615, 0.30}, {20250610, 0.25}, {20250101, 0.20}}, 0.25},
+        {"TheLatestBeforeTheDay", {{20250615, 0.30}, {20250101, 0.20}, {20250607, 0.22}}, 0.22},
+        {"OnlyLaterRows", {{20250901, 0.35}, {20250615, 0.30}}, 0.30},
+    };
+    SetToday(20250610);
+    for (const auto& c : cases) {
+        auto db = Fixture({});
+        QSqlQuery query(db->manager().Connection());
+        for (const DatedRate& row : c.rows)
+            ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO info_margin VALUES (8, %1, 'IF2107', %2, 0)")
+                                       .arg(row.date)
+                                       .arg(row.rate)))
+                << c.name;
+        FeeMarginStore store;
+        store.LoadMargins();
+        EXPECT_DOUBLE_EQ(GetMarginRate(kIf2107, 8), c.expected) << c.name;
+    }
+    SetToday(0);
 }
 
 TEST_P(FeeMarginTest, FeesByAccountAndInstrument)

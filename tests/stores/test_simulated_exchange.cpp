@@ -55,6 +55,7 @@ struct Recorder
     std::vector<Fund> funds;  // values at the time of the call
     std::vector<Position1> positions;
     std::vector<const void*> stored;  // the pointers the store handed out
+    std::vector<CounterFill> told;    // the fills the counter heard of
 
     ExchangeHandlers Handlers()
     {
@@ -77,6 +78,7 @@ struct Recorder
             stored.push_back(position);
             positions.push_back(AccountManager::Instance()->LocalAccounts().Read(*position));
         };
+        h.filled = [this](const Trade& trade, int32_t closed) { told.push_back({trade, closed}); };
         return h;
     }
 };
@@ -1129,12 +1131,12 @@ TEST_P(SimulatedDayDb, TheDayKeepsWhichFillsTheCounterBooks)
     MockOrderSuccess(second);
 
     auto counterFills = [] {
-        std::vector<Trade> fills;
+        std::vector<CounterFill> fills;
         LoadDayFillsForCounter(fills);
         std::vector<ORDER_ID> orders;
-        for (const Trade& fill : fills) {
-            EXPECT_EQ(fill.Source, FS_Local);
-            orders.push_back(fill.OrderId);
+        for (const CounterFill& fill : fills) {
+            EXPECT_EQ(fill.trade.Source, FS_Local);
+            orders.push_back(fill.trade.OrderId);
         }
         return orders;
     };
@@ -1164,10 +1166,10 @@ TEST_P(SimulatedDayDb, AnEarlierDayTableTakesTheCountersMark)
     x->start.Restart();
     Restarted day;
     EXPECT_EQ(day.StatusOf(buy.OrderId), OS_Filled);
-    std::vector<Trade> fills;
+    std::vector<CounterFill> fills;
     LoadDayFillsForCounter(fills);
     ASSERT_EQ(fills.size(), 1u);
-    EXPECT_EQ(fills[0].OrderId, buy.OrderId);
+    EXPECT_EQ(fills[0].trade.OrderId, buy.OrderId);
 }
 
 // The futures account as a counter keeps it, across a same-day restart
@@ -1243,10 +1245,10 @@ TEST_P(SimulatedDayDb, AnEarlierDatabaseGainsTheDayTablesAtStart)
     x->start.Restart();
     Restarted day;
     EXPECT_EQ(day.StatusOf(buy.OrderId), OS_Filled);
-    std::vector<Trade> fills;
+    std::vector<CounterFill> fills;
     LoadDayFillsForCounter(fills);
     ASSERT_EQ(fills.size(), 1u);
-    EXPECT_EQ(fills[0].OrderId, buy.OrderId);
+    EXPECT_EQ(fills[0].trade.OrderId, buy.OrderId);
 }
 
 // One fill, one write: the order's state, its fill with the counter's mark,
@@ -1290,6 +1292,80 @@ TEST_P(SimulatedDayDb, AFillIsStoredWholeOrNotAtAll)
     EXPECT_DOUBLE_EQ(lines[0][1].toDouble(), 300000.0);
     EXPECT_DOUBLE_EQ(lines[0][2].toDouble(), 300000.0);
     EXPECT_EQ(Rows("select Account from fund_account_fut_opt").size(), 1u);
+}
+
+// The counter hears of a fill once the save that stores it committed, once:
+// a fill whose save rolled back is not told (a restart would find its order
+// working and unfilled). A close-first fill comes with its split, kept with
+// the day's fill across a restart: 2 sold short at 1,000, then a buy 先平 of
+// 3 closes the 2 and opens 1.
+TEST_P(SimulatedDayDb, TheCounterHearsOfAFillOnlyOnceItIsStored)
+{
+    Fill(MakeOrder(kFutures, Side_Sell, OF_Open, 1000.0, 2));
+    ASSERT_EQ(x->recorder.told.size(), 1u);
+    EXPECT_EQ(x->recorder.told[0].closed, -1);
+    QString error;
+    ASSERT_TRUE(TestDb::RefuseWrites(db->manager(), "INSERT", "sim_day_trade", &error)) << error.toStdString();
+    Order closeFirst = MakeOrder(kFutures, Side_Buy, OF_CloseOldFirst, 1000.0, 3);
+    MockSubmitOrder(closeFirst);
+    MockOrderSuccess(closeFirst);
+    ASSERT_EQ(closeFirst.Status, OS_Filled);
+    EXPECT_EQ(x->recorder.told.size(), 1u) << "its save rolled back: the counter hears nothing";
+
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_insert_sim_day_trade")))
+            << q.lastError().text().toStdString();
+    }
+    SaveLocalFundsAndPositions();
+    ASSERT_EQ(x->recorder.told.size(), 2u) << "the save that stored it tells it";
+    EXPECT_EQ(x->recorder.told[1].trade.OrderId, closeFirst.OrderId);
+    EXPECT_EQ(x->recorder.told[1].trade.MatchedQuantity, 3);
+    EXPECT_EQ(x->recorder.told[1].closed, 2);
+    SaveLocalFundsAndPositions();
+    EXPECT_EQ(x->recorder.told.size(), 2u) << "told once";
+
+    x->start.Restart();
+    Restarted day;
+    std::vector<CounterFill> fills;
+    LoadDayFillsForCounter(fills);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].closed, -1);
+    EXPECT_EQ(fills[1].trade.OrderId, closeFirst.OrderId);
+    EXPECT_EQ(fills[1].closed, 2) << "the split is kept with the day's fill";
+}
+
+// A day table the start cannot make (its name taken by a view) is said to
+// the user at the start, not only logged. The run's saves then write the
+// running lines without the day's records, never a table statement inside
+// them, and its fills still reach the counter.
+TEST_P(SimulatedDayDb, ADayTableThatCannotBeMadeIsSaidAtStart)
+{
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE sim_day_error"))) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE VIEW sim_day_error AS SELECT 1 AS TradeDate")))
+            << q.lastError().text().toStdString();
+    }
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    EXPECT_EQ(RestoreSimulatedDay(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 1u) << "said at the start";
+    EXPECT_TRUE(dialogs.Seen()[0].text.contains(QStringLiteral("sim_day_error")))
+        << dialogs.Seen()[0].text.toStdString();
+
+    Order refused = MakeOrder(kStock, Side_Sell, OF_Close, 10.0, 100);
+    MockSubmitOrder(refused);
+    ASSERT_EQ(refused.Status, OS_Invalid) << "a refusal's reason waits for the day as well";
+    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 1000.0, 1));
+    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 1000.0, 1));
+    const auto lines = Rows("select Position from position_fut_opt");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0][0].toDouble(), 2.0) << "both fills' lines saved";
+    EXPECT_EQ(x->recorder.told.size(), 2u);
+    EXPECT_EQ(dialogs.Seen().size(), 1u) << "said once";
+    QSqlQuery q(GetDatabase()->Connection());
+    EXPECT_TRUE(q.exec(QStringLiteral("DROP VIEW sim_day_error"))) << q.lastError().text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SimulatedDayDb, ::testing::Values(Backend::SQLite, Backend::MariaDB),

@@ -3,8 +3,10 @@
 #include "app/records/TradingRecords.h"
 #include "foundation/Logger.h"
 #include "stores/AccountManager.h"
+#include "stores/FeeMarginRows.h"
 #include "stores/OrderEffects.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -155,15 +157,33 @@ double MarginRate(QSqlDatabase& db, int32_t account, int64_t instrument)
     const QString code = ContractOf(db, instrument).code;
     if (code.isEmpty())
         return 1.0;
-    // A row's code may carry its market ("IF2106.CFE"). Of an account's rows
-    // of one contract the earliest dated stands.
+    // A row's code may carry its market ("IF2106.CFE"). The account's own
+    // rows before account 0's; of them the one in force today, as the
+    // workstation takes it.
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select Margin1 from info_margin where Account in (?, 0) and (Instrument=? or "
-                             "substr(Instrument, 1, ?)=?) order by Account<>?, Date, rowid limit 1"));
+    q.prepare(QStringLiteral("select Account, Date, Margin1 from info_margin where Account in (?, 0) and "
+                             "(Instrument=? or substr(Instrument, 1, ?)=?) order by Account<>?, rowid"));
     for (const QVariant& v : {QVariant(account), QVariant(code), QVariant(code.size() + 1),
                               QVariant(code + QLatin1Char('.')), QVariant(account)})
         q.addBindValue(v);
-    return q.exec() && q.next() ? q.value(0).toDouble() : 1.0;
+    if (!q.exec())
+        return 1.0;
+    const int32_t today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt();
+    bool found = false;
+    int32_t keptAccount = 0;
+    int32_t keptDate = 0;
+    double rate = 1.0;
+    while (q.next()) {
+        const int32_t rowAccount = q.value(0).toInt();
+        const int32_t date = q.value(1).toInt();
+        if (found && (rowAccount != keptAccount || !MarginRowRulesOver(date, keptDate, today)))
+            continue;
+        found = true;
+        keptAccount = rowAccount;
+        keptDate = date;
+        rate = q.value(2).toDouble();
+    }
+    return rate;
 }
 
 bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, uint8_t offset, int32_t quantity)

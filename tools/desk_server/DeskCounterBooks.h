@@ -23,7 +23,8 @@ namespace CounterBooks {
 bool AddTables(QSqlDatabase& db, QString* error);
 
 // The margin rate of a contract for an account, as the workstation reads it:
-// the account's own rate, else the rate of account 0, else 1.
+// the account's own rate, else the rate of account 0, else 1; of several
+// dated rows the one in force today (today's, else the latest before).
 double MarginRate(QSqlDatabase& db, int32_t account, int64_t instrument);
 
 // Books one part of a futures fill (an opening or a closing offset and its

@@ -252,7 +252,8 @@ int32_t HeldTotal(QSqlDatabase& db, const QString& user, int32_t account, uint8_
 // offset; one that comes whole (a workstation that does not split) closes
 // what the counter holds on the other side and opens the rest. Only a fill of
 // an account the user holds at this counter is booked.
-Booking BookFill(QSqlDatabase& db, const QString& user, const QString& workstation, const Trade& fill)
+Booking BookFill(QSqlDatabase& db, const QString& user, const QString& workstation, const QString& machine,
+                 const Trade& fill)
 {
     const uint8_t cls = SecurityClassOfId(fill.Instrument);
     const bool cash = IsCashSecurityClass(cls);
@@ -266,10 +267,13 @@ Booking BookFill(QSqlDatabase& db, const QString& user, const QString& workstati
     QSqlQuery booked(db);
     // A close-first fill booked whole stands for both its parts, and a resend
     // of one whole (the day's fills after a restart) for what its parts booked.
-    booked.prepare(QStringLiteral("select 1 from counter_booked_fill where User=? and Workstation in (?, '') and "
-                                  "Day=? and TradeNo=? and (Part=? or Part in (?, ?) or ?=?)"));
-    for (const QVariant& v : {key[0], key[1], key[2], key[3], key[4], QVariant(int(OF_CloseOldFirst)),
-                              QVariant(kAnyPart), key[4], QVariant(int(OF_CloseOldFirst))})
+    // What the workstation booked before it sent an id of its own stands
+    // under its machine's digest.
+    booked.prepare(QStringLiteral("select 1 from counter_booked_fill where User=? and Workstation in (?, ?, '') "
+                                  "and Day=? and TradeNo=? and (Part=? or Part in (?, ?) or ?=?)"));
+    for (const QVariant& v : {key[0], key[1], QVariant(machine), key[2], key[3], key[4],
+                              QVariant(int(OF_CloseOldFirst)), QVariant(kAnyPart), key[4],
+                              QVariant(int(OF_CloseOldFirst))})
         booked.addBindValue(v);
     bool ok = booked.exec();
     const bool known = ok && booked.next();
@@ -338,9 +342,10 @@ void TakeLocalFill(DeskSession& session, const QByteArray& payload)
         return;
     }
     const QString workstation = session.Workstation();
+    const QString machine = session.MachineDigest();
     Booking booking = Booking::Failed;
     session.Core().Database().WithDatabase(
-        [&](QSqlDatabase& db) { booking = BookFill(db, user, workstation, fill); });
+        [&](QSqlDatabase& db) { booking = BookFill(db, user, workstation, machine, fill); });
     if (booking == Booking::NotTheUsers)
         LOG_WARN("Desk server: local fill %d of account %d refused: %s holds no such account at the counter",
                  fill.TradeNo, fill.Account, user.toUtf8().constData());

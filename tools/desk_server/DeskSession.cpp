@@ -158,6 +158,12 @@ QString DeskSession::Workstation() const
     return workstation;
 }
 
+QString DeskSession::MachineDigest() const
+{
+    std::lock_guard<std::mutex> lock(userMutex);
+    return machineDigest;
+}
+
 void DeskSession::SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object)
 {
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -290,16 +296,21 @@ void DeskSession::HandleLogin(const char* payload, int length)
         LOG_INFO("Desk server: login of %s from %s:%d: result %d", Utf8(name).constData(), RemoteAddressText().c_str(),
                  RemotePort(), login.code);
         if (login.code == 4 || login.code == 7) {
-            // Kept as a digest: the machine's identifiers need not be stored.
+            // An earlier workstation is known by its machine only, kept as a
+            // digest (the identifiers need not be stored); it names the fills
+            // such a workstation had booked before it sent an id of its own.
             QCryptographicHash machine(QCryptographicHash::Sha1);
             for (const QByteArray& field :
                  {RecordText(request.MacAddress), RecordText(request.DiskSerial), RecordText(request.CpuId)}) {
                 machine.addData(field);
                 machine.addData("|", 1);
             }
+            const QString digest = QString::fromLatin1(machine.result().toHex());
+            const QByteArray id = LoginWorkstationId(request);
             std::lock_guard<std::mutex> lock(userMutex);
             user = name;
-            workstation = QString::fromLatin1(machine.result().toHex());
+            workstation = id.isEmpty() ? digest : QString::fromLatin1(id);
+            machineDigest = digest;
         }
     }
     PushMessageInQueue(0, 5, sizeof reply, &reply);

@@ -43,9 +43,12 @@ public:
     DeskServerCore& Core() { return core; }
     // The user logged in on this link; empty before a login.
     QString User() const;
-    // The workstation that logged in on this link, as its login names its
-    // machine (adapter, disk, processor): the same after a restart of it.
+    // The workstation that logged in on this link: the id its login carries
+    // (the same through any adapter), else, for a workstation that sends
+    // none, the digest of its machine (adapter, disk, processor).
     QString Workstation() const;
+    // The digest of the machine the login named, id or not.
+    QString MachineDigest() const;
     void SendJson(uint8_t type, uint8_t subtype, const QJsonObject& object);
     void SendBytes(uint8_t type, uint8_t subtype, const QByteArray& bytes);
     // A long reply cut into fragments, as the client reassembles them.
@@ -99,6 +102,7 @@ private:
     mutable std::mutex userMutex;
     QString user;
     QString workstation;
+    QString machineDigest;
     std::atomic<bool> ended{false};
     std::string peerAddress;
     std::unique_ptr<boost::asio::steady_timer> idleTimer;

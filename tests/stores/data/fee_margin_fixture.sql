@@ -1,6 +1,6 @@
 -- Margin rates: an account's own rate, the rate of account 0 for everyone
 -- else, two dates of one account and contract, and codes that no security
--- has (they share instrument 0 of their account; the first stands).
+-- has (they share instrument 0 of their account; the one in force stands).
 INSERT INTO info_margin VALUES (5, 20210601, 'IF2106.CFE', 0.12, 120000);
 INSERT INTO info_margin VALUES (0, 20210601, 'IF2106.CFE', 0.15, 150000);
 INSERT INTO info_margin VALUES (5, 20210601, '600000.SH', 0.3, 0);
