@@ -52,8 +52,7 @@ const double kDeltaCloseKnown = -0.17578, kDeltaCloseKnownError = 0.00144;
 } // namespace odd
 
 // A week before the last knock-out date (day 221) at 3590.00, today's close to come; and
-// DH004 with its last knock-out date taken at maturity (a payoff the grid once had),
-// 3959.1 standard errors off it.
+// DH004 with its last knock-out date taken at maturity (a payoff the grid once had).
 const int kLateDay = 216;
 const double kLateSpot = 3590.00;
 const double kLateValue = 1.1644792, kLateValueError = 0.0000015;

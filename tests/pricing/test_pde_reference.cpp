@@ -1,6 +1,9 @@
 // Finite-difference prices against closed forms where the structure reduces to one.
 
+#include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/closed_form/PricingResult.h"
+#include "pricing/params/ProductParams.h"
+#include "pricing/pde/Calculator_PDE.h"
 #include "pricing/pde/StructureCalculators.h"
 #include "pricing/pde/StructureSolvers.h"
 
@@ -10,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -140,6 +144,94 @@ INSTANTIATE_TEST_SUITE_P(FiniteDifference, ClosedForm, ::testing::ValuesIn(Cases
                          [](const ::testing::TestParamInfo<ReferenceCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The same closed forms priced as the desk prices a product: the factory's graded grid
+// (fine about the levels and S0, coarser away) and its stepper, one step a trading day.
+struct FactoryCase
+{
+    const char* name;
+    int type;
+    double rate, dividend;
+    std::function<void(ParamValues&)> terms;
+    std::function<double(double r, double q)> expected;
+    double tolerance;
+};
+void PrintTo(const FactoryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FactoryGridClosedForm : public ::testing::TestWithParam<FactoryCase>
+{
+};
+
+// Daily monitoring on the factory's one step a trading day.
+double DailyShift()
+{
+    return std::exp(0.5826 * 0.2 * std::sqrt(1 / 252.0));
+}
+
+// A double shark fin with only one side: the low (put) or high (call) side at 100.
+void OneSide(ParamValues& v, double lo, double hi, double putSide, double rebateAtLo)
+{
+    set_param(v, ParamId::LowBarrier, lo);
+    set_param(v, ParamId::HighBarrier, hi);
+    set_param(v, ParamId::LowStrike, 100);
+    set_param(v, ParamId::HighStrike, 100);
+    set_param(v, ParamId::LowParticipation, putSide);
+    set_param(v, ParamId::HighParticipation, 1 - putSide);
+    set_param(v, ParamId::LowRebate, rebateAtLo);
+    set_param(v, ParamId::HighRebate, 0);
+}
+
+TEST_P(FactoryGridClosedForm, PriceAtTheStartWithinGridTolerance)
+{
+    const FactoryCase& c = GetParam();
+    ParamValues v;
+    set_param(v, ParamId::Structure, c.type);
+    set_param(v, ParamId::Spot, 100);
+    set_param(v, ParamId::Maturity, 1.0);
+    set_param(v, ParamId::Volatility, 0.2);
+    set_param(v, ParamId::Rate, c.rate);
+    set_param(v, ParamId::Dividend, c.dividend);
+    ParamSeries series;
+    c.terms(v);
+    if (c.type == 25)
+        series[ParamId::KnockInLevel] = {0};
+    std::unique_ptr<Calculator_PDE> calculator(create_pde_calculator(c.type, v, series));
+    ASSERT_NE(calculator, nullptr);
+    ASSERT_TRUE(calculator->Solve());
+    EXPECT_NEAR(calculator->GetPrice(100, 1.0, false), c.expected(c.rate, c.dividend), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FiniteDifference, FactoryGridClosedForm,
+    ::testing::Values(
+        // An airbag that never knocks in, its high strike at the grid's top: a call.
+        FactoryCase{"call_via_airbag", 25, 0.03, 0.01,
+                    [](ParamValues& v) {
+                        set_param(v, ParamId::LowStrike, 100);
+                        set_param(v, ParamId::HighStrike, 200);
+                        set_param(v, ParamId::Participation, 1);
+                    },
+                    [](double r, double q) { return BlackScholes{100, 100, r, q, 0.2, 1.0}.Call(); }, 0.015},
+        // Only the put side, the strike paid at 0.5 (the plain put's lower boundary); the
+        // high barrier at 190 pays nothing where the put is worth nothing.
+        FactoryCase{"put_via_double_shark_fin", 13, 0.0, 0.02, [](ParamValues& v) { OneSide(v, 0.5, 190, 1, 1); },
+                    [](double r, double q) { return BlackScholes{100, 100, r, q, 0.2, 1.0}.Put(); }, 0.015},
+        FactoryCase{"down_and_out_put_via_double_shark_fin", 13, 0.03, 0.01,
+                    [](ParamValues& v) { OneSide(v, 80, 190, 1, 0); },
+                    [](double r, double q) {
+                        return HaugBarrier(BarrierKind::DownOutPut, 100, 100, 80 / DailyShift(), 1.0, r, q, 0.2);
+                    },
+                    0.02},
+        FactoryCase{"up_and_out_call_via_double_shark_fin", 13, 0.03, 0.01,
+                    [](ParamValues& v) { OneSide(v, 0.5, 130, 0, 0); },
+                    [](double r, double q) {
+                        return HaugBarrier(BarrierKind::UpOutCall, 100, 100, 130 * DailyShift(), 1.0, r, q, 0.2);
+                    },
+                    0.02}),
+    [](const ::testing::TestParamInfo<FactoryCase>& info) { return std::string(info.param.name); });
 
 // Greeks of the call read off the calculator's grids against Black-Scholes (1973); vega and
 // rho against the closed form's own 0.01 bump, as the calculator bumps by 0.01.

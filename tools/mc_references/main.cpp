@@ -313,8 +313,7 @@ int main(int argc, char** argv)
                  "const double kDeltaCloseKnown = %.5f, kDeltaCloseKnownError = %.5f;\n"
                  "} // namespace odd\n\n"
                  "// A week before the last knock-out date (day %d) at %.2f, today's close to come; and\n"
-                 "// DH004 with its last knock-out date taken at maturity (a payoff the grid once had),\n"
-                 "// %.1f standard errors off it.\n"
+                 "// DH004 with its last knock-out date taken at maturity (a payoff the grid once had).\n"
                  "const int kLateDay = %d;\n"
                  "const double kLateSpot = %.2f;\n"
                  "const double kLateValue = %.7f, kLateValueError = %.7f;\n"
@@ -339,7 +338,7 @@ int main(int argc, char** argv)
                  error(jobs[0]), jobs[0].result.delta, jobs[0].result.deltaError, value(jobs[1]), error(jobs[1]),
                  jobs[1].result.delta, jobs[1].result.deltaError, value(jobs[2]), error(jobs[2]), value(jobs[3]),
                  error(jobs[3]), jobs[3].result.delta, jobs[3].result.deltaError, value(jobs[4]), error(jobs[4]),
-                 jobs[4].result.delta, jobs[4].result.deltaError, s.days.back(), lateSpot, apart, lateDay, lateSpot,
+                 jobs[4].result.delta, jobs[4].result.deltaError, s.days.back(), lateSpot, lateDay, lateSpot,
                  value(jobs[6]), error(jobs[6]), jobs[6].result.delta, jobs[6].result.deltaError, value(jobs[7]),
                  error(jobs[7]),
                  phoenix.value / 100, phoenix.error / 100, sharkFin.value / 100, sharkFin.error / 100);
