@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OwnQuery.h"
 #include "app/records/TradingRecords.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/NumberFormat.h"
@@ -11,8 +12,10 @@
 #include "stores/TickStore.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <cmath>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -33,6 +36,14 @@ QString PriceText(double value, int decimals, bool dashForZero)
 }
 
 } // namespace
+
+QString LatestQuotedDay(const QString& notAfter)
+{
+    const std::unique_ptr<QSqlQuery> query =
+        RunOwnQuery(QStringLiteral("select max(Date) from daily_quote where Date <= ") + SqlLiteral(notAfter) +
+                    QLatin1Char(';'));
+    return query && query->next() && !query->value(0).isNull() ? query->value(0).toString() : QString();
+}
 
 QString DailyQuoteListSql(const QString& code, const QString& source, const QString& fromDate,
                           const QString& toDate)

@@ -17,6 +17,9 @@ struct Tick;
 
 // "select * from daily_quote <where>;": code and source as prefixes (empty
 // ones left out), the date between both ends (yyyyMMdd) included.
+// The newest day (yyyyMMdd) that daily_quote holds quotes of, on or before
+// the day given; empty when it holds none.
+QString LatestQuotedDay(const QString& notAfter);
 QString DailyQuoteListSql(const QString& code, const QString& source, const QString& fromDate,
                           const QString& toDate);
 // "delete from daily_quote where Date='..' and SecuCode='..';"

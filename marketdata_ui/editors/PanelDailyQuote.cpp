@@ -102,7 +102,20 @@ PanelDailyQuote::PanelDailyQuote(int mode)
     if (!PingDatabase())
         Dialogs::Critical(this, QStringLiteral("数据库错误:"), QStringLiteral("数据库连接已断开"));
     else if (mode == 0)
-        on_pushButton_query_data_clicked();  // opens on the day's quotes, not on an empty list
+        OpenOnLatestQuotes();
+}
+
+void PanelDailyQuote::OpenOnLatestQuotes()
+{
+    // The newest day with quotes, not an empty list: the start day's closes
+    // come in only after its close.
+    const QDate day = QDate::fromString(
+        LatestQuotedDay(toDate->date().toString(QStringLiteral("yyyyMMdd"))), QStringLiteral("yyyyMMdd"));
+    if (day.isValid()) {
+        fromDate->setDate(day);
+        toDate->setDate(day);
+    }
+    on_pushButton_query_data_clicked();
 }
 
 void PanelDailyQuote::BuildUi()

@@ -53,6 +53,7 @@ public slots:
 
 private:
     void BuildUi();
+    void OpenOnLatestQuotes();
     void ShowRecord(int position);
     // Columns wide enough for their texts, and the window for its columns.
     void FitColumns();

@@ -182,19 +182,16 @@ TEST_P(DailyQuotes, QueryFiltersByPrefixAndDatesAndPages)
 
 // A row the server synchronised with only its close: the null prices show
 // "-" in the list and nothing in the editor, never "nan", and stay null.
-// The list opens on the quotes of its start day, not empty until a query.
-TEST_P(DailyQuotes, OpensOnTheQuotesOfItsDay)
+// The list opens on the newest day with quotes up to its start day (today's
+// closes come only after the close), not empty until a query.
+TEST_P(DailyQuotes, OpensOnTheNewestQuotedDay)
 {
-    const QString day = panel->findChild<QDateEdit*>("fromDate")->date().toString("yyyyMMdd");
-    ASSERT_TRUE(Exec(QString("insert into daily_quote values ('%1','600036.SH','招商银行',30,30,30,30,30,0,0,0,0,0,"
-                             "0,0,'','Wind')")
-                         .arg(day)));
     PanelDailyQuote opened(0);
-    int found = 0;
-    for (const DailyQuoteRow& row : opened.Records())
-        found += row.SecuCode == "600036.SH" ? 1 : 0;
-    EXPECT_EQ(found, 1) << day.toStdString();
-    EXPECT_GE(opened.Table()->rowCount(), 1);
+    const QString day = opened.findChild<QDateEdit*>("fromDate")->date().toString("yyyyMMdd");
+    EXPECT_EQ(day, "20240125") << "the newest of the fixture's days";
+    ASSERT_EQ(opened.Records().size(), 1u);
+    EXPECT_EQ(opened.Records()[0].SecuCode, "600000.SH");
+    EXPECT_EQ(opened.Table()->rowCount(), 1);
 }
 
 TEST_P(DailyQuotes, NullPricesShowADash)
