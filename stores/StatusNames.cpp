@@ -168,18 +168,6 @@ char OffsetFlagCode(int8_t offset)
     }
 }
 
-const char* OffsetChoiceName(int8_t offset)
-{
-    static const char* const kChoices[] = {
-        "-",
-        kOpen,
-        kClose,
-        "\xc6\xbd\xbd\xf1",  // 平今
-        "\xcf\xc8\xc6\xbd",  // 先平
-    };
-    return offset >= 0 && offset < 5 ? kChoices[offset] : "-";
-}
-
 const char* OffsetFlagName(int8_t offset)
 {
     return offset == 1 ? kOpen : offset == 2 ? kClose : "-";

@@ -200,29 +200,4 @@ void PanelPosition::SlotUpdatePosition(const Position1* stored)
         SetCellsAlignment(table, row, {4, 5, 6, 7}, kRight);
     }
     WriteRow(table, row, PositionRowTexts(p));
-    ShowSidesOf(p.Account, p.Instrument);
-}
-
-void PanelPosition::ShowSidesOf(int32_t account, int64_t instrument)
-{
-    QByteArray prefix;
-    prefix.append(reinterpret_cast<const char*>(&account), sizeof account);
-    prefix.append(reinterpret_cast<const char*>(&instrument), sizeof instrument);
-    std::vector<int> group;
-    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
-        if (it.key().startsWith(prefix))
-            group.push_back(it.value());
-    auto empty = [this](int row) {
-        for (int column = 4; column <= 7; ++column) {
-            const QTableWidgetItem* item = table->item(row, column);
-            if (!item || item->text() != QLatin1String("0"))
-                return false;
-        }
-        return true;
-    };
-    bool held = false;
-    for (int row : group)
-        held = held || !empty(row);
-    for (int row : group)
-        table->setRowHidden(row, held && empty(row));
 }

@@ -65,11 +65,6 @@ public slots:
 
 private:
     using Key = std::tuple<int32_t, int64_t, uint8_t>;
-    // An all-zero line of an instrument hides while another line of it holds
-    // something (the long line a short's orders passed through); alone, it
-    // shows its zeros.
-    void ShowSidesOf(int32_t account, int64_t instrument);
-
     ExportTableWidget* table = nullptr;
     QHash<QByteArray, int> rows;
 };

@@ -307,7 +307,7 @@ TEST_F(OrderBookView, OrderAgainAndCloseToOpen)
     view.on_action_close2open_clicked();
     EXPECT_EQ(desk.StoredOrder(closing.OrderId).Status, OS_Cancelled);
     EXPECT_EQ(desk.submitted.back().Offset, OF_Open);
-    EXPECT_EQ(Cell(view.Table()->rowCount() - 1, 9), "开");
+    EXPECT_EQ(Cell(view.Table()->rowCount() - 1, 9), "O");
 }
 
 TEST_F(OrderBookView, ModifyPrice)

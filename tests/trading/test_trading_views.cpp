@@ -92,37 +92,6 @@ TEST(PositionView, ZeroLinesWaitUntilTheyHoldSomething)
     EXPECT_EQ(Cell(panel.Table(), 0, 7), "0");
 }
 
-// A short held beside its long line, which an order passed through and left
-// at zero: the empty long line does not stand beside the short; once the
-// short is closed too, both read their zeros.
-TEST(PositionView, AnEmptySideHidesBesideAHolding)
-{
-    Desk desk;
-    PanelPosition panel;
-    Position1 longSide;
-    longSide.Account = kAccount;
-    longSide.Instrument = kStock;
-    longSide.Slot = PS_LongSpeculation;
-    longSide.Unfilled = 5;
-    panel.SlotUpdatePosition(&longSide);
-    Position1 shortSide = longSide;
-    shortSide.Slot = PS_ShortSpeculation;
-    shortSide.Unfilled = 0;
-    shortSide.Total = shortSide.Available = 5;
-    panel.SlotUpdatePosition(&shortSide);
-    longSide.Unfilled = 0;
-    panel.SlotUpdatePosition(&longSide);
-    ASSERT_EQ(panel.Table()->rowCount(), 2);
-    EXPECT_TRUE(panel.Table()->isRowHidden(0)) << "the empty long line beside the short";
-    EXPECT_FALSE(panel.Table()->isRowHidden(1));
-
-    shortSide.Total = shortSide.Available = 0;
-    panel.SlotUpdatePosition(&shortSide);
-    EXPECT_FALSE(panel.Table()->isRowHidden(0));
-    EXPECT_FALSE(panel.Table()->isRowHidden(1));
-    EXPECT_EQ(Cell(panel.Table(), 1, 4), "0");
-}
-
 TEST(TradeView, ListsFillsButNeverCancellationReports)
 {
     Desk desk;

@@ -68,8 +68,6 @@ TEST(ViewFormats, TradeRows)
     EXPECT_EQ(texts[5], "浦发银行");
     EXPECT_EQ(texts[7], "N") << "a default trade has no direction";
     EXPECT_EQ(texts[8], "-");
-    t.Offset = OF_Open;
-    EXPECT_EQ(TradeRowTexts(t)[8], "开");
     EXPECT_EQ(texts[10], "12,000");
     EXPECT_EQ(texts[11], "10.50");
     EXPECT_EQ(texts[12], "-");
@@ -94,12 +92,7 @@ TEST(ViewFormats, OrderRowsAndUnfilledLook)
     EXPECT_EQ(texts[4], "42");
     EXPECT_EQ(texts[7], "已报");
     EXPECT_EQ(texts[8], "S");
-    EXPECT_EQ(texts[9], "平") << "the order form's word, not a letter";
-    o.Offset = OF_CloseOldFirst;
-    EXPECT_EQ(OrderRowTexts(o)[9], "先平");
-    o.Offset = OF_CloseToday;
-    EXPECT_EQ(OrderRowTexts(o)[9], "平今");
-    o.Offset = OF_Close;
+    EXPECT_EQ(texts[9], "C");
     EXPECT_EQ(texts[10], "套保");
     EXPECT_EQ(texts[11], "1,500");
     EXPECT_EQ(texts[12], "3500.2");
