@@ -163,7 +163,7 @@ void FillDeskRow(QTableWidget* table, int row, const HedgeSummary& desk)
     Text(table, row, 3, AmountText(desk.Notional));
     Text(table, row, 4, AmountText(desk.BuyAmount));
     Text(table, row, 5, AmountText(desk.SellAmount));
-    Text(table, row, 6, TradedQuantityText(IntThousandsText(desk.TradedQuantity), desk.TradedInstrument));
+    Text(table, row, 6, TradedQuantityText(FormatThousands(desk.TradedQuantity, 2), desk.TradedInstrument));
     Text(table, row, 7, AmountText(desk.CashFlow));
     Text(table, row, 8, ExposureTotalText(desk.Exposure, desk.UnknownExposureLines));
 }
@@ -177,7 +177,7 @@ void FillBookRow(QTableWidget* table, int row, const HedgeSummary& account)
     Text(table, row, 8, ExposureTotalText(account.Exposure, account.UnknownExposureLines));
     Text(table, row, 9, AmountText(account.BuyAmount));
     Text(table, row, 10, AmountText(account.SellAmount));
-    Text(table, row, 11, TradedQuantityText(IntThousandsText(account.TradedQuantity), account.TradedInstrument));
+    Text(table, row, 11, TradedQuantityText(FormatThousands(account.TradedQuantity, 2), account.TradedInstrument));
     Text(table, row, 12, AmountText(account.CashFlow));
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/records/CurvePoints.h"
 #include "foundation/DialogSeam.h"
-#include "foundation/TenorSchedule.h"
 #include "ui/widgets/PlotCurve.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
@@ -45,13 +44,10 @@ void FillCurve(QTableWidget* table, PlotCurve* chart, const std::vector<QStringL
         InsertTableRow(table, row, Qt::AlignRight);
         table->item(row, 0)->setText(points[i].value(3));
         table->item(row, 1)->setText(points[i].value(4));
-        // At its length in years (252 trading days), so 1M does not stand at 0
-        // nor 3M and 1Y one step apart.
-        x.push_back(TenorToDays(points[i].value(3)) / 252.0);
+        x.push_back(static_cast<double>(i));
         y.push_back(points[i].value(4).toDouble());  // 0 when no number
     }
     if (chart) {
-        chart->setAxisTitle(QwtPlot::xBottom, QStringLiteral("期限（年）"));
         chart->SetCurveSamples(0, x.data(), y.data(), static_cast<int>(x.size()));
         chart->replot();
     }

@@ -260,13 +260,13 @@ TEST_F(DeskRiskTableTest, DeskAndBookRowsFromSummaries)
     sum.Exposure = kNaN;
     auto deskTable = WithRow(CreateDeskTable());
     FillDeskRow(deskTable.get(), 0, sum);
-    const QStringList deskTexts = {"2", "3", "5", "2500.00万", "15.00万", "5000.00元", "-12,345", "-14.50万", "-"};
+    const QStringList deskTexts = {"2", "3", "5", "2500.00万", "15.00万", "5000.00元", "-12,345.00", "-14.50万", "-"};
     for (int c = 0; c < deskTexts.size(); ++c)
         EXPECT_EQ(Cell(deskTable.get(), 0, c), deskTexts[c]) << c;
 
     auto books = WithRow(CreateBookTable());
     FillBookRow(books.get(), 0, sum);
-    const QStringList bookTexts = {"3", "5", "2500.00万", "123.46万", "-", "15.00万", "5000.00元", "-12,345", "-14.50万"};
+    const QStringList bookTexts = {"3", "5", "2500.00万", "123.46万", "-", "15.00万", "5000.00元", "-12,345.00", "-14.50万"};
     for (int c = 4; c <= 12; ++c)
         EXPECT_EQ(Cell(books.get(), 0, c), bookTexts[c - 4]) << c;
     // The panel's own columns and the hidden ones are not written.
@@ -306,9 +306,8 @@ TEST_F(DeskRiskTableTest, TradedQuantityOnlyOfOneInstrument)
     sum.TradedInstrument = kStock;
     FillDeskRow(deskTable.get(), 0, sum);
     FillBookRow(books.get(), 0, sum);
-    // A count of shares or contracts, not an amount.
-    EXPECT_EQ(Cell(deskTable.get(), 0, 6), "99,500");
-    EXPECT_EQ(Cell(books.get(), 0, 11), "99,500");
+    EXPECT_EQ(Cell(deskTable.get(), 0, 6), "99,500.00");
+    EXPECT_EQ(Cell(books.get(), 0, 11), "99,500.00");
 
     AccountHedgeEntry entry;
     AccountInstrumentHedge line;

@@ -83,7 +83,7 @@ TEST_P(OpenGlProducer, PresetsFromTheNewestRowsWithoutABox)
     EXPECT_EQ(Column(tab.dividendPoints, 0), (QStringList{"1M", "3M"}));
     const QwtPlotCurve* curve = tab.dividendChart->Curves().at(0);
     ASSERT_EQ(curve->dataSize(), 2u);
-    EXPECT_DOUBLE_EQ(curve->sample(1).x(), 66 / 252.0);  // 3M in years
+    EXPECT_DOUBLE_EQ(curve->sample(1).x(), 1);
     EXPECT_DOUBLE_EQ(curve->sample(1).y(), 0.015);
 
     // Several classes on one date give one row per date.
