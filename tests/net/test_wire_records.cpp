@@ -91,6 +91,41 @@ TEST(WireRecords, TextFieldsAreCutToTheirWidthMinusOne)
     EXPECT_EQ(RecordText(raw), QByteArray("abcd"));
 }
 
+// The workstation id rides after the processor id's NUL: every field reads
+// as before up to its NUL and the record stays 211 bytes. An id of another
+// form, or a processor field with no room after its text, carries none.
+TEST(WireRecords, TheWorkstationIdRidesAfterTheProcessorId)
+{
+    const QByteArray id = "0123456789abcdef0123456789ABCDEF";
+    const struct
+    {
+        const char* name;
+        QByteArray cpu;
+        QByteArray id;
+        bool carried;
+    } cases[] = {
+        {"AfterTheProcessorId", "BFEBFBFF000906EA", id, true},
+        {"AnEmptyProcessorField", "", id, true},
+        {"NoRoomAfterALongText", QByteArray(40, 'C'), id, false},
+        {"NotHexDigits", "BFEBFBFF000906EA", "0123456789abcdef0123456789abcdeg", false},
+        {"TooShort", "BFEBFBFF000906EA", "0123456789abcdef", false},
+    };
+    for (const auto& c : cases) {
+        LoginRequest request;
+        SetRecordText(request.CpuId, c.cpu);
+        const QByteArray before = Bytes(request);
+        EXPECT_EQ(SetLoginWorkstationId(request, c.id), c.carried) << c.name;
+        EXPECT_EQ(RecordText(request.CpuId), c.cpu) << c.name;
+        EXPECT_EQ(LoginWorkstationId(request), c.carried ? c.id.toLower() : QByteArray()) << c.name;
+        if (!c.carried) {
+            EXPECT_EQ(Bytes(request), before) << c.name << ": unchanged";
+        }
+    }
+    LoginRequest earlier;
+    SetRecordText(earlier.CpuId, QByteArray("BFEBFBFF000906EA"));
+    EXPECT_TRUE(LoginWorkstationId(earlier).isEmpty()) << "a login of an earlier workstation carries none";
+}
+
 TEST(WireRecords, SmallRecordsByteForByte)
 {
     RegisterRequest reg;
