@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/DatabaseManager.h"
@@ -65,6 +66,69 @@ Trade_OTC OneYearSnowball(const std::string& tradeNo, int k, int32_t book, INSTR
     t.series[ParamId::KnockOutLevel] = std::vector<double>(12, 103);
     t.series[ParamId::KnockOutCoupon] = std::vector<double>(12, 0.15);
     t.series[ParamId::KnockInLevel] = std::vector<double>(12, 75);
+    return t;
+}
+
+Trade_OTC DemoStructure(const std::string& tradeNo, int k, int32_t book, INSTRUMENT underlying, double S0)
+{
+    Trade_OTC t = OneYearSnowball(tradeNo, k, book, underlying);
+    t.initialPrice = S0;
+    t.quantity = t.notional / S0;
+    const auto level = [S0](double percent) { return std::round(S0 * percent * 100) / 1e4; };
+    ParamValues& v = t.values;
+    ParamSeries& s = t.series;
+    set_param(v, ParamId::Spot, S0);
+    std::vector<double> times;
+    for (int m = 1; m <= 12; ++m)
+        times.push_back(m * 21 / 252.0);
+    switch (k % 6) {
+    case 0:
+        s[ParamId::KnockOutLevel].assign(12, level(103));
+        s[ParamId::KnockInLevel].assign(12, level(75));
+        break;
+    case 1:
+        set_param(v, ParamId::Structure, 24);
+        set_param(v, ParamId::PhoenixCoupon, 0.01);
+        s = {{ParamId::ObservationTimes, times}, {ParamId::KnockOutLevel, {level(103)}},
+             {ParamId::KnockInLevel, {level(75)}}};
+        break;
+    case 2:
+        set_param(v, ParamId::Structure, 22);
+        set_param(v, ParamId::Strike, level(80));
+        s = {{ParamId::ObservationTimes, times}, {ParamId::KnockOutLevel, {level(103)}},
+             {ParamId::KnockOutCoupon, {0.12}}};
+        break;
+    case 3:
+        set_param(v, ParamId::Structure, 25);
+        set_param(v, ParamId::LowStrike, level(100));
+        set_param(v, ParamId::HighStrike, level(130));
+        set_param(v, ParamId::Participation, 0.78);
+        s = {{ParamId::KnockInLevel, {level(70)}}};
+        break;
+    case 4:
+        set_param(v, ParamId::Structure, 13);
+        set_param(v, ParamId::LowBarrier, level(80));
+        set_param(v, ParamId::HighBarrier, level(120));
+        set_param(v, ParamId::LowStrike, level(90));
+        set_param(v, ParamId::HighStrike, level(110));
+        set_param(v, ParamId::LowParticipation, 0.78);
+        set_param(v, ParamId::HighParticipation, 0.78);
+        set_param(v, ParamId::LowRebate, 0.02);
+        set_param(v, ParamId::HighRebate, 0.02);
+        s.clear();
+        break;
+    default:
+        set_param(v, ParamId::Structure, 28);
+        set_param(v, ParamId::LowStrike, level(80));
+        set_param(v, ParamId::Strike, level(100));
+        set_param(v, ParamId::HighStrike, level(120));
+        set_param(v, ParamId::LowPayoff, 0.05 * S0 / 100);
+        set_param(v, ParamId::Payoff, 0.1 * S0 / 100);
+        set_param(v, ParamId::HighPayoff, 0.15 * S0 / 100);
+        set_param(v, ParamId::OptionType, 0);
+        s.clear();
+        break;
+    }
     return t;
 }
 

@@ -28,6 +28,11 @@ private:
 // knock in 75; direction and volatility vary with k.
 Trade_OTC OneYearSnowball(const std::string& tradeNo, int k, int32_t book, INSTRUMENT underlying);
 
+// One of the demo's structures (k % 6: snowball, phoenix, fixed-coupon note, airbag,
+// double shark fin, stairs) for one year, struck at S0 with its levels the same percents
+// of S0 whatever S0 is, to 4 decimals (a close of 3,512.34 knocks out at 3,617.7102).
+Trade_OTC DemoStructure(const std::string& tradeNo, int k, int32_t book, INSTRUMENT underlying, double S0);
+
 // Resident set size now, its peak, and the minor page faults so far (bytes,
 // bytes, count) of this process.
 double ResidentBytes();

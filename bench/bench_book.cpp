@@ -32,6 +32,7 @@
 #include "foundation/PackedDateTime.h"
 #include "pricing/evaluation/Calculator_SnowballIV.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
+#include "pricing/pde/Calculator_PDE.h"
 #include "pricing/pde/GridPool.h"
 #include "stores/Calendar.h"
 #include "stores/TickStore.h"
@@ -220,6 +221,44 @@ void BM_ReloadedBook(benchmark::State& state)
     state.counters["rounds"] = rounds;
 }
 BENCHMARK(BM_ReloadedBook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The demo's six structures, 60 trades: Arg 0 struck at 100 (levels 103, 75, ...), Arg 1
+// at closes of 3,512.34 and 6.67 with the same percents to 4 decimals (3,617.7102,
+// 5.0025, ...). Each iteration solves the book afresh, as a reload does. Goal: the odd
+// book within 1.2x of the round one. Counter: price nodes per trade.
+void BM_DemoStructureBook(benchmark::State& state)
+{
+    BenchSupport::WeekdayCalendar calendar(kToday);
+    const bool odd = state.range(0) != 0;
+    const int count = 60;
+    std::vector<Trade_OTC> trades;
+    for (int k = 0; k < count; ++k) {
+        const double S0 = odd ? ((k / 6) % 2 ? 6.67 : 3512.34) : 100;
+        trades.push_back(BenchSupport::DemoStructure("D" + std::to_string(k), k, 10001, 1 + k % kUnderlyings, S0));
+    }
+    double nodes = 0;
+    for (auto _ : state) {
+        auto manager = std::make_unique<PDE_Manager>("bench", kToday, 2);
+        for (const Trade_OTC& t : trades)
+            manager->AddTrade(t);
+        manager->StartEvaluation();
+        manager->WaitForEvaluation();
+        state.PauseTiming();
+        if (manager->CalculatorCount() != static_cast<size_t>(count))
+            state.SkipWithError("not every trade was solved");
+        nodes = 0;
+        for (const Trade_OTC& t : trades)
+            if (const Calculator_PDE* c = manager->FindCalculator(t.tradeNo))
+                nodes += c->setup.Ns + 1;
+        manager.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(odd ? "odd closes" : "round terms");
+    state.counters["nodes/trade"] = nodes / count;
+    state.counters["trades/s"] =
+        benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DemoStructureBook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One tick, then the whole book revalued: 200 trades by grid reads, summed by
 // underlier, account and desk.

@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/closed_form/PricingResult.h"
+#include "pricing/params/ProductParams.h"
+#include "pricing/pde/Calculator_PDE.h"
 #include "pricing/pde/GridPool.h"
 #include "pricing/pde/ImplicitStepper.h"
 #include "pricing/pde/Snowball_PDE.h"
@@ -254,5 +258,48 @@ void BM_OtherStructuresSolveWithGreeks(benchmark::State& state)
 BENCHMARK(BM_OtherStructuresSolveWithGreeks)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// DH004's terms solved as the desk solves a stored trade (the factory's grid, the thread's
+// grid storage, the Greek grids, one read), on its round terms and on terms of other
+// digits: Arg 0 round (S0 3,500, knock-out 3,605, knock-in 2,625), 1 knock-in 2,625.25,
+// 2 knock-out 3,605.5, 3 S0 3,501, 4 the same percents of a close of 3,512.34
+// (3,617.7102, 2,634.255). Goal: each within 2x of the round terms. Counter: price nodes.
+void BM_Dh004TermsSolve(benchmark::State& state)
+{
+    struct Terms
+    {
+        const char* name;
+        double S0, ko, ki;
+    };
+    const Terms all[] = {{"round", 3500, 3605, 2625},
+                         {"ki 2625.25", 3500, 3605, 2625.25},
+                         {"ko 3605.5", 3500, 3605.5, 2625},
+                         {"S0 3501", 3501, 3605, 2625},
+                         {"close 3512.34", 3512.34, 3617.7102, 2634.255}};
+    const Terms& t = all[state.range(0)];
+    const std::vector<int> days = {21, 43, 61, 81, 102, 122, 142, 164, 187, 208, 226};
+    ParamValues values;
+    ParamSeries series;
+    set_param(values, ParamId::Structure, 23);
+    set_param(values, ParamId::Spot, t.S0);
+    set_param(values, ParamId::Maturity, 243 / 252.0);
+    set_param(values, ParamId::Volatility, 0.182);
+    set_param(values, ParamId::Rate, 0.025);
+    set_param(values, ParamId::Dividend, 0);
+    for (int day : days)
+        series[ParamId::ObservationTimes].push_back(day / 252.0);
+    series[ParamId::KnockOutLevel].assign(days.size(), t.ko);
+    series[ParamId::KnockInLevel].assign(days.size(), t.ki);
+    series[ParamId::KnockOutCoupon].assign(days.size(), 0.18);
+    PricingResult result;
+    for (auto _ : state) {
+        price_with_pde(23, false, values, series, &result, t.S0 * 1.0033, 222 / 252.0, false, nullptr);
+        benchmark::DoNotOptimize(result.price);
+    }
+    std::unique_ptr<Calculator_PDE> c(create_pde_calculator(23, values, series));
+    state.SetLabel(t.name);
+    state.counters["nodes"] = c ? c->setup.Ns + 1 : 0;
+}
+BENCHMARK(BM_Dh004TermsSolve)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

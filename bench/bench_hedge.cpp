@@ -41,15 +41,17 @@ Trade_OTC OneYearSnowball(int k)
 
 struct Desk
 {
-    // endDate: the trades' end (0: a year from today, as booked today).
-    explicit Desk(int32_t endDate = 0)
+    // endDate: the trades' end (0: a year from today, as booked today). With S0 > 0 the
+    // line holds the demo's structures struck at S0 instead of the snowballs.
+    explicit Desk(int32_t endDate = 0, double S0 = 0)
     {
         TickStore::SetInstance(&ticks);
         ticks.Init({kUnderlying});
-        ticks.Update(TickAt(100));
+        ticks.Update(TickAt(S0 > 0 ? S0 : 100, S0 > 0 ? S0 : 100));
         manager = std::make_unique<HedgeManager_OTC>("bench", 0, false);
         for (int k = 0; k < kTrades; ++k) {
-            Trade_OTC t = OneYearSnowball(k);
+            Trade_OTC t = S0 > 0 ? BenchSupport::DemoStructure("H" + std::to_string(k), k, 10001, kUnderlying, S0)
+                                 : OneYearSnowball(k);
             if (endDate)
                 t.endDate = endDate;
             manager->AddTrade(t);
@@ -61,13 +63,13 @@ struct Desk
         manager.reset();
         TickStore::SetInstance(nullptr);
     }
-    static Tick TickAt(double last)
+    static Tick TickAt(double last, double preClose = 100)
     {
         Tick tick;
         tick.Instrument = kUnderlying;
         tick.Status = 0;
         tick.Last = last;
-        tick.PreClose = 100;
+        tick.PreClose = preClose;
         return tick;
     }
 
@@ -101,6 +103,36 @@ void BM_HedgeTick(benchmark::State& state)
 BENCHMARK(BM_HedgeTick)->Arg(0)->Arg(20240905)->Unit(benchmark::kMicrosecond);
 
 
+
+// The line of the demo's six structures (200 trades, one year): Arg 0 struck at 100, Arg
+// 1 at a close of 3,512.34 with the same percents to 4 decimals. Time: a tick revalued
+// from the solved calculators. Counter: the solve of the line, in ms (goal: the odd line
+// within 1.2x of the round one, solve and tick).
+void BM_DemoStructureHedgeTick(benchmark::State& state)
+{
+    const double S0 = state.range(0) ? 3512.34 : 100;
+    Desk desk(0, S0);
+    const auto start = std::chrono::steady_clock::now();
+    desk.manager->StartEvaluation();
+    desk.manager->WaitForEvaluation();
+    const double solveMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (desk.manager->CalculatorCount() != static_cast<size_t>(kTrades))
+        state.SkipWithError("not every trade was solved");
+    int k = 0;
+    std::vector<AccountInstrumentHedge*> changed;
+    for (auto _ : state) {
+        const Tick tick = Desk::TickAt(S0 * (0.95 + (k++ % 100) * 0.001), S0);
+        desk.ticks.Update(tick);
+        changed.clear();
+        desk.manager->OnTick(tick, 0, changed);
+        benchmark::DoNotOptimize(changed.data());
+    }
+    if (changed.size() != 1u)
+        state.SkipWithError("the line was not revalued");
+    state.SetLabel(state.range(0) ? "odd close" : "round terms");
+    state.counters["solve_ms"] = solveMs;
+}
+BENCHMARK(BM_DemoStructureHedgeTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 double MsSince(std::chrono::steady_clock::time_point start)
 {

@@ -1,7 +1,6 @@
 #include "pricing/closed_form/SnowballMonteCarlo.h"
 #include "pricing/closed_form/StructureProducts.h"
 #include "pricing/closed_form/VanillaPricers.h"
-#include "tests/pricing/Dh004Reference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,12 +31,19 @@ BENCHMARK(BM_SnowballMonteCarloDailyOneYear)->Unit(benchmark::kMillisecond);
 // by +-1 % bumps: the terms and market the tests check its value on.
 void BM_SnowballMonteCarloLiveWithGreeks(benchmark::State& state)
 {
-    const SnowballMcTerms terms = dh004::Terms();
+    SnowballMcTerms terms;
+    terms.initialPrice = 3500;
+    terms.observationDays = {21, 43, 61, 81, 102, 122, 142, 164, 187, 208, 226};
+    terms.knockOutLevels.assign(11, 3605);
+    terms.coupons.assign(11, 0.18);
+    terms.knockInLevels.assign(11, 2625);
+    terms.bonusCoupon = 0.18;
+    terms.maturityDay = 248;
+    const SnowballMcMarket market = {0.025, 0, 0.182};
     SnowballMcSettings settings;
     settings.paths = 100000;
     for (auto _ : state) {
-        const SnowballMcResult r =
-            snowball_monte_carlo_live(terms, {dh004::kToday, dh004::kSpot, false, false}, dh004::Market(), settings);
+        const SnowballMcResult r = snowball_monte_carlo_live(terms, {21, 3511.78, false, false}, market, settings);
         benchmark::DoNotOptimize(r);
     }
 }

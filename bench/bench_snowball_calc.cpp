@@ -5,6 +5,7 @@
 #include "app/Facade.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "pricing_ui/pde_calculator/SnowballCalc.h"
+#include "pricing_ui/volatility/OneVariableSweep.h"
 #include "pricing_ui/volatility/StressGrid.h"
 #include "stores/Calendar.h"
 
@@ -82,6 +83,17 @@ void BM_SnowballSolveVolatility(benchmark::State& state)
     calc.tolerance = 0.05;
 }
 BENCHMARK(BM_SnowballSolveVolatility)->Unit(benchmark::kMillisecond);
+
+// 单变量-价格分析 over the volatility: ten points from 5 % to 50 %.
+void BM_SnowballOneVariableSweep(benchmark::State& state)
+{
+    const Snowball_PDE& calc = Form().calc;
+    for (auto _ : state) {
+        const oneVariable::Sweep s = oneVariable::Run(calc, Snowball_PDE::Volatility, 0.05, 0.5, 0.05, 100);
+        benchmark::DoNotOptimize(s.y.data());
+    }
+}
+BENCHMARK(BM_SnowballOneVariableSweep)->Unit(benchmark::kMillisecond);
 
 void BM_SnowballGreeksWithFiles(benchmark::State& state)
 {

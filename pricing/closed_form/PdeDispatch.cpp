@@ -98,10 +98,9 @@ Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const
     // at least one time step; a life too long (or not finite) would not fit a grid.
     if (!(market.S0 > 0) || !std::isfinite(market.S0) || !(market.T * 252 >= 1) || market.T > kMaxYears)
         return nullptr;
-    // 200 steps to 2 S0 (a step of 1 % of S0) leave the payoff's jump at a barrier
-    // over one or two nodes and price a snowball 0.3 % of notional off: the step is
-    // S0 / kStepsPerS0 or finer near the barriers, strikes and S0, with them on nodes,
-    // and doubles band by band away from them, where the value is smooth.
+    // A coarse step leaves the payoff's jump at a barrier spread over a node or two: the
+    // step is S0 / kStepsPerS0 near the barriers, strikes and S0, with them on nodes, and
+    // doubles band by band away from them, where the value is smooth.
     const factory_grid::PriceGrid grid = factory_grid::Concentrated(
         2 * market.S0, market.S0 / factory_grid::kStepsPerS0, GridLevels(type, values, series),
         factory_grid::kCoarseSteps, factory_grid::kBands, market.S0);

@@ -34,27 +34,15 @@ void SizeLike(NEWMAT::Matrix& grid, int rows, int cols)
     }
 }
 
-// Weights of the three-point differences at interior node j of a line (nodes j-1, j,
-// j+1) in steps of the lattice: divided by dS they give the first derivative, by dS^2
-// the second.
-struct NodeWeights
+grid_nodes::DifferenceWeights LatticeWeights(const grid_nodes::NodeLine& line, int j)
 {
-    double dm, d0, dp;  // first derivative
-    double gm, g0, gp;  // second derivative
-};
-
-NodeWeights LatticeWeights(const grid_nodes::NodeLine& line, int j)
-{
-    const double hm = line.X(j) - line.X(j - 1);
-    const double hp = line.X(j + 1) - line.X(j);
-    const double span = hm + hp;
-    return {-hp / (hm * span), (hp - hm) / (hm * hp), hm / (hp * span),
-            2 / (hm * span),   -2 / (hm * hp),        2 / (hp * span)};
+    return grid_nodes::ThreePoint(line.X(j) - line.X(j - 1), line.X(j + 1) - line.X(j));
 }
 
 // The weights of node j from cache (six a node, as WeightsTable writes them) when it
 // holds the R rows' nodes, else worked out.
-NodeWeights CachedWeights(const std::vector<double>& cache, const grid_nodes::NodeLine& line, int j, int R)
+grid_nodes::DifferenceWeights CachedWeights(const std::vector<double>& cache, const grid_nodes::NodeLine& line,
+                                            int j, int R)
 {
     if (cache.size() != static_cast<size_t>(R) * 6)
         return LatticeWeights(line, j);
@@ -69,7 +57,7 @@ std::vector<double> WeightsTable(const grid_nodes::NodeLine& line, int Ns)
         return out;
     out.assign(static_cast<size_t>(Ns + 1) * 6, 0.0);
     for (int j = 1; j < Ns; ++j) {
-        const NodeWeights w = LatticeWeights(line, j);
+        const grid_nodes::DifferenceWeights w = LatticeWeights(line, j);
         double* o = out.data() + static_cast<size_t>(j) * 6;
         o[0] = w.dm;
         o[1] = w.d0;
@@ -81,11 +69,56 @@ std::vector<double> WeightsTable(const grid_nodes::NodeLine& line, int Ns)
     return out;
 }
 
-// Delta, gamma and theta of a value grid by central differences inside and one-sided
-// differences on the first and last price nodes (over uneven steps where the nodes
-// are). Row by row, so each loop runs over contiguous memory.
-void DifferenceRules(const NEWMAT::Matrix& P, const grid_nodes::NodeLine& line, double dS, double dt,
-                     NEWMAT::Matrix& D, NEWMAT::Matrix& G, NEWMAT::Matrix& Th)
+// The difference rules of the Greeks at one node of a value grid of R x C nodes whose
+// element (row, col) p gives: delta by central differences inside and one-sided ones on
+// the first and last price nodes (over uneven steps where the nodes are), gamma of the
+// nearest interior node, theta forward in time (backward on the last column).
+template <class Cell>
+struct SpotRules
+{
+    const Cell& p;
+    const grid_nodes::NodeLine& line;
+    const std::vector<double>& weights;
+    int R, C;
+    double dS, dt;
+
+    double Delta(int row, int col) const
+    {
+        if (row == 0)
+            return (p(1, col) - p(0, col)) / ((line.X(1) - line.X(0)) * dS);
+        if (row == R - 1)
+            return (p(row, col) - p(row - 1, col)) / ((line.X(row) - line.X(row - 1)) * dS);
+        if (!line.Uniform()) {
+            const grid_nodes::DifferenceWeights w = CachedWeights(weights, line, row, R);
+            return (w.dm * p(row - 1, col) + w.d0 * p(row, col) + w.dp * p(row + 1, col)) / dS;
+        }
+        return (p(row + 1, col) - p(row - 1, col)) * 0.5 / dS;
+    }
+    double Gamma(int row, int col) const
+    {
+        if (R < 3)
+            return kNaN;
+        row = row == 0 ? 1 : (row == R - 1 ? R - 2 : row);
+        const double below = p(row - 1, col);
+        const double above = p(row + 1, col);
+        if (!line.Uniform()) {
+            const grid_nodes::DifferenceWeights w = CachedWeights(weights, line, row, R);
+            return (w.gm * below + w.g0 * p(row, col) + w.gp * above) / (dS * dS);
+        }
+        return (below + above - 2 * p(row, col)) / (dS * dS);
+    }
+    double Theta(int row, int col) const
+    {
+        if (col == C - 1)
+            col = C - 2;
+        return (p(row, col + 1) - p(row, col)) / dt;
+    }
+};
+
+// Delta, gamma and theta grids of a value grid by the rules above, row by row, so each
+// loop runs over contiguous memory.
+void DifferenceRules(const NEWMAT::Matrix& P, const grid_nodes::NodeLine& line, const std::vector<double>& weights,
+                     double dS, double dt, NEWMAT::Matrix& D, NEWMAT::Matrix& G, NEWMAT::Matrix& Th)
 {
     const int R = P.Nrows();
     const int C = P.Ncols();
@@ -95,53 +128,18 @@ void DifferenceRules(const NEWMAT::Matrix& P, const grid_nodes::NodeLine& line, 
     SizeLike(G, R, C);
     SizeLike(Th, R, C);
     const double* p = P.Store();
+    const auto cell = [p, C](int row, int col) { return p[static_cast<size_t>(row) * C + col]; };
+    const SpotRules<decltype(cell)> rules{cell, line, weights, R, C, dS, dt};
     double* d = D.Store();
     double* g = G.Store();
     double* th = Th.Store();
-    const size_t width = static_cast<size_t>(C);
-    const double dS2 = dS * dS;
     for (int j = 0; j < R; ++j) {
-        const double* here = p + j * width;
-        double* dRow = d + j * width;
-        if (j == 0) {
-            const double* above = here + width;
-            const double h = (line.X(1) - line.X(0)) * dS;
-            for (int i = 0; i < C; ++i)
-                dRow[i] = (above[i] - here[i]) / h;
-        } else if (j == R - 1) {
-            const double* below = here - width;
-            const double h = (line.X(j) - line.X(j - 1)) * dS;
-            for (int i = 0; i < C; ++i)
-                dRow[i] = (here[i] - below[i]) / h;
-        } else if (line.Uniform()) {
-            const double* below = here - width;
-            const double* above = here + width;
-            double* gRow = g + j * width;
-            for (int i = 0; i < C; ++i) {
-                dRow[i] = (above[i] - below[i]) * 0.5 / dS;
-                gRow[i] = (below[i] + above[i] - 2 * here[i]) / dS2;
-            }
-        } else {
-            const double* below = here - width;
-            const double* above = here + width;
-            double* gRow = g + j * width;
-            const NodeWeights w = LatticeWeights(line, j);
-            for (int i = 0; i < C; ++i) {
-                dRow[i] = (w.dm * below[i] + w.d0 * here[i] + w.dp * above[i]) / dS;
-                gRow[i] = (w.gm * below[i] + w.g0 * here[i] + w.gp * above[i]) / dS2;
-            }
+        const size_t at = static_cast<size_t>(j) * C;
+        for (int i = 0; i < C; ++i) {
+            d[at + i] = rules.Delta(j, i);
+            g[at + i] = rules.Gamma(j, i);
+            th[at + i] = rules.Theta(j, i);
         }
-        double* thRow = th + j * width;
-        for (int i = 0; i + 1 < C; ++i)
-            thRow[i] = (here[i + 1] - here[i]) / dt;
-        thRow[C - 1] = thRow[C - 2];
-    }
-    if (R > 2) {
-        std::copy(g + width, g + 2 * width, g);
-        std::copy(g + (R - 2) * width, g + (R - 1) * width, g + (R - 1) * width);
-    } else {
-        // No interior row: the copies leave gamma as it was, NaN.
-        std::fill(g, g + R * width, kNaN);
     }
 }
 
@@ -264,27 +262,6 @@ void Calculator_PDE::SetGridSize(int Ns, int Nt)
     setup.nodeSteps.clear();
 }
 
-void Calculator_PDE::RefinePriceSteps(int factor)
-{
-    if (factor < 2)
-        return;
-    if (setup.nodeSteps.empty()) {
-        setup.Ns *= factor;
-        return;
-    }
-    std::vector<int> finer;
-    finer.reserve(static_cast<size_t>(setup.Ns) * factor + 1);
-    for (int j = 0; j < setup.Ns; ++j) {
-        const int from = setup.nodeSteps[j] * factor;
-        const int step = setup.nodeSteps[j + 1] - setup.nodeSteps[j];
-        for (int k = 0; k < factor; ++k)
-            finer.push_back(from + k * step);
-    }
-    finer.push_back(setup.nodeSteps.back() * factor);
-    setup.nodeSteps = std::move(finer);
-    setup.Ns *= factor;
-}
-
 grid_nodes::NodeLine Calculator_PDE::Line() const
 {
     return grid_nodes::NodeLine(setup.nodeSteps, setup.Ns, &nodeLookup);
@@ -382,10 +359,10 @@ int Calculator_PDE::create_Greeks(bool writeFile)
     spotGreeksDerived = false;
     spotGreeksPending = false;
     bumpGreeksPending = false;
-    DifferenceRules(Price, Line(), dS, dt, Delta, Gamma, Theta);
+    DifferenceRules(Price, Line(), nodeWeights, dS, dt, Delta, Gamma, Theta);
     BumpDifference(Price, PriceVolUp, vegaFactor, Vega);
     BumpDifference(Price, PriceRateUp, rhoFactor, Rho);
-    DifferenceRules(Price_KI, Line(), dS, dt, Delta_KI, Gamma_KI, Theta_KI);
+    DifferenceRules(Price_KI, Line(), nodeWeights, dS, dt, Delta_KI, Gamma_KI, Theta_KI);
     if (keepsKnockedIn) {
         BumpDifference(Price_KI, PriceKIVolUp, vegaFactor, Vega_KI);
         BumpDifference(Price_KI, PriceKIRateUp, rhoFactor, Rho_KI);
@@ -415,8 +392,8 @@ void Calculator_PDE::CalcSpotGreeks()
         spotGreeksPending = true;
         return;
     }
-    DifferenceRules(Price, Line(), dS, dt, Delta, Gamma, Theta);
-    DifferenceRules(Price_KI, Line(), dS, dt, Delta_KI, Gamma_KI, Theta_KI);
+    DifferenceRules(Price, Line(), nodeWeights, dS, dt, Delta, Gamma, Theta);
+    DifferenceRules(Price_KI, Line(), nodeWeights, dS, dt, Delta_KI, Gamma_KI, Theta_KI);
 }
 
 namespace {
@@ -463,50 +440,6 @@ double ReadByRule(int R, int C, const grid_nodes::NodeLine& line, double dS, dou
     const ReadPoint at = Locate(R, C, line, dS, dt, T, Nt, spot, tau);
     return at.ok ? LinearInterpolate(at.x, at.xlo, value(at.lo, at.k), at.xhi, value(at.hi, at.k)) : kNaN;
 }
-
-// The difference rules of create_Greeks, term for term, at one node of a value grid of
-// R x C nodes whose element (row, col) p gives.
-template <class Cell>
-struct SpotRules
-{
-    const Cell& p;
-    const grid_nodes::NodeLine& line;
-    const std::vector<double>& weights;
-    int R, C;
-    double dS, dt;
-
-    double Delta(int row, int col) const
-    {
-        if (row == 0)
-            return (p(1, col) - p(0, col)) / ((line.X(1) - line.X(0)) * dS);
-        if (row == R - 1)
-            return (p(row, col) - p(row - 1, col)) / ((line.X(row) - line.X(row - 1)) * dS);
-        if (!line.Uniform()) {
-            const NodeWeights w = CachedWeights(weights, line, row, R);
-            return (w.dm * p(row - 1, col) + w.d0 * p(row, col) + w.dp * p(row + 1, col)) / dS;
-        }
-        return (p(row + 1, col) - p(row - 1, col)) * 0.5 / dS;
-    }
-    double Gamma(int row, int col) const
-    {
-        if (R < 3)
-            return kNaN;
-        row = row == 0 ? 1 : (row == R - 1 ? R - 2 : row);
-        const double below = p(row - 1, col);
-        const double above = p(row + 1, col);
-        if (!line.Uniform()) {
-            const NodeWeights w = CachedWeights(weights, line, row, R);
-            return (w.gm * below + w.g0 * p(row, col) + w.gp * above) / (dS * dS);
-        }
-        return (below + above - 2 * p(row, col)) / (dS * dS);
-    }
-    double Theta(int row, int col) const
-    {
-        if (col == C - 1)
-            col = C - 2;
-        return (p(row, col + 1) - p(row, col)) / dt;
-    }
-};
 
 } // namespace
 

@@ -57,8 +57,6 @@ public:
 
     // A uniform grid of Ns price steps up to the setup's Smax and Nt time steps.
     void SetGridSize(int Ns, int Nt);
-    // Splits every price step into factor equal ones (the same Smax and time steps).
-    void RefinePriceSteps(int factor);
     // The price nodes of the setup's grid.
     grid_nodes::NodeLine Line() const;
     void PrepareSetups();
@@ -166,7 +164,7 @@ private:
     LeadRows lead[2];  // base, knocked in
 
     std::shared_ptr<GridPool> pool;
-    std::vector<int> nodeLookup;  // of setup.nodeSteps, set as the setups are prepared
+    std::vector<double> nodeLookup;  // of setup.nodeSteps, set as the setups are prepared
     std::vector<double> nodeWeights;  // the difference weights of those nodes, six a node
     bool readGridsOnly = false;
     bool spotGreeksDerived = false;  // delta, gamma and theta come from the value grids

@@ -46,8 +46,8 @@ struct StoreAccess : NEWMAT::Matrix
 const size_t kHugePage = 2u << 20;
 const size_t kBlockBytes = 32u << 20;
 const size_t kStoreAlign = 64;
-// A book of 200 one-year snowballs holds about 490 MB of grids while it is solved
-// and read; its blocks stay mapped for the next evaluation, whatever its maturities.
+// A book of a few hundred one-year snowballs holds hundreds of MB of grids while it is
+// solved and read; its blocks stay mapped for the next evaluation, whatever its maturities.
 // A retention bound only: how much empty block memory stays mapped, not how much
 // may be mapped (that is the cap below).
 const size_t kDefaultBlockBound = 768u << 20;

@@ -21,8 +21,9 @@ bool AcceptMarket(const PDE_Setup* s)
     if (s->Ns < 2 || s->Nt < 1)
         return false;
     if (!s->nodeSteps.empty()) {
-        // Nodes rising from 0 on the lattice, one per price step.
-        if (s->nodeSteps.size() != static_cast<size_t>(s->Ns) + 1 || s->nodeSteps.front() != 0)
+        // Nodes rising from 0 to a whole number of lattice steps, one per price step.
+        if (s->nodeSteps.size() != static_cast<size_t>(s->Ns) + 1 || s->nodeSteps.front() != 0
+            || s->nodeSteps.back() != std::round(s->nodeSteps.back()))
             return false;
         for (int j = 1; j <= s->Ns; ++j)
             if (s->nodeSteps[j] <= s->nodeSteps[j - 1])
@@ -50,7 +51,7 @@ void PrepareMarket(PDE_Setup* s, double& dS, double& dt)
 } // namespace pde_detail
 
 void implicit_operator_inverse(int Ns, double mu, double r, double sigma2, double dt,
-                               NEWMAT::Matrix& out, const int* nodeSteps)
+                               NEWMAT::Matrix& out, const double* nodeSteps)
 {
     if (Ns < 2) {
         out.ReSize(0, 0);
@@ -138,16 +139,16 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
     std::vector<double> koNode(K), kiNode(K);
     std::vector<char> koOnNode(K), kiOnNode(K);  // the level lies on its node
     for (size_t k = 0; k < K; ++k) {
-        koNode[k] = std::max(1.0, grid_nodes::AtOrAbove(knockOut[k], dS));
-        kiNode[k] = grid_nodes::AtOrBelow(knockIn[k], dS);
-        koOnNode[k] = grid_nodes::OnNode(knockOut[k], dS);
-        kiOnNode[k] = grid_nodes::OnNode(knockIn[k], dS);
+        koNode[k] = std::max(1.0, line.NodeAtOrAbove(knockOut[k], dS));
+        kiNode[k] = line.NodeAtOrBelow(knockIn[k], dS);
+        koOnNode[k] = line.OnNode(knockOut[k], dS);
+        kiOnNode[k] = line.OnNode(knockIn[k], dS);
     }
     auto onKnockOut = [&](size_t k, double node) { return koOnNode[k] && node == koNode[k]; };
     auto onKnockIn = [&](size_t k, double node) { return kiOnNode[k] && node == kiNode[k]; };
-    const double Cn = grid_nodes::AtOrAbove(c, dS) * dS;
+    const double Cn = line.NodeAtOrAbove(c, dS) * dS;
     const bool hasFloor = b > 0;
-    const double floorNode = hasFloor ? grid_nodes::AtOrAbove(b, dS) : 0;
+    const double floorNode = hasFloor ? line.NodeAtOrAbove(b, dS) : 0;
     const double H = p > 0 ? std::max(0.0, (Smax - c) * p) : 0;
     auto participationAtMaturity = [&](double S) { return std::max(0.0, (S - Cn) * p); };
     auto participationAtObservation = [&](double S) {
@@ -289,8 +290,8 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times, double a
     const int Ns = setup->Ns, Nt = setup->Nt;
     const grid_nodes::NodeLine line(setup->nodeSteps, Ns);
 
-    const double koNode = grid_nodes::AtOrAbove(a, dS);
-    const double Cn = grid_nodes::AtOrBelow(c, dS) * dS;
+    const double koNode = line.NodeAtOrAbove(a, dS);
+    const double Cn = line.NodeAtOrBelow(c, dS) * dS;
 
     const int lastColumn = s.back();
     const bool knockOutAtMaturity = lastColumn == Nt + 1;

@@ -13,7 +13,7 @@
 // a dense (Ns-1) x (Ns-1) matrix, on a uniform grid or on the nodes of nodeSteps (see
 // PDE_Setup). out is left empty when Ns < 2.
 void implicit_operator_inverse(int Ns, double mu, double r, double sigma2, double dt,
-                               NEWMAT::Matrix& out, const int* nodeSteps = nullptr);
+                               NEWMAT::Matrix& out, const double* nodeSteps = nullptr);
 
 // Appends round(t / dt) + 1 for each time; false (with an error line) at the first time
 // outside [0, T], false for an empty list.

@@ -2,6 +2,7 @@
 
 #include <newmat/newmat.h>
 
+#include "pricing/pde/GridNodes.h"
 #include "pricing/pde/ImplicitSolvers.h"
 
 namespace {
@@ -23,27 +24,23 @@ bool DenseSteppingScope::Active()
     return t_denseStepping;
 }
 
-OperatorRow ImplicitOperatorRow(int row, double mu, double r, double sigma2, double dt, const int* nodeSteps)
+OperatorRow ImplicitOperatorRow(int row, double mu, double r, double sigma2, double dt, const double* nodeSteps)
 {
     if (!nodeSteps) {
+        // The weights below at steps of 1, multiplied out.
         const double j = row;
         return {0.5 * dt * j * (mu - j * sigma2), 1 + dt * (sigma2 * j * j + r), -0.5 * dt * j * (mu + j * sigma2)};
     }
-    // Three-point differences over the steps below (hm) and above (hp), in steps of dS:
-    // S = x dS, so dS falls out of mu S V' and sigma2 S^2 V'' / 2.
+    // S = x dS, so dS falls out of mu S V' and sigma2 S^2 V'' / 2 in steps of the lattice.
     const double x = nodeSteps[row];
-    const double hm = x - nodeSteps[row - 1];
-    const double hp = nodeSteps[row + 1] - x;
+    const grid_nodes::DifferenceWeights w = grid_nodes::ThreePoint(x - nodeSteps[row - 1], nodeSteps[row + 1] - x);
     const double diffusion = 0.5 * sigma2 * x * x;
     const double drift = mu * x;
-    const double span = hm + hp;
-    const double lower = -dt * (2 * diffusion - drift * hp) / (hm * span);
-    const double upper = -dt * (2 * diffusion + drift * hm) / (hp * span);
-    const double diag = 1 + dt * ((2 * diffusion - drift * (hp - hm)) / (hm * hp) + r);
-    return {lower, diag, upper};
+    return {-dt * (diffusion * w.gm + drift * w.dm), 1 - dt * (diffusion * w.g0 + drift * w.d0 - r),
+            -dt * (diffusion * w.gp + drift * w.dp)};
 }
 
-ImplicitStepper::ImplicitStepper(int Ns, double mu, double r, double sigma2, double dt, const int* nodeSteps)
+ImplicitStepper::ImplicitStepper(int Ns, double mu, double r, double sigma2, double dt, const double* nodeSteps)
     : m(Ns - 1), dense(t_denseStepping)
 {
     if (m < 1) {
@@ -166,7 +163,7 @@ void ImplicitStepper::Step2(const double* prev0, double* next0, double lower0, d
 }
 
 ExtrapolatedStepper::ExtrapolatedStepper(int Ns, double mu, double r, double sigma2, double dt,
-                                         const int* nodeSteps)
+                                         const double* nodeSteps)
     : m(Ns > 1 ? Ns - 1 : 0),
       whole{ImplicitStepper(Ns, mu, r, sigma2, dt, nodeSteps), ImplicitStepper(Ns, mu, r, sigma2, 0.5 * dt, nodeSteps)},
       part{ImplicitStepper(Ns, mu, r, sigma2, dt / kRoughParts, nodeSteps),

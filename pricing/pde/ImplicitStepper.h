@@ -12,7 +12,7 @@ class ImplicitStepper
 public:
     // nodeSteps (Ns + 1 of them, null for a uniform grid) place node j at nodeSteps[j] dS;
     // the operator then takes three-point differences over the uneven steps.
-    ImplicitStepper(int Ns, double mu, double r, double sigma2, double dt, const int* nodeSteps = nullptr);
+    ImplicitStepper(int Ns, double mu, double r, double sigma2, double dt, const double* nodeSteps = nullptr);
 
     // next = A^-1 (prev - b) where b carries the boundary values of the new column:
     // b(1) = a * lower, b(Ns-1) = c * upper. prev and next may be the same array.
@@ -45,20 +45,20 @@ private:
 // The solvers' time step: one backward-Euler step of dt and two of dt / 2 from the same
 // column, combined as 2 x (two half steps) - (one full step). The combination cancels
 // backward Euler's first-order error in time, so a grid of one step a day keeps up with
-// a daily-monitored payoff (a daily step alone misplaces a snowball's delta by about
-// 0.01 after a close). Its damping of the fastest modes stays near zero (it falls to a
-// few per cent below zero at most), so the jumps the daily knock-in makes in a column
-// do not ring as they would under Crank-Nicolson. Three solves a step; no stored grid
-// more. A step from a column the payoff jumps in (maturity, an observation) is taken in
-// kRoughParts such steps: the extrapolation assumes smooth values, and one step from a
-// digital at the knock-out misplaces a snowball's value a day before its observation by
-// about 0.006 % of notional.
+// a daily-monitored payoff (a daily backward-Euler step alone misplaces a snowball's
+// delta after a close). Its damping of the fastest modes stays near zero (slightly
+// below it at most), so the jumps the daily knock-in makes in a column do not ring as
+// they would under Crank-Nicolson; two-step formulas (BDF2, BDF3) read across those
+// jumps and price a snowball low. Three solves a step; no stored grid more. A step from
+// a column the payoff jumps in (maturity, an observation) is taken in kRoughParts such
+// steps: the extrapolation assumes smooth values, and one step from a digital at the
+// knock-out misplaces a snowball's value a day before its observation.
 class ExtrapolatedStepper
 {
 public:
     static constexpr int kRoughParts = 4;
 
-    ExtrapolatedStepper(int Ns, double mu, double r, double sigma2, double dt, const int* nodeSteps = nullptr);
+    ExtrapolatedStepper(int Ns, double mu, double r, double sigma2, double dt, const double* nodeSteps = nullptr);
 
     // As ImplicitStepper::Step over one step of dt; the half steps (and the parts of a
     // rough step) take the boundary values of the new column.
@@ -87,7 +87,7 @@ struct OperatorRow
 {
     double lower, diag, upper;
 };
-OperatorRow ImplicitOperatorRow(int j, double mu, double r, double sigma2, double dt, const int* nodeSteps);
+OperatorRow ImplicitOperatorRow(int j, double mu, double r, double sigma2, double dt, const double* nodeSteps);
 
 // While an instance lives, solvers started on this thread step with the dense inverse.
 class DenseSteppingScope

@@ -16,9 +16,9 @@ struct PDE_Setup
     double T = 1.0;         // life in years
     int Ns = 10;            // price steps
     // Empty: node j at j dS, dS = Smax / Ns. Otherwise node j at nodeSteps[j] dS with
-    // nodeSteps rising from 0 to nodeSteps[Ns] = Smax / dS: a grid fine where the payoff
-    // jumps and coarse elsewhere, every node on the lattice of dS.
-    std::vector<int> nodeSteps;
+    // nodeSteps rising from 0 to the whole number nodeSteps[Ns] = Smax / dS: a grid fine
+    // where the payoff jumps and coarse elsewhere, a node on each barrier and strike.
+    std::vector<double> nodeSteps;
     int Nt = 10;            // time steps
     NEWMAT::Matrix* priceOut = nullptr;
     NEWMAT::Matrix* knockedInOut = nullptr;

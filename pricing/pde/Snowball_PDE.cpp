@@ -212,7 +212,6 @@ int Snowball_PDE::SolveForTarget(double target, int index, double* result, doubl
         const double mid = (low + high) * 0.5;
         SetVariable(index, mid);
         const double price = Price();
-        std::printf("price:%.5f at %.3f\n", price, mid);
         if (std::fabs(target - price) < tolerance) {
             Logger::Instance().Print(Logger::Info, "price:%.5f when %s=%.3f after %d calc\n", price,
                                      VariableName(index), mid, iteration);

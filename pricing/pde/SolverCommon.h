@@ -60,10 +60,18 @@ public:
         return data[static_cast<size_t>(row - 1) * cols + (col - 1)];
     }
 
-    // Value at the price node of S0 (the node at or below it) at the start of life.
+    // Value at S0 at the start of life: its node's, or joined by a line between the two
+    // nodes about it (the target solves invert this figure).
     double ValueAtS0(double S0, double dS, const grid_nodes::NodeLine& line) const
     {
-        return At(line.AtOrBelow(grid_nodes::Quotient(S0, dS)) + 1, 1);
+        int lo = 0, hi = 0;
+        double xlo = 0, xhi = 0;
+        const double x = grid_nodes::Quotient(S0, dS);
+        line.Bracket(x, lo, hi, xlo, xhi);
+        if (hi == lo)
+            return At(lo + 1, 1);
+        const double w = (x - xlo) / (xhi - xlo);
+        return (1 - w) * At(lo + 1, 1) + w * At(hi + 1, 1);
     }
 
 private:

@@ -25,13 +25,13 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
     const int Ns = setup->Ns, Nt = setup->Nt;
     const grid_nodes::NodeLine line(setup->nodeSteps, Ns);
 
-    const double Bn = grid_nodes::AtOrAbove(b, dS) * dS;
-    const double Cn = grid_nodes::AtOrAbove(c, dS) * dS;
-    const double kiNode = grid_nodes::AtOrBelow(k, dS);
+    const double Bn = line.NodeAtOrAbove(b, dS) * dS;
+    const double Cn = line.NodeAtOrAbove(c, dS) * dS;
+    const double kiNode = line.NodeAtOrBelow(k, dS);
     const double KIn = kiNode * dS;
     const double M = (Cn - Bn) * p;
     const bool reverse = k >= S0;  // knock-in above the start
-    const bool kiOnNode = grid_nodes::OnNode(k, dS);
+    const bool kiOnNode = line.OnNode(k, dS);
 
     Grid knocked, live;
     knocked.Init(setup->knockedInOut, Ns, Nt);
@@ -122,12 +122,12 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
     const int Ns = setup->Ns, Nt = setup->Nt;
     const grid_nodes::NodeLine line(setup->nodeSteps, Ns);
 
-    const double loNode = grid_nodes::AtOrBelow(Lo, dS);
-    const double hiNode = grid_nodes::AtOrBelow(Hi, dS);
+    const double loNode = line.NodeAtOrBelow(Lo, dS);
+    const double hiNode = line.NodeAtOrBelow(Hi, dS);
     const double Lon = loNode * dS;
     const double Hin = hiNode * dS;
-    const double Klon = grid_nodes::AtOrAbove(Klo, dS) * dS;
-    const double Khin = grid_nodes::AtOrAbove(Khi, dS) * dS;
+    const double Klon = line.NodeAtOrAbove(Klo, dS) * dS;
+    const double Khin = line.NodeAtOrAbove(Khi, dS) * dS;
 
     Grid V;
     V.Init(setup->priceOut, Ns, Nt);
@@ -159,9 +159,9 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
     // there, so that the jump sits at the level rather than half a step inside it (the
     // price then converges at second order in dS); a level between nodes knocks out
     // from the first node beyond it.
-    const double lifeHiNode = grid_nodes::AtOrAbove(Hi, dS);
-    const bool loOnNode = grid_nodes::OnNode(Lo, dS);
-    const bool hiOnNode = grid_nodes::OnNode(Hi, dS);
+    const double lifeHiNode = line.NodeAtOrAbove(Hi, dS);
+    const bool loOnNode = line.OnNode(Lo, dS);
+    const bool hiOnNode = line.OnNode(Hi, dS);
     StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, {}, [&](int, double* const* v) {
         for (int q = 0; q < m; ++q) {
             const double node = line.X(q + 1);
@@ -207,10 +207,10 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
     const int Ns = setup->Ns, Nt = setup->Nt;
     const grid_nodes::NodeLine line(setup->nodeSteps, Ns);
 
-    const double koNode = grid_nodes::AtOrAbove(a, dS);
-    const double kiNode = grid_nodes::AtOrBelow(c, dS);  // also the coupon barrier
-    const bool koOnNode = grid_nodes::OnNode(a, dS);
-    const bool kiOnNode = grid_nodes::OnNode(c, dS);
+    const double koNode = line.NodeAtOrAbove(a, dS);
+    const double kiNode = line.NodeAtOrBelow(c, dS);  // also the coupon barrier
+    const bool koOnNode = line.OnNode(a, dS);
+    const bool kiOnNode = line.OnNode(c, dS);
 
     Grid live, knocked;
     live.Init(setup->priceOut, Ns, Nt);
@@ -323,9 +323,9 @@ double stairs_finite_diff_implicit(double L1, double L2, double L3, double V1, d
     const int Ns = setup->Ns, Nt = setup->Nt;
     const grid_nodes::NodeLine line(setup->nodeSteps, Ns);
 
-    const double B1 = grid_nodes::AtOrAbove(L1, dS) + 1;
-    const double B2 = grid_nodes::AtOrAbove(L2, dS) + 1;
-    const double B3 = grid_nodes::AtOrAbove(L3, dS) + 1;
+    const double B1 = line.NodeAtOrAbove(L1, dS) + 1;
+    const double B2 = line.NodeAtOrAbove(L2, dS) + 1;
+    const double B3 = line.NodeAtOrAbove(L3, dS) + 1;
     const bool twoLevel = L3 <= 0;
     const bool descending = direction >= 0.5;
 

@@ -29,7 +29,7 @@ const NEWMAT::Matrix* GridByName(const Calculator_PDE& calc, const QString& name
 
 bool BuildSurface(const NEWMAT::Matrix& grid, double dS, SurfaceTable& out, double dt)
 {
-    static const std::vector<int> uniform;
+    static const std::vector<double> uniform;
     return BuildSurface(grid, grid_nodes::NodeLine(uniform, grid.Nrows() - 1), dS, out, dt);
 }
 

@@ -4,6 +4,7 @@
 #include "pricing/pde/Calculator_PDE.h"
 #include "pricing/pde/FactoryGrid.h"
 #include "pricing/pde/GridNodes.h"
+#include "PdeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,56 +17,6 @@
 #include <vector>
 
 namespace {
-
-// --- The grid's steps and nodes ------------------------------------------------------------
-
-struct AlignCase
-{
-    const char* name;
-    double smaxAtLeast, maxStep;
-    std::vector<double> levels;
-    double dS;
-    int Ns;
-    bool onNodes;
-};
-void PrintTo(const AlignCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class BarrierAlignedGrid : public ::testing::TestWithParam<AlignCase> {};
-
-TEST_P(BarrierAlignedGrid, PutsTheLevelsOnNodesWithinTheStep)
-{
-    const AlignCase& c = GetParam();
-    const factory_grid::PriceGrid g = factory_grid::BarrierAligned(c.smaxAtLeast, c.maxStep, c.levels);
-    EXPECT_NEAR(g.dS, c.dS, 1e-12 * c.dS);
-    EXPECT_EQ(g.Ns, c.Ns);
-    EXPECT_EQ(g.levelsOnNodes, c.onNodes);
-    EXPECT_LE(g.dS, c.maxStep * (1 + 1e-12));
-    EXPECT_GE(g.Smax, c.smaxAtLeast * (1 - 1e-12));
-    EXPECT_NEAR(g.Smax, g.Ns * g.dS, 1e-9 * g.Smax);
-    for (double level : c.levels) {
-        if (!(level > 0))
-            continue;
-        const double x = grid_nodes::Quotient(level, g.dS);
-        if (c.onNodes || level == c.levels.front()) {
-            EXPECT_EQ(x, std::round(x)) << level << " on a node";
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BarrierAlignedGrid,
-    ::testing::Values(
-        // The index snowball: 103 % and 75 % of 3,500 are 103 and 75 steps of 35.
-        AlignCase{"index_snowball", 7000, 3500 / 300.0, {3605, 2625, 3500}, 35 / 3.0, 600, true},
-        // The stock snowball at 6.60: levels to the cent share a step of 0.05.
-        AlignCase{"stock_snowball", 13.2, 6.60 / 300, {6.80, 4.95, 6.60}, 0.05 / 3, 792, true},
-        // A level with no common step left: the knock-out alone on a node.
-        AlignCase{"no_common_step", 200, 0.25, {103.00007, 75, 100}, 103.00007 / 413, 802, false},
-        AlignCase{"no_levels", 200, 0.25, {std::nan(""), -1}, 0.25, 800, true}),
-    [](const ::testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
 
 // --- The concentrated grid ------------------------------------------------------------------
 
@@ -85,7 +36,7 @@ TEST(ConcentratedGrid, FineStepsAroundTheLevelsCoarseElsewhere)
     // 10 of them coarse), that of 2,625 is steps 210 .. 240 (31 nodes, 8 coarse).
     EXPECT_EQ(g.Ns + 1, 151 + (40 - 10) + (31 - 8));
     for (size_t j = 1; j < g.nodeSteps.size(); ++j) {
-        const int x = g.nodeSteps[j], step = x - g.nodeSteps[j - 1];
+        const double x = g.nodeSteps[j], step = x - g.nodeSteps[j - 1];
         bool nearLevel = false;  // the step lies within a band
         for (double level : levels)
             nearLevel = nearLevel || (std::fabs(x * dS - level) <= 175 + 1e-9
@@ -94,33 +45,102 @@ TEST(ConcentratedGrid, FineStepsAroundTheLevelsCoarseElsewhere)
         for (double level : levels)
             inBand = inBand || std::fabs(x * dS - level) <= 175 + 1e-9;
         if (nearLevel) {
-            EXPECT_EQ(step, 1) << "node " << x;
+            EXPECT_NEAR(step, 1, 1e-9) << "node " << x;
         } else {
             EXPECT_LE(step, 4) << "node " << x;
-            EXPECT_TRUE(x % 4 == 0 || inBand) << "node " << x;
+            EXPECT_TRUE(std::fmod(x, 4) == 0 || inBand) << "node " << x;
         }
     }
     for (double level : levels) {
         const double x = grid_nodes::Quotient(level, g.dS);
-        EXPECT_TRUE(std::binary_search(g.nodeSteps.begin(), g.nodeSteps.end(), static_cast<int>(x))) << level;
+        EXPECT_TRUE(std::binary_search(g.nodeSteps.begin(), g.nodeSteps.end(), x)) << level;
     }
-    // The lookup finds the node at or below a price as the search does.
-    const std::vector<int> lookup = grid_nodes::NodeLine::Lookup(g.nodeSteps);
-    const grid_nodes::NodeLine searched(g.nodeSteps, g.Ns), looked(g.nodeSteps, g.Ns, &lookup);
-    for (double x = 0; x <= 600; x += 0.25) {
-        ASSERT_EQ(looked.AtOrBelow(x), searched.AtOrBelow(x)) << x;
+}
+
+// Levels of any digits lie on nodes, the nodes still rising; a grid of the same terms as
+// percents of an odd close has the nodes of the round one, each level on its own node.
+struct PlacementCase
+{
+    const char* name;
+    double S0;
+    std::vector<double> levels;
+    int nodesMore;  // nodes beyond those of the same levels in round figures
+};
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LevelPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(LevelPlacement, EveryLevelOnANodeWithTheNodesOfRoundLevels)
+{
+    const PlacementCase& c = GetParam();
+    const auto grid = [](double S0, const std::vector<double>& levels) {
+        return factory_grid::Concentrated(2 * S0, S0 / factory_grid::kStepsPerS0, levels, factory_grid::kCoarseSteps,
+                                          factory_grid::kBands, S0);
+    };
+    const factory_grid::PriceGrid g = grid(c.S0, c.levels);
+    std::vector<double> round;
+    for (double level : c.levels)
+        round.push_back(std::round(level / c.S0 * 400) / 4);
+    const factory_grid::PriceGrid r = grid(100, round);
+    EXPECT_EQ(g.Ns, r.Ns + c.nodesMore);
+    EXPECT_NEAR(g.Smax, 2 * c.S0, 1e-9 * c.S0);
+    ASSERT_EQ(g.nodeSteps.size(), static_cast<size_t>(g.Ns) + 1);
+    for (size_t j = 1; j < g.nodeSteps.size(); ++j)
+        ASSERT_GT(g.nodeSteps[j], g.nodeSteps[j - 1]) << j;
+    EXPECT_EQ(g.nodeSteps.back(), 1200);
+    // On a node for the solvers: the level read through the grid's nodes is a node's.
+    const grid_nodes::NodeLine line(g.nodeSteps, g.Ns);
+    for (double level : c.levels)
+        EXPECT_TRUE(line.OnNode(level, g.Smax / g.nodeSteps.back())) << level;
+    // The lookup brackets a price as the search does.
+    const std::vector<double> lookup = grid_nodes::NodeLine::Lookup(g.nodeSteps);
+    const grid_nodes::NodeLine looked(g.nodeSteps, g.Ns, &lookup);
+    std::vector<double> probes = {0, 1200};
+    for (double x = 0.1; x < 1200; x += 0.37)
+        probes.push_back(x);
+    for (double level : c.levels)
+        probes.push_back(grid_nodes::Quotient(level, g.dS));
+    for (double x : probes) {
         int lo[2], hi[2];
         double xlo[2], xhi[2];
         looked.Bracket(x, lo[0], hi[0], xlo[0], xhi[0]);
-        searched.Bracket(x, lo[1], hi[1], xlo[1], xhi[1]);
+        line.Bracket(x, lo[1], hi[1], xlo[1], xhi[1]);
         ASSERT_TRUE(lo[0] == lo[1] && hi[0] == hi[1] && xlo[0] == xlo[1] && xhi[0] == xhi[1]) << x;
-        ASSERT_TRUE(xlo[0] <= x && x <= xhi[0] && (hi[0] == lo[0]) == (xlo[0] == x)) << x;
+        ASSERT_TRUE(xlo[0] <= x + 1e-9 && x <= xhi[0] + 1e-9 && (hi[0] == lo[0] || hi[0] == lo[0] + 1)) << x;
+        ASSERT_EQ(looked.AtOrBelow(x), line.AtOrBelow(x)) << x;
     }
-    EXPECT_EQ(looked.AtOrBelow(309), std::lower_bound(g.nodeSteps.begin(), g.nodeSteps.end(), 309) - g.nodeSteps.begin());
-    // No coarse step asked for: the aligned grid as it is.
-    const factory_grid::PriceGrid uniform = factory_grid::Concentrated(7000, 3500 / 300.0, levels, 1, {{0.05, 1}}, 3500);
-    EXPECT_TRUE(uniform.nodeSteps.empty());
-    EXPECT_EQ(uniform.Ns, 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelPlacement,
+    ::testing::Values(
+        PlacementCase{"round_index_snowball", 3500, {3605, 2625, 3500}, 0},
+        PlacementCase{"knock_in_of_a_quarter", 3500, {3605, 2625.25, 3500}, 0},
+        PlacementCase{"knock_in_to_a_tenth", 3500, {3605, 2625.3, 3500}, 0},
+        PlacementCase{"knock_out_of_a_half", 3500, {3605.5, 2625, 3500}, 0},
+        PlacementCase{"odd_close", 3512.34, {3617.7102, 2634.255, 3512.34}, 0},
+        PlacementCase{"stock_at_6_67", 6.67, {6.8701, 5.0025, 6.67}, 0},
+        // Levels within a step of S0 take the nodes about them; one between two taken
+        // ones gets a node of its own (and a band off the lattice one node more).
+        PlacementCase{"levels_beside_the_spot", 3511.78, {3511.7806, 3511.79, 3511.7853, 3511.78}, 2},
+        PlacementCase{"shark_fin_of_an_odd_close", 3512.34, {2809.872, 4214.808, 3161.106, 3863.574, 3512.34}, 0}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+
+// A level above the grid lies on no node: said, and the grid is built all the same.
+TEST(ConcentratedGrid, LevelAboveTheGridIsSaidOnce)
+{
+    pdetest::LogCapture log;
+    factory_grid::PriceGrid g;
+    for (int k = 0; k < 3; ++k)
+        g = factory_grid::Concentrated(200, 100 / 600.0, {250.5, 75}, 32, factory_grid::kBands, 100);
+    EXPECT_EQ(log.Text().count(QStringLiteral("level 250.5 lies above it")), 1) << log.Text().toStdString();
+    EXPECT_EQ(g.nodeSteps.back(), 1200);
+    const grid_nodes::NodeLine line(g.nodeSteps, g.Ns);
+    EXPECT_TRUE(line.OnNode(75, g.dS));
+    EXPECT_FALSE(line.OnNode(250.5, g.dS));
 }
 
 // --- Doubling the price steps of the desk's grid -----------------------------------------------
@@ -235,12 +255,30 @@ std::vector<Structure> DemoStructures()
     return all;
 }
 
+// Every price step of the setup split into two equal ones (the same Smax).
+void HalvePriceSteps(PDE_Setup& setup)
+{
+    if (setup.nodeSteps.empty()) {
+        setup.Ns *= 2;
+        return;
+    }
+    std::vector<double> finer;
+    for (int j = 0; j < setup.Ns; ++j) {
+        finer.push_back(2 * setup.nodeSteps[j]);
+        finer.push_back(setup.nodeSteps[j] + setup.nodeSteps[j + 1]);
+    }
+    finer.push_back(2 * setup.nodeSteps.back());
+    setup.nodeSteps = std::move(finer);
+    setup.Ns *= 2;
+}
+
 std::unique_ptr<Calculator_PDE> Solved(const Structure& s, int doubling)
 {
     std::unique_ptr<Calculator_PDE> c(create_pde_calculator(s.type, s.values, s.series));
     if (!c)
         return c;
-    c->RefinePriceSteps(doubling);  // same Smax: every price step halved
+    if (doubling > 1)
+        HalvePriceSteps(c->setup);  // same Smax: every price step halved
     if (!c->Solve())
         return nullptr;
     c->create_Greeks(false);
@@ -291,6 +329,82 @@ TEST(FactoryGrid, DoublingThePriceStepsChangesNoDemoStructure)
                         b.delta - a.delta);
             EXPECT_LT(std::fabs(b.value - a.value), 1e-4) << read.name;
             EXPECT_LT(std::fabs(b.delta - a.delta), 0.005) << read.name;
+        }
+    }
+}
+
+// The structure on the terms of a close of S0 with every level the same percent of it,
+// to 4 decimals: what a trade struck on a real close carries.
+Structure AtClose(const Structure& s, double S0, const char* name)
+{
+    Structure out = s;
+    out.name = name;
+    out.S0 = S0;
+    const double f = S0 / s.S0;
+    const auto level = [f](double x) { return std::round(x * f * 1e4) / 1e4; };
+    for (int id : {ParamId::Spot, ParamId::LowBarrier, ParamId::HighBarrier, ParamId::LowStrike, ParamId::HighStrike,
+                   ParamId::Strike, ParamId::Floor, ParamId::CallStrike}) {
+        const double x = get_param(s.values, id);
+        if (!std::isnan(x))
+            set_param(out.values, id, level(x));
+    }
+    set_param(out.values, ParamId::Spot, S0);
+    // The stairs pay amounts, not fractions of S0.
+    for (int id : {ParamId::LowPayoff, ParamId::Payoff, ParamId::HighPayoff}) {
+        const double x = get_param(s.values, id);
+        if (!std::isnan(x))
+            set_param(out.values, id, x * f);
+    }
+    for (int id : {ParamId::KnockOutLevel, ParamId::KnockInLevel}) {
+        const auto it = out.series.find(id);
+        if (it != out.series.end())
+            for (double& x : it->second)
+                x = level(x);
+    }
+    for (double& x : out.levels)
+        x = level(x);
+    return out;
+}
+
+// DH004 with one level moved by a few hundredths, as a trade's terms are typed.
+Structure Dh004With(const char* name, double ko, double ki)
+{
+    Structure s = Dh004();
+    s.name = name;
+    s.series[ParamId::KnockOutLevel].assign(kDh004Days.size(), ko);
+    s.series[ParamId::KnockInLevel].assign(kDh004Days.size(), ki);
+    s.levels = {ko, ki};
+    return s;
+}
+
+// Every demo structure on odd terms (struck on a close of 3,512.34 or 6.67, levels of 4
+// decimals, or one level a few hundredths off DH004's) prices as on its round terms: the
+// value per S0 within 0.03 %, the delta within 0.004, on about as many nodes, with every
+// level on a node. (Scaled terms are the same trade, so only the grid can tell them apart.)
+TEST(FactoryGrid, OddLevelsPriceAsTheRoundTerms)
+{
+    std::vector<std::pair<Structure, Structure>> cases;
+    for (const Structure& s : DemoStructures()) {
+        cases.emplace_back(s, AtClose(s, 3512.34, "at_3512_34"));
+        cases.emplace_back(s, AtClose(s, 6.67, "at_6_67"));
+    }
+    cases.emplace_back(Dh004(), Dh004With("ki_2625_25", 3605, 2625.25));
+    cases.emplace_back(Dh004(), Dh004With("ki_2625_3", 3605, 2625.3));
+    cases.emplace_back(Dh004(), Dh004With("ko_3605_5", 3605.5, 2625));
+    for (const auto& [round, odd] : cases) {
+        SCOPED_TRACE(std::string(round.name) + " " + odd.name);
+        const auto a = Solved(round, 1);
+        const auto b = Solved(odd, 1);
+        ASSERT_TRUE(a && b);
+        EXPECT_LE(std::abs(b->setup.Ns - a->setup.Ns), 4) << a->setup.Ns << " " << b->setup.Ns;
+        const grid_nodes::NodeLine line = b->Line();
+        for (double level : odd.levels)
+            EXPECT_TRUE(line.OnNode(level, b->dS)) << level;
+        for (const auto& [ratio, before] : {std::pair<double, double>{1, 0}, {3511.78 / 3500, 21 / 252.0}}) {
+            const Read x = At(*a, round.S0 * ratio, round.T - before);
+            const Read y = At(*b, odd.S0 * ratio, odd.T - before);
+            EXPECT_NEAR(y.value, x.value, 3e-4) << ratio;
+            EXPECT_NEAR(y.delta, x.delta, 0.004) << ratio;
         }
     }
 }

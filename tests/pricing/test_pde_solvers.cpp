@@ -242,7 +242,7 @@ TEST(ImplicitSolvers, TimeStepErrorIsOfSecondOrder)
 // at every interior node turns V = S^2 into V - dt (sigma2 + 2 mu - r) V.
 TEST(ImplicitSolvers, UnevenOperatorRowsAreExactOnAQuadratic)
 {
-    const std::vector<int> steps = {0, 1, 3, 4, 8, 9, 10, 14, 20};
+    const std::vector<double> steps = {0, 1, 3, 4, 8, 9, 10, 14, 20};
     const double mu = 0.02, r = 0.03, s2 = 0.04, dt = 1 / 252.0, dS = 0.5;
     for (int j = 1; j + 1 < static_cast<int>(steps.size()); ++j) {
         const OperatorRow row = ImplicitOperatorRow(j, mu, r, s2, dt, steps.data());
@@ -258,7 +258,7 @@ TEST(ImplicitSolvers, ConcentratedGridPricesAsItsFullLattice)
 {
     const PDE_Setup concentrated = ConcentratedMarket();
     PDE_Setup full = FactoryMarket();
-    full.Ns = concentrated.nodeSteps.back();
+    full.Ns = static_cast<int>(concentrated.nodeSteps.back());
     ASSERT_LT(concentrated.Ns, 0.6 * full.Ns);
     for (const Structure& s : Structures()) {
         const Grids a = SolveInto(s, concentrated);

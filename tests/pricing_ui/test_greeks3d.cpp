@@ -95,7 +95,7 @@ TEST(SurfaceData, CutsRowsFiftyToOneFortyNine)
 // grid that is the price itself draws a plane, not a bent surface.
 TEST(SurfaceData, UnevenNodesAreDrawnAtEvenPrices)
 {
-    std::vector<int> steps;
+    std::vector<double> steps;
     for (int j = 0; j <= 200; ++j)
         steps.push_back(j <= 100 ? 2 * j : 100 + j);  // steps of 2, then of 1
     NEWMAT::Matrix grid(201, 3);
