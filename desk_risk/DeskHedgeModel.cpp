@@ -60,8 +60,9 @@ void StartMonitoring(HedgeManager_OTC& manager)
     PostRiskNotice(QStringLiteral("开始监控交易台"));
 }
 
-int FlatBooks(HedgeManager_OTC& manager, const std::vector<int32_t>& books, uint32_t percent)
+int FlatBooks(HedgeManager_OTC& manager, const std::vector<int32_t>& books, uint32_t percent, uint8_t sentBy)
 {
+    int sent = 0;
     for (int32_t book : books) {
         std::vector<std::pair<int32_t, INSTRUMENT>> keys;
         {
@@ -72,9 +73,9 @@ int FlatBooks(HedgeManager_OTC& manager, const std::vector<int32_t>& books, uint
                 keys.emplace_back(line->Account, line->Underlying);
         }
         for (const auto& key : keys)
-            manager.Flat(key.first, key.second, percent);
+            sent += manager.Flat(key.first, key.second, percent, sentBy) ? 1 : 0;
     }
-    return static_cast<int>(books.size());
+    return sent;
 }
 
 bool FlatLine(HedgeManager_OTC& manager, int32_t book, int64_t underlying, uint32_t percent)

@@ -26,9 +26,10 @@ bool BookSummary(const HedgeManager_OTC& manager, int32_t book, HedgeSummary& ou
 void StartMonitoring(HedgeManager_OTC& manager);
 
 // Flats percent % of every line of each book's exposure, each line as one
-// decision (HedgeManager_OTC::Flat: what works is cancelled first); the
-// number of books handled (a book without lines counts too).
-int FlatBooks(HedgeManager_OTC& manager, const std::vector<int32_t>& books, uint32_t percent);
+// decision (HedgeManager_OTC::Flat: what works is cancelled first), sent by
+// sentBy (HO_Flat, HO_TimedFlat); the number of flats sent.
+int FlatBooks(HedgeManager_OTC& manager, const std::vector<int32_t>& books, uint32_t percent,
+              uint8_t sentBy = HO_Flat);
 // The same for one line; false when there is no such line or nothing went.
 bool FlatLine(HedgeManager_OTC& manager, int32_t book, int64_t underlying, uint32_t percent);
 

@@ -18,6 +18,15 @@ INSTRUMENT SendingLineOf(const Order& order)
     return store && store->CopyOrder(order.OrderId, stored) ? stored.HedgeUnderlying : 0;
 }
 
+uint8_t SentByOf(const Order& order)
+{
+    if (order.HedgeUnderlying != 0)
+        return order.HedgeSentBy;
+    Order stored;
+    OrderStore* store = OrderStore::Instance();
+    return store && store->CopyOrder(order.OrderId, stored) ? stored.HedgeSentBy : uint8_t{HO_Unknown};
+}
+
 INSTRUMENT SendingLineOfFill(const Trade& fill)
 {
     Order stored;

@@ -15,6 +15,8 @@
 INSTRUMENT SendingLineOf(const Order& order);
 // The same for the order a fill filled.
 INSTRUMENT SendingLineOfFill(const Trade& fill);
+// What of its line sent the order (HedgeOrigin), read as SendingLineOf reads the line.
+uint8_t SentByOf(const Order& order);
 
 // The line's holding of a hedge instrument, made when first needed, with its
 // previous close. The book's position in it (at the time; none in spread

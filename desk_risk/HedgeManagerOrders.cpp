@@ -58,7 +58,7 @@ bool HedgeManager_OTC::OnOrder(const Order& order, AccountInstrumentHedge*& out)
     if (!line)
         return false;
     auto decision = deciding.find(KeyOfLine(*line));
-    ledger.Report(*line, order, decision == deciding.end() ? 0 : decision->second);
+    ledger.Report(*line, order, decision == deciding.end() ? 0 : decision->second, SentByOf(order));
     out = line;
     return true;
 }
@@ -265,7 +265,7 @@ void HedgeManager_OTC::RebuildDay()
         if (!accounts.count(order.Account))
             continue;
         if (AccountInstrumentHedge* line = LineOfOrderLocked(order))
-            ledger.Report(*line, order);
+            ledger.Report(*line, order, 0, SentByOf(order));
     }
 
     // The fills, each once.

@@ -8,6 +8,7 @@
 #include "desk_risk/HedgeLineOwners.h"
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/HedgeOrders.h"
+#include "desk_risk/HedgeReview.h"
 #include "desk_risk/OtcTradeLoading.h"
 #include "desk_risk/TradeInitialPrice.h"
 #include "foundation/LocalCodec.h"
@@ -38,9 +39,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// What a line waits for a cancel's confirmation or a final status's trade at
-// least before it says so.
-constexpr int64_t kLongestQuietWaitMs = 30000;
 
 // Last price of a line's hedge instrument (NaN without one).
 double HedgeLastOf(const HedgeLink* link)
@@ -636,6 +634,9 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
     if (!monitoring.load() || IsRunning())
         return;
 
+    // Taken before the lock and kept until the last send: a decision taken
+    // here goes out in full, or (held) none is taken.
+    HedgingPass pass;
     std::vector<Decision> decisions;
     std::vector<std::string> toSolve;
     HedgeReservations taken;
@@ -647,7 +648,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
         if (found != linesByUnderlying.end())
             for (AccountInstrumentHedge* line : found->second) {
                 reviewed = true;
-                ReviewLineLocked(*line, tick, trades, toSolve, changed, decisions, taken);
+                ReviewLineLocked(*line, tick, trades, toSolve, changed, decisions, taken, pass.Held());
             }
         // A line holding or hedging through the instrument is valued at its
         // price too, with its underlying's latest tick: never at the hedge
@@ -659,7 +660,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
             reviewed = true;
             Tick underlying;
             if (ReadUnderlyingTick(line, underlying))
-                ReviewLineLocked(line, underlying, trades, toSolve, changed, decisions, taken);
+                ReviewLineLocked(line, underlying, trades, toSolve, changed, decisions, taken, pass.Held());
         }
         if (!reviewed)
             return;
@@ -673,9 +674,9 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
     QueueSolve(std::move(toSolve));
     for (const Decision& decision : decisions) {
         if (decision.Cancels.empty())
-            SendHedgeOrder(decision.Input, decision.Percent);
+            SendHedgeOrder(decision.Input, decision.Percent, pass);
         for (ORDER_ID id : decision.Cancels)
-            CancelHedgeOrder(id);
+            CancelHedgeOrder(id, pass);
     }
     EndDecision(decisions);
 }
@@ -704,9 +705,11 @@ void HedgeManager_OTC::EndDecision(const std::vector<Decision>& decisions)
 }
 
 bool HedgeManager_OTC::OtherSideWorksLocked(const AccountInstrumentHedge& line, INSTRUMENT instrument,
-                                            uint8_t side, const HedgeReservations* taken, bool& foreign) const
+                                            uint8_t side, double price, const HedgeReservations* taken,
+                                            bool& foreign, ORDER_ID& crossing) const
 {
     foreign = false;
+    crossing = 0;
     bool found = false;
     if (taken) {
         auto planned = taken->Sides.find({line.Account, instrument});
@@ -720,20 +723,15 @@ bool HedgeManager_OTC::OtherSideWorksLocked(const AccountInstrumentHedge& line, 
     filter.Instruments.insert(instrument);
     std::vector<Order> orders;
     store->QueryOrderCopies(orders, filter);
-    for (const Order& order : orders) {
-        if (order.Direction == side || order.CancelFlag == '1' || !IsAcceptedWorkingStatus(order.Status))
-            continue;
-        const INSTRUMENT sender = SendingLineOf(order);
-        if (sender == line.Underlying)
-            continue;
-        found = true;
-        foreign = foreign || sender == 0;
-    }
-    return found;
+    crossing = HedgeReview::CrossedOrder(orders, line.Underlying, side, price, foreign);
+    return found || crossing != 0;
 }
 
-bool HedgeManager_OTC::Flat(int32_t account, int64_t underlying, uint32_t percent)
+bool HedgeManager_OTC::Flat(int32_t account, int64_t underlying, uint32_t percent, uint8_t sentBy)
 {
+    HedgingPass pass;
+    if (pass.Held())
+        return false;
     std::vector<Decision> decision(1);
     {
         std::lock_guard<std::mutex> guard(mutex);
@@ -742,26 +740,42 @@ bool HedgeManager_OTC::Flat(int32_t account, int64_t underlying, uint32_t percen
             return false;
         decision[0] = DecideLocked(*line);
         const HedgeOrderLedger::Working working = ledger.WorkingOf(decision[0].Line);
+        const PackedDateTime now = HedgeClockNow();
         for (ORDER_ID id : working.Ids)
-            ledger.CancelSent(id);
+            ledger.CancelSent(id, now);
         decision[0].Cancels = working.Ids;
     }
     for (ORDER_ID id : decision[0].Cancels)
-        CancelHedgeOrder(id);
+        CancelHedgeOrder(id, pass);
     bool go = false;
     {
         std::lock_guard<std::mutex> guard(mutex);
         AccountInstrumentHedge* line = FindLocked(account, underlying);
+        const QString code = QString::fromLatin1(GetSecuCode2(underlying));
         if (line && ledger.WorkingOf(decision[0].Line).Orders == 0) {
-            decision[0].Input = TakeHedgeOrderInput(*line);
-            go = true;
+            HedgeOrderInput& input = decision[0].Input;
+            input = TakeHedgeOrderInput(*line);
+            input.SentBy = sentBy;
+            // No flat goes that would trade with an order of the other side:
+            // the exchange would refuse it as a trade with itself.
+            const int32_t quantity = PlanHedgeQuantity(input, percent);
+            const uint8_t side = quantity > 0 ? Side_Buy : Side_Sell;
+            bool foreign = false;
+            ORDER_ID crossing = 0;
+            if (quantity != 0 && OtherSideWorksLocked(*line, OrderInstrumentOf(input), side,
+                                                      PlannedHedgePrice(input, side == Side_Buy), nullptr,
+                                                      foreign, crossing))
+                PostRiskNotice(QStringLiteral("账户%1的%2平仓委托与委托%3价格交叉，平仓未发出")
+                                 .arg(account)
+                                 .arg(QString::fromLatin1(GetSecuCode2(OrderInstrumentOf(input))))
+                                 .arg(crossing));
+            else
+                go = true;
         } else if (line) {
-            PostRiskNotice(QStringLiteral("账户%1的%2对冲委托撤单待确认，平仓未发出")
-                             .arg(account)
-                             .arg(QString::fromLatin1(GetSecuCode2(underlying))));
+            PostRiskNotice(QStringLiteral("账户%1的%2对冲委托撤单待确认，平仓未发出").arg(account).arg(code));
         }
     }
-    const bool sent = go && SendHedgeOrder(decision[0].Input, percent);
+    const bool sent = go && SendHedgeOrder(decision[0].Input, percent, pass);
     EndDecision(decision);
     return sent;
 }
@@ -769,7 +783,7 @@ bool HedgeManager_OTC::Flat(int32_t account, int64_t underlying, uint32_t percen
 void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
                                         std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
                                         std::vector<AccountInstrumentHedge*>& changed,
-                                        std::vector<Decision>& decisions, HedgeReservations& taken)
+                                        std::vector<Decision>& decisions, HedgeReservations& taken, bool held)
 {
     bool waits;
     {
@@ -860,10 +874,11 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     const INSTRUMENT orderInstrument = line.HedgeRef ? line.HedgeRef->Hedge : line.Underlying;
     if (note.HeldSaid) {
         bool foreign = false;
-        OtherSideWorksLocked(line, orderInstrument, note.HeldSide, nullptr, foreign);
+        ORDER_ID crossing = 0;
+        OtherSideWorksLocked(line, orderInstrument, note.HeldSide, note.HeldPrice, nullptr, foreign, crossing);
         if (!foreign) {
             note.HeldSaid = false;
-            PostRiskNotice(QStringLiteral("账户%1的%2已无非对冲的反向委托在途，对冲恢复")
+            PostRiskNotice(QStringLiteral("账户%1的%2已无价格交叉的非对冲反向委托，对冲恢复")
                              .arg(line.Account)
                              .arg(QString::fromLatin1(GetSecuCode2(orderInstrument))));
         }
@@ -874,81 +889,64 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         note.LimitSaid = 0;
         daysToKeep.push_back(KeyOfLine(line));
     }
-    // The limits and the interval hold back this line's decision only. A line
-    // at a limit says which once while its automatic hedge is on. A split
-    // order works as one decision.
+    // While the user is asked to quit nothing is decided: the question names
+    // what works as it stays.
+    if (held)
+        return;
+    // What works comes first, whatever the limits (HedgeReview::ReviewWorking).
     const HedgeOrderLedger::Working working = ledger.WorkingOf(KeyOfLine(line));
-    const int limit = line.HedgeCount >= line.MaxHedges ? 1 : working.Decisions >= line.MaxWorking ? 2 : 0;
+    if (working.Orders > 0) {
+        note.Trigger = 0;
+        const bool mayCancel = line.AutoHedge && hedgePriced && !std::isnan(line.Exposure);
+        const HedgeReview::WorkingVerdict verdict = HedgeReview::ReviewWorking(line, working, now, mayCancel);
+        SayLateLocked(line, note, verdict);
+        if (verdict.SettleShort != 0)
+            ledger.SettleShort(verdict.SettleShort, line);
+        std::vector<ORDER_ID> cancels = verdict.Cancels;
+        if (verdict.RetryCancel != 0)
+            cancels = {verdict.RetryCancel};
+        if (cancels.empty())
+            return;
+        for (ORDER_ID id : cancels)
+            ledger.CancelSent(id, now);
+        Decision cancel = DecideLocked(line);
+        cancel.Cancels = std::move(cancels);
+        decisions.push_back(std::move(cancel));
+        return;
+    }
+    // The limits and the interval hold back a new order of this line only. A
+    // line at a limit says which once while its automatic hedge is on.
+    const int limit = HedgeReview::LimitOf(line, working.Decisions);
     SayLimitLocked(line, note, limit, working.Decisions);
-    if (limit != 0)
-        return;
-    if (line.MinInterval < 0)
-        return;
-    if (line.MinInterval > 0 && MillisecondsBetween(line.LastHedgeTime, now) <= line.MinInterval)
+    if (limit != HedgeReview::NoLimit || HedgeReview::IntervalHolds(line, now))
         return;
     // Nothing to size an order by: no order, and no hedge counted. The
     // exposure is unknown while any trade of the line is unvalued, so no
     // order goes out on part of the line's delta.
-    // Nor while the user is asked to quit: the question names what works as it stays.
-    if (!line.AutoHedge || HedgingHeld() || !hedgePriced || std::isnan(line.Exposure))
+    if (!line.AutoHedge || !hedgePriced || std::isnan(line.Exposure))
         return;
-    // One working hedge order at a time, and its line's own position decides
-    // while it works: on the order's side beyond the band it waits for its
-    // fill or cancel; back inside the band (an order the band sent) or beyond
-    // it on the other side it is cancelled, never met by a counter-order, and
-    // the line decides again once the cancel is confirmed. Net of the working
-    // order a lot wider than the band would cross the band at every small
-    // move and cancel and send in turn.
-    if (working.Orders > 0 && SayWaitLocked(line, note, working, now, decisions))
-        return;
-    if (working.CancelInFlight)
-        return;
-    if (working.Orders > 0) {
-        const double held = line.Exposure / line.Notional;
-        const bool otherSide = (working.Sells > 0 && (working.Buys > 0 || held < line.LowerBound)) ||
-                               (working.Buys > 0 && held > line.UpperBound);
-        const bool inside = held >= line.LowerBound && held <= line.UpperBound;
-        if ((otherSide || (inside && !note.MoveSent)) && !working.Cancellable.empty()) {
-            for (ORDER_ID id : working.Cancellable)
-                ledger.CancelSent(id, now);
-            Decision cancel = DecideLocked(line);
-            cancel.Cancels = working.Cancellable;
-            decisions.push_back(std::move(cancel));
-        }
-        note.Trigger = 0;
-        return;
-    }
-    const double ratio = line.Exposure / line.Notional;
-    uint32_t percent = 0;
-    int trigger = 0;
-    if (!std::isnan(line.TargetVol) && line.VolQuantile > 0 &&
-        std::fabs(move) > line.VolQuantile * line.TargetVol * 0.000625) {
-        trigger = 1;
-        percent = static_cast<uint32_t>(line.MoveRatio);
-    } else if (ratio < line.LowerBound) {
-        trigger = 2;
-        percent = static_cast<uint32_t>(line.LowerRatio);
-    } else if (ratio > line.UpperBound) {
-        trigger = 3;
-        percent = static_cast<uint32_t>(line.UpperRatio);
-    }
+    const HedgeReview::Fired fired = HedgeReview::TriggerOf(line, move);
     // A decision is logged when it changes, not at every tick it stands.
-    if (trigger != note.Trigger) {
-        if (trigger == 1)
+    if (fired.Kind != note.Trigger) {
+        const double ratio = line.Exposure / line.Notional;
+        if (fired.Kind == HedgeReview::MoveTrigger)
             LOG_INFO("updown:%f, target_vol:%f, hedge_vol:%f", move, line.TargetVol, line.VolQuantile);
-        else if (trigger == 2)
+        else if (fired.Kind == HedgeReview::BelowBand)
             LOG_INFO("delta ratio:%f below band, upper:%f, lower:%f", ratio, line.UpperBound, line.LowerBound);
-        else if (trigger == 3)
+        else if (fired.Kind == HedgeReview::AboveBand)
             LOG_INFO("delta ratio:%f above band, upper:%f, lower:%f", ratio, line.UpperBound, line.LowerBound);
     }
-    note.Trigger = trigger;
-    if (trigger == 0)
+    note.Trigger = fired.Kind;
+    if (fired.Kind == HedgeReview::NoTrigger)
         return;
+    const uint32_t percent = fired.Percent;
     // The lines reviewed before this one have taken their part of the
     // account's funds and quantities.
     HedgeOrderInput input = TakeHedgeOrderInput(line, &taken);
-    // A sell the account cannot cover is cut to what it holds, said once
-    // while its sells stay cut; with nothing to sell no hedge is counted.
+    input.SentBy = fired.Kind == HedgeReview::MoveTrigger ? HO_Move : HO_Band;
+    // A sell the account cannot cover, or a close beyond what may be closed,
+    // is cut, said once while the line's orders stay cut; with nothing left
+    // to send no hedge is counted.
     bool cut = false;
     const int32_t quantity = PlanHedgeQuantity(input, percent, &cut);
     input.TellCut = cut && !note.CutSaid;
@@ -973,17 +971,21 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         return;
     }
     note.NothingSaid = false;
-    // Nothing goes that could trade with an order of the other side the line
-    // did not send; one no line sent is said once, and its end too.
+    // Nothing goes that would trade with an order of the other side; one no
+    // line sent is named once, and the end of the hold is said too.
     const uint8_t side = quantity > 0 ? Side_Buy : Side_Sell;
+    const double price = PlannedHedgePrice(input, side == Side_Buy);
     bool foreign = false;
-    if (OtherSideWorksLocked(line, orderInstrument, side, &taken, foreign)) {
+    ORDER_ID crossing = 0;
+    if (OtherSideWorksLocked(line, orderInstrument, side, price, &taken, foreign, crossing)) {
         if (foreign && !note.HeldSaid) {
             note.HeldSaid = true;
             note.HeldSide = side;
-            PostRiskNotice(QStringLiteral("账户%1的%2有非对冲的反向委托在途，对冲暂停")
+            note.HeldPrice = price;
+            PostRiskNotice(QStringLiteral("账户%1的%2对冲委托与委托%3价格交叉，对冲暂停")
                              .arg(line.Account)
-                             .arg(QString::fromLatin1(GetSecuCode2(orderInstrument))));
+                             .arg(QString::fromLatin1(GetSecuCode2(orderInstrument)))
+                             .arg(crossing));
         }
         return;
     }
@@ -991,46 +993,36 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     line.HedgeCount += 1;
     line.LastHedgeTime = now;
     daysToKeep.push_back(KeyOfLine(line));
-    note.MoveSent = trigger == 1;
     Decision send = DecideLocked(line);
     send.Input = input;
     send.Percent = percent;
     decisions.push_back(std::move(send));
 }
 
-bool HedgeManager_OTC::SayWaitLocked(AccountInstrumentHedge& line, LineNotes& note,
-                                     const HedgeOrderLedger::Working& working, const PackedDateTime& now,
-                                     std::vector<Decision>& decisions)
+void HedgeManager_OTC::SayLateLocked(AccountInstrumentHedge& line, LineNotes& note,
+                                     const HedgeReview::WorkingVerdict& verdict)
 {
-    // Waited for longer than the line's interval, and never less than 30 s.
-    const int64_t wait = std::max<int64_t>(line.MinInterval, kLongestQuietWaitMs);
-    const bool cancelLate = working.CancelAwaited != 0 && MillisecondsBetween(working.CancelSince, now) >= wait;
-    const bool tradeLate = working.TradeAwaited != 0 && MillisecondsBetween(working.TradeSince, now) >= wait;
-    if (!cancelLate && !tradeLate)
-        return false;
-    const ORDER_ID id = cancelLate ? working.CancelAwaited : working.TradeAwaited;
-    if (note.WaitSaid != id) {
-        note.WaitSaid = id;
-        const QString text = QStringLiteral("账户%1的%2对冲线：委托%3%4")
-                                 .arg(line.Account)
-                                 .arg(QString::fromLatin1(GetSecuCode2(line.Underlying)))
-                                 .arg(id)
-                                 .arg(cancelLate ? QStringLiteral("撤单待确认，已再次撤单")
-                                                 : QStringLiteral("成交待回报"));
-        LOG_WARN("%s", text.toUtf8().constData());
-        PostRiskNotice(text);
-    }
-    if (!cancelLate)
-        return false;
-    // The cancel may have been lost on its way: it is sent again, and the
-    // wait starts over.
-    LOG_INFO("Cancel of hedge order %lld sent again: not confirmed after %lld ms", static_cast<long long>(id),
-             static_cast<long long>(wait));
-    ledger.CancelSent(id, now);
-    Decision retry = DecideLocked(line);
-    retry.Cancels = {id};
-    decisions.push_back(std::move(retry));
-    return true;
+    if (verdict.Late == 0)
+        return;
+    const long long wait = static_cast<long long>(HedgeReview::WaitOf(line));
+    if (verdict.RetryCancel != 0)
+        LOG_INFO("Cancel of hedge order %lld sent again: not confirmed after %lld ms",
+                 static_cast<long long>(verdict.RetryCancel), wait);
+    if (verdict.SettleShort != 0)
+        LOG_INFO("Hedge order %lld settled at its trades: no further trade after %lld ms",
+                 static_cast<long long>(verdict.SettleShort), wait);
+    // The user is told once per order, not at every retry.
+    if (note.WaitSaid == verdict.Late)
+        return;
+    note.WaitSaid = verdict.Late;
+    const QString text = QStringLiteral("账户%1的%2对冲线：委托%3%4")
+                             .arg(line.Account)
+                             .arg(QString::fromLatin1(GetSecuCode2(line.Underlying)))
+                             .arg(verdict.Late)
+                             .arg(verdict.CancelLate ? QStringLiteral("撤单待确认，已再次撤单")
+                                                     : QStringLiteral("成交待回报"));
+    LOG_WARN("%s", text.toUtf8().constData());
+    PostRiskNotice(text);
 }
 
 void HedgeManager_OTC::SayLimitLocked(AccountInstrumentHedge& line, LineNotes& note, int limit, int32_t working)

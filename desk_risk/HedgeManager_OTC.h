@@ -4,6 +4,7 @@
 #include "desk_risk/HedgeLine.h"
 #include "desk_risk/HedgeOrderLedger.h"
 #include "desk_risk/HedgeOrders.h"
+#include "desk_risk/HedgeReview.h"
 #include "net/DispatchTargets.h"
 #include "pricing/evaluation/PDE_Manager.h"
 
@@ -39,22 +40,26 @@ class TickStore;
 // resetting and the pointer look-ups run on the GUI thread.
 //
 // A line's orders are the ones it sent (the order record says which line
-// sent it), followed whether monitoring is on or not, in the hedge order
-// ledger (HedgeOrderLedger.h). Other orders of the account are no line's:
-// their fills move the position, and while one of the other side works in
-// the account and contract a line would trade, the line sends nothing and
-// says so once, and again when it resumes.
+// sent it, and what of it: its band, its move trigger, a flat, the timed
+// flat, or a trader's re-send of one of them), followed whether monitoring is
+// on or not, in the hedge order ledger (HedgeOrderLedger.h). Other orders of
+// the account are no line's: their fills move the position, and a line sends
+// nothing that would trade with one of the other side working in its account
+// and contract (by the exchange's rule: a buy at or above a working sell, a
+// sell at or below a working buy); it names that order once, and says when it
+// resumes.
 //
 // A line holds one decision at a time, from the moment it decides until the
 // decision is final: while its order (every child the splitter cut it into)
 // works, or its cancel waits, or it is being sent, the line decides nothing
-// else, whichever thread reviews it. A decision on the working order's side
-// sends nothing, one on the other side cancels it, and the line decides again
-// from its position once the cancel is confirmed. Flat goes the same way:
-// what works is cancelled first, then one order. One review reserves what
-// its orders take from each account (funds, closable and sellable
-// quantities) for the next line, and no line sends an order that would meet
-// an order of the other side working in its account and contract.
+// else, whichever thread reviews it. The review rules (HedgeReview.h) say
+// what it does meanwhile: beyond the band on the other side it cancels what
+// works; back inside the band it cancels only what its band sent; it decides
+// again from its position once the cancel is confirmed. Flat goes the same
+// way: what works is cancelled first, then one order, which works until it
+// fills, the user cancels it, or the line goes beyond the band on its other
+// side. One review reserves what its orders take from each account (funds,
+// closable and sellable quantities) for the next line.
 //
 // A reload keeps each line's settings, hedge count and last hedge
 // time by (book, underlying) and rebuilds its day from the order store
@@ -144,11 +149,14 @@ public:
     bool HoldsAccount(int32_t account) const;
 
     // Flats percent % of the line's exposure as one decision: what the line
-    // has working is cancelled first, then one order goes from its position.
-    // False when nothing went: no such line, a decision of the line still on
-    // its way, a cancel not confirmed (said), or no order to send. Never
-    // call it while holding the manager's lock.
-    bool Flat(int32_t account, int64_t underlying, uint32_t percent);
+    // has working is cancelled first, then one order goes from its position,
+    // marked as sent by sentBy (HO_Flat, HO_TimedFlat). It works until it
+    // fills, the user cancels it, or the line's position goes beyond the band
+    // on the other side. False when nothing went: no such line, hedging held,
+    // a decision of the line still on its way, a cancel not confirmed (said),
+    // an order of the other side it would trade with (said), or no order to
+    // send. Never call it while holding the manager's lock.
+    bool Flat(int32_t account, int64_t underlying, uint32_t percent, uint8_t sentBy = HO_Flat);
 
 private:
     // What a line has told the user once and not again until it changes.
@@ -158,9 +166,9 @@ private:
         bool CutSaid = false;      // its sells are cut to what the account holds
         bool NothingSaid = false;  // its decisions round to no order
         int Trigger = 0;           // the trigger last logged: 0 none, 1 move, 2 below, 3 above the band
-        uint8_t HeldSide = 0;      // the side held back by another order of the other side (0 none)
+        uint8_t HeldSide = 0;      // the side held back by an order of the other side it would cross
+        double HeldPrice = 0.0;    // at the price it would have gone at
         bool HeldSaid = false;     // the hold was said: its end is said too
-        bool MoveSent = false;     // its last order went on a move, not on the band
         ORDER_ID WaitSaid = 0;     // the order whose late cancel or trade was said
     };
     // An order to send, or working orders to cancel, of one line.
@@ -186,22 +194,23 @@ private:
     // true), else the book's line of its instrument.
     AccountInstrumentHedge* LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade, bool& sent);
     // Values the line at its underlying's tick and decides its hedge.
+    // held: hedging is held (the exit question): nothing is decided.
     void ReviewLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
                           std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
                           std::vector<AccountInstrumentHedge*>& changed, std::vector<Decision>& decisions,
-                          HedgeReservations& taken);
+                          HedgeReservations& taken, bool held);
     // The line takes a decision, held until EndDecision.
     Decision DecideLocked(const AccountInstrumentHedge& line);
     void EndDecision(const std::vector<Decision>& decisions);
-    // Whether an order of the line on side would meet one of the other side
-    // in its account and contract: working and not the line's (foreign true
-    // when one of them no line sent), or planned by another line this review.
-    bool OtherSideWorksLocked(const AccountInstrumentHedge& line, INSTRUMENT instrument, uint8_t side,
-                              const HedgeReservations* taken, bool& foreign) const;
-    // A cancel or a final status's trade awaited longer than the line waits:
-    // said once per order; a cancel is sent again (true: nothing else is decided).
-    bool SayWaitLocked(AccountInstrumentHedge& line, LineNotes& note, const HedgeOrderLedger::Working& working,
-                       const PackedDateTime& now, std::vector<Decision>& decisions);
+    // Whether an order of the line on side at price would trade with one of
+    // the other side in its account and contract (PricesCross): working and
+    // not the line's (crossing names the first; foreign true when one of
+    // them no line sent), or planned by another line this review.
+    bool OtherSideWorksLocked(const AccountInstrumentHedge& line, INSTRUMENT instrument, uint8_t side, double price,
+                              const HedgeReservations* taken, bool& foreign, ORDER_ID& crossing) const;
+    // A cancel or a final status's trades awaited longer than the line waits:
+    // said once per order.
+    void SayLateLocked(AccountInstrumentHedge& line, LineNotes& note, const HedgeReview::WorkingVerdict& verdict);
     // The limit that holds back the line's automatic orders (0 none) and its notice.
     void SayLimitLocked(AccountInstrumentHedge& line, LineNotes& note, int limit, int32_t working);
     // Under both locks: whether the line has a finite-difference trade without

@@ -102,13 +102,15 @@ HedgeOrderLedger::Entry* HedgeOrderLedger::EntryOf(const AccountInstrumentHedge&
     return found->second.Line == KeyOfLine(line) ? &found->second : nullptr;
 }
 
-void HedgeOrderLedger::Report(AccountInstrumentHedge& line, const Order& order, uint64_t decision)
+void HedgeOrderLedger::Report(AccountInstrumentHedge& line, const Order& order, uint64_t decision, uint8_t sentBy)
 {
     Entry* entry = EntryOf(line, order.OrderId, decision);
     if (!entry)
         return;
     Entry& e = *entry;
     const Entry before = e;
+    if (e.SentBy == HO_Unknown)
+        e.SentBy = sentBy;
     e.Skip = order.SkipHedgeFlag == '1';
     // One rule for the live reports and for the day rebuilt from the order store.
     const bool working = IsAcceptedWorkingStatus(order.Status);
@@ -122,6 +124,8 @@ void HedgeOrderLedger::Report(AccountInstrumentHedge& line, const Order& order, 
     }
     if (final && e.FilledAtEnd < 0) {
         e.FilledAtEnd = FilledAtFinal(order, e);
+        if (e.SettledShort)
+            e.FilledAtEnd = std::min(e.FilledAtEnd, e.Booked);
         e.CancelInFlight = false;
         e.FinalAt = HedgeClockNow();
     }
@@ -136,12 +140,6 @@ void HedgeOrderLedger::Fill(AccountInstrumentHedge& line, const Trade& fill)
     Entry& e = *entry;
     const Entry before = e;
     e.Booked += fill.MatchedQuantity;
-    // The trade a final status waits for: another quantity than the status
-    // said settles the order by what was traded, not by a rest that never comes.
-    if (e.FilledAtEnd >= 0 && !e.TradeAfterEnd) {
-        e.TradeAfterEnd = true;
-        e.FilledAtEnd = std::min(e.FilledAtEnd, e.Booked);
-    }
     Settle(line, fill.OrderId, before, e);
 }
 
@@ -163,8 +161,11 @@ HedgeOrderLedger::Working HedgeOrderLedger::WorkingOf(const HedgeLineKey& line) 
         out.Ids.push_back(id);
         out.CancelInFlight = out.CancelInFlight || e.CancelInFlight;
         // Nothing to cancel of an order its fills took in full.
-        if (e.FilledAtEnd < 0 && OpenOf(e) > 0)
+        if (e.FilledAtEnd < 0 && OpenOf(e) > 0) {
             out.Cancellable.push_back(id);
+            if (e.SentBy == HO_Band)
+                out.BandSent.push_back(id);
+        }
         if (e.CancelInFlight && (out.CancelAwaited == 0 || Earlier(e.CancelAt, out.CancelSince))) {
             out.CancelAwaited = id;
             out.CancelSince = e.CancelAt;
@@ -188,6 +189,18 @@ void HedgeOrderLedger::CancelSent(ORDER_ID order, const PackedDateTime& at)
     }
 }
 
+void HedgeOrderLedger::SettleShort(ORDER_ID order, AccountInstrumentHedge& line)
+{
+    auto it = entries.find(order);
+    if (it == entries.end() || it->second.FilledAtEnd < 0)
+        return;
+    Entry& e = it->second;
+    const Entry before = e;
+    e.SettledShort = true;
+    e.FilledAtEnd = std::min(e.FilledAtEnd, e.Booked);
+    Settle(line, order, before, e);
+}
+
 void HedgeOrderLedger::Restart()
 {
     workingByLine.clear();
@@ -196,7 +209,6 @@ void HedgeOrderLedger::Restart()
         e.Counted = false;
         e.Booked = 0;
         e.FilledAtEnd = -1;
-        e.TradeAfterEnd = false;
         e.Quantity = 0;
     }
 }

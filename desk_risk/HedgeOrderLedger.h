@@ -31,9 +31,10 @@ HedgeLineKey KeyOfLine(const AccountInstrumentHedge& line);
 // Quantities: an order's open quantity is what it has yet to fill less what
 // its booked fills took. At a final status only the part it did not fill is
 // given back: a 全部成交 before its trade keeps the filled, not yet booked
-// quantity working until the trade comes; a cancelled order keeps only what
-// was booked by then. The first trade after the final status settles the
-// order by what was traded, also when it is short of what the status said.
+// quantity working until its trades come in full (one trade may come in
+// several); a cancelled order keeps only what was booked by then. An order
+// whose trades stay short is settled by what was traded only when its line
+// gives up waiting (SettleShort).
 //
 // Not thread-safe: the hedge manager calls it under its lock.
 class HedgeOrderLedger
@@ -49,6 +50,7 @@ public:
         int32_t Sells = 0;
         bool CancelInFlight = false;   // a cancel of one of them awaits its confirmation
         std::vector<ORDER_ID> Cancellable;  // those not at a final status yet, with a rest open
+        std::vector<ORDER_ID> BandSent;     // of those, the ones the line's band sent
         // The oldest order whose cancel awaits its confirmation, and since
         // when (the last cancel sent); 0 none.
         ORDER_ID CancelAwaited = 0;
@@ -66,7 +68,9 @@ public:
     // gives the order to the line for good, with the decision that sent it
     // (0 unknown, as in the day rebuilt from the store: such orders of a line
     // count as one decision).
-    void Report(AccountInstrumentHedge& line, const Order& order, uint64_t decision = 0);
+    // sentBy (HedgeOrigin) says what of the line sent it; the first known one stays.
+    void Report(AccountInstrumentHedge& line, const Order& order, uint64_t decision = 0,
+                uint8_t sentBy = HO_Unknown);
     // A fill booked to line; only a fill of an order of that line releases
     // working quantity.
     void Fill(AccountInstrumentHedge& line, const Trade& fill);
@@ -75,6 +79,9 @@ public:
     // A cancel of the order was sent at `at`: none is sent again until its
     // final status, unless the line tries again after a wait.
     void CancelSent(ORDER_ID order, const PackedDateTime& at = PackedDateTime());
+    // The order's trades stayed short of its final status: it is settled by
+    // what was traded, and a later trade of it releases nothing.
+    void SettleShort(ORDER_ID order, AccountInstrumentHedge& line);
 
     // The lines are built anew (a reload): what works is counted again from
     // the replay; which line an order belongs to and the cancels in flight stay.
@@ -85,6 +92,7 @@ private:
     {
         HedgeLineKey Line;
         uint64_t Decision = 0;
+        uint8_t SentBy = HO_Unknown;
         uint8_t Direction = Side_Buy;
         INSTRUMENT Instrument = 0;
         double Price = 0.0;
@@ -96,7 +104,7 @@ private:
         bool CancelInFlight = false;
         PackedDateTime CancelAt;   // the last cancel sent
         PackedDateTime FinalAt;    // its final status came
-        bool TradeAfterEnd = false;  // a fill came after its final status
+        bool SettledShort = false;  // settled by what was traded (kept through a reload)
     };
     static int32_t FilledAtFinal(const Order& order, const Entry& e);
     static int32_t OpenOf(const Entry& e);

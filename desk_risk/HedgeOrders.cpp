@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <shared_mutex>
 
 namespace {
@@ -26,6 +27,8 @@ namespace {
 // once, so it begins after the last one under way.
 std::shared_mutex hedgingGate;
 std::atomic<bool> hedgingHeld{false};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Stocks and funds trade in lots of 100.
 constexpr int32_t kLot = 100;
@@ -60,6 +63,21 @@ void PostCut(const HedgeOrderInput& in, INSTRUMENT instrument, int32_t wanted, i
                      .arg(in.Sellable)
                      .arg(wanted)
                      .arg(sent));
+}
+
+// A close cut to what the account may close; the rest of the exposure stays.
+void PostCloseCut(const HedgeOrderInput& in, INSTRUMENT instrument, int32_t closable, int32_t wanted, int32_t sent)
+{
+    const QString code = QString::fromLatin1(GetSecuCode2(instrument));
+    if (sent == 0)
+        PostRiskNotice(QStringLiteral("账户%1的%2无可平数量，对冲平仓%3未发出").arg(in.Account).arg(code).arg(wanted));
+    else
+        PostRiskNotice(QStringLiteral("账户%1的%2可平数量为%3，对冲平仓由%4减为%5，其余敞口未对冲")
+                           .arg(in.Account)
+                           .arg(code)
+                           .arg(closable)
+                           .arg(wanted)
+                           .arg(sent));
 }
 
 // An opening cut to what the account's funds carry; the rest of the exposure stays.
@@ -175,6 +193,10 @@ HedgeOrderInput::Carry FundsCarry(int32_t account, INSTRUMENT instrument, const 
         if (IsDerivative(instrument))
             order.HedgeFlag = HF_Speculation;
         (buy ? carry.Buy : carry.Sell) = CarriedUnits(*security, order, carry.Funds, taken);
+        // A close (平, 平今) closes what the account holds on the other side
+        // and nothing beyond it: a counter would refuse the order.
+        if (IsClosingOffset(order.Offset) && !ClosesFirst(*security, order))
+            (buy ? carry.BuyClose : carry.SellClose) = ClosableLeft(order, taken);
     }
     return carry;
 }
@@ -267,8 +289,9 @@ void ReserveHedgeOrder(const HedgeOrderInput& in, int32_t quantity, HedgeReserva
     if (!security)
         return;
     const bool splits = ClosesFirst(*security, *order);
+    const bool closing = splits || IsClosingOffset(order->Offset);
     int32_t closes = 0;
-    if (splits) {
+    if (closing) {
         closes = std::min(ClosableLeft(*order, &taken), order->Quantity);
         taken.Closes[std::make_tuple(in.Account, instrument, order->Direction)] += closes;
     }
@@ -278,9 +301,24 @@ void ReserveHedgeOrder(const HedgeOrderInput& in, int32_t quantity, HedgeReserva
     uint8_t line = 0;
     const double perOpen = std::max(TakenPerUnit(*security, opening, line), 0.0);
     const double perClose = closes > 0 ? std::max(TakenPerUnit(*security, *order, line), 0.0) : 0.0;
-    const double amount = perClose * closes + perOpen * (order->Quantity - closes);
+    const int32_t opens = splits ? order->Quantity - closes : closing ? 0 : order->Quantity;
+    const double amount = perClose * closes + perOpen * opens;
     if (std::isfinite(amount) && amount > 0)
         taken.Funds[{in.Account, line}] += amount;
+}
+
+double PlannedHedgePrice(const HedgeOrderInput& in, bool buy)
+{
+    return in.HasTick ? HedgeOrderPrice(in.OrderTick, buy, in.PriceLevel) : kNaN;
+}
+
+bool PricesCross(uint8_t side, double price, double otherPrice)
+{
+    if (!(otherPrice > 0))
+        return true;
+    if (!(price > 0))
+        return false;  // no price, no order: SendHedgeOrder says so
+    return side == Side_Buy ? price >= otherPrice - 1e-9 : price <= otherPrice + 1e-9;
 }
 
 int32_t HedgeOrderQuantity(const HedgeOrderInput& in, uint32_t percent)
@@ -308,6 +346,13 @@ int32_t PlanHedgeQuantity(const HedgeOrderInput& in, uint32_t percent, bool* cut
         q = q > 0 ? WholeLots(q) : -WholeLots(-q);  // as MakeHedgeOrder rounds them
     if (q < 0 && in.Sellable >= 0 && -q > in.Sellable) {
         q = -LotsWithin(in.Sellable);
+        if (cut)
+            *cut = true;
+    }
+    // No close beyond what may be closed.
+    const int32_t closable = q > 0 ? in.Carryable.BuyClose : in.Carryable.SellClose;
+    if (q != 0 && closable >= 0 && std::abs(q) > closable) {
+        q = q > 0 ? closable : -closable;
         if (cut)
             *cut = true;
     }
@@ -360,10 +405,26 @@ bool HedgingHeld()
     return hedgingHeld.load();
 }
 
+HedgingPass::HedgingPass()
+{
+    hedgingGate.lock_shared();
+    held = hedgingHeld.load();
+}
+
+HedgingPass::~HedgingPass()
+{
+    hedgingGate.unlock_shared();
+}
+
 bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
 {
-    std::shared_lock<std::shared_mutex> gate(hedgingGate);
-    if (hedgingHeld.load()) {
+    HedgingPass pass;
+    return SendHedgeOrder(in, percent, pass);
+}
+
+bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent, const HedgingPass& pass)
+{
+    if (pass.Held()) {
         LOG_INFO("Hedge order of account %d held while the exit question is open", in.Account);
         return false;
     }
@@ -405,6 +466,16 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
         if (order->Quantity == 0)
             return false;
     }
+    // Nor does it close more than may be closed.
+    const int32_t closable = order->Direction == Side_Buy ? in.Carryable.BuyClose : in.Carryable.SellClose;
+    if (closable >= 0 && order->Quantity > closable) {
+        const int32_t wanted = order->Quantity;
+        order->Quantity = closable;
+        if (in.TellCut)
+            PostCloseCut(in, instrument, closable, wanted, closable);
+        if (order->Quantity == 0)
+            return false;
+    }
     // Nor does it open beyond what the account's funds carry: a counter
     // would refuse the order; the rest stays exposure.
     const int32_t carried = order->Direction == Side_Buy ? in.Carryable.Buy : in.Carryable.Sell;
@@ -418,6 +489,7 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent)
     }
     // Every child of the order is the sending line's, here and in the day a restart restores.
     order->HedgeUnderlying = in.Underlying;
+    order->HedgeSentBy = in.SentBy;
     order->SplitAndSubmit();
     return true;
 }
@@ -429,8 +501,13 @@ bool SendHedgeOrder(const AccountInstrumentHedge& line, uint32_t percent)
 
 void CancelHedgeOrder(ORDER_ID orderId)
 {
-    std::shared_lock<std::shared_mutex> gate(hedgingGate);
-    if (hedgingHeld.load()) {
+    HedgingPass pass;
+    CancelHedgeOrder(orderId, pass);
+}
+
+void CancelHedgeOrder(ORDER_ID orderId, const HedgingPass& pass)
+{
+    if (pass.Held()) {
         LOG_INFO("Cancel of hedge order %lld held while the exit question is open", static_cast<long long>(orderId));
         return;
     }

@@ -43,10 +43,16 @@ struct HedgeOrderInput
         int32_t Buy = -1;
         int32_t Sell = -1;
         double Funds = 0.0;  // the fund line's available
+        // What a closing (平, 平今) buy and sell may still close; -1 no such
+        // limit (the order opens, or closes first and opens the rest).
+        int32_t BuyClose = -1;
+        int32_t SellClose = -1;
     } Carryable;
     // Whether a cut is told the user (a system message); the hedge manager
     // tells it once per line.
     bool TellCut = true;
+    // What of the line sends the order (HedgeOrigin), written into it.
+    uint8_t SentBy = HO_Unknown;
 };
 
 // What the hedge orders planned in one review take from their accounts before
@@ -90,14 +96,24 @@ INSTRUMENT OrderInstrumentOf(const HedgeOrderInput& input);
 // takes from its account to taken.
 void ReserveHedgeOrder(const HedgeOrderInput& input, int32_t quantity, HedgeReservations& taken);
 
+// The price an order of the line on that side would go at (NaN without one).
+double PlannedHedgePrice(const HedgeOrderInput& input, bool buy);
+
+// Whether an order on side at price would trade with a working order of the
+// other side at otherPrice, by the exchange's rule: a buy at or above a sell,
+// a sell at or below a buy. A working order without a limit price (0 or
+// less) meets any; a planned one without a price is never sent.
+bool PricesCross(uint8_t side, double price, double otherPrice);
+
 // Signed quantity of percent % of the exposure (negative sells); 0 when none.
 // With a hedge instrument: rounded half away from zero; else truncated.
 int32_t HedgeOrderQuantity(const HedgeOrderInput& input, uint32_t percent);
 
 // The signed quantity SendHedgeOrder would send for percent % of the exposure:
 // whole lots for stocks and funds, a sell cut to Sellable (whole lots again),
-// an order that takes funds cut to what they carry (Carryable); 0 when nothing
-// would go. cut (optional) tells whether the order was cut.
+// a close cut to what may be closed, an order that takes funds cut to what
+// they carry (Carryable); 0 when nothing would go. cut (optional) tells
+// whether the order was cut.
 int32_t PlanHedgeQuantity(const HedgeOrderInput& input, uint32_t percent, bool* cut = nullptr);
 
 // A new order, or null when a stock order rounds to no whole lot of 100.
@@ -126,3 +142,24 @@ bool HedgingHeld();
 // back into the managers' order callback (at once from the local book). Never
 // call it while holding a hedge manager's lock.
 void CancelHedgeOrder(ORDER_ID orderId);
+
+// A decision from its taking to its last send or cancel, as one step against
+// the hold: a hold waits for it to end, and a decision taken before the hold
+// is sent in full (none is half-applied, its count taken and nothing sent).
+// Take it before the hedge manager's lock; under it, send and cancel with
+// the overloads that take the pass.
+class HedgingPass
+{
+public:
+    HedgingPass();
+    ~HedgingPass();
+    HedgingPass(const HedgingPass&) = delete;
+    HedgingPass& operator=(const HedgingPass&) = delete;
+    // Held when the pass was taken: decide nothing.
+    bool Held() const { return held; }
+
+private:
+    bool held = false;
+};
+bool SendHedgeOrder(const HedgeOrderInput& input, uint32_t percent, const HedgingPass& pass);
+void CancelHedgeOrder(ORDER_ID orderId, const HedgingPass& pass);

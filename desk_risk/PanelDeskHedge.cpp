@@ -560,7 +560,7 @@ int PanelDeskHedge::CheckedBookCount()
     return static_cast<int>(rows.size());
 }
 
-void PanelDeskHedge::FlatCheckedBooks(uint32_t percent)
+void PanelDeskHedge::FlatCheckedBooks(uint32_t percent, uint8_t sentBy)
 {
     const int checked = CheckedBookCount();
     if (checked == 0) {
@@ -582,7 +582,7 @@ void PanelDeskHedge::FlatCheckedBooks(uint32_t percent)
     }
     int count = 0;
     if (HedgeManager_OTC* manager = Manager())
-        count = DeskHedge::FlatBooks(*manager, books, percent);
+        count = DeskHedge::FlatBooks(*manager, books, percent, sentBy);
     PostRiskNotice(QStringLiteral("被") + QStringLiteral("平仓的标的数量：") + QString::number(count));
     PostRiskNotice(QStringLiteral("请注意检查敞口"));
 }
@@ -744,6 +744,6 @@ void PanelDeskHedge::timerEvent(QTimerEvent* event)
     // The timer fires once.
     killTimer(autoFlatTimer);
     autoFlatTimer = -1;
-    FlatCheckedBooks(100);
+    FlatCheckedBooks(100, HO_TimedFlat);
     StopAutoFlat();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/records/AccountInstrumentHedge.h"
+#include "app/records/TradingRecords.h"
 
 #include <QWidget>
 
@@ -100,7 +101,8 @@ private:
     void FillBookTables();
     void AddBookRow(ITableWidget* table, int row, int32_t book);
     void Refresh();
-    void FlatCheckedBooks(uint32_t percent);
+    // sentBy: HO_Flat, or HO_TimedFlat for the timed flat.
+    void FlatCheckedBooks(uint32_t percent, uint8_t sentBy = HO_Flat);
     int CheckedBookCount();
     void ClearCurrentItems();
     // Widens the tables' columns to their texts; they never narrow.

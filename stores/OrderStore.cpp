@@ -68,9 +68,12 @@ Order* OrderStore::UpdateOrder(const Order& order)
     }
     // A counter's report does not carry the hedge line that sent the order.
     const INSTRUMENT hedgeUnderlying = entry->order.HedgeUnderlying;
+    const uint8_t hedgeSentBy = entry->order.HedgeSentBy;
     std::memcpy(static_cast<void*>(&entry->order), &order, sizeof(Order));
-    if (entry->order.HedgeUnderlying == 0)
+    if (entry->order.HedgeUnderlying == 0) {
         entry->order.HedgeUnderlying = hedgeUnderlying;
+        entry->order.HedgeSentBy = hedgeSentBy;
+    }
     return &entry->order;
 }
 

@@ -51,6 +51,10 @@ void Order::CopyParamsFrom(const Order& source)
     Price = source.Price;
     Quantity = source.Quantity;
     HedgeFlag = source.HedgeFlag;
+    // A hedge order sent again (立刻补单, 改价补单, 平变开) replaces it: the
+    // new one is its line's, as the trader's.
+    HedgeUnderlying = source.HedgeUnderlying;
+    HedgeSentBy = source.HedgeUnderlying != 0 ? HO_Replaced : HO_Unknown;
 }
 
 void Order::ToTrade(Trade& trade) const

@@ -599,8 +599,12 @@ void PanelDetailOrder::on_action_order_again_clicked()
     for (ORDER_ID id : SelectedIds()) {
         Order stored;
         Order fresh;
-        if (ResendFrom(id, stored, fresh))
-            SubmitOrder(fresh);
+        if (!ResendFrom(id, stored, fresh))
+            continue;
+        // Another order beside the first, not in its place: the trader's own.
+        fresh.HedgeUnderlying = 0;
+        fresh.HedgeSentBy = HO_Unknown;
+        SubmitOrder(fresh);
     }
 }
 

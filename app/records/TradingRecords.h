@@ -50,6 +50,16 @@ enum OffsetFlag : uint8_t { OF_None = 0, OF_Open = 1, OF_Close = 2, OF_CloseToda
 
 enum HedgeFlag : uint8_t { HF_None = 0, HF_Speculation = 1, HF_Hedge = 2 };
 
+// What of a hedge line sent one of its orders (Order::HedgeSentBy).
+enum HedgeOrigin : uint8_t {
+    HO_Unknown = 0,    // not known (an order of an earlier version)
+    HO_Band = 1,       // the band trigger
+    HO_Move = 2,       // the move trigger
+    HO_Flat = 3,       // a flat of the desk panel
+    HO_TimedFlat = 4,  // the timed flat (定时对冲)
+    HO_Replaced = 5,   // a trader's re-send of one of the line's orders
+};
+
 // Who numbered a fill (Trade::Source).
 enum FillSource : uint8_t { FS_Counter = 0, FS_Local = 1 };
 
@@ -154,7 +164,9 @@ struct Order
     char CancelFlag = '0';
     char SkipHedgeFlag = '0';
     char SpareFlag = '0';
-    uint8_t Pad3[3] = {};
+    // What of the hedge line sent the order (HedgeOrigin); 0 for any other order.
+    uint8_t HedgeSentBy = 0;
+    uint8_t Pad3[2] = {};
     // The hedge line that sent the order: the underlying of its line of the
     // order's account; 0 for every other order (manual, algorithm,
     // combination). Kept in the record so that the day restored after a
@@ -330,6 +342,7 @@ VELK_CHECK_FIELD(Order, HedgeFlag, 81);
 VELK_CHECK_FIELD(Order, CancelFlag, 82);
 VELK_CHECK_FIELD(Order, SkipHedgeFlag, 83);
 VELK_CHECK_FIELD(Order, SpareFlag, 84);
+VELK_CHECK_FIELD(Order, HedgeSentBy, 85);
 VELK_CHECK_FIELD(Order, HedgeUnderlying, 88);
 
 static_assert(sizeof(Trade) == 104, "Trade is 104 bytes");

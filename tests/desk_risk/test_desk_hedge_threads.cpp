@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -74,20 +75,43 @@ protected:
 };
 
 // The connection's thread revalues with auto hedges on while the GUI thread
-// flats the book, edits the line's options and reloads the manager; every
-// order comes back through the real dispatch into the manager.
+// flats the book, cancels what works as a trader would, edits the line's options and reloads the manager; every
+// order comes back through the real dispatch into the manager. Whatever the
+// interleaving: no order goes beside a working order of the other side in
+// the account and contract, the line has one order working at a time (its
+// orders are never split here), and its count is the automatic orders it sent.
 TEST_F(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
 {
-    HoldShares(10000000);
+    // Enough to sell, and little enough that no order is split.
+    HoldShares(1000000);
 
     std::mutex countMutex;
     int orders = 0;
+    int automatic = 0;    // reported orders of the line's band and move triggers
+    int besideOther = 0;  // reported beside a working order of the other side
+    int besideOwn = 0;    // reported beside another working order of the line
+    std::map<ORDER_ID, Order> working;
     OTCClient::ClearHandledTrades();
     ExchangeHandlers handlers;
     handlers.order = [&](const Order& order) {
         {
             std::lock_guard<std::mutex> guard(countMutex);
             ++orders;
+            if (order.Status == OS_Reported && !working.count(order.OrderId)) {
+                for (const auto& item : working) {
+                    const Order& other = item.second;
+                    if (other.Account != order.Account || other.Instrument != order.Instrument)
+                        continue;
+                    besideOther += other.Direction != order.Direction ? 1 : 0;
+                    besideOwn += order.HedgeUnderlying != 0 && other.HedgeUnderlying == order.HedgeUnderlying ? 1 : 0;
+                }
+                if (order.Account == kBook)
+                    automatic += order.HedgeSentBy == HO_Band || order.HedgeSentBy == HO_Move ? 1 : 0;
+            }
+            if (IsAcceptedWorkingStatus(order.Status))
+                working[order.OrderId] = order;
+            else
+                working.erase(order.OrderId);
         }
         OTCClient::HandleOrder(order);
     };
@@ -125,7 +149,19 @@ TEST_F(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
     });
     int rounds = 0;
     while (!done) {
-        DeskHedge::FlatBooks(manager, {kBook, 10002}, 50);
+        if (rounds % 3 == 0) {
+            DeskHedge::FlatBooks(manager, {kBook, 10002}, 50);
+        } else if (rounds % 3 == 1) {
+            // The trader cancels what works: the line decides again.
+            std::vector<ORDER_ID> ids;
+            {
+                std::lock_guard<std::mutex> guard(countMutex);
+                for (const auto& item : working)
+                    ids.push_back(item.first);
+            }
+            for (ORDER_ID id : ids)
+                MockCancelOrder(id);
+        }
         if (AccountInstrumentHedge* line = manager.Find(kBook, kStock)) {
             FlatOptionTexts texts;
             texts.quantity = QString::number(rounds);
@@ -156,9 +192,19 @@ TEST_F(DeskHedgeThreads, TicksAgainstFlatsOptionEditsAndReloads)
     }
     feed.join();
     EXPECT_GT(reloads.load(), 0);
-    ASSERT_NE(manager.Find(kBook, kStock), nullptr);
+    AccountInstrumentHedge* line = manager.Find(kBook, kStock);
+    ASSERT_NE(line, nullptr);
+    int32_t count = 0;
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        count = line->HedgeCount;
+    }
     std::lock_guard<std::mutex> guard(countMutex);
     EXPECT_GT(orders, 0);
+    EXPECT_GT(automatic, 0);
+    EXPECT_EQ(besideOther, 0);
+    EXPECT_EQ(besideOwn, 0);
+    EXPECT_EQ(count, automatic);
 }
 
 // Two reviews of one line on two threads (a link's ticks, and 行情回放 on the

@@ -5,6 +5,7 @@
 #include "RiskNotices.h"
 
 #include "app/UserConfig.h"
+#include "desk_risk/DeskHedgeModel.h"
 #include "desk_risk/HedgeLine.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
@@ -127,6 +128,9 @@ protected:
     // The two sides of one case, by its figures above.
     void CancelNeverConfirmed(int32_t interval, int64_t wait);
     void AcrossMidnight(int32_t maxHedges);
+    void AFinalStatusBeforeItsTrades(bool allCome);
+    void CancelledAtALimit(int32_t maxHedges, int32_t maxWorking, int32_t interval);
+    void FlatInsideTheBand(uint8_t sentBy);
 
     legtest::WeekdayCalendar calendar;
     TestClock clock;
@@ -198,14 +202,15 @@ TEST_P(HedgeWaits, ACancelNeverConfirmedIsSaidAfterALongerInterval)
     CancelNeverConfirmed(60000, 60000);
 }
 
-// The sell of 5,000 is reported 全部成交 and its trade does not come: after
-// 30 s the line says once that it waits for it. The trade comes short, 3,000
-// at 99.99: it settles the order by what was traded. The position (-3,000 x
-// 100 = -300,000) leaves +200,000, ratio 0.2 above the band, and the next
-// tick sells 100 % of it: 2,000.
-TEST_P(HedgeWaits, AFinalStatusWaitsForItsTradeAndAShortTradeSettlesIt)
+// The sell of 5,000 is reported 全部成交 before its trades, which a counter
+// may send in parts. With the whole 5,000 in (3,000 and 2,000) the order ends
+// at 5,000 and the line, at no exposure, sends nothing more. With only 3,000
+// in, the line waits the longer of its interval and 30 s, says once that it
+// waits for the trade and only then settles the order at 3,000: +200,000 is
+// left (ratio 0.2, above the band) and the next tick sells 100 % of it,
+// 2,000. The 2,000 coming after that moves the position and releases nothing.
+void HedgeWaits::AFinalStatusBeforeItsTrades(bool allCome)
 {
-    WAITS_DB_SETUP(db);
     HedgeManager_OTC manager("src", 0, false);
     AccountInstrumentHedge* line = ArmSellOf5000(manager);
     Tick(manager);
@@ -215,36 +220,265 @@ TEST_P(HedgeWaits, AFinalStatusWaitsForItsTradeAndAShortTradeSettlesIt)
     done.Status = OS_Filled;
     done.Unfilled = 0;
     OTCClient::HandleOrder(done);
+    auto trade = [&](int32_t tradeNo, int32_t quantity) {
+        Trade fill;
+        sell.ToTrade(fill);
+        fill.TradeNo = tradeNo;
+        fill.Source = FS_Counter;
+        fill.MatchedQuantity = quantity;
+        fill.MatchedPrice = 99.99;
+        ASSERT_TRUE(OTCClient::HandleTrade(fill));
+    };
     const size_t before = SysInfoLog::Count();
-    clock.At(kToday, kTen + 29999);
-    Tick(manager);
-    EXPECT_TRUE(RiskNotices(before).isEmpty());
-    for (int64_t at : {kTen + 30000, kTen + 31000}) {
+    clock.At(kToday, kTen + 1000);
+    ASSERT_NO_FATAL_FAILURE(trade(9301, 3000));
+    for (int64_t at : {kTen + 2000, kTen + 29999}) {
         clock.At(kToday, at);
         Tick(manager);
     }
+    EXPECT_EQ(desk.submitted.size(), 1u) << "the rest of a 全部成交 is awaited";
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    EXPECT_TRUE(RiskNotices(before).isEmpty());
+    if (allCome) {
+        ASSERT_NO_FATAL_FAILURE(trade(9302, 2000));
+        EXPECT_EQ(line->WorkingCount.load(), 0);
+        EXPECT_EQ(line->Position, -5000);
+        for (int64_t at : {kTen + 30000, kTen + 31000}) {
+            clock.At(kToday, at);
+            Tick(manager);
+        }
+        EXPECT_DOUBLE_EQ(line->Exposure, 0);
+        EXPECT_EQ(desk.submitted.size(), 1u);
+        EXPECT_TRUE(RiskNotices(before).isEmpty());
+        EXPECT_EQ(line->HedgeCount, 1);
+        return;
+    }
+    clock.At(kToday, kTen + 30000);
+    Tick(manager);
     EXPECT_EQ(RiskNotices(before),
               QStringList{QStringLiteral("账户10001的600000.SH对冲线：委托%1成交待回报").arg(sell.OrderId)});
-    EXPECT_EQ(desk.submitted.size(), 1u);
-    EXPECT_EQ(line->WorkingCount.load(), 1);
-
-    Trade fill;
-    sell.ToTrade(fill);
-    fill.TradeNo = 9301;
-    fill.Source = FS_Counter;
-    fill.MatchedQuantity = 3000;
-    fill.MatchedPrice = 99.99;
-    ASSERT_TRUE(OTCClient::HandleTrade(fill));
     EXPECT_EQ(line->WorkingCount.load(), 0);
     EXPECT_NEAR(line->WorkingAmount, 0, 1e-6);
     EXPECT_EQ(line->Position, -3000);
-    clock.At(kToday, kTen + 32000);
+    clock.At(kToday, kTen + 31000);
     Tick(manager);
     EXPECT_DOUBLE_EQ(line->Exposure, 200000);
     ASSERT_EQ(desk.submitted.size(), 2u);
     EXPECT_EQ(desk.submitted[1].Direction, Side_Sell);
     EXPECT_EQ(desk.submitted[1].Quantity, 2000);
     EXPECT_EQ(line->HedgeCount, 2);
+    const double working = line->WorkingAmount;
+    ASSERT_NO_FATAL_FAILURE(trade(9302, 2000));
+    EXPECT_EQ(line->Position, -5000);
+    EXPECT_NEAR(line->WorkingAmount, working, 1e-6);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    EXPECT_EQ(RiskNotices(before).size(), 1);
+}
+
+TEST_P(HedgeWaits, AFinalStatusWhoseTradesComeInPartsEndsWhole)
+{
+    WAITS_DB_SETUP(db);
+    AFinalStatusBeforeItsTrades(true);
+}
+
+TEST_P(HedgeWaits, AShortFinalStatusIsSettledOnlyAfterTheWait)
+{
+    WAITS_DB_SETUP(db);
+    AFinalStatusBeforeItsTrades(false);
+}
+
+// The line sells 5,000 and then stands at its count limit (1 of 1), at its
+// working limit (1 of 1), or inside its interval (60 s). A call sold on
+// 2,000,000 turns it to the other side (-500,000): the limits hold back only
+// a new order, so its sell is cancelled at the next tick all the same.
+void HedgeWaits::CancelledAtALimit(int32_t maxHedges, int32_t maxWorking, int32_t interval)
+{
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmSellOf5000(manager, interval);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->MaxHedges = maxHedges;
+        line->MaxWorking = maxWorking;
+    }
+    std::vector<Order> held;
+    HoldBackCancels(desk, held);
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    ASSERT_EQ(manager.AddTrade(CallOn("W2", 2000000, -1)), 0);
+    clock.At(kToday, kTen + 1000);
+    Tick(manager);
+    ASSERT_EQ(held.size(), 1u) << "its cancel";
+    EXPECT_EQ(held[0].OrderId, desk.submitted[0].OrderId);
+    EXPECT_EQ(desk.submitted.size(), 1u);
+    OTCClient::HandleOrder(held[0]);
+    EXPECT_EQ(line->WorkingCount.load(), 0);
+    EXPECT_EQ(line->HedgeCount, 1);
+}
+
+TEST_P(HedgeWaits, ALineAtItsCountLimitStillCancels)
+{
+    WAITS_DB_SETUP(db);
+    CancelledAtALimit(1, 400, 0);
+}
+
+TEST_P(HedgeWaits, ALineAtItsWorkingLimitStillCancels)
+{
+    WAITS_DB_SETUP(db);
+    CancelledAtALimit(10, 1, 0);
+}
+
+TEST_P(HedgeWaits, ALineInsideItsIntervalStillCancels)
+{
+    WAITS_DB_SETUP(db);
+    CancelledAtALimit(10, 400, 60000);
+}
+
+// The line's band is +-60 %: at +500,000 (ratio 0.5) it is inside it, with
+// 自动对冲 on. A flat (全平, or the timed flat) of the book sells 5,000 and
+// the summary counts the one flat sent (book 10002 has no line here). The
+// flat works on through the in-band ticks, where an order the band sent is
+// cancelled, and fills: the line is flat.
+void HedgeWaits::FlatInsideTheBand(uint8_t sentBy)
+{
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmSellOf5000(manager);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->UpperBound = 0.6;
+        line->LowerBound = -0.6;
+    }
+    Tick(manager);
+    ASSERT_TRUE(desk.submitted.empty()) << "inside its band the line sends nothing";
+    EXPECT_EQ(DeskHedge::FlatBooks(manager, {kBook, 10002}, 100, sentBy), 1);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Order flat = desk.submitted[0];
+    EXPECT_EQ(flat.Direction, Side_Sell);
+    EXPECT_EQ(flat.Quantity, 5000);
+    EXPECT_EQ(flat.HedgeSentBy, sentBy);
+    for (int i = 1; i <= 3; ++i) {
+        clock.At(kToday, kTen + i * 1000);
+        Tick(manager);
+    }
+    EXPECT_EQ(desk.StoredOrder(flat.OrderId).Status, OS_Reported);
+    EXPECT_EQ(desk.submitted.size(), 1u) << "no cancel, no second order";
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    MockOrderSuccess(flat);
+    Tick(manager);
+    EXPECT_EQ(desk.StoredOrder(flat.OrderId).Status, OS_Filled);
+    EXPECT_EQ(line->Position, -5000);
+    EXPECT_DOUBLE_EQ(line->Exposure, 0);
+    EXPECT_EQ(line->WorkingCount.load(), 0);
+    EXPECT_EQ(line->HedgeCount, 0) << "a flat is no automatic hedge";
+}
+
+TEST_P(HedgeWaits, AFlatOfALineInsideItsBandWorksUntilItFills)
+{
+    WAITS_DB_SETUP(db);
+    FlatInsideTheBand(HO_Flat);
+}
+
+TEST_P(HedgeWaits, ATimedFlatOfALineInsideItsBandWorksUntilItFills)
+{
+    WAITS_DB_SETUP(db);
+    FlatInsideTheBand(HO_TimedFlat);
+}
+
+// The flat of 5,000 works inside the band of +-60 %; a call sold on 2,000,000
+// turns the line to -500,000 (ratio -1/6) and the band is narrowed to +-10 %:
+// the line is beyond it on the other side and cancels the flat.
+TEST_P(HedgeWaits, AFlatIsCancelledWhenTheLineCrossesToTheOtherSide)
+{
+    WAITS_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmSellOf5000(manager);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->UpperBound = 0.6;
+        line->LowerBound = -0.6;
+    }
+    Tick(manager);
+    ASSERT_TRUE(DeskHedge::FlatLine(manager, kBook, kStock, 100));
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order flat = desk.submitted[0];
+    ASSERT_EQ(manager.AddTrade(CallOn("W2", 2000000, -1)), 0);
+    Tick(manager);
+    EXPECT_EQ(desk.StoredOrder(flat.OrderId).Status, OS_Reported) << "-1/6 is inside +-60 %";
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->UpperBound = 0.1;
+        line->LowerBound = -0.1;
+    }
+    Tick(manager);
+    EXPECT_EQ(desk.StoredOrder(flat.OrderId).Status, OS_Cancelled);
+    EXPECT_EQ(line->WorkingCount.load(), 0);
+}
+
+// A trader's 立刻补单 of the line's working sell (the sell above its band):
+// the sell is cancelled and the rest sent again at the bid. The replacement
+// is the line's, as the trader's: the line sends nothing beside it, and back
+// inside its band (delta capped at 0.05) it leaves it working, as it leaves
+// what its band did not send.
+TEST_P(HedgeWaits, AReplacedHedgeOrderStaysTheLines)
+{
+    WAITS_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmSellOf5000(manager);
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order stored = desk.StoredOrder(desk.submitted[0].OrderId);
+    Order fresh;
+    fresh.CopyParamsFrom(stored);
+    ASSERT_TRUE(MockCancelOrder(stored.OrderId));
+    fresh.Quantity = stored.Unfilled;
+    fresh.SourceOrderId = stored.OrderId;
+    fresh.Price = 99.99;
+    MockSubmitOrder(fresh);
+    const Order replacement = desk.submitted.back();
+    ASSERT_NE(replacement.OrderId, stored.OrderId);
+    EXPECT_EQ(replacement.HedgeUnderlying, kStock);
+    EXPECT_EQ(replacement.HedgeSentBy, HO_Replaced);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    const size_t sent = desk.submitted.size();
+    clock.At(kToday, kTen + 1000);
+    Tick(manager);
+    EXPECT_EQ(desk.submitted.size(), sent) << "nothing beside the replacement";
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->DeltaCap = 0.05;
+    }
+    Tick(manager);
+    EXPECT_DOUBLE_EQ(line->Exposure, 50000);
+    EXPECT_EQ(desk.StoredOrder(replacement.OrderId).Status, OS_Reported);
+    EXPECT_EQ(desk.submitted.size(), sent);
+    EXPECT_EQ(line->HedgeCount, 1);
+}
+
+// The band's sell of 5,000 works and the counter confirms no cancel. A flat
+// cancels it at 10:00:00 and, the cancel unconfirmed, sends nothing and says
+// so; the cancel is sent again only after the line's wait (30 s), as any
+// cancel of the line.
+TEST_P(HedgeWaits, AFlatsCancelIsSentAgainOnlyAfterTheWait)
+{
+    WAITS_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ArmSellOf5000(manager);
+    std::vector<Order> held;
+    HoldBackCancels(desk, held);
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const size_t before = SysInfoLog::Count();
+    EXPECT_FALSE(DeskHedge::FlatLine(manager, kBook, kStock, 100));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("账户10001的600000.SH对冲委托撤单待确认，平仓未发出")});
+    const int mark = TestLog::Mark();
+    clock.At(kToday, kTen + 29999);
+    Tick(manager);
+    EXPECT_EQ(CancelRetries(mark), 0);
+    clock.At(kToday, kTen + 30000);
+    Tick(manager);
+    EXPECT_EQ(CancelRetries(mark), 1);
+    EXPECT_EQ(desk.submitted.size(), 1u);
 }
 
 // The sell of 5,000 was sent at +500,000 (ratio 0.5); the delta falls to

@@ -614,6 +614,7 @@ protected:
             HalfDeltaAllAtOnce(manager, *line);
         return line;
     }
+    void CloseCappedAt(int32_t held);
     // The book's lines of 600000 and 000001 hedged through one instrument by
     // the case's links, each armed on the band and hedging half its delta at once.
     void LinkBothLinesThrough(HedgeManager_OTC& manager, HedgeLink (&links)[2], INSTRUMENT hedge, double multiplier)
@@ -2177,45 +2178,160 @@ TEST_P(HedgeRoad, TwoLinesPlanTheirSellsOnOneAvailable)
 // --- Whose orders a line counts, and one decision at a time ------------------------------
 
 // A call on IF2106 itself (as FutureAsItsOwnUnderlying): 12,000,000 at 4,000,
-// capped at 0.5, is +6,000,000 = 5 contracts to sell at 3,999.99. A trader's
-// buy of 9 at 3,990 works in the same account and contract. It is no order of
-// the line: the review neither cancels it nor sends a sell that could trade
-// with it, and says so once; once the trader cancels it the line says it
-// resumes and sells its 5.
-TEST_P(HedgeRoad, AManualOrderOfTheOtherSideHoldsTheLineBackAndSurvives)
+// capped at 0.5, is +6,000,000 = 5 contracts to sell at the bid, 3,999.99. A
+// trader's buy of 9 works in the same account and contract; it is no order of
+// the line, which never cancels it. At 3,990 the sell cannot trade with it:
+// the line sells its 5 beside it and says nothing. At 4,000 (and at 3,999.99)
+// it would: the line sends nothing, names the buy once, and once the trader
+// cancels it says it resumes and sells its 5.
+struct ManualBuyCase
+{
+    double price;
+    bool crosses;
+};
+
+class ManualBuyBeside : public HedgeRoad
+{
+protected:
+    void Run(const ManualBuyCase& c)
+    {
+        HedgeManager_OTC manager("src", 0, false);
+        AccountInstrumentHedge* line = ArmFuturesCall(manager, 12000000);
+        ASSERT_NE(line, nullptr);
+        Order manual = DeskTest::MakeOrder(kFutures, Side_Buy, OF_Open, c.price, 9);
+        MockSubmitOrder(manual);
+        ASSERT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
+        EXPECT_EQ(line->WorkingCount.load(), 0) << "the trader's order is not the line's";
+        const size_t before = SysInfoLog::Count();
+        const size_t sent = desk.submitted.size();
+        for (int i = 0; i < 3; ++i)
+            TickOf(manager, kFutures, 4000, 3960);
+        EXPECT_DOUBLE_EQ(line->Exposure, 6000000);
+        EXPECT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
+        const QString held = QStringLiteral("账户10001的IF2106.CFE对冲委托与委托%1价格交叉，对冲暂停").arg(manual.OrderId);
+        if (c.crosses) {
+            EXPECT_EQ(desk.submitted.size(), sent) << "nothing cancelled, nothing sent";
+            EXPECT_EQ(line->HedgeCount, 0);
+            EXPECT_EQ(RiskNotices(before), QStringList{held});
+            ASSERT_TRUE(MockCancelOrder(manual.OrderId));
+            TickOf(manager, kFutures, 4000, 3960);
+            TickOf(manager, kFutures, 4000, 3960);
+            EXPECT_EQ(RiskNotices(before),
+                      (QStringList{held, QStringLiteral("账户10001的IF2106.CFE已无价格交叉的非对冲反向委托，对冲恢复")}));
+            ASSERT_EQ(desk.submitted.size(), sent + 2);  // the cancel's report, then the line's sell
+        } else {
+            ASSERT_EQ(desk.submitted.size(), sent + 1);
+            EXPECT_TRUE(RiskNotices(before).isEmpty());
+        }
+        const Order sell = desk.submitted.back();
+        EXPECT_EQ(sell.Direction, Side_Sell);
+        EXPECT_EQ(sell.Quantity, 5);
+        EXPECT_DOUBLE_EQ(sell.Price, 3999.99);
+        EXPECT_EQ(sell.Status, OS_Reported) << "never refused as a trade with itself";
+        EXPECT_EQ(sell.HedgeUnderlying, kFutures);
+        EXPECT_EQ(line->HedgeCount, 1);
+        EXPECT_EQ(line->WorkingCount.load(), 1);
+    }
+};
+
+TEST_P(ManualBuyBeside, FarBelowTheBidTheLineHedges)
+{
+    HEDGE_DB_SETUP(db);
+    Run({3990, false});
+}
+
+TEST_P(ManualBuyBeside, AtTheSellPriceItHoldsTheLine)
+{
+    HEDGE_DB_SETUP(db);
+    Run({3999.99, true});
+}
+
+TEST_P(ManualBuyBeside, AboveTheSellPriceItHoldsTheLine)
+{
+    HEDGE_DB_SETUP(db);
+    Run({4000, true});
+}
+
+// Flat is held the same way: beside the trader's buy at 4,000 its sell of 5
+// at 3,999.99 would trade with it (a counter refuses it as a trade with
+// itself): nothing goes and the notice names the buy. Beside a buy at 3,990
+// the flat goes and is accepted.
+TEST_P(ManualBuyBeside, AFlatIsHeldOnlyWhereItWouldTrade)
 {
     HEDGE_DB_SETUP(db);
     HedgeManager_OTC manager("src", 0, false);
     AccountInstrumentHedge* line = ArmFuturesCall(manager, 12000000);
     ASSERT_NE(line, nullptr);
-    Order manual = DeskTest::MakeOrder(kFutures, Side_Buy, OF_Open, 3990, 9);
-    MockSubmitOrder(manual);
-    ASSERT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
-    EXPECT_EQ(line->WorkingCount.load(), 0) << "the trader's order is not the line's";
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->AutoHedge = 0;
+    }
+    TickOf(manager, kFutures, 4000, 3960);
+    Order crossing = DeskTest::MakeOrder(kFutures, Side_Buy, OF_Open, 4000, 9);
+    MockSubmitOrder(crossing);
     const size_t before = SysInfoLog::Count();
     const size_t sent = desk.submitted.size();
+    EXPECT_FALSE(DeskHedge::FlatLine(manager, kBook, kFutures, 100));
+    EXPECT_EQ(desk.submitted.size(), sent);
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("账户10001的IF2106.CFE平仓委托与委托%1价格交叉，平仓未发出").arg(crossing.OrderId)});
+
+    ASSERT_TRUE(MockCancelOrder(crossing.OrderId));
+    Order far = DeskTest::MakeOrder(kFutures, Side_Buy, OF_Open, 3990, 9);
+    MockSubmitOrder(far);
+    EXPECT_TRUE(DeskHedge::FlatLine(manager, kBook, kFutures, 100));
+    const Order flat = desk.submitted.back();
+    EXPECT_EQ(flat.Direction, Side_Sell);
+    EXPECT_EQ(flat.Quantity, 5);
+    EXPECT_EQ(flat.Status, OS_Reported);
+    EXPECT_EQ(flat.HedgeSentBy, HO_Flat);
+}
+
+// The futures line of ArmFuturesCall set to 平 sells its 5 contracts only out
+// of the long ones the account may close: holding 2 it sells 2 (accepted, not
+// refused as 可平数量不足) and says the cut once; holding none it sends
+// nothing, says so once and counts no hedge.
+void HedgeRoad::CloseCappedAt(int32_t held)
+{
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmFuturesCall(manager, 12000000);
+    ASSERT_NE(line, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->OffsetChoice = OF_Close;
+    }
+    if (held > 0)
+        Hold(kFutures, held, kBook, PS_LongSpeculation);
+    const size_t before = SysInfoLog::Count();
     for (int i = 0; i < 3; ++i)
         TickOf(manager, kFutures, 4000, 3960);
-    EXPECT_DOUBLE_EQ(line->Exposure, 6000000);
-    EXPECT_EQ(desk.submitted.size(), sent) << "nothing cancelled, nothing sent";
-    EXPECT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
-    EXPECT_EQ(line->HedgeCount, 0);
-    EXPECT_EQ(RiskNotices(before),
-              QStringList{QStringLiteral("账户10001的IF2106.CFE有非对冲的反向委托在途，对冲暂停")});
-
-    ASSERT_TRUE(MockCancelOrder(manual.OrderId));
-    TickOf(manager, kFutures, 4000, 3960);
-    TickOf(manager, kFutures, 4000, 3960);
-    EXPECT_EQ(RiskNotices(before),
-              (QStringList{QStringLiteral("账户10001的IF2106.CFE有非对冲的反向委托在途，对冲暂停"),
-                           QStringLiteral("账户10001的IF2106.CFE已无非对冲的反向委托在途，对冲恢复")}));
-    ASSERT_EQ(desk.submitted.size(), sent + 2);  // the cancel's report, then the line's sell
-    const Order sell = desk.submitted.back();
+    const QString said = held > 0 ? QStringLiteral("账户10001的IF2106.CFE可平数量为2，对冲平仓由5减为2，其余敞口未对冲")
+                                  : QStringLiteral("账户10001的IF2106.CFE无可平数量，对冲平仓5未发出");
+    EXPECT_EQ(RiskNotices(before), QStringList{said});
+    if (held == 0) {
+        EXPECT_TRUE(desk.submitted.empty());
+        EXPECT_EQ(line->HedgeCount, 0);
+        return;
+    }
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order sell = desk.submitted[0];
     EXPECT_EQ(sell.Direction, Side_Sell);
-    EXPECT_EQ(sell.Quantity, 5);
-    EXPECT_EQ(sell.HedgeUnderlying, kFutures);
+    EXPECT_EQ(sell.Offset, OF_Close);
+    EXPECT_EQ(sell.Quantity, 2);
+    EXPECT_EQ(desk.StoredOrder(sell.OrderId).Status, OS_Reported);
     EXPECT_EQ(line->HedgeCount, 1);
-    EXPECT_EQ(line->WorkingCount.load(), 1);
+}
+
+TEST_P(HedgeRoad, ACloseIsCappedAtWhatMayBeClosed)
+{
+    HEDGE_DB_SETUP(db);
+    CloseCappedAt(2);
+}
+
+TEST_P(HedgeRoad, ACloseWithNothingToCloseSaysSoAndSendsNothing)
+{
+    HEDGE_DB_SETUP(db);
+    CloseCappedAt(0);
 }
 
 // The same line beside a trader's sell of 2 at 4,010 (above the ask): an order
@@ -2600,6 +2716,7 @@ TEST_P(HedgeManagerTest, NarrowBandIsSaidWhenAutoHedgeIsSwitchedOn)
 
 INSTANTIATE_TEST_SUITE_P(Backends, HedgeManagerTest, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
 INSTANTIATE_TEST_SUITE_P(Backends, HedgeRoad, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
+INSTANTIATE_TEST_SUITE_P(Backends, ManualBuyBeside, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
 
 } // namespace
 

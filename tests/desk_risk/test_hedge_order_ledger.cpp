@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 using TradingTest::kFutures;
 using TradingTest::kIndex;
@@ -214,6 +215,47 @@ TEST_F(HedgeOrderLedgerTest, RestartKeepsLinesAndCancelsInFlight)
     EXPECT_TRUE(ledger.WorkingOf(KeyOfLine(reloaded)).CancelInFlight);
     ledger.Report(reloaded, Sell(5, 2, OS_Cancelled));
     EXPECT_EQ(reloaded.WorkingCount.load(), 0);
+}
+
+// A sell of 5 reported 全部成交 whose trades come short, 3 of 5: the 2 work
+// on until the line gives up waiting (SettleShort), never at the first trade.
+// The 2 coming after that release nothing, also through a reload's replay.
+TEST_F(HedgeOrderLedgerTest, AShortFinalStatusSettlesOnlyWhenTheLineGivesUp)
+{
+    ledger.Report(line, Sell(6, 5, OS_Reported));
+    ledger.Report(line, Sell(6, 5, OS_Filled));
+    ledger.Fill(line, FillOf(6, 3));
+    EXPECT_EQ(line.WorkingCount.load(), 1);
+    EXPECT_DOUBLE_EQ(line.WorkingAmount, -2400000);
+    EXPECT_EQ(ledger.WorkingOf(KeyOfLine(line)).TradeAwaited, 6);
+    ledger.SettleShort(6, line);
+    EXPECT_EQ(line.WorkingCount.load(), 0);
+    EXPECT_DOUBLE_EQ(line.WorkingAmount, 0);
+    ledger.Fill(line, FillOf(6, 2));
+    EXPECT_EQ(line.WorkingCount.load(), 0);
+    EXPECT_DOUBLE_EQ(line.WorkingAmount, 0);
+
+    ledger.Restart();
+    AccountInstrumentHedge reloaded;
+    reloaded.Account = 10001;
+    reloaded.Underlying = kIndex;
+    ledger.Report(reloaded, Sell(6, 5, OS_Filled));
+    ledger.Fill(reloaded, FillOf(6, 3));
+    EXPECT_EQ(reloaded.WorkingCount.load(), 0);
+    EXPECT_DOUBLE_EQ(reloaded.WorkingAmount, 0);
+}
+
+// What sent an order stays with it: of a band's sell and a flat's, only the
+// band's is the band's to cancel; both may be cancelled.
+TEST_F(HedgeOrderLedgerTest, WhatSentEachOrder)
+{
+    ledger.Report(line, Sell(11, 2, OS_Reported), 1, HO_Band);
+    ledger.Report(line, Sell(12, 2, OS_Reported), 2, HO_Flat);
+    ledger.Report(line, Sell(11, 2, OS_PartFilled), 1, HO_Unknown);
+    const HedgeOrderLedger::Working working = ledger.WorkingOf(KeyOfLine(line));
+    EXPECT_EQ(working.Cancellable, (std::vector<ORDER_ID>{11, 12}));
+    EXPECT_EQ(working.BandSent, (std::vector<ORDER_ID>{11}));
+    EXPECT_EQ(working.Decisions, 2);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -275,9 +276,34 @@ PackedDateTime RestartClock()
     return restartClock;
 }
 
+// Each setting kept as it was set (a NaN kept as NaN), field by field.
+void ExpectSameSettings(const HedgeLineSettings& kept, const HedgeLineSettings& set)
+{
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    EXPECT_EQ(kept.HedgeKind, set.HedgeKind);
+    EXPECT_EQ(kept.Strategy, set.Strategy);
+    EXPECT_EQ(kept.AutoHedge, set.AutoHedge);
+    EXPECT_EQ(kept.OffsetChoice, set.OffsetChoice);
+    EXPECT_TRUE(same(kept.VolQuantile, set.VolQuantile)) << kept.VolQuantile << " " << set.VolQuantile;
+    EXPECT_TRUE(same(kept.UpperBound, set.UpperBound)) << kept.UpperBound << " " << set.UpperBound;
+    EXPECT_TRUE(same(kept.LowerBound, set.LowerBound)) << kept.LowerBound << " " << set.LowerBound;
+    EXPECT_EQ(kept.MoveRatio, set.MoveRatio);
+    EXPECT_EQ(kept.UpperRatio, set.UpperRatio);
+    EXPECT_EQ(kept.LowerRatio, set.LowerRatio);
+    EXPECT_TRUE(same(kept.DeltaCap, set.DeltaCap)) << kept.DeltaCap << " " << set.DeltaCap;
+    EXPECT_TRUE(same(kept.FlatPrice, set.FlatPrice)) << kept.FlatPrice << " " << set.FlatPrice;
+    EXPECT_EQ(kept.PriceLevel, set.PriceLevel);
+    EXPECT_EQ(kept.FlatQuantity, set.FlatQuantity);
+    EXPECT_EQ(kept.ChosenHedgeInstrument, set.ChosenHedgeInstrument);
+    EXPECT_EQ(kept.MaxHedges, set.MaxHedges);
+    EXPECT_EQ(kept.MaxWorking, set.MaxWorking);
+    EXPECT_EQ(kept.MinInterval, set.MinInterval);
+}
+
 // The 10001 line's user set a band of -30 %..+20 %, ratios 7/60/40, a delta
 // cap of 0.5, at most 6 hedges and 9 working orders, 2 s between hedges,
-// strategy 3 and 平 (2), and switched 自动对冲 on; its one hedge went at
+// strategy 3, 平 (2), index futures first, flats of 300 at 9.8765 or bid 1,
+// and switched 自动对冲 on; its one hedge went at
 // 10:00:00.250. A restart the same day finds all of it, the count (1) and the
 // last hedge time, but 自动对冲 off, and the first start says once which line
 // had it on. The other manager's start says nothing more.
@@ -315,6 +341,10 @@ TEST_P(HedgeRestart, ASameDayRestartKeepsEachLinesSettingsAndDayWithHedgingOff)
             line->VolQuantile = 0;
             line->Strategy = 3;
             line->OffsetChoice = 2;
+            line->HedgeKind = 0;
+            line->FlatPrice = 9.8765;
+            line->FlatQuantity = 300;
+            line->PriceLevel = 11;
             line->LastHedgeTime.Clear();
             set = line->Settings();
         }
@@ -347,10 +377,7 @@ TEST_P(HedgeRestart, ASameDayRestartKeepsEachLinesSettingsAndDayWithHedgingOff)
     }
     EXPECT_EQ(kept.AutoHedge, 0);
     set.AutoHedge = 0;
-    EXPECT_EQ(HedgeLineDays::ToText({kept, 0, 0, {}}), HedgeLineDays::ToText({set, 0, 0, {}}));
-    EXPECT_EQ(kept.UpperBound, 0.2);
-    EXPECT_EQ(kept.MaxHedges, 6);
-    EXPECT_EQ(kept.MinInterval, 2000);
+    ExpectSameSettings(kept, set);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(last.GetDate(), kToday);
     EXPECT_EQ(last.GetMsOfDay(), 36000250);

@@ -152,34 +152,52 @@ INSTANTIATE_TEST_SUITE_P(
                   PS_LongSpeculation, 0, Side_Buy, OF_Close, 50.0, 2, 1}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
-// Two threads close 2 each of 3 long at once: the check and the freeze are one
-// step, so exactly one passes and the other is told 1 may be closed.
+// Two threads hold 2 each of 3 long at once, straight on the account store
+// (the book's own lock would serialise two submits): the check and the
+// freeze are one step, so exactly one passes and the other is told 1 is left.
 TEST_F(ExchangeBook, TwoClosesAtOnceNeverShareTheClosableQuantity)
 {
     Hold(kFutures, PS_LongSpeculation, 3);
-    for (int round = 0; round < 20; ++round) {
-        std::vector<Order> sent(2, MakeOrder(kFutures, Side_Sell, OF_Close, kPrice, 2));
+    Fund noFunds;
+    noFunds.Account = kAccount;
+    noFunds.AccountType = AT_Futures;
+    Position1 close;
+    close.Account = kAccount;
+    close.Instrument = kFutures;
+    close.Slot = PS_LongSpeculation;
+    close.Available = -2;
+    close.Frozen = 2;
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<int> ready{0};
+        AccountManager::HoldResult results[2];
+        AccountManager::OrderHold holds[2];
         std::vector<std::thread> threads;
-        for (Order& order : sent)
-            threads.emplace_back([&order] { MockSubmitOrder(order); });
+        for (int t = 0; t < 2; ++t)
+            threads.emplace_back([&, t] {
+                // Both start together: neither runs ahead of the other's check.
+                ready.fetch_add(1);
+                while (ready.load() < 2) {
+                }
+                results[t] = accounts.AddOrderHold(noFunds, {close}, 0, 2, holds[t]);
+            });
         for (std::thread& t : threads)
             t.join();
-        int accepted = 0;
-        for (const Order& order : sent) {
-            if (order.Status == OS_Reported) {
-                ++accepted;
+        int added = 0;
+        for (int t = 0; t < 2; ++t) {
+            if (results[t] == AccountManager::HoldResult::Added) {
+                ++added;
                 continue;
             }
-            EXPECT_EQ(order.Status, OS_Invalid) << "round " << round;
-            EXPECT_EQ(ReasonOf(order.OrderId), CloseShort(1, 2)) << "round " << round;
+            EXPECT_EQ(results[t], AccountManager::HoldResult::QuantityShort) << "round " << round;
+            EXPECT_EQ(holds[t].held, 1) << "round " << round;
         }
-        ASSERT_EQ(accepted, 1) << "round " << round;
-        EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Available, 1) << "round " << round;
+        ASSERT_EQ(added, 1) << "round " << round;
+        ASSERT_EQ(PositionOf(kFutures, PS_LongSpeculation).Available, 1) << "round " << round;
         EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Frozen, 2) << "round " << round;
-        for (const Order& order : sent)
-            if (order.Status == OS_Reported) {
-                ASSERT_TRUE(MockCancelOrder(order.OrderId));
-            }
+        Position1 release = close;
+        release.Available = 2;
+        release.Frozen = -2;
+        ASSERT_NE(accounts.AddPositionDelta(release), nullptr);
         ASSERT_EQ(PositionOf(kFutures, PS_LongSpeculation).Available, 3);
     }
 }

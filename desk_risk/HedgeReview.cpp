@@ -1,0 +1,106 @@
+#include "desk_risk/HedgeReview.h"
+
+#include "desk_risk/HedgeLine.h"
+#include "desk_risk/HedgeOrders.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace HedgeReview {
+
+namespace {
+
+// A line waits at least this long for a cancel's confirmation or a final
+// status's trades before it says so and acts.
+constexpr int64_t kShortestWaitMs = 30000;
+
+} // namespace
+
+int64_t WaitOf(const AccountInstrumentHedge& line)
+{
+    return std::max<int64_t>(line.MinInterval, kShortestWaitMs);
+}
+
+WorkingVerdict ReviewWorking(const AccountInstrumentHedge& line, const HedgeOrderLedger::Working& working,
+                             const PackedDateTime& now, bool mayCancel)
+{
+    WorkingVerdict verdict;
+    const int64_t wait = WaitOf(line);
+    const bool cancelLate = working.CancelAwaited != 0 && MillisecondsBetween(working.CancelSince, now) >= wait;
+    const bool tradeLate = working.TradeAwaited != 0 && MillisecondsBetween(working.TradeSince, now) >= wait;
+    if (cancelLate) {
+        // The cancel may have been lost on its way: it goes again, and its
+        // wait starts over.
+        verdict.Late = verdict.RetryCancel = working.CancelAwaited;
+        verdict.CancelLate = true;
+        return verdict;
+    }
+    if (tradeLate)
+        verdict.Late = verdict.SettleShort = working.TradeAwaited;
+    if (working.CancelInFlight || !mayCancel)
+        return verdict;
+    // Net of the working order a lot wider than the band would cross the
+    // band at every small move and cancel and send in turn: the line's own
+    // position decides.
+    const double ratio = line.Exposure / line.Notional;
+    const bool otherSide = (working.Sells > 0 && (working.Buys > 0 || ratio < line.LowerBound)) ||
+                           (working.Buys > 0 && ratio > line.UpperBound);
+    const bool inside = ratio >= line.LowerBound && ratio <= line.UpperBound;
+    if (otherSide)
+        verdict.Cancels = working.Cancellable;
+    else if (inside)
+        verdict.Cancels = working.BandSent;
+    return verdict;
+}
+
+int LimitOf(const AccountInstrumentHedge& line, int32_t workingDecisions)
+{
+    if (line.HedgeCount >= line.MaxHedges)
+        return CountLimit;
+    return workingDecisions >= line.MaxWorking ? WorkingLimit : NoLimit;
+}
+
+bool IntervalHolds(const AccountInstrumentHedge& line, const PackedDateTime& now)
+{
+    if (line.MinInterval < 0)
+        return true;
+    return line.MinInterval > 0 && MillisecondsBetween(line.LastHedgeTime, now) <= line.MinInterval;
+}
+
+Fired TriggerOf(const AccountInstrumentHedge& line, double move)
+{
+    Fired fired;
+    const double ratio = line.Exposure / line.Notional;
+    if (!std::isnan(line.TargetVol) && line.VolQuantile > 0 &&
+        std::fabs(move) > line.VolQuantile * line.TargetVol * 0.000625) {
+        fired.Kind = MoveTrigger;
+        fired.Percent = static_cast<uint32_t>(line.MoveRatio);
+    } else if (ratio < line.LowerBound) {
+        fired.Kind = BelowBand;
+        fired.Percent = static_cast<uint32_t>(line.LowerRatio);
+    } else if (ratio > line.UpperBound) {
+        fired.Kind = AboveBand;
+        fired.Percent = static_cast<uint32_t>(line.UpperRatio);
+    }
+    return fired;
+}
+
+ORDER_ID CrossedOrder(const std::vector<Order>& orders, INSTRUMENT lineUnderlying, uint8_t side, double price,
+                      bool& foreign)
+{
+    foreign = false;
+    ORDER_ID crossed = 0;
+    for (const Order& order : orders) {
+        if (order.Direction == side || order.CancelFlag == '1' || !IsAcceptedWorkingStatus(order.Status))
+            continue;
+        const INSTRUMENT sender = order.HedgeUnderlying;
+        if (sender == lineUnderlying || !PricesCross(side, price, order.Price))
+            continue;
+        if (crossed == 0 || (sender == 0 && !foreign))
+            crossed = order.OrderId;
+        foreign = foreign || sender == 0;
+    }
+    return crossed;
+}
+
+} // namespace HedgeReview

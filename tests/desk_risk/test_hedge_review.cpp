@@ -1,0 +1,273 @@
+#include "app/records/AccountInstrumentHedge.h"
+#include "desk_risk/HedgeLine.h"
+#include "desk_risk/HedgeReview.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+// The review rules of a line on plain records, without a manager: what works
+// is reviewed first, the limits hold back only a new order, and the
+// triggers pick the percentage.
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int32_t kTen = 10 * 3600 * 1000;  // 10:00:00.000
+
+PackedDateTime At(int64_t msOfDay)
+{
+    PackedDateTime t;
+    t.Set(20240306, static_cast<int32_t>(msOfDay));
+    return t;
+}
+
+// A line on a notional of 1,000,000 with the band +-10 %, at exposure
+// ratio% of it.
+AccountInstrumentHedge LineAt(double ratio)
+{
+    AccountInstrumentHedge line;
+    line.Notional = 1000000;
+    line.Exposure = ratio * 10000;
+    line.UpperBound = 0.1;
+    line.LowerBound = -0.1;
+    line.MinInterval = 0;
+    line.TargetVol = 0.2;
+    line.VolQuantile = 100;
+    line.MoveRatio = 7;
+    line.UpperRatio = 60;
+    line.LowerRatio = 40;
+    return line;
+}
+
+// What works: a band's sell (order 1) and a flat's sell (order 2), or a buy
+// of the band (order 3), none of them at a final status.
+HedgeOrderLedger::Working Sells()
+{
+    HedgeOrderLedger::Working w;
+    w.Orders = w.Decisions = 2;
+    w.Ids = w.Cancellable = {1, 2};
+    w.BandSent = {1};
+    w.Sells = 200;
+    return w;
+}
+HedgeOrderLedger::Working ABuy()
+{
+    HedgeOrderLedger::Working w;
+    w.Orders = w.Decisions = 1;
+    w.Ids = w.Cancellable = w.BandSent = {3};
+    w.Buys = 100;
+    return w;
+}
+
+struct WorkingCase
+{
+    const char* name;
+    double ratioPercent;
+    bool buy;            // ABuy, else Sells
+    bool mayCancel;
+    std::vector<ORDER_ID> cancels;
+};
+
+void PrintTo(const WorkingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReviewOfWhatWorks : public ::testing::TestWithParam<WorkingCase>
+{
+};
+
+TEST_P(ReviewOfWhatWorks, CancelsWhatThePositionAsks)
+{
+    const WorkingCase& c = GetParam();
+    const AccountInstrumentHedge line = LineAt(c.ratioPercent);
+    const HedgeReview::WorkingVerdict v =
+        HedgeReview::ReviewWorking(line, c.buy ? ABuy() : Sells(), At(kTen), c.mayCancel);
+    EXPECT_EQ(v.Cancels, c.cancels);
+    EXPECT_EQ(v.RetryCancel, 0);
+    EXPECT_EQ(v.SettleShort, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Review, ReviewOfWhatWorks,
+    ::testing::Values(
+        // Sells beyond the band on their own side wait for their fills.
+        WorkingCase{"sells_above_the_band_work_on", 20, false, true, {}},
+        // Back inside the band only the band's sell goes; the flat's works on.
+        WorkingCase{"sells_inside_the_band_cancel_the_bands", 5, false, true, {1}},
+        WorkingCase{"sells_on_the_upper_bound_are_inside", 10, false, true, {1}},
+        // Beyond the band on the other side every order goes.
+        WorkingCase{"sells_below_the_band_cancel_all", -20, false, true, {1, 2}},
+        WorkingCase{"a_buy_above_the_band_is_cancelled", 20, true, true, {3}},
+        WorkingCase{"a_buy_below_the_band_works_on", -20, true, true, {}},
+        // Automatic hedging off, or the exposure unknown: nothing is cancelled.
+        WorkingCase{"not_hedging_automatically", -20, false, false, {}},
+        WorkingCase{"exposure_unknown", kNaN, false, true, {}}),
+    [](const ::testing::TestParamInfo<WorkingCase>& info) { return std::string(info.param.name); });
+
+// A cancel unconfirmed for the line's wait (30 s, or a longer interval) is
+// sent again and nothing else is decided; a final status whose trades stay
+// short for the wait is settled; a cancel on its way holds back any other.
+TEST(HedgeReviewWaits, ActOnlyAfterTheLinesWait)
+{
+    for (const int32_t interval : {0, 60000}) {
+        SCOPED_TRACE(interval);
+        AccountInstrumentHedge line = LineAt(-20);
+        line.MinInterval = interval;
+        const int64_t wait = std::max<int64_t>(interval, 30000);
+        EXPECT_EQ(HedgeReview::WaitOf(line), wait);
+        HedgeOrderLedger::Working w = Sells();
+        w.CancelInFlight = true;
+        w.CancelAwaited = 2;
+        w.CancelSince = At(kTen);
+        HedgeReview::WorkingVerdict v = HedgeReview::ReviewWorking(line, w, At(kTen + wait - 1), true);
+        EXPECT_EQ(v.Late, 0);
+        EXPECT_TRUE(v.Cancels.empty()) << "a cancel on its way holds back any other";
+        v = HedgeReview::ReviewWorking(line, w, At(kTen + wait), true);
+        EXPECT_EQ(v.Late, 2);
+        EXPECT_TRUE(v.CancelLate);
+        EXPECT_EQ(v.RetryCancel, 2);
+        EXPECT_TRUE(v.Cancels.empty());
+
+        HedgeOrderLedger::Working ended;
+        ended.Orders = ended.Decisions = 1;
+        ended.Ids = {4};
+        ended.Sells = 200;
+        ended.TradeAwaited = 4;
+        ended.TradeSince = At(kTen);
+        v = HedgeReview::ReviewWorking(line, ended, At(kTen + wait - 1), true);
+        EXPECT_EQ(v.SettleShort, 0);
+        v = HedgeReview::ReviewWorking(line, ended, At(kTen + wait), true);
+        EXPECT_EQ(v.Late, 4);
+        EXPECT_FALSE(v.CancelLate);
+        EXPECT_EQ(v.SettleShort, 4);
+        EXPECT_EQ(v.RetryCancel, 0);
+    }
+}
+
+// The count, the working decisions and the interval hold back a new order;
+// the day's count and interval run by the clock, across midnight too.
+TEST(HedgeReviewLimits, HoldBackANewOrder)
+{
+    AccountInstrumentHedge line = LineAt(20);
+    line.MaxHedges = 3;
+    line.MaxWorking = 1;
+    line.HedgeCount = 2;
+    EXPECT_EQ(HedgeReview::LimitOf(line, 0), HedgeReview::NoLimit);
+    EXPECT_EQ(HedgeReview::LimitOf(line, 1), HedgeReview::WorkingLimit);
+    line.HedgeCount = 3;
+    EXPECT_EQ(HedgeReview::LimitOf(line, 0), HedgeReview::CountLimit);
+
+    line.LastHedgeTime.Set(20240305, 86398000);  // 23:59:58 the day before
+    line.MinInterval = 5000;
+    EXPECT_TRUE(HedgeReview::IntervalHolds(line, At(2999)));
+    EXPECT_FALSE(HedgeReview::IntervalHolds(line, At(3001)));
+    line.MinInterval = 0;
+    EXPECT_FALSE(HedgeReview::IntervalHolds(line, At(0)));
+    line.MinInterval = -1;
+    EXPECT_TRUE(HedgeReview::IntervalHolds(line, At(kTen)));
+}
+
+struct TriggerCase
+{
+    const char* name;
+    double ratioPercent;
+    double move;
+    double targetVol;
+    double quantile;
+    int kind;
+    uint32_t percent;
+};
+
+void PrintTo(const TriggerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReviewTriggers : public ::testing::TestWithParam<TriggerCase>
+{
+};
+
+// Threshold of the move trigger: 100 x 0.2 x 0.000625 = 1.25 %.
+TEST_P(ReviewTriggers, PickThePercentage)
+{
+    const TriggerCase& c = GetParam();
+    AccountInstrumentHedge line = LineAt(c.ratioPercent);
+    line.TargetVol = c.targetVol;
+    line.VolQuantile = c.quantile;
+    const HedgeReview::Fired fired = HedgeReview::TriggerOf(line, c.move);
+    EXPECT_EQ(fired.Kind, c.kind);
+    EXPECT_EQ(fired.Percent, c.percent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Review, ReviewTriggers,
+    ::testing::Values(TriggerCase{"move_below_the_threshold", 0, 0.012, 0.2, 100, HedgeReview::NoTrigger, 0},
+                      TriggerCase{"move_above_the_threshold", 0, -0.013, 0.2, 100, HedgeReview::MoveTrigger, 7},
+                      TriggerCase{"move_first_beyond_the_band", 20, 0.013, 0.2, 100, HedgeReview::MoveTrigger, 7},
+                      TriggerCase{"move_trigger_off", 0, 0.05, 0.2, 0, HedgeReview::NoTrigger, 0},
+                      TriggerCase{"no_target_volatility", 0, 0.05, kNaN, 100, HedgeReview::NoTrigger, 0},
+                      TriggerCase{"on_the_upper_bound", 10, 0, 0.2, 100, HedgeReview::NoTrigger, 0},
+                      TriggerCase{"above_the_band", 10.01, 0, 0.2, 100, HedgeReview::AboveBand, 60},
+                      TriggerCase{"below_the_band", -10.01, 0, 0.2, 100, HedgeReview::BelowBand, 40},
+                      TriggerCase{"exposure_unknown", kNaN, 0, 0.2, 100, HedgeReview::NoTrigger, 0}),
+    [](const ::testing::TestParamInfo<TriggerCase>& info) { return std::string(info.param.name); });
+
+struct CrossCase
+{
+    const char* name;
+    uint8_t direction;
+    double price;
+    INSTRUMENT sentBy;  // the sending line's underlying; 0 none
+    uint8_t status;
+    char cancelFlag;
+    bool crosses;
+    bool foreign;
+};
+
+void PrintTo(const CrossCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReviewHolds : public ::testing::TestWithParam<CrossCase>
+{
+};
+
+// The line (underlying 1) would sell at 3,999.99 beside one working order of
+// its account and contract: it is held back only by an order of the other
+// side it would trade with, by the exchange's rule, that it did not send.
+TEST_P(ReviewHolds, OnlyWhereTheOrdersWouldTrade)
+{
+    const CrossCase& c = GetParam();
+    Order other;
+    other.OrderId = 77;
+    other.Direction = c.direction;
+    other.Price = c.price;
+    other.HedgeUnderlying = c.sentBy;
+    other.Status = c.status;
+    other.CancelFlag = c.cancelFlag;
+    bool foreign = true;
+    const ORDER_ID crossed = HedgeReview::CrossedOrder({other}, 1, Side_Sell, 3999.99, foreign);
+    EXPECT_EQ(crossed, c.crosses ? 77 : 0);
+    EXPECT_EQ(foreign, c.foreign);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Review, ReviewHolds,
+    ::testing::Values(CrossCase{"buy_far_below", Side_Buy, 3990, 0, OS_Reported, '0', false, false},
+                      CrossCase{"buy_at_the_price", Side_Buy, 3999.99, 0, OS_Reported, '0', true, true},
+                      CrossCase{"buy_above", Side_Buy, 4000, 0, OS_PartFilled, '0', true, true},
+                      CrossCase{"buy_without_a_limit", Side_Buy, 0, 0, OS_Reported, '0', true, true},
+                      CrossCase{"another_lines_buy", Side_Buy, 4000, 2, OS_Reported, '0', true, false},
+                      CrossCase{"the_lines_own_buy", Side_Buy, 4000, 1, OS_Reported, '0', false, false},
+                      CrossCase{"a_sell", Side_Sell, 3990, 0, OS_Reported, '0', false, false},
+                      CrossCase{"a_buy_being_cancelled", Side_Buy, 4000, 0, OS_Reported, '1', false, false},
+                      CrossCase{"a_buy_not_accepted_yet", Side_Buy, 4000, 0, OS_PendingReport, '0', false, false},
+                      CrossCase{"a_filled_buy", Side_Buy, 4000, 0, OS_Filled, '0', false, false}),
+    [](const ::testing::TestParamInfo<CrossCase>& info) { return std::string(info.param.name); });
+
+} // namespace
