@@ -4,6 +4,7 @@
 #include "app/DataDirs.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OtcTradeSql.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
@@ -158,5 +159,6 @@ void Application::InitDatabase()
 
     database = std::move(manager);
     InstallDatabase(database.get());
-    database->Connect();
+    if (database->Connect() && database->Connection().tables().contains(QStringLiteral("termination_info")))
+        TerminationVolatilitiesAsFractions();
 }

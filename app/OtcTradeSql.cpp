@@ -4,6 +4,7 @@
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
 #include "app/RowTables.h"
+#include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 
 #include <QSqlError>
@@ -224,6 +225,19 @@ double SumTerminatedNotional(const QString& tradeId, int32_t date)
     if (!query || !query->next() || query->value(0).isNull())
         return std::numeric_limits<double>::quiet_NaN();
     return query->value(0).toDouble();
+}
+
+double OutstandingNotional(const QString& tradeId, double booked)
+{
+    const double closed = SumTerminatedNotional(tradeId, GetToday());
+    return std::isnan(closed) ? booked : booked - closed;
+}
+
+bool TerminationVolatilitiesAsFractions()
+{
+    return RunLogged(QLatin1String("update termination_info set TerminationVolatility = TerminationVolatility / 100 "
+                                   "where TerminationVolatility > 2"))
+           != nullptr;
 }
 
 bool GetLatestClearState(const QString& tradeId, QString& state, QString& date)

@@ -60,6 +60,15 @@ QString GetRemainingQuantity(const QString& tradeId);
 // Sum of TerminationNotionalAmt of the terminations dated up to and including
 // `date` (yyyymmdd); NaN when there is none.
 double SumTerminatedNotional(const QString& tradeId, int32_t date);
+// What is left of the booked notional after the close-outs in force today: a
+// close-out counts from its own date, in every view of the trade (the trade
+// and product lists here, the risk monitor's loading by the same date). One
+// whose principal is unknown takes nothing.
+double OutstandingNotional(const QString& tradeId, double booked);
+// Close-out volatilities stored as a percent (20.0) before they were stored
+// as fractions become fractions (0.2): no fraction a close-out accepts is
+// above 2, so running it again changes nothing. False when it fails (logged).
+bool TerminationVolatilitiesAsFractions();
 // Date and TradeState of the latest clearing row; false (outputs untouched)
 // when there is none or the statement fails.
 bool GetLatestClearState(const QString& tradeId, QString& state, QString& date);

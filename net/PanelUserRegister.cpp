@@ -223,25 +223,46 @@ void PanelUserRegister::SlotRegisterResult(const ZebOTCRspInfo& result)
     }
     if (!creator) {
         LOG_WARN("No local user creation installed; %s registered on the server only", phone.toUtf8().constData());
-    } else if (const int created = creator(phone, &record, record.Account, 0); created == kRegistrationUnknown) {
-        LOG_ERROR("Community User %s: whether the client DB stored it is unknown", phone.toUtf8().constData());
-        ShowOutcomeUnknownNotice(QString(), this);
-    } else if (created != 1) {
-        const QString text = FromLocal8(RecordText(record.Message));
-        LOG_ERROR("Failed to create Community User in Client DB. Error:%s", text.toUtf8().constData());
-        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("保存注册账户到客户端数据库失败,请与我们联系!"));
+    } else if (const int created = creator(phone, &record, record.Account, 0); created != 1) {
+        if (created == kRegistrationUnknown) {
+            LOG_ERROR("Community User %s: whether the client DB stored it is unknown", phone.toUtf8().constData());
+            ShowOutcomeUnknownNotice(QString(), this);
+        } else {
+            const QString text = FromLocal8(RecordText(record.Message));
+            LOG_ERROR("Failed to create Community User in Client DB. Error:%s", text.toUtf8().constData());
+            Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("保存注册账户到客户端数据库失败,请与我们联系!"));
+        }
+        // A user whose accounts are (or may be) missing here is not logged
+        // in: the session stays the one it was.
+        if (result.RequestKind == 0) {
+            close();
+            return;
+        }
+    } else {
+        registered = true;
     }
     if (result.RequestKind == 0) {
-        const QByteArray hash = PasswordHash(passwordEdit->text());
         close();
+        if (leaveLoginToCaller)
+            return;
         LoginRequest login;
         SetRecordText(login.UserName, phone.toUtf8());
-        SetRecordText(login.PasswordMd5, hash);
+        SetRecordText(login.PasswordMd5, PasswordHash(passwordEdit->text()));
         Login(login);
         return;
     }
     Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("注册成功，请使用新账户登录."));
     close();
+}
+
+QString PanelUserRegister::RegisteredUser() const
+{
+    return registered ? phoneEdit->text() : QString();
+}
+
+QString PanelUserRegister::RegisteredPassword() const
+{
+    return registered ? passwordEdit->text() : QString();
 }
 
 void PanelUserRegister::SlotRetrievePasswordResult(const ZebOTCRspInfo& result)

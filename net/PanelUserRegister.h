@@ -42,6 +42,15 @@ public:
 
     int Mode() const { return mode; }
 
+    // Mode 0 from a logged-in session: the dialog registers and stores the
+    // user, and leaves his login to the caller, which replaces the session of
+    // the user it had (as a re-login does).
+    void LeaveLoginToCaller() { leaveLoginToCaller = true; }
+    // Registered on the server and stored locally: the new user may log in.
+    bool Registered() const { return registered; }
+    QString RegisteredUser() const;
+    QString RegisteredPassword() const;
+
     // Form, for the tests.
     QLineEdit* PhoneEdit() const { return phoneEdit; }
     QLineEdit* CodeEdit() const { return codeEdit; }
@@ -84,6 +93,8 @@ private:
     QCheckBox* agreementBox = nullptr;
     QPushButton* agreementLink = nullptr;
     int32_t mode = 0;
+    bool leaveLoginToCaller = false;
+    bool registered = false;
     int32_t timerId = -1;
     int32_t countdown = 60;
     int32_t countdownBeforeWait = 60;

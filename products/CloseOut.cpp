@@ -3,6 +3,7 @@
 #include "app/OtcTradeSql.h"
 #include "app/RowTables.h"
 #include "app/DatabaseManager.h"
+#include "app/HandedNumberWrite.h"
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
@@ -206,49 +207,22 @@ bool RecordCloseOut(TerminationInfoRow& row)
         return false;
     }
     // The close-out and its revision line go in together or not at all.
-    const QString what = QStringLiteral("of a close-out");
     const QString handed = row.SettlementID;
-    bool written = false;
-    WriteUnderHandedNumber(
-        [&](bool last) {
-            if (!db->Transaction()) {
-                const CommitResult begin = BeginFailed(*db, what);
-                Dialogs::Critical(nullptr, QStringLiteral("未能正确插入数据库"),
-                                  WriteFailureText(begin.error.nativeErrorCode(), QStringLiteral("begin")));
-                return false;
-            }
-            const QString revision = OtcRevisionRow::ForTermination(row.SettlementID).InsertSql();
-            for (const QString& sql : {row.InsertSql(), revision}) {
-                QSqlError error;
-                if (db->Exec(sql, error))
-                    continue;
-                RollBackGroup(*db);
-                if (!last && sql != revision && IsDuplicateKeyError(error.nativeErrorCode()))
-                    return true;
-                ShowInsertFailureNotice(error.nativeErrorCode(), error.text(), sql, nullptr);
-                return false;
-            }
-            written = true;
-            return false;
-        },
-        [&] {
-            // Another desk closed out under this number since it was handed out here.
-            const QString next = NewSettlementNo();
-            LOG_WARN("close-out %s: the number is taken, saved again as %s", row.SettlementID.toUtf8().constData(),
-                     next.toUtf8().constData());
-            row.SettlementID = next;
-        });
-    if (!written)
+    const auto statements = [&row] {
+        return QStringList{row.InsertSql(), OtcRevisionRow::ForTermination(row.SettlementID).InsertSql()};
+    };
+    const auto takeNext = [&row] {
+        // Another desk closed out under this number since it was handed out here.
+        const QString next = NewSettlementNo();
+        LOG_WARN("close-out %s: the number is taken, saved again as %s", row.SettlementID.toUtf8().constData(),
+                 next.toUtf8().constData());
+        row.SettlementID = next;
+    };
+    const HandedNumberWrite write{QStringLiteral("of a close-out"), {QStringLiteral("termination_info")},
+                                  QStringLiteral("SettlementID"), [&row] { return row.SettlementID; }, statements,
+                                  takeNext};
+    if (WriteRecordUnderHandedNumber(*db, write) != HandedWriteResult::Written)
         return false;
-    const CommitResult commit = CommitOrRollBack(*db, what);
-    if (!commit.Stored()) {
-        // A lost reply is no failure: the close-out may be stored, and closing out again would double it.
-        const QString code = commit.error.nativeErrorCode();
-        Dialogs::Message(commit.Unknown() ? QMessageBox::Warning : QMessageBox::Critical, nullptr,
-                         WriteFailureTitle(code, QStringLiteral("未能正确插入数据库")),
-                         WriteFailureText(code, QStringLiteral("commit")));
-        return false;
-    }
     if (row.SettlementID != handed)
         Dialogs::Information(nullptr, QStringLiteral("提示："),
                              QStringLiteral("结算编号%1已被占用，已保存为%2").arg(handed, row.SettlementID));

@@ -1,6 +1,7 @@
 #include "products/EntryTrade.h"
 
 #include "app/DatabaseManager.h"
+#include "app/HandedNumberWrite.h"
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
@@ -145,51 +146,27 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
     }
 
     // A new trade is written whole or not at all.
-    const QString what = QStringLiteral("of a new trade");
     const QString handed = form.tradeId;
-    bool written = false;
-    WriteUnderHandedNumber(
-        [&](bool last) {
-            if (!db->Transaction()) {
-                const CommitResult begin = BeginFailed(*db, what);
-                Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
-                                  WriteFailureText(begin.error.nativeErrorCode(), QStringLiteral("begin")));
-                return false;
-            }
-            for (const QString& sql : {EntryDealRow(form).InsertSql(), EntrySideRow(form).InsertSql(),
-                                       EntryLegRow(form).InsertSql()}) {
-                QString code;
-                if (db->Exec(sql, &code))
-                    continue;
-                const QString text = db->GetQuery() ? db->GetQuery()->lastError().text() : QString();
-                RollBackGroup(*db);
-                if (!last && IsDuplicateKeyError(code))
-                    return true;
-                ShowInsertFailureNotice(code, text, sql, nullptr);
-                return false;
-            }
-            written = true;
-            return false;
-        },
-        [&] {
+    // A number another desk stored shows in any of the trade's tables.
+    const QStringList tables = {QStringLiteral("transaction_info"), QStringLiteral("transaction_asso_info"),
+                                QStringLiteral("option_structure")};
+    HandedNumberWrite write{QStringLiteral("of a new trade"), tables, QStringLiteral("TradeID"),
+                            [&form] { return form.tradeId; }, [&form] {
+                                return QStringList{EntryDealRow(form).InsertSql(), EntrySideRow(form).InsertSql(),
+                                                   EntryLegRow(form).InsertSql()};
+                            }};
+    if (nextNumber)
+        write.takeNext = [&] {
             // Another desk stored this number since it was handed out here.
             const QString next = nextNumber();
             LOG_WARN("new trade %s: the number is taken, saved again as %s", form.tradeId.toUtf8().constData(),
                      next.toUtf8().constData());
             form.tradeId = next;
-        },
-        nextNumber ? kEntryNumberTries : 1);
-    if (!written)
+        };
+    write.tries = kEntryNumberTries;
+    write.parent = parent;
+    if (WriteRecordUnderHandedNumber(*db, write) != HandedWriteResult::Written)
         return false;
-    const CommitResult commit = CommitOrRollBack(*db, what);
-    if (!commit.Stored()) {
-        // A lost reply is no failure: the trade may be stored, and saving again would double it.
-        const QString code = commit.error.nativeErrorCode();
-        Dialogs::Message(commit.Unknown() ? QMessageBox::Warning : QMessageBox::Critical, parent,
-                         WriteFailureTitle(code, QStringLiteral("未能正确插入数据库")),
-                         WriteFailureText(code, QStringLiteral("commit")));
-        return false;
-    }
     if (form.tradeId != handed)
         Dialogs::Information(parent, QStringLiteral("提示："),
                              QStringLiteral("交易编号%1已被占用，已保存为%2").arg(handed, form.tradeId));
@@ -203,6 +180,13 @@ QString ExchangeRateText(double stored, const QString& currency, const QString& 
     if (std::isfinite(stored) && stored > 0)
         return StoredNumberText(stored);
     return currency == settlementCurrency ? QStringLiteral("1") : QStringLiteral("-");
+}
+
+QString FieldNumberText(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? StoredNumberText(WithoutRoundingNoise(value)) : text;
 }
 
 QString PremiumAmountText(const OptionStructure& leg)
@@ -238,7 +222,7 @@ LegFormFields FieldsOfLeg(const OptionStructure& leg)
             continue;
         switch (def->id) {
         case 2: fields.structure = value; break;
-        case 7: fields.volatility = value; break;
+        case 7: fields.volatility = FieldNumberText(value); break;
         case 17: fields.strike = value; break;
         case 34: fields.knockOut = value; break;
         case 35: fields.coupon = value; break;

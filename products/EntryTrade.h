@@ -96,6 +96,11 @@ LegFormFields FieldsOfLeg(const OptionStructure& leg);
 // one currency and itself it is 1, else "-".
 QString ExchangeRateText(double stored, const QString& currency, const QString& settlementCurrency);
 
+// A stored number as a field or a list shows it: without the binary noise
+// past the 15th significant digit ("0.2507499999999999" reads "0.25075"); a
+// text that is no single number stays as it is.
+QString FieldNumberText(const QString& text);
+
 // The leg's "权利金" as the form and the booking hold it, an amount: a leg in
 // percent price mode gives that percent of its "名义本金" ("10" of 1000000 is
 // "100000"); "-" when the leg gives none that can be read.

@@ -78,10 +78,20 @@ PanelInputTermination::PanelInputTermination() : QWidget(nullptr)
     grid->addWidget(pushButton_save, 9, 1);
 }
 
-void PanelInputTermination::SetTrade(const QString& tradeId)
+bool PanelInputTermination::SetTrade(const QString& tradeId)
 {
+    const bool other = tradeId != lineEdit_tradeId->text();
+    if (other) {
+        dateEdit_termination->setDate(QDate::currentDate());
+        comboBox_type->setCurrentIndex(0);
+        lineEdit_price->clear();
+        lineEdit_volatility->clear();
+        lineEdit_amount->clear();
+        radioButton_quantity->setChecked(true);
+    }
     lineEdit_tradeId->setText(tradeId);
     RefreshOutstanding(tradeId);
+    return other;
 }
 
 void PanelInputTermination::RefreshOutstanding(const QString& tradeId)

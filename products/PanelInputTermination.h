@@ -17,9 +17,10 @@ class PanelInputTermination : public QWidget
 public:
     static PanelInputTermination* Instance();
 
-    // Switches to a trade and shows what it has outstanding; the other
-    // inputs keep what they hold.
-    void SetTrade(const QString& tradeId);
+    // Switches to a trade and shows what it has outstanding. Another trade
+    // starts with empty inputs (what was typed for one trade never closes
+    // another); true then.
+    bool SetTrade(const QString& tradeId);
     void RefreshOutstanding(const QString& tradeId);
 
 public slots:

@@ -177,9 +177,10 @@ void PanelTradeOTC_Simple::on_pushButton_terminate_clicked()
         return;
     }
     PanelInputTermination* window = PanelInputTermination::Instance();
-    window->SetTrade(*tradeId);
-    // Left to the window manager it was put where its bottom was cut off.
-    if (!window->isVisible()) {
+    const bool otherTrade = window->SetTrade(*tradeId);
+    // Left to the window manager it was put where its bottom was cut off; a
+    // form for another trade is a new one and comes up over the list too.
+    if (!window->isVisible() || otherTrade) {
         PlaceOverOpener(window, this);
         KeepFrameOnScreen(window);
     }

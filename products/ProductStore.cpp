@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OtcTradeSql.h"
 #include "app/SqlHelpers.h"
 #include "app/records/OtcTradeRecords.h"
 #include "app/records/TransactionInfoRow.h"
@@ -64,7 +65,8 @@ std::vector<StructureCells> QueryStructures(const QString& bookAccount)
         cells[3] = FromLocal8(GetSecuNameByCode(code.constData()));
         cells[4] = t.StartDate;
         cells[5] = t.ExpirationDate;
-        cells[6] = FormatThousands(t.NotinalPrincipleAmt, 0);
+        // The size left after the close-outs, as the trade list shows it.
+        cells[6] = FormatThousands(OutstandingNotional(t.TradeID, t.NotinalPrincipleAmt), 0);
         cells[7] = FormatThousands(t.UndrlygAssetQty.toDouble(), 2);
         out.push_back(cells);
     }

@@ -5,6 +5,7 @@
 #include "app/RowTables.h"
 #include "app/records/OtcTradeRecords.h"
 #include "app/records/TransactionInfoRow.h"
+#include "products/EntryTrade.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
@@ -12,18 +13,6 @@
 #include <QHash>
 
 #include <cmath>
-
-namespace {
-
-// What is left of the booked notional after the trade's close-outs, as the
-// clearing counts it (a close-out whose principal is unknown takes nothing).
-double OutstandingNotional(const QString& tradeId, double booked)
-{
-    const double closed = SumTerminatedNotional(tradeId, 99991231);
-    return std::isnan(closed) ? booked : booked - closed;
-}
-
-} // namespace
 
 QString TradeListStatement(const QString& book, const QString& tradeId, const QString& counterpartyName)
 {
@@ -92,7 +81,7 @@ std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tra
             else if (tier.ParamName == QStringLiteral("名义本金"))
                 c[16] = FormatThousands(OutstandingNotional(trade.TradeID, tier.ParamValue.toDouble()), 2);
             else if (tier.ParamName == QStringLiteral("波动率"))
-                c[17] = tier.ParamValue;
+                c[17] = FieldNumberText(tier.ParamValue);
         }
         list.push_back(std::move(row));
     }

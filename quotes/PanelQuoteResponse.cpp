@@ -410,16 +410,17 @@ void PanelQuoteResponse::on_pushButton_deal_clicked()
     BuildDealFromSelection(leg, bookId);
     // The number as handed out gives way to the next when another desk
     // booked it meanwhile; a number the user typed is the user's.
+    QString refusal;
     const int booked = ResponseDesk::BookResponseLeg(
         leg, typed, editInitialPrice->text(), bookId, editCounterparty->text(),
-        typed == handed ? std::function<QString()>(&NewTradeNo) : std::function<QString()>(), &tradeNo);
+        typed == handed ? std::function<QString()>(&NewTradeNo) : std::function<QString()>(), &tradeNo, &refusal);
     // A commit whose reply was lost may have booked the deal: not a failure to book again.
     if (booked == OptionStructure::BookOutcomeUnknown) {
         ShowOutcomeUnknownNotice(tradeNo, this);
         return;
     }
     if (booked < 0) {
-        Critical(QStringLiteral("未能成功簿记这笔成交"));
+        Critical(refusal.isEmpty() ? QStringLiteral("未能成功簿记这笔成交") : refusal);
         return;
     }
     if (tradeNo != typed)

@@ -11,6 +11,8 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <cmath>
+
 namespace ResponseDesk {
 
 namespace {
@@ -130,7 +132,11 @@ QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, c
     // A negative number is no book either.
     if (bookId <= 0)
         return QStringLiteral("请输入正确的簿记账户");
-    if (initialPrice.isEmpty())
+    // A percent leg's levels and premium are converted at this price: "3,500"
+    // or "abc" would book them in raw percent.
+    bool number = false;
+    const double price = initialPrice.trimmed().toDouble(&number);
+    if (!number || !std::isfinite(price) || price <= 0)
         return QStringLiteral("成交簿记失败，无效的'初始价格'");
 
     LoadOptionStructure(response.InquiryNO, leg);
@@ -147,10 +153,18 @@ QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, c
 }
 
 int BookResponseLeg(OptionStructure leg, const QString& tradeNo, const QString& initialPrice, int bookId,
-                    const QString& client, const std::function<QString()>& next, QString* bookedAs)
+                    const QString& client, const std::function<QString()>& next, QString* bookedAs,
+                    QString* refusal)
 {
     leg.SetTradeNo(tradeNo);
-    leg.Prepare(initialPrice);
+    QString failure;
+    if (!leg.Prepare(initialPrice, &failure)) {
+        if (refusal)
+            *refusal = tradeNo + QStringLiteral("的权利金或价格水平无法换算为金额，未簿记：") + failure;
+        if (bookedAs)
+            *bookedAs = tradeNo;
+        return -1;
+    }
     const int result = next ? leg.BookTradeUnderNewNumber(1, static_cast<unsigned>(bookId), client, next)
                             : leg.BookTrade(1, static_cast<unsigned>(bookId), client);
     if (bookedAs)

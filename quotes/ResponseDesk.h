@@ -66,9 +66,11 @@ QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, c
 // client's trade; BookTrade's result. With next, tradeNo was handed out for
 // this deal alone and gives way to next() when another desk booked it
 // meanwhile (OptionStructure::BookTradeUnderNewNumber); bookedAs, when
-// given, gets the number the deal was booked (or last tried) under.
+// given, gets the number the deal was booked (or last tried) under. A leg
+// whose percent terms cannot be converted at the price books nothing: -1,
+// with the reason in refusal when given.
 int BookResponseLeg(OptionStructure leg, const QString& tradeNo, const QString& initialPrice, int bookId,
                     const QString& client, const std::function<QString()>& next = {},
-                    QString* bookedAs = nullptr);
+                    QString* bookedAs = nullptr, QString* refusal = nullptr);
 
 } // namespace ResponseDesk

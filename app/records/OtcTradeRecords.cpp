@@ -5,6 +5,7 @@
 #include "app/OwnQuery.h"
 #include "foundation/CLocaleFormat.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 
@@ -22,6 +23,13 @@ namespace {
 QString Fixed(double x, int decimals)
 {
     return QString::fromLatin1(CFormat("%.*f", decimals, x));
+}
+
+// A rate of a deal row in its shortest exact form; what is not a finite
+// number keeps the text it always had.
+QString RateText(double x)
+{
+    return std::isfinite(x) ? StoredNumberText(x) : Fixed(x, 4);
 }
 
 // A number between quotes, or null for NaN (never the text 'nan').
@@ -92,7 +100,7 @@ QString TransactionInfoRow::InsertSql() const
                         SettlementDate, InstrumentType};
     QStringList tail = {UndrlygAssetContract, UndrlygAssetType, UndrlygAssetCategory, UndrlygAssetName,
                         UndrlygAssetTradgPlc, UndrlygAssetCurrency, UndrlygAssetQty.toString(),
-                        Fixed(NotinalPrincipleAmt, 2), Fixed(ParticipationRate, 4), Fixed(Leverage, 4),
+                        Fixed(NotinalPrincipleAmt, 2), RateText(ParticipationRate), RateText(Leverage),
                         PriceQuotation, QString::number(SettlementDays), Remark};
     QStringList values;
     for (const QString& v : head)
@@ -122,34 +130,37 @@ void OptionStructureRow::ReadFrom(const SqlRow& row)
 
 QString OptionStructureRow::InsertSql() const
 {
+    // Prices, rates and the volatility in their shortest exact form, the
+    // premium to the cent: the per-share value is multiplied by every share
+    // of a close-out.
     const QStringList values = {SqlLiteral(TradeID),
-                                QuotedFixed(UndrlygAssetInitialPrice, 4),
+                                SqlQuotedShortest(UndrlygAssetInitialPrice),
                                 SqlLiteral(ExerciseDate),
                                 SqlLiteral(ExerciseApproach),
                                 SqlLiteral(OptionDirection),
                                 SqlLiteral(OptionStructureType),
                                 SqlLiteral(Annualized),
-                                QuotedFixed(ExercisePrice, 4),
-                                QuotedFixed(NonAnnualOptionFee, 4),
-                                SqlQuotedNumber(InitialValue, 2),
-                                SqlQuotedNumber(OptionValuePerShare, 2),
-                                SqlNumber(Volatility, 4)};
+                                SqlQuotedShortest(ExercisePrice),
+                                SqlQuotedShortest(NonAnnualOptionFee),
+                                SqlQuotedAmount(InitialValue),
+                                SqlQuotedShortest(OptionValuePerShare),
+                                SqlQuotedShortest(Volatility)};
     return QStringLiteral("insert into option_structure values") + Tuple(values);
 }
 
 QString OptionStructureRow::UpdateSql() const
 {
     return QStringLiteral("update option_structure set UndrlygAssetInitialPrice=") +
-           QuotedFixed(UndrlygAssetInitialPrice, 4) + QStringLiteral(",ExerciseDate=") + SqlLiteral(ExerciseDate) +
+           SqlQuotedShortest(UndrlygAssetInitialPrice) + QStringLiteral(",ExerciseDate=") + SqlLiteral(ExerciseDate) +
            QStringLiteral(",ExerciseApproach=") + SqlLiteral(ExerciseApproach) +
            QStringLiteral(",OptionDirection=") + SqlLiteral(OptionDirection) +
            QStringLiteral(",OptionStructureType=") + SqlLiteral(OptionStructureType) +
            QStringLiteral(",Annualized=") + SqlLiteral(Annualized) +
-           QStringLiteral(",ExercisePrice=") + QuotedFixed(ExercisePrice, 4) +
-           QStringLiteral(",NonAnnualOptionFee=") + QuotedFixed(NonAnnualOptionFee, 4) +
-           QStringLiteral(",InitialValue=") + QuotedFixed(InitialValue, 4) +
-           QStringLiteral(",OptionValuePerShare=") + QuotedFixed(OptionValuePerShare, 4) +
-           QStringLiteral(",Volatility=") + QuotedFixed(Volatility, 4) + QStringLiteral(" where TradeID=") +
+           QStringLiteral(",ExercisePrice=") + SqlQuotedShortest(ExercisePrice) +
+           QStringLiteral(",NonAnnualOptionFee=") + SqlQuotedShortest(NonAnnualOptionFee) +
+           QStringLiteral(",InitialValue=") + SqlQuotedAmount(InitialValue) +
+           QStringLiteral(",OptionValuePerShare=") + SqlQuotedShortest(OptionValuePerShare) +
+           QStringLiteral(",Volatility=") + SqlQuotedShortest(Volatility) + QStringLiteral(" where TradeID=") +
            SqlLiteral(TradeID) + QLatin1Char(';');
 }
 
@@ -175,7 +186,7 @@ QString TransactionAssoInfoRow::ValuesSql() const
                                 SqlLiteral(ConfirmStatus),   SqlLiteral(ConfirmationID),
                                 SqlLiteral(QString::number(BookID)), SqlLiteral(MasterAgreement),
                                 SqlLiteral(SupplementAgreement), SqlLiteral(Currency),
-                                SqlLiteral(SettlementCurrency), QuotedFixed(ExchangeRate, 4),
+                                SqlLiteral(SettlementCurrency), SqlQuotedShortest(ExchangeRate),
                                 SqlLiteral(Trader),          SqlLiteral(Reviewer),
                                 SqlLiteral(Channel),         SqlLiteral(Sales),
                                 SqlLiteral(Remark)};
@@ -227,7 +238,7 @@ QString TerminationInfoRow::ValuesSql() const
                                 SqlQuotedShortest(TerminationVolatility),
                                 fee,
                                 TerminationText(SettleDate),
-                                SqlQuotedNumber(TerminationRatio, 4),
+                                SqlQuotedShortest(TerminationRatio),
                                 TerminationText(PaymentDirection),
                                 TerminationText(Operator),
                                 TerminationText(Reviewer),
@@ -313,7 +324,13 @@ bool InsertTransactionAssoInfoRow(const TransactionAssoInfoRow& row, QWidget* pa
 void ShowInsertFailureNotice(const QString& nativeCode, const QString& errorText, const QString& sql,
                              QWidget* parent)
 {
-    if (IsDuplicateKeyError(nativeCode))
+    ShowInsertFailureNotice(IsDuplicateKeyError(nativeCode), nativeCode, errorText, sql, parent);
+}
+
+void ShowInsertFailureNotice(bool duplicate, const QString& nativeCode, const QString& errorText, const QString& sql,
+                             QWidget* parent)
+{
+    if (duplicate)
         Dialogs::Critical(parent, QStringLiteral("插入数据库错误："),
                           QStringLiteral("已存在重复的记录：") + errorText + QLatin1Char('\n') + sql);
     else

@@ -139,6 +139,9 @@ bool InsertTransactionAssoInfoRow(const TransactionAssoInfoRow& row, QWidget* pa
 // duplicate, else "未能正确插入数据库" with the code and the statement.
 void ShowInsertFailureNotice(const QString& nativeCode, const QString& errorText, const QString& sql,
                              QWidget* parent);
+// The same boxes where the caller knows whether the row was a duplicate.
+void ShowInsertFailureNotice(bool duplicate, const QString& nativeCode, const QString& errorText, const QString& sql,
+                             QWidget* parent);
 // The same box for any quiet insert of a trade that failed with `nativeCode`.
 void ShowQuietInsertFailure(const QString& tradeId, const QString& nativeCode, const QString& sql,
                             QWidget* parent);

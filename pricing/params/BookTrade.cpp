@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/HandedNumberWrite.h"
 #include "app/ReferenceSql.h"
 #include "app/records/OtcTradeRecords.h"
 #include "foundation/Logger.h"
@@ -44,7 +45,7 @@ int OptionStructure::BookTradeUnderNewNumber(int external, unsigned book, const 
         [&](bool last) {
             bool taken = false;
             result = WriteBooking(external, book, clientName, !last, &taken);
-            return taken;
+            return taken ? HandedTry::Taken : HandedTry::Done;
         },
         [&] {
             // Another desk booked this number since it was handed out here.
@@ -117,7 +118,10 @@ int OptionStructure::WriteBooking(int external, unsigned book, const QString& cl
         // Each failing row is logged by the manager.
         LOG_ERROR("booking %s: its parameter rows could not be written", pricingNo.toUtf8().constData());
         RollBackGroup(*db);
-        if (taken && IsDuplicateKeyError(paramsCode)) {
+        // Taken only when another desk's rows hold the number: any refusal
+        // has the same code on SQLite.
+        if (taken && HandedNumberTaken(*db, {QStringLiteral("option_structure_tier")}, QStringLiteral("TradeID"),
+                                       pricingNo)) {
             *taken = true;
             if (!quietTaken)
                 ShowQuietInsertFailure(pricingNo, paramsCode, QString(), nullptr);
@@ -128,14 +132,15 @@ int OptionStructure::WriteBooking(int external, unsigned book, const QString& cl
     {
         QString sql;
         int failure;
-    } steps[] = {{deal.InsertSql(), BookDealFailed},
-                 {leg.InsertSql(), BookLegFailed},
-                 {side.InsertSql(), BookSideFailed}};
+        QString table;
+    } steps[] = {{deal.InsertSql(), BookDealFailed, QStringLiteral("transaction_info")},
+                 {leg.InsertSql(), BookLegFailed, QStringLiteral("option_structure")},
+                 {side.InsertSql(), BookSideFailed, QStringLiteral("transaction_asso_info")}};
     for (const auto& step : steps) {
         QString code;
         if (!db->Exec(step.sql, &code)) {
             RollBackGroup(*db);
-            const bool duplicate = IsDuplicateKeyError(code);
+            const bool duplicate = HandedNumberTaken(*db, {step.table}, QStringLiteral("TradeID"), pricingNo);
             if (taken)
                 *taken = duplicate;
             if (!(duplicate && quietTaken))

@@ -166,6 +166,12 @@ bool OptionStructure::PremiumToAmount(QString* error)
                             .arg(GetParam(Name("权利金")), GetParam(Name("名义本金"))));
             return false;
         }
+        // More than the whole notional is an amount given where a percent belongs.
+        if (percent > 100) {
+            Fail(error, QStringLiteral("premium '%1' is more than 100 % of the notional: an amount, not a percent")
+                            .arg(GetParam(Name("权利金"))));
+            return false;
+        }
         SetParam(Name("权利金"), StoredAmountText(notional * percent / 100));
     }
     SetParam(Name("价格模式"), Name("数值"));

@@ -496,6 +496,12 @@ void DialogCalculatorPDE::on_pushButton_load_option_clicked()
 
 void DialogCalculatorPDE::on_pushButton_pricing_clicked()
 {
+    // A rate or coupon that is no number would reach the leg as 0.
+    const QStringList faults = pdecalc::HandOverFaults(Form());
+    if (!faults.isEmpty()) {
+        Dialogs::Warning(this, QStringLiteral("请注意："), QStringLiteral("未转入组合定价：\n") + faults.join(QLatin1Char('\n')));
+        return;
+    }
     bool ok = false;
     const QString notional = Dialogs::GetText(this, QStringLiteral("请输入："), QStringLiteral("名义本金:"),
                                               QLineEdit::Normal, QStringLiteral("1000000"), &ok);

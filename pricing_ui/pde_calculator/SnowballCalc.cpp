@@ -3,6 +3,7 @@
 #include "app/Facade.h"
 #include "foundation/CLocaleFormat.h"
 #include "foundation/Logger.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/TenorSchedule.h"
 #include "foundation/TextHelpers.h"
 #include "pricing/params/MarketInputs.h"
@@ -291,8 +292,32 @@ QString PercentToFraction(const QString& percent)
 {
     QStringList out;
     for (const QString& part : percent.split(QLatin1Char('_'), Qt::KeepEmptyParts))
-        out << QString::number(ReadNumber(part) / 100, 'g', 6);
+        out << StoredNumberText(WithoutRoundingNoise(ReadNumber(part) / 100));
     return out.join(QLatin1Char('_'));
+}
+
+QStringList HandOverFaults(const SnowballForm& form)
+{
+    const struct
+    {
+        const char* label;
+        const QString& text;
+    } fields[] = {{"波动率(%)", form.volatility},
+                  {"无风险利率(%)", form.rate},
+                  {"分红率(%)", form.dividend},
+                  {"敲出票息(%)", form.knockOutCoupon},
+                  {"红利票息(%)", form.dividendCoupon}};
+    QStringList faults;
+    for (const auto& f : fields)
+        for (const QString& part : f.text.split(QLatin1Char('_'), Qt::KeepEmptyParts)) {
+            const QString item = part.trimmed();
+            bool ok = false;
+            const double value = item.toDouble(&ok);
+            if (item.isEmpty() || item == QLatin1String("-") || (ok && std::isfinite(value)))
+                continue;
+            faults << QString::fromUtf8(f.label) + QStringLiteral("：“") + item + QStringLiteral("”不是数字");
+        }
+    return faults;
 }
 
 std::vector<std::pair<QString, QString>> HandOverParams(const SnowballForm& form, const QString& notional)

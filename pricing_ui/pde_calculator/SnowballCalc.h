@@ -105,6 +105,9 @@ namespace pdecalc {
 
 // Each "_" item of a percent text as a fraction at full precision (18.5 -> 0.185).
 QString PercentToFraction(const QString& percent);
+// The percent fields the hand-over carries whose items are no number ("6%"),
+// one line each with the field named; empty when all can go.
+QStringList HandOverFaults(const SnowballForm& form);
 
 // Name and value of each parameter the snowball takes to the pricing panel.
 std::vector<std::pair<QString, QString>> HandOverParams(const SnowballForm& form, const QString& notional);

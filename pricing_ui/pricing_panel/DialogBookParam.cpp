@@ -38,6 +38,9 @@ DialogBookParam::DialogBookParam(const OptionStructure& leg, int mode) : mode(mo
 
     linePricingNo->setText(leg.PricingNo());
     lineNotional->setText(leg.GetParam(QStringLiteral("名义本金")));
+    const QString initialPrice = leg.GetParam(QStringLiteral("期初价格"));
+    if (initialPrice != QLatin1String("-"))
+        lineInitialPrice->setText(initialPrice);
     comboSource->setCurrentText(leg.GetParam(QStringLiteral("定价环境")));
     if (mode == 0) {
         comboClient->setEnabled(false);
@@ -82,6 +85,8 @@ void DialogBookParam::setupUi()
         add(QStringLiteral("期初价格"), lineInitialPrice);
     add(QStringLiteral("名义本金"), lineNotional);
     add(QStringLiteral("权利金"), linePremium);
+    labelPremiumUnit = new QLabel(percent ? QStringLiteral("% 名义本金") : QStringLiteral("元"));
+    grid->addWidget(labelPremiumUnit, row - 1, 2);
     auto* save = new QPushButton(QStringLiteral("保存"));
     auto* cancel = new QPushButton(QStringLiteral("取消"));
     grid->addWidget(save, row, 0);
@@ -98,6 +103,13 @@ void DialogBookParam::on_pushButton_save_clicked()
     }
     if (linePremium->isEnabled() && !ValidateNumberText(linePremium->text(), nullptr)) {
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("必须输入有效的权利金！"));
+        return;
+    }
+    // A percent premium above the whole notional is an amount typed in the
+    // wrong unit: 1,234,567.89 % of 12,345,678 is no premium.
+    if (percent && linePremium->isEnabled() && linePremium->text().trimmed().toDouble() > 100) {
+        Dialogs::Critical(this, QStringLiteral("错误："),
+                          QStringLiteral("权利金按名义本金的百分比填写，不可超过100%！"));
         return;
     }
     // A refused client keeps the form and what was typed in it for the correction.

@@ -5,6 +5,7 @@
 
 class OptionStructure;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 // The booking parameters of one leg: trade number, book account, client,
@@ -35,6 +36,8 @@ public:
     QLineEdit* NotionalEdit() const { return lineNotional; }
     QLineEdit* InitialPriceEdit() const { return lineInitialPrice; }
     QLineEdit* PremiumEdit() const { return linePremium; }
+    // The premium's unit beside it: a percent of the notional or an amount.
+    QLabel* PremiumUnitLabel() const { return labelPremiumUnit; }
 
 public slots:
     void on_pushButton_save_clicked();
@@ -54,6 +57,7 @@ private:
     QLineEdit* lineNotional = nullptr;
     QLineEdit* lineInitialPrice = nullptr;
     QLineEdit* linePremium = nullptr;
+    QLabel* labelPremiumUnit = nullptr;
     int mode = 1;
     bool percent = false;
 };

@@ -3,6 +3,7 @@
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 
 #include "app/DatabaseManager.h"
+#include "app/HandedNumberWrite.h"
 #include "app/Facade.h"
 #include "app/OtcTradeSql.h"
 #include "desk_risk/TradeInitialPrice.h"
@@ -940,29 +941,30 @@ void PanelPricing::on_pushButton_save_draft_clicked()
     };
     bool saved = false;
     WriteUnderHandedNumber(
-        [&](bool last) {
+        [&](bool last) -> HandedTry {
             OptionStructure stored;
             if (LoadOptionStructure(leg.PricingNo(), stored)) {
                 if (!last)
-                    return true;
+                    return HandedTry::Taken;
                 Dialogs::Critical(this, QStringLiteral("错误："),
                                   QStringLiteral("插入失败，已存在重复的记录：%1").arg(leg.PricingNo()));
-                return false;
+                return HandedTry::Done;
             }
             // A draft is written whole or not at all: a row that fails takes the others back.
             if (!db || !db->Transaction()) {
                 if (db)
                     BeginFailed(*db, what);
                 failed();
-                return false;
+                return HandedTry::Done;
             }
             QString code;
             if (!leg.InsertDb(&code)) {
                 RollBackGroup(*db);
-                if (!last && IsDuplicateKeyError(code))
-                    return true;
+                if (!last && HandedNumberTaken(*db, {QStringLiteral("option_structure_tier")}, QStringLiteral("TradeID"),
+                                               leg.PricingNo()))
+                    return HandedTry::Taken;
                 failed();
-                return false;
+                return HandedTry::Done;
             }
             const CommitResult commit = CommitOrRollBack(*db, what);
             if (commit.Unknown())
@@ -970,7 +972,7 @@ void PanelPricing::on_pushButton_save_draft_clicked()
             else if (!commit.Stored())
                 failed();
             saved = commit.Stored();
-            return false;
+            return HandedTry::Done;
         },
         [&] { leg.SetTradeNo(NewPositionNo()); }, newNumber ? kHandedNumberTries : 1);
     if (!saved)

@@ -34,11 +34,11 @@ TEST(OtcTradeStatements, TransactionInfoInsertIsPositional)
     EXPECT_EQ(row.InsertSql().toStdString(),
               "insert into transaction_info values('T2024%1','8','O''Neil','-1','','买','-','0','20240102',"
               "'20240102','20250102','20250102','OPTION',1,'600000.SH','','','','','','1000','1000000.00',"
-              "'0.0000','0.0000','','0','')");
+              "'0','0','','0','')");
     // A default row: the empty variant is an empty quoted text.
     EXPECT_EQ(TransactionInfoRow().InsertSql().toStdString(),
               "insert into transaction_info values('','','','0','','','','','','','','','',0,'','','','','','',"
-              "'','0.00','0.0000','0.0000','','0','')");
+              "'','0.00','0','0','','0','')");
 }
 
 TEST(OtcTradeStatements, OptionStructureInsertAndUpdate)
@@ -48,20 +48,22 @@ TEST(OtcTradeStatements, OptionStructureInsertAndUpdate)
     row.UndrlygAssetInitialPrice = 3;
     row.OptionStructureType = QStringLiteral("雪球");
     row.InitialValue = 1234.567;
-    row.OptionValuePerShare = 0.1;
-    row.Volatility = 0.25;
+    // Prices and the volatility whole (a per-share premium is multiplied by
+    // every share closed out), the premium to the cent.
+    row.OptionValuePerShare = 0.0666;
+    row.Volatility = 0.23075;
     EXPECT_EQ(row.InsertSql().toStdString(),
-              "insert into option_structure values('P1','3.0000','','','','雪球','','0.0000','0.0000','1234.57',"
-              "'0.10',0.2500)");
+              "insert into option_structure values('P1','3','','','','雪球','','0','0','1234.57',"
+              "'0.0666','0.23075')");
     EXPECT_EQ(row.UpdateSql().toStdString(),
-              "update option_structure set UndrlygAssetInitialPrice='3.0000',ExerciseDate='',ExerciseApproach='',"
-              "OptionDirection='',OptionStructureType='雪球',Annualized='',ExercisePrice='0.0000',"
-              "NonAnnualOptionFee='0.0000',InitialValue='1234.5670',OptionValuePerShare='0.1000',"
-              "Volatility='0.2500' where TradeID='P1';");
+              "update option_structure set UndrlygAssetInitialPrice='3',ExerciseDate='',ExerciseApproach='',"
+              "OptionDirection='',OptionStructureType='雪球',Annualized='',ExercisePrice='0',"
+              "NonAnnualOptionFee='0',InitialValue='1234.57',OptionValuePerShare='0.0666',"
+              "Volatility='0.23075' where TradeID='P1';");
 
     // No premium and no volatility: null, not a quoted text.
     row.InitialValue = row.OptionValuePerShare = row.Volatility = kNaN;
-    EXPECT_TRUE(row.InsertSql().endsWith(QStringLiteral("'0.0000',null,null,null)"))) << row.InsertSql().toStdString();
+    EXPECT_TRUE(row.InsertSql().endsWith(QStringLiteral("'0',null,null,null)"))) << row.InsertSql().toStdString();
     EXPECT_TRUE(row.UpdateSql().contains(QStringLiteral("InitialValue=null,OptionValuePerShare=null,Volatility=null")))
         << row.UpdateSql().toStdString();
 }
@@ -76,7 +78,7 @@ TEST(OtcTradeStatements, AssoTupleKeepsMarkersInValues)
     row.ExchangeRate = 1;
     EXPECT_EQ(row.InsertSql().toStdString(),
               "insert into transaction_asso_info values ('T1','','0.0000','','0','%2 of %1','0','','','Y','Y',"
-              "'1.0000','','','1','','')");
+              "'1','','','1','','')");
 }
 
 TEST(OtcTradeStatements, TerminationNullsAreWholeValues)
@@ -96,7 +98,7 @@ TEST(OtcTradeStatements, TerminationNullsAreWholeValues)
     row.Remark = QStringLiteral("it's 'null'");          // text inside a value stays
     EXPECT_EQ(row.InsertSql().toStdString(),
               "insert into termination_info values ('T1','TS1','平仓','20240301',null,null,'100','500.00',"
-              "'999500.00','0.3','0','20240301','1.0000','','','','it''s ''null''')");
+              "'999500.00','0.3','0','20240301','1','','','','it''s ''null''')");
 }
 
 TEST(OtcTradeStatements, RevisionLeavesTheIdToTheDatabase)

@@ -4,6 +4,7 @@
 #include "app/RowTables.h"
 
 #include <cmath>
+#include <utility>
 
 using SqlTest::TrickyTexts;
 
@@ -243,6 +244,26 @@ TEST_P(OtcTradeSqlTest, TerminatedNotionalCountsUpToAndIncludingTheDate)
     EXPECT_DOUBLE_EQ(SumTerminatedNotional("T1'a", 20210301), 600.0);
     EXPECT_TRUE(std::isnan(SumTerminatedNotional("T1'a", 20201231)));
     EXPECT_TRUE(std::isnan(SumTerminatedNotional("T9", 20991231)));
+}
+
+// Close-outs stored before the volatility was a fraction held 20.0 beside
+// 0.2: they become fractions, and a second run changes nothing.
+TEST_P(OtcTradeSqlTest, PercentCloseOutVolatilitiesBecomeFractions)
+{
+    AddTermination("T1", "TS1", "1", 0.0);
+    AddTermination("T1", "TS2", "1", 0.0);
+    AddTermination("T1", "TS3", "1", 0.0);
+    Run("update termination_info set TerminationVolatility = 20.0 where SettlementID = 'TS1'");
+    Run("update termination_info set TerminationVolatility = 0.2502 where SettlementID = 'TS2'");
+    Run("update termination_info set TerminationVolatility = 2 where SettlementID = 'TS3'");
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(TerminationVolatilitiesAsFractions());
+        for (const auto& [id, held] : {std::pair<const char*, double>{"TS1", 0.2}, {"TS2", 0.2502}, {"TS3", 2.0}})
+            EXPECT_DOUBLE_EQ(Value("select TerminationVolatility from termination_info where SettlementID = ?", {id})
+                                 .toDouble(),
+                             held)
+                << id << " run " << run;
+    }
 }
 
 TEST_P(OtcTradeSqlTest, ClearingReadersTakeTheLatestDate)

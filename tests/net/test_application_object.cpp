@@ -2,6 +2,7 @@
 
 #include "app/Facade.h"
 #include "net/ClientFacade.h"
+#include "net/MessageHeader.h"
 #include "net/OTCClient.h"
 #include "net/ProtocolJson.h"
 #include "net/ProtocolRecords.h"
@@ -18,8 +19,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
+#include <utility>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace ClientTest;
 using NetTest::DeskFixture;
@@ -361,23 +371,103 @@ TEST(ApplicationSmsLink, VerificationCodeGoesOnTheSecondLinkOnly)
     EXPECT_TRUE(mainDesk.Server().Received().empty());
 }
 
-// The first request starts the link and is sent at once: refused, and said so, while
-// the link is not up yet; sent when the connect won the race (a loaded machine lets the
-// link's thread finish it first). Its result says which, never sent when refused.
-TEST(ApplicationSmsLink, AFirstRequestConnectsButIsRefusedUntilTheLinkIsUp)
+// A listener on 127.0.0.1 whose accept queue is held full: a client's connect
+// waits (its SYN is dropped) until Release takes the connection that fills
+// the queue; the SYN the client repeats then gets through.
+class HeldListener
 {
-    DeskFixture smsDesk;
-    ASSERT_TRUE(smsDesk.ok());
-    ClientOptions options;
-    options.smsPort = smsDesk.Server().Port();
-    ClientEnv env(options);
-    ASSERT_TRUE(env.ok()) << env.error().toStdString();
-    const int mark = NetTest::Log::Mark();
-    const bool sent = env.App().RequestVerificationCode("13800000000");
-    EXPECT_EQ(NetTest::Log::Contains(mark, "NOT send for NOT connected"), !sent);
-    ASSERT_TRUE(NetTest::WaitUntil([&] { return env.App().SmsLink()->IsConnected(); }));
-    ASSERT_TRUE(smsDesk.Server().WaitForReceived(3, 1, kWaitMs));
-    EXPECT_EQ(smsDesk.Server().WaitForReceived(101, 10, sent ? kWaitMs : 200), sent);
+public:
+    HeldListener()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 0) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (filler >= 0 && ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~HeldListener()
+    {
+        for (int fd : {client, filler, listener})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    uint16_t Port() const { return port; }
+    void Release()
+    {
+        const int first = ::accept(listener, nullptr, nullptr);
+        if (first >= 0)
+            ::close(first);
+    }
+    // Accepts the client, then the (type, subtype) of every frame it sends
+    // until `quietMs` pass without one; heartbeats left out.
+    std::vector<std::pair<int, int>> Frames(int quietMs)
+    {
+        std::vector<std::pair<int, int>> frames;
+        pollfd waiting{listener, POLLIN, 0};
+        if (client < 0 && (::poll(&waiting, 1, kWaitMs) != 1 || (client = ::accept(listener, nullptr, nullptr)) < 0))
+            return frames;
+        QByteArray bytes;
+        char buffer[4096];
+        pollfd reading{client, POLLIN, 0};
+        while (::poll(&reading, 1, quietMs) == 1) {
+            const ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            bytes.append(buffer, static_cast<int>(n));
+        }
+        for (int at = 0; at + Wire::kHeaderSize <= bytes.size();) {
+            MessageHeader header;
+            std::memcpy(&header, bytes.constData() + at, sizeof header);
+            if (header.Type != Wire::kHeartbeatType)
+                frames.emplace_back(header.Type, header.Subtype);
+            at += Wire::kHeaderSize + header.Length;
+        }
+        return frames;
+    }
+
+private:
+    int listener = -1;
+    int filler = -1;
+    int client = -1;
+    uint16_t port = 0;
+};
+
+// The first request starts the link and is sent at once: refused, and said
+// so, while the link is not up (the server's accept held), and never sent
+// later; sent when the link is up before it.
+TEST(ApplicationSmsLink, AFirstRequestIsRefusedUntilTheLinkIsUpAndSentOnceItIs)
+{
+    for (const bool upFirst : {false, true}) {
+        SCOPED_TRACE(upFirst ? "link up first" : "accept held");
+        HeldListener sms;
+        ASSERT_NE(sms.Port(), 0);
+        ClientOptions options;
+        options.smsPort = sms.Port();
+        ClientEnv env(options);
+        ASSERT_TRUE(env.ok()) << env.error().toStdString();
+        if (upFirst) {
+            sms.Release();
+            env.App().ConnectSmsServer();
+            ASSERT_TRUE(NetTest::WaitUntil([&] { return env.App().SmsLink()->IsConnected(); }));
+        }
+        const int mark = NetTest::Log::Mark();
+        EXPECT_EQ(env.App().RequestVerificationCode("13800000000"), upFirst);
+        EXPECT_EQ(NetTest::Log::Contains(mark, "NOT send for NOT connected"), !upFirst);
+        if (!upFirst) {
+            sms.Release();
+            ASSERT_TRUE(NetTest::WaitUntil([&] { return env.App().SmsLink()->IsConnected(); }));
+        }
+        const std::vector<std::pair<int, int>> frames = sms.Frames(300);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front(), std::make_pair(3, 1));
+        EXPECT_EQ(std::count(frames.begin(), frames.end(), std::make_pair(101, 10)), upFirst ? 1 : 0);
+    }
 }
 
 TEST(ApplicationObject, FacadeBeforeAnyApplicationDoesNothing)

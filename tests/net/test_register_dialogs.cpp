@@ -38,8 +38,11 @@ QByteArray Hash(const char* password)
 // pointed at it.
 struct RegisterEnv
 {
-    RegisterEnv()
-        : desk([](QSqlDatabase& db) {
+    // Without the phone user the desk holds its demo users and counter only.
+    explicit RegisterEnv(bool withKnownPhone = true)
+        : desk([withKnownPhone](QSqlDatabase& db) {
+              if (!withKnownPhone)
+                  return;
               QSqlQuery q(db);
               q.prepare("INSERT INTO account_user_login (UserID, UserName, password, Disabled, UserKind, Account) "
                         "VALUES (?, ?, ?, '0', 1, 20001)");
@@ -109,6 +112,16 @@ void Fill(PanelUserRegister& dialog, const QString& phone, const QString& code, 
     dialog.RepeatEdit()->setText(repeat);
     if (!dialog.AgreementBox()->isHidden())
         dialog.AgreementBox()->click();
+}
+
+// Shows the dialog, asks for the code, fills the form and presses register.
+void RegisterThrough(RegisterEnv& env, PanelUserRegister& dialog, ScriptedDialogs& script, const QString& phone,
+                     const QString& password)
+{
+    dialog.show();
+    ASSERT_TRUE(env.RequestCode(dialog, script, phone));
+    Fill(dialog, phone, kDemoCode, password, password);
+    dialog.RegisterButton()->click();
 }
 
 // One statement on the desk server's data file with one bound value: the
@@ -478,6 +491,69 @@ TEST(RegisterDialog, FailedLocalCreationIsReported)
     EXPECT_TRUE(NetTest::Log::Contains(mark, "Failed to create Community User in Client DB. Error:本地账户已存在"));
     // The server registered the user all the same.
     EXPECT_EQ(script.Seen()[2].text, "注册成功，请使用新账户登录.");
+}
+
+// Logged in as demo, a registration from the main window: the demo counter
+// holds 20001 (the desk's client book) with no user of that number, so the
+// new user gets the next free one; the dialog stores him and leaves the
+// login to its caller, and the link stays demo's.
+TEST(RegisterDialog, WhileLoggedInTakesAnAccountNoOneHoldsAndKeepsTheLogin)
+{
+    const QString phone = "13900000011";
+    RegisterEnv env(false);
+    ASSERT_TRUE(env.ok());
+    ASSERT_TRUE(env.Connect());
+    TargetRecorder targets;
+    env.client->App().SetLoginRequest(MakeLoginRequest("demo", "demo123"));
+    env.client->App().Login();
+    ASSERT_TRUE(targets.WaitFor("login"));
+    ASSERT_EQ(targets.Of("login")[0].info.ResultCode, 4);
+    LocalCreations local;
+    PanelUserRegister dialog(0);
+    dialog.LeaveLoginToCaller();
+    ScriptedDialogs script;
+    script.Button(QMessageBox::Ok);
+    RegisterThrough(env, dialog, script, phone, "newpass-11");
+    ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
+    EXPECT_TRUE(dialog.Registered());
+    EXPECT_EQ(dialog.RegisteredUser(), phone);
+    EXPECT_EQ(dialog.RegisteredPassword(), "newpass-11");
+    const QString file = env.desk.DataFile();
+    EXPECT_EQ(DeskValue(file, "SELECT Account FROM account_user_login WHERE UserID = ?", phone), "20002");
+    EXPECT_EQ(DeskValue(file, "SELECT COUNT(*) FROM counter_fund WHERE Account = ?", "20002"), "0");
+    EXPECT_EQ(local.accounts, std::vector<int32_t>{20002});
+    QCoreApplication::processEvents();
+    int logins = 0;
+    for (const DeskReceived& r : env.desk.Server().Received())
+        logins += r.type == 0 && r.subtype == 4 ? 1 : 0;
+    EXPECT_EQ(logins, 1) << "only demo's own login";
+    EXPECT_EQ(targets.Of("login").size(), 1u);
+}
+
+// A user the workstation could not store (or may not have stored) is not
+// logged in: the session stays the one it was, and the box says why.
+TEST(RegisterDialog, ALocalSaveThatFailsLogsNoOneIn)
+{
+    for (const int answer : {-1, kRegistrationUnknown}) {
+        SCOPED_TRACE(answer);
+        const QString phone = answer == -1 ? "13900000012" : "13900000013";
+        RegisterEnv env;
+        ASSERT_TRUE(env.ok() && env.Connect());
+        TargetRecorder targets;
+        LocalCreations local(answer);
+        PanelUserRegister dialog(0);
+        ScriptedDialogs script;
+        script.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        RegisterThrough(env, dialog, script, phone, "newpass-12");
+        ASSERT_TRUE(PumpUntil([&] { return script.Seen().size() >= 2; }));
+        ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
+        EXPECT_FALSE(dialog.Registered());
+        if (answer == -1) {
+            EXPECT_EQ(script.Seen()[1].text, "保存注册账户到客户端数据库失败,请与我们联系!");
+        }
+        EXPECT_FALSE(env.desk.Server().WaitForReceived(0, 4, 300, nullptr));
+        EXPECT_TRUE(targets.Of("login").empty());
+    }
 }
 
 TEST(ChangePasswordDialog, Form)

@@ -241,6 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing to convert: the premium stays absent (not "nan").
         PremiumCase{"no_premium", {{"价格模式", "百分比"}, {"名义本金", "1000000"}}, true, false,
                     {{"权利金", "-"}, {"价格模式", "数值"}}},
+        // An amount typed where the percent belongs: the leg stays in percent.
+        PremiumCase{"amount_as_percent", {{"价格模式", "百分比"}, {"权利金", "1234567.89"}, {"名义本金", "12345678"}},
+                    false, true, {{"权利金", "1234567.89"}}},
         // No notional to take the percent of: the leg stays in percent.
         PremiumCase{"no_notional", {{"价格模式", "百分比"}, {"权利金", "2.5%"}}, false, true,
                     {{"权利金", "2.5%"}, {"价格模式", "百分比"}}},

@@ -702,6 +702,29 @@ TEST_F(CalculatorWindow, AFailedSolveLeavesNoFigure)
     w->lineEdit_knockOut->setText(QStringLiteral("103"));
 }
 
+// The hand-over keeps every digit of a rate or coupon, and refuses one that
+// is no number with its field named rather than hand it over as 0.
+TEST_F(CalculatorWindow, TheHandOverKeepsEveryDigitAndRefusesNoNumber)
+{
+    QStringList handed;
+    pdecalc::SetPricingHandOver([&](const QString& text) { handed << text; });
+    ScriptedDialogs dialogs;
+    dialogs.Text(QStringLiteral("1000000")).Button(QMessageBox::Ok);
+    w->lineEdit_vol->setText(QStringLiteral("25.075"));
+    w->lineEdit_rate->setText(QStringLiteral("1.234567"));
+    w->lineEdit_coupon->setText(QStringLiteral("16.2575_15.0001"));
+    w->on_pushButton_pricing_clicked();
+    w->lineEdit_coupon->setText(QStringLiteral("6%"));
+    w->on_pushButton_pricing_clicked();
+    pdecalc::SetPricingHandOver(nullptr);
+    ASSERT_EQ(handed.size(), 1);
+    const QStringList lines = handed[0].split(QLatin1Char('\n'));
+    for (const QString& line : {U("波动率,0.25075"), U("无风险利率,0.01234567"), U("敲出票息,0.162575_0.150001")})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << handed[0].toStdString();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("未转入组合定价：\n敲出票息(%)：“6%”不是数字"));
+}
+
 TEST_F(CalculatorWindow, HandsTheSnowballToPricingAndTakesAnalysisValues)
 {
     QStringList handed;

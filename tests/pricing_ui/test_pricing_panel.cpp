@@ -1683,6 +1683,36 @@ TEST_P(PricingPanelSaving, APercentPremiumWithoutAnAmountIsRefused)
         EXPECT_EQ(CountRows(table, tradeNo), 0) << table;
 }
 
+// A percent leg's booking form says its premium is a percent of the notional
+// and starts at the leg's initial price; an amount typed there (above 100 %)
+// is refused and the form stays open, so nothing is booked as a percent of it.
+TEST_P(PricingPanelSaving, APercentBookingRefusesAPremiumAmount)
+{
+    OptionStructure leg = VanillaLeg("买");
+    leg.SetParam(U("价格模式"), U("百分比"));
+    leg.SetParam(U("期初价格"), QStringLiteral("6.66"));
+    leg.SetParam(U("名义本金"), QStringLiteral("12345678"));
+    PanelPricing* p = Show({leg});
+    const QString tradeNo = QStringLiteral("T202401029989");
+    const Dialogs::Handler book = Book(tradeNo, QStringLiteral("1234567.89"));
+    ScriptedDialogs dialogs;
+    dialogs.Then([&](const Dialogs::Request& request) {
+        if (auto* dialog = qobject_cast<DialogBookParam*>(request.dialog)) {
+            EXPECT_EQ(dialog->PremiumUnitLabel()->text(), U("% 名义本金"));
+            EXPECT_EQ(dialog->InitialPriceEdit()->text(), QStringLiteral("6.66"));
+        }
+        return book(request);
+    });
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_book_trade_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_FALSE(DialogBookParam::Accepted);
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("权利金按名义本金的百分比填写，不可超过100%！"));
+    for (const char* table : {"transaction_info", "option_structure"})
+        EXPECT_EQ(CountRows(table, tradeNo), 0) << table;
+}
+
 // A refused counterparty leaves the booking form open with what was typed:
 // the user names the client and saves again, and the leg is booked once.
 TEST_P(PricingPanelSaving, ARefusedCounterpartyKeepsTheBookingFormOpen)
@@ -1820,6 +1850,7 @@ TEST_P(PricingPanelSaving, BookingDialogRefusesBadPrices)
     OptionStructure leg = VanillaLeg("买");
     leg.SetParam(U("价格模式"), U("百分比"));
     leg.SetParam(U("形式"), U("票据"));
+    leg.SetParam(U("期初价格"), QStringLiteral("-"));  // none to start the field from
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok);
     DialogBookParam dialog(leg, 1);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -356,6 +358,26 @@ TEST_P(CloseOut, TwoDesksClosingOutAtOnceAreBothStored)
     EXPECT_EQ(db->Rows(QStringLiteral("select KeyValue from log_otc_revision")), QStringList{taken});
 }
 
+// A refusal that is no taken number (here a trigger's) takes one number and
+// is told as what it is: on SQLite every constraint failure has one code, and
+// such a refusal once burnt five numbers and read as a duplicate.
+TEST_P(CloseOut, ARefusalThatIsNoTakenNumberTakesOneNumber)
+{
+    ASSERT_TRUE(db->Exec(GetParam() == TestDb::Backend::SQLite
+                             ? QStringLiteral("create trigger refuse_close before insert on termination_info begin "
+                                              "select raise(abort, 'refused'); end")
+                             : QStringLiteral("create trigger refuse_close before insert on termination_info for each "
+                                              "row signal sqlstate '45000' set message_text = 'refused'")));
+    const QString before = NewSettlementNo();
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    EXPECT_FALSE(CloseOutBookedTrade(Input("1000")));
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("未能正确插入数据库"));
+    EXPECT_EQ(NewSettlementNo().mid(10).toLongLong(), before.mid(10).toLongLong() + 2);
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from termination_info")), QStringList{"0"});
+}
+
 // A revision line that cannot be written takes its close-out back with it.
 TEST_P(CloseOut, NoCloseOutWithoutItsRevisionLine)
 {
@@ -387,6 +409,38 @@ TEST_P(CloseOut, FromTheEntryWindowUsesTheHeldLegAndTheFormPrice)
     EXPECT_FALSE(CloseOutFromEntry(in, leg, QStringLiteral("5")));
     EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("警告"));
     EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("'终止名义数量'不可大于存续名义数量:99900"));
+}
+
+// A 6.66 stock: the premium is 0.666 a share, and a close-out of a million
+// shares multiplies every digit of it (two decimals were 4,000 off). On the
+// maturity date the option is worth its intrinsic value, so the profit is
+// 1,000,000 x (0.666 - (7.38719462 - 6.66)), where 0.67 gave 4,000 more.
+TEST_P(CloseOut, ALowPricedBookingKeepsItsPerSharePremiumWholeToTheCloseOut)
+{
+    OptionStructure leg;
+    leg.SetPricingNo(QStringLiteral("L6"));
+    for (const auto& [name, value] :
+         {std::pair<const char*, const char*>{"结构", "香草"}, {"交易", "卖"}, {"标的物", "600000.SH"},
+          {"期初价格", "6.66"}, {"名义本金", "6660000"}, {"起始日", "20240102"}, {"到期日", "20240702"},
+          {"行权价", "6.66"}, {"方向", "看涨"}, {"行权方式", "欧式"}, {"无风险利率", "0.03"}, {"分红率", "0"},
+          {"权利金", "666000"}, {"波动率", "0.23075"}})
+        leg.SetParam(QString::fromUtf8(name), QString::fromUtf8(value));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    ASSERT_EQ(leg.BookTrade(2, 8, QStringLiteral("客户甲")), 0);
+    EXPECT_EQ(db->Rows(QStringLiteral("select UndrlygAssetInitialPrice, InitialValue, OptionValuePerShare, "
+                                      "Volatility from option_structure where TradeID = 'L6'")),
+              QStringList{QStringLiteral("6.66|666000|0.666|0.23075")});
+
+    CloseOutInput in = Input("1000000");
+    std::tie(in.tradeId, in.date, in.price, in.remainingQuantity, in.currentNotional) =
+        std::make_tuple(QStringLiteral("L6"), QStringLiteral("20240702"), QStringLiteral("7.38719462"),
+                        QStringLiteral("1000000"), QStringLiteral("6660000.00"));
+    ASSERT_TRUE(CloseOutBookedTrade(in));
+    const double pl =
+        db->Rows(QStringLiteral("select TerminationPL from termination_info where TradeID = 'L6'")).value(0).toDouble();
+    // To the yuan: the maturity-day price keeps a residual time value far below it.
+    EXPECT_NEAR(pl, -61194.62, 0.5);
 }
 
 VELK_PRODUCT_BACKENDS(CloseOut);

@@ -1,10 +1,13 @@
 #include "tests/products/ProductTestSupport.h"
 
 #include "pricing/params/OptionStructure.h"
+#include "products/EntryTrade.h"
 #include "products/PanelInputTermination.h"
 #include "products/PanelTradeOTC_Simple.h"
 #include "products/ProductHooks.h"
 #include "products/ProductPanels.h"
+#include "products/ProductStore.h"
+#include "foundation/PackedDateTime.h"
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -22,6 +25,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -270,6 +274,73 @@ TEST_P(TradeWindows, CloseOutFromTheList)
     window->on_pushButton_query_clicked();
     EXPECT_EQ(Cell(window->tableWidget_trade, RowOf(window->tableWidget_trade, QStringLiteral("T1")), 16),
               QStringLiteral("750,000.00"));
+}
+
+// A close-out counts from its own date, in the trade list and the product
+// list alike: one dated ahead leaves the size as booked until its day (the
+// list once took it off at once while the risk monitor waited).
+TEST_P(TradeWindows, ACloseOutDatedAheadCountsFromItsDay)
+{
+    auto* window = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(86));
+    ASSERT_NE(window, nullptr);
+    const QString today = QString::number(GetToday());
+    const QString ahead = GetTodayDate().addDays(3).toString(QStringLiteral("yyyyMMdd"));
+    for (const auto& [id, date, amount] : {std::tuple<const char*, QString, const char*>{"S1", today, "250000"},
+                                          {"S2", ahead, "80000"}})
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into termination_info (TradeID, SettlementID, TerminationDate, "
+                                            "TerminationNotionalAmt) values ('T1', '%1', '%2', %3)")
+                                 .arg(QString::fromLatin1(id), date, QString::fromLatin1(amount))));
+    window->on_pushButton_query_clicked();
+    EXPECT_EQ(Cell(window->tableWidget_trade, RowOf(window->tableWidget_trade, QStringLiteral("T1")), 16),
+              QStringLiteral("750,000.00"));
+    int found = 0;
+    for (const ProductStore::StructureCells& cells : ProductStore::QueryStructures(QStringLiteral("8")))
+        if (cells[0] == QLatin1String("T1")) {
+            ++found;
+            EXPECT_EQ(cells[6], QStringLiteral("750,000"));
+        }
+    EXPECT_EQ(found, 1);
+}
+
+// A volatility stored with binary noise shows without it, in the list and
+// in the entry form's field.
+TEST_P(TradeWindows, AStoredVolatilityShowsWithoutNoise)
+{
+    auto* window = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(86));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(db->Exec(QStringLiteral("delete from option_structure_tier where TradeID = 'T1' and ParamName = '波动率'")));
+    ASSERT_TRUE(db->Exec(
+        QStringLiteral("insert into option_structure_tier values ('T1', '波动率', '0.2507499999999999')")));
+    window->on_pushButton_query_clicked();
+    EXPECT_EQ(Cell(window->tableWidget_trade, RowOf(window->tableWidget_trade, QStringLiteral("T1")), 17),
+              QStringLiteral("0.25075"));
+    OptionStructure leg;
+    ASSERT_TRUE(LoadOptionStructure(QStringLiteral("T1"), leg));
+    EXPECT_EQ(FieldsOfLeg(leg).volatility, QStringLiteral("0.25075"));
+}
+
+// The close-out form opened for another trade starts empty: an untouched
+// save once closed the second trade at the inputs typed for the first.
+TEST_P(TradeWindows, TheCloseOutFormStartsEmptyForAnotherTrade)
+{
+    PanelInputTermination* close = PanelInputTermination::Instance();
+    close->SetTrade(QStringLiteral("T1"));
+    close->dateEdit_termination->setDate(QDate(2024, 3, 1));
+    close->lineEdit_price->setText(QStringLiteral("6.7"));
+    close->lineEdit_volatility->setText(QStringLiteral("20%"));
+    close->radioButton_principal->setChecked(true);
+    close->lineEdit_amount->setText(QStringLiteral("50000"));
+    EXPECT_FALSE(close->SetTrade(QStringLiteral("T1")));
+    EXPECT_EQ(close->lineEdit_price->text(), QStringLiteral("6.7"));
+    EXPECT_TRUE(close->SetTrade(QStringLiteral("T2")));
+    EXPECT_EQ(close->lineEdit_tradeId->text(), QStringLiteral("T2"));
+    EXPECT_TRUE(close->lineEdit_price->text().isEmpty());
+    EXPECT_TRUE(close->lineEdit_volatility->text().isEmpty());
+    EXPECT_TRUE(close->lineEdit_amount->text().isEmpty());
+    EXPECT_TRUE(close->radioButton_quantity->isChecked());
+    EXPECT_EQ(close->dateEdit_termination->date(), QDate::currentDate());
+    close->SetTrade(QStringLiteral("T1"));
+    close->hide();
 }
 
 // "操作" places the close-out window over the list and inside the screen's

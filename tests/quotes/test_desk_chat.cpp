@@ -249,6 +249,40 @@ TEST_F(DeskChat, ALookAlikeNickNameIsTheSameName)
     EXPECT_EQ(Poll(*client, QStringLiteral("ALICE")).value("status").toString(), "1");
 }
 
+// A file made before names were folded may hold "Alice" and "alice" for two
+// users: each exact name reaches its own user, a fold that meets both reaches
+// no one (refused, never the first row met), and a user re-cases his own name
+// without its reading as taken.
+TEST_F(DeskChat, FoldEqualNickNamesOfAnOlderFileGoByTheirExactForm)
+{
+    DeskRows(desk.DataFile(), "UPDATE account_user_login SET NickName = 'alice' WHERE UserID = 'eve'");
+    DeskRows(desk.DataFile(), "UPDATE account_user_login SET NickName = 'Alice' WHERE UserID = 'trader2'");
+    DeskRows(desk.DataFile(), "UPDATE account_user_login SET IsRejected = '否' WHERE UserID = 'trader2'");
+    EXPECT_EQ(Send(ChatSend(kDemoNick, QStringLiteral("alice"), QStringLiteral("给伊芙"))), 1);
+    EXPECT_EQ(Send(ChatSend(kDemoNick, QStringLiteral("Alice"), QStringLiteral("给交易员二"))), 1);
+    EXPECT_EQ(Send(ChatSend(kDemoNick, QStringLiteral("ALICE"), QStringLiteral("给谁"))), -1);
+    EXPECT_EQ(DeskRows(desk.DataFile(), "SELECT Message, ReceiverID FROM chat WHERE SenderID = 'demo' ORDER BY Id"),
+              (QStringList{QStringLiteral("给伊芙|eve"), QStringLiteral("给交易员二|trader2")}));
+
+    const QString shape = "select NickName from account_user_login where NickName=";
+    QJsonObject reply;
+    ASSERT_TRUE(SendJson(*client, 16, 4, QJsonObject{{"sql", QJsonObject{{"table", "account_user_login"},
+                                                                         {"sql", shape + "'ALICE'"}}}}));
+    ASSERT_TRUE(WaitJson(*client, 16, 5, 0, &reply));
+    EXPECT_EQ(reply.value("data").toString(), "") << "a fold two users hold finds no one";
+
+    // Eve re-cases her own name: the check does not read it as taken.
+    auto eve = desk.Connect();
+    ASSERT_TRUE(eve);
+    ZebOTCRspInfo login;
+    ASSERT_TRUE(Login(*eve, "eve", "eve123", &login));
+    DeskRows(desk.DataFile(), "UPDATE account_user_login SET NickName = '' WHERE UserID = 'trader2'");
+    ASSERT_TRUE(SendJson(*eve, 0, 6, QJsonObject{{"sql", QJsonObject{{"table", "ALICE"}, {"sql", shape + "'ALICE'"}}}}));
+    ASSERT_TRUE(WaitJson(*eve, 0, 7, 0, &reply));
+    EXPECT_EQ(reply.value("data").toString(), "") << "her own name is free to her";
+    EXPECT_EQ(UpdateProfile(*eve, "eve", QStringLiteral("ALICE"), 0), 1);
+}
+
 // An empty receiver names nobody, even while a user has no nick name; a
 // black list holds users, so a blocked sender who takes another name stays
 // blocked, and the list reads under the name he holds now.

@@ -381,6 +381,8 @@ TEST_P(ResponseDeskDb, RefusedBookingsLeaveTheLegAndTheTablesAlone)
         {"no book", "1", 0, "10", "请输入正确的簿记账户"},
         {"negative book", "1", -3, "10", "请输入正确的簿记账户"},
         {"no initial price", "1", 8, "", "成交簿记失败，无效的'初始价格'"},
+        {"initial price with a separator", "1", 8, "3,500", "成交簿记失败，无效的'初始价格'"},
+        {"initial price no number", "1", 8, "abc", "成交簿记失败，无效的'初始价格'"},
     };
     for (const auto& c : cases) {
         OptionStructure leg;
@@ -392,6 +394,39 @@ TEST_P(ResponseDeskDb, RefusedBookingsLeaveTheLegAndTheTablesAlone)
         EXPECT_EQ(ResponseDesk::BookResponseLeg(leg, "T1", c.price, c.book, U("券商A")), -1) << c.name;
     }
     EXPECT_EQ(db.Rows("select count(*) from transaction_info"), QStringList{"0"});
+}
+
+// A percent leg whose premium cannot become an amount (no notional, or an
+// amount given as the premium) is refused with the reason, and nothing is
+// booked: it was once booked in raw percent.
+TEST_P(ResponseDeskDb, AnUnconvertiblePercentLegIsRefused)
+{
+    RESPONSE_DB(db);
+    const struct
+    {
+        const char* name;
+        const char* notional;
+        const char* premium;
+    } cases[] = {{"no notional", "-", "1.5"}, {"amount as premium", "12345678", "1234567.89"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionStructure leg;
+        ASSERT_EQ(ResponseDesk::LoadResponseStructure(leg, "1", U("券商A"), 8, "6.66", "2000000", U("Wind")), "");
+        leg.SetParam(U("价格模式"), U("百分比"));
+        leg.SetParam(U("名义本金"), QString::fromLatin1(c.notional));
+        leg.SetParam(U("权利金"), QString::fromLatin1(c.premium));
+        QString bookedAs;
+        QString refusal;
+        EXPECT_EQ(ResponseDesk::BookResponseLeg(leg, "T2025011000002", "6.66", 8, U("券商A"), {}, &bookedAs, &refusal),
+                  -1);
+        EXPECT_TRUE(refusal.startsWith(U("T2025011000002的权利金或价格水平无法换算为金额，未簿记：")))
+            << refusal.toStdString();
+    }
+    for (const char* table : {"transaction_info", "option_structure", "option_structure_tier"})
+        EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from %1 where TradeID = 'T2025011000002'")
+                              .arg(QString::fromLatin1(table))),
+                  QStringList{"0"})
+            << table;
 }
 
 TEST_P(ResponseDeskDb, AQuotedResponseIsBookedAndReadBack)

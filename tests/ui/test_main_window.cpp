@@ -10,6 +10,9 @@
 #include "net/ApplicationOTC_Client.h"
 #include "net/DispatchTargets.h"
 #include "net/PanelLogin.h"
+#include "net/PanelUserRegister.h"
+#include "foundation/Md5.h"
+#include "app/UserConfig.h"
 #include "support/TestLog.h"
 #include "ui/mainwindow/DefaultBackground.h"
 #include "ui/mainwindow/ExitNotes.h"
@@ -239,6 +242,7 @@ TEST_F(MainWindowFixture, LostLinkNoteIsQueuedToTheGuiThread)
 }
 
 // Drives a login dialog handed to Exec: the user name and password, then "登录".
+// Without a password the dialog comes filled for the user and logs in itself.
 std::function<Dialogs::Answer(const Dialogs::Request&)> LoginWith(const QString& user, const QString& password)
 {
     return [user, password](const Dialogs::Request& request) {
@@ -248,6 +252,11 @@ std::function<Dialogs::Answer(const Dialogs::Request&)> LoginWith(const QString&
         EXPECT_NE(login, nullptr);
         if (!login)
             return answer;
+        if (password.isEmpty()) {
+            EXPECT_EQ(login->UserNameEdit()->text(), user);
+            answer.result = NetTest::RunUntilClosed(login);
+            return answer;
+        }
         answer.result = NetTest::RunUntilClosed(login, [login, user, password] {
             login->UserNameEdit()->setText(user);
             login->PasswordEdit()->setText(password);
@@ -309,6 +318,94 @@ TEST_F(MainWindowFixture, SuccessfulReloginInitialisesAndPrompts)
     EXPECT_EQ(window.windowTitle(), kTitle);
     EXPECT_EQ(session.Setting("risk_free_rate"), "0.0315");
     EXPECT_TRUE(quit.Codes().empty());
+}
+
+// A user the desk server holds, as a registration leaves him.
+bool AddDeskUser(const QString& file, const QString& user, const QString& password)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "main-window-desk-user");
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare("INSERT INTO account_user_login (UserID, UserName, password, Disabled, UserKind, Account) "
+                      "VALUES (?, ?, ?, '0', 1, 20002)");
+            q.addBindValue(user);
+            q.addBindValue(user);
+            q.addBindValue(*Md5Hex(password.toUtf8()));
+            ok = q.exec();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("main-window-desk-user");
+    return ok;
+}
+
+// Answers the registration dialog as the server's 0/3 for the typed user would.
+std::function<Dialogs::Answer(const Dialogs::Request&)> RegisterAs(const QString& phone, const QString& password)
+{
+    return [phone, password](const Dialogs::Request& request) {
+        Dialogs::Answer answer;
+        NoteExec(request);
+        auto* dialog = qobject_cast<PanelUserRegister*>(request.dialog);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return answer;
+        dialog->PhoneEdit()->setText(phone);
+        dialog->PasswordEdit()->setText(password);
+        dialog->RepeatEdit()->setText(password);
+        ZebOTCRspInfo reply;
+        reply.ResultCode = 12;
+        reply.Account = 20002;
+        dialog->SlotRegisterResult(reply);
+        return answer;
+    };
+}
+
+// A registration from a logged-in window: the new user comes in through the
+// login dialog, filled for him, and the session is initialised again as at a
+// re-login; a user the workstation could not store logs no one in.
+TEST_F(MainWindowFixture, ARegistrationReplacesTheSessionOnlyThroughASuccessfulLogin)
+{
+    struct Case
+    {
+        const char* name;
+        int localAnswer;
+    };
+    for (const Case c : {Case{"stored", 1}, Case{"notStored", -1}}) {
+        SCOPED_TRACE(c.name);
+        const QString phone = c.localAnswer == 1 ? "13900000021" : "13900000022";
+        ASSERT_TRUE(AddDeskUser(session.Client().Desk().DataFile(), phone, "newpass-21"));
+        PanelUserRegister::SetLocalUserCreator(
+            [&c](const QString&, ZebOTCRspInfo*, int32_t, int32_t) { return c.localAnswer; });
+        MainWindow_OTC_KR window;
+        session.App().StartMode = 0;
+        const Calendar* calendar = GetCalendar();
+        ScriptedDialogs dialogs;
+        dialogs.Then(RegisterAs(phone, "newpass-21"));
+        if (c.localAnswer == 1)  // the new user has not confirmed his accounts today: research mode
+            dialogs.Then(LoginWith(phone, QString()))
+                .Then(ExecOf("DialogAccountPosition"))
+                .Button(QMessageBox::Yes)
+                .Button(QMessageBox::Ok);
+        else
+            dialogs.Button(QMessageBox::Ok);
+        Action(window, "系统/用户注册")->trigger();
+        PanelUserRegister::SetLocalUserCreator(nullptr);
+        EXPECT_EQ(dialogs.Pending(), 0);
+        if (c.localAnswer == 1) {
+            EXPECT_EQ(session.App().StartMode, 1);
+            EXPECT_NE(GetCalendar(), calendar);  // initialised again for the new user
+            EXPECT_TRUE(quit.Codes().empty());
+            EXPECT_EQ(GetUserConfig("local_config", "last_login"), phone);
+        } else {
+            EXPECT_EQ(Describe(dialogs.Seen()),
+                      QStringList({"exec:PanelUserRegister", "critical:错误:|保存注册账户到客户端数据库失败,请与我们联系!"}));
+            EXPECT_EQ(session.App().StartMode, 0);
+            EXPECT_EQ(GetCalendar(), calendar);
+        }
+    }
 }
 
 // Declining research mode at a re-login ends the program in order.

@@ -281,6 +281,34 @@ TEST_F(ObserveEditor, RampOnAMergedColumnAppliesTheStep)
     }
 }
 
+// A ramp keeps every digit of its levels: a step below the sixth digit once
+// collapsed the column to one value.
+TEST_F(ObserveEditor, RampKeepsEveryDigit)
+{
+    editor->SetSchedule(Dates(3).join('_'), QStringLiteral("103"), QStringLiteral("0.16"), QStringLiteral("80"));
+    editor->comboBox_column->setCurrentIndex(0);
+    editor->lineEdit_startValue->setText(QStringLiteral("10512.34"));
+    editor->lineEdit_change->setText(QStringLiteral("0.01"));
+    editor->lineEdit_stepCount->setText(QStringLiteral("3"));
+    editor->on_pushButton_set_ob_item_clicked();
+    editor->pushButton_save->click();
+    EXPECT_EQ(W::ScheduleKnockOut, "10512.34_10512.35_10512.36");
+}
+
+// A level or coupon that is no number is refused with its column and row
+// named, and nothing is saved: "6%" once went on as 0.
+TEST_F(ObserveEditor, SaveRefusesAValueThatIsNoNumber)
+{
+    editor->SetSchedule(Dates(3).join('_'), QStringLiteral("103_102_101"), QStringLiteral("6%"),
+                        QStringLiteral("80"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    editor->pushButton_save->click();
+    EXPECT_FALSE(W::ScheduleSaved);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("数据格式错误，请检查\n敲出票息：第1行“6%”不是数字"));
+}
+
 TEST_F(ObserveEditor, ViewOnlyShowsDatesOnly)
 {
     editor->SetViewOnly(1);

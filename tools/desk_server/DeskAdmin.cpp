@@ -37,8 +37,12 @@ void HandleNickNameCheck(DeskSession& session, const QByteArray& payload)
     bool ok = false;
     bool taken = false;
     if (!name.isEmpty() && sql == expected) {
+        // The user's own name is not taken from him: he may re-case it.
+        const QString self = session.User();
         session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
-            ok = FindNickHolder(db, name, nullptr, &taken, nullptr);
+            bool ambiguous = false;
+            ok = FindNickHolder(db, name, nullptr, &taken, nullptr, self, &ambiguous);
+            taken = taken || ambiguous;
         });
     } else {
         LOG_WARN("Desk server: nick-name check of an unknown shape refused");
@@ -86,11 +90,12 @@ void HandleProfileUpdate(DeskSession& session, const QByteArray& payload)
         session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
             if (!nick.isEmpty()) {
                 bool taken = false;
-                if (!FindNickHolder(db, nick, nullptr, &taken, nullptr, user)) {
+                bool ambiguous = false;
+                if (!FindNickHolder(db, nick, nullptr, &taken, nullptr, user, &ambiguous)) {
                     refusal = QStringLiteral("nick name not looked up");
                     return;
                 }
-                if (taken) {
+                if (taken || ambiguous) {
                     status = -1;
                     refusal = QStringLiteral("the nick name is another user's");
                     return;

@@ -358,13 +358,18 @@ DeskLogin Refusal(const QString& message)
     return result;
 }
 
-DeskLogin ServerFault(const QSqlQuery& query)
+DeskLogin ServerFault(const QSqlError& error)
 {
-    LOG_ERROR("Desk server: statement failed: %s", query.lastError().text().toUtf8().constData());
+    LOG_ERROR("Desk server: statement failed: %s", error.text().toUtf8().constData());
     DeskLogin result;
     result.code = 3;
     result.message = QStringLiteral("服务器错误");
     return result;
+}
+
+DeskLogin ServerFault(const QSqlQuery& query)
+{
+    return ServerFault(query.lastError());
 }
 
 bool IsMd5Hex(const QByteArray& hash)
@@ -375,6 +380,78 @@ bool IsMd5Hex(const QByteArray& hash)
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             return false;
     return true;
+}
+
+// The accounts a new user's number must not be: those of the users and those
+// the counter keeps (the demo desk's books have counter lines and no user).
+const char* const kAccountHolders[] = {"account_user_login", "counter_fund", "counter_position"};
+
+// The next account number above every one held, 20001 at the least; 0 with
+// the query left failed.
+int32_t FreeAccount(QSqlDatabase& db, QSqlQuery& query)
+{
+    const QStringList tables = db.tables();
+    int32_t highest = 20000;
+    for (const char* table : kAccountHolders) {
+        if (!tables.contains(QLatin1String(table)))
+            continue;
+        if (!query.exec(QStringLiteral("SELECT MAX(Account) FROM %1").arg(QLatin1String(table))))
+            return 0;
+        if (query.next())
+            highest = qMax(highest, query.value(0).toInt());
+    }
+    return highest + 1;
+}
+
+DeskLogin RegisterInTransaction(QSqlDatabase& db, int32_t kind, const QString& phone, const QString& hash)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT Account FROM account_user_login WHERE UserID = ?"));
+    query.addBindValue(phone);
+    if (!query.exec())
+        return ServerFault(query);
+    const bool exists = query.next();
+    DeskLogin result;
+    if (kind == 2) {
+        if (!exists)
+            return Refusal(QStringLiteral("用户不存在"));
+        result.account = query.value(0).toInt();
+        query.prepare(
+            QStringLiteral("UPDATE account_user_login SET password = ?, MustChangePassword = 0 WHERE UserID = ?"));
+        query.addBindValue(hash);
+        query.addBindValue(phone);
+        if (!query.exec())
+            return ServerFault(query);
+        result.code = 9;
+        result.message = QStringLiteral("密码设置成功");
+        return result;
+    }
+    if (exists) {
+        result.code = 13;
+        result.message = QStringLiteral("用户已存在");
+        return result;
+    }
+    result.account = FreeAccount(db, query);
+    if (result.account == 0)
+        return ServerFault(query);
+    result.userKind = 1;
+    // No nick name: names are unique and the phone may be one another user
+    // holds; the user chooses one in his profile before he chats.
+    query.prepare(QStringLiteral(
+        "INSERT INTO account_user_login (UserID, UserName, NickName, password, TradingPermission, Role, State, "
+        "created, Disabled, IsRejected, UserKind, Account, MustChangePassword) "
+        "VALUES (?, ?, '', ?, '是', '交易员', '正常', ?, '0', '否', ?, ?, 0)"));
+    query.addBindValue(phone);
+    query.addBindValue(phone);
+    query.addBindValue(hash);
+    query.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    query.addBindValue(result.userKind);
+    query.addBindValue(result.account);
+    if (!query.exec())
+        return ServerFault(query);
+    result.code = 12;
+    result.message = QStringLiteral("注册成功");
+    return result;
 }
 
 } // namespace
@@ -388,53 +465,19 @@ DeskLogin DeskDatabase::Register(int32_t kind, const QString& phone, const QByte
     const QString hash = QString::fromLatin1(passwordMd5).toLower();
     return Call([this, kind, phone, hash] {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("SELECT Account FROM account_user_login WHERE UserID = ?"));
-        query.addBindValue(phone);
-        if (!query.exec())
-            return ServerFault(query);
-        const bool exists = query.next();
-        DeskLogin result;
-        if (kind == 2) {
-            if (!exists)
-                return Refusal(QStringLiteral("用户不存在"));
-            result.account = query.value(0).toInt();
-            query.prepare(QStringLiteral(
-                "UPDATE account_user_login SET password = ?, MustChangePassword = 0 WHERE UserID = ?"));
-            query.addBindValue(hash);
-            query.addBindValue(phone);
-            if (!query.exec())
-                return ServerFault(query);
-            result.code = 9;
-            result.message = QStringLiteral("密码设置成功");
+        // The look-up, the number and the insert go together: no other
+        // registration takes the number in between.
+        if (!db.transaction())
+            return ServerFault(db.lastError());
+        DeskLogin result = RegisterInTransaction(db, kind, phone, hash);
+        if (result.code != 9 && result.code != 12) {
+            db.rollback();
             return result;
         }
-        if (exists) {
-            result.code = 13;
-            result.message = QStringLiteral("用户已存在");
-            return result;
+        if (!db.commit()) {
+            result = ServerFault(db.lastError());
+            db.rollback();
         }
-        // New users get the next account number after the demo ones.
-        if (!query.exec(QStringLiteral("SELECT MAX(Account) FROM account_user_login")))
-            return ServerFault(query);
-        result.account = qMax(query.next() ? query.value(0).toInt() : 0, 20000) + 1;
-        result.userKind = 1;
-        // No nick name: names are unique and the phone may be one another user
-        // holds; the user chooses one in his profile before he chats.
-        query.prepare(QStringLiteral(
-            "INSERT INTO account_user_login (UserID, UserName, NickName, password, TradingPermission, Role, State, "
-            "created, Disabled, IsRejected, UserKind, Account, MustChangePassword) "
-            "VALUES (?, ?, '', ?, '是', '交易员', '正常', ?, '0', '否', ?, ?, 0)"));
-        query.addBindValue(phone);
-        query.addBindValue(phone);
-        query.addBindValue(hash);
-        query.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        query.addBindValue(result.userKind);
-        query.addBindValue(result.account);
-        if (!query.exec())
-            return ServerFault(query);
-        result.code = 12;
-        result.message = QStringLiteral("注册成功");
         return result;
     });
 }

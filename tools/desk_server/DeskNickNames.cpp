@@ -5,6 +5,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <map>
+#include <vector>
+
 namespace {
 
 bool Failed(const QSqlQuery& query, QString* error)
@@ -14,6 +17,8 @@ bool Failed(const QSqlQuery& query, QString* error)
     return false;
 }
 
+bool FillBlackListIds(QSqlDatabase& db, QString* error);
+
 } // namespace
 
 QString NickKey(const QString& nick)
@@ -22,9 +27,11 @@ QString NickKey(const QString& nick)
 }
 
 bool FindNickHolder(QSqlDatabase& db, const QString& nick, NickHolder* holder, bool* found, QString* error,
-                    const QString& except)
+                    const QString& except, bool* ambiguous)
 {
     *found = false;
+    if (ambiguous)
+        *ambiguous = false;
     const QString key = NickKey(nick);
     if (key.isEmpty())
         return true;
@@ -34,15 +41,47 @@ bool FindNickHolder(QSqlDatabase& db, const QString& nick, NickHolder* holder, b
     if (!query.exec(QStringLiteral("SELECT UserID, NickName, IsRejected, BlackListIDs FROM account_user_login "
                                    "WHERE NickName <> ''")))
         return Failed(query, error);
+    std::vector<NickHolder> folded;
     while (query.next()) {
         if (query.value(0).toString() == except || NickKey(query.value(1).toString()) != key)
             continue;
-        *found = true;
-        if (holder)
-            *holder = {query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                       query.value(3).toString()};
+        const NickHolder row = {query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                query.value(3).toString()};
+        // The exact name is its holder's, whoever else folds alike.
+        if (row.nickName == nick) {
+            *found = true;
+            if (holder)
+                *holder = row;
+            return true;
+        }
+        folded.push_back(row);
+    }
+    if (folded.size() > 1) {
+        if (ambiguous)
+            *ambiguous = true;
         return true;
     }
+    if (folded.size() == 1) {
+        *found = true;
+        if (holder)
+            *holder = folded.front();
+    }
+    return true;
+}
+
+bool NickCollisions(QSqlDatabase& db, QStringList* groups, QString* error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT NickName FROM account_user_login WHERE NickName <> '' ORDER BY NickName")))
+        return Failed(query, error);
+    std::map<QString, QStringList> byKey;
+    while (query.next()) {
+        const QString name = query.value(0).toString();
+        byKey[NickKey(name)] << name;
+    }
+    for (const auto& entry : byKey)
+        if (entry.second.size() > 1)
+            *groups << entry.second.join(QLatin1Char('/'));
     return true;
 }
 
@@ -85,6 +124,35 @@ bool AddBlackListIds(QSqlDatabase& db, QString* error)
         if (columns.value(1).toString() == QLatin1String("BlackListIDs"))
             return true;
     columns.finish();
+    // The column and its fill come together: a start cut short leaves the
+    // file as it was, to be filled at the next.
+    return InOneTransaction(db, [&] { return FillBlackListIds(db, error); }, error);
+}
+
+bool InOneTransaction(QSqlDatabase& db, const std::function<bool()>& work, QString* error)
+{
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    if (!work()) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        if (error)
+            *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool FillBlackListIds(QSqlDatabase& db, QString* error)
+{
     QSqlQuery add(db);
     if (!add.exec(QStringLiteral("ALTER TABLE account_user_login ADD COLUMN BlackListIDs TEXT DEFAULT ''")))
         return Failed(add, error);
@@ -112,3 +180,5 @@ bool AddBlackListIds(QSqlDatabase& db, QString* error)
     }
     return true;
 }
+
+} // namespace

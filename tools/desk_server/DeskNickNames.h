@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QSqlDatabase;
 
 // The form two nick names are compared in: compatibility-normalised (a
@@ -23,11 +25,17 @@ struct NickHolder
     QString blackListIds;  // ";"-separated user ids
 };
 
-// The user whose nick name folds to that of `nick`, other than `except`.
-// False on a failed look-up (with the reason); `found` says whether one holds
-// it. An empty name is held by nobody.
+// The user who holds `nick`, other than `except`: the one whose stored name
+// is exactly it, else the one whose name folds to it. Names that fold alike
+// (legal in files made before the folding) leave a fold that meets two users
+// to none: `found` false and `ambiguous` true. False on a failed look-up
+// (with the reason). An empty name is held by nobody.
 bool FindNickHolder(QSqlDatabase& db, const QString& nick, NickHolder* holder, bool* found, QString* error,
-                    const QString& except = QString());
+                    const QString& except = QString(), bool* ambiguous = nullptr);
+
+// The groups of stored nick names that fold alike, each "Alice/alice"; empty
+// when every name folds to its own key.
+bool NickCollisions(QSqlDatabase& db, QStringList* groups, QString* error);
 
 // The black list's user ids of a ";" list of nick names; names nobody holds
 // go to `unknown`.
@@ -37,6 +45,10 @@ bool BlackListIds(QSqlDatabase& db, const QStringList& names, QStringList* ids, 
 // are left out).
 bool BlackListNames(QSqlDatabase& db, const QString& ids, QStringList* names, QString* error);
 
+// Runs `work` in one transaction: committed when it succeeds, rolled back
+// (with the reason in error) when it or the commit fails.
+bool InOneTransaction(QSqlDatabase& db, const std::function<bool()>& work, QString* error);
+
 // Makes the column of black-listed user ids where a file lacks it, filled
-// once from the nick names the file's black lists hold.
+// once from the nick names the file's black lists hold, in one transaction.
 bool AddBlackListIds(QSqlDatabase& db, QString* error);

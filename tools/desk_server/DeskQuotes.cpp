@@ -153,14 +153,16 @@ void HandleSend(DeskSession& session, const QByteArray& payload)
         const bool open = session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
             NickHolder peer;
             bool found = false;
+            bool ambiguous = false;
             QString reason;
-            if (!FindNickHolder(db, receiver, &peer, &found, &reason)) {
+            if (!FindNickHolder(db, receiver, &peer, &found, &reason, QString(), &ambiguous)) {
                 refusal = QStringLiteral("receiver not looked up: ") + reason;
                 return;
             }
             if (!found) {
                 status = -1;
-                refusal = QStringLiteral("unknown receiver");
+                refusal = ambiguous ? QStringLiteral("the receiver's name is held by more than one user")
+                                    : QStringLiteral("unknown receiver");
                 return;
             }
             if (peer.isRejected == QStringLiteral("是")) {
@@ -267,30 +269,11 @@ bool HasColumn(QSqlDatabase& db, const QString& table, const QString& column, bo
     return true;
 }
 
-bool ChatDemoData(QSqlDatabase& db, QString* error)
+// The sender's and receiver's user ids of a file made before the chat was
+// keyed by user. A row no user's name fits gets an id no user has, so it is
+// never handed to whoever takes that name later.
+bool AddChatUserIds(QSqlDatabase& db, QString* error)
 {
-    if (!Exec(db,
-              QStringLiteral("CREATE TABLE IF NOT EXISTS chat (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                             "Sender TEXT NOT NULL DEFAULT '', Receiver TEXT NOT NULL DEFAULT '', "
-                             "Type TEXT NOT NULL DEFAULT '0', Message TEXT, Content TEXT, "
-                             "SendTime TEXT NOT NULL DEFAULT '', IsReceived TEXT NOT NULL DEFAULT '0', "
-                             "SenderID TEXT NOT NULL DEFAULT '', ReceiverID TEXT NOT NULL DEFAULT '')"),
-              {}, error))
-        return false;
-    const QString house = QString::fromUtf8(kHouseDesk);
-    // The house valuation service: a chat partner that cannot log in.
-    if (!Exec(db,
-              QStringLiteral("INSERT INTO account_user_login (UserID, UserName, NickName, password, Disabled) "
-                             "SELECT 'brennic', ?, ?, '', '1' WHERE NOT EXISTS "
-                             "(SELECT 1 FROM account_user_login WHERE UserID = 'brennic')"),
-              {house, house}, error))
-        return false;
-    if (!AddBlackListIds(db, error))
-        return false;
-    // Files made before the chat was keyed by user lack the ids: as the
-    // columns come, once, rows get the users that hold their nick names then.
-    // A row no user's name fits gets an id no user has, so it is never handed
-    // to whoever takes that name later.
     for (const char* column : {"SenderID", "ReceiverID"}) {
         bool found = false;
         if (!HasColumn(db, QStringLiteral("chat"), QLatin1String(column), &found, error))
@@ -319,6 +302,34 @@ bool ChatDemoData(QSqlDatabase& db, QString* error)
                 return false;
         }
     }
+    return true;
+}
+
+bool ChatDemoData(QSqlDatabase& db, QString* error)
+{
+    if (!Exec(db,
+              QStringLiteral("CREATE TABLE IF NOT EXISTS chat (Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "Sender TEXT NOT NULL DEFAULT '', Receiver TEXT NOT NULL DEFAULT '', "
+                             "Type TEXT NOT NULL DEFAULT '0', Message TEXT, Content TEXT, "
+                             "SendTime TEXT NOT NULL DEFAULT '', IsReceived TEXT NOT NULL DEFAULT '0', "
+                             "SenderID TEXT NOT NULL DEFAULT '', ReceiverID TEXT NOT NULL DEFAULT '')"),
+              {}, error))
+        return false;
+    const QString house = QString::fromUtf8(kHouseDesk);
+    // The house valuation service: a chat partner that cannot log in.
+    if (!Exec(db,
+              QStringLiteral("INSERT INTO account_user_login (UserID, UserName, NickName, password, Disabled) "
+                             "SELECT 'brennic', ?, ?, '', '1' WHERE NOT EXISTS "
+                             "(SELECT 1 FROM account_user_login WHERE UserID = 'brennic')"),
+              {house, house}, error))
+        return false;
+    if (!AddBlackListIds(db, error))
+        return false;
+    // Files made before the chat was keyed by user lack the ids: as the
+    // columns come, once, rows get the users that hold their nick names then,
+    // all in one transaction (a start cut short leaves no row without its id).
+    if (!InOneTransaction(db, [&] { return AddChatUserIds(db, error); }, error))
+        return false;
     if (!Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS chat_receiver ON chat (ReceiverID, IsReceived)"), {},
               error) ||
         !Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS chat_sender ON chat (SenderID)"), {}, error))
@@ -332,6 +343,13 @@ bool ChatDemoData(QSqlDatabase& db, QString* error)
                              "(NickName) WHERE NickName <> ''"),
               {}, &unique))
         LOG_WARN("Desk server: nick names are not unique in this file: %s", unique.toUtf8().constData());
+    // Names that fold alike address no one by the folded form: said at start.
+    QStringList collisions;
+    if (!NickCollisions(db, &collisions, error))
+        return false;
+    if (!collisions.isEmpty())
+        LOG_WARN("Desk server: nick names that differ only in case or width, each reached only by its exact "
+                 "form: %s", collisions.join(QStringLiteral(", ")).toUtf8().constData());
     const QString demoNick = QString::fromUtf8("演示用户");
     QSqlQuery count(db);
     if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM chat")) || !count.next()) {

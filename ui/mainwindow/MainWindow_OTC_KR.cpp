@@ -40,6 +40,8 @@
 #include <QPalette>
 #include <QFile>
 #include <QPainter>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <mutex>
 
@@ -299,6 +301,11 @@ void MainWindow_OTC_KR::on_action_user()
 
 void MainWindow_OTC_KR::on_action_relogin()
 {
+    RunLogin([](PanelLogin&) {});
+}
+
+void MainWindow_OTC_KR::RunLogin(const std::function<void(PanelLogin&)>& prepare)
+{
     ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
     if (!app)
         return;
@@ -308,6 +315,7 @@ void MainWindow_OTC_KR::on_action_relogin()
     app->StartMode = -1;
     {
         PanelLogin login;
+        prepare(login);
         Dialogs::Exec(&login);
     }
     if (app->StartMode != 0) {
@@ -322,8 +330,24 @@ void MainWindow_OTC_KR::on_action_relogin()
 
 void MainWindow_OTC_KR::on_action_register()
 {
-    PanelUserRegister dialog(0);
-    Dialogs::Exec(&dialog);
+    QString user;
+    QString password;
+    {
+        PanelUserRegister dialog(0);
+        dialog.LeaveLoginToCaller();
+        Dialogs::Exec(&dialog);
+        if (!dialog.Registered())
+            return;
+        user = dialog.RegisteredUser();
+        password = dialog.RegisteredPassword();
+    }
+    // The new user replaces this session only through a login that succeeds,
+    // and then every window follows him as at a re-login.
+    RunLogin([&user, &password](PanelLogin& login) {
+        login.UserNameEdit()->setText(user);
+        login.PasswordEdit()->setText(password);
+        QTimer::singleShot(0, &login, &PanelLogin::on_pushButton_login_clicked);
+    });
 }
 
 void MainWindow_OTC_KR::on_action_inited_data()

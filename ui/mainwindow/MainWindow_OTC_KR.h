@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class PanelLogin;
 class QDockWidget;
 class QTableWidget;
 
@@ -84,6 +85,11 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The login dialog, modal, then what a new login starts (initialisation
+    // and the start prompt); nothing changes when the dialog logs no one in.
+    // `prepare` fills the dialog before it shows.
+    void RunLogin(const std::function<void(PanelLogin&)>& prepare);
+
     QPixmap background;
     QDockWidget* dock = nullptr;
     int dockShown = 0;

@@ -2,6 +2,7 @@
 
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/NumberFormat.h"
 #include "stores/Calendar.h"
 #include "stores/ScheduleOnCalendar.h"
 #include "ui/widgets/TableUtils.h"
@@ -346,7 +347,7 @@ void WidgetObserveGlobal::on_pushButton_set_ob_item_clicked()
     }
     QStringList entries;
     for (int i = 0; i < n; ++i)
-        entries << QString::number(start + i * step, 'g', 6);
+        entries << StoredNumberText(WithoutRoundingNoise(start + i * step));
     const int column = comboBox_column->currentIndex() + 1;
     // A merged column shows one value for every date: a ramp of several values
     // needs a cell per date, so the table is divided first, as "/" does.
@@ -373,6 +374,20 @@ bool WidgetObserveGlobal::CheckSchedule()
         }
         if (!ok) {
             Dialogs::Critical(this, QStringLiteral("错误"), QStringLiteral("数据格式错误，请检查"));
+            return false;
+        }
+        // A level or coupon that is no number ("6%") would be read as 0 by
+        // the leg: refused with its column named.
+        for (int c = 1; c < tableWidget->columnCount(); ++c) {
+            const QTableWidgetItem* item = tableWidget->item(r, c);
+            const QString text = item ? item->text().trimmed() : QString();
+            bool number = false;
+            const double value = text.toDouble(&number);
+            if (text.isEmpty() || text == QLatin1String("-") || (number && std::isfinite(value)))
+                continue;
+            Dialogs::Critical(this, QStringLiteral("错误"),
+                              QStringLiteral("数据格式错误，请检查\n%1：第%2行“%3”不是数字")
+                                  .arg(comboBox_column->itemText(c - 1), QString::number(r + 1), text));
             return false;
         }
     }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "foundation/SqlText.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+class DatabaseManager;
+class QWidget;
+
+// How a record written under a handed number ended.
+enum class HandedWriteResult
+{
+    Written,
+    Failed,  // nothing stored; its box was shown
+    Unknown, // the commit's reply was lost: it may be stored; its box was shown
+};
+
+// A record stored under a number handed out for it alone (a trade, a close-out).
+struct HandedNumberWrite
+{
+    HandedNumberWrite(QString what, QStringList keyTables, QString keyColumn, std::function<QString()> number,
+                      std::function<QStringList()> statements, std::function<void()> takeNext = {})
+        : what(std::move(what)), keyTables(std::move(keyTables)), keyColumn(std::move(keyColumn)),
+          number(std::move(number)), statements(std::move(statements)), takeNext(std::move(takeNext))
+    {
+    }
+
+    QString what;      // names the group in the log ("of a close-out"); no values
+    QStringList keyTables;  // the tables whose key the number is (all in keyColumn)
+    QString keyColumn;
+    std::function<QString()> number;          // the record's number now
+    std::function<QStringList()> statements;  // its statements under that number, in order
+    std::function<void()> takeNext;           // moves it to the next number; empty: one number only
+    int tries = kHandedNumberTries;
+    QWidget* parent = nullptr;  // of the boxes
+};
+
+// Whether a row of one of `tables` holds `number` in `column`: a refused
+// write under a handed number gives way only when this reads true, never on
+// the error's code alone (on SQLite every constraint failure has one code).
+bool HandedNumberTaken(DatabaseManager& db, const QStringList& tables, const QString& column, const QString& number);
+
+// Writes the record's statements in one transaction. When one is refused and
+// the number proves taken by another desk, the record takes the next number
+// and is written again, up to `tries` numbers in all; any other failure ends
+// the write at once. A failed begin, statement or commit shows its box.
+HandedWriteResult WriteRecordUnderHandedNumber(DatabaseManager& db, const HandedNumberWrite& write);
