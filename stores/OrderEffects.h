@@ -40,6 +40,17 @@ bool FillLineCost(const Trade& trade, const Order& order, LineCostDelta& out);
 // are not held to it.
 bool IsSellHeldToAvailable(const SecuInfo& security, const Order& order);
 
+// The exchanges that keep today's contracts of a line apart from the earlier
+// ones (上期所, 能源中心): a 平今 closes only today's, a 平 (平昨) only the
+// earlier ones.
+bool SeparatesTodaysPart(const SecuInfo& security);
+// Whether a close of that offset takes the line's contracts opened today
+// before the earlier ones: 平今 does; 先平 never; a plain close on the
+// financial futures exchange does, elsewhere it takes the oldest first.
+bool CloseTakesTodayFirst(const SecuInfo& security, uint8_t offset);
+// The contracts opened today on the line the order would close; 0 without one.
+int32_t TodaysPartOf(const Order& order);
+
 // A close-first (先平) order of a future or option closes what the account
 // holds on the other side and opens the rest, as one order.
 bool ClosesFirst(const SecuInfo& security, const Order& order);
