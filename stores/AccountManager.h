@@ -204,10 +204,11 @@ ChildFundAccount MakeChildFundAccount(const AccountChildFundRow& row);
 // What the open contracts of a futures or options line carry, kept beside the
 // line by the account store (the position record has no room for it): how
 // many contracts it is of, what they were opened at (price x quantity x
-// multiplier, summed over the fills that opened them), the margin they took,
-// and the last price they were marked at. A close gives back the margin and
-// open value of what it closes at the line's average, and books the rest of
-// its price as the close's P&L.
+// multiplier, summed over the fills that opened them; a settlement moves it to
+// the settlement price), the margin they took, and the last price they were
+// marked at. A close gives back the margin and open value of what it closes,
+// at the average of the part it closes (today's or the earlier one), and
+// books the rest of its price as the close's P&L.
 struct LineCost
 {
     int32_t quantity = 0;

@@ -29,9 +29,10 @@ struct LineCostDelta;
 // What a fill of the order does to the cost its futures or options line
 // carries (the account store's LineCost): an opening adds its quantity, its
 // open value (price x quantity x multiplier) and the margin it takes (none
-// for a long option); a close takes off the share of the line's open value
-// and margin that it closes, at the line's average. Read before the fill is
-// added. False (out unchanged) for other classes.
+// for a long option), all of it today's part; a close takes off the share of
+// the line's open value and margin that it closes, part by part at each
+// part's average (CloseTakesTodayFirst says which part goes first). Read
+// before the fill is added. False (out unchanged) for other classes.
 bool FillLineCost(const Trade& trade, const Order& order, LineCostDelta& out);
 
 // A counter sells no more of a Shanghai or Shenzhen stock or fund (ETF) than
@@ -55,6 +56,5 @@ int32_t TodaysPartOf(const Order& order);
 // holds on the other side and opens the rest, as one order.
 bool ClosesFirst(const SecuInfo& security, const Order& order);
 // The available quantity of the line that the closing part of the order
-// would close, read from the local account store; 0 without one. The lines
-// keep no split of today's and earlier quantities, so there is one to close.
+// would close, read from the local account store; 0 without one.
 int32_t AvailableToClose(const Order& order);
