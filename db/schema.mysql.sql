@@ -597,6 +597,27 @@ CREATE TABLE sim_day_error (
   PRIMARY KEY (TradeDate, OrderId)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- The trading day whose settled state the running lines (trade date 0) of an
+-- account hold: a start on a later day settles them first.
+CREATE TABLE sim_running_day (
+  Account INT NOT NULL PRIMARY KEY,
+  TradeDate INT NOT NULL
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Today's part of each running line by trading day: of a futures or options
+-- line the contracts opened today with their cost and margin, of a stock line
+-- the shares bought today (sellable from the next day).
+CREATE TABLE sim_day_line (
+  TradeDate INT NOT NULL,
+  Account INT NOT NULL,
+  Instrument BIGINT NOT NULL,
+  Slot INT NOT NULL,
+  Quantity INT NOT NULL,
+  Cost DOUBLE NOT NULL,
+  Margin DOUBLE NOT NULL,
+  PRIMARY KEY (TradeDate, Account, Instrument, Slot)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- The hedge lines' settings and day (count, last hedge time) by trading day
 -- (yyyymmdd), book account and underlying: a start on the same day takes
 -- them up again. Settings is a JSON object.

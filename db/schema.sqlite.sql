@@ -594,6 +594,27 @@ CREATE TABLE sim_day_error (
   PRIMARY KEY (TradeDate, OrderId)
 );
 
+-- The trading day whose settled state the running lines (trade date 0) of an
+-- account hold: a start on a later day settles them first.
+CREATE TABLE sim_running_day (
+  Account INTEGER NOT NULL PRIMARY KEY,
+  TradeDate INTEGER NOT NULL
+);
+
+-- Today's part of each running line by trading day: of a futures or options
+-- line the contracts opened today with their cost and margin, of a stock line
+-- the shares bought today (sellable from the next day).
+CREATE TABLE sim_day_line (
+  TradeDate INTEGER NOT NULL,
+  Account INTEGER NOT NULL,
+  Instrument INTEGER NOT NULL,
+  Slot INTEGER NOT NULL,
+  Quantity INTEGER NOT NULL,
+  Cost REAL NOT NULL,
+  Margin REAL NOT NULL,
+  PRIMARY KEY (TradeDate, Account, Instrument, Slot)
+);
+
 -- The hedge lines' settings and day (count, last hedge time) by trading day
 -- (yyyymmdd), book account and underlying: a start on the same day takes
 -- them up again. Settings is a JSON object.

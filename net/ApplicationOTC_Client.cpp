@@ -16,6 +16,7 @@
 #include "stores/FeeMarginStore.h"
 #include "stores/GUIPriceUpdator.h"
 #include "stores/HedgeInstrumentMap.h"
+#include "stores/MarkSaving.h"
 #include "stores/OrderStore.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
@@ -104,6 +105,9 @@ ApplicationOTC_Client::~ApplicationOTC_Client()
         link->Shutdown();
     if (OTCClient* link = mainLink.load())
         link->Shutdown();
+    // The last marks stay with the lines for the next start.
+    if (current.load() == this)
+        SaveMovedMarks();
 
     ApplicationOTC_Client* self = this;
     if (current.compare_exchange_strong(self, nullptr)) {

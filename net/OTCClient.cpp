@@ -14,6 +14,7 @@
 #include "net/ProtocolRecords.h"
 #include "stores/AccountManager.h"
 #include "stores/GUIPriceUpdator.h"
+#include "stores/MarkSaving.h"
 #include "stores/OrderStore.h"
 #include "stores/SimulatedDay.h"
 #include "stores/TickStore.h"
@@ -673,11 +674,15 @@ void OTCClient::HandleTick(const Tick& tick)
         store->Update(tick);
     // The open futures of the local accounts marked at the last price: 动态权益
     // and 可用 move with it before the hedge lines read the funds.
-    if (AccountManager* accounts = AccountManager::Instance()) {
+    // A tick that is no trade's price marks nothing; the fund view hears of
+    // the lines a storm of ticks moved once an interval.
+    AccountManager* accounts = AccountManager::Instance();
+    if (accounts && MarksPositions(tick)) {
         std::vector<Fund*> marked;
-        if (accounts->MarkPrice(tick.Instrument, tick.Last, marked))
-            for (Fund* fund : marked)
-                DispatchTargets::FundsPanel().Call(fund);
+        if (accounts->MarkPrice(tick.Instrument, tick.Last, marked)) {
+            NoteMarksMoved();
+            ShowMarkedFunds(marked, [](Fund* fund) { DispatchTargets::FundsPanel().Call(fund); });
+        }
     }
     if (HedgeTarget* desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge)) {
         std::vector<AccountInstrumentHedge*> changed;

@@ -42,11 +42,24 @@ void AccountManager::AddLineCostUnlocked(const LineCostDelta& delta)
     line.quantity += delta.quantity;
     line.cost += delta.cost;
     line.margin += delta.margin;
+    line.todayQuantity += delta.todayQuantity;
+    line.todayCost += delta.todayCost;
+    line.todayMargin += delta.todayMargin;
     if (line.quantity <= 0) {
         // Nothing open: no cost or margin is left over from rounding.
         line.quantity = 0;
         line.cost = 0.0;
         line.margin = 0.0;
+    }
+    if (line.todayQuantity <= 0 || line.quantity == 0) {
+        line.todayQuantity = 0;
+        line.todayCost = 0.0;
+        line.todayMargin = 0.0;
+    } else if (line.todayQuantity >= line.quantity) {
+        // All of it opened today.
+        line.todayQuantity = line.quantity;
+        line.todayCost = line.cost;
+        line.todayMargin = line.margin;
     }
     // A fill is marked at the last tick when there is one, else at its own
     // price: the last price the desk knows.
@@ -77,21 +90,42 @@ void AccountManager::DropLineCostsUnlocked(int32_t account)
 {
     for (auto it = lineCosts.begin(); it != lineCosts.end();)
         it = account == 0 || std::get<0>(it->first) == account ? lineCosts.erase(it) : std::next(it);
-    for (auto it = floatingInAvailable.begin(); it != floatingInAvailable.end();) {
-        // FundRowKey is account x 4 + kind.
+    // FundRowKey is account x 4 + kind.
+    for (auto it = floatingInAvailable.begin(); it != floatingInAvailable.end();)
         it = account == 0 || it->first / 4 == account ? floatingInAvailable.erase(it) : std::next(it);
-    }
+    for (auto it = dayFigures.begin(); it != dayFigures.end();)
+        it = account == 0 || it->first / 4 == account ? dayFigures.erase(it) : std::next(it);
 }
 
 Fund* AccountManager::AddFillDeltas(const Fund& fund, const std::vector<Position1>& positions,
-                                    const std::vector<LineCostDelta>& costs, std::vector<Position1*>& positionsOut)
+                                    const std::vector<LineCostDelta>& costs, std::vector<Position1*>& positionsOut,
+                                    const FundDayFigures& figures)
 {
     std::lock_guard<std::mutex> lock(mutex);
     for (const Position1& delta : positions)
         positionsOut.push_back(AddPositionDeltaUnlocked(delta));
     for (const LineCostDelta& delta : costs)
         AddLineCostUnlocked(delta);
-    return AddFundDeltaUnlocked(fund);
+    Fund* stored = AddFundDeltaUnlocked(fund);
+    if (stored) {
+        FundDayFigures& day = dayFigures[FundRowKey(fund.Account, fund.AccountType)];
+        day.closeProfit += figures.closeProfit;
+        day.fees += figures.fees;
+    }
+    return stored;
+}
+
+FundDayFigures AccountManager::ReadDayFigures(int32_t account, uint8_t kind) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = dayFigures.find(FundRowKey(account, kind));
+    return found == dayFigures.end() ? FundDayFigures() : found->second;
+}
+
+void AccountManager::SetDayFigures(int32_t account, uint8_t kind, const FundDayFigures& figures)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    dayFigures[FundRowKey(account, kind)] = figures;
 }
 
 bool AccountManager::MarkPrice(INSTRUMENT instrument, double price, std::vector<Fund*>& changed)
@@ -122,6 +156,37 @@ bool AccountManager::MarkPrice(INSTRUMENT instrument, double price, std::vector<
 void AccountManager::RestoreLineCosts(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    RestoreLineCostsUnlocked(account, lines, startOfDay);
+}
+
+void AccountManager::StartNewDay(int32_t account, const std::vector<LineCostDelta>& settledLines,
+                                 const std::map<uint8_t, double>& settled)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    TradeAccount* held = localAccounts.FindUnlocked(account);
+    std::vector<Fund*> funds;
+    if (held)
+        held->GetFundsUnlocked(funds);
+    for (Fund* fund : funds) {
+        const auto booked = settled.find(fund->AccountType);
+        if (booked != settled.end())
+            fund->Balance += booked->second;
+    }
+    RestoreLineCostsUnlocked(account, settledLines, std::nan(""));
+    // The day starts from the settled equity: nothing gained or lost yet.
+    for (Fund* fund : funds) {
+        if (fund->AccountType == AT_Stock) {
+            fund->InitialEquity = fund->Balance;
+            continue;
+        }
+        fund->InitialEquity = fund->DynamicEquity;
+        fund->TodayPL = 0.0;
+    }
+}
+
+void AccountManager::RestoreLineCostsUnlocked(int32_t account, const std::vector<LineCostDelta>& lines,
+                                              double startOfDay)
+{
     DropLineCostsUnlocked(account);
     for (const LineCostDelta& line : lines)
         if (line.account == account)

@@ -204,10 +204,11 @@ ChildFundAccount MakeChildFundAccount(const AccountChildFundRow& row);
 // What the open contracts of a futures or options line carry, kept beside the
 // line by the account store (the position record has no room for it): how
 // many contracts it is of, what they were opened at (price x quantity x
-// multiplier, summed over the fills that opened them), the margin they took,
-// and the last price they were marked at. A close gives back the margin and
-// open value of what it closes at the line's average, and books the rest of
-// its price as the close's P&L.
+// multiplier, summed over the fills that opened them; a settlement moves it to
+// the settlement price), the margin they took, and the last price they were
+// marked at. A close gives back the margin and open value of what it closes,
+// at the average of the part it closes (today's or the earlier one), and
+// books the rest of its price as the close's P&L.
 struct LineCost
 {
     int32_t quantity = 0;
@@ -217,6 +218,11 @@ struct LineCost
     double multiplier = 1.0;
     uint8_t fundKind = AT_Futures;
     bool marked = false;      // a future: marked to the last price into the dynamic equity
+    // The part opened today (of quantity, cost and margin); the rest was
+    // opened earlier and carries the last settlement as its cost.
+    int32_t todayQuantity = 0;
+    double todayCost = 0.0;
+    double todayMargin = 0.0;
 };
 
 // A change of a line's cost, or the whole of it for a restore: the line, its
@@ -234,6 +240,19 @@ struct LineCostDelta
     double cost = 0.0;
     double margin = 0.0;
     double price = 0.0;
+    // Of quantity, cost and margin: the change of the part opened today.
+    int32_t todayQuantity = 0;
+    double todayCost = 0.0;
+    double todayMargin = 0.0;
+};
+
+// What a fund line booked today beside its balance: the 平仓盈亏 of its
+// futures closes (from the settlement for contracts opened before today) and
+// the 手续费 of its fills. Both are in the balance already.
+struct FundDayFigures
+{
+    double closeProfit = 0.0;
+    double fees = 0.0;
 };
 
 class AccountManager
@@ -323,8 +342,14 @@ public:
     // A fill's deltas in one step: the fund delta, the position deltas and the
     // changes of the lines' costs, then the equity of the fund lines touched.
     // positionsOut gets the stored lines in the order of the deltas.
+    // figures: what the fill adds to its fund line's day figures.
     Fund* AddFillDeltas(const Fund& fund, const std::vector<Position1>& positions,
-                        const std::vector<LineCostDelta>& costs, std::vector<Position1*>& positionsOut);
+                        const std::vector<LineCostDelta>& costs, std::vector<Position1*>& positionsOut,
+                        const FundDayFigures& figures = FundDayFigures());
+    // The day figures of a local fund line; zero when none were booked.
+    FundDayFigures ReadDayFigures(int32_t account, uint8_t kind) const;
+    // Those of a restart on the same day, as saved.
+    void SetDayFigures(int32_t account, uint8_t kind, const FundDayFigures& figures);
     // Marks every local line of the instrument at the price (ignored unless
     // finite and above 0); the fund lines whose equity moved go to `changed`.
     // True when one did. Any thread (ticks come on the network thread).
@@ -335,6 +360,12 @@ public:
     // equity from them. startOfDay (when finite) is the day's 静态权益 of the
     // futures line.
     void RestoreLineCosts(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay);
+    // The first start of a new trading day: the lines as settled at the last
+    // settlement (their costs, margins and marks), the 持仓盈亏 the settlement
+    // booked added to each fund line's balance by kind, then restored as
+    // above; every fund line's 期初权益 is the equity it starts the day with.
+    void StartNewDay(int32_t account, const std::vector<LineCostDelta>& settledLines,
+                     const std::map<uint8_t, double>& settled);
 
     // True for every id without a user name; else only for the user's ids.
     bool IsAccountLoaded(int32_t account) const;
@@ -364,9 +395,11 @@ private:
     void RefreshEquityUnlocked(Fund& fund, double balanceDelta, double initialDelta);
     // Forgets the costs of an account's lines (0: every account), for a reload.
     void DropLineCostsUnlocked(int32_t account);
+    void RestoreLineCostsUnlocked(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay);
     std::map<LineKey, LineCost> lineCosts;
     // The 持仓盈亏 each fund line's available holds, by FundRowKey.
     std::unordered_map<int32_t, double> floatingInAvailable;
+    std::unordered_map<int32_t, FundDayFigures> dayFigures;  // by FundRowKey
 
     mutable std::mutex mutex;
     AccountMap localAccounts;

@@ -201,8 +201,11 @@ int LoadFunds(int32_t tradeDate, int32_t account, int selector, std::vector<Fund
             fund.LineDate = DecimalOrZero(row.TradeDate);
             fund.Account = row.Account;
             fund.AccountType = AT_Futures;
-            fund.InitialEquity = row.ClientEquity;
-            fund.Balance = row.ClientEquity;
+            // The balance without 持仓盈亏 where the row keeps it apart; a row
+            // of an earlier version (or a new account's) has only its equity.
+            const double balance = row.BalanceClosePerDay != 0.0 ? row.BalanceClosePerDay : row.ClientEquity;
+            fund.InitialEquity = balance;
+            fund.Balance = balance;
             fund.DynamicEquity = row.ClientEquity;
             fund.Available = row.FundAvail;
             out.push_back(fund);

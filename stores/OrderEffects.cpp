@@ -41,14 +41,34 @@ double MultiplierOf(INSTRUMENT instrument)
 }
 
 // What the contracts a close takes off its line carry: their share of the
-// line's open value and margin at the line's average, for at most as many
-// contracts as the line's cost is of. The order's own offset names the line.
+// line's open value and margin, part by part (today's part at its average,
+// the earlier part at its own), for at most as many contracts as the line's
+// cost is of. The order's own offset names the line and which part goes
+// first (CloseTakesTodayFirst).
 struct Closed
 {
     int32_t quantity = 0;
     double cost = 0.0;
     double margin = 0.0;
+    int32_t todayQuantity = 0;
+    double todayCost = 0.0;
+    double todayMargin = 0.0;
 };
+
+// `take` contracts of a part of `quantity` contracts that carry cost and margin.
+void TakeShare(int32_t take, int32_t quantity, double cost, double margin, double& takenCost, double& takenMargin)
+{
+    if (take <= 0 || quantity <= 0)
+        return;
+    if (take >= quantity) {
+        takenCost = cost;
+        takenMargin = margin;
+        return;
+    }
+    const double share = static_cast<double>(take) / quantity;
+    takenCost = cost * share;
+    takenMargin = margin * share;
+}
 
 Closed ClosedShare(const Order& order, int32_t quantity)
 {
@@ -60,16 +80,23 @@ Closed ClosedShare(const Order& order, int32_t quantity)
     const LineCost held = accounts->ReadLineCost(order.Account, order.Instrument, line.Slot);
     if (held.quantity <= 0)
         return {};
+    const SecuInfoManager* manager = GetSecuInfoManager();
+    const SecuInfo* info = manager ? manager->Find(order.Instrument) : nullptr;
+    const bool todayFirst = info && CloseTakesTodayFirst(*info, order.Offset);
+    const int32_t today = std::min(held.todayQuantity, held.quantity);
+    const int32_t earlier = held.quantity - today;
     Closed closed;
     closed.quantity = std::min(quantity, held.quantity);
-    if (closed.quantity == held.quantity) {
-        closed.cost = held.cost;
-        closed.margin = held.margin;
-    } else {
-        const double share = static_cast<double>(closed.quantity) / held.quantity;
-        closed.cost = held.cost * share;
-        closed.margin = held.margin * share;
-    }
+    closed.todayQuantity = todayFirst ? std::min(closed.quantity, today)
+                                      : std::max(0, closed.quantity - earlier);
+    const int32_t fromEarlier = closed.quantity - closed.todayQuantity;
+    TakeShare(closed.todayQuantity, today, held.todayCost, held.todayMargin, closed.todayCost, closed.todayMargin);
+    double earlierCost = 0.0;
+    double earlierMargin = 0.0;
+    TakeShare(fromEarlier, earlier, held.cost - held.todayCost, held.margin - held.todayMargin, earlierCost,
+              earlierMargin);
+    closed.cost = closed.todayCost + earlierCost;
+    closed.margin = closed.todayMargin + earlierMargin;
     return closed;
 }
 
@@ -83,6 +110,33 @@ double ReleasedMargin(const Order& order, const Closed& closed, int32_t quantity
 }
 
 } // namespace
+
+bool SeparatesTodaysPart(const SecuInfo& security)
+{
+    return (security.SecurityClass == SECU_FUTURES || security.SecurityClass == SECU_OPTION)
+        && (security.Market == MARKET_SHFE || security.Market == MARKET_INE);
+}
+
+bool CloseTakesTodayFirst(const SecuInfo& security, uint8_t offset)
+{
+    if (offset == OF_CloseOldFirst)
+        return false;
+    if (SeparatesTodaysPart(security))
+        return offset == OF_CloseToday;
+    // The financial futures exchange closes today's contracts first; the
+    // others the oldest, unless the order asks for today's.
+    return security.Market == MARKET_CFFEX || offset == OF_CloseToday;
+}
+
+int32_t TodaysPartOf(const Order& order)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    if (!accounts)
+        return 0;
+    Position1 line;
+    PositionSlotOfOrder(order.Direction, OF_Close, order.HedgeFlag, line);
+    return accounts->ReadLineCost(order.Account, order.Instrument, line.Slot).todayQuantity;
+}
 
 bool IsCashSecurityClass(uint8_t securityClass)
 {
@@ -286,11 +340,17 @@ bool FillLineCost(const Trade& trade, const Order& order, LineCostDelta& out)
         // Only a short option holds margin; a long one paid its premium.
         const bool takesMargin = info->SecurityClass == SECU_FUTURES || order.Direction != Side_Buy;
         out.margin = takesMargin ? trade.Margin() : 0.0;
+        out.todayQuantity = out.quantity;
+        out.todayCost = out.cost;
+        out.todayMargin = out.margin;
     } else {
         const Closed closed = ClosedShare(order, q);
         out.quantity = -closed.quantity;
         out.cost = -closed.cost;
         out.margin = -closed.margin;
+        out.todayQuantity = -closed.todayQuantity;
+        out.todayCost = -closed.todayCost;
+        out.todayMargin = -closed.todayMargin;
     }
     return true;
 }

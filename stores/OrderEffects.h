@@ -29,9 +29,10 @@ struct LineCostDelta;
 // What a fill of the order does to the cost its futures or options line
 // carries (the account store's LineCost): an opening adds its quantity, its
 // open value (price x quantity x multiplier) and the margin it takes (none
-// for a long option); a close takes off the share of the line's open value
-// and margin that it closes, at the line's average. Read before the fill is
-// added. False (out unchanged) for other classes.
+// for a long option), all of it today's part; a close takes off the share of
+// the line's open value and margin that it closes, part by part at each
+// part's average (CloseTakesTodayFirst says which part goes first). Read
+// before the fill is added. False (out unchanged) for other classes.
 bool FillLineCost(const Trade& trade, const Order& order, LineCostDelta& out);
 
 // A counter sells no more of a Shanghai or Shenzhen stock or fund (ETF) than
@@ -40,10 +41,20 @@ bool FillLineCost(const Trade& trade, const Order& order, LineCostDelta& out);
 // are not held to it.
 bool IsSellHeldToAvailable(const SecuInfo& security, const Order& order);
 
+// The exchanges that keep today's contracts of a line apart from the earlier
+// ones (上期所, 能源中心): a 平今 closes only today's, a 平 (平昨) only the
+// earlier ones.
+bool SeparatesTodaysPart(const SecuInfo& security);
+// Whether a close of that offset takes the line's contracts opened today
+// before the earlier ones: 平今 does; 先平 never; a plain close on the
+// financial futures exchange does, elsewhere it takes the oldest first.
+bool CloseTakesTodayFirst(const SecuInfo& security, uint8_t offset);
+// The contracts opened today on the line the order would close; 0 without one.
+int32_t TodaysPartOf(const Order& order);
+
 // A close-first (先平) order of a future or option closes what the account
 // holds on the other side and opens the rest, as one order.
 bool ClosesFirst(const SecuInfo& security, const Order& order);
 // The available quantity of the line that the closing part of the order
-// would close, read from the local account store; 0 without one. The lines
-// keep no split of today's and earlier quantities, so there is one to close.
+// would close, read from the local account store; 0 without one.
 int32_t AvailableToClose(const Order& order);

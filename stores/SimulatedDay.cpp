@@ -4,12 +4,14 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
+#include "app/records/SysInfo.h"
 #include "app/records/TradingRecords.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
+#include "stores/DailySettlement.h"
 #include "stores/OrderEffects.h"
 #include "stores/OrderNumbering.h"
 #include "stores/OrderStore.h"
@@ -18,6 +20,7 @@
 #include "stores/SimulatedExchange.h"
 #include "stores/TickStore.h"
 #include "stores/TradeAmounts.h"
+#include "stores/StatusNames.h"
 #include "stores/TradeNames.h"
 
 #include <QByteArray>
@@ -34,6 +37,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -285,6 +289,33 @@ double SavedStartOfDay(DatabaseManager& db, int32_t account)
     return start != 0.0 ? start : std::nan("");
 }
 
+// The day's figures saved with the account's fund lines (a restart on the
+// same day): the futures line's 平仓盈亏 and fees, the stock line's fees.
+void RestoreDayFigures(DatabaseManager& db, AccountManager& accounts, int32_t account)
+{
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (RunPrepared(db, query,
+                    QStringLiteral("select PLPerDay, Commission from fund_account_fut_opt where TradeDate=? and "
+                                   "Account=?"),
+                    {QStringLiteral("0"), account})
+        && query.next()) {
+        FundDayFigures figures;
+        figures.closeProfit = query.value(0).toDouble();
+        figures.fees = query.value(1).toDouble();
+        accounts.SetDayFigures(account, AT_Futures, figures);
+    }
+    query.finish();
+    if (RunPrepared(db, query,
+                    QStringLiteral("select TotalFee from fund_account_stock where TradeDate=? and Account=?"),
+                    {QStringLiteral("0"), account})
+        && query.next()) {
+        FundDayFigures figures;
+        figures.fees = query.value(0).toDouble();
+        accounts.SetDayFigures(account, AT_Stock, figures);
+    }
+}
+
 // A price for contracts saved without their cost (by an earlier version):
 // the previous day's settlement, else the last tick; 0 without either.
 double PriceForUncosted(INSTRUMENT instrument)
@@ -356,8 +387,50 @@ std::vector<LineCostDelta> SavedLineCosts(DatabaseManager& db, int32_t account)
 // and margins as saved, the day's 静态权益 when this day saved it, nothing
 // frozen (the working orders freeze theirs again after), and 可用 = 动态权益 -
 // 占用保证金. What the loaded line's available amount kept of an earlier
-// run's margin and orders is gone.
-void SettleFunds(DatabaseManager& db, AccountManager& accounts, bool sameDay)
+// run's margin and orders is gone. Lines of an earlier day are settled first
+// (逐日盯市), and the settled lines are stored at once. sameDay: whether the
+// day's records say the lines are today's, for an account whose day was
+// never kept.
+// Today's parts saved with the lines: the futures and options parts join the
+// lines' costs; a stock line's shares bought today are taken off its sellable
+// quantity (the saved line has them all sellable).
+// What a start found of the lines' days: the accounts whose lines came with
+// today's parts, and of their stock lines the shares saved as bought today.
+struct TakenUp
+{
+    std::set<int32_t> withParts;
+    std::map<std::pair<int32_t, INSTRUMENT>, int32_t> boughtToday;
+};
+
+void AddTodaysParts(AccountManager& accounts, int32_t account, const std::vector<TodaysPart>& parts,
+                    std::vector<LineCostDelta>& lines, TakenUp& takenUp)
+{
+    for (const TodaysPart& part : parts) {
+        if (part.slot == PS_Stock) {
+            takenUp.boughtToday[{account, part.instrument}] += part.quantity;
+            Position1 delta;
+            delta.Account = account;
+            delta.Instrument = part.instrument;
+            delta.Slot = PS_Stock;
+            delta.Available = -part.quantity;
+            int32_t available = 0;
+            if (!accounts.AddSellDelta(delta, part.quantity, available) && available > 0) {
+                delta.Available = -available;
+                accounts.AddPositionDelta(delta);
+            }
+            continue;
+        }
+        for (LineCostDelta& line : lines) {
+            if (line.instrument != part.instrument || line.slot != part.slot)
+                continue;
+            line.todayQuantity = std::min(part.quantity, line.quantity);
+            line.todayCost = part.cost;
+            line.todayMargin = part.margin;
+        }
+    }
+}
+
+TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, bool sameDay)
 {
     std::vector<Fund> funds;
     std::vector<Position1> positions;
@@ -365,14 +438,47 @@ void SettleFunds(DatabaseManager& db, AccountManager& accounts, bool sameDay)
     accounts.LocalAccounts().CopyPositions(positions);
     std::set<int32_t> ids;
     for (const Fund& fund : funds)
-        if (fund.AccountType != AT_Stock)
-            ids.insert(fund.Account);
+        ids.insert(fund.Account);
     for (const Position1& position : positions)
-        if (position.Slot != PS_Stock)
-            ids.insert(position.Account);
-    for (int32_t account : ids)
-        accounts.RestoreLineCosts(account, SavedLineCosts(db, account),
-                                  sameDay ? SavedStartOfDay(db, account) : std::nan(""));
+        ids.insert(position.Account);
+    const int32_t today = GetToday();
+    const bool keepsDays = PrepareRunningDayTable(db);
+    if (keepsDays)
+        Exec(db, QStringLiteral("delete from sim_day_line where TradeDate<?"), {today});
+    std::unique_ptr<SettlementPrices> prices;
+    std::vector<UnsettledLine> unsettled;
+    TakenUp takenUp;
+    bool settledSome = false;
+    for (int32_t account : ids) {
+        std::vector<LineCostDelta> lines = SavedLineCosts(db, account);
+        const int32_t kept = keepsDays ? RunningDayOf(db, account) : 0;
+        if (kept > 0 ? kept >= today : sameDay) {
+            // Saved by this version today: the lines came with their parts.
+            if (kept == today) {
+                AddTodaysParts(accounts, account, SavedTodaysParts(db, account, today), lines, takenUp);
+                takenUp.withParts.insert(account);
+            }
+            accounts.RestoreLineCosts(account, lines, SavedStartOfDay(db, account));
+            RestoreDayFigures(db, accounts, account);
+            continue;
+        }
+        if (!prices)
+            prices = std::make_unique<SettlementPrices>(db, today);
+        std::map<uint8_t, double> settled;
+        SettleLines(*prices, lines, settled, unsettled);
+        accounts.StartNewDay(account, lines, settled);
+        settledSome = true;
+    }
+    if (prices)
+        SayUnsettled(unsettled, prices->Day());
+    if (keepsDays)
+        StampRunningDay(std::vector<int32_t>(ids.begin(), ids.end()), today);
+    if (settledSome) {
+        LOG_INFO("The running lines settled for the day of %d at the settlement prices of %d", today,
+                 prices ? prices->Day() : 0);
+        SaveLocalFundsAndPositions();
+    }
+    return takenUp;
 }
 
 template <class Record>
@@ -460,6 +566,100 @@ void HoldBackTodaysBuy(AccountManager& accounts, const Trade& trade)
              trade.TradeNo, trade.MatchedQuantity, GetSecuCode2(trade.Instrument), available);
 }
 
+// Day orders end with their day, as at an exchange: the working orders of an
+// earlier day are gone at the first start of a later one, and what their
+// unfilled parts tied up is free again (the running lines were saved without
+// it). Each is said, with what it released.
+void SayExpiredOrders(DatabaseManager& db, int32_t today)
+{
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (!RunPrepared(db, query,
+                     QStringLiteral("select TradeDate, Record from sim_day_order where TradeDate<? "
+                                    "order by TradeDate, OrderId"),
+                     {today}))
+        return;
+    int expired = 0;
+    double releasedFunds = 0.0;
+    while (query.next()) {
+        Order order;
+        if (!FromBytes(query.value(1).toByteArray(), order) || !IsAcceptedWorkingStatus(order.Status)
+            || order.Unfilled <= 0)
+            continue;
+        const int32_t day = query.value(0).toInt();
+        Order rest = order;
+        rest.Quantity = order.Unfilled;
+        Fund funds;
+        Position1 quantities;
+        if (const SecuInfo* security = FindSecurity(order.Instrument))
+            rest.CalcSubmitEffect(*security, funds, quantities);
+        ++expired;
+        releasedFunds += funds.Frozen;
+        QString released = QStringLiteral("释放冻结资金%1").arg(funds.Frozen, 0, 'f', 2);
+        if (quantities.Frozen > 0)
+            released += QStringLiteral("、冻结数量%1").arg(quantities.Frozen);
+        const QString text = QStringLiteral("委托%1（账户%2 %3 %4%5 %6@%7，未成交%8）已随%9交易日结束失效，%10")
+                                 .arg(order.OrderId)
+                                 .arg(order.Account)
+                                 .arg(FromLocal8(GetSecuCode(order.Instrument)))
+                                 .arg(FromLocal8(OrderSideName(static_cast<int8_t>(order.Direction))))
+                                 .arg(FromLocal8(OffsetFlagName(static_cast<int8_t>(order.Offset))))
+                                 .arg(order.Quantity)
+                                 .arg(order.Price, 0, 'f', 2)
+                                 .arg(order.Unfilled)
+                                 .arg(day)
+                                 .arg(released);
+        LOG_WARN("%s", text.toUtf8().constData());
+        SysInfo info(SIS_PS, 2 /* 订单 */, ToLocal8(text).constData());
+        info.Level = SIL_Warning;
+        SysInfo::Post(info);
+    }
+    if (expired > 0)
+        LOG_INFO("%d working orders of an earlier day expired, %.2f of frozen funds released", expired,
+                 releasedFunds);
+}
+
+// A line saved with today's part holds every buy of the day that reached the
+// save. The day's buys beyond it (the fills of a save that did not reach the
+// lines) are applied again, the latest first: their shares join the total,
+// sellable from the next day, and their cash leaves the fund. True when one was.
+bool ReapplyUnsavedBuys(AccountManager& accounts, const std::vector<Trade>& fills, const TakenUp& takenUp)
+{
+    std::map<std::pair<int32_t, INSTRUMENT>, int32_t> missing;
+    for (const Trade& fill : fills) {
+        const SecuInfo* security = FindSecurity(fill.Instrument);
+        if (takenUp.withParts.count(fill.Account) && security
+            && AddsHoldingSellableLater(security->SecurityClass, fill.Direction, fill.Offset))
+            missing[{fill.Account, fill.Instrument}] += fill.MatchedQuantity;
+    }
+    for (auto& line : missing) {
+        const auto saved = takenUp.boughtToday.find(line.first);
+        line.second -= saved == takenUp.boughtToday.end() ? 0 : saved->second;
+    }
+    bool applied = false;
+    for (auto it = fills.rbegin(); it != fills.rend(); ++it) {
+        const auto line = missing.find({it->Account, it->Instrument});
+        if (line == missing.end() || line->second <= 0)
+            continue;
+        const SecuInfo* security = FindSecurity(it->Instrument);
+        Trade unsaved = *it;
+        unsaved.MatchedQuantity = std::min(line->second, it->MatchedQuantity);
+        line->second -= unsaved.MatchedQuantity;
+        Order placed;
+        unsaved.ToOrder(placed);
+        Fund fundDelta;
+        Position1 positionDelta;
+        placed.CalcSubmitEffect(*security, fundDelta, positionDelta);
+        unsaved.CalcFillEffect(placed, fundDelta, positionDelta);
+        accounts.AddFundDelta(fundDelta);
+        accounts.AddPositionDelta(positionDelta);
+        applied = true;
+        LOG_WARN("Restored fill %d: %d %s of today's buy were not in the saved position; applied again",
+                 it->TradeNo, unsaved.MatchedQuantity, GetSecuCode2(it->Instrument));
+    }
+    return applied;
+}
+
 } // namespace
 
 int RestoreSimulatedDay()
@@ -475,6 +675,7 @@ int RestoreSimulatedDay()
         TellDayTablesFailed(failed);
     Flush();  // nothing of this run waits behind the restore
     const int32_t today = GetToday();
+    SayExpiredOrders(*db, today);
     Exec(*db, QStringLiteral("delete from sim_day_order where TradeDate<?"), {today});
     Exec(*db, QStringLiteral("delete from sim_day_trade where TradeDate<?"), {today});
     Exec(*db, QStringLiteral("delete from sim_day_error where TradeDate<?"), {today});
@@ -496,7 +697,7 @@ int RestoreSimulatedDay()
         return dateA != dateB ? dateA < dateB : a.TradeTime.GetMsOfDay() < b.TradeTime.GetMsOfDay();
     });
 
-    SettleFunds(*db, *accounts, !orders.empty() || !trades.empty());
+    const TakenUp takenUp = SettleFunds(*db, *accounts, !orders.empty() || !trades.empty());
     int filed = 0;
     for (const Order& order : orders) {
         KeepLocalNumbersAbove(order.OrderId);
@@ -533,14 +734,20 @@ int RestoreSimulatedDay()
             store->SetOrderError(error);
     }
     int fills = 0;
+    std::vector<Trade> filedFills;
     for (const Trade& trade : trades) {
         if (trade.Source == FS_Local)
             KeepLocalTradeNumbersAbove(trade.TradeNo);
         if (store->AddTrade(trade) == nullptr)
             continue;  // a second login: its lines kept what this run held back
         ++fills;
-        HoldBackTodaysBuy(*accounts, trade);
+        filedFills.push_back(trade);
+        // Lines saved with today's parts hold back today's buys already.
+        if (!takenUp.withParts.count(trade.Account))
+            HoldBackTodaysBuy(*accounts, trade);
     }
+    if (ReapplyUnsavedBuys(*accounts, filedFills, takenUp))
+        SaveLocalFundsAndPositions();
     if (filed > 0 || fills > 0)
         LOG_INFO("The day of %d restored: %d orders, %d fills", today, filed, fills);
     return filed;

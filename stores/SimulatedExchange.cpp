@@ -8,6 +8,8 @@
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "stores/AccountManager.h"
+#include "stores/DailySettlement.h"
+#include "stores/FillFees.h"
 #include "stores/FundPositionTables.h"
 #include "stores/OrderEffects.h"
 #include "stores/OrderNumbering.h"
@@ -128,6 +130,7 @@ struct WorkingOrder
     int32_t account = 0;
     INSTRUMENT instrument = 0;
     uint8_t direction = Side_Buy;
+    uint8_t offset = OF_Open;
     double price = 0.0;
     int32_t quantity = 0;
     int32_t unfilled = 0;
@@ -145,6 +148,7 @@ WorkingOrder WorkingOf(const Order& order, int32_t closing)
     working.account = order.Account;
     working.instrument = order.Instrument;
     working.direction = order.Direction;
+    working.offset = order.Offset;
     working.price = order.Price;
     working.quantity = order.Quantity;
     working.unfilled = order.Unfilled;
@@ -298,13 +302,43 @@ QString CloseShortText(int32_t closable, int32_t ordered)
 }
 
 // A plain close (平, 平今) of a future or option closes no more than the
-// account holds on the other side: the lines keep no split of today's and
-// earlier quantities, so both are held to the line's available quantity.
+// account holds on the other side: both are held to the line's available
+// quantity, and where the exchange keeps today's part apart, to their part.
 bool ClosesHeldPosition(const SecuInfo& security, const Order& order)
 {
     return (order.Offset == OF_Close || order.Offset == OF_CloseToday)
         && (order.Direction == Side_Buy || order.Direction == Side_Sell)
         && (security.SecurityClass == SECU_FUTURES || security.SecurityClass == SECU_OPTION);
+}
+
+// Where the exchange keeps today's contracts apart, a 平今 closes no more than
+// the line's contracts opened today, a 平 (平昨) no more than the earlier
+// ones, less what working orders of the same kind hold of them. False with
+// the reason otherwise. Under workingMutex.
+bool HeldToItsPartUnlocked(AccountManager& accounts, const Order& order, QString& reason)
+{
+    Position1 slot;
+    PositionSlotOfOrder(order.Direction, OF_Close, order.HedgeFlag, slot);
+    TradeAccount* account = accounts.LocalAccounts().Find(order.Account);
+    Position1* line = account ? account->FindPosition(order.Instrument, slot.Slot) : nullptr;
+    const int32_t total = line ? accounts.LocalAccounts().Read(*line).Total : 0;
+    const int32_t todays = std::min(std::max(TodaysPartOf(order), 0), std::max(total, 0));
+    const bool today = order.Offset == OF_CloseToday;
+    int32_t part = today ? todays : std::max(total, 0) - todays;
+    for (const auto& entry : workingOrders) {
+        const WorkingOrder& w = entry.second;
+        if (w.account == order.Account && w.instrument == order.Instrument && w.direction == order.Direction
+            && w.offset == order.Offset)
+            part -= w.unfilled;
+    }
+    if (order.Quantity <= part)
+        return true;
+    const QString kind = today ? QStringLiteral("平今") : QStringLiteral("平昨");
+    LOG_WARN("Close (%s) of %d %s in account %d refused: %d of that part may be closed",
+             today ? "today" : "earlier", order.Quantity, GetSecuCode(order.Instrument), order.Account,
+             std::max(part, 0));
+    reason = QStringLiteral("可%1数量不足：可%1%2，委托%3").arg(kind).arg(std::max(part, 0)).arg(order.Quantity);
+    return false;
 }
 
 // Adds what the order ties up with a counter's checks at acceptance: a held
@@ -315,6 +349,9 @@ bool ClosesHeldPosition(const SecuInfo& security, const Order& order)
 bool HoldOrder(AccountManager& accounts, const SecuInfo& security, const Order& order, Hold& hold, QString& reason)
 {
     const bool splits = ClosesFirst(security, order);
+    if (ClosesHeldPosition(security, order) && SeparatesTodaysPart(security)
+        && !HeldToItsPartUnlocked(accounts, order, reason))
+        return false;
     // A close-first order splits again when another order closed part of
     // what it meant to close meanwhile.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -405,13 +442,14 @@ double FirstMark(INSTRUMENT instrument, double fillPrice)
 // Adds a fill's deltas with what it does to its lines' costs, in one step,
 // and shows what changed.
 void ApplyFillDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta,
-                     const std::vector<Position1>& positionDeltas, const std::vector<LineCostDelta>& costs)
+                     const std::vector<Position1>& positionDeltas, const std::vector<LineCostDelta>& costs,
+                     const FundDayFigures& figures = FundDayFigures())
 {
     AccountManager* accounts = AccountManager::Instance();
     if (!accounts)
         return;
     std::vector<Position1*> positions;
-    Fund* fund = accounts->AddFillDeltas(fundDelta, positionDeltas, costs, positions);
+    Fund* fund = accounts->AddFillDeltas(fundDelta, positionDeltas, costs, positions, figures);
     if (fund && handlers.fund)
         handlers.fund(fund);
     for (Position1* position : positions)
@@ -429,6 +467,20 @@ void AddLineCost(const Trade& trade, const Order& part, std::vector<LineCostDelt
     costs.push_back(cost);
 }
 
+// What a fill part adds to its fund line's day: a futures close's 平仓盈亏
+// (the balance it moved), and the part's fee, taken from the balance and the
+// available funds. cost: the part's change of its line's cost, if any.
+void BookDayFigures(const Trade& part, const Order& order, double balanceMoved, const LineCostDelta* cost,
+                    Fund& fundDelta, FundDayFigures& figures)
+{
+    if (cost && cost->marked && order.Offset != OF_Open)
+        figures.closeProfit += balanceMoved;
+    const double fee = FillFee(part, cost && order.Offset != OF_Open ? -cost->todayQuantity : 0);
+    fundDelta.Balance -= fee;
+    fundDelta.Available -= fee;
+    figures.fees += fee;
+}
+
 // A fill of the order, part by part: what closes gives back its margin and
 // books its P&L, what opens takes margin.
 void ApplyFill(const ExchangeHandlers& handlers, const Trade& trade, const Order& order, int32_t closing)
@@ -436,15 +488,20 @@ void ApplyFill(const ExchangeHandlers& handlers, const Trade& trade, const Order
     Fund fundDelta;
     std::vector<Position1> positionDeltas;
     std::vector<LineCostDelta> costs;
+    FundDayFigures figures;
     for (const Order& part : PartsOf(order, closing, trade.MatchedQuantity)) {
         Trade share = trade;
         share.MatchedQuantity = part.Quantity;
         Position1 delta;
+        const double balance = fundDelta.Balance;
         share.CalcFillEffect(part, fundDelta, delta);
         positionDeltas.push_back(delta);
+        const size_t costed = costs.size();
         AddLineCost(share, part, costs);
+        BookDayFigures(share, part, fundDelta.Balance - balance, costs.size() > costed ? &costs.back() : nullptr,
+                       fundDelta, figures);
     }
-    ApplyFillDeltas(handlers, fundDelta, positionDeltas, costs);
+    ApplyFillDeltas(handlers, fundDelta, positionDeltas, costs, figures);
 }
 
 // Gives back what the unfilled rest of a cancelled order tied up.
@@ -487,7 +544,7 @@ bool ExecPrepared(DatabaseManager& db, const QString& sql, const QVariantList& v
 }
 
 // The line's statements; false when one fails.
-bool WriteFund(DatabaseManager& db, const Fund& fund)
+bool WriteFund(DatabaseManager& db, const Fund& fund, const FundDayFigures& figures)
 {
     bool ok = false;
     if (fund.AccountType == AT_Stock) {
@@ -498,6 +555,7 @@ bool WriteFund(DatabaseManager& db, const Fund& fund)
         row.FundAvail = fund.Balance;
         row.FundBalanceLast = fund.InitialEquity;
         row.TotalAsset = fund.Balance;  // the balance plus a stock market value of 0
+        row.TotalFee = figures.fees;
         const QString key = QStringLiteral("select * from fund_account_stock where TradeDate=? and Account=?");
         const QVariantList keys{Text(row.TradeDate), row.Account};
         const bool exists = RowExists(db, key, keys, &ok);
@@ -527,12 +585,17 @@ bool WriteFund(DatabaseManager& db, const Fund& fund)
     row.Account = fund.Account;
     row.TradeDate = kRunningDate;
     row.MarginOccupied = fund.Margin;
-    // The balance holds the day's 平仓盈亏 and premiums; 持仓盈亏 follows from
-    // the saved lines' costs and marks. The day's start goes with them, so a
-    // restart the same day shows the same 权益 and 今日盈亏.
-    row.ClientEquity = fund.Balance;
+    // The balance (结存: the day's start, 平仓盈亏, premiums and fees) and the
+    // equity (客户权益: the balance and the 持仓盈亏 at the lines' marks) side
+    // by side. The day's start goes with them, so a restart the same day
+    // shows the same 权益 and 今日盈亏.
+    row.ClientEquity = fund.DynamicEquity;
+    row.BalanceClosePerDay = fund.Balance;
     row.BalanceBeginPerDay = fund.InitialEquity;
     row.FundAvail = fund.Available;
+    // The day's 平仓盈亏 (逐日) and 手续费, in the balance already.
+    row.PLPerDay = figures.closeProfit;
+    row.Commission = figures.fees;
     const QString key = QStringLiteral("select * from fund_account_fut_opt where TradeDate=? and Account=?");
     const QVariantList keys{Text(row.TradeDate), row.Account};
     const bool exists = RowExists(db, key, keys, &ok);
@@ -714,8 +777,8 @@ void TellUser(const QString& text)
 // its position, half of a close-first fill). A group that fails leaves the
 // earlier stored state whole; the store keeps the fill and the next save
 // writes it all again.
-void SaveGroup(DatabaseManager& db, const std::vector<Fund>& funds, const std::vector<Position1>& positions,
-               const std::vector<LineCost>& costs)
+void SaveGroup(DatabaseManager& db, const std::vector<Fund>& funds, const std::vector<FundDayFigures>& figures,
+               const std::vector<Position1>& positions, const std::vector<LineCost>& costs)
 {
     // The counter hears of the fills a committed group stored, and only of
     // them: a fill of a group rolled back may come back unfilled at a restart.
@@ -731,6 +794,7 @@ void SaveGroup(DatabaseManager& db, const std::vector<Fund>& funds, const std::v
     if (!db.Transaction()) {
         BeginFailed(db, what);
         EndDayRecordsGroup(false);
+        EndRunningDayStamps(false);
         return;
     }
     // Set after the begin, which may have reopened the session.
@@ -743,15 +807,18 @@ void SaveGroup(DatabaseManager& db, const std::vector<Fund>& funds, const std::v
     };
     bool written = WriteWaitingDayRecords(db);
     for (size_t i = 0; written && i < funds.size(); ++i)
-        written = WriteFund(db, funds[i]);
+        written = WriteFund(db, funds[i], figures[i]);
     for (size_t i = 0; written && i < positions.size(); ++i)
         written = WritePosition(db, positions[i], costs[i]);
+    // Today's part of each line and the day the lines belong to go with them.
+    written = written && WriteTodaysParts(db, positions, costs) && WriteRunningDayStamps(db);
     if (!written) {
         // The writes run on the shared query: its error says whether a lock was waited for.
         QSqlQuery* query = db.GetQuery();
         const bool locked = query && query->lastError().nativeErrorCode() == QLatin1String("1205");
         RollBackGroup(db);
         EndDayRecordsGroup(false);
+        EndRunningDayStamps(false);
         unbound();
         if (locked) {
             LOG_CRITICAL("the running lines are locked by an earlier session; not saved this time");
@@ -763,6 +830,7 @@ void SaveGroup(DatabaseManager& db, const std::vector<Fund>& funds, const std::v
     // totals, so the next save sets them right either way.
     const CommitResult result = CommitOrRollBack(db, what + QStringLiteral("; the next save writes them again"));
     const std::vector<CounterFill> stored = EndDayRecordsGroup(result.outcome != WriteOutcome::Failed);
+    EndRunningDayStamps(result.outcome != WriteOutcome::Failed);
     unbound();
     if (result.outcome == WriteOutcome::Stored)
         tellCounter(stored);
@@ -964,10 +1032,14 @@ bool ApplyManualTrade(Trade& trade)
     Fund fundDelta;
     Position1 positionDelta;
     placed.CalcSubmitEffect(*security, fundDelta, positionDelta);
+    const double balance = fundDelta.Balance;
     trade.CalcFillEffect(placed, fundDelta, positionDelta);
     std::vector<LineCostDelta> costs;
     AddLineCost(trade, placed, costs);
-    ApplyFillDeltas(*handlers, fundDelta, {positionDelta}, costs);
+    FundDayFigures figures;
+    BookDayFigures(trade, placed, fundDelta.Balance - balance, costs.empty() ? nullptr : &costs.back(), fundDelta,
+                   figures);
+    ApplyFillDeltas(*handlers, fundDelta, {positionDelta}, costs, figures);
     SaveLocalFundsAndPositions();
     return true;
 }
@@ -987,7 +1059,10 @@ void SaveLocalFundsAndPositions()
     std::vector<LineCost> costs;
     for (const Position1& position : positions)
         costs.push_back(accounts->ReadLineCost(position.Account, position.Instrument, position.Slot));
-    SaveGroup(*db, funds, positions, costs);
+    std::vector<FundDayFigures> figures;
+    for (const Fund& fund : funds)
+        figures.push_back(accounts->ReadDayFigures(fund.Account, fund.AccountType));
+    SaveGroup(*db, funds, figures, positions, costs);
 }
 
 void ClearSimulatedBookForTests()

@@ -69,6 +69,9 @@ PanelFund::PanelFund(QWidget* parent) : QWidget(parent)
                              {QStringLiteral("冻结资金"), -1, 100},
                              {QStringLiteral("动态权益"), -1, 100},
                              {QStringLiteral("今日盈亏"), -1, 100},
+                             {QStringLiteral("平仓盈亏"), -1, 100},
+                             {QStringLiteral("持仓盈亏"), -1, 100},
+                             {QStringLiteral("手续费"), -1, 90},
                              {QStringLiteral("风险度"), -1, 65}});
     connect(this, &PanelFund::SigUpdateFund, this, &PanelFund::SlotUpdateFund);
 }
@@ -123,7 +126,9 @@ void PanelFund::SlotUpdateFund(const Fund* stored)
         rows.insert(key, row);
         InsertTableRow(table, row, kRight);
     }
-    WriteRow(table, row, FundRowTexts(fund));
+    AccountManager* accounts = AccountManager::Instance();
+    WriteRow(table, row,
+             FundRowTexts(fund, accounts ? accounts->ReadDayFigures(fund.Account, fund.AccountType) : FundDayFigures()));
 }
 
 // ---- positions ---------------------------------------------------------------

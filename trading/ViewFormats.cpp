@@ -35,9 +35,10 @@ QString Price(double x, INSTRUMENT id)
 
 } // namespace
 
-QStringList FundRowTexts(const Fund& f)
+QStringList FundRowTexts(const Fund& f, const FundDayFigures& day)
 {
-    const double dynamic = f.AccountType == AT_Stock ? f.Balance : f.DynamicEquity;
+    const bool stock = f.AccountType == AT_Stock;
+    const double dynamic = stock ? f.Balance : f.DynamicEquity;
     QString risk = QStringLiteral("-");
     if (f.DynamicEquity > 0.0)
         risk = QString::number(f.Margin * 100.0 / f.DynamicEquity, 'f', 2) + QLatin1Char('%');
@@ -49,6 +50,9 @@ QStringList FundRowTexts(const Fund& f)
             FormatThousands(f.Frozen, 2),
             FormatThousands(dynamic, 2),
             FormatThousands(f.TodayPL, 2),
+            stock ? QStringLiteral("-") : FormatThousands(day.closeProfit, 2),
+            stock ? QStringLiteral("-") : FormatThousands(f.DynamicEquity - f.Balance, 2),
+            FormatThousands(day.fees, 2),
             risk};
 }
 

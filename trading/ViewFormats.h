@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/records/TradingRecords.h"
+#include "stores/AccountManager.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,10 +12,11 @@
 // what a row shows is decided (and tested) without a window. A null QString
 // means "leave the cell as it is".
 
-// Fund view, 9 columns: account, market, initial equity, available, margin,
-// frozen, dynamic equity (the balance for a stock line), today's P/L, risk
-// degree ("-" without a positive dynamic equity).
-QStringList FundRowTexts(const Fund& fund);
+// Fund view, 12 columns: account, market, initial equity, available, margin,
+// frozen, dynamic equity (the balance for a stock line), today's P/L and its
+// parts (平仓盈亏, 持仓盈亏 = dynamic equity - balance, "-" for a stock
+// line; 手续费), risk degree ("-" without a positive dynamic equity).
+QStringList FundRowTexts(const Fund& fund, const FundDayFigures& day = FundDayFigures());
 
 // Position view, 8 columns: account, code, name, slot, total, available,
 // frozen, unfilled.

@@ -1,5 +1,6 @@
 #include "FreshStart.h"
 
+#include "stores/DailySettlement.h"
 #include "stores/OrderNumbering.h"
 #include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
@@ -11,6 +12,7 @@ FreshStart::FreshStart() : previous(QDir::currentPath())
     QDir::setCurrent(dir.path());
     ResetOrderNumberingForTests();
     DropWaitingDayRecordsForTests();
+    DropRunningDayStampsForTests();
     ClearSimulatedBookForTests();
 }
 

@@ -48,11 +48,14 @@ TEST(FundView, OneRowPerLineRefreshedInPlace)
     PanelFund::SetInstance(&panel);
     PanelFund::LoadAllFunds(&panel);
     EXPECT_EQ(panel.Table()->horizontalHeaderItem(0)->text(), "账号");
-    EXPECT_EQ(panel.Table()->horizontalHeaderItem(8)->text(), "风险度");
+    EXPECT_EQ(panel.Table()->horizontalHeaderItem(8)->text(), "平仓盈亏");
+    EXPECT_EQ(panel.Table()->horizontalHeaderItem(9)->text(), "持仓盈亏");
+    EXPECT_EQ(panel.Table()->horizontalHeaderItem(10)->text(), "手续费");
+    EXPECT_EQ(panel.Table()->horizontalHeaderItem(11)->text(), "风险度");
     ASSERT_EQ(panel.Table()->rowCount(), 2);
     EXPECT_EQ(Cell(panel.Table(), 0, 1), "股票");
     EXPECT_EQ(Cell(panel.Table(), 1, 1), "期货");
-    EXPECT_EQ(Cell(panel.Table(), 0, 8), "0.00%");
+    EXPECT_EQ(Cell(panel.Table(), 0, 11), "0.00%");
 
     Order order = MakeOrder(kStock, Side_Buy, OF_None, 10.0, 100);
     SubmitOrder(order);

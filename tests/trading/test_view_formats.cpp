@@ -16,23 +16,33 @@ TEST(ViewFormats, FundRows)
     Fund stock = MakeFund(kAccount, AT_Stock, 1234567.891);
     stock.DynamicEquity = 0.0;
     QStringList texts = FundRowTexts(stock);
-    ASSERT_EQ(texts.size(), 9);
+    ASSERT_EQ(texts.size(), 12);
     EXPECT_EQ(texts[0], "10001");
     EXPECT_EQ(texts[1], "股票");
     EXPECT_EQ(texts[2], "1,234,567.89");
     EXPECT_EQ(texts[6], "1,234,567.89") << "a stock line shows its balance as dynamic equity";
-    EXPECT_EQ(texts[8], "-");
+    EXPECT_EQ(texts[8], "-") << "no 平仓盈亏 of a stock line";
+    EXPECT_EQ(texts[9], "-") << "no 持仓盈亏 of a stock line";
+    EXPECT_EQ(texts[11], "-");
 
     Fund futures = MakeFund(kAccount, AT_Futures, 0.0);
     futures.Margin = 50000.0;
     futures.DynamicEquity = 200000.0;
-    texts = FundRowTexts(futures);
+    // Of 今日盈亏: 30,000 平仓盈亏 booked, 45,000 持仓盈亏 (200,000 - 155,000), 12.34 手续费.
+    futures.Balance = 155000.0;
+    FundDayFigures day;
+    day.closeProfit = 30000.0;
+    day.fees = 12.34;
+    texts = FundRowTexts(futures, day);
     EXPECT_EQ(texts[1], "期货");
     EXPECT_EQ(texts[4], "50,000.00");
     EXPECT_EQ(texts[6], "200,000.00");
-    EXPECT_EQ(texts[8], "25.00%");
+    EXPECT_EQ(texts[8], "30,000.00");
+    EXPECT_EQ(texts[9], "45,000.00");
+    EXPECT_EQ(texts[10], "12.34");
+    EXPECT_EQ(texts[11], "25.00%");
     futures.DynamicEquity = -5.0;
-    EXPECT_EQ(FundRowTexts(futures)[8], "-");
+    EXPECT_EQ(FundRowTexts(futures)[11], "-");
 }
 
 TEST(ViewFormats, PositionRows)

@@ -1,0 +1,298 @@
+#include "stores/DailySettlement.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/OwnQuery.h"
+#include "app/records/SysInfo.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
+#include "stores/Calendar.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/TradeAmounts.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+
+namespace {
+
+bool Usable(double price)
+{
+    return std::isfinite(price) && price > 0.0;
+}
+
+// Stamps waiting for a group, and those the running group wrote.
+struct Stamps
+{
+    std::mutex mutex;
+    std::map<int32_t, int32_t> waiting;  // account -> day
+    std::map<int32_t, int32_t> written;
+};
+
+Stamps& TheStamps()
+{
+    static Stamps* const stamps = new Stamps;
+    return *stamps;
+}
+
+} // namespace
+
+bool PrepareRunningDayTable(DatabaseManager& db)
+{
+    const QStringList tables = db.Connection().tables();
+    const QString options = db.IsServerDatabase() ? QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4")
+                                                  : QString();
+    const QString big = db.IsServerDatabase() ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+    const std::pair<QString, QString> made[] = {
+        {QStringLiteral("sim_running_day"),
+         QStringLiteral("CREATE TABLE sim_running_day (Account INT NOT NULL PRIMARY KEY, TradeDate INT NOT NULL)")},
+        {QStringLiteral("sim_day_line"),
+         QStringLiteral("CREATE TABLE sim_day_line (TradeDate INT NOT NULL, Account INT NOT NULL, Instrument %1 "
+                        "NOT NULL, Slot INT NOT NULL, Quantity INT NOT NULL, Cost DOUBLE NOT NULL, Margin DOUBLE "
+                        "NOT NULL, PRIMARY KEY (TradeDate, Account, Instrument, Slot))")
+             .arg(big)},
+    };
+    bool ready = true;
+    for (const auto& table : made) {
+        if (tables.contains(table.first))
+            continue;
+        QSqlQuery query(db.Connection());
+        if (query.exec(table.second + options))
+            continue;
+        LOG_ERROR("%s: not made: %s; the running lines' day is not kept", table.first.toUtf8().constData(),
+                  query.lastError().text().toUtf8().constData());
+        ready = false;
+    }
+    return ready;
+}
+
+int32_t RunningDayOf(DatabaseManager& db, int32_t account)
+{
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (!RunPrepared(db, query, QStringLiteral("select TradeDate from sim_running_day where Account=?"), {account})
+        || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+bool WriteTodaysParts(DatabaseManager& db, const std::vector<Position1>& positions,
+                      const std::vector<LineCost>& costs)
+{
+    // A database that never had a start of this version has no table yet:
+    // nothing of the day's parts is kept there, and the restart counts the
+    // day's fills instead.
+    if (!db.Connection().tables().contains(QStringLiteral("sim_day_line")))
+        return true;
+    const int32_t today = GetToday();
+    QSqlQuery* query = db.GetQuery();
+    if (!query)
+        return false;
+    std::set<int32_t> accounts;
+    for (const Position1& position : positions)
+        accounts.insert(position.Account);
+    for (int32_t account : accounts)
+        if (!RunPrepared(db, *query, QStringLiteral("delete from sim_day_line where TradeDate=? and Account=?"),
+                         {today, account}))
+            return false;
+    for (size_t i = 0; i < positions.size() && i < costs.size(); ++i) {
+        const Position1& position = positions[i];
+        TodaysPart part;
+        if (position.Slot == PS_Stock) {
+            // Held, not sellable and not held by a working sell: bought today.
+            part.quantity = position.Total - std::max(position.Available, 0) - std::max(position.Frozen, 0);
+        } else {
+            part.quantity = costs[i].todayQuantity;
+            part.cost = costs[i].todayCost;
+            part.margin = costs[i].todayMargin;
+        }
+        if (part.quantity <= 0)
+            continue;
+        if (!RunPrepared(db, *query,
+                         QStringLiteral("insert into sim_day_line (TradeDate, Account, Instrument, Slot, Quantity, "
+                                        "Cost, Margin) values (?,?,?,?,?,?,?)"),
+                         {today, position.Account, static_cast<qlonglong>(position.Instrument),
+                          static_cast<int>(position.Slot), part.quantity, part.cost, part.margin}))
+            return false;
+    }
+    return true;
+}
+
+std::vector<TodaysPart> SavedTodaysParts(DatabaseManager& db, int32_t account, int32_t today)
+{
+    std::vector<TodaysPart> parts;
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (!RunPrepared(db, query,
+                     QStringLiteral("select Instrument, Slot, Quantity, Cost, Margin from sim_day_line where "
+                                    "TradeDate=? and Account=?"),
+                     {today, account}))
+        return parts;
+    while (query.next()) {
+        TodaysPart part;
+        part.instrument = query.value(0).toLongLong();
+        part.slot = static_cast<uint8_t>(query.value(1).toInt());
+        part.quantity = query.value(2).toInt();
+        part.cost = query.value(3).toDouble();
+        part.margin = query.value(4).toDouble();
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+void StampRunningDay(const std::vector<int32_t>& accounts, int32_t day)
+{
+    Stamps& stamps = TheStamps();
+    std::lock_guard<std::mutex> lock(stamps.mutex);
+    for (int32_t account : accounts)
+        stamps.waiting[account] = day;
+}
+
+bool WriteRunningDayStamps(DatabaseManager& db)
+{
+    std::map<int32_t, int32_t> stamps;
+    {
+        Stamps& all = TheStamps();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        for (const auto& item : all.waiting)
+            all.written[item.first] = item.second;
+        all.waiting.clear();
+        stamps = all.written;
+    }
+    for (const auto& item : stamps) {
+        QSqlQuery* query = db.GetQuery();
+        if (!query
+            || !RunPrepared(db, *query, QStringLiteral("delete from sim_running_day where Account=?"), {item.first})
+            || !RunPrepared(db, *query,
+                            QStringLiteral("insert into sim_running_day (Account, TradeDate) values (?,?)"),
+                            {item.first, item.second}))
+            return false;
+    }
+    return true;
+}
+
+void EndRunningDayStamps(bool stored)
+{
+    Stamps& stamps = TheStamps();
+    std::lock_guard<std::mutex> lock(stamps.mutex);
+    if (stored) {
+        stamps.written.clear();
+        return;
+    }
+    // Not stored: they wait for the next group, under a later stamp of the
+    // same account when one came meanwhile.
+    for (const auto& item : stamps.written)
+        stamps.waiting.emplace(item.first, item.second);
+    stamps.written.clear();
+}
+
+void DropRunningDayStampsForTests()
+{
+    Stamps& stamps = TheStamps();
+    std::lock_guard<std::mutex> lock(stamps.mutex);
+    stamps.waiting.clear();
+    stamps.written.clear();
+}
+
+SettlementPrices::SettlementPrices(DatabaseManager& db, int32_t today)
+{
+    const Calendar* calendar = GetCalendar();
+    day = calendar && calendar->Count() > 0 ? calendar->PrevTradingDay(today) : 0;
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (day == 0) {
+        // Dates are yyyymmdd texts: they order as the days do.
+        if (RunPrepared(db, query, QStringLiteral("select max(Date) from daily_quote where Date<?"),
+                        {QString::number(today)})
+            && query.next())
+            day = query.value(0).toString().toInt();
+        query.finish();
+    }
+    if (day == 0)
+        return;
+    if (!RunPrepared(db, query, QStringLiteral("select SecuCode, Settle, Close from daily_quote where Date=?"),
+                     {QString::number(day)}))
+        return;
+    while (query.next()) {
+        const INSTRUMENT instrument = GetInstrumentId(ToLocal8(query.value(0).toString()).constData());
+        if (instrument == 0)
+            continue;
+        // A futures settlement price where the day has one, else its close.
+        const QVariant settle = query.value(1);
+        const QVariant close = query.value(2);
+        const double price = !settle.isNull() && Usable(settle.toDouble()) ? settle.toDouble()
+                             : !close.isNull() ? close.toDouble()
+                                               : 0.0;
+        if (Usable(price))
+            prices.emplace(instrument, price);
+    }
+}
+
+bool SettlementPrices::Find(INSTRUMENT instrument, double& price) const
+{
+    const auto found = prices.find(instrument);
+    if (found == prices.end())
+        return false;
+    price = found->second;
+    return true;
+}
+
+void SettleLines(const SettlementPrices& prices, std::vector<LineCostDelta>& lines,
+                 std::map<uint8_t, double>& settled, std::vector<UnsettledLine>& unsettled)
+{
+    for (LineCostDelta& line : lines) {
+        if (line.quantity <= 0)
+            continue;
+        double price = 0.0;
+        const bool found = prices.Find(line.instrument, price);
+        if (!line.marked) {
+            // An option: its premium was paid or received in full; a short
+            // takes its margin again (a long holds none).
+            if (line.margin > 0.0 || !IsLongSlot(line.slot)) {
+                const double margin = CalcMargin(line.account, line.instrument, line.quantity,
+                                                 found ? price : line.price);
+                if (margin >= 0.0)
+                    line.margin = margin;
+            }
+            continue;
+        }
+        if (!found) {
+            unsettled.push_back({line.account, line.instrument, line.slot, line.price});
+            continue;
+        }
+        const double value = price * line.quantity * line.multiplier;
+        const double floating = IsLongSlot(line.slot) ? value - line.cost : line.cost - value;
+        settled[line.fundKind] += floating;
+        line.cost = value;
+        const double margin = CalcMargin(line.account, line.instrument, line.quantity, price);
+        if (margin >= 0.0)
+            line.margin = margin;
+        line.price = price;
+    }
+}
+
+void SayUnsettled(const std::vector<UnsettledLine>& unsettled, int32_t day)
+{
+    for (const UnsettledLine& line : unsettled) {
+        const QString code = FromLocal8(GetSecuCode(line.instrument));
+        const QString mark = line.mark > 0.0 ? QStringLiteral("，按最后价%1计持仓盈亏").arg(line.mark, 0, 'f', 2)
+                                             : QStringLiteral("，且无最后价");
+        const QString text = QStringLiteral("账户%1 %2 缺少%3的结算价，未做结算%4")
+                                 .arg(line.account)
+                                 .arg(code)
+                                 .arg(day > 0 ? QString::number(day) : QStringLiteral("上一交易日"))
+                                 .arg(mark);
+        LOG_WARN("No settlement price of %s for %d (account %d): the line keeps its cost and its last mark %.4f",
+                 GetSecuCode(line.instrument), day, line.account, line.mark);
+        SysInfo info(SIS_Risk, 5 /* 系统 */, ToLocal8(text).constData());
+        info.Level = SIL_Warning;
+        SysInfo::Post(info);
+    }
+}

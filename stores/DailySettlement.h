@@ -1,0 +1,94 @@
+#pragma once
+
+#include "stores/AccountManager.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+class DatabaseManager;
+
+// The day a futures counter closes (逐日盯市): at the first start of a new
+// trading day every open futures line is settled at the previous trading
+// day's settlement price (daily_quote of that day: its Settle, else its
+// Close), its cost moved there and its margin taken again at it, the day's
+// 持仓盈亏 booked into the balance; a short option's margin is taken again;
+// long options keep their premium rules.
+//
+// The day the running lines of an account were last taken up for is kept
+// beside them (table sim_running_day), written in the same transaction as
+// the lines, so that a second start on the same day never settles again.
+
+// Makes the table in a database of an earlier version; false (said in the
+// log) when it cannot be made, and then no day is kept.
+bool PrepareRunningDayTable(DatabaseManager& db);
+// The day kept for the account's running lines; 0 when none is.
+int32_t RunningDayOf(DatabaseManager& db, int32_t account);
+
+// The accounts whose running lines belong to `day` from their next save on:
+// written with the lines by the next group that stores them.
+void StampRunningDay(const std::vector<int32_t>& accounts, int32_t day);
+// Writes what waits in the caller's open transaction; true when nothing waits.
+bool WriteRunningDayStamps(DatabaseManager& db);
+// The group ended: what was written is kept only when it was stored.
+void EndRunningDayStamps(bool stored);
+// Forgets what waits, as a new start of the program would. For tests only.
+void DropRunningDayStampsForTests();
+
+// Today's part of each running line, kept by trading day beside the lines
+// (table sim_day_line) and written with them: of a futures or options line
+// the contracts opened today with their cost and margin, of a stock line the
+// shares bought today (sellable from the next day). Only rows of the account's
+// lines with a part are written; the earlier rows of the day go.
+bool WriteTodaysParts(DatabaseManager& db, const std::vector<Position1>& positions,
+                      const std::vector<LineCost>& costs);
+
+struct TodaysPart
+{
+    INSTRUMENT instrument = 0;
+    uint8_t slot = 0;
+    int32_t quantity = 0;
+    double cost = 0.0;
+    double margin = 0.0;
+};
+// The parts saved today for the account's lines.
+std::vector<TodaysPart> SavedTodaysParts(DatabaseManager& db, int32_t account, int32_t today);
+
+// The settlement prices of the trading day before `today`: the calendar's
+// previous trading day, or without a calendar the last day daily_quote
+// holds before today.
+class SettlementPrices
+{
+public:
+    SettlementPrices(DatabaseManager& db, int32_t today);
+    int32_t Day() const { return day; }
+    // The instrument's settlement price; false when the day has none.
+    bool Find(INSTRUMENT instrument, double& price) const;
+
+private:
+    int32_t day = 0;
+    std::unordered_map<INSTRUMENT, double> prices;
+};
+
+// A futures line the settlement found no price for: it keeps its cost and
+// its last mark.
+struct UnsettledLine
+{
+    int32_t account = 0;
+    INSTRUMENT instrument = 0;
+    uint8_t slot = 0;
+    double mark = 0.0;  // 0: never marked
+};
+
+// Settles the saved lines of one account in place (see above). settled gets
+// the 持仓盈亏 booked, by fund kind; unsettled the futures lines without a
+// price.
+void SettleLines(const SettlementPrices& prices, std::vector<LineCostDelta>& lines,
+                 std::map<uint8_t, double>& settled, std::vector<UnsettledLine>& unsettled);
+
+// Says what the settlement could not do: a line per missing price, logged and
+// posted as a system message.
+void SayUnsettled(const std::vector<UnsettledLine>& unsettled, int32_t day);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+struct Fund;
+struct Tick;
+
+// The marks of the open futures move with every tick; they are stored with
+// the running lines so that a restart shows the last mark, not the last
+// fill's price. A fill's save stores them too; between fills they are saved
+// on a timer and at exit.
+
+// Whether a tick's last price is a trade's: a hand-made row or an
+// uninitialised tick (state 255) and an auction's indicative price mark
+// nothing.
+bool MarksPositions(const Tick& tick);
+
+// Marks moved: the running lines are saved within the interval, on the
+// application's thread. Any thread.
+void NoteMarksMoved();
+// Saves the running lines when marks moved since the last such save (at exit).
+void SaveMovedMarks();
+
+// The fund lines a mark moved reach the fund view at most once an interval
+// each, however many ticks moved them: `show` is called on the application's
+// thread with each line once (at once without an application). Any thread.
+void ShowMarkedFunds(const std::vector<Fund*>& funds, const std::function<void(Fund*)>& show);
+
+// The intervals, in milliseconds.
+constexpr int kMarkSaveIntervalMs = 60000;
+constexpr int kMarkedFundsIntervalMs = 500;

@@ -1,0 +1,503 @@
+// The futures account from one trading day to the next, as a counter settles
+// it (逐日盯市). Figures worked by hand: IF2106 has multiplier 300 and a
+// margin rate of 12 % for account 10001 (margin_rates.sql). Day 1 starts with
+// 1,000,000; one contract bought at 3,400 takes 122,400; the day settles at
+// 3,500: the 30,000 it gained enters the balance, and at 3,500 the contract
+// takes 126,000.
+#include "AccountLines.h"
+#include "FreshStart.h"
+#include "StoreTestSupport.h"
+#include "TradingTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/PackedDateTime.h"
+#include "stores/AccountManager.h"
+#include "stores/FeeMarginStore.h"
+#include "stores/FillFees.h"
+#include "stores/MarkSaving.h"
+#include "stores/OrderStore.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/SimulatedDay.h"
+#include "stores/SimulatedExchange.h"
+#include "stores/SysInfoLog.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace TradingTest;
+using StoreTest::InstalledDb;
+using TestDb::Backend;
+
+namespace {
+
+constexpr int32_t kAccount = 10001;
+constexpr int32_t kThursday = 20210603;
+constexpr int32_t kFriday = 20210604;
+constexpr int32_t kMonday = 20210607;
+
+Order IfOrder(uint8_t direction, uint8_t offset, double price, int32_t quantity)
+{
+    Order order;
+    order.Account = kAccount;
+    order.Instrument = kFutures;
+    order.Direction = direction;
+    order.Offset = offset;
+    order.Price = price;
+    order.Quantity = quantity;
+    order.HedgeFlag = HF_Speculation;
+    return order;
+}
+
+// System messages holding every one of the texts (the history orders
+// messages by their time of day, so earlier cases' stamps may stand anywhere).
+int Said(const QStringList& texts)
+{
+    int count = 0;
+    SysInfoLog::ForEach([&](const SysInfo& info) {
+        const QString message = FromLocal8(info.Text);
+        bool all = true;
+        for (const QString& text : texts)
+            all = all && message.contains(text);
+        count += all ? 1 : 0;
+    });
+    return count;
+}
+
+// A start of the program: a new order store and account store, the running
+// lines loaded as at login, then the day taken up.
+struct Start
+{
+    Start()
+    {
+        accounts.LoadAccountFundsAndPositions(0, kAccount, QString());
+        RestoreSimulatedDay();
+    }
+    Fund Futures() { return AccountLines::FundOf(accounts, kAccount, AT_Futures); }
+    Position1 Line(uint8_t slot) { return AccountLines::PositionOf(accounts, kAccount, kFutures, slot); }
+
+    OrderStore orders;
+    AccountManager accounts{QString(), false};
+};
+
+// Day 1 on a desk of its own: the stores, 1,000,000 on the futures line.
+class DailySettlement : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        VELK_NEED_BACKEND(GetParam());
+        db = std::make_unique<InstalledDb>(GetParam(), QStringList{"margin_rates.sql"});
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        ASSERT_TRUE(rates.LoadMargins());
+        SetToday(kThursday);
+        Fund fund;
+        fund.Account = kAccount;
+        fund.AccountType = AT_Futures;
+        fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = 1000000.0;
+        ASSERT_TRUE(accounts.LocalAccounts().AddFund(fund));
+    }
+    void TearDown() override
+    {
+        SetToday(0);
+        ResetExchangeHandlers();
+    }
+
+    void Fill(Order order)
+    {
+        MockSubmitOrder(order);
+        ASSERT_EQ(order.Status, OS_Reported);
+        MockOrderSuccess(order);
+    }
+    // The close (and settlement) of IF2106 on a day, as the desk server writes it.
+    void Close(int32_t day, double price)
+    {
+        QSqlQuery query(GetDatabase()->Connection());
+        query.prepare(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close) values (?,?,'',?)"));
+        query.addBindValue(QString::number(day));
+        query.addBindValue(FromLocal8(GetSecuCode(kFutures)));
+        query.addBindValue(price);
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    }
+    Fund Futures() { return AccountLines::FundOf(accounts, kAccount, AT_Futures); }
+    void SettleOverAWeekend(uint8_t direction, uint8_t slot, double balance);
+
+    FreshStart start;
+    Securities securities;
+    std::unique_ptr<InstalledDb> db;
+    FeeMarginStore rates;
+    OrderStore orders;
+    AccountManager accounts{QString(), false};
+};
+
+void ExpectFund(const Fund& fund, double initial, double balance, double dynamic, double margin, double available,
+                const std::string& when)
+{
+    EXPECT_NEAR(fund.InitialEquity, initial, 0.005) << when << ": 期初权益";
+    EXPECT_NEAR(fund.Balance, balance, 0.005) << when << ": 静态权益 + 平仓盈亏";
+    EXPECT_NEAR(fund.DynamicEquity, dynamic, 0.005) << when << ": 动态权益";
+    EXPECT_NEAR(fund.TodayPL, dynamic - initial, 0.005) << when << ": 今日盈亏";
+    EXPECT_NEAR(fund.Margin, margin, 0.005) << when << ": 占用保证金";
+    EXPECT_NEAR(fund.Available, available, 0.005) << when << ": 可用";
+}
+
+} // namespace
+
+// Day 2: 期初权益 1,030,000, 占用保证金 126,000, 可用 904,000, 今日盈亏 0.
+// A close at 3,600 books 平仓盈亏 (3,600 - 3,500) x 300 = 30,000 from the
+// settlement, not 60,000 from the opening. A second start the same day
+// settles nothing again, even when the close it read has changed since.
+TEST_P(DailySettlement, TheNextDayStartsFromTheSettlement)
+{
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1000000.0, 122400.0, 877600.0, "day 1");
+    Close(kThursday, 3500.0);
+
+    SetToday(kFriday);
+    start.Restart();
+    Start day2;
+    ExpectFund(day2.Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "day 2 at its start");
+    EXPECT_EQ(day2.Line(PS_LongSpeculation).Total, 1);
+    EXPECT_EQ(day2.Line(PS_LongSpeculation).Available, 1);
+
+    QSqlQuery query(GetDatabase()->Connection());
+    ASSERT_TRUE(query.exec(QStringLiteral("update daily_quote set Close = 3550")));
+    start.Restart();
+    Start again;
+    ExpectFund(again.Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "a second start of day 2");
+
+    Order close = IfOrder(Side_Sell, OF_Close, 3600.0, 1);
+    MockSubmitOrder(close);
+    ASSERT_EQ(close.Status, OS_Reported);
+    MockOrderSuccess(close);
+    ExpectFund(again.Futures(), 1030000.0, 1060000.0, 1060000.0, 0.0, 1060000.0, "day 2 after the close at 3,600");
+}
+
+// One settlement however many days lie between: bought (or sold) on Thursday
+// at 3,400, Thursday closing at 3,450 and Friday at 3,500, the desk starts
+// again on Monday and settles once, at Friday's close; a close at that price
+// books nothing more.
+void DailySettlement::SettleOverAWeekend(uint8_t direction, uint8_t slot, double balance)
+{
+    Fill(IfOrder(direction, OF_Open, 3400.0, 1));
+    Close(kThursday, 3450.0);
+    Close(kFriday, 3500.0);
+    SetToday(kMonday);
+    start.Restart();
+    Start monday;
+    ExpectFund(monday.Futures(), balance, balance, balance, 126000.0, balance - 126000.0, "Monday");
+    EXPECT_EQ(monday.Line(slot).Total, 1);
+    Order close = IfOrder(direction == Side_Buy ? Side_Sell : Side_Buy, OF_Close, 3500.0, 1);
+    MockSubmitOrder(close);
+    ASSERT_EQ(close.Status, OS_Reported);
+    MockOrderSuccess(close);
+    ExpectFund(monday.Futures(), balance, balance, balance, 0.0, balance, "closed on Monday");
+}
+
+// The long gains 30,000, the short loses them.
+TEST_P(DailySettlement, ADaySkippedSettlesOnceAtTheLastCloseLong)
+{
+    SettleOverAWeekend(Side_Buy, PS_LongSpeculation, 1030000.0);
+}
+
+TEST_P(DailySettlement, ADaySkippedSettlesOnceAtTheLastCloseShort)
+{
+    SettleOverAWeekend(Side_Sell, PS_ShortSpeculation, 970000.0);
+}
+
+// No settlement price for the day: said, never taken as 0; the line keeps
+// what it was opened at and its last mark (3,480, saved on day 1), so its
+// 24,000 stays 持仓盈亏 and the margin the one it took: 期初权益 1,024,000,
+// 可用 1,024,000 - 122,400 = 901,600.
+TEST_P(DailySettlement, AMissingSettlementPriceIsSaidAndTheLineKeepsItsLastMark)
+{
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    std::vector<Fund*> changed;
+    ASSERT_TRUE(accounts.MarkPrice(kFutures, 3480.0, changed));
+    SaveLocalFundsAndPositions();
+    const QStringList missing{QStringLiteral("IF2106"), QStringLiteral("缺少"), QStringLiteral("3480.00")};
+    const int before = Said(missing);
+
+    SetToday(kFriday);
+    start.Restart();
+    Start day2;
+    ExpectFund(day2.Futures(), 1024000.0, 1000000.0, 1024000.0, 122400.0, 901600.0, "day 2 without a settlement");
+    EXPECT_EQ(Said(missing), before + 1);
+
+    // A close then books from the opening price: (3,500 - 3,400) x 300.
+    Order close = IfOrder(Side_Sell, OF_Close, 3500.0, 1);
+    MockSubmitOrder(close);
+    MockOrderSuccess(close);
+    EXPECT_NEAR(day2.Futures().Balance, 1030000.0, 0.005);
+}
+
+// A working order of day 1 is gone on day 2, and the start says so with
+// what it released: a buy of 2 at 3,400 froze 2 x 122,400 = 244,800.
+TEST_P(DailySettlement, DayOrdersExpireWithTheirDayAndTheStartSaysSo)
+{
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Order working = IfOrder(Side_Buy, OF_Open, 3400.0, 2);
+    MockSubmitOrder(working);
+    ASSERT_EQ(working.Status, OS_Reported);
+    EXPECT_NEAR(Futures().Frozen, 244800.0, 0.005);
+    Close(kThursday, 3500.0);
+    const QStringList expired{QStringLiteral("委托%1（").arg(working.OrderId), QStringLiteral("20210603交易日结束失效"),
+                              QStringLiteral("释放冻结资金244800.00")};
+    const int before = Said(expired);
+
+    SetToday(kFriday);
+    start.Restart();
+    Start day2;
+    Order gone;
+    EXPECT_FALSE(day2.orders.CopyOrder(working.OrderId, gone));
+    EXPECT_NEAR(day2.Futures().Frozen, 0.0, 0.005);
+    EXPECT_NEAR(day2.Futures().Available, 904000.0, 0.005);
+    EXPECT_EQ(Said(expired), before + 1);
+
+    // Said once: a second start of day 2 finds nothing of day 1 left.
+    start.Restart();
+    Start again;
+    EXPECT_EQ(Said(expired), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DailySettlement, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return std::string(TestDb::BackendName(info.param));
+                         });
+
+namespace {
+
+// CU2107 of 上期所 has no class record here: multiplier 1, margin rate 1,
+// so a lot at 70,000 takes 70,000.
+Order CuOrder(uint8_t direction, uint8_t offset, double price, int32_t quantity)
+{
+    Order order = IfOrder(direction, offset, price, quantity);
+    order.Instrument = kBareFutures;
+    return order;
+}
+
+QString ReasonOf(OrderStore& orders, ORDER_ID id)
+{
+    OrderEntryCopy entry;
+    return orders.CopyEntry(id, entry) && entry.hasError ? FromLocal8(entry.error.ErrorText) : QString();
+}
+
+} // namespace
+
+// 上期所 keeps today's contracts apart. Two bought on Thursday at 70,000 and
+// settled at 70,500 (1,000 gained, margin 141,000), one bought on Friday at
+// 71,000: 平今 closes only Friday's one, 平 (平昨) only the two of Thursday,
+// across a restart of Friday too. Closed at 71,200, today's books
+// 71,200 - 71,000 = 200 from its price, the earlier one 71,200 - 70,500 = 700
+// from the settlement.
+TEST_P(DailySettlement, CloseTodayAndCloseEarlierEachCloseTheirOwnPart)
+{
+    Fill(CuOrder(Side_Buy, OF_Open, 70000.0, 2));
+    QSqlQuery query(GetDatabase()->Connection());
+    query.prepare(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close) values (?,?,'',?)"));
+    query.addBindValue(QString::number(kThursday));
+    query.addBindValue(FromLocal8(GetSecuCode(kBareFutures)));
+    query.addBindValue(70500.0);
+    ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+
+    SetToday(kFriday);
+    start.Restart();
+    Start friday;
+    ExpectFund(friday.Futures(), 1001000.0, 1001000.0, 1001000.0, 141000.0, 860000.0, "Friday's start");
+    Fill(CuOrder(Side_Buy, OF_Open, 71000.0, 1));
+    start.Restart();
+    Start later;
+
+    struct Refused
+    {
+        uint8_t offset;
+        int32_t quantity;
+        const char* reason;
+    };
+    for (const Refused& c : {Refused{OF_CloseToday, 2, "可平今数量不足：可平今1，委托2"},
+                             Refused{OF_Close, 3, "可平昨数量不足：可平昨2，委托3"}}) {
+        Order order = CuOrder(Side_Sell, c.offset, 71200.0, c.quantity);
+        MockSubmitOrder(order);
+        EXPECT_EQ(order.Status, OS_Invalid) << c.reason;
+        EXPECT_EQ(ReasonOf(later.orders, order.OrderId), QString::fromUtf8(c.reason));
+    }
+
+    Order today = CuOrder(Side_Sell, OF_CloseToday, 71200.0, 1);
+    MockSubmitOrder(today);
+    ASSERT_EQ(today.Status, OS_Reported);
+    // A second 平今 finds today's one held by the first.
+    Order again = CuOrder(Side_Sell, OF_CloseToday, 71200.0, 1);
+    MockSubmitOrder(again);
+    EXPECT_EQ(ReasonOf(later.orders, again.OrderId), QString::fromUtf8("可平今数量不足：可平今0，委托1"));
+    MockOrderSuccess(today);
+    EXPECT_NEAR(later.Futures().Balance, 1001200.0, 0.005) << "today's close books from its price";
+    Fill(CuOrder(Side_Sell, OF_Close, 71200.0, 1));
+    EXPECT_NEAR(later.Futures().Balance, 1001900.0, 0.005) << "the earlier one from the settlement";
+    EXPECT_NEAR(later.Futures().Margin, 70500.0, 0.005);
+    EXPECT_EQ(AccountLines::PositionOf(later.accounts, kAccount, kBareFutures, PS_LongSpeculation).Total, 1);
+}
+
+// 600000.SH: 300 bought on Thursday at 10.00 sell on Friday; 100 more bought
+// on Friday at 10.50 sell only from Monday: 400 held, 300 sellable, the
+// stock fund at 1,000,000 - 3,000 - 1,050 = 995,950, across a restart. When
+// the last save missed Friday's buy (the stored line and fund as before it,
+// its fill stored), the restart applies the fill again rather than taking
+// its shares from the sellable ones.
+TEST_P(DailySettlement, TodaysBuysSellFromTheNextDayAcrossARestart)
+{
+    Fund stockFund;
+    stockFund.Account = kAccount;
+    stockFund.AccountType = AT_Stock;
+    stockFund.InitialEquity = stockFund.Balance = stockFund.Available = 1000000.0;
+    ASSERT_TRUE(accounts.LocalAccounts().AddFund(stockFund));
+    Order old = IfOrder(Side_Buy, OF_Open, 10.0, 300);
+    old.Instrument = kStock;
+    Fill(old);
+
+    SetToday(kFriday);
+    start.Restart();
+    Start friday;
+    Order buy = IfOrder(Side_Buy, OF_Open, 10.5, 100);
+    buy.Instrument = kStock;
+    Fill(buy);
+
+    const auto expect = [](Start& s, const char* when) {
+        const Position1 line = AccountLines::PositionOf(s.accounts, kAccount, kStock, PS_Stock);
+        EXPECT_EQ(line.Total, 400) << when;
+        EXPECT_EQ(line.Available, 300) << when;
+        EXPECT_NEAR(AccountLines::FundOf(s.accounts, kAccount, AT_Stock).Balance, 995950.0, 0.005) << when;
+    };
+    start.Restart();
+    {
+        Start again;
+        expect(again, "a restart on Friday");
+    }
+
+    QSqlQuery query(GetDatabase()->Connection());
+    ASSERT_TRUE(query.exec(QStringLiteral("update position_stock set Position=300, Available=300")));
+    ASSERT_TRUE(query.exec(QStringLiteral("update fund_account_stock set FundBalanceCurrent=997000, "
+                                          "FundAvail=997000")));
+    ASSERT_TRUE(query.exec(QStringLiteral("delete from sim_day_line")));
+    start.Restart();
+    Start missed;
+    expect(missed, "a restart after a save that missed the buy");
+}
+
+// Each fill books its 手续费 from the fee table into its fund line: IF2106 at
+// 0.000023 of the amount, a close of a contract opened today at 0.00023;
+// 600000.SH at 0.00025. Opened at 3,400: 3,400 x 300 x 0.000023 = 23.46;
+// closed the same day at 3,500 (the financial futures exchange closes
+// today's first): 3,500 x 300 x 0.00023 = 241.50 beside the 30,000 平仓盈亏.
+// 1,000 shares at 10.00: 2.50. CU2107 has no fee row: its fills book none,
+// said once. The day's figures stay across a restart.
+TEST_P(DailySettlement, AFillBooksItsFeeIntoTheFund)
+{
+    ResetFeeNoticesForTests();
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const char* row : {"(10001, '20210601', 0, 'IF2106', 0, 0.000023, 0, 0.00023)",
+                            "(10001, '20210601', 0, '600000', 0, 0.00025, 0, 0)"})
+        ASSERT_TRUE(query.exec(QStringLiteral("insert into info_fee (Account, Date, Type, Security, Method, Fee1, "
+                                              "Fee2, Fee3) values %1").arg(QLatin1String(row))))
+            << query.lastError().text().toStdString();
+    ASSERT_TRUE(rates.LoadFees());
+    Fund stockFund;
+    stockFund.Account = kAccount;
+    stockFund.AccountType = AT_Stock;
+    stockFund.InitialEquity = stockFund.Balance = stockFund.Available = 1000000.0;
+    ASSERT_TRUE(accounts.LocalAccounts().AddFund(stockFund));
+
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    ExpectFund(Futures(), 1000000.0, 999976.54, 999976.54, 122400.0, 877576.54, "opened");
+    Fill(IfOrder(Side_Sell, OF_Close, 3500.0, 1));
+    ExpectFund(Futures(), 1000000.0, 1029735.04, 1029735.04, 0.0, 1029735.04, "closed today");
+    FundDayFigures day = accounts.ReadDayFigures(kAccount, AT_Futures);
+    EXPECT_NEAR(day.closeProfit, 30000.0, 0.005);
+    EXPECT_NEAR(day.fees, 264.96, 0.005);
+
+    Order stock = IfOrder(Side_Buy, OF_Open, 10.0, 1000);
+    stock.Instrument = kStock;
+    Fill(stock);
+    EXPECT_NEAR(AccountLines::FundOf(accounts, kAccount, AT_Stock).Balance, 1000000.0 - 10000.0 - 2.5, 0.005);
+    EXPECT_NEAR(accounts.ReadDayFigures(kAccount, AT_Stock).fees, 2.5, 0.005);
+
+    const QStringList noFee{QStringLiteral("CU2107"), QStringLiteral("无手续费设置")};
+    const int before = Said(noFee);
+    Fill(CuOrder(Side_Buy, OF_Open, 70000.0, 1));
+    Fill(CuOrder(Side_Sell, OF_CloseToday, 70100.0, 1));
+    EXPECT_EQ(Said(noFee), before + 1);
+    day = accounts.ReadDayFigures(kAccount, AT_Futures);
+    EXPECT_NEAR(day.closeProfit, 30100.0, 0.005);
+    EXPECT_NEAR(day.fees, 264.96, 0.005);
+
+    start.Restart();
+    Start again;
+    day = again.accounts.ReadDayFigures(kAccount, AT_Futures);
+    EXPECT_NEAR(day.closeProfit, 30100.0, 0.005);
+    EXPECT_NEAR(day.fees, 264.96, 0.005);
+    EXPECT_NEAR(again.accounts.ReadDayFigures(kAccount, AT_Stock).fees, 2.5, 0.005);
+    ExpectFund(again.Futures(), 1000000.0, 1029835.04, 1029835.04, 0.0, 1029835.04, "after a restart");
+}
+
+// Marks are stored with the lines between fills (on a timer, and at exit),
+// so that the next start values the line at the last mark: bought at 3,400,
+// marked at 3,450 and stored, a restart the same day shows 15,000 of
+// 持仓盈亏 (1,015,000) before any tick. A tick that is no trade's price (a
+// hand-made row at 1.00 in state 255, an auction's) marks nothing.
+TEST_P(DailySettlement, MarksAreStoredAndOnlyTradesMark)
+{
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Tick manual;
+    manual.Instrument = kFutures;
+    manual.Last = 1.0;
+    manual.Status = MS_NotInitialised;
+    EXPECT_FALSE(MarksPositions(manual));
+    manual.Status = MS_CallAuction;
+    EXPECT_FALSE(MarksPositions(manual));
+    manual.Status = MS_Normal;
+    EXPECT_TRUE(MarksPositions(manual));
+
+    std::vector<Fund*> changed;
+    ASSERT_TRUE(accounts.MarkPrice(kFutures, 3450.0, changed));
+    NoteMarksMoved();
+    SaveMovedMarks();  // as the timer or the exit does
+    // The row keeps the balance (结存) and the equity (客户权益) apart.
+    QSqlQuery saved(GetDatabase()->Connection());
+    ASSERT_TRUE(saved.exec(QStringLiteral("select BalanceClosePerDay, ClientEquity from fund_account_fut_opt")));
+    ASSERT_TRUE(saved.next());
+    EXPECT_DOUBLE_EQ(saved.value(0).toDouble(), 1000000.0);
+    EXPECT_DOUBLE_EQ(saved.value(1).toDouble(), 1015000.0);
+    saved.finish();
+    start.Restart();
+    Start again;
+    EXPECT_NEAR(again.Futures().DynamicEquity, 1015000.0, 0.005);
+    EXPECT_NEAR(again.Futures().Available, 1015000.0 - 122400.0, 0.005);
+}
+
+// A storm of ticks moving one fund line reaches the fund view once an
+// interval, not once a tick.
+TEST(MarkedFunds, AStormOfMarksShowsEachLineOnceAnInterval)
+{
+    Fund first;
+    Fund second;
+    std::vector<Fund*> shown;
+    const auto show = [&shown](Fund* fund) { shown.push_back(fund); };
+    for (int tick = 0; tick < 1000; ++tick)
+        ShowMarkedFunds({&first, tick % 2 ? &second : &first}, show);
+    EXPECT_TRUE(shown.empty()) << "nothing before the interval";
+    QElapsedTimer waited;
+    waited.start();
+    while (shown.size() < 2 && waited.elapsed() < 5 * kMarkedFundsIntervalMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0], shown[1]);
+}
