@@ -1045,6 +1045,7 @@ struct ContinuationCase
     double close;     // today's close on the first observation, below the level
     double spot;      // the spot read
     bool dayAfter;    // read the next open day during its session, its close to come
+    bool knockedIn;   // knocked in on a close before today
 };
 void PrintTo(const ContinuationCase& c, std::ostream* os)
 {
@@ -1072,6 +1073,7 @@ TEST_P(ContinuationAfterTheCloseTest, ReadsTheTradePastTheObservation)
     // Four months: observations on its 21st, 42nd, 63rd and 84th open day, today the first.
     Trade_OTC trade = Snowball("T1", 7, End(63), 4.0 / 12);
     trade.initialPrice = c.initial;
+    trade.knockedIn = c.knockedIn;
     trade.quantity = trade.notional / trade.initialPrice;
     set_param(trade.values, ParamId::Spot, c.initial);
     for (double& level : trade.series[ParamId::KnockOutLevel])
@@ -1089,7 +1091,7 @@ TEST_P(ContinuationAfterTheCloseTest, ReadsTheTradePastTheObservation)
 
     auto read = [&](double s) {
         PricingResult out;
-        EXPECT_TRUE(manager.ReadResults("T1", out, s, record->yearsLeft, false));
+        EXPECT_TRUE(manager.ReadResults("T1", out, s, record->yearsLeft, c.knockedIn));
         return out;
     };
     const PricingResult r = read(c.spot);
@@ -1108,7 +1110,7 @@ TEST_P(ContinuationAfterTheCloseTest, ReadsTheTradePastTheObservation)
     settings.bump = 0.01;
     settings.seed = 11;
     const SnowballMcResult mc = snowball_monte_carlo_live(
-        terms, {c.dayAfter ? 22 : 21, c.spot, !c.dayAfter, false}, {0.03, 0, 0.2}, settings);
+        terms, {c.dayAfter ? 22 : 21, c.spot, !c.dayAfter, c.knockedIn}, {0.03, 0, 0.2}, settings);
     EXPECT_NEAR(r.price, mc.value, 3 * mc.valueError + 0.0005 * c.initial);
     EXPECT_NEAR(r.delta, mc.delta, 3 * mc.deltaError + 0.01);
     EXPECT_NEAR(bumpedDelta, mc.delta, 3 * mc.deltaError + 0.01);
@@ -1116,13 +1118,14 @@ TEST_P(ContinuationAfterTheCloseTest, ReadsTheTradePastTheObservation)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ContinuationAfterTheCloseTest,
-    ::testing::Values(ContinuationCase{"close_below_the_level_read_there", 100, 103, 102, 102, false},
-                      ContinuationCase{"close_below_the_level_evening_tick_above_it", 100, 103, 102, 103.5, false},
-                      ContinuationCase{"next_day_above_the_level", 100, 103, 102, 103.5, true},
+    ::testing::Values(ContinuationCase{"close_below_the_level_read_there", 100, 103, 102, 102, false, false},
+                      ContinuationCase{"close_below_the_level_evening_tick_above_it", 100, 103, 102, 103.5, false, false},
+                      ContinuationCase{"next_day_above_the_level", 100, 103, 102, 103.5, true, false},
+                      ContinuationCase{"knocked_in_before_evening_tick_above", 100, 103, 102, 103.5, false, true},
                       ContinuationCase{"real_terms_close_a_ten_thousandth_below", 3512.34, 3617.7102, 3617.7101,
-                                       3617.7101, false},
+                                       3617.7101, false, false},
                       ContinuationCase{"real_terms_evening_tick_above", 3512.34, 3617.7102, 3617.7101, 3630.5,
-                                       false}),
+                                       false, false}),
     [](const ::testing::TestParamInfo<ContinuationCase>& info) { return std::string(info.param.name); });
 
 // A manager made during the session takes today's close once it comes in.
