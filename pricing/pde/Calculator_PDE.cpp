@@ -211,6 +211,17 @@ Calculator_PDE::Calculator_PDE(const Calculator_PDE& o)
     RebindOutputs(setup, o, *this);
     RebindOutputs(setupRateUp, o, *this);
     RebindOutputs(setupVolUp, o, *this);
+    PDE_Setup* setups[] = {&setup, &setupVolUp, &setupRateUp};
+    for (int run = 0; run < 3; ++run)
+        for (int lane = 0; lane < 2; ++lane) {
+            continuation[run][lane] = o.continuation[run][lane];
+            for (PDE_Setup* s : setups) {
+                if (s->continuationOut == &o.continuation[run][lane])
+                    s->continuationOut = &continuation[run][lane];
+                if (s->continuationKnockedInOut == &o.continuation[run][lane])
+                    s->continuationKnockedInOut = &continuation[run][lane];
+            }
+        }
 }
 
 Calculator_PDE::~Calculator_PDE()
@@ -289,6 +300,16 @@ void Calculator_PDE::PrepareSetups()
     setupRateUp.knockedInOut = &PriceKIRateUp;
     setupRateUp.dSOut = nullptr;
     setupRateUp.dtOut = nullptr;
+    // Book storage keeps the lead columns' values before their knock-out for the reads.
+    PDE_Setup* setups[] = {&setup, &setupVolUp, &setupRateUp};
+    const int from = readGridsOnly && setup.Nt > 0 ? ReadColumn(setup.T / setup.Nt) + 1 : 0;
+    for (int run = 0; run < 3; ++run) {
+        setups[run]->continuationFrom = from;
+        setups[run]->continuationOut = from > 0 ? &continuation[run][0] : nullptr;
+        setups[run]->continuationKnockedInOut = from > 0 ? &continuation[run][1] : nullptr;
+        for (std::vector<double>& kept : continuation[run])
+            kept.clear();
+    }
 }
 
 bool Calculator_PDE::IsRejected(double value)
@@ -479,15 +500,21 @@ double Calculator_PDE::ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stor
     });
 }
 
-void Calculator_PDE::KeepLeadRows()
+int Calculator_PDE::ReadColumn(double timeStep) const
 {
     // The column the read rule takes for the read life.
     int first = 0;
     if (readLife >= 0) {
-        const double steps = std::round((setup.T - readLife) / dt);
+        const double steps = std::round((setup.T - readLife) / timeStep);
         if (steps > 0)
             first = steps > setup.Nt ? setup.Nt : static_cast<int>(steps);
     }
+    return first;
+}
+
+void Calculator_PDE::KeepLeadRows()
+{
+    const int first = ReadColumn(dt);
     const NEWMAT::Matrix* lanes[2][3] = {{&Price, &Vega, &Rho}, {&Price_KI, &Vega_KI, &Rho_KI}};
     for (int lane = 0; lane < 2; ++lane) {
         LeadRows& l = lead[lane];
@@ -504,6 +531,11 @@ void Calculator_PDE::KeepLeadRows()
         const double* price = lanes[lane][0]->Store();
         const double* vega = lanes[lane][1]->Store();
         const double* rho = lanes[lane][2]->Store();
+        // The value before the knock-out of each run, where all three runs kept it.
+        const size_t keptSize = static_cast<size_t>(PDE_Setup::kContinuationColumns) * R;
+        bool kept = setup.continuationFrom == first + 1;
+        for (int run = 0; run < 3; ++run)
+            kept = kept && continuation[run][lane].size() == keptSize;
         l.rows = R;
         l.cols = C;
         l.firstDay = first;
@@ -517,8 +549,22 @@ void Calculator_PDE::KeepLeadRows()
                 out[1] = price[at + 1];
                 out[2] = vega[at];
                 out[3] = rho[at];
+                if (!kept)
+                    continue;
+                const size_t c = static_cast<size_t>(k - first) * R + row;
+                const double base = continuation[0][lane][c];
+                const double volUp = continuation[1][lane][c];
+                const double rateUp = continuation[2][lane][c];
+                if (std::isnan(base) || std::isnan(volUp) || std::isnan(rateUp))
+                    continue;
+                out[0] = base;
+                out[2] = (volUp - base) * vegaFactor;
+                out[3] = (rateUp - base) * rhoFactor;
             }
     }
+    for (auto& run : continuation)
+        for (std::vector<double>& kept : run)
+            std::vector<double>().swap(kept);
 }
 
 bool Calculator_PDE::ReadLeadRows(PricingResult& out, double spot, double tau, bool ki) const

@@ -158,6 +158,14 @@ private:
         std::vector<double> values;  // [day][row][kLeadWidth]
     };
     double readLife = std::numeric_limits<double>::quiet_NaN();
+    // The column k of the read life (0: the start of the grid).
+    int ReadColumn(double timeStep) const;
+    // Per setup (base, volatility raised, rate raised) and lane, the lead columns' values
+    // before their knock-out (PDE_Setup::continuationFrom), until the lead rows are kept.
+    // A book's trade read on a lead column has passed that column's observation (one of
+    // the days before, or today's once its close is applied) without knocking out: it is
+    // read from these, not from the knock-out's cash.
+    std::vector<double> continuation[3][2];
     void KeepLeadRows();
     // ReadResults from the lead rows; false (out untouched) when they do not hold the read.
     bool ReadLeadRows(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;

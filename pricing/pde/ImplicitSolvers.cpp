@@ -211,6 +211,8 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
     // An observation on maturity is covered by the terminal column.
     int pointer = static_cast<int>(K) - (knockOutAtMaturity ? 2 : 1);
     const int m = Ns - 1;
+    ContinuationKeeper keepKnocked(setup, setup->continuationKnockedInOut);
+    ContinuationKeeper keepLive(setup, setup->continuationOut);
     StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, s, [&](int n, double* const* v) {
         double* vKI = v[0];
         double* vLive = v[1];
@@ -219,6 +221,8 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
             for (int q = 0; q < m; ++q) {
                 const double node = line.X(q + 1);
                 if (node >= koNode[pointer]) {
+                    keepKnocked.Keep(n, q, vKI[q]);
+                    keepLive.Keep(n, q, vLive[q]);
                     const double value = cash + participationAtObservation(node * dS);
                     const bool half = onKnockOut(static_cast<size_t>(pointer), node);
                     vKI[q] = grid_nodes::AtBarrier(half, value, vKI[q]);

@@ -24,6 +24,14 @@ struct PDE_Setup
     NEWMAT::Matrix* knockedInOut = nullptr;
     double* dSOut = nullptr;
     double* dtOut = nullptr;
+    // For the columns continuationFrom and the one after it (1-based; 0: none) a solver with
+    // knock-out observations writes, per lane, what each node held before that column's
+    // knock-out replaced it ([column][row], NaN where nothing was knocked out): the worth of
+    // a trade that has passed the observation there without knocking out.
+    static constexpr int kContinuationColumns = 2;
+    int continuationFrom = 0;
+    std::vector<double>* continuationOut = nullptr;           // the lane of priceOut
+    std::vector<double>* continuationKnockedInOut = nullptr;  // the lane of knockedInOut
 
     // Copies S0 .. Nt; the output pointers of this setup stay as they are.
     void CopyMarketAndGrid(const PDE_Setup& other)
@@ -45,5 +53,8 @@ struct PDE_Setup
         knockedInOut = nullptr;
         dSOut = nullptr;
         dtOut = nullptr;
+        continuationFrom = 0;
+        continuationOut = nullptr;
+        continuationKnockedInOut = nullptr;
     }
 };

@@ -68,6 +68,10 @@ void Snowball_PDE::CopyParams(const Snowball_PDE& other)
         setup.dSOut = &dS;
     if (other.setup.dtOut == &other.dt)
         setup.dtOut = &dt;
+    // The kept columns are the other's; this one keeps its own once its setups are prepared.
+    setup.continuationFrom = 0;
+    setup.continuationOut = nullptr;
+    setup.continuationKnockedInOut = nullptr;
     prepared = other.prepared;
 }
 

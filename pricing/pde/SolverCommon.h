@@ -142,6 +142,30 @@ void StepBackward(ExtrapolatedStepper& stepper, Grid* const* grids, const int* b
     }
 }
 
+// Writes a lane's values before a knock-out replaces them, on the columns the setup keeps
+// (see PDE_Setup::continuationFrom).
+class ContinuationKeeper
+{
+public:
+    ContinuationKeeper(const PDE_Setup* s, std::vector<double>* out)
+        : out(s->continuationFrom > 0 ? out : nullptr), from(s->continuationFrom), rows(s->Ns + 1)
+    {
+        if (this->out)
+            this->out->assign(static_cast<size_t>(PDE_Setup::kContinuationColumns) * rows, kNaN);
+    }
+    // Node q of the interior (row q + 2) of column n holds value just before its knock-out.
+    void Keep(int n, int q, double value)
+    {
+        const int d = n - from;
+        if (out && d >= 0 && d < PDE_Setup::kContinuationColumns)
+            (*out)[static_cast<size_t>(d) * rows + q + 1] = value;
+    }
+
+private:
+    std::vector<double>* out;
+    int from, rows;
+};
+
 // Row (1-based) of the node at lattice position x (in steps of dS); 0 when no node of
 // the line lies there.
 inline int RowOfNode(const grid_nodes::NodeLine& line, double x, int Ns)

@@ -1037,6 +1037,97 @@ INSTANTIATE_TEST_SUITE_P(
                       KnockOutCase{"four_decimal_level_close_below_it", 6.7918, 6.79, 6.80, false}),
     [](const ::testing::TestParamInfo<KnockOutCase>& info) { return std::string(info.param.name); });
 
+struct ContinuationCase
+{
+    const char* name;
+    double initial;   // the initial price; the knock-in lies at 90 % of it
+    double knockOut;  // the level of both observations
+    double close;     // today's close on the first observation, below the level
+    double spot;      // the spot read
+    bool dayAfter;    // read the next open day during its session, its close to come
+    bool knockedIn;   // knocked in on a close before today
+};
+void PrintTo(const ContinuationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ContinuationAfterTheCloseTest : public PDEManagerTest, public ::testing::WithParamInterface<ContinuationCase>
+{
+};
+
+// A close just below the level on an observation date leaves the trade alive: from then
+// on (the evening after, the next day) it is worth what a trade past that observation is
+// worth, at any spot, above the level too: its knock-in gives it a delta. Checked against the Monte Carlo of the terms
+// without that observation (value within 0.05 % of S0 and three standard errors, delta
+// read and by +-1 % bumps within 0.01 and three standard errors).
+TEST_P(ContinuationAfterTheCloseTest, ReadsTheTradePastTheObservation)
+{
+    const ContinuationCase& c = GetParam();
+    const int valuationDate = c.dayAfter ? End(1) : kToday;
+    SetClock(c.dayAfter ? 10 : 16, 0, valuationDate);
+    const double close = c.close;
+    TodaysFixing::SetCloseSource([close](std::int64_t, std::int32_t date) {
+        return date == kToday ? close : std::nan("");
+    });
+    // Four months: observations on its 21st, 42nd, 63rd and 84th open day, today the first.
+    Trade_OTC trade = Snowball("T1", 7, End(63), 4.0 / 12);
+    trade.initialPrice = c.initial;
+    trade.knockedIn = c.knockedIn;
+    trade.quantity = trade.notional / trade.initialPrice;
+    set_param(trade.values, ParamId::Spot, c.initial);
+    for (double& level : trade.series[ParamId::KnockOutLevel])
+        level = c.knockOut;
+    for (double& level : trade.series[ParamId::KnockInLevel])
+        level = 0.9 * c.initial;
+    PDE_Manager manager("src", valuationDate, 2);
+    TradeEval_OTC* record = manager.AddTrade(trade);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->closeApplied, !c.dayAfter);
+    ASSERT_FALSE(record->knockedOutToday);
+    EXPECT_DOUBLE_EQ(record->yearsLeft, 63 / 252.0);
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+
+    auto read = [&](double s) {
+        PricingResult out;
+        EXPECT_TRUE(manager.ReadResults("T1", out, s, record->yearsLeft, c.knockedIn));
+        return out;
+    };
+    const PricingResult r = read(c.spot);
+    const double bumpedDelta = (read(c.spot * 1.01).price - read(c.spot * 0.99).price) / (0.02 * c.spot);
+
+    SnowballMcTerms terms;
+    terms.initialPrice = c.initial;
+    terms.observationDays = {42, 63, 84};
+    terms.knockOutLevels = {c.knockOut, c.knockOut, c.knockOut};
+    terms.coupons = {0.15, 0.15, 0.15};
+    terms.knockInLevels = {0.9 * c.initial, 0.9 * c.initial, 0.9 * c.initial};
+    terms.bonusCoupon = 0.15;
+    terms.maturityDay = 84;
+    SnowballMcSettings settings;
+    settings.paths = 400000;
+    settings.bump = 0.01;
+    settings.seed = 11;
+    const SnowballMcResult mc = snowball_monte_carlo_live(
+        terms, {c.dayAfter ? 22 : 21, c.spot, !c.dayAfter, c.knockedIn}, {0.03, 0, 0.2}, settings);
+    EXPECT_NEAR(r.price, mc.value, 3 * mc.valueError + 0.0005 * c.initial);
+    EXPECT_NEAR(r.delta, mc.delta, 3 * mc.deltaError + 0.01);
+    EXPECT_NEAR(bumpedDelta, mc.delta, 3 * mc.deltaError + 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContinuationAfterTheCloseTest,
+    ::testing::Values(ContinuationCase{"close_below_the_level_read_there", 100, 103, 102, 102, false, false},
+                      ContinuationCase{"close_below_the_level_evening_tick_above_it", 100, 103, 102, 103.5, false, false},
+                      ContinuationCase{"next_day_above_the_level", 100, 103, 102, 103.5, true, false},
+                      ContinuationCase{"knocked_in_before_evening_tick_above", 100, 103, 102, 103.5, false, true},
+                      ContinuationCase{"real_terms_close_a_ten_thousandth_below", 3512.34, 3617.7102, 3617.7101,
+                                       3617.7101, false, false},
+                      ContinuationCase{"real_terms_evening_tick_above", 3512.34, 3617.7102, 3617.7101, 3630.5,
+                                       false, false}),
+    [](const ::testing::TestParamInfo<ContinuationCase>& info) { return std::string(info.param.name); });
+
 // A manager made during the session takes today's close once it comes in.
 TEST_F(PDEManagerTest, TradesOfTheSessionTakeTheCloseWhenItComes)
 {
