@@ -226,6 +226,31 @@ protected:
         return o.Status;
     }
 
+    // The day of futures fills of FuturesEquityReconcilesAtOneMark in 10002,
+    // then the counter's tick at 3,500, which the system takes too.
+    void FuturesDayMarkedAt3500(const DemoQuote*& future, Fund*& local)
+    {
+        future = DemoIndexFuture("000300.SH");
+        ASSERT_NE(future, nullptr);
+        const INSTRUMENT instrument = future->instrument;
+        auto fill = [&](uint8_t direction, uint8_t offset, double price, int32_t quantity) {
+            return FillOnExchange(10002, instrument, direction, offset, price, quantity);
+        };
+        ASSERT_EQ(fill(Side_Buy, OF_Open, 3400, 2), OS_Filled);
+        ASSERT_EQ(fill(Side_Sell, OF_Close, 3600, 1), OS_Filled);
+        ASSERT_EQ(fill(Side_Sell, OF_CloseOldFirst, 3550, 3), OS_Filled);
+        Tick tick;
+        ASSERT_TRUE(DemoTick(instrument, 0, tick));
+        tick.Last = 3500;
+        ASSERT_GE(desk.Server().PushTick(tick), 1);
+        AccountManager* accounts = AccountManager::Instance();
+        local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
+        ASSERT_NE(local, nullptr);
+        Fund* const marked = local;
+        ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*marked).DynamicEquity - 3135000) < 0.005; }))
+            << "the system marks at the tick: " << accounts->LocalAccounts().Read(*local).DynamicEquity;
+    }
+
     std::vector<int32_t> ReceivedFills()
     {
         std::vector<int32_t> numbers;
@@ -527,23 +552,10 @@ TEST_F(DemoCounter, TheExchangesCloseFirstSplitReachesTheCounter)
 // 45,000 + 30,000 = 3,135,000; 可用 3,135,000 - 255,600 = 2,879,400.
 TEST_F(DemoCounter, FuturesEquityReconcilesAtOneMark)
 {
-    const DemoQuote* future = DemoIndexFuture("000300.SH");
-    ASSERT_NE(future, nullptr);
-    auto fill = [&](uint8_t direction, uint8_t offset, double price, int32_t quantity) {
-        return FillOnExchange(10002, future->instrument, direction, offset, price, quantity);
-    };
-    ASSERT_EQ(fill(Side_Buy, OF_Open, 3400, 2), OS_Filled);
-    ASSERT_EQ(fill(Side_Sell, OF_Close, 3600, 1), OS_Filled);
-    ASSERT_EQ(fill(Side_Sell, OF_CloseOldFirst, 3550, 3), OS_Filled);
-    Tick tick;
-    ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
-    tick.Last = 3500;
-    ASSERT_GE(desk.Server().PushTick(tick), 1);
+    const DemoQuote* future = nullptr;
+    Fund* local = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FuturesDayMarkedAt3500(future, local));
     AccountManager* accounts = AccountManager::Instance();
-    Fund* local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
-    ASSERT_NE(local, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*local).DynamicEquity - 3135000) < 0.005; }))
-        << "the system marks at the tick: " << accounts->LocalAccounts().Read(*local).DynamicEquity;
 
     QueryAndCompare(6, 4);
     const QStringList rows = TableRows(window->tableWidget_fund, 5);
@@ -811,22 +823,10 @@ TEST_F(DemoCounter, ACloseFirstFillSentAfterARestartIsBookedAsTheExchangeSplitIt
 // 50 x 600 = 30,000 at 3,500 and 70 x 600 = 42,000 at 3,480.
 TEST_F(DemoCounter, FuturesEquityComparesAtTheCountersMarks)
 {
-    const DemoQuote* future = DemoIndexFuture("000300.SH");
-    ASSERT_NE(future, nullptr);
-    auto fill = [&](uint8_t direction, uint8_t offset, double price, int32_t quantity) {
-        return FillOnExchange(10002, future->instrument, direction, offset, price, quantity);
-    };
-    ASSERT_EQ(fill(Side_Buy, OF_Open, 3400, 2), OS_Filled);
-    ASSERT_EQ(fill(Side_Sell, OF_Close, 3600, 1), OS_Filled);
-    ASSERT_EQ(fill(Side_Sell, OF_CloseOldFirst, 3550, 3), OS_Filled);
-    Tick tick;
-    ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
-    tick.Last = 3500;
-    ASSERT_GE(desk.Server().PushTick(tick), 1);
+    const DemoQuote* future = nullptr;
+    Fund* local = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FuturesDayMarkedAt3500(future, local));
     AccountManager* accounts = AccountManager::Instance();
-    Fund* local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
-    ASSERT_NE(local, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*local).DynamicEquity - 3135000) < 0.005; }));
     std::vector<Fund*> changed;
     ASSERT_TRUE(accounts->MarkPrice(future->instrument, 3480, changed));
     ASSERT_NEAR(accounts->LocalAccounts().Read(*local).DynamicEquity, 3147000, 0.005);
