@@ -255,7 +255,9 @@ void FillUnderlierExposure(QTableWidget* table, int row, const AccountInstrument
     // (its position and exposure are the account's); the line's own hedge
     // fills stand apart beside them.
     ToolTip(table, row, 25,
-            QStringLiteral("对冲成交量：%1\n账户成交量：%2").arg(IntThousandsText(line.HedgeTradedQuantity), traded));
+            QStringLiteral("对冲成交量：%1\n账户成交量：%2")
+                .arg(TradedQuantityText(IntThousandsText(line.HedgeTradedQuantity), line.HedgeTradedInstrument),
+                     traded));
     ToolTip(table, row, 26,
             QStringLiteral("对冲成交额：%1\n账户成交额：%2")
                 .arg(FixedThousandsText(line.HedgeCashFlow, 0), FixedThousandsText(line.CashFlow, 0)));

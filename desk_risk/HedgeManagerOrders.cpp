@@ -170,6 +170,7 @@ bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& tr
     line->TradedInstrument = CombineTradedInstrument(line->TradedInstrument, trade.Instrument);
     if (sent) {
         line->HedgeTradedQuantity += buy ? trade.MatchedQuantity : -trade.MatchedQuantity;
+        line->HedgeTradedInstrument = CombineTradedInstrument(line->HedgeTradedInstrument, trade.Instrument);
         line->HedgeCashFlow += buy ? -amount : amount;
     }
     if (!byValue) {

@@ -95,6 +95,7 @@ struct HedgeLineValues : HedgeLineSettings
     // Of the fills above, those of the line's own orders: the rest are the
     // trader's in the same account and instruments.
     int32_t HedgeTradedQuantity = 0;
+    int64_t HedgeTradedInstrument = 0;    // as TradedInstrument, of those fills
     double HedgeCashFlow = 0.0;
     double OptionPL = 0.0;
     double HedgePL = 0.0;

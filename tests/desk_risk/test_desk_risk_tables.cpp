@@ -323,6 +323,15 @@ TEST_F(DeskRiskTableTest, TradedQuantityOnlyOfOneInstrument)
     line.TradedInstrument = kStock;
     FillUnderlierRow(lines.get(), 0, line);
     EXPECT_EQ(Cell(lines.get(), 0, 25), "-500");
+    // So do the line's own hedge fills when it hedged with a future and then
+    // with an ETF: contracts and shares are no one count.
+    line.HedgeTradedQuantity = -3 + 104000;
+    line.HedgeTradedInstrument = HedgeLineValues::kSeveralInstruments;
+    FillUnderlierRow(lines.get(), 0, line);
+    EXPECT_EQ(lines->item(0, 25)->toolTip(), QStringLiteral("对冲成交量：-\n账户成交量：-500"));
+    line.HedgeTradedInstrument = kStock;
+    FillUnderlierRow(lines.get(), 0, line);
+    EXPECT_EQ(lines->item(0, 25)->toolTip(), QStringLiteral("对冲成交量：103,997\n账户成交量：-500"));
 
     // The quantities of fills combine by instrument.
     EXPECT_EQ(CombineTradedInstrument(0, kStock), kStock);

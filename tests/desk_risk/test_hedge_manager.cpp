@@ -1614,6 +1614,8 @@ TEST_P(HedgeRoad, TwoLinesThroughOneInstrumentShareNothing)
     EXPECT_EQ(first->HedgeTradedQuantity, 0);
     EXPECT_DOUBLE_EQ(first->HedgeCashFlow, 0);
     EXPECT_EQ(second->HedgeTradedQuantity, -5);
+    EXPECT_EQ(second->HedgeTradedInstrument, kFutures);
+    EXPECT_EQ(first->HedgeTradedInstrument, 0);
     EXPECT_DOUBLE_EQ(second->HedgeCashFlow, 5 * 3999.99 * 300);
     ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
     std::unique_ptr<ITableWidget> books(DeskRisk::CreateBookTable());
