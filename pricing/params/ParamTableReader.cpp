@@ -1,5 +1,6 @@
 #include "pricing/params/ParamTableReader.h"
 
+#include "foundation/NumberFormat.h"
 #include "pricing/params/OptionStructure.h"
 
 #include <QComboBox>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -27,7 +29,27 @@ QString ItemText(const QTableWidget* table, int row, int column)
     return item ? item->text() : QString();
 }
 
+// The figure as a rate cell shows it; empty when the text is no finite number.
+QString RateDisplayText(const QString& value)
+{
+    bool ok = false;
+    const double x = value.trimmed().toDouble(&ok);
+    return ok && std::isfinite(x) ? NumberTextOrDash(x) : QString();
+}
+
 } // namespace
+
+bool IsRateParamName(const QString& name)
+{
+    return name == QStringLiteral("波动率") || name == QStringLiteral("分红率") || name == QStringLiteral("无风险利率");
+}
+
+void SetRateCellText(QTableWidgetItem* item, const QString& value)
+{
+    const QString shown = RateDisplayText(value);
+    item->setText(shown.isEmpty() ? value : shown);
+    item->setData(kParamExactTextRole, value);
+}
 
 bool ReadParamCell(QTableWidget* table, int row, int column, const QString& name, QString& value)
 {
@@ -49,6 +71,15 @@ bool ReadParamCell(QTableWidget* table, int row, int column, const QString& name
         value = ItemText(table, row, column).remove(QLatin1Char(','));
     } else {
         value = ItemText(table, row, column);
+        // An untouched rate cell stands for the leg's own text; a typed one for itself.
+        const QTableWidgetItem* item = table->item(row, column);
+        const QVariant exact = item ? item->data(kParamExactTextRole) : QVariant();
+        if (exact.isValid() && IsRateParamName(name)) {
+            const QString stored = exact.toString();
+            const QString shown = RateDisplayText(stored);
+            if (value == (shown.isEmpty() ? stored : shown))
+                value = stored;
+        }
     }
     return true;
 }

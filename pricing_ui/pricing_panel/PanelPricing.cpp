@@ -577,11 +577,11 @@ void PanelPricing::on_pushButton_param_clicked()
         if (std::isnan(riskFree))
             missing << QStringLiteral("无风险利率:%1").arg(date);
         if (!std::isnan(volatility))
-            leg.SetParam(QStringLiteral("波动率"), StoredNumberText(volatility));
+            leg.SetParam(QStringLiteral("波动率"), StoredNumberText(WithoutRoundingNoise(volatility)));
         if (!std::isnan(dividend))
-            leg.SetParam(QStringLiteral("分红率"), StoredNumberText(dividend));
+            leg.SetParam(QStringLiteral("分红率"), StoredNumberText(WithoutRoundingNoise(dividend)));
         if (!std::isnan(riskFree))
-            leg.SetParam(QStringLiteral("无风险利率"), StoredNumberText(riskFree));
+            leg.SetParam(QStringLiteral("无风险利率"), StoredNumberText(WithoutRoundingNoise(riskFree)));
         leg.SetParam(QStringLiteral("定价环境"), source);
     }
     if (!missing.isEmpty()) {

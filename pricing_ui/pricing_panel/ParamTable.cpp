@@ -4,6 +4,7 @@
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "pricing/params/OptionStructure.h"
+#include "pricing/params/ParamTableReader.h"
 #include "pricing/params/StructureDictionary.h"
 #include "ui/widgets/TableUtils.h"
 
@@ -308,8 +309,12 @@ void FillParamTable(QTableWidget* table, const std::vector<OptionStructure>& leg
                         continue;
                     }
                 }
-                if (!CreateParamCellEditor(table, row, column, name, value, xHook, oHook))
-                    item->setText(value);
+                if (!CreateParamCellEditor(table, row, column, name, value, xHook, oHook)) {
+                    if (IsRateParamName(name))
+                        SetRateCellText(item, value);
+                    else
+                        item->setText(value);
+                }
                 item->setBackground(group.valueColour);
             }
             ++row;

@@ -5,6 +5,7 @@
 
 #include "pricing/params/OptionStructure.h"
 #include "foundation/AppStyle.h"
+#include "foundation/LocalCodec.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
@@ -31,6 +32,7 @@
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/PlotCurve.h"
+#include "ui/widgets/TableExport.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
@@ -867,6 +869,69 @@ TEST_P(PricingPanel, MarketParametersFromTheSource)
         EXPECT_EQ(Cell(table, RowOf(table, U("无风险利率")), column), QStringLiteral("0.025")) << column;
         EXPECT_EQ(Cell(table, RowOf(table, U("定价环境")), column), U("Brennic估值")) << column;
     }
+}
+
+// A surface and curves whose figures fall between their points (σ 0.25075 at
+// the money, read off 0.25 at 90 % and 0.2515 at 110 %): the cells and the
+// table's export show no binary noise, the rates to six significant digits,
+// and the legs read back keep the looked-up figures whole.
+TEST_P(PricingPanel, MarketParametersBetweenPointsShowWithoutNoise)
+{
+    const char* const rows[] = {
+        "INSERT INTO volatility_surface VALUES ('600000.SH', '20240102', 'Mid', '', '1M', 90, 0.25)",
+        "INSERT INTO volatility_surface VALUES ('600000.SH', '20240102', 'Mid', '', '1M', 110, 0.2515)",
+        "INSERT INTO volatility_surface VALUES ('600000.SH', '20240102', 'Mid', '', '1Y', 90, 0.25)",
+        "INSERT INTO volatility_surface VALUES ('600000.SH', '20240102', 'Mid', '', '1Y', 110, 0.2515)",
+        "INSERT INTO dividend_rate VALUES ('600000.SH', 'Mid', '20240102', '1M', 0.0205)",
+        "INSERT INTO dividend_rate VALUES ('600000.SH', 'Mid', '20240102', '1Y', 0.0205)",
+        "INSERT INTO risk_free_rate VALUES ('GC', 'Mid', '20240102', '1M', 0.0245)",
+        "INSERT INTO risk_free_rate VALUES ('GC', 'Mid', '20240102', '2Y', 0.0255)",
+    };
+    QString error;
+    for (const char* row : rows)
+        ASSERT_TRUE(db->Exec(QString::fromUtf8(row), &error)) << error.toStdString();
+
+    RegisterPricingUiPanels();
+    auto* p = qobject_cast<PanelPricing*>(GetPanel(32));
+    ASSERT_NE(p, nullptr);
+    OptionStructure leg = VanillaLeg("买");
+    p->LoadLegsFromTexts({leg.ToText()});
+    p->PricingDateEdit()->setDate(QDate(2024, 1, 2));
+    p->SourceCombo()->setCurrentText(QStringLiteral("Mid"));
+    p->on_pushButton_param_clicked();
+    QTableWidget* table = p->ParamTable();
+    ASSERT_EQ(Cell(table, RowOf(table, U("定价环境")), 1), QStringLiteral("Mid"));
+    EXPECT_EQ(Cell(table, RowOf(table, U("波动率")), 1), QStringLiteral("0.25075"));
+    EXPECT_EQ(Cell(table, RowOf(table, U("分红率")), 1), QStringLiteral("0.0205"));
+    const QString riskFree = Cell(table, RowOf(table, U("无风险利率")), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^0\\.02[45][0-9]{0,4}$")).match(riskFree).hasMatch())
+        << riskFree.toStdString();
+
+    // Seventeen significant digits are the mark of binary noise.
+    const QRegularExpression noise(QStringLiteral("[0-9]\\.?[0-9]{15,}"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("legs.csv"));
+    ASSERT_TRUE(ExportTableToFile(table, path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString exported = FromLocal8(file.readAll());
+    EXPECT_FALSE(noise.match(exported).hasMatch()) << exported.toStdString();
+    EXPECT_TRUE(exported.contains(U("波动率,0.25075"))) << exported.toStdString();
+    EXPECT_TRUE(exported.contains(U("无风险利率,") + riskFree)) << exported.toStdString();
+
+    std::vector<OptionStructure> legs;
+    p->GetLegs(legs);
+    ASSERT_EQ(legs.size(), 1u);
+    EXPECT_EQ(legs[0].GetParam(U("波动率")), QStringLiteral("0.25075"));
+    // The rate between its points is kept to its last digit, not as shown.
+    const double readRate = legs[0].GetParam(U("无风险利率")).toDouble();
+    EXPECT_GT(legs[0].GetParam(U("无风险利率")).size(), riskFree.size()) << legs[0].ToText().toStdString();
+    EXPECT_NEAR(readRate, riskFree.toDouble(), 5e-7);
+    // A rate typed over the shown one is taken as typed.
+    table->item(RowOf(table, U("无风险利率")), 1)->setText(QStringLiteral("0.03"));
+    p->GetLegs(legs);
+    EXPECT_EQ(legs[0].GetParam(U("无风险利率")), QStringLiteral("0.03"));
 }
 
 // A leg's volatility is read at its strike in percent of the initial price: a 百分比
