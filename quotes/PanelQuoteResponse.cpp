@@ -75,7 +75,7 @@ void FillResponseRow(QTableWidget* table, int row, const ResponseRow& response)
     QuoteTables::SetRowTexts(table, row,
                              {response.InquiryNO, response.ResponseNO, response.CounterParty, response.responsetime,
                               response.responsetype, response.param, response.response,
-                              QString::number(response.notional, 'g', 6)});
+                              InsertThousandsSeparators(StoredAmountText(response.notional))});
 }
 
 PanelQuoteResponse::PanelQuoteResponse(QWidget* parent) : QWidget(parent)
@@ -177,7 +177,8 @@ QWidget* PanelQuoteResponse::BuildBookingGrid()
     editCounterparty->setEnabled(false);
     editTotalNotional = new QLineEdit;
     editTotalNotional->setEnabled(false);
-    editInitialPrice = new QLineEdit(QStringLiteral("100"));
+    // Filled from the response shown: no price until one is.
+    editInitialPrice = new QLineEdit;
     auto* deal = new QPushButton(QStringLiteral("选定成交"));
     buttonSplit = new QPushButton(QStringLiteral("拆分"));
     buttonSplit->setEnabled(false);
@@ -251,6 +252,8 @@ void PanelQuoteResponse::BuildForm()
             &PanelQuoteResponse::on_inquiry_cell_double_clicked);
     connect(tableResponse, &QTableWidget::cellDoubleClicked, this,
             &PanelQuoteResponse::on_response_cell_double_clicked);
+    connect(tableResponse, &QTableWidget::itemSelectionChanged, this,
+            &PanelQuoteResponse::OnResponseSelectionChanged);
 }
 
 void PanelQuoteResponse::on_pushButton_query_clicked()
@@ -285,6 +288,7 @@ void PanelQuoteResponse::on_inquiry_cell_double_clicked(int row, int)
         InsertTableRow(tableResponse, r, Qt::AlignLeft);
         FillResponseRow(tableResponse, r, response);
     }
+    WidenColumnsToFit(tableResponse);
 }
 
 void PanelQuoteResponse::on_response_cell_double_clicked(int row, int)
@@ -298,12 +302,32 @@ void PanelQuoteResponse::ShowResponseParams(int row)
     if (!ResponseDesk::ReadResponse(QuoteTables::CellText(tableResponse, row, 1), response))
         return;
     editCounterparty->setText(response.CounterParty);
+    StartInitialPrice(response);
     QuoteTables::ClearRows(tableParam);
     for (const auto& [name, value] : ResponseDesk::JsonTextPairs(response.param)) {
         QuoteTables::AppendRow(tableParam, {name, value}, Qt::AlignLeft);
         if (name == QStringLiteral("名义本金"))
             editTotalNotional->setText(value);
     }
+}
+
+void PanelQuoteResponse::StartInitialPrice(const ResponseRow& response)
+{
+    // Another response starts at its own product's price; the same one keeps
+    // what the desk typed.
+    if (response.ResponseNO == initialPriceOf)
+        return;
+    editInitialPrice->setText(ResponseDesk::ResponseInitialPrice(response));
+    initialPriceOf = response.ResponseNO;
+}
+
+void PanelQuoteResponse::OnResponseSelectionChanged()
+{
+    std::vector<int> rows;
+    GetSelectedRows(tableResponse, rows, true);
+    ResponseRow response;
+    if (rows.size() == 1 && ResponseDesk::ReadResponse(QuoteTables::CellText(tableResponse, rows.front(), 1), response))
+        StartInitialPrice(response);
 }
 
 void PanelQuoteResponse::on_pushButton_input_clicked()

@@ -66,6 +66,8 @@ private:
     QGroupBox* BuildSplitBox();
     // The booking fields follow the response of that row.
     void ShowResponseParams(int row);
+    void StartInitialPrice(const ResponseRow& response);
+    void OnResponseSelectionChanged();
 
     QDateEdit* dateStart = nullptr;
     QDateEdit* dateEnd = nullptr;
@@ -79,6 +81,7 @@ private:
     QLineEdit* editCounterparty = nullptr;
     QLineEdit* editTotalNotional = nullptr;
     QLineEdit* editInitialPrice = nullptr;
+    QString initialPriceOf;  // the response whose price editInitialPrice started from
     QPushButton* buttonSplit = nullptr;
     QGroupBox* boxSplit = nullptr;
     QLineEdit* editManager = nullptr;

@@ -4,7 +4,9 @@
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "foundation/TenorSchedule.h"
+#include "foundation/NumberFormat.h"
 #include "pricing/params/OptionStructure.h"
+#include "pricing_ui/pricing_panel/StructurePricing.h"
 #include "stores/MarketCurves.h"
 
 #include <QJsonObject>
@@ -150,6 +152,19 @@ QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, c
     const int days = term == QLatin1String("-") ? 0 : TenorToDays(term);
     FillMarketParams(leg, source, leg.GetParam(QStringLiteral("标的物")), GetToday(), days);
     return QString();
+}
+
+QString ResponseInitialPrice(const ResponseRow& response)
+{
+    OptionStructure leg;
+    LoadOptionStructure(response.InquiryNO, leg);
+    for (const auto& [name, value] : JsonTextPairs(response.param))
+        leg.SetParam(name, value);
+    bool number = false;
+    double price = leg.GetParam(QStringLiteral("期初价格")).trimmed().toDouble(&number);
+    if (!number || !std::isfinite(price) || price <= 0)
+        price = UnderlyingSpot(leg.GetParam(QStringLiteral("标的物")));
+    return std::isfinite(price) && price > 0 ? StoredNumberText(price) : QString();
 }
 
 int BookResponseLeg(OptionStructure leg, const QString& tradeNo, const QString& initialPrice, int bookId,

@@ -62,6 +62,11 @@ QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, c
                               int bookId, const QString& initialPrice, const QString& totalNotional,
                               const QString& source);
 
+// The initial price a deal on the response starts from: the 期初价格 of its
+// product with the response's terms over it, else the underlying's spot;
+// empty when neither is a positive number.
+QString ResponseInitialPrice(const ResponseRow& response);
+
 // Numbers the leg, prepares it at the initial price and books it as a
 // client's trade; BookTrade's result. With next, tradeNo was handed out for
 // this deal alone and gives way to next() when another desk booked it

@@ -179,20 +179,26 @@ QString CounterpartyRefusal(const QString& clientName)
     return QString();
 }
 
-void StartAtSpot(OptionStructure& leg)
+double UnderlyingSpot(const QString& code)
 {
-    if (leg.GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比"))
-        return;
-    const INSTRUMENT id = GetInstrumentIdByCode(leg.GetParam(QStringLiteral("标的物")).toLatin1().constData());
-    if (!id)
-        return;
     double spot = std::numeric_limits<double>::quiet_NaN();
+    const INSTRUMENT id = GetInstrumentIdByCode(code.toLatin1().constData());
+    if (!id)
+        return spot;
     Tick tick;
     if (TickStore::Instance() && TickStore::Instance()->Get(id, tick) && std::isfinite(tick.Last) && tick.Last > 0)
         spot = tick.Last;
     else if (const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance())
         if (const PrevDayQuote* quote = quotes->Find(id))
             spot = quote->Close;
+    return spot;
+}
+
+void StartAtSpot(OptionStructure& leg)
+{
+    if (leg.GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比"))
+        return;
+    const double spot = UnderlyingSpot(leg.GetParam(QStringLiteral("标的物")));
     if (std::isfinite(spot) && spot > 0)
         leg.SetParam(QStringLiteral("期初价格"), StoredNumberText(spot));
 }

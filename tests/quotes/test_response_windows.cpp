@@ -15,6 +15,7 @@
 #include "stores/Calendar.h"
 #include "stores/SecuInfo.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
 #include "support/CutProxy.h"
 #include "support/LayoutFit.h"
 #include "support/OtherDesk.h"
@@ -153,7 +154,8 @@ TEST_F(ResponseWindows, QuoteResponsePanelListsEntersAndBooks)
 
     panel->on_inquiry_cell_double_clicked(1, 3);
     EXPECT_EQ(Column(panel->ResponseList(), 2), (QStringList{U("券商A"), U("券商B")}));
-    EXPECT_EQ(Cell(panel->ResponseList(), 0, 7), "2e+06");
+    EXPECT_EQ(Cell(panel->ResponseList(), 0, 7), "2,000,000");
+    EXPECT_EQ(ColumnsCutShort(panel->ResponseList()), QStringList());
 
     // Enter 券商B's answer in the dialog, as the desk would type it.
     ScriptedDialogs dialogs;
@@ -199,6 +201,109 @@ TEST_F(ResponseWindows, QuoteResponsePanelListsEntersAndBooks)
               QStringList{U("T2025011000009|8|CP01|1")});
     EXPECT_EQ(dialogs.Pending(), 0);
     SaveShot(panel, "22-85");
+}
+
+// A deal starts at its product's initial price (a percent leg on a 6.66 stock
+// books 6.66 and its strike there, not 100), else at the underlying's last
+// price; without either the field stays empty and the deal is refused. A
+// price typed for the response is booked.
+TEST_F(ResponseWindows, ADealStartsAtItsProductsPrice)
+{
+    const char* const rows[] = {
+        "insert into inquiry values ('P202501090001', 'P202501090001', '600000.SH', '浦发银行', '香草', '1Y', "
+        "'1000000', '', '买', '张三', '20250109 10:00:00')",
+        "insert into option_structure_tier values ('P202501090001', '结构', '香草')",
+        "insert into option_structure_tier values ('P202501090001', '交易', '卖')",
+        "insert into option_structure_tier values ('P202501090001', '标的物', '600000.SH')",
+        "insert into option_structure_tier values ('P202501090001', '期初价格', '6.66')",
+        "insert into option_structure_tier values ('P202501090001', '起始日', '20250109')",
+        "insert into option_structure_tier values ('P202501090001', '到期日', '20260109')",
+        "insert into option_structure_tier values ('P202501090001', '价格模式', '百分比')",
+        "insert into option_structure_tier values ('P202501090001', '行权价', '100')",
+        "insert into option_structure_tier values ('P202501090001', '方向', '看涨')",
+        "insert into option_structure_tier values ('P202501090001', '行权方式', '欧式')",
+        "insert into option_structure_tier values ('P202501090001', '波动率', '0.25')",
+        "insert into option_structure_tier values ('P202501090001', '分红率', '0')",
+        "insert into option_structure_tier values ('P202501090001', '无风险利率', '0.03')",
+        "insert into response values (null, 'P202501090001', '券商A', '20250109 11:00:00', '已报价', "
+        "'{\"名义本金\": \"822216.96\", \"权利金\": \"2\", \"报价字段\": \"权利金\"}', '2', 822216.96)",
+        // Products never stored: the response's own terms name the underlying only.
+        "insert into inquiry values ('P202501090002', '', '600000.SH', '浦发银行', '香草', '1Y', "
+        "'1000000', '', '买', '张三', '20250109 12:00:00')",
+        "insert into response values (null, 'P202501090002', '券商A', '20250109 13:00:00', '已报价', "
+        "'{\"标的物\": \"600000.SH\", \"权利金\": \"50000\"}', '50000', 1000000)",
+        "insert into inquiry values ('P202501090003', '', '000905.SH', '中证500', '香草', '1Y', "
+        "'1000000', '', '买', '张三', '20250109 14:00:00')",
+        "insert into response values (null, 'P202501090003', '券商A', '20250109 15:00:00', '已报价', "
+        "'{\"标的物\": \"000905.SH\", \"权利金\": \"50000\"}', '50000', 1000000)",
+    };
+    for (const char* row : rows)
+        ASSERT_TRUE(db->Exec(QString::fromUtf8(row))) << row;
+    const INSTRUMENT pufa = 180000000000600000LL;
+    TickStore ticks;
+    ticks.Init({pufa});
+    Tick tick = *ticks.Find(pufa);
+    tick.Last = 6.63;
+    ticks.Update(tick);
+    struct Restore
+    {
+        TickStore* before = TickStore::Instance();
+        ~Restore() { TickStore::SetInstance(before); }
+    } restore;
+    TickStore::SetInstance(&ticks);
+
+    auto* panel = qobject_cast<PanelQuoteResponse*>(GetPanel(85));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->InitialPriceEdit()->text(), "") << "no response looked at yet";
+    const auto select = [panel](const char* inquiry) {
+        const int row = Column(panel->InquiryList(), 0).indexOf(QString::fromLatin1(inquiry));
+        EXPECT_GE(row, 0) << inquiry;
+        panel->on_inquiry_cell_double_clicked(row, 0);
+        panel->ResponseList()->clearSelection();
+        panel->ResponseList()->selectRow(0);
+    };
+    const struct
+    {
+        const char* inquiry;
+        const char* price;
+    } cases[] = {
+        {"P202501090001", "6.66"},  // the product's
+        {"P202501090002", "6.63"},  // the underlying's last
+        {"P202501090003", ""},      // neither
+    };
+    for (const auto& c : cases) {
+        select(c.inquiry);
+        EXPECT_EQ(panel->InitialPriceEdit()->text(), QString::fromLatin1(c.price)) << c.inquiry;
+    }
+
+    // Without a price the deal is refused, and nothing is stored.
+    panel->BookCombo()->setEditText("8");
+    ScriptedDialogs dialogs;
+    dialogs.Text("T2025011000011").Answer(Ok()).Answer(Ok());
+    panel->on_pushButton_deal_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("成交簿记失败，无效的'初始价格'"));
+    EXPECT_EQ(db->Rows("select count(*) from transaction_info"), QStringList{"0"});
+
+    // The 6.66 stock's deal books 6.66; a price typed for the response is kept.
+    select("P202501090001");
+    panel->on_response_cell_double_clicked(0, 0);
+    EXPECT_EQ(panel->InitialPriceEdit()->text(), "6.66");
+    dialogs.Text("T2025011000012").Answer(Ok());
+    panel->on_pushButton_deal_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, U("已成功簿记T2025011000012"));
+    select("P202501090001");
+    panel->InitialPriceEdit()->setText("6.7");
+    dialogs.Text("T2025011000013").Answer(Ok());
+    panel->on_pushButton_deal_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, U("已成功簿记T2025011000013"));
+    EXPECT_EQ(db->Rows("select TradeID, UndrlygAssetInitialPrice = 6.66, UndrlygAssetInitialPrice = 6.7 "
+                       "from option_structure order by TradeID"),
+              (QStringList{"T2025011000012|1|0", "T2025011000013|0|1"}));
+    EXPECT_EQ(db->Rows("select TradeID, ParamValue from option_structure_tier where ParamName = '行权价' "
+                       "and TradeID like 'T%' order by TradeID"),
+              (QStringList{"T2025011000012|6.66", "T2025011000013|6.7"}));
+    EXPECT_EQ(dialogs.Pending(), 0);
 }
 
 TEST_F(ResponseWindows, QuoteResponseRefusals)
