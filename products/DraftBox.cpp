@@ -6,6 +6,7 @@
 #include "app/SqlHelpers.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/SqlText.h"
+#include "products/EntryTrade.h"
 
 namespace DraftBox {
 
@@ -19,6 +20,7 @@ const struct
 } kShown[] = {{10, "起始日"}, {11, "到期日"}, {13, "标的物"}, {14, "结构"},
               {15, "期初价格"}, {16, "名义本金"}, {17, "波动率"}};
 
+const int kPriceColumn = 15;  // this and the columns after it hold numbers
 const int kNotionalColumn = 16;
 
 } // namespace
@@ -46,9 +48,9 @@ std::array<QString, kColumnCount> DraftCells(const QString& number)
     for (const OptionStructureTierRow& row : rows)
         for (const auto& shown : kShown)
             if (row.ParamName == QString::fromUtf8(shown.name))
-                cells[shown.column] = shown.column == kNotionalColumn
-                                          ? FormatThousands(row.ParamValue.toDouble(), 2)
-                                          : row.ParamValue;
+                cells[shown.column] = shown.column == kNotionalColumn ? FormatThousands(row.ParamValue.toDouble(), 2)
+                                      : shown.column >= kPriceColumn ? FieldNumberText(row.ParamValue)
+                                                                     : row.ParamValue;
     return cells;
 }
 

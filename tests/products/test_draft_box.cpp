@@ -66,6 +66,14 @@ TEST_P(DraftBoxDb, DraftsAreUnbookedNumbersWithHeadlineParameters)
     EXPECT_EQ(d1[17], "0.2");
     EXPECT_EQ(DraftBox::DraftCells(QStringLiteral("D2"))[16], "0.00");
     EXPECT_EQ(DraftBox::DraftCells(QStringLiteral("D3"))[16], "-");
+    // A price and a volatility a pricing window stored with binary noise read without it.
+    for (const auto& r : {std::pair<const char*, const char*>{"期初价格", "6.6599999999999993"},
+                          std::pair<const char*, const char*>{"波动率", "0.2507499999999999"}})
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier values ('D4','%1','%2')")
+                                 .arg(QString::fromUtf8(r.first), QString::fromUtf8(r.second))));
+    const auto d4 = DraftBox::DraftCells(QStringLiteral("D4"));
+    EXPECT_EQ(d4[15], "6.66");
+    EXPECT_EQ(d4[17], "0.25075");
     // A number with a quote is data, not SQL.
     EXPECT_EQ(DraftBox::DraftCells(QStringLiteral("D1' or '1'='1"))[14], "-");
 }
