@@ -42,7 +42,8 @@ double FillFee(QSqlDatabase& db, const Trade& fill, int32_t quantity, int32_t cl
 // (today's first where the exchange closes them first). The part's fee comes
 // off the balance.
 // Contracts the line keeps no cost for (lines set before the counter kept
-// costs) give back nothing and book nothing. False when a statement fails.
+// costs) give back no margin and book no P&L, only the fee. False when a
+// statement fails.
 bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, uint8_t offset, int32_t quantity);
 
 // The latest price of a contract, or false: the counter's marks.
