@@ -46,18 +46,22 @@ double FillFee(const Trade& trade, int32_t closedToday)
         SayNoFeeRow(trade);
         return 0.0;
     }
-    const int32_t quantity = std::max(trade.MatchedQuantity, 0);
-    const int32_t today = std::min(std::max(closedToday, 0), quantity);
     // A contract's amount counts its multiplier; a share's is its price.
     const SecuInfoManager* securities = GetSecuInfoManager();
     const SecuInfo* security = securities ? securities->Find(trade.Instrument) : nullptr;
     const bool contract =
         security && (security->SecurityClass == SECU_FUTURES || security->SecurityClass == SECU_OPTION);
     const double multiplier = contract ? std::max(GetContractMultiplier(trade.Instrument), 1) : 1.0;
-    const double lotAmount = trade.MatchedPrice * multiplier;
-    const double todayRate = fee->Fee3 != 0.0 ? fee->Fee3 : fee->Fee1;
-    const double amount = fee->Fee1 * lotAmount * (quantity - today) + todayRate * lotAmount * today
-                        + fee->Fee2 * quantity;
+    return FeeOfRates(fee->Fee1, fee->Fee2, fee->Fee3, trade.MatchedPrice * multiplier, trade.MatchedQuantity,
+                      closedToday);
+}
+
+double FeeOfRates(double fee1, double fee2, double fee3, double lotAmount, int32_t quantity, int32_t closedToday)
+{
+    quantity = std::max(quantity, 0);
+    const int32_t today = std::min(std::max(closedToday, 0), quantity);
+    const double todayRate = fee3 != 0.0 ? fee3 : fee1;
+    const double amount = fee1 * lotAmount * (quantity - today) + todayRate * lotAmount * today + fee2 * quantity;
     // Booked to the cent, as a counter books it.
     return std::isfinite(amount) && amount > 0.0 ? std::round(amount * 100.0) / 100.0 : 0.0;
 }

@@ -15,5 +15,11 @@ struct Trade;
 // closedToday: of the fill's quantity, the contracts opened today that it closes.
 double FillFee(const Trade& trade, int32_t closedToday);
 
+// The arithmetic of a fee row, for whoever books one (the desk server's
+// counter too): Fee1 x the amount of the lots not closing today's contracts,
+// Fee3 (Fee1 when 0) x the amount of those that do, Fee2 a lot, to the cent;
+// 0 when that is not a positive amount. lotAmount: price x multiplier.
+double FeeOfRates(double fee1, double fee2, double fee3, double lotAmount, int32_t quantity, int32_t closedToday);
+
 // Forgets which contracts were said to have no fee row. For tests only.
 void ResetFeeNoticesForTests();

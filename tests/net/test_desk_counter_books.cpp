@@ -3,8 +3,13 @@
 #include "app/records/TradingRecords.h"
 #include "foundation/PackedDateTime.h"
 #include "net/ProtocolRecords.h"
+#include "stores/InstrumentIds.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "tools/desk_server/DeskTradingFeed.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +24,10 @@ namespace {
 // The demo counter keeps its futures books as a futures counter does. The
 // figures are worked by hand: IF's multiplier is 300 and its margin 12 % of a
 // contract's value (the demo desk's rate, db/demo_desk_risk.sql), so one
-// contract at 3,400 takes 3,400 x 300 x 0.12 = 122,400. Start of day: 10002
+// contract at 3,400 takes 3,400 x 300 x 0.12 = 122,400. Its fee (the same
+// file) is 0.00005 of a fill's amount, 0.0003 for a close of contracts opened
+// today (the financial futures exchange closes today's first): an opening of
+// 1 at 3,400 pays 1,020,000 x 0.00005 = 51.00. Start of day: 10002
 // 3,000,000.00, 20001 2,000,000.00.
 
 struct Step
@@ -67,49 +75,52 @@ void PrintTo(const BooksCase& c, std::ostream* os)
 const std::vector<BooksCase>& Cases()
 {
     static const std::vector<BooksCase> cases = {
-        // Buy 1 at 3,400 (122,400 taken), sell it at 3,600: 200 x 300 =
-        // 60,000 of profit, the margin given back; nothing held.
+        // Buy 1 at 3,400 (122,400 taken, 51.00 of fee), sell it at 3,600:
+        // 200 x 300 = 60,000 of profit, 1,080,000 x 0.0003 = 324.00 of fee
+        // closing today's, the margin given back; nothing held.
         {"RoundTripAtTwoPrices",
          10002,
          {Fill(Side_Buy, OF_Open, 3400, 1, 1), Fill(Side_Sell, OF_Close, 3600, 1, 2)},
-         {3060000, 0, 3060000, 3060000, 60000}},
+         {3059625, 0, 3059625, 3059625, 59625}},
         // 1 long at 3,400 marked at 3,450: 50 x 300 = 15,000 of 持仓盈亏;
-        // 3,015,000 - 122,400 = 2,892,600 free.
+        // 3,014,949 - 122,400 = 2,892,549 free.
         {"OpenLongMarkedAtTheLastPushedPrice",
          10002,
          {Fill(Side_Buy, OF_Open, 3400, 1, 1), MarkAt(3450)},
-         {3000000, 122400, 2892600, 3015000, 15000}},
-        // 2 short at 3,500 take 2 x 3,500 x 300 x 0.12 = 252,000; marked at
-        // 3,480 then 3,530 they lose 30 x 600 = 18,000: 1,982,000, and
-        // 1,982,000 - 252,000 = 1,730,000 free.
+         {2999949, 122400, 2892549, 3014949, 14949}},
+        // 2 short at 3,500 take 2 x 3,500 x 300 x 0.12 = 252,000 and pay
+        // 2,100,000 x 0.00005 = 105.00; marked at 3,480 then 3,530 they lose
+        // 30 x 600 = 18,000: 1,981,895, and 1,981,895 - 252,000 = 1,729,895 free.
         {"OpenShortFollowsTheLatestMark",
          20001,
          {Fill(Side_Sell, OF_Open, 3500, 2, 1), MarkAt(3480), MarkAt(3530)},
-         {2000000, 252000, 1730000, 1982000, -18000}},
+         {1999895, 252000, 1729895, 1981895, -18105}},
         // Bought 1 at 3,400 and 1 at 3,500 (average 3,450; 122,400 +
-        // 126,000 = 248,400 taken), 1 sold at 3,600: 150 x 300 = 45,000 at
-        // the average, half the margin given back (124,200 stays); the other
-        // at 3,450 marked at 3,460: 3,000.
+        // 126,000 = 248,400 taken; 51.00 + 52.50 of fee), 1 sold at 3,600:
+        // 150 x 300 = 45,000 at the average, 324.00 of fee, half the margin
+        // given back (124,200 stays); the other at 3,450 marked at 3,460:
+        // 3,000. Fees 427.50.
         {"ACloseTakesTheLinesAverage",
          10002,
          {Fill(Side_Buy, OF_Open, 3400, 1, 1), Fill(Side_Buy, OF_Open, 3500, 1, 2),
           Fill(Side_Sell, OF_Close, 3600, 1, 3), MarkAt(3460)},
-         {3045000, 124200, 2923800, 3048000, 48000}},
-        // 2 short at 3,400 (244,800 taken); a buy 先平 of 3 at 3,450 closes
-        // them, losing 50 x 600 = 30,000 and giving back 244,800, and opens
-        // 1 long at 3,450 (124,200 taken), marked at 3,460: 3,000.
-        // 3,000,000 - 30,000 + 3,000 = 2,973,000; 2,973,000 - 124,200 =
-        // 2,848,800 free. Sent as the exchange split it: two parts, one number.
+         {3044572.5, 124200, 2923372.5, 3047572.5, 47572.5}},
+        // 2 short at 3,400 (244,800 taken, 102.00 of fee); a buy 先平 of 3 at
+        // 3,450 closes them, losing 50 x 600 = 30,000, giving back 244,800 and
+        // paying 2,070,000 x 0.0003 = 621.00, and opens 1 long at 3,450
+        // (124,200 taken, 51.75 of fee), marked at 3,460: 3,000. Fees 774.75:
+        // 3,000,000 - 30,000 + 3,000 - 774.75 = 2,972,225.25; less 124,200:
+        // 2,848,025.25 free. Sent as the exchange split it: two parts, one number.
         {"CloseFirstFillAsItsParts",
          10002,
          {Fill(Side_Sell, OF_Open, 3400, 2, 1), Fill(Side_Buy, OF_Close, 3450, 2, 2),
           Fill(Side_Buy, OF_Open, 3450, 1, 2), MarkAt(3460)},
-         {2970000, 124200, 2848800, 2973000, -27000}},
+         {2969225.25, 124200, 2848025.25, 2972225.25, -27774.75}},
         // The same sent whole: the counter splits it by what it holds.
         {"CloseFirstFillWhole",
          10002,
          {Fill(Side_Sell, OF_Open, 3400, 2, 1), Fill(Side_Buy, OF_CloseOldFirst, 3450, 3, 2), MarkAt(3460)},
-         {2970000, 124200, 2848800, 2973000, -27000}},
+         {2969225.25, 124200, 2848025.25, 2972225.25, -27774.75}},
     };
     return cases;
 }
@@ -197,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(HandWorked, CounterBooks, ::testing::ValuesIn(Cases()),
 
 // With no tick sent of the contract, the counter marks it at its demo
 // market's price now (what a subscription would be sent): 1 long bought at
-// 3,400 gains (last - 3,400) x 300.
+// 3,400 gains (last - 3,400) x 300, less its 51.00 of fee.
 TEST(CounterBooksMark, WithoutATickSentTheDemoMarketsPriceMarks)
 {
     DeskFixture desk;
@@ -227,8 +238,228 @@ TEST(CounterBooksMark, WithoutATickSentTheDemoMarketsPriceMarks)
     Fund fund;
     ASSERT_EQ(client->OfKind(9, 4)[0].payload.size(), static_cast<int>(sizeof fund));
     std::memcpy(&fund, client->OfKind(9, 4)[0].payload.constData(), sizeof fund);
-    EXPECT_NEAR(fund.DynamicEquity, 3000000 + (now.Last - 3400) * 300, 1e-6) << "demo last " << now.Last;
+    EXPECT_NEAR(fund.DynamicEquity, 3000000 + (now.Last - 3400) * 300 - 51, 1e-6) << "demo last " << now.Last;
     EXPECT_NEAR(fund.Margin, 122400, 1e-6);
+}
+
+// The counter from one trading day to the next, as a futures counter settles
+// it (逐日盯市) at its first activity on the new day. Figures worked by hand
+// (IF: 300 a point, margin 12 %, fee 0.00005 of the amount, 0.0003 closing
+// today's): 10002's futures fund starts with 1,000,000; 1 bought on Thursday
+// at 3,400 takes 122,400 and pays 51.00. Settled at 3,500 it gains 30,000 and
+// takes 3,500 x 300 x 0.12 = 126,000: the next day starts from 1,029,949.00,
+// 903,949.00 free.
+struct DayCase
+{
+    const char* name;
+    // Closes stored: Thursday's and Friday's (0: none).
+    double thursdayClose;
+    double fridayClose;
+    bool untilMonday;  // the counter's next activity on Monday, not Friday
+    double closeAt;    // a close of the line on that day at this price (0: none)
+    Expected fund;
+    double initialEquity;
+};
+
+void PrintTo(const DayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<DayCase>& DayCases()
+{
+    static const std::vector<DayCase> cases = {
+        // Marked at 3,500 on Friday: nothing floats; 今日盈亏 0.
+        {"SettlesAtTheCloseOfTheDayBefore", 3500, 0, false, 0, {1029949, 126000, 903949, 1029949, 0}, 1029949},
+        // Closed on Friday at 3,600: 100 x 300 = 30,000 from the settlement
+        // (not 60,000 from the opening), 1,080,000 x 0.00005 = 54.00 of fee
+        // (an earlier day's contract), the margin given back.
+        {"ACloseTheNextDayBooksFromTheSettlement",
+         3500,
+         0,
+         false,
+         3600,
+         {1059895, 0, 1059895, 1059895, 29946},
+         1029949},
+        // Thursday closed at 3,450, Friday at 3,500, the counter next busy on
+        // Monday: one settlement, at Friday's close.
+        {"ADaySkippedSettlesOnceAtTheLastClose", 3450, 3500, true, 0, {1029949, 126000, 903949, 1029949, 0}, 1029949},
+        // No close stored for Thursday: the line keeps its cost (3,400) and
+        // its margin, and floats at the mark: 30,000; nothing taken as 0.
+        {"AMissingSettlementKeepsTheCostAndTheMark",
+         0,
+         0,
+         false,
+         0,
+         {999949, 122400, 907549, 1029949, 30000},
+         999949},
+    };
+    return cases;
+}
+
+// A Thursday from today on whose Friday and next Monday are open too, and
+// whose Friday's trading day closes Thursday, Monday's Friday.
+QDate OpenThursday()
+{
+    QDate day = QDate::currentDate();
+    for (int i = 0; i < 400; ++i, day = day.addDays(1))
+        if (day.dayOfWeek() == Qt::Thursday && DemoOpenDay(day) && DemoOpenDay(day.addDays(1)) &&
+            DemoOpenDay(day.addDays(4)))
+            return day;
+    return QDate();
+}
+
+int32_t Ymd(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyyMMdd")).toInt();
+}
+
+class CounterDays : public ::testing::TestWithParam<DayCase>
+{
+protected:
+    void SetUp() override
+    {
+        thursday = OpenThursday();
+        ASSERT_TRUE(thursday.isValid());
+        SetToday(Ymd(thursday));
+        ASSERT_TRUE(desk.ok());
+        Fund futures;
+        futures.Account = 10002;
+        futures.AccountType = AT_Futures;
+        futures.InitialEquity = futures.Balance = futures.Available = futures.DynamicEquity = 1000000;
+        ASSERT_TRUE(desk.Server().SetCounterLines("demo", {futures}, {}));
+        client = desk.ConnectAs("demo", "demo123");
+        ASSERT_NE(client, nullptr);
+        future = DemoIndexFuture("000300.SH");
+        ASSERT_NE(future, nullptr);
+    }
+    void TearDown() override { SetToday(0); }
+
+    void Send(uint8_t direction, uint8_t offset, double price, int32_t tradeNo)
+    {
+        Trade t;
+        t.TradeNo = tradeNo;
+        t.OrderId = tradeNo;
+        t.Source = FS_Local;
+        t.Account = 10002;
+        t.Instrument = future->instrument;
+        t.Direction = direction;
+        t.Offset = offset;
+        t.MatchedPrice = price;
+        t.MatchedQuantity = 1;
+        t.TradeTime = PackedDateTime::NowOnToday();
+        ASSERT_TRUE(client->PushMessageInQueue(10, 10, sizeof t, &t));
+    }
+
+    bool QueryFutures(Fund* fund)
+    {
+        CounterQuery query;
+        query.Account = 10002;
+        query.Kind = AT_Futures;
+        const size_t before = client->OfKind(9, 4).size();
+        if (!client->PushMessageInQueue(9, 0, sizeof query, &query) ||
+            !WaitUntil([&] { return client->OfKind(9, 4).size() > before; }))
+            return false;
+        const QByteArray payload = client->OfKind(9, 4)[before].payload;
+        if (payload.size() != static_cast<int>(sizeof *fund))
+            return false;
+        std::memcpy(fund, payload.constData(), sizeof *fund);
+        return true;
+    }
+
+    // A day's close of the contract, as the demo server writes it after 15:00.
+    void StoreClose(const QDate& day, double price)
+    {
+        const QString connection = QStringLiteral("counter_days_closes");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(desk.DataFile());
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close, Settle, "
+                                     "OpDatetime, Source) values (?, ?, '', ?, ?, ?, 'demo')"));
+            for (const QVariant& v : {QVariant(day.toString(QStringLiteral("yyyyMMdd"))),
+                                      QVariant(QString::fromUtf8(future->code)), QVariant(price), QVariant(price),
+                                      QVariant(day.toString(QStringLiteral("yyyy-MM-dd 15:00:00")))})
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+
+    void MarkAt(double price)
+    {
+        Tick tick;
+        ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
+        tick.Last = price;
+        desk.Server().PushTick(tick);
+    }
+
+    QDate thursday;
+    DeskFixture desk;
+    std::unique_ptr<RecordingClient> client;
+    const DemoQuote* future = nullptr;
+};
+
+TEST_P(CounterDays, FuturesFundOfTheNextDay)
+{
+    const DayCase& c = GetParam();
+    Send(Side_Buy, OF_Open, 3400, 810001);
+    Fund fund;
+    ASSERT_TRUE(QueryFutures(&fund));
+    ASSERT_NEAR(fund.Margin, 122400, 1e-6) << "Thursday";
+    if (c.thursdayClose > 0) {
+        ASSERT_NO_FATAL_FAILURE(StoreClose(thursday, c.thursdayClose));
+    }
+    if (c.fridayClose > 0) {
+        ASSERT_NO_FATAL_FAILURE(StoreClose(thursday.addDays(1), c.fridayClose));
+    }
+    SetToday(Ymd(thursday.addDays(c.untilMonday ? 4 : 1)));
+    ASSERT_NO_FATAL_FAILURE(MarkAt(3500));
+    if (c.closeAt > 0)
+        Send(Side_Sell, OF_Close, c.closeAt, 810002);
+    ASSERT_TRUE(QueryFutures(&fund));
+    ASSERT_TRUE(QueryFutures(&fund)) << "a second activity the same day settles nothing again";
+    const double tolerance = 1e-6;
+    EXPECT_NEAR(fund.InitialEquity, c.initialEquity, tolerance) << "期初权益";
+    EXPECT_NEAR(fund.Balance, c.fund.balance, tolerance) << "静态权益 + 平仓盈亏";
+    EXPECT_NEAR(fund.Margin, c.fund.margin, tolerance) << "占用保证金";
+    EXPECT_NEAR(fund.Available, c.fund.available, tolerance) << "可用资金";
+    EXPECT_NEAR(fund.DynamicEquity, c.fund.dynamicEquity, tolerance) << "动态权益";
+    EXPECT_NEAR(fund.TodayPL, c.fund.todayPL, tolerance) << "今日盈亏";
+}
+
+INSTANTIATE_TEST_SUITE_P(HandWorked, CounterDays, ::testing::ValuesIn(DayCases()),
+                         [](const ::testing::TestParamInfo<DayCase>& info) { return info.param.name; });
+
+// A share's fee comes off the stock fund: 100 of 600000 bought at 6.65 pay
+// 665 x 0.0003 = 0.1995, booked 0.20: 1,000,000 - 665.20 = 999,334.80.
+TEST(CounterFees, AShareFillPaysItsFeeFromTheStockFund)
+{
+    DeskFixture desk;
+    ASSERT_TRUE(desk.ok());
+    auto client = desk.ConnectAs("demo", "demo123");
+    ASSERT_NE(client, nullptr);
+    Trade t;
+    t.TradeNo = 800201;
+    t.Source = FS_Local;
+    t.Account = 10001;
+    t.Instrument = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    t.Direction = Side_Buy;
+    t.Offset = OF_Open;
+    t.MatchedPrice = 6.65;
+    t.MatchedQuantity = 100;
+    t.TradeTime = PackedDateTime::NowOnToday();
+    ASSERT_TRUE(client->PushMessageInQueue(10, 10, sizeof t, &t));
+    CounterQuery query;
+    query.Account = 10001;
+    query.Kind = AT_Stock;
+    ASSERT_TRUE(client->PushMessageInQueue(9, 0, sizeof query, &query));
+    ASSERT_TRUE(WaitUntil([&] { return !client->OfKind(9, 4).empty(); }));
+    Fund fund;
+    ASSERT_EQ(client->OfKind(9, 4)[0].payload.size(), static_cast<int>(sizeof fund));
+    std::memcpy(&fund, client->OfKind(9, 4)[0].payload.constData(), sizeof fund);
+    EXPECT_NEAR(fund.Balance, 999334.80, 1e-6);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/Facade.h"
 #include "app/ServerTableSync.h"
 #include "app/records/TradingRecords.h"
+#include "foundation/PackedDateTime.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/ClientFacade.h"
 #include "net/DispatchTargets.h"
@@ -27,6 +28,7 @@
 #include <QDate>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 
@@ -36,6 +38,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace ClientTest;
@@ -102,7 +105,46 @@ protected:
         window = qobject_cast<PanelComparePosition*>(GetPanel(110));
         ASSERT_NE(window, nullptr);
     }
-    void TearDown() override { ResetPanelRegistryForTests(); }
+    void TearDown() override
+    {
+        SetToday(0);
+        ResetPanelRegistryForTests();
+    }
+
+    // The workstation started again, on the day GetToday gives, and logged in.
+    void StartAgain()
+    {
+        env->Restart();
+        env->App().SetLoginRequest(MakeLoginRequest("demo", "demo123"));
+        env->App().Login();
+        ASSERT_TRUE(env->WaitConnected());
+        ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().UserID == QLatin1String("demo"); }));
+        env->App().InitAfterLogin();
+    }
+
+    // A day's close and settlement of a contract, as the demo server writes
+    // it after 15:00, in its file and (as the start's synchronisation brings
+    // it) in the workstation's.
+    void StoreClose(const QDate& day, const char* code, double price)
+    {
+        const QString connection = QStringLiteral("demo_counter_closes");
+        {
+            QSqlDatabase server = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            server.setDatabaseName(desk.DataFile());
+            ASSERT_TRUE(server.open());
+            for (QSqlDatabase db : {server, GetDatabase()->Connection()}) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close, Settle, "
+                                         "OpDatetime, Source) values (?, ?, '', ?, ?, ?, 'demo')"));
+                for (const QVariant& v : {QVariant(day.toString(QStringLiteral("yyyyMMdd"))),
+                                          QVariant(QString::fromUtf8(code)), QVariant(price), QVariant(price),
+                                          QVariant(day.toString(QStringLiteral("yyyy-MM-dd 15:00:00")))})
+                    q.addBindValue(v);
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
 
     // "查询柜台资金", "查询柜台持仓" and, once the counter's replies are in,
     // "核对". The queries follow a fill's report on the one link, so the
@@ -247,7 +289,7 @@ protected:
         local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
         ASSERT_NE(local, nullptr);
         Fund* const marked = local;
-        ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*marked).DynamicEquity - 3135000) < 0.005; }))
+        ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*marked).DynamicEquity - 3134148) < 0.005; }))
             << "the system marks at the tick: " << accounts->LocalAccounts().Read(*local).DynamicEquity;
     }
 
@@ -312,24 +354,26 @@ TEST_F(DemoCounter, HoldsWhatTheDemoAccountsHoldAndBooksEveryLocalFill)
     for (const DeskReceived& r : desk.Server().Received())
         EXPECT_NE(r.type, 10) << "nothing is reported before a fill";
 
-    // 100 x 6.65 = 665.00 paid: 1,000,000.00 - 665.00 = 999,335.00 on both
-    // sides; 1,000 + 100 = 1,100 shares.
+    // 100 x 6.65 = 665.00 paid and 665 x 0.0003 = 0.1995 of fee, booked
+    // 0.20: 1,000,000.00 - 665.20 = 999,334.80 on both sides; 1,000 + 100 =
+    // 1,100 shares.
     MockOrderSuccess(buy);
     ASSERT_EQ(buy.Status, OS_Filled);
     QueryAndCompare(6, 2);
     EXPECT_EQ(TableRows(window->tableWidget_position, 6),
               (QStringList{"10001|股票|600000|1,100|1,100|0", "10001|股票|000001|500|300|200"}));
-    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|999,335.00|999,335.00|0.00");
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|999,334.80|999,334.80|0.00");
 
-    // 300 x 6.70 = 2,010.00 received: 999,335.00 + 2,010.00 = 1,001,345.00;
-    // 1,100 - 300 = 800 shares.
+    // 300 x 6.70 = 2,010.00 received, 0.60 of fee: 999,334.80 + 2,009.40 =
+    // 1,001,344.20; 1,100 - 300 = 800 shares.
     Order sell = order(pufa, Side_Sell, 6.70, 300);
     sell.Offset = OF_Close;
     MockSubmitOrder(sell);
     MockOrderSuccess(sell);
-    // A futures fill opens its short slot on both sides; it moves no futures
-    // equity (margin is taken from what is free), so the intended difference
-    // of 50,000 stays the only one.
+    // A futures fill opens its short slot on both sides; it moves the futures
+    // equity by its fee alone (margin is taken from what is free), 2 x
+    // 3,502.8 x 300 x 0.00005 = 105.084, booked 105.08, so the intended
+    // difference of 50,000 stays the only one.
     Order hedge = order(future->instrument, Side_Sell, 3502.8, 2);
     MockSubmitOrder(hedge);
     MockOrderSuccess(hedge);
@@ -339,8 +383,8 @@ TEST_F(DemoCounter, HoldsWhatTheDemoAccountsHoldAndBooksEveryLocalFill)
               (QStringList{"10001|股票|600000|800|800|0", "10001|股票|000001|500|300|200",
                            "10001|空仓投机|" + QString::fromUtf8(future->code).left(6) + "|2|2|0"}));
     EXPECT_EQ(TableRows(window->tableWidget_fund, 5).mid(0, 2),
-              (QStringList{"10001|股票|1,001,345.00|1,001,345.00|0.00",
-                           "10001|期货|2,050,000.00|2,000,000.00|50,000.00"}));
+              (QStringList{"10001|股票|1,001,344.20|1,001,344.20|0.00",
+                           "10001|期货|2,049,894.92|1,999,894.92|50,000.00"}));
 
     // 先平: a buy of 3 against the 2 short closes them and opens 1 long, as
     // one order, on both sides alike.
@@ -381,12 +425,12 @@ TEST_F(DemoCounter, AManualDealIsNotBookedTwice)
     buy.Quantity = 10;
     MockSubmitOrder(buy);
     MockOrderSuccess(buy);
-    // The deal paid 665.00 in the system alone, the fill 10 x 6.60 = 66.00 on
-    // both sides: the counter 1,000,000.00 - 66.00 = 999,934.00, the system
-    // 1,000,000.00 - 665.00 - 66.00 = 999,269.00; 1,000 + 10 shares at the
-    // counter, 1,000 + 100 + 10 in the system.
+    // The deal paid 665.00 and 0.20 of fee in the system alone, the fill 10 x
+    // 6.60 = 66.00 and 0.02 on both sides: the counter 1,000,000.00 - 66.02 =
+    // 999,933.98, the system 1,000,000.00 - 665.20 - 66.02 = 999,268.78;
+    // 1,000 + 10 shares at the counter, 1,000 + 100 + 10 in the system.
     QueryAndCompare(6, 2);
-    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|999,934.00|999,269.00|665.00");
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|999,933.98|999,268.78|665.20");
     EXPECT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,010|1,110|-100");
     int reported = 0;
     for (const DeskReceived& r : desk.Server().Received())
@@ -399,8 +443,8 @@ TEST_F(DemoCounter, AManualDealIsNotBookedTwice)
 // link is down waits on the workstation and is booked once the link is back.
 TEST_F(DemoCounter, BooksARepeatedFillOnceAndAFillMadeWhileTheLinkWasDown)
 {
-    // 100 x 6.65 = 665.00: 999,335.00 and 1,100 shares on both sides, the
-    // report sent twice.
+    // 100 x 6.65 = 665.00 and 0.20 of fee: 999,334.80 and 1,100 shares on
+    // both sides, the report sent twice.
     const Order first = BuyFilled(6.65, 100);
     OrderEntryCopy entry;
     ASSERT_TRUE(OrderStore::Instance()->CopyEntry(first.OrderId, entry));
@@ -408,10 +452,10 @@ TEST_F(DemoCounter, BooksARepeatedFillOnceAndAFillMadeWhileTheLinkWasDown)
     env->App().ReportLocalFill(entry.trades[0]);
     QueryAndCompare(6, 2);
     EXPECT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,100|1,100|0");
-    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|999,335.00|999,335.00|0.00");
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|999,334.80|999,334.80|0.00");
 
-    // The link drops; 200 x 6.60 = 1,320.00 fill meanwhile: 998,015.00 and
-    // 1,300 shares in the system alone.
+    // The link drops; 200 x 6.60 = 1,320.00 fill meanwhile, 0.40 of fee:
+    // 998,014.40 and 1,300 shares in the system alone.
     desk.Server().DropClients();
     ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
     const Order second = BuyFilled(6.60, 200);
@@ -428,7 +472,7 @@ TEST_F(DemoCounter, BooksARepeatedFillOnceAndAFillMadeWhileTheLinkWasDown)
     }));
     QueryAndCompare(6, 2);
     EXPECT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,300|1,300|0");
-    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|998,015.00|998,015.00|0.00");
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|998,014.40|998,014.40|0.00");
 }
 
 // A fill made while the link is down outlives a restart of the workstation:
@@ -437,7 +481,8 @@ TEST_F(DemoCounter, BooksARepeatedFillOnceAndAFillMadeWhileTheLinkWasDown)
 // the one it missed once and the one it booked before not again.
 TEST_F(DemoCounter, AFillThatWaitedIsBookedOnceAfterARestart)
 {
-    // 100 x 6.65 = 665.00 booked on both sides: 999,335.00 and 1,100 shares.
+    // 100 x 6.65 = 665.00 and 0.20 of fee booked on both sides: 999,334.80
+    // and 1,100 shares.
     BuyFilled(6.65, 100);
     QueryAndCompare(6, 2);
     ASSERT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,100|1,100|0");
@@ -455,11 +500,11 @@ TEST_F(DemoCounter, AFillThatWaitedIsBookedOnceAfterARestart)
     ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().UserID == QLatin1String("demo"); }));
     env->App().InitAfterLogin();
 
-    // 1,000 + 100 + 200 = 1,300 shares and 1,000,000.00 - 665.00 - 1,320.00
-    // = 998,015.00 on both sides: the first fill not booked twice.
+    // 1,000 + 100 + 200 = 1,300 shares and 1,000,000.00 - 665.20 - 1,320.40
+    // = 998,014.40 on both sides: the first fill not booked twice.
     QueryAndCompare(6, 2);
     EXPECT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,300|1,300|0");
-    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|998,015.00|998,015.00|0.00");
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|998,014.40|998,014.40|0.00");
     int reported = 0;
     for (const DeskReceived& r : desk.Server().Received())
         reported += r.type == 10 && r.subtype == 10;
@@ -548,8 +593,10 @@ TEST_F(DemoCounter, TheExchangesCloseFirstSplitReachesTheCounter)
 // 3,400 x 300 x 0.12 = 244,800 taken); sell 1 at 3,600 (+200 x 300 = 60,000,
 // 122,400 back); sell 3 先平 at 3,550: 1 closed (+150 x 300 = 45,000, 122,400
 // back), 2 short opened (2 x 3,550 x 300 x 0.12 = 255,600 taken); the tick at
-// 3,500: the 2 short gain 50 x 600 = 30,000. 动态权益 3,000,000 + 60,000 +
-// 45,000 + 30,000 = 3,135,000; 可用 3,135,000 - 255,600 = 2,879,400.
+// 3,500: the 2 short gain 50 x 600 = 30,000. Fees (0.00005 of the amount,
+// 0.0003 closing today's): 102.00 + 324.00 + 319.50 + 106.50 = 852.00.
+// 动态权益 3,000,000 + 60,000 + 45,000 + 30,000 - 852 = 3,134,148; 可用
+// 3,134,148 - 255,600 = 2,878,548.
 TEST_F(DemoCounter, FuturesEquityReconcilesAtOneMark)
 {
     const DemoQuote* future = nullptr;
@@ -559,7 +606,7 @@ TEST_F(DemoCounter, FuturesEquityReconcilesAtOneMark)
 
     QueryAndCompare(6, 4);
     const QStringList rows = TableRows(window->tableWidget_fund, 5);
-    EXPECT_TRUE(rows.contains("10002|期货|3,135,000.00|3,135,000.00|0.00")) << rows.join(' ').toStdString();
+    EXPECT_TRUE(rows.contains("10002|期货|3,134,148.00|3,134,148.00|0.00")) << rows.join(' ').toStdString();
     EXPECT_TRUE(rows.contains("10002|股票|5,000,000.00|5,000,000.00|0.00")) << rows.join(' ').toStdString();
     std::vector<Fund> counterFunds;
     accounts->CounterAccounts().CopyFunds(counterFunds);
@@ -570,9 +617,10 @@ TEST_F(DemoCounter, FuturesEquityReconcilesAtOneMark)
     const Fund system = accounts->LocalAccounts().Read(*local);
     EXPECT_NEAR(counter->Margin, 255600, 1e-6);
     EXPECT_NEAR(system.Margin, 255600, 1e-6);
-    EXPECT_NEAR(counter->Available, 2879400, 1e-6);
-    EXPECT_NEAR(system.Available, 2879400, 1e-6);
-    EXPECT_NEAR(counter->Balance, system.Balance, 1e-6) << "静态权益 + 平仓盈亏: 3,105,000";
+    EXPECT_NEAR(counter->Available, 2878548, 1e-6);
+    EXPECT_NEAR(system.Available, 2878548, 1e-6);
+    EXPECT_NEAR(counter->Balance, 3104148, 1e-6) << "静态权益 + 平仓盈亏 - 手续费";
+    EXPECT_NEAR(system.Balance, 3104148, 1e-6) << "静态权益 + 平仓盈亏 - 手续费";
 }
 
 // A fill made while fills wait for the link goes after them: one made as the
@@ -604,7 +652,8 @@ TEST_F(DemoCounter, AFillNeverOvertakesTheFillsThatWait)
 // each workstation's own, and one workstation's fill again (after its
 // restart) not twice. Workstation 1 buys 100 at 6.65, workstation 2 under
 // the same number 200 at 6.60: 1,000 + 100 + 200 = 1,300 shares and
-// 1,000,000.00 - 665.00 - 1,320.00 = 998,015.00 at the counter.
+// 1,000,000.00 - 665.20 - 1,320.40 = 998,014.40 at the counter (fees 0.20
+// and 0.40).
 TEST_F(DemoCounter, TwoWorkstationsOfOneUserAreBothBooked)
 {
     const Order first = BuyFilled(6.65, 100);
@@ -622,7 +671,7 @@ TEST_F(DemoCounter, TwoWorkstationsOfOneUserAreBothBooked)
     }
     QueryAndCompare(6, 2);
     EXPECT_EQ(CounterHolding("股票", "600000"), "1,300");
-    EXPECT_EQ(Cell(window->tableWidget_fund, 0, 2), "998,015.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, 0, 2), "998,014.40");
 }
 
 // The counter books only fills of the accounts the logged-in user holds
@@ -654,8 +703,8 @@ TEST_F(DemoCounter, AFillOfAnotherUsersAccountIsRefused)
 }
 
 // A fill sent just before the link drops may never have been read: the next
-// login sends it again, and the counter books it once. 100 x 6.65 = 665.00:
-// 1,100 shares and 999,335.00 at the counter.
+// login sends it again, and the counter books it once. 100 x 6.65 = 665.00
+// and 0.20 of fee: 1,100 shares and 999,334.80 at the counter.
 TEST_F(DemoCounter, AFillSentBeforeTheLinkDroppedGoesAgainAndIsBookedOnce)
 {
     const Order bought = BuyFilled(6.65, 100);
@@ -677,7 +726,7 @@ TEST_F(DemoCounter, AFillSentBeforeTheLinkDroppedGoesAgainAndIsBookedOnce)
     })) << "sent again after the drop";
     QueryAndCompare(6, 2);
     EXPECT_EQ(CounterHolding("股票", "600000"), "1,100");
-    EXPECT_EQ(Cell(window->tableWidget_fund, 0, 2), "999,335.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, 0, 2), "999,334.80");
 }
 
 // A counter file of the earlier key (user, day, number) keeps what it
@@ -752,8 +801,8 @@ TEST_F(DemoCounter, AFillWhoseSaveRolledBackNeverReachesTheCounter)
 
 // A login through another adapter (another address and MAC, as a Wi-Fi or a
 // VPN gives) is the same workstation: the fills it sends again at the login
-// are booked nothing twice. 100 x 6.65 = 665.00: 1,100 shares and
-// 999,335.00 at the counter, before and after.
+// are booked nothing twice. 100 x 6.65 = 665.00 and 0.20 of fee: 1,100
+// shares and 999,334.80 at the counter, before and after.
 TEST_F(DemoCounter, ALoginThroughAnotherAdapterBooksNothingTwice)
 {
     const Order bought = BuyFilled(6.65, 100);
@@ -778,7 +827,7 @@ TEST_F(DemoCounter, ALoginThroughAnotherAdapterBooksNothingTwice)
     })) << "sent again at the login";
     QueryAndCompare(6, 2);
     EXPECT_EQ(CounterHolding("股票", "600000"), "1,100");
-    EXPECT_EQ(Cell(window->tableWidget_fund, 0, 2), "999,335.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, 0, 2), "999,334.80");
 }
 
 // A close-first fill that waited for the link when the workstation stopped
@@ -818,8 +867,8 @@ TEST_F(DemoCounter, ACloseFirstFillSentAfterARestartIsBookedAsTheExchangeSplitIt
 // Both sides marked at different ticks: the counter at the tick it sent
 // (3,500), the system at a later price of its own (3,480). 柜台比对 compares
 // at the counter's marks and shows each side's: no 权益差值, and 调整 books
-// nothing. By hand, the fills of FuturesEquityReconcilesAtOneMark: 静态权益
-// and 平仓盈亏 3,105,000 on both sides; the 2 short opened at 3,550 gain
+// nothing. By hand, the fills of FuturesEquityReconcilesAtOneMark: 静态权益,
+// 平仓盈亏 and fees 3,104,148 on both sides; the 2 short opened at 3,550 gain
 // 50 x 600 = 30,000 at 3,500 and 70 x 600 = 42,000 at 3,480.
 TEST_F(DemoCounter, FuturesEquityComparesAtTheCountersMarks)
 {
@@ -829,7 +878,7 @@ TEST_F(DemoCounter, FuturesEquityComparesAtTheCountersMarks)
     AccountManager* accounts = AccountManager::Instance();
     std::vector<Fund*> changed;
     ASSERT_TRUE(accounts->MarkPrice(future->instrument, 3480, changed));
-    ASSERT_NEAR(accounts->LocalAccounts().Read(*local).DynamicEquity, 3147000, 0.005);
+    ASSERT_NEAR(accounts->LocalAccounts().Read(*local).DynamicEquity, 3146148, 0.005);
 
     QueryAndCompare(6, 4);
     int row = -1;
@@ -838,8 +887,8 @@ TEST_F(DemoCounter, FuturesEquityComparesAtTheCountersMarks)
             row = r;
     ASSERT_GE(row, 0);
     // 柜台权益, 系统权益 at the counter's marks, 权益差值, 调整数量; the marks.
-    EXPECT_EQ(Cell(window->tableWidget_fund, row, 2), "3,135,000.00");
-    EXPECT_EQ(Cell(window->tableWidget_fund, row, 3), "3,135,000.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 2), "3,134,148.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 3), "3,134,148.00");
     EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
     EXPECT_EQ(Cell(window->tableWidget_fund, row, 5), "0.00");
     EXPECT_EQ(Cell(window->tableWidget_fund, row, 7), "30,000.00");
@@ -887,6 +936,100 @@ TEST(CounterMargin, TheRateInForceTodayStands)
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("counter_margin"));
+}
+
+// A fill's fee is booked alike on both sides, from the demo desk's rates: 100
+// of 600000 at 6.65 pay 665 x 0.0003 = 0.1995, booked 0.20 (999,334.80); IF
+// bought at 3,400 and sold at 3,600 the same day pay 3,400 x 300 x 0.00005 =
+// 51.00 and, closing today's, 3,600 x 300 x 0.0003 = 324.00: 3,000,000 +
+// 60,000 - 375 = 3,059,625.00.
+TEST_F(DemoCounter, AFillsFeeIsBookedAlikeOnBothSides)
+{
+    BuyFilled(6.65, 100);
+    const DemoQuote* future = DemoIndexFuture("000300.SH");
+    ASSERT_NE(future, nullptr);
+    ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3400, 1), OS_Filled);
+    ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Sell, OF_Close, 3600, 1), OS_Filled);
+    QueryAndCompare(6, 3);
+    const QStringList rows = TableRows(window->tableWidget_fund, 5);
+    EXPECT_TRUE(rows.contains("10001|股票|999,334.80|999,334.80|0.00")) << rows.join(' ').toStdString();
+    EXPECT_TRUE(rows.contains("10002|期货|3,059,625.00|3,059,625.00|0.00")) << rows.join(' ').toStdString();
+}
+
+// Two days of the demo desk's account 10002 on both sides, the counter
+// settling at its first activity of the new day as the workstation does at
+// its first start. By hand (IF: 300 a point, margin 12 %, fee 0.00005 of the
+// amount): day 1 from 3,000,000, 1 bought at 3,400 (122,400 taken, 51.00 of
+// fee), the day's close and settlement 3,500. Day 2 starts on both sides from
+// 3,000,000 - 51 + 30,000 = 3,029,949.00 (期初权益), 3,500 x 300 x 0.12 =
+// 126,000 taken; marked at 3,520 both float 20 x 300 = 6,000: 动态权益
+// 3,035,949.00, 可用 2,909,949.00; 柜台比对 shows no 权益差值 and 调整 books
+// nothing.
+TEST_F(DemoCounter, TheNextDayStartsFromTheSettlementOnBothSides)
+{
+    // An open day whose next weekday is open too (the workstation's calendar
+    // holds every weekday).
+    QDate day1 = QDate::currentDate();
+    const auto nextWeekday = [](const QDate& d) { return d.addDays(d.dayOfWeek() == Qt::Friday ? 3 : 1); };
+    while (!(DemoOpenDay(day1) && DemoOpenDay(nextWeekday(day1))))
+        day1 = day1.addDays(1);
+    const QDate day2 = nextWeekday(day1);
+    const auto ymd = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")).toInt(); };
+    SetToday(ymd(day1));
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    const DemoQuote* future = DemoIndexFuture("000300.SH");
+    ASSERT_NE(future, nullptr);
+    ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3400, 1), OS_Filled);
+    QueryAndCompare(6, 3);
+    ASSERT_NO_FATAL_FAILURE(StoreClose(day1, future->code, 3500));
+
+    SetToday(ymd(day2));
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    AccountManager* accounts = AccountManager::Instance();
+    Fund* local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
+    ASSERT_NE(local, nullptr);
+    Tick tick;
+    ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
+    tick.Last = 3520;
+    ASSERT_GE(desk.Server().PushTick(tick), 1);
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*local).DynamicEquity - 3035949) < 0.005; }))
+        << "the system marks at the tick: " << accounts->LocalAccounts().Read(*local).DynamicEquity;
+
+    QueryAndCompare(6, 3);
+    std::vector<Fund> counterFunds;
+    accounts->CounterAccounts().CopyFunds(counterFunds);
+    const auto counter = std::find_if(counterFunds.begin(), counterFunds.end(), [](const Fund& f) {
+        return f.Account == 10002 && f.AccountType == AT_Futures;
+    });
+    ASSERT_NE(counter, counterFunds.end());
+    const Fund system = accounts->LocalAccounts().Read(*local);
+    for (const auto& side : {std::make_pair("counter", *counter), std::make_pair("system", system)}) {
+        const Fund& f = side.second;
+        EXPECT_NEAR(f.InitialEquity, 3029949, 0.005) << side.first << ": 期初权益";
+        EXPECT_NEAR(f.Margin, 126000, 0.005) << side.first << ": 占用保证金";
+        EXPECT_NEAR(f.DynamicEquity, 3035949, 0.005) << side.first << ": 动态权益";
+        EXPECT_NEAR(f.Available, 2909949, 0.005) << side.first << ": 可用";
+    }
+    int row = -1;
+    for (int r = 0; r < window->tableWidget_fund->rowCount(); ++r)
+        if (Cell(window->tableWidget_fund, r, 0) == "10002" && Cell(window->tableWidget_fund, r, 1) == "期货")
+            row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 2), "3,035,949.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 3), "3,035,949.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
+
+    desk.Server().ClearReceived();
+    auto* adjust = qobject_cast<QPushButton*>(window->tableWidget_fund->cellWidget(row, 6));
+    ASSERT_NE(adjust, nullptr);
+    adjust->click();
+    QueryAndCompare(6, 3);
+    for (const DeskReceived& r : desk.Server().Received())
+        EXPECT_FALSE(r.type == 8 && r.subtype == 3) << "no fund correction sent";
+    QSqlQuery booked(GetDatabase()->Connection());
+    ASSERT_TRUE(booked.exec(QStringLiteral("select count(*) from other_fund")));
+    ASSERT_TRUE(booked.next());
+    EXPECT_EQ(booked.value(0).toInt(), 0) << "no movement booked";
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "DeskCounterBooks.h"
+#include "DeskDemoMarket.h"
 
 #include "app/records/TradingRecords.h"
 #include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
 #include "stores/FeeMarginRows.h"
+#include "stores/FillFees.h"
+#include "stores/InstrumentIds.h"
 #include "stores/OrderEffects.h"
+#include "stores/SecuInfo.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -16,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 // db/demo_desk_risk.sql, built in (DemoDeskRiskSql.cpp is made from it).
@@ -39,16 +46,17 @@ bool Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values, QStr
     return false;
 }
 
-// The statements of the demo desk's file that write info_margin: comment
-// lines dropped, one statement per ";" at a line's end (the file keeps to that).
-QStringList MarginStatements()
+// The statements of the demo desk's file that write info_margin and
+// info_fee: comment lines dropped, one statement per ";" at a line's end (the
+// file keeps to that).
+QStringList RateStatements()
 {
     QStringList lines;
     for (const QString& line : QString::fromUtf8(kDemoDeskRiskSql).split(QLatin1Char('\n')))
         if (!line.trimmed().startsWith(QLatin1String("--")))
             lines << line;
     QStringList statements;
-    const QRegularExpression margins(QStringLiteral("^insert\\s+(or\\s+ignore\\s+)?into\\s+info_margin\\b"),
+    const QRegularExpression margins(QStringLiteral("^insert\\s+(or\\s+ignore\\s+)?into\\s+info_(margin|fee)\\b"),
                                      QRegularExpression::CaseInsensitiveOption);
     for (const QString& part : lines.join(QLatin1Char('\n')).split(QRegularExpression(QStringLiteral(";\\s*\\n"))))
         if (margins.match(part.trimmed()).hasMatch())
@@ -84,14 +92,19 @@ struct Line
     double margin = 0.0;
     double multiplier = 1.0;
     double lastFill = 0.0;
+    // Of them the contracts opened today, their open value and margin.
+    int32_t todayQuantity = 0;
+    double todayCost = 0.0;
+    double todayMargin = 0.0;
 };
 
 bool ReadLine(QSqlDatabase& db, const QString& user, int32_t account, uint8_t slot, int64_t instrument, Line& line,
               bool* found)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select Quantity, Cost, Margin, Multiplier, LastFill from counter_line_cost where "
-                             "User=? and Account=? and Slot=? and Instrument=?"));
+    q.prepare(QStringLiteral("select Quantity, Cost, Margin, Multiplier, LastFill, TodayQuantity, TodayCost, "
+                             "TodayMargin from counter_line_cost where User=? and Account=? and Slot=? and "
+                             "Instrument=?"));
     for (const QVariant& v : {QVariant(user), QVariant(account), QVariant(int(slot)),
                               QVariant(static_cast<qlonglong>(instrument))})
         q.addBindValue(v);
@@ -104,6 +117,9 @@ bool ReadLine(QSqlDatabase& db, const QString& user, int32_t account, uint8_t sl
         line.margin = q.value(2).toDouble();
         line.multiplier = q.value(3).toDouble();
         line.lastFill = q.value(4).toDouble();
+        line.todayQuantity = q.value(5).toInt();
+        line.todayCost = q.value(6).toDouble();
+        line.todayMargin = q.value(7).toDouble();
     }
     return true;
 }
@@ -111,15 +127,77 @@ bool ReadLine(QSqlDatabase& db, const QString& user, int32_t account, uint8_t sl
 bool WriteLine(QSqlDatabase& db, const QString& user, int32_t account, uint8_t slot, int64_t instrument,
                const Line& line, bool found)
 {
-    const QVariantList values{line.quantity, line.cost,    line.margin,         line.multiplier,
-                              line.lastFill, user,         account,             int(slot),
-                              static_cast<qlonglong>(instrument)};
+    const QVariantList values{line.quantity,      line.cost,      line.margin,      line.multiplier,
+                              line.lastFill,      line.todayQuantity, line.todayCost, line.todayMargin,
+                              user,               account,        int(slot),        static_cast<qlonglong>(instrument)};
     return Exec(db,
                 found ? QStringLiteral("update counter_line_cost set Quantity=?, Cost=?, Margin=?, Multiplier=?, "
-                                       "LastFill=? where User=? and Account=? and Slot=? and Instrument=?")
+                                       "LastFill=?, TodayQuantity=?, TodayCost=?, TodayMargin=? where User=? and "
+                                       "Account=? and Slot=? and Instrument=?")
                       : QStringLiteral("insert into counter_line_cost (Quantity, Cost, Margin, Multiplier, LastFill, "
-                                       "User, Account, Slot, Instrument) values (?,?,?,?,?,?,?,?,?)"),
+                                       "TodayQuantity, TodayCost, TodayMargin, User, Account, Slot, Instrument) "
+                                       "values (?,?,?,?,?,?,?,?,?,?,?,?)"),
                 values);
+}
+
+// `take` contracts of a part of `quantity` that carry cost and margin: their share.
+std::pair<double, double> ShareOf(int32_t take, int32_t quantity, double cost, double margin)
+{
+    if (take <= 0 || quantity <= 0)
+        return {0.0, 0.0};
+    if (take >= quantity)
+        return {cost, margin};
+    const double share = static_cast<double>(take) / quantity;
+    return {cost * share, margin * share};
+}
+
+// The counter's day as yyyymmdd: the desk's today.
+int32_t Today()
+{
+    return GetToday();
+}
+
+// The fee row of a security for an account: its own, else account 0's; a
+// row's code may carry its market. False without one.
+bool FeeRow(QSqlDatabase& db, int32_t account, const QString& code, double rates[3])
+{
+    if (code.isEmpty())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select Fee1, Fee2, Fee3 from info_fee where Account in (?, 0) and (Security=? or "
+                             "substr(Security, 1, ?)=?) order by Account<>?, rowid limit 1"));
+    for (const QVariant& v : {QVariant(account), QVariant(code), QVariant(code.size() + 1),
+                              QVariant(code + QLatin1Char('.')), QVariant(account)})
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        return false;
+    for (int i = 0; i < 3; ++i)
+        rates[i] = q.value(i).toDouble();
+    return true;
+}
+
+// The price a contract settled at on a day (daily_quote: its Settle, else its
+// Close), or false.
+bool SettlementPrice(QSqlDatabase& db, const QString& code, const QString& day, double* price)
+{
+    if (code.isEmpty())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select Settle, Close from daily_quote where Date=? and (SecuCode=? or "
+                             "substr(SecuCode, 1, ?)=?)"));
+    for (const QVariant& v : {QVariant(day), QVariant(code), QVariant(code.size() + 1),
+                              QVariant(code + QLatin1Char('.'))})
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        const QVariant v = q.value(i);
+        if (!v.isNull() && std::isfinite(v.toDouble()) && v.toDouble() > 0.0) {
+            *price = v.toDouble();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -130,23 +208,41 @@ bool AddTables(QSqlDatabase& db, QString* error)
         // One row per (user, account, side slot, contract) the counter booked
         // a futures fill of: the open contracts, their open value and the
         // margin they took, the contract's multiplier and the line's last fill
-        // price (its mark while the market has none).
+        // price or settlement (its mark while the market has none), and the
+        // part of them opened today.
         "CREATE TABLE IF NOT EXISTS counter_line_cost (User TEXT NOT NULL, Account INTEGER NOT NULL, Slot INTEGER "
         "NOT NULL, Instrument INTEGER NOT NULL, Quantity INTEGER NOT NULL, Cost REAL NOT NULL, Margin REAL NOT "
-        "NULL, Multiplier REAL NOT NULL, LastFill REAL NOT NULL, PRIMARY KEY (User, Account, Slot, Instrument))",
-        // As the workstation's table.
+        "NULL, Multiplier REAL NOT NULL, LastFill REAL NOT NULL, TodayQuantity INTEGER NOT NULL DEFAULT 0, "
+        "TodayCost REAL NOT NULL DEFAULT 0, TodayMargin REAL NOT NULL DEFAULT 0, PRIMARY KEY (User, Account, Slot, "
+        "Instrument))",
+        // As the workstation's tables.
         "CREATE TABLE IF NOT EXISTS info_margin (Account INTEGER NOT NULL, Date INTEGER NOT NULL, Instrument TEXT "
-        "NOT NULL, Margin1 REAL, Margin2 REAL, PRIMARY KEY (Account, Date, Instrument))"};
+        "NOT NULL, Margin1 REAL, Margin2 REAL, PRIMARY KEY (Account, Date, Instrument))",
+        "CREATE TABLE IF NOT EXISTS info_fee (Account INTEGER NOT NULL, Date TEXT NOT NULL, Type INTEGER NOT NULL "
+        "DEFAULT 0, Security TEXT NOT NULL, Method INTEGER NOT NULL DEFAULT 0, Fee1 REAL, Fee2 REAL, Fee3 REAL, "
+        "PRIMARY KEY (Account, Date, Security))",
+        // The last trading day whose close the counter settled at (one row).
+        "CREATE TABLE IF NOT EXISTS counter_settled_day (Day INTEGER NOT NULL)"};
     for (const char* sql : tables)
         if (!Exec(db, QString::fromLatin1(sql), {}, error))
             return false;
-    const QStringList margins = MarginStatements();
-    if (margins.isEmpty()) {
+    // A file of the counter that kept no part of today.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select TodayQuantity from counter_line_cost limit 0"))) {
+        probe.finish();
+        for (const char* column : {"TodayQuantity INTEGER NOT NULL DEFAULT 0", "TodayCost REAL NOT NULL DEFAULT 0",
+                                   "TodayMargin REAL NOT NULL DEFAULT 0"})
+            if (!Exec(db, QStringLiteral("ALTER TABLE counter_line_cost ADD COLUMN %1").arg(QLatin1String(column)), {},
+                      error))
+                return false;
+    }
+    const QStringList rates = RateStatements();
+    if (rates.isEmpty()) {
         if (error)
             *error = QStringLiteral("db/demo_desk_risk.sql holds no margin rates");
         return false;
     }
-    for (const QString& sql : margins)
+    for (const QString& sql : rates)
         if (!Exec(db, sql, {}, error))
             return false;
     return true;
@@ -168,7 +264,7 @@ double MarginRate(QSqlDatabase& db, int32_t account, int64_t instrument)
         q.addBindValue(v);
     if (!q.exec())
         return 1.0;
-    const int32_t today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt();
+    const int32_t today = Today();
     bool found = false;
     int32_t keptAccount = 0;
     int32_t keptDate = 0;
@@ -184,6 +280,17 @@ double MarginRate(QSqlDatabase& db, int32_t account, int64_t instrument)
         rate = q.value(2).toDouble();
     }
     return rate;
+}
+
+double FillFee(QSqlDatabase& db, const Trade& fill, int32_t quantity, int32_t closedToday)
+{
+    const Contract contract = ContractOf(db, fill.Instrument);
+    double rates[3] = {0.0, 0.0, 0.0};
+    if (!FeeRow(db, fill.Account, contract.code, rates))
+        return 0.0;
+    const bool cash = IsCashSecurityClass(SecurityClassOfId(fill.Instrument));
+    return FeeOfRates(rates[0], rates[1], rates[2], fill.MatchedPrice * (cash ? 1.0 : contract.multiplier), quantity,
+                      closedToday);
 }
 
 bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, uint8_t offset, int32_t quantity)
@@ -202,37 +309,152 @@ bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, u
     const double value = fill.MatchedPrice * quantity * contract.multiplier;
     double margin = 0.0;  // taken (+) or given back (-)
     double profit = 0.0;
+    int32_t closedToday = 0;
     if (offset == OF_Open) {
         margin = value * MarginRate(db, fill.Account, fill.Instrument);
         line.quantity += quantity;
         line.cost += value;
         line.margin += margin;
+        line.todayQuantity += quantity;
+        line.todayCost += value;
+        line.todayMargin += margin;
     } else {
-        // At the line's average: the closed contracts' share of its open
-        // value and margin.
-        const int32_t closed = std::min(quantity, std::max(line.quantity, 0));
-        const double share = line.quantity > 0 ? static_cast<double>(closed) / line.quantity : 0.0;
-        const double cost = closed == line.quantity ? line.cost : line.cost * share;
-        const double released = closed == line.quantity ? line.margin : line.margin * share;
+        // Part by part, each at its own average: today's contracts first
+        // where the exchange closes them first (as the workstation does).
+        SecuInfo security;
+        security.SecurityClass = SECU_FUTURES;
+        security.Market = static_cast<uint8_t>(MarketOfId(fill.Instrument));
+        const int32_t held = std::max(line.quantity, 0);
+        const int32_t today = std::min(std::max(line.todayQuantity, 0), held);
+        const int32_t closed = std::min(quantity, held);
+        closedToday = CloseTakesTodayFirst(security, offset) ? std::min(closed, today)
+                                                               : std::max(0, closed - (held - today));
+        const auto todays = ShareOf(closedToday, today, line.todayCost, line.todayMargin);
+        const auto earlier =
+            ShareOf(closed - closedToday, held - today, line.cost - line.todayCost, line.margin - line.todayMargin);
+        const double cost = todays.first + earlier.first;
+        const double released = todays.second + earlier.second;
         const double closedValue = fill.MatchedPrice * closed * contract.multiplier - cost;
         profit = IsLongSlot(side.Slot) ? closedValue : -closedValue;
         margin = -released;
         line.quantity -= closed;
         line.cost -= cost;
         line.margin -= released;
+        line.todayQuantity -= closedToday;
+        line.todayCost -= todays.first;
+        line.todayMargin -= todays.second;
         if (line.quantity <= 0) {
             // Nothing open: no cost or margin is left over from rounding.
-            line.quantity = 0;
-            line.cost = 0.0;
-            line.margin = 0.0;
+            line = Line{0, 0.0, 0.0, line.multiplier, line.lastFill, 0, 0.0, 0.0};
+        } else if (line.todayQuantity <= 0) {
+            line.todayQuantity = 0;
+            line.todayCost = 0.0;
+            line.todayMargin = 0.0;
         }
     }
+    const double fee = FillFee(db, fill, quantity, closedToday);
+    const double moved = profit - fee;
     return WriteLine(db, user, fill.Account, side.Slot, fill.Instrument, line, found) &&
            Exec(db,
                 QStringLiteral("update counter_fund set Balance=Balance+?, DynamicEquity=DynamicEquity+?, "
                                "TodayPL=TodayPL+?, Margin=Margin+?, Available=Available+? where User=? and "
                                "Account=? and Kind=?"),
-                {profit, profit, profit, margin, profit - margin, user, fill.Account, int(AT_Futures)});
+                {moved, moved, moved, margin, moved - margin, user, fill.Account, int(AT_Futures)});
+}
+
+bool OpenDay(QSqlDatabase& db)
+{
+    const QDate closeDay = DemoLastCloseDay(IntToDate(Today()));
+    if (!closeDay.isValid())
+        return true;
+    const int32_t close = closeDay.toString(QStringLiteral("yyyyMMdd")).toInt();
+    int32_t settled = 0;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("select max(Day) from counter_settled_day")))
+            return false;
+        if (q.next())
+            settled = q.value(0).toInt();
+    }
+    if (settled >= close)
+        return true;
+    if (!db.transaction())
+        return false;
+    bool ok = Exec(db, QStringLiteral("delete from counter_settled_day"), {}) &&
+              Exec(db, QStringLiteral("insert into counter_settled_day (Day) values (?)"), {close});
+    // A counter's first day has nothing of an earlier one to settle.
+    if (ok && settled > 0) {
+        struct Settled
+        {
+            QString user;
+            int32_t account;
+            uint8_t slot;
+            int64_t instrument;
+            Line line;
+        };
+        std::vector<Settled> lines;
+        QSqlQuery q(db);
+        ok = q.exec(QStringLiteral("select User, Account, Slot, Instrument, Quantity, Cost, Margin, Multiplier, "
+                                   "LastFill from counter_line_cost where Quantity>0"));
+        while (ok && q.next()) {
+            Settled s{q.value(0).toString(), q.value(1).toInt(), static_cast<uint8_t>(q.value(2).toInt()),
+                      q.value(3).toLongLong(), Line()};
+            s.line.quantity = q.value(4).toInt();
+            s.line.cost = q.value(5).toDouble();
+            s.line.margin = q.value(6).toDouble();
+            s.line.multiplier = q.value(7).toDouble();
+            s.line.lastFill = q.value(8).toDouble();
+            lines.push_back(s);
+        }
+        q.finish();
+        // (user, account): the 持仓盈亏 booked and the margin taken anew.
+        std::map<std::pair<QString, int32_t>, std::pair<double, double>> funds;
+        const QString day = closeDay.toString(QStringLiteral("yyyyMMdd"));
+        for (Settled& s : lines) {
+            if (!ok)
+                break;
+            const QString code = ContractOf(db, s.instrument).code;
+            double price = 0.0;
+            if (SettlementPrice(db, code, day, &price)) {
+                const double value = price * s.line.quantity * s.line.multiplier;
+                const double margin = value * MarginRate(db, s.account, s.instrument);
+                auto& fund = funds[{s.user, s.account}];
+                fund.first += IsLongSlot(s.slot) ? value - s.line.cost : s.line.cost - value;
+                fund.second += margin - s.line.margin;
+                s.line.cost = value;
+                s.line.margin = margin;
+                s.line.lastFill = price;
+            } else {
+                LOG_WARN("Desk server: counter: no settlement price of %s for %s (account %d): the line keeps its "
+                         "cost and its mark %.4f",
+                         code.isEmpty() ? "an unknown contract" : code.toUtf8().constData(),
+                         day.toUtf8().constData(), s.account, s.line.lastFill);
+            }
+            // Every contract held is an earlier day's now.
+            ok = WriteLine(db, s.user, s.account, s.slot, s.instrument, s.line, true);
+        }
+        for (const auto& fund : funds) {
+            const double floating = fund.second.first;
+            const double margin = fund.second.second;
+            ok = ok && Exec(db,
+                            QStringLiteral("update counter_fund set Balance=Balance+?, DynamicEquity=DynamicEquity+?, "
+                                           "Margin=Margin+?, Available=Available+? where User=? and Account=? and "
+                                           "Kind=?"),
+                            {floating, floating, margin, floating - margin, fund.first.first, fund.first.second,
+                             int(AT_Futures)});
+        }
+        // The new day starts from the balance; shares bought earlier sell now.
+        ok = ok && Exec(db, QStringLiteral("update counter_fund set InitialEquity=Balance, TodayPL=0"), {}) &&
+             Exec(db, QStringLiteral("update counter_position set Available=Total where Slot=?"), {int(PS_Stock)});
+        if (ok)
+            LOG_INFO("Desk server: counter settled %d futures lines at the close of %s",
+                     static_cast<int>(lines.size()), day.toUtf8().constData());
+    }
+    if (ok && db.commit())
+        return true;
+    db.rollback();
+    LOG_ERROR("Desk server: counter: the day after %d is not taken up", settled);
+    return false;
 }
 
 void AddPositionPL(QSqlDatabase& db, const QString& user, Fund& fund, const PriceOf& latestPrice)

@@ -17,9 +17,10 @@ struct Trade;
 
 namespace CounterBooks {
 
-// The line table, and the counter's copy of the demo desk's margin rates:
-// the statements of db/demo_desk_risk.sql that fill info_margin, run on the
-// server's file (the workstation's rates come from the same statements).
+// The line table, and the counter's copy of the demo desk's margin and fee
+// rates: the statements of db/demo_desk_risk.sql that fill info_margin and
+// info_fee, run on the server's file (the workstation's rates come from the
+// same statements).
 bool AddTables(QSqlDatabase& db, QString* error);
 
 // The margin rate of a contract for an account, as the workstation reads it:
@@ -27,13 +28,22 @@ bool AddTables(QSqlDatabase& db, QString* error);
 // dated rows the one in force today (today's, else the latest before).
 double MarginRate(QSqlDatabase& db, int32_t account, int64_t instrument);
 
+// The 手续费 of `quantity` of a fill, closedToday of them closing contracts
+// opened today, by the fee row of the security (the account's, else account
+// 0's) as the workstation books it (FeeOfRates); 0 without a row.
+double FillFee(QSqlDatabase& db, const Trade& fill, int32_t quantity, int32_t closedToday);
+
 // Books one part of a futures fill (an opening or a closing offset and its
 // quantity) into the user's line and futures fund: an opening adds to the
-// line's cost and takes price x quantity x multiplier x rate of margin from
-// what is free; a close gives back its share of the line's margin and books
-// (close - open) x quantity x multiplier at the line's average as 平仓盈亏.
+// line's cost (and today's part of it) and takes price x quantity x
+// multiplier x rate of margin from what is free; a close gives back its share
+// of the line's margin and books (close - open) x quantity x multiplier as
+// 平仓盈亏, today's contracts and the earlier ones each at their own average
+// (today's first where the exchange closes them first). The part's fee comes
+// off the balance.
 // Contracts the line keeps no cost for (lines set before the counter kept
-// costs) give back nothing and book nothing. False when a statement fails.
+// costs) give back no margin and book no P&L, only the fee. False when a
+// statement fails.
 bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, uint8_t offset, int32_t quantity);
 
 // The latest price of a contract, or false: the counter's marks.
@@ -43,6 +53,17 @@ using PriceOf = std::function<bool(int64_t instrument, double* price)>;
 // account marked at latestPrice (a line without one: at its last fill
 // price): 动态权益, 可用资金 and 今日盈亏 move by it.
 void AddPositionPL(QSqlDatabase& db, const QString& user, Fund& fund, const PriceOf& latestPrice);
+
+// Takes up a new trading day at the counter's first activity on it, as a
+// futures counter closes the day before (逐日盯市): every open line settles
+// at the settlement price of the last trading day before today (daily_quote:
+// its Settle, else its Close) once, however many days lie between; its
+// 持仓盈亏 enters the balance, its margin is taken again at that price, and
+// each fund's 期初权益 is its balance. A line without a price is said in the
+// log and keeps its cost and its mark. Shares bought earlier sell from now
+// on. The counter's day is the desk's today (GetToday). False when a
+// statement fails (nothing is taken up then).
+bool OpenDay(QSqlDatabase& db);
 
 // Forgets the lines of an account (its counter lines set anew).
 bool DropLines(QSqlDatabase& db, int32_t account);

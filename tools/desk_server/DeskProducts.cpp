@@ -245,12 +245,12 @@ int32_t HeldTotal(QSqlDatabase& db, const QString& user, int32_t account, uint8_
 // fill's key goes in with the lines in one transaction. The position moves by
 // the quantity (a cash security bought today is sold only from the next day
 // on, so its available quantity stays); a cash security's stock fund pays or
-// takes the amount. A futures fill also moves the futures fund as a counter
-// does (CounterBooks::BookFuturesPart: margin, 平仓盈亏); an options fill
-// moves its position slot only. A close-first (先平) fill comes as the
-// exchange split it, its closing part and its opening part each with its own
-// offset; one that comes whole (a workstation that does not split) closes
-// what the counter holds on the other side and opens the rest. Only a fill of
+// takes the amount, less its fee. A futures fill also moves the futures fund
+// as a counter does (CounterBooks::BookFuturesPart: margin, 平仓盈亏, fee);
+// an options fill moves its position slot only. A close-first (先平) fill
+// comes as the exchange split it, its closing part and its opening part each
+// with its own offset; one that comes whole (a workstation that does not
+// split) closes what the counter holds on the other side and opens the rest. Only a fill of
 // an account the user holds at this counter is booked.
 Booking BookFill(QSqlDatabase& db, const QString& user, const QString& workstation, const QString& machine,
                  const Trade& fill)
@@ -262,6 +262,7 @@ Booking BookFill(QSqlDatabase& db, const QString& user, const QString& workstati
 
     if (!HasFundLine(db, user, fill.Account))
         return Booking::NotTheUsers;
+    CounterBooks::OpenDay(db);
     db.transaction();
     const QVariantList key{user, workstation, fill.TradeTime.GetDate(), fill.TradeNo, int(fill.Offset)};
     QSqlQuery booked(db);
@@ -310,7 +311,8 @@ Booking BookFill(QSqlDatabase& db, const QString& user, const QString& workstati
             ok = CounterBooks::BookFuturesPart(db, user, fill, part.first, part.second);
     }
     if (ok && cash) {
-        const double amount = static_cast<double>(q) * fill.MatchedPrice * (buying ? -1.0 : 1.0);
+        const double amount = static_cast<double>(q) * fill.MatchedPrice * (buying ? -1.0 : 1.0)
+                            - CounterBooks::FillFee(db, fill, q, 0);
         ok = Apply(db,
                    QStringLiteral("update counter_fund set Balance=Balance+?, Available=Available+? where User=? and "
                                   "Account=? and Kind=?"),
@@ -387,6 +389,7 @@ void AnswerFunds(DeskSession& session, const QByteArray& payload)
         return true;
     };
     core.Database().WithDatabase([&](QSqlDatabase& db) {
+        CounterBooks::OpenDay(db);
         QSqlQuery q(db);
         q.prepare(QStringLiteral("select Account, Kind, InitialEquity, TodayPL, Balance, Available, Frozen, Margin, "
                                  "DynamicEquity from counter_fund where User=? and Account=? and Kind=?"));
@@ -423,6 +426,7 @@ void AnswerPositions(DeskSession& session, const QByteArray& payload)
     const QString user = session.User();
     std::vector<Position1> positions;
     session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
+        CounterBooks::OpenDay(db);
         QSqlQuery q(db);
         q.prepare(QStringLiteral("select Account, Slot, Instrument, Total, Available, Unfilled, Frozen from "
                                  "counter_position where User=? and Account=? and Slot>=? and Slot<=?"));
