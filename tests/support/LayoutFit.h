@@ -13,9 +13,11 @@
 #include <QStringList>
 #include <QTableWidget>
 
-// Shown columns of a table that cut their header title or a cell's text short
-// (Qt then elides it or clips it), each as "title: what does not fit"; empty
-// when every shown column is wide enough.
+#include <algorithm>
+
+// Shown columns of a table that cut their header title, a cell's text or a
+// cell's widget short (Qt then elides it or clips it), each as "title: what
+// does not fit"; empty when every shown column is wide enough.
 inline QStringList ColumnsCutShort(const QTableWidget* table)
 {
     // The least room a cell's frame and margins take beside the text.
@@ -31,6 +33,16 @@ inline QStringList ColumnsCutShort(const QTableWidget* table)
         if (header->isVisibleTo(table) && header->sectionSizeHint(column) > width)
             cut << QStringLiteral("%1: header (%2 < %3)").arg(title).arg(width).arg(header->sectionSizeHint(column));
         for (int row = 0; row < table->rowCount(); ++row) {
+            // A widget in a cell (a button) is clipped by a narrower column.
+            if (const QWidget* widget = table->cellWidget(row, column)) {
+                const int needs = std::max(widget->minimumWidth(),
+                                           std::min(widget->minimumSizeHint().width(), widget->maximumWidth()));
+                if (needs > width)
+                    cut << QStringLiteral("%1: %2 (%3 < %4)")
+                               .arg(title, QString::fromLatin1(widget->metaObject()->className()))
+                               .arg(width)
+                               .arg(needs);
+            }
             const QTableWidgetItem* item = table->item(row, column);
             if (!item)
                 continue;

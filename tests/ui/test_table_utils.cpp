@@ -219,17 +219,22 @@ TEST(TableHeader, ColumnsAreOrderedByIndex)
 }
 
 // Column 0: a long title over 30 pixels; 1: a long two-line value; 2: wide
-// already; 3: hidden. Only the first two grow, and then neither is cut short.
+// already; 3: hidden; 4: a button of 90 pixels under a short title. Only the
+// first two and the button's grow, and then none is cut short.
 TEST(TableHeader, WidenColumnsToFitGrowsOnlyWhatIsCutShort)
 {
-    QTableWidget table(1, 4);
+    QTableWidget table(1, 5);
     std::vector<HeaderColumn> columns = {{QStringLiteral("累计盈亏(万元)"), 0, 30},
                                          {QStringLiteral("值"), 1, 30},
                                          {QStringLiteral("宽"), 2, 400},
-                                         {QStringLiteral("隐藏的一列很长的标题"), 3, 60}};
+                                         {QStringLiteral("隐藏的一列很长的标题"), 3, 60},
+                                         {QStringLiteral("操作"), 4, 60}};
     SetTableHeader(&table, columns);
     table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("-1,234,567.89\n2")));
     table.setColumnHidden(3, true);
+    auto* button = new QPushButton(QStringLiteral("修改期初价"));
+    button->setFixedWidth(90);
+    table.setCellWidget(0, 4, button);
     ASSERT_FALSE(ColumnsCutShort(&table).isEmpty());
 
     WidenColumnsToFit(&table);
@@ -237,6 +242,7 @@ TEST(TableHeader, WidenColumnsToFitGrowsOnlyWhatIsCutShort)
     EXPECT_GT(table.columnWidth(0), 30);
     EXPECT_GT(table.columnWidth(1), 30);
     EXPECT_EQ(table.columnWidth(2), 400);
+    EXPECT_GE(table.columnWidth(4), 90);
     table.setColumnHidden(3, false);  // a hidden column keeps the width it comes back with
     EXPECT_EQ(table.columnWidth(3), 60);
 }

@@ -27,18 +27,23 @@ int TextNeeds(const QFontMetrics& metrics, const QString& text)
 }
 
 // tableMetrics: the table's own font, made once per pass; an item with a
-// font of its own is measured in that.
+// font of its own is measured in that. A widget in the cell (a button) needs
+// the width it keeps, or its text's where it may grow to that.
 int CellNeeds(const QTableWidget* table, const QFontMetrics& tableMetrics, int row, int column)
 {
+    int widgetNeeds = 0;
+    if (const QWidget* widget = table->cellWidget(row, column))
+        widgetNeeds =
+            std::max(widget->minimumWidth(), std::min(widget->minimumSizeHint().width(), widget->maximumWidth()));
     const QTableWidgetItem* item = table->item(row, column);
     if (!item)
-        return 0;
+        return widgetNeeds;
     const QString text = item->text();
     if (text.isEmpty())
-        return 0;
+        return widgetNeeds;
     if (item->data(Qt::FontRole).isValid())
-        return TextNeeds(QFontMetrics(item->font()), text);
-    return TextNeeds(tableMetrics, text);
+        return std::max(widgetNeeds, TextNeeds(QFontMetrics(item->font()), text));
+    return std::max(widgetNeeds, TextNeeds(tableMetrics, text));
 }
 
 } // namespace
