@@ -322,6 +322,9 @@ Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
     }
     if (f.knocksOut)
         f.payment = KnockOutPayment(trade, static_cast<int>(type), observation, close);
+    // The phoenix's coupon barrier is its (first) knock-in level, as its grid takes it.
+    if (static_cast<int>(type) == 24 && observedToday && !f.knocksOut && close >= LevelAt(knockIn, 0))
+        f.paid = Param(trade, ParamId::PhoenixCoupon) * Param(trade, ParamId::Spot);
     switch (static_cast<int>(type)) {
     case 23: case 24:
         f.knocksIn = close <= LevelAt(knockIn, period);

@@ -60,6 +60,9 @@ struct Fixing
     // What today's knock-out pays, paid today, in the units the trade's grid is valued
     // in (its current price parameter as the initial price); NaN without a knock-out.
     double payment = std::numeric_limits<double>::quiet_NaN();
+    // What today's observation pays without a knock-out (a phoenix's coupon on a close at
+    // or above its coupon barrier), in the same units; 0 when nothing.
+    double paid = 0;
 };
 
 // Today's observation of the trade at the close: knock-in for the structures
