@@ -67,10 +67,11 @@ struct Fixing
 
 // Today's observation of the trade at the close: knock-in for the structures
 // watched every close (snowball, phoenix, airbag), knock-out when today is an
-// observation date (snowball, phoenix, fixed-coupon note). daysLeft counts
+// observation date (snowball, phoenix, fixed-coupon note) and on every close (a
+// double shark fin's two barriers). daysLeft counts
 // today (the evaluation's count). A close on a level counts as reaching it: at or
-// above a knock-out level knocks out, at or below a knock-in level knocks in, as
-// the grids and the Monte Carlo take it.
+// above a knock-out level (at or below a lower one) knocks out, at or below a
+// knock-in level knocks in, as the grids and the Monte Carlo take it.
 Fixing Observe(const Trade_OTC& trade, int daysLeft, double close);
 
 // Keeps a knock-in seen at a close with the trade, so that a later start values it as

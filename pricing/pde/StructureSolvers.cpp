@@ -162,13 +162,19 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
     const double lifeHiNode = line.NodeAtOrAbove(Hi, dS);
     const bool loOnNode = line.OnNode(Lo, dS);
     const bool hiOnNode = line.OnNode(Hi, dS);
-    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, {}, [&](int, double* const* v) {
+    // Every close is observed: a trade whose last close stayed between the barriers is
+    // worth its value before that close's knock-out, at any spot.
+    ContinuationKeeper keep(setup, setup->continuationOut);
+    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, {}, [&](int n, double* const* v) {
         for (int q = 0; q < m; ++q) {
             const double node = line.X(q + 1);
-            if (node <= loNode)
+            if (node <= loNode) {
+                keep.Keep(n, q, v[0][q]);
                 v[0][q] = grid_nodes::AtBarrier(loOnNode && node == loNode, g * S0, v[0][q]);
-            else if (node >= lifeHiNode)
+            } else if (node >= lifeHiNode) {
+                keep.Keep(n, q, v[0][q]);
                 v[0][q] = grid_nodes::AtBarrier(hiOnNode && node == lifeHiNode, h * S0, v[0][q]);
+            }
         }
     });
     // A read at a level itself gives the rebate the terms pay there.

@@ -1136,7 +1136,9 @@ struct PassedCase
     const char* name;
     int structure;    // 24 phoenix: 1 % of S0 a date closing at or above 75 % of S0 (also its
                       // knock-in, watched every close), knock-out at the level paying 1 + 1 %;
-                      // 22 autocall: knock-out at the level paying 15 % a year, strike 80 %
+                      // 22 autocall: knock-out at the level paying 15 % a year, strike 80 %;
+                      // 13 double shark fin: knock-out on every close at the level (3 % of S0)
+                      // or at 80 % (2 %), at maturity the put below 95 % and the call above 105 %
     double initial;
     double knockOut;  // the level of every observation
     double close;     // today's close on the first observation, below the level
@@ -1162,6 +1164,16 @@ Trade_OTC PassedTrade(const PassedCase& c, int endDate)
         set_param(t.values, ParamId::PhoenixCoupon, 0.01);
         t.series[ParamId::KnockInLevel] = {0.75 * c.initial};
         t.series.erase(ParamId::KnockOutCoupon);
+    } else if (c.structure == 13) {
+        t.series.clear();
+        set_param(t.values, ParamId::LowBarrier, 0.8 * c.initial);
+        set_param(t.values, ParamId::HighBarrier, c.knockOut);
+        set_param(t.values, ParamId::LowStrike, 0.95 * c.initial);
+        set_param(t.values, ParamId::HighStrike, 1.05 * c.initial);
+        set_param(t.values, ParamId::LowParticipation, 1);
+        set_param(t.values, ParamId::HighParticipation, 1);
+        set_param(t.values, ParamId::LowRebate, 0.02);
+        set_param(t.values, ParamId::HighRebate, 0.03);
     } else {
         set_param(t.values, ParamId::Strike, 0.8 * c.initial);
         t.series.erase(ParamId::KnockInLevel);
@@ -1192,6 +1204,15 @@ DailyMcResult PassedMonteCarlo(const PassedCase& c, bool knockedIn, int paths, s
             const int day = from + k;
             const double df = std::exp(-r * k * dt);
             in = in || S[k] <= ki;
+            if (c.structure == 13) {
+                if (S[k] <= 0.8 * S0)
+                    return 0.02 * S0 * df;
+                if (S[k] >= ko)
+                    return 0.03 * S0 * df;
+                if (day == to)
+                    return (std::max(0.0, S[k] - 1.05 * S0) + std::max(0.0, 0.95 * S0 - S[k])) * df;
+                continue;
+            }
             if (day % 21 != 0)
                 continue;
             if (c.structure == 22) {
@@ -1306,8 +1327,38 @@ INSTANTIATE_TEST_SUITE_P(
         PassedCase{"autocall_real_terms_close_a_ten_thousandth_below", 22, 3512.34, 3617.7102, 3617.7101,
                    3617.7101, false, false},
         PassedCase{"autocall_real_terms_evening_tick_above", 22, 3512.34, 3617.7102, 3617.7101, 3630.5, false,
+                   false},
+        PassedCase{"shark_fin_evening_tick_above", 13, 100, 120, 119, 121, false, false},
+        PassedCase{"shark_fin_next_day_above_the_level", 13, 100, 120, 119, 121, true, false},
+        PassedCase{"shark_fin_real_terms_evening_tick_above", 13, 3512.34, 4214.8080, 4214.8079, 4230.5, false,
                    false}),
     [](const ::testing::TestParamInfo<PassedCase>& info) { return std::string(info.param.name); });
+
+// A double shark fin closing on a barrier knocks out at that close: worth that barrier's
+// rebate, with no Greeks, whatever spot it is read at.
+TEST_F(PDEManagerTest, DoubleSharkFinClosingOnABarrierIsWorthItsRebate)
+{
+    SetClock(16, 0);
+    struct
+    {
+        double close, spot, rebate;
+    } const cases[] = {{4214.808, 4190.5, 0.03}, {0.8 * 3512.34, 2830.25, 0.02}};  // the low barrier's own figure
+    for (const auto& c : cases) {
+        const double close = c.close;
+        TodaysFixing::SetCloseSource([close](std::int64_t, std::int32_t) { return close; });
+        PDE_Manager manager("src", kToday, 2);
+        TradeEval_OTC* record = manager.AddTrade(PassedTrade({"", 13, 3512.34, 4214.808, 0, 0, false, false}, End(63)));
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->knockedOutToday) << c.close;
+        manager.StartEvaluation();
+        manager.WaitForEvaluation();
+        PricingResult r;
+        ASSERT_TRUE(manager.ReadResults("T1", r, c.spot, record->yearsLeft, false));
+        EXPECT_NEAR(r.price, c.rebate * 3512.34, 1e-9) << c.close;
+        for (double greek : {r.delta, r.gamma, r.vega, r.theta, r.rho})
+            EXPECT_EQ(greek, 0) << c.close;
+    }
+}
 
 // A manager made during the session takes today's close once it comes in.
 TEST_F(PDEManagerTest, TradesOfTheSessionTakeTheCloseWhenItComes)
