@@ -138,6 +138,7 @@ bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplie
         years = record.yearsLeft;
         if (record.calculator) {
             record.calculator->ReadResults(result, spot, years, knockedIn);
+            AddTodaysObservationPayment(record, *record.calculator, years, knockedIn, result);
             DropGreeksOfKnockedOut(record, result);
             read = true;
         } else if (record.knockedOutToday && std::isfinite(record.knockOutPayment)) {

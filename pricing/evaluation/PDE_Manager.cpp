@@ -54,6 +54,7 @@ bool ApplyFixing(TradeEval_OTC& record, const TodaysFixing::Fixing& fixing)
         record.knockedOutToday = true;
         record.knockOutPayment = fixing.payment;
     }
+    record.observationPaid = fixing.paid;
     LOG_INFO("Trade:%s valued from today's close %g%s%s", record.tradeNo.c_str(), fixing.close,
              fixing.knocksIn ? ", knocked in" : "", fixing.knocksOut ? ", knocked out" : "");
     return newKnockIn;
@@ -550,8 +551,10 @@ bool PDE_Manager::ReadResults(const std::string& tradeNo, PricingResult& out, do
         return false;
     it->second->ReadResults(out, spot, remainingYears, knockedIn);
     const auto record = trades.find(tradeNo);
-    if (record != trades.end())
+    if (record != trades.end()) {
+        AddTodaysObservationPayment(*record->second, *it->second, remainingYears, knockedIn, out);
         DropGreeksOfKnockedOut(*record->second, out);
+    }
     return true;
 }
 
@@ -624,4 +627,11 @@ bool DropGreeksOfKnockedOut(const TradeEval_OTC& record, PricingResult& result)
     result.delta = result.gamma = result.vega = result.theta = result.rho = 0;
     result.charm = result.vanna = result.speed = 0;
     return true;
+}
+
+void AddTodaysObservationPayment(const TradeEval_OTC& record, const Calculator_PDE& calculator, double years,
+                                 bool knockedIn, PricingResult& result)
+{
+    if (record.closeApplied && record.observationPaid != 0 && calculator.ReadsPastObservation(years, knockedIn))
+        result.price += record.observationPaid;
 }

@@ -30,6 +30,9 @@ struct TradeEval_OTC : public Trade_OTC
     bool knockedOutToday = false;  // today's close knocked it out: its Greeks are 0
     // What that knock-out pays (in the grid's units), its value whatever the spot.
     double knockOutPayment = std::numeric_limits<double>::quiet_NaN();
+    // What today's observation paid without a knock-out (a phoenix's coupon), in the
+    // grid's units: part of the value read past that observation.
+    double observationPaid = 0;
     std::string source;       // the manager's name (market-data source)
     Calculator_PDE* calculator = nullptr;  // owned by the manager's calculator map
     bool evaluated = false;   // a calculator was built or attached
@@ -231,3 +234,7 @@ void ApplyMarketParams(TradeEval_OTC& record, const MarketParamValues& values);
 // worth the knock-out's payment and has no Greeks. False (result untouched) for a
 // trade not knocked out today.
 bool DropGreeksOfKnockedOut(const TradeEval_OTC& record, PricingResult& result);
+// A read of the column past today's observation (a calculator's read at `years`) gives
+// its value without what the observation paid: today's payment is added to it.
+void AddTodaysObservationPayment(const TradeEval_OTC& record, const Calculator_PDE& calculator, double years,
+                                 bool knockedIn, PricingResult& result);

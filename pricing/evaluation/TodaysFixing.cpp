@@ -314,14 +314,28 @@ Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
     const std::vector<double> knockOut = series(ParamId::KnockOutLevel);
     const std::vector<double> knockIn = series(ParamId::KnockInLevel);
     switch (static_cast<int>(type)) {
+    case 13: {
+        // Both barriers of a double shark fin are watched on every close.
+        const double low = get_param(trade.values, ParamId::LowBarrier);
+        const double high = get_param(trade.values, ParamId::HighBarrier);
+        const bool below = close <= low, above = close >= high;
+        f.knocksOut = below || above;
+        if (f.knocksOut)
+            f.payment = get_param(trade.values, above ? ParamId::HighRebate : ParamId::LowRebate)
+                        * get_param(trade.values, ParamId::Spot);
+        break;
+    }
     case 22: case 23: case 24:
         f.knocksOut = observedToday && close >= LevelAt(knockOut, observation);
+        if (f.knocksOut)
+            f.payment = KnockOutPayment(trade, static_cast<int>(type), observation, close);
         break;
     default:
         break;
     }
-    if (f.knocksOut)
-        f.payment = KnockOutPayment(trade, static_cast<int>(type), observation, close);
+    // The phoenix's coupon barrier is its (first) knock-in level, as its grid takes it.
+    if (static_cast<int>(type) == 24 && observedToday && !f.knocksOut && close >= LevelAt(knockIn, 0))
+        f.paid = Param(trade, ParamId::PhoenixCoupon) * Param(trade, ParamId::Spot);
     switch (static_cast<int>(type)) {
     case 23: case 24:
         f.knocksIn = close <= LevelAt(knockIn, period);

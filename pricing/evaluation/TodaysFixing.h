@@ -60,14 +60,18 @@ struct Fixing
     // What today's knock-out pays, paid today, in the units the trade's grid is valued
     // in (its current price parameter as the initial price); NaN without a knock-out.
     double payment = std::numeric_limits<double>::quiet_NaN();
+    // What today's observation pays without a knock-out (a phoenix's coupon on a close at
+    // or above its coupon barrier), in the same units; 0 when nothing.
+    double paid = 0;
 };
 
 // Today's observation of the trade at the close: knock-in for the structures
 // watched every close (snowball, phoenix, airbag), knock-out when today is an
-// observation date (snowball, phoenix, fixed-coupon note). daysLeft counts
+// observation date (snowball, phoenix, fixed-coupon note) and on every close (a
+// double shark fin's two barriers). daysLeft counts
 // today (the evaluation's count). A close on a level counts as reaching it: at or
-// above a knock-out level knocks out, at or below a knock-in level knocks in, as
-// the grids and the Monte Carlo take it.
+// above a knock-out level (at or below a lower one) knocks out, at or below a
+// knock-in level knocks in, as the grids and the Monte Carlo take it.
 Fixing Observe(const Trade_OTC& trade, int daysLeft, double close);
 
 // Keeps a knock-in seen at a close with the trade, so that a later start values it as

@@ -541,6 +541,7 @@ void Calculator_PDE::KeepLeadRows()
         l.firstDay = first;
         l.days = days;
         l.values.resize(static_cast<size_t>(days) * R * kLeadWidth);
+        l.passed.assign(static_cast<size_t>(days), 0);
         double* out = l.values.data();
         for (int k = first; k < first + days; ++k)
             for (int row = 0; row < R; ++row, out += kLeadWidth) {
@@ -560,6 +561,7 @@ void Calculator_PDE::KeepLeadRows()
                 out[0] = base;
                 out[2] = (volUp - base) * vegaFactor;
                 out[3] = (rateUp - base) * rhoFactor;
+                l.passed[static_cast<size_t>(k - first)] = 1;
             }
     }
     for (auto& run : continuation)
@@ -591,6 +593,18 @@ bool Calculator_PDE::ReadLeadRows(PricingResult& out, double spot, double tau, b
     out.theta = read([&](int row) { return rules.Theta(row, at.k); });
     out.rho = read([&](int row) { return day[row * kLeadWidth + 3]; });
     return true;
+}
+
+bool Calculator_PDE::ReadsPastObservation(double tau, bool ki) const
+{
+    const LeadRows& l = lead[ki ? 1 : 0];
+    if (l.rows == 0 || std::isnan(tau) || !(dt > 0))
+        return false;
+    // The column the read rule takes (a negative life reads the start).
+    const double steps = tau < 0 ? 0 : std::round((setup.T - tau) / dt);
+    const int k = steps < 0 ? 0 : (steps > setup.Nt ? setup.Nt : static_cast<int>(steps));
+    const int d = k - l.firstDay;
+    return d >= 0 && d < l.days && l.passed[static_cast<size_t>(d)];
 }
 
 double Calculator_PDE::GetPrice(double spot, double tau, bool ki) const

@@ -93,6 +93,10 @@ public:
     // vanna and speed are left as they are. The same figures as the Get functions; on
     // book storage, on the day of the read life and the next, from the lead rows below.
     void ReadResults(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;
+    // On book storage, whether a read at this remaining life is of a column just past an
+    // observation that the trade passed without knocking out: the value read there leaves
+    // out what that observation paid (a coupon its close earned), for the reader to add.
+    bool ReadsPastObservation(double remainingYears, bool knockedIn) const;
 
     // Appends Price (and Price_KI when kept) to the file; result of the last write.
     int ExportPriceGrids(const char* path) const;
@@ -156,6 +160,7 @@ private:
         int firstDay = 0;        // the column k of the first day kept
         int days = 0;
         std::vector<double> values;  // [day][row][kLeadWidth]
+        std::vector<char> passed;    // [day]: read from the values kept past its observation
     };
     double readLife = std::numeric_limits<double>::quiet_NaN();
     // The column k of the read life (0: the start of the grid).

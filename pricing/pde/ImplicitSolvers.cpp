@@ -327,13 +327,16 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times, double a
     const int boundaryOf[1] = {0};
     int pointer = LastObservationBefore(s, Nt + 1);
     const int m = Ns - 1;
+    ContinuationKeeper keep(setup, setup->continuationOut);
     StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, s, [&](int n, double* const* v) {
         if (pointer < 0 || s[pointer] != n)
             return;
         const double value = (1 + b * (n - 1) * dt) * S0;
         for (int q = 0; q < m; ++q)
-            if (line.X(q + 1) >= koNode)
+            if (line.X(q + 1) >= koNode) {
+                keep.Keep(n, q, v[0][q]);
                 v[0][q] = value;
+            }
         if (pointer > 0)
             --pointer;
     });

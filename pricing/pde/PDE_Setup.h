@@ -26,8 +26,9 @@ struct PDE_Setup
     double* dtOut = nullptr;
     // For the columns continuationFrom and the one after it (1-based; 0: none) a solver with
     // knock-out observations writes, per lane, what each node held before that column's
-    // knock-out replaced it ([column][row], NaN where nothing was knocked out): the worth of
-    // a trade that has passed the observation there without knocking out.
+    // observation changed it ([column][row], NaN where nothing changed): the worth of a trade
+    // that has passed the observation there without knocking out, less any coupon the
+    // observation pays (the close, not the node, earns that).
     static constexpr int kContinuationColumns = 2;
     int continuationFrom = 0;
     std::vector<double>* continuationOut = nullptr;           // the lane of priceOut

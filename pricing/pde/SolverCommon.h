@@ -142,8 +142,8 @@ void StepBackward(ExtrapolatedStepper& stepper, Grid* const* grids, const int* b
     }
 }
 
-// Writes a lane's values before a knock-out replaces them, on the columns the setup keeps
-// (see PDE_Setup::continuationFrom).
+// Writes a lane's values before an observation's knock-out (or coupon) changes them, on the
+// columns the setup keeps (see PDE_Setup::continuationFrom).
 class ContinuationKeeper
 {
 public:
@@ -159,6 +159,18 @@ public:
         const int d = n - from;
         if (out && d >= 0 && d < PDE_Setup::kContinuationColumns)
             (*out)[static_cast<size_t>(d) * rows + q + 1] = value;
+    }
+    // Row (1-based) of every kept column takes other's value there, where both kept one.
+    void CopyRow(const ContinuationKeeper& other, int row)
+    {
+        if (!out || !other.out || other.rows != rows || row < 1 || row > rows)
+            return;
+        for (int d = 0; d < PDE_Setup::kContinuationColumns; ++d) {
+            double& mine = (*out)[static_cast<size_t>(d) * rows + row - 1];
+            const double theirs = (*other.out)[static_cast<size_t>(d) * rows + row - 1];
+            if (!std::isnan(mine) && !std::isnan(theirs))
+                mine = theirs;
+        }
     }
 
 private:

@@ -162,13 +162,19 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
     const double lifeHiNode = line.NodeAtOrAbove(Hi, dS);
     const bool loOnNode = line.OnNode(Lo, dS);
     const bool hiOnNode = line.OnNode(Hi, dS);
-    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, {}, [&](int, double* const* v) {
+    // Every close is observed: a trade whose last close stayed between the barriers is
+    // worth its value before that close's knock-out, at any spot.
+    ContinuationKeeper keep(setup, setup->continuationOut);
+    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, {}, [&](int n, double* const* v) {
         for (int q = 0; q < m; ++q) {
             const double node = line.X(q + 1);
-            if (node <= loNode)
+            if (node <= loNode) {
+                keep.Keep(n, q, v[0][q]);
                 v[0][q] = grid_nodes::AtBarrier(loOnNode && node == loNode, g * S0, v[0][q]);
-            else if (node >= lifeHiNode)
+            } else if (node >= lifeHiNode) {
+                keep.Keep(n, q, v[0][q]);
                 v[0][q] = grid_nodes::AtBarrier(hiOnNode && node == lifeHiNode, h * S0, v[0][q]);
+            }
         }
     });
     // A read at a level itself gives the rebate the terms pay there.
@@ -243,6 +249,10 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
     const int boundaryOf[2] = {0, 0};
     int pointer = LastObservationBefore(s, Nt + 1);
     const int m = Ns - 1;
+    // Past an observation without a knock-out the trade holds its value before the
+    // observation, less the coupon: whether the close paid that is the close's to say.
+    ContinuationKeeper keepLive(setup, setup->continuationOut);
+    ContinuationKeeper keepKnocked(setup, setup->continuationKnockedInOut);
     StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, s, [&](int n, double* const* v) {
         double* vLive = v[0];
         double* vKI = v[1];
@@ -252,6 +262,10 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
             return;
         for (int q = 0; q < m; ++q) {
             const double node = line.X(q + 1);
+            if (node >= kiNode) {
+                keepLive.Keep(n, q, vLive[q]);
+                keepKnocked.Keep(n, q, vKI[q]);
+            }
             if (node >= koNode) {
                 const bool half = koOnNode && node == koNode;
                 vLive[q] = grid_nodes::AtBarrier(half, (1 + b) * S0, vLive[q] + b * S0);
@@ -285,9 +299,11 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
         if (kiRow >= 2 && kiNode < koNode)
             knocked.At(kiRow, column) += 0.5 * b * S0;
     }
-    if (kiRow >= 2)
+    if (kiRow >= 2) {
         for (int n = 1; n <= Nt + 1; ++n)
             live.At(kiRow, n) = knocked.At(kiRow, n);
+        keepLive.CopyRow(keepKnocked, kiRow);
+    }
 
     LOG_INFO("phoenix_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
              ElapsedSeconds(started));

@@ -210,7 +210,9 @@ void ExpectReadResultsIsEachGet(const Calculator_PDE& c, double spot, double tau
 // A stored calculator reads a tick's six figures at once from the rows of today and the
 // day after that it keeps side by side; they are what each Get function reads from the
 // grids, on those days and the others, on nodes, between them, at the edges and off
-// the grid: for trades that start today and trades half through their life.
+// the grid: for trades that start today and trades half through their life. Beyond a
+// double shark fin's barriers (every close observed) those days hold the trade that
+// passed its close, not the rebate of the grids: those reads are left out here.
 TEST_F(PDEManagerStorageTest, ATicksReadOfAllFiguresIsEachFiguresOwnRead)
 {
     for (int daysLeft : {251, 150}) {
@@ -231,10 +233,14 @@ TEST_F(PDEManagerStorageTest, ATicksReadOfAllFiguresIsEachFiguresOwnRead)
             std::vector<double> spots = {0, 75, 100, 103, 70, 110, Smax, Smax + 1, -1, std::nan("")};
             for (double spot = -0.5; spot <= 201; spot += 0.37)
                 spots.push_back(spot);
+            // A spot a unit inside a barrier lies between nodes inside it.
+            const double low = get_param(t.values, ParamId::LowBarrier) + 1;
+            const double high = get_param(t.values, ParamId::HighBarrier) - 1;
             for (bool ki : {false, true})
                 for (double tau : lives)
                     for (double spot : spots)
-                        ExpectReadResultsIsEachGet(*c, spot, tau, ki, t.tradeNo);
+                        if (!c->ReadsPastObservation(tau, ki) || !(spot <= low || spot >= high))
+                            ExpectReadResultsIsEachGet(*c, spot, tau, ki, t.tradeNo);
         }
     }
 }

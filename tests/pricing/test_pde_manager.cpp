@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
+#include <random>
 #include <memory>
 #include <string>
 #include <thread>
@@ -1127,6 +1128,237 @@ INSTANTIATE_TEST_SUITE_P(
                       ContinuationCase{"real_terms_evening_tick_above", 3512.34, 3617.7102, 3617.7101, 3630.5,
                                        false, false}),
     [](const ::testing::TestParamInfo<ContinuationCase>& info) { return std::string(info.param.name); });
+
+// A phoenix and a simple autocall past an observation: the terms of the snowball above
+// (four months, observations every 21 open days, today the first), per unit of underlying.
+struct PassedCase
+{
+    const char* name;
+    int structure;    // 24 phoenix: 1 % of S0 a date closing at or above 75 % of S0 (also its
+                      // knock-in, watched every close), knock-out at the level paying 1 + 1 %;
+                      // 22 autocall: knock-out at the level paying 15 % a year, strike 80 %;
+                      // 13 double shark fin: knock-out on every close at the level (3 % of S0)
+                      // or at 80 % (2 %), at maturity the put below 95 % and the call above 105 %
+    double initial;
+    double knockOut;  // the level of every observation
+    double close;     // today's close on the first observation, below the level
+    double spot;      // the spot read
+    bool dayAfter;    // read the next open day during its session, its close to come
+    bool couponPaid;  // the close earned today's coupon (phoenix)
+};
+void PrintTo(const PassedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Trade_OTC PassedTrade(const PassedCase& c, int endDate)
+{
+    Trade_OTC t = Snowball("T1", 7, endDate, 4.0 / 12);
+    t.initialPrice = c.initial;
+    t.quantity = t.notional / t.initialPrice;
+    set_param(t.values, ParamId::Structure, c.structure);
+    set_param(t.values, ParamId::Spot, c.initial);
+    for (double& level : t.series[ParamId::KnockOutLevel])
+        level = c.knockOut;
+    if (c.structure == 24) {
+        set_param(t.values, ParamId::PhoenixCoupon, 0.01);
+        t.series[ParamId::KnockInLevel] = {0.75 * c.initial};
+        t.series.erase(ParamId::KnockOutCoupon);
+    } else if (c.structure == 13) {
+        t.series.clear();
+        set_param(t.values, ParamId::LowBarrier, 0.8 * c.initial);
+        set_param(t.values, ParamId::HighBarrier, c.knockOut);
+        set_param(t.values, ParamId::LowStrike, 0.95 * c.initial);
+        set_param(t.values, ParamId::HighStrike, 1.05 * c.initial);
+        set_param(t.values, ParamId::LowParticipation, 1);
+        set_param(t.values, ParamId::HighParticipation, 1);
+        set_param(t.values, ParamId::LowRebate, 0.02);
+        set_param(t.values, ParamId::HighRebate, 0.03);
+    } else {
+        set_param(t.values, ParamId::Strike, 0.8 * c.initial);
+        t.series.erase(ParamId::KnockInLevel);
+    }
+    return t;
+}
+
+struct DailyMcResult
+{
+    double value = 0, valueError = 0, delta = 0, deltaError = 0;
+};
+
+// The structure from the price `spot` at the end of open day 21 on: one close a day to
+// day 84 on a log-normal path (20 %, 3 %, no dividend), antithetic pairs on a seeded
+// generator; the value discounted to day 21 and the delta by +-1 % of the spot on the
+// same draws, each with its standard error over the pairs.
+DailyMcResult PassedMonteCarlo(const PassedCase& c, bool knockedIn, int paths, std::uint64_t seed)
+{
+    const int from = 21, to = 84, days = to - from;
+    const double S0 = c.initial, ko = c.knockOut, r = 0.03, sigma = 0.2, dt = 1 / 252.0;
+    const double ki = 0.75 * S0, coupon = 0.01 * S0, strike = 0.8 * S0;
+    const double drift = (r - sigma * sigma / 2) * dt, shock = sigma * std::sqrt(dt);
+    // Path of closes S[1..days] (S[0] the spot): what the trade pays, discounted.
+    auto payoff = [&](const std::vector<double>& S) {
+        bool in = knockedIn;
+        double paid = 0;
+        for (int k = 1; k <= days; ++k) {
+            const int day = from + k;
+            const double df = std::exp(-r * k * dt);
+            in = in || S[k] <= ki;
+            if (c.structure == 13) {
+                if (S[k] <= 0.8 * S0)
+                    return 0.02 * S0 * df;
+                if (S[k] >= ko)
+                    return 0.03 * S0 * df;
+                if (day == to)
+                    return (std::max(0.0, S[k] - 1.05 * S0) + std::max(0.0, 0.95 * S0 - S[k])) * df;
+                continue;
+            }
+            if (day % 21 != 0)
+                continue;
+            if (c.structure == 22) {
+                if (S[k] >= ko)
+                    return (1 + 0.15 * day / 252.0) * S0 * df;
+                if (day == to)
+                    return (S0 - std::max(0.0, strike - S[k])) * df;
+                continue;
+            }
+            if (S[k] >= ko)
+                return paid + (1 + 0.01) * S0 * df;
+            if (day == to)
+                return paid + (!in ? S0 + coupon : (S[k] >= ki ? S[k] + coupon : S[k])) * df;
+            if (S[k] >= ki)
+                paid += coupon * df;
+        }
+        return paid;
+    };
+    std::mt19937_64 engine(seed);
+    std::normal_distribution<double> normal;
+    const double scale[3] = {1, 1.01, 0.99};
+    std::vector<double> z(days), growth(days + 1, 1.0), S(days + 1);
+    double sum[2] = {0, 0}, squares[2] = {0, 0};
+    const int pairs = paths / 2;
+    for (int p = 0; p < pairs; ++p) {
+        for (double& x : z)
+            x = normal(engine);
+        double v[3] = {0, 0, 0};
+        for (int side : {1, -1}) {
+            double x = 0;
+            for (int k = 1; k <= days; ++k) {
+                x += drift + side * shock * z[k - 1];
+                growth[k] = std::exp(x);
+            }
+            for (int b = 0; b < 3; ++b) {
+                for (int k = 0; k <= days; ++k)
+                    S[k] = c.spot * scale[b] * growth[k];
+                v[b] += 0.5 * payoff(S);
+            }
+        }
+        const double delta = (v[1] - v[2]) / (0.02 * c.spot);
+        sum[0] += v[0];
+        squares[0] += v[0] * v[0];
+        sum[1] += delta;
+        squares[1] += delta * delta;
+    }
+    DailyMcResult out;
+    out.value = sum[0] / pairs;
+    out.delta = sum[1] / pairs;
+    out.valueError = std::sqrt(std::max(0.0, squares[0] / pairs - out.value * out.value) / (pairs - 1));
+    out.deltaError = std::sqrt(std::max(0.0, squares[1] / pairs - out.delta * out.delta) / (pairs - 1));
+    return out;
+}
+
+class PassedObservationTest : public PDEManagerTest, public ::testing::WithParamInterface<PassedCase>
+{
+};
+
+// A close below the level on an observation date leaves a phoenix or an autocall alive:
+// from then on it is worth what the trade past that observation is worth, at any spot,
+// above the level too, and a phoenix holds today's coupon only when its close earned it
+// (the next day that coupon is paid and gone). Checked against the Monte Carlo of the
+// terms from the spot (value within 0.05 % of S0 and three standard errors, delta read
+// and by +-1 % bumps within 0.01 and three standard errors).
+TEST_P(PassedObservationTest, ReadsTheTradePastTheObservation)
+{
+    const PassedCase& c = GetParam();
+    const int valuationDate = c.dayAfter ? End(1) : kToday;
+    SetClock(c.dayAfter ? 10 : 16, 0, valuationDate);
+    const double close = c.close;
+    TodaysFixing::SetCloseSource([close](std::int64_t, std::int32_t date) {
+        return date == kToday ? close : std::nan("");
+    });
+    PDE_Manager manager("src", valuationDate, 2);
+    TradeEval_OTC* record = manager.AddTrade(PassedTrade(c, End(63)));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->closeApplied, !c.dayAfter);
+    ASSERT_FALSE(record->knockedOutToday);
+    EXPECT_DOUBLE_EQ(record->yearsLeft, 63 / 252.0);
+    const bool knockedIn = c.structure == 24 && c.close <= 0.75 * c.initial;
+    EXPECT_EQ(record->knockedIn, knockedIn && !c.dayAfter);
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+
+    auto read = [&](double s) {
+        PricingResult out;
+        EXPECT_TRUE(manager.ReadResults("T1", out, s, record->yearsLeft, knockedIn));
+        return out;
+    };
+    const PricingResult r = read(c.spot);
+    const double bumpedDelta = (read(c.spot * 1.01).price - read(c.spot * 0.99).price) / (0.02 * c.spot);
+
+    const DailyMcResult mc = PassedMonteCarlo(c, knockedIn, 400000, 11);
+    // Today's coupon is paid today: part of this evening's value, not the next day's.
+    const double today = c.couponPaid && !c.dayAfter ? 0.01 * c.initial : 0;
+    EXPECT_NEAR(r.price, mc.value + today, 3 * mc.valueError + 0.0005 * c.initial);
+    EXPECT_NEAR(r.delta, mc.delta, 3 * mc.deltaError + 0.01);
+    EXPECT_NEAR(bumpedDelta, mc.delta, 3 * mc.deltaError + 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PassedObservationTest,
+    ::testing::Values(
+        PassedCase{"phoenix_coupon_earned_read_at_the_close", 24, 100, 103, 102, 102, false, true},
+        PassedCase{"phoenix_coupon_earned_evening_tick_above", 24, 100, 103, 102, 103.5, false, true},
+        PassedCase{"phoenix_next_day_above_the_level", 24, 100, 103, 102, 103.5, true, true},
+        PassedCase{"phoenix_close_knocks_in_tick_above_the_barrier", 24, 100, 103, 74.5, 76, false, false},
+        PassedCase{"phoenix_real_terms_evening_tick_above", 24, 3512.34, 3617.7102, 3617.7101, 3630.5, false,
+                   true},
+        PassedCase{"autocall_evening_tick_above", 22, 100, 103, 102, 103.5, false, false},
+        PassedCase{"autocall_next_day_above_the_level", 22, 100, 103, 102, 103.5, true, false},
+        PassedCase{"autocall_real_terms_close_a_ten_thousandth_below", 22, 3512.34, 3617.7102, 3617.7101,
+                   3617.7101, false, false},
+        PassedCase{"autocall_real_terms_evening_tick_above", 22, 3512.34, 3617.7102, 3617.7101, 3630.5, false,
+                   false},
+        PassedCase{"shark_fin_evening_tick_above", 13, 100, 120, 119, 121, false, false},
+        PassedCase{"shark_fin_next_day_above_the_level", 13, 100, 120, 119, 121, true, false},
+        PassedCase{"shark_fin_real_terms_evening_tick_above", 13, 3512.34, 4214.8080, 4214.8079, 4230.5, false,
+                   false}),
+    [](const ::testing::TestParamInfo<PassedCase>& info) { return std::string(info.param.name); });
+
+// A double shark fin closing on a barrier knocks out at that close: worth that barrier's
+// rebate, with no Greeks, whatever spot it is read at.
+TEST_F(PDEManagerTest, DoubleSharkFinClosingOnABarrierIsWorthItsRebate)
+{
+    SetClock(16, 0);
+    struct
+    {
+        double close, spot, rebate;
+    } const cases[] = {{4214.808, 4190.5, 0.03}, {0.8 * 3512.34, 2830.25, 0.02}};  // the low barrier's own figure
+    for (const auto& c : cases) {
+        const double close = c.close;
+        TodaysFixing::SetCloseSource([close](std::int64_t, std::int32_t) { return close; });
+        PDE_Manager manager("src", kToday, 2);
+        TradeEval_OTC* record = manager.AddTrade(PassedTrade({"", 13, 3512.34, 4214.808, 0, 0, false, false}, End(63)));
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->knockedOutToday) << c.close;
+        manager.StartEvaluation();
+        manager.WaitForEvaluation();
+        PricingResult r;
+        ASSERT_TRUE(manager.ReadResults("T1", r, c.spot, record->yearsLeft, false));
+        EXPECT_NEAR(r.price, c.rebate * 3512.34, 1e-9) << c.close;
+        for (double greek : {r.delta, r.gamma, r.vega, r.theta, r.rho})
+            EXPECT_EQ(greek, 0) << c.close;
+    }
+}
 
 // A manager made during the session takes today's close once it comes in.
 TEST_F(PDEManagerTest, TradesOfTheSessionTakeTheCloseWhenItComes)
