@@ -301,21 +301,35 @@ void ExtrapolatedStepper::Extrapolate(Pair& p, const double* prev, double* next,
         p.full.Step(prev, f, lower, upper);
         p.half.Step(prev, h, lower, upper);
         p.half.Step(h, h, lower, upper);
-    } else {
-        // The full step and the first half step side by side.
         for (int i = 0; i < m; ++i)
-            f[i] = h[i] = prev[i];
-        f[0] -= p.full.a * lower;
-        f[m - 1] -= p.full.c * upper;
-        h[0] -= p.half.a * lower;
-        h[m - 1] -= p.half.c * upper;
-        const ImplicitStepper* op[2] = {&p.full, &p.half};
-        double* ys[2] = {f, h};
-        ImplicitStepper::Solve<2, double>(op, ys, ys);
-        p.half.Step(h, h, lower, upper);
+            next[i] = 2 * h[i] - f[i];
+        return;
     }
-    for (int i = 0; i < m; ++i)
-        next[i] = 2 * h[i] - f[i];
+    // The full step and the first half step side by side, then the second half step,
+    // which gives the extrapolated values straight away.
+    const int last = m - 1;
+    const ImplicitStepper* both[2] = {&p.full, &p.half};
+    double* ys[2] = {f, h};
+    ImplicitStepper::Eliminate<2, double>(both, ys, [&](int j, int i) {
+        double v = prev[i];
+        if (i == 0)
+            v -= both[j]->a * lower;
+        if (i == last)
+            v -= both[j]->c * upper;
+        return v;
+    });
+    ImplicitStepper::Substitute<2, double>(both, ys, [ys](int j, int i, double v) { ys[j][i] = v; });
+    const ImplicitStepper* second[1] = {&p.half};
+    ImplicitStepper::Eliminate<1, double>(second, ys + 1, [&](int, int i) {
+        double v = h[i];
+        if (i == 0)
+            v -= p.half.a * lower;
+        if (i == last)
+            v -= p.half.c * upper;
+        return v;
+    });
+    ImplicitStepper::Substitute<1, double>(second, ys + 1,
+                                           [&](int, int i, double v) { next[i] = 2 * v - f[i]; });
 }
 
 void ExtrapolatedStepper::Extrapolate2(Pair& p, const double* prev0, double* next0, double lower0,

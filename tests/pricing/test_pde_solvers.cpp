@@ -259,15 +259,16 @@ TEST(ImplicitSolvers, BandedStepsMatchTheDenseInverseOnEverySize)
             }
             struct Steps
             {
-                std::vector<double> plain, plain0, plain1, whole, whole0, whole1, rough0, rough1;
+                std::vector<double> plain, plain0, plain1, whole, whole0, whole1, rough, rough0, rough1;
             };
             auto run = [&] {
-                Steps o{prev0, prev0, prev1, prev0, prev0, prev1, prev0, prev1};
+                Steps o{prev0, prev0, prev1, prev0, prev0, prev1, prev0, prev0, prev1};
                 ImplicitStepper euler(Ns, mu, r, s2, dt, steps);
                 ExtrapolatedStepper extrapolated(Ns, mu, r, s2, dt, steps);
                 euler.Step(o.plain.data(), o.plain.data(), 101, 203);
                 euler.Step2(o.plain0.data(), o.plain0.data(), 101, 203, o.plain1.data(), o.plain1.data(), 47, 19);
                 extrapolated.Step(o.whole.data(), o.whole.data(), 101, 203);
+                extrapolated.Step(o.rough.data(), o.rough.data(), 101, 203, true);
                 extrapolated.Step2(o.whole0.data(), o.whole0.data(), 101, 203, o.whole1.data(), o.whole1.data(),
                                    47, 19);
                 extrapolated.Step2(o.rough0.data(), o.rough0.data(), 101, 203, o.rough1.data(), o.rough1.data(),
@@ -282,7 +283,7 @@ TEST(ImplicitSolvers, BandedStepsMatchTheDenseInverseOnEverySize)
             }
             const std::vector<double> Steps::*members[] = {&Steps::plain, &Steps::plain0, &Steps::plain1,
                                                            &Steps::whole, &Steps::whole0, &Steps::whole1,
-                                                           &Steps::rough0, &Steps::rough1};
+                                                           &Steps::rough, &Steps::rough0, &Steps::rough1};
             for (size_t k = 0; k < std::size(members); ++k)
                 for (int q = 0; q < m; ++q)
                     EXPECT_NEAR((fast.*members[k])[q], (dense.*members[k])[q], 1e-11)
