@@ -1,5 +1,7 @@
 #include "pricing/pde/ImplicitStepper.h"
 
+#include <algorithm>
+
 #include <newmat/newmat.h>
 
 #include "pricing/pde/GridNodes.h"
@@ -62,27 +64,170 @@ ImplicitStepper::ImplicitStepper(int Ns, double mu, double r, double sigma2, dou
     }
 
     // Same coefficients as implicit_operator_inverse; interior row i is node j = i + 1.
-    upperScaled.resize(m);
-    factor.resize(m);
+    std::vector<OperatorRow> rows(m);
+    for (int i = 0; i < m; ++i)
+        rows[i] = ImplicitOperatorRow(i + 1, mu, r, sigma2, dt, nodeSteps);
+    factor.assign(m, 0.0);
     invPivot.resize(m);
+    scaled.assign(m, 0.0);
+    mid = m / 2;
     double pivot = 0;
-    double upperBefore = 0;
-    for (int i = 0; i < m; ++i) {
-        const OperatorRow row = ImplicitOperatorRow(i + 1, mu, r, sigma2, dt, nodeSteps);
-        const double lower = row.lower;
-        const double diag = row.diag;
-        const double upper = row.upper;
-        if (i == 0) {
-            factor[i] = 0;
-            pivot = diag;
+    for (int i = 0; i < mid; ++i) {
+        if (i > 0) {
+            factor[i] = rows[i].lower / pivot;
+            pivot = rows[i].diag - factor[i] * rows[i - 1].upper;
         } else {
-            factor[i] = lower / pivot;
-            pivot = diag - factor[i] * upperBefore;
+            pivot = rows[i].diag;
         }
         invPivot[i] = 1.0 / pivot;
-        upperScaled[i] = upper * invPivot[i];
-        upperBefore = upper;
+        scaled[i] = rows[i].upper * invPivot[i];
     }
+    double middle = rows[mid].diag;
+    if (mid > 0) {
+        midLower = rows[mid].lower / pivot;
+        middle -= midLower * rows[mid - 1].upper;
+    }
+    for (int i = m - 1; i > mid; --i) {
+        if (i < m - 1) {
+            factor[i] = rows[i].upper / pivot;
+            pivot = rows[i].diag - factor[i] * rows[i + 1].lower;
+        } else {
+            pivot = rows[i].diag;
+        }
+        invPivot[i] = 1.0 / pivot;
+        scaled[i] = rows[i].lower * invPivot[i];
+    }
+    if (mid < m - 1) {
+        midUpper = rows[mid].upper / pivot;
+        middle -= midUpper * rows[mid + 1].lower;
+    }
+    invPivot[mid] = 1.0 / middle;
+    twinFactor.resize(m);
+    twinInvPivot.resize(m);
+    twinScaled.resize(m);
+    for (int i = 0; i < m; ++i) {
+        twinFactor[i] = Twin{factor[i], factor[i]};
+        twinInvPivot[i] = Twin{invPivot[i], invPivot[i]};
+        twinScaled[i] = Twin{scaled[i], scaled[i]};
+    }
+}
+
+void ImplicitStepper::Coefficients(const double*& f, const double*& ip, const double*& sc) const
+{
+    f = factor.data();
+    ip = invPivot.data();
+    sc = scaled.data();
+}
+
+void ImplicitStepper::Coefficients(const Twin*& f, const Twin*& ip, const Twin*& sc) const
+{
+    f = twinFactor.data();
+    ip = twinInvPivot.data();
+    sc = twinScaled.data();
+}
+
+template <int N, class T, class In>
+void ImplicitStepper::Eliminate(const ImplicitStepper* const* op, T* const* y, In&& in)
+{
+    const int m = op[0]->m;
+    const int k = op[0]->mid;
+    const T* f[N];
+    const T* ip[N];
+    const T* sc[N];
+    for (int j = 0; j < N; ++j)
+        op[j]->Coefficients(f[j], ip[j], sc[j]);
+    // From row 0 down to row k - 1 and from row m - 1 up to row k + 1; every step of a
+    // chain depends on the one before through one multiply and one subtraction.
+    const int above = k - 1;      // steps of the upper chain: rows 1 .. k - 1
+    const int below = m - 2 - k;  // of the lower one: rows m - 2 .. k + 1
+    const int both = std::max(0, std::min(above, below));
+    T zu[N], zl[N];
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+        // All three read before any is written: with m < 3 they are not three rows.
+        const T middle = in(j, k);
+        zu[j] = in(j, 0);
+        zl[j] = in(j, m - 1);
+        y[j][0] = zu[j];
+        y[j][m - 1] = zl[j];
+        y[j][k] = middle;
+    }
+    int t = 1;
+    for (; t <= both; ++t) {
+        const int iu = t, il = m - 1 - t;
+#pragma GCC unroll 4
+        for (int j = 0; j < N; ++j) {
+            zu[j] = in(j, iu) - f[j][iu] * zu[j];
+            zl[j] = in(j, il) - f[j][il] * zl[j];
+            y[j][iu] = zu[j];
+            y[j][il] = zl[j];
+        }
+    }
+    for (int s = t; s <= above; ++s)
+#pragma GCC unroll 4
+        for (int j = 0; j < N; ++j)
+            y[j][s] = zu[j] = in(j, s) - f[j][s] * zu[j];
+    for (int s = t; s <= below; ++s)
+#pragma GCC unroll 4
+        for (int j = 0; j < N; ++j)
+            y[j][m - 1 - s] = zl[j] = in(j, m - 1 - s) - f[j][m - 1 - s] * zl[j];
+}
+
+template <int N, class T, class Out>
+void ImplicitStepper::Substitute(const ImplicitStepper* const* op, const T* const* y, Out&& out)
+{
+    const int m = op[0]->m;
+    const int k = op[0]->mid;
+    const T* f[N];
+    const T* ip[N];
+    const T* sc[N];
+    for (int j = 0; j < N; ++j)
+        op[j]->Coefficients(f[j], ip[j], sc[j]);
+    // The middle row, then outwards from it.
+    T xu[N], xl[N];
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+        T v = y[j][k];
+        if (k > 0)
+            v -= op[j]->midLower * y[j][k - 1];
+        if (k < m - 1)
+            v -= op[j]->midUpper * y[j][k + 1];
+        xu[j] = xl[j] = v * ip[j][k];
+        out(j, k, xu[j]);
+    }
+    const int up = k;            // rows k - 1 .. 0
+    const int down = m - 1 - k;  // rows k + 1 .. m - 1
+    const int outwards = std::min(up, down);
+    int t = 1;
+    for (; t <= outwards; ++t) {
+        const int iu = k - t, il = k + t;
+#pragma GCC unroll 4
+        for (int j = 0; j < N; ++j) {
+            xu[j] = y[j][iu] * ip[j][iu] - sc[j][iu] * xu[j];
+            xl[j] = y[j][il] * ip[j][il] - sc[j][il] * xl[j];
+            out(j, iu, xu[j]);
+            out(j, il, xl[j]);
+        }
+    }
+    for (int s = t; s <= up; ++s)
+#pragma GCC unroll 4
+        for (int j = 0; j < N; ++j) {
+            xu[j] = y[j][k - s] * ip[j][k - s] - sc[j][k - s] * xu[j];
+            out(j, k - s, xu[j]);
+        }
+    for (int s = t; s <= down; ++s)
+#pragma GCC unroll 4
+        for (int j = 0; j < N; ++j) {
+            xl[j] = y[j][k + s] * ip[j][k + s] - sc[j][k + s] * xl[j];
+            out(j, k + s, xl[j]);
+        }
+}
+
+template <int N, class T>
+void ImplicitStepper::Solve(const ImplicitStepper* const* op, T* const* y, T* const* x)
+{
+    Eliminate<N, T>(op, y, [y](int j, int i) { return y[j][i]; });
+    Substitute<N, T>(op, y, [x](int j, int i, T v) { x[j][i] = v; });
 }
 
 void ImplicitStepper::Step(const double* prev, double* next, double lowerValue, double upperValue)
@@ -106,17 +251,10 @@ void ImplicitStepper::Step(const double* prev, double* next, double lowerValue, 
         }
         return;
     }
-
-    // Forward elimination, then back substitution; each step of either depends on the
-    // one before only through one multiply and one subtraction.
-    const double* f = factor.data();
-    const double* ip = invPivot.data();
-    const double* us = upperScaled.data();
-    for (int i = 1; i < m; ++i)
-        y[i] -= f[i] * y[i - 1];
-    next[m - 1] = y[m - 1] * ip[m - 1];
-    for (int i = m - 2; i >= 0; --i)
-        next[i] = y[i] * ip[i] - us[i] * next[i + 1];
+    const ImplicitStepper* op[1] = {this};
+    double* ys[1] = {y};
+    double* xs[1] = {next};
+    Solve<1, double>(op, ys, xs);
 }
 
 void ImplicitStepper::Step2(const double* prev0, double* next0, double lower0, double upper0,
@@ -139,27 +277,10 @@ void ImplicitStepper::Step2(const double* prev0, double* next0, double lower0, d
     y0[m - 1] -= c * upper0;
     y1[0] -= a * lower1;
     y1[m - 1] -= c * upper1;
-
-    const double* f = factor.data();
-    const double* ip = invPivot.data();
-    const double* us = upperScaled.data();
-    double z0 = y0[0], z1 = y1[0];
-    for (int i = 1; i < m; ++i) {
-        z0 = y0[i] - f[i] * z0;
-        z1 = y1[i] - f[i] * z1;
-        y0[i] = z0;
-        y1[i] = z1;
-    }
-    double n0 = y0[m - 1] * ip[m - 1];
-    double n1 = y1[m - 1] * ip[m - 1];
-    next0[m - 1] = n0;
-    next1[m - 1] = n1;
-    for (int i = m - 2; i >= 0; --i) {
-        n0 = y0[i] * ip[i] - us[i] * n0;
-        n1 = y1[i] * ip[i] - us[i] * n1;
-        next0[i] = n0;
-        next1[i] = n1;
-    }
+    const ImplicitStepper* op[2] = {this, this};
+    double* ys[2] = {y0, y1};
+    double* xs[2] = {next0, next1};
+    Solve<2, double>(op, ys, xs);
 }
 
 ExtrapolatedStepper::ExtrapolatedStepper(int Ns, double mu, double r, double sigma2, double dt,
@@ -168,7 +289,7 @@ ExtrapolatedStepper::ExtrapolatedStepper(int Ns, double mu, double r, double sig
       whole{ImplicitStepper(Ns, mu, r, sigma2, dt, nodeSteps), ImplicitStepper(Ns, mu, r, sigma2, 0.5 * dt, nodeSteps)},
       part{ImplicitStepper(Ns, mu, r, sigma2, dt / kRoughParts, nodeSteps),
            ImplicitStepper(Ns, mu, r, sigma2, 0.5 * dt / kRoughParts, nodeSteps)},
-      full0(m), full1(m), half0(m), half1(m)
+      full0(m), full1(m), half0(m), half1(m), twinFull(m), twinHalf(m)
 {
 }
 
@@ -176,11 +297,39 @@ void ExtrapolatedStepper::Extrapolate(Pair& p, const double* prev, double* next,
 {
     double* f = full0.data();
     double* h = half0.data();
-    p.full.Step(prev, f, lower, upper);
-    p.half.Step(prev, h, lower, upper);
-    p.half.Step(h, h, lower, upper);
-    for (int i = 0; i < m; ++i)
-        next[i] = 2 * h[i] - f[i];
+    if (p.full.dense) {
+        p.full.Step(prev, f, lower, upper);
+        p.half.Step(prev, h, lower, upper);
+        p.half.Step(h, h, lower, upper);
+        for (int i = 0; i < m; ++i)
+            next[i] = 2 * h[i] - f[i];
+        return;
+    }
+    // The full step and the first half step side by side, then the second half step,
+    // which gives the extrapolated values straight away.
+    const int last = m - 1;
+    const ImplicitStepper* both[2] = {&p.full, &p.half};
+    double* ys[2] = {f, h};
+    ImplicitStepper::Eliminate<2, double>(both, ys, [&](int j, int i) {
+        double v = prev[i];
+        if (i == 0)
+            v -= both[j]->a * lower;
+        if (i == last)
+            v -= both[j]->c * upper;
+        return v;
+    });
+    ImplicitStepper::Substitute<2, double>(both, ys, [ys](int j, int i, double v) { ys[j][i] = v; });
+    const ImplicitStepper* second[1] = {&p.half};
+    ImplicitStepper::Eliminate<1, double>(second, ys + 1, [&](int, int i) {
+        double v = h[i];
+        if (i == 0)
+            v -= p.half.a * lower;
+        if (i == last)
+            v -= p.half.c * upper;
+        return v;
+    });
+    ImplicitStepper::Substitute<1, double>(second, ys + 1,
+                                           [&](int, int i, double v) { next[i] = 2 * v - f[i]; });
 }
 
 void ExtrapolatedStepper::Extrapolate2(Pair& p, const double* prev0, double* next0, double lower0,
@@ -194,60 +343,48 @@ void ExtrapolatedStepper::Extrapolate2(Pair& p, const double* prev0, double* nex
     if (p.full.dense) {
         p.full.Step2(prev0, f0, lower0, upper0, prev1, f1, lower1, upper1);
         p.half.Step2(prev0, h0, lower0, upper0, prev1, h1, lower1, upper1);
-    } else {
-        // The full step and the first half step of both grids side by side: four
-        // independent chains of eliminations keep the processor busier than two.
-        const ImplicitStepper& a = p.full;
-        const ImplicitStepper& b = p.half;
+        p.half.Step2(h0, h0, lower0, upper0, h1, h1, lower1, upper1);
         for (int i = 0; i < m; ++i) {
-            f0[i] = h0[i] = prev0[i];
-            f1[i] = h1[i] = prev1[i];
+            next0[i] = 2 * h0[i] - f0[i];
+            next1[i] = 2 * h1[i] - f1[i];
         }
-        f0[0] -= a.a * lower0;
-        f0[m - 1] -= a.c * upper0;
-        f1[0] -= a.a * lower1;
-        f1[m - 1] -= a.c * upper1;
-        h0[0] -= b.a * lower0;
-        h0[m - 1] -= b.c * upper0;
-        h1[0] -= b.a * lower1;
-        h1[m - 1] -= b.c * upper1;
-        const double* fa = a.factor.data();
-        const double* fb = b.factor.data();
-        double za0 = f0[0], za1 = f1[0], zb0 = h0[0], zb1 = h1[0];
-        for (int i = 1; i < m; ++i) {
-            za0 = f0[i] - fa[i] * za0;
-            za1 = f1[i] - fa[i] * za1;
-            zb0 = h0[i] - fb[i] * zb0;
-            zb1 = h1[i] - fb[i] * zb1;
-            f0[i] = za0;
-            f1[i] = za1;
-            h0[i] = zb0;
-            h1[i] = zb1;
-        }
-        const double* ipa = a.invPivot.data();
-        const double* ipb = b.invPivot.data();
-        const double* usa = a.upperScaled.data();
-        const double* usb = b.upperScaled.data();
-        za0 = f0[m - 1] *= ipa[m - 1];
-        za1 = f1[m - 1] *= ipa[m - 1];
-        zb0 = h0[m - 1] *= ipb[m - 1];
-        zb1 = h1[m - 1] *= ipb[m - 1];
-        for (int i = m - 2; i >= 0; --i) {
-            za0 = f0[i] * ipa[i] - usa[i] * za0;
-            za1 = f1[i] * ipa[i] - usa[i] * za1;
-            zb0 = h0[i] * ipb[i] - usb[i] * zb0;
-            zb1 = h1[i] * ipb[i] - usb[i] * zb1;
-            f0[i] = za0;
-            f1[i] = za1;
-            h0[i] = zb0;
-            h1[i] = zb1;
-        }
+        return;
     }
-    p.half.Step2(h0, h0, lower0, upper0, h1, h1, lower1, upper1);
-    for (int i = 0; i < m; ++i) {
-        next0[i] = 2 * h0[i] - f0[i];
-        next1[i] = 2 * h1[i] - f1[i];
-    }
+    // Both grids side by side in each node: the full step and the first half step, then
+    // the second half step, which gives the extrapolated values straight away.
+    using Twin = ImplicitStepper::Twin;
+    const ImplicitStepper& a = p.full;
+    const ImplicitStepper& b = p.half;
+    Twin* f = twinFull.data();
+    Twin* h = twinHalf.data();
+    const Twin lower{lower0, lower1};
+    const Twin upper{upper0, upper1};
+    const int last = m - 1;
+    const ImplicitStepper* both[2] = {&a, &b};
+    Twin* ys[2] = {f, h};
+    ImplicitStepper::Eliminate<2, Twin>(both, ys, [&](int j, int i) {
+        Twin v{prev0[i], prev1[i]};
+        if (i == 0)
+            v -= both[j]->a * lower;
+        if (i == last)
+            v -= both[j]->c * upper;
+        return v;
+    });
+    ImplicitStepper::Substitute<2, Twin>(both, ys, [ys](int j, int i, Twin v) { ys[j][i] = v; });
+    const ImplicitStepper* second[1] = {&b};
+    ImplicitStepper::Eliminate<1, Twin>(second, ys + 1, [&](int, int i) {
+        Twin v = h[i];
+        if (i == 0)
+            v -= b.a * lower;
+        if (i == last)
+            v -= b.c * upper;
+        return v;
+    });
+    ImplicitStepper::Substitute<1, Twin>(second, ys + 1, [&](int, int i, Twin v) {
+        const Twin e = 2 * v - f[i];
+        next0[i] = e[0];
+        next1[i] = e[1];
+    });
 }
 
 void ExtrapolatedStepper::Step(const double* prev, double* next, double lower, double upper, bool rough)

@@ -30,13 +30,36 @@ public:
 
 private:
     friend class ExtrapolatedStepper;
+    // Solves N systems side by side, system j with the factorisation of op[j] (all of one
+    // size): y[j] holds its right-hand side, boundary terms taken, and is overwritten;
+    // x[j] (which may be y[j]) receives the solution.
+    template <int N, class T>
+    static void Solve(const ImplicitStepper* const* op, T* const* y, T* const* x);
+    // The two halves of Solve: the elimination takes row i of system j from in(j, i) and
+    // leaves the eliminated rows in y[j]; the substitution hands out(j, i, x) each value.
+    template <int N, class T, class In>
+    static void Eliminate(const ImplicitStepper* const* op, T* const* y, In&& in);
+    template <int N, class T, class Out>
+    static void Substitute(const ImplicitStepper* const* op, const T* const* y, Out&& out);
+    // Two grids' values of one node side by side: one instruction steps both.
+    typedef double Twin __attribute__((vector_size(16)));
+    void Coefficients(const double*& f, const double*& ip, const double*& sc) const;
+    void Coefficients(const Twin*& f, const Twin*& ip, const Twin*& sc) const;
+
     int m = 0;  // interior size Ns - 1
     double a = 0;
     double c = 0;
     bool dense = false;
-    std::vector<double> upperScaled;  // u(i) / w(i): the back substitution's factor
-    std::vector<double> factor;       // l(i) / w(i-1) of the elimination
+    // The factorisation eliminates from both ends towards the middle row: two chains of
+    // half the length, which the processor runs side by side. Above the middle row the
+    // rows are w(i) x(i) + u(i) x(i+1) = z(i), below it l(i) x(i-1) + w(i) x(i) = z(i).
+    int mid = 0;
+    double midLower = 0;              // l(mid) / w(mid-1)
+    double midUpper = 0;              // u(mid) / w(mid+1)
+    std::vector<double> factor;       // l(i) / w(i-1) above the middle, u(i) / w(i+1) below
     std::vector<double> invPivot;     // 1 / w(i)
+    std::vector<double> scaled;       // u(i) / w(i) above the middle, l(i) / w(i) below
+    std::vector<Twin> twinFactor, twinInvPivot, twinScaled;  // the same, twice each
     std::vector<double> inverse;      // dense mode: row-major (m x m)
     std::vector<double> rhs;
     std::vector<double> rhs1;
@@ -79,6 +102,7 @@ private:
     Pair whole;
     Pair part;
     std::vector<double> full0, full1, half0, half1;
+    std::vector<ImplicitStepper::Twin> twinFull, twinHalf;
 };
 
 // Row j (1 .. Ns-1) of the implicit operator I - dt L: the coefficients of nodes j-1,

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -236,6 +237,59 @@ TEST(ImplicitSolvers, TimeStepErrorIsOfSecondOrder)
     EXPECT_GT(extrapolated16 / extrapolated32, 3.5);
     EXPECT_LT(euler16 / euler32, 2.5);
     EXPECT_LT(extrapolated16, 0.1 * euler16);
+}
+
+// The banded steps eliminate from both ends towards a middle row: on every size, down to
+// one interior node, and on uneven nodes, they give what the dense inverse gives, one grid
+// or two side by side, plain or extrapolated, from a whole step or a rough one.
+TEST(ImplicitSolvers, BandedStepsMatchTheDenseInverseOnEverySize)
+{
+    const double mu = 0.02, r = 0.03, s2 = 0.09, dt = 1 / 243.0;
+    for (int Ns = 2; Ns <= 9; ++Ns) {
+        std::vector<double> uneven(Ns + 1);
+        for (int j = 1; j <= Ns; ++j)
+            uneven[j] = uneven[j - 1] + (j % 3 == 0 ? 3 : 1);
+        const double* const lines[] = {nullptr, uneven.data()};
+        for (const double* steps : lines) {
+            const int m = Ns - 1;
+            std::vector<double> prev0(m), prev1(m);
+            for (int q = 0; q < m; ++q) {
+                prev0[q] = 100 + 7 * q - (q % 2 ? 13 : 0);  // a jump between every two nodes
+                prev1[q] = 50 + q * q;
+            }
+            struct Steps
+            {
+                std::vector<double> plain, plain0, plain1, whole, whole0, whole1, rough, rough0, rough1;
+            };
+            auto run = [&] {
+                Steps o{prev0, prev0, prev1, prev0, prev0, prev1, prev0, prev0, prev1};
+                ImplicitStepper euler(Ns, mu, r, s2, dt, steps);
+                ExtrapolatedStepper extrapolated(Ns, mu, r, s2, dt, steps);
+                euler.Step(o.plain.data(), o.plain.data(), 101, 203);
+                euler.Step2(o.plain0.data(), o.plain0.data(), 101, 203, o.plain1.data(), o.plain1.data(), 47, 19);
+                extrapolated.Step(o.whole.data(), o.whole.data(), 101, 203);
+                extrapolated.Step(o.rough.data(), o.rough.data(), 101, 203, true);
+                extrapolated.Step2(o.whole0.data(), o.whole0.data(), 101, 203, o.whole1.data(), o.whole1.data(),
+                                   47, 19);
+                extrapolated.Step2(o.rough0.data(), o.rough0.data(), 101, 203, o.rough1.data(), o.rough1.data(),
+                                   47, 19, true);
+                return o;
+            };
+            const Steps fast = run();
+            Steps dense;
+            {
+                DenseSteppingScope scope;
+                dense = run();
+            }
+            const std::vector<double> Steps::*members[] = {&Steps::plain, &Steps::plain0, &Steps::plain1,
+                                                           &Steps::whole, &Steps::whole0, &Steps::whole1,
+                                                           &Steps::rough, &Steps::rough0, &Steps::rough1};
+            for (size_t k = 0; k < std::size(members); ++k)
+                for (int q = 0; q < m; ++q)
+                    EXPECT_NEAR((fast.*members[k])[q], (dense.*members[k])[q], 1e-11)
+                        << "Ns=" << Ns << (steps ? " uneven" : " uniform") << " result " << k << " node " << q;
+        }
+    }
 }
 
 // Three-point differences over uneven steps are exact on a quadratic: the operator's row
