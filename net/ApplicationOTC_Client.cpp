@@ -476,16 +476,19 @@ void ApplicationOTC_Client::QueryCounterDeals(int32_t account)
 namespace {
 
 // What the counter is sent of a fill: a close-first fill as the exchange split
-// it, its closing part (平) and its opening part (开) under the fill's number;
-// any other fill as it is.
+// it, its closing part (平) and its opening part (开) under the fill's number,
+// each marked as a part of a close-first fill (its closing part takes the
+// earlier contracts first, as the exchange closed them); any other fill as it is.
 std::vector<Trade> CounterRecordsOf(const Trade& trade, int32_t closed)
 {
     if (trade.Offset != OF_CloseOldFirst || closed < 0)
         return {trade};
     Trade closing = trade;
+    closing.SplitFrom = OF_CloseOldFirst;
     closing.Offset = OF_Close;
     closing.MatchedQuantity = std::min(closed, trade.MatchedQuantity);
     Trade opening = trade;
+    opening.SplitFrom = OF_CloseOldFirst;
     opening.Offset = OF_Open;
     opening.MatchedQuantity = trade.MatchedQuantity - closing.MatchedQuantity;
     std::vector<Trade> parts;

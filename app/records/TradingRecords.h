@@ -210,7 +210,11 @@ struct Trade
     // day's fills from 1 and local numbers live in a range of their own, but
     // only the pair of both tells two fills apart for certain.
     uint8_t Source = 0;
-    uint8_t Pad0[1] = {};
+    // A part of a fill as the simulated exchange split it, sent to the
+    // counter: the whole fill's offset (OF_CloseOldFirst), so that its
+    // closing part takes the contracts a close-first takes. 0 for a whole
+    // fill; takes the padding, which older peers leave at 0.
+    uint8_t SplitFrom = 0;
     int32_t GroupId = -1;
     uint8_t Pad1[4] = {};
     INSTRUMENT Instrument = 0;
@@ -352,6 +356,7 @@ VELK_CHECK_FIELD(Trade, OrderId, 8);
 VELK_CHECK_FIELD(Trade, Account, 16);
 VELK_CHECK_FIELD(Trade, StrategyId, 20);
 VELK_CHECK_FIELD(Trade, Source, 22);
+VELK_CHECK_FIELD(Trade, SplitFrom, 23);
 VELK_CHECK_FIELD(Trade, GroupId, 24);
 VELK_CHECK_FIELD(Trade, Instrument, 32);
 VELK_CHECK_FIELD(Trade, MatchedQuantity, 40);

@@ -314,7 +314,7 @@ int32_t Ymd(const QDate& day)
     return day.toString(QStringLiteral("yyyyMMdd")).toInt();
 }
 
-class CounterDays : public ::testing::TestWithParam<DayCase>
+class CounterDayBase : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -335,9 +335,10 @@ protected:
     }
     void TearDown() override { SetToday(0); }
 
-    void Send(uint8_t direction, uint8_t offset, double price, int32_t tradeNo)
+    void Send(uint8_t direction, uint8_t offset, double price, int32_t tradeNo, uint8_t splitFrom = 0)
     {
         Trade t;
+        t.SplitFrom = splitFrom;
         t.TradeNo = tradeNo;
         t.OrderId = tradeNo;
         t.Source = FS_Local;
@@ -401,6 +402,10 @@ protected:
     const DemoQuote* future = nullptr;
 };
 
+class CounterDays : public CounterDayBase, public ::testing::WithParamInterface<DayCase>
+{
+};
+
 TEST_P(CounterDays, FuturesFundOfTheNextDay)
 {
     const DayCase& c = GetParam();
@@ -431,6 +436,56 @@ TEST_P(CounterDays, FuturesFundOfTheNextDay)
 
 INSTANTIATE_TEST_SUITE_P(HandWorked, CounterDays, ::testing::ValuesIn(DayCases()),
                          [](const ::testing::TestParamInfo<DayCase>& info) { return info.param.name; });
+
+// Which contracts a close takes on the financial futures exchange, as the
+// workstation takes them: a plain close today's first, the closing part of a
+// 先平 (sent whole, or split with its mark) the earlier ones first. By hand:
+// Friday starts from 1,029,949.00 with 1 earlier contract settled at 3,500;
+// 1 bought at 3,520 (52.80 of fee, 126,720 taken); 1 sold at 3,530. Today's
+// closes: 10 x 300 = 3,000 at 0.0003 (317.70), the earlier one stays
+// (126,000 taken): 1,032,578.50. The earlier one closes: 30 x 300 = 9,000 at
+// 0.00005 (52.95), today's stays: 1,038,843.25.
+struct ClosePartCase
+{
+    const char* name;
+    uint8_t offset;
+    uint8_t splitFrom;
+    double balance;
+    double margin;
+};
+
+void PrintTo(const ClosePartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CounterCloseParts : public CounterDayBase, public ::testing::WithParamInterface<ClosePartCase>
+{
+};
+
+TEST_P(CounterCloseParts, FinancialFuturesCloseTakesItsPart)
+{
+    const ClosePartCase& c = GetParam();
+    Send(Side_Buy, OF_Open, 3400, 820001);
+    Fund fund;
+    ASSERT_TRUE(QueryFutures(&fund));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(thursday, 3500));
+    SetToday(Ymd(thursday.addDays(1)));
+    Send(Side_Buy, OF_Open, 3520, 820002);
+    Send(Side_Sell, c.offset, 3530, 820003, c.splitFrom);
+    ASSERT_TRUE(QueryFutures(&fund));
+    EXPECT_NEAR(fund.InitialEquity, 1029949, 1e-6) << "期初权益";
+    EXPECT_NEAR(fund.Balance, c.balance, 1e-6) << "静态权益 + 平仓盈亏 - 手续费";
+    EXPECT_NEAR(fund.Margin, c.margin, 1e-6) << "占用保证金";
+}
+
+INSTANTIATE_TEST_SUITE_P(HandWorked, CounterCloseParts,
+                         ::testing::Values(ClosePartCase{"PlainCloseTakesTodaysFirst", OF_Close, 0, 1032578.5, 126000},
+                                           ClosePartCase{"CloseFirstWholeTakesTheEarlierFirst", OF_CloseOldFirst, 0,
+                                                         1038843.25, 126720},
+                                           ClosePartCase{"CloseFirstsClosingPartTakesTheEarlierFirst", OF_Close,
+                                                         OF_CloseOldFirst, 1038843.25, 126720}),
+                         [](const ::testing::TestParamInfo<ClosePartCase>& info) { return info.param.name; });
 
 // A share's fee comes off the stock fund: 100 of 600000 bought at 6.65 pay
 // 665 x 0.0003 = 0.1995, booked 0.20: 1,000,000 - 665.20 = 999,334.80.

@@ -293,6 +293,40 @@ protected:
             << "the system marks at the tick: " << accounts->LocalAccounts().Read(*local).DynamicEquity;
     }
 
+    // Day 1 of the demo desk's account 10002 (an open day whose next weekday
+    // is open too: the workstation's calendar holds every weekday): IF bought
+    // to open on the workstation's exchange, the counter told, and the day's
+    // close and settlement stored; then the workstation started on day 2.
+    void HoldIntoTheNextDay(const DemoQuote*& future, double price, int32_t quantity, double settlement)
+    {
+        QDate day1 = QDate::currentDate();
+        const auto nextWeekday = [](const QDate& d) { return d.addDays(d.dayOfWeek() == Qt::Friday ? 3 : 1); };
+        while (!(DemoOpenDay(day1) && DemoOpenDay(nextWeekday(day1))))
+            day1 = day1.addDays(1);
+        const auto ymd = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")).toInt(); };
+        SetToday(ymd(day1));
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        future = DemoIndexFuture("000300.SH");
+        ASSERT_NE(future, nullptr);
+        ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, price, quantity), OS_Filled);
+        QueryAndCompare(6, 3);
+        ASSERT_NO_FATAL_FAILURE(StoreClose(day1, future->code, settlement));
+        SetToday(ymd(nextWeekday(day1)));
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+    }
+
+    // The futures fund of 10002 as the counter answered the last query.
+    Fund CounterFutures() const
+    {
+        std::vector<Fund> funds;
+        AccountManager::Instance()->CounterAccounts().CopyFunds(funds);
+        for (const Fund& f : funds)
+            if (f.Account == 10002 && f.AccountType == AT_Futures)
+                return f;
+        ADD_FAILURE() << "the counter sent no futures fund of 10002";
+        return Fund();
+    }
+
     std::vector<int32_t> ReceivedFills()
     {
         std::vector<int32_t> numbers;
@@ -967,24 +1001,8 @@ TEST_F(DemoCounter, AFillsFeeIsBookedAlikeOnBothSides)
 // nothing.
 TEST_F(DemoCounter, TheNextDayStartsFromTheSettlementOnBothSides)
 {
-    // An open day whose next weekday is open too (the workstation's calendar
-    // holds every weekday).
-    QDate day1 = QDate::currentDate();
-    const auto nextWeekday = [](const QDate& d) { return d.addDays(d.dayOfWeek() == Qt::Friday ? 3 : 1); };
-    while (!(DemoOpenDay(day1) && DemoOpenDay(nextWeekday(day1))))
-        day1 = day1.addDays(1);
-    const QDate day2 = nextWeekday(day1);
-    const auto ymd = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")).toInt(); };
-    SetToday(ymd(day1));
-    ASSERT_NO_FATAL_FAILURE(StartAgain());
-    const DemoQuote* future = DemoIndexFuture("000300.SH");
-    ASSERT_NE(future, nullptr);
-    ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3400, 1), OS_Filled);
-    QueryAndCompare(6, 3);
-    ASSERT_NO_FATAL_FAILURE(StoreClose(day1, future->code, 3500));
-
-    SetToday(ymd(day2));
-    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    const DemoQuote* future = nullptr;
+    ASSERT_NO_FATAL_FAILURE(HoldIntoTheNextDay(future, 3400, 1, 3500));
     AccountManager* accounts = AccountManager::Instance();
     Fund* local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
     ASSERT_NE(local, nullptr);
@@ -1030,6 +1048,54 @@ TEST_F(DemoCounter, TheNextDayStartsFromTheSettlementOnBothSides)
     ASSERT_TRUE(booked.exec(QStringLiteral("select count(*) from other_fund")));
     ASSERT_TRUE(booked.next());
     EXPECT_EQ(booked.value(0).toInt(), 0) << "no movement booked";
+}
+
+
+// A 先平 closes the line's earlier contracts first on both sides, though a
+// plain close of the financial futures exchange takes today's first. By hand
+// (IF: 300 a point, margin 12 %, fee 0.00005 of the amount, 0.0003 closing
+// today's): day 1 bought 2 at 3,400 (102.00 of fee), settled at 3,500, so day
+// 2 starts from 3,059,898.00. Day 2 buys 1 at 3,520 (52.80; 126,720 taken),
+// then sells 2 先平 at 3,530: the 2 earlier close from the settlement, 2 x 30
+// x 300 = 18,000 平仓盈亏 at 105.90 of fee, and 1 of today stays (balance
+// 3,077,739.30, 126,720 taken); today's first would book 3,000 + 9,000 at
+// 317.70 + 52.95 and keep an earlier one. A second 先平 of 2 at 3,530 closes
+// today's 1 (+3,000, 317.70) and opens 1 short (52.95; 127,080 taken):
+// balance 3,080,368.65.
+TEST_F(DemoCounter, ACloseFirstFillClosesTheEarlierContractsFirstOnBothSides)
+{
+    const DemoQuote* future = nullptr;
+    ASSERT_NO_FATAL_FAILURE(HoldIntoTheNextDay(future, 3400, 2, 3500));
+    const INSTRUMENT instrument = future->instrument;
+    ASSERT_EQ(FillOnExchange(10002, instrument, Side_Buy, OF_Open, 3520, 1), OS_Filled);
+    AccountManager* accounts = AccountManager::Instance();
+    Fund* local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
+    ASSERT_NE(local, nullptr);
+
+    struct Step
+    {
+        double closeProfit, fees, balance, margin;
+        size_t positions;
+    };
+    const Step steps[] = {{18000, 52.80 + 105.90, 3077739.30, 126720, 3},
+                          {21000, 52.80 + 105.90 + 317.70 + 52.95, 3080368.65, 127080, 4}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.closeProfit);
+        ASSERT_EQ(FillOnExchange(10002, instrument, Side_Sell, OF_CloseOldFirst, 3530, 2), OS_Filled);
+        QueryAndCompare(6, step.positions);
+        const FundDayFigures day = accounts->ReadDayFigures(10002, AT_Futures);
+        EXPECT_NEAR(day.closeProfit, step.closeProfit, 0.005) << "system: 平仓盈亏";
+        EXPECT_NEAR(day.fees, step.fees, 0.005) << "system: 手续费";
+        const Fund counter = CounterFutures();
+        EXPECT_NEAR(counter.InitialEquity, 3059898, 0.005) << "counter: 期初权益";
+        EXPECT_NEAR(counter.Balance - counter.InitialEquity, step.closeProfit - step.fees, 0.005)
+            << "counter: 平仓盈亏 - 手续费";
+        for (const auto& side :
+             {std::make_pair("counter", counter), std::make_pair("system", accounts->LocalAccounts().Read(*local))}) {
+            EXPECT_NEAR(side.second.Balance, step.balance, 0.005) << side.first << ": 静态权益 + 平仓盈亏 - 手续费";
+            EXPECT_NEAR(side.second.Margin, step.margin, 0.005) << side.first << ": 占用保证金";
+        }
+    }
 }
 
 } // namespace

@@ -320,15 +320,19 @@ bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, u
         line.todayMargin += margin;
     } else {
         // Part by part, each at its own average: today's contracts first
-        // where the exchange closes them first (as the workstation does).
+        // where the exchange closes them first (as the workstation does). The
+        // closing part of a close-first fill, whole or split, takes the
+        // earlier ones first, whatever a plain close takes there.
         SecuInfo security;
         security.SecurityClass = SECU_FUTURES;
         security.Market = static_cast<uint8_t>(MarketOfId(fill.Instrument));
+        const bool closeFirst = fill.Offset == OF_CloseOldFirst || fill.SplitFrom == OF_CloseOldFirst;
         const int32_t held = std::max(line.quantity, 0);
         const int32_t today = std::min(std::max(line.todayQuantity, 0), held);
         const int32_t closed = std::min(quantity, held);
-        closedToday = CloseTakesTodayFirst(security, offset) ? std::min(closed, today)
-                                                               : std::max(0, closed - (held - today));
+        closedToday = CloseTakesTodayFirst(security, closeFirst ? uint8_t(OF_CloseOldFirst) : offset)
+                          ? std::min(closed, today)
+                          : std::max(0, closed - (held - today));
         const auto todays = ShareOf(closedToday, today, line.todayCost, line.todayMargin);
         const auto earlier =
             ShareOf(closed - closedToday, held - today, line.cost - line.todayCost, line.margin - line.todayMargin);

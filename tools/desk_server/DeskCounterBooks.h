@@ -39,8 +39,9 @@ double FillFee(QSqlDatabase& db, const Trade& fill, int32_t quantity, int32_t cl
 // multiplier x rate of margin from what is free; a close gives back its share
 // of the line's margin and books (close - open) x quantity x multiplier as
 // 平仓盈亏, today's contracts and the earlier ones each at their own average
-// (today's first where the exchange closes them first). The part's fee comes
-// off the balance.
+// (today's first where the exchange closes them first; the earlier ones first
+// for the closing part of a close-first fill). The part's fee comes off the
+// balance.
 // Contracts the line keeps no cost for (lines set before the counter kept
 // costs) give back no margin and book no P&L, only the fee. False when a
 // statement fails.
