@@ -30,6 +30,43 @@ namespace {
 // 1 at 3,400 pays 1,020,000 x 0.00005 = 51.00. Start of day: 10002
 // 3,000,000.00, 20001 2,000,000.00.
 
+// A local fill as the workstation sends it to the counter.
+bool SendFill(RecordingClient& client, int32_t account, INSTRUMENT instrument, uint8_t direction, uint8_t offset,
+              double price, int32_t quantity, int32_t tradeNo, uint8_t splitFrom = 0)
+{
+    Trade t;
+    t.SplitFrom = splitFrom;
+    t.TradeNo = tradeNo;
+    t.OrderId = tradeNo;
+    t.Source = FS_Local;
+    t.Account = account;
+    t.Instrument = instrument;
+    t.Direction = direction;
+    t.Offset = offset;
+    t.MatchedPrice = price;
+    t.MatchedQuantity = quantity;
+    t.TradeTime = PackedDateTime::NowOnToday();
+    return client.PushMessageInQueue(10, 10, sizeof t, &t);
+}
+
+// The counter's fund of the account: the query follows the fills on the one
+// link, so it is answered with them booked.
+bool QueryFund(RecordingClient& client, int32_t account, uint8_t kind, Fund* fund)
+{
+    CounterQuery query;
+    query.Account = account;
+    query.Kind = kind;
+    const size_t before = client.OfKind(9, 4).size();
+    if (!client.PushMessageInQueue(9, 0, sizeof query, &query) ||
+        !WaitUntil([&] { return client.OfKind(9, 4).size() > before; }))
+        return false;
+    const QByteArray payload = client.OfKind(9, 4)[before].payload;
+    if (payload.size() != static_cast<int>(sizeof *fund))
+        return false;
+    std::memcpy(fund, payload.constData(), sizeof *fund);
+    return true;
+}
+
 struct Step
 {
     enum Kind { Fill, Mark } kind;
@@ -147,36 +184,8 @@ protected:
             desk.Server().PushTick(tick);
             return;
         }
-        Trade t;
-        t.TradeNo = 800000 + step.tradeNo;
-        t.OrderId = t.TradeNo;
-        t.Source = FS_Local;
-        t.Account = account;
-        t.Instrument = instrument;
-        t.Direction = step.direction;
-        t.Offset = step.offset;
-        t.MatchedPrice = step.price;
-        t.MatchedQuantity = step.quantity;
-        t.TradeTime = PackedDateTime::NowOnToday();
-        ASSERT_TRUE(client->PushMessageInQueue(10, 10, sizeof t, &t));
-    }
-
-    // The counter's futures fund of the account: the query follows the fills
-    // on the one link, so it is answered with them booked.
-    bool QueryFutures(int32_t account, Fund* fund)
-    {
-        CounterQuery query;
-        query.Account = account;
-        query.Kind = AT_Futures;
-        const size_t before = client->OfKind(9, 4).size();
-        if (!client->PushMessageInQueue(9, 0, sizeof query, &query) ||
-            !WaitUntil([&] { return client->OfKind(9, 4).size() > before; }))
-            return false;
-        const QByteArray payload = client->OfKind(9, 4)[before].payload;
-        if (payload.size() != static_cast<int>(sizeof *fund))
-            return false;
-        std::memcpy(fund, payload.constData(), sizeof *fund);
-        return true;
+        ASSERT_TRUE(SendFill(*client, account, instrument, step.direction, step.offset, step.price, step.quantity,
+                             800000 + step.tradeNo));
     }
 
     DeskFixture desk;
@@ -190,7 +199,7 @@ TEST_P(CounterBooks, FuturesFundFollowsTheFillsAndTheMark)
     for (const Step& step : c.steps)
         Send(step, c.account);
     Fund fund;
-    ASSERT_TRUE(QueryFutures(c.account, &fund));
+    ASSERT_TRUE(QueryFund(*client, c.account, AT_Futures, &fund));
     EXPECT_EQ(fund.Account, c.account);
     EXPECT_EQ(int(fund.AccountType), int(AT_Futures));
     const double tolerance = 1e-6;
@@ -219,25 +228,9 @@ TEST(CounterBooksMark, WithoutATickSentTheDemoMarketsPriceMarks)
     ASSERT_NE(future, nullptr);
     Tick now;
     ASSERT_TRUE(DemoTick(future->instrument, DemoFeedStep(), now));
-    Trade t;
-    t.TradeNo = 800101;
-    t.Source = FS_Local;
-    t.Account = 10002;
-    t.Instrument = future->instrument;
-    t.Direction = Side_Buy;
-    t.Offset = OF_Open;
-    t.MatchedPrice = 3400;
-    t.MatchedQuantity = 1;
-    t.TradeTime = PackedDateTime::NowOnToday();
-    ASSERT_TRUE(client->PushMessageInQueue(10, 10, sizeof t, &t));
-    CounterQuery query;
-    query.Account = 10002;
-    query.Kind = AT_Futures;
-    ASSERT_TRUE(client->PushMessageInQueue(9, 0, sizeof query, &query));
-    ASSERT_TRUE(WaitUntil([&] { return !client->OfKind(9, 4).empty(); }));
+    ASSERT_TRUE(SendFill(*client, 10002, future->instrument, Side_Buy, OF_Open, 3400, 1, 800101));
     Fund fund;
-    ASSERT_EQ(client->OfKind(9, 4)[0].payload.size(), static_cast<int>(sizeof fund));
-    std::memcpy(&fund, client->OfKind(9, 4)[0].payload.constData(), sizeof fund);
+    ASSERT_TRUE(QueryFund(*client, 10002, AT_Futures, &fund));
     EXPECT_NEAR(fund.DynamicEquity, 3000000 + (now.Last - 3400) * 300 - 51, 1e-6) << "demo last " << now.Last;
     EXPECT_NEAR(fund.Margin, 122400, 1e-6);
 }
@@ -337,36 +330,10 @@ protected:
 
     void Send(uint8_t direction, uint8_t offset, double price, int32_t tradeNo, uint8_t splitFrom = 0)
     {
-        Trade t;
-        t.SplitFrom = splitFrom;
-        t.TradeNo = tradeNo;
-        t.OrderId = tradeNo;
-        t.Source = FS_Local;
-        t.Account = 10002;
-        t.Instrument = future->instrument;
-        t.Direction = direction;
-        t.Offset = offset;
-        t.MatchedPrice = price;
-        t.MatchedQuantity = 1;
-        t.TradeTime = PackedDateTime::NowOnToday();
-        ASSERT_TRUE(client->PushMessageInQueue(10, 10, sizeof t, &t));
+        ASSERT_TRUE(SendFill(*client, 10002, future->instrument, direction, offset, price, 1, tradeNo, splitFrom));
     }
 
-    bool QueryFutures(Fund* fund)
-    {
-        CounterQuery query;
-        query.Account = 10002;
-        query.Kind = AT_Futures;
-        const size_t before = client->OfKind(9, 4).size();
-        if (!client->PushMessageInQueue(9, 0, sizeof query, &query) ||
-            !WaitUntil([&] { return client->OfKind(9, 4).size() > before; }))
-            return false;
-        const QByteArray payload = client->OfKind(9, 4)[before].payload;
-        if (payload.size() != static_cast<int>(sizeof *fund))
-            return false;
-        std::memcpy(fund, payload.constData(), sizeof *fund);
-        return true;
-    }
+    bool QueryFutures(Fund* fund) { return QueryFund(*client, 10002, AT_Futures, fund); }
 
     // A day's close of the contract, as the demo server writes it after 15:00.
     void StoreClose(const QDate& day, double price)
@@ -495,25 +462,10 @@ TEST(CounterFees, AShareFillPaysItsFeeFromTheStockFund)
     ASSERT_TRUE(desk.ok());
     auto client = desk.ConnectAs("demo", "demo123");
     ASSERT_NE(client, nullptr);
-    Trade t;
-    t.TradeNo = 800201;
-    t.Source = FS_Local;
-    t.Account = 10001;
-    t.Instrument = MakeInstrumentId("600000", "SSE", SECU_STOCK);
-    t.Direction = Side_Buy;
-    t.Offset = OF_Open;
-    t.MatchedPrice = 6.65;
-    t.MatchedQuantity = 100;
-    t.TradeTime = PackedDateTime::NowOnToday();
-    ASSERT_TRUE(client->PushMessageInQueue(10, 10, sizeof t, &t));
-    CounterQuery query;
-    query.Account = 10001;
-    query.Kind = AT_Stock;
-    ASSERT_TRUE(client->PushMessageInQueue(9, 0, sizeof query, &query));
-    ASSERT_TRUE(WaitUntil([&] { return !client->OfKind(9, 4).empty(); }));
+    ASSERT_TRUE(SendFill(*client, 10001, MakeInstrumentId("600000", "SSE", SECU_STOCK), Side_Buy, OF_Open, 6.65, 100,
+                         800201));
     Fund fund;
-    ASSERT_EQ(client->OfKind(9, 4)[0].payload.size(), static_cast<int>(sizeof fund));
-    std::memcpy(&fund, client->OfKind(9, 4)[0].payload.constData(), sizeof fund);
+    ASSERT_TRUE(QueryFund(*client, 10001, AT_Stock, &fund));
     EXPECT_NEAR(fund.Balance, 999334.80, 1e-6);
 }
 

@@ -168,6 +168,33 @@ protected:
         window->on_pushButton_compare_clicked();
     }
 
+    // The 柜台比对 row of 10002's futures fund, or -1.
+    int FuturesFundRow() const
+    {
+        for (int r = 0; r < window->tableWidget_fund->rowCount(); ++r)
+            if (Cell(window->tableWidget_fund, r, 0) == "10002" && Cell(window->tableWidget_fund, r, 1) == "期货")
+                return r;
+        return -1;
+    }
+
+    // 调整 of a row that differs only by the mark sends no correction and
+    // books no movement; the comparison after it follows the link's later
+    // messages, so a correction would be before them.
+    void AdjustSendsAndBooksNothing(int row, size_t positions)
+    {
+        desk.Server().ClearReceived();
+        auto* adjust = qobject_cast<QPushButton*>(window->tableWidget_fund->cellWidget(row, 6));
+        ASSERT_NE(adjust, nullptr);
+        adjust->click();
+        QueryAndCompare(6, positions);
+        for (const DeskReceived& r : desk.Server().Received())
+            EXPECT_FALSE(r.type == 8 && r.subtype == 3) << "no fund correction sent";
+        QSqlQuery booked(GetDatabase()->Connection());
+        ASSERT_TRUE(booked.exec(QStringLiteral("select count(*) from other_fund")));
+        ASSERT_TRUE(booked.next());
+        EXPECT_EQ(booked.value(0).toInt(), 0) << "no movement booked";
+    }
+
     // Buys 600000.SH in 10001 on the workstation's own exchange, filled whole.
     Order BuyFilled(double price, int32_t quantity)
     {
@@ -915,10 +942,7 @@ TEST_F(DemoCounter, FuturesEquityComparesAtTheCountersMarks)
     ASSERT_NEAR(accounts->LocalAccounts().Read(*local).DynamicEquity, 3146148, 0.005);
 
     QueryAndCompare(6, 4);
-    int row = -1;
-    for (int r = 0; r < window->tableWidget_fund->rowCount(); ++r)
-        if (Cell(window->tableWidget_fund, r, 0) == "10002" && Cell(window->tableWidget_fund, r, 1) == "期货")
-            row = r;
+    const int row = FuturesFundRow();
     ASSERT_GE(row, 0);
     // 柜台权益, 系统权益 at the counter's marks, 权益差值, 调整数量; the marks.
     EXPECT_EQ(Cell(window->tableWidget_fund, row, 2), "3,134,148.00");
@@ -928,17 +952,7 @@ TEST_F(DemoCounter, FuturesEquityComparesAtTheCountersMarks)
     EXPECT_EQ(Cell(window->tableWidget_fund, row, 7), "30,000.00");
     EXPECT_EQ(Cell(window->tableWidget_fund, row, 8), "42,000.00");
 
-    desk.Server().ClearReceived();
-    auto* adjust = qobject_cast<QPushButton*>(window->tableWidget_fund->cellWidget(row, 6));
-    ASSERT_NE(adjust, nullptr);
-    adjust->click();
-    QueryAndCompare(6, 4);  // the link's later messages are in: a correction would be before them
-    for (const DeskReceived& r : desk.Server().Received())
-        EXPECT_FALSE(r.type == 8 && r.subtype == 3) << "no fund correction sent";
-    QSqlQuery booked(GetDatabase()->Connection());
-    ASSERT_TRUE(booked.exec(QStringLiteral("select count(*) from other_fund")));
-    ASSERT_TRUE(booked.next());
-    EXPECT_EQ(booked.value(0).toInt(), 0) << "no movement booked";
+    AdjustSendsAndBooksNothing(row, 4);
 }
 
 // The counter takes the margin rate in force today, as the workstation does:
@@ -1028,26 +1042,13 @@ TEST_F(DemoCounter, TheNextDayStartsFromTheSettlementOnBothSides)
         EXPECT_NEAR(f.DynamicEquity, 3035949, 0.005) << side.first << ": 动态权益";
         EXPECT_NEAR(f.Available, 2909949, 0.005) << side.first << ": 可用";
     }
-    int row = -1;
-    for (int r = 0; r < window->tableWidget_fund->rowCount(); ++r)
-        if (Cell(window->tableWidget_fund, r, 0) == "10002" && Cell(window->tableWidget_fund, r, 1) == "期货")
-            row = r;
+    const int row = FuturesFundRow();
     ASSERT_GE(row, 0);
     EXPECT_EQ(Cell(window->tableWidget_fund, row, 2), "3,035,949.00");
     EXPECT_EQ(Cell(window->tableWidget_fund, row, 3), "3,035,949.00");
     EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
 
-    desk.Server().ClearReceived();
-    auto* adjust = qobject_cast<QPushButton*>(window->tableWidget_fund->cellWidget(row, 6));
-    ASSERT_NE(adjust, nullptr);
-    adjust->click();
-    QueryAndCompare(6, 3);
-    for (const DeskReceived& r : desk.Server().Received())
-        EXPECT_FALSE(r.type == 8 && r.subtype == 3) << "no fund correction sent";
-    QSqlQuery booked(GetDatabase()->Connection());
-    ASSERT_TRUE(booked.exec(QStringLiteral("select count(*) from other_fund")));
-    ASSERT_TRUE(booked.next());
-    EXPECT_EQ(booked.value(0).toInt(), 0) << "no movement booked";
+    AdjustSendsAndBooksNothing(row, 3);
 }
 
 
