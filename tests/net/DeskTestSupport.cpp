@@ -1,6 +1,7 @@
 #include "DeskTestSupport.h"
 
 #include "app/ServerTableSync.h"
+#include "foundation/PackedDateTime.h"
 
 #include "net/ProtocolJson.h"
 #include "net/ProtocolRecords.h"
@@ -124,6 +125,23 @@ QString UserInfoSql(const QString& user)
                           "IsRejected,BlackList,WechatNO,Email,CardPic,VERSION,Expire,AccessList,Remark from "
                           "account_user_login where UserID='%1'")
         .arg(user);
+}
+
+Trade LocalFill(int32_t tradeNo, int32_t account, INSTRUMENT instrument, uint8_t direction, uint8_t offset,
+                double price, int32_t quantity)
+{
+    Trade t;
+    t.TradeNo = tradeNo;
+    t.OrderId = tradeNo;
+    t.Source = FS_Local;
+    t.Account = account;
+    t.Instrument = instrument;
+    t.Direction = direction;
+    t.Offset = offset;
+    t.MatchedPrice = price;
+    t.MatchedQuantity = quantity;
+    t.TradeTime = PackedDateTime::NowOnToday();
+    return t;
 }
 
 } // namespace NetTest

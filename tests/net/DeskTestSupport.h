@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NetTestSupport.h"
+#include "app/records/TradingRecords.h"
 #include "app/records/ZebOTCRspInfo.h"
 #include "tools/desk_server/DeskServer.h"
 
@@ -51,5 +52,9 @@ bool RequestTable(RecordingClient& client, const QString& table, const QString& 
 // The client's synchronisation statement (oldest changes first).
 QString SyncSql(const QString& table, const QString& since, int limit = 2000);
 QString UserInfoSql(const QString& user);
+// A fill of the workstation's own exchange as a counter record (today, its
+// order numbered as the fill).
+Trade LocalFill(int32_t tradeNo, int32_t account, INSTRUMENT instrument, uint8_t direction, uint8_t offset,
+                double price, int32_t quantity);
 
 } // namespace NetTest

@@ -34,18 +34,8 @@ namespace {
 bool SendFill(RecordingClient& client, int32_t account, INSTRUMENT instrument, uint8_t direction, uint8_t offset,
               double price, int32_t quantity, int32_t tradeNo, uint8_t splitFrom = 0)
 {
-    Trade t;
+    Trade t = LocalFill(tradeNo, account, instrument, direction, offset, price, quantity);
     t.SplitFrom = splitFrom;
-    t.TradeNo = tradeNo;
-    t.OrderId = tradeNo;
-    t.Source = FS_Local;
-    t.Account = account;
-    t.Instrument = instrument;
-    t.Direction = direction;
-    t.Offset = offset;
-    t.MatchedPrice = price;
-    t.MatchedQuantity = quantity;
-    t.TradeTime = PackedDateTime::NowOnToday();
     return client.PushMessageInQueue(10, 10, sizeof t, &t);
 }
 

@@ -42,6 +42,7 @@
 #include <vector>
 
 using namespace ClientTest;
+using NetTest::LocalFill;
 
 namespace {
 
@@ -209,25 +210,6 @@ protected:
         MockOrderSuccess(o);
         EXPECT_EQ(o.Status, OS_Filled);
         return o;
-    }
-
-    // A fill of the workstation's own exchange as a counter record, made by
-    // hand (today, a local number of its own).
-    static Trade LocalFill(int32_t tradeNo, int32_t account, INSTRUMENT instrument, uint8_t direction,
-                           uint8_t offset, double price, int32_t quantity)
-    {
-        Trade t;
-        t.TradeNo = tradeNo;
-        t.OrderId = tradeNo;
-        t.Source = FS_Local;
-        t.Account = account;
-        t.Instrument = instrument;
-        t.Direction = direction;
-        t.Offset = offset;
-        t.MatchedPrice = price;
-        t.MatchedQuantity = quantity;
-        t.TradeTime = PackedDateTime::NowOnToday();
-        return t;
     }
 
     // Another workstation's link: logged in as the user, its login naming
