@@ -1202,6 +1202,23 @@ INSTANTIATE_TEST_SUITE_P(
                       KnockInCloseCase{"close_on_the_level_read_above_it", 75, 76}),
     [](const ::testing::TestParamInfo<KnockInCloseCase>& info) { return std::string(info.param.name); });
 
+// During the session, today's close still to come, a spot below the knock-in level reads
+// the knocked-in trade, as it always has.
+TEST_F(PDEManagerTest, BeforeTheCloseASpotBelowTheKnockInReadsTheKnockedInTrade)
+{
+    PDE_Manager manager("src", kToday, 2);
+    TradeEval_OTC* record = manager.AddTrade(Snowball("T1", 7, End(63), 4.0 / 12));
+    ASSERT_NE(record, nullptr);
+    ASSERT_FALSE(record->closeApplied);
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    PricingResult live, in;
+    ASSERT_TRUE(manager.ReadResults("T1", live, 74, record->yearsLeft, false));
+    ASSERT_TRUE(manager.ReadResults("T1", in, 74, record->yearsLeft, true));
+    EXPECT_DOUBLE_EQ(live.price, in.price);
+    EXPECT_DOUBLE_EQ(live.delta, in.delta);
+}
+
 // A phoenix and a simple autocall past an observation: the terms of the snowball above
 // (four months, observations every 21 open days, today the first), per unit of underlying.
 struct PassedCase
