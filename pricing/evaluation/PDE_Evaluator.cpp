@@ -3,6 +3,7 @@
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/pde/Calculator_PDE.h"
+#include "pricing/pde/GridPool.h"
 #include "stores/AccountManager.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/PrevDayQuoteStore.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -123,12 +125,10 @@ bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplie
 {
     PricingResult result;
     bool read = false;
-    ParamValues values;
-    ParamSeries series;
+    BuildInputs inputs;
     double quantity, initialPrice, years;
     int direction;
     bool knockedIn;
-    bool knockedOut = false;
     {
         std::lock_guard<std::mutex> lock(Mutex());
         quantity = record.quantity;
@@ -137,26 +137,33 @@ bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplie
         knockedIn = record.knockedIn;
         years = record.yearsLeft;
         if (record.calculator) {
-            record.calculator->ReadResults(result, spot, years, knockedIn);
-            AddTodaysObservationPayment(record, *record.calculator, years, knockedIn, result);
-            DropGreeksOfKnockedOut(record, result);
+            ReadTradeResults(record, *record.calculator, spot, years, knockedIn, result);
             read = true;
         } else if (record.knockedOutToday && std::isfinite(record.knockOutPayment)) {
             // Nothing left to price: the knock-out's payment, without Greeks.
             read = DropGreeksOfKnockedOut(record, result);
         } else {
-            values = record.values;
-            series = record.series;
-            knockedOut = record.knockedOutToday;
+            inputs = CopyInputs(record);
         }
     }
-    // Valued at the tick's price and the remaining life, as a calculator is
-    // read; the overrides go into a copy so that the trade keeps its terms.
-    if (!read && price_product(values, series, result, spot, years, knockedIn) != PricingOk)
-        return false;
-    if (knockedOut)
-        result.delta = result.gamma = result.vega = result.theta = result.rho = result.charm = result.vanna =
-            result.speed = 0;
+    if (!read) {
+        // Solved now as the book solves it (its storage, the read life and what lies
+        // past today's observation) and read by the book's read; the calculator is
+        // not kept. A structure without one is priced in closed form.
+        thread_local const std::shared_ptr<GridPool> storage = std::make_shared<GridPool>();
+        std::unique_ptr<Calculator_PDE> calculator(BuildCalculator(inputs, storage));
+        if (calculator) {
+            std::lock_guard<std::mutex> lock(Mutex());
+            ReadTradeResults(record, *calculator, spot, years, knockedIn, result);
+        } else {
+            // Valued at the tick's price and the remaining life; the overrides go into
+            // a copy so that the trade keeps its terms.
+            if (price_product(inputs.values, inputs.series, result, spot, years, knockedIn) != PricingOk)
+                return false;
+            std::lock_guard<std::mutex> lock(Mutex());
+            DropGreeksOfKnockedOut(record, result);
+        }
+    }
     scale_greeks(result, risk, quantity, direction, initialPrice, spot, multiplier);
     if (!IsFinite(risk))
         return false;

@@ -549,12 +549,11 @@ bool PDE_Manager::ReadResults(const std::string& tradeNo, PricingResult& out, do
     const auto it = calculators.find(tradeNo);
     if (it == calculators.end())
         return false;
-    it->second->ReadResults(out, spot, remainingYears, knockedIn);
     const auto record = trades.find(tradeNo);
-    if (record != trades.end()) {
-        AddTodaysObservationPayment(*record->second, *it->second, remainingYears, knockedIn, out);
-        DropGreeksOfKnockedOut(*record->second, out);
-    }
+    if (record != trades.end())
+        ReadTradeResults(*record->second, *it->second, spot, remainingYears, knockedIn, out);
+    else
+        it->second->ReadResults(out, spot, remainingYears, knockedIn);
     return true;
 }
 
@@ -634,4 +633,12 @@ void AddTodaysObservationPayment(const TradeEval_OTC& record, const Calculator_P
 {
     if (record.closeApplied && record.observationPaid != 0 && calculator.ReadsPastObservation(years, knockedIn))
         result.price += record.observationPaid;
+}
+
+void ReadTradeResults(const TradeEval_OTC& record, const Calculator_PDE& calculator, double spot, double years,
+                      bool knockedIn, PricingResult& result)
+{
+    calculator.ReadResults(result, spot, years, knockedIn, record.closeApplied);
+    AddTodaysObservationPayment(record, calculator, years, knockedIn, result);
+    DropGreeksOfKnockedOut(record, result);
 }

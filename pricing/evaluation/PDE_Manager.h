@@ -152,16 +152,6 @@ protected:
     virtual std::unique_lock<std::mutex> LockRecordReaders() { return {}; }
     // The caller holds Mutex().
     bool HasCalculatorLocked(const std::string& tradeNo) const { return calculators.count(tradeNo) != 0; }
-
-private:
-    void EvaluateAll(CompletionCallback callback, void* userData, std::vector<TradeEval_OTC*> trades);
-    // Deals the trades to one chunk thread per processor with work and joins them.
-    void SolveChunks(const std::vector<TradeEval_OTC*>& pending, const std::atomic<bool>& stop, bool record);
-    void EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_ptr<GridPool> pool,
-                       const std::atomic<bool>* stop);
-    void RunQueuedSolves();
-    void StopQueuedSolves();
-    void AttachCalculators();
     // What a build reads of a record, copied under the lock.
     struct BuildInputs
     {
@@ -174,6 +164,16 @@ private:
     // A solved calculator of the structure (parameter 2) on the book's grid
     // storage; null when the structure has none or the solve fails.
     static Calculator_PDE* BuildCalculator(const BuildInputs& inputs, const std::shared_ptr<GridPool>& pool);
+
+private:
+    void EvaluateAll(CompletionCallback callback, void* userData, std::vector<TradeEval_OTC*> trades);
+    // Deals the trades to one chunk thread per processor with work and joins them.
+    void SolveChunks(const std::vector<TradeEval_OTC*>& pending, const std::atomic<bool>& stop, bool record);
+    void EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_ptr<GridPool> pool,
+                       const std::atomic<bool>* stop);
+    void RunQueuedSolves();
+    void StopQueuedSolves();
+    void AttachCalculators();
     // The grid storage of chunk (worker) index, made on first use.
     std::shared_ptr<GridPool> PoolOf(size_t index);
     // Under the lock: stores, frees a replaced calculator and re-points a
@@ -238,3 +238,8 @@ bool DropGreeksOfKnockedOut(const TradeEval_OTC& record, PricingResult& result);
 // its value without what the observation paid: today's payment is added to it.
 void AddTodaysObservationPayment(const TradeEval_OTC& record, const Calculator_PDE& calculator, double years,
                                  bool knockedIn, PricingResult& result);
+// A trade's figures from its calculator at `spot` and `years`, as the book reads them:
+// today's observation payment added and a knock-out at the close kept (the caller
+// holds the manager's lock, or owns both).
+void ReadTradeResults(const TradeEval_OTC& record, const Calculator_PDE& calculator, double spot, double years,
+                      bool knockedIn, PricingResult& result);

@@ -213,13 +213,15 @@ Calculator_PDE::Calculator_PDE(const Calculator_PDE& o)
     RebindOutputs(setupVolUp, o, *this);
     PDE_Setup* setups[] = {&setup, &setupVolUp, &setupRateUp};
     for (int run = 0; run < 3; ++run)
-        for (int lane = 0; lane < 2; ++lane) {
+        for (int lane = 0; lane < kContinuationLanes; ++lane) {
             continuation[run][lane] = o.continuation[run][lane];
             for (PDE_Setup* s : setups) {
                 if (s->continuationOut == &o.continuation[run][lane])
                     s->continuationOut = &continuation[run][lane];
                 if (s->continuationKnockedInOut == &o.continuation[run][lane])
                     s->continuationKnockedInOut = &continuation[run][lane];
+                if (s->continuationUnknockedOut == &o.continuation[run][lane])
+                    s->continuationUnknockedOut = &continuation[run][lane];
             }
         }
 }
@@ -307,6 +309,7 @@ void Calculator_PDE::PrepareSetups()
         setups[run]->continuationFrom = from;
         setups[run]->continuationOut = from > 0 ? &continuation[run][0] : nullptr;
         setups[run]->continuationKnockedInOut = from > 0 ? &continuation[run][1] : nullptr;
+        setups[run]->continuationUnknockedOut = from > 0 ? &continuation[run][2] : nullptr;
         for (std::vector<double>& kept : continuation[run])
             kept.clear();
     }
@@ -516,26 +519,40 @@ void Calculator_PDE::KeepLeadRows()
 {
     const int first = ReadColumn(dt);
     const NEWMAT::Matrix* lanes[2][3] = {{&Price, &Vega, &Rho}, {&Price_KI, &Vega_KI, &Rho_KI}};
-    for (int lane = 0; lane < 2; ++lane) {
+    // Per lead lane, its grids and the kept values laid over them in turn: the live lane
+    // after a close that did not knock in is the live lane with its values before the
+    // knock-in as well.
+    const int gridOf[kLeadLanes] = {0, 1, 0};
+    const std::vector<int> sourcesOf[kLeadLanes] = {{0}, {1}, {0, 2}};
+    for (int lane = 0; lane < kLeadLanes; ++lane) {
         LeadRows& l = lead[lane];
         l = LeadRows();
-        const int R = lanes[lane][0]->Nrows();
-        const int C = lanes[lane][0]->Ncols();
+        const NEWMAT::Matrix* const* grids = lanes[gridOf[lane]];
+        const int R = grids[0]->Nrows();
+        const int C = grids[0]->Ncols();
         // A day's theta reads the column after it.
         const int days = std::min(kLeadDays, C - 1 - first);
         bool whole = R >= 3 && days > 0;
-        for (const NEWMAT::Matrix* g : lanes[lane])
-            whole = whole && g->Nrows() == R && g->Ncols() == C;
+        for (int g = 0; g < 3; ++g)
+            whole = whole && grids[g]->Nrows() == R && grids[g]->Ncols() == C;
         if (!whole)
             continue;
-        const double* price = lanes[lane][0]->Store();
-        const double* vega = lanes[lane][1]->Store();
-        const double* rho = lanes[lane][2]->Store();
-        // The value before the knock-out of each run, where all three runs kept it.
+        const double* price = grids[0]->Store();
+        const double* vega = grids[1]->Store();
+        const double* rho = grids[2]->Store();
+        // The values before the observation of each run, where all three runs kept them.
         const size_t keptSize = static_cast<size_t>(PDE_Setup::kContinuationColumns) * R;
-        bool kept = setup.continuationFrom == first + 1;
-        for (int run = 0; run < 3; ++run)
-            kept = kept && continuation[run][lane].size() == keptSize;
+        std::vector<int> sources;
+        for (int source : sourcesOf[lane]) {
+            bool kept = setup.continuationFrom == first + 1;
+            for (int run = 0; run < 3; ++run)
+                kept = kept && continuation[run][source].size() == keptSize;
+            if (kept)
+                sources.push_back(source);
+        }
+        // Without values before a knock-in the live lane serves.
+        if (lane == 2 && (sources.empty() || sources.back() != 2))
+            continue;
         l.rows = R;
         l.cols = C;
         l.firstDay = first;
@@ -550,18 +567,19 @@ void Calculator_PDE::KeepLeadRows()
                 out[1] = price[at + 1];
                 out[2] = vega[at];
                 out[3] = rho[at];
-                if (!kept)
-                    continue;
                 const size_t c = static_cast<size_t>(k - first) * R + row;
-                const double base = continuation[0][lane][c];
-                const double volUp = continuation[1][lane][c];
-                const double rateUp = continuation[2][lane][c];
-                if (std::isnan(base) || std::isnan(volUp) || std::isnan(rateUp))
-                    continue;
-                out[0] = base;
-                out[2] = (volUp - base) * vegaFactor;
-                out[3] = (rateUp - base) * rhoFactor;
-                l.passed[static_cast<size_t>(k - first)] = 1;
+                for (int source : sources) {
+                    const double base = continuation[0][source][c];
+                    const double volUp = continuation[1][source][c];
+                    const double rateUp = continuation[2][source][c];
+                    if (std::isnan(base) || std::isnan(volUp) || std::isnan(rateUp))
+                        continue;
+                    out[0] = base;
+                    out[2] = (volUp - base) * vegaFactor;
+                    out[3] = (rateUp - base) * rhoFactor;
+                    if (source != 2)
+                        l.passed[static_cast<size_t>(k - first)] = 1;
+                }
             }
     }
     for (auto& run : continuation)
@@ -569,9 +587,9 @@ void Calculator_PDE::KeepLeadRows()
             std::vector<double>().swap(kept);
 }
 
-bool Calculator_PDE::ReadLeadRows(PricingResult& out, double spot, double tau, bool ki) const
+bool Calculator_PDE::ReadLeadRows(PricingResult& out, double spot, double tau, bool ki, bool closeKnown) const
 {
-    const LeadRows& l = lead[ki ? 1 : 0];
+    const LeadRows& l = lead[ki ? 1 : (closeKnown && lead[2].rows > 0 ? 2 : 0)];
     if (l.rows == 0)
         return false;
     const grid_nodes::NodeLine line = Line();
@@ -639,7 +657,12 @@ double Calculator_PDE::GetRho(double spot, double tau, bool ki) const
 
 void Calculator_PDE::ReadResults(PricingResult& out, double spot, double tau, bool ki) const
 {
-    if (ReadLeadRows(out, spot, tau, ki))
+    ReadResults(out, spot, tau, ki, false);
+}
+
+void Calculator_PDE::ReadResults(PricingResult& out, double spot, double tau, bool ki, bool closeKnown) const
+{
+    if (ReadLeadRows(out, spot, tau, ki, closeKnown))
         return;
     out.price = GetPrice(spot, tau, ki);
     out.delta = GetDelta(spot, tau, ki);

@@ -93,6 +93,10 @@ public:
     // vanna and speed are left as they are. The same figures as the Get functions; on
     // book storage, on the day of the read life and the next, from the lead rows below.
     void ReadResults(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;
+    // The same once today's close is known (closeKnown) and did not knock the trade in: on
+    // book storage a read below the knock-in level past today's observation is of the trade
+    // still alive (it can knock in at a later close), not of the knocked-in one.
+    void ReadResults(PricingResult& out, double spot, double remainingYears, bool knockedIn, bool closeKnown) const;
     // On book storage, whether a read at this remaining life is of a column just past an
     // observation that the trade passed without knocking out: the value read there leaves
     // out what that observation paid (a coupon its close earned), for the reader to add.
@@ -109,8 +113,8 @@ protected:
     // Forgets the lead rows: the value grids are about to be written.
     void DropLeadRows()
     {
-        lead[0] = LeadRows();
-        lead[1] = LeadRows();
+        for (LeadRows& l : lead)
+            l = LeadRows();
     }
 
     // The storage this calculator's runs take their grids from (Price, Solve and the
@@ -170,11 +174,16 @@ private:
     // A book's trade read on a lead column has passed that column's observation (one of
     // the days before, or today's once its close is applied) without knocking out: it is
     // read from these, not from the knock-out's cash.
-    std::vector<double> continuation[3][2];
+    // Lanes: base, knocked in, base before the knock-in (PDE_Setup::continuationUnknockedOut).
+    static constexpr int kContinuationLanes = 3;
+    std::vector<double> continuation[3][kContinuationLanes];
     void KeepLeadRows();
     // ReadResults from the lead rows; false (out untouched) when they do not hold the read.
-    bool ReadLeadRows(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;
-    LeadRows lead[2];  // base, knocked in
+    bool ReadLeadRows(PricingResult& out, double spot, double remainingYears, bool knockedIn, bool closeKnown) const;
+    // Base, knocked in, and base after a close that did not knock in (empty when the
+    // solver maps no knock-in).
+    static constexpr int kLeadLanes = 3;
+    LeadRows lead[kLeadLanes];
 
     std::shared_ptr<GridPool> pool;
     std::vector<double> nodeLookup;  // of setup.nodeSteps, set as the setups are prepared

@@ -213,6 +213,7 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
     const int m = Ns - 1;
     ContinuationKeeper keepKnocked(setup, setup->continuationKnockedInOut);
     ContinuationKeeper keepLive(setup, setup->continuationOut);
+    ContinuationKeeper keepUnknocked(setup, setup->continuationUnknockedOut);
     StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, s, [&](int n, double* const* v) {
         double* vKI = v[0];
         double* vLive = v[1];
@@ -238,8 +239,10 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
                 j = k;
                 break;
             }
-        for (int q = 0; q < m && line.X(q + 1) <= kiNode[j]; ++q)
+        for (int q = 0; q < m && line.X(q + 1) <= kiNode[j]; ++q) {
+            keepUnknocked.Keep(n, q, vLive[q]);
             vLive[q] = grid_nodes::AtBarrier(onKnockIn(j, line.X(q + 1)), vKI[q], vLive[q]);
+        }
     });
 
     // The half value on a barrier's node served the steps between nodes; the stored

@@ -33,6 +33,10 @@ struct PDE_Setup
     int continuationFrom = 0;
     std::vector<double>* continuationOut = nullptr;           // the lane of priceOut
     std::vector<double>* continuationKnockedInOut = nullptr;  // the lane of knockedInOut
+    // The same columns of the lane of priceOut before a close's knock-in mapped it to the
+    // knocked-in lane ([column][row], NaN where nothing changed): the worth of a trade
+    // whose close there did not knock it in, read below the level.
+    std::vector<double>* continuationUnknockedOut = nullptr;
 
     // Copies S0 .. Nt; the output pointers of this setup stay as they are.
     void CopyMarketAndGrid(const PDE_Setup& other)
@@ -57,5 +61,6 @@ struct PDE_Setup
         continuationFrom = 0;
         continuationOut = nullptr;
         continuationKnockedInOut = nullptr;
+        continuationUnknockedOut = nullptr;
     }
 };

@@ -253,11 +253,14 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
     // observation, less the coupon: whether the close paid that is the close's to say.
     ContinuationKeeper keepLive(setup, setup->continuationOut);
     ContinuationKeeper keepKnocked(setup, setup->continuationKnockedInOut);
+    ContinuationKeeper keepUnknocked(setup, setup->continuationUnknockedOut);
     StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, s, [&](int n, double* const* v) {
         double* vLive = v[0];
         double* vKI = v[1];
-        for (int q = 0; q < m && line.X(q + 1) <= kiNode; ++q)
+        for (int q = 0; q < m && line.X(q + 1) <= kiNode; ++q) {
+            keepUnknocked.Keep(n, q, vLive[q]);
             vLive[q] = grid_nodes::AtBarrier(kiOnNode && line.X(q + 1) == kiNode, vKI[q], vLive[q]);
+        }
         if (pointer < 0 || s[pointer] != n)
             return;
         for (int q = 0; q < m; ++q) {

@@ -4,6 +4,7 @@
 #include "PricingTestUtil.h"
 
 #include "foundation/PackedDateTime.h"
+#include "pricing/closed_form/SnowballMonteCarlo.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
 #include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/pde/Calculator_PDE.h"
@@ -322,6 +323,64 @@ TEST_F(PDEEvaluatorTest, TradeKnockedOutAtTheCloseIsWorthItsPaymentWithoutACalcu
     EXPECT_NEAR(k1->risk.value, 100 * (1 + 0.15 * 21 / 252.0) * 10000, 1e-6);
     for (double greek : {k1->risk.delta, k1->risk.gamma, k1->risk.vega, k1->risk.theta, k1->risk.rho})
         EXPECT_EQ(greek, 0);
+}
+
+// A trade valued before it has a calculator is read as the book reads its calculator:
+// after a close of 102 on the knock-out level 103 (today's first observation), a tick
+// of 103.5 reads the trade past that observation, not the knock-out's cash, and a
+// phoenix holds the coupon its close earned. The snowball is checked against the
+// Monte Carlo of its terms without that observation too.
+TEST_F(PDEEvaluatorTest, TradeWithoutACalculatorIsReadAsTheBookReadsIt)
+{
+    const QDateTime afterClose(QDate(2024, 3, 6), QTime(16, 0));
+    TodaysFixing::SetClock([afterClose] { return afterClose; });
+    TodaysFixing::SetCloseSource([](std::int64_t, std::int32_t) { return 102.0; });
+    // Four months on 100: observations every 21 open days, today the first.
+    Trade_OTC snowball = Snowball("S1", 101, End(63), 4.0 / 12, kU1);
+    Trade_OTC phoenix = Snowball("P1", 101, End(63), 4.0 / 12, kU1);
+    set_param(phoenix.values, ParamId::Structure, 24);
+    set_param(phoenix.values, ParamId::PhoenixCoupon, 0.01);
+    phoenix.series[ParamId::KnockInLevel] = {75};
+    phoenix.series.erase(ParamId::KnockOutCoupon);
+    PDE_Evaluator evaluator("Wind", {snowball, phoenix});
+    SetLast(kU1, 103.5);
+    evaluator.CalcRiskSums();
+    const TradeEval_OTC* s1 = evaluator.FindTrade("S1");
+    const TradeEval_OTC* p1 = evaluator.FindTrade("P1");
+    ASSERT_TRUE(s1 && p1);
+    ASSERT_EQ(s1->calculator, nullptr);
+    ASSERT_TRUE(s1->closeApplied && !s1->knockedOutToday && !p1->knockedOutToday);
+    const PositionRisk fresh[2] = {s1->risk, p1->risk};
+
+    evaluator.StartEvaluation();
+    evaluator.WaitForEvaluation();
+    evaluator.CalcRiskSums();
+    TodaysFixing::SetClock({});
+    TodaysFixing::SetCloseSource({});
+    ASSERT_NE(s1->calculator, nullptr);
+    const PositionRisk book[2] = {s1->risk, p1->risk};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "snowball" : "phoenix");
+        EXPECT_NEAR(fresh[i].value, book[i].value, 1e-9 * std::fabs(book[i].value));
+        EXPECT_NEAR(fresh[i].delta, book[i].delta, 1e-9 * std::fabs(book[i].delta) + 1e-12);
+        EXPECT_NEAR(fresh[i].gamma, book[i].gamma, 1e-9 * std::fabs(book[i].gamma) + 1e-12);
+        EXPECT_NE(fresh[i].delta, 0);
+    }
+
+    SnowballMcTerms terms;
+    terms.initialPrice = 100;
+    terms.observationDays = {42, 63, 84};
+    terms.knockOutLevels = {103, 103, 103};
+    terms.coupons = {0.15, 0.15, 0.15};
+    terms.knockInLevels = {75, 75, 75};
+    terms.bonusCoupon = 0.15;
+    terms.maturityDay = 84;
+    SnowballMcSettings settings;
+    settings.paths = 400000;
+    settings.seed = 11;
+    const SnowballMcResult mc = snowball_monte_carlo_live(terms, {21, 103.5, true, false}, {0.03, 0, 0.2}, settings);
+    const double units = s1->quantity;
+    EXPECT_NEAR(fresh[0].value / units, mc.value, 3 * mc.valueError + 0.05);
 }
 
 // NaN never reaches a sum: a grid read off the grid, a model without a price
