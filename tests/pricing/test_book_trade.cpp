@@ -335,7 +335,7 @@ TEST_P(BookTrade, ABookingWhoseRowsCannotBeWrittenSaysItFailed)
 }
 
 // The commit of a booking whose reply is lost: the booking is neither booked
-// nor failed but unknown, and the server, which had committed, holds it once.
+// nor failed but unknown (its box names the number), and the server, which had committed, holds it once.
 // A commit that is refused is a failure of its own, not the side row's -4.
 TEST_P(BookTrade, ALostCommitReplyIsAnUnknownOutcome)
 {
@@ -348,7 +348,12 @@ TEST_P(BookTrade, ALostCommitReplyIsAnUnknownOutcome)
     ASSERT_TRUE(TestDb::ConnectThrough(db.manager(), proxy.port(), &error)) << error.toStdString();
 
     proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
     EXPECT_EQ(PricedLeg(QStringLiteral("P1")).BookTrade(1, 8, U("客户甲")), OptionStructure::BookOutcomeUnknown);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("结果未知"));
+    EXPECT_EQ(dialogs.Seen()[0].text, OutcomeUnknownText() + QStringLiteral("\nP1"));
     EXPECT_TRUE(proxy.CutDone());
     EXPECT_EQ(proxy.Forwarded(), 1) << "the commit was sent again";
     ASSERT_TRUE(db.manager().Reopen());
