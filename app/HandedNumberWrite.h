@@ -37,6 +37,9 @@ struct HandedNumberWrite
     std::function<void()> takeNext;           // moves it to the next number; empty: one number only
     int tries = kHandedNumberTries;
     QWidget* parent = nullptr;  // of the boxes
+    // A taken number's box names the number alone ("插入失败，已存在重复的记录：<number>")
+    // rather than the database's text and the statement.
+    bool takenNamesNumber = false;
 };
 
 // Whether a row of one of `tables` holds `number` in `column`: a refused
@@ -47,5 +50,17 @@ bool HandedNumberTaken(DatabaseManager& db, const QStringList& tables, const QSt
 // Writes the record's statements in one transaction. When one is refused and
 // the number proves taken by another desk, the record takes the next number
 // and is written again, up to `tries` numbers in all; any other failure ends
-// the write at once. A failed begin, statement or commit shows its box.
-HandedWriteResult WriteRecordUnderHandedNumber(DatabaseManager& db, const HandedNumberWrite& write);
+// the write at once, told with the database's reason (a duplicate only when
+// the number is taken). A failed begin, statement or commit shows its box; a
+// commit whose reply was lost shows the unknown-outcome box with the number.
+// The box of a transaction of a record write that cannot begin (logged too).
+void ShowBeginFailure(DatabaseManager& db, const QString& what, QWidget* parent);
+
+// failure, when given, says where a failed write stopped.
+struct HandedWriteFailure
+{
+    enum Stage { None, Begin, Statement, Commit } stage = None;
+    int statement = -1;  // the index of the refused statement
+};
+HandedWriteResult WriteRecordUnderHandedNumber(DatabaseManager& db, const HandedNumberWrite& write,
+                                               HandedWriteFailure* failure = nullptr);

@@ -76,6 +76,11 @@ bool ReplaceStructureTierRow(const QString& tradeId, const QString& paramName, c
     return Exec(TierStatement("replace into", tradeId, paramName, value));
 }
 
+QString OptionStructureTierSql(bool replace, const QString& tradeId, const QString& paramName, const QString& value)
+{
+    return TierStatement(replace ? "replace into" : "insert into", tradeId, paramName, value);
+}
+
 int UpdateOptionStructureParam(const QString& tradeId, const QString& paramName, const QString& value)
 {
     const QString sql = QLatin1String("update option_structure_tier set paramvalue =") + SqlLiteral(value) +

@@ -22,6 +22,8 @@ bool InsertOptionStructureTier(const QString& tradeId, const QString& paramName,
                                QString* nativeCode = nullptr);
 // The same with "replace into": one row per (TradeID, ParamName) afterwards.
 bool ReplaceStructureTierRow(const QString& tradeId, const QString& paramName, const QString& value);
+// The statement of one such row, "insert into" or, with replace, "replace into".
+QString OptionStructureTierSql(bool replace, const QString& tradeId, const QString& paramName, const QString& value);
 // 0, or -1 when the statement fails.
 int UpdateOptionStructureParam(const QString& tradeId, const QString& paramName, const QString& value);
 // Appends the parameter rows of the trade; the number of rows the table then holds.

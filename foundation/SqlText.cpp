@@ -193,13 +193,3 @@ bool IsDuplicateKeyError(const QString& nativeCode)
     return nativeCode == QLatin1String("1062") || nativeCode == QLatin1String("19");
 }
 
-void WriteUnderHandedNumber(const std::function<HandedTry(bool last)>& tryWrite, const std::function<void()>& takeNext,
-                            int tries)
-{
-    for (int made = 1;; ++made) {
-        const bool last = made >= tries || !takeNext;
-        if (tryWrite(last) != HandedTry::Taken || last)
-            return;
-        takeNext();
-    }
-}

@@ -53,15 +53,3 @@ bool IsDuplicateKeyError(const QString& nativeCode);
 // write is then refused. The record takes the next number and is written
 // again, up to kHandedNumberTries numbers in all.
 constexpr int kHandedNumberTries = 5;
-// What one try of such a write found.
-enum class HandedTry
-{
-    Done,  // written, or failed for a reason another number does not mend
-    Taken, // the number proved another desk's: nothing written
-};
-// tryWrite(last) writes the record once, all or nothing; on the last try
-// (last true) it reports a taken number as the failure it then is.
-// takeNext() moves the record to the next number between tries. tries counts
-// the numbers in all: 1 writes once.
-void WriteUnderHandedNumber(const std::function<HandedTry(bool last)>& tryWrite, const std::function<void()>& takeNext,
-                            int tries = kHandedNumberTries);

@@ -163,7 +163,6 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
                      next.toUtf8().constData());
             form.tradeId = next;
         };
-    write.tries = kEntryNumberTries;
     write.parent = parent;
     if (WriteRecordUnderHandedNumber(*db, write) != HandedWriteResult::Written)
         return false;

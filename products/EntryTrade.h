@@ -65,9 +65,8 @@ QString StoredPremiumText(const QString& tradeId);
 //
 // With nextNumber, form.tradeId is a number handed out for this new trade
 // alone: a stored row under it means another desk took it, so the trade
-// takes nextNumber() and is written again (up to kEntryNumberTries numbers,
+// takes nextNumber() and is written again (up to kHandedNumberTries numbers,
 // the last refusal told as above) and form.tradeId says where it went.
-constexpr int kEntryNumberTries = kHandedNumberTries;
 bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QString()>& nextNumber = {});
 
 // What a leg puts into the form, by the ids of its parameters.

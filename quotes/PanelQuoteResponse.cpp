@@ -439,10 +439,8 @@ void PanelQuoteResponse::on_pushButton_deal_clicked()
         leg, typed, editInitialPrice->text(), bookId, editCounterparty->text(),
         typed == handed ? std::function<QString()>(&NewTradeNo) : std::function<QString()>(), &tradeNo, &refusal);
     // A commit whose reply was lost may have booked the deal: not a failure to book again.
-    if (booked == OptionStructure::BookOutcomeUnknown) {
-        ShowOutcomeUnknownNotice(tradeNo, this);
-        return;
-    }
+    if (booked == OptionStructure::BookOutcomeUnknown)
+        return;  // its box is shown
     if (booked < 0) {
         Critical(refusal.isEmpty() ? QStringLiteral("未能成功簿记这笔成交") : refusal);
         return;

@@ -334,8 +334,11 @@ void ShowInsertFailureNotice(bool duplicate, const QString& nativeCode, const QS
         Dialogs::Critical(parent, QStringLiteral("插入数据库错误："),
                           QStringLiteral("已存在重复的记录：") + errorText + QLatin1Char('\n') + sql);
     else
+        // The database's own reason: on SQLite every constraint failure shares one code.
         Dialogs::Critical(parent, QStringLiteral("未能正确插入数据库"),
-                          QStringLiteral("错误代码：") + nativeCode + QLatin1Char('\n') + sql);
+                          QStringLiteral("错误代码：") + nativeCode + QLatin1Char('\n') +
+                              (errorText.trimmed().isEmpty() ? QString() : errorText.trimmed() + QLatin1Char('\n')) +
+                              sql);
 }
 
 void ShowQuietInsertFailure(const QString& tradeId, const QString& nativeCode, const QString& sql,

@@ -136,7 +136,8 @@ bool InsertTransactionAssoInfoWithNotice(const TransactionAssoInfoRow& row, QWid
 bool InsertOptionStructureRow(const OptionStructureRow& row, QWidget* parent);
 bool InsertTransactionAssoInfoRow(const TransactionAssoInfoRow& row, QWidget* parent);
 // The boxes of a failed insert-with-notice: "插入数据库错误：" for a
-// duplicate, else "未能正确插入数据库" with the code and the statement.
+// duplicate, else "未能正确插入数据库" with the code, the database's text and
+// the statement.
 void ShowInsertFailureNotice(const QString& nativeCode, const QString& errorText, const QString& sql,
                              QWidget* parent);
 // The same boxes where the caller knows whether the row was a duplicate.

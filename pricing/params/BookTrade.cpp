@@ -6,11 +6,11 @@
 #include "app/ReferenceSql.h"
 #include "app/records/OtcTradeRecords.h"
 #include "foundation/Logger.h"
-#include "foundation/SqlText.h"
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/TradeOTC.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -34,36 +34,20 @@ double Premium(const OptionStructure& leg, Trade_OTC& trade)
 
 int OptionStructure::BookTrade(int external, unsigned book, const QString& clientName) const
 {
-    return WriteBooking(external, book, clientName, false, nullptr);
+    // A copy: the number does not move without next.
+    OptionStructure leg = *this;
+    return leg.WriteBooking(external, book, clientName, false, {});
 }
 
 int OptionStructure::BookTradeUnderNewNumber(int external, unsigned book, const QString& clientName,
                                              const std::function<QString()>& next)
 {
-    int result = BookDealFailed;
-    WriteUnderHandedNumber(
-        [&](bool last) {
-            bool taken = false;
-            result = WriteBooking(external, book, clientName, !last, &taken);
-            return taken ? HandedTry::Taken : HandedTry::Done;
-        },
-        [&] {
-            // Another desk booked this number since it was handed out here.
-            const QString taker = next();
-            LOG_WARN("booking %s: the number is taken, booked again as %s", pricingNo.toUtf8().constData(),
-                     taker.toUtf8().constData());
-            SetTradeNo(taker);
-        },
-        next ? kBookNumberTries : 1);
-    return result;
+    return WriteBooking(external, book, clientName, true, next);
 }
 
-int OptionStructure::WriteBooking(int external, unsigned book, const QString& clientName, bool quietTaken,
-                                  bool* taken) const
+int OptionStructure::WriteBooking(int external, unsigned book, const QString& clientName, bool handed,
+                                  const std::function<QString()>& next)
 {
-    if (taken)
-        *taken = false;
-    const QString structure = GetParam(QStringLiteral("结构"));
     if (params.find(QStringLiteral("结构")) == params.end())
         return BookNoStructure;
     DatabaseManager* db = GetDatabase();
@@ -75,10 +59,9 @@ int OptionStructure::WriteBooking(int external, unsigned book, const QString& cl
 
     Trade_OTC trade;
     StructureToTrade(*this, trade);
-
+    const double premium = Premium(*this, trade);
     TransactionInfoRow deal;
     trade.FillTransactionInfo(deal);
-    deal.TradeID = pricingNo;
     deal.BookID = QString::number(book);
     deal.CounterpartyID = GetClientTextByName(clientName);
     deal.ClientAccount = GetClientAccountByName(clientName);
@@ -90,66 +73,58 @@ int OptionStructure::WriteBooking(int external, unsigned book, const QString& cl
     if (deal.CounterpartyID == QLatin1String("-"))
         LOG_WARN("NOT found child counterpary:%s", clientName.toUtf8().constData());
 
-    const double premium = Premium(*this, trade);
     OptionStructureRow leg;
-    leg.TradeID = pricingNo;
     leg.UndrlygAssetInitialPrice = trade.initialPrice;
-    leg.OptionStructureType = structure;
+    leg.OptionStructureType = GetParam(QStringLiteral("结构"));
     leg.InitialValue = premium;
     leg.OptionValuePerShare = trade.quantity > 0 ? premium / trade.quantity : std::nan("");
     leg.Volatility = get_param(trade.values, kVolatilityId);
 
     TransactionAssoInfoRow side;
-    side.TradeID = pricingNo;
     side.Currency = side.SettlementCurrency = QStringLiteral("Y");
     side.Channel = QStringLiteral("1");
 
-    // One booking is all or nothing: a failed row must not leave the
-    // parameter rows or an earlier row of the trade behind.
-    const QString what = QStringLiteral("of a booking");
-    if (!db->Transaction()) {
-        BeginFailed(*db, what);
-        return BookDealFailed;
-    }
-    // Under a handed-out number nothing stored is this leg's: its rows are
-    // inserted, and a refused one tells that another desk has the number.
-    QString paramsCode;
-    if (taken ? !InsertAllDb(&paramsCode) : !UpdateDb()) {
-        // Each failing row is logged by the manager.
-        LOG_ERROR("booking %s: its parameter rows could not be written", pricingNo.toUtf8().constData());
-        RollBackGroup(*db);
-        // Taken only when another desk's rows hold the number: any refusal
-        // has the same code on SQLite.
-        if (taken && HandedNumberTaken(*db, {QStringLiteral("option_structure_tier")}, QStringLiteral("TradeID"),
-                                       pricingNo)) {
-            *taken = true;
-            if (!quietTaken)
-                ShowQuietInsertFailure(pricingNo, paramsCode, QString(), nullptr);
-        }
-        return BookParamsFailed;
-    }
-    const struct
-    {
-        QString sql;
-        int failure;
-        QString table;
-    } steps[] = {{deal.InsertSql(), BookDealFailed, QStringLiteral("transaction_info")},
-                 {leg.InsertSql(), BookLegFailed, QStringLiteral("option_structure")},
-                 {side.InsertSql(), BookSideFailed, QStringLiteral("transaction_asso_info")}};
-    for (const auto& step : steps) {
-        QString code;
-        if (!db->Exec(step.sql, &code)) {
-            RollBackGroup(*db);
-            const bool duplicate = HandedNumberTaken(*db, {step.table}, QStringLiteral("TradeID"), pricingNo);
-            if (taken)
-                *taken = duplicate;
-            if (!(duplicate && quietTaken))
-                ShowQuietInsertFailure(pricingNo, code, step.sql, nullptr);
-            return step.failure;
-        }
-    }
-    const CommitResult commit = CommitOrRollBack(*db, what);
-    if (commit.Unknown())
+    // The rows under the number the leg holds at each try.
+    int tierRows = 0;
+    const auto statements = [&] {
+        deal.TradeID = leg.TradeID = side.TradeID = pricingNo;
+        // Under a handed-out number nothing stored is this leg's: its
+        // parameter rows are inserted, so that another desk's are refused.
+        QStringList all = TierRowsSql(!handed, true);
+        tierRows = all.size();
+        return all << deal.InsertSql() << leg.InsertSql() << side.InsertSql();
+    };
+    // A number another desk booked shows in any of the trade's tables.
+    HandedNumberWrite write{QStringLiteral("of a booking"),
+                            {QStringLiteral("option_structure_tier"), QStringLiteral("transaction_info"),
+                             QStringLiteral("option_structure"), QStringLiteral("transaction_asso_info")},
+                            QStringLiteral("TradeID"),
+                            [this] { return pricingNo; },
+                            statements};
+    if (next)
+        write.takeNext = [&] {
+            // Another desk booked this number since it was handed out here.
+            const QString taker = next();
+            LOG_WARN("booking %s: the number is taken, booked again as %s", pricingNo.toUtf8().constData(),
+                     taker.toUtf8().constData());
+            SetTradeNo(taker);
+        };
+    write.takenNamesNumber = true;
+    HandedWriteFailure failure;
+    switch (WriteRecordUnderHandedNumber(*db, write, &failure)) {
+    case HandedWriteResult::Written:
+        return Booked;
+    case HandedWriteResult::Unknown:
         return BookOutcomeUnknown;
-    return commit.Stored() ? Booked : BookCommitFailed;
+    case HandedWriteResult::Failed:
+        break;
+    }
+    if (failure.stage == HandedWriteFailure::Commit)
+        return BookCommitFailed;
+    if (failure.stage != HandedWriteFailure::Statement)
+        return BookDealFailed;
+    if (failure.statement < tierRows)
+        return BookParamsFailed;
+    const int rowFailures[] = {BookDealFailed, BookLegFailed, BookSideFailed};
+    return rowFailures[std::min(failure.statement - tierRows, 2)];
 }

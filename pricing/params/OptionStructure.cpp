@@ -81,17 +81,14 @@ bool OptionStructure::InsertDb(QString* failedCode) const
     return all;
 }
 
-bool OptionStructure::InsertAllDb(QString* failedCode) const
+QStringList OptionStructure::TierRowsSql(bool replace, bool withEnvironment) const
 {
-    for (const auto& [name, value] : params) {
-        QString code;
-        if (!InsertOptionStructureTier(pricingNo, name, value, &code)) {
-            if (failedCode)
-                *failedCode = code;
-            return false;
-        }
-    }
-    return true;
+    const QString environment = Name("定价环境");
+    QStringList statements;
+    for (const auto& [name, value] : params)
+        if (withEnvironment || name != environment)
+            statements << OptionStructureTierSql(replace, pricingNo, name, value);
+    return statements;
 }
 
 bool OptionStructure::UpdateDb() const

@@ -3,6 +3,7 @@
 #include "foundation/SqlText.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -45,10 +46,10 @@ public:
     // error code of the first row refused.
     bool InsertDb(QString* failedCode = nullptr) const;
     bool UpdateDb() const;
-    // Every row as UpdateDb writes them, inserted: for a number the leg has
-    // nothing stored under yet, so a row stored by another is refused, never
-    // replaced.
-    bool InsertAllDb(QString* failedCode = nullptr) const;
+    // The statements of those rows, for a write of its own: replaced (every
+    // row, as UpdateDb), or inserted (as InsertDb, with "定价环境" when
+    // withEnvironment), so that a row stored by another is refused.
+    QStringList TierRowsSql(bool replace, bool withEnvironment) const;
 
     // Books the leg as an OTC trade under its pricing number: its parameter
     // rows, then its transaction_info, option_structure and
@@ -60,7 +61,8 @@ public:
     // parameter row failed; -6 the commit failed. After each failure
     // everything of this call is rolled back. -7: the commit went out and its
     // reply was lost, so the trade may or may not be booked. -8: no database
-    // is loaded (nothing written).
+    // is loaded (nothing written). Every failure and an unknown outcome has
+    // shown its box.
     enum BookResult
     {
         Booked = 0,
@@ -75,12 +77,11 @@ public:
     };
     int BookTrade(int external, unsigned book, const QString& clientName) const;
     // As BookTrade, under a number handed out for this booking alone (its
-    // parameter rows inserted, never replacing another's): a row
-    // refused as a duplicate means another desk took the number meanwhile, so
-    // the leg takes next() as its number and is written again, up to
-    // kBookNumberTries numbers in all; only the last refusal shows its box.
-    // The leg keeps the number it was booked (or last tried) under.
-    static constexpr int kBookNumberTries = kHandedNumberTries;
+    // parameter rows inserted, never replacing another's): when a row is
+    // refused and the number proves another desk's, the leg takes next() as
+    // its number and is written again, up to kHandedNumberTries numbers in
+    // all; only the last refusal shows its box. The leg keeps the number it
+    // was booked (or last tried) under.
     int BookTradeUnderNewNumber(int external, unsigned book, const QString& clientName,
                                 const std::function<QString()>& next);
 
@@ -115,10 +116,10 @@ public:
     bool Prepare(const QString& initialPrice, QString* failure = nullptr);
 
 private:
-    // One try of a booking; taken, when given, marks a number handed out for
-    // it (the parameter rows are inserted) and tells whether a row was
-    // refused as a duplicate (its box then shows unless quietTaken).
-    int WriteBooking(int external, unsigned book, const QString& clientName, bool quietTaken, bool* taken) const;
+    // The booking under the leg's number; handed: its parameter rows are
+    // inserted, and next (when given) moves a taken number on.
+    int WriteBooking(int external, unsigned book, const QString& clientName, bool handed,
+                     const std::function<QString()>& next);
     // The leg's structure name, "-" when absent or empty.
     QString StructureName() const;
 

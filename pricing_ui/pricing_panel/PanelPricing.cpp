@@ -674,10 +674,8 @@ void BookLegs(PanelPricing* panel, int external)
                      : leg.BookTrade(external, book, DialogBookParam::Client);
         // A booking that failed is not reported as a trade; one whose commit
         // reply was lost is neither.
-        if (code == OptionStructure::BookOutcomeUnknown) {
-            ShowOutcomeUnknownNotice(leg.PricingNo(), panel);
-            return;
-        }
+        if (code == OptionStructure::BookOutcomeUnknown)
+            return;  // its box is shown
         if (code < 0) {
             Dialogs::Critical(panel, QStringLiteral("错误："),
                               leg.PricingNo() + QStringLiteral("簿记失败：%1").arg(code));
@@ -874,10 +872,12 @@ void PanelPricing::on_pushButton_save_clicked()
     }
     DatabaseManager* db = GetDatabase();
     const QString what = QStringLiteral("of a structure save");
-    if (!db || !db->Transaction()) {
-        if (db)
-            BeginFailed(*db, what);
+    if (!db) {
         Dialogs::Critical(this, windowTitle(), QStringLiteral("无法开始保存：数据库不可用"));
+        return;
+    }
+    if (!db->Transaction()) {
+        ShowBeginFailure(*db, what, this);
         return;
     }
     auto fail = [&](const QString& title, const QString& text) {
@@ -935,46 +935,20 @@ void PanelPricing::on_pushButton_save_draft_clicked()
     const QString handed = leg.PricingNo();
     const bool newNumber = IsUnsavedNewNumber(handed);
     DatabaseManager* db = GetDatabase();
-    const QString what = QStringLiteral("of a draft");
-    auto failed = [&] {
-        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("保存失败：") + leg.PricingNo());
-    };
-    bool saved = false;
-    WriteUnderHandedNumber(
-        [&](bool last) -> HandedTry {
-            OptionStructure stored;
-            if (LoadOptionStructure(leg.PricingNo(), stored)) {
-                if (!last)
-                    return HandedTry::Taken;
-                Dialogs::Critical(this, QStringLiteral("错误："),
-                                  QStringLiteral("插入失败，已存在重复的记录：%1").arg(leg.PricingNo()));
-                return HandedTry::Done;
-            }
-            // A draft is written whole or not at all: a row that fails takes the others back.
-            if (!db || !db->Transaction()) {
-                if (db)
-                    BeginFailed(*db, what);
-                failed();
-                return HandedTry::Done;
-            }
-            QString code;
-            if (!leg.InsertDb(&code)) {
-                RollBackGroup(*db);
-                if (!last && HandedNumberTaken(*db, {QStringLiteral("option_structure_tier")}, QStringLiteral("TradeID"),
-                                               leg.PricingNo()))
-                    return HandedTry::Taken;
-                failed();
-                return HandedTry::Done;
-            }
-            const CommitResult commit = CommitOrRollBack(*db, what);
-            if (commit.Unknown())
-                ShowOutcomeUnknownNotice(leg.PricingNo(), this);
-            else if (!commit.Stored())
-                failed();
-            saved = commit.Stored();
-            return HandedTry::Done;
-        },
-        [&] { leg.SetTradeNo(NewPositionNo()); }, newNumber ? kHandedNumberTries : 1);
+    if (!db) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("保存失败：") + handed);
+        return;
+    }
+    // A draft is written whole or not at all; its rows are inserted, so a
+    // number stored meanwhile by another desk is refused, never replaced.
+    HandedNumberWrite write{QStringLiteral("of a draft"), {QStringLiteral("option_structure_tier")},
+                            QStringLiteral("TradeID"), [&leg] { return leg.PricingNo(); },
+                            [&leg] { return leg.TierRowsSql(false, false); }};
+    if (newNumber)
+        write.takeNext = [&leg] { leg.SetTradeNo(NewPositionNo()); };
+    write.parent = this;
+    write.takenNamesNumber = true;
+    const bool saved = WriteRecordUnderHandedNumber(*db, write) == HandedWriteResult::Written;
     if (!saved)
         return;
     if (newNumber) {

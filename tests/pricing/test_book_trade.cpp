@@ -199,6 +199,50 @@ TEST_P(BookTrade, ATakenNumberGivesWayToTheNextAFewTimes)
     }
 }
 
+// A refusal that is no taken number (a trigger's) takes one number and is
+// told with the database's reason: on SQLite every constraint failure shares
+// the duplicate's code.
+TEST_P(BookTrade, ARefusalThatIsNoTakenNumberTakesOneNumber)
+{
+    BOOK_DB(db);
+    QString error;
+    ASSERT_TRUE(TestDb::RefuseWrites(db.manager(), "INSERT", "transaction_info", &error)) << error.toStdString();
+    OptionStructure leg = PricedLeg(QStringLiteral("T1"));
+    int handedOut = 0;
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    EXPECT_EQ(leg.BookTradeUnderNewNumber(1, 8, U("客户甲"), [&] { return QStringLiteral("T%1").arg(++handedOut + 1); }),
+              OptionStructure::BookDealFailed);
+    EXPECT_EQ(handedOut, 0);
+    EXPECT_EQ(leg.PricingNo(), QStringLiteral("T1"));
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("未能正确插入数据库"));
+    EXPECT_FALSE(dialogs.Seen()[0].text.contains(U("重复"))) << dialogs.Seen()[0].text.toStdString();
+    EXPECT_TRUE(dialogs.Seen()[0].text.contains(QStringLiteral("refused by the test")))
+        << dialogs.Seen()[0].text.toStdString();
+    EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from option_structure_tier")), QStringList{"0"});
+}
+
+// A booking whose transaction cannot begin writes nothing and says so (SQLite
+// refuses a begin inside an open transaction).
+TEST_P(BookTrade, ABeginThatFailsSaysSo)
+{
+    if (GetParam() != Backend::SQLite)
+        GTEST_SKIP() << "MariaDB commits an open transaction at a begin";
+    BOOK_DB(db);
+    ASSERT_TRUE(db.Exec(QStringLiteral("begin")));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    EXPECT_EQ(PricedLeg(QStringLiteral("P1")).BookTrade(1, 8, U("客户甲")), OptionStructure::BookDealFailed);
+    ASSERT_TRUE(db.Exec(QStringLiteral("rollback")));
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("未能正确插入数据库"));
+    EXPECT_TRUE(dialogs.Seen()[0].text.endsWith(QStringLiteral("\nbegin"))) << dialogs.Seen()[0].text.toStdString();
+    for (const char* table : {"transaction_info", "option_structure_tier"})
+        EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), QStringList{"0"})
+            << table;
+}
+
 // Two desks book under the same number at once, each on its own connection:
 // the other desk's rows are written but not yet committed when the booking
 // here starts. It waits for them (a row lock on MariaDB, the file's lock on
@@ -255,8 +299,8 @@ TEST_P(BookTrade, ALateFailureRollsEverythingBack)
     EXPECT_EQ(PricedLeg(QStringLiteral("P3")).BookTrade(1, 8, U("客户甲")), 0);
 }
 
-// A booking whose parameter rows cannot be written is no booking: it says so,
-// and nothing of it stays. The tier table alone refusing shows it (every other
+// A booking whose parameter rows cannot be written is no booking: it says so
+// with the database's reason, and nothing of it stays. The tier table alone refusing shows it (every other
 // row would go in); a wholly read-only database fails the same way.
 TEST_P(BookTrade, ABookingWhoseRowsCannotBeWrittenSaysItFailed)
 {
@@ -277,7 +321,11 @@ TEST_P(BookTrade, ABookingWhoseRowsCannotBeWrittenSaysItFailed)
         ScriptedDialogs dialogs;
         dialogs.Button(QMessageBox::Ok);
         EXPECT_EQ(PricedLeg(QStringLiteral("P1")).BookTrade(1, 8, U("客户甲")), OptionStructure::BookParamsFailed);
-        EXPECT_TRUE(dialogs.Seen().empty()) << "the parameter rows fail before any row of the trade";
+        // The parameter rows fail before any row of the trade, told as what they are.
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, U("未能正确插入数据库"));
+        EXPECT_TRUE(dialogs.Seen()[0].text.contains(QStringLiteral("option_structure_tier")))
+            << dialogs.Seen()[0].text.toStdString();
         ASSERT_TRUE(db.manager().Reopen());
         for (const char* table :
              {"transaction_info", "option_structure", "transaction_asso_info", "option_structure_tier"})
@@ -287,7 +335,7 @@ TEST_P(BookTrade, ABookingWhoseRowsCannotBeWrittenSaysItFailed)
 }
 
 // The commit of a booking whose reply is lost: the booking is neither booked
-// nor failed but unknown, and the server, which had committed, holds it once.
+// nor failed but unknown (its box names the number), and the server, which had committed, holds it once.
 // A commit that is refused is a failure of its own, not the side row's -4.
 TEST_P(BookTrade, ALostCommitReplyIsAnUnknownOutcome)
 {
@@ -300,7 +348,12 @@ TEST_P(BookTrade, ALostCommitReplyIsAnUnknownOutcome)
     ASSERT_TRUE(TestDb::ConnectThrough(db.manager(), proxy.port(), &error)) << error.toStdString();
 
     proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
     EXPECT_EQ(PricedLeg(QStringLiteral("P1")).BookTrade(1, 8, U("客户甲")), OptionStructure::BookOutcomeUnknown);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("结果未知"));
+    EXPECT_EQ(dialogs.Seen()[0].text, OutcomeUnknownText() + QStringLiteral("\nP1"));
     EXPECT_TRUE(proxy.CutDone());
     EXPECT_EQ(proxy.Forwarded(), 1) << "the commit was sent again";
     ASSERT_TRUE(db.manager().Reopen());

@@ -1624,6 +1624,58 @@ TEST_P(PricingPanelSaving, ANewLegsNumberAnotherDeskStoredMeanwhileIsNotSavedOve
     EXPECT_EQ(Stored(drafted.PricingNo(), U("行权价")), QStringLiteral("105"));
 }
 
+// A draft's refusal that is no taken number (a trigger's) keeps the number
+// and is told with the database's reason, never as a duplicate: on SQLite
+// every constraint failure shares the duplicate's code.
+TEST_P(PricingPanelSaving, ADraftRefusedForAnotherReasonKeepsItsNumberAndSaysWhy)
+{
+    const QString handed = AddVanilla();
+    QString error;
+    ASSERT_TRUE(TestDb::RefuseWrites(db->manager(), "INSERT", "option_structure_tier", &error)) << error.toStdString();
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    panel->on_pushButton_save_draft_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("未能正确插入数据库"));
+    EXPECT_TRUE(dialogs.Seen()[0].text.contains(QStringLiteral("refused by the test")))
+        << dialogs.Seen()[0].text.toStdString();
+    EXPECT_EQ(FirstLeg().PricingNo(), handed);
+    EXPECT_EQ(CountRows("option_structure_tier", handed), 0);
+}
+
+// A save or a draft whose transaction cannot begin writes nothing and shows
+// the one begin box (SQLite refuses a begin inside an open transaction).
+TEST_P(PricingPanelSaving, ABeginThatFailsShowsTheOneBox)
+{
+    if (GetParam() != TestDb::Backend::SQLite)
+        GTEST_SKIP() << "MariaDB commits an open transaction at a begin";
+    OptionStructure stored = VanillaLeg("买");
+    stored.InsertDb();
+    const OptionStructure draft = VanillaLeg("卖");
+    const struct
+    {
+        const char* name;
+        OptionStructure leg;
+        void (PanelPricing::*click)();
+    } cases[] = {
+        {"save", stored, &PanelPricing::on_pushButton_save_clicked},
+        {"draft", draft, &PanelPricing::on_pushButton_save_draft_clicked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelPricing* p = Show({c.leg});
+        ASSERT_TRUE(GetDatabase()->Exec(QStringLiteral("begin")));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        (p->*c.click)();
+        ASSERT_TRUE(GetDatabase()->Exec(QStringLiteral("rollback")));
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, U("未能正确插入数据库"));
+        EXPECT_TRUE(dialogs.Seen()[0].text.endsWith(QStringLiteral("\nbegin"))) << dialogs.Seen()[0].text.toStdString();
+    }
+    EXPECT_EQ(CountRows("option_structure_tier", draft.PricingNo()), 0);
+}
+
 // The copy booking of such a leg replaced the other desk's parameter rows
 // and booked the trade over them: it goes under the next pricing number.
 TEST_P(PricingPanelSaving, ANewLegsNumberAnotherDeskStoredMeanwhileIsNotCopyBookedOver)
@@ -1822,7 +1874,7 @@ TEST_P(PricingPanelSaving, ARefusedCounterpartyKeepsTheBookingFormOpen)
     EXPECT_EQ(Stored(tradeNo, U("权利金")), QStringLiteral("25000"));
 }
 
-// A draft that cannot be written says so, and nothing of it stays: on a
+// A draft that cannot be written says why, and nothing of it stays: on a
 // read-only database every parameter row is refused.
 TEST_P(PricingPanelSaving, ADraftOnAReadOnlyDatabaseSaysItFailed)
 {
@@ -1835,8 +1887,8 @@ TEST_P(PricingPanelSaving, ADraftOnAReadOnlyDatabaseSaysItFailed)
     p->on_pushButton_save_draft_clicked();
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(dialogs.Seen()[0].title, U("错误："));
-    EXPECT_EQ(dialogs.Seen()[0].text, U("保存失败：") + leg.PricingNo());
+    EXPECT_EQ(dialogs.Seen()[0].title, U("未能正确插入数据库"));
+    EXPECT_FALSE(dialogs.Seen()[0].text.contains(U("重复"))) << dialogs.Seen()[0].text.toStdString();
     ASSERT_TRUE(db->manager().Reopen());
     EXPECT_EQ(CountRows("option_structure_tier", leg.PricingNo()), 0);
 }

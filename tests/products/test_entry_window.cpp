@@ -442,7 +442,7 @@ TEST_P(EntryWindow, ALostCommitReplyOfANewTradeIsToldAsUnknown)
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Warning);
     EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("结果未知"));
-    EXPECT_EQ(dialogs.Seen()[0].text, OutcomeUnknownText() + QStringLiteral("\ncommit"));
+    EXPECT_EQ(dialogs.Seen()[0].text, OutcomeUnknownText() + QLatin1Char('\n') + number);
     ASSERT_TRUE(db->manager().Reopen());
     for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info"})
         EXPECT_EQ(

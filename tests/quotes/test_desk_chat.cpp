@@ -249,6 +249,55 @@ TEST_F(DeskChat, ALookAlikeNickNameIsTheSameName)
     EXPECT_EQ(Poll(*client, QStringLiteral("ALICE")).value("status").toString(), "1");
 }
 
+// Names that read alike: a zero-width character or a full-width letter folds
+// away, so a send under such a form reaches the one user who holds the plain
+// name; a Cyrillic letter in place of a Latin one does not fold (the send
+// finds no one). No other user may take any of them: the check reads it as
+// taken and the profile refuses it.
+TEST_F(DeskChat, LookAlikeNickNamesReachOnlyTheirFoldAndCannotBeTaken)
+{
+    DeskRows(desk.DataFile(), "UPDATE account_user_login SET IsRejected = '否' WHERE UserID = 'trader2'");
+    auto eve = desk.Connect();
+    ASSERT_TRUE(eve);
+    ZebOTCRspInfo login;
+    ASSERT_TRUE(Login(*eve, "eve", "eve123", &login));
+    const struct
+    {
+        const char* name;
+        const char* held;   // trader2's name
+        const char* alike;  // sent to and asked for by eve
+        int sendStatus;
+        const char* receiver;
+    } cases[] = {
+        {"cyrillic", "alice", "al\u0456ce", -1, ""},
+        {"zeroWidth", "bob", "b\u200Bob", 1, "trader2"},
+        {"fullWidth", "\uFF23arl", "carl", 1, "trader2"},
+    };
+    const QString shape = "select NickName from account_user_login where NickName=";
+    size_t checks = 0;
+    size_t updates = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString held = QString::fromUtf8(c.held);
+        const QString alike = QString::fromUtf8(c.alike);
+        DeskRows(desk.DataFile(), QStringLiteral("UPDATE account_user_login SET NickName = '%1' WHERE UserID = 'trader2'")
+                                      .arg(held));
+        EXPECT_EQ(Send(ChatSend(kDemoNick, alike, QString::fromLatin1(c.name))), c.sendStatus);
+        EXPECT_EQ(DeskRows(desk.DataFile(), QStringLiteral("SELECT ReceiverID FROM chat WHERE Message = '%1'")
+                                                .arg(QLatin1String(c.name))),
+                  *c.receiver ? QStringList{QString::fromLatin1(c.receiver)} : QStringList{});
+
+        QJsonObject reply;
+        ASSERT_TRUE(SendJson(*eve, 0, 6, QJsonObject{{"sql", QJsonObject{{"table", alike},
+                                                                          {"sql", shape + "'" + alike + "'"}}}}));
+        ASSERT_TRUE(WaitJson(*eve, 0, 7, checks++, &reply));
+        EXPECT_EQ(reply.value("data").toString(), alike) << "taken";
+        EXPECT_EQ(UpdateProfile(*eve, "eve", alike, updates++), -1);
+        EXPECT_EQ(DeskRows(desk.DataFile(), "SELECT NickName FROM account_user_login WHERE UserID = 'eve'"),
+                  QStringList{QStringLiteral("伊芙")});
+    }
+}
+
 // A file made before names were folded may hold "Alice" and "alice" for two
 // users: each exact name reaches its own user, a fold that meets both reaches
 // no one (refused, never the first row met), and a user re-cases his own name

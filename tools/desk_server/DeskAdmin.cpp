@@ -40,9 +40,8 @@ void HandleNickNameCheck(DeskSession& session, const QByteArray& payload)
         // The user's own name is not taken from him: he may re-case it.
         const QString self = session.User();
         session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
-            bool ambiguous = false;
-            ok = FindNickHolder(db, name, nullptr, &taken, nullptr, self, &ambiguous);
-            taken = taken || ambiguous;
+            // A look-alike of another's name would pass for him in the chat.
+            ok = NickLookAlikeHeld(db, name, self, &taken, nullptr);
         });
     } else {
         LOG_WARN("Desk server: nick-name check of an unknown shape refused");
@@ -89,13 +88,13 @@ void HandleProfileUpdate(DeskSession& session, const QByteArray& payload)
     if (refusal.isEmpty()) {
         session.Core().Database().WithDatabase([&](QSqlDatabase& db) {
             if (!nick.isEmpty()) {
+                // A look-alike of another's name would pass for him in the chat.
                 bool taken = false;
-                bool ambiguous = false;
-                if (!FindNickHolder(db, nick, nullptr, &taken, nullptr, user, &ambiguous)) {
+                if (!NickLookAlikeHeld(db, nick, user, &taken, nullptr)) {
                     refusal = QStringLiteral("nick name not looked up");
                     return;
                 }
-                if (taken || ambiguous) {
+                if (taken) {
                     status = -1;
                     refusal = QStringLiteral("the nick name is another user's");
                     return;

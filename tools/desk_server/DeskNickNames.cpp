@@ -23,7 +23,53 @@ bool FillBlackListIds(QSqlDatabase& db, QString* error);
 
 QString NickKey(const QString& nick)
 {
-    return nick.normalized(QString::NormalizationForm_KC).trimmed().toCaseFolded();
+    QString visible;
+    visible.reserve(nick.size());
+    for (const QChar c : nick) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x200B && u <= 0x200D) || u == 0x2060 || u == 0xFEFF)
+            continue;
+        visible += c;
+    }
+    return visible.normalized(QString::NormalizationForm_KC).trimmed().toCaseFolded();
+}
+
+QString NickSkeleton(const QString& nick)
+{
+    // Case-folded Cyrillic and Greek letters that pass for Latin ones, in
+    // either case.
+    static const std::map<char16_t, char> kLatinLookAlikes = {
+        {u'а', 'a'}, {u'в', 'b'}, {u'е', 'e'}, {u'ѕ', 's'}, {u'і', 'i'}, {u'ј', 'j'}, {u'к', 'k'},
+        {u'м', 'm'}, {u'н', 'h'}, {u'о', 'o'}, {u'р', 'p'}, {u'с', 'c'}, {u'т', 't'}, {u'у', 'y'},
+        {u'х', 'x'}, {u'һ', 'h'}, {u'ԁ', 'd'}, {u'ԛ', 'q'}, {u'ԝ', 'w'}, {u'ӏ', 'l'}, {u'ү', 'y'},
+        {u'α', 'a'}, {u'β', 'b'}, {u'γ', 'y'}, {u'ε', 'e'}, {u'ζ', 'z'}, {u'η', 'n'}, {u'ι', 'i'},
+        {u'κ', 'k'}, {u'μ', 'm'}, {u'ν', 'v'}, {u'ο', 'o'}, {u'ρ', 'p'}, {u'τ', 't'}, {u'υ', 'u'},
+        {u'χ', 'x'}, {u'ω', 'w'}, {u'ı', 'i'},
+    };
+    QString skeleton = NickKey(nick);
+    for (QChar& c : skeleton) {
+        const auto latin = kLatinLookAlikes.find(c.unicode());
+        if (latin != kLatinLookAlikes.end())
+            c = QLatin1Char(latin->second);
+    }
+    return skeleton;
+}
+
+bool NickLookAlikeHeld(QSqlDatabase& db, const QString& nick, const QString& except, bool* held, QString* error)
+{
+    *held = false;
+    const QString skeleton = NickSkeleton(nick);
+    if (skeleton.isEmpty())
+        return true;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT UserID, NickName FROM account_user_login WHERE NickName <> ''")))
+        return Failed(query, error);
+    while (query.next())
+        if (query.value(0).toString() != except && NickSkeleton(query.value(1).toString()) == skeleton) {
+            *held = true;
+            break;
+        }
+    return true;
 }
 
 bool FindNickHolder(QSqlDatabase& db, const QString& nick, NickHolder* holder, bool* found, QString* error,

@@ -11,10 +11,14 @@
 
 class QSqlDatabase;
 
-// The form two nick names are compared in: compatibility-normalised (a
-// full-width letter is its plain one), trimmed and case-folded. "Alice ",
-// "alice" and "Ａｌｉｃｅ" are one name.
+// The form two nick names are compared in: without zero-width characters,
+// compatibility-normalised (a full-width letter is its plain one), trimmed
+// and case-folded. "Alice ", "alice", "a\u200Blice" and "Ａｌｉｃｅ" are one name.
 QString NickKey(const QString& nick);
+// The key with the Cyrillic and Greek letters that look like Latin ones read
+// as those: "alice" and "alіce" (Cyrillic і) share it. Never used to find a
+// user, only to refuse a name that would pass for another's.
+QString NickSkeleton(const QString& nick);
 
 // A user found by nick name.
 struct NickHolder
@@ -32,6 +36,11 @@ struct NickHolder
 // (with the reason). An empty name is held by nobody.
 bool FindNickHolder(QSqlDatabase& db, const QString& nick, NickHolder* holder, bool* found, QString* error,
                     const QString& except = QString(), bool* ambiguous = nullptr);
+
+// Whether a user other than `except` holds a name whose skeleton is that of
+// `nick` (the same name, a fold or a look-alike of it). False on a failed
+// look-up (with the reason).
+bool NickLookAlikeHeld(QSqlDatabase& db, const QString& nick, const QString& except, bool* held, QString* error);
 
 // The groups of stored nick names that fold alike, each "Alice/alice"; empty
 // when every name folds to its own key.
