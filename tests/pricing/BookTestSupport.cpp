@@ -41,6 +41,19 @@ Trade_OTC Snowball(const std::string& tradeNo, int book, int endDate, double yea
     return t;
 }
 
+SnowballMcTerms SnowballTermsAfterTheFirstObservation(double initial, double knockOut, double knockIn)
+{
+    SnowballMcTerms terms;
+    terms.initialPrice = initial;
+    terms.observationDays = {42, 63, 84};
+    terms.knockOutLevels = {knockOut, knockOut, knockOut};
+    terms.coupons = {0.15, 0.15, 0.15};
+    terms.knockInLevels = {knockIn, knockIn, knockIn};
+    terms.bonusCoupon = 0.15;
+    terms.maturityDay = 84;
+    return terms;
+}
+
 Trade_OTC VanillaCall(const std::string& tradeNo, int book, int endDate, double years, int64_t underlying)
 {
     Trade_OTC t = Base(tradeNo, book, endDate, years, underlying);

@@ -2,6 +2,7 @@
 
 // Trades and stores of the book evaluation tests.
 
+#include "pricing/closed_form/SnowballMonteCarlo.h"
 #include "pricing/params/TradeOTC.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "pricing/pde/GridPool.h"
@@ -16,6 +17,11 @@ namespace booktest {
 // `years` (at least one month), so short lives keep the solves quick.
 Trade_OTC Snowball(const std::string& tradeNo, int book, int endDate, double years = 2.0 / 12,
                    int64_t underlying = 1);
+
+// The Monte Carlo terms of a four-month `Snowball` (coupon 15 %) from its
+// first observation day on: the observations left at days 42, 63 and 84.
+SnowballMcTerms SnowballTermsAfterTheFirstObservation(double initial = 100, double knockOut = 103,
+                                                      double knockIn = 75);
 
 // A European call (closed form) struck at 100, life `years`.
 Trade_OTC VanillaCall(const std::string& tradeNo, int book, int endDate, double years, int64_t underlying);

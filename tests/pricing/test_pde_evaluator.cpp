@@ -367,14 +367,7 @@ TEST_F(PDEEvaluatorTest, TradeWithoutACalculatorIsReadAsTheBookReadsIt)
         EXPECT_NE(fresh[i].delta, 0);
     }
 
-    SnowballMcTerms terms;
-    terms.initialPrice = 100;
-    terms.observationDays = {42, 63, 84};
-    terms.knockOutLevels = {103, 103, 103};
-    terms.coupons = {0.15, 0.15, 0.15};
-    terms.knockInLevels = {75, 75, 75};
-    terms.bonusCoupon = 0.15;
-    terms.maturityDay = 84;
+    const SnowballMcTerms terms = booktest::SnowballTermsAfterTheFirstObservation();
     SnowballMcSettings settings;
     settings.paths = 400000;
     settings.seed = 11;

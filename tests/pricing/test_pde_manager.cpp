@@ -1098,14 +1098,8 @@ TEST_P(ContinuationAfterTheCloseTest, ReadsTheTradePastTheObservation)
     const PricingResult r = read(c.spot);
     const double bumpedDelta = (read(c.spot * 1.01).price - read(c.spot * 0.99).price) / (0.02 * c.spot);
 
-    SnowballMcTerms terms;
-    terms.initialPrice = c.initial;
-    terms.observationDays = {42, 63, 84};
-    terms.knockOutLevels = {c.knockOut, c.knockOut, c.knockOut};
-    terms.coupons = {0.15, 0.15, 0.15};
-    terms.knockInLevels = {0.9 * c.initial, 0.9 * c.initial, 0.9 * c.initial};
-    terms.bonusCoupon = 0.15;
-    terms.maturityDay = 84;
+    const SnowballMcTerms terms =
+        booktest::SnowballTermsAfterTheFirstObservation(c.initial, c.knockOut, 0.9 * c.initial);
     SnowballMcSettings settings;
     settings.paths = 400000;
     settings.bump = 0.01;
@@ -1173,14 +1167,7 @@ TEST_P(KnockInAtTheCloseTest, ReadsTheStateTheCloseDecided)
     const PricingResult r = read(c.spot);
     const double bumpedDelta = (read(c.spot * 1.01).price - read(c.spot * 0.99).price) / (0.02 * c.spot);
 
-    SnowballMcTerms terms;
-    terms.initialPrice = 100;
-    terms.observationDays = {42, 63, 84};
-    terms.knockOutLevels = {103, 103, 103};
-    terms.coupons = {0.15, 0.15, 0.15};
-    terms.knockInLevels = {75, 75, 75};
-    terms.bonusCoupon = 0.15;
-    terms.maturityDay = 84;
+    const SnowballMcTerms terms = booktest::SnowballTermsAfterTheFirstObservation();
     SnowballMcSettings settings;
     settings.paths = 400000;
     settings.seed = 11;
