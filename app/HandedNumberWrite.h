@@ -47,20 +47,22 @@ struct HandedNumberWrite
 // the error's code alone (on SQLite every constraint failure has one code).
 bool HandedNumberTaken(DatabaseManager& db, const QStringList& tables, const QString& column, const QString& number);
 
+// The box of a transaction of a record write that cannot begin (logged too).
+void ShowBeginFailure(DatabaseManager& db, const QString& what, QWidget* parent);
+
+// Where a failed write stopped.
+struct HandedWriteFailure
+{
+    enum Stage { None, Begin, Statement, Commit } stage = None;
+    int statement = -1;  // the index of the refused statement
+};
+
 // Writes the record's statements in one transaction. When one is refused and
 // the number proves taken by another desk, the record takes the next number
 // and is written again, up to `tries` numbers in all; any other failure ends
 // the write at once, told with the database's reason (a duplicate only when
 // the number is taken). A failed begin, statement or commit shows its box; a
 // commit whose reply was lost shows the unknown-outcome box with the number.
-// The box of a transaction of a record write that cannot begin (logged too).
-void ShowBeginFailure(DatabaseManager& db, const QString& what, QWidget* parent);
-
 // failure, when given, says where a failed write stopped.
-struct HandedWriteFailure
-{
-    enum Stage { None, Begin, Statement, Commit } stage = None;
-    int statement = -1;  // the index of the refused statement
-};
 HandedWriteResult WriteRecordUnderHandedNumber(DatabaseManager& db, const HandedNumberWrite& write,
                                                HandedWriteFailure* failure = nullptr);
