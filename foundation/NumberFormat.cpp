@@ -79,7 +79,11 @@ QString FormatThousands(double x, int decimals)
 {
     if (std::isnan(x))
         return QStringLiteral("-");
-    return InsertThousandsSeparators(Fixed(x, decimals));
+    QString text = Fixed(x, decimals);
+    // A sum that nets to zero leaves a tiny negative remainder; it reads as 0, not -0.00.
+    if (text.startsWith(QLatin1Char('-')) && !text.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        text.remove(0, 1);
+    return InsertThousandsSeparators(text);
 }
 
 QString FormatPercent(double x, int decimals)

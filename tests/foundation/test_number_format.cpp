@@ -48,6 +48,8 @@ const TextCase kTextCases[] = {
     {"ThousandsThreeDigits", [] { return FormatThousands(999, 0); }, "999"},
     {"ThousandsRoundsUpIntoGroup", [] { return FormatThousands(999999.999, 2); }, "1,000,000.00"},
     {"ThousandsNaN", [] { return FormatThousands(NaN, 2); }, "-"},
+    {"ThousandsNoNegativeZero", [] { return FormatThousands(-1.2e-10, 2); }, "0.00"},
+    {"ThousandsSmallNegativeKept", [] { return FormatThousands(-0.006, 2); }, "-0.01"},
     {"PercentPlain", [] { return FormatPercent(0.0705, 2); }, "7.05%"},
     {"PercentInfinite", [] { return FormatPercent(Inf, 2); }, "inf"},
     {"PercentMinusInfinite", [] { return FormatPercent(-Inf, 2); }, "-inf"},
