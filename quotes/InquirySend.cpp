@@ -59,6 +59,9 @@ InquiryRow BuildInquiryRow(const OptionStructure& product, const QString& direct
 
 int SendInquiry(const OptionStructure& product, const InquiryRow& inquiry, const QStringList& counterparties)
 {
+    // Without a pricing number there is no structure to ask about (the window opened on its own).
+    if (product.PricingNo().trimmed().isEmpty())
+        return 0;
     product.InsertDb();
     // A failed save is in the log; the responses are opened all the same.
     SaveInquiry(inquiry);

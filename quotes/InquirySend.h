@@ -25,7 +25,8 @@ QString MustReplyParamJson(const OptionStructure& product);
 QString UnderlierNameOf(const QString& code);
 
 // Stores the product's parameters and the inquiry, then one awaiting response
-// per counterparty in order. Returns the number of responses written.
+// per counterparty in order. Returns the number of responses written; a product
+// without a pricing number writes nothing.
 int SendInquiry(const OptionStructure& product, const InquiryRow& inquiry, const QStringList& counterparties);
 
 // Up to five counterparties with the most responses, most first; empty when

@@ -167,6 +167,13 @@ TEST_P(SingleInquiry, SendingStoresTheLegOneInquiryAndAResponsePerCounterparty)
     const OptionStructure other = VanillaLeg("P202601050003");
     EXPECT_EQ(InquirySend::SendInquiry(other, InquirySend::BuildInquiryRow(other, "买", "", "t"), {}), 0);
     EXPECT_EQ(Count("select count(*) from inquiry"), 2);
+
+    // The window opened on its own has no structure: nothing is asked for.
+    OptionStructure none;
+    none.SetTradeNo(QStringLiteral(""));
+    EXPECT_EQ(InquirySend::SendInquiry(none, InquirySend::BuildInquiryRow(none, "买", "张三", "t"), {"券商甲"}), 0);
+    EXPECT_EQ(Count("select count(*) from inquiry"), 2);
+    EXPECT_EQ(Count("select count(*) from response"), 5);
 }
 
 TEST_P(SingleInquiry, FrequentCounterpartiesAreTheFiveWithMostResponses)
