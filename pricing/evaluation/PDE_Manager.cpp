@@ -638,7 +638,7 @@ void AddTodaysObservationPayment(const TradeEval_OTC& record, const Calculator_P
 void ReadTradeResults(const TradeEval_OTC& record, const Calculator_PDE& calculator, double spot, double years,
                       bool knockedIn, PricingResult& result)
 {
-    calculator.ReadResults(result, spot, years, knockedIn, record.closeApplied);
+    calculator.ReadResults(result, spot, years, knockedIn);
     AddTodaysObservationPayment(record, calculator, years, knockedIn, result);
     DropGreeksOfKnockedOut(record, result);
 }

@@ -520,7 +520,7 @@ void Calculator_PDE::KeepLeadRows()
     const int first = ReadColumn(dt);
     const NEWMAT::Matrix* lanes[2][3] = {{&Price, &Vega, &Rho}, {&Price_KI, &Vega_KI, &Rho_KI}};
     // Per lead lane, its grids and the kept values laid over them in turn: the live lane
-    // after a close that did not knock in is the live lane with its values before the
+    // past a close that did not knock in is the live lane with its values before the
     // knock-in as well.
     const int gridOf[kLeadLanes] = {0, 1, 0};
     const std::vector<int> sourcesOf[kLeadLanes] = {{0}, {1}, {0, 2}};
@@ -587,9 +587,11 @@ void Calculator_PDE::KeepLeadRows()
             std::vector<double>().swap(kept);
 }
 
-bool Calculator_PDE::ReadLeadRows(PricingResult& out, double spot, double tau, bool ki, bool closeKnown) const
+bool Calculator_PDE::ReadLeadRows(PricingResult& out, double spot, double tau, bool ki) const
 {
-    const LeadRows& l = lead[ki ? 1 : (closeKnown && lead[2].rows > 0 ? 2 : 0)];
+    // A trade not knocked in has passed the close of the column read without a knock-in,
+    // whatever the spot now: during the session the next close is today's, still to come.
+    const LeadRows& l = lead[ki ? 1 : (lead[2].rows > 0 ? 2 : 0)];
     if (l.rows == 0)
         return false;
     const grid_nodes::NodeLine line = Line();
@@ -657,12 +659,7 @@ double Calculator_PDE::GetRho(double spot, double tau, bool ki) const
 
 void Calculator_PDE::ReadResults(PricingResult& out, double spot, double tau, bool ki) const
 {
-    ReadResults(out, spot, tau, ki, false);
-}
-
-void Calculator_PDE::ReadResults(PricingResult& out, double spot, double tau, bool ki, bool closeKnown) const
-{
-    if (ReadLeadRows(out, spot, tau, ki, closeKnown))
+    if (ReadLeadRows(out, spot, tau, ki))
         return;
     out.price = GetPrice(spot, tau, ki);
     out.delta = GetDelta(spot, tau, ki);

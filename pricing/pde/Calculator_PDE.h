@@ -91,12 +91,13 @@ public:
 
     // Price, delta, gamma, vega, theta and rho at one spot and remaining life; charm,
     // vanna and speed are left as they are. The same figures as the Get functions; on
-    // book storage, on the day of the read life and the next, from the lead rows below.
+    // book storage, on the day of the read life and the next, from the lead rows below:
+    // there a read is of the trade past that column's close, which the trade's state
+    // says it passed (not knocked out, and knocked in only when knockedIn says so), so a
+    // spot beyond a level reads what the next close can still decide. Before today's
+    // close that is the value with today's observation still ahead; after it, the
+    // value from the close.
     void ReadResults(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;
-    // The same once today's close is known (closeKnown) and did not knock the trade in: on
-    // book storage a read below the knock-in level past today's observation is of the trade
-    // still alive (it can knock in at a later close), not of the knocked-in one.
-    void ReadResults(PricingResult& out, double spot, double remainingYears, bool knockedIn, bool closeKnown) const;
     // On book storage, whether a read at this remaining life is of a column just past an
     // observation that the trade passed without knocking out: the value read there leaves
     // out what that observation paid (a coupon its close earned), for the reader to add.
@@ -179,8 +180,8 @@ private:
     std::vector<double> continuation[3][kContinuationLanes];
     void KeepLeadRows();
     // ReadResults from the lead rows; false (out untouched) when they do not hold the read.
-    bool ReadLeadRows(PricingResult& out, double spot, double remainingYears, bool knockedIn, bool closeKnown) const;
-    // Base, knocked in, and base after a close that did not knock in (empty when the
+    bool ReadLeadRows(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;
+    // Base, knocked in, and base past a close that did not knock in (empty when the
     // solver maps no knock-in).
     static constexpr int kLeadLanes = 3;
     LeadRows lead[kLeadLanes];

@@ -27,6 +27,32 @@ void LogOffGrid(double level, double smax)
         LOG_WARN("price grid up to %.6g: level %.10g lies above it, on no node", smax, level);
 }
 
+// A node moved onto a level, and two levels closer than a step, leave a step beside a much
+// shorter one, where the three-point differences of the stepper and the reads lose their
+// order. Every step more than twice a step beside it is halved until none is: the steps
+// then grow from the shortest by at most doubling, and no level moves.
+void HalveLongSteps(std::vector<double>& nodes)
+{
+    const auto longer = [](double step, double beside) { return step > 2 * beside * (1 + 1e-12); };
+    for (bool halved = true; halved && nodes.size() > 2;) {
+        halved = false;
+        std::vector<double> out;
+        out.reserve(nodes.size() + 8);
+        out.push_back(nodes.front());
+        for (size_t j = 1; j < nodes.size(); ++j) {
+            const double step = nodes[j] - nodes[j - 1];
+            const bool longerThanBefore = j >= 2 && longer(step, nodes[j - 1] - nodes[j - 2]);
+            const bool longerThanAfter = j + 1 < nodes.size() && longer(step, nodes[j + 1] - nodes[j]);
+            if (longerThanBefore || longerThanAfter) {
+                out.push_back(nodes[j - 1] + step / 2);
+                halved = true;
+            }
+            out.push_back(nodes[j]);
+        }
+        nodes.swap(out);
+    }
+}
+
 } // namespace
 
 PriceGrid Concentrated(double smaxAtLeast, double step, const std::vector<double>& levels, int coarse,
@@ -101,6 +127,7 @@ PriceGrid Concentrated(double smaxAtLeast, double step, const std::vector<double
         pinned[moved] = 1;
     }
 
+    HalveLongSteps(nodes);
     g.Ns = static_cast<int>(nodes.size()) - 1;
     g.nodeSteps = std::move(nodes);
     return g;

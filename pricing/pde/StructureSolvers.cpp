@@ -85,11 +85,16 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
     Grid* grids[2] = {&knocked, &live};
     const int boundaryOf[2] = {0, 1};
     const int m = Ns - 1;
-    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, {}, [&](int, double* const* v) {
+    // Every close is watched: a trade whose last close stayed clear of the level is worth
+    // its live value before that close's knock-in, at any spot.
+    ContinuationKeeper keepUnknocked(setup, setup->continuationUnknockedOut);
+    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, {}, [&](int n, double* const* v) {
         for (int q = 0; q < m; ++q) {
             const double node = line.X(q + 1);
-            if (reverse ? node >= kiNode : node <= kiNode)
+            if (reverse ? node >= kiNode : node <= kiNode) {
+                keepUnknocked.Keep(n, q, v[1][q]);
                 v[1][q] = grid_nodes::AtBarrier(kiOnNode && node == kiNode, v[0][q], v[1][q]);
+            }
         }
     });
 

@@ -211,8 +211,9 @@ void ExpectReadResultsIsEachGet(const Calculator_PDE& c, double spot, double tau
 // day after that it keeps side by side; they are what each Get function reads from the
 // grids, on those days and the others, on nodes, between them, at the edges and off
 // the grid: for trades that start today and trades half through their life. Beyond a
-// double shark fin's barriers (every close observed) those days hold the trade that
-// passed its close, not the rebate of the grids: those reads are left out here.
+// double shark fin's barriers, and for a trade not knocked in below its knock-in level
+// (every close observed), those days hold the trade that passed its close, not the rebate
+// or the knocked-in values of the grids: those reads are left out here.
 TEST_F(PDEManagerStorageTest, ATicksReadOfAllFiguresIsEachFiguresOwnRead)
 {
     for (int daysLeft : {251, 150}) {
@@ -236,10 +237,13 @@ TEST_F(PDEManagerStorageTest, ATicksReadOfAllFiguresIsEachFiguresOwnRead)
             // A spot a unit inside a barrier lies between nodes inside it.
             const double low = get_param(t.values, ParamId::LowBarrier) + 1;
             const double high = get_param(t.values, ParamId::HighBarrier) - 1;
+            const auto knockIn = t.series.find(ParamId::KnockInLevel);
+            const double in = knockIn == t.series.end() ? std::nan("") : knockIn->second.front() + 1;
             for (bool ki : {false, true})
                 for (double tau : lives)
                     for (double spot : spots)
-                        if (!c->ReadsPastObservation(tau, ki) || !(spot <= low || spot >= high))
+                        if ((!c->ReadsPastObservation(tau, ki) || !(spot <= low || spot >= high))
+                            && (ki || !(spot <= in)))
                             ExpectReadResultsIsEachGet(*c, spot, tau, ki, t.tradeNo);
         }
     }

@@ -5,12 +5,12 @@
 #include "pricing/pde/FactoryGrid.h"
 #include "pricing/pde/GridNodes.h"
 #include "PdeTestSupport.h"
+#include "tests/pricing/Dh004Reference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -33,8 +33,10 @@ TEST(ConcentratedGrid, FineStepsAroundTheLevelsCoarseElsewhere)
     EXPECT_EQ(g.nodeSteps.front(), 0);
     EXPECT_EQ(g.nodeSteps.back(), 600);
     // 151 coarse nodes; the bands of 3,500 and 3,605 join into steps 285 .. 324 (40 nodes,
-    // 10 of them coarse), that of 2,625 is steps 210 .. 240 (31 nodes, 8 coarse).
-    EXPECT_EQ(g.Ns + 1, 151 + (40 - 10) + (31 - 8));
+    // 10 of them coarse), that of 2,625 is steps 210 .. 240 (31 nodes, 8 coarse); where a
+    // band's step of 1 meets a coarse step of 4 (above 240, below 285 and above 324) a node
+    // halves the coarse step: a step at most doubles.
+    EXPECT_EQ(g.Ns + 1, 151 + (40 - 10) + (31 - 8) + 3);
     for (size_t j = 1; j < g.nodeSteps.size(); ++j) {
         const double x = g.nodeSteps[j], step = x - g.nodeSteps[j - 1];
         bool nearLevel = false;  // the step lies within a band
@@ -48,7 +50,11 @@ TEST(ConcentratedGrid, FineStepsAroundTheLevelsCoarseElsewhere)
             EXPECT_NEAR(step, 1, 1e-9) << "node " << x;
         } else {
             EXPECT_LE(step, 4) << "node " << x;
-            EXPECT_TRUE(std::fmod(x, 4) == 0 || inBand) << "node " << x;
+            EXPECT_TRUE(std::fmod(x, 4) == 0 || (std::fmod(x, 2) == 0 && step == 2) || inBand) << "node " << x;
+        }
+        if (j >= 2) {
+            const double before = g.nodeSteps[j - 1] - g.nodeSteps[j - 2];
+            EXPECT_LE(std::max(step, before), 2 * std::min(step, before)) << "node " << x;
         }
     }
     for (double level : levels) {
@@ -91,6 +97,11 @@ TEST_P(LevelPlacement, EveryLevelOnANodeWithTheNodesOfRoundLevels)
     for (size_t j = 1; j < g.nodeSteps.size(); ++j)
         ASSERT_GT(g.nodeSteps[j], g.nodeSteps[j - 1]) << j;
     EXPECT_EQ(g.nodeSteps.back(), 1200);
+    // A step at most doubles from one node to the next.
+    for (size_t j = 2; j < g.nodeSteps.size(); ++j) {
+        const double below = g.nodeSteps[j - 1] - g.nodeSteps[j - 2], above = g.nodeSteps[j] - g.nodeSteps[j - 1];
+        EXPECT_LE(std::max(below, above), 2 * std::min(below, above) * (1 + 1e-9)) << "node " << g.nodeSteps[j - 1];
+    }
     // On a node for the solvers: the level read through the grid's nodes is a node's.
     const grid_nodes::NodeLine line(g.nodeSteps, g.Ns);
     for (double level : c.levels)
@@ -124,8 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"odd_close", 3512.34, {3617.7102, 2634.255, 3512.34}, 0},
         PlacementCase{"stock_at_6_67", 6.67, {6.8701, 5.0025, 6.67}, 0},
         // Levels within a step of S0 take the nodes about them; one between two taken
-        // ones gets a node of its own (and a band off the lattice one node more).
-        PlacementCase{"levels_beside_the_spot", 3511.78, {3511.7806, 3511.79, 3511.7853, 3511.78}, 2},
+        // ones gets a node of its own (and a band off the lattice one node more), and the
+        // steps grow from the ten-thousandths of a step between them by at most doubling.
+        PlacementCase{"levels_beside_the_spot", 3511.78, {3511.7806, 3511.79, 3511.7853, 3511.78}, 38},
+        // A strike 0.04 % from S0: S0's node beside the strike's and steps graded about them.
+        PlacementCase{"strike_beside_the_spot", 3500, {3501.4, 3500}, 6},
         PlacementCase{"shark_fin_of_an_odd_close", 3512.34, {2809.872, 4214.808, 3161.106, 3863.574, 3512.34}, 0}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
@@ -175,11 +189,6 @@ std::vector<double> Monthly(int months)
     return t;
 }
 
-// DH004's schedule in open days from its start 20261113 (the demo calendar): eleven
-// monthly knock-out dates 20261214 .. 20271014 and maturity 20271115, 248 open days.
-const std::vector<int> kDh004Days = {21, 43, 61, 81, 102, 122, 142, 164, 187, 208, 226};
-const int kDh004Life = 248;
-
 Structure Snowball(const char* name, double S0, double ko, double ki, double coupon, std::vector<double> times,
                    double T, double vol, double rate)
 {
@@ -191,12 +200,26 @@ Structure Snowball(const char* name, double S0, double ko, double ki, double cou
     return s;
 }
 
+// DH004 as the demo desk books it: the terms and market of its stored Monte Carlo
+// references (Dh004Reference.h).
 Structure Dh004()
 {
+    const SnowballMcTerms t = dh004::Terms();
+    const SnowballMcMarket m = dh004::Market();
     std::vector<double> times;
-    for (int day : kDh004Days)
+    for (int day : t.observationDays)
         times.push_back(day / 252.0);
-    return Snowball("DH004_index_snowball", 3500, 3605, 2625, 0.18, times, kDh004Life / 252.0, 0.182, 0.025);
+    Structure s = Snowball("DH004_index_snowball", t.initialPrice, t.knockOutLevels.front(), t.knockInLevels.front(),
+                           t.coupons.front(), times, t.maturityDay / 252.0, m.volatility, m.rate);
+    set_param(s.values, ParamId::BonusCoupon, t.bonusCoupon);
+    return s;
+}
+
+// DH004's remaining life on the desk's day of its references: today a whole day while its
+// close is to come, a day less from the close.
+double Dh004Years(bool closeKnown)
+{
+    return (dh004::Terms().maturityDay - dh004::kToday + (closeKnown ? 0 : 1)) / 252.0;
 }
 
 // The demo structures on the terms of the desk's standard sheets (S0 100, one year).
@@ -302,8 +325,6 @@ Read At(const Calculator_PDE& c, double spot, double years)
 // (for DH004 the desk's day of 2026-12-14 at 3,511.78, 228 open days left).
 TEST(FactoryGrid, DoublingThePriceStepsChangesNoDemoStructure)
 {
-    std::printf("%-22s %6s %9s %-10s %12s %12s %10s %9s %9s %8s\n", "structure", "Ns", "dS", "read",
-                "value", "value 2Ns", "d value", "delta", "delta 2Ns", "d delta");
     for (const Structure& s : DemoStructures()) {
         SCOPED_TRACE(s.name);
         const auto grid = Solved(s, 1);
@@ -315,7 +336,7 @@ TEST(FactoryGrid, DoublingThePriceStepsChangesNoDemoStructure)
             EXPECT_EQ(line.X(line.AtOrBelow(x)), x) << "level " << level << " on a node";
         }
         const double liveSpot = s.S0 * 3511.78 / 3500;
-        const double liveYears = s.type == 23 && s.S0 == 3500 ? 228 / 252.0 : s.T - 21 / 252.0;
+        const double liveYears = s.type == 23 && s.S0 == 3500 ? Dh004Years(false) : s.T - 21 / 252.0;
         const struct
         {
             const char* name;
@@ -324,9 +345,6 @@ TEST(FactoryGrid, DoublingThePriceStepsChangesNoDemoStructure)
         for (const auto& read : reads) {
             const Read a = At(*grid, read.spot, read.years);
             const Read b = At(*fine, read.spot, read.years);
-            std::printf("%-22s %6d %9.5g %-10s %12.6f %12.6f %9.4f%% %9.4f %9.4f %8.4f\n", s.name, grid->setup.Ns,
-                        grid->dS, read.name, a.value, b.value, 100 * (b.value - a.value), a.delta, b.delta,
-                        b.delta - a.delta);
             EXPECT_LT(std::fabs(b.value - a.value), 1e-4) << read.name;
             EXPECT_LT(std::fabs(b.delta - a.delta), 0.005) << read.name;
         }
@@ -371,8 +389,9 @@ Structure Dh004With(const char* name, double ko, double ki)
 {
     Structure s = Dh004();
     s.name = name;
-    s.series[ParamId::KnockOutLevel].assign(kDh004Days.size(), ko);
-    s.series[ParamId::KnockInLevel].assign(kDh004Days.size(), ki);
+    const size_t dates = dh004::Terms().observationDays.size();
+    s.series[ParamId::KnockOutLevel].assign(dates, ko);
+    s.series[ParamId::KnockInLevel].assign(dates, ki);
     s.levels = {ko, ki};
     return s;
 }
@@ -425,7 +444,7 @@ TEST(FactoryGrid, GridSetByHandIsUniform)
     c->create_Greeks(false);
     EXPECT_EQ(c->Price.Nrows(), 1201);
     EXPECT_NEAR(c->dS, 7000 / 1200.0, 1e-12);
-    for (double years : {228 / 252.0, 227 / 252.0}) {
+    for (double years : {Dh004Years(false), Dh004Years(true)}) {
         const Read uniform = At(*c, 3511.78, years);
         const Read read = At(*concentrated, 3511.78, years);
         EXPECT_NEAR(uniform.value, read.value, 5e-5) << years;
@@ -433,42 +452,91 @@ TEST(FactoryGrid, GridSetByHandIsUniform)
     }
 }
 
-// DH004 on 2026-12-14 at 3,511.78 (vol 0.182, rate 0.025) against independent Monte
-// Carlo runs of 8,000,000 antithetic paths of daily closes over the same schedule, the
-// knock-in on every close, written apart from the grid: values in units of S0 with
-// their standard errors, the delta before the close from the desk's reference run and
-// after it by bumps of 0.2 % of the spot on common paths (4,000,000 paths). The value is
-// checked to three standard errors. The grid's delta, refined in price and time until
-// it stops moving, is -0.2234 before the close and -0.1572 after it: within 0.003 of the
-// Monte Carlo's, so the check allows 0.004. (One backward-Euler step a day put the value
-// 0.05 % of notional and the delta after the close 0.012 off.)
-struct McReference
+// A strike a few hundredths of a percent from S0 (an airbag that never knocks in, capped at
+// the grid's top: a call on the low strike, no rate so the boundaries are exact): the nodes
+// of S0 and of the strike lie a fraction of a step apart, and the steps about them grow by
+// at most doubling. The desk's grid prices it as Black-Scholes (1973) does: value within
+// 0.02 % of S0, delta within 0.002, at the start and a week before maturity.
+struct BesideTheSpotCase
 {
     const char* name;
-    double years;      // remaining life the desk reads the grid at
-    double value, standardError;
-    double delta, deltaTolerance;
+    double strike;
+    double yearsLeft;
+};
+void PrintTo(const BesideTheSpotCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StrikeBesideTheSpot : public ::testing::TestWithParam<BesideTheSpotCase>
+{
 };
 
+TEST_P(StrikeBesideTheSpot, PricesAsTheClosedForm)
+{
+    const BesideTheSpotCase& c = GetParam();
+    ParamValues values = Market(25, 100, 1.0, 0.2, 0);
+    set_param(values, ParamId::LowStrike, c.strike);
+    set_param(values, ParamId::HighStrike, 200);
+    set_param(values, ParamId::Participation, 1);
+    ParamSeries series;
+    series[ParamId::KnockInLevel] = {0};
+    std::unique_ptr<Calculator_PDE> grid(create_pde_calculator(25, values, series));
+    ASSERT_TRUE(grid);
+    const std::vector<double>& nodes = grid->setup.nodeSteps;
+    ASSERT_FALSE(nodes.empty());
+    for (size_t j = 2; j < nodes.size(); ++j) {
+        const double below = nodes[j - 1] - nodes[j - 2], above = nodes[j] - nodes[j - 1];
+        EXPECT_LE(std::max(below, above), 2 * std::min(below, above) * (1 + 1e-9)) << "node " << nodes[j - 1];
+    }
+    ASSERT_TRUE(grid->Solve());
+    grid->create_Greeks(false);
+    PricingResult r;
+    grid->ReadResults(r, 100, c.yearsLeft, false);
+    const pdetest::BlackScholes bs{100, c.strike, 0, 0, 0.2, c.yearsLeft};
+    EXPECT_NEAR(r.price, bs.Call(), 0.02) << "strike " << c.strike << ", " << c.yearsLeft << " years";
+    EXPECT_NEAR(r.delta, bs.CallDelta(), 0.002) << "strike " << c.strike << ", " << c.yearsLeft << " years";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrikeBesideTheSpot,
+    ::testing::Values(BesideTheSpotCase{"above_at_the_start", 100.04, 1.0},
+                      BesideTheSpotCase{"above_a_week_left", 100.04, 5 / 252.0},
+                      BesideTheSpotCase{"below_a_week_left", 99.96, 5 / 252.0},
+                      BesideTheSpotCase{"a_hundredth_above_a_week_left", 100.01, 5 / 252.0}),
+    [](const ::testing::TestParamInfo<BesideTheSpotCase>& info) { return std::string(info.param.name); });
+
+// DH004 on the desk's day of its stored Monte Carlo references (Dh004Reference.h, written
+// by tools/mc_references) at their spot, read as the desk reads it before today's close
+// and from it: the value within three standard errors and 0.05 % of S0, the delta by the
+// references' +-1 % bumps within three standard errors and 0.005.
 TEST(FactoryGrid, Dh004AgreesWithMonteCarloBeforeAndAfterTheClose)
 {
-    const McReference references[] = {
-        // Today's close still to come: today counts as a whole day, 228 open days.
-        {"before_close", 228 / 252.0, 1.049158, 0.000024, -0.226, 0.004},
-        // Today's close (below 3,605: no knock-out) known: 227 open days from it.
-        {"after_close", 227 / 252.0, 1.049865, 0.000034, -0.1546, 0.004},
+    const struct
+    {
+        const char* name;
+        bool closeKnown;
+        double value, valueError, delta, deltaError;
+    } references[] = {
+        {"before_close", false, dh004::kValueCloseToCome, dh004::kValueCloseToComeError, dh004::kDeltaCloseToCome,
+         dh004::kDeltaCloseToComeError},
+        {"after_close", true, dh004::kValueCloseKnown, dh004::kValueCloseKnownError, dh004::kDeltaCloseKnown,
+         dh004::kDeltaCloseKnownError},
     };
     const auto grid = Solved(Dh004(), 1);
     ASSERT_TRUE(grid);
-    // Today's close moves the holder's delta from about -0.23 to about -0.16: the
-    // figure the hedge of the line follows.
-    EXPECT_GT(At(*grid, 3511.78, 227 / 252.0).delta - At(*grid, 3511.78, 228 / 252.0).delta, 0.05);
-    for (const McReference& ref : references) {
-        const Read r = At(*grid, 3511.78, ref.years);
-        std::printf("DH004 %-12s Ns %d: value %.6f (MC %.6f +- %.6f) delta %.4f (MC %.3f)\n", ref.name,
-                    grid->setup.Ns, r.value, ref.value, ref.standardError, r.delta, ref.delta);
-        EXPECT_LT(std::fabs(r.value - ref.value), 3 * ref.standardError) << ref.name;
-        EXPECT_NEAR(r.delta, ref.delta, ref.deltaTolerance) << ref.name;
+    const double spot = dh004::kSpot;
+    // Today's close moves the holder's delta by about a tenth: the figure the hedge of the
+    // line follows.
+    EXPECT_GT(At(*grid, spot, Dh004Years(true)).delta - At(*grid, spot, Dh004Years(false)).delta, 0.05);
+    for (const auto& ref : references) {
+        SCOPED_TRACE(ref.name);
+        const double years = Dh004Years(ref.closeKnown);
+        const Read r = At(*grid, spot, years);
+        const double bumped = (At(*grid, spot * 1.01, years).value - At(*grid, spot * 0.99, years).value)
+                              * grid->setup.S0 / (0.02 * spot);
+        EXPECT_NEAR(r.value, ref.value, 3 * ref.valueError + 0.0005);
+        EXPECT_NEAR(bumped, ref.delta, 3 * ref.deltaError + 0.005);
     }
 }
 

@@ -35,6 +35,12 @@ namespace {
 // after it unless a case says otherwise.
 const int kToday = 20240306;
 
+// The read delta (the grid's differences at the spot) is checked against a Monte Carlo's
+// delta by bumps of +-0.2 % on common paths (the +-1 % ones leave out where the value bends
+// near a level), within three standard errors and this allowance for the grid's own error.
+const double kReadBump = 0.002;
+const double kReadDeltaAllowance = 0.02;
+
 class PDEManagerTest : public ::testing::Test
 {
 protected:
@@ -914,31 +920,37 @@ TEST_P(TodaysCloseTest, AppliesTodaysObservationOnceTheCloseIsKnown)
         return;
     }
     // The read by the Monte Carlo's bumps, and the same spot's read before the close.
-    auto read = [&](double s, double years, bool knockedIn) {
+    auto read = [&](const PDE_Manager& on, double s, double years, bool knockedIn) {
         PricingResult out;
-        EXPECT_TRUE(manager.ReadResults("T1", out, s, years, knockedIn));
+        EXPECT_TRUE(on.ReadResults("T1", out, s, years, knockedIn));
         return out.price;
     };
-    auto bumpedDelta = [&](double years, bool knockedIn) {
-        return (read(spot * 1.01, years, knockedIn) - read(spot * 0.99, years, knockedIn)) / (0.02 * spot);
+    auto bumpedDelta = [&](const PDE_Manager& on, double years, bool knockedIn) {
+        return (read(on, spot * 1.01, years, knockedIn) - read(on, spot * 0.99, years, knockedIn)) / (0.02 * spot);
     };
     const int today = 42 - c.tradingDaysToEnd;
     const SnowballMcResult mc = SnowballMonteCarlo(today, spot, c.applied);
     const std::string state = std::string(c.name) + (c.applied ? ", from the close" : ", the close to come");
     EXPECT_NEAR(r.price, mc.value, 3 * mc.valueError + 0.05) << state;
-    EXPECT_NEAR(bumpedDelta(record->yearsLeft, record->knockedIn), mc.delta, 3 * mc.deltaError + 0.01) << state;
+    EXPECT_NEAR(bumpedDelta(manager, record->yearsLeft, record->knockedIn), mc.delta, 3 * mc.deltaError + 0.01)
+        << state;
     if (!c.applied)
         return;
-    const double beforeYears = days / 252.0;
-    const double before = read(spot, beforeYears, false);
-    // Below the knock-in level the grid takes the spot for a close already (its live
-    // grid is knocked in there on every column): no Monte Carlo of a close to come.
-    if (spot > 75) {
-        const SnowballMcResult mcBefore = SnowballMonteCarlo(today, spot, false);
-        EXPECT_NEAR(before, mcBefore.value, 3 * mcBefore.valueError + 0.05) << c.name << ", before the close";
-        EXPECT_NEAR(bumpedDelta(beforeYears, false), mcBefore.delta, 3 * mcBefore.deltaError + 0.01)
-            << c.name << ", before the close";
-    }
+    // The book of the same day during the session, today's close still to come.
+    SetClock(10, 0);
+    PDE_Manager session("src", kToday, 2);
+    TradeEval_OTC* open = session.AddTrade(Snowball("T1", 7, End(c.tradingDaysToEnd)));
+    ASSERT_NE(open, nullptr);
+    ASSERT_FALSE(open->closeApplied);
+    EXPECT_DOUBLE_EQ(open->yearsLeft, days / 252.0);
+    session.StartEvaluation();
+    session.WaitForEvaluation();
+    const double before = read(session, spot, open->yearsLeft, false);
+    // Below the knock-in level too: before the close the trade can still close above it.
+    const SnowballMcResult mcBefore = SnowballMonteCarlo(today, spot, false);
+    EXPECT_NEAR(before, mcBefore.value, 3 * mcBefore.valueError + 0.05) << c.name << ", before the close";
+    EXPECT_NEAR(bumpedDelta(session, open->yearsLeft, false), mcBefore.delta, 3 * mcBefore.deltaError + 0.01)
+        << c.name << ", before the close";
     switch (c.afterVsBefore) {
     case 0:
         EXPECT_NEAR(r.price, before, 0.1) << c.name;
@@ -959,7 +971,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixingCase{"after_three_without_the_close", 15, kToday, std::nan(""), 30, false, false, false, 0},
         FixingCase{"after_three_with_the_close", 15, kToday, 99, 30, true, false, false, 0},
         FixingCase{"end_of_day_valuation_next_morning", 9, 20240307, 99, 30, true, false, false, 0},
-        FixingCase{"knocked_in_at_the_close", 16, kToday, 74, 30, true, true, false, 0},
+        // Knocked in at the close: the chance of closing back above the level is gone.
+        FixingCase{"knocked_in_at_the_close", 16, kToday, 74, 30, true, true, false, -1},
         FixingCase{"above_the_knock_out_on_no_observation_day", 16, kToday, 104, 30, true, false, false, 0},
         FixingCase{"knocked_out_on_todays_observation", 16, kToday, 104, 21, true, false, true, 0},
         // Below the level on today's observation: the chance of today's shorter coupon is gone.
@@ -1175,10 +1188,11 @@ TEST_P(KnockInAtTheCloseTest, ReadsTheStateTheCloseDecided)
     const SnowballMcResult mc =
         snowball_monte_carlo_live(terms, {22, c.spot, false, knockedIn}, {0.03, 0, 0.2}, settings);
     EXPECT_NEAR(r.price, mc.value, 3 * mc.valueError + 0.05);
-    // The Monte Carlo's delta is a +-1 % difference: near the level, where the value bends
-    // sharply, the read delta differs from it by what that difference leaves out.
     EXPECT_NEAR(bumpedDelta, mc.delta, 3 * mc.deltaError + 0.01);
-    EXPECT_NEAR(r.delta, mc.delta, 3 * mc.deltaError + 0.01 + std::fabs(bumpedDelta - r.delta));
+    settings.bump = kReadBump;
+    const SnowballMcResult near =
+        snowball_monte_carlo_live(terms, {22, c.spot, false, knockedIn}, {0.03, 0, 0.2}, settings);
+    EXPECT_NEAR(r.delta, near.delta, 3 * near.deltaError + kReadDeltaAllowance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1189,23 +1203,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KnockInCloseCase{"close_on_the_level_read_above_it", 75, 76}),
     [](const ::testing::TestParamInfo<KnockInCloseCase>& info) { return std::string(info.param.name); });
 
-// During the session, today's close still to come, a spot below the knock-in level reads
-// the knocked-in trade, as it always has.
-TEST_F(PDEManagerTest, BeforeTheCloseASpotBelowTheKnockInReadsTheKnockedInTrade)
-{
-    PDE_Manager manager("src", kToday, 2);
-    TradeEval_OTC* record = manager.AddTrade(Snowball("T1", 7, End(63), 4.0 / 12));
-    ASSERT_NE(record, nullptr);
-    ASSERT_FALSE(record->closeApplied);
-    manager.StartEvaluation();
-    manager.WaitForEvaluation();
-    PricingResult live, in;
-    ASSERT_TRUE(manager.ReadResults("T1", live, 74, record->yearsLeft, false));
-    ASSERT_TRUE(manager.ReadResults("T1", in, 74, record->yearsLeft, true));
-    EXPECT_DOUBLE_EQ(live.price, in.price);
-    EXPECT_DOUBLE_EQ(live.delta, in.delta);
-}
-
 // A phoenix and a simple autocall past an observation: the terms of the snowball above
 // (four months, observations every 21 open days, today the first), per unit of underlying.
 struct PassedCase
@@ -1215,7 +1212,9 @@ struct PassedCase
                       // knock-in, watched every close), knock-out at the level paying 1 + 1 %;
                       // 22 autocall: knock-out at the level paying 15 % a year, strike 80 %;
                       // 13 double shark fin: knock-out on every close at the level (3 % of S0)
-                      // or at 80 % (2 %), at maturity the put below 95 % and the call above 105 %
+                      // or at 80 % (2 %), at maturity the put below 95 % and the call above 105 %;
+                      // 25 airbag: knock-in on every close at or below 70 % of S0, at maturity
+                      // S - S0 once knocked in, else 0.78 of the rise above S0 up to 130 %
     double initial;
     double knockOut;  // the level of every observation
     double close;     // today's close on the first observation, below the level
@@ -1241,6 +1240,12 @@ Trade_OTC PassedTrade(const PassedCase& c, int endDate)
         set_param(t.values, ParamId::PhoenixCoupon, 0.01);
         t.series[ParamId::KnockInLevel] = {0.75 * c.initial};
         t.series.erase(ParamId::KnockOutCoupon);
+    } else if (c.structure == 25) {
+        t.series.clear();
+        t.series[ParamId::KnockInLevel] = {0.7 * c.initial};
+        set_param(t.values, ParamId::LowStrike, c.initial);
+        set_param(t.values, ParamId::HighStrike, 1.3 * c.initial);
+        set_param(t.values, ParamId::Participation, 0.78);
     } else if (c.structure == 13) {
         t.series.clear();
         set_param(t.values, ParamId::LowBarrier, 0.8 * c.initial);
@@ -1261,17 +1266,19 @@ Trade_OTC PassedTrade(const PassedCase& c, int endDate)
 struct DailyMcResult
 {
     double value = 0, valueError = 0, delta = 0, deltaError = 0;
+    double readDelta = 0, readDeltaError = 0;  // by +-kReadBump
 };
 
-// The structure from the price `spot` at the end of open day 21 on: one close a day to
-// day 84 on a log-normal path (20 %, 3 %, no dividend), antithetic pairs on a seeded
-// generator; the value discounted to day 21 and the delta by +-1 % of the spot on the
-// same draws, each with its standard error over the pairs.
-DailyMcResult PassedMonteCarlo(const PassedCase& c, bool knockedIn, int paths, std::uint64_t seed)
+// The structure from the price `spot` at the end of open day `from` (21: today's close;
+// 20: today's close still to come, a whole day away) on: one close a day to day 84 on a
+// log-normal path (20 %, 3 %, no dividend), antithetic pairs on a seeded generator; the
+// value discounted to day `from` and the delta by +-1 % and by +-kReadBump of the spot on
+// the same draws, each with its standard error over the pairs.
+DailyMcResult PassedMonteCarlo(const PassedCase& c, bool knockedIn, int paths, std::uint64_t seed, int from = 21)
 {
-    const int from = 21, to = 84, days = to - from;
+    const int to = 84, days = to - from;
     const double S0 = c.initial, ko = c.knockOut, r = 0.03, sigma = 0.2, dt = 1 / 252.0;
-    const double ki = 0.75 * S0, coupon = 0.01 * S0, strike = 0.8 * S0;
+    const double ki = (c.structure == 25 ? 0.7 : 0.75) * S0, coupon = 0.01 * S0, strike = 0.8 * S0;
     const double drift = (r - sigma * sigma / 2) * dt, shock = sigma * std::sqrt(dt);
     // Path of closes S[1..days] (S[0] the spot): what the trade pays, discounted.
     auto payoff = [&](const std::vector<double>& S) {
@@ -1281,6 +1288,12 @@ DailyMcResult PassedMonteCarlo(const PassedCase& c, bool knockedIn, int paths, s
             const int day = from + k;
             const double df = std::exp(-r * k * dt);
             in = in || S[k] <= ki;
+            if (c.structure == 25) {
+                if (day < to)
+                    continue;
+                const double rise = std::min(std::max(0.0, S[k] - S0), 0.3 * S0);
+                return (in ? S[k] - S0 : 0.78 * rise) * df;
+            }
             if (c.structure == 13) {
                 if (S[k] <= 0.8 * S0)
                     return 0.02 * S0 * df;
@@ -1310,37 +1323,44 @@ DailyMcResult PassedMonteCarlo(const PassedCase& c, bool knockedIn, int paths, s
     };
     std::mt19937_64 engine(seed);
     std::normal_distribution<double> normal;
-    const double scale[3] = {1, 1.01, 0.99};
+    const double scale[5] = {1, 1.01, 0.99, 1 + kReadBump, 1 - kReadBump};
     std::vector<double> z(days), growth(days + 1, 1.0), S(days + 1);
-    double sum[2] = {0, 0}, squares[2] = {0, 0};
+    double sum[3] = {0, 0, 0}, squares[3] = {0, 0, 0};
     const int pairs = paths / 2;
     for (int p = 0; p < pairs; ++p) {
         for (double& x : z)
             x = normal(engine);
-        double v[3] = {0, 0, 0};
+        double v[5] = {0, 0, 0, 0, 0};
         for (int side : {1, -1}) {
             double x = 0;
             for (int k = 1; k <= days; ++k) {
                 x += drift + side * shock * z[k - 1];
                 growth[k] = std::exp(x);
             }
-            for (int b = 0; b < 3; ++b) {
+            for (int b = 0; b < 5; ++b) {
                 for (int k = 0; k <= days; ++k)
                     S[k] = c.spot * scale[b] * growth[k];
                 v[b] += 0.5 * payoff(S);
             }
         }
-        const double delta = (v[1] - v[2]) / (0.02 * c.spot);
-        sum[0] += v[0];
-        squares[0] += v[0] * v[0];
-        sum[1] += delta;
-        squares[1] += delta * delta;
+        const double x[3] = {v[0], (v[1] - v[2]) / (0.02 * c.spot), (v[3] - v[4]) / (2 * kReadBump * c.spot)};
+        for (int m = 0; m < 3; ++m) {
+            sum[m] += x[m];
+            squares[m] += x[m] * x[m];
+        }
+    }
+    double mean[3], error[3];
+    for (int m = 0; m < 3; ++m) {
+        mean[m] = sum[m] / pairs;
+        error[m] = std::sqrt(std::max(0.0, squares[m] / pairs - mean[m] * mean[m]) / (pairs - 1));
     }
     DailyMcResult out;
-    out.value = sum[0] / pairs;
-    out.delta = sum[1] / pairs;
-    out.valueError = std::sqrt(std::max(0.0, squares[0] / pairs - out.value * out.value) / (pairs - 1));
-    out.deltaError = std::sqrt(std::max(0.0, squares[1] / pairs - out.delta * out.delta) / (pairs - 1));
+    out.value = mean[0];
+    out.valueError = error[0];
+    out.delta = mean[1];
+    out.deltaError = error[1];
+    out.readDelta = mean[2];
+    out.readDeltaError = error[2];
     return out;
 }
 
@@ -1369,7 +1389,8 @@ TEST_P(PassedObservationTest, ReadsTheTradePastTheObservation)
     EXPECT_EQ(record->closeApplied, !c.dayAfter);
     ASSERT_FALSE(record->knockedOutToday);
     EXPECT_DOUBLE_EQ(record->yearsLeft, 63 / 252.0);
-    const bool knockedIn = c.structure == 24 && c.close <= 0.75 * c.initial;
+    const bool knockedIn = (c.structure == 24 && c.close <= 0.75 * c.initial)
+                           || (c.structure == 25 && c.close <= 0.7 * c.initial);
     EXPECT_EQ(record->knockedIn, knockedIn && !c.dayAfter);
     manager.StartEvaluation();
     manager.WaitForEvaluation();
@@ -1386,9 +1407,7 @@ TEST_P(PassedObservationTest, ReadsTheTradePastTheObservation)
     // Today's coupon is paid today: part of this evening's value, not the next day's.
     const double today = c.couponPaid && !c.dayAfter ? 0.01 * c.initial : 0;
     EXPECT_NEAR(r.price, mc.value + today, 3 * mc.valueError + 0.0005 * c.initial);
-    // The Monte Carlo's delta is a +-1 % difference: near the knock-in level, where the
-    // value bends sharply, the read delta differs from it by what that difference leaves out.
-    EXPECT_NEAR(r.delta, mc.delta, 3 * mc.deltaError + 0.01 + std::fabs(bumpedDelta - r.delta));
+    EXPECT_NEAR(r.delta, mc.readDelta, 3 * mc.readDeltaError + kReadDeltaAllowance);
     EXPECT_NEAR(bumpedDelta, mc.delta, 3 * mc.deltaError + 0.01);
 }
 
@@ -1411,8 +1430,97 @@ INSTANTIATE_TEST_SUITE_P(
         PassedCase{"shark_fin_evening_tick_above", 13, 100, 120, 119, 121, false, false},
         PassedCase{"shark_fin_next_day_above_the_level", 13, 100, 120, 119, 121, true, false},
         PassedCase{"shark_fin_real_terms_evening_tick_above", 13, 3512.34, 4214.8080, 4214.8079, 4230.5, false,
-                   false}),
+                   false},
+        PassedCase{"airbag_close_above_the_knock_in_tick_below_it", 25, 100, 103, 71, 69.5, false, false},
+        PassedCase{"airbag_next_day_below_the_knock_in", 25, 100, 103, 71, 69.5, true, false},
+        PassedCase{"airbag_close_knocks_in_tick_above", 25, 100, 103, 69.9, 71, false, false}),
     [](const ::testing::TestParamInfo<PassedCase>& info) { return std::string(info.param.name); });
+
+// --- Before today's close --------------------------------------------------------------------
+
+struct BeforeCloseCase
+{
+    const char* name;
+    int structure;  // 23 the four-month snowball (knock-out 103, knock-in 75), else as PassedCase
+    double level;   // the level read 0.1 % below and above
+};
+void PrintTo(const BeforeCloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BeforeTheCloseTest : public PDEManagerTest, public ::testing::WithParamInterface<BeforeCloseCase>
+{
+};
+
+// The four-month snowball's terms from its start (observations on its 21st, 42nd, 63rd
+// and 84th open day).
+SnowballMcTerms FourMonthSnowball()
+{
+    SnowballMcTerms terms = booktest::SnowballTermsAfterTheFirstObservation();
+    terms.observationDays.insert(terms.observationDays.begin(), 21);
+    terms.knockOutLevels.push_back(103);
+    terms.coupons.push_back(0.15);
+    terms.knockInLevels.push_back(75);
+    return terms;
+}
+
+// During the session of an observation day (today the first of the four-month terms),
+// today's close still to come, a spot just beyond a level has not decided anything: the
+// read is the trade with today's close ahead, what the Monte Carlo from the spot with a
+// whole day to today's close gives (value within 0.05 % of S0 and three standard errors,
+// the read delta within 0.02 and three standard errors), and it runs on across the level
+// as its delta says.
+TEST_P(BeforeTheCloseTest, ReadsTodaysObservationStillAhead)
+{
+    const BeforeCloseCase& c = GetParam();
+    const double knockOut = c.structure == 13 ? 120 : 103;
+    const PassedCase terms{c.name, c.structure, 100, knockOut, 0, 0, false, false};
+    const Trade_OTC trade = c.structure == 23 ? Snowball("T1", 7, End(63), 4.0 / 12) : PassedTrade(terms, End(63));
+    PDE_Manager manager("src", kToday, 2);
+    TradeEval_OTC* record = manager.AddTrade(trade);
+    ASSERT_NE(record, nullptr);
+    ASSERT_FALSE(record->closeApplied);
+    EXPECT_DOUBLE_EQ(record->yearsLeft, 64 / 252.0);
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+
+    PricingResult side[2];
+    for (int k = 0; k < 2; ++k) {
+        const double spot = c.level * (k == 0 ? 0.999 : 1.001);
+        ASSERT_TRUE(manager.ReadResults("T1", side[k], spot, record->yearsLeft, false));
+        DailyMcResult mc;
+        if (c.structure == 23) {
+            SnowballMcSettings settings;
+            settings.paths = 400000;
+            settings.seed = 13;
+            settings.bump = kReadBump;
+            const SnowballMcResult s =
+                snowball_monte_carlo_live(FourMonthSnowball(), {21, spot, false, false}, {0.03, 0, 0.2}, settings);
+            mc.value = s.value;
+            mc.valueError = s.valueError;
+            mc.readDelta = s.delta;
+            mc.readDeltaError = s.deltaError;
+        } else {
+            PassedCase at = terms;
+            at.spot = spot;
+            mc = PassedMonteCarlo(at, false, 400000, 13, 20);
+        }
+        EXPECT_NEAR(side[k].price, mc.value, 3 * mc.valueError + 0.05) << "spot " << spot;
+        EXPECT_NEAR(side[k].delta, mc.readDelta, 3 * mc.readDeltaError + kReadDeltaAllowance) << "spot " << spot;
+    }
+    const double across = 0.002 * c.level;
+    EXPECT_NEAR(side[1].price - side[0].price, across * (side[0].delta + side[1].delta) / 2, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BeforeTheCloseTest,
+    ::testing::Values(BeforeCloseCase{"snowball_knock_in", 23, 75}, BeforeCloseCase{"snowball_knock_out", 23, 103},
+                      BeforeCloseCase{"phoenix_knock_in", 24, 75}, BeforeCloseCase{"phoenix_knock_out", 24, 103},
+                      BeforeCloseCase{"shark_fin_low_barrier", 13, 80},
+                      BeforeCloseCase{"shark_fin_high_barrier", 13, 120},
+                      BeforeCloseCase{"airbag_knock_in", 25, 70}),
+    [](const ::testing::TestParamInfo<BeforeCloseCase>& info) { return std::string(info.param.name); });
 
 // A double shark fin closing on a barrier knocks out at that close: worth that barrier's
 // rebate, with no Greeks, whatever spot it is read at.
