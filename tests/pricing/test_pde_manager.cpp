@@ -1155,7 +1155,8 @@ class KnockInAtTheCloseTest : public PDEManagerTest, public ::testing::WithParam
 // read: a close above the daily knock-in level 75 leaves the trade alive, read below the
 // level too (it can knock in from the next close on); a close on the level knocks it in.
 // Checked against the Monte Carlo of the terms from the spot (value within 0.05 % of S0
-// and three standard errors, delta by +-1 % bumps within 0.01 and three standard errors).
+// and three standard errors, delta by +-1 % bumps within 0.01 and three standard errors,
+// the read delta as kReadDeltaAllowance says).
 TEST_P(KnockInAtTheCloseTest, ReadsTheStateTheCloseDecided)
 {
     const KnockInCloseCase& c = GetParam();
@@ -1371,9 +1372,11 @@ class PassedObservationTest : public PDEManagerTest, public ::testing::WithParam
 // A close below the level on an observation date leaves a phoenix or an autocall alive:
 // from then on it is worth what the trade past that observation is worth, at any spot,
 // above the level too, and a phoenix holds today's coupon only when its close earned it
-// (the next day that coupon is paid and gone). Checked against the Monte Carlo of the
-// terms from the spot (value within 0.05 % of S0 and three standard errors, delta read
-// and by +-1 % bumps within 0.01 and three standard errors).
+// (the next day that coupon is paid and gone); an airbag whose close stayed above its
+// knock-in level is the trade still alive, read below the level too. Checked against the
+// Monte Carlo of the terms from the spot (value within 0.05 % of S0 and three standard
+// errors, delta by +-1 % bumps within 0.01 and three standard errors, the read delta as
+// kReadDeltaAllowance says).
 TEST_P(PassedObservationTest, ReadsTheTradePastTheObservation)
 {
     const PassedCase& c = GetParam();
@@ -1469,7 +1472,7 @@ SnowballMcTerms FourMonthSnowball()
 // today's close still to come, a spot just beyond a level has not decided anything: the
 // read is the trade with today's close ahead, what the Monte Carlo from the spot with a
 // whole day to today's close gives (value within 0.05 % of S0 and three standard errors,
-// the read delta within 0.02 and three standard errors), and it runs on across the level
+// the read delta as kReadDeltaAllowance says), and it runs on across the level
 // as its delta says.
 TEST_P(BeforeTheCloseTest, ReadsTodaysObservationStillAhead)
 {
