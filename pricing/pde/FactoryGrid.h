@@ -39,6 +39,8 @@ struct PriceGrid
 // coarse-th elsewhere (every node when coarse < 2). Each level (NaN and those <= 0 are no
 // level) then lies on a node: the nearest node not already on a level is moved onto it,
 // or a node is added where both neighbours are taken. The first levels are placed first.
+// Then every step more than twice a step beside it is halved, until a step at most doubles
+// from one node to the next (about levels a fraction of a step apart, too).
 // A level above the grid lies on no node, and is logged.
 PriceGrid Concentrated(double smaxAtLeast, double step, const std::vector<double>& levels, int coarse,
                        const std::vector<Band>& bands, double scale);
