@@ -174,8 +174,25 @@ TEST_P(BookedTrades, ReachTheRunningWindowsAtTheirNextRevaluation)
         EXPECT_GT(line.DeltaCash, 0);
         EXPECT_NE(Cell(lines, 0, 16), QStringLiteral("-"));
     }
-    // The desk's own book did not move.
+    // The desk's own book did not move meanwhile; H3, booked to it now,
+    // reaches the desk hedge panel's book row at the same watch.
     EXPECT_EQ(own.TradeCount(), 2u);
+    ITableWidget* ownBooks = nullptr;
+    const int ownRow = hedge->BookRow(10001, &ownBooks);
+    ASSERT_GE(ownRow, 0);
+    EXPECT_EQ(Cell(ownBooks, ownRow, 5), QStringLiteral("1"));
+    for (const char* sql :
+         {"insert into option_structure_tier (TradeID, ParamName, ParamValue) select 'H3', ParamName, ParamValue "
+          "from option_structure_tier where TradeID='H1'",
+          "insert into transaction_info (TradeID, BookID, Direction, OperationType) values ('H3', '10001', '买', "
+          "'SELF')"})
+        ASSERT_TRUE(db.Exec(QString::fromUtf8(sql))) << sql;
+    before = SysInfoLog::Count();
+    NextWatch(monitor);
+    EXPECT_EQ(RiskNotices(before), QStringList{QStringLiteral("复制对冲场外交易变动：新增H3")});
+    EXPECT_EQ(own.TradeCount(), 3u);
+    ASSERT_EQ(hedge->BookRow(10001, &ownBooks), ownRow);
+    EXPECT_EQ(Cell(ownBooks, ownRow, 5), QStringLiteral("2"));
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 

@@ -139,6 +139,8 @@ TEST_P(MovedHedgeLink, TheOldLotCountsInTheLineBeforeAndAfterARestart)
         ASSERT_NE(before.HedgeRef, nullptr);
         ASSERT_EQ(before.HedgeRef->Hedge, kFutures);
         ASSERT_NEAR(before.MarketValue, 1200000, 1e-6);
+        // The line's day kept (as after a hedge of it) on the old link.
+        manager.KeepLineDay(10001, kStock);
 
         // Saved while the line runs: the windows get it at once, no tick needed.
         HedgeInstrumentMap::Instance().Update(Link(kEtf, true));
@@ -158,7 +160,8 @@ TEST_P(MovedHedgeLink, TheOldLotCountsInTheLineBeforeAndAfterARestart)
         DeskRisk::InstallHedgeManager(0, nullptr);
     }
 
-    // The next start reads the links as saved: the fund is the default.
+    // The next start reads the links as saved (the fund is the default) and
+    // takes the line's day up where it was kept.
     Links(false);
     HedgeManager_OTC restarted("src", 0);
     restarted.SetMonitoring(true);
