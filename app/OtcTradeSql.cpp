@@ -232,6 +232,19 @@ double SumTerminatedNotional(const QString& tradeId, int32_t date)
     return query->value(0).toDouble();
 }
 
+bool SumTerminatedNotionalByTrade(int32_t date, std::map<QString, double>& out)
+{
+    const std::unique_ptr<QSqlQuery> query =
+        RunLogged(QLatin1String("select tradeid, sum(TerminationNotionalAmt) from termination_info where "
+                                "TerminationDate <= '") +
+                  QString::number(date) + QLatin1String("' group by tradeid;"));
+    if (!query)
+        return false;
+    while (query->next())
+        out[query->value(0).toString()] = query->value(1).isNull() ? 0.0 : query->value(1).toDouble();
+    return true;
+}
+
 double OutstandingNotional(const QString& tradeId, double booked)
 {
     const double closed = SumTerminatedNotional(tradeId, GetToday());

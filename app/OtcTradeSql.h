@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 
 template <class Row>
 class RowTable;
@@ -62,6 +63,9 @@ QString GetRemainingQuantity(const QString& tradeId);
 // Sum of TerminationNotionalAmt of the terminations dated up to and including
 // `date` (yyyymmdd); NaN when there is none.
 double SumTerminatedNotional(const QString& tradeId, int32_t date);
+// Every trade's sum of TerminationNotionalAmt dated up to and including
+// `date`, by trade number; false when the statement fails (logged).
+bool SumTerminatedNotionalByTrade(int32_t date, std::map<QString, double>& out);
 // What is left of the booked notional after the close-outs in force today: a
 // close-out counts from its own date, in every view of the trade (the trade
 // and product lists here, the risk monitor's loading by the same date). One

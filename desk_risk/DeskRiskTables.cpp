@@ -17,6 +17,7 @@
 #include "ui/widgets/TableUtils.h"
 
 #include <QAbstractItemView>
+#include <QStringList>
 #include <QTableWidget>
 
 #include <cmath>
@@ -81,6 +82,28 @@ QString TradedQuantityText(const QString& text, int64_t instrument)
 QString CodeText(int64_t instrument)
 {
     return QString::fromLatin1(GetSecuCode2(instrument));
+}
+
+// What makes up 持仓金额, one instrument a line: the underlying and each
+// hedge instrument held, also one whose link has moved since. None for an
+// account-value line, whose holding is its whole account.
+QString HoldingsTip(const AccountInstrumentHedge& line)
+{
+    if (line.Entry && line.Entry->Mode == EM_AccountValue)
+        return QString();
+    QStringList rows;
+    auto add = [&rows](int64_t instrument, int32_t position, double last, double multiplier) {
+        const double value = position == 0 ? 0.0 : position * last * multiplier;
+        rows << QStringLiteral("%1：%2，%3").arg(CodeText(instrument), IntThousandsText(position), AmountText(value));
+    };
+    if (line.Position != 0 || line.InitialPosition != 0)
+        add(line.Underlying, line.Position, line.ValuedLast, line.UnderlyingMultiplier);
+    for (const HedgeHolding& holding : line.Holdings)
+        if (holding.Position != 0 || holding.InitialPosition != 0)
+            add(holding.Instrument, holding.Position, holding.Last, holding.Multiplier);
+    if (rows.isEmpty())
+        return QStringLiteral("按合约持仓：无");
+    return QStringLiteral("按合约持仓：\n") + rows.join(QLatin1Char('\n'));
 }
 
 const StructureType* FindStructure(double type)
@@ -187,7 +210,6 @@ void FillUnderlierRow(QTableWidget* table, int row, const AccountInstrumentHedge
     Text(table, row, 2, IntText(line.Account));
     Text(table, row, 3, GetBookType(line.Account));
     Text(table, row, 4, CodeText(line.Underlying));
-    Text(table, row, 18, CodeText(line.HedgeRef ? line.HedgeRef->Hedge : line.Underlying));
     Text(table, row, 5, FromLocal8(GetSecuName(line.Underlying)));
     Text(table, row, 9, IntText(line.TradeCount));
     Text(table, row, 10, AmountText(line.Notional));
@@ -240,6 +262,8 @@ void MarkFrozenLast(QTableWidget* table, int row, const AccountInstrumentHedge& 
 void FillUnderlierExposure(QTableWidget* table, int row, const AccountInstrumentHedge& line)
 {
     Text(table, row, 20, ContractQuantityText(line.DeltaQuantity));
+    // The instrument the units are counted in, always beside them.
+    Text(table, row, 18, CodeText(line.HedgeRef ? line.HedgeRef->Hedge : line.Underlying));
     Text(table, row, 19, FixedThousandsText(line.DeltaUnits, 1));
     const double ratio = line.Exposure / line.DeltaCash;
     Background(table, row, 17, ExposureRatioColour(ratio));
@@ -247,6 +271,9 @@ void FillUnderlierExposure(QTableWidget* table, int row, const AccountInstrument
     Background(table, row, 16, ExposureColour(line.Exposure));
     Text(table, row, 16, LineExposureText(line.Exposure, line.UnvaluedTrades));
     Text(table, row, 14, AmountText(line.MarketValue));
+    const QString holdings = HoldingsTip(line);
+    ToolTip(table, row, 14, holdings);
+    ToolTip(table, row, 18, holdings);
     Text(table, row, 15, AmountText(line.WorkingAmountShown));
     const QString traded = TradedQuantityText(IntThousandsText(line.TradedQuantity), line.TradedInstrument);
     Text(table, row, 25, traded);

@@ -117,3 +117,20 @@ void ResolveTradeAccount(AccountInstrumentHedge& line)
     if (current)
         line.TradeAcc = current;
 }
+
+void HoldLinkedInstruments(AccountInstrumentHedge& line, const std::function<int32_t(INSTRUMENT)>& dayFills)
+{
+    if (!line.Entry || line.Entry->Mode == EM_AccountValue)
+        return;
+    std::vector<const HedgeLink*> links;
+    HedgeInstrumentMap::Instance().List(line.Underlying, links);
+    for (const HedgeLink* link : links) {
+        const INSTRUMENT instrument = link->Hedge;
+        if (instrument == line.Underlying || FindHolding(line, instrument))
+            continue;
+        const int32_t held = line.TradeAcc ? line.TradeAcc->GetNetPosition(instrument) : 0;
+        const int32_t filled = dayFills ? dayFills(instrument) : 0;
+        if (held != 0 || filled != 0)
+            EnsureHolding(line, instrument, true);
+    }
+}

@@ -3,6 +3,8 @@
 #include "app/records/TradingRecords.h"
 #include "desk_risk/HedgeLine.h"
 
+#include <functional>
+
 // Which line of a book holds what. An order is a line's when the line sent
 // it, as the order record says (SendingLineOf); no other order is any line's.
 // The book's position in an instrument is given to one line, and a fill of
@@ -24,6 +26,13 @@ uint8_t SentByOf(const Order& order);
 // given that position; otherwise it starts from nothing and holds only the
 // fills booked to the line.
 HedgeHolding* EnsureHolding(AccountInstrumentHedge& line, INSTRUMENT instrument, bool fromAccount);
+
+// Every other hedge instrument of the line's underlying that the book holds
+// (or traded today, dayFills: the day's signed fills of the book) is one of
+// the line's holdings: a lot bought through a link that has moved since
+// counts in its value and exposure until it is closed. Not in an
+// account-value book, whose holding is its whole account.
+void HoldLinkedInstruments(AccountInstrumentHedge& line, const std::function<int32_t(INSTRUMENT)>& dayFills = {});
 
 // A new line of an underlying is given the book's position in it: a line
 // that held it as hedge instrument keeps only its own fills.

@@ -246,6 +246,8 @@ void HedgeManager_OTC::RebuildDay()
                 auto it = dayFills.find({entry.Account, instrument});
                 return it == dayFills.end() ? 0 : static_cast<int32_t>(it->second);
             };
+            // A linked instrument closed out today still has the day's fills.
+            HoldLinkedInstruments(line, dayOf);
             if (LineOfInstrument(entry, line.Underlying) == &line) {
                 line.InitialPosition = line.TradeAcc->GetNetPosition(line.Underlying) - dayOf(line.Underlying);
                 line.Position = line.InitialPosition;

@@ -162,6 +162,7 @@ HedgeSummary HedgeManager_OTC::Load()
     LoadOTCTrades(hedgeMode, trades);
     for (const Trade_OTC& trade : trades)
         AddTrade(trade);
+    followsDatabase.store(true);
     return FinishLoad();
 }
 
@@ -227,6 +228,7 @@ void HedgeManager_OTC::ClearLines()
     notes.clear();
     valuedPrices.clear();
     bookedTrades.clear();
+    clearingOf.clear();
 }
 
 void HedgeManager_OTC::Reset()
@@ -329,6 +331,8 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
                 SetHedgeInstrument(*line, kept->second.HedgeInstrument);
             keptSettings.erase(kept);
         }
+        // A lot held through a link that has moved since still counts.
+        HoldLinkedInstruments(*line);
         entry->ByStrategy.emplace(0, line);
         entry->ByStrategy.emplace(-1, line);
         slot = line;
@@ -339,6 +343,7 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
     // A trade never cleared leaves the line without a known initial value (NaN),
     // and so without an OTC P&L.
     slot->ClearingValue += clearing;
+    clearingOf[trade.tradeNo] = clearing;
     return 0;
 }
 
@@ -833,35 +838,7 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         if (trades)
             trades->push_back(record);
     }
-    line.OptionValue = line.Delta = line.DeltaQuantity = line.DeltaCash = 0;
-    line.GammaQuantity = line.GammaCash = line.Vega = line.Theta = line.Rho = 0;
-    // A trade without a valuation is left out of the sums: value and Greeks
-    // are the sums of the valued trades, while the OTC P&L and the exposure
-    // figures stay unknown ("-") until every trade is valued.
-    size_t valued = 0;
-    {
-        std::lock_guard<std::mutex> pdeGuard(Mutex());
-        for (Trade_OTC* trade : line.Trades) {
-            const PositionRisk& r = static_cast<TradeEval_OTC*>(trade)->risk;
-            if (std::isnan(r.value))
-                continue;
-            ++valued;
-            line.OptionValue += r.value;
-            line.Delta += r.delta;
-            line.DeltaQuantity += r.deltaQuantity;
-            line.DeltaCash += r.deltaCash;
-            line.GammaQuantity += r.gammaQuantity;
-            line.GammaCash += r.gammaCash;
-            line.Vega += r.vega;
-            line.Theta += r.theta;
-            line.Rho += r.rho;
-        }
-    }
-    const bool allValued = valued == line.Trades.size();
-    line.UnvaluedTrades = static_cast<int32_t>(line.Trades.size() - valued);
-    if (valued == 0)
-        SetRiskUnknown(line);
-    line.OptionPL = allValued ? line.ClearingValue - line.OptionValue : kNaN;
+    SumRiskLocked(line);
     RevalueLocked(line, &underlyingTick);
     line.Move = move;
     changed.push_back(&line);

@@ -5,6 +5,7 @@
 #include "desk_risk/HedgeOrderLedger.h"
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/HedgeReview.h"
+#include "desk_risk/OtcTradeSet.h"
 #include "net/DispatchTargets.h"
 #include "pricing/evaluation/PDE_Manager.h"
 
@@ -138,9 +139,23 @@ public:
 
     // The underlying's default hedge link changed from before (null: it had
     // none) to after: every line of it hedging through before hedges through
-    // after from now on; a line switched to another link keeps it. Takes the
-    // lock.
-    void FollowDefaultLink(INSTRUMENT underlying, const HedgeLink* before, const HedgeLink* after);
+    // after from now on, revalued at once (a line valued before) and
+    // appended to changed; a line switched to another link keeps it. What
+    // the line holds of before stays its holding. Takes the lock.
+    void FollowDefaultLink(INSTRUMENT underlying, const HedgeLink* before, const HedgeLink* after,
+                           std::vector<AccountInstrumentHedge*>& changed);
+
+    // The trades booked, closed out, terminated or deleted since the lines
+    // were loaded reach them: a new trade joins its line (a new line when
+    // needed), a trade whose notional or terms changed is taken again as
+    // loaded now, a trade no longer loaded leaves its line (which keeps its
+    // holdings). Afterwards the lines hold what a reload would load. The
+    // database is read only when the side's trade numbers or terminations
+    // changed since the last call, or when forced. Returns the notice of
+    // what changed, posted too; empty when nothing did (and always for a
+    // manager filled by AddTrade alone, which has no booked set to follow).
+    // GUI thread.
+    QString FollowTradeSet(bool force);
 
     // Keeps the line's settings and day for a start later today (HedgeLineDays.h).
     void KeepLineDay(int32_t account, int64_t underlying);
@@ -222,6 +237,12 @@ private:
     // The ticks read the trades' life and knock-in under the manager's lock.
     std::unique_lock<std::mutex> LockRecordReaders() override { return std::unique_lock<std::mutex>(mutex); }
     void RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick);
+    // The line's value and Greeks summed over its trades' last valuations:
+    // unknown while any trade is unvalued (none valued: all "-"); a line
+    // without trades has none.
+    void SumRiskLocked(AccountInstrumentHedge& line);
+    // Takes the trade off its line and out of the store; false when not held.
+    bool RemoveTradeLocked(const std::string& tradeNo);
     // Books a fill into its line; live (a fill as it comes) also releases its
     // order's working amount and revalues the line.
     bool BookTradeLocked(AccountHedgeEntry& entry, const Trade& trade, AccountInstrumentHedge*& out, bool live);
@@ -252,6 +273,12 @@ private:
     bool loading = false;  // a load runs: its rebuild books the fills from the store
     bool dayTaken = false;  // the first load took up the lines kept by a start earlier today
     std::vector<HedgeLineKey> daysToKeep;  // lines whose count changed in a review
+    std::unordered_map<std::string, double> clearingOf;  // each trade's clearing value as added
+    // The side's trade numbers and terminations as FollowTradeSet last read them.
+    OtcTradeSignature tradesSeen;
+    bool tradesRead = false;
+    // Its trades came from the database (Load): those are the trades it follows.
+    std::atomic<bool> followsDatabase{false};
 };
 
 // Prices one trade at (spot, years): a finite-difference structure from the

@@ -24,7 +24,7 @@ std::atomic<EvaluationRouter> evaluationRouter{nullptr};
 std::atomic<bool> offsetConfigured{false};
 
 // A saved correlation that moves an underlying's default: the lines on the
-// old default follow it, and its ticks come for them and for the valuation
+// old default follow it (and the windows show them so), and its ticks come for them and for the valuation
 // monitor, which reads the default at every valuation.
 void FollowDefaultLink(INSTRUMENT underlying, const HedgeLink* before, const HedgeLink* after)
 {
@@ -32,9 +32,17 @@ void FollowDefaultLink(INSTRUMENT underlying, const HedgeLink* before, const Hed
     HedgeManager_OTC* second = managers[1].load();
     if (second == first)
         second = nullptr;
-    for (HedgeManager_OTC* manager : {first, second})
-        if (manager)
-            manager->FollowDefaultLink(underlying, before, after);
+    for (HedgeManager_OTC* manager : {first, second}) {
+        if (!manager)
+            continue;
+        std::vector<AccountInstrumentHedge*> changed;
+        manager->FollowDefaultLink(underlying, before, after, changed);
+        // The windows show the new link beside units counted in it, now.
+        Hook<AccountInstrumentHedge*>& windows =
+            manager == first ? DispatchTargets::DeskHedgePanel() : DispatchTargets::RiskMonitorPanel();
+        for (AccountInstrumentHedge* line : changed)
+            windows.Call(line);
+    }
     if (after)
         SubscribeTick(after->Hedge);
 }

@@ -1,6 +1,7 @@
 #include "desk_risk/PanelDeskHedge.h"
 
 #include "app/ReferenceSql.h"
+#include "desk_risk/BookedTrades.h"
 #include "desk_risk/DeskHedgeModel.h"
 #include "desk_risk/DeskRiskFormats.h"
 #include "desk_risk/DeskRiskRouting.h"
@@ -111,12 +112,20 @@ PanelDeskHedge::PanelDeskHedge(QWidget* parent)
     closeWatch->setTimerType(Qt::CoarseTimer);
     connect(closeWatch, &QTimer::timeout, this, &PanelDeskHedge::TakeTodaysClose);
     closeWatch->start(kCloseWatchMs);
+    // A trade booked elsewhere while the panel runs comes to it, and a
+    // close-out takes its trade away.
+    DeskRisk::WatchBookedTrades(DeskRisk::RW_DeskHedge, [this] { ShowBookedTrades(); });
+    tradeWatch = new QTimer(this);
+    tradeWatch->setTimerType(Qt::CoarseTimer);
+    connect(tradeWatch, &QTimer::timeout, this, [] { DeskRisk::FollowBookedTrades(false); });
+    tradeWatch->start(DeskRisk::kBookedTradesWatchMs);
 }
 
 PanelDeskHedge::~PanelDeskHedge()
 {
     // Once unwatched no forwarding call is under way; then nothing can reach this panel.
     DeskRisk::UnwatchDeskLines(DeskRisk::RW_DeskHedge);
+    DeskRisk::UnwatchBookedTrades(DeskRisk::RW_DeskHedge);
     PanelDeskHedge* self = this;
     openPanel.compare_exchange_strong(self, nullptr);
 }
@@ -494,11 +503,26 @@ void PanelDeskHedge::on_pushButton_component_clicked()
     // Offered, with nothing behind it yet.
 }
 
+void PanelDeskHedge::ShowBookedTrades()
+{
+    HedgeManager_OTC* manager = Manager();
+    if (!manager)
+        return;
+    FillBookTables();
+    Refresh();
+    std::vector<AccountInstrumentHedge*> lines;
+    if (currentBook != 0)
+        manager->ListAccountLines(currentBook, lines);
+    if (!lines.empty())
+        ShowBookLines(currentBook);
+}
+
 bool PanelDeskHedge::StartMonitoring()
 {
     HedgeManager_OTC* manager = Manager();
     if (!manager)
         return false;
+    DeskRisk::FollowBookedTrades(false);
     DeskHedge::StartMonitoring(*manager);
     // A close already in is taken before the first tick of the monitoring.
     TakeTodaysClose();
@@ -528,6 +552,8 @@ void PanelDeskHedge::on_pushButton_calc_clicked()
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("交易台尚未载入，无法计算风险指标。"));
         return;
     }
+    // The trades booked since the load are evaluated with the rest.
+    DeskRisk::FollowBookedTrades(true);
     if (radioAll->isChecked()) {
         if (manager->TradeCount() == 0) {
             Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("交易台没有场外交易，无风险指标可算。"));

@@ -65,6 +65,8 @@ public:
     void TakeTodaysClose();
     QTimer* CloseWatch() const { return closeWatch; }
     static constexpr int kCloseWatchMs = 10000;
+    // Looks for trades booked, closed out or terminated since the load.
+    QTimer* TradeWatch() const { return tradeWatch; }
 
 signals:
     void SigCalced();
@@ -113,6 +115,9 @@ private:
     int SenderRow(QTableWidget* table, int column) const;
     bool StartMonitoring();
     bool StopMonitoring();
+    // The books, lines and legs again, as the manager holds them after its
+    // trades changed.
+    void ShowBookedTrades();
 
     int32_t currentBook = 0;
     std::unordered_map<std::string, int> tradeRows;
@@ -121,6 +126,7 @@ private:
     QTableWidget* tableDesk = nullptr;
     QLabel* fixingLabel = nullptr;  // session figures or figures from today's close
     QTimer* closeWatch = nullptr;
+    QTimer* tradeWatch = nullptr;
     ITableWidget* tableLeft = nullptr;
     ITableWidget* tableRight = nullptr;
     ITableWidget* tableUnderlier = nullptr;

@@ -253,6 +253,8 @@ void PanelEvaluation::CreateEvaluators()
 
 void PanelEvaluation::on_pushButton_calc_PDE_clicked()
 {
+    // At the latest here the trades booked since the load are taken.
+    books.FollowBookedTrades(true);
     books.StartEvaluation();
     ShowEvaluationRunning();
     evaluationWatch->start();
@@ -295,6 +297,8 @@ void PanelEvaluation::on_evaluation_watch()
 
 void PanelEvaluation::on_pushButton_calc_and_refresh_clicked()
 {
+    // Each revaluation takes the trades booked, closed out or terminated meanwhile.
+    books.FollowBookedTrades(false);
     ValuationBooks::Snapshot snapshot;
     if (!books.Refresh(snapshot))
         return;

@@ -3,6 +3,7 @@
 #include "app/Facade.h"
 #include "app/RowTables.h"
 #include "app/records/SysInfo.h"
+#include "desk_risk/BookedTrades.h"
 #include "desk_risk/DeskRiskRouting.h"
 #include "desk_risk/DeskRiskTables.h"
 #include "desk_risk/HedgeManager_OTC.h"
@@ -94,6 +95,13 @@ PanelRiskMonitor::PanelRiskMonitor(QWidget* parent) : QWidget(parent)
     closeWatch->setTimerType(Qt::CoarseTimer);
     connect(closeWatch, &QTimer::timeout, this, &PanelRiskMonitor::TakeTodaysClose);
     closeWatch->start(kCloseWatchMs);
+    // A trade booked while the panel runs comes to it, and a close-out takes
+    // its trade away.
+    WatchBookedTrades(RW_RiskMonitor, [this] { ShowBookedTrades(); });
+    tradeWatch = new QTimer(this);
+    tradeWatch->setTimerType(Qt::CoarseTimer);
+    connect(tradeWatch, &QTimer::timeout, this, [] { FollowBookedTrades(false); });
+    tradeWatch->start(kBookedTradesWatchMs);
 }
 
 PanelRiskMonitor::~PanelRiskMonitor()
@@ -101,6 +109,7 @@ PanelRiskMonitor::~PanelRiskMonitor()
     // Once cleared and unwatched no network call is under way.
     DispatchTargets::RiskMonitorPanel().Clear();
     DeskRisk::UnwatchDeskLines(DeskRisk::RW_RiskMonitor);
+    DeskRisk::UnwatchBookedTrades(DeskRisk::RW_RiskMonitor);
     PanelRiskMonitor* self = this;
     openPanel.compare_exchange_strong(self, nullptr);
 }
@@ -262,6 +271,19 @@ void PanelRiskMonitor::RefreshBookRows()
     FitColumns();
 }
 
+void PanelRiskMonitor::ShowBookedTrades()
+{
+    RefreshBookRows();
+    if (HedgeManager_OTC* clients = HedgeManager(1))
+        FillDesk(*clients, clients->DeskSummary());
+    HedgeManager_OTC* manager = currentBook != 0 ? ManagerOfBook(currentBook) : nullptr;
+    std::vector<AccountInstrumentHedge*> lines;
+    if (manager)
+        manager->ListAccountLines(currentBook, lines);
+    if (!lines.empty())
+        ShowBookLines(currentBook);
+}
+
 void PanelRiskMonitor::ShowBookLines(int32_t book)
 {
     std::vector<AccountInstrumentHedge*> lines;
@@ -361,6 +383,8 @@ void PanelRiskMonitor::on_pushButton_refresh_clicked()
 
 void PanelRiskMonitor::on_pushButton_calc_clicked()
 {
+    // At the latest here the trades booked since the load are taken.
+    FollowBookedTrades(true);
     const QString time = TimeText();
     if (evaluationStarted) {
         statusLabel->setText(QStringLiteral("风险矩阵本次运行已开始计算，不再重复计算（") + time + QStringLiteral("）"));
@@ -379,6 +403,7 @@ void PanelRiskMonitor::on_pushButton_calc_clicked()
 
 void PanelRiskMonitor::on_pushButton_monitor_clicked()
 {
+    FollowBookedTrades(false);
     const int subscribed = SubscribeLines({1});
     // Without monitoring the clients' manager never revalues its lines; its
     // lines keep auto hedge off, so it only watches.
@@ -392,6 +417,7 @@ void PanelRiskMonitor::on_pushButton_monitor_clicked()
 
 void PanelRiskMonitor::on_pushButton_monitor_all_clicked()
 {
+    FollowBookedTrades(false);
     const int subscribed = SubscribeLines({1, 0});
     if (HedgeManager_OTC* clients = HedgeManager(1))
         clients->SetMonitoring(true);

@@ -56,6 +56,8 @@ public:
     void TakeTodaysClose();
     QTimer* CloseWatch() const { return closeWatch; }
     static constexpr int kCloseWatchMs = 10000;
+    // Looks for trades booked, closed out or terminated since the load.
+    QTimer* TradeWatch() const { return tradeWatch; }
 
 signals:
     void SigUpdateAccountInstrumentHedge(AccountInstrumentHedge line);
@@ -83,6 +85,9 @@ private:
     void FitColumns();
     // Of the session or from today's close, over both managers' trades.
     void ShowFixingState();
+    // The books, lines and legs again, as the managers hold them after their
+    // trades changed.
+    void ShowBookedTrades();
 
     QTableWidget* tableDesk = nullptr;
     ITableWidget* tableBooks = nullptr;
@@ -91,6 +96,7 @@ private:
     QLabel* statusLabel = nullptr;
     QLabel* fixingLabel = nullptr;  // session figures or figures from today's close
     QTimer* closeWatch = nullptr;
+    QTimer* tradeWatch = nullptr;
     int32_t currentBook = 0;
     std::unordered_map<std::string, int> tradeRows;
     bool includeReplication = false;

@@ -1,6 +1,9 @@
 #include "desk_risk/ValuationBooks.h"
 
+#include "desk_risk/HedgeOrders.h"
 #include "desk_risk/OtcTradeLoading.h"
+#include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
 #include "pricing/params/TradeOTC.h"
 #include "stores/HedgeInstrumentMap.h"
 
@@ -35,6 +38,54 @@ void ValuationBooks::Create(const QString& primarySource, const QString& seconda
     loader(trades);
     primary = std::make_unique<PDE_Evaluator>(primarySource.toUtf8().constData(), trades);
     secondary = std::make_unique<PDE_Evaluator>(secondarySource.toUtf8().constData(), trades);
+}
+
+QString ValuationBooks::FollowBookedTrades(bool force)
+{
+    if (!primary || !secondary)
+        return QString();
+    OtcTradeSignature now;
+    const bool read = ReadOtcTradeSignature(1, GetToday(), now);
+    if (!force && (!read || (tradesRead && now == tradesSeen)))
+        return QString();
+    // Read before the load: a booking made meanwhile is seen next time.
+    tradesSeen = now;
+    tradesRead = read;
+    std::vector<Trade_OTC> loaded;
+    loader(loaded);
+    std::vector<HeldTradeFacts> held;
+    std::vector<AccountRiskNode*> accounts;
+    primary->CollectAccounts(accounts);
+    for (const AccountRiskNode* account : accounts)
+        for (const auto& underlier : account->underliers)
+            for (const TradeEval_OTC* record : underlier.second->trades)
+                held.push_back(FactsOf(*record));
+    const OtcTradeSetChange change = CompareTradeSets(held, loaded);
+    if (change.Empty())
+        return QString();
+    for (const std::string& tradeNo : change.ToRemove) {
+        primary->RemoveTradeFromTree(tradeNo);
+        secondary->RemoveTradeFromTree(tradeNo);
+    }
+    std::vector<std::string> added;
+    std::vector<std::string> toSolve;
+    for (const Trade_OTC* trade : change.ToAdd) {
+        const bool taken = primary->AddTradeToTree(*trade) == 0;
+        secondary->AddTradeToTree(*trade);
+        if (!taken)
+            continue;
+        toSolve.push_back(trade->tradeNo);
+        if (std::find(change.Added.begin(), change.Added.end(), trade->tradeNo) != change.Added.end())
+            added.push_back(trade->tradeNo);
+    }
+    primary->QueueSolve(toSolve);
+    secondary->QueueSolve(toSolve);
+    const QString notice = TradeSetNotice(QStringLiteral("资产估值"), added, change);
+    if (!notice.isEmpty()) {
+        LOG_INFO("%s", notice.toUtf8().constData());
+        PostRiskNotice(notice);
+    }
+    return notice;
 }
 
 void ValuationBooks::StartEvaluation()

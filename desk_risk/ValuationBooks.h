@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desk_risk/OtcTradeSet.h"
 #include "desk_risk/ValuationRows.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
 
@@ -35,6 +36,14 @@ public:
     PDE_Evaluator* Primary() const { return primary.get(); }
     PDE_Evaluator* Secondary() const { return secondary.get(); }
 
+    // The client trades booked, closed out, terminated or deleted since the
+    // books were created reach both evaluators, as a new creation would load
+    // them (a changed trade is taken again; a new one is solved on the
+    // workers). The trades are read only when their numbers or terminations
+    // changed since the last call, or when forced. Returns the notice of what
+    // changed, posted too; empty when nothing did.
+    QString FollowBookedTrades(bool force);
+
     // Starts the calculators' build of each evaluator; returns at once.
     void StartEvaluation();
     // Both evaluators exist and their calculators have been built once.
@@ -59,6 +68,8 @@ public:
 
 private:
     TradeLoader loader;
+    OtcTradeSignature tradesSeen;  // as FollowBookedTrades last read them
+    bool tradesRead = false;
     std::unique_ptr<PDE_Evaluator> primary;
     std::unique_ptr<PDE_Evaluator> secondary;
 };

@@ -9,6 +9,7 @@
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/TickStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -118,6 +119,35 @@ int PDE_Evaluator::AddTradeToTree(const Trade_OTC& trade)
     }
     underlier->trades.push_back(record);
     return 0;
+}
+
+bool PDE_Evaluator::RemoveTradeFromTree(const std::string& tradeNo)
+{
+    auto takeOut = [&] {
+        std::lock_guard<std::mutex> tree(treeMutex);
+        for (auto account = summary.accounts.begin(); account != summary.accounts.end(); ++account) {
+            auto& underliers = account->second->underliers;
+            for (auto underlier = underliers.begin(); underlier != underliers.end(); ++underlier) {
+                std::vector<TradeEval_OTC*>& list = underlier->second->trades;
+                auto found = std::find_if(list.begin(), list.end(),
+                                          [&](const TradeEval_OTC* record) { return record->tradeNo == tradeNo; });
+                if (found == list.end())
+                    continue;
+                list.erase(found);
+                if (list.empty()) {
+                    retiredUnderliers.emplace_back(underlier->second);
+                    underliers.erase(underlier);
+                }
+                if (underliers.empty()) {
+                    retiredAccounts.emplace_back(account->second);
+                    summary.accounts.erase(account);
+                }
+                return true;
+            }
+        }
+        return false;
+    };
+    return takeOut() && RemoveTrade(tradeNo);
 }
 
 bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplier, const HedgeUnit& hedge,

@@ -5,7 +5,9 @@
 #include "pricing/evaluation/PDE_Manager.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -107,6 +109,10 @@ public:
     void LoadTrades(const std::vector<Trade_OTC>& trades);
     // 0, or -1 when the manager refused the trade.
     int AddTradeToTree(const Trade_OTC& trade);
+    // Takes the trade out of the tree and the manager; an underlier or an
+    // account left without trades leaves the tree (its node stays readable
+    // until the evaluator goes). False when not held.
+    bool RemoveTradeFromTree(const std::string& tradeNo);
 
     // Revalues every trade at its underlier's last price and sums per
     // underlier, account and desk. A trade without a usable tick, or whose
@@ -128,4 +134,6 @@ private:
 
     mutable std::mutex treeMutex;
     RiskSummary summary;
+    std::vector<std::unique_ptr<UnderlierRiskNode>> retiredUnderliers;
+    std::vector<std::unique_ptr<AccountRiskNode>> retiredAccounts;
 };

@@ -557,6 +557,24 @@ bool PDE_Manager::ReadResults(const std::string& tradeNo, PricingResult& out, do
     return true;
 }
 
+bool PDE_Manager::RemoveTrade(const std::string& tradeNo)
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    const auto it = trades.find(tradeNo);
+    if (it == trades.end())
+        return false;
+    TradeEval_OTC* record = it->second;
+    trades.erase(it);
+    record->calculator = nullptr;
+    retired.push_back(record);
+    const auto stored = calculators.find(tradeNo);
+    if (stored != calculators.end()) {
+        delete stored->second;
+        calculators.erase(stored);
+    }
+    return true;
+}
+
 TradeEval_OTC* PDE_Manager::FindTrade(std::string&& tradeNo) const
 {
     const std::string key = std::move(tradeNo);
@@ -587,14 +605,18 @@ void PDE_Manager::Clear()
     else
         StopQueuedSolves();
     std::unordered_map<std::string, TradeEval_OTC*> oldTrades;
+    std::vector<TradeEval_OTC*> oldRetired;
     CalculatorMap oldCalculators;
     {
         std::lock_guard<std::mutex> lock(mapMutex);
         oldTrades.swap(trades);
+        oldRetired.swap(retired);
         oldCalculators.swap(calculators);
     }
     for (auto& entry : oldTrades)
         delete entry.second;
+    for (TradeEval_OTC* record : oldRetired)
+        delete record;
     for (auto& entry : oldCalculators)
         delete entry.second;
 }

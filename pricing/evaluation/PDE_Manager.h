@@ -107,6 +107,11 @@ public:
     // trade knocked out at today's close has its value and no Greeks.
     bool ReadResults(const std::string& tradeNo, PricingResult& out, double spot, double remainingYears,
                      bool knockedIn) const;
+    // Takes the trade out (a close-out or a deleted booking): it is no longer
+    // found, counted or evaluated, and its calculator is freed. Its record
+    // stays readable by whoever still holds it until Clear. False when not held.
+    bool RemoveTrade(const std::string& tradeNo);
+
     // The argument is emptied.
     TradeEval_OTC* FindTrade(std::string&& tradeNo) const;
     size_t TradeCount() const;
@@ -186,6 +191,9 @@ private:
     const std::string name;
     const int valuationDate;
     std::unordered_map<std::string, TradeEval_OTC*> trades;
+    // Records taken out by RemoveTrade: a worker or a hedge line may still
+    // read them; freed with the rest by Clear.
+    std::vector<TradeEval_OTC*> retired;
     CalculatorMap calculators;
     std::atomic<bool> resultsReady{false};
     std::atomic<bool> running{false};

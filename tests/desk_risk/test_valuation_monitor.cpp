@@ -1056,6 +1056,75 @@ TEST_P(ValuationOnDb, ALongStatusKeepsTheWindowsSize)
     panel->hide();
 }
 
+// V5, a copy of V1 booked after the books were made, is in both books at the
+// next refresh; closed out in full it stays at notional 0, as a new load
+// gives it; its booking deleted, it leaves both. Each change is said once.
+TEST_P(ValuationOnDb, TradesBookedClosedOutOrDeletedReachTheBooksAtTheNextRefresh)
+{
+    VALUATION_DB_SETUP(db);
+    ValuationBooks books;
+    books.Create(QStringLiteral("Brennic估值"), QStringLiteral("Wind"));
+    ASSERT_TRUE(books.Primary() && books.Secondary());
+    ValuationBooks::Snapshot snapshot;
+    ASSERT_TRUE(books.Refresh(snapshot));
+    // Nothing booked meanwhile: nothing changes, twice.
+    EXPECT_EQ(books.FollowBookedTrades(false), QString());
+    EXPECT_EQ(books.FollowBookedTrades(false), QString());
+
+    auto tradesOf8001 = [&books] {
+        ValuationBooks::Snapshot now;
+        EXPECT_TRUE(books.Refresh(now));
+        return now.accounts.empty() ? -1 : now.accounts[0].primary->tradeCount;
+    };
+    struct Step
+    {
+        const char* name;
+        std::vector<const char*> sql;
+        QString notice;
+        size_t trades;
+        double v5Notional;  // NaN: not held
+        int64_t tradesOf8001;
+    };
+    const double kGone = std::numeric_limits<double>::quiet_NaN();
+    const Step steps[] = {
+        {"booked",
+         {"insert into option_structure_tier (TradeID, ParamName, ParamValue) select 'V5', ParamName, ParamValue "
+          "from option_structure_tier where TradeID='V1'",
+          "insert into transaction_info (TradeID, BookID, Direction, OperationType) values ('V5', '8001', '买', "
+          "'-')"},
+         QStringLiteral("资产估值场外交易变动：新增V5"), 5, 1000000, 4},
+        {"closed out in full",
+         {"insert into termination_info (TradeID, SettlementID, TerminationDate, TerminationNotionalAmt) values "
+          "('V5', 'TS5', '20240306', 1000000)"},
+         QStringLiteral("资产估值场外交易变动：变动V5（名义本金100.00万→0.00元）"), 5, 0, 4},
+        {"deleted", {"delete from transaction_info where TradeID='V5'"},
+         QStringLiteral("资产估值场外交易变动：移除V5"), 4, kGone, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const char* sql : step.sql)
+            ASSERT_TRUE(db.Exec(QString::fromUtf8(sql))) << sql;
+        const size_t before = SysInfoLog::Count();
+        EXPECT_EQ(books.FollowBookedTrades(false), step.notice);
+        EXPECT_EQ(RiskNotices(before), QStringList{step.notice});
+        EXPECT_EQ(books.FollowBookedTrades(false), QString());
+        for (PDE_Evaluator* book : {books.Primary(), books.Secondary()}) {
+            EXPECT_EQ(book->TradeCount(), step.trades);
+            const TradeEval_OTC* v5 = book->FindTrade("V5");
+            if (std::isnan(step.v5Notional)) {
+                EXPECT_EQ(v5, nullptr);
+                continue;
+            }
+            ASSERT_NE(v5, nullptr);
+            EXPECT_DOUBLE_EQ(v5->notional, step.v5Notional);
+        }
+        EXPECT_EQ(tradesOf8001(), step.tradesOf8001);
+    }
+    books.WaitForEvaluation();
+    books.Primary()->WaitForQueuedSolves();
+    books.Secondary()->WaitForQueuedSolves();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ValuationOnDb,
                          ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
 
