@@ -2,6 +2,7 @@
 
 #include "admin/AdminPanels.h"
 #include "app/DatabaseManager.h"
+#include "app/Facade.h"
 #include "app/ReferenceSql.h"
 #include "foundation/Md5.h"
 #include "net/ApplicationOTC_Client.h"
@@ -42,7 +43,7 @@ protected:
         ClientOptions options;
         options.port = desk.Server().Port();
         options.smsPort = desk.Server().SmsPort();
-        options.fixtures = {QStringLiteral("user_books.sql")};
+        options.fixtures = QStringList{QStringLiteral("user_books.sql")};
         env.reset(new ClientEnv(options));
         ASSERT_TRUE(env->ok()) << env->error().toStdString();
         RegisterAdminPanels();
@@ -156,8 +157,9 @@ TEST_F(UserAccounts, AUserIsNeverShownAnotherUsersAccount)
     for (const QString& line : TestLog::LinesSince(mark)) {
         QChar level;
         QString message;
-        if (TestLog::ParseLine(line, &level, &message))
+        if (TestLog::ParseLine(line, &level, &message)) {
             EXPECT_NE(level, 'C') << message.toStdString();
+        }
     }
     EXPECT_EQ(ShownAccounts(), demos) << "after a failed save";
 
