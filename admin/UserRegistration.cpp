@@ -14,6 +14,8 @@
 #include "stores/AccountManager.h"
 #include "stores/FundPositionTables.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <cstdio>
@@ -137,8 +139,14 @@ int CreateUserRows(const char* user, uint8_t* resultCode, int32_t account, int32
         }
         if (keepExisting && RowExists(*current, step.existing, step.keys))
             continue;
-        if (step.sql.isEmpty() || !current->Exec(step.sql)) {
-            RollBackGroup(*current);
+        // A refused step is the registration's answer, said once by its
+        // caller; it is no database fault to log as one.
+        QSqlQuery* query = current->GetQuery();
+        QSqlError error;
+        if (step.sql.isEmpty() || !query || !current->Run(*query, step.sql, &error)) {
+            LOG_WARN("User %s's account %d not stored (step %d): %s", userId.toUtf8().constData(), account,
+                     step.code, error.text().toUtf8().constData());
+            RollBackGroup(*current, error);
             return fail(step.code, step.result);
         }
         newStockFund = newStockFund || &step == &steps[5];
@@ -156,7 +164,10 @@ int CreateUserRows(const char* user, uint8_t* resultCode, int32_t account, int32
     const QByteArray userText = userId.toUtf8();
     LOG_INFO("User:%s %d added in database.", userText.constData(), account);
 
-    if (AccountManager* store = AccountManager::Instance()) {
+    // Only the store's own user gets the funds: a user registered in another
+    // user's session is not shown there, and his login loads them.
+    AccountManager* store = AccountManager::Instance();
+    if (store && store->HoldsUser(userId)) {
         Fund stockFund;
         stockFund.Account = account;
         stockFund.AccountType = 0;

@@ -134,7 +134,7 @@ void Application::LoadSettings()
 
     if (settings->Today > 0) {
         SetToday(settings->Today);
-        LOG_CRITICAL("Today is set as %d from config.", settings->Today);
+        LOG_INFO("Today is set as %d from config.", settings->Today);
     }
 }
 

@@ -57,7 +57,7 @@ HedgeHolding* EnsureHolding(AccountInstrumentHedge& line, INSTRUMENT instrument,
         if (const PrevDayQuote* quote = quotes->Find(instrument))
             holding.PreClose = quote->Close;
     if (holding.InitialPosition != 0 && std::isnan(holding.PreClose))
-        LOG_ERROR("未找到%s的昨日行情，无法计算盈亏", GetSecuCode2(instrument));
+        WarnMissingPreviousClose(instrument, QStringLiteral("对冲盈亏不计"));
     // The multiplier the line's orders are sized with, else the class record's.
     double multiplier = line.HedgeRef && line.HedgeRef->Hedge == instrument ? line.HedgeRef->Multiplier : 0.0;
     if (!(multiplier > 0))

@@ -254,11 +254,7 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
     if (quote) {
         preClose = quote->Close;
     } else {
-        MissingDataNotice notice;
-        notice.Kind = MDK_PreviousClose;
-        notice.Instrument = trade.underlying;
-        ReportMissingData(notice);
-        LOG_ERROR("未找到%s的昨日行情，无法计算盈亏", GetSecuCode2(trade.underlying));
+        WarnMissingPreviousClose(trade.underlying, QStringLiteral("对冲盈亏不计"));
     }
     TradeEval_OTC* stored = PDE_Manager::AddTrade(trade);
     if (!stored)

@@ -16,6 +16,7 @@
 #include "foundation/SqlText.h"
 #include "net/DispatchTargets.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/UserBooks.h"
 #include "ui/widgets/FitWidths.h"
 #include "ui/widgets/RTableWidget.h"
 #include "ui/widgets/TableUtils.h"
@@ -230,8 +231,9 @@ void PanelRiskMonitor::LoadBooks()
 {
     const QString sql = QLatin1String("select * from ") + QLatin1String("book") + QLatin1String(" ")
                         + BuildWhereClause({QStringLiteral("正常")}, {QStringLiteral("Status")}) + QLatin1String(";");
+    // The user's books only: another user's, registered here, are not his to watch.
     std::vector<BookRow> books;
-    if (!QueryBooks(books, sql))
+    if (!QueryOwnBooks(books, sql))
         return;
     for (size_t i = 0; i < books.size(); ++i) {
         const int row = static_cast<int>(i);

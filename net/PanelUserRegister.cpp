@@ -38,6 +38,14 @@ QByteArray PasswordHash(const QString& password)
 
 } // namespace
 
+QString PanelUserRegister::LocalSaveFailedText(const QString& user, int32_t account)
+{
+    return QStringLiteral("保存注册账户到客户端数据库失败。\n用户%1已在服务器注册（账户%2），"
+                          "该用户下次登录时将恢复其本地账户。")
+        .arg(user)
+        .arg(account);
+}
+
 void PanelUserRegister::SetLocalUserCreator(LocalUserCreator creator)
 {
     std::lock_guard<std::mutex> lock(creatorMutex);
@@ -230,7 +238,9 @@ void PanelUserRegister::SlotRegisterResult(const ZebOTCRspInfo& result)
         } else {
             const QString text = FromLocal8(RecordText(record.Message));
             LOG_ERROR("Failed to create Community User in Client DB. Error:%s", text.toUtf8().constData());
-            Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("保存注册账户到客户端数据库失败,请与我们联系!"));
+            // The server holds the user: his first login here restores the
+            // accounts (the login dialog offers it), so nothing is lost.
+            Dialogs::Critical(this, QStringLiteral("错误:"), LocalSaveFailedText(phone, result.Account));
         }
         // A user whose accounts are (or may be) missing here is not logged
         // in: the session stays the one it was.

@@ -32,6 +32,9 @@ public:
     using LocalUserCreator =
         std::function<int(const QString& user, ZebOTCRspInfo* result, int32_t account, int32_t date)>;
     static void SetLocalUserCreator(LocalUserCreator creator);
+    // The box of a registration the server made but this workstation could
+    // not store: who is registered, and that his next login here restores it.
+    static QString LocalSaveFailedText(const QString& user, int32_t account);
 
     explicit PanelUserRegister(int mode, QWidget* parent = nullptr);
     ~PanelUserRegister() override;

@@ -538,6 +538,18 @@ bool AccountManager::IsAccountLoaded(int32_t account) const
     return IsAccountLoadedUnlocked(account);
 }
 
+bool IsOwnAccount(int32_t account)
+{
+    const AccountManager* store = AccountManager::Instance();
+    return !store || store->IsAccountLoaded(account);
+}
+
+bool AccountManager::HoldsUser(const QString& user) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return userName.isEmpty() || userName == user;
+}
+
 bool AccountManager::IsAccountLoadedUnlocked(int32_t account) const
 {
     return userName.isEmpty() || userAccountIds.count(account) > 0;

@@ -255,6 +255,11 @@ struct FundDayFigures
     double fees = 0.0;
 };
 
+// Whether the process's user may see and book `account`: every account
+// without a store or before a login, else only the accounts bound to the
+// user. A registration made in another user's session is not his.
+bool IsOwnAccount(int32_t account);
+
 class AccountManager
 {
 public:
@@ -369,6 +374,9 @@ public:
 
     // True for every id without a user name; else only for the user's ids.
     bool IsAccountLoaded(int32_t account) const;
+    // Whether `user` is the store's user, or the store has none yet (before a
+    // login, every account counts and the login loads from empty).
+    bool HoldsUser(const QString& user) const;
     std::vector<int32_t> UserAccountIds() const;
     void GetPhysicalAccounts(int32_t account, std::vector<PhysicalAccount>& out) const;
     void GetChildFundAccounts(int32_t account, std::vector<ChildFundAccount>& out) const;

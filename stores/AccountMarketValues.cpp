@@ -210,8 +210,7 @@ double TradeAccount::GetPreMV(bool includeStock, bool excludeRepo) const
         }
         const PrevDayQuote* quote = quotes->Find(p.Instrument);
         if (!quote || quote->Close < 0) {
-            ReportMissing(MDK_PreviousClose, p.Instrument);
-            LOG_ERROR("NOT price:%s in %d GetPreMV", GetSecuCodeText(p.Instrument), id);
+            WarnMissingPreviousClose(p.Instrument, QStringLiteral("昨日市值不计该持仓"));
             continue;
         }
         const double multiplier = GetContractMultiplier(p.Instrument);

@@ -3,7 +3,7 @@
 #include "app/OtcTradeSql.h"
 #include "app/ReferenceSql.h"
 
-#include <QDate>
+#include "foundation/PackedDateTime.h"
 
 #include <algorithm>
 #include <utility>
@@ -39,8 +39,7 @@ DayNumberSequence::DayNumberSequence(QString prefix, std::function<QString()> st
 
 QString DayNumberSequence::Next()
 {
-    const QDate today = QDate::currentDate();
-    return NextOn(today.year() * 10000 + today.month() * 100 + today.day());
+    return NextOn(GetToday());
 }
 
 QString DayNumberSequence::NextOn(int32_t date)

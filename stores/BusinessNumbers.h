@@ -7,7 +7,7 @@
 #include <mutex>
 
 // Text numbers of OTC trades ("T..."), pricing structures ("P...") and
-// terminations ("TS..."): the letters, the computer's date yyyyMMdd and a
+// terminations ("TS..."): the letters, today's date yyyyMMdd and a
 // four-digit sequence that continues the day's numbers already stored.
 
 // The first sequence number of a day after the stored maximum number text:
@@ -28,7 +28,7 @@ class DayNumberSequence
 public:
     DayNumberSequence(QString prefix, std::function<QString()> storedMax);
 
-    // The next number, dated by the computer's clock.
+    // The next number, dated today (the configured day when one is set).
     QString Next();
     // The next number dated `date` (yyyyMMdd).
     QString NextOn(int32_t date);

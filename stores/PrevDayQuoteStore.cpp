@@ -7,7 +7,10 @@
 #include "stores/Calendar.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/RowQuery.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/Logger.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SysInfoLog.h"
 
 #include <QStringList>
 
@@ -30,7 +33,7 @@ void PrevDayQuoteStore::SetInstance(PrevDayQuoteStore* store)
 int32_t PrevDayQuoteStore::Load()
 {
     const Calendar* calendar = GetCalendar();
-    const int32_t day = calendar ? calendar->PrevTradingDay(GetToday()) : 0;
+    day = calendar ? calendar->PrevTradingDay(GetToday()) : 0;
     const QString dayText = QString::number(day);
 
     // The day goes in through the quoting helper, as every value does.
@@ -43,6 +46,7 @@ int32_t PrevDayQuoteStore::Load()
         quote->Instrument = GetInstrumentId(row.SecuCode.toLatin1().constData());
         quote->Settle = row.Settle;
         quote->Close = row.Close;
+        quote->Date = day;
         const INSTRUMENT id = quote->Instrument;
         quotes.emplace(id, std::move(quote));  // a second row of one instrument is dropped
     }
@@ -62,4 +66,17 @@ const PrevDayQuote* PrevDayQuoteStore::Find(INSTRUMENT id) const
 {
     const auto it = quotes.find(id);
     return it == quotes.end() ? nullptr : it->second.get();
+}
+
+void WarnMissingPreviousClose(INSTRUMENT instrument, const QString& fallback)
+{
+    const PrevDayQuoteStore* store = PrevDayQuoteStore::Instance();
+    const int32_t day = store ? store->Day() : 0;
+    const QString detail = (day > 0 ? QString::number(day) : QStringLiteral("-")) + QStringLiteral("，") + fallback;
+    MissingDataNotice notice;
+    notice.Kind = MDK_PreviousClose;
+    notice.Instrument = instrument;
+    notice.Detail = ToLocal8(detail).toStdString();
+    if (ReportMissingData(notice))
+        LOG_WARN("No close of %s on %d: %s", GetSecuCodeText(instrument), day, detail.toUtf8().constData());
 }

@@ -117,7 +117,7 @@ void Refuse(const ExchangeHandlers& handlers, Order& order, const QString& reaso
     handlers.order(order);
     TradeError error;
     qstrncpy(error.ErrorText, ToLocal8(reason).constData(), sizeof error.ErrorText);
-    error.ErrorTime = PackedDateTime::Now();
+    error.ErrorTime = PackedDateTime::NowOnToday();
     error.OrderId = order.OrderId;
     handlers.orderError(error);
 }
@@ -872,7 +872,7 @@ void MockSubmitOrder(Order& order)
     }
     if (order.OrderId == -1) {
         order.OrderId = NextLocalOrderId();
-        order.OrderTime = PackedDateTime::Now();
+        order.OrderTime = PackedDateTime::NowOnToday();
     }
 
     const auto handlers = Handlers();

@@ -118,7 +118,15 @@ bool ReportMissingData(const MissingDataNotice& notice)
                   MissingDataKindName(notice.Kind), GetSecuCode(notice.Instrument),
                   notice.Detail.c_str());
     SysInfo info(SIS_Risk, 5 /* 系统 */, text);
-    info.Level = notice.Kind == MDK_PreviousClose ? SIL_Fatal : SIL_Warning;
+    // Missing data is a gap the caller works round and says how: a warning.
+    info.Level = SIL_Warning;
     SysInfo::Post(info);
     return true;
+}
+
+void ResetMissingDataForTests()
+{
+    MissingRegister& reg = TheRegister();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    reg.reported.clear();
 }

@@ -51,3 +51,5 @@ const char* MissingDataKindName(int32_t kind);
 // before (the detail plays no part). Serialised by the register's own lock,
 // which is held while posting.
 bool ReportMissingData(const MissingDataNotice& notice);
+// Forgets what was reported, as a new run would. For tests only.
+void ResetMissingDataForTests();

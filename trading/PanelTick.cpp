@@ -132,6 +132,9 @@ void PanelTick::SlotUpdatePrice(Tick tick)
     for (int column = 1; column < static_cast<int>(cells.size()); ++column)
         if (!cells[column].isNull())
             table->item(row, column)->setText(cells[column]);
+    // The 昨收盘 says whose close it is: a quote of another day carries that day's.
+    if (QTableWidgetItem* preClose = table->item(row, 4))
+        preClose->setToolTip(PreCloseDayNote(tick));
     SetRowBackground(table, row, MarketStatusColor(static_cast<int8_t>(tick.Status)));
     WidenColumnsToFitRow(table, row);
 }

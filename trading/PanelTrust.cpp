@@ -139,7 +139,7 @@ bool PanelTrust::BuildOrder(Order& order)
         Dialogs::Information(this, QStringLiteral("提示:"), QStringLiteral("未选择'投套'属性"));
         return false;
     }
-    order.OrderTime = PackedDateTime::Now();
+    order.OrderTime = PackedDateTime::NowOnToday();
     const int group = editGroup->text().trimmed().toInt();
     if (group != 0)
         order.GroupId = group;

@@ -1,11 +1,16 @@
 #include "trading/ViewFormats.h"
 
+#include "app/Facade.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/PackedDateTime.h"
 #include "foundation/NumberFormat.h"
+#include "stores/Calendar.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SecurityTexts.h"
 #include "stores/StatusNames.h"
 #include "stores/TradeNames.h"
+
+#include <QDate>
 
 #include <cmath>
 
@@ -39,6 +44,12 @@ QStringList FundRowTexts(const Fund& f, const FundDayFigures& day)
 {
     const bool stock = f.AccountType == AT_Stock;
     const double dynamic = stock ? f.Balance : f.DynamicEquity;
+    // The day's 持仓盈亏 is what the open lines made since the day began: the
+    // day's P&L less its closes, fees given back. Measured from the lines'
+    // open cost it would count again what 期初权益 already holds when a day
+    // starts without yesterday's settlement (the lines keep their cost, the
+    // equity their last mark), and the row would not add up.
+    const double holding = f.TodayPL - day.closeProfit + day.fees;
     QString risk = QStringLiteral("-");
     if (f.DynamicEquity > 0.0)
         risk = QString::number(f.Margin * 100.0 / f.DynamicEquity, 'f', 2) + QLatin1Char('%');
@@ -51,9 +62,25 @@ QStringList FundRowTexts(const Fund& f, const FundDayFigures& day)
             FormatThousands(dynamic, 2),
             FormatThousands(f.TodayPL, 2),
             stock ? QStringLiteral("-") : FormatThousands(day.closeProfit, 2),
-            stock ? QStringLiteral("-") : FormatThousands(f.DynamicEquity - f.Balance, 2),
+            stock ? QStringLiteral("-") : FormatThousands(holding, 2),
             FormatThousands(day.fees, 2),
             risk};
+}
+
+QString PreCloseDayNote(const Tick& tick)
+{
+    if (tick.UpdateTime.IsEmpty())
+        return QString();
+    const int32_t quoted = tick.UpdateTime.GetDate();
+    const Calendar* calendar = GetCalendar();
+    const int32_t before = calendar ? calendar->PrevTradingDay(quoted) : 0;
+    auto text = [](int32_t day) { return IntToDate(day).toString(QStringLiteral("yyyy-MM-dd")); };
+    QString note = before > 0 ? QStringLiteral("昨收盘为%1的收盘价（行情日期%2）").arg(text(before), text(quoted))
+                              : QStringLiteral("昨收盘为%1前一交易日的收盘价").arg(text(quoted));
+    const int32_t today = GetToday();
+    if (quoted != today)
+        note += QStringLiteral("，行情日期不是今日%1").arg(text(today));
+    return note;
 }
 
 QStringList PositionRowTexts(const Position1& p)

@@ -14,9 +14,16 @@
 
 // Fund view, 12 columns: account, market, initial equity, available, margin,
 // frozen, dynamic equity (the balance for a stock line), today's P/L and its
-// parts (平仓盈亏, 持仓盈亏 = dynamic equity - balance, "-" for a stock
-// line; 手续费), risk degree ("-" without a positive dynamic equity).
+// parts (平仓盈亏, the day's 持仓盈亏 = today's P/L - 平仓盈亏 + 手续费, "-"
+// for a stock line; 手续费), risk degree ("-" without a positive dynamic
+// equity).
 QStringList FundRowTexts(const Fund& fund, const FundDayFigures& day = FundDayFigures());
+
+// Which day a quote's 昨收盘 is the close of: the trading day before the day
+// the quote is stamped with (by the application's calendar), and, when that
+// stamp is not today, that the quote is of another day. Empty for a quote
+// without a stamp.
+QString PreCloseDayNote(const Tick& tick);
 
 // Position view, 8 columns: account, code, name, slot, total, available,
 // frozen, unfilled.

@@ -203,7 +203,7 @@ TEST_P(Registration, TheRegistrationDialogCreatesTheLocalAccountsOnCode12)
     // A second registration of the account fails locally and says so.
     dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
     dialog.SlotRegisterResult(reply);
-    EXPECT_EQ(dialogs.Seen()[1].text, "保存注册账户到客户端数据库失败,请与我们联系!");
+    EXPECT_EQ(dialogs.Seen()[1].text, PanelUserRegister::LocalSaveFailedText("13900000000", kAccount));
     PanelUserRegister::SetLocalUserCreator(nullptr);
 }
 

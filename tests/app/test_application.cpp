@@ -234,7 +234,7 @@ TEST_F(ApplicationSettings, TodayOverride)
             QString message;
             if (TestLog::ParseLine(line, &level, &message) && message.startsWith("Today is set as")) {
                 logged = true;
-                EXPECT_EQ(level, 'C') << c.name;
+                EXPECT_EQ(level, 'I') << c.name << ": a set day is information, not trouble";
                 EXPECT_EQ(message, "Today is set as 20240105 from config.") << c.name;
             }
         }

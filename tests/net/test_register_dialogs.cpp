@@ -487,7 +487,8 @@ TEST(RegisterDialog, FailedLocalCreationIsReported)
     dialog.RegisterButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return script.Seen().size() >= 3; }));
     EXPECT_EQ(script.Seen()[1].icon, QMessageBox::Critical);
-    EXPECT_EQ(script.Seen()[1].text, "保存注册账户到客户端数据库失败,请与我们联系!");
+    EXPECT_TRUE(script.Seen()[1].text.startsWith("保存注册账户到客户端数据库失败。"));
+    EXPECT_TRUE(script.Seen()[1].text.contains("用户13900000008已在服务器注册")) << "and who, to be restored at his login";
     EXPECT_TRUE(NetTest::Log::Contains(mark, "Failed to create Community User in Client DB. Error:本地账户已存在"));
     // The server registered the user all the same.
     EXPECT_EQ(script.Seen()[2].text, "注册成功，请使用新账户登录.");
@@ -549,7 +550,7 @@ TEST(RegisterDialog, ALocalSaveThatFailsLogsNoOneIn)
         ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
         EXPECT_FALSE(dialog.Registered());
         if (answer == -1) {
-            EXPECT_EQ(script.Seen()[1].text, "保存注册账户到客户端数据库失败,请与我们联系!");
+            EXPECT_TRUE(script.Seen()[1].text.startsWith("保存注册账户到客户端数据库失败。"));
         }
         EXPECT_FALSE(env.desk.Server().WaitForReceived(0, 4, 300, nullptr));
         EXPECT_TRUE(targets.Of("login").empty());

@@ -236,7 +236,8 @@ TEST_F(MarketValues, PreviousValueNeedsTheQuotes)
     EXPECT_DOUBLE_EQ(Account().GetPreMV(true, false), 0.0);
     EXPECT_TRUE(Logged(mark, QStringLiteral("未加载昨日行情")));
 
-    // Loaded, but without a quote of the fund: logged and reported once, nothing added.
+    // Loaded, but without a quote of the fund: warned once with what is done
+    // instead (the line left out), nothing added, no error logged.
     PrevDayQuoteStore empty;
     PrevDayQuoteStore::SetInstance(&empty);
     PostedMessages posted;
@@ -246,10 +247,11 @@ TEST_F(MarketValues, PreviousValueNeedsTheQuotes)
     EXPECT_TRUE(posted.texts.empty());
     EXPECT_DOUBLE_EQ(Account().GetPreMV(true, false), 1000.0);
     EXPECT_DOUBLE_EQ(Account().GetPreMV(true, false), 1000.0);
-    EXPECT_EQ(TestLog::MessagesSince(mark).filter(QStringLiteral("NOT price:510500 in 10001 GetPreMV")).size(), 2);
+    EXPECT_EQ(TestLog::MessagesSince(mark).filter(QStringLiteral("No close of 510500")).size(), 1);
+    EXPECT_FALSE(Logged(mark, QStringLiteral("GetPreMV")));
     ASSERT_EQ(posted.texts.size(), 1u);
-    EXPECT_EQ(posted.texts[0], QString::fromUtf8("未找到昨收价:510500.SH "));
-    EXPECT_EQ(posted.levels[0], 5) << "fatal";
+    EXPECT_EQ(posted.texts[0], QString::fromUtf8("未找到昨收价:510500.SH -，昨日市值不计该持仓"));
+    EXPECT_EQ(posted.levels[0], SIL_Warning);
     PrevDayQuoteStore::SetInstance(nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
+#include "stores/BusinessNumbers.h"
 #include "stores/OrderNumbering.h"
 #include "stores/OrderStore.h"
 #include "stores/SimulatedDay.h"
@@ -228,6 +229,38 @@ TEST_F(SimulatedExchange, AnOrderWithAnIdKeepsItAndItsTime)
     EXPECT_EQ(order.OrderTime.GetDate(), 20210615);
     EXPECT_EQ(order.OrderTime.GetMsOfDay(), 36000000);
     EXPECT_EQ(order.Status, OS_Reported);
+}
+
+// Under a set day every stamp of the day carries that day, whatever the
+// machine's date: an order and its fill agree, and a business number made
+// beside them is of the same day.
+TEST_F(SimulatedExchange, UnderASetDayOrdersFillsAndNumbersCarryThatDay)
+{
+    const QDate machine = QDate::currentDate();
+    const int32_t setDay = machine.addDays(400).toString(QStringLiteral("yyyyMMdd")).toInt();
+    SetToday(setDay);
+    Order order = MakeOrder(kStock, Side_Buy, OF_Open, 10.0, 100);
+    MockSubmitOrder(order);
+    MockOrderSuccess(order);
+    ASSERT_EQ(x.recorder.trades.size(), 1u);
+    DayNumberSequence trades("T", nullptr);
+    DayNumberSequence structures("P", nullptr);
+    DayNumberSequence terminations("TS", nullptr);
+
+    const struct
+    {
+        const char* stamp;
+        int32_t date;
+    } stamps[] = {
+        {"order time", order.OrderTime.GetDate()},
+        {"fill time", x.recorder.trades[0].TradeTime.GetDate()},
+        {"trade number", trades.Next().mid(1, 8).toInt()},
+        {"pricing number", structures.Next().mid(1, 8).toInt()},
+        {"termination number", terminations.Next().mid(2, 8).toInt()},
+    };
+    for (const auto& s : stamps)
+        EXPECT_EQ(s.date, setDay) << s.stamp << " under the set day " << setDay << ", machine date "
+                                  << machine.toString(Qt::ISODate).toStdString();
 }
 
 TEST_F(SimulatedExchange, AnUnknownInstrumentIsNeitherSubmittedNorFilled)

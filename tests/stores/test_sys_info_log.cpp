@@ -78,7 +78,7 @@ TEST(SysInfoLog, MissingDataIsReportedOncePerKindAndInstrument)
 
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(Gbk(shown[0].Text), QString::fromUtf8("未找到昨收价:000001.SZ first"));
-    EXPECT_EQ(shown[0].Level, SIL_Fatal);
+    EXPECT_EQ(shown[0].Level, SIL_Warning) << "a gap in the data, worked round: no fatal row";
     EXPECT_EQ(shown[0].Source, SIS_Risk);
     EXPECT_EQ(shown[0].Type, 5);
     EXPECT_EQ(shown[0].RefNo, -1);

@@ -401,7 +401,8 @@ TEST_F(MainWindowFixture, ARegistrationReplacesTheSessionOnlyThroughASuccessfulL
             EXPECT_EQ(GetUserConfig("local_config", "last_login"), phone);
         } else {
             EXPECT_EQ(Describe(dialogs.Seen()),
-                      QStringList({"exec:PanelUserRegister", "critical:错误:|保存注册账户到客户端数据库失败,请与我们联系!"}));
+                      QStringList({"exec:PanelUserRegister",
+                                   "critical:错误:|" + PanelUserRegister::LocalSaveFailedText(phone, 20002)}));
             EXPECT_EQ(session.App().StartMode, 0);
             EXPECT_EQ(GetCalendar(), calendar);
         }

@@ -200,7 +200,7 @@ void Algo_Trader::SubmitChildNow(AlgoChild* child)
     Order order;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        child->ChildOrder.OrderTime = hooks.now();
+        child->ChildOrder.OrderTime = hooks.nowOnToday();
         order = child->ChildOrder;
     }
     // The submission returns into OnOrder on this thread, which takes the lock.
@@ -475,7 +475,7 @@ bool Algo_Trader::RunPass()
     Order order;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        child->ChildOrder.OrderTime = hooks.now();
+        child->ChildOrder.OrderTime = hooks.nowOnToday();
         order = child->ChildOrder;
     }
     hooks.submitScheduled(order);

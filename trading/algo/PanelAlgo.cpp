@@ -357,7 +357,7 @@ bool PanelAlgo::FillOrderFromForm(AlgoOrder* algo)
     } else {
         order.Offset = 0;
     }
-    order.OrderTime = PackedDateTime::Now();
+    order.OrderTime = PackedDateTime::NowOnToday();
     return true;
 }
 

@@ -419,7 +419,7 @@ bool PanelComboBase::LegTemplate(int row, int32_t group, int32_t account, int16_
         templ.Quantity = quantity->text().remove(QLatin1Char(',')).toInt();
     templ.Direction = static_cast<uint8_t>(GetComboIndex(CellCombo(tableLegs, row, LegColumns::Direction)));
     templ.Offset = static_cast<uint8_t>(GetComboIndex(CellCombo(tableLegs, row, LegColumns::Offset)));
-    templ.OrderTime = PackedDateTime::Now();
+    templ.OrderTime = PackedDateTime::NowOnToday();
     templ.HedgeFlag = static_cast<uint8_t>(GetComboIndex(CellCombo(tableLegs, row, LegColumns::Hedge)));
     return true;
 }

@@ -15,6 +15,7 @@
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
 #include "pricing/params/StructureCatalogueSql.h"
+#include "stores/UserBooks.h"
 #include "ui/widgets/QMatchComboBox.h"
 
 #include <QComboBox>
@@ -42,7 +43,7 @@ QComboBox* CreateBookAccountCombo(bool withBlank, int bookType)
     if (withBlank)
         box->addItem(QString());
     QStringList accounts;
-    LoadBookAccounts(accounts, bookType);
+    LoadOwnBookAccounts(accounts, bookType);
     AddItems(box, accounts);
     return box;
 }
@@ -54,7 +55,7 @@ void FillBookAccountCombo(QComboBox* box, int bookType)
     box->clear();
     box->addItem(QString());
     QStringList accounts;
-    LoadBookAccounts(accounts, bookType);
+    LoadOwnBookAccounts(accounts, bookType);
     AddItems(box, accounts);
 }
 

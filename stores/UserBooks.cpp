@@ -1,0 +1,29 @@
+#include "stores/UserBooks.h"
+
+#include "app/ReferenceSql.h"
+#include "app/RowTables.h"
+#include "stores/AccountManager.h"
+
+#include <algorithm>
+
+bool QueryOwnBooks(std::vector<BookRow>& out, const QString& sql)
+{
+    std::vector<BookRow> rows;
+    if (!QueryBooks(rows, sql))
+        return false;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const BookRow& row) { return !IsOwnAccount(row.BookAccount); }),
+               rows.end());
+    out.swap(rows);
+    return true;
+}
+
+int LoadOwnBookAccounts(QStringList& accounts, int kind)
+{
+    QStringList all;
+    LoadBookAccounts(all, kind);
+    for (const QString& account : all)
+        if (IsOwnAccount(account.toInt()))
+            accounts << account;
+    return accounts.size();
+}
