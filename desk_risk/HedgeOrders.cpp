@@ -10,6 +10,7 @@
 #include "stores/InstrumentIds.h"
 #include "stores/OrderEffects.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SimulatedExchange.h"
 #include "stores/TickStore.h"
 
 #include <QString>
@@ -19,6 +20,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <tuple>
 #include <shared_mutex>
 
 namespace {
@@ -65,19 +69,64 @@ void PostCut(const HedgeOrderInput& in, INSTRUMENT instrument, int32_t wanted, i
                      .arg(sent));
 }
 
-// A close cut to what the account may close; the rest of the exposure stays.
-void PostCloseCut(const HedgeOrderInput& in, INSTRUMENT instrument, int32_t closable, int32_t wanted, int32_t sent)
+// Closes told that their offset has nothing to close, by (account,
+// instrument, side, offset), until it has again: whatever decides them (a
+// line's review, a timed flat, the lines reloaded), they say so once. A flat
+// the user asks for is answered every time. A new account store (a new
+// login) starts afresh.
+using CloseKey = std::tuple<int32_t, INSTRUMENT, uint8_t, uint8_t>;
+std::mutex nothingToCloseMutex;
+std::set<CloseKey> nothingToCloseSaid;
+uint64_t nothingToCloseStore = 0;
+
+std::set<CloseKey>& NothingToCloseSaidUnlocked()
 {
-    const QString code = QString::fromLatin1(GetSecuCode2(instrument));
-    if (sent == 0)
-        PostRiskNotice(QStringLiteral("账户%1的%2无可平数量，对冲平仓%3未发出").arg(in.Account).arg(code).arg(wanted));
-    else
-        PostRiskNotice(QStringLiteral("账户%1的%2可平数量为%3，对冲平仓由%4减为%5，其余敞口未对冲")
-                           .arg(in.Account)
-                           .arg(code)
-                           .arg(closable)
-                           .arg(wanted)
-                           .arg(sent));
+    const AccountManager* store = AccountManager::Instance();
+    const uint64_t serial = store ? store->Serial() : 0;
+    if (serial != nothingToCloseStore) {
+        nothingToCloseSaid.clear();
+        nothingToCloseStore = serial;
+    }
+    return nothingToCloseSaid;
+}
+
+// True the first time since the close had something to close.
+bool FirstNothingToClose(const CloseKey& key)
+{
+    std::lock_guard<std::mutex> lock(nothingToCloseMutex);
+    return NothingToCloseSaidUnlocked().insert(key).second;
+}
+
+void SomethingToClose(const CloseKey& key)
+{
+    std::lock_guard<std::mutex> lock(nothingToCloseMutex);
+    NothingToCloseSaidUnlocked().erase(key);
+}
+
+// A close cut to what its offset may close; the rest of the exposure stays.
+void PostCloseCut(const HedgeOrderInput& in, const Order& order, int32_t closable, int32_t wanted, int32_t sent)
+{
+    const QString code = QString::fromLatin1(GetSecuCode2(order.Instrument));
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    const SecuInfo* security = securities ? securities->Find(order.Instrument) : nullptr;
+    const QString kind = security ? CloseKindText(*security, order.Offset) : QStringLiteral("平");
+    if (sent == 0) {
+        const CloseKey key{in.Account, order.Instrument, order.Direction, order.Offset};
+        if (FirstNothingToClose(key) || in.SentBy == HO_Flat)
+            PostRiskNotice(QStringLiteral("账户%1的%2无可%3数量，对冲平仓%4未发出")
+                               .arg(in.Account)
+                               .arg(code)
+                               .arg(kind)
+                               .arg(wanted));
+        return;
+    }
+    PostRiskNotice(QStringLiteral("账户%1的%2可%3数量为%4，对冲平仓由%5减为%6，其余敞口未对冲")
+                       .arg(in.Account)
+                       .arg(code)
+                       .arg(kind)
+                       .arg(closable)
+                       .arg(wanted)
+                       .arg(sent));
 }
 
 // An opening cut to what the account's funds carry; the rest of the exposure stays.
@@ -120,13 +169,13 @@ typename Map::mapped_type TakenOf(const HedgeReservations* taken, const Map Hedg
     return it == (taken->*map).end() ? typename Map::mapped_type{} : it->second;
 }
 
-// What the closing part of a close-first order may still close: the
-// account's closable quantity less the closes planned before it.
+// What the order may still close with its offset, as the exchange checks a
+// close: what it may close less the closes planned before it.
 int32_t ClosableLeft(const Order& order, const HedgeReservations* taken)
 {
     const int32_t planned =
         TakenOf(taken, &HedgeReservations::Closes, std::make_tuple(order.Account, order.Instrument, order.Direction));
-    return std::max(AvailableToClose(order) - planned, 0);
+    return std::max(MayClose(order) - planned, 0);
 }
 
 // The units of the order the account's funds carry; -1 when it takes none.
@@ -195,8 +244,12 @@ HedgeOrderInput::Carry FundsCarry(int32_t account, INSTRUMENT instrument, const 
         (buy ? carry.Buy : carry.Sell) = CarriedUnits(*security, order, carry.Funds, taken);
         // A close (平, 平今) closes what the account holds on the other side
         // and nothing beyond it: a counter would refuse the order.
-        if (IsClosingOffset(order.Offset) && !ClosesFirst(*security, order))
-            (buy ? carry.BuyClose : carry.SellClose) = ClosableLeft(order, taken);
+        if (IsClosingOffset(order.Offset) && !ClosesFirst(*security, order)) {
+            const int32_t closable = ClosableLeft(order, taken);
+            (buy ? carry.BuyClose : carry.SellClose) = closable;
+            if (closable > 0)
+                SomethingToClose(CloseKey{account, instrument, order.Direction, order.Offset});
+        }
     }
     return carry;
 }
@@ -472,7 +525,7 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent, const HedgingPa
         const int32_t wanted = order->Quantity;
         order->Quantity = closable;
         if (in.TellCut)
-            PostCloseCut(in, instrument, closable, wanted, closable);
+            PostCloseCut(in, *order, closable, wanted, closable);
         if (order->Quantity == 0)
             return false;
     }

@@ -33,6 +33,17 @@ LineCost AccountManager::ReadLineCost(int32_t account, INSTRUMENT instrument, ui
     return found == lineCosts.end() ? LineCost() : found->second;
 }
 
+void AccountManager::ReadLineWithCost(int32_t account, INSTRUMENT instrument, uint8_t slot, Position1& line,
+                                      LineCost& cost) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const TradeAccount* held = localAccounts.FindUnlocked(account);
+    const Position1* stored = held ? held->FindPositionUnlocked(instrument, slot) : nullptr;
+    line = stored ? *stored : Position1();
+    const auto found = lineCosts.find(LineKey{account, instrument, slot});
+    cost = found == lineCosts.end() ? LineCost() : found->second;
+}
+
 void AccountManager::AddLineCostUnlocked(const LineCostDelta& delta)
 {
     LineCost& line = lineCosts[LineKey{delta.account, delta.instrument, delta.slot}];

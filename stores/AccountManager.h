@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -344,6 +345,15 @@ public:
 
     // The cost of a local line; a default one when none is kept.
     LineCost ReadLineCost(int32_t account, INSTRUMENT instrument, uint8_t slot) const;
+    // A local line and its cost in one step, as a fill adds them: what a close
+    // may take of today's part is never read from the line before a fill and
+    // the cost after it. A zero line when there is none.
+    void ReadLineWithCost(int32_t account, INSTRUMENT instrument, uint8_t slot, Position1& line,
+                          LineCost& cost) const;
+    // Tells this store from every other of the process (a new login builds a
+    // new one): what was said of the lines of an earlier store is not held
+    // against this one.
+    uint64_t Serial() const { return serial; }
     // A fill's deltas in one step: the fund delta, the position deltas and the
     // changes of the lines' costs, then the equity of the fund lines touched.
     // positionsOut gets the stored lines in the order of the deltas.
@@ -405,6 +415,8 @@ private:
     void DropLineCostsUnlocked(int32_t account);
     void RestoreLineCostsUnlocked(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay);
     std::map<LineKey, LineCost> lineCosts;
+    static inline std::atomic<uint64_t> serials{0};
+    const uint64_t serial = ++serials;
     // The 持仓盈亏 each fund line's available holds, by FundRowKey.
     std::unordered_map<int32_t, double> floatingInAvailable;
     std::unordered_map<int32_t, FundDayFigures> dayFigures;  // by FundRowKey

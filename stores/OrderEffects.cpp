@@ -160,6 +160,33 @@ bool ClosesFirst(const SecuInfo& security, const Order& order)
         && (security.SecurityClass == SECU_FUTURES || security.SecurityClass == SECU_OPTION);
 }
 
+int32_t ClosableOf(const SecuInfo& security, const Order& order, const Position1& line, int32_t todays,
+                   const WorkingCloses& working)
+{
+    const bool derivative = security.SecurityClass == SECU_FUTURES || security.SecurityClass == SECU_OPTION;
+    if (!derivative || !IsClosingOffset(order.Offset) || (order.Direction != Side_Buy && order.Direction != Side_Sell))
+        return -1;
+    const int32_t available = std::max(line.Available, 0);
+    if (order.Offset == OF_CloseOldFirst || !SeparatesTodaysPart(security))
+        return available;
+    const int32_t total = std::max(line.Total, 0);
+    const int32_t today = std::min(std::max(todays, 0), total);
+    int32_t earlierLeft = std::max(total - today - working.earlier, 0);
+    int32_t todayLeft = std::max(today - working.today, 0);
+    // A working close-first order takes the earlier contracts before today's.
+    const int32_t firstFromEarlier = std::min(std::max(working.closeFirst, 0), earlierLeft);
+    earlierLeft -= firstFromEarlier;
+    todayLeft = std::max(todayLeft - (std::max(working.closeFirst, 0) - firstFromEarlier), 0);
+    return std::min(order.Offset == OF_CloseToday ? todayLeft : earlierLeft, available);
+}
+
+QString CloseKindText(const SecuInfo& security, uint8_t offset)
+{
+    if (offset == OF_CloseOldFirst || !SeparatesTodaysPart(security))
+        return QStringLiteral("平");
+    return offset == OF_CloseToday ? QStringLiteral("平今") : QStringLiteral("平昨");
+}
+
 int32_t AvailableToClose(const Order& order)
 {
     AccountManager* accounts = AccountManager::Instance();

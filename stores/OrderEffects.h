@@ -2,6 +2,8 @@
 
 #include "app/records/TradingRecords.h"
 
+#include <QString>
+
 // The fund and position changes of accepting an order and of filling it are
 // Order::CalcSubmitEffect and Trade::CalcFillEffect (declared with the
 // records). The caller zeroes the deltas; both rules add to them, so a manual
@@ -55,6 +57,30 @@ int32_t TodaysPartOf(const Order& order);
 // A close-first (先平) order of a future or option closes what the account
 // holds on the other side and opens the rest, as one order.
 bool ClosesFirst(const SecuInfo& security, const Order& order);
+
+// What working orders of a line's other side still hold of the line: closes
+// (平, 平昨) and closes of today's part (平今), and the closing parts still to
+// fill of close-first (先平) orders, which take the earlier contracts first.
+struct WorkingCloses
+{
+    int32_t earlier = 0;
+    int32_t today = 0;
+    int32_t closeFirst = 0;
+};
+
+// What an order of a future or option may close with its offset, as its
+// exchange checks a close: its line's available quantity (what working
+// closes froze is out of it already); where the exchange keeps today's part
+// apart (SeparatesTodaysPart), a 平今 no more than the line's contracts opened
+// today and a 平 (平昨) no more than the earlier ones, each less what working
+// orders hold of that part; a 先平 the whole available quantity. line: the
+// line the order would close; todays: its contracts opened today. -1 for an
+// order that closes nothing (an opening, another class).
+int32_t ClosableOf(const SecuInfo& security, const Order& order, const Position1& line, int32_t todays,
+                   const WorkingCloses& working);
+// The offset's name where the exchange keeps today's part apart (平今, 平昨),
+// else 平: what a refusal or a hedge notice says may not be closed.
+QString CloseKindText(const SecuInfo& security, uint8_t offset);
 // The available quantity of the line that the closing part of the order
 // would close, read from the local account store; 0 without one.
 int32_t AvailableToClose(const Order& order);

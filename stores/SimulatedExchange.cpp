@@ -14,6 +14,7 @@
 #include "stores/OrderEffects.h"
 #include "stores/OrderNumbering.h"
 #include "stores/OrderStore.h"
+#include "stores/PriceLimits.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SimulatedDay.h"
 #include "stores/TickStore.h"
@@ -270,11 +271,45 @@ ClosingPart AddSubmitEffects(const SecuInfo& security, const Order& order, int32
     return closingPart;
 }
 
-// The closing part a close-first order takes now: what the account may close,
-// up to the order's quantity; -1 for an order that does not split.
-int32_t ClosingPartNow(const SecuInfo& security, const Order& order)
+// What working orders of the account hold of the line the order would close.
+// Under workingMutex.
+WorkingCloses WorkingClosesUnlocked(const Order& order)
 {
-    return ClosesFirst(security, order) ? std::min(order.Quantity, AvailableToClose(order)) : -1;
+    WorkingCloses working;
+    for (const auto& entry : workingOrders) {
+        const WorkingOrder& w = entry.second;
+        if (w.account != order.Account || w.instrument != order.Instrument || w.direction != order.Direction
+            || !IsClosingOffset(w.offset))
+            continue;
+        if (w.closing >= 0)
+            working.closeFirst += ClosingLeft(w.closing, w.quantity, w.unfilled);
+        else if (w.offset == OF_CloseToday)
+            working.today += w.unfilled;
+        else
+            working.earlier += w.unfilled;
+    }
+    return working;
+}
+
+// What the order may close now (ClosableOf), the line and its cost read in
+// one step. Under workingMutex.
+int32_t MayCloseUnlocked(const SecuInfo& security, const Order& order)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    Position1 slot;
+    PositionSlotOfOrder(order.Direction, OF_Close, order.HedgeFlag, slot);
+    Position1 line;
+    LineCost cost;
+    if (accounts)
+        accounts->ReadLineWithCost(order.Account, order.Instrument, slot.Slot, line, cost);
+    return ClosableOf(security, order, line, cost.todayQuantity, WorkingClosesUnlocked(order));
+}
+
+// The closing part a close-first order takes: what the account may close,
+// up to the order's quantity; -1 for an order that does not split.
+int32_t ClosingPartOf(const SecuInfo& security, const Order& order, int32_t closable)
+{
+    return ClosesFirst(security, order) ? std::min(order.Quantity, std::max(closable, 0)) : -1;
 }
 
 // What an accepted order holds in the account store.
@@ -296,14 +331,8 @@ QString FundsShortText(const SecuInfo& security, double needed, double available
         .arg(what, QString::number(needed, 'f', 2), QString::number(available, 'f', 2));
 }
 
-QString CloseShortText(int32_t closable, int32_t ordered)
-{
-    return QStringLiteral("可平数量不足：可平%1，委托%2").arg(std::max(closable, 0)).arg(ordered);
-}
-
 // A plain close (平, 平今) of a future or option closes no more than the
-// account holds on the other side: both are held to the line's available
-// quantity, and where the exchange keeps today's part apart, to their part.
+// account may close with its offset (ClosableOf).
 bool ClosesHeldPosition(const SecuInfo& security, const Order& order)
 {
     return (order.Offset == OF_Close || order.Offset == OF_CloseToday)
@@ -311,33 +340,22 @@ bool ClosesHeldPosition(const SecuInfo& security, const Order& order)
         && (security.SecurityClass == SECU_FUTURES || security.SecurityClass == SECU_OPTION);
 }
 
-// Where the exchange keeps today's contracts apart, a 平今 closes no more than
-// the line's contracts opened today, a 平 (平昨) no more than the earlier
-// ones, less what working orders of the same kind hold of them. False with
-// the reason otherwise. Under workingMutex.
-bool HeldToItsPartUnlocked(AccountManager& accounts, const Order& order, QString& reason)
+QString CloseShortText(const SecuInfo& security, uint8_t offset, int32_t closable, int32_t ordered)
 {
-    Position1 slot;
-    PositionSlotOfOrder(order.Direction, OF_Close, order.HedgeFlag, slot);
-    TradeAccount* account = accounts.LocalAccounts().Find(order.Account);
-    Position1* line = account ? account->FindPosition(order.Instrument, slot.Slot) : nullptr;
-    const int32_t total = line ? accounts.LocalAccounts().Read(*line).Total : 0;
-    const int32_t todays = std::min(std::max(TodaysPartOf(order), 0), std::max(total, 0));
-    const bool today = order.Offset == OF_CloseToday;
-    int32_t part = today ? todays : std::max(total, 0) - todays;
-    for (const auto& entry : workingOrders) {
-        const WorkingOrder& w = entry.second;
-        if (w.account == order.Account && w.instrument == order.Instrument && w.direction == order.Direction
-            && w.offset == order.Offset)
-            part -= w.unfilled;
-    }
-    if (order.Quantity <= part)
+    const QString kind = CloseKindText(security, offset);
+    return QStringLiteral("可%1数量不足：可%1%2，委托%3").arg(kind).arg(std::max(closable, 0)).arg(ordered);
+}
+
+// A close the exchange takes: no more than its offset may close. False with
+// the reason otherwise. Under workingMutex.
+bool HeldToWhatMayCloseUnlocked(const SecuInfo& security, const Order& order, QString& reason)
+{
+    const int32_t closable = MayCloseUnlocked(security, order);
+    if (closable < 0 || order.Quantity <= closable)
         return true;
-    const QString kind = today ? QStringLiteral("平今") : QStringLiteral("平昨");
-    LOG_WARN("Close (%s) of %d %s in account %d refused: %d of that part may be closed",
-             today ? "today" : "earlier", order.Quantity, GetSecuCode(order.Instrument), order.Account,
-             std::max(part, 0));
-    reason = QStringLiteral("可%1数量不足：可%1%2，委托%3").arg(kind).arg(std::max(part, 0)).arg(order.Quantity);
+    LOG_WARN("Close of %d %s in account %d refused: %d may be closed", order.Quantity,
+             GetSecuCode(order.Instrument), order.Account, closable);
+    reason = CloseShortText(security, order.Offset, closable, order.Quantity);
     return false;
 }
 
@@ -349,13 +367,12 @@ bool HeldToItsPartUnlocked(AccountManager& accounts, const Order& order, QString
 bool HoldOrder(AccountManager& accounts, const SecuInfo& security, const Order& order, Hold& hold, QString& reason)
 {
     const bool splits = ClosesFirst(security, order);
-    if (ClosesHeldPosition(security, order) && SeparatesTodaysPart(security)
-        && !HeldToItsPartUnlocked(accounts, order, reason))
+    if (ClosesHeldPosition(security, order) && !HeldToWhatMayCloseUnlocked(security, order, reason))
         return false;
     // A close-first order splits again when another order closed part of
     // what it meant to close meanwhile.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        hold.closing = ClosingPartNow(security, order);
+        hold.closing = ClosingPartOf(security, order, MayCloseUnlocked(security, order));
         Fund fund;
         std::vector<Position1> positions;
         const ClosingPart closingPart =
@@ -384,7 +401,7 @@ bool HoldOrder(AccountManager& accounts, const SecuInfo& security, const Order& 
             if (closes) {
                 LOG_WARN("Close of %d %s in account %d refused: %d may be closed", order.Quantity,
                          GetSecuCode(order.Instrument), order.Account, hold.added.held);
-                reason = CloseShortText(hold.added.held, order.Quantity);
+                reason = CloseShortText(security, order.Offset, hold.added.held, order.Quantity);
                 return false;
             }
             LOG_WARN("Sell of %d %s in account %d refused: %d available", order.Quantity,
@@ -395,7 +412,7 @@ bool HoldOrder(AccountManager& accounts, const SecuInfo& security, const Order& 
     }
     LOG_WARN("Close-first order of %d %s in account %d refused: its position kept changing", order.Quantity,
              GetSecuCode(order.Instrument), order.Account);
-    reason = CloseShortText(AvailableToClose(order), hold.closing);
+    reason = CloseShortText(security, order.Offset, AvailableToClose(order), hold.closing);
     return false;
 }
 
@@ -876,6 +893,18 @@ void MockSubmitOrder(Order& order)
     }
 
     const auto handlers = Handlers();
+    // As an exchange does: a price outside the day's limits, or a buy of no
+    // whole lot, is refused before anything is tied up.
+    QString refused = BuyLotText(*security, order);
+    if (refused.isEmpty())
+        refused = PriceBeyondLimitsText(*security, order);
+    if (!refused.isEmpty()) {
+        LOG_WARN("Order %lld of %d %s at %.4f in account %d refused: %s", static_cast<long long>(order.OrderId),
+                 order.Quantity, GetSecuCode(order.Instrument), order.Price, order.Account,
+                 refused.toUtf8().constData());
+        Refuse(*handlers, order, refused);
+        return;
+    }
     // What the order ties up is checked and taken before it is published, in
     // one step, so that no other order passes on the same shares or funds.
     // Then, as at an exchange, an order that would trade with the account's
@@ -996,7 +1025,7 @@ void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack
         // from what the account may close now.
         Order rest = order;
         rest.Quantity = order.Unfilled;
-        closingLeft = ClosingPartNow(security, rest);
+        closingLeft = ClosingPartOf(security, rest, MayClose(rest));
         const int32_t closing = closingLeft < 0 ? -1 : closingLeft + (order.Quantity - order.Unfilled);
         RememberWorking(order.OrderId, WorkingOf(order, closing));
     } else {
@@ -1063,6 +1092,15 @@ void SaveLocalFundsAndPositions()
     for (const Fund& fund : funds)
         figures.push_back(accounts->ReadDayFigures(fund.Account, fund.AccountType));
     SaveGroup(*db, funds, figures, positions, costs);
+}
+
+int32_t MayClose(const Order& order)
+{
+    const SecuInfo* security = FindSecurity(order.Instrument);
+    if (!security)
+        return -1;
+    std::lock_guard<std::mutex> lock(workingMutex);
+    return MayCloseUnlocked(*security, order);
 }
 
 void ClearSimulatedBookForTests()

@@ -54,15 +54,16 @@ void ResetExchangeHandlers();
 // ties up is added to the account store. An instrument missing from the
 // security information leaves the order as it was. As a counter does, a sell
 // of a Shanghai or Shenzhen stock or ETF beyond the account's available
-// quantity, a close (平, 平今) of a future or option beyond what the account
-// may close on the other side, an order whose margin, premium or amount
-// exceeds its fund line's available funds, and, as an exchange does, a buy or
-// sell that would trade with a working order of the account's own (the other
-// side of the same contract at a crossing price) are refused: status 13
-// (invalid), handed on with its reason, and nothing is tied up. A
-// close-first (先平) order of a future or option closes what the account
-// holds on the other side and opens the rest: only the opening part takes
-// margin, and its fill releases the closed part's margin. Any thread.
+// quantity, a close (平, 平今) of a future or option beyond what its offset
+// may close (MayClose), an order whose margin, premium or amount exceeds its
+// fund line's available funds, and, as an exchange does, a buy or sell that
+// would trade with a working order of the account's own (the other side of
+// the same contract at a crossing price), a price outside the day's limits
+// and a buy of a Shanghai or Shenzhen stock or fund that is not a whole lot
+// are refused: status 13 (invalid), handed on with its reason, and nothing is
+// tied up. A close-first (先平) order of a future or option closes what the
+// account holds on the other side and opens the rest: only the opening part
+// takes margin, and its fill releases the closed part's margin. Any thread.
 void MockSubmitOrder(Order& order);
 
 // Fills what is left unfilled of a working order of this book at its own
@@ -96,6 +97,11 @@ bool ApplyManualTrade(Trade& trade);
 // "0": the row of a line is updated when it exists, else inserted. Without an
 // open database nothing is written. GUI thread.
 void SaveLocalFundsAndPositions();
+
+// What the order may close with its offset now, as this exchange checks a
+// close: see ClosableOf, with what the book's working orders of the account
+// hold of the line; -1 for an order that closes nothing. Any thread.
+int32_t MayClose(const Order& order);
 
 // Empties the book, as a new start of the program would (an earlier test's
 // working orders never meet the next test's). For tests only.

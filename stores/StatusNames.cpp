@@ -173,6 +173,17 @@ const char* OffsetFlagName(int8_t offset)
     return offset == 1 ? kOpen : offset == 2 ? kClose : "-";
 }
 
+const char* OffsetFlagLabel(int8_t offset)
+{
+    switch (offset) {
+    case 1: return kOpen;
+    case 2: return kClose;
+    case 3: return "\xc6\xbd\xbd\xf1";  // 平今
+    case 4: return "\xcf\xc8\xc6\xbd";  // 先平
+    default: return "-";
+    }
+}
+
 const char* HedgeFlagName(int8_t hedge)
 {
     return hedge == 1 ? kSpeculation : hedge == 2 ? kHedge : "-";

@@ -13,6 +13,7 @@ char OrderSideCode(int8_t direction);             // 'B' 'S' 'R', 'N' otherwise
 const char* OrderSideName(int8_t direction);      // 买 卖 逆回购, "-" otherwise
 char OffsetFlagCode(int8_t offset);               // '-' 'O' 'C' 'T' 'A', 'N' otherwise
 const char* OffsetFlagName(int8_t offset);        // 开 平, "-" otherwise
+const char* OffsetFlagLabel(int8_t offset);       // 开 平 平今 先平, as the order form offers them; "-" otherwise
 const char* HedgeFlagName(int8_t hedge);          // 投机 套保, "-" otherwise
 const char* AlgoTypeName(int32_t type);           // TWAP Iceberg Stacker, "-" otherwise
 const char* AlgoStatusName(int32_t status);       // -1..3, "-" otherwise

@@ -7,7 +7,10 @@
 #include "foundation/ReturnStats.h"
 #include "net/ClientFacade.h"
 #include "stores/InstrumentIds.h"
+#include "stores/OrderEffects.h"
+#include "stores/PriceLimits.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SimulatedExchange.h"
 
 #include <QTextCodec>
 
@@ -91,6 +94,16 @@ bool Order::CheckQuantity() const
         LOG_INFO("NOT need to check quantity for Reverse Repo [%s]", GetSecuCodeText(Instrument));
         return true;
     }
+    // The exchange takes a stock or fund buy only in whole lots: refused
+    // before any question of its size.
+    if (const SecuInfo* security = FindSecurity(Instrument)) {
+        const QString odd = BuyLotText(*security, *this);
+        if (!odd.isEmpty()) {
+            Dialogs::Critical(nullptr, QStringLiteral("错误"), odd);
+            LOG_ERROR("Order of %d %s refused: not a whole lot", Quantity, GetSecuCode(Instrument));
+            return false;
+        }
+    }
     if (Instrument == kSpecialInstrument) {
         if (Quantity >= kSpecialSize && !ConfirmTooBig(QString::number(Quantity), true))
             return false;
@@ -167,9 +180,34 @@ bool Order::CheckPrice() const
         LOG_ERROR("The %s SecuInfo->ti is null. Please check the error!", security->Code);
         return true;
     }
-    if (IsFutures(Instrument))
+    if (!IsFutures(Instrument) && !(CheckPriceDigits(*security, Price) && CheckPriceTick(*security, Price)))
+        return false;
+    return CheckDayLimits(*security, *this);
+}
+
+bool CheckDayLimits(const SecuInfo& security, const Order& order)
+{
+    const QString beyond = PriceBeyondLimitsText(security, order);
+    if (beyond.isEmpty())
         return true;
-    return CheckPriceDigits(*security, Price) && CheckPriceTick(*security, Price);
+    Dialogs::Critical(nullptr, QStringLiteral("错误"), beyond);
+    LOG_ERROR("Order price %.4f of %s refused: outside the day's limits", order.Price, security.Code);
+    return false;
+}
+
+bool CheckClosable(const Order& order)
+{
+    const SecuInfo* security = FindSecurity(order.Instrument);
+    if (!security || order.Offset == OF_CloseOldFirst)
+        return true;
+    const int32_t closable = MayClose(order);
+    if (closable < 0 || order.Quantity <= closable)
+        return true;
+    const QString kind = CloseKindText(*security, order.Offset);
+    Dialogs::Critical(nullptr, QStringLiteral("错误"),
+                      QStringLiteral("可%1数量不足：可%1%2，委托%3").arg(kind).arg(closable).arg(order.Quantity));
+    LOG_ERROR("Close of %d %s refused: %d may be closed", order.Quantity, security->Code, closable);
+    return false;
 }
 
 bool Order::CheckAmount() const
@@ -202,7 +240,7 @@ void Order::CheckAndSubmit()
         Dialogs::Critical(nullptr, QStringLiteral("错误"), QStringLiteral("无效的证券代码，未下单"));
         return;
     }
-    if (CheckQuantity() && CheckPrice() && CheckAmount())
+    if (CheckQuantity() && CheckPrice() && CheckAmount() && CheckClosable(*this))
         SubmitOrder(*this);
 }
 

@@ -26,6 +26,13 @@ bool CheckPriceDigits(const SecuInfo& security, double price);
 // step for repos); shows the refusal itself.
 bool CheckPriceTick(const SecuInfo& security, double price);
 
+// True when the price is within the day's limits (涨停, 跌停) where they are
+// known; shows the refusal itself.
+bool CheckDayLimits(const SecuInfo& security, const Order& order);
+// True when a close (平, 平今) is within what its offset may close on its
+// exchange (MayClose); shows the refusal itself.
+bool CheckClosable(const Order& order);
+
 // The largest child order the splitter sends for a security class.
 int32_t ChildOrderSize(uint8_t securityClass);
 // A stock quantity rounded to whole lots: remainders up to 50 shares are

@@ -529,8 +529,16 @@ void PanelDetailOrder::on_button_manual_clicked()
 
 void PanelDetailOrder::on_pushButton_cancel_clicked()
 {
-    for (ORDER_ID id : CheckedIds())
+    const std::vector<ORDER_ID> ticked = CheckedIds();
+    for (ORDER_ID id : ticked)
         CancelOrder(id);
+    // The button cancels ticked rows only; a highlighted row alone would
+    // otherwise look cancelled when nothing went.
+    if (ticked.empty())
+        Dialogs::Information(this, QStringLiteral("提示："),
+                             SelectedIds().empty()
+                                 ? QStringLiteral("请先勾选要撤单的订单。")
+                                 : QStringLiteral("请先勾选要撤单的订单（第一列），或在选中行上用右键菜单“撤单”。"));
 }
 
 void PanelDetailOrder::on_button_supply_clicked()

@@ -2336,6 +2336,49 @@ TEST_P(HedgeRoad, ACloseWithNothingToCloseSaysSoAndSendsNothing)
     CloseCappedAt(0);
 }
 
+// CU2107 of 上期所 (no class record: multiplier 1) keeps today's contracts
+// apart from the earlier ones. A call on it bought on 280,000 at 70,000,
+// capped at delta 0.5: its line sells 140,000 / 70,000 = 2 contracts. Set to
+// 平今 while the account holds 2 long contracts, all of earlier days, it has
+// nothing to close today: nothing goes (the book would refuse a 平今 of 2 as
+// 可平今数量不足), no hedge is counted, and three intervals say so once. Set
+// to 平 (平昨) it sells the 2 earlier ones, and the book takes them.
+TEST_P(HedgeRoad, ACloseTodayWithOnlyEarlierContractsSendsNothingAndSaysSoOnce)
+{
+    HEDGE_DB_SETUP(db);
+    using TradingTest::kBareFutures;
+    HedgeManager_OTC manager("src", 0, false);
+    desk.ticks->Update(MakeTick(kBareFutures, 70000, 70000));
+    ASSERT_EQ(manager.AddTrade(CallOn("CU1", kBareFutures, 70000, 280000)), 0);
+    AccountInstrumentHedge* line = Arm(manager, kBareFutures);
+    ASSERT_NE(line, nullptr);
+    HalfDeltaAllAtOnce(manager, *line);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->OffsetChoice = OF_CloseToday;
+    }
+    Hold(kBareFutures, 2, kBook, PS_LongSpeculation);
+    const size_t before = SysInfoLog::Count();
+    for (int i = 0; i < 3; ++i)
+        TickOf(manager, kBareFutures, 70000, 70000);
+    EXPECT_TRUE(desk.submitted.empty()) << "a 平今 of earlier contracts would be refused";
+    EXPECT_EQ(line->HedgeCount, 0);
+    EXPECT_EQ(RiskNotices(before), QStringList{QStringLiteral("账户10001的CU2107.SHF无可平今数量，对冲平仓2未发出")});
+
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->OffsetChoice = OF_Close;
+    }
+    TickOf(manager, kBareFutures, 70000, 70000);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order sell = desk.submitted[0];
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Offset, OF_Close);
+    EXPECT_EQ(sell.Quantity, 2);
+    EXPECT_EQ(desk.StoredOrder(sell.OrderId).Status, OS_Reported);
+    EXPECT_EQ(line->HedgeCount, 1);
+}
+
 // The same line beside a trader's sell of 2 at 4,010 (above the ask): an order
 // on the line's own side is not the line's working order, so the line sends
 // its sell of 5 (-5 x 300 x 3,999.99 working) and the trader's sell stays.

@@ -465,16 +465,16 @@ TEST_F(DemoCounter, AManualDealIsNotBookedTwice)
     buy.Direction = Side_Buy;
     buy.Offset = OF_Open;
     buy.Price = 6.60;
-    buy.Quantity = 10;
+    buy.Quantity = 100;  // a whole lot: an exchange takes no buy of 10 shares
     MockSubmitOrder(buy);
     MockOrderSuccess(buy);
-    // The deal paid 665.00 and 0.20 of fee in the system alone, the fill 10 x
-    // 6.60 = 66.00 and 0.02 on both sides: the counter 1,000,000.00 - 66.02 =
-    // 999,933.98, the system 1,000,000.00 - 665.20 - 66.02 = 999,268.78;
-    // 1,000 + 10 shares at the counter, 1,000 + 100 + 10 in the system.
+    // The deal paid 665.00 and 0.20 of fee in the system alone, the fill 100 x
+    // 6.60 = 660.00 and 0.20 on both sides: the counter 1,000,000.00 - 660.20 =
+    // 999,339.80, the system 1,000,000.00 - 665.20 - 660.20 = 998,674.60;
+    // 1,000 + 100 shares at the counter, 1,000 + 100 + 100 in the system.
     QueryAndCompare(6, 2);
-    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|999,933.98|999,268.78|665.20");
-    EXPECT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,010|1,110|-100");
+    EXPECT_EQ(TableRows(window->tableWidget_fund, 5)[0], "10001|股票|999,339.80|998,674.60|665.20");
+    EXPECT_EQ(TableRows(window->tableWidget_position, 6)[0], "10001|股票|600000|1,100|1,200|-100");
     int reported = 0;
     for (const DeskReceived& r : desk.Server().Received())
         reported += r.type == 10 && r.subtype == 10;

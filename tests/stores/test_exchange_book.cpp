@@ -13,12 +13,14 @@
 #include "stores/OrderStore.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SimulatedExchange.h"
+#include "stores/TickStore.h"
 #include "stores/TradeAmounts.h"
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -428,5 +430,145 @@ INSTANTIATE_TEST_SUITE_P(ExchangeBook, CloseFirstRest,
                          ::testing::Values(RestCase{"rest_filled", true, 0, 0, 2, 2 * kLotMargin},
                                            RestCase{"rest_cancelled", false, 1, 1, 0, kLotMargin}),
                          [](const ::testing::TestParamInfo<RestCase>& info) { return info.param.name; });
+
+// CU2107 of 上期所 (multiplier 1, margin rate 1) keeps today's contracts apart:
+// 2 long held from earlier days, 1 bought today at 70,000. A working sell 先平
+// of 2 takes the 2 earlier ones first, so a sell 平 (平昨) finds none left,
+// while today's one may still go by 平今; a 平今 beyond it is refused. Each
+// refusal ties nothing up.
+TEST_F(ExchangeBook, AWorkingCloseFirstOrderHoldsThePartItWillTake)
+{
+    Hold(kBareFutures, PS_LongSpeculation, 2);
+    Order today = MakeOrder(kBareFutures, Side_Buy, OF_Open, 70000.0, 1);
+    MockSubmitOrder(today);
+    ASSERT_EQ(today.Status, OS_Reported);
+    MockOrderSuccess(today);
+    Order first = MakeOrder(kBareFutures, Side_Sell, OF_CloseOldFirst, 70000.0, 2);
+    MockSubmitOrder(first);
+    ASSERT_EQ(first.Status, OS_Reported);
+
+    struct Case
+    {
+        uint8_t offset;
+        int32_t quantity;
+        const char* refused;  // nullptr: taken
+    };
+    const Case cases[] = {{OF_Close, 1, "可平昨数量不足：可平昨0，委托1"},
+                          {OF_CloseToday, 2, "可平今数量不足：可平今1，委托2"},
+                          {OF_CloseToday, 1, nullptr}};
+    for (const Case& c : cases) {
+        const Position1 before = PositionOf(kBareFutures, PS_LongSpeculation);
+        const Fund fundBefore = FundOf(AT_Futures);
+        Order close = MakeOrder(kBareFutures, Side_Sell, c.offset, 70000.0, c.quantity);
+        MockSubmitOrder(close);
+        const Position1 after = PositionOf(kBareFutures, PS_LongSpeculation);
+        if (!c.refused) {
+            EXPECT_EQ(close.Status, OS_Reported);
+            EXPECT_EQ(after.Available, before.Available - c.quantity);
+            continue;
+        }
+        EXPECT_EQ(close.Status, OS_Invalid) << c.refused;
+        EXPECT_EQ(ReasonOf(close.OrderId), QString::fromUtf8(c.refused));
+        EXPECT_EQ(after.Available, before.Available) << c.refused;
+        EXPECT_EQ(after.Frozen, before.Frozen) << c.refused;
+        EXPECT_DOUBLE_EQ(FundOf(AT_Futures).Frozen, fundBefore.Frozen) << c.refused;
+    }
+}
+
+// As an exchange does, the book refuses a price outside the day's limits and a
+// stock or fund buy of no whole lot, with its reason and nothing tied up.
+// 600000 (main board, 10 %) closed at 6.66: 7.33 and 5.99; 510050 at 2.500:
+// 2.750; IF2106 settled at 3,500 (10 %): 3,850.0. 000001 stands at its limit
+// of 6.99 (涨停). CU2107 has no tick, no close and no limit.
+struct LimitCase
+{
+    const char* name;
+    INSTRUMENT instrument;
+    uint8_t fundLine;
+    uint8_t direction, offset;
+    double price;
+    int32_t quantity;
+    const char* refused;  // nullptr: taken
+};
+
+class ExchangeLimits : public ExchangeBook, public ::testing::WithParamInterface<LimitCase>
+{
+protected:
+    void SetUp() override
+    {
+        ExchangeBook::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(AddFund(AT_Stock, kEquity));
+        TickStore::SetInstance(&ticks);
+        const struct
+        {
+            INSTRUMENT instrument;
+            double preClose, preSettle, last;
+            uint8_t status;
+        } feed[] = {{kStock, 6.66, NAN, 6.66, MS_Normal},
+                    {kEtf, 2.5, NAN, 2.5, MS_Normal},
+                    {kFutures, 3490.0, 3500.0, 3500.0, MS_Normal},
+                    {kSzStock, 6.66, NAN, 6.99, MS_LimitUp}};
+        for (const auto& f : feed) {
+            Tick tick;
+            tick.Instrument = f.instrument;
+            tick.PreClose = f.preClose;
+            tick.PreSettle = f.preSettle;
+            tick.Last = f.last;
+            tick.Status = f.status;
+            ticks.Update(tick);
+        }
+    }
+    void TearDown() override
+    {
+        TickStore::SetInstance(nullptr);
+        ExchangeBook::TearDown();
+    }
+    TickStore ticks;
+};
+
+TEST_P(ExchangeLimits, AnOrderTheExchangeWouldNotTakeIsRefusedWithNothingTiedUp)
+{
+    const LimitCase& c = GetParam();
+    const Fund before = FundOf(c.fundLine);
+    Order order = MakeOrder(c.instrument, c.direction, c.offset, c.price, c.quantity);
+    MockSubmitOrder(order);
+    const Fund after = FundOf(c.fundLine);
+    if (!c.refused) {
+        EXPECT_EQ(order.Status, OS_Reported);
+        EXPECT_TRUE(ReasonOf(order.OrderId).isEmpty());
+        EXPECT_GT(after.Frozen, before.Frozen) << "a buy or an opening freezes what it takes";
+        return;
+    }
+    EXPECT_EQ(order.Status, OS_Invalid);
+    EXPECT_EQ(StatusOf(order.OrderId), OS_Invalid) << "废单 in the order list";
+    EXPECT_EQ(ReasonOf(order.OrderId), QString::fromUtf8(c.refused));
+    EXPECT_DOUBLE_EQ(after.Frozen, before.Frozen);
+    EXPECT_DOUBLE_EQ(after.Available, before.Available);
+    EXPECT_DOUBLE_EQ(after.Margin, before.Margin);
+    const uint8_t slot = c.instrument == kFutures ? PS_LongSpeculation : PS_Stock;
+    EXPECT_EQ(PositionOf(c.instrument, slot).Unfilled, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExchangeBook, ExchangeLimits,
+    ::testing::Values(
+        LimitCase{"stock_far_above_the_limit", kStock, AT_Stock, Side_Buy, OF_None, 3522.0, 1,
+                  "买入数量1不是100股的整数倍"},
+        LimitCase{"stock_lot_far_above_the_limit", kStock, AT_Stock, Side_Buy, OF_None, 3522.0, 100,
+                  "委托价格3522.00高于涨停价7.33"},
+        LimitCase{"stock_a_step_above", kStock, AT_Stock, Side_Buy, OF_None, 7.34, 100, "委托价格7.34高于涨停价7.33"},
+        LimitCase{"stock_at_the_limit", kStock, AT_Stock, Side_Buy, OF_None, 7.33, 100, nullptr},
+        LimitCase{"stock_below_the_limit", kStock, AT_Stock, Side_Buy, OF_None, 5.98, 100, "委托价格5.98低于跌停价5.99"},
+        LimitCase{"etf_odd_lot", kEtf, AT_Stock, Side_Buy, OF_None, 2.5, 150, "买入数量150不是100股的整数倍"},
+        LimitCase{"etf_above_the_limit", kEtf, AT_Stock, Side_Buy, OF_None, 2.751, 100, "委托价格2.751高于涨停价2.750"},
+        LimitCase{"futures_above_the_settlement_limit", kFutures, AT_Futures, Side_Buy, OF_Open, 3850.2, 1,
+                  "委托价格3850.2高于涨停价3850.0"},
+        LimitCase{"futures_at_the_limit", kFutures, AT_Futures, Side_Buy, OF_Open, 3850.0, 1, nullptr},
+        LimitCase{"stock_standing_at_its_limit", kSzStock, AT_Stock, Side_Buy, OF_None, 7.0, 100,
+                  "委托价格7.00高于涨停价6.99"},
+        LimitCase{"no_close_no_limit", kBareFutures, AT_Futures, Side_Buy, OF_Open, 99999.0, 1, nullptr}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
 } // namespace

@@ -292,3 +292,57 @@ TEST(OrderEffects, EnteredMarginRatesSetFuturesAndOptionMargins)
     EXPECT_DOUBLE_EQ(deal.Margin, 15000);
     EXPECT_DOUBLE_EQ(deal.Balance, 7500);
 }
+
+namespace {
+
+// What a close may close with its offset, by exchange. A long line of 3
+// contracts, 1 of them opened today, all available unless working closes
+// froze some (available given). CU2107 (上期所) keeps today's part apart;
+// IF2106 (中金所) does not.
+struct ClosableCase
+{
+    const char* name;
+    INSTRUMENT instrument;
+    uint8_t direction, offset;
+    int32_t available;
+    WorkingCloses working;
+    int32_t closable;
+};
+
+const ClosableCase kClosableCases[] = {
+    {"cffex_close_takes_the_line", kFutures, Side_Sell, OF_Close, 3, {}, 3},
+    {"cffex_close_today_takes_the_line", kFutures, Side_Sell, OF_CloseToday, 3, {}, 3},
+    {"cffex_close_behind_a_working_close", kFutures, Side_Sell, OF_Close, 1, {2, 0, 0}, 1},
+    {"shfe_close_today_takes_todays", kBareFutures, Side_Sell, OF_CloseToday, 3, {}, 1},
+    {"shfe_close_takes_the_earlier", kBareFutures, Side_Sell, OF_Close, 3, {}, 2},
+    {"shfe_close_first_takes_the_line", kBareFutures, Side_Sell, OF_CloseOldFirst, 3, {}, 3},
+    {"shfe_close_behind_a_working_close", kBareFutures, Side_Sell, OF_Close, 2, {1, 0, 0}, 1},
+    {"shfe_close_today_beside_a_working_close", kBareFutures, Side_Sell, OF_CloseToday, 2, {1, 0, 0}, 1},
+    // A working 先平 of 2 takes the 2 earlier ones first.
+    {"shfe_close_behind_a_close_first", kBareFutures, Side_Sell, OF_Close, 1, {0, 0, 2}, 0},
+    {"shfe_close_today_behind_a_close_first", kBareFutures, Side_Sell, OF_CloseToday, 1, {0, 0, 2}, 1},
+    // One of 3 reaches today's part.
+    {"shfe_close_today_behind_a_larger_close_first", kBareFutures, Side_Sell, OF_CloseToday, 0, {0, 0, 3}, 0},
+    {"shfe_close_today_behind_a_close_today", kBareFutures, Side_Sell, OF_CloseToday, 2, {0, 1, 0}, 0},
+    {"an_opening_closes_nothing", kBareFutures, Side_Sell, OF_Open, 3, {}, -1},
+    {"a_stock_sell_is_not_a_close", kStock, Side_Sell, OF_Close, 3, {}, -1},
+};
+
+} // namespace
+
+TEST(OrderEffects, WhatAnOffsetMayCloseOnItsExchange)
+{
+    Securities securities;
+    for (const ClosableCase& c : kClosableCases) {
+        const SecuInfo* security = securities.manager().Find(c.instrument);
+        ASSERT_NE(security, nullptr) << c.name;
+        Order order;
+        order.Instrument = c.instrument;
+        order.Direction = c.direction;
+        order.Offset = c.offset;
+        Position1 line;
+        line.Total = 3;
+        line.Available = c.available;
+        EXPECT_EQ(ClosableOf(*security, order, line, 1, c.working), c.closable) << c.name;
+    }
+}

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace DeskTest;
@@ -233,6 +234,55 @@ TEST_F(OrderBookView, FillWithNothingTickedSaysSo)
     EXPECT_EQ(dialogs.Seen()[0].title, "提示：");
     EXPECT_EQ(dialogs.Seen()[0].text, "请先勾选要撮合的订单。");
     EXPECT_EQ(desk.StoredOrder(a.OrderId).Status, OS_Reported);
+}
+
+// "撤单" cancels the ticked rows only: a highlighted row that is not ticked is
+// left working, and the click says what to tick (and where a highlighted row
+// is cancelled) rather than doing nothing without a word.
+TEST_F(OrderBookView, CancelWithNothingTickedSaysWhatToTick)
+{
+    struct Case
+    {
+        const char* name;
+        bool tickFirst;
+        bool highlightSecond;
+        const char* said;  // nullptr: no box
+    };
+    const Case cases[] = {
+        {"highlighted_not_ticked", false, true,
+         "请先勾选要撤单的订单（第一列），或在选中行上用右键菜单“撤单”。"},
+        {"nothing_at_all", false, false, "请先勾选要撤单的订单。"},
+        {"ticked_beside_a_highlighted_one", true, true, nullptr},
+    };
+    view.StatusBox()->setCurrentIndex(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Order first = Submit(kStock, 10.0, 100);
+        const Order second = Submit(kStock, 10.0, 100);
+        view.Table()->clearSelection();
+        const std::vector<ORDER_ID> ids = Ids();
+        const auto rowOf = [&ids](ORDER_ID id) {
+            return static_cast<int>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+        };
+        if (c.tickFirst)
+            Tick(rowOf(first.OrderId));
+        if (c.highlightSecond)
+            Select({rowOf(second.OrderId)});
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        Child<QPushButton>("button_cancel")->click();
+        EXPECT_EQ(desk.StoredOrder(first.OrderId).Status, c.tickFirst ? OS_Cancelled : OS_Reported);
+        EXPECT_EQ(desk.StoredOrder(second.OrderId).Status, OS_Reported) << "a highlighted row is not ticked";
+        if (!c.said) {
+            EXPECT_TRUE(dialogs.Seen().empty());
+        } else {
+            ASSERT_EQ(dialogs.Seen().size(), 1u);
+            EXPECT_EQ(dialogs.Seen()[0].title, "提示：");
+            EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8(c.said));
+        }
+        CancelOrder(first.OrderId);
+        CancelOrder(second.OrderId);
+    }
 }
 
 TEST_F(OrderBookView, LocalCancelReleasesWhatTheOrderFroze)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace DeskTest;
@@ -85,13 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"price_zero", AndSubmit, kStock, 0, 0.0, 100, {OK}, {"委托价格不能小于或等于0!"}, false},
         CheckCase{"plain_stock_order", AndSubmit, kStock, 0, 10.0, 100, {}, {}, true},
         CheckCase{"size_15000_silent", AndSubmit, kStock, 0, 10.0, 15000, {}, {}, true},
-        CheckCase{"size_15001_asks_once", AndSubmit, kStock, 0, 10.0, 15001, {Y}, {"Order size:1.50万 exceed 15000"},
-                  true},
-        CheckCase{"size_15001_refused", AndSubmit, kStock, 0, 10.0, 15001, {N}, {"Order size:"}, false},
+        // The size bands at their bounds, on an option: a stock buy of 15,001
+        // shares is no whole lot, refused before any question of its size.
+        CheckCase{"size_15001_asks_once", AndSubmit, kShOption, OF_Open, 0.1, 15001, {Y},
+                  {"Order size:1.50万 exceed 15000"}, true},
+        CheckCase{"size_15001_refused", AndSubmit, kShOption, OF_Open, 0.1, 15001, {N}, {"Order size:"}, false},
+        CheckCase{"stock_15001_odd_lot_refused_first", AndSubmit, kStock, 0, 10.0, 15001, {OK},
+                  {"买入数量15001不是100股的整数倍"}, false},
         CheckCase{"size_30000_asks_once", Quantity, kStock, 0, 1.0, 30000, {Y}, {"Order size:3.00万"}, true},
-        CheckCase{"size_30001_asks_twice", AndSubmit, kStock, 0, 1.0, 30001, {Y, Y},
+        CheckCase{"size_30001_asks_twice", AndSubmit, kShOption, OF_Open, 0.1, 30001, {Y, Y},
                   {"Too BIG order size:3.00万", "TOO BIG ORDER SIZE:3.00万"}, true},
-        CheckCase{"size_30001_second_no", AndSubmit, kStock, 0, 1.0, 30001, {Y, N}, {"Too BIG", "TOO BIG"}, false},
+        CheckCase{"size_30001_second_no", AndSubmit, kShOption, OF_Open, 0.1, 30001, {Y, N}, {"Too BIG", "TOO BIG"},
+                  false},
         CheckCase{"special_999999_silent", Quantity, kSpecial, 0, 1.0, 999999, {}, {}, true},
         CheckCase{"special_1000000_twice", Quantity, kSpecial, 0, 1.0, 1000000, {Y, Y},
                   {"Too BIG order size:1000000", "TOO BIG ORDER SIZE:1000000"}, true},
@@ -126,6 +132,93 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"amount_exactly_1000000_silent", Amount, kStock, 0, 1000.0, 1000, {}, {}, true},
         CheckCase{"unknown_code_told", AndSubmit, 0, 0, 10.0, 100, {OK}, {"无效的证券代码，未下单"}, false}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+// What an exchange takes, checked before the order reaches the book: a price
+// within the day's limits and a buy of whole lots. 600000 (main board, 10 %)
+// closed at 6.66 yesterday: 6.66 x 1.1 = 7.326 and 6.66 x 0.9 = 5.994 give
+// 7.33 and 5.99. 510050 closed at 2.500: 2.750 and 2.250. IF2106 settled at
+// 3,500 (10 %): 3,850.0 and 3,150.0. A stock at its limit (涨停) gives it
+// itself: 000001 standing at 6.99. A refused order shows its box and is not
+// submitted; one that passes is.
+struct ExchangeCase
+{
+    const char* name;
+    INSTRUMENT instrument;
+    uint8_t direction, offset;
+    double price;
+    int32_t quantity;
+    const char* refused;  // the box's text; nullptr when the order goes
+};
+
+void PrintTo(const ExchangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExchangeRules : public ::testing::TestWithParam<ExchangeCase>
+{
+protected:
+    void SetUp() override
+    {
+        desk.UseTickStore();
+        const struct
+        {
+            INSTRUMENT instrument;
+            double preClose, preSettle, last;
+            uint8_t status;
+        } ticks[] = {{kStock, 6.66, NAN, 6.66, MS_Normal},
+                     {kEtf, 2.5, NAN, 2.5, MS_Normal},
+                     {kFutures, 3490.0, 3500.0, 3500.0, MS_Normal},
+                     {kSzStock, 6.66, NAN, 6.99, MS_LimitUp}};
+        for (const auto& t : ticks) {
+            Tick tick;
+            tick.Instrument = t.instrument;
+            tick.PreClose = t.preClose;
+            tick.PreSettle = t.preSettle;
+            tick.Last = t.last;
+            tick.Status = t.status;
+            desk.ticks->Update(tick);
+        }
+    }
+    Desk desk;
+};
+
+TEST_P(ExchangeRules, ARefusedOrderIsShownAndNotSubmitted)
+{
+    const ExchangeCase& c = GetParam();
+    ScriptedDialogs dialogs;
+    if (c.refused)
+        dialogs.Button(OK);
+    Order order = MakeOrder(c.instrument, c.direction, c.offset, c.price, c.quantity);
+    order.CheckAndSubmit();
+    EXPECT_EQ(desk.submitted.empty(), c.refused != nullptr);
+    if (!c.refused) {
+        EXPECT_TRUE(dialogs.Seen().empty());
+        return;
+    }
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, "错误");
+    EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8(c.refused));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExchangeRules,
+    ::testing::Values(
+        ExchangeCase{"stock_far_above_the_limit", kStock, Side_Buy, 0, 3522.0, 100, "委托价格3522.00高于涨停价7.33"},
+        ExchangeCase{"stock_at_the_upper_limit", kStock, Side_Buy, 0, 7.33, 100, nullptr},
+        ExchangeCase{"stock_a_step_above", kStock, Side_Buy, 0, 7.34, 100, "委托价格7.34高于涨停价7.33"},
+        ExchangeCase{"stock_at_the_lower_limit", kStock, Side_Sell, 0, 5.99, 100, nullptr},
+        ExchangeCase{"stock_a_step_below", kStock, Side_Sell, 0, 5.98, 100, "委托价格5.98低于跌停价5.99"},
+        ExchangeCase{"stock_odd_lot_buy", kStock, Side_Buy, 0, 6.66, 1, "买入数量1不是100股的整数倍"},
+        ExchangeCase{"stock_odd_rest_sold", kStock, Side_Sell, 0, 6.66, 50, nullptr},
+        ExchangeCase{"etf_odd_lot_buy", kEtf, Side_Buy, 0, 2.5, 150, "买入数量150不是100股的整数倍"},
+        ExchangeCase{"etf_above_the_limit", kEtf, Side_Buy, 0, 2.751, 100, "委托价格2.751高于涨停价2.750"},
+        ExchangeCase{"futures_above_the_settlement_limit", kFutures, Side_Buy, OF_Open, 3850.2, 1,
+                     "委托价格3850.2高于涨停价3850.0"},
+        ExchangeCase{"futures_at_the_lower_limit", kFutures, Side_Sell, OF_Open, 3150.0, 1, nullptr},
+        ExchangeCase{"stock_standing_at_its_limit", kSzStock, Side_Buy, 0, 7.0, 100, "委托价格7.00高于涨停价6.99"},
+        ExchangeCase{"no_close_no_limit", kBareFutures, Side_Buy, OF_Open, 99999.0, 1, nullptr}),
+    [](const ::testing::TestParamInfo<ExchangeCase>& info) { return std::string(info.param.name); });
 
 // A class of its own: the price steps of the built-in classes are all one
 // unit of the last decimal.

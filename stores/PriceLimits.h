@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+struct Order;
+struct SecuInfo;
+
+// What an exchange takes of an order before it reaches the book: a price
+// within the day's limits (涨停/跌停) and a buy of whole lots. The order checks
+// of the order window and the simulated exchange both ask here.
+
+// The day's price limits of a security. The feed's ticks carry no limit
+// prices, except that a tick standing at its limit (涨停, 跌停) gives that side
+// as its last price; the other sides come from the previous close (the
+// previous settlement for futures) of the tick, else of the previous day's
+// quotes, and the board's rule (BoardLimitRate). NaN on a side nothing bounds.
+struct DayPriceLimits
+{
+    double lower;
+    double upper;
+};
+DayPriceLimits DayPriceLimitsOf(const SecuInfo& security);
+
+// The board's limit as a fraction of the previous close: A shares 10 %,
+// 创业板 and 科创板 20 %; funds (ETF) 10 %, those of 创业板 and 科创板 20 %;
+// the stock index futures 10 % and the treasury futures of 中金所 by product.
+// NaN where no rule is kept (commodity futures, options, repos, others).
+double BoardLimitRate(const SecuInfo& security);
+
+// The reason an exchange refuses the order's price, outside the day's limits;
+// empty when it is within them or no limit is known.
+QString PriceBeyondLimitsText(const SecuInfo& security, const Order& order);
+
+// The least quantity and the step of a buy of a Shanghai or Shenzhen stock or
+// fund: 100 and 100 (科创板: at least 200, then any share); 0 and 0 for every
+// other security and for sells (an odd rest may be sold).
+struct BuyLot
+{
+    int32_t least;
+    int32_t step;
+};
+BuyLot BuyLotOf(const SecuInfo& security, const Order& order);
+
+// The reason an exchange refuses a buy that is not a whole lot; empty otherwise.
+QString BuyLotText(const SecuInfo& security, const Order& order);
