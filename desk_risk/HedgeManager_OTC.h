@@ -51,6 +51,11 @@ class TickStore;
 // sell at or below a working buy); it names that order once, and says when it
 // resumes.
 //
+// A line decides (sends, cancels, flats) only on a tick the feed sent, inside
+// the trading hours of the instrument its orders trade (TradingHours.h):
+// today's close and the ticks outside the hours revalue it only, and a line
+// beyond its band then says once that it hedges at the next session.
+//
 // A line holds one decision at a time, from the moment it decides until the
 // decision is final: while its order (every child the splitter cut it into)
 // works, or its cancel waits, or it is being sent, the line decides nothing
