@@ -5,10 +5,12 @@
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeOrders.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/Logger.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
 
+#include <QStringList>
 #include <QTime>
 
 #include <algorithm>
@@ -63,6 +65,7 @@ void StartMonitoring(HedgeManager_OTC& manager)
 int FlatBooks(HedgeManager_OTC& manager, const std::vector<int32_t>& books, uint32_t percent, uint8_t sentBy)
 {
     int sent = 0;
+    QStringList missed;
     for (int32_t book : books) {
         std::vector<std::pair<int32_t, INSTRUMENT>> keys;
         {
@@ -72,8 +75,23 @@ int FlatBooks(HedgeManager_OTC& manager, const std::vector<int32_t>& books, uint
             for (const AccountInstrumentHedge* line : lines)
                 keys.emplace_back(line->Account, line->Underlying);
         }
-        for (const auto& key : keys)
-            sent += manager.Flat(key.first, key.second, percent, sentBy) ? 1 : 0;
+        for (const auto& key : keys) {
+            QString why;
+            if (manager.Flat(key.first, key.second, percent, sentBy, &why))
+                ++sent;
+            else
+                missed << QStringLiteral("账户%1的%2（%3）")
+                              .arg(key.first)
+                              .arg(QString::fromLatin1(GetSecuCode2(key.second)))
+                              .arg(why);
+        }
+    }
+    // The timed flat fires unattended: the lines it left as they were are
+    // named, each with why.
+    if (sentBy == HO_TimedFlat && !missed.isEmpty()) {
+        const QString text = QStringLiteral("定时对冲未平仓：") + missed.join(QStringLiteral("；"));
+        LOG_WARN("%s", text.toUtf8().constData());
+        PostRiskNotice(text);
     }
     return sent;
 }

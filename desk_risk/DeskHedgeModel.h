@@ -27,7 +27,8 @@ void StartMonitoring(HedgeManager_OTC& manager);
 
 // Flats percent % of every line of each book's exposure, each line as one
 // decision (HedgeManager_OTC::Flat: what works is cancelled first), sent by
-// sentBy (HO_Flat, HO_TimedFlat); the number of flats sent.
+// sentBy (HO_Flat, HO_TimedFlat); the number of flats sent. The timed flat
+// names the lines it did not flat, each with why ("定时对冲未平仓：…").
 int FlatBooks(HedgeManager_OTC& manager, const std::vector<int32_t>& books, uint32_t percent,
               uint8_t sentBy = HO_Flat);
 // The same for one line; false when there is no such line or nothing went.

@@ -153,12 +153,15 @@ ITableWidget* CreateUnderlierTable()
                       {"期初估值", 70}, {"最新估值", 70}, {"场外盈亏", 75}, {"持仓金额", 80}, {"委托金额", 80},
                       {"敞口市值", 70}, {"敞比", 60}, {"关联合约", 70}, {"敞口股数", 85}, {"Delta\n数量", 80},
                       {"Gamma\n%1UDR数量", 70}, {"Gamma\n%1UDR金额", 70}, {"Vega\n%1", 60}, {"Theta\n1D", 60},
-                      {"成交量", 70}, {"成交额", 80}, {"场内盈亏", 70}, {"合计盈亏", 80}, {"对冲模式", 80},
+                      {"成交量", 70}, {"成交额", 80}, {"场内盈亏\n(未扣费)", 70}, {"合计盈亏", 80}, {"对冲模式", 80},
                       {"选项", 30}, {"平敞", 40}, {"平数", 60}, {"平价", 60}, {"开平", 45},
                       {"最新价格\n分位", 60}, {"波动对冲\n分位", 60}, {"对冲\n比例", 40}});
     ReadOnlyRows(table);
     for (int column : {0, 1, 32, 33, 34})
         table->setColumnHidden(column, true);
+    // The hedge P&L is before fees, the fund's 今日盈亏 after them: said beside it.
+    if (QTableWidgetItem* item = table->horizontalHeaderItem(27))
+        item->setToolTip(QStringLiteral("成交与持仓的盈亏，未扣手续费；资金的今日盈亏已扣手续费"));
     return table;
 }
 

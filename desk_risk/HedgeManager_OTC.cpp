@@ -26,6 +26,7 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/SysInfoLog.h"
 #include "stores/TickStore.h"
+#include "stores/TradingHours.h"
 
 #include <QString>
 #include <QStringList>
@@ -632,6 +633,30 @@ void HedgeManager_OTC::OnTick(const Tick& tick, int, std::vector<AccountInstrume
 void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* trades,
                               std::vector<AccountInstrumentHedge*>& changed)
 {
+    Review(tick, trades, changed, true);
+}
+
+void HedgeManager_OTC::OnClose(const Tick& tick, std::vector<AccountInstrumentHedge*>& changed)
+{
+    Review(tick, nullptr, changed, false);
+}
+
+void HedgeManager_OTC::HoldLine(int32_t account, int64_t underlying, bool hold)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    const HedgeLineKey key(account, underlying);
+    if (hold) {
+        ++resending[key];
+        return;
+    }
+    auto held = resending.find(key);
+    if (held != resending.end() && --held->second <= 0)
+        resending.erase(held);
+}
+
+void HedgeManager_OTC::Review(const Tick& tick, std::vector<TradeEval_OTC*>* trades,
+                              std::vector<AccountInstrumentHedge*>& changed, bool fed)
+{
     if (!monitoring.load() || IsRunning())
         return;
 
@@ -649,7 +674,7 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
         if (found != linesByUnderlying.end())
             for (AccountInstrumentHedge* line : found->second) {
                 reviewed = true;
-                ReviewLineLocked(*line, tick, trades, toSolve, changed, decisions, taken, pass.Held());
+                ReviewLineLocked(*line, tick, trades, toSolve, changed, decisions, taken, pass.Held(), fed);
             }
         // A line holding or hedging through the instrument is valued at its
         // price too, with its underlying's latest tick: never at the hedge
@@ -661,10 +686,18 @@ void HedgeManager_OTC::OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* tra
             reviewed = true;
             Tick underlying;
             if (ReadUnderlyingTick(line, underlying))
-                ReviewLineLocked(line, underlying, trades, toSolve, changed, decisions, taken, pass.Held());
+                ReviewLineLocked(line, underlying, trades, toSolve, changed, decisions, taken, pass.Held(), fed);
         }
         if (!reviewed)
             return;
+        // A feed that ticks outside the hours (a demo market kept open) is
+        // said once a day: the figures follow it, no order is decided on it.
+        const PackedDateTime now = HedgeClockNow();
+        if (fed && !TradingHours::Open(tick.Instrument, now.GetMsOfDay()) &&
+            offHoursTicks.insert({tick.Instrument, now.GetDate()}).second)
+            LOG_WARN("Ticks of %s come outside its trading hours (a market kept open for a demonstration?): "
+                     "the lines are revalued on them, no hedge order is decided",
+                     GetSecuCode2(tick.Instrument));
         SumTotalsLocked();
         for (const HedgeLineKey& key : daysToKeep)
             if (const AccountInstrumentHedge* line = FindLocked(key.first, key.second))
@@ -728,32 +761,53 @@ bool HedgeManager_OTC::OtherSideWorksLocked(const AccountInstrumentHedge& line, 
     return found || crossing != 0;
 }
 
-bool HedgeManager_OTC::Flat(int32_t account, int64_t underlying, uint32_t percent, uint8_t sentBy)
+bool HedgeManager_OTC::Flat(int32_t account, int64_t underlying, uint32_t percent, uint8_t sentBy,
+                            QString* refusal)
 {
+    auto refuse = [refusal](const QString& why) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
     HedgingPass pass;
     if (pass.Held())
-        return false;
+        return refuse(QStringLiteral("退出确认中，对冲暂停"));
+    const QString code = QString::fromLatin1(GetSecuCode2(underlying));
     std::vector<Decision> decision(1);
     {
         std::lock_guard<std::mutex> guard(mutex);
         AccountInstrumentHedge* line = FindLocked(account, underlying);
-        if (!line || deciding.count(KeyOfLine(*line)))
-            return false;
-        decision[0] = DecideLocked(*line);
-        const HedgeOrderLedger::Working working = ledger.WorkingOf(decision[0].Line);
+        if (!line)
+            return refuse(QStringLiteral("无此对冲线"));
+        if (deciding.count(KeyOfLine(*line)) || resending.count(KeyOfLine(*line)))
+            return refuse(QStringLiteral("对冲委托处理中"));
+        // No exchange takes an order (or a cancel) outside its hours.
+        const INSTRUMENT orderInstrument = line->HedgeRef ? line->HedgeRef->Hedge : line->Underlying;
         const PackedDateTime now = HedgeClockNow();
-        for (ORDER_ID id : working.Ids)
+        if (!TradingHours::Open(orderInstrument, now.GetMsOfDay())) {
+            PostRiskNotice(QStringLiteral("账户%1的%2不在交易时段，平仓未发出").arg(account).arg(code));
+            return refuse(QStringLiteral("不在交易时段"));
+        }
+        decision[0] = DecideLocked(*line);
+        // Only what works with a rest open is cancelled: an order filled and
+        // awaiting its trades has nothing left to cancel.
+        const HedgeOrderLedger::Working working = ledger.WorkingOf(decision[0].Line);
+        for (ORDER_ID id : working.Cancellable)
             ledger.CancelSent(id, now);
-        decision[0].Cancels = working.Ids;
+        decision[0].Cancels = working.Cancellable;
     }
     for (ORDER_ID id : decision[0].Cancels)
         CancelHedgeOrder(id, pass);
     bool go = false;
+    bool nothing = false;
+    QString why;
     {
         std::lock_guard<std::mutex> guard(mutex);
         AccountInstrumentHedge* line = FindLocked(account, underlying);
-        const QString code = QString::fromLatin1(GetSecuCode2(underlying));
-        if (line && ledger.WorkingOf(decision[0].Line).Orders == 0) {
+        const HedgeOrderLedger::Working working = ledger.WorkingOf(decision[0].Line);
+        if (!line) {
+            why = QStringLiteral("无此对冲线");
+        } else if (working.Orders == 0) {
             HedgeOrderInput& input = decision[0].Input;
             input = TakeHedgeOrderInput(*line);
             input.SentBy = sentBy;
@@ -765,26 +819,39 @@ bool HedgeManager_OTC::Flat(int32_t account, int64_t underlying, uint32_t percen
             ORDER_ID crossing = 0;
             if (quantity != 0 && OtherSideWorksLocked(*line, OrderInstrumentOf(input), side,
                                                       PlannedHedgePrice(input, side == Side_Buy), nullptr,
-                                                      foreign, crossing))
+                                                      foreign, crossing)) {
                 PostRiskNotice(QStringLiteral("账户%1的%2平仓委托与委托%3价格交叉，平仓未发出")
                                  .arg(account)
                                  .arg(QString::fromLatin1(GetSecuCode2(OrderInstrumentOf(input))))
                                  .arg(crossing));
-            else
+                why = QStringLiteral("与委托%1价格交叉").arg(crossing);
+            } else {
                 go = true;
-        } else if (line) {
+                nothing = quantity == 0;
+            }
+        } else if (!working.CancelInFlight && working.TradeAwaited != 0) {
+            PostRiskNotice(QStringLiteral("账户%1的%2对冲委托%3成交待回报，平仓未发出")
+                             .arg(account)
+                             .arg(code)
+                             .arg(working.TradeAwaited));
+            why = QStringLiteral("委托%1成交待回报").arg(working.TradeAwaited);
+        } else {
             PostRiskNotice(QStringLiteral("账户%1的%2对冲委托撤单待确认，平仓未发出").arg(account).arg(code));
+            why = QStringLiteral("撤单待确认");
         }
     }
     const bool sent = go && SendHedgeOrder(decision[0].Input, percent, pass);
     EndDecision(decision);
-    return sent;
+    if (go && !sent)
+        why = nothing ? QStringLiteral("对冲量为零") : QStringLiteral("委托未发出");
+    return sent || refuse(why);
 }
 
 void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
                                         std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
                                         std::vector<AccountInstrumentHedge*>& changed,
-                                        std::vector<Decision>& decisions, HedgeReservations& taken, bool held)
+                                        std::vector<Decision>& decisions, HedgeReservations& taken, bool held,
+                                        bool fed)
 {
     bool waits;
     {
@@ -840,8 +907,8 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     changed.push_back(&line);
 
     // A decision of the line on its way (sent from another thread, or a
-    // flat) is the line's one decision.
-    if (deciding.count(KeyOfLine(line)))
+    // flat), or a trader's replacement of its order, is the line's one decision.
+    if (deciding.count(KeyOfLine(line)) || resending.count(KeyOfLine(line)))
         return;
     LineNotes& note = notes[&line];
     const INSTRUMENT orderInstrument = line.HedgeRef ? line.HedgeRef->Hedge : line.Underlying;
@@ -866,6 +933,14 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     // what works as it stays.
     if (held)
         return;
+    // A line decides only on a tick the feed sent, inside the hours its
+    // orders trade in: after the session no exchange takes an order or a
+    // cancel, and the close revalues the lines without deciding.
+    if (!fed || !TradingHours::Open(orderInstrument, now.GetMsOfDay())) {
+        SayClosedLocked(line, note, orderInstrument, hedgePriced, now);
+        return;
+    }
+    note.ClosedSaid = false;
     // What works comes first, whatever the limits (HedgeReview::ReviewWorking).
     const HedgeOrderLedger::Working working = ledger.WorkingOf(KeyOfLine(line));
     if (working.Orders > 0) {
@@ -962,6 +1037,14 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         }
         return;
     }
+    // The market moved off the order that paused the line: it hedges again,
+    // and says so first.
+    if (note.HeldSaid) {
+        note.HeldSaid = false;
+        PostRiskNotice(QStringLiteral("账户%1的%2对冲委托价格已不与委托交叉，对冲恢复")
+                         .arg(line.Account)
+                         .arg(QString::fromLatin1(GetSecuCode2(orderInstrument))));
+    }
     ReserveHedgeOrder(input, quantity, taken);
     line.HedgeCount += 1;
     line.LastHedgeTime = now;
@@ -970,6 +1053,29 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     send.Input = input;
     send.Percent = percent;
     decisions.push_back(std::move(send));
+}
+
+void HedgeManager_OTC::SayClosedLocked(AccountInstrumentHedge& line, LineNotes& note, INSTRUMENT orderInstrument,
+                                       bool hedgePriced, const PackedDateTime& now)
+{
+    const int32_t ms = now.GetMsOfDay();
+    const bool beyond = line.AutoHedge && hedgePriced && HedgeReview::BeyondBand(line);
+    if (!beyond) {
+        note.ClosedSaid = false;
+        return;
+    }
+    // Inside the hours (today's close revalued early) the next tick decides.
+    if (note.ClosedSaid || TradingHours::Open(orderInstrument, ms))
+        return;
+    note.ClosedSaid = true;
+    const QString when = TradingHours::AfterClose(orderInstrument, ms) ? QStringLiteral("收盘后")
+                                                                        : QStringLiteral("非交易时段");
+    const QString text = QStringLiteral("账户%1的%2")
+                             .arg(line.Account)
+                             .arg(QString::fromLatin1(GetSecuCode2(line.Underlying))) +
+                         when + QStringLiteral("敞口超出区间，下一交易时段对冲");
+    LOG_INFO("%s", text.toUtf8().constData());
+    PostRiskNotice(text);
 }
 
 void HedgeManager_OTC::SayLateLocked(AccountInstrumentHedge& line, LineNotes& note,

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class QString;
 class TickStore;
 
 // The hedge engine of one side of the desk: mode 0 the desk's own OTC trades,
@@ -49,6 +51,11 @@ class TickStore;
 // and contract (by the exchange's rule: a buy at or above a working sell, a
 // sell at or below a working buy); it names that order once, and says when it
 // resumes.
+//
+// A line decides (sends, cancels, flats) only on a tick the feed sent, inside
+// the trading hours of the instrument its orders trade (TradingHours.h):
+// today's close and the ticks outside the hours revalue it only, and a line
+// beyond its band then says once that it hedges at the next session.
 //
 // A line holds one decision at a time, from the moment it decides until the
 // decision is final: while its order (every child the splitter cut it into)
@@ -120,6 +127,10 @@ public:
     // the trades revalued.
     void OnTick(const Tick& tick, int flag, std::vector<AccountInstrumentHedge*>& changed) override;
     void OnTick(const Tick& tick, std::vector<TradeEval_OTC*>* trades, std::vector<AccountInstrumentHedge*>& changed);
+    // Revalues the lines of the tick's instrument after today's close was
+    // applied (the tick is the stored latest, not one the feed sent): as a
+    // tick does, but no line decides on it.
+    void OnClose(const Tick& tick, std::vector<AccountInstrumentHedge*>& changed);
     bool OnOrder(const Order& order, AccountInstrumentHedge*& line) override;
     bool OnTrade(const Trade& trade, AccountInstrumentHedge*& line) override;
 
@@ -132,6 +143,11 @@ public:
     // its book's new account at once (not at its next revaluation), and a
     // line valued before is valued again on it and appended.
     void OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed) override;
+
+    // A trader replaces one of the line's orders: from hold true to hold
+    // false the line decides nothing, so no band order goes out between the
+    // cancel and the re-send. Takes the lock.
+    void HoldLine(int32_t account, int64_t underlying, bool hold) override;
 
     // A login installed a new tick store: every line reads its underlying's
     // record there. The caller holds the lock.
@@ -168,10 +184,13 @@ public:
     // marked as sent by sentBy (HO_Flat, HO_TimedFlat). It works until it
     // fills, the user cancels it, or the line's position goes beyond the band
     // on the other side. False when nothing went: no such line, hedging held,
-    // a decision of the line still on its way, a cancel not confirmed (said),
-    // an order of the other side it would trade with (said), or no order to
-    // send. Never call it while holding the manager's lock.
-    bool Flat(int32_t account, int64_t underlying, uint32_t percent, uint8_t sentBy = HO_Flat);
+    // a decision of the line still on its way, outside its trading hours
+    // (said), a cancel not confirmed or an order filled awaiting its trades
+    // (said; only what can be cancelled is), an order of the other side it
+    // would trade with (said), or no order to send. refusal (optional) gets
+    // why nothing went. Never call it while holding the manager's lock.
+    bool Flat(int32_t account, int64_t underlying, uint32_t percent, uint8_t sentBy = HO_Flat,
+              QString* refusal = nullptr);
 
 private:
     // What a line has told the user once and not again until it changes.
@@ -185,6 +204,7 @@ private:
         double HeldPrice = 0.0;    // at the price it would have gone at
         bool HeldSaid = false;     // the hold was said: its end is said too
         ORDER_ID WaitSaid = 0;     // the order whose late cancel or trade was said
+        bool ClosedSaid = false;   // outside its trading hours beyond its band: said it waits
     };
     // An order to send, or working orders to cancel, of one line.
     struct Decision
@@ -209,11 +229,19 @@ private:
     // true), else the book's line of its instrument.
     AccountInstrumentHedge* LineOfFillLocked(const AccountHedgeEntry& entry, const Trade& trade, bool& sent);
     // Values the line at its underlying's tick and decides its hedge.
-    // held: hedging is held (the exit question): nothing is decided.
+    // held: hedging is held (the exit question): nothing is decided. fed:
+    // the tick came from the feed (a line decides on no other).
     void ReviewLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
                           std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
                           std::vector<AccountInstrumentHedge*>& changed, std::vector<Decision>& decisions,
-                          HedgeReservations& taken, bool held);
+                          HedgeReservations& taken, bool held, bool fed);
+    // OnTick and OnClose.
+    void Review(const Tick& tick, std::vector<TradeEval_OTC*>* trades, std::vector<AccountInstrumentHedge*>& changed,
+                bool fed);
+    // A line beyond its band outside its trading hours says once that it
+    // hedges at the next session.
+    void SayClosedLocked(AccountInstrumentHedge& line, LineNotes& note, INSTRUMENT orderInstrument,
+                         bool hedgePriced, const PackedDateTime& now);
     // The line takes a decision, held until EndDecision.
     Decision DecideLocked(const AccountInstrumentHedge& line);
     void EndDecision(const std::vector<Decision>& decisions);
@@ -265,6 +293,10 @@ private:
     // The decision each line holds while it is being sent or cancelled; the
     // ledger holds it from the orders' reports on.
     std::map<HedgeLineKey, uint64_t> deciding;
+    // Lines whose order a trader is replacing (HoldLine), with the holds.
+    std::map<HedgeLineKey, int> resending;
+    // Instruments whose feed ticks came outside their hours, by day: logged once.
+    std::set<std::pair<INSTRUMENT, int32_t>> offHoursTicks;
     uint64_t lastDecision = 0;
     // The prices an account-value line's account was last valued at from a
     // price of its own: a row frozen while monitoring is off stands on them.

@@ -85,6 +85,12 @@ Fired TriggerOf(const AccountInstrumentHedge& line, double move)
     return fired;
 }
 
+bool BeyondBand(const AccountInstrumentHedge& line)
+{
+    const double ratio = line.Exposure / line.Notional;
+    return ratio < line.LowerBound || ratio > line.UpperBound;
+}
+
 ORDER_ID CrossedOrder(const std::vector<Order>& orders, INSTRUMENT lineUnderlying, uint8_t side, double price,
                       bool& foreign)
 {

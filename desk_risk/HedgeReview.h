@@ -65,6 +65,10 @@ struct Fired
 };
 Fired TriggerOf(const AccountInstrumentHedge& line, double move);
 
+// Whether the line's exposure / notional is below its lower or above its
+// upper bound (on a bound, or NaN, it is not).
+bool BeyondBand(const AccountInstrumentHedge& line);
+
 // The hold: an order of the line (of underlying lineUnderlying) on side at
 // price would trade with a working order of the other side among orders (of
 // its account and contract) that the line did not send, by the exchange's

@@ -50,7 +50,8 @@ int TakeTodaysClose(HedgeManager_OTC& manager)
         if (!waiting.count(underlying) || !ticks || !ticks->Get(underlying, tick))
             continue;
         std::vector<AccountInstrumentHedge*> changed;
-        manager.OnTick(tick, 0, changed);
+        // The stored tick is no tick the feed sent: the close revalues, nothing is decided.
+        manager.OnClose(tick, changed);
         for (AccountInstrumentHedge* line : changed) {
             if (desk)
                 DispatchTargets::DeskHedgePanel().Call(line);

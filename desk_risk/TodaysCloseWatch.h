@@ -14,7 +14,7 @@ namespace DeskRisk {
 // quotes are read on the shared connection). Only while the manager monitors:
 // its lines are revalued from the close at once, at their underlyings' latest
 // ticks as the link delivered them (the changed lines reach the windows as a
-// tick's do, and the lines decide as on that tick). While it does not monitor
+// tick's do; no line decides on them, HedgeManager_OTC::OnClose). While it does not monitor
 // its rows stand at the figures they were last valued at, intraday ones
 // included, and nothing is taken. The number of trades it was applied to.
 int TakeTodaysClose(HedgeManager_OTC& manager);

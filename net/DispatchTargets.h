@@ -80,6 +80,14 @@ public:
     // The account store's accounts were replaced (a login loaded them
     // afresh): appends every entry that changed with it.
     virtual void OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed) { (void)changed; }
+    // A trader cancels and re-sends an order of the hedge line (account,
+    // underlying): it decides nothing from hold true until hold false.
+    virtual void HoldLine(int32_t account, int64_t underlying, bool hold)
+    {
+        (void)account;
+        (void)underlying;
+        (void)hold;
+    }
 
 protected:
     ~HedgeTarget() = default;

@@ -58,7 +58,7 @@ done
 desk_out="$run/log/desk_server.out"
 : > "$desk_out"
 "${BUILD_DIR:-$root/build}/tools/desk_server/desk_server" --port "${VELK_DESK_PORT:-0}" \
-  --db "$run/desk_server.db" --log "$run/log/desk_server" --tick-feed --market-days >"$desk_out" 2>&1 &
+  --db "$run/desk_server.db" --log "$run/log/desk_server" --tick-feed ${VELK_ALL_DAY_MARKET:+--all-day-market} --market-days >"$desk_out" 2>&1 &
 desk_pid=$!
 trap 'kill "$desk_pid" 2>/dev/null || true' EXIT
 desk_port=""

@@ -6,6 +6,7 @@
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/RowQuery.h"
 #include "stores/SecuBasicInfoTable.h"
+#include "stores/TradingHours.h"
 
 #include <cstdio>
 
@@ -55,8 +56,11 @@ bool SecuInfoManager::LoadInfoTypes()
         LOG_CRITICAL("CANT load info_type: %s %s", errorCode.toUtf8().constData(), errorText.toUtf8().constData());
         return false;
     }
+    TradingHours::ClearProductHours();
     for (const InfoTypeRow& row : table) {
         const uint8_t type = TypeNumberOfCode(row.ClassCode.toUtf8().constData());
+        if (type != SECU_TYPE_NONE)
+            TradingHours::SetProductHours(type, row.Time);
         const QByteArray shortCode = row.ClassAbbr.left(15).toUtf8();
         int16_t decimals = 0;
         int32_t units = 0;

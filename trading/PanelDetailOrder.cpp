@@ -38,6 +38,36 @@ namespace {
 
 std::atomic<PanelDetailOrder*> orderViewInstance{nullptr};
 
+// While a trader replaces a hedge line's order (its cancel, then the new one)
+// the line decides nothing, so no band order of it goes out between the two.
+class LineHold
+{
+public:
+    explicit LineHold(const Order& order) : account(order.Account), underlying(order.HedgeUnderlying) { Tell(true); }
+    ~LineHold() { Tell(false); }
+    LineHold(const LineHold&) = delete;
+    LineHold& operator=(const LineHold&) = delete;
+
+private:
+    void Tell(bool hold) const
+    {
+        if (underlying == 0)
+            return;
+        for (int mode : {DispatchTargets::DeskHedge, DispatchTargets::RiskHedge})
+            if (HedgeTarget* manager = DispatchTargets::GetHedgeManager(mode))
+                manager->HoldLine(account, underlying, hold);
+    }
+    int32_t account;
+    INSTRUMENT underlying;
+};
+
+// What replaces an order: a hedge line's order only its unfilled rest (its
+// filled part already moved the line), any other order its whole quantity.
+int32_t ReplacementQuantity(const Order& stored)
+{
+    return stored.HedgeUnderlying != 0 ? stored.Unfilled : stored.Quantity;
+}
+
 // Every open order view follows the order updates: the trade window's and the
 // simulated exchange's alike. Views come and go on the GUI thread; the
 // forwarders run on any thread and hold the lock while they reach a view, so
@@ -594,6 +624,7 @@ void PanelDetailOrder::on_action_quick_supply_clicked()
             continue;
         }
         // stored holds the order as it is now: the cancel empties its unfilled part.
+        LineHold hold(stored);
         CancelOrder(id);
         fresh.Quantity = stored.Unfilled;
         fresh.SourceOrderId = stored.OrderId;
@@ -622,11 +653,16 @@ void PanelDetailOrder::on_action_close2open_clicked()
         Order stored;
         Order fresh;
         const bool known = ResendFrom(id, stored, fresh);
-        CancelOrder(id);
-        if (!known)
+        if (!known) {
+            CancelOrder(id);
             continue;
+        }
+        LineHold hold(stored);
+        CancelOrder(id);
         fresh.Offset = OF_Open;
-        SubmitOrder(fresh);
+        fresh.Quantity = ReplacementQuantity(stored);
+        if (fresh.Quantity > 0)
+            SubmitOrder(fresh);
     }
 }
 
@@ -656,9 +692,12 @@ void PanelDetailOrder::on_action_modify_price_clicked()
         Dialogs::Critical(nullptr, QStringLiteral("错误"), QStringLiteral("未输入自定义价格！"));
         return;
     }
+    LineHold hold(stored);
     CancelOrder(stored.OrderId);
     fresh.Price = price;
-    SubmitOrder(fresh);
+    fresh.Quantity = ReplacementQuantity(stored);
+    if (fresh.Quantity > 0)
+        SubmitOrder(fresh);
 }
 
 void PanelDetailOrder::on_action_modify_order_clicked()

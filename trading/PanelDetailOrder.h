@@ -81,6 +81,9 @@ public slots:
     void on_action_same_combo_clicked();
     void on_action_same_combo_instrument_clicked();
     void on_action_order_again_clicked();
+    // 平变开 and 改价补单 cancel the order and send it again (opening, or at
+    // the typed price): a hedge line's order only its unfilled rest, the line
+    // deciding nothing in between; any other order its whole quantity.
     void on_action_close2open_clicked();
     void on_action_modify_price_clicked();
     void on_action_modify_order_clicked();

@@ -18,6 +18,31 @@
 
 using TradingTest::kStock;
 
+namespace {
+
+// The hedge engine decides only inside the trading hours: a case that does
+// not set its own clock runs at 10:00 of its day (GetToday), whatever the
+// machine's time, and gets the machine's clock back when it ends.
+PackedDateTime InTheSession()
+{
+    PackedDateTime at;
+    at.Set(GetToday(), 10 * 3600 * 1000);
+    return at;
+}
+
+class SessionClock : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override { SetHedgeClockForTests(&InTheSession); }
+    void OnTestEnd(const ::testing::TestInfo&) override { SetHedgeClockForTests(nullptr); }
+};
+
+const bool sessionClock = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SessionClock);
+    return true;
+}();
+
+} // namespace
+
 namespace hedgetest {
 
 Tick MakeTick(INSTRUMENT instrument, double last, double preClose)

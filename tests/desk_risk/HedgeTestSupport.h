@@ -14,6 +14,8 @@ class PrevDayQuoteStore;
 
 // What the hedge cases set up alike: ticks, holdings, the previous day's
 // closes, an armed line and a counter that holds back its cancel reports.
+// Every case of the binary runs with the hedge engine's clock at 10:00 of its
+// day (inside the trading hours) unless it sets its own.
 namespace hedgetest {
 
 // A normal tick at last, a cent either side, 1,000 on each.

@@ -222,6 +222,9 @@ TEST_F(DeskRiskTableTest, BuildersGiveTheColumnSets)
     EXPECT_EQ(books->horizontalHeaderItem(16)->text(), QStringLiteral("敞口模式"));
     EXPECT_EQ(lines->horizontalHeaderItem(21)->text(), QStringLiteral("Gamma\n%1UDR数量"));
     EXPECT_EQ(lines->horizontalHeaderItem(37)->text(), QStringLiteral("对冲\n比例"));
+    // The hedge P&L is before fees while the fund's 今日盈亏 is after them: its header says so.
+    EXPECT_EQ(lines->horizontalHeaderItem(27)->text(), QStringLiteral("场内盈亏\n(未扣费)"));
+    EXPECT_TRUE(lines->horizontalHeaderItem(27)->toolTip().contains(QStringLiteral("未扣手续费")));
     EXPECT_EQ(legs->horizontalHeaderItem(33)->text(), QStringLiteral("操作"));
     EXPECT_EQ(legs->columnWidth(1), 100);
 

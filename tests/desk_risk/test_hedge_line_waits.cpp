@@ -10,18 +10,24 @@
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/HedgeOrders.h"
+#include "desk_risk/TodaysCloseWatch.h"
 #include "foundation/PackedDateTime.h"
 #include "net/DispatchTargets.h"
 #include "net/OTCClient.h"
+#include "pricing/evaluation/TodaysFixing.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SimulatedExchange.h"
 #include "stores/SysInfoLog.h"
 #include "stores/TickStore.h"
+#include "trading/PanelDetailOrder.h"
 #include "trading/algo/ExitNote.h"
 #include "ui/mainwindow/ExitNotes.h"
 
 #include "support/ScriptedDialogs.h"
 #include "support/TestLog.h"
+
+#include <QDateTime>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -38,8 +44,14 @@ using TradingTest::kStock;
 namespace {
 
 const int kToday = 20240306;
+const int kNextDay = 20240307;
 constexpr int32_t kBook = DeskTest::kAccount;
 constexpr int32_t kTen = 10 * 3600 * 1000;  // 10:00:00.000
+
+constexpr int64_t At(int hour, int minute, int second = 0)
+{
+    return ((hour * 60 + minute) * 60 + second) * 1000LL;
+}
 
 PackedDateTime clockNow;
 PackedDateTime ClockNow()
@@ -131,6 +143,8 @@ protected:
     void AFinalStatusBeforeItsTrades(bool allCome);
     void CancelledAtALimit(int32_t maxHedges, int32_t maxWorking, int32_t interval);
     void FlatInsideTheBand(uint8_t sentBy);
+    void ReplacePartlyFilled(bool modifyPrice);
+    void TimedFlatNotSent(int why);
 
     legtest::WeekdayCalendar calendar;
     TestClock clock;
@@ -511,15 +525,16 @@ TEST_P(HedgeWaits, ALineBackInsideItsBandCancelsItsOrder)
     EXPECT_EQ(line->HedgeCount, 1);
 }
 
-// The line hedges at 23:59:58 of 5 March: a sell of 50 % of +500,000, 2,500,
-// filled, leaves +250,000 (ratio 0.25). Its count then stands at the limit
-// (1 of 1), or its interval (5 s) runs past midnight. At 00:00:04 of 6 March
-// a new day starts at no hedge: it sells 50 % of +250,000, 1,250, in whole
-// lots 1,200, and counts 1 for the day. (Compared by the milliseconds of the
-// day, 00:00:04 came before 23:59:58, and the count never reset.)
+// The line hedges at 14:59:58 of 5 March, the end of its session: a sell of
+// 50 % of +500,000, 2,500, filled, leaves +250,000 (ratio 0.25). Its count
+// then stands at the limit (1 of 1), or its interval (5 s) runs on past
+// midnight. At 9:30:04 of 6 March, the next session, a new day starts at no
+// hedge: it sells 50 % of +250,000, 1,250, in whole lots 1,200, and counts 1
+// for the day. (Compared by the milliseconds of the day, 9:30:04 came before
+// 14:59:58, and the count never reset.)
 void HedgeWaits::AcrossMidnight(int32_t maxHedges)
 {
-    clock.At(20240305, 86398000);
+    clock.At(20240305, At(14, 59, 58));
     HedgeManager_OTC manager("src", 0, false);
     AccountInstrumentHedge* line = ArmSellOf5000(manager, 5000);
     {
@@ -532,11 +547,11 @@ void HedgeWaits::AcrossMidnight(int32_t maxHedges)
     Order first = desk.submitted[0];
     EXPECT_EQ(first.Quantity, 2500);
     MockOrderSuccess(first);
-    clock.At(20240305, 86399000);
+    clock.At(20240305, At(14, 59, 59));
     Tick(manager);
     EXPECT_EQ(desk.submitted.back().OrderId, first.OrderId) << "held back the same day";
 
-    clock.At(kToday, 4000);
+    clock.At(kToday, At(9, 30, 4));
     Tick(manager);
     EXPECT_DOUBLE_EQ(line->Exposure, 250000);
     ASSERT_NE(desk.submitted.back().OrderId, first.OrderId);
@@ -651,6 +666,239 @@ TEST_P(HedgeWaits, ALoginPointsTheLinesAtItsTicks)
     EXPECT_DOUBLE_EQ(desk.submitted[0].Price, 89.99);
     TickStore::SetInstance(desk.ticks.get());
     DeskRisk::InstallHedgeManager(0, nullptr);
+}
+
+const QString kNextSession = QStringLiteral("账户10001的600000.SH收盘后敞口超出区间，下一交易时段对冲");
+
+// 自动对冲 on across 15:00. The call bought on 1,000,000 at 100 (capped at
+// 0.5) is +500,000, inside the band of +-60 %: the line sends nothing in the
+// session. The band then narrows to +-10 % (as today's close moves a
+// snowball's delta): beyond it, the line sends nothing on the feed's ticks
+// from 15:00 on nor on today's close taken at 15:06, spends no hedge, and
+// says once that it hedges at the next session. At 9:30 of the next day it
+// sells its 5,000.
+TEST_P(HedgeWaits, NoAutomaticHedgeOrderAfterTheSession)
+{
+    WAITS_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmSellOf5000(manager);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->UpperBound = 0.6;
+        line->LowerBound = -0.6;
+    }
+    clock.At(kToday, At(14, 59, 59));
+    Tick(manager);
+    ASSERT_TRUE(desk.submitted.empty());
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->UpperBound = 0.1;
+        line->LowerBound = -0.1;
+    }
+    const size_t before = SysInfoLog::Count();
+    const int mark = TestLog::Mark();
+    for (int64_t at : {At(15, 0), At(15, 0, 5), At(15, 5)}) {
+        clock.At(kToday, at);
+        Tick(manager);
+    }
+    EXPECT_DOUBLE_EQ(line->Exposure, 500000);
+    // A feed ticking after the close (a demo market kept open) is logged once.
+    int offHours = 0;
+    for (const QString& text : TestLog::LinesSince(mark))
+        offHours += text.contains(QStringLiteral("come outside its trading hours")) ? 1 : 0;
+    EXPECT_EQ(offHours, 1);
+
+    // The close watch at 15:06 revalues from the stored tick and decides nothing.
+    clock.At(kToday, At(15, 6, 1));
+    TodaysFixing::SetClock([] { return QDateTime(QDate(2024, 3, 6), QTime(15, 6, 1)); });
+    TodaysFixing::SetCloseSource([](int64_t, int32_t) { return 100.0; });
+    TodaysFixing::ForgetReadCloses();
+    const int applied = DeskRisk::TakeTodaysClose(manager);
+    TodaysFixing::SetClock({});
+    TodaysFixing::SetCloseSource({});
+    TodaysFixing::ForgetReadCloses();
+    EXPECT_EQ(applied, 1);
+    Tick(manager);
+    EXPECT_TRUE(desk.submitted.empty()) << "no order after the session";
+    EXPECT_EQ(line->HedgeCount, 0);
+    EXPECT_EQ(RiskNotices(before), QStringList{kNextSession});
+
+    SetToday(kNextDay);
+    clock.At(kNextDay, At(9, 30));
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(desk.submitted[0].Direction, Side_Sell);
+    EXPECT_EQ(desk.submitted[0].Quantity, 5000);
+    EXPECT_EQ(line->HedgeCount, 1);
+    EXPECT_EQ(RiskNotices(before), QStringList{kNextSession});
+}
+
+// The band's sell of 5,000 has filled 3,000 (the line holds -3,000; +200,000
+// is left, ratio 0.2) when the trader replaces it: 改价补单 at 99.98, or
+// 平变开, cancels it and sends its rest, 2,000, as the line's order. The line
+// sends nothing beside it, and once it fills the line is flat (a resend of
+// the whole 5,000 left it 3,000 over-hedged).
+void HedgeWaits::ReplacePartlyFilled(bool modifyPrice)
+{
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmSellOf5000(manager);
+    PanelDetailOrder view(true);
+    PanelDetailOrder::SetInstance(&view);
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order sell = desk.submitted[0];
+    Order part = sell;
+    part.Status = OS_PartFilled;
+    part.Unfilled = 2000;
+    OTCClient::HandleOrder(part);
+    Trade fill;
+    sell.ToTrade(fill);
+    fill.TradeNo = 9401;
+    fill.Source = FS_Counter;
+    fill.MatchedQuantity = 3000;
+    fill.MatchedPrice = 99.99;
+    ASSERT_TRUE(OTCClient::HandleTrade(fill));
+    EXPECT_EQ(line->Position, -3000);
+    ASSERT_EQ(desk.StoredOrder(sell.OrderId).Unfilled, 2000);
+
+    int row = -1;
+    for (int r = 0; r < view.Table()->rowCount(); ++r)
+        if (view.Table()->item(r, PanelDetailOrder::kIdColumn) &&
+            view.Table()->item(r, PanelDetailOrder::kIdColumn)->text().toLongLong() == sell.OrderId)
+            row = r;
+    ASSERT_GE(row, 0);
+    view.Table()->clearSelection();
+    view.Table()->selectionModel()->select(view.Table()->model()->index(row, 1),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Text("99.98");
+        if (modifyPrice)
+            view.on_action_modify_price_clicked();
+        else
+            view.on_action_close2open_clicked();
+    }
+    PanelDetailOrder::SetInstance(nullptr);
+    EXPECT_EQ(desk.StoredOrder(sell.OrderId).Status, OS_Cancelled);
+    Order fresh = desk.submitted.back();
+    ASSERT_NE(fresh.OrderId, sell.OrderId);
+    EXPECT_EQ(fresh.Direction, Side_Sell);
+    EXPECT_EQ(fresh.Quantity, 2000);
+    EXPECT_DOUBLE_EQ(fresh.Price, modifyPrice ? 99.98 : 99.99);
+    EXPECT_EQ(fresh.HedgeUnderlying, kStock);
+    EXPECT_EQ(fresh.HedgeSentBy, HO_Replaced);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+    const size_t sent = desk.submitted.size();
+    clock.At(kToday, kTen + 1000);
+    Tick(manager);
+    EXPECT_EQ(desk.submitted.size(), sent) << "nothing beside the replacement";
+    MockOrderSuccess(fresh);
+    Tick(manager);
+    EXPECT_EQ(line->Position, -5000);
+    EXPECT_DOUBLE_EQ(line->Exposure, 0);
+    EXPECT_EQ(line->HedgeCount, 1);
+}
+
+TEST_P(HedgeWaits, ModifyPriceOfAPartlyFilledLineOrderSendsTheRest)
+{
+    WAITS_DB_SETUP(db);
+    ReplacePartlyFilled(true);
+}
+
+TEST_P(HedgeWaits, CloseToOpenOfAPartlyFilledLineOrderSendsTheRest)
+{
+    WAITS_DB_SETUP(db);
+    ReplacePartlyFilled(false);
+}
+
+// While a trader replaces the line's order (between its cancel and the new
+// one) the line decides nothing: beyond its band with nothing working, it
+// neither hedges nor flats until the hold ends.
+TEST_P(HedgeWaits, ALineBeingReplacedDecidesNothing)
+{
+    WAITS_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ArmSellOf5000(manager);
+    HedgeTarget& target = manager;
+    target.HoldLine(kBook, kStock, true);
+    Tick(manager);
+    EXPECT_FALSE(DeskHedge::FlatLine(manager, kBook, kStock, 100));
+    EXPECT_TRUE(desk.submitted.empty());
+    target.HoldLine(kBook, kStock, false);
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(desk.submitted[0].Quantity, 5000);
+}
+
+// The band's sell of 5,000 is reported 全部成交 before its trades. A flat has
+// nothing to cancel: it sends no cancel and says the order awaits its trades.
+TEST_P(HedgeWaits, AFlatBesideAFilledOrderAwaitingItsTradesCancelsNothing)
+{
+    WAITS_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ArmSellOf5000(manager);
+    std::vector<Order> held;
+    HoldBackCancels(desk, held);
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Order done = desk.submitted[0];
+    done.Status = OS_Filled;
+    done.Unfilled = 0;
+    OTCClient::HandleOrder(done);
+    const size_t before = SysInfoLog::Count();
+    EXPECT_FALSE(DeskHedge::FlatLine(manager, kBook, kStock, 100));
+    EXPECT_TRUE(held.empty()) << "no cancel of a filled order";
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("账户10001的600000.SH对冲委托%1成交待回报，平仓未发出").arg(done.OrderId)});
+}
+
+// A timed flat that cannot flat the line names it and says why: the exit
+// question is open (0), its cancel is unconfirmed (1), or it fires after the
+// session (2).
+void HedgeWaits::TimedFlatNotSent(int why)
+{
+    HedgeManager_OTC manager("src", 0, false);
+    ArmSellOf5000(manager);
+    QStringList expected;
+    std::vector<Order> held;
+    if (why == 1) {
+        HoldBackCancels(desk, held);
+        Tick(manager);
+        ASSERT_EQ(desk.submitted.size(), 1u);
+        expected << QStringLiteral("账户10001的600000.SH对冲委托撤单待确认，平仓未发出")
+                 << QStringLiteral("定时对冲未平仓：账户10001的600000.SH（撤单待确认）");
+    } else if (why == 2) {
+        clock.At(kToday, At(15, 30));
+        expected << QStringLiteral("账户10001的600000.SH不在交易时段，平仓未发出")
+                 << QStringLiteral("定时对冲未平仓：账户10001的600000.SH（不在交易时段）");
+    } else {
+        HoldHedging(true);
+        expected << QStringLiteral("定时对冲未平仓：账户10001的600000.SH（退出确认中，对冲暂停）");
+    }
+    const size_t sent = desk.submitted.size();
+    const size_t before = SysInfoLog::Count();
+    EXPECT_EQ(DeskHedge::FlatBooks(manager, {kBook}, 100, HO_TimedFlat), 0);
+    HoldHedging(false);
+    EXPECT_EQ(RiskNotices(before), expected);
+    EXPECT_EQ(desk.submitted.size(), sent);
+}
+
+TEST_P(HedgeWaits, ATimedFlatDuringTheExitQuestionSaysItsLines)
+{
+    WAITS_DB_SETUP(db);
+    TimedFlatNotSent(0);
+}
+
+TEST_P(HedgeWaits, ATimedFlatBesideAnUnconfirmedCancelSaysItsLines)
+{
+    WAITS_DB_SETUP(db);
+    TimedFlatNotSent(1);
+}
+
+TEST_P(HedgeWaits, ATimedFlatAfterTheSessionSaysItsLines)
+{
+    WAITS_DB_SETUP(db);
+    TimedFlatNotSent(2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HedgeWaits, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));

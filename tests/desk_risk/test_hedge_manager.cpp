@@ -2254,6 +2254,34 @@ TEST_P(ManualBuyBeside, AboveTheSellPriceItHoldsTheLine)
     Run({4000, true});
 }
 
+// Paused beside the trader's buy at 4,000, the line sees the market rise: at
+// 4,010 its sell of 5 goes at the bid, 4,009.99, above the buy, and would
+// trade with nothing. It says it resumes before it sells: a line never
+// hedges again while its pause stands as said.
+TEST_P(ManualBuyBeside, TheMarketMovedOffTheBuyResumesTheLineAndSaysSo)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmFuturesCall(manager, 12000000);
+    ASSERT_NE(line, nullptr);
+    Order manual = DeskTest::MakeOrder(kFutures, Side_Buy, OF_Open, 4000, 9);
+    MockSubmitOrder(manual);
+    const size_t before = SysInfoLog::Count();
+    const size_t sent = desk.submitted.size();
+    TickOf(manager, kFutures, 4000, 3960);
+    EXPECT_EQ(desk.submitted.size(), sent);
+    TickOf(manager, kFutures, 4010, 3960);
+    ASSERT_EQ(desk.submitted.size(), sent + 1);
+    const Order sell = desk.submitted.back();
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Quantity, 5);
+    EXPECT_DOUBLE_EQ(sell.Price, 4009.99);
+    EXPECT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported) << "the trader's buy works on";
+    EXPECT_EQ(RiskNotices(before),
+              (QStringList{QStringLiteral("账户10001的IF2106.CFE对冲委托与委托%1价格交叉，对冲暂停").arg(manual.OrderId),
+                           QStringLiteral("账户10001的IF2106.CFE对冲委托价格已不与委托交叉，对冲恢复")}));
+}
+
 // Flat is held the same way: beside the trader's buy at 4,000 its sell of 5
 // at 3,999.99 would trade with it (a counter refuses it as a trade with
 // itself): nothing goes and the notice names the buy. Beside a buy at 3,990

@@ -5,6 +5,7 @@
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "tools/desk_server/DeskTradingFeed.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -144,13 +145,39 @@ TEST(DeskTicks, DemoSecuritiesOnce)
     QSqlDatabase::removeDatabase("desk_ticks_check");
 }
 
+// The demo market trades on the open days of its calendar, 9:30-11:30 and
+// 13:00-15:00; the feed stands still outside, so its last tick of a day is the
+// close it stores.
+TEST(DeskTicks, TheDemoMarketKeepsTheExchangesHours)
+{
+    struct Case
+    {
+        QDate day;
+        QTime time;
+        bool open;
+    };
+    const QDate wednesday(2024, 3, 6);
+    const Case cases[] = {
+        {wednesday, QTime(9, 29, 59), false}, {wednesday, QTime(9, 30), true},
+        {wednesday, QTime(11, 29, 59), true}, {wednesday, QTime(11, 30), false},
+        {wednesday, QTime(13, 0), true},      {wednesday, QTime(14, 59, 59), true},
+        {wednesday, QTime(15, 0), false},     {wednesday, QTime(20, 0), false},
+        {QDate(2024, 3, 9), QTime(10, 0), false},   // a Saturday
+        {QDate(2024, 10, 1), QTime(10, 0), false},  // National Day
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DemoMarketOpen(QDateTime(c.day, c.time)), c.open)
+            << c.day.toString(Qt::ISODate).toStdString() << " " << c.time.toString().toStdString();
+}
+
+// --all-day-market: the demonstration's feed moves at any hour of the run.
 TEST(DeskTicks, ProgramFeedsMovingTicksOfSubscribedInstruments)
 {
     QTemporaryDir dir;
     QProcess process;
     process.start(QStringLiteral(VELK_DESK_SERVER_PROGRAM),
                   {"--port", "0", "--db", dir.filePath("desk.db"), "--log", dir.filePath("log/desk_server"),
-                   "--tick-feed"});
+                   "--tick-feed", "--all-day-market"});
     ASSERT_TRUE(process.waitForStarted(kWaitMs));
     static const QRegularExpression line(R"(^desk_server listening on 127\.0\.0\.1:(\d+)$)",
                                          QRegularExpression::MultilineOption);

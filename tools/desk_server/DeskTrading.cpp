@@ -9,7 +9,9 @@
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/InstrumentIds.h"
+#include "stores/TradingHours.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -115,6 +117,12 @@ bool DemoTick(int64_t instrument, int step, Tick& out)
     out.OpenInterest = 0;
     out.UpdateTime = PackedDateTime::Now();
     return true;
+}
+
+bool DemoMarketOpen(const QDateTime& now)
+{
+    return DemoOpenDay(now.date()) &&
+           TradingHours::OpenIn(TradingHours::StockExchangeHours(), now.time().msecsSinceStartOfDay());
 }
 
 void SetDemoFeedStep(int step)

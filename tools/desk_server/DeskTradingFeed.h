@@ -7,7 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+class QDateTime;
 struct Tick;
+
+// Whether the demo market trades at `now`: an open day of the demo calendar,
+// in the hours of its instruments (the Shanghai, Shenzhen and CFFEX index
+// sessions, 9:30-11:30 and 13:00-15:00). By default the feed ticks only then,
+// so its last tick of the day is the close it stores.
+bool DemoMarketOpen(const QDateTime& now);
 
 // The tick of a demo instrument at a step of the day (0: its first price),
 // opening at its latest close (DemoPreviousClose). Its high and low are the

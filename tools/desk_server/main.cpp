@@ -4,7 +4,7 @@
 // password changes from its own SQLite file, which it fills with demo data when the file has none of its tables.
 //
 //   desk_server [--port N] [--sms-port N] [--db FILE] [--update-url URL] [--version-error TEXT] [--log BASE]
-//               [--tick-feed] [--market-days] [--max-sync-rows N] [--chaos RULE[,RULE]]
+//               [--tick-feed] [--all-day-market] [--market-days] [--max-sync-rows N] [--chaos RULE[,RULE]]
 //
 //   --port N              port on 127.0.0.1 (default 0: any free port)
 //   --sms-port N          verification-code port on 127.0.0.1 (default 0: any free port)
@@ -12,7 +12,12 @@
 //   --update-url URL      version replies require an update from URL (default: up to date)
 //   --version-error TEXT  version replies report a server failure with TEXT
 //   --log BASE            log file base name (default log/desk_server)
-//   --tick-feed           every second, a moved demo tick of each subscribed instrument
+//   --tick-feed           every second of the demo market's hours (open days, 9:30-11:30 and
+//                         13:00-15:00), a moved demo tick of each subscribed instrument; the last
+//                         tick of a day is the close it stores
+//   --all-day-market      the feed keeps the demo market open around the clock, for a
+//                         demonstration outside the hours (the workstation logs such ticks and
+//                         decides no hedge order on them)
 //   --market-days         at start, the demo market rows of the latest weekdays that the file lacks
 //                         (vanilla valuations, previous closes, the demo desk's hedge links; DeskDemoMarket.h),
 //                         and on each open day from 15:00 on the day's closes (the feed's last prices)
@@ -35,6 +40,7 @@
 #include "DeskTradingFeed.h"
 #include "app/records/TradingRecords.h"
 #include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -68,7 +74,10 @@ int main(int argc, char** argv)
     parser.addOption({"update-url", "Version replies require an update from URL.", "URL"});
     parser.addOption({"version-error", "Version replies report a server failure with TEXT.", "TEXT"});
     parser.addOption({"log", "Log file base name.", "BASE", "log/desk_server"});
-    parser.addOption({"tick-feed", "Every second, a moved demo tick of each subscribed instrument."});
+    parser.addOption({"tick-feed", "Every second of the demo market's hours, a moved demo tick of each subscribed "
+                                   "instrument."});
+    parser.addOption({"all-day-market", "The tick feed keeps the demo market open around the clock (a demonstration "
+                                        "outside the hours)."});
     parser.addOption({"market-days", "At start, the demo market rows of the latest weekdays that the data lacks."});
     parser.addOption({"max-sync-rows", "Rows one table synchronisation reply carries at most (1 to 10000).", "N",
                       "10000"});
@@ -145,13 +154,21 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     const bool tickFeed = parser.isSet("tick-feed");
+    const bool allDay = parser.isSet("all-day-market");
+    if (tickFeed && allDay)
+        LOG_WARN("Desk server: the demo market is kept open around the clock (--all-day-market): its ticks "
+                 "move outside the exchanges' hours too");
     if (tickFeed || options.demoMarketDays) {
         // The main thread feeds (and stores the day's closes once its session is
         // over) between its waits for a stop signal.
         QDate closesStored;
         const timespec second = {1, 0};
         for (int step = 1; sigtimedwait(&stopSignals, nullptr, &second) < 0; ++step) {
-            if (tickFeed) {
+            const PackedDateTime clock = PackedDateTime::Now();
+            const QDateTime now(IntToDate(clock.GetDate()), clock.ToQTime());
+            // Outside the hours the market stands at its last tick: after the
+            // close, the close it stores.
+            if (tickFeed && (allDay || DemoMarketOpen(now))) {
                 SetDemoFeedStep(step);
                 std::vector<Tick> batch;
                 for (int64_t instrument : SubscribedTickInstruments()) {
@@ -161,7 +178,6 @@ int main(int argc, char** argv)
                 }
                 server.PushTicks(batch);
             }
-            const QDateTime now = QDateTime::currentDateTime();
             if (options.demoMarketDays && closesStored != now.date() && now.time() >= QTime(15, 0)
                 && server.WriteDemoCloses(now, DemoFeedStep()) >= 0)
                 closesStored = now.date();

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "stores/InstrumentIds.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The hours an instrument trades in, by the time of day of the one clock.
+// Its product's 交易时间段 (info_type) where the records hold a readable one;
+// otherwise its exchange's day sessions: Shanghai, Shenzhen and CFFEX
+// 9:30-11:30 and 13:00-15:00 (CFFEX's bond futures, products T..., to 15:15),
+// the commodity exchanges 9:00-10:15, 10:30-11:30 and 13:30-15:00 (their
+// night sessions only from the records). An instrument of no known exchange
+// keeps the stock exchanges' hours.
+namespace TradingHours {
+
+// One session, in minutes of the day, from (inclusive) to (exclusive). A
+// session past midnight ("21:00-02:30") is held as two.
+struct Session
+{
+    int32_t From = 0;
+    int32_t To = 0;
+};
+using Sessions = std::vector<Session>;
+
+// "9:30-11:30,13:00-15:00": sessions separated by commas, semicolons (also
+// the full-width ones), '、' or blanks. False, and out empty, when any part
+// is not a time range or nothing is given.
+bool Parse(const QString& text, Sessions& out);
+
+// The hours of a product's records (info_type) by its type number; an empty
+// or unreadable text keeps the exchange's (an unreadable one is logged).
+void SetProductHours(uint8_t type, const QString& text);
+void ClearProductHours();
+
+// The exchange's hours of the instrument.
+Sessions ExchangeHours(INSTRUMENT instrument);
+// Shanghai's and Shenzhen's: 9:30-11:30 and 13:00-15:00.
+Sessions StockExchangeHours();
+// The hours the instrument trades in; fromRecords (optional) says whether
+// they are its product's 交易时间段.
+Sessions Of(INSTRUMENT instrument, bool* fromRecords = nullptr);
+
+// Whether the instrument trades at msOfDay.
+bool Open(INSTRUMENT instrument, int32_t msOfDay);
+bool OpenIn(const Sessions& sessions, int32_t msOfDay);
+// Whether msOfDay is past the day's close and before midnight: not open, and
+// at or after the end of the last session that starts before 18:00.
+bool AfterClose(INSTRUMENT instrument, int32_t msOfDay);
+bool AfterCloseIn(const Sessions& sessions, int32_t msOfDay);
+
+} // namespace TradingHours
