@@ -183,7 +183,15 @@ TEST_P(ObservedCloses, AKnockInFollowsTheCloseThatMadeIt)
         // The next morning, with the close of 20240306 as stored by then.
         GoTo({20240307, 10});
         Closes({{20240306, c.storedNextDay}});
-        const size_t before = SysInfoLog::Count();
+        // Counted by their text: earlier tests' notices share the (bounded) log.
+        const auto undoNotices = [] {
+            QStringList out;
+            for (const QString& notice : RiskNotices(0))
+                if (notice.contains(QStringLiteral("成交S1：")) && notice.contains(QStringLiteral("敲入已撤销")))
+                    out << notice;
+            return out;
+        };
+        const int before = undoNotices().size();
         for (int load = 0; load < 2; ++load) {
             std::vector<Trade_OTC> trades;
             LoadOTCTrades(1, trades);
@@ -195,12 +203,10 @@ TEST_P(ObservedCloses, AKnockInFollowsTheCloseThatMadeIt)
             ASSERT_NE(record, nullptr);
             EXPECT_EQ(record->knockedIn, c.knockedIn) << c.name << " load " << load;
         }
-        const QStringList notices = RiskNotices(before);
-        ASSERT_EQ(notices.size(), c.notices) << c.name << ": " << notices.join('\n').toStdString();
+        const QStringList notices = undoNotices();
+        ASSERT_EQ(notices.size() - before, c.notices) << c.name << ": " << notices.join('\n').toStdString();
         if (c.notices > 0) {
-            EXPECT_TRUE(notices.front().contains(QStringLiteral("S1"))) << notices.front().toStdString();
-            EXPECT_TRUE(notices.front().contains(QStringLiteral("20240306"))) << notices.front().toStdString();
-            EXPECT_TRUE(notices.front().contains(QStringLiteral("敲入已撤销"))) << notices.front().toStdString();
+            EXPECT_EQ(notices.back(), QStringLiteral("成交S1：20240306的收盘价由74更正为80，该日的敲入已撤销"));
         }
     }
 }
