@@ -7,6 +7,7 @@
 #include "desk_risk/HedgeOrders.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/NumberFormat.h"
+#include "pricing/evaluation/ObservedState.h"
 #include "pricing/evaluation/PDE_Manager.h"
 #include "pricing/params/StructureDictionary.h"
 #include "stores/HedgeInstrumentMap.h"
@@ -299,7 +300,7 @@ void FillLegRow(QTableWidget* table, int row, const TradeEval_OTC& leg)
 {
     Unchecked(table, row, 0);
     Text(table, row, 1, QString::fromStdString(leg.tradeNo));
-    Text(table, row, 2, leg.knockedIn ? QStringLiteral("已敲入") : QStringLiteral("未敲入"));
+    Text(table, row, 2, ObservedState::StateText(leg.KnockedOut(), leg.knockedIn, leg.notional));
     const StructureType* structure = FindStructure(get_param(leg.values, ParamId::Structure));
     if (structure)
         Text(table, row, 3, FromLocal8(structure->Name));
@@ -331,6 +332,8 @@ void RefreshLegRow(QTableWidget* table, int row, const TradeEval_OTC& leg, const
 {
     Tick tick;
     const double last = TickStore::ReadStored(stored, tick) ? tick.Last : std::nan("");
+    // Today's close may have knocked the leg in or out since its row was laid out.
+    Text(table, row, 2, ObservedState::StateText(leg.KnockedOut(), leg.knockedIn, leg.notional));
     if (KnockInReached(get_param(leg.values, ParamId::KnockInLevel), last))
         SetRowBackground(table, row, QColor(Qt::green));
     // A leg not valued has no Greeks either: all its risk cells show "-".

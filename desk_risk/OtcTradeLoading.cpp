@@ -5,9 +5,11 @@
 #include "app/ReferenceSql.h"
 #include "app/records/ObservationStateRow.h"
 #include "app/records/TransactionInfoRow.h"
+#include "desk_risk/HedgeOrders.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
+#include "pricing/evaluation/ObservedState.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/TradeOTC.h"
@@ -30,6 +32,26 @@ QString SelectWhere(const char* table, const QStringList& values, const QStringL
            + BuildWhereClause(values, columns) + QLatin1String(";");
 }
 
+// What the stored closes before today decided for the trade (today's close is the
+// valuation's own): a knock-out keeps the trade at its payment until its termination
+// is booked, a knock-in stands only while the close that made it does.
+void DecideFromStoredCloses(int previousDay, Trade_OTC& trade)
+{
+    const Calendar* calendar = GetCalendar();
+    if (!calendar || previousDay <= 0 || !ObservedState::Observes(trade))
+        return;
+    const std::vector<ObservedState::DatedClose> closes =
+        ObservedState::StoredCloses(trade.underlying, trade.startDate, previousDay);
+    trade.decided = ObservedState::Decide(trade, closes, *calendar);
+    for (const QString& notice : ObservedState::Reconcile(trade, trade.decided, closes, previousDay))
+        PostRiskNotice(notice);
+    if (trade.decided.knockInDate != 0) {
+        trade.knockedIn = true;
+        if (trade.values.count(ParamId::KnockedIn))
+            set_param(trade.values, ParamId::KnockedIn, 1);
+    }
+}
+
 // Fills the trade's booking, book check, observation and terminations; false
 // when the trade is left out.
 bool CompleteTrade(const QString& number, int today, int previousDay, Trade_OTC& trade)
@@ -50,6 +72,7 @@ bool CompleteTrade(const QString& number, int today, int previousDay, Trade_OTC&
     }
     trade.book = book;
 
+    DecideFromStoredCloses(previousDay, trade);
     if (trade.values.count(ParamId::KnockedIn)) {
         ObservationStateTable observations;
         observations.Query(SelectWhere("observation_state", {number, QString::number(previousDay)},
@@ -58,7 +81,7 @@ bool CompleteTrade(const QString& number, int today, int previousDay, Trade_OTC&
             const ObservationStateRow& observed = observations.front();
             if (observed.KnockedOut == kYes)
                 return false;
-            // A knock-in the leg keeps (one seen at a close) stays: nothing undoes it.
+            // A knock-in booked with the leg, or decided by the stored closes, stays.
             const bool knockedIn = observed.KnockedIn == kYes || trade.knockedIn;
             set_param(trade.values, ParamId::KnockedIn, knockedIn ? 1 : -1);
             // The valuation reads the knocked-in grids by this flag.

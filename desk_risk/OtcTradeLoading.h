@@ -7,7 +7,10 @@ struct Trade_OTC;
 // The OTC option trades booked in the database, ready for pricing: mode 0 the
 // desk's own trades ("SELF"), any other mode the clients' ("PROD"). Each trade
 // number is loaded once; trades without a booking row, of a book that is not
-// "正常" or knocked out on the previous trading day are left out; the
+// "正常" or marked knocked out on the previous trading day are left out; what
+// the stored closes before today decided (a knock-out, a knock-in) goes with
+// each trade, a recorded knock-in those closes no longer make is undone with
+// a notice; the
 // notional is reduced by the terminations up to today. The trades are
 // appended to out and the load is entered in the data-load log. Runs on the
 // thread that owns the database connection it uses (normally the GUI thread).

@@ -6,6 +6,7 @@
 #include "foundation/LocalCodec.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/StructureTypes.h"
+#include "pricing/evaluation/ObservedState.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
 #include "pricing/params/MarketInputs.h"
 #include "pricing/params/StructureDictionary.h"
@@ -276,6 +277,9 @@ QStringList TradeRowTexts(const TradeEval_OTC& trade)
         if (const StructureDictionary* dictionary = GetStructureDictionary())
             if (const StructureType* structure = dictionary->FindType(static_cast<int>(type)))
                 t[2] = Gbk(structure->Name);
+    // A knocked-out trade says so beside its structure until its termination is booked.
+    if (trade.KnockedOut())
+        t[2] += QStringLiteral("（%1）").arg(ObservedState::StateText(true, trade.knockedIn, trade.notional));
     t[3] = QString::fromLatin1(GetSecuCode(trade.underlying));
     t[4] = Gbk(GetSecuNameOrInvalid(trade.underlying));
     t[5] = QString::number(trade.startDate);

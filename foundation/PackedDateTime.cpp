@@ -14,6 +14,8 @@ namespace {
 
 // Written once at start, before other threads exist; read from every thread.
 std::atomic<int32_t> todayOverride{0};
+// What a test moved the clock by, in milliseconds; 0 is the machine's clock.
+std::atomic<int64_t> clockShiftMs{0};
 
 struct LocalClock
 {
@@ -23,7 +25,8 @@ struct LocalClock
 
 LocalClock ReadLocalClock()
 {
-    const auto now = std::chrono::system_clock::now();
+    const auto now = std::chrono::system_clock::now()
+                     + std::chrono::milliseconds(clockShiftMs.load(std::memory_order_relaxed));
     const auto sinceEpoch = now.time_since_epoch();
     const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count();
     LocalClock clock;
@@ -182,6 +185,21 @@ int32_t GetToday()
         return value;
     const LocalClock clock = ReadLocalClock();
     return (clock.tm.tm_year + 1900) * 10000 + (clock.tm.tm_mon + 1) * 100 + clock.tm.tm_mday;
+}
+
+void MoveClockTo(int32_t yyyymmdd, int32_t msOfDay)
+{
+    if (yyyymmdd <= 0) {
+        clockShiftMs.store(0, std::memory_order_relaxed);
+        return;
+    }
+    const int64_t target = LocalToTime(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100, msOfDay / 3600000,
+                                       msOfDay / 60000 % 60, msOfDay / 1000 % 60) * 1000
+                           + msOfDay % 1000;
+    const int64_t machine = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+    clockShiftMs.store(target - machine, std::memory_order_relaxed);
 }
 
 void SetToday(int32_t yyyymmdd)

@@ -81,6 +81,10 @@ static_assert(offsetof(PackedDateTime, Millisecond) == 8, "milliseconds at offse
 int32_t GetToday();
 // Stores the override; 0 or less lets the clock give today again.
 void SetToday(int32_t yyyymmdd);
+// Moves the clock (tests): every later reading of it, Now, NowOnToday and GetToday
+// without an override, runs on from `yyyymmdd` at `msOfDay` as if the machine's clock
+// said so now. A date of 0 or less gives the machine's clock back.
+void MoveClockTo(int32_t yyyymmdd, int32_t msOfDay);
 QDate GetTodayDate();
 // An invalid number gives an invalid QDate.
 QDate IntToDate(int32_t yyyymmdd);

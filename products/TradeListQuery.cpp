@@ -9,6 +9,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
+#include "pricing/evaluation/ObservedState.h"
 
 #include <QHash>
 
@@ -42,6 +43,7 @@ std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tra
     if (!trades.Query(TradeListStatement(book, tradeId, counterpartyName)))
         return list;
     const int today = GetToday();
+    const std::int32_t lastClosedDay = ObservedState::LastClosedDay();
     list.reserve(trades.size());
     for (const TransactionInfoRow& trade : trades) {
         TradeListRow row;
@@ -73,16 +75,23 @@ std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tra
         OptionStructureTierTable tiers;
         tiers.Query(QStringLiteral("select * from option_structure_tier") +
                     BuildWhereClause({trade.TradeID}, {QStringLiteral("tradeid")}) + QLatin1Char(';'));
+        double outstanding = std::nan("");  // without a notional: taken as outstanding
         for (const OptionStructureTierRow& tier : tiers) {
             if (tier.ParamName == QStringLiteral("结构"))
                 c[14] = tier.ParamValue;
             else if (tier.ParamName == QStringLiteral("期初价格"))
                 c[15] = tier.ParamValue;
-            else if (tier.ParamName == QStringLiteral("名义本金"))
-                c[16] = FormatThousands(OutstandingNotional(trade.TradeID, tier.ParamValue.toDouble()), 2);
+            else if (tier.ParamName == QStringLiteral("名义本金")) {
+                outstanding = OutstandingNotional(trade.TradeID, tier.ParamValue.toDouble());
+                c[16] = FormatThousands(outstanding, 2);
+            }
             else if (tier.ParamName == QStringLiteral("波动率"))
                 c[17] = FieldNumberText(tier.ParamValue);
         }
+        // A trade a stored close knocked out says so until its termination is booked.
+        if (ObservedState::DecideBookedTrade(trade.TradeID, lastClosedDay).knockOutDate != 0)
+            c[14] += QStringLiteral("（%1）").arg(
+                ObservedState::StateText(true, false, std::isnan(outstanding) ? 1 : outstanding));
         list.push_back(std::move(row));
     }
     return list;

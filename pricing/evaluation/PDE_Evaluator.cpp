@@ -169,7 +169,7 @@ bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplie
         if (record.calculator) {
             ReadTradeResults(record, *record.calculator, spot, years, knockedIn, result);
             read = true;
-        } else if (record.knockedOutToday && std::isfinite(record.knockOutPayment)) {
+        } else if (record.KnockedOut() && std::isfinite(record.knockOutPayment)) {
             // Nothing left to price: the knock-out's payment, without Greeks.
             read = DropGreeksOfKnockedOut(record, result);
         } else {

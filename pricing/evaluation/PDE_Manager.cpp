@@ -47,6 +47,9 @@ bool ApplyFixing(TradeEval_OTC& record, const TodaysFixing::Fixing& fixing)
         return false;
     record.closeApplied = true;
     record.yearsLeft = std::max(0, record.daysLeft - 1) / kTradingDaysPerYear;
+    // Knocked out at an earlier close: nothing is observed any more.
+    if (record.decided.knockOutDate != 0)
+        return false;
     const bool newKnockIn = fixing.knocksIn && !record.knockedIn;
     if (fixing.knocksIn)
         record.knockedIn = true;
@@ -111,6 +114,8 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
         record->daysLeft = days;
         record->yearsLeft = days / kTradingDaysPerYear;
         record->source = name;
+        if (record->decided.knockOutDate != 0)
+            record->knockOutPayment = record->decided.knockOutPayment;
         newKnockIn = ApplyFixing(*record, fixing);
         trades.emplace(record->tradeNo, record);
     }
@@ -547,9 +552,14 @@ bool PDE_Manager::ReadResults(const std::string& tradeNo, PricingResult& out, do
 {
     std::lock_guard<std::mutex> lock(mapMutex);
     const auto it = calculators.find(tradeNo);
-    if (it == calculators.end())
-        return false;
     const auto record = trades.find(tradeNo);
+    if (it == calculators.end()) {
+        // Nothing left to read for a knocked-out trade: its payment.
+        if (record == trades.end() || !record->second->KnockedOut() || !std::isfinite(record->second->knockOutPayment))
+            return false;
+        out = PricingResult();
+        return DropGreeksOfKnockedOut(*record->second, out);
+    }
     if (record != trades.end())
         ReadTradeResults(*record->second, *it->second, spot, remainingYears, knockedIn, out);
     else
@@ -640,7 +650,7 @@ void PDE_Manager::OnAllFinish_Clear(void*)
 
 bool DropGreeksOfKnockedOut(const TradeEval_OTC& record, PricingResult& result)
 {
-    if (!record.knockedOutToday)
+    if (!record.KnockedOut())
         return false;
     // A payment that cannot be told keeps the read's value: never a made-up figure.
     if (std::isfinite(record.knockOutPayment))

@@ -28,6 +28,8 @@ struct TradeEval_OTC : public Trade_OTC
     // day shorter than daysLeft says) and a knock-in at the close is in knockedIn.
     bool closeApplied = false;
     bool knockedOutToday = false;  // today's close knocked it out: its Greeks are 0
+    // Knocked out at today's close or a stored close before (decided).
+    bool KnockedOut() const { return knockedOutToday || decided.knockOutDate != 0; }
     // What that knock-out pays (in the grid's units), its value whatever the spot.
     double knockOutPayment = std::numeric_limits<double>::quiet_NaN();
     // What today's observation paid without a knock-out (a phoenix's coupon), in the
@@ -104,7 +106,7 @@ public:
     Calculator_PDE* FindCalculator(const std::string& tradeNo) const;
     // Price and Greeks of the trade's stored calculator at (spot, remaining
     // years), read under the lock; false when the trade has no calculator. A
-    // trade knocked out at today's close has its value and no Greeks.
+    // knocked-out trade has its payment and no Greeks, calculator or not.
     bool ReadResults(const std::string& tradeNo, PricingResult& out, double spot, double remainingYears,
                      bool knockedIn) const;
     // Takes the trade out (a close-out or a deleted booking): it is no longer
@@ -238,9 +240,9 @@ MarketParamValues FetchMarketParams(const TradeEval_OTC& record, const std::stri
                                     double spot);
 void ApplyMarketParams(TradeEval_OTC& record, const MarketParamValues& values);
 
-// A trade knocked out at today's close moves no more: whatever the spot read, it is
-// worth the knock-out's payment and has no Greeks. False (result untouched) for a
-// trade not knocked out today.
+// A trade knocked out at a close (today's or an earlier stored one) moves no more:
+// whatever the spot read, it is worth the knock-out's payment and has no Greeks.
+// False (result untouched) for a trade not knocked out.
 bool DropGreeksOfKnockedOut(const TradeEval_OTC& record, PricingResult& result);
 // A read of the column past today's observation (a calculator's read at `years`) gives
 // its value without what the observation paid: today's payment is added to it.

@@ -1,8 +1,8 @@
 #include "pricing/evaluation/TodaysFixing.h"
+#include "pricing/evaluation/ObservedState.h"
 
 #include "app/DailyQuotes.h"
 #include "app/Facade.h"
-#include "app/OtcTradeSql.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -54,10 +53,12 @@ KnockInKeeper& KeeperSlot()
     return keeper;
 }
 
+// Recorded with its day and close, not as the booked terms: the next load decides the
+// knock-in again from the stored closes, so a close corrected since undoes it.
 void StoreKnockIn(const std::string& tradeNo, std::int32_t date, double close)
 {
-    if (ReplaceStructureTierRow(QString::fromStdString(tradeNo), QStringLiteral("已经敲入"), QStringLiteral("是")))
-        LOG_INFO("Trade:%s knocked in at the close %g of %d: kept as knocked in", tradeNo.c_str(), close, date);
+    if (ObservedState::RecordKnockIn(tradeNo, date, close))
+        LOG_INFO("Trade:%s knocked in at the close %g of %d: recorded", tradeNo.c_str(), close, date);
     else
         LOG_ERROR("Trade:%s knocked in at the close %g of %d: storing it failed", tradeNo.c_str(), close, date);
 }
@@ -211,14 +212,23 @@ QDateTime Now()
         std::lock_guard<std::mutex> lock(Guard());
         clock = ClockSlot();
     }
-    // The desk's today (its override included) at the clock's time of day.
-    return clock ? clock() : QDateTime(GetTodayDate(), QTime::currentTime());
+    if (clock)
+        return clock();
+    // The desk's today (its override included) at the one clock's time of day.
+    const PackedDateTime now = PackedDateTime::NowOnToday();
+    return QDateTime(GetTodayDate(), now.ToQTime());
 }
 
 void SetCloseSource(CloseSource source)
 {
     std::lock_guard<std::mutex> lock(Guard());
     SourceSlot() = std::move(source);
+}
+
+CloseSource CurrentCloseSource()
+{
+    std::lock_guard<std::mutex> lock(Guard());
+    return SourceSlot();
 }
 
 bool SessionOver(std::int32_t valuationDate)
@@ -235,12 +245,10 @@ bool SessionOver(std::int32_t valuationDate)
         today = now.date().year() * 10000 + now.date().month() * 100 + now.date().day();
         hour = now.time().hour();
     } else {
-        // Every revaluation asks: the plain C clock, not a local QDateTime (slow to make).
-        today = GetToday();
-        const std::time_t t = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&t, &local);
-        hour = local.tm_hour;
+        // Every revaluation asks: the packed clock, not a local QDateTime (slow to make).
+        const PackedDateTime now = PackedDateTime::NowOnToday();
+        today = now.GetDate();
+        hour = static_cast<int>(now.Hour());
     }
     return valuationDate < today || (valuationDate == today && hour >= kCloseHour);
 }

@@ -23,8 +23,9 @@ namespace TodaysFixing {
 // The hour the market closes at (15:00 local time).
 constexpr int kCloseHour = 15;
 
-// The local date and time the valuations go by; a test sets its own clock
-// (an empty function gives the system's back).
+// The local date and time the valuations go by: the desk's one clock (today with
+// its override, at the clock's time of day). A function set here stands in for it
+// (an empty one gives the desk's clock back).
 using Clock = std::function<QDateTime()>;
 void SetClock(Clock clock);
 QDateTime Now();
@@ -36,6 +37,8 @@ QDateTime Now();
 // clock above; a close found is kept for its date.
 using CloseSource = std::function<double(std::int64_t underlying, std::int32_t date)>;
 void SetCloseSource(CloseSource source);
+// The source a test set; empty for the daily quotes.
+CloseSource CurrentCloseSource();
 
 // True once the session of the valuation date is over by the clock (its close may
 // be in the daily quotes): a date before today, or today from the market's close on.
@@ -74,10 +77,10 @@ struct Fixing
 // knock-in level knocks in, as the grids and the Monte Carlo take it.
 Fixing Observe(const Trade_OTC& trade, int daysLeft, double close);
 
-// Keeps a knock-in seen at a close with the trade, so that a later start values it as
-// knocked in whatever the spot does by then. The store's own (an empty function) sets
-// the leg's 已经敲入 to 是, on the thread of the application's database connection; a
-// test sets its own.
+// Records a knock-in seen at a close with its day and close, so that a correction of
+// that close can be told at the next load (which decides the knock-in from the stored
+// closes again). The store's own (an empty function) writes the system's observation
+// row, on the thread of the application's database connection; a test sets its own.
 using KnockInKeeper = std::function<void(const std::string& tradeNo, std::int32_t date, double close)>;
 void SetKnockInKeeper(KnockInKeeper keeper);
 void KeepKnockIn(const std::string& tradeNo, std::int32_t date, double close);

@@ -27,6 +27,20 @@ struct Trade_OTC
     ParamValues values;
     ParamSeries series;
 
+    // What the stored closes before the valuation day decided: the close that knocked
+    // the trade out (then it is worth that observation's payment, in the units of its
+    // grid, until its termination is booked) and the close that knocked it in; a date 0
+    // where none did.
+    struct ClosesDecided
+    {
+        std::int32_t knockOutDate = 0;
+        double knockOutClose = 0;
+        double knockOutPayment = 0;
+        std::int32_t knockInDate = 0;
+        double knockInClose = 0;
+    };
+    ClosesDecided decided;
+
     // Parameter 5 (current price); NaN when absent.
     double GetSpot() const;
     // Overwrites parameter 5 only when the trade has it.

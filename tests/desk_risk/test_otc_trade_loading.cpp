@@ -135,9 +135,10 @@ TEST_P(OtcTradeLoading, NumbersAreDataNotStatement)
     EXPECT_DOUBLE_EQ(loaded.at("X'1").notional, -1);
 }
 
-// A knock-in seen at today's close is stored with the trade: the next morning, the
-// spot back above the level and the day before's observation row saying otherwise, a
-// new start still values the trade as knocked in.
+// A knock-in seen at today's close is recorded with its day and close (the booked
+// terms stay as booked): the next morning, the spot back above the level and the day
+// before's observation row saying otherwise, a new start still values the trade as
+// knocked in, from the stored close that made it.
 TEST_P(OtcTradeLoading, KnockInAtTheCloseIsKeptThroughARestart)
 {
     TRADES_DB_SETUP(db);
@@ -153,8 +154,10 @@ TEST_P(OtcTradeLoading, KnockInAtTheCloseIsKeptThroughARestart)
                                        "values ('S1', '8', '买', '-')")));
     ASSERT_TRUE(db.Exec(QStringLiteral("insert into observation_state (tradeid, date, KnockedOut, KnockedIn) "
                                        "values ('S1', '20240306', '否', '否')")));
-    const QString kept = QStringLiteral("select ParamValue from option_structure_tier where TradeID = 'S1' and "
-                                        "ParamName = '已经敲入'");
+    const QString kept = QStringLiteral("select KnockedIn, ClosePrice from observation_state where tradeid = 'S1' "
+                                        "and date = '20240306' and Operator = '系统'");
+    const QString booked = QStringLiteral("select ParamValue from option_structure_tier where TradeID = 'S1' and "
+                                          "ParamName = '已经敲入'");
 
     // Today after the close: 74 closes below the knock-in level of 75.
     TodaysFixing::SetClock([] { return QDateTime(QDate(2024, 3, 6), QTime(16, 0)); });
@@ -170,7 +173,8 @@ TEST_P(OtcTradeLoading, KnockInAtTheCloseIsKeptThroughARestart)
         ASSERT_NE(record, nullptr);
         EXPECT_TRUE(record->knockedIn);
     }
-    EXPECT_EQ(db.Rows(kept), QStringList{QStringLiteral("是")});
+    EXPECT_EQ(db.Rows(kept), QStringList{QStringLiteral("是|74")});
+    EXPECT_TRUE(db.Rows(booked).isEmpty());
 
     // The next morning, a new start, the spot back above the level.
     SetToday(20240307);

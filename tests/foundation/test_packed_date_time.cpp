@@ -15,7 +15,11 @@ namespace {
 class PackedDateTimeTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { SetToday(0); }
+    void TearDown() override
+    {
+        SetToday(0);
+        MoveClockTo(0, 0);
+    }
 };
 
 PackedDateTime Sample()
@@ -169,6 +173,34 @@ TEST_F(PackedDateTimeTest, TodayOverride)
                 || clockToday == QDate::currentDate().toString("yyyyMMdd").toInt());
     SetToday(-5);
     EXPECT_NE(GetToday(), -5);
+}
+
+// A test moves the one clock: Now, NowOnToday and GetToday read the moved clock,
+// which runs on from there; an override of today still wins for GetToday; a date of 0
+// gives the machine's clock back.
+TEST_F(PackedDateTimeTest, MovedClock)
+{
+    const struct
+    {
+        int date;
+        int msOfDay;
+    } cases[] = {{20240306, 14 * 3600000 + 59 * 60000 + 59000}, {20240307, 0}, {20251231, 23 * 3600000 + 30 * 60000}};
+    for (const auto& c : cases) {
+        MoveClockTo(c.date, c.msOfDay);
+        const PackedDateTime now = PackedDateTime::Now();
+        EXPECT_EQ(now.GetDate(), c.date);
+        EXPECT_GE(now.GetMsOfDay(), c.msOfDay);
+        EXPECT_LT(now.GetMsOfDay(), c.msOfDay + 5000);
+        EXPECT_EQ(GetToday(), c.date);
+        EXPECT_EQ(PackedDateTime::NowOnToday().GetDate(), c.date);
+        SetToday(20200102);
+        EXPECT_EQ(GetToday(), 20200102);
+        EXPECT_EQ(PackedDateTime::NowOnToday().GetDate(), 20200102);
+        EXPECT_GE(PackedDateTime::NowOnToday().GetMsOfDay(), c.msOfDay);
+        SetToday(0);
+    }
+    MoveClockTo(0, 0);
+    EXPECT_EQ(GetToday(), QDate::currentDate().toString("yyyyMMdd").toInt());
 }
 
 TEST_F(PackedDateTimeTest, DatesAndEpochSeconds)
