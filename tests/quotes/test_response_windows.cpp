@@ -276,13 +276,14 @@ TEST_F(ResponseWindows, ADealStartsAtItsProductsPrice)
         EXPECT_EQ(panel->InitialPriceEdit()->text(), QString::fromLatin1(c.price)) << c.inquiry;
     }
 
-    // Without a price the deal is refused, and nothing is stored.
+    // Without a price the deal is refused before a number is asked for, in
+    // one box naming the field, and nothing is stored.
     panel->BookCombo()->setEditText("8");
     ScriptedDialogs dialogs;
-    dialogs.Text("T2025011000011").Answer(Ok()).Answer(Ok());
+    dialogs.Answer(Ok());
     panel->on_pushButton_deal_clicked();
-    ASSERT_EQ(dialogs.Seen().size(), 3u);
-    EXPECT_EQ(dialogs.Seen()[1].text, U("成交簿记失败，无效的'初始价格'"));
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("成交簿记失败，无效的'初始价格'"));
     EXPECT_EQ(db->Rows("select count(*) from transaction_info"), QStringList{"0"});
 
     // The 6.66 stock's deal books 6.66; a price typed for the response is kept.
