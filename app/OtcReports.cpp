@@ -53,7 +53,7 @@ const ReportColumn kTradeReportColumns[] = {
     TEXT_COLUMN('G', "OptionStructureType", "结构类型", OptionStructureType),
     TEXT_COLUMN('A', "UndrlygAssetTradgPlc", "交易所", UndrlygAssetTradgPlc),
     NUMBER_COLUMN('A', "NotinalPrincipleAmt", "名义本金", NotinalPrincipleAmt),
-    COUNT_COLUMN('A', "UndrlygAssetQty", "名义数量", UndrlygAssetQty),
+    NUMBER_COLUMN('A', "UndrlygAssetQty", "名义数量", UndrlygAssetQty),
     TEXT_COLUMN('A', "PriceQuotation", "数量单位", PriceQuotation),
     NUMBER_COLUMN('G', "UndrlygAssetInitialPrice", "期初价格", UndrlygAssetInitialPrice),
     NUMBER_COLUMN('G', "OptionValuePerShare", "成交期权单价", OptionValuePerShare),

@@ -4,6 +4,7 @@
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
 #include "app/RowTables.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 
@@ -108,7 +109,7 @@ bool UpdateStructureInitialPriceExact(const QString& tradeId, double initialPric
 
 bool UpdateOptionStructureVolStrike(const QString& tradeId, double volatility, double strike)
 {
-    const QString strikeText = std::isfinite(strike) ? SqlQuotedNumber(strike, 2) : QStringLiteral("null");
+    const QString strikeText = SqlQuotedShortest(strike);
     const QString sql = QLatin1String("update option_structure set Volatility = ") + SqlQuotedShortest(volatility) +
                         QLatin1String(", ExercisePrice = ") + strikeText + QLatin1String(" where TradeID = ") +
                         SqlLiteral(tradeId) + QLatin1Char(';');
@@ -128,12 +129,11 @@ bool UpdateTransactionTerms(const QString& tradeId, int32_t startDate, int32_t e
 
 bool UpdateTradeUnderlyingQty(const QString& tradeId, double quantity)
 {
-    // The readers split the text at "," and parse whole numbers, so a double
-    // such as 1000.0 must not reach the table as "1000.0".
+    // The shortest exact text (1000 for 1000.0, 285.71428571428572 whole):
+    // the readers split the text at "," and parse each part as a number.
     QString text = QStringLiteral("null");
-    if (std::isfinite(quantity) && std::fabs(quantity) < 9.2e18)
-        text = QLatin1Char('\'') + QString::number(static_cast<qlonglong>(std::llround(quantity))) +
-               QLatin1Char('\'');
+    if (std::isfinite(quantity))
+        text = QLatin1Char('\'') + StoredNumberText(quantity) + QLatin1Char('\'');
     const QString sql = QLatin1String("update transaction_info set UndrlygAssetQty = ") + text +
                         QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
     return Exec(sql);
@@ -209,14 +209,14 @@ QString GetRemainingQuantity(const QString& tradeId)
 
     QStringList remaining;
     for (int leg = 0; leg < quantities.size(); ++leg) {
-        qlonglong sum = 0;
+        double sum = 0;
         for (const QStringList& parts : terminated) {
             // A termination written for another number of legs ends the sum.
             if (parts.size() != quantities.size())
                 break;
-            sum += parts[leg].trimmed().toLongLong();
+            sum += parts[leg].trimmed().toDouble();
         }
-        remaining << QString::number(quantities[leg].trimmed().toLongLong() - sum);
+        remaining << StoredNumberText(WithoutRoundingNoise(quantities[leg].trimmed().toDouble() - sum));
     }
     return remaining.join(QLatin1Char(','));
 }
@@ -243,6 +243,19 @@ bool SumTerminatedNotionalByTrade(int32_t date, std::map<QString, double>& out)
     while (query->next())
         out[query->value(0).toString()] = query->value(1).isNull() ? 0.0 : query->value(1).toDouble();
     return true;
+}
+
+double OutstandingQuantity(const QString& tradeId, double booked)
+{
+    const std::unique_ptr<QSqlQuery> query = RunOwnQuery(
+        QLatin1String("select TerminationQty from termination_info where tradeid = ") + SqlLiteral(tradeId) +
+        QLatin1String(" and TerminationDate <= '") + QString::number(GetToday()) + QLatin1String("';"));
+    if (!query)
+        return booked;
+    double closed = 0;
+    while (query->next())
+        closed += query->value(0).toString().trimmed().toDouble();
+    return WithoutRoundingNoise(booked - closed);
 }
 
 double OutstandingNotional(const QString& tradeId, double booked)

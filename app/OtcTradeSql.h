@@ -71,6 +71,9 @@ bool SumTerminatedNotionalByTrade(int32_t date, std::map<QString, double>& out);
 // and product lists here, the risk monitor's loading by the same date). One
 // whose principal is unknown takes nothing.
 double OutstandingNotional(const QString& tradeId, double booked);
+// The booked quantity less the quantities of the close-outs in force today,
+// counted as the notional is.
+double OutstandingQuantity(const QString& tradeId, double booked);
 // Close-out volatilities stored as a percent (20.0) before they were stored
 // as fractions become fractions (0.2): no fraction a close-out accepts is
 // above 2, so running it again changes nothing. False when it fails (logged).

@@ -263,8 +263,10 @@ bool CloseOutBookedTrade(const CloseOutInput& in)
         row.TerminationNotionalAmt = Number(amount) * initialPrice;
     } else {
         row.TerminationNotionalAmt = Number(amount);
-        const double shares = initialPrice > 0 ? std::floor(row.TerminationNotionalAmt / initialPrice) : 0;
-        row.TerminationQty = QString::number(static_cast<qint64>(shares));
+        // Whole, as the booked quantity is: closing the whole notional
+        // leaves no part of a unit behind.
+        const double shares = initialPrice > 0 ? row.TerminationNotionalAmt / initialPrice : 0;
+        row.TerminationQty = StoredNumberText(shares);
     }
 
     const int date = in.date.toInt();

@@ -67,7 +67,7 @@ std::vector<StructureCells> QueryStructures(const QString& bookAccount)
         cells[5] = t.ExpirationDate;
         // The size left after the close-outs, as the trade list shows it.
         cells[6] = FormatThousands(OutstandingNotional(t.TradeID, t.NotinalPrincipleAmt), 0);
-        cells[7] = FormatThousands(t.UndrlygAssetQty.toDouble(), 2);
+        cells[7] = FormatThousands(OutstandingQuantity(t.TradeID, t.UndrlygAssetQty.toDouble()), 2);
         out.push_back(cells);
     }
     return out;

@@ -166,7 +166,7 @@ QStringList RowTexts(const CounterpartyTradeReportRow& r)
       << r.LegNO << r.ConfirmationDate << r.StartDate << r.ExpirationDate << r.TerminationDate << r.ExerciseDate
       << none << none << r.SettlementDate << none << none << none << r.OptionStructureType
       << r.UndrlygAssetContract << r.UndrlygAssetTradgPlc << none;                            // 0-23
-    t << F2(r.NotinalPrincipleAmt) << I(r.UndrlygAssetQty) << r.PriceQuotation << none << none  // 24-28
+    t << F2(r.NotinalPrincipleAmt) << F2(r.UndrlygAssetQty) << r.PriceQuotation << none << none  // 24-28
       << F4(r.UndrlygAssetInitialPrice) << F2(0) << I(0) << F4(r.OptionValuePerShare)           // 29-32
       << r.PriceSymbol << F4(r.TradeVolatility) << F2(r.NonAnnualOptionFee) << r.Currency        // 33-36
       << r.SettlementCurrency << F2(r.ExchangeRate) << none;                                    // 37-39

@@ -393,14 +393,14 @@ void PanelQuoteResponse::on_pushButton_compare_clicked()
     compare->activateWindow();
 }
 
-void PanelQuoteResponse::BuildDealFromSelection(OptionStructure& leg, int& bookId)
+bool PanelQuoteResponse::BuildDealFromSelection(OptionStructure& leg, int& bookId)
 {
     bookId = 0;
     std::vector<int> rows;
     GetSelectedRows(tableResponse, rows, true);
     if (rows.size() != 1) {
         Critical(QStringLiteral("请选择1家成交"));
-        return;
+        return false;
     }
     // The booking fields must be those of the response booked, not of the last one looked at.
     editTotalNotional->clear();
@@ -412,13 +412,20 @@ void PanelQuoteResponse::BuildDealFromSelection(OptionStructure& leg, int& bookI
         number ? book : 0, editInitialPrice->text(), editTotalNotional->text(), comboSource->currentText());
     if (!refusal.isEmpty()) {
         Critical(refusal);
-        return;
+        return false;
     }
     bookId = book;
+    return true;
 }
 
 void PanelQuoteResponse::on_pushButton_deal_clicked()
 {
+    // The deal is checked before a number is handed out for it: a refusal
+    // names what is wrong and is the last word, with no number spent.
+    OptionStructure leg;
+    int bookId = 0;
+    if (!BuildDealFromSelection(leg, bookId))
+        return;
     bool ok = false;
     const QString handed = NewTradeNo();
     const QString typed = Dialogs::GetText(this, QStringLiteral("请输入："), QStringLiteral("调整成交编号:"),
@@ -429,9 +436,6 @@ void PanelQuoteResponse::on_pushButton_deal_clicked()
         Critical(QStringLiteral("未输入有效的成交编号!"));
         return;
     }
-    OptionStructure leg;
-    int bookId = 0;
-    BuildDealFromSelection(leg, bookId);
     // The number as handed out gives way to the next when another desk
     // booked it meanwhile; a number the user typed is the user's.
     QString refusal;
@@ -478,7 +482,8 @@ void PanelQuoteResponse::on_pushButton_deal_splitted_clicked()
 {
     OptionStructure leg;
     int bookId = 0;
-    BuildDealFromSelection(leg, bookId);
+    if (!BuildDealFromSelection(leg, bookId))
+        return;
     for (int r = 0; r < tableSplit->rowCount(); ++r) {
         OptionStructure part = leg;
         part.SetParam(QStringLiteral("名义本金"), QuoteTables::CellText(tableSplit, r, 1));

@@ -22,9 +22,9 @@ public:
     explicit PanelQuoteResponse(QWidget* parent = nullptr);
     ~PanelQuoteResponse() override;
 
-    // Fills the leg of the one selected response and its book (0 when refused,
-    // after its box); the leg stays empty when refused.
-    void BuildDealFromSelection(OptionStructure& leg, int& bookId);
+    // Fills the leg of the one selected response and its book; false, after
+    // its box, when refused (the book 0 and the leg empty).
+    bool BuildDealFromSelection(OptionStructure& leg, int& bookId);
 
     QDateEdit* StartDateEdit() const { return dateStart; }
     QDateEdit* EndDateEdit() const { return dateEnd; }

@@ -11,6 +11,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -122,6 +123,15 @@ ResponseRow BuildEnteredResponse(const ResponseEntry& entry)
     return row;
 }
 
+QString WithoutGroupSeparators(const QString& text)
+{
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+    if (!grouped.match(text).hasMatch())
+        return text;
+    QString plain = text;
+    return plain.remove(QLatin1Char(','));
+}
+
 QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, const QString& counterparty,
                               int bookId, const QString& initialPrice, const QString& totalNotional,
                               const QString& source)
@@ -141,12 +151,23 @@ QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, c
     if (!number || !std::isfinite(price) || price <= 0)
         return QStringLiteral("成交簿记失败，无效的'初始价格'");
 
+    // An empty notional would book a trade without size: the leg keeps its own.
+    // A notional written with group separators ("3,500,000") is the number;
+    // any other text is refused with the field named, not booked as 0.
+    QString notional = totalNotional.trimmed();
+    if (!notional.isEmpty()) {
+        notional = WithoutGroupSeparators(notional);
+        bool amount = false;
+        const double size = notional.toDouble(&amount);
+        if (!amount || !std::isfinite(size) || size <= 0)
+            return QStringLiteral("成交簿记失败，无效的'总名义本金'：%1").arg(totalNotional.trimmed());
+    }
+
     LoadOptionStructure(response.InquiryNO, leg);
     for (const auto& [name, value] : JsonTextPairs(response.param))
         leg.SetParam(name, value);
-    // An empty notional would book a trade without size: the leg keeps its own.
-    if (!totalNotional.trimmed().isEmpty())
-        leg.SetParam(kNotional, totalNotional.trimmed());
+    if (!notional.isEmpty())
+        leg.SetParam(kNotional, notional);
 
     const QString term = leg.GetParam(QStringLiteral("期限"));
     const int days = term == QLatin1String("-") ? 0 : TenorToDays(term);

@@ -54,6 +54,10 @@ QString CheckResponseEntry(const ResponseEntry& entry);
 // under its field, the size as "名义本金" and the field as "报价字段".
 ResponseRow BuildEnteredResponse(const ResponseEntry& entry);
 
+// "3,500,000" as "3500000"; a text whose commas are not groups of three
+// digits stays as it is.
+QString WithoutGroupSeparators(const QString& text);
+
 // Fills the leg of a booking from a quoted response: the inquiry's product,
 // the response's parameters over it, the total notional (when given) and the
 // market parameters of the source still missing. The refusal text, empty when

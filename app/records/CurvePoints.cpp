@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/SqlText.h"
 
 #include <QRegularExpression>
@@ -29,11 +30,13 @@ QString RateValue(const QString& text)
 
 // "%.4f" of the text as a number; a text that is no number is null rather
 // than a made-up zero.
-QString FixedNumber(const QString& text)
+// A number in its shortest exact form (0.18255 stays 0.18255, as its update
+// writes it); "null" for a text that is no number.
+QString ShortestNumber(const QString& text)
 {
     bool ok = false;
     const double x = text.trimmed().toDouble(&ok);
-    return SqlNumber(ok ? x : std::numeric_limits<double>::quiet_NaN(), 4);
+    return ok && std::isfinite(x) ? StoredNumberText(x) : QStringLiteral("null");
 }
 
 // An update writes its value bare, as the column is numeric; anything that
@@ -199,8 +202,8 @@ QString VolSurfacePoint::InsertSql() const
 {
     return QLatin1String("insert into volatility_surface values(") + SqlLiteral(UndrlygSecuCode) + QLatin1Char(',') +
            SqlLiteral(Date) + QLatin1Char(',') + SqlLiteral(Source) + QLatin1Char(',') + SqlLiteral(Scenario) +
-           QLatin1Char(',') + SqlLiteral(Duration) + QLatin1Char(',') + FixedNumber(UndrlygPrice) + QLatin1Char(',') +
-           FixedNumber(Volatility) + QLatin1Char(')');
+           QLatin1Char(',') + SqlLiteral(Duration) + QLatin1Char(',') + ShortestNumber(UndrlygPrice) + QLatin1Char(',') +
+           ShortestNumber(Volatility) + QLatin1Char(')');
 }
 
 QString VolSurfacePoint::UpdateSql() const

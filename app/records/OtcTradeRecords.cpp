@@ -142,7 +142,7 @@ QString OptionStructureRow::InsertSql() const
                                 SqlLiteral(Annualized),
                                 SqlQuotedShortest(ExercisePrice),
                                 SqlQuotedShortest(NonAnnualOptionFee),
-                                SqlQuotedAmount(InitialValue),
+                                SqlQuotedShortest(InitialValue),
                                 SqlQuotedShortest(OptionValuePerShare),
                                 SqlQuotedShortest(Volatility)};
     return QStringLiteral("insert into option_structure values") + Tuple(values);
@@ -158,7 +158,7 @@ QString OptionStructureRow::UpdateSql() const
            QStringLiteral(",Annualized=") + SqlLiteral(Annualized) +
            QStringLiteral(",ExercisePrice=") + SqlQuotedShortest(ExercisePrice) +
            QStringLiteral(",NonAnnualOptionFee=") + SqlQuotedShortest(NonAnnualOptionFee) +
-           QStringLiteral(",InitialValue=") + SqlQuotedAmount(InitialValue) +
+           QStringLiteral(",InitialValue=") + SqlQuotedShortest(InitialValue) +
            QStringLiteral(",OptionValuePerShare=") + SqlQuotedShortest(OptionValuePerShare) +
            QStringLiteral(",Volatility=") + SqlQuotedShortest(Volatility) + QStringLiteral(" where TradeID=") +
            SqlLiteral(TradeID) + QLatin1Char(';');

@@ -23,7 +23,7 @@ struct OTCTradeListRow
     QString OptionStructureType;      // 结构类型
     QString UndrlygAssetTradgPlc;     // 交易所
     double NotinalPrincipleAmt = 0;   // 名义本金
-    qint64 UndrlygAssetQty = 0;       // 名义数量
+    double UndrlygAssetQty = 0;       // 名义数量, whole (not always a whole number)
     QString PriceQuotation;           // 数量单位
     double UndrlygAssetInitialPrice = 0;  // 期初价格
     double OptionValuePerShare = 0;   // 成交期权单价

@@ -58,7 +58,8 @@ int OptionStructure::WriteBooking(int external, unsigned book, const QString& cl
     }
 
     Trade_OTC trade;
-    StructureToTrade(*this, trade);
+    // Priced on the pricing windows' year, as the window that quoted it.
+    StructureToTrade(*this, trade, 0);
     const double premium = Premium(*this, trade);
     TransactionInfoRow deal;
     trade.FillTransactionInfo(deal);
@@ -94,10 +95,14 @@ int OptionStructure::WriteBooking(int external, unsigned book, const QString& cl
         tierRows = all.size();
         return all << deal.InsertSql() << leg.InsertSql() << side.InsertSql();
     };
-    // A number another desk booked shows in any of the trade's tables.
-    HandedNumberWrite write{QStringLiteral("of a booking"),
-                            {QStringLiteral("option_structure_tier"), QStringLiteral("transaction_info"),
-                             QStringLiteral("option_structure"), QStringLiteral("transaction_asso_info")},
+    // A number another desk booked shows in any of the trade's tables. Under
+    // the leg's own number (a stored draft) the parameter rows are the leg's
+    // own: they make the number no one else's.
+    QStringList keyTables{QStringLiteral("transaction_info"), QStringLiteral("option_structure"),
+                          QStringLiteral("transaction_asso_info")};
+    if (handed)
+        keyTables.prepend(QStringLiteral("option_structure_tier"));
+    HandedNumberWrite write{QStringLiteral("of a booking"), keyTables,
                             QStringLiteral("TradeID"),
                             [this] { return pricingNo; },
                             statements};

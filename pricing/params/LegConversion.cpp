@@ -1,5 +1,6 @@
 #include "pricing/params/LegConversion.h"
 
+#include "app/Facade.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/StructureTypes.h"
@@ -13,7 +14,10 @@
 #include "foundation/TenorSchedule.h"
 #include "stores/ScheduleOnCalendar.h"
 
+#include <QDate>
+
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -121,14 +125,14 @@ bool ConvertParam(const StructureDictionary& dictionary, int id, const QString& 
 }
 
 // Second pass: times that need the start date of the first.
-void ConvertTimes(int id, const QString& text, Trade_OTC& trade)
+void ConvertTimes(int id, const QString& text, Trade_OTC& trade, double daysPerYear)
 {
     if (id == 105) {
         std::vector<double> times;
-        DatesToYearFractions(text, QString::number(trade.startDate), times, 1, kTradingDaysPerYear);
+        DatesToYearFractions(text, QString::number(trade.startDate), times, 1, daysPerYear);
         trade.series.emplace(ParamId::ObservationTimes, std::move(times));
     } else if (id == 104 || id == 106) {
-        Put(trade, ParamId::Maturity, TradingYearsBetween(trade.startDate, text.toInt(), kTradingDaysPerYear));
+        Put(trade, ParamId::Maturity, TradingYearsBetween(trade.startDate, text.toInt(), daysPerYear));
     }
 }
 
@@ -149,6 +153,26 @@ void WidenToObservations(Trade_OTC& trade)
 
 void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade)
 {
+    StructureToTrade(leg, trade, kTradingDaysPerYear);
+}
+
+int DeskYearDays(int32_t startDate)
+{
+    const Calendar* calendar = GetCalendar();
+    const QDate start = QDate::fromString(QString::number(startDate), QStringLiteral("yyyyMMdd"));
+    if (!calendar || !start.isValid())
+        return static_cast<int>(kTradingDaysPerYear);
+    const std::vector<int32_t> days = calendar->Days();
+    const int32_t yearOn = start.addYears(1).toString(QStringLiteral("yyyyMMdd")).toInt();
+    // A calendar that stops inside the year would count a short year.
+    if (days.empty() || days.front() > startDate || days.back() < yearOn)
+        return static_cast<int>(kTradingDaysPerYear);
+    const int32_t count = calendar->CountBetween(startDate, calendar->PrevOrSameTradingDay(yearOn), 0);
+    return count > 0 ? count : static_cast<int>(kTradingDaysPerYear);
+}
+
+void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade, double daysPerYear)
+{
     trade.values.clear();
     trade.series.clear();
     const StructureDictionary* dictionary = GetStructureDictionary();
@@ -163,9 +187,12 @@ void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade)
         if (def && !ConvertParam(*dictionary, def->id, text, trade, structureType))
             return;
     }
+    if (!(daysPerYear > 0))
+        daysPerYear = DeskYearDays(trade.startDate);
+    trade.daysPerYear = daysPerYear;
     for (const auto& [name, text] : leg.Params()) {
         if (const ParamDef* def = dictionary->FindParam(name))
-            ConvertTimes(def->id, text, trade);
+            ConvertTimes(def->id, text, trade, daysPerYear);
     }
     if (trade.initialPrice > 0)
         trade.quantity = trade.notional / trade.initialPrice;

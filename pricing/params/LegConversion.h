@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class OptionStructure;
 struct Trade_OTC;
 
@@ -11,3 +13,12 @@ struct Trade_OTC;
 // sets them. A structure the catalogue does not know stops the conversion
 // (logged): what the names before it gave stays.
 void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade);
+// The same with years of daysPerYear trading days; 0 takes the desk's year
+// from the leg's start date (DeskYearDays).
+void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade, double daysPerYear);
+
+// The pricing windows' year: the open days of the application calendar in the
+// year after the start date (the same date a year on included), so that a
+// one-year trade lasts one year whatever its holidays; 252 where the calendar
+// does not cover that year.
+int DeskYearDays(int32_t startDate);

@@ -2,6 +2,7 @@
 
 #include "app/records/TransactionInfoRow.h"
 #include "foundation/Logger.h"
+#include "foundation/NumberFormat.h"
 #include "stores/InstrumentIds.h"
 #include "stores/SecuInfoManager.h"
 
@@ -40,9 +41,10 @@ void Trade_OTC::FillTransactionInfo(TransactionInfoRow& row) const
     // An underlying the security table does not hold has multiplier -1, and a
     // missing initial price divides by 0: neither gives a quantity to book.
     const int multiplier = GetContractMultiplier(underlying);
-    const double shares = std::floor(notional / initialPrice / multiplier);
+    // Whole: 1,000,000 on a 3,500 index is 285.714... units, not 285.
+    const double shares = notional / initialPrice / multiplier;
     if (multiplier > 0 && initialPrice > 0 && std::isfinite(shares)) {
-        row.UndrlygAssetQty = QString::number(shares, 'f', 0);
+        row.UndrlygAssetQty = StoredNumberText(shares);
     } else {
         row.UndrlygAssetQty = QVariant();
         LOG_ERROR("no underlying quantity for %s: notional %f, initial price %f, multiplier %d", tradeNo.c_str(),

@@ -24,6 +24,7 @@ struct Trade_OTC
     double notional = 0;
     double initialPrice = 0;
     double quantity = 0;         // notional / initialPrice when initialPrice > 0
+    double daysPerYear = 252;    // trading days a year of its maturity and observation times
     ParamValues values;
     ParamSeries series;
 

@@ -3,7 +3,10 @@
 #include "foundation/AppStyle.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/PackedDateTime.h"
 #include "foundation/TextHelpers.h"
+#include "pricing/params/LegConversion.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing_ui/greeks3d/Mesh2MainWindow.h"
 #include "pricing_ui/volatility/PanelGreeks_UA.h"
@@ -34,9 +37,19 @@ int DateToInt(const QDate& date)
     return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")).toInt() : 0;
 }
 
+// A fraction as the percent the form shows, whole: the form prices with
+// what it shows and hands it back to 组合定价.
 QString PercentText(const QString& fraction)
 {
-    return QString::number(pdecalc::ReadNumber(fraction) * 100, 'g', 6);
+    return StoredNumberText(WithoutRoundingNoise(pdecalc::ReadNumber(fraction) * 100));
+}
+
+QString PercentListText(const QString& fractions)
+{
+    QStringList out;
+    for (const QString& part : fractions.split(QLatin1Char('_'), Qt::KeepEmptyParts))
+        out << PercentText(part);
+    return out.join(QLatin1Char('_'));
 }
 
 QPushButton* RedButton(const QString& text)
@@ -198,7 +211,7 @@ void DialogCalculatorPDE::setupUi()
     auto* lookupGroup = new QGroupBox(QStringLiteral("查表:"));
     auto* lookupLayout = new QGridLayout(lookupGroup);
     lineEdit_lookupS = edit(QStringLiteral("100"));
-    lineEdit_lookupDate = edit(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    lineEdit_lookupDate = edit(QString::number(GetToday()));
     lineEdit_lookupDate->setMinimumWidth(90);
     checkBox_knockedIn = new QCheckBox(QStringLiteral("是否敲入"));
     pushButton_lookup = new QPushButton(QStringLiteral("查表"));
@@ -339,7 +352,7 @@ void DialogCalculatorPDE::on_pushButton_default_param_clicked()
     lineEdit_coupon->setText(QStringLiteral("16"));
     lineEdit_dividendCoupon->setText(lineEdit_coupon->text());
     lineEdit_structureNo->clear();
-    const QDate today = QDate::currentDate();
+    const QDate today = QDate::fromString(QString::number(GetToday()), QStringLiteral("yyyyMMdd"));
     // The knock-in level goes into the schedule too: its save writes all three columns back.
     observe->ResetSchedule(today, today.addYears(1), lineEdit_knockOut->text(), lineEdit_coupon->text(),
                            lineEdit_knockIn->text());
@@ -351,6 +364,8 @@ void DialogCalculatorPDE::UpdateTermFromDates(const QDate& start, const QDate& e
     const int days = pdecalc::TradingDaysBetween(DateToInt(start), DateToInt(end));
     lineEdit_days->setText(QString::number(days));
     lineEdit_N->setText(QString::number(days));
+    // The year the pricing panel prices the same schedule on.
+    lineEdit_yearDays->setText(QString::number(DeskYearDays(DateToInt(start))));
 }
 
 void DialogCalculatorPDE::ShowTermBasis()
@@ -471,7 +486,7 @@ void DialogCalculatorPDE::LoadStructure(const OptionStructure& leg)
     if (has("敲出观察日", v))
         loadedDates = v;
     if (has("敲出票息", v))
-        lineEdit_coupon->setText(FractionListToPercent(v));
+        lineEdit_coupon->setText(PercentListText(v));
     if (has("红利票息", v))
         lineEdit_dividendCoupon->setText(PercentText(v));
     observe->SetSchedule(loadedDates, lineEdit_knockOut->text(), lineEdit_coupon->text(), lineEdit_knockIn->text());

@@ -191,7 +191,9 @@ SolveReport ReportSolve(int result, double solved)
     const QString hint = QStringLiteral("\n建议通过'知x求1'进行单变量图分析");
     switch (result) {
     case 0:
-        r.value = QString::number(solved * 100, 'f', 1);
+        // Whole: the form prices with what it shows, so a rounded figure
+        // would miss the target it was solved for.
+        r.value = StoredNumberText(WithoutRoundingNoise(solved * 100));
         r.status = QStringLiteral("计算已完成");
         break;
     case -2:
@@ -356,7 +358,7 @@ bool HandToPricing(const QString& structureText)
 
 QString AnalysisValueText(double value)
 {
-    return QString::number(value, 'g', 6);
+    return StoredNumberText(WithoutRoundingNoise(value));
 }
 
 QString FieldAfterScheduleSave(const QString& saved, const QString& typed)

@@ -69,7 +69,7 @@ struct SolveReport
 {
     int result = 0;
     double solved = 0;
-    QString value;       // solved x 100 with one decimal (result 0)
+    QString value;       // solved x 100, whole (result 0)
     QString boxTitle;    // empty: no box
     QString boxText;
     bool critical = false;
@@ -119,7 +119,8 @@ void SetPricingHandOver(PricingHandOver handOver);
 // False when nobody took the text.
 bool HandToPricing(const QString& structureText);
 
-// The value handed back by the one-variable analysis as the form shows it.
+// The value handed back by the one-variable analysis as the form shows it:
+// whole, as every field the form prices with.
 QString AnalysisValueText(double value);
 
 // What a level or coupon field shows after the schedule editor's save: the

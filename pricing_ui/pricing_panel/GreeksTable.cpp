@@ -16,12 +16,12 @@ QString FixedOrDash(double x, int decimals)
 
 QString TermBasisText(const Trade_OTC& trade)
 {
-    // The maturity is a whole number of open days over 252.
+    // The maturity is a whole number of open days over the trade's year.
     const double years = get_param(trade.values, ParamId::Maturity);
-    if (!std::isfinite(years))
+    if (!std::isfinite(years) || !(trade.daysPerYear > 0))
         return QStringLiteral("T=-");
-    const long days = std::lround(years * 252);
-    return QStringLiteral("T=%1/252年(交易日)").arg(days);
+    const long days = std::lround(years * trade.daysPerYear);
+    return QStringLiteral("T=%1/%2年(交易日)").arg(days).arg(std::lround(trade.daysPerYear));
 }
 
 void WriteRiskColumn(const PositionRisk& r, QTableWidget* table, int firstRow, int column)

@@ -394,6 +394,36 @@ void PanelPricing::on_table_itemChanged(QTableWidgetItem* item)
         SetCellText(tableParam, rows - 6, item->column(), QStringLiteral("-"));
     }
     editing = false;
+    const QTableWidgetItem* label = tableParam->item(item->row(), 0);
+    if (label && label->text() == QStringLiteral("标的物"))
+        FollowUnderlyingPrice(item->row(), item->column());
+}
+
+void PanelPricing::FollowUnderlyingPrice(int underlyingRow, int column)
+{
+    const QTableWidgetItem* underlying = tableParam->item(underlyingRow, column);
+    const int priceRow = FindRowByText(tableParam, 0, QStringLiteral("期初价格"));
+    if (!underlying || priceRow < 0)
+        return;
+    const QString code = underlying->text().trimmed();
+    const double spot = UnderlyingSpot(code);
+    if (!std::isfinite(spot) || spot <= 0)
+        return;
+    const QTableWidgetItem* priceItem = tableParam->item(priceRow, column);
+    const QString held = priceItem ? priceItem->text().trimmed() : QString();
+    bool number = false;
+    const double price = QString(held).remove(QLatin1Char(',')).toDouble(&number);
+    if (number && price == spot)
+        return;
+    const QString spotText = StoredNumberText(spot);
+    // A price the leg holds is another underlying's (or typed): kept only
+    // when the user says so.
+    if (number && Dialogs::Question(this, QStringLiteral("提示："),
+                                    QStringLiteral("标的物已改为%1，期初价格%2不是它的价格。\n改用%1的价格%3？")
+                                        .arg(code, held, spotText),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+        return;
+    SetCellText(tableParam, priceRow, column, spotText);
 }
 
 namespace {
@@ -431,7 +461,7 @@ bool PanelPricing::PrepareLegsToPrice(std::vector<OptionStructure>& legs, std::v
             return false;
         }
         Trade_OTC trade;
-        StructureToTrade(leg, trade);
+        StructureToTrade(leg, trade, 0);
         if (!CheckTrade(trade, error)) {
             Dialogs::Critical(this, QString::fromStdString(trade.tradeNo) + QStringLiteral("结构参数错误："), error);
             return false;
@@ -891,7 +921,7 @@ void PanelPricing::on_pushButton_save_clicked()
         }
     }
     Trade_OTC trade;
-    StructureToTrade(leg, trade);
+    StructureToTrade(leg, trade, 0);
     trade.values[5] = trade.initialPrice;
     PricingResult result;
     if (price_product(trade.values, trade.series, result, -1.0, -1.0, false) != 0) {

@@ -110,6 +110,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After 标的物 changed in a column: 期初价格 becomes the new underlying's
+    // price, asking first when the leg holds another price.
+    void FollowUnderlyingPrice(int underlyingRow, int column);
+
     void SetupForm();
     void ShowLegs(const std::vector<OptionStructure>& legs);
     // The payoff over lower..upper percent of the first leg's initial price,

@@ -255,6 +255,9 @@ void ScenarioEvaluator::EvaluateAt(double level, PositionRisk& sum)
         PositionRisk record;
         const double quantity = trade.initialPrice != 0 ? trade.notional / trade.initialPrice : 0;
         scale_greeks(result, record, quantity, trade.direction, trade.initialPrice, s, multiplier > 0 ? multiplier : 1);
+        // A day of the trade's own year, as the Greeks table counts it.
+        if (trade.daysPerYear > 0)
+            record.theta *= 252.0 / trade.daysPerYear;
         AddRisk(sum, record);
     }
 }

@@ -103,6 +103,9 @@ PositionRisk PriceTrades(const std::vector<Trade_OTC>& trades, std::vector<Posit
         const int multiplier = GetContractMultiplier(trade.underlying);
         scale_greeks(result, record, quantity, trade.direction, trade.initialPrice, trade.initialPrice,
                      multiplier > 0 ? multiplier : 1);
+        // One day is a day of the trade's own year, as its maturity counts them.
+        if (trade.daysPerYear > 0)
+            record.theta *= 252.0 / trade.daysPerYear;
         if (perLeg)
             perLeg->push_back(record);
         AddRisk(total, record);

@@ -5,6 +5,7 @@
 #include "pricing/params/MarketInputs.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 #include "pricing_ui/pde_calculator/SnowballCalc.h"
+#include "foundation/NumberFormat.h"
 #include "pricing_ui/volatility/OneVariableSweep.h"
 #include "ui/widgets/PlotCurve.h"
 
@@ -168,7 +169,8 @@ void PanelGreeks_UA::on_pushButton_analyse_clicked()
     plot->SetCurveSamples(1, tx, ty, 2);
     plot->replot();
     lineEdit_nearest->setText(Number6(s.y[s.best]));
-    lineEdit_param->setText(Number6(s.x[s.best]));
+    // Whole: 采用 hands this figure to the calculator, which prices with it.
+    lineEdit_param->setText(StoredNumberText(WithoutRoundingNoise(s.x[s.best])));
     lineEdit_deviation->setText(Number6(std::fabs(target - s.y[s.best])));
     pushButton_more->setEnabled(true);
 }

@@ -57,6 +57,10 @@ TEST(CurvePointSql, PlainValuesGiveTheKnownTexts)
         {"rate update", r.UpdateSql(),
          "update risk_free_rate set InterestRate = 0.021 where ClassAbbr = 'GC' and Source = 'Wind' and Date "
          "='20240102' and Duration = '3M'"},
+        {"vol insert", v.InsertSql(),
+         "insert into volatility_surface values('000905.SH','20240102','Wind','','1M',100,0.25)"},
+        {"vol insert whole", Vol("000905.SH", "20240102", "Wind", "1M", "5.336", "0.18255").InsertSql(),
+         "insert into volatility_surface values('000905.SH','20240102','Wind','','1M',5.336,0.18255)"},
         {"vol update", v.UpdateSql(),
          "update volatility_surface set Volatility =0.25 where UndrlygSecuCode = '000905.SH' and Date ='20240102' "
          "and Source ='Wind' and Duration ='1M' and UndrlygPrice ='100'"},
@@ -107,6 +111,9 @@ TEST_P(CurvePointWrites, SecondWriteOfAKeyUpdatesIt)
     ASSERT_TRUE(Vol("000905.SH", "20240102", "我的", "1M", "105", "0.31").Save());
     EXPECT_EQ(Value("select count(*) from volatility_surface").toInt(), 2);
     EXPECT_DOUBLE_EQ(Value("select Volatility from volatility_surface where UndrlygPrice = 100").toDouble(), 0.3);
+    // A point inserted reads back whole, as an updated one does.
+    ASSERT_TRUE(Vol("000905.SH", "20240102", "我的", "1M", "95.5", "0.18255").Save());
+    EXPECT_EQ(Value("select Volatility from volatility_surface where UndrlygPrice = 95.5").toDouble(), 0.18255);
 }
 
 TEST_P(CurvePointWrites, FailedWriteIsFalse)

@@ -48,17 +48,17 @@ TEST(OtcTradeStatements, OptionStructureInsertAndUpdate)
     row.UndrlygAssetInitialPrice = 3;
     row.OptionStructureType = QStringLiteral("雪球");
     row.InitialValue = 1234.567;
-    // Prices and the volatility whole (a per-share premium is multiplied by
-    // every share closed out), the premium to the cent.
+    // Every figure whole, the premium too: one form on every path that
+    // writes it (the pricing panel's save writes it whole).
     row.OptionValuePerShare = 0.0666;
     row.Volatility = 0.23075;
     EXPECT_EQ(row.InsertSql().toStdString(),
-              "insert into option_structure values('P1','3','','','','雪球','','0','0','1234.57',"
+              "insert into option_structure values('P1','3','','','','雪球','','0','0','1234.567',"
               "'0.0666','0.23075')");
     EXPECT_EQ(row.UpdateSql().toStdString(),
               "update option_structure set UndrlygAssetInitialPrice='3',ExerciseDate='',ExerciseApproach='',"
               "OptionDirection='',OptionStructureType='雪球',Annualized='',ExercisePrice='0',"
-              "NonAnnualOptionFee='0',InitialValue='1234.57',OptionValuePerShare='0.0666',"
+              "NonAnnualOptionFee='0',InitialValue='1234.567',OptionValuePerShare='0.0666',"
               "Volatility='0.23075' where TradeID='P1';");
 
     // No premium and no volatility: null, not a quoted text.

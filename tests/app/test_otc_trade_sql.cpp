@@ -105,10 +105,13 @@ TEST_P(OtcTradeSqlTest, StructureUpdatesKeepEveryDigitAndWriteNullForNoNumber)
     EXPECT_EQ(rows[0][1].toDouble(), 0.123456789);
     EXPECT_TRUE(rows[0][2].isNull());
 
-    ASSERT_TRUE(UpdateOptionStructureVolStrike(trade, 0.2512345, 5123.456));
-    rows = Rows("select Volatility, ExercisePrice from option_structure where TradeID = ?", {trade});
-    EXPECT_EQ(rows[0][0].toDouble(), 0.2512345);
-    EXPECT_DOUBLE_EQ(rows[0][1].toDouble(), 5123.46);
+    // A strike of 80 % of 6.67 is 5.336, not 5.34: a price keeps its digits.
+    for (const double strike : {5123.456, 5.336, 0.8 * 6.67}) {
+        ASSERT_TRUE(UpdateOptionStructureVolStrike(trade, 0.2512345, strike));
+        rows = Rows("select Volatility, ExercisePrice from option_structure where TradeID = ?", {trade});
+        EXPECT_EQ(rows[0][0].toDouble(), 0.2512345);
+        EXPECT_EQ(rows[0][1].toDouble(), strike);
+    }
 
     ASSERT_TRUE(UpdateOptionStructureVolStrike(trade, 0.3, NAN));
     rows = Rows("select Volatility, ExercisePrice from option_structure where TradeID = ?", {trade});
@@ -135,6 +138,12 @@ TEST_P(OtcTradeSqlTest, TransactionUpdatesStoreCodeDatesNotionalAndWholeQuantity
         EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = ?", {trade}).toString(),
                   "1000");
         EXPECT_EQ(GetRemainingQuantity(trade), "1000");
+        // A quantity that is no whole number is stored whole (285.71 once read 285).
+        ASSERT_TRUE(UpdateTradeUnderlyingQty(trade, 1000000 / 3500.0));
+        EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = ?", {trade}).toString(),
+                  "285.7142857142857");
+        EXPECT_EQ(GetRemainingQuantity(trade), "285.7142857142857");
+        ASSERT_TRUE(UpdateTradeUnderlyingQty(trade, 1000.0));
     }
     EXPECT_EQ(Value("select count(*) from transaction_info").toInt(), TrickyTexts().size());
 }
@@ -202,7 +211,8 @@ const RemainingCase kRemainingCases[] = {
     {"OnePartRowEndsTheSums", "100,200", {"10,20", "7"}, "90,180"},
     {"MismatchFirstCountsNothing", "100,200", {"7", "10,20"}, "100,200"},
     {"NoTermination", "100,200", {}, "100,200"},
-    {"NotAnIntegerCountsZero", "100", {"x", "5"}, "95"},
+    {"NotANumberCountsZero", "100", {"x", "5"}, "95"},
+    {"PartsOfAUnitKeepTheirDigits", "285.7142857142857", {"100.5"}, "185.214285714286"},
     {"EmptyQuantity", "", {"10"}, ""},
     {"NullQuantity", QVariant(), {}, ""},
 };

@@ -80,9 +80,9 @@ TEST_P(InitialPrice, NewPriceOfAHeldTradeIsSetAndStoredExactly)
     ASSERT_GT(unit.price, 0);
     const double quantity = 850000 / price;
 
-    // The quantity as a whole number, the form the per-leg readers parse.
-    EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString(),
-              QString::number(std::llround(quantity)));
+    // The quantity whole, in its shortest exact form.
+    EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString().toDouble(),
+              quantity);
     EXPECT_EQ(Value("select UndrlygAssetInitialPrice from option_structure where TradeID = 'T1'").toDouble(), price);
     EXPECT_EQ(Value("select InitialValue from option_structure where TradeID = 'T1'").toDouble(), quantity * unit.price);
     EXPECT_EQ(Value("select OptionValuePerShare from option_structure where TradeID = 'T1'").toDouble(), unit.price);

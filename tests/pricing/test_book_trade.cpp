@@ -223,6 +223,41 @@ TEST_P(BookTrade, ARefusalThatIsNoTakenNumberTakesOneNumber)
     EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from option_structure_tier")), QStringList{"0"});
 }
 
+// A stored draft holds its own parameter rows under its number: booking it
+// and being refused for another reason says that reason, never that the
+// number is taken; a number another trade was booked under still reads as
+// taken.
+TEST_P(BookTrade, AStoredDraftsRefusalSaysWhatIsWrong)
+{
+    BOOK_DB(db);
+    const OptionStructure draft = PricedLeg(QStringLiteral("P5"));
+    ASSERT_TRUE(draft.UpdateDb());
+    QString error;
+    ASSERT_TRUE(TestDb::RefuseWrites(db.manager(), "INSERT", "transaction_info", &error)) << error.toStdString();
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    EXPECT_EQ(draft.BookTrade(1, 8, U("客户甲")), OptionStructure::BookDealFailed);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, U("未能正确插入数据库"));
+    EXPECT_FALSE(dialogs.Seen()[0].text.contains(U("重复"))) << dialogs.Seen()[0].text.toStdString();
+    EXPECT_TRUE(dialogs.Seen()[0].text.contains(QStringLiteral("refused by the test")))
+        << dialogs.Seen()[0].text.toStdString();
+    EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from transaction_info")), QStringList{"0"});
+}
+
+TEST_P(BookTrade, AStoredDraftUnderABookedNumberIsTaken)
+{
+    BOOK_DB(db);
+    const OptionStructure draft = PricedLeg(QStringLiteral("P6"));
+    ASSERT_TRUE(draft.UpdateDb());
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into transaction_info (TradeID) values ('P6')")));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    EXPECT_LT(draft.BookTrade(1, 8, U("客户甲")), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("插入失败，已存在重复的记录：P6"));
+}
+
 // A booking whose transaction cannot begin writes nothing and says so (SQLite
 // refuses a begin inside an open transaction).
 TEST_P(BookTrade, ABeginThatFailsSaysSo)

@@ -3,6 +3,8 @@
 // through its buttons offscreen.
 
 #include "app/Facade.h"
+#include "pricing/params/LegConversion.h"
+#include "pricing/params/OptionStructure.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "pricing_ui/PricingUiPanels.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
@@ -206,8 +208,15 @@ TEST(SnowballForm, GatherRepeatsSingleValuesAndKeepsLists)
 
 TEST(SnowballForm, SolveReports)
 {
+    // The solved figure goes back into the form whole.
+    const struct
+    {
+        double solved;
+        const char* shown;
+    } solved[] = {{0.23456, "23.456"}, {0.1807531, "18.07531"}, {0.2, "20"}, {0.07, "7"}};
+    for (const auto& c : solved)
+        EXPECT_EQ(pdecalc::ReportSolve(0, c.solved).value, QString::fromLatin1(c.shown)) << c.solved;
     const auto ok = pdecalc::ReportSolve(0, 0.23456);
-    EXPECT_EQ(ok.value, QStringLiteral("23.5"));
     EXPECT_TRUE(ok.boxTitle.isEmpty());
     EXPECT_EQ(ok.status, U("计算已完成"));
 
@@ -303,11 +312,16 @@ TEST_F(CalculatorWindow, OneWindowOnEveryRoad)
     EXPECT_EQ(w->lineEdit_ceiling->text(), QStringLiteral("200"));
     // A year counts its open days after the start, as the calendar and every
     // other window count them (it counted both ends: one day more), and the
-    // year basis of T stands beside them.
+    // year basis of T stands beside them: the calendar's open days of the
+    // year after the start, as 组合定价 counts them (it stayed at 243 on a
+    // calendar of 261 weekdays a year).
     const SnowballForm f = w->Form();
     EXPECT_EQ(w->lineEdit_days->text().toInt(), Weekdays()->CountBetween(f.startDate, f.endDate, 0));
     EXPECT_EQ(w->lineEdit_N->text(), w->lineEdit_days->text());
-    EXPECT_EQ(w->label_term->text(), U("T=%1/243年(交易日)").arg(w->lineEdit_days->text()));
+    const int year = DeskYearDays(f.startDate);
+    EXPECT_GT(year, 255);
+    EXPECT_EQ(w->lineEdit_yearDays->text(), QString::number(year));
+    EXPECT_EQ(w->label_term->text(), U("T=%1/%2年(交易日)").arg(w->lineEdit_days->text()).arg(year));
     EXPECT_FALSE(w->pushButton_lookup->isEnabled());
     if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
         QDir().mkpath(QStringLiteral("/tmp/shots"));
@@ -356,10 +370,11 @@ TEST_F(CalculatorWindow, PricesSolvesAndLooksUp)
     w->comboBox_target->setCurrentIndex(0);
     w->on_pushButton_range_clicked();
     const QString vol = w->lineEdit_vol->text();
-    EXPECT_TRUE(vol.contains(QLatin1Char('.')) && vol.section(QLatin1Char('.'), 1).size() == 1) << vol.toStdString();
+    // The solved volatility whole, not one decimal of a percent.
+    EXPECT_GT(vol.section(QLatin1Char('.'), 1).size(), 1) << vol.toStdString();
     EXPECT_TRUE(dialogs.Seen().empty());
     w->on_pushButton_price_clicked();
-    EXPECT_NEAR(w->lineEdit_price->text().toDouble(), 98, 0.5);
+    EXPECT_NEAR(w->lineEdit_price->text().toDouble(), 98, 0.01);
 
     // A target beyond reach: -4 and its box; the form keeps its volatility.
     w->lineEdit_target->setText(QStringLiteral("10"));
@@ -755,8 +770,39 @@ TEST_F(CalculatorWindow, HandsTheSnowballToPricingAndTakesAnalysisValues)
     EXPECT_EQ(w->lineEdit_dividendCoupon->text(), QStringLiteral("12"));
     w->SetParameterFromAnalysis(0, 101.5);
     EXPECT_EQ(w->lineEdit_knockOut->text(), QStringLiteral("101.5"));
+    // Levels and percents keep every digit the analysis found.
+    w->SetParameterFromAnalysis(0, 3512.3456);
+    EXPECT_EQ(w->lineEdit_knockOut->text(), QStringLiteral("3512.3456"));
+    w->SetParameterFromAnalysis(3, 18.075321);
+    EXPECT_EQ(w->lineEdit_vol->text(), QStringLiteral("18.075321"));
     w->SetParameterFromAnalysis(9, 7);
     EXPECT_EQ(w->lineEdit_knockIn->text(), QStringLiteral("80"));
+}
+
+// A snowball from 组合定价 shows its figures whole in percent, and goes back
+// with every digit it came with.
+TEST_F(CalculatorWindow, ASnowballComesAndGoesBackWhole)
+{
+    ScriptedDialogs dialogs;
+    const SnowballForm f = MonthlyForm();
+    OptionStructure leg;
+    const std::pair<const char*, QString> params[] = {
+        {"波动率", "0.18075321"}, {"无风险利率", "0.02537"}, {"分红率", "0.0012345"},
+        {"敲出票息", "0.20375"}, {"红利票息", "0.123456789"}, {"起始日", QString::number(f.startDate)},
+        {"到期日", QString::number(f.endDate)}, {"敲出观察日", f.observationDates}};
+    for (const auto& [name, value] : params)
+        leg.SetParam(U(name), value);
+    w->LoadStructure(leg);
+    EXPECT_EQ(w->lineEdit_vol->text(), QStringLiteral("18.075321"));
+    EXPECT_EQ(w->lineEdit_rate->text(), QStringLiteral("2.537"));
+    EXPECT_EQ(w->lineEdit_dividend->text(), QStringLiteral("0.12345"));
+    EXPECT_EQ(w->lineEdit_coupon->text(), QStringLiteral("20.375"));
+    EXPECT_EQ(w->lineEdit_dividendCoupon->text(), QStringLiteral("12.3456789"));
+    for (const auto& [name, value] : pdecalc::HandOverParams(w->Form(), QStringLiteral("1000000")))
+        for (const auto& [given, text] : params)
+            if (name == U(given) && !name.endsWith(U("日"))) {
+                EXPECT_EQ(value, text) << given;
+            }
 }
 
 class CalculatorLoad : public CalculatorWindow, public ::testing::WithParamInterface<TestDb::Backend>
@@ -801,7 +847,7 @@ TEST_P(CalculatorLoad, LoadsSnowballsAndRefusesOthers)
     EXPECT_EQ(w->lineEdit_S->text(), QStringLiteral("50"));
     EXPECT_EQ(w->lineEdit_ceiling->text(), QStringLiteral("100.000"));
     EXPECT_EQ(w->lineEdit_vol->text(), QStringLiteral("25"));
-    EXPECT_EQ(w->lineEdit_coupon->text(), QStringLiteral("12.00"));
+    EXPECT_EQ(w->lineEdit_coupon->text(), QStringLiteral("12"));  // whole, as the other percents
     EXPECT_EQ(w->lineEdit_knockOut->text(), QStringLiteral("52"));
     EXPECT_EQ(w->Form().observationDates, mid + "_" + end);
     EXPECT_EQ(w->lineEdit_days->text().toInt(), Weekdays()->CountBetween(start.toInt(), end.toInt(), 0));

@@ -14,7 +14,9 @@
 #include "stores/TickStore.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "pricing/closed_form/SnowballMonteCarlo.h"
 #include "pricing_ui/PricingHooks.h"
+#include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 #include "pricing_ui/PricingUiPanels.h"
 #include "pricing_ui/pricing_panel/DialogBookParam.h"
 #include "pricing_ui/pricing_panel/PanelPricing.h"
@@ -37,6 +39,7 @@
 #include "ui/widgets/WidgetObserveGlobal.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -753,7 +756,8 @@ TEST_P(PricingPanel, BoughtAndSoldVanillaTotalZero)
 }
 
 // A year from 2026-12-14 on the demo calendar: 试算 prices the legs at its
-// open days over 252 and says so beside the figures, and the market look-up
+// open days over the open days of the year after the start (a one-year leg
+// lasts one year) and says so beside the figures, and the market look-up
 // counts the same open days (it once counted both ends, one more than the
 // price and the calculator). A refused 试算 takes the figure away with the
 // prices.
@@ -772,12 +776,12 @@ TEST_P(PricingPanel, TheTermReadsWithItsBasisOnTheOpenDays)
     };
     PanelPricing* p = Show({yearLeg("20271214")});
     p->on_pushButton_try_calc_clicked();
-    EXPECT_EQ(p->TermLabel()->text(), U("T=%1/252年(交易日)").arg(year));
+    EXPECT_EQ(p->TermLabel()->text(), U("T=%1/%1年(交易日)").arg(year));
     EXPECT_TRUE(p->TermLabel()->isVisibleTo(p));
 
     p = Show({yearLeg("20271214"), yearLeg("20270614")});
     p->on_pushButton_try_calc_clicked();
-    EXPECT_EQ(p->TermLabel()->text(), U("期权1 T=%1/252年(交易日)  期权2 T=%2/252年(交易日)").arg(year).arg(half));
+    EXPECT_EQ(p->TermLabel()->text(), U("期权1 T=%1/%1年(交易日)  期权2 T=%2/%1年(交易日)").arg(year).arg(half));
     // The terms stand on a line of their own under the row of the pricing
     // source: beside it, several legs' terms squeezed the source's name.
     p->resize(1200, 920);
@@ -1988,3 +1992,135 @@ TEST_P(PricingPanelSaving, BookingDialogRefusesBadPrices)
 }
 
 } // namespace
+
+// One snowball (S 100, sigma 18.075 %, r 2.5 %, coupon 20 %, knock-out 103
+// monthly from the third month, knock-in 75, a year from 2026-12-15 on the
+// demo calendar) read in 组合定价 and in the snowball calculator handed over
+// from it. Both count the year in the desk calendar's open days (the year
+// after the start) and both show the point delta: the change of the value
+// per unit of underlying for a change of one in its price. Each delta lies
+// within three standard errors of a Monte Carlo's +-1 % bump (common random
+// numbers) on the same days, plus the grid's allowance of 0.003.
+TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
+{
+    DemoCalendar demo(QDate(2026, 1, 1), QDate(2028, 12, 31));
+    ASSERT_TRUE(demo.ok());
+    const Calendar* calendar = GetCalendar();
+    const int start = 20261215;
+    const int end = calendar->NextOrSameTradingDay(20271215);
+    const int year = calendar->CountBetween(start, calendar->PrevOrSameTradingDay(20271215), 0);
+    ASSERT_GT(year, 200);
+    ASSERT_NE(year, 252);  // the demo year is shorter: a 252 basis would show
+    QStringList observations;
+    SnowballMcTerms terms;
+    terms.initialPrice = 100;
+    for (int m = 3; m <= 12; ++m) {
+        const int date = m == 12 ? end
+                                 : calendar->NextOrSameTradingDay(
+                                       QDate(2026, 12, 15).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt());
+        observations << QString::number(date);
+        terms.observationDays.push_back(calendar->CountBetween(start, date, 0));
+        terms.knockOutLevels.push_back(103);
+        terms.coupons.push_back(0.2);
+        terms.knockInLevels.push_back(75);
+    }
+    terms.bonusCoupon = 0.2;
+    terms.maturityDay = calendar->CountBetween(start, end, 0);
+    terms.daysPerYear = year;
+
+    OptionStructure leg = NewLeg("雪球");
+    const std::pair<const char*, QString> params[] = {
+        {"交易", U("买")}, {"起始日", QString::number(start)}, {"到期日", QString::number(end)},
+        {"价格模式", U("数值")}, {"期初价格", "100"}, {"名义本金", "1000000"}, {"波动率", "0.18075"},
+        {"无风险利率", "0.025"}, {"分红率", "0"}, {"敲出障碍价", "103"}, {"敲入障碍价", "75"},
+        {"敲出票息", "0.2"}, {"红利票息", "0.2"}, {"敲出观察日", observations.join('_')}};
+    for (const auto& [name, value] : params)
+        leg.SetParam(U(name), value);
+
+    ScriptedDialogs dialogs;
+    PanelPricing* p = Show({leg});
+    p->on_pushButton_try_calc_clicked();
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_EQ(p->TermLabel()->text(), U("T=%1/%2年(交易日)").arg(terms.maturityDay).arg(year));
+    const QString panelDelta = Cell(p->GreeksTable(), 1, 1);
+
+    DialogCalculatorPDE* calc = DialogCalculatorPDE::GetOrCreate();
+    std::vector<OptionStructure> shown;
+    p->GetLegs(shown);
+    ASSERT_EQ(shown.size(), 1u);
+    calc->LoadStructure(shown.front());
+    EXPECT_EQ(calc->lineEdit_yearDays->text(), QString::number(year));
+    calc->hide();
+
+    SnowballMcState state;
+    state.spot = 100;
+    SnowballMcMarket market;
+    market.rate = 0.025;
+    market.volatility = 0.18075;
+    SnowballMcSettings settings;
+    settings.paths = 1600000;
+    settings.bump = 0.02;
+    const SnowballMcResult mc = snowball_monte_carlo_live(terms, state, market, settings);
+    ASSERT_TRUE(std::isfinite(mc.delta));
+    const double tolerance = 3 * mc.deltaError + 0.003;
+    bool ok = false;
+    const double delta = panelDelta.toDouble(&ok);
+    EXPECT_TRUE(ok && std::fabs(delta - mc.delta) <= tolerance)
+        << "组合定价 delta " << panelDelta.toStdString() << ", Monte Carlo " << mc.delta << " +- " << mc.deltaError
+        << " (tolerance " << tolerance << "), year " << year << " days, value " << mc.value << " +- "
+        << mc.valueError;
+}
+
+// A leg's 期初价格 follows a changed 标的物: the new underlying's price,
+// after asking when the leg holds a price that is not the new one's (No
+// keeps it); an underlying without a price changes nothing.
+TEST_P(PricingPanel, TheInitialPriceFollowsAChangedUnderlying)
+{
+    const INSTRUMENT pufa = 180000000000600000LL;
+    TickStore ticks;
+    ticks.Init({pufa});
+    Tick tick = *ticks.Find(pufa);
+    tick.Last = 6.64;
+    ticks.Update(tick);
+    TickStore* before = TickStore::Instance();
+    TickStore::SetInstance(&ticks);
+
+    const struct
+    {
+        const char* name;
+        const char* from;        // the leg's underlying before
+        const char* to;          // typed into 标的物
+        QMessageBox::StandardButton answer;  // NoButton: no question
+        const char* price;       // 期初价格 after
+    } cases[] = {
+        {"asked, yes", "000300.SH", "600000.SH", QMessageBox::Yes, "6.64"},
+        {"asked, no", "000300.SH", "600000.SH", QMessageBox::No, "3512"},
+        {"no price for the new one", "600000.SH", "000300.SH", QMessageBox::NoButton, "3512"},
+    };
+    for (const auto& c : cases) {
+        OptionStructure leg = VanillaLeg("买");
+        leg.SetParam(U("标的物"), QString::fromLatin1(c.from));
+        leg.SetParam(U("期初价格"), QStringLiteral("3512"));
+        PanelPricing* p = Show({leg});
+        QTableWidget* table = p->ParamTable();
+        QTableWidgetItem* underlying = table->item(RowOf(table, U("标的物")), 1);
+        ASSERT_NE(underlying, nullptr) << c.name;
+        ScriptedDialogs dialogs;
+        if (c.answer != QMessageBox::NoButton)
+            dialogs.Button(c.answer);
+        p->on_table_itemDoubleClicked(underlying);
+        underlying->setText(QString::fromLatin1(c.to));
+        EXPECT_EQ(Cell(table, RowOf(table, U("期初价格")), 1), QString::fromLatin1(c.price)) << c.name;
+        EXPECT_EQ(dialogs.Seen().size(), c.answer != QMessageBox::NoButton ? 1u : 0u) << c.name;
+        if (!dialogs.Seen().empty()) {
+            EXPECT_EQ(dialogs.Seen()[0].text,
+                      U("标的物已改为600000.SH，期初价格3512不是它的价格。\n改用600000.SH的价格6.64？"))
+                << c.name;
+        }
+        std::vector<OptionStructure> legs;
+        p->GetLegs(legs);
+        ASSERT_EQ(legs.size(), 1u);
+        EXPECT_EQ(legs[0].GetParam(U("期初价格")), QString::fromLatin1(c.price)) << c.name;
+    }
+    TickStore::SetInstance(before);
+}

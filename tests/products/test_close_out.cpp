@@ -167,14 +167,16 @@ TEST_P(CloseOut, ATextSpotOrVolatilityIsRefused)
     EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from termination_info")), QStringList{"0"});
 }
 
-TEST_P(CloseOut, APrincipalClosesWholeShares)
+// A principal closes its exact quantity (100,005 at 10 is 10,000.5 units):
+// closing the whole principal leaves no part of a unit behind.
+TEST_P(CloseOut, APrincipalClosesItsExactQuantity)
 {
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok);
     CloseOutInput in = Input("100005", false);
     ASSERT_TRUE(CloseOutBookedTrade(in));
     EXPECT_EQ(db->Rows(QStringLiteral("select TerminationQty, TerminationNotionalAmt from termination_info")),
-              QStringList{QStringLiteral("10000|100005")});
+              QStringList{QStringLiteral("10000.5|100005")});
 }
 
 TEST_P(CloseOut, OnTheMaturityDateTheOptionIsWorthItsIntrinsicValue)

@@ -59,7 +59,9 @@ TEST(TradeOptionListRow, EightyTextsInColumnFormats)
     ASSERT_EQ(TradeOptionList::ColumnTitles().size(), TradeOptionList::kColumnCount);
     EXPECT_EQ(t[6], "T9");
     EXPECT_EQ(t[24], "1234.50");
-    EXPECT_EQ(t[25], "100");
+    EXPECT_EQ(t[25], "100.00");  // 名义数量 need not be whole units: 1,000,000 on 3,500 is 285.71
+    r.UndrlygAssetQty = 1000000 / 3500.0;
+    EXPECT_EQ(TradeOptionList::RowTexts(r)[25], "285.71");
     EXPECT_EQ(t[29], "10.0000");
     EXPECT_EQ(t[30], "0.00");
     EXPECT_EQ(t[31], "0");
@@ -108,7 +110,7 @@ TEST_P(TradeOptionListWindow, QueriesFiltersAndPages)
     EXPECT_EQ(Cell(list, t1, 9), "20240102");
     EXPECT_EQ(Cell(list, t1, 20), "香草");
     EXPECT_EQ(Cell(list, t1, 24), "1000000.00");
-    EXPECT_EQ(Cell(list, t1, 25), "100000");
+    EXPECT_EQ(Cell(list, t1, 25), "100000.00");
     EXPECT_EQ(Cell(list, t1, 34), "0.2500");
     EXPECT_EQ(Cell(list, t1, 72), "8");
     EXPECT_EQ(Cell(list, t1, 74), "trader1");

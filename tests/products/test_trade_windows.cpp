@@ -288,16 +288,21 @@ TEST_P(TradeWindows, ACloseOutDatedAheadCountsFromItsDay)
     for (const auto& [id, date, amount] : {std::tuple<const char*, QString, const char*>{"S1", today, "250000"},
                                           {"S2", ahead, "80000"}})
         ASSERT_TRUE(db->Exec(QStringLiteral("insert into termination_info (TradeID, SettlementID, TerminationDate, "
-                                            "TerminationNotionalAmt) values ('T1', '%1', '%2', %3)")
-                                 .arg(QString::fromLatin1(id), date, QString::fromLatin1(amount))));
+                                            "TerminationNotionalAmt, TerminationQty) values ('T1', '%1', '%2', %3, "
+                                            "'%4')")
+                                 .arg(QString::fromLatin1(id), date, QString::fromLatin1(amount))
+                                 .arg(QString::number(QByteArray(amount).toDouble() / 10))));
     window->on_pushButton_query_clicked();
     EXPECT_EQ(Cell(window->tableWidget_trade, RowOf(window->tableWidget_trade, QStringLiteral("T1")), 16),
               QStringLiteral("750,000.00"));
+    // 产品管理's 名义数量 goes down with its 名义本金 (100,000 booked at 10,
+    // 25,000 closed today).
     int found = 0;
     for (const ProductStore::StructureCells& cells : ProductStore::QueryStructures(QStringLiteral("8")))
         if (cells[0] == QLatin1String("T1")) {
             ++found;
             EXPECT_EQ(cells[6], QStringLiteral("750,000"));
+            EXPECT_EQ(cells[7], QStringLiteral("75,000.00"));
         }
     EXPECT_EQ(found, 1);
 }

@@ -2,6 +2,7 @@
 
 #include "net/MessageHeader.h"
 #include "net/ProtocolJson.h"
+#include "tools/desk_server/DeskNickNames.h"
 
 #include <gtest/gtest.h>
 
@@ -402,3 +403,66 @@ TEST_F(DeskChat, AUserWithoutANickNamePollsHisOwnRows)
 }
 
 } // namespace
+
+// The fold takes out every character that shows nothing or only steers the
+// text's direction, so such a name is the plain one; a look-alike letter does
+// not fold but shares the skeleton.
+TEST(NickNameFold, InvisibleCharactersFoldAwayAndLookAlikesShareTheSkeleton)
+{
+    const struct
+    {
+        const char* name;
+        QString nick;
+        bool sameKey;  // as "alice"
+    } cases[] = {
+        {"plain", QStringLiteral("alice"), true},
+        {"zero width space", QString::fromUtf8("a\u200Blice"), true},
+        {"left-to-right mark", QString::fromUtf8("ali\u200Ece"), true},
+        {"right-to-left mark", QString::fromUtf8("alice\u200F"), true},
+        {"soft hyphen", QString::fromUtf8("al\u00ADice"), true},
+        {"function application", QString::fromUtf8("a\u2061lice"), true},
+        {"invisible times", QString::fromUtf8("a\u2062lice"), true},
+        {"invisible separator", QString::fromUtf8("a\u2063lice"), true},
+        {"invisible plus", QString::fromUtf8("a\u2064lice"), true},
+        {"right-to-left override", QString::fromUtf8("\u202Ealice\u202C"), true},
+        {"right-to-left isolate", QString::fromUtf8("\u2067alice\u2069"), true},
+        {"arabic letter mark", QString::fromUtf8("ali\u061Cce"), true},
+        {"variation selector", QString::fromUtf8("alic\uFE0Fe"), true},
+        {"tag letter", QString::fromUtf8("alice\U000E0041"), true},
+        {"cyrillic i", QString::fromUtf8("al\u0456ce"), false},
+        {"another name", QStringLiteral("alicia"), false},
+    };
+    const QString key = NickKey(QStringLiteral("alice"));
+    const QString skeleton = NickSkeleton(QStringLiteral("alice"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(NickKey(c.nick) == key, c.sameKey) << c.name << ": " << NickKey(c.nick).toStdString();
+        EXPECT_EQ(NickSkeleton(c.nick) == skeleton, c.sameKey || QLatin1String(c.name) == "cyrillic i") << c.name;
+    }
+}
+
+// The start-up list of colliding names groups them by what they read as: a
+// Cyrillic look-alike and an invisible mark collide with the plain name.
+TEST(NickNameFold, CollisionsAreGroupedByTheSkeleton)
+{
+    QStringList groups;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "nick_collisions");
+        db.setDatabaseName(":memory:");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE account_user_login (UserID TEXT, NickName TEXT)"));
+        for (const QString& nick : {QStringLiteral("alice"), QString::fromUtf8("al\u0456ce"),
+                                    QString::fromUtf8("bob\u200E"), QStringLiteral("bob"), QStringLiteral("carl"),
+                                    QString()}) {
+            q.prepare("INSERT INTO account_user_login VALUES ('u', ?)");
+            q.addBindValue(nick);
+            ASSERT_TRUE(q.exec());
+        }
+        QString error;
+        ASSERT_TRUE(NickCollisions(db, &groups, &error)) << error.toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("nick_collisions");
+    EXPECT_EQ(groups, (QStringList{QString::fromUtf8("alice/al\u0456ce"), QString::fromUtf8("bob/bob\u200E")}))
+        << groups.join(", ").toStdString();
+}

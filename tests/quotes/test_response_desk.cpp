@@ -396,6 +396,39 @@ TEST_P(ResponseDeskDb, RefusedBookingsLeaveTheLegAndTheTablesAlone)
     EXPECT_EQ(db.Rows("select count(*) from transaction_info"), QStringList{"0"});
 }
 
+// The total notional of a deal: written with group separators it is the
+// number; any other text is refused with its field named instead of being
+// booked as no size.
+TEST_P(ResponseDeskDb, TheDealsNotionalTakesSeparatorsAndNamesItsFieldWhenRefused)
+{
+    RESPONSE_DB(db);
+    const struct
+    {
+        const char* typed;
+        const char* stored;   // the leg's 名义本金; empty: refused
+    } cases[] = {
+        {"3,500", "3500"},
+        {"2,000,000.5", "2000000.5"},
+        {"2000000", "2000000"},
+        {"3,5", ""},
+        {"35,00", ""},
+        {"abc", ""},
+        {"-3,500", ""},
+    };
+    for (const auto& c : cases) {
+        OptionStructure leg;
+        const QString refusal =
+            ResponseDesk::LoadResponseStructure(leg, "1", U("券商A"), 8, "10", QString::fromLatin1(c.typed), U("Wind"));
+        if (*c.stored) {
+            EXPECT_EQ(refusal, QString()) << c.typed;
+            EXPECT_EQ(leg.GetParam(U("名义本金")), QString::fromLatin1(c.stored)) << c.typed;
+        } else {
+            EXPECT_EQ(refusal, U("成交簿记失败，无效的'总名义本金'：") + QString::fromLatin1(c.typed)) << c.typed;
+            EXPECT_TRUE(leg.Params().empty()) << c.typed;
+        }
+    }
+}
+
 // A percent leg whose premium cannot become an amount (no notional, or an
 // amount given as the premium) is refused with the reason, and nothing is
 // booked: it was once booked in raw percent.

@@ -276,13 +276,14 @@ TEST_F(ResponseWindows, ADealStartsAtItsProductsPrice)
         EXPECT_EQ(panel->InitialPriceEdit()->text(), QString::fromLatin1(c.price)) << c.inquiry;
     }
 
-    // Without a price the deal is refused, and nothing is stored.
+    // Without a price the deal is refused before a number is asked for, in
+    // one box naming the field, and nothing is stored.
     panel->BookCombo()->setEditText("8");
     ScriptedDialogs dialogs;
-    dialogs.Text("T2025011000011").Answer(Ok()).Answer(Ok());
+    dialogs.Answer(Ok());
     panel->on_pushButton_deal_clicked();
-    ASSERT_EQ(dialogs.Seen().size(), 3u);
-    EXPECT_EQ(dialogs.Seen()[1].text, U("成交簿记失败，无效的'初始价格'"));
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("成交簿记失败，无效的'初始价格'"));
     EXPECT_EQ(db->Rows("select count(*) from transaction_info"), QStringList{"0"});
 
     // The 6.66 stock's deal books 6.66; a price typed for the response is kept.
@@ -332,10 +333,13 @@ TEST_F(ResponseWindows, QuoteResponseRefusals)
         const char* book;
         QStringList boxes;
     } cases[] = {
-        {"two selected", {0, 1}, "8", {U("请选择1家成交"), U("未能成功簿记这笔成交")}},
-        {"awaited", {1}, "8", {U("请先输入'券商B'的回应"), U("未能成功簿记这笔成交")}},
-        {"book is no number", {0}, "abc", {U("请输入正确的簿记账户"), U("未能成功簿记这笔成交")}},
+        {"none selected", {}, "8", {U("请选择1家成交")}},
+        {"two selected", {0, 1}, "8", {U("请选择1家成交")}},
+        {"awaited", {1}, "8", {U("请先输入'券商B'的回应")}},
+        {"book is no number", {0}, "abc", {U("请输入正确的簿记账户")}},
     };
+    // A refused deal asks for no number (none is handed out for it) and its
+    // box, naming what is wrong, is the last word.
     for (const auto& c : cases) {
         panel->ResponseList()->clearSelection();
         for (int row : c.rows)
@@ -344,11 +348,16 @@ TEST_F(ResponseWindows, QuoteResponseRefusals)
                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
         panel->BookCombo()->setEditText(U(c.book));
         const size_t before = dialogs.Seen().size();
-        dialogs.Text("T1").Answer(Ok()).Answer(Ok());
+        dialogs.Answer(Ok());
         panel->on_pushButton_deal_clicked();
-        EXPECT_EQ(texts(before + 1), c.boxes) << c.name;
+        EXPECT_EQ(texts(before), c.boxes) << c.name;
+        EXPECT_EQ(dialogs.Pending(), 0) << c.name;
     }
     // A cancelled number books nothing.
+    panel->ResponseList()->clearSelection();
+    panel->ResponseList()->selectRow(0);
+    panel->BookCombo()->setEditText("8");
+    panel->InitialPriceEdit()->setText("10");
     const size_t before = dialogs.Seen().size();
     dialogs.Text("", false).Answer(Ok());
     panel->on_pushButton_deal_clicked();

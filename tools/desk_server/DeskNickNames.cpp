@@ -5,7 +5,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <QVector>
+
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,30 +24,89 @@ bool FillBlackListIds(QSqlDatabase& db, QString* error);
 
 } // namespace
 
+namespace {
+
+// Unicode's default-ignorable code points: they show nothing (or only steer
+// the text's direction), so a name with one reads as the name without it.
+bool DefaultIgnorable(uint u)
+{
+    static const std::pair<uint, uint> kRanges[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},
+        {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+        {0xE0000, 0xE0FFF},
+    };
+    for (const auto& [first, last] : kRanges)
+        if (u >= first && u <= last)
+            return true;
+    return false;
+}
+
+QString WithoutIgnorables(const QString& text)
+{
+    QVector<uint> kept;
+    for (const uint u : text.toUcs4())
+        if (!DefaultIgnorable(u))
+            kept << u;
+    return QString::fromUcs4(kept.constData(), kept.size());
+}
+
+} // namespace
+
 QString NickKey(const QString& nick)
 {
-    QString visible;
-    visible.reserve(nick.size());
-    for (const QChar c : nick) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x200B && u <= 0x200D) || u == 0x2060 || u == 0xFEFF)
-            continue;
-        visible += c;
-    }
-    return visible.normalized(QString::NormalizationForm_KC).trimmed().toCaseFolded();
+    // Normalising can make an ignorable of a compatibility form, so they are
+    // taken out on both sides of it.
+    return WithoutIgnorables(WithoutIgnorables(nick).normalized(QString::NormalizationForm_KC))
+        .trimmed()
+        .toCaseFolded();
 }
 
 QString NickSkeleton(const QString& nick)
 {
     // Case-folded Cyrillic and Greek letters that pass for Latin ones, in
-    // either case.
+    // either case; written as escapes with their names, since in the source
+    // they would read as the Latin letters they pass for.
     static const std::map<char16_t, char> kLatinLookAlikes = {
-        {u'а', 'a'}, {u'в', 'b'}, {u'е', 'e'}, {u'ѕ', 's'}, {u'і', 'i'}, {u'ј', 'j'}, {u'к', 'k'},
-        {u'м', 'm'}, {u'н', 'h'}, {u'о', 'o'}, {u'р', 'p'}, {u'с', 'c'}, {u'т', 't'}, {u'у', 'y'},
-        {u'х', 'x'}, {u'һ', 'h'}, {u'ԁ', 'd'}, {u'ԛ', 'q'}, {u'ԝ', 'w'}, {u'ӏ', 'l'}, {u'ү', 'y'},
-        {u'α', 'a'}, {u'β', 'b'}, {u'γ', 'y'}, {u'ε', 'e'}, {u'ζ', 'z'}, {u'η', 'n'}, {u'ι', 'i'},
-        {u'κ', 'k'}, {u'μ', 'm'}, {u'ν', 'v'}, {u'ο', 'o'}, {u'ρ', 'p'}, {u'τ', 't'}, {u'υ', 'u'},
-        {u'χ', 'x'}, {u'ω', 'w'}, {u'ı', 'i'},
+        {u'\u0430', 'a'},  // CYRILLIC SMALL LETTER A
+        {u'\u0432', 'b'},  // CYRILLIC SMALL LETTER VE
+        {u'\u0435', 'e'},  // CYRILLIC SMALL LETTER IE
+        {u'\u0455', 's'},  // CYRILLIC SMALL LETTER DZE
+        {u'\u0456', 'i'},  // CYRILLIC SMALL LETTER BYELORUSSIAN-UKRAINIAN I
+        {u'\u0458', 'j'},  // CYRILLIC SMALL LETTER JE
+        {u'\u043A', 'k'},  // CYRILLIC SMALL LETTER KA
+        {u'\u043C', 'm'},  // CYRILLIC SMALL LETTER EM
+        {u'\u043D', 'h'},  // CYRILLIC SMALL LETTER EN
+        {u'\u043E', 'o'},  // CYRILLIC SMALL LETTER O
+        {u'\u0440', 'p'},  // CYRILLIC SMALL LETTER ER
+        {u'\u0441', 'c'},  // CYRILLIC SMALL LETTER ES
+        {u'\u0442', 't'},  // CYRILLIC SMALL LETTER TE
+        {u'\u0443', 'y'},  // CYRILLIC SMALL LETTER U
+        {u'\u0445', 'x'},  // CYRILLIC SMALL LETTER HA
+        {u'\u04BB', 'h'},  // CYRILLIC SMALL LETTER SHHA
+        {u'\u0501', 'd'},  // CYRILLIC SMALL LETTER KOMI DE
+        {u'\u051B', 'q'},  // CYRILLIC SMALL LETTER QA
+        {u'\u051D', 'w'},  // CYRILLIC SMALL LETTER WE
+        {u'\u04CF', 'l'},  // CYRILLIC SMALL LETTER PALOCHKA
+        {u'\u04AF', 'y'},  // CYRILLIC SMALL LETTER STRAIGHT U
+        {u'\u03B1', 'a'},  // GREEK SMALL LETTER ALPHA
+        {u'\u03B2', 'b'},  // GREEK SMALL LETTER BETA
+        {u'\u03B3', 'y'},  // GREEK SMALL LETTER GAMMA
+        {u'\u03B5', 'e'},  // GREEK SMALL LETTER EPSILON
+        {u'\u03B6', 'z'},  // GREEK SMALL LETTER ZETA
+        {u'\u03B7', 'n'},  // GREEK SMALL LETTER ETA
+        {u'\u03B9', 'i'},  // GREEK SMALL LETTER IOTA
+        {u'\u03BA', 'k'},  // GREEK SMALL LETTER KAPPA
+        {u'\u03BC', 'm'},  // GREEK SMALL LETTER MU
+        {u'\u03BD', 'v'},  // GREEK SMALL LETTER NU
+        {u'\u03BF', 'o'},  // GREEK SMALL LETTER OMICRON
+        {u'\u03C1', 'p'},  // GREEK SMALL LETTER RHO
+        {u'\u03C4', 't'},  // GREEK SMALL LETTER TAU
+        {u'\u03C5', 'u'},  // GREEK SMALL LETTER UPSILON
+        {u'\u03C7', 'x'},  // GREEK SMALL LETTER CHI
+        {u'\u03C9', 'w'},  // GREEK SMALL LETTER OMEGA
+        {u'\u0131', 'i'},  // LATIN SMALL LETTER DOTLESS I
     };
     QString skeleton = NickKey(nick);
     for (QChar& c : skeleton) {
@@ -120,10 +182,12 @@ bool NickCollisions(QSqlDatabase& db, QStringList* groups, QString* error)
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT NickName FROM account_user_login WHERE NickName <> '' ORDER BY NickName")))
         return Failed(query, error);
+    // Grouped by what the names read as, look-alike letters included: a
+    // name that passes for another's collides as much as its fold does.
     std::map<QString, QStringList> byKey;
     while (query.next()) {
         const QString name = query.value(0).toString();
-        byKey[NickKey(name)] << name;
+        byKey[NickSkeleton(name)] << name;
     }
     for (const auto& entry : byKey)
         if (entry.second.size() > 1)

@@ -11,9 +11,11 @@
 
 class QSqlDatabase;
 
-// The form two nick names are compared in: without zero-width characters,
-// compatibility-normalised (a full-width letter is its plain one), trimmed
-// and case-folded. "Alice ", "alice", "a\u200Blice" and "Ａｌｉｃｅ" are one name.
+// The form two nick names are compared in: without the characters Unicode
+// calls default-ignorable (zero-width, soft hyphen, invisible operators,
+// direction marks and controls), compatibility-normalised (a full-width
+// letter is its plain one), trimmed and case-folded. "Alice ", "alice",
+// "a\u200Blice", "a\u200Flice" and "Ａｌｉｃｅ" are one name.
 QString NickKey(const QString& nick);
 // The key with the Cyrillic and Greek letters that look like Latin ones read
 // as those: "alice" and "alіce" (Cyrillic і) share it. Never used to find a
@@ -42,8 +44,8 @@ bool FindNickHolder(QSqlDatabase& db, const QString& nick, NickHolder* holder, b
 // look-up (with the reason).
 bool NickLookAlikeHeld(QSqlDatabase& db, const QString& nick, const QString& except, bool* held, QString* error);
 
-// The groups of stored nick names that fold alike, each "Alice/alice"; empty
-// when every name folds to its own key.
+// The groups of stored nick names that read alike (one skeleton: a fold or a
+// look-alike letter), each "Alice/alice"; empty when every name reads as its own.
 bool NickCollisions(QSqlDatabase& db, QStringList* groups, QString* error);
 
 // The black list's user ids of a ";" list of nick names; names nobody holds

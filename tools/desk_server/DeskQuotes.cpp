@@ -343,13 +343,14 @@ bool ChatDemoData(QSqlDatabase& db, QString* error)
                              "(NickName) WHERE NickName <> ''"),
               {}, &unique))
         LOG_WARN("Desk server: nick names are not unique in this file: %s", unique.toUtf8().constData());
-    // Names that fold alike address no one by the folded form: said at start.
+    // Names that read alike address no one by the folded form and pass for
+    // each other: said at start.
     QStringList collisions;
     if (!NickCollisions(db, &collisions, error))
         return false;
     if (!collisions.isEmpty())
-        LOG_WARN("Desk server: nick names that differ only in case or width, each reached only by its exact "
-                 "form: %s", collisions.join(QStringLiteral(", ")).toUtf8().constData());
+        LOG_WARN("Desk server: nick names that read alike (case, width, invisible characters or look-alike "
+                 "letters), each reached only by its exact form: %s", collisions.join(QStringLiteral(", ")).toUtf8().constData());
     const QString demoNick = QString::fromUtf8("演示用户");
     QSqlQuery count(db);
     if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM chat")) || !count.next()) {
