@@ -14,6 +14,7 @@
 #include "products/ProductPanels.h"
 #include "stores/AccountManager.h"
 #include "stores/InstrumentIds.h"
+#include "stores/MarkSaving.h"
 #include "stores/OrderStore.h"
 #include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
@@ -126,14 +127,17 @@ protected:
     // A day's close and settlement of a contract, as the demo server writes
     // it after 15:00, in its file and (as the start's synchronisation brings
     // it) in the workstation's.
-    void StoreClose(const QDate& day, const char* code, double price)
+    void StoreClose(const QDate& day, const char* code, double price, bool workstationToo = true)
     {
         const QString connection = QStringLiteral("demo_counter_closes");
         {
             QSqlDatabase server = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
             server.setDatabaseName(desk.DataFile());
             ASSERT_TRUE(server.open());
-            for (QSqlDatabase db : {server, GetDatabase()->Connection()}) {
+            std::vector<QSqlDatabase> sides{server};
+            if (workstationToo)
+                sides.push_back(GetDatabase()->Connection());
+            for (QSqlDatabase db : sides) {
                 QSqlQuery q(db);
                 q.prepare(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close, Settle, "
                                          "OpDatetime, Source) values (?, ?, '', ?, ?, ?, 'demo')"));
@@ -306,12 +310,18 @@ protected:
     // is open too: the workstation's calendar holds every weekday): IF bought
     // to open on the workstation's exchange, the counter told, and the day's
     // close and settlement stored; then the workstation started on day 2.
-    void HoldIntoTheNextDay(const DemoQuote*& future, double price, int32_t quantity, double settlement)
+    // Where day 1's close is stored, and how day 2 begins.
+    enum class CloseStored { Both, CounterOnly, Nowhere };
+    enum class Day2 { Restart, LeftRunning };
+    void HoldIntoTheNextDay(const DemoQuote*& future, double price, int32_t quantity, double settlement,
+                            CloseStored stored = CloseStored::Both, Day2 day2 = Day2::Restart,
+                            double lastMark = 0)
     {
         QDate day1 = QDate::currentDate();
         const auto nextWeekday = [](const QDate& d) { return d.addDays(d.dayOfWeek() == Qt::Friday ? 3 : 1); };
         while (!(DemoOpenDay(day1) && DemoOpenDay(nextWeekday(day1))))
             day1 = day1.addDays(1);
+        firstDay = day1;
         const auto ymd = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")).toInt(); };
         SetToday(ymd(day1));
         ASSERT_NO_FATAL_FAILURE(StartAgain());
@@ -319,10 +329,28 @@ protected:
         ASSERT_NE(future, nullptr);
         ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, price, quantity), OS_Filled);
         QueryAndCompare(6, 3);
-        ASSERT_NO_FATAL_FAILURE(StoreClose(day1, future->code, settlement));
+        if (lastMark > 0) {
+            // The day's last tick marks both sides; the workstation stores its mark.
+            Tick tick;
+            ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
+            tick.Last = lastMark;
+            ASSERT_GE(desk.Server().PushTick(tick), 1);
+            AccountManager* accounts = AccountManager::Instance();
+            const LineCost before = accounts->ReadLineCost(10002, future->instrument, PS_LongSpeculation);
+            ASSERT_TRUE(PumpUntil([&] {
+                return accounts->ReadLineCost(10002, future->instrument, PS_LongSpeculation).mark == lastMark;
+            })) << "marked at " << before.mark;
+            SaveMovedMarks();
+        }
+        if (stored != CloseStored::Nowhere) {
+            ASSERT_NO_FATAL_FAILURE(StoreClose(day1, future->code, settlement, stored == CloseStored::Both));
+        }
         SetToday(ymd(nextWeekday(day1)));
-        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        if (day2 == Day2::Restart) {
+            ASSERT_NO_FATAL_FAILURE(StartAgain());
+        }
     }
+    QDate firstDay;
 
     // The futures fund of 10002 as the counter answered the last query.
     Fund CounterFutures() const
@@ -1079,6 +1107,113 @@ TEST_F(DemoCounter, ACloseFirstFillClosesTheEarlierContractsFirstOnBothSides)
             EXPECT_NEAR(side.second.Margin, step.margin, 0.005) << side.first << ": 占用保证金";
         }
     }
+}
+
+// A desk left running across midnight, the workstation and the counter each
+// settling at their first activity of day 2 (the workstation's order, the
+// counter's booking of its fill). By hand (IF: 300 a point, margin 12 %, fee
+// 0.00005 of the amount): day 1 buys 1 at 3,400 (51.00 of fee), settles at
+// 3,500; day 2 starts on both sides from 3,029,949.00 (期初权益) and buys 1 at
+// 3,520: it costs 1,056,000 (52.80 of fee, 126,720 taken): balance
+// 3,029,896.20, margin 126,000 + 126,720 = 252,720. A restart later that day
+// settles nothing again: the 3,520 contract keeps its cost.
+TEST_F(DemoCounter, ADeskLeftRunningSettlesAtTheFirstActivityOfTheNextDay)
+{
+    const DemoQuote* future = nullptr;
+    ASSERT_NO_FATAL_FAILURE(HoldIntoTheNextDay(future, 3400, 1, 3500, CloseStored::Both, Day2::LeftRunning));
+    ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3520, 1), OS_Filled);
+    AccountManager* accounts = AccountManager::Instance();
+    LineCost line = accounts->ReadLineCost(10002, future->instrument, PS_LongSpeculation);
+    EXPECT_NEAR(line.cost, 1050000 + 1056000, 0.005);
+    EXPECT_NEAR(line.todayCost, 1056000, 0.005) << "the new contract at its own cost";
+    QueryAndCompare(6, 3);
+    const Fund counter = CounterFutures();
+    const Fund system = accounts->LocalAccounts().Read(*accounts->LocalAccounts().FindFund(10002, AT_Futures));
+    for (const auto& side : {std::make_pair("counter", counter), std::make_pair("system", system)}) {
+        EXPECT_NEAR(side.second.InitialEquity, 3029949, 0.005) << side.first << ": 期初权益";
+        EXPECT_NEAR(side.second.Balance, 3029896.20, 0.005) << side.first << ": 静态权益 - 手续费";
+        EXPECT_NEAR(side.second.Margin, 252720, 0.005) << side.first << ": 占用保证金";
+    }
+    const int row = FuturesFundRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    accounts = AccountManager::Instance();
+    line = accounts->ReadLineCost(10002, future->instrument, PS_LongSpeculation);
+    EXPECT_NEAR(line.cost, 1050000 + 1056000, 0.005) << "a restart on day 2 re-bases nothing";
+    const Fund again = accounts->LocalAccounts().Read(*accounts->LocalAccounts().FindFund(10002, AT_Futures));
+    EXPECT_NEAR(again.InitialEquity, 3029949, 0.005);
+    EXPECT_NEAR(again.Balance, 3029896.20, 0.005);
+}
+
+// No settlement price of day 1 on either side (a 日行情 that never came), the
+// day's last mark 3,480: both keep the line's cost (3,400) and margin
+// (122,400) and start day 2 from the balance, 3,000,000 - 51 = 2,999,949.00
+// (期初权益), not from the 24,000 floating at the last mark; marked at 3,520
+// both float 120 x 300 = 36,000 from the cost: 动态权益 3,035,949.00; no
+// 权益差值.
+TEST_F(DemoCounter, AMissingSettlementPriceStartsTheDayAlikeOnBothSides)
+{
+    const DemoQuote* future = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        HoldIntoTheNextDay(future, 3400, 1, 0, CloseStored::Nowhere, Day2::Restart, 3480));
+    AccountManager* accounts = AccountManager::Instance();
+    Fund* local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
+    ASSERT_NE(local, nullptr);
+    Tick tick;
+    ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
+    tick.Last = 3520;
+    ASSERT_GE(desk.Server().PushTick(tick), 1);
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*local).DynamicEquity - 3035949) < 0.005; }))
+        << "the system marks at the tick: " << accounts->LocalAccounts().Read(*local).DynamicEquity;
+    QueryAndCompare(6, 3);
+    const Fund counter = CounterFutures();
+    const Fund system = accounts->LocalAccounts().Read(*local);
+    for (const auto& side : {std::make_pair("counter", counter), std::make_pair("system", system)}) {
+        EXPECT_NEAR(side.second.InitialEquity, 2999949, 0.005) << side.first << ": 期初权益";
+        EXPECT_NEAR(side.second.Margin, 122400, 0.005) << side.first << ": 占用保证金";
+        EXPECT_NEAR(side.second.DynamicEquity, 3035949, 0.005) << side.first << ": 动态权益";
+    }
+    const int row = FuturesFundRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
+}
+
+// Day 1's close reached the counter but not the workstation (its 日行情 never
+// synchronised): the counter settled at 3,500 and holds 30,000 more in its
+// balance. 柜台比对 shows the 30,000 as the settlement it is, and 调整
+// refuses it with the reason: nothing sent to the counter, nothing booked.
+TEST_F(DemoCounter, AdjustIsRefusedWhileTheSettledDaysDiffer)
+{
+    const DemoQuote* future = nullptr;
+    ASSERT_NO_FATAL_FAILURE(HoldIntoTheNextDay(future, 3400, 1, 3500, CloseStored::CounterOnly));
+    QueryAndCompare(6, 3);
+    const int row = FuturesFundRow();
+    ASSERT_GE(row, 0);
+    const QString day1 = firstDay.toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "30,000.00");
+    EXPECT_TRUE(Cell(window->tableWidget_fund, row, 9).startsWith(QStringLiteral("结算差：柜台") + day1))
+        << Cell(window->tableWidget_fund, row, 9).toStdString();
+
+    desk.Server().ClearReceived();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        auto* adjust = qobject_cast<QPushButton*>(window->tableWidget_fund->cellWidget(row, 6));
+        ASSERT_NE(adjust, nullptr);
+        adjust->click();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_TRUE(dialogs.Seen()[0].text.contains(QStringLiteral("两边结算日不同")));
+        EXPECT_TRUE(dialogs.Seen()[0].text.contains(day1));
+    }
+    QueryAndCompare(6, 3);
+    for (const DeskReceived& r : desk.Server().Received())
+        EXPECT_FALSE(r.type == 8 && r.subtype == 3) << "no fund correction sent";
+    QSqlQuery booked(GetDatabase()->Connection());
+    ASSERT_TRUE(booked.exec(QStringLiteral("select count(*) from other_fund")));
+    ASSERT_TRUE(booked.next());
+    EXPECT_EQ(booked.value(0).toInt(), 0) << "no movement booked";
 }
 
 } // namespace
