@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -994,6 +995,53 @@ TEST(CounterMargin, TheRateInForceTodayStands)
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("counter_margin"));
+}
+
+// The counter takes the fee row in force today too, as the workstation does.
+// IF2612's Fee1: 0.00003 a year ago, 0.00005 today, 0.0001 from next month;
+// IC2612's: only later rows, the earliest (0.00007) stands. A fill of 1 at
+// 4,000 pays 4,000 x 300 x 0.00005 = 60.00 and 4,000 x 200 x 0.00007 = 56.00.
+TEST(CounterFees, TheRowInForceTodayStands)
+{
+    const INSTRUMENT indexFuture = MakeInstrumentId("IF2612", "CFFEX", SECU_FUTURES);
+    const INSTRUMENT smallCaps = MakeInstrumentId("IC2612", "CFFEX", SECU_FUTURES);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("counter_fees"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE secu_basic_info (InnerCode INTEGER, SecuCode TEXT, Multiplier REAL)"));
+        q.prepare(QStringLiteral("INSERT INTO secu_basic_info VALUES (?, ?, ?)"));
+        for (const auto& row : {std::make_tuple(indexFuture, "IF2612", 300), std::make_tuple(smallCaps, "IC2612", 200)}) {
+            q.addBindValue(static_cast<qlonglong>(std::get<0>(row)));
+            q.addBindValue(QString::fromLatin1(std::get<1>(row)));
+            q.addBindValue(std::get<2>(row));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(q.exec("CREATE TABLE info_fee (Account INTEGER, Date TEXT, Type INTEGER, Security TEXT, "
+                           "Method INTEGER, Fee1 REAL, Fee2 REAL, Fee3 REAL)"));
+        const QDate today = QDate::currentDate();
+        const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); };
+        for (const QString& row :
+             {QStringLiteral("(0, '%1', 0, 'IF2612.CFE', 0, 0.0001, 0, 0)").arg(day(today.addMonths(1))),
+              QStringLiteral("(0, '%1', 0, 'IF2612.CFE', 0, 0.00003, 0, 0)").arg(day(today.addYears(-1))),
+              QStringLiteral("(0, '%1', 0, 'IF2612.CFE', 0, 0.00005, 0, 0)").arg(day(today)),
+              QStringLiteral("(0, '%1', 0, 'IC2612', 0, 0.00009, 0, 0)").arg(day(today.addMonths(2))),
+              QStringLiteral("(0, '%1', 0, 'IC2612', 0, 0.00007, 0, 0)").arg(day(today.addMonths(1)))})
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO info_fee VALUES ") + row)) << row.toStdString();
+    }
+    Trade fill;
+    fill.Account = 10002;
+    fill.MatchedPrice = 4000;
+    fill.MatchedQuantity = 1;
+    const std::pair<INSTRUMENT, double> cases[] = {{indexFuture, 60.0}, {smallCaps, 56.0}};
+    for (const auto& c : cases) {
+        fill.Instrument = c.first;
+        EXPECT_DOUBLE_EQ(CounterBooks::FillFee(db, fill, 1, 0), c.second) << "instrument " << c.first;
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("counter_fees"));
 }
 
 // A fill's fee is booked alike on both sides, from the demo desk's rates: 100
