@@ -72,6 +72,14 @@ std::atomic<bool> dayTablesUsable{true};
 // take-up waits on the application's thread.
 std::atomic<int32_t> runningDay{0};
 std::atomic<bool> takeUpQueued{false};
+// The database that day was taken up on: another one (a login elsewhere) is
+// not this run's desk. Written on the application's thread only.
+QString runningDatabase;
+
+QString DatabaseIdentity(DatabaseManager& db)
+{
+    return db.Connection().hostName() + QLatin1Char('/') + db.Connection().databaseName();
+}
 
 void Flush();
 
@@ -171,13 +179,13 @@ QStringList AddDayTables(DatabaseManager& db)
                               std::make_pair(QStringLiteral("sim_day_line"), dayLine)})
         if (!tables.contains(table.first))
             run(table.first, table.second);
-    // A day table of an earlier version lacks the counter's mark or split:
-    // without the column every fill written would fail.
-    // Nor does the running day of an earlier version keep the settled day.
+    // The running day of an earlier version keeps no settled day.
     const QSqlRecord running = db.Connection().record(QStringLiteral("sim_running_day"));
     if (!running.isEmpty() && !running.contains(QStringLiteral("SettledDay")))
         run(QStringLiteral("sim_running_day.SettledDay"),
             QStringLiteral("alter table sim_running_day add column SettledDay %1 NOT NULL DEFAULT 0").arg(integer));
+    // A day table of an earlier version lacks the counter's mark or split:
+    // without the column every fill written would fail.
     const QSqlRecord columns = db.Connection().record(QStringLiteral("sim_day_trade"));
     if (!columns.isEmpty()) {
         for (const auto& column : {std::make_pair(QStringLiteral("ForCounter"), QStringLiteral("0")),
@@ -737,6 +745,7 @@ int RestoreSimulatedDay()
     if (!db || !store || !accounts)
         return 0;
     const int32_t startDay = GetToday();
+    runningDatabase = DatabaseIdentity(*db);
     runningDay.store(startDay);  // the start takes the day up: nothing below takes it up again
     const QStringList failed = AddDayTables(*db);
     dayTablesUsable.store(failed.isEmpty());
@@ -932,6 +941,7 @@ void DropWaitingDayRecordsForTests()
     groupRecords = GroupRecords();
     dayTablesUsable.store(true);
     runningDay.store(0);
+    runningDatabase.clear();
 }
 
 namespace {
@@ -976,6 +986,9 @@ bool TakeUpNewTradingDay()
                 Qt::QueuedConnection);
         return false;
     }
+    DatabaseManager* db = OpenDatabase();
+    if (db && DatabaseIdentity(*db) != runningDatabase)
+        return false;
     if (!runningDay.compare_exchange_strong(day, today))
         return false;
     LOG_INFO("The trading day turned from %d to %d under a running desk: taken up", day, today);
@@ -989,7 +1002,6 @@ bool TakeUpNewTradingDay()
     for (const ExpiredOrder& gone : expired)
         SayExpiredOrder(gone.order, gone.day, gone.releasedFunds, gone.releasedQuantity);
 
-    DatabaseManager* db = OpenDatabase();
     AccountManager* accounts = AccountManager::Instance();
     if (!db || !accounts) {
         LOG_WARN("The day of %d is not settled: no database or no accounts", today);
