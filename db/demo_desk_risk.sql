@@ -34,15 +34,17 @@ insert or ignore into info_margin (Account, Date, Instrument, Margin1, Margin2)
 -- account (account 0): a rate of a fill's amount (Fee1; Fee3 for a close of
 -- contracts opened today), nothing a lot (Fee2). The desk server's counter
 -- books the same rates. Index futures 0.5 per 10,000 and 3 per 10,000 closing
--- today's, shares 3 per 10,000, ETFs 1 per 10,000.
+-- today's, shares 3 per 10,000, ETFs 1 per 10,000. Dated once, the desk's
+-- first day: a run on a later day adds no row, and a row entered later with
+-- its own date is the one in force from then on.
 insert or ignore into info_fee (Account, Date, Type, Security, Method, Fee1, Fee2, Fee3)
   with recursive m(k) as (select 1 union all select k + 1 from m where k < 15)
-  select 0, strftime('%Y%m%d', 'now', 'localtime'), 0,
+  select 0, '20240102', 0,
          p.Abbr || substr(strftime('%Y%m', 'now', 'localtime', 'start of month', printf('+%d months', m.k)), 3), 0,
          0.00005, 0, 0.0003
   from m, (select 'IF' as Abbr union all select 'IC') p;
 insert or ignore into info_fee (Account, Date, Type, Security, Method, Fee1, Fee2, Fee3)
-  select 0, strftime('%Y%m%d', 'now', 'localtime'), 0, s.Code, 0, s.Rate, 0, 0 from
+  select 0, '20240102', 0, s.Code, 0, s.Rate, 0, 0 from
   (select '600000.SH' as Code, 0.0003 as Rate union all select '000001.SZ', 0.0003
    union all select '510300.SH', 0.0001 union all select '510050.SH', 0.0001) s;
 insert or ignore into secu_basic_info values (120000000000000300, '指数', '000300', 'SSE', '沪深300', 'HS300', 0, 1, 0.01, 0,

@@ -601,7 +601,8 @@ CREATE TABLE sim_day_error (
 -- account hold: a start on a later day settles them first.
 CREATE TABLE sim_running_day (
   Account INT NOT NULL PRIMARY KEY,
-  TradeDate INT NOT NULL
+  TradeDate INT NOT NULL,
+  SettledDay INT NOT NULL DEFAULT 0
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Today's part of each running line by trading day: of a futures or options

@@ -598,7 +598,8 @@ CREATE TABLE sim_day_error (
 -- account hold: a start on a later day settles them first.
 CREATE TABLE sim_running_day (
   Account INTEGER NOT NULL PRIMARY KEY,
-  TradeDate INTEGER NOT NULL
+  TradeDate INTEGER NOT NULL,
+  SettledDay INTEGER NOT NULL DEFAULT 0
 );
 
 -- Today's part of each running line by trading day: of a futures or options

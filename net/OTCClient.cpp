@@ -670,6 +670,8 @@ void OTCClient::ClearHandledTrades()
 
 void OTCClient::HandleTick(const Tick& tick)
 {
+    // The first tick of a new trading day settles the running lines first.
+    TakeUpNewTradingDay();
     if (TickStore* store = TickStore::Instance())
         store->Update(tick);
     // The open futures of the local accounts marked at the last price: 动态权益

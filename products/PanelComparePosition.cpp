@@ -79,7 +79,7 @@ PanelComparePosition::PanelComparePosition() : QWidget(nullptr)
     tableWidget_fund = new ExportTableWidget;
     Header(tableWidget_fund, {{"交易账号", 70}, {"资金类型", 70}, {"柜台权益", 100}, {"系统权益", 100},
                               {"权益差值", 100}, {"调整数量", 100}, {"操作", 50}, {"柜台持仓盈亏", 100},
-                              {"系统持仓盈亏", 100}});
+                              {"系统持仓盈亏", 100}, {"结算日", 160}});
     auto* positions = new QGroupBox(QStringLiteral("证券余额对账"));
     (new QVBoxLayout(positions))->addWidget(tableWidget_position);
     auto* funds = new QGroupBox(QStringLiteral("资金余额对账"));
@@ -147,7 +147,12 @@ void PanelComparePosition::on_pushButton_compare_clicked()
             tableWidget_fund->item(r, c)->setText(texts[c]);
         tableWidget_fund->item(r, 7)->setText(FormatThousands(f.counterFloating, 2));
         tableWidget_fund->item(r, 8)->setText(FormatThousands(f.systemFloating, 2));
-        if (f.difference > 1000)
+        // A difference of a settlement one side made is no difference of the books.
+        if (f.SettledApart()) {
+            tableWidget_fund->item(r, 9)->setText(
+                QStringLiteral("结算差：柜台%1，系统%2").arg(f.counterSettled).arg(f.systemSettled));
+            tableWidget_fund->item(r, 4)->setBackground(Qt::yellow);
+        } else if (f.difference > 1000)
             tableWidget_fund->item(r, 4)->setBackground(Qt::red);
         else if (f.difference < -1000)
             tableWidget_fund->item(r, 4)->setBackground(Qt::green);
@@ -185,7 +190,10 @@ void PanelComparePosition::on_pushButton_modify_fund_clicked()
     if (row < 0 || row >= tableWidget_fund->rowCount())
         return;
     const double x = CellText(tableWidget_fund, row, 5).remove(QLatin1Char(',')).toDouble();
-    PositionCompare::CorrectFund(CellText(tableWidget_fund, row, 0).toInt(), CellText(tableWidget_fund, row, 1), x);
+    QString refused;
+    if (!PositionCompare::CorrectFund(CellText(tableWidget_fund, row, 0).toInt(), CellText(tableWidget_fund, row, 1),
+                                      x, &refused))
+        Dialogs::Warning(this, QStringLiteral("调整"), refused);
 }
 
 void PanelComparePosition::on_pushButton_modify_security_clicked()

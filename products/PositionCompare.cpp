@@ -5,12 +5,14 @@
 #include "app/records/SysInfo.h"
 #include "app/records/TradingRecords.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/Logger.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/ReturnStats.h"
 #include "foundation/SqlText.h"
 #include "net/ApplicationOTC_Client.h"
 #include "stores/AccountManager.h"
+#include "stores/DailySettlement.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TradeNames.h"
 
@@ -40,9 +42,29 @@ OtherFundRow OtherFundRow::ForCorrection(int32_t date, int32_t account, const QS
     return row;
 }
 
+bool FundCompareRow::SettledApart() const
+{
+    return kind != AT_Stock && counterSettled > 0 && systemSettled > 0 && counterSettled != systemSettled;
+}
+
 namespace PositionCompare {
 
 namespace {
+
+// The close the counter says the account's lines settled at (its fund reply's
+// LineDate); 0 when it sent none.
+int32_t CounterSettledDay(int32_t account, uint8_t kind)
+{
+    AccountManager* store = AccountManager::Instance();
+    if (!store)
+        return 0;
+    std::vector<Fund> funds;
+    store->CounterAccounts().CopyFunds(funds);
+    for (const Fund& f : funds)
+        if (f.Account == account && f.AccountType == kind)
+            return f.LineDate;
+    return 0;
+}
 
 // 持仓盈亏 of a fund: what its marks add to 静态权益 and 平仓盈亏. A stock
 // fund compares by its balance and has none.
@@ -85,11 +107,13 @@ void CollectFunds(std::vector<FundCompareRow>& out)
         Sides& sides = sidesOf(f);
         sides.counterBalance = f.Balance;
         sides.row.counterFloating = FloatingOf(f);
+        sides.row.counterSettled = f.LineDate;
     }
     for (const Fund& f : local) {
         Sides& sides = sidesOf(f);
         sides.systemBalance += f.Balance;
         sides.row.systemFloating += FloatingOf(f);
+        sides.row.systemSettled = SettledDayOf(f.Account);
     }
     // Both marked at the counter's prices: what is left is no mark.
     for (auto& entry : rows) {
@@ -179,10 +203,34 @@ QueryResult SendCounterQueries(int selector)
     return QueryResult::Sent;
 }
 
-void CorrectFund(int32_t account, const QString& typeName, double x)
+QString CorrectionRefusedText(int32_t account, const QString& typeName)
+{
+    FundCompareRow row;
+    row.account = account;
+    row.kind = static_cast<uint8_t>(AccountTypeOfName(typeName));
+    row.counterSettled = CounterSettledDay(account, row.kind);
+    row.systemSettled = SettledDayOf(account);
+    if (!row.SettledApart())
+        return QString();
+    return QStringLiteral("账户%1%2：柜台已结算至%3，系统结算至%4。两边结算日不同，差值含一方未做的结算，"
+                          "不作资金调整；请同步日行情后重新登录，两边结算日一致时再核对。")
+        .arg(account)
+        .arg(typeName)
+        .arg(row.counterSettled)
+        .arg(row.systemSettled);
+}
+
+bool CorrectFund(int32_t account, const QString& typeName, double x, QString* refused)
 {
     if (!(std::abs(x) >= 0.005))
-        return;  // nothing to correct: never a movement of 0.00
+        return true;  // nothing to correct: never a movement of 0.00
+    const QString reason = CorrectionRefusedText(account, typeName);
+    if (!reason.isEmpty()) {
+        LOG_WARN("Fund correction of %.2f for account %d refused: %s", x, account, reason.toUtf8().constData());
+        if (refused)
+            *refused = reason;
+        return false;
+    }
     Fund fund;
     fund.Account = account;
     fund.AccountType = static_cast<uint8_t>(AccountTypeOfName(typeName));
@@ -200,6 +248,7 @@ void CorrectFund(int32_t account, const QString& typeName, double x)
     SysInfo info(2, 5, text.constData());
     info.Level = 2;
     SysInfo::Post(info);
+    return true;
 }
 
 void CorrectPosition(int32_t account, const QString& slotName, const QString& code, int32_t q)

@@ -26,6 +26,14 @@ struct FundCompareRow
     double difference = 0;
     double counterFloating = 0;  // 持仓盈亏 at the counter's marks
     double systemFloating = 0;   // at the system's own
+    // The trading day whose close each side's futures lines were last
+    // settled at (0: not known).
+    int32_t counterSettled = 0;
+    int32_t systemSettled = 0;
+    // Both sides known and settled at different closes: the difference holds
+    // a settlement one side made (a missed 日行情, a day not yet taken up),
+    // not a difference of the books.
+    bool SettledApart() const;
 };
 
 struct PositionCompareRow
@@ -66,9 +74,14 @@ enum class QueryResult { Sent, NoStore, NotConnected, NoAccounts };
 QueryResult SendCounterQueries(int selector);
 void SendCounterRequest(int selector, int32_t account);
 
+// Why a fund line's difference may not be booked as a correction now (its
+// two sides settled at different closes); empty when it may.
+QString CorrectionRefusedText(int32_t account, const QString& typeName);
 // Fund correction of x: sends the counter fund, books the movement, posts the
-// system message. A correction of nothing (under a cent) does none of it.
-void CorrectFund(int32_t account, const QString& typeName, double x);
+// system message. A correction of nothing (under a cent) does none of it; a
+// correction CorrectionRefusedText refuses does none of it either, and
+// false comes back with the reason.
+bool CorrectFund(int32_t account, const QString& typeName, double x, QString* refused = nullptr);
 // Position correction of q.
 void CorrectPosition(int32_t account, const QString& slotName, const QString& code, int32_t q);
 

@@ -170,6 +170,33 @@ void AccountManager::RestoreLineCosts(int32_t account, const std::vector<LineCos
     RestoreLineCostsUnlocked(account, lines, startOfDay);
 }
 
+std::vector<LineCostDelta> AccountManager::CopyLineCosts(int32_t account) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<LineCostDelta> lines;
+    for (const auto& entry : lineCosts) {
+        if (std::get<0>(entry.first) != account)
+            continue;
+        const LineCost& cost = entry.second;
+        LineCostDelta line;
+        line.account = account;
+        line.instrument = std::get<1>(entry.first);
+        line.slot = std::get<2>(entry.first);
+        line.fundKind = cost.fundKind;
+        line.marked = cost.marked;
+        line.multiplier = cost.multiplier;
+        line.quantity = cost.quantity;
+        line.cost = cost.cost;
+        line.margin = cost.margin;
+        line.price = cost.mark;
+        line.todayQuantity = cost.todayQuantity;
+        line.todayCost = cost.todayCost;
+        line.todayMargin = cost.todayMargin;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 void AccountManager::StartNewDay(int32_t account, const std::vector<LineCostDelta>& settledLines,
                                  const std::map<uint8_t, double>& settled)
 {
@@ -184,14 +211,12 @@ void AccountManager::StartNewDay(int32_t account, const std::vector<LineCostDelt
             fund->Balance += booked->second;
     }
     RestoreLineCostsUnlocked(account, settledLines, std::nan(""));
-    // The day starts from the settled equity: nothing gained or lost yet.
+    // The day starts from the settled balance; what a line left unsettled
+    // floats from its cost is the day's 今日盈亏, as at the counter.
     for (Fund* fund : funds) {
-        if (fund->AccountType == AT_Stock) {
-            fund->InitialEquity = fund->Balance;
-            continue;
-        }
-        fund->InitialEquity = fund->DynamicEquity;
-        fund->TodayPL = 0.0;
+        fund->InitialEquity = fund->Balance;
+        if (fund->AccountType != AT_Stock)
+            fund->TodayPL = fund->DynamicEquity - fund->InitialEquity;
     }
 }
 

@@ -375,10 +375,15 @@ public:
     // equity from them. startOfDay (when finite) is the day's 静态权益 of the
     // futures line.
     void RestoreLineCosts(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay);
-    // The first start of a new trading day: the lines as settled at the last
-    // settlement (their costs, margins and marks), the 持仓盈亏 the settlement
-    // booked added to each fund line's balance by kind, then restored as
-    // above; every fund line's 期初权益 is the equity it starts the day with.
+    // The account's running futures and options lines as they stand, each
+    // whole (its mark as price), for a settlement of the running day.
+    std::vector<LineCostDelta> CopyLineCosts(int32_t account) const;
+    // A new trading day (a start, or the running desk's first activity on
+    // it): the lines as settled at the last settlement (their costs, margins
+    // and marks), the 持仓盈亏 the settlement booked added to each fund
+    // line's balance by kind, then restored as above; every fund line's
+    // 期初权益 is its balance (a line left unsettled floats from its cost in
+    // the new day's 今日盈亏, as the counter counts it).
     void StartNewDay(int32_t account, const std::vector<LineCostDelta>& settledLines,
                      const std::map<uint8_t, double>& settled);
 

@@ -8,6 +8,7 @@
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/Calendar.h"
+#include "stores/LineSettlement.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TradeAmounts.h"
 
@@ -23,11 +24,6 @@
 
 namespace {
 
-bool Usable(double price)
-{
-    return std::isfinite(price) && price > 0.0;
-}
-
 // Stamps waiting for a group, and those the running group wrote.
 struct Stamps
 {
@@ -42,36 +38,19 @@ Stamps& TheStamps()
     return *stamps;
 }
 
-} // namespace
-
-bool PrepareRunningDayTable(DatabaseManager& db)
+struct SettledDays
 {
-    const QStringList tables = db.Connection().tables();
-    const QString options = db.IsServerDatabase() ? QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4")
-                                                  : QString();
-    const QString big = db.IsServerDatabase() ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
-    const std::pair<QString, QString> made[] = {
-        {QStringLiteral("sim_running_day"),
-         QStringLiteral("CREATE TABLE sim_running_day (Account INT NOT NULL PRIMARY KEY, TradeDate INT NOT NULL)")},
-        {QStringLiteral("sim_day_line"),
-         QStringLiteral("CREATE TABLE sim_day_line (TradeDate INT NOT NULL, Account INT NOT NULL, Instrument %1 "
-                        "NOT NULL, Slot INT NOT NULL, Quantity INT NOT NULL, Cost DOUBLE NOT NULL, Margin DOUBLE "
-                        "NOT NULL, PRIMARY KEY (TradeDate, Account, Instrument, Slot))")
-             .arg(big)},
-    };
-    bool ready = true;
-    for (const auto& table : made) {
-        if (tables.contains(table.first))
-            continue;
-        QSqlQuery query(db.Connection());
-        if (query.exec(table.second + options))
-            continue;
-        LOG_ERROR("%s: not made: %s; the running lines' day is not kept", table.first.toUtf8().constData(),
-                  query.lastError().text().toUtf8().constData());
-        ready = false;
-    }
-    return ready;
+    std::mutex mutex;
+    std::map<int32_t, int32_t> days;
+};
+
+SettledDays& TheSettledDays()
+{
+    static SettledDays* const days = new SettledDays;
+    return *days;
 }
+
+} // namespace
 
 int32_t RunningDayOf(DatabaseManager& db, int32_t account)
 {
@@ -81,6 +60,31 @@ int32_t RunningDayOf(DatabaseManager& db, int32_t account)
         || !query.next())
         return 0;
     return query.value(0).toInt();
+}
+
+int32_t KeptSettledDayOf(DatabaseManager& db, int32_t account)
+{
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (!RunPrepared(db, query, QStringLiteral("select SettledDay from sim_running_day where Account=?"), {account})
+        || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+int32_t SettledDayOf(int32_t account)
+{
+    SettledDays& settled = TheSettledDays();
+    std::lock_guard<std::mutex> lock(settled.mutex);
+    const auto found = settled.days.find(account);
+    return found == settled.days.end() ? 0 : found->second;
+}
+
+void NoteSettledDay(int32_t account, int32_t day)
+{
+    SettledDays& settled = TheSettledDays();
+    std::lock_guard<std::mutex> lock(settled.mutex);
+    settled.days[account] = day;
 }
 
 bool WriteTodaysParts(DatabaseManager& db, const std::vector<Position1>& positions,
@@ -171,8 +175,9 @@ bool WriteRunningDayStamps(DatabaseManager& db)
         if (!query
             || !RunPrepared(db, *query, QStringLiteral("delete from sim_running_day where Account=?"), {item.first})
             || !RunPrepared(db, *query,
-                            QStringLiteral("insert into sim_running_day (Account, TradeDate) values (?,?)"),
-                            {item.first, item.second}))
+                            QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) values "
+                                           "(?,?,?)"),
+                            {item.first, item.second, SettledDayOf(item.first)}))
             return false;
     }
     return true;
@@ -195,10 +200,15 @@ void EndRunningDayStamps(bool stored)
 
 void DropRunningDayStampsForTests()
 {
-    Stamps& stamps = TheStamps();
-    std::lock_guard<std::mutex> lock(stamps.mutex);
-    stamps.waiting.clear();
-    stamps.written.clear();
+    {
+        Stamps& stamps = TheStamps();
+        std::lock_guard<std::mutex> lock(stamps.mutex);
+        stamps.waiting.clear();
+        stamps.written.clear();
+    }
+    SettledDays& settled = TheSettledDays();
+    std::lock_guard<std::mutex> lock(settled.mutex);
+    settled.days.clear();
 }
 
 SettlementPrices::SettlementPrices(DatabaseManager& db, int32_t today)
@@ -224,13 +234,11 @@ SettlementPrices::SettlementPrices(DatabaseManager& db, int32_t today)
         const INSTRUMENT instrument = GetInstrumentId(ToLocal8(query.value(0).toString()).constData());
         if (instrument == 0)
             continue;
-        // A futures settlement price where the day has one, else its close.
         const QVariant settle = query.value(1);
         const QVariant close = query.value(2);
-        const double price = !settle.isNull() && Usable(settle.toDouble()) ? settle.toDouble()
-                             : !close.isNull() ? close.toDouble()
-                                               : 0.0;
-        if (Usable(price))
+        double price = 0.0;
+        if (SettlementPriceOfQuote(settle.isNull() ? std::nan("") : settle.toDouble(),
+                                   close.isNull() ? std::nan("") : close.toDouble(), price))
             prices.emplace(instrument, price);
     }
 }
@@ -263,14 +271,18 @@ void SettleLines(const SettlementPrices& prices, std::vector<LineCostDelta>& lin
             }
             continue;
         }
-        if (!found) {
+        LineToSettle settling;
+        settling.isLong = IsLongSlot(line.slot);
+        settling.quantity = line.quantity;
+        settling.multiplier = line.multiplier;
+        settling.cost = line.cost;
+        double floating = 0.0;
+        if (!found || !SettleFuturesLine(settling, price, floating)) {
             unsettled.push_back({line.account, line.instrument, line.slot, line.price});
             continue;
         }
-        const double value = price * line.quantity * line.multiplier;
-        const double floating = IsLongSlot(line.slot) ? value - line.cost : line.cost - value;
         settled[line.fundKind] += floating;
-        line.cost = value;
+        line.cost = settling.cost;
         const double margin = CalcMargin(line.account, line.instrument, line.quantity, price);
         if (margin >= 0.0)
             line.margin = margin;

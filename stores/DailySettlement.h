@@ -11,22 +11,28 @@
 
 class DatabaseManager;
 
-// The day a futures counter closes (逐日盯市): at the first start of a new
-// trading day every open futures line is settled at the previous trading
-// day's settlement price (daily_quote of that day: its Settle, else its
-// Close), its cost moved there and its margin taken again at it, the day's
-// 持仓盈亏 booked into the balance; a short option's margin is taken again;
-// long options keep their premium rules.
+// The day a futures counter closes (逐日盯市): at the first start, tick, fill,
+// order or save of a new trading day every open futures line is settled at
+// the previous trading day's settlement price by the rule of LineSettlement.h
+// (the counter's rule too), its margin taken again at it; a short option's
+// margin is taken again; long options keep their premium rules.
 //
 // The day the running lines of an account were last taken up for is kept
-// beside them (table sim_running_day), written in the same transaction as
-// the lines, so that a second start on the same day never settles again.
+// beside them (table sim_running_day, made with the other day tables at the
+// start), written in the same transaction as the lines, so that a second
+// start on the same day never settles again.
 
-// Makes the table in a database of an earlier version; false (said in the
-// log) when it cannot be made, and then no day is kept.
-bool PrepareRunningDayTable(DatabaseManager& db);
 // The day kept for the account's running lines; 0 when none is.
 int32_t RunningDayOf(DatabaseManager& db, int32_t account);
+// The trading day whose close the account's futures lines were last settled
+// at, kept with the running day (0 when none is).
+int32_t KeptSettledDayOf(DatabaseManager& db, int32_t account);
+
+// The same as this run knows it (0: not known): a day whose settlement left a
+// line of the account without a price leaves it where it was. It goes with
+// the running day's stamp. Any thread.
+int32_t SettledDayOf(int32_t account);
+void NoteSettledDay(int32_t account, int32_t day);
 
 // The accounts whose running lines belong to `day` from their next save on:
 // written with the lines by the next group that stores them.

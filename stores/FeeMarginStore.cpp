@@ -94,9 +94,17 @@ bool FeeMarginStore::LoadFees()
 {
     InfoFeeTable rows;
     const bool some = ReadTable(rows, "info_fee");
+    // The row in force today, by the margins' rule (the counter's too).
+    const int32_t today = GetToday();
+    std::unordered_map<Key, int32_t, KeyHash> dates;
     for (const InfoFeeRow& row : rows) {
         const INSTRUMENT id = InstrumentIdOfQString(row.Security);
-        fees.emplace(Key{row.Account, id}, FeeEntry{row.Account, id, row.Fee1, row.Fee2, row.Fee3});
+        const Key key{row.Account, id};
+        const auto kept = dates.find(key);
+        if (kept != dates.end() && !MarginRowRulesOver(row.Date, kept->second, today))
+            continue;
+        dates[key] = row.Date;
+        fees.insert_or_assign(key, FeeEntry{row.Account, id, row.Fee1, row.Fee2, row.Fee3});
     }
     LogLoad(ODI_AccountFees, rows.size(), "info_fee");
     return some;

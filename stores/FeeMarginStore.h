@@ -38,8 +38,8 @@ public:
     // Margins, then fees; the result of the fees.
     bool Load();
     // Each true when some row was read. A row's code that no security has
-    // files it under instrument 0. Margins: of the rows of one key the one in
-    // force today stands (MarginRowRulesOver); fees: the first row stays.
+    // files it under instrument 0. Of the rows of one key the one in force
+    // today stands (MarginRowRulesOver), for margins and fees alike.
     bool LoadMargins();
     bool LoadFees();
 

@@ -68,6 +68,19 @@ void MergeDayTrade(DayTrade& kept, const DayTrade& later)
 // every save of the running lines.
 std::atomic<bool> dayTablesUsable{true};
 
+// The trading day this run took up (0 before a start did), and whether a
+// take-up waits on the application's thread.
+std::atomic<int32_t> runningDay{0};
+std::atomic<bool> takeUpQueued{false};
+// The database that day was taken up on: another one (a login elsewhere) is
+// not this run's desk. Written on the application's thread only.
+QString runningDatabase;
+
+QString DatabaseIdentity(DatabaseManager& db)
+{
+    return db.Connection().hostName() + QLatin1Char('/') + db.Connection().databaseName();
+}
+
 void Flush();
 
 // What waits to be written, by order id and by fill key: a later record of
@@ -139,6 +152,16 @@ QStringList AddDayTables(DatabaseManager& db)
     const QString errors = QStringLiteral("CREATE TABLE sim_day_error (TradeDate %1 NOT NULL, OrderId %2 NOT NULL, "
                                           "Record BLOB NOT NULL, PRIMARY KEY (TradeDate, OrderId))%3")
                                .arg(integer, big, options);
+    // The running lines' day and today's part of each line.
+    const QString runningDay =
+        QStringLiteral("CREATE TABLE sim_running_day (Account %1 NOT NULL PRIMARY KEY, TradeDate %1 NOT NULL, "
+                       "SettledDay %1 NOT NULL DEFAULT 0)%2")
+            .arg(integer, options);
+    const QString dayLine =
+        QStringLiteral("CREATE TABLE sim_day_line (TradeDate %1 NOT NULL, Account %1 NOT NULL, Instrument %2 NOT NULL, "
+                       "Slot %1 NOT NULL, Quantity %1 NOT NULL, Cost DOUBLE NOT NULL, Margin DOUBLE NOT NULL, "
+                       "PRIMARY KEY (TradeDate, Account, Instrument, Slot))%3")
+            .arg(integer, big, options);
     QStringList failed;
     const auto run = [&](const QString& what, const QString& sql) {
         QSqlQuery query(db.Connection());
@@ -151,9 +174,16 @@ QStringList AddDayTables(DatabaseManager& db)
     };
     for (const auto& table : {std::make_pair(QStringLiteral("sim_day_order"), orders),
                               std::make_pair(QStringLiteral("sim_day_trade"), trades),
-                              std::make_pair(QStringLiteral("sim_day_error"), errors)})
+                              std::make_pair(QStringLiteral("sim_day_error"), errors),
+                              std::make_pair(QStringLiteral("sim_running_day"), runningDay),
+                              std::make_pair(QStringLiteral("sim_day_line"), dayLine)})
         if (!tables.contains(table.first))
             run(table.first, table.second);
+    // The running day of an earlier version keeps no settled day.
+    const QSqlRecord running = db.Connection().record(QStringLiteral("sim_running_day"));
+    if (!running.isEmpty() && !running.contains(QStringLiteral("SettledDay")))
+        run(QStringLiteral("sim_running_day.SettledDay"),
+            QStringLiteral("alter table sim_running_day add column SettledDay %1 NOT NULL DEFAULT 0").arg(integer));
     // A day table of an earlier version lacks the counter's mark or split:
     // without the column every fill written would fail.
     const QSqlRecord columns = db.Connection().record(QStringLiteral("sim_day_trade"));
@@ -241,6 +271,15 @@ bool WriteTaken(DatabaseManager& db, const std::map<ORDER_ID, Order>& orders,
             return false;
     }
     return all;
+}
+
+// The records of orders that ended with an earlier day: not today's.
+void ForgetWaitingOrders(const std::vector<ExpiredOrder>& expired)
+{
+    Pending& pending = Waiting();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    for (const ExpiredOrder& gone : expired)
+        pending.orders.erase(gone.order.OrderId);
 }
 
 // Writes what waits, on the connection's own thread.
@@ -430,7 +469,37 @@ void AddTodaysParts(AccountManager& accounts, int32_t account, const std::vector
     }
 }
 
-TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, bool sameDay)
+// The one settlement of a new trading day, whatever took the day up (a start,
+// or the first tick, fill, order or save of a running desk): each account's
+// lines settled at the previous trading day's prices by the counter's rule,
+// its fund lines starting the day from the settled balance. A line without a
+// price is said.
+void SettleForNewDay(DatabaseManager& db, AccountManager& accounts,
+                     std::map<int32_t, std::vector<LineCostDelta>>& lines, int32_t today)
+{
+    if (lines.empty())
+        return;
+    const SettlementPrices prices(db, today);
+    std::vector<UnsettledLine> unsettled;
+    for (auto& account : lines) {
+        std::map<uint8_t, double> settled;
+        const size_t missing = unsettled.size();
+        SettleLines(prices, account.second, settled, unsettled);
+        accounts.StartNewDay(account.first, account.second, settled);
+        // A line left without a price leaves the account settled where it was.
+        if (unsettled.size() == missing)
+            NoteSettledDay(account.first, prices.Day());
+    }
+    SayUnsettled(unsettled, prices.Day());
+    LOG_INFO("The running lines of %d accounts settled for the day of %d at the settlement prices of %d",
+             static_cast<int>(lines.size()), today, prices.Day());
+}
+
+// dayRecords: the accounts with orders or fills of today kept (whose lines an
+// account without a kept day takes as today's); todaysFills: those with a
+// fill of today.
+TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::set<int32_t>& dayRecords,
+                    const std::set<int32_t>& todaysFills)
 {
     std::vector<Fund> funds;
     std::vector<Position1> positions;
@@ -442,17 +511,26 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, bool sameDay)
     for (const Position1& position : positions)
         ids.insert(position.Account);
     const int32_t today = GetToday();
-    const bool keepsDays = PrepareRunningDayTable(db);
+    const bool keepsDays = dayTablesUsable.load();
     if (keepsDays)
         Exec(db, QStringLiteral("delete from sim_day_line where TradeDate<?"), {today});
-    std::unique_ptr<SettlementPrices> prices;
-    std::vector<UnsettledLine> unsettled;
+    std::map<int32_t, std::vector<LineCostDelta>> toSettle;
     TakenUp takenUp;
-    bool settledSome = false;
     for (int32_t account : ids) {
         std::vector<LineCostDelta> lines = SavedLineCosts(db, account);
         const int32_t kept = keepsDays ? RunningDayOf(db, account) : 0;
-        if (kept > 0 ? kept >= today : sameDay) {
+        if (keepsDays)
+            NoteSettledDay(account, KeptSettledDayOf(db, account));
+        bool todays = kept > 0 ? kept >= today : dayRecords.count(account) > 0;
+        if (!todays && todaysFills.count(account)) {
+            // Lines saved after a fill of today hold it: settling them at an
+            // earlier close would re-base today's contracts.
+            LOG_WARN("The running lines of account %d were kept for %d but hold fills of %d: taken as today's, "
+                     "not settled again",
+                     account, kept, today);
+            todays = true;
+        }
+        if (todays) {
             // Saved by this version today: the lines came with their parts.
             if (kept == today) {
                 AddTodaysParts(accounts, account, SavedTodaysParts(db, account, today), lines, takenUp);
@@ -462,22 +540,13 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, bool sameDay)
             RestoreDayFigures(db, accounts, account);
             continue;
         }
-        if (!prices)
-            prices = std::make_unique<SettlementPrices>(db, today);
-        std::map<uint8_t, double> settled;
-        SettleLines(*prices, lines, settled, unsettled);
-        accounts.StartNewDay(account, lines, settled);
-        settledSome = true;
+        toSettle.emplace(account, std::move(lines));
     }
-    if (prices)
-        SayUnsettled(unsettled, prices->Day());
+    SettleForNewDay(db, accounts, toSettle, today);
     if (keepsDays)
         StampRunningDay(std::vector<int32_t>(ids.begin(), ids.end()), today);
-    if (settledSome) {
-        LOG_INFO("The running lines settled for the day of %d at the settlement prices of %d", today,
-                 prices ? prices->Day() : 0);
+    if (!toSettle.empty())
         SaveLocalFundsAndPositions();
-    }
     return takenUp;
 }
 
@@ -566,6 +635,29 @@ void HoldBackTodaysBuy(AccountManager& accounts, const Trade& trade)
              trade.TradeNo, trade.MatchedQuantity, GetSecuCode2(trade.Instrument), available);
 }
 
+// Says a working order that ended with its trading day, with what it released.
+void SayExpiredOrder(const Order& order, int32_t day, double releasedFunds, int32_t releasedQuantity)
+{
+    QString released = QStringLiteral("释放冻结资金%1").arg(releasedFunds, 0, 'f', 2);
+    if (releasedQuantity > 0)
+        released += QStringLiteral("、冻结数量%1").arg(releasedQuantity);
+    const QString text = QStringLiteral("委托%1（账户%2 %3 %4%5 %6@%7，未成交%8）已随%9交易日结束失效，%10")
+                             .arg(order.OrderId)
+                             .arg(order.Account)
+                             .arg(FromLocal8(GetSecuCode(order.Instrument)))
+                             .arg(FromLocal8(OrderSideName(static_cast<int8_t>(order.Direction))))
+                             .arg(FromLocal8(OffsetFlagLabel(static_cast<int8_t>(order.Offset))))
+                             .arg(order.Quantity)
+                             .arg(order.Price, 0, 'f', 2)
+                             .arg(order.Unfilled)
+                             .arg(day)
+                             .arg(released);
+    LOG_WARN("%s", text.toUtf8().constData());
+    SysInfo info(SIS_PS, 2 /* 订单 */, ToLocal8(text).constData());
+    info.Level = SIL_Warning;
+    SysInfo::Post(info);
+}
+
 // Day orders end with their day, as at an exchange: the working orders of an
 // earlier day are gone at the first start of a later one, and what their
 // unfilled parts tied up is free again (the running lines were saved without
@@ -595,24 +687,7 @@ void SayExpiredOrders(DatabaseManager& db, int32_t today)
             rest.CalcSubmitEffect(*security, funds, quantities);
         ++expired;
         releasedFunds += funds.Frozen;
-        QString released = QStringLiteral("释放冻结资金%1").arg(funds.Frozen, 0, 'f', 2);
-        if (quantities.Frozen > 0)
-            released += QStringLiteral("、冻结数量%1").arg(quantities.Frozen);
-        const QString text = QStringLiteral("委托%1（账户%2 %3 %4%5 %6@%7，未成交%8）已随%9交易日结束失效，%10")
-                                 .arg(order.OrderId)
-                                 .arg(order.Account)
-                                 .arg(FromLocal8(GetSecuCode(order.Instrument)))
-                                 .arg(FromLocal8(OrderSideName(static_cast<int8_t>(order.Direction))))
-                                 .arg(FromLocal8(OffsetFlagLabel(static_cast<int8_t>(order.Offset))))
-                                 .arg(order.Quantity)
-                                 .arg(order.Price, 0, 'f', 2)
-                                 .arg(order.Unfilled)
-                                 .arg(day)
-                                 .arg(released);
-        LOG_WARN("%s", text.toUtf8().constData());
-        SysInfo info(SIS_PS, 2 /* 订单 */, ToLocal8(text).constData());
-        info.Level = SIL_Warning;
-        SysInfo::Post(info);
+        SayExpiredOrder(order, day, funds.Frozen, quantities.Frozen);
     }
     if (expired > 0)
         LOG_INFO("%d working orders of an earlier day expired, %.2f of frozen funds released", expired,
@@ -669,13 +744,22 @@ int RestoreSimulatedDay()
     AccountManager* accounts = AccountManager::Instance();
     if (!db || !store || !accounts)
         return 0;
+    const int32_t startDay = GetToday();
+    runningDatabase = DatabaseIdentity(*db);
+    runningDay.store(startDay);  // the start takes the day up: nothing below takes it up again
     const QStringList failed = AddDayTables(*db);
     dayTablesUsable.store(failed.isEmpty());
     if (!failed.isEmpty())
         TellDayTablesFailed(failed);
     Flush();  // nothing of this run waits behind the restore
-    const int32_t today = GetToday();
+    const int32_t today = startDay;
     SayExpiredOrders(*db, today);
+    {
+        // A second login on a later day: this run's book still holds the
+        // earlier day's orders, and the reloaded lines nothing for them.
+        GroupedDayWrites grouped;
+        ForgetWaitingOrders(ExpireWorkingOrdersBefore(today, false));
+    }
     Exec(*db, QStringLiteral("delete from sim_day_order where TradeDate<?"), {today});
     Exec(*db, QStringLiteral("delete from sim_day_trade where TradeDate<?"), {today});
     Exec(*db, QStringLiteral("delete from sim_day_error where TradeDate<?"), {today});
@@ -697,7 +781,15 @@ int RestoreSimulatedDay()
         return dateA != dateB ? dateA < dateB : a.TradeTime.GetMsOfDay() < b.TradeTime.GetMsOfDay();
     });
 
-    const TakenUp takenUp = SettleFunds(*db, *accounts, !orders.empty() || !trades.empty());
+    std::set<int32_t> dayRecords;
+    std::set<int32_t> todaysFills;
+    for (const Order& order : orders)
+        dayRecords.insert(order.Account);
+    for (const Trade& trade : trades) {
+        dayRecords.insert(trade.Account);
+        todaysFills.insert(trade.Account);
+    }
+    const TakenUp takenUp = SettleFunds(*db, *accounts, dayRecords, todaysFills);
     int filed = 0;
     for (const Order& order : orders) {
         KeepLocalNumbersAbove(order.OrderId);
@@ -848,4 +940,103 @@ void DropWaitingDayRecordsForTests()
     pending.errors.clear();
     groupRecords = GroupRecords();
     dayTablesUsable.store(true);
+    runningDay.store(0);
+    runningDatabase.clear();
+}
+
+namespace {
+
+// Of a new day, shares bought earlier sell: each stock line's sellable
+// quantity is all it holds but what working sells hold.
+void FreeEarlierBuys(AccountManager& accounts)
+{
+    std::vector<Position1> positions;
+    accounts.LocalAccounts().CopyPositions(positions);
+    for (const Position1& position : positions) {
+        if (position.Slot != PS_Stock)
+            continue;
+        Position1 delta;
+        delta.Account = position.Account;
+        delta.Instrument = position.Instrument;
+        delta.Slot = PS_Stock;
+        delta.Available = std::max(position.Total - std::max(position.Frozen, 0), 0) - position.Available;
+        if (delta.Available != 0)
+            accounts.AddPositionDelta(delta);
+    }
+}
+
+} // namespace
+
+bool TakeUpNewTradingDay()
+{
+    int32_t day = runningDay.load();
+    const int32_t today = GetToday();
+    if (day == 0 || today <= day)
+        return false;
+    // The database and the windows belong to the application's thread.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        if (!takeUpQueued.exchange(true))
+            QMetaObject::invokeMethod(
+                app,
+                [] {
+                    takeUpQueued.store(false);
+                    TakeUpNewTradingDay();
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+    DatabaseManager* db = OpenDatabase();
+    if (db && DatabaseIdentity(*db) != runningDatabase)
+        return false;
+    if (!runningDay.compare_exchange_strong(day, today))
+        return false;
+    LOG_INFO("The trading day turned from %d to %d under a running desk: taken up", day, today);
+
+    std::vector<ExpiredOrder> expired;
+    {
+        GroupedDayWrites grouped;
+        expired = ExpireWorkingOrdersBefore(today, true);
+        ForgetWaitingOrders(expired);
+    }
+    for (const ExpiredOrder& gone : expired)
+        SayExpiredOrder(gone.order, gone.day, gone.releasedFunds, gone.releasedQuantity);
+
+    AccountManager* accounts = AccountManager::Instance();
+    if (!db || !accounts) {
+        LOG_WARN("The day of %d is not settled: no database or no accounts", today);
+        return true;
+    }
+    for (const char* table : {"sim_day_order", "sim_day_trade", "sim_day_error", "sim_day_line"})
+        Exec(*db, QStringLiteral("delete from %1 where TradeDate<?").arg(QLatin1String(table)), {today});
+
+    std::vector<Fund> funds;
+    std::vector<Position1> positions;
+    accounts->LocalAccounts().CopyFunds(funds);
+    accounts->LocalAccounts().CopyPositions(positions);
+    std::set<int32_t> ids;
+    for (const Fund& fund : funds)
+        ids.insert(fund.Account);
+    for (const Position1& position : positions)
+        ids.insert(position.Account);
+    std::map<int32_t, std::vector<LineCostDelta>> lines;
+    for (int32_t account : ids) {
+        std::vector<LineCostDelta>& held = lines[account];
+        held = accounts->CopyLineCosts(account);
+        // Every contract held is an earlier day's now.
+        for (LineCostDelta& line : held) {
+            line.todayQuantity = 0;
+            line.todayCost = 0.0;
+            line.todayMargin = 0.0;
+        }
+    }
+    SettleForNewDay(*db, *accounts, lines, today);
+    for (const Fund& fund : funds)
+        accounts->SetDayFigures(fund.Account, fund.AccountType, FundDayFigures());
+    FreeEarlierBuys(*accounts);
+    if (dayTablesUsable.load())
+        StampRunningDay(std::vector<int32_t>(ids.begin(), ids.end()), today);
+    SaveLocalFundsAndPositions();
+    ShowLocalLines();
+    return true;
 }

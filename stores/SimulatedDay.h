@@ -55,6 +55,20 @@ void RecordDayOrderError(const TradeError& error);
 // number of orders filed. GUI thread.
 int RestoreSimulatedDay();
 
+// The trading day of the simulated exchange is the date of the one clock
+// (GetToday), a night session's fills included: a fill at 21:30 belongs to
+// the day it is made on and is settled with it; the day turns at midnight.
+// Called by the first tick, fill, order or save: when the clock shows a later
+// day than the one this run took up (at its start), the running desk takes
+// the new day up as a start would: the working orders of the earlier day
+// expire (said, what they tied up given back), the lines are settled at the
+// previous trading day's settlement prices by the start's own settlement,
+// the day's figures start at 0, shares bought earlier sell, and the lines are
+// saved stamped with the new day. Runs on the application's thread (a call
+// on another thread queues it there); nothing happens before a start took up
+// a day. True when it took a day up.
+bool TakeUpNewTradingDay();
+
 // While one lives on the application's thread, the records made there wait
 // instead of being written at once, so that a fill writes its records with
 // the running funds and positions in one transaction (SimulatedExchange's

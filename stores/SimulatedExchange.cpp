@@ -7,6 +7,7 @@
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
 #include "stores/DailySettlement.h"
 #include "stores/FillFees.h"
@@ -138,6 +139,8 @@ struct WorkingOrder
     // The closing part of a close-first order, of its whole quantity; -1 for
     // an order that was not split (all of it is of its own offset).
     int32_t closing = -1;
+    // The trading day it was accepted on: a day order ends with it.
+    int32_t day = 0;
 };
 
 std::mutex workingMutex;
@@ -154,6 +157,7 @@ WorkingOrder WorkingOf(const Order& order, int32_t closing)
     working.quantity = order.Quantity;
     working.unfilled = order.Unfilled;
     working.closing = closing;
+    working.day = GetToday();
     return working;
 }
 
@@ -882,6 +886,7 @@ void ResetExchangeHandlers()
 
 void MockSubmitOrder(Order& order)
 {
+    TakeUpNewTradingDay();
     const SecuInfo* security = FindSecurity(order.Instrument);
     if (!security) {
         LOG_ERROR("MockSubmitOrder hit INVALID instrument:%lld", static_cast<long long>(order.Instrument));
@@ -946,6 +951,7 @@ void MockSubmitOrder(Order& order)
 
 void MockOrderSuccess(Order& order)
 {
+    TakeUpNewTradingDay();
     Trade trade;
     order.ToTrade(trade);
     trade.TradeNo = NextLocalTradeNo();  // used up even when the fill stops below
@@ -1041,8 +1047,87 @@ void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack
     AddSubmitEffects(security, order, closingLeft, order.Unfilled, fundDelta, positionDeltas);
 }
 
+std::vector<ExpiredOrder> ExpireWorkingOrdersBefore(int32_t day, bool giveBack)
+{
+    std::vector<std::pair<ORDER_ID, WorkingOrder>> ended;
+    {
+        std::lock_guard<std::mutex> lock(workingMutex);
+        for (auto it = workingOrders.begin(); it != workingOrders.end();) {
+            if (it->second.day < day) {
+                ended.emplace_back(it->first, it->second);
+                it = workingOrders.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::sort(ended.begin(), ended.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ExpiredOrder> expired;
+    OrderStore* store = OrderStore::Instance();
+    const auto handlers = Handlers();
+    for (const auto& item : ended) {
+        ExpiredOrder gone;
+        gone.day = item.second.day;
+        // An order the store no longer holds (a new store of a later login) is not filed again.
+        const bool filed = store && store->CopyOrder(item.first, gone.order);
+        if (!filed)
+            gone.order = Order();
+        Order& order = gone.order;
+        order.OrderId = item.first;
+        order.Account = item.second.account;
+        order.Instrument = item.second.instrument;
+        order.Direction = item.second.direction;
+        order.Offset = item.second.offset;
+        order.Price = item.second.price;
+        order.Quantity = item.second.quantity;
+        order.Unfilled = item.second.unfilled;
+        if (const SecuInfo* security = FindSecurity(order.Instrument)) {
+            // What the unfilled part tied up comes back, as at a cancel.
+            const int32_t closingLeft = ClosingLeft(item.second.closing, order.Quantity, order.Unfilled);
+            Fund fundDelta;
+            std::vector<Position1> positionDeltas;
+            AddSubmitEffects(*security, order, closingLeft, order.Unfilled, fundDelta, positionDeltas);
+            gone.releasedFunds = fundDelta.Frozen;
+            for (const Position1& delta : positionDeltas)
+                gone.releasedQuantity += std::max(delta.Frozen, 0);
+            Negate(fundDelta);
+            for (Position1& delta : positionDeltas)
+                Negate(delta);
+            if (giveBack)
+                ApplyPartDeltas(*handlers, fundDelta, positionDeltas);
+        }
+        Order cancelled = order;
+        cancelled.Status = OS_Cancelled;
+        cancelled.Unfilled = 0;
+        if (filed)
+            handlers->order(cancelled);
+        expired.push_back(gone);
+    }
+    return expired;
+}
+
+void ShowLocalLines()
+{
+    AccountManager* accounts = AccountManager::Instance();
+    const auto handlers = Handlers();
+    if (!accounts)
+        return;
+    std::vector<Fund*> funds;
+    std::vector<Position1*> positions;
+    accounts->GetAllFunds(funds);
+    accounts->GetAllPositions(positions);
+    for (Fund* fund : funds)
+        if (handlers->fund)
+            handlers->fund(fund);
+    for (Position1* position : positions)
+        if (handlers->position)
+            handlers->position(position);
+}
+
 bool ApplyManualTrade(Trade& trade)
 {
+    TakeUpNewTradingDay();
     const SecuInfo* security = FindSecurity(trade.Instrument);
     if (!security) {
         LOG_ERROR("INVALID instrument:%lld", static_cast<long long>(trade.Instrument));
@@ -1075,6 +1160,8 @@ bool ApplyManualTrade(Trade& trade)
 
 void SaveLocalFundsAndPositions()
 {
+    // A save on a new day stores the lines of that day, settled first.
+    TakeUpNewTradingDay();
     AccountManager* accounts = AccountManager::Instance();
     DatabaseManager* db = GetDatabase();
     if (!accounts || !DatabaseOpen(db))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/records/TradingRecords.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -86,6 +88,25 @@ bool MockCancelOrder(int64_t orderId);
 // the deltas is the caller's. Any thread.
 void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack, Fund& fundDelta,
                       std::vector<Position1>& positionDeltas);
+
+// A working order taken off the book because its trading day ended: the
+// order as it stood (its unfilled part), its day, and what it tied up.
+struct ExpiredOrder
+{
+    Order order;
+    int32_t day = 0;
+    double releasedFunds = 0.0;
+    int32_t releasedQuantity = 0;
+};
+// Day orders end with their day: every working order accepted before `day`
+// is taken off the book and handed on as cancelled (16); with giveBack what
+// its unfilled part tied up is given back (lines reloaded from the day
+// tables hold nothing for it). Any thread.
+std::vector<ExpiredOrder> ExpireWorkingOrdersBefore(int32_t day, bool giveBack);
+
+// Hands every local fund and position line to the handlers (the windows
+// show them anew after the lines changed at once). GUI thread.
+void ShowLocalLines();
 
 // Applies a fill that did not come from an order of this store: the effect of
 // an order placed and filled at once, added only when the trade handler took

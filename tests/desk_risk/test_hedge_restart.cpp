@@ -51,6 +51,8 @@ protected:
         DispatchTargets::SetHedgeManager(0, nullptr);
         PrevDayQuoteStore::SetInstance(nullptr);
         SetToday(0);
+        // The run's day ends with the test: a later test's ticks take up nothing.
+        DropWaitingDayRecordsForTests();
     }
 
     void Hold(INSTRUMENT instrument, int32_t quantity, int32_t account)

@@ -345,6 +345,20 @@ protected:
         QSqlDatabase::removeDatabase(connection);
     }
 
+    // A statement on the counter's file, beside the server.
+    void OnServerFile(const QString& sql)
+    {
+        const QString connection = QStringLiteral("counter_days_file");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(desk.DataFile());
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+
     void MarkAt(double price)
     {
         Tick tick;
@@ -389,6 +403,41 @@ TEST_P(CounterDays, FuturesFundOfTheNextDay)
     EXPECT_NEAR(fund.Available, c.fund.available, tolerance) << "可用资金";
     EXPECT_NEAR(fund.DynamicEquity, c.fund.dynamicEquity, tolerance) << "动态权益";
     EXPECT_NEAR(fund.TodayPL, c.fund.todayPL, tolerance) << "今日盈亏";
+}
+
+class CounterDayTakeUp : public CounterDayBase
+{
+};
+
+// A counter file that kept no settled day (its first day, a file of an
+// earlier version) settles what it holds at its first activity of the next
+// day all the same: Thursday's contract settles at 3,500 on Friday,
+// 期初权益 1,029,949.00, 126,000 taken.
+TEST_F(CounterDayTakeUp, AFileWithoutASettledDaySettlesWhatItHolds)
+{
+    Send(Side_Buy, OF_Open, 3400, 830001);
+    Fund fund;
+    ASSERT_TRUE(QueryFutures(&fund));
+    ASSERT_NO_FATAL_FAILURE(OnServerFile(QStringLiteral("delete from counter_settled_day")));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(thursday, 3500));
+    SetToday(Ymd(thursday.addDays(1)));
+    ASSERT_NO_FATAL_FAILURE(MarkAt(3500));
+    ASSERT_TRUE(QueryFutures(&fund));
+    EXPECT_NEAR(fund.InitialEquity, 1029949, 1e-6) << "期初权益";
+    EXPECT_NEAR(fund.Margin, 126000, 1e-6) << "占用保证金";
+}
+
+// A fill whose day the counter cannot take up is not booked (the workstation
+// sends the day's fills again at its next login): nothing of it reaches the
+// futures fund, never a fill settled later with an earlier day's lines.
+TEST_F(CounterDayTakeUp, AFillIsNotBookedWhenItsDayCannotBeTakenUp)
+{
+    ASSERT_NO_FATAL_FAILURE(OnServerFile(QStringLiteral("drop table counter_settled_day")));
+    Send(Side_Buy, OF_Open, 3400, 830011);
+    Fund fund;
+    ASSERT_TRUE(QueryFutures(&fund));
+    EXPECT_NEAR(fund.Margin, 0, 1e-6) << "占用保证金";
+    EXPECT_NEAR(fund.Balance, 1000000, 1e-6) << "no fee booked";
 }
 
 INSTANTIATE_TEST_SUITE_P(HandWorked, CounterDays, ::testing::ValuesIn(DayCases()),

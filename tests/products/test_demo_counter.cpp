@@ -14,6 +14,7 @@
 #include "products/ProductPanels.h"
 #include "stores/AccountManager.h"
 #include "stores/InstrumentIds.h"
+#include "stores/MarkSaving.h"
 #include "stores/OrderStore.h"
 #include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
@@ -38,6 +39,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -126,14 +128,17 @@ protected:
     // A day's close and settlement of a contract, as the demo server writes
     // it after 15:00, in its file and (as the start's synchronisation brings
     // it) in the workstation's.
-    void StoreClose(const QDate& day, const char* code, double price)
+    void StoreClose(const QDate& day, const char* code, double price, bool workstationToo = true)
     {
         const QString connection = QStringLiteral("demo_counter_closes");
         {
             QSqlDatabase server = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
             server.setDatabaseName(desk.DataFile());
             ASSERT_TRUE(server.open());
-            for (QSqlDatabase db : {server, GetDatabase()->Connection()}) {
+            std::vector<QSqlDatabase> sides{server};
+            if (workstationToo)
+                sides.push_back(GetDatabase()->Connection());
+            for (QSqlDatabase db : sides) {
                 QSqlQuery q(db);
                 q.prepare(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close, Settle, "
                                          "OpDatetime, Source) values (?, ?, '', ?, ?, ?, 'demo')"));
@@ -306,12 +311,18 @@ protected:
     // is open too: the workstation's calendar holds every weekday): IF bought
     // to open on the workstation's exchange, the counter told, and the day's
     // close and settlement stored; then the workstation started on day 2.
-    void HoldIntoTheNextDay(const DemoQuote*& future, double price, int32_t quantity, double settlement)
+    // Where day 1's close is stored, and how day 2 begins.
+    enum class CloseStored { Both, CounterOnly, Nowhere };
+    enum class Day2 { Restart, LeftRunning };
+    void HoldIntoTheNextDay(const DemoQuote*& future, double price, int32_t quantity, double settlement,
+                            CloseStored stored = CloseStored::Both, Day2 day2 = Day2::Restart,
+                            double lastMark = 0)
     {
         QDate day1 = QDate::currentDate();
         const auto nextWeekday = [](const QDate& d) { return d.addDays(d.dayOfWeek() == Qt::Friday ? 3 : 1); };
         while (!(DemoOpenDay(day1) && DemoOpenDay(nextWeekday(day1))))
             day1 = day1.addDays(1);
+        firstDay = day1;
         const auto ymd = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")).toInt(); };
         SetToday(ymd(day1));
         ASSERT_NO_FATAL_FAILURE(StartAgain());
@@ -319,10 +330,28 @@ protected:
         ASSERT_NE(future, nullptr);
         ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, price, quantity), OS_Filled);
         QueryAndCompare(6, 3);
-        ASSERT_NO_FATAL_FAILURE(StoreClose(day1, future->code, settlement));
+        if (lastMark > 0) {
+            // The day's last tick marks both sides; the workstation stores its mark.
+            Tick tick;
+            ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
+            tick.Last = lastMark;
+            ASSERT_GE(desk.Server().PushTick(tick), 1);
+            AccountManager* accounts = AccountManager::Instance();
+            const LineCost before = accounts->ReadLineCost(10002, future->instrument, PS_LongSpeculation);
+            ASSERT_TRUE(PumpUntil([&] {
+                return accounts->ReadLineCost(10002, future->instrument, PS_LongSpeculation).mark == lastMark;
+            })) << "marked at " << before.mark;
+            SaveMovedMarks();
+        }
+        if (stored != CloseStored::Nowhere) {
+            ASSERT_NO_FATAL_FAILURE(StoreClose(day1, future->code, settlement, stored == CloseStored::Both));
+        }
         SetToday(ymd(nextWeekday(day1)));
-        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        if (day2 == Day2::Restart) {
+            ASSERT_NO_FATAL_FAILURE(StartAgain());
+        }
     }
+    QDate firstDay;
 
     // The futures fund of 10002 as the counter answered the last query.
     Fund CounterFutures() const
@@ -968,6 +997,53 @@ TEST(CounterMargin, TheRateInForceTodayStands)
     QSqlDatabase::removeDatabase(QStringLiteral("counter_margin"));
 }
 
+// The counter takes the fee row in force today too, as the workstation does.
+// IF2612's Fee1: 0.00003 a year ago, 0.00005 today, 0.0001 from next month;
+// IC2612's: only later rows, the earliest (0.00007) stands. A fill of 1 at
+// 4,000 pays 4,000 x 300 x 0.00005 = 60.00 and 4,000 x 200 x 0.00007 = 56.00.
+TEST(CounterFees, TheRowInForceTodayStands)
+{
+    const INSTRUMENT indexFuture = MakeInstrumentId("IF2612", "CFFEX", SECU_FUTURES);
+    const INSTRUMENT smallCaps = MakeInstrumentId("IC2612", "CFFEX", SECU_FUTURES);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("counter_fees"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE secu_basic_info (InnerCode INTEGER, SecuCode TEXT, Multiplier REAL)"));
+        q.prepare(QStringLiteral("INSERT INTO secu_basic_info VALUES (?, ?, ?)"));
+        for (const auto& row : {std::make_tuple(indexFuture, "IF2612", 300), std::make_tuple(smallCaps, "IC2612", 200)}) {
+            q.addBindValue(static_cast<qlonglong>(std::get<0>(row)));
+            q.addBindValue(QString::fromLatin1(std::get<1>(row)));
+            q.addBindValue(std::get<2>(row));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(q.exec("CREATE TABLE info_fee (Account INTEGER, Date TEXT, Type INTEGER, Security TEXT, "
+                           "Method INTEGER, Fee1 REAL, Fee2 REAL, Fee3 REAL)"));
+        const QDate today = QDate::currentDate();
+        const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); };
+        for (const QString& row :
+             {QStringLiteral("(0, '%1', 0, 'IF2612.CFE', 0, 0.0001, 0, 0)").arg(day(today.addMonths(1))),
+              QStringLiteral("(0, '%1', 0, 'IF2612.CFE', 0, 0.00003, 0, 0)").arg(day(today.addYears(-1))),
+              QStringLiteral("(0, '%1', 0, 'IF2612.CFE', 0, 0.00005, 0, 0)").arg(day(today)),
+              QStringLiteral("(0, '%1', 0, 'IC2612', 0, 0.00009, 0, 0)").arg(day(today.addMonths(2))),
+              QStringLiteral("(0, '%1', 0, 'IC2612', 0, 0.00007, 0, 0)").arg(day(today.addMonths(1)))})
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO info_fee VALUES ") + row)) << row.toStdString();
+    }
+    Trade fill;
+    fill.Account = 10002;
+    fill.MatchedPrice = 4000;
+    fill.MatchedQuantity = 1;
+    const std::pair<INSTRUMENT, double> cases[] = {{indexFuture, 60.0}, {smallCaps, 56.0}};
+    for (const auto& c : cases) {
+        fill.Instrument = c.first;
+        EXPECT_DOUBLE_EQ(CounterBooks::FillFee(db, fill, 1, 0), c.second) << "instrument " << c.first;
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("counter_fees"));
+}
+
 // A fill's fee is booked alike on both sides, from the demo desk's rates: 100
 // of 600000 at 6.65 pay 665 x 0.0003 = 0.1995, booked 0.20 (999,334.80); IF
 // bought at 3,400 and sold at 3,600 the same day pay 3,400 x 300 x 0.00005 =
@@ -1079,6 +1155,113 @@ TEST_F(DemoCounter, ACloseFirstFillClosesTheEarlierContractsFirstOnBothSides)
             EXPECT_NEAR(side.second.Margin, step.margin, 0.005) << side.first << ": 占用保证金";
         }
     }
+}
+
+// A desk left running across midnight, the workstation and the counter each
+// settling at their first activity of day 2 (the workstation's order, the
+// counter's booking of its fill). By hand (IF: 300 a point, margin 12 %, fee
+// 0.00005 of the amount): day 1 buys 1 at 3,400 (51.00 of fee), settles at
+// 3,500; day 2 starts on both sides from 3,029,949.00 (期初权益) and buys 1 at
+// 3,520: it costs 1,056,000 (52.80 of fee, 126,720 taken): balance
+// 3,029,896.20, margin 126,000 + 126,720 = 252,720. A restart later that day
+// settles nothing again: the 3,520 contract keeps its cost.
+TEST_F(DemoCounter, ADeskLeftRunningSettlesAtTheFirstActivityOfTheNextDay)
+{
+    const DemoQuote* future = nullptr;
+    ASSERT_NO_FATAL_FAILURE(HoldIntoTheNextDay(future, 3400, 1, 3500, CloseStored::Both, Day2::LeftRunning));
+    ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3520, 1), OS_Filled);
+    AccountManager* accounts = AccountManager::Instance();
+    LineCost line = accounts->ReadLineCost(10002, future->instrument, PS_LongSpeculation);
+    EXPECT_NEAR(line.cost, 1050000 + 1056000, 0.005);
+    EXPECT_NEAR(line.todayCost, 1056000, 0.005) << "the new contract at its own cost";
+    QueryAndCompare(6, 3);
+    const Fund counter = CounterFutures();
+    const Fund system = accounts->LocalAccounts().Read(*accounts->LocalAccounts().FindFund(10002, AT_Futures));
+    for (const auto& side : {std::make_pair("counter", counter), std::make_pair("system", system)}) {
+        EXPECT_NEAR(side.second.InitialEquity, 3029949, 0.005) << side.first << ": 期初权益";
+        EXPECT_NEAR(side.second.Balance, 3029896.20, 0.005) << side.first << ": 静态权益 - 手续费";
+        EXPECT_NEAR(side.second.Margin, 252720, 0.005) << side.first << ": 占用保证金";
+    }
+    const int row = FuturesFundRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    accounts = AccountManager::Instance();
+    line = accounts->ReadLineCost(10002, future->instrument, PS_LongSpeculation);
+    EXPECT_NEAR(line.cost, 1050000 + 1056000, 0.005) << "a restart on day 2 re-bases nothing";
+    const Fund again = accounts->LocalAccounts().Read(*accounts->LocalAccounts().FindFund(10002, AT_Futures));
+    EXPECT_NEAR(again.InitialEquity, 3029949, 0.005);
+    EXPECT_NEAR(again.Balance, 3029896.20, 0.005);
+}
+
+// No settlement price of day 1 on either side (a 日行情 that never came), the
+// day's last mark 3,480: both keep the line's cost (3,400) and margin
+// (122,400) and start day 2 from the balance, 3,000,000 - 51 = 2,999,949.00
+// (期初权益), not from the 24,000 floating at the last mark; marked at 3,520
+// both float 120 x 300 = 36,000 from the cost: 动态权益 3,035,949.00; no
+// 权益差值.
+TEST_F(DemoCounter, AMissingSettlementPriceStartsTheDayAlikeOnBothSides)
+{
+    const DemoQuote* future = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        HoldIntoTheNextDay(future, 3400, 1, 0, CloseStored::Nowhere, Day2::Restart, 3480));
+    AccountManager* accounts = AccountManager::Instance();
+    Fund* local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
+    ASSERT_NE(local, nullptr);
+    Tick tick;
+    ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
+    tick.Last = 3520;
+    ASSERT_GE(desk.Server().PushTick(tick), 1);
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*local).DynamicEquity - 3035949) < 0.005; }))
+        << "the system marks at the tick: " << accounts->LocalAccounts().Read(*local).DynamicEquity;
+    QueryAndCompare(6, 3);
+    const Fund counter = CounterFutures();
+    const Fund system = accounts->LocalAccounts().Read(*local);
+    for (const auto& side : {std::make_pair("counter", counter), std::make_pair("system", system)}) {
+        EXPECT_NEAR(side.second.InitialEquity, 2999949, 0.005) << side.first << ": 期初权益";
+        EXPECT_NEAR(side.second.Margin, 122400, 0.005) << side.first << ": 占用保证金";
+        EXPECT_NEAR(side.second.DynamicEquity, 3035949, 0.005) << side.first << ": 动态权益";
+    }
+    const int row = FuturesFundRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
+}
+
+// Day 1's close reached the counter but not the workstation (its 日行情 never
+// synchronised): the counter settled at 3,500 and holds 30,000 more in its
+// balance. 柜台比对 shows the 30,000 as the settlement it is, and 调整
+// refuses it with the reason: nothing sent to the counter, nothing booked.
+TEST_F(DemoCounter, AdjustIsRefusedWhileTheSettledDaysDiffer)
+{
+    const DemoQuote* future = nullptr;
+    ASSERT_NO_FATAL_FAILURE(HoldIntoTheNextDay(future, 3400, 1, 3500, CloseStored::CounterOnly));
+    QueryAndCompare(6, 3);
+    const int row = FuturesFundRow();
+    ASSERT_GE(row, 0);
+    const QString day1 = firstDay.toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "30,000.00");
+    EXPECT_TRUE(Cell(window->tableWidget_fund, row, 9).startsWith(QStringLiteral("结算差：柜台") + day1))
+        << Cell(window->tableWidget_fund, row, 9).toStdString();
+
+    desk.Server().ClearReceived();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        auto* adjust = qobject_cast<QPushButton*>(window->tableWidget_fund->cellWidget(row, 6));
+        ASSERT_NE(adjust, nullptr);
+        adjust->click();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_TRUE(dialogs.Seen()[0].text.contains(QStringLiteral("两边结算日不同")));
+        EXPECT_TRUE(dialogs.Seen()[0].text.contains(day1));
+    }
+    QueryAndCompare(6, 3);
+    for (const DeskReceived& r : desk.Server().Received())
+        EXPECT_FALSE(r.type == 8 && r.subtype == 3) << "no fund correction sent";
+    QSqlQuery booked(GetDatabase()->Connection());
+    ASSERT_TRUE(booked.exec(QStringLiteral("select count(*) from other_fund")));
+    ASSERT_TRUE(booked.next());
+    EXPECT_EQ(booked.value(0).toInt(), 0) << "no movement booked";
 }
 
 } // namespace

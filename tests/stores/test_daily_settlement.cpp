@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,7 @@ protected:
     }
     Fund Futures() { return AccountLines::FundOf(accounts, kAccount, AT_Futures); }
     void SettleOverAWeekend(uint8_t direction, uint8_t slot, double balance);
+    void CrossMidnightRunning(const std::function<void()>& firstActivity);
 
     FreshStart start;
     Securities securities;
@@ -216,7 +218,8 @@ TEST_P(DailySettlement, ADaySkippedSettlesOnceAtTheLastCloseShort)
 
 // No settlement price for the day: said, never taken as 0; the line keeps
 // what it was opened at and its last mark (3,480, saved on day 1), so its
-// 24,000 stays 持仓盈亏 and the margin the one it took: 期初权益 1,024,000,
+// 24,000 stays 持仓盈亏 (in 今日盈亏, as the counter counts it) and the margin
+// the one it took: 期初权益 the balance, 1,000,000; 动态权益 1,024,000;
 // 可用 1,024,000 - 122,400 = 901,600.
 TEST_P(DailySettlement, AMissingSettlementPriceIsSaidAndTheLineKeepsItsLastMark)
 {
@@ -230,7 +233,7 @@ TEST_P(DailySettlement, AMissingSettlementPriceIsSaidAndTheLineKeepsItsLastMark)
     SetToday(kFriday);
     start.Restart();
     Start day2;
-    ExpectFund(day2.Futures(), 1024000.0, 1000000.0, 1024000.0, 122400.0, 901600.0, "day 2 without a settlement");
+    ExpectFund(day2.Futures(), 1000000.0, 1000000.0, 1024000.0, 122400.0, 901600.0, "day 2 without a settlement");
     EXPECT_EQ(Said(missing), before + 1);
 
     // A close then books from the opening price: (3,500 - 3,400) x 300.
@@ -267,6 +270,86 @@ TEST_P(DailySettlement, DayOrdersExpireWithTheirDayAndTheStartSaysSo)
     start.Restart();
     Start again;
     EXPECT_EQ(Said(expired), before + 1);
+}
+
+// A desk left running across midnight takes the new day up at its first
+// tick, fill, order or save, as a start would. By hand (IF x 300, 12 %, no
+// fees): day 1 buys 1 at 3,400 (122,400 taken) and leaves a buy of 2 at
+// 3,300 working (2 x 3,300 x 300 x 0.12 = 237,600 frozen); the day settles at
+// 3,500. On day 2 the working order has expired, nothing is frozen, the line
+// settled: 期初权益 1,030,000, margin 126,000. A buy of 1 at 3,520 costs
+// 1,056,000 (126,720 taken): the line 1,050,000 + 1,056,000 = 2,106,000,
+// marked at 3,520 it floats 2,112,000 - 2,106,000 = 6,000: 动态权益 1,036,000,
+// 可用 1,036,000 - 252,720 = 783,280. A restart later that day settles nothing.
+void DailySettlement::CrossMidnightRunning(const std::function<void()>& firstActivity)
+{
+    // With the buy as the first activity there is nothing to see before it.
+    const bool before = static_cast<bool>(firstActivity);
+    RestoreSimulatedDay();  // day 1's start
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Order working = IfOrder(Side_Buy, OF_Open, 3300.0, 2);
+    MockSubmitOrder(working);
+    ASSERT_EQ(working.Status, OS_Reported);
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1000000.0, 122400.0, 877600.0 - 237600.0, "day 1");
+    Close(kThursday, 3500.0);
+
+    SetToday(kFriday);  // the clock crosses midnight; no restart
+    if (before) {
+        firstActivity();
+        ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "the first activity of day 2");
+    }
+    Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
+    Order gone;
+    ASSERT_TRUE(orders.CopyOrder(working.OrderId, gone));
+    EXPECT_EQ(gone.Status, OS_Cancelled) << "a day order ends with its day";
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "day 2 after the buy at 3,520");
+    LineCost line = accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+    EXPECT_EQ(line.quantity, 2);
+    EXPECT_NEAR(line.cost, 2106000.0, 0.005);
+    EXPECT_EQ(line.todayQuantity, 1);
+    EXPECT_NEAR(line.todayCost, 1056000.0, 0.005) << "the new contract at its own cost";
+
+    start.Restart();
+    Start later;
+    ExpectFund(later.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "a restart on day 2");
+    line = later.accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+    EXPECT_NEAR(line.cost, 2106000.0, 0.005) << "the 3,520 contract is not re-based";
+    EXPECT_NEAR(line.todayCost, 1056000.0, 0.005);
+    Order again;
+    EXPECT_FALSE(later.orders.CopyOrder(working.OrderId, again)) << "day 1's order is not day 2's";
+}
+
+TEST_P(DailySettlement, ARunningDeskSettlesAtTheNewDaysFirstOrder)
+{
+    CrossMidnightRunning(nullptr);  // the buy at 3,520 is the first activity
+}
+
+TEST_P(DailySettlement, ARunningDeskSettlesAtTheNewDaysFirstSave)
+{
+    CrossMidnightRunning([] { SaveLocalFundsAndPositions(); });
+}
+
+TEST_P(DailySettlement, ARunningDeskSettlesAtTheNewDaysFirstManualFill)
+{
+    // A ready-made fill of another contract (CU2107, 70,000 taken).
+    CrossMidnightRunning([] {
+        Trade deal;
+        deal.Account = kAccount;
+        deal.Instrument = kBareFutures;
+        deal.Direction = Side_Sell;
+        deal.Offset = OF_Open;
+        deal.HedgeFlag = HF_Speculation;
+        deal.MatchedPrice = 70000.0;
+        deal.MatchedQuantity = 1;
+        deal.TradeNo = 990001;
+        deal.TradeTime = PackedDateTime::NowOnToday();
+        ASSERT_TRUE(ApplyManualTrade(deal));
+        Trade back = deal;
+        back.Direction = Side_Buy;
+        back.Offset = OF_CloseToday;
+        back.TradeNo = 990002;
+        ASSERT_TRUE(ApplyManualTrade(back));
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DailySettlement, ::testing::Values(Backend::SQLite, Backend::MariaDB),

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -109,7 +110,8 @@ TEST_P(FeeMarginTest, MarginRatePrecedence)
 // Of the dated rows of one account and contract the rate in force on the
 // day (2025-06-10) stands, whatever order the database returns them in: the
 // day's own row, else the latest before it; a row dated later is not in
-// force yet, and only when none is does the earliest of them stand.
+// force yet, and only when none is does the earliest of them stand. The fee
+// rows (Fee1 the same figures) follow the same rule.
 TEST_P(FeeMarginTest, TheRateInForceOnTheDayStands)
 {
     struct DatedRate
@@ -136,9 +138,19 @@ TEST_P(FeeMarginTest, TheRateInForceOnTheDayStands)
                                        .arg(row.date)
                                        .arg(row.rate)))
                 << c.name;
+        for (const DatedRate& row : c.rows)
+            ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO info_fee (Account, Date, Type, Security, Method, "
+                                                  "Fee1, Fee2, Fee3) VALUES (8, '%1', 0, 'IF2107', 0, %2, 0, 0)")
+                                       .arg(row.date)
+                                       .arg(row.rate)))
+                << c.name << ": " << query.lastError().text().toStdString();
         FeeMarginStore store;
         store.LoadMargins();
+        store.LoadFees();
         EXPECT_DOUBLE_EQ(GetMarginRate(kIf2107, 8), c.expected) << c.name;
+        const FeeMarginStore::FeeEntry* fee = store.FindFee(8, kIf2107);
+        ASSERT_NE(fee, nullptr) << c.name;
+        EXPECT_DOUBLE_EQ(fee->Fee1, c.expected) << c.name << ": fee";
     }
     SetToday(0);
 }

@@ -8,6 +8,7 @@
 #include "stores/FeeMarginRows.h"
 #include "stores/FillFees.h"
 #include "stores/InstrumentIds.h"
+#include "stores/LineSettlement.h"
 #include "stores/OrderEffects.h"
 #include "stores/SecuInfo.h"
 
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -157,23 +159,38 @@ int32_t Today()
     return GetToday();
 }
 
-// The fee row of a security for an account: its own, else account 0's; a
+// The fee row of a security for an account: its own, else account 0's; of
+// several dated rows the one in force today, as the workstation takes it; a
 // row's code may carry its market. False without one.
 bool FeeRow(QSqlDatabase& db, int32_t account, const QString& code, double rates[3])
 {
     if (code.isEmpty())
         return false;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select Fee1, Fee2, Fee3 from info_fee where Account in (?, 0) and (Security=? or "
-                             "substr(Security, 1, ?)=?) order by Account<>?, rowid limit 1"));
+    q.prepare(QStringLiteral("select Account, Date, Fee1, Fee2, Fee3 from info_fee where Account in (?, 0) and "
+                             "(Security=? or substr(Security, 1, ?)=?) order by Account<>?, rowid"));
     for (const QVariant& v : {QVariant(account), QVariant(code), QVariant(code.size() + 1),
                               QVariant(code + QLatin1Char('.')), QVariant(account)})
         q.addBindValue(v);
-    if (!q.exec() || !q.next())
+    if (!q.exec())
         return false;
-    for (int i = 0; i < 3; ++i)
-        rates[i] = q.value(i).toDouble();
-    return true;
+    const int32_t today = Today();
+    bool found = false;
+    int32_t keptAccount = 0;
+    int32_t keptDate = 0;
+    while (q.next()) {
+        const int32_t rowAccount = q.value(0).toInt();
+        // A DATE column reads "2021-06-01".
+        const int32_t date = q.value(1).toString().remove(QLatin1Char('-')).toInt();
+        if (found && (rowAccount != keptAccount || !MarginRowRulesOver(date, keptDate, today)))
+            continue;
+        found = true;
+        keptAccount = rowAccount;
+        keptDate = date;
+        for (int i = 0; i < 3; ++i)
+            rates[i] = q.value(2 + i).toDouble();
+    }
+    return found;
 }
 
 // The price a contract settled at on a day (daily_quote: its Settle, else its
@@ -190,14 +207,8 @@ bool SettlementPrice(QSqlDatabase& db, const QString& code, const QString& day, 
         q.addBindValue(v);
     if (!q.exec() || !q.next())
         return false;
-    for (int i = 0; i < 2; ++i) {
-        const QVariant v = q.value(i);
-        if (!v.isNull() && std::isfinite(v.toDouble()) && v.toDouble() > 0.0) {
-            *price = v.toDouble();
-            return true;
-        }
-    }
-    return false;
+    const auto valueOf = [&q](int i) { return q.value(i).isNull() ? std::nan("") : q.value(i).toDouble(); };
+    return SettlementPriceOfQuote(valueOf(0), valueOf(1), *price);
 }
 
 } // namespace
@@ -222,7 +233,11 @@ bool AddTables(QSqlDatabase& db, QString* error)
         "DEFAULT 0, Security TEXT NOT NULL, Method INTEGER NOT NULL DEFAULT 0, Fee1 REAL, Fee2 REAL, Fee3 REAL, "
         "PRIMARY KEY (Account, Date, Security))",
         // The last trading day whose close the counter settled at (one row).
-        "CREATE TABLE IF NOT EXISTS counter_settled_day (Day INTEGER NOT NULL)"};
+        "CREATE TABLE IF NOT EXISTS counter_settled_day (Day INTEGER NOT NULL)",
+        // Of each account, the last close all its lines settled at (a line
+        // without a price leaves it where it was).
+        "CREATE TABLE IF NOT EXISTS counter_settled_account (User TEXT NOT NULL, Account INTEGER NOT NULL, Day "
+        "INTEGER NOT NULL, PRIMARY KEY (User, Account))"};
     for (const char* sql : tables)
         if (!Exec(db, QString::fromLatin1(sql), {}, error))
             return false;
@@ -386,8 +401,9 @@ bool OpenDay(QSqlDatabase& db)
         return false;
     bool ok = Exec(db, QStringLiteral("delete from counter_settled_day"), {}) &&
               Exec(db, QStringLiteral("insert into counter_settled_day (Day) values (?)"), {close});
-    // A counter's first day has nothing of an earlier one to settle.
-    if (ok && settled > 0) {
+    // Lines held at the first activity of a day are an earlier day's, the
+    // counter's first day's too: each settles at the last close.
+    if (ok) {
         struct Settled
         {
             QString user;
@@ -413,22 +429,29 @@ bool OpenDay(QSqlDatabase& db)
         q.finish();
         // (user, account): the 持仓盈亏 booked and the margin taken anew.
         std::map<std::pair<QString, int32_t>, std::pair<double, double>> funds;
+        std::set<std::pair<QString, int32_t>> unsettled;
         const QString day = closeDay.toString(QStringLiteral("yyyyMMdd"));
         for (Settled& s : lines) {
             if (!ok)
                 break;
             const QString code = ContractOf(db, s.instrument).code;
             double price = 0.0;
-            if (SettlementPrice(db, code, day, &price)) {
-                const double value = price * s.line.quantity * s.line.multiplier;
-                const double margin = value * MarginRate(db, s.account, s.instrument);
+            LineToSettle settling;
+            settling.isLong = IsLongSlot(s.slot);
+            settling.quantity = s.line.quantity;
+            settling.multiplier = s.line.multiplier;
+            settling.cost = s.line.cost;
+            double floating = 0.0;
+            if (SettlementPrice(db, code, day, &price) && SettleFuturesLine(settling, price, floating)) {
+                const double margin = settling.cost * MarginRate(db, s.account, s.instrument);
                 auto& fund = funds[{s.user, s.account}];
-                fund.first += IsLongSlot(s.slot) ? value - s.line.cost : s.line.cost - value;
+                fund.first += floating;
                 fund.second += margin - s.line.margin;
-                s.line.cost = value;
+                s.line.cost = settling.cost;
                 s.line.margin = margin;
                 s.line.lastFill = price;
             } else {
+                unsettled.insert({s.user, s.account});
                 LOG_WARN("Desk server: counter: no settlement price of %s for %s (account %d): the line keeps its "
                          "cost and its mark %.4f",
                          code.isEmpty() ? "an unknown contract" : code.toUtf8().constData(),
@@ -446,6 +469,21 @@ bool OpenDay(QSqlDatabase& db)
                                            "Kind=?"),
                             {floating, floating, margin, floating - margin, fund.first.first, fund.first.second,
                              int(AT_Futures)});
+        }
+        // Each account settled whole is settled at this close.
+        if (ok) {
+            std::set<std::pair<QString, int32_t>> accounts;
+            QSqlQuery held(db);
+            ok = held.exec(QStringLiteral("select distinct User, Account from counter_fund"));
+            while (ok && held.next())
+                accounts.insert({held.value(0).toString(), held.value(1).toInt()});
+            held.finish();
+            for (const auto& account : accounts)
+                if (ok && !unsettled.count(account))
+                    ok = Exec(db,
+                              QStringLiteral("insert or replace into counter_settled_account (User, Account, Day) "
+                                             "values (?,?,?)"),
+                              {account.first, account.second, close});
         }
         // The new day starts from the balance; shares bought earlier sell now.
         ok = ok && Exec(db, QStringLiteral("update counter_fund set InitialEquity=Balance, TodayPL=0"), {}) &&
@@ -486,6 +524,17 @@ void AddPositionPL(QSqlDatabase& db, const QString& user, Fund& fund, const Pric
     fund.DynamicEquity += floating;
     fund.Available += floating;
     fund.TodayPL += floating;
+}
+
+int32_t SettledDayOf(QSqlDatabase& db, const QString& user, int32_t account)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select Day from counter_settled_account where User=? and Account=?"));
+    q.addBindValue(user);
+    q.addBindValue(account);
+    if (!q.exec() || !q.next())
+        return 0;
+    return q.value(0).toInt();
 }
 
 bool DropLines(QSqlDatabase& db, int32_t account)

@@ -56,15 +56,21 @@ using PriceOf = std::function<bool(int64_t instrument, double* price)>;
 void AddPositionPL(QSqlDatabase& db, const QString& user, Fund& fund, const PriceOf& latestPrice);
 
 // Takes up a new trading day at the counter's first activity on it, as a
-// futures counter closes the day before (逐日盯市): every open line settles
-// at the settlement price of the last trading day before today (daily_quote:
-// its Settle, else its Close) once, however many days lie between; its
-// 持仓盈亏 enters the balance, its margin is taken again at that price, and
-// each fund's 期初权益 is its balance. A line without a price is said in the
-// log and keeps its cost and its mark. Shares bought earlier sell from now
-// on. The counter's day is the desk's today (GetToday). False when a
-// statement fails (nothing is taken up then).
+// futures counter closes the day before (逐日盯市), by the workstation's own
+// rule (stores/LineSettlement.h): every open line, those the counter holds at
+// its very first activity too, settles at the settlement price of the last
+// trading day before today once, however many days lie between; its 持仓盈亏
+// enters the balance, its margin is taken again at that price, and each
+// fund's 期初权益 is its balance. A line without a price is said in the log
+// and keeps its cost and its mark. Shares bought earlier sell from now on.
+// The counter's day is the desk's today (GetToday). False when a statement
+// fails (nothing is taken up then, and no fill may be booked).
 bool OpenDay(QSqlDatabase& db);
+
+// The last close at which all the account's lines settled (0: none yet). A
+// counter fund reply carries it as its LineDate, so that 柜台比对 tells a
+// settlement one side made from a difference of the books.
+int32_t SettledDayOf(QSqlDatabase& db, const QString& user, int32_t account);
 
 // Forgets the lines of an account (its counter lines set anew).
 bool DropLines(QSqlDatabase& db, int32_t account);

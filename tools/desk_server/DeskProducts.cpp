@@ -262,7 +262,10 @@ Booking BookFill(QSqlDatabase& db, const QString& user, const QString& workstati
 
     if (!HasFundLine(db, user, fill.Account))
         return Booking::NotTheUsers;
-    CounterBooks::OpenDay(db);
+    // A fill booked before its day was taken up would be settled with the
+    // earlier day's lines at their close.
+    if (!CounterBooks::OpenDay(db))
+        return Booking::Failed;
     db.transaction();
     const QVariantList key{user, workstation, fill.TradeTime.GetDate(), fill.TradeNo, int(fill.Offset)};
     QSqlQuery booked(db);
@@ -353,6 +356,10 @@ void TakeLocalFill(DeskSession& session, const QByteArray& payload)
                  fill.TradeNo, fill.Account, user.toUtf8().constData());
     if (booking == Booking::Known)
         LOG_INFO("Desk server: local fill %d of account %d is booked already", fill.TradeNo, fill.Account);
+    if (booking == Booking::Failed)
+        LOG_ERROR("Desk server: local fill %d of account %d not booked: the counter's day or books could not be "
+                  "written; the workstation sends the day's fills again at its next login",
+                  fill.TradeNo, fill.Account);
     if (booking == Booking::Booked)
         LOG_INFO("Desk server: counter booked local fill %d of account %d: %d of %lld at %f", fill.TradeNo,
                  fill.Account, fill.MatchedQuantity, static_cast<long long>(fill.Instrument), fill.MatchedPrice);
@@ -407,6 +414,7 @@ void AnswerFunds(DeskSession& session, const QByteArray& payload)
             for (int i = 0; i < 7; ++i)
                 *amounts[i] = q.value(2 + i).toDouble();
             CounterBooks::AddPositionPL(db, user, f, latestPrice);
+            f.LineDate = CounterBooks::SettledDayOf(db, user, f.Account);
             funds.push_back(f);
         }
     });
