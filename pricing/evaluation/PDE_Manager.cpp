@@ -115,7 +115,7 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
         record->yearsLeft = days / kTradingDaysPerYear;
         record->source = name;
         if (record->decided.knockOutDate != 0)
-            record->knockOutPayment = record->decided.knockOutPayment;
+            record->knockOutPayment = TodaysFixing::DecidedPaymentWorth(trade, days);
         newKnockIn = ApplyFixing(*record, fixing);
         trades.emplace(record->tradeNo, record);
     }

@@ -285,6 +285,25 @@ void ForgetReadCloses()
     Cache().clear();
 }
 
+double RebateWorth(const Trade_OTC& trade, int daysToExpiry)
+{
+    const double cash = Param(trade, ParamId::Rebate) * Param(trade, ParamId::Spot);
+    // Paid at expiry ("到期支付") it is discounted to its pay date; at the hit (the
+    // pricer's own rule, and the terms' default) it is due on the observation day.
+    if (Param(trade, ParamId::RebatePayment) > 0.5)
+        return cash * std::exp(-Param(trade, ParamId::Rate) * std::max(0, daysToExpiry) / 252.0);
+    return cash;
+}
+
+double DecidedPaymentWorth(const Trade_OTC& trade, int daysLeft)
+{
+    if (trade.decided.knockOutDate == 0)
+        return kNaN;
+    if (static_cast<int>(Param(trade, ParamId::Structure)) == 11)
+        return RebateWorth(trade, daysLeft);
+    return trade.decided.knockOutPayment;
+}
+
 Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
 {
     Fixing f;
@@ -331,6 +350,16 @@ Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
         if (f.knocksOut)
             f.payment = get_param(trade.values, above ? ParamId::HighRebate : ParamId::LowRebate)
                         * get_param(trade.values, ParamId::Spot);
+        break;
+    }
+    case 11: {
+        // A single knock-out barrier is watched on every close, from below (up) or
+        // from above (down) as its direction says.
+        const double level = LevelAt(knockOut, 0);
+        const bool down = get_param(trade.values, ParamId::KnockOutDirection) > 0.5;
+        f.knocksOut = down ? close <= level : close >= level;
+        if (f.knocksOut)
+            f.payment = RebateWorth(trade, daysLeft - 1);
         break;
     }
     case 22: case 23: case 24:

@@ -71,11 +71,20 @@ struct Fixing
 // Today's observation of the trade at the close: knock-in for the structures
 // watched every close (snowball, phoenix, airbag), knock-out when today is an
 // observation date (snowball, phoenix, fixed-coupon note) and on every close (a
-// double shark fin's two barriers). daysLeft counts
+// double shark fin's two barriers, a single knock-out barrier). daysLeft counts
 // today (the evaluation's count). A close on a level counts as reaching it: at or
 // above a knock-out level (at or below a lower one) knocks out, at or below a
 // knock-in level knocks in, as the grids and the Monte Carlo take it.
 Fixing Observe(const Trade_OTC& trade, int daysLeft, double close);
+
+// What a single knock-out barrier's rebate is worth with `daysToExpiry` open days
+// left after the day it is valued on: due at once, or discounted from expiry when its
+// terms pay it then; in the units of the trade's current price parameter.
+double RebateWorth(const Trade_OTC& trade, int daysToExpiry);
+
+// What the knock-out the stored closes decided is worth with `daysLeft` open days to
+// the end (a rebate paid at expiry draws nearer); NaN without one.
+double DecidedPaymentWorth(const Trade_OTC& trade, int daysLeft);
 
 // Records a knock-in seen at a close with its day and close, so that a correction of
 // that close can be told at the next load (which decides the knock-in from the stored

@@ -33,6 +33,7 @@ enum : int {
     Rebate = 23,             // 敲出补偿
     HighRebate = 24,         // 高敲出补偿
     PayoffPayment = 25,      // 行权支付方式: 0 at the hit, 1 at expiry
+    RebatePayment = 26,      // 补偿支付方式: 0 at the hit, 1 at expiry
     KnockOutDirection = 27,  // 敲出方向: 0 up, 1 down
     KnockInDirection = 28,   // 敲入方向: 0 up, 1 down
     LowBarrier = 29,         // 低障碍价

@@ -144,6 +144,63 @@ TEST_P(ObservedCloses, KnockedOutAtAStoredCloseIsWorthItsPaymentUntilTerminated)
     }
 }
 
+// A single knock-out barrier (up at 110, rebate 3 % of its initial price, paid at the
+// hit) watches every close: knocked out at the stored close of 20240305 it is worth its
+// rebate without Greeks on the days after and is listed as knocked out; that close
+// corrected below the barrier undoes it at the next load.
+TEST_P(ObservedCloses, ABarrierKnockedOutAtAStoredCloseIsWorthItsRebateUntilTheCloseIsCorrected)
+{
+    OBSERVED_DB_SETUP(db);
+    const char* legs[][2] = {{"交易", "买"},          {"名义本金", "1000000"}, {"期初价格", "100"},
+                             {"起始日", "20240102"},  {"到期日", "20240702"},  {"结构", "敲出"},
+                             {"标的物", "600000.SH"}, {"方向", "看涨"},        {"行权价", "100"},
+                             {"敲出障碍价", "110"},   {"敲出补偿", "0.03"},    {"敲出方向", "向上"},
+                             {"补偿支付方式", "立即支付"}, {"波动率", "0.2"},  {"无风险利率", "0.03"},
+                             {"分红率", "0"}};
+    for (const auto& leg : legs)
+        ASSERT_TRUE(db.Exec(QStringLiteral("insert into option_structure_tier values ('B1', '%1', '%2')")
+                                .arg(QString::fromUtf8(leg[0]), QString::fromUtf8(leg[1]))));
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into transaction_info (TradeID, BookID, Direction, OperationType) "
+                                       "values ('B1', '8', '买', '-')")));
+    struct
+    {
+        Day day;
+        double close0305;  // the close of 20240305 as stored that day
+        int knockOutDate;
+    } cases[] = {{{20240306, 10}, 111, 20240305},
+                 {{20240311, 16}, 111, 20240305},
+                 {{20240312, 10}, 108, 0}};
+    for (const auto& c : cases) {
+        GoTo(c.day);
+        Closes({{20240304, 105}, {20240305, c.close0305}, {20240306, 95}, {20240311, 100}});
+        std::vector<Trade_OTC> trades;
+        LoadOTCTrades(1, trades);
+        const Trade_OTC* loaded = Find(trades, "B1");
+        ASSERT_NE(loaded, nullptr) << c.day.date;
+        EXPECT_EQ(loaded->decided.knockOutDate, c.knockOutDate) << c.day.date;
+
+        PDE_Manager manager("src", c.day.date, 2);
+        TradeEval_OTC* record = manager.AddTrade(*loaded);
+        ASSERT_NE(record, nullptr);
+        const bool out = c.knockOutDate != 0;
+        EXPECT_EQ(record->KnockedOut(), out) << c.day.date;
+        if (out) {
+            for (double spot : {90.0, 105.0, 120.0}) {
+                PricingResult r;
+                ASSERT_TRUE(manager.ReadResults("B1", r, spot, record->yearsLeft, false)) << spot;
+                EXPECT_NEAR(r.price, 3, 1e-12) << c.day.date << " spot " << spot;
+                for (double greek : {r.delta, r.gamma, r.vega, r.theta, r.rho})
+                    EXPECT_EQ(greek, 0) << c.day.date << " spot " << spot;
+            }
+        }
+        QTableWidget rows(1, 24);
+        DeskRisk::FillLegRow(&rows, 0, *record);
+        ASSERT_NE(rows.item(0, 2), nullptr);
+        EXPECT_EQ(rows.item(0, 2)->text() == QStringLiteral("已敲出，待终止"), out) << c.day.date;
+        EXPECT_EQ(Valuation::TradeRowTexts(*record)[2].contains(QStringLiteral("已敲出")), out) << c.day.date;
+    }
+}
+
 // A knock-in at a close is recorded with its day and close; the next load decides it
 // again from the stored closes: a mistyped close corrected since undoes it, with one
 // notice, and an unchanged one keeps it without a word.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // (observations every 21st for those with a schedule), the closes by open day after
 // the start, and what they decide: the day of the knock-out (-1 none) and its payment,
 // the day of the knock-in (-1 none). The payments are the terms' own: 1 + coupon x
-// days / 252 of the initial price, a phoenix's 1 + coupon, a fin's rebate.
+// days / 252 of the initial price, a phoenix's 1 + coupon, a fin's or a barrier's rebate.
 struct DecideCase
 {
     const char* name;
@@ -31,6 +32,10 @@ struct DecideCase
     int knockOutDay;
     double payment;
     int knockInDay;
+    // Terms set over the defaults (a barrier's direction, its rebate's pay date) and
+    // the knock-out level when not 103.
+    std::map<int, double> terms{};
+    std::vector<double> knockOutLevel{};
 };
 
 Trade_OTC Observing(int structure, const legtest::WeekdayCalendar& calendar)
@@ -54,6 +59,11 @@ Trade_OTC Observing(int structure, const legtest::WeekdayCalendar& calendar)
         t.series.erase(ParamId::KnockOutLevel);
         t.series[ParamId::KnockInLevel] = {80};
         break;
+    case 11:
+        set_param(t.values, ParamId::Rebate, 0.03);
+        set_param(t.values, ParamId::KnockOutDirection, 0);
+        set_param(t.values, ParamId::Rate, 0.05);
+        break;
     case 13:
         set_param(t.values, ParamId::LowBarrier, 90);
         set_param(t.values, ParamId::HighBarrier, 110);
@@ -76,7 +86,11 @@ TEST_P(ObservedStateDecide, TheStoredClosesDecideAsTodaysCloseWould)
 {
     ASSERT_TRUE(calendar.ok());
     const DecideCase& c = GetParam();
-    const Trade_OTC trade = Observing(c.structure, calendar);
+    Trade_OTC trade = Observing(c.structure, calendar);
+    for (const auto& term : c.terms)
+        set_param(trade.values, term.first, term.second);
+    if (!c.knockOutLevel.empty())
+        trade.series[ParamId::KnockOutLevel] = c.knockOutLevel;
     std::vector<ObservedState::DatedClose> closes;
     for (const auto& close : c.closes)
         closes.push_back({calendar.After(kStart, close.first), close.second});
@@ -105,6 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
         DecideCase{"AirbagInBelowItsLevelNeverOut", 25, {{10, 79}, {21, 130}}, -1, kNaN, 10},
         DecideCase{"DoubleSharkFinOutAtTheHighBarrier", 13, {{7, 110}}, 7, 5, -1},
         DecideCase{"DoubleSharkFinOutAtTheLowBarrier", 13, {{6, 95}, {7, 89}}, 7, 3, -1},
+        DecideCase{"BarrierUpOutOnTheLevelAtAnyClose", 11, {{4, 102.9}, {5, 103}, {6, 80}}, 5, 3, -1},
+        DecideCase{"BarrierDownOutBelowItsLevel", 11, {{3, 103}, {9, 89.5}}, 9, 3, -1,
+                   {{ParamId::KnockOutDirection, 1}}, {90}},
+        DecideCase{"BarrierDownNotOutAbove", 11, {{3, 90.01}, {9, 130}}, -1, kNaN, -1,
+                   {{ParamId::KnockOutDirection, 1}}, {90}},
+        // Paid at expiry: worth its rebate discounted over the 84 - 5 open days left.
+        DecideCase{"BarrierRebatePaidAtExpiry", 11, {{5, 104}}, 5, 3 * std::exp(-0.05 * 79 / 252), -1,
+                   {{ParamId::RebatePayment, 1}}},
         DecideCase{"VanillaObservesNothing", 1, {{21, 200}}, -1, kNaN, -1}),
     [](const ::testing::TestParamInfo<DecideCase>& info) { return std::string(info.param.name); });
 
