@@ -481,14 +481,28 @@ void DialogCalculatorPDE::LoadStructure(const OptionStructure& leg)
         lineEdit_knockOut->setText(v);
     if (has("敲入障碍价", v))
         lineEdit_knockIn->setText(v);
-    if (has("保底价", v))
-        lineEdit_floor->setText(v);
+    // A term the leg leaves out is priced as 组合定价 prices it (no floor, no
+    // call, a note), never with what the form held before.
+    const struct
+    {
+        const char* name;
+        QLineEdit* field;
+    } extensions[] = {{"保底价", lineEdit_floor},
+                      {"看涨行权价", lineEdit_callStrike},
+                      {"看涨参与率", lineEdit_participation}};
+    for (const auto& e : extensions)
+        e.field->setText(has(e.name, v) ? v : QStringLiteral("0"));
+    comboBox_type->setCurrentIndex(has("形式", v) && v == QStringLiteral("期权") ? 1 : 0);
     if (has("敲出观察日", v))
         loadedDates = v;
     if (has("敲出票息", v))
         lineEdit_coupon->setText(PercentListText(v));
+    // Without a bonus coupon of its own the leg pays its first knock-out
+    // coupon, as 组合定价 prices it.
     if (has("红利票息", v))
         lineEdit_dividendCoupon->setText(PercentText(v));
+    else
+        lineEdit_dividendCoupon->setText(lineEdit_coupon->text().section(QLatin1Char('_'), 0, 0));
     observe->SetSchedule(loadedDates, lineEdit_knockOut->text(), lineEdit_coupon->text(), lineEdit_knockIn->text());
 }
 

@@ -1999,8 +1999,10 @@ TEST_P(PricingPanelSaving, BookingDialogRefusesBadPrices)
 // from it. Both count the year in the desk calendar's open days (the year
 // after the start) and both show the point delta: the change of the value
 // per unit of underlying for a change of one in its price. Each delta lies
-// within three standard errors of a Monte Carlo's +-1 % bump (common random
-// numbers) on the same days, plus the grid's allowance of 0.003.
+// within three standard errors of a Monte Carlo's +-2 % bump (common random
+// numbers) on the same days, plus the grid's allowance of 0.003; the
+// calculator's value (per 100 of notional) within three standard errors of
+// the Monte Carlo's plus 0.05.
 TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
 {
     DemoCalendar demo(QDate(2026, 1, 1), QDate(2028, 12, 31));
@@ -2048,8 +2050,21 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
     std::vector<OptionStructure> shown;
     p->GetLegs(shown);
     ASSERT_EQ(shown.size(), 1u);
+    // What the form held before (its defaults' bonus coupon, another snowball's
+    // floor, an option form) is not the leg's: the leg leaves these out.
+    calc->lineEdit_dividendCoupon->setText(QStringLiteral("16"));
+    calc->lineEdit_floor->setText(QStringLiteral("60"));
+    calc->comboBox_type->setCurrentIndex(1);
     calc->LoadStructure(shown.front());
     EXPECT_EQ(calc->lineEdit_yearDays->text(), QString::number(year));
+    // The calculator as the desk opens it on the leg: its own defaults for
+    // the grid (200 price steps up to twice the spot, a step a day), the
+    // look-up at the start, neither knocked in.
+    calc->on_pushButton_price_clicked();
+    calc->on_pushButton_calc_greeks_clicked();
+    EXPECT_TRUE(dialogs.Seen().empty());
+    const QString calcValue = calc->lineEdit_gPrice->text();
+    const QString calcDelta = calc->lineEdit_gDelta->text();
     calc->hide();
 
     SnowballMcState state;
@@ -2063,12 +2078,26 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
     const SnowballMcResult mc = snowball_monte_carlo_live(terms, state, market, settings);
     ASSERT_TRUE(std::isfinite(mc.delta));
     const double tolerance = 3 * mc.deltaError + 0.003;
-    bool ok = false;
-    const double delta = panelDelta.toDouble(&ok);
-    EXPECT_TRUE(ok && std::fabs(delta - mc.delta) <= tolerance)
-        << "组合定价 delta " << panelDelta.toStdString() << ", Monte Carlo " << mc.delta << " +- " << mc.deltaError
-        << " (tolerance " << tolerance << "), year " << year << " days, value " << mc.value << " +- "
-        << mc.valueError;
+    const double valueTolerance = 3 * mc.valueError + 0.05;
+    const struct
+    {
+        const char* window;
+        const QString& delta;
+        const QString* value;  // per 100 of notional; null where the window shows money
+    } windows[] = {{"组合定价", panelDelta, nullptr}, {"雪球专用计算器", calcDelta, &calcValue}};
+    for (const auto& w : windows) {
+        bool ok = false;
+        const double delta = w.delta.toDouble(&ok);
+        EXPECT_TRUE(ok && std::fabs(delta - mc.delta) <= tolerance)
+            << w.window << " delta " << w.delta.toStdString() << ", Monte Carlo " << mc.delta << " +- "
+            << mc.deltaError << " (tolerance " << tolerance << "), year " << year << " days";
+        if (!w.value)
+            continue;
+        const double value = w.value->toDouble(&ok);
+        EXPECT_TRUE(ok && std::fabs(value - mc.value) <= valueTolerance)
+            << w.window << " value " << w.value->toStdString() << ", Monte Carlo " << mc.value << " +- "
+            << mc.valueError << " (tolerance " << valueTolerance << ")";
+    }
 }
 
 // A leg's 期初价格 follows a changed 标的物: the new underlying's price,
