@@ -5,6 +5,7 @@
 #include "foundation/LocalCodec.h"
 #include "stores/InstrumentIds.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SpotPrices.h"
 #include "stores/TickStore.h"
 #include "trading/PanelTick.h"
 #include "trading/TradingCombos.h"
@@ -16,12 +17,26 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace {
 
 const SecuInfo* FindTypedCode(const QString& text)
 {
     const SecuInfoManager* securities = GetSecuInfoManager();
     return securities ? securities->FindByCode(text.trimmed().toLatin1().constData(), SECU_STOCK) : nullptr;
+}
+
+// The price a ticket starts at for a security: its last, else its previous
+// close, with its price decimals; empty when it has neither (a made-up price
+// would go out as an order).
+QString StartingPriceText(INSTRUMENT id)
+{
+    const double price = LastOrPrevClose(id);
+    if (!std::isfinite(price))
+        return QString();
+    const int decimals = GetPriceDecimals(id);
+    return decimals >= 0 ? QString::number(price, 'f', decimals) : QString::number(price, 'g', 10);
 }
 
 } // namespace
@@ -39,7 +54,7 @@ PanelTrust::PanelTrust(QWidget* parent) : QWidget(parent)
     editName = new QLineEdit();
     editName->setEnabled(false);
     editGroup = new QLineEdit(QStringLiteral("-"));
-    editPrice = new QLineEdit(QStringLiteral("35"));
+    editPrice = new QLineEdit();
     editQuantity = new QLineEdit(QStringLiteral("100"));
     buttonOrder = new QPushButton(QStringLiteral("下单"));
     auto* buttonAlgo = new QPushButton(QStringLiteral("Algo"));
@@ -65,6 +80,9 @@ PanelTrust::PanelTrust(QWidget* parent) : QWidget(parent)
     grid->addWidget(buttonOrder, 7, 1);
     grid->addWidget(buttonAlgo, 7, 2);
     grid->setRowStretch(8, 1);
+
+    if (const SecuInfo* security = FindTypedCode(editCode->text()))
+        ShowSecurity(*security);
 
     connect(editCode, &QLineEdit::returnPressed, this, &PanelTrust::on_SecuCode_pressed);
     connect(buttonOrder, &QPushButton::clicked, this, &PanelTrust::on_pushButton_order_clicked);
@@ -103,15 +121,22 @@ void PanelTrust::on_SecuCode_pressed()
     }
     const TickStore* ticks = TickStore::Instance();
     Tick tick;
-    if (ticks && ticks->Get(security->Id, tick) && tick.Status != MS_NotInitialised)
-        editPrice->setText(QString::number(tick.Last, 'g', 6));
-    else if (PanelTick* board = PanelTick::Instance())
-        board->Subscribe(security->Id);
-    editName->setText(FromLocal8(GetSecuNameOrInvalid(security->Id)));
+    if (!(ticks && ticks->Get(security->Id, tick) && tick.Status != MS_NotInitialised))
+        if (PanelTick* board = PanelTick::Instance())
+            board->Subscribe(security->Id);
+    ShowSecurity(*security);
     if (security->SecurityClass == SECU_FUTURES || security->SecurityClass == SECU_OPTION)
         comboProperty->setCurrentIndex(OF_Open);
     if (security->SecurityClass == SECU_FUTURES)
         comboHedge->setCurrentIndex(HF_Speculation);
+}
+
+void PanelTrust::ShowSecurity(const SecuInfo& security)
+{
+    const QString price = StartingPriceText(security.Id);
+    if (!price.isEmpty())
+        editPrice->setText(price);
+    editName->setText(FromLocal8(GetSecuNameOrInvalid(security.Id)));
 }
 
 bool PanelTrust::BuildOrder(Order& order)

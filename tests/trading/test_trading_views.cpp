@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace DeskTest;
@@ -210,6 +211,7 @@ TEST(OrderTicket, InitialFormSendsAStockOrder)
 {
     Desk desk;
     PanelTrust ticket;
+    ticket.PriceEdit()->setText("35");
     ticket.QuantityEdit()->setText("1,500");
     ticket.GroupEdit()->setText("7");
     ticket.OrderButton()->click();
@@ -224,6 +226,33 @@ TEST(OrderTicket, InitialFormSendsAStockOrder)
     EXPECT_EQ(sent.GroupId, 7);
     EXPECT_EQ(sent.StrategyId, 0);
     EXPECT_EQ(ticket.CodeEdit()->text(), "600000") << "the form keeps what was typed";
+}
+
+// The ticket opens on 600000 at its last price, else its previous close, and
+// never at a price the instrument has not traded near.
+TEST(OrderTicket, StartsAtTheLastPriceElseThePreviousClose)
+{
+    const double nan = std::nan("");
+    const struct { const char* label; double last; double preClose; bool stored; const char* price; } cases[] = {
+        {"last price", 6.64, 6.60, true, "6.64"},
+        {"no trade yet: previous close", nan, 6.60, true, "6.60"},
+        {"no tick at all: nothing made up", nan, nan, false, ""},
+    };
+    for (const auto& c : cases) {
+        Desk desk;
+        desk.UseTickStore();
+        if (c.stored) {
+            Tick tick;
+            tick.Instrument = kStock;
+            tick.Status = MS_Normal;
+            tick.Last = c.last;
+            tick.PreClose = c.preClose;
+            desk.ticks->Update(tick);
+        }
+        PanelTrust ticket;
+        EXPECT_EQ(ticket.PriceEdit()->text(), c.price) << c.label;
+        EXPECT_EQ(ticket.NameEdit()->text(), Gbk("\xc6\xd6\xb7\xa2\xd2\xf8\xd0\xd0")) << c.label;
+    }
 }
 
 TEST(OrderTicket, GroupDashOrZeroLeavesNoGroup)

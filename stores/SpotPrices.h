@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+using INSTRUMENT = int64_t;
+
+// An instrument's price to start a form or a leg at: its last tick, else the
+// previous close (the tick's, else the stored previous day's); NaN when it
+// has none of them.
+double LastOrPrevClose(INSTRUMENT id);
