@@ -16,10 +16,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// A line edit's own text margin on each side.
+constexpr int kNameTextMargin = 2;
 
 const SecuInfo* FindTypedCode(const QString& text)
 {
@@ -136,7 +141,13 @@ void PanelTrust::ShowSecurity(const SecuInfo& security)
     const QString price = StartingPriceText(security.Id);
     if (!price.isEmpty())
         editPrice->setText(price);
-    editName->setText(FromLocal8(GetSecuNameOrInvalid(security.Id)));
+    const QString name = FromLocal8(GetSecuNameOrInvalid(security.Id));
+    editName->setText(name);
+    // A futures name ("沪深300指数期货2701") is longer than a line edit's
+    // default width: the field widens to the whole name.
+    const int frame = editName->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, editName);
+    const int needs = editName->fontMetrics().horizontalAdvance(name) + 2 * (kNameTextMargin + frame + 1);
+    editName->setMinimumWidth(std::max(editName->minimumWidth(), needs));
 }
 
 bool PanelTrust::BuildOrder(Order& order)

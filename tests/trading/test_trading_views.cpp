@@ -1,8 +1,10 @@
 #include "DeskFixture.h"
 
 #include "app/DataDirs.h"
+#include "foundation/LocalCodec.h"
 #include "net/ClientFacade.h"
 #include "net/OTCClient.h"
+#include "stores/InstrumentIds.h"
 #include "stores/SimulatedExchange.h"
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
@@ -15,13 +17,16 @@
 #include "trading/TradingCombos.h"
 #include "ui/widgets/TableWidgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +258,36 @@ TEST(OrderTicket, StartsAtTheLastPriceElseThePreviousClose)
         EXPECT_EQ(ticket.PriceEdit()->text(), c.price) << c.label;
         EXPECT_EQ(ticket.NameEdit()->text(), Gbk("\xc6\xd6\xb7\xa2\xd2\xf8\xd0\xd0")) << c.label;
     }
+}
+
+TEST(OrderTicket, NameFieldShowsAWholeFuturesName)
+{
+    Desk desk;
+    const QString name = QStringLiteral("沪深300指数期货2701");
+    SecuInfo future;
+    future.Id = MakeInstrumentId("IF2701", "CFFEX", SECU_FUTURES);
+    std::strncpy(future.Code, "IF2701", sizeof future.Code - 1);
+    CopyToField(future.Name, sizeof future.Name, name);
+    future.SecurityClass = SECU_FUTURES;
+    future.Market = MARKET_CFFEX;
+    future.Class = desk.securities.manager().FindClass(SecuTypeOf(future));
+    ASSERT_TRUE(desk.securities.manager().AddSecuInfo(future));
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* ticket = new PanelTrust;
+    layout->addWidget(ticket);
+    window.show();
+    ticket->CodeEdit()->setText("IF2701");
+    ticket->on_SecuCode_pressed();
+    window.adjustSize();
+    QApplication::processEvents();
+
+    const QLineEdit* field = ticket->NameEdit();
+    ASSERT_EQ(field->text(), name);
+    // The text's room: the field less its frame and the edit's 2-pixel margins.
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    EXPECT_GE(field->width() - 2 * frame - 4, field->fontMetrics().horizontalAdvance(name)) << "the name is cut";
 }
 
 TEST(OrderTicket, GroupDashOrZeroLeavesNoGroup)
