@@ -1,6 +1,7 @@
 #include "stores/SpotPrices.h"
 
 #include "stores/PrevDayQuoteStore.h"
+#include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
 
 #include <cmath>
@@ -31,4 +32,9 @@ double LastOrPrevClose(INSTRUMENT id)
             if (Usable(quote->Close))
                 return quote->Close;
     return std::numeric_limits<double>::quiet_NaN();
+}
+
+double UnderlyingSpot(const QString& code)
+{
+    return LastOrPrevClose(GetInstrumentIdByCode(code.trimmed().toLatin1().constData()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 using INSTRUMENT = int64_t;
@@ -8,3 +10,6 @@ using INSTRUMENT = int64_t;
 // previous close (the tick's, else the stored previous day's); NaN when it
 // has none of them.
 double LastOrPrevClose(INSTRUMENT id);
+// The same for an underlying's code with its market ("600000.SH"); NaN when
+// the code names no security.
+double UnderlyingSpot(const QString& code);
