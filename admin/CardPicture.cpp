@@ -32,3 +32,8 @@ QSize FitPictureLabel(const QSize& picture, int side)
         return QSize(side, picture.height() * side / picture.width());
     return QSize(picture.width() * side / picture.height(), side);
 }
+
+bool HasCardPicture(const QString& cardPic)
+{
+    return !cardPic.trimmed().isEmpty() && !CardPicturePixmap(QByteArray::fromBase64(cardPic.trimmed().toLatin1())).isNull();
+}

@@ -180,7 +180,7 @@ void DialogMyInfo::ShowInfo()
         wechatLabel->setText(Shown(wechat));
         emailLabel->setText(Shown(email));
     }
-    cardButton->setText(user.CardPic.isEmpty() ? QStringLiteral("无") : QStringLiteral("查看附件"));
+    cardButton->setText(HasCardPicture(user.CardPic) ? QStringLiteral("查看附件") : QStringLiteral("无"));
     blackCountLabel->setText(QString::number(SplitNameList(user.BlackList).size()));
 }
 
@@ -272,7 +272,7 @@ void DialogMyInfo::on_pushButton_blackList_clicked()
 
 void DialogMyInfo::on_pushButton_mattachment_clicked()
 {
-    if (user.CardPic.isEmpty())
+    if (!HasCardPicture(user.CardPic))
         return;
     DialogShowPicture viewer(Base64ToBytes(user.CardPic));
 }

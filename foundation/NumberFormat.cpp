@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,7 +82,8 @@ QString FormatThousands(double x, int decimals)
         return QStringLiteral("-");
     QString text = Fixed(x, decimals);
     // A sum that nets to zero leaves a tiny negative remainder; it reads as 0, not -0.00.
-    if (text.startsWith(QLatin1Char('-')) && !text.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+    if (text.startsWith(QLatin1Char('-'))
+        && std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); }))
         text.remove(0, 1);
     return InsertThousandsSeparators(text);
 }

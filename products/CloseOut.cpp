@@ -14,6 +14,7 @@
 #include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/TradeOTC.h"
+#include "products/TradeBookEvents.h"
 #include "stores/BusinessNumbers.h"
 #include "stores/Calendar.h"
 
@@ -227,6 +228,7 @@ bool RecordCloseOut(TerminationInfoRow& row)
         Dialogs::Information(nullptr, QStringLiteral("提示："),
                              QStringLiteral("结算编号%1已被占用，已保存为%2").arg(handed, row.SettlementID));
     Dialogs::Information(nullptr, QString(), QStringLiteral("添加成功"));
+    TradeBookEvents::Announce(row.TradeID);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "pricing/params/OptionStructure.h"
 #include "products/CloseOut.h"
 #include "products/PanelInputTermination.h"
+#include "products/TradeBookEvents.h"
 #include "products/TradeListQuery.h"
 #include "products/TradeListTables.h"
 #include "ui/widgets/ComboFactories.h"
@@ -42,6 +43,24 @@ PanelTradeOTC_Simple::PanelTradeOTC_Simple() : QWidget(nullptr)
     resize(1750, 1000);
     BuildForm();
     on_pushButton_query_clicked();
+    connect(TradeBookEvents::Instance(), &TradeBookEvents::TradeChanged, this, &PanelTradeOTC_Simple::ShowChangedTrade);
+}
+
+void PanelTradeOTC_Simple::ShowChangedTrade(const QString& tradeId)
+{
+    // The list as 刷新 would show it, and the shown trade's close-outs again when it is the one changed.
+    const std::optional<QString> shown = TradeListTables::CurrentText(tableWidget_trade, kTradeIdColumn);
+    TradeListTables::ShowRows(tableWidget_trade, QueryTradeList(comboBox_book->currentText(),
+                                                                 lineEdit_tradeFilter->text(),
+                                                                 comboBox_counterparty->currentText()));
+    if (!shown)
+        return;
+    for (int row = 0; row < tableWidget_trade->rowCount(); ++row)
+        if (const QTableWidgetItem* item = tableWidget_trade->item(row, kTradeIdColumn))
+            if (item->text() == *shown)
+                tableWidget_trade->setCurrentCell(row, kTradeIdColumn);
+    if (*shown == tradeId)
+        ShowTerminations(tradeId);
 }
 
 void PanelTradeOTC_Simple::BuildForm()

@@ -36,6 +36,8 @@ public:
     QComboBox* comboBox_counterparty = nullptr;
 
 private:
+    // A trade changed elsewhere (a close-out stored): the list refreshed in place.
+    void ShowChangedTrade(const QString& tradeId);
     void BuildForm();
     void BuildTerminationTable();
     void ShowStructure(const QString& tradeId);

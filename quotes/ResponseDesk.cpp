@@ -6,8 +6,8 @@
 #include "foundation/TenorSchedule.h"
 #include "foundation/NumberFormat.h"
 #include "pricing/params/OptionStructure.h"
-#include "pricing_ui/pricing_panel/StructurePricing.h"
 #include "stores/MarketCurves.h"
+#include "stores/SpotPrices.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -5,6 +5,7 @@
 #include "foundation/LocalCodec.h"
 #include "stores/InstrumentIds.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SpotPrices.h"
 #include "stores/TickStore.h"
 #include "trading/PanelTick.h"
 #include "trading/TradingCombos.h"
@@ -15,13 +16,32 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
+
+// A line edit's own text margin on each side.
+constexpr int kNameTextMargin = 2;
 
 const SecuInfo* FindTypedCode(const QString& text)
 {
     const SecuInfoManager* securities = GetSecuInfoManager();
     return securities ? securities->FindByCode(text.trimmed().toLatin1().constData(), SECU_STOCK) : nullptr;
+}
+
+// The price a ticket starts at for a security: its last, else its previous
+// close, with its price decimals; empty when it has neither (a made-up price
+// would go out as an order).
+QString StartingPriceText(INSTRUMENT id)
+{
+    const double price = LastOrPrevClose(id);
+    if (!std::isfinite(price))
+        return QString();
+    const int decimals = GetPriceDecimals(id);
+    return decimals >= 0 ? QString::number(price, 'f', decimals) : QString::number(price, 'g', 10);
 }
 
 } // namespace
@@ -39,7 +59,7 @@ PanelTrust::PanelTrust(QWidget* parent) : QWidget(parent)
     editName = new QLineEdit();
     editName->setEnabled(false);
     editGroup = new QLineEdit(QStringLiteral("-"));
-    editPrice = new QLineEdit(QStringLiteral("35"));
+    editPrice = new QLineEdit();
     editQuantity = new QLineEdit(QStringLiteral("100"));
     buttonOrder = new QPushButton(QStringLiteral("下单"));
     auto* buttonAlgo = new QPushButton(QStringLiteral("Algo"));
@@ -65,6 +85,9 @@ PanelTrust::PanelTrust(QWidget* parent) : QWidget(parent)
     grid->addWidget(buttonOrder, 7, 1);
     grid->addWidget(buttonAlgo, 7, 2);
     grid->setRowStretch(8, 1);
+
+    if (const SecuInfo* security = FindTypedCode(editCode->text()))
+        ShowSecurity(*security);
 
     connect(editCode, &QLineEdit::returnPressed, this, &PanelTrust::on_SecuCode_pressed);
     connect(buttonOrder, &QPushButton::clicked, this, &PanelTrust::on_pushButton_order_clicked);
@@ -103,15 +126,28 @@ void PanelTrust::on_SecuCode_pressed()
     }
     const TickStore* ticks = TickStore::Instance();
     Tick tick;
-    if (ticks && ticks->Get(security->Id, tick) && tick.Status != MS_NotInitialised)
-        editPrice->setText(QString::number(tick.Last, 'g', 6));
-    else if (PanelTick* board = PanelTick::Instance())
-        board->Subscribe(security->Id);
-    editName->setText(FromLocal8(GetSecuNameOrInvalid(security->Id)));
+    if (!(ticks && ticks->Get(security->Id, tick) && tick.Status != MS_NotInitialised))
+        if (PanelTick* board = PanelTick::Instance())
+            board->Subscribe(security->Id);
+    ShowSecurity(*security);
     if (security->SecurityClass == SECU_FUTURES || security->SecurityClass == SECU_OPTION)
         comboProperty->setCurrentIndex(OF_Open);
     if (security->SecurityClass == SECU_FUTURES)
         comboHedge->setCurrentIndex(HF_Speculation);
+}
+
+void PanelTrust::ShowSecurity(const SecuInfo& security)
+{
+    const QString price = StartingPriceText(security.Id);
+    if (!price.isEmpty())
+        editPrice->setText(price);
+    const QString name = FromLocal8(GetSecuNameOrInvalid(security.Id));
+    editName->setText(name);
+    // A futures name ("沪深300指数期货2701") is longer than a line edit's
+    // default width: the field widens to the whole name.
+    const int frame = editName->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, editName);
+    const int needs = editName->fontMetrics().horizontalAdvance(name) + 2 * (kNameTextMargin + frame + 1);
+    editName->setMinimumWidth(std::max(editName->minimumWidth(), needs));
 }
 
 bool PanelTrust::BuildOrder(Order& order)

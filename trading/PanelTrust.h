@@ -10,6 +10,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 struct Order;
+struct SecuInfo;
 
 // The order ticket: account, code, price, quantity, direction, offset and
 // hedge flag; "下单" runs the interactive checks and sends the order to the
@@ -49,6 +50,9 @@ public slots:
     void on_pushButton_algo_clicked();
 
 private:
+    // The security's name and its starting price in the form.
+    void ShowSecurity(const SecuInfo& security);
+
     QComboBox* comboStrategy = nullptr;
     ComboBox_Account* comboAccount = nullptr;
     ComboBox_Action* comboAction = nullptr;

@@ -9,9 +9,8 @@
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/TradeOTC.h"
 #include "stores/BusinessNumbers.h"
-#include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
-#include "stores/TickStore.h"
+#include "stores/SpotPrices.h"
 
 #include <QStringList>
 
@@ -180,21 +179,6 @@ QString CounterpartyRefusal(const QString& clientName)
     if (counterparty.trimmed().isEmpty() || counterparty == QLatin1String("-"))
         return QStringLiteral("未找到交易执行“%1”的交易对手方编号").arg(name);
     return QString();
-}
-
-double UnderlyingSpot(const QString& code)
-{
-    double spot = std::numeric_limits<double>::quiet_NaN();
-    const INSTRUMENT id = GetInstrumentIdByCode(code.toLatin1().constData());
-    if (!id)
-        return spot;
-    Tick tick;
-    if (TickStore::Instance() && TickStore::Instance()->Get(id, tick) && std::isfinite(tick.Last) && tick.Last > 0)
-        spot = tick.Last;
-    else if (const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance())
-        if (const PrevDayQuote* quote = quotes->Find(id))
-            spot = quote->Close;
-    return spot;
 }
 
 void StartAtSpot(OptionStructure& leg)

@@ -30,9 +30,6 @@ QString UnpricedLegsText(const std::vector<OptionStructure>& legs, const std::ve
 // the catalogue gives as 100. A "数值" leg's levels are prices and stay with
 // the catalogue's initial price; an underlying without a price changes nothing.
 void StartAtSpot(OptionStructure& leg);
-// The underlying's spot: its last tick, else its previous close; NaN when
-// the code is unknown or has neither.
-double UnderlyingSpot(const QString& code);
 
 // A leg from "name,value" lines; missing pricing number gets a new one.
 OptionStructure ParseStructureText(const QString& text);

@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -183,6 +186,39 @@ TEST(ProfileDialog, NobodyLoggedInShowsEmptyValues)
     EXPECT_EQ(dialog.ValueLabel("邮箱")->text(), "无");
     dialog.on_pushButton_input_email_clicked();
     EXPECT_EQ(dialog.ValueLabel("邮箱")->text(), QString(32, 'x'));
+}
+
+// A user who uploaded nothing reads "无", whatever the server keeps for it.
+TEST_F(ProfileDialogs, ACardNeverUploadedSaysSo)
+{
+    // A registered user's row as the server sends it: no card is a NULL column.
+    QStringList fields;
+    for (int i = 0; i < 18; ++i)
+        fields << QStringLiteral("'x'");
+    fields[0] = QStringLiteral("'demo'");
+    fields[13] = QStringLiteral("NULL");
+    env->App().SetUserInfoFromReply(
+        QJsonObject{{"table", "account_user_login"}, {"data", fields.join(QLatin1Char(','))}, {"downloadLimit", "10"}});
+    ASSERT_EQ(CurrentUserInfo().CardPic, "NULL");
+    DialogMyInfo dialog;
+    EXPECT_EQ(dialog.CardButton()->text(), "无") << dialog.Record().CardPic.left(40).toStdString();
+}
+
+TEST(ProfileDialog, OnlyAStoredPictureCountsAsACard)
+{
+    QByteArray none;
+    QDataStream out(&none, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_12);
+    out << QPixmap();
+    const struct { const char* label; QString stored; bool picture; } cases[] = {
+        {"empty", QString(), false},
+        {"database null", QStringLiteral("NULL"), false},
+        {"dash", QStringLiteral("-"), false},
+        {"no picture in the stream", QString::fromLatin1(none.toBase64()), false},
+        {"a picture", CardPictureBase64(PictureBytes(20, 10)), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HasCardPicture(c.stored), c.picture) << c.label;
 }
 
 TEST(ProfileDialog, CardPictureUploadsAndShowsFitted)

@@ -3,9 +3,13 @@
 #include "app/OtcTradeSql.h"
 #include "pricing/params/OptionStructure.h"
 #include "products/CloseOut.h"
+#include "products/PanelTradeOTC_Simple.h"
+#include "products/ProductPanels.h"
 #include "stores/BusinessNumbers.h"
 #include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
+#include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/TableWidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +447,40 @@ TEST_P(CloseOut, ALowPricedBookingKeepsItsPerSharePremiumWholeToTheCloseOut)
         db->Rows(QStringLiteral("select TerminationPL from termination_info where TradeID = 'L6'")).value(0).toDouble();
     // To the yuan: the maturity-day price keeps a residual time value far below it.
     EXPECT_NEAR(pl, -61194.62, 0.5);
+}
+
+// An open 场外交易列表 shows a close-out stored elsewhere (the close-out
+// window) at once: the list as 刷新 shows it and the trade's close-outs.
+TEST_P(CloseOut, AnOpenTradeListShowsTheCloseOutAtOnce)
+{
+    RegisterProductPanels();
+    auto* list = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(86));
+    ASSERT_NE(list, nullptr);
+    const auto rows = [list] {
+        QStringList texts;
+        for (int r = 0; r < list->tableWidget_trade->rowCount(); ++r)
+            for (int c = 0; c < list->tableWidget_trade->columnCount(); ++c)
+                if (const QTableWidgetItem* item = list->tableWidget_trade->item(r, c))
+                    texts << item->text();
+        return texts;
+    };
+    int shown = -1;
+    for (int r = 0; r < list->tableWidget_trade->rowCount(); ++r)
+        if (list->tableWidget_trade->item(r, 6) && list->tableWidget_trade->item(r, 6)->text() == "T1")
+            shown = r;
+    ASSERT_GE(shown, 0);
+    list->tableWidget_trade->setCurrentCell(shown, 6);
+    list->on_pushButton_structure_clicked();
+    const int closeOutsBefore = list->tableWidget_termination->rowCount();
+
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    ASSERT_TRUE(CloseOutBookedTrade(Input("1000")));
+    EXPECT_EQ(list->tableWidget_termination->rowCount(), closeOutsBefore + 1);
+    const QStringList heard = rows();
+    list->on_pushButton_query_clicked();
+    EXPECT_EQ(heard, rows()) << "the list waited for 刷新";
+    ResetPanelRegistryForTests();
 }
 
 VELK_PRODUCT_BACKENDS(CloseOut);

@@ -1,8 +1,10 @@
 #include "DeskFixture.h"
 
 #include "app/DataDirs.h"
+#include "foundation/LocalCodec.h"
 #include "net/ClientFacade.h"
 #include "net/OTCClient.h"
+#include "stores/InstrumentIds.h"
 #include "stores/SimulatedExchange.h"
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
@@ -15,16 +17,20 @@
 #include "trading/TradingCombos.h"
 #include "ui/widgets/TableWidgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace DeskTest;
@@ -210,6 +216,7 @@ TEST(OrderTicket, InitialFormSendsAStockOrder)
 {
     Desk desk;
     PanelTrust ticket;
+    ticket.PriceEdit()->setText("35");
     ticket.QuantityEdit()->setText("1,500");
     ticket.GroupEdit()->setText("7");
     ticket.OrderButton()->click();
@@ -224,6 +231,63 @@ TEST(OrderTicket, InitialFormSendsAStockOrder)
     EXPECT_EQ(sent.GroupId, 7);
     EXPECT_EQ(sent.StrategyId, 0);
     EXPECT_EQ(ticket.CodeEdit()->text(), "600000") << "the form keeps what was typed";
+}
+
+// The ticket opens on 600000 at its last price, else its previous close, and
+// never at a price the instrument has not traded near.
+TEST(OrderTicket, StartsAtTheLastPriceElseThePreviousClose)
+{
+    const double nan = std::nan("");
+    const struct { const char* label; double last; double preClose; bool stored; const char* price; } cases[] = {
+        {"last price", 6.64, 6.60, true, "6.64"},
+        {"no trade yet: previous close", nan, 6.60, true, "6.60"},
+        {"no tick at all: nothing made up", nan, nan, false, ""},
+    };
+    for (const auto& c : cases) {
+        Desk desk;
+        desk.UseTickStore();
+        if (c.stored) {
+            Tick tick;
+            tick.Instrument = kStock;
+            tick.Status = MS_Normal;
+            tick.Last = c.last;
+            tick.PreClose = c.preClose;
+            desk.ticks->Update(tick);
+        }
+        PanelTrust ticket;
+        EXPECT_EQ(ticket.PriceEdit()->text(), c.price) << c.label;
+        EXPECT_EQ(ticket.NameEdit()->text(), Gbk("\xc6\xd6\xb7\xa2\xd2\xf8\xd0\xd0")) << c.label;
+    }
+}
+
+TEST(OrderTicket, NameFieldShowsAWholeFuturesName)
+{
+    Desk desk;
+    const QString name = QStringLiteral("沪深300指数期货2701");
+    SecuInfo future;
+    future.Id = MakeInstrumentId("IF2701", "CFFEX", SECU_FUTURES);
+    std::strncpy(future.Code, "IF2701", sizeof future.Code - 1);
+    CopyToField(future.Name, sizeof future.Name, name);
+    future.SecurityClass = SECU_FUTURES;
+    future.Market = MARKET_CFFEX;
+    future.Class = desk.securities.manager().FindClass(SecuTypeOf(future));
+    ASSERT_TRUE(desk.securities.manager().AddSecuInfo(future));
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* ticket = new PanelTrust;
+    layout->addWidget(ticket);
+    window.show();
+    ticket->CodeEdit()->setText("IF2701");
+    ticket->on_SecuCode_pressed();
+    window.adjustSize();
+    QApplication::processEvents();
+
+    const QLineEdit* field = ticket->NameEdit();
+    ASSERT_EQ(field->text(), name);
+    // The text's room: the field less its frame and the edit's 2-pixel margins.
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    EXPECT_GE(field->width() - 2 * frame - 4, field->fontMetrics().horizontalAdvance(name)) << "the name is cut";
 }
 
 TEST(OrderTicket, GroupDashOrZeroLeavesNoGroup)
