@@ -11,6 +11,7 @@
 #include "ui/mainwindow/RunMainWindow.h"
 #include "program/AllPanels.h"
 #include "ui/widgets/ChineseDates.h"
+#include "ui/shell/ProgramTitle.h"
 
 #include <QApplication>
 #include <QTextCodec>
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
     app.installEventFilter(new EventLogObject(&app));
     SetApplicationStyle();
     UseChineseDates(app);
+    UseProgramTitle();
 
     int result = -1;
     std::unique_ptr<DataSignal> dataSignal(new DataSignal);

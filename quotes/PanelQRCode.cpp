@@ -145,15 +145,32 @@ void PanelQRCode::on_pushButton_scale_clicked()
 
 void PanelQRCode::on_pushButton_read_clicked()
 {
+    ReadCode();
+}
+
+bool PanelQRCode::ReadCode()
+{
     textEdit->clear();
+    // One box for what is missing: no picture chosen, a file that is no
+    // picture, or a picture without a code.
+    const QString path = pathEdit->text().trimmed();
+    if (!QFileInfo(path).isFile()) {
+        Dialogs::Information(this, QStringLiteral("提示"),
+                             QStringLiteral("找不到二维码图片:\n%1\n请先点击“选择文件”。").arg(path));
+        return false;
+    }
     QImage scratch;
-    if (!ReadImageFile(pathEdit->text(), scratch))
+    if (!ReadImageFile(pathEdit->text(), scratch)) {
         Dialogs::Critical(this, QStringLiteral("打开图像失败"), QStringLiteral("打开图像失败!"));
+        return false;
+    }
     const QString decoded = DecodeQRImage(scratch);
-    if (decoded.isEmpty())
+    if (decoded.isEmpty()) {
         Dialogs::Warning(this, QString(), QStringLiteral("未能从图片中读取信息!"));
-    else
-        textEdit->setPlainText(decoded);
+        return false;
+    }
+    textEdit->setPlainText(decoded);
+    return true;
 }
 
 void PanelQRCode::on_pushButton_count_clicked()
@@ -200,7 +217,9 @@ void PanelQRCode::on_pushButton_json_clicked()
 
 void PanelQRCode::on_pushButton_price_clicked()
 {
-    on_pushButton_read_clicked();
+    // Without a decoded product there is nothing to price.
+    if (!ReadCode())
+        return;
     QWidget* pricing = CreatePanel(kPricingPanelId);
     if (!pricing)
         return;

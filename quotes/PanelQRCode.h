@@ -39,6 +39,9 @@ public slots:
     void on_pushButton_price_clicked();
 
 private:
+    // Fills the text box from the picture; false (after one box) when there is no code to read.
+    bool ReadCode();
+
     std::unique_ptr<QImage> image;
     QLineEdit* pathEdit = nullptr;
     QLineEdit* scaleEdit = nullptr;

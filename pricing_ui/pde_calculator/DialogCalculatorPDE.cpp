@@ -296,6 +296,17 @@ void DialogCalculatorPDE::setupUi()
     connect(lineEdit_S, &QLineEdit::textChanged, this, &DialogCalculatorPDE::on_S_changed);
     connect(lineEdit_days, &QLineEdit::textChanged, this, &DialogCalculatorPDE::on_T_changed);
     connect(lineEdit_yearDays, &QLineEdit::textChanged, this, [this] { ShowTermBasis(); });
+    // A price or Greek beside inputs it was not computed from would be read as theirs.
+    const auto inputsChanged = [this] {
+        ClearPricedFigures();
+        ForgetGrids();
+        label_status->clear();
+    };
+    for (QLineEdit* input : {lineEdit_S, lineEdit_vol, lineEdit_rate, lineEdit_dividend, lineEdit_days,
+                             lineEdit_coupon, lineEdit_dividendCoupon, lineEdit_knockOut, lineEdit_knockIn,
+                             lineEdit_floor, lineEdit_callStrike, lineEdit_participation, lineEdit_yearDays})
+        connect(input, &QLineEdit::textEdited, this, inputsChanged);
+    connect(comboBox_type, QOverload<int>::of(&QComboBox::activated), this, inputsChanged);
     connect(observe->pushButton_save, &QPushButton::clicked, this, &DialogCalculatorPDE::on_observe_save_clicked);
     connect(pushButton_price, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_price_clicked);
     connect(pushButton_range, &QPushButton::clicked, this, &DialogCalculatorPDE::on_pushButton_range_clicked);
@@ -737,7 +748,7 @@ void DialogCalculatorPDE::on_pushButton_lookup_clicked()
     const int d = pdecalc::ReadInt(lineEdit_decimals->text());
     lineEdit_gPrice->setText(pdecalc::FormatFixed(v.price, d));
     lineEdit_gDelta->setText(pdecalc::FormatFixed(v.delta, d));
-    lineEdit_gGamma->setText(pdecalc::FormatFixed(v.gamma, d));
+    lineEdit_gGamma->setText(pdecalc::FormatAtLeast(v.gamma, d, 3));
     lineEdit_gTheta->setText(pdecalc::FormatFixed(v.theta, d));
     lineEdit_gVega->setText(pdecalc::FormatFixed(v.vega, d));
     lineEdit_gRho->setText(pdecalc::FormatFixed(v.rho, d));

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -242,6 +243,19 @@ QString FormatFixed(double value, int decimals)
     if (std::isnan(value))
         return QStringLiteral("-");  // no figure rather than "nan"
     return QString::number(value, 'f', decimals < 0 ? 0 : decimals);
+}
+
+QString FormatAtLeast(double value, int decimals, int significant)
+{
+    if (std::isnan(value))
+        return QStringLiteral("-");
+    int d = decimals < 0 ? 0 : decimals;
+    if (value != 0.0 && std::isfinite(value)) {
+        // A small figure (a gamma per unit of a five-figure index) keeps its leading digits.
+        const int lead = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+        d = std::max(d, significant - 1 - lead);
+    }
+    return QString::number(value, 'f', d);
 }
 
 QString GridFileName(const QString& structureNo)

@@ -90,6 +90,8 @@ LookupValues Lookup(const Snowball_PDE& calc, double spot, int32_t today, int32_
                     bool knockedIn);
 // Fixed notation; "-" for NaN.
 QString FormatFixed(double value, int decimals);
+// As FormatFixed, with more decimals where needed to show `significant` digits.
+QString FormatAtLeast(double value, int decimals, int significant);
 
 // The structure-number grid file; empty when the number would name a file
 // outside the working directory.

@@ -86,7 +86,10 @@ void OpenObservationEditor(QTableWidget* table, int column, int mode)
     SetTextOfRow(table, couponRow, column, WidgetObserveGlobal::ScheduleCoupon);
     if (QWidget* cell = table->cellWidget(datesRow, column))
         if (auto* label = cell->findChild<QLabel*>(QStringLiteral("ob")))
+        {
             label->setText(dates.left(18));
+            label->setToolTip(dates);
+        }
     // A step-down list saved here must read whole now, not after the next 试算.
     FitLegColumns(table);
 }

@@ -106,6 +106,8 @@ namespace {
 
 // Room for a cell's frame and margins beside what it shows.
 constexpr int kCellPadding = 12;
+// The widest a leg's column grows.
+constexpr int kMaxLegColumnWidth = 260;
 
 // What a leg's cell needs to show whole: an editor's text beside its button,
 // a chooser as wide as it asks, else the item's text (a number such as a
@@ -138,7 +140,17 @@ void FitLegColumns(QTableWidget* table)
         int needed = table->columnWidth(column);
         for (int row = 0; row < table->rowCount(); ++row)
             needed = std::max(needed, CellNeeds(table, row, column));
-        table->setColumnWidth(column, needed);
+        // A long list (observation days, step-down levels) must not push the
+        // other legs out of view: it is cut in the cell and read whole in its tooltip.
+        const int width = std::min(needed, kMaxLegColumnWidth);
+        table->setColumnWidth(column, width);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QTableWidgetItem* item = table->item(row, column);
+            if (!item)
+                continue;
+            const bool cut = !table->cellWidget(row, column) && CellNeeds(table, row, column) > width;
+            item->setToolTip(cut ? item->text() : QString());
+        }
     }
 }
 
@@ -182,6 +194,7 @@ bool CreateParamCellEditor(QTableWidget* table, int row, int column, const QStri
         layout->setSpacing(0);
         auto* label = new QLabel(value.left(18));
         label->setObjectName(QStringLiteral("ob"));
+        label->setToolTip(value);
         auto* button = new QPushButton(QStringLiteral("*"));
         button->setFixedWidth(10);
         layout->addWidget(label);

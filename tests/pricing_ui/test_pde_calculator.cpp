@@ -16,6 +16,7 @@
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -407,7 +408,13 @@ TEST_F(CalculatorWindow, PricesSolvesAndLooksUp)
     const QString before = w->lineEdit_gPrice->text();
     w->checkBox_knockedIn->setChecked(true);
     w->on_pushButton_lookup_clicked();
-    EXPECT_EQ(w->lineEdit_gGamma->text().section(QLatin1Char('.'), 1).size(), 2);
+    // Gamma keeps three significant digits whatever the decimals (it showed -0.0013 at S0 3,512).
+    {
+        const QString gamma = w->lineEdit_gGamma->text();
+        const QString digits = QString(gamma).remove('-').remove('.').remove(QRegularExpression("^0+"));
+        EXPECT_GE(digits.size(), 3) << gamma.toStdString();
+        EXPECT_GE(gamma.section(QLatin1Char('.'), 1).size(), 2) << gamma.toStdString();
+    }
     EXPECT_NE(w->lineEdit_gPrice->text().toDouble(), before.toDouble());
     w->checkBox_knockedIn->setChecked(false);
 
@@ -421,6 +428,19 @@ TEST_F(CalculatorWindow, PricesSolvesAndLooksUp)
     w->on_pushButton_calc_greeks_clicked();
     EXPECT_EQ(Blocks(QStringLiteral("PDE_Greeks.csv")), (QStringList{"Price", "Price_KI", "Price", "Price_KI"}));
     EXPECT_EQ(Blocks(QStringLiteral("SB7_calc.csv")).size(), 4);
+
+    // An input typed after pricing leaves no old price or Greek beside it, nor a look-up on the old grids.
+    w->lineEdit_lookupS->setText(QStringLiteral("100"));
+    w->on_pushButton_lookup_clicked();
+    w->on_pushButton_price_clicked();
+    ASSERT_NE(w->lineEdit_gDelta->text(), QStringLiteral("-"));
+    ASSERT_NE(w->lineEdit_price->text(), QStringLiteral("-"));
+    w->lineEdit_vol->setText(QStringLiteral("25"));
+    emit w->lineEdit_vol->textEdited(QStringLiteral("25"));
+    for (QLineEdit* e : {w->lineEdit_price, w->lineEdit_gPrice, w->lineEdit_gDelta, w->lineEdit_gGamma,
+                         w->lineEdit_gTheta, w->lineEdit_gVega, w->lineEdit_gRho})
+        EXPECT_EQ(e->text(), QStringLiteral("-"));
+    EXPECT_FALSE(w->pushButton_lookup->isEnabled());
 }
 
 // The window's note says to save before pricing: saving must leave every
@@ -863,3 +883,19 @@ INSTANTIATE_TEST_SUITE_P(Backends, CalculatorLoad,
                          ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
 
 } // namespace
+
+// A gamma per unit of a five-figure index reads with its leading digits, not as -0.0013.
+TEST(SnowballFigures, GammaKeepsThreeSignificantDigits)
+{
+    const struct
+    {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {-0.00131234, 4, "-0.00131"}, {0.0234567, 4, "0.0235"}, {0.0234567, 2, "0.0235"},
+        {1.5, 4, "1.5000"},           {0.0, 4, "0.0000"},       {std::nan(""), 4, "-"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pdecalc::FormatAtLeast(c.value, c.decimals, 3), QString::fromLatin1(c.text)) << c.value;
+}

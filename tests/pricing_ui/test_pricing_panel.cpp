@@ -1068,13 +1068,18 @@ TEST_P(PricingPanel, ScheduleEditorWritesBackTheColumn)
     star->click();
     EXPECT_EQ(Cell(table, observed, 1), dates);
     EXPECT_EQ(Cell(table, RowOf(table, U("敲出障碍价")), 1), kStepDown);
-    // The saved step-down list reads whole at once, not after the next 试算.
+    // The saved step-down list keeps the leg's column to a sensible width (the
+    // other legs stay in view) and reads whole in its tooltip at once.
     const int knockOut = RowOf(table, U("敲出障碍价"));
-    EXPECT_GE(table->columnWidth(1), table->fontMetrics().horizontalAdvance(kStepDown) + 6);
+    EXPECT_LE(table->columnWidth(1), 300);
+    EXPECT_LT(table->columnWidth(1), table->fontMetrics().horizontalAdvance(kStepDown));
+    EXPECT_EQ(table->item(knockOut, 1)->toolTip(), kStepDown);
     EXPECT_EQ(table->cellWidget(knockOut, 1), nullptr);
     EXPECT_EQ(Cell(table, RowOf(table, U("敲出票息")), 1), QStringLiteral("0.15"));
     EXPECT_EQ(Cell(table, RowOf(table, U("敲入障碍价")), 1), QStringLiteral("70"));
-    EXPECT_EQ(table->cellWidget(observed, 1)->findChild<QLabel*>(QStringLiteral("ob"))->text(), dates.left(18));
+    const QLabel* shown = table->cellWidget(observed, 1)->findChild<QLabel*>(QStringLiteral("ob"));
+    EXPECT_EQ(shown->text(), dates.left(18));
+    EXPECT_EQ(shown->toolTip(), dates);
     std::vector<OptionStructure> legs;
     p->GetLegs(legs);
     EXPECT_EQ(legs.at(0).GetParam(U("敲出观察日")), dates);

@@ -3,7 +3,9 @@
 
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/ExternalWindows.h"
+#include "ui/mainwindow/PanelRegistry.h"
 #include "quotes/QuotePanels.h"
+#include "quotes/QuoteSettings.h"
 
 #include <QFile>
 #include <QImage>
@@ -186,6 +188,57 @@ TEST(PanelQRCode, PictureWithoutCodeWarnsAndEmptiesTheText)
     EXPECT_TRUE(panel.Text().isEmpty());
     ASSERT_EQ(dialogs.Seen().size(), 2u);
     EXPECT_EQ(dialogs.Seen()[1].text, "未能从图片中读取信息!");
+}
+
+
+// 定价 without a code to read: one box that says what is missing, and no pricing window.
+TEST(PanelQRCode, PriceWithoutACodeSaysWhatIsMissingAndOpensNoWindow)
+{
+    QTemporaryDir dir;
+    const QString blankFile = dir.filePath("blank.png");
+    QImage blank(64, 64, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    ASSERT_TRUE(blank.save(blankFile));
+    const QString notAPicture = dir.filePath("note.png");
+    {
+        QFile f(notAPicture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no picture");
+    }
+    struct Case
+    {
+        QString file;   // empty: nothing chosen (the default path holds no picture)
+        QString text;
+    } const cases[] = {
+        {QString(), "找不到二维码图片:\n" + QuoteSettings::DefaultQRImagePath() + "\n请先点击“选择文件”。"},
+        {dir.filePath("missing.png"), "找不到二维码图片:\n" + dir.filePath("missing.png") + "\n请先点击“选择文件”。"},
+        {notAPicture, "打开图像失败!"},
+        {blankFile, "未能从图片中读取信息!"},
+    };
+    PanelQRCode window;
+    PanelQRCode* panel = &window;
+    int made = 0;
+    RegisterPanelFactory(32, [&made]() -> QWidget* {
+        ++made;
+        return new QWidget;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        ScriptedDialogs dialogs;
+        if (!c.file.isEmpty())
+            dialogs.Files({c.file});
+        dialogs.Button(QMessageBox::Ok);
+        if (!c.file.isEmpty())
+            panel->on_pushButton_load_clicked();
+        // Loading a file that is no picture has said so already.
+        const size_t before = dialogs.Seen().size();
+        dialogs.Button(QMessageBox::Ok);
+        panel->on_pushButton_price_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), before + 1);
+        EXPECT_EQ(dialogs.Seen().back().text, c.text);
+        EXPECT_EQ(made, 0);
+    }
+    RegisterPanelFactory(32, {});
 }
 
 } // namespace

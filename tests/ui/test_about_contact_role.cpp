@@ -2,6 +2,7 @@
 #include "ui/shell/DialogAbout.h"
 #include "ui/shell/DialogContact.h"
 #include "ui/shell/DialogRoleSelect.h"
+#include "ui/shell/ProgramTitle.h"
 
 #include "UiDbSupport.h"
 #include "UiTestSupport.h"
@@ -20,6 +21,8 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,10 +33,12 @@
 
 using namespace UiTest;
 
-TEST(DialogAbout, ShowsProductVersionAndBuild)
+// Chinese throughout, with the day this build was made.
+TEST(DialogAbout, ShowsTitleVersionAndBuildInChinese)
 {
     DialogAbout dialog;
-    EXPECT_EQ(dialog.windowTitle(), "About VELK_PERSONAL");
+    const QString title = QString::fromUtf8(kProductTitle);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("关于 ") + title);
     EXPECT_EQ(dialog.minimumSize(), QSize(400, 300));
     EXPECT_EQ(dialog.maximumSize(), QSize(400, 300));
     const Qt::WindowFlags flags = dialog.windowFlags();
@@ -43,15 +48,31 @@ TEST(DialogAbout, ShowsProductVersionAndBuild)
     for (QLabel* label : dialog.findChildren<QLabel*>())
         texts << label->text();
     ASSERT_EQ(texts.size(), 6);
-    EXPECT_EQ(texts[0], "<h2>VELK_PERSONAL 1.0.1<h2>");
-    // The Qt the program runs on, whatever release the stamp below names.
-    EXPECT_EQ(texts[1], QStringLiteral("<h3>Based on Qt %1 (64 bit)<h3>").arg(qVersion()));
-    EXPECT_EQ(texts[2], "Built on April 13 2022 14:59:09");
-    EXPECT_EQ(texts[3], "From revision 606");
-    // The notice of rights is the one line of our own wording: it reads in Chinese.
+    EXPECT_EQ(texts[0], "<h2>" + title + " V1.0.1</h2>");
+    EXPECT_EQ(texts[1], QStringLiteral("<h3>基于 Qt %1（64 位）</h3>").arg(qVersion()));
+    ASSERT_TRUE(texts[2].startsWith(QStringLiteral("构建日期："))) << texts[2].toStdString();
+    const QDate built = QDate::fromString(texts[2].mid(5), "yyyy-MM-dd");
+    // Built no later than this test and not with a stamp of years ago.
+    const QDate testBuilt = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), "MMM d yyyy");
+    ASSERT_TRUE(built.isValid()) << texts[2].toStdString();
+    EXPECT_LE(built, testBuilt);
+    EXPECT_GE(built, QDate(2026, 1, 1));
+    EXPECT_EQ(texts[3], QStringLiteral("修订版本：606"));
     EXPECT_TRUE(texts[4].contains(QStringLiteral("版权所有"))) << texts[4].toStdString();
     EXPECT_TRUE(texts[4].contains(QLatin1String(kMakerName)));
-    EXPECT_TRUE(texts[5].startsWith("The program is provided AS IS with NO WARRANTY OF ANY KIND"));
+    EXPECT_TRUE(texts[5].startsWith(QStringLiteral("本程序按“原样”提供"))) << texts[5].toStdString();
+    for (const QString& text : texts)
+        EXPECT_FALSE(text.contains("Built on") || text.contains("AS IS") || text.contains("2022")) << text.toStdString();
+}
+
+// A box without a title of its own shows the program's Chinese title, not the program file's name.
+TEST(ProgramTitle, BoxesReadTheProgramsChineseTitle)
+{
+    const QString saved = QGuiApplication::applicationDisplayName();
+    QCoreApplication::setApplicationName(QLatin1String(kProgramFileName));
+    UseProgramTitle();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString::fromUtf8(kProductTitle));
+    QGuiApplication::setApplicationDisplayName(saved);
 }
 
 namespace {

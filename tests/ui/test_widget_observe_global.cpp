@@ -377,4 +377,27 @@ TEST_F(ObserveEditor, EstimateUsesTheTradingCalendar)
     EXPECT_EQ(Cell(table(), 0, 2), "0.1");
 }
 
+
+// Five-figure levels with their decimals read whole, per date and merged.
+TEST_F(ObserveEditor, FiveFigureLevelsReadWhole)
+{
+    const struct
+    {
+        QString knockOut, knockIn;
+    } cases[] = {
+        {QStringLiteral("3617.7102_3599.6217_3581.5333"), QStringLiteral("2532.3971")},
+        {QStringLiteral("3617.7102"), QStringLiteral("2532.3971_2532.3971_2532.3971")},
+    };
+    for (const auto& c : cases) {
+        editor->SetSchedule(Dates(3).join('_'), c.knockOut, QStringLiteral("0.2"), c.knockIn);
+        for (int column : {1, 3})
+            for (int row = 0; row < table()->rowCount(); ++row) {
+                if (const QTableWidgetItem* item = table()->item(row, column)) {
+                    EXPECT_GE(table()->columnWidth(column), table()->fontMetrics().horizontalAdvance(item->text()) + 6)
+                        << item->text().toStdString();
+                }
+            }
+    }
+}
+
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-// Product identifier, version, Qt version, build date and revision.
+// Program title, version, Qt version, build date and revision, in Chinese.
 class DialogAbout : public QDialog
 {
     Q_OBJECT

@@ -215,6 +215,7 @@ void WidgetObserveGlobal::FillColumn(const QString& text, int column, const QStr
     const QStringList entries = text.split(kSeparator, Qt::SkipEmptyParts);
     if (entries.size() == 1) {
         SetMergedColumnText(tableWidget, column, entries.first());
+        FitLevelColumn(column);
         return;
     }
     if (entries.size() < rows)
@@ -225,6 +226,19 @@ void WidgetObserveGlobal::FillColumn(const QString& text, int column, const QStr
     for (int i = 0; i < n; ++i)
         if (QTableWidgetItem* item = tableWidget->item(i, column))
             item->setText(entries[i]);
+    FitLevelColumn(column);
+}
+
+void WidgetObserveGlobal::FitLevelColumn(int column)
+{
+    // A five-figure level with its decimals ("3617.7102") reads whole.
+    constexpr int kPadding = 12;
+    constexpr int kNarrowest = 50;
+    int width = kNarrowest;
+    for (int r = 0; r < tableWidget->rowCount(); ++r)
+        if (const QTableWidgetItem* item = tableWidget->item(r, column))
+            width = std::max(width, tableWidget->fontMetrics().horizontalAdvance(item->text()) + kPadding);
+    tableWidget->setColumnWidth(column, width);
 }
 
 void WidgetObserveGlobal::ClearSchedule()

@@ -103,6 +103,7 @@ public:
 private:
     void BuildForm();
     void EstimateSchedule();
+    void FitLevelColumn(int column);
     void FillColumn(const QString& text, int column, const QString& name, int rows);
     bool CheckSchedule();
     QString FirstText(int column) const;

@@ -1,0 +1,17 @@
+#include "ui/shell/ProgramTitle.h"
+
+#include "app/AppVersion.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+
+void UseProgramTitle()
+{
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kProductTitle));
+}
+
+QDate BuildDate()
+{
+    // __DATE__ reads "Dec 15 2026" (a day below 10 padded with a blank).
+    return QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+}
