@@ -12,6 +12,7 @@
 #include "pricing_ui/PricingHooks.h"
 #include "pricing_ui/pricing_panel/DialogBookParam.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SpotPrices.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
