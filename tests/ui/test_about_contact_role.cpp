@@ -65,14 +65,18 @@ TEST(DialogAbout, ShowsTitleVersionAndBuildInChinese)
         EXPECT_FALSE(text.contains("Built on") || text.contains("AS IS") || text.contains("2022")) << text.toStdString();
 }
 
-// A box without a title of its own shows the program's Chinese title, not the program file's name.
+// A box without a title of its own shows the program's Chinese title, not the program file's name, and a
+// titled window keeps its title alone.
 TEST(ProgramTitle, BoxesReadTheProgramsChineseTitle)
 {
-    const QString saved = QGuiApplication::applicationDisplayName();
+    const QString saved = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName(QLatin1String(kProgramFileName));
     UseProgramTitle();
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString::fromUtf8(kProductTitle));
-    QGuiApplication::setApplicationDisplayName(saved);
+    // Through the application's name: a display name set apart is appended to
+    // every window's title ("账户持仓与资金 — Velk Personal 场外衍生品工作站").
+    EXPECT_EQ(QCoreApplication::applicationName(), QString::fromUtf8(kProductTitle));
+    QCoreApplication::setApplicationName(saved);
 }
 
 namespace {

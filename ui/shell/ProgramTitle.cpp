@@ -7,7 +7,9 @@
 
 void UseProgramTitle()
 {
-    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kProductTitle));
+    // The application's name, not a display name: Qt appends a display name
+    // to every window title, which would repeat it after titles that hold it.
+    QCoreApplication::setApplicationName(QString::fromUtf8(kProductTitle));
 }
 
 QDate BuildDate()
