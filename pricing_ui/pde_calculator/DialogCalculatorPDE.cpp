@@ -254,7 +254,10 @@ void DialogCalculatorPDE::setupUi()
     auto* pdeGroup = new QGroupBox(QStringLiteral("PDE参数:"));
     auto* pdeLayout = new QGridLayout(pdeGroup);
     lineEdit_ceiling = edit();
-    lineEdit_M = edit(QStringLiteral("200"));
+    // 800 price steps up to twice the spot (a step of 0.25 % of it): at 200 a
+    // knock-out 3 % above the spot lay three steps away, and a snowball's delta
+    // read a third above the value the grid converges to (0.0272 for 0.0204).
+    lineEdit_M = edit(QStringLiteral("800"));
     lineEdit_N = edit();
     lineEdit_decimals = edit();
     comboBox_dayCount = new QComboBox;

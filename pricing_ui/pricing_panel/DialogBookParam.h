@@ -7,6 +7,14 @@ class OptionStructure;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QWidget;
+
+// Asks before a leg keeps an initial price that is plainly another
+// underlying's (OtherUnderlyingsSpot): Yes puts the underlying's price in
+// `price`, No keeps it; Cancel, offered when `cancellable`, returns false.
+// Nothing is asked, and true returned, for a price that may be the
+// underlying's own.
+bool AskAboutOtherUnderlyingsPrice(QWidget* parent, const QString& underlying, QString& price, bool cancellable);
 
 // The booking parameters of one leg: trade number, book account, client,
 // initial price (percent legs), notional and premium. mode 1 books a client
@@ -58,6 +66,7 @@ private:
     QLineEdit* lineInitialPrice = nullptr;
     QLineEdit* linePremium = nullptr;
     QLabel* labelPremiumUnit = nullptr;
+    QString underlying;  // the leg's 标的物, whose price the initial price is checked against
     int mode = 1;
     bool percent = false;
 };

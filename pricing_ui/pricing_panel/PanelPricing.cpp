@@ -580,6 +580,13 @@ void PanelPricing::on_pushButton_param_clicked()
         if (found == leg.Params().end())
             return;
         const QString underlying = found->second;
+        // The parameters are looked up for the leg's underlying; an initial
+        // price of another one would be carried beside them.
+        const QString heldPrice = leg.GetParam(QStringLiteral("期初价格"));
+        QString initialPrice = heldPrice;
+        AskAboutOtherUnderlyingsPrice(this, underlying, initialPrice, false);
+        if (initialPrice != heldPrice)
+            leg.SetParam(QStringLiteral("期初价格"), initialPrice);
         const double moneyness = StrikeMoneyness(leg, -1);
         const Calendar* calendar = GetCalendar();
         // The open days the leg is priced over (248 for 2026-12-14 to
@@ -675,6 +682,11 @@ void BookLegs(PanelPricing* panel, int external)
             Dialogs::Critical(panel, QStringLiteral("错误：无效的交易对手"), refusal);
             return;
         }
+        // A price leg books the initial price the dialog settled on (its own,
+        // or its underlying's when the user took that one).
+        if (leg.GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比") &&
+            !DialogBookParam::InitialPrice.trimmed().isEmpty())
+            leg.SetParam(QStringLiteral("期初价格"), DialogBookParam::InitialPrice.trimmed());
         if (!std::isnan(DialogBookParam::Premium))
             leg.SetParam(QStringLiteral("权利金"), StoredNumberText(DialogBookParam::Premium));
         if (DialogBookParam::Notional != QStringLiteral("-"))

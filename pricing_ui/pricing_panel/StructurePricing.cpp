@@ -183,9 +183,43 @@ QString CounterpartyRefusal(const QString& clientName)
 
 void StartAtSpot(OptionStructure& leg)
 {
-    if (leg.GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比"))
-        return;
+    const QString spotName = QStringLiteral("期初价格");
     const double spot = UnderlyingSpot(leg.GetParam(QStringLiteral("标的物")));
-    if (std::isfinite(spot) && spot > 0)
-        leg.SetParam(QStringLiteral("期初价格"), StoredNumberText(spot));
+    if (!std::isfinite(spot) || spot <= 0)
+        return;
+    const QString spotText = StoredNumberText(spot);
+    const QString modeName = QStringLiteral("价格模式");
+    if (leg.GetParam(modeName) == QStringLiteral("百分比")) {
+        leg.SetParam(spotName, spotText);
+        return;
+    }
+    if (leg.GetParam(modeName) != QStringLiteral("数值"))
+        return;
+    // The catalogue's price levels belong to its initial price: read as
+    // percents of it, they become prices of the spot.
+    bool held = false;
+    const double catalogue = leg.GetParam(spotName).toDouble(&held);
+    if (!held || !(catalogue > 0))
+        return;
+    OptionStructure scaled = leg;
+    scaled.SetParam(modeName, QStringLiteral("百分比"));
+    QString error;
+    if (!scaled.SetPriceMode(StoredNumberText(WithoutRoundingNoise(spot * 100 / catalogue)), &error))
+        return;
+    scaled.SetParam(modeName, QStringLiteral("数值"));
+    scaled.SetParam(spotName, spotText);
+    leg = scaled;
+}
+
+double OtherUnderlyingsSpot(const QString& underlying, const QString& initialPrice)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    bool number = false;
+    const double price = QString(initialPrice).remove(QLatin1Char(',')).trimmed().toDouble(&number);
+    if (!number || !std::isfinite(price))
+        return nan;
+    const double spot = UnderlyingSpot(underlying);
+    if (!std::isfinite(spot) || spot <= 0)
+        return nan;
+    return price > 2 * spot || price < 0.5 * spot ? spot : nan;
 }

@@ -25,11 +25,18 @@ PositionRisk UnpricedRisk();
 // and the pricing date (yyyymmdd). Empty when every leg can be priced.
 QString UnpricedLegsText(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades, int date);
 
-// A new leg in "百分比" price mode starts at its underlying's spot (the last
-// tick, else the previous close): its levels are percents of "期初价格", which
-// the catalogue gives as 100. A "数值" leg's levels are prices and stay with
-// the catalogue's initial price; an underlying without a price changes nothing.
+// A new leg starts at its underlying's spot (the last tick, else the previous
+// close). A "百分比" leg's levels are percents of "期初价格" and stay; a
+// "数值" leg's levels are prices of the catalogue's initial price (100) and
+// become the same share of the spot. An underlying without a price, or a
+// "数值" leg whose levels cannot be read, changes nothing.
 void StartAtSpot(OptionStructure& leg);
+
+// The underlying's price when an initial price is plainly another
+// underlying's: more than twice or under half of it (an initial price of an
+// earlier day or a negotiated one stays well within). NaN when the initial
+// price is no number or the underlying has no price.
+double OtherUnderlyingsSpot(const QString& underlying, const QString& initialPrice);
 
 // A leg from "name,value" lines; missing pricing number gets a new one.
 OptionStructure ParseStructureText(const QString& text);

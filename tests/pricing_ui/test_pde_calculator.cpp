@@ -360,6 +360,10 @@ TEST_F(CalculatorWindow, FormFollowsSpotTypeAndKind)
 TEST_F(CalculatorWindow, PricesSolvesAndLooksUp)
 {
     ScriptedDialogs dialogs;
+    // The figures below were taken on a grid of 200 price steps; the solve
+    // stops within its tolerance (0.05) of the target, where it stops on
+    // that grid is what the re-price is held to.
+    w->lineEdit_M->setText(QStringLiteral("200"));
     w->on_pushButton_price_clicked();
     const double price = w->lineEdit_price->text().toDouble();
     EXPECT_TRUE(std::isfinite(price)) << w->lineEdit_price->text().toStdString();

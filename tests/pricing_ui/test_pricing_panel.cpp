@@ -260,8 +260,8 @@ TEST_P(PricingPanel, ANewLegNumberFollowsTheStoredNumbers)
 
 // A new 香草 leg is in percent of its initial price (the catalogue's 价格模式
 // 百分比): it starts at the underlying's spot, 6.63 for 600000.SH, not at the
-// catalogue's 100, so that its 100 % strike is at the money. A leg in prices
-// keeps its initial price; without a price the catalogue's stays.
+// catalogue's 100, so that its 100 % strike is at the money. Without a price
+// the catalogue's stays. (A leg in prices: ANewPriceLegStartsAtTheUnderlyingsSpot.)
 TEST_P(PricingPanel, ANewPercentLegStartsAtTheUnderlyingsSpot)
 {
     const INSTRUMENT pufa = 180000000000600000LL;
@@ -293,11 +293,59 @@ TEST_P(PricingPanel, ANewPercentLegStartsAtTheUnderlyingsSpot)
     EXPECT_EQ(legs[0].GetParam(U("价格模式")), U("百分比"));
     EXPECT_EQ(legs[0].GetParam(U("期初价格")), QStringLiteral("6.63"));
     EXPECT_EQ(Cell(p.ParamTable(), RowOf(p.ParamTable(), U("期初价格")), 1), QStringLiteral("6.63"));
-
-    OptionStructure prices = VanillaLeg("买");
-    StartAtSpot(prices);
-    EXPECT_EQ(prices.GetParam(U("期初价格")), QStringLiteral("100"));
     TickStore::SetInstance(before);
+}
+
+// The price of 600000.SH (the catalogue's underlying) for the life of the object.
+class PufaPrice
+{
+public:
+    explicit PufaPrice(double last) : before(TickStore::Instance())
+    {
+        const INSTRUMENT pufa = 180000000000600000LL;
+        ticks.Init({pufa});
+        Tick tick = *ticks.Find(pufa);
+        tick.Last = last;
+        ticks.Update(tick);
+        TickStore::SetInstance(&ticks);
+    }
+    ~PufaPrice() { TickStore::SetInstance(before); }
+
+private:
+    TickStore ticks;
+    TickStore* before;
+};
+
+// A new leg in prices (a catalogue whose 价格模式 is 数值) starts at its
+// underlying's price, 6.63, not at the catalogue's 100 (a 6.6 stock was priced
+// and booked at 100); its levels, the catalogue's prices of an initial 100,
+// become the same share of 6.63. Without a price nothing changes.
+TEST_P(PricingPanel, ANewPriceLegStartsAtTheUnderlyingsSpot)
+{
+    const struct
+    {
+        const char* structure;
+        std::vector<const char*> levels;
+    } cases[] = {{"香草", {"行权价"}}, {"雪球", {"敲出障碍价", "敲入障碍价"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.structure);
+        OptionStructure catalogue = NewLeg(c.structure);
+        catalogue.SetParam(U("价格模式"), U("数值"));
+        ASSERT_EQ(catalogue.GetParam(U("期初价格")), QStringLiteral("100"));
+        OptionStructure unpriced = catalogue;
+        StartAtSpot(unpriced);
+        EXPECT_EQ(unpriced.ToText(), catalogue.ToText()) << "no price: the catalogue's";
+
+        PufaPrice price(6.63);
+        OptionStructure leg = catalogue;
+        StartAtSpot(leg);
+        EXPECT_EQ(leg.GetParam(U("期初价格")), QStringLiteral("6.63"));
+        EXPECT_EQ(leg.GetParam(U("价格模式")), U("数值"));
+        for (const char* name : c.levels) {
+            const double level = catalogue.GetParam(U(name)).toDouble();
+            EXPECT_NEAR(leg.GetParam(U(name)).toDouble(), level * 6.63 / 100, 1e-12) << name;
+        }
+    }
 }
 
 // The house desk's structure message gives a term, not dates ("期限,1Y"):
@@ -2002,12 +2050,15 @@ TEST_P(PricingPanelSaving, BookingDialogRefusesBadPrices)
 // monthly from the third month, knock-in 75, a year from 2026-12-15 on the
 // demo calendar) read in 组合定价 and in the snowball calculator handed over
 // from it. Both count the year in the desk calendar's open days (the year
-// after the start) and both show the point delta: the change of the value
-// per unit of underlying for a change of one in its price. Each delta lies
-// within three standard errors of a Monte Carlo's +-2 % bump (common random
-// numbers) on the same days, plus the grid's allowance of 0.003; the
-// calculator's value (per 100 of notional) within three standard errors of
-// the Monte Carlo's plus 0.05.
+// after the start), both price at the start with the start's close as the
+// initial price, and both show the point delta: the change of the value per
+// unit of underlying for a change of one in its price. The Monte Carlo takes
+// the same start (its close known) and a +-1 % bump on common random numbers;
+// each delta lies within three of its standard errors plus 0.0015, the
+// secant's curvature over the bump (0.0013 on fine grids). Each value (per 100
+// of notional) lies within three standard errors plus its grid's and its
+// display's allowance. The calculator on its old grid of 200 price steps read
+// 0.0272 against 0.0204.
 TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
 {
     DemoCalendar demo(QDate(2026, 1, 1), QDate(2028, 12, 31));
@@ -2050,6 +2101,8 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
     EXPECT_TRUE(dialogs.Seen().empty());
     EXPECT_EQ(p->TermLabel()->text(), U("T=%1/%2年(交易日)").arg(terms.maturityDay).arg(year));
     const QString panelDelta = Cell(p->GreeksTable(), 1, 1);
+    QTableWidget* table = p->ParamTable();
+    const QString panelValue = Cell(table, table->rowCount() - 1, 1);  // 理论估值(%)
 
     DialogCalculatorPDE* calc = DialogCalculatorPDE::GetOrCreate();
     std::vector<OptionStructure> shown;
@@ -2063,8 +2116,8 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
     calc->LoadStructure(shown.front());
     EXPECT_EQ(calc->lineEdit_yearDays->text(), QString::number(year));
     // The calculator as the desk opens it on the leg: its own defaults for
-    // the grid (200 price steps up to twice the spot, a step a day), the
-    // look-up at the start, neither knocked in.
+    // the grid (price steps up to twice the spot, a step a day), the look-up
+    // at the start, neither knocked in.
     calc->on_pushButton_price_clicked();
     calc->on_pushButton_calc_greeks_clicked();
     EXPECT_TRUE(dialogs.Seen().empty());
@@ -2072,35 +2125,38 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
     const QString calcDelta = calc->lineEdit_gDelta->text();
     calc->hide();
 
-    SnowballMcState state;
-    state.spot = 100;
-    SnowballMcMarket market;
-    market.rate = 0.025;
-    market.volatility = 0.18075;
-    SnowballMcSettings settings;
-    settings.paths = 1600000;
-    settings.bump = 0.02;
-    const SnowballMcResult mc = snowball_monte_carlo_live(terms, state, market, settings);
+    // Both backends price the same terms: one simulation serves them.
+    static const SnowballMcResult mc = [&terms] {
+        SnowballMcState state;
+        state.spot = 100;
+        state.closeKnown = true;
+        SnowballMcMarket market;
+        market.rate = 0.025;
+        market.volatility = 0.18075;
+        SnowballMcSettings settings;
+        settings.paths = 6400000;
+        settings.bump = 0.01;
+        return snowball_monte_carlo_live(terms, state, market, settings);
+    }();
     ASSERT_TRUE(std::isfinite(mc.delta));
-    const double tolerance = 3 * mc.deltaError + 0.003;
-    const double valueTolerance = 3 * mc.valueError + 0.05;
+    const double tolerance = 3 * mc.deltaError + 0.0015;
     const struct
     {
         const char* window;
-        const QString& delta;
-        const QString* value;  // per 100 of notional; null where the window shows money
-    } windows[] = {{"组合定价", panelDelta, nullptr}, {"雪球专用计算器", calcDelta, &calcValue}};
+        QString delta;
+        QString value;  // per 100 of notional
+        double allowance;  // of the value: the grid's and the display's
+    } windows[] = {{"组合定价", panelDelta, panelValue, 0.01}, {"雪球专用计算器", calcDelta, calcValue, 0.01}};
     for (const auto& w : windows) {
         bool ok = false;
         const double delta = w.delta.toDouble(&ok);
         EXPECT_TRUE(ok && std::fabs(delta - mc.delta) <= tolerance)
             << w.window << " delta " << w.delta.toStdString() << ", Monte Carlo " << mc.delta << " +- "
             << mc.deltaError << " (tolerance " << tolerance << "), year " << year << " days";
-        if (!w.value)
-            continue;
-        const double value = w.value->toDouble(&ok);
+        const double value = w.value.toDouble(&ok);
+        const double valueTolerance = 3 * mc.valueError + w.allowance;
         EXPECT_TRUE(ok && std::fabs(value - mc.value) <= valueTolerance)
-            << w.window << " value " << w.value->toStdString() << ", Monte Carlo " << mc.value << " +- "
+            << w.window << " value " << w.value.toStdString() << ", Monte Carlo " << mc.value << " +- "
             << mc.valueError << " (tolerance " << valueTolerance << ")";
     }
 }
@@ -2157,4 +2213,96 @@ TEST_P(PricingPanel, TheInitialPriceFollowsAChangedUnderlying)
         EXPECT_EQ(legs[0].GetParam(U("期初价格")), QString::fromLatin1(c.price)) << c.name;
     }
     TickStore::SetInstance(before);
+}
+
+// 应用定价参数 looks the parameters up for the leg's 标的物; an initial price
+// that is plainly another underlying's (3,512 beside 600000.SH at 6.64) is
+// carried beside them only when the user keeps it. A price near the
+// underlying's (6.5, an earlier day's) is not asked about.
+TEST_P(PricingPanel, ApplyingPricingParametersAsksAboutAnotherUnderlyingsPrice)
+{
+    PufaPrice price(6.64);
+    const struct
+    {
+        const char* name;
+        const char* held;
+        QMessageBox::StandardButton answer;  // NoButton: no question
+        const char* after;
+    } cases[] = {
+        {"asked, yes", "3512", QMessageBox::Yes, "6.64"},
+        {"asked, no", "3512", QMessageBox::No, "3512"},
+        {"a hundred, yes", "100", QMessageBox::Yes, "6.64"},
+        {"near its own", "6.5", QMessageBox::NoButton, "6.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionStructure leg = VanillaLeg("买");
+        leg.SetParam(U("价格模式"), U("百分比"));
+        leg.SetParam(U("期初价格"), QString::fromLatin1(c.held));
+        PanelPricing* p = Show({leg});
+        p->PricingDateEdit()->setDate(QDate(2024, 1, 2));
+        p->SourceCombo()->setCurrentText(U("Brennic估值"));
+        ScriptedDialogs dialogs;
+        if (c.answer != QMessageBox::NoButton)
+            dialogs.Button(c.answer);
+        p->on_pushButton_param_clicked();
+        EXPECT_EQ(dialogs.Pending(), 0);
+        ASSERT_EQ(dialogs.Seen().size(), c.answer != QMessageBox::NoButton ? 1u : 0u);
+        if (!dialogs.Seen().empty()) {
+            EXPECT_EQ(dialogs.Seen()[0].text,
+                      U("期初价格%1不是标的物600000.SH的价格（6.64）。\n改用600000.SH的价格6.64？").arg(c.held));
+        }
+        QTableWidget* table = p->ParamTable();
+        EXPECT_EQ(Cell(table, RowOf(table, U("期初价格")), 1), QString::fromLatin1(c.after));
+        EXPECT_EQ(Cell(table, RowOf(table, U("波动率")), 1), QStringLiteral("0.25"));
+        EXPECT_EQ(Cell(table, RowOf(table, U("定价环境")), 1), U("Brennic估值"));
+    }
+}
+
+// 交易簿记 checks the initial price it books against the leg's underlying, by
+// the rule 应用定价参数 asks by: one plainly another's (100 beside 6.64, in
+// percent or in prices) is booked only when the user keeps it; Yes books the
+// underlying's price, Cancel leaves the form open and books nothing.
+TEST_P(PricingPanelSaving, TradeBookingAsksAboutAnotherUnderlyingsPrice)
+{
+    PufaPrice price(6.64);
+    const struct
+    {
+        const char* name;
+        const char* mode;
+        const char* held;
+        QMessageBox::StandardButton answer;  // NoButton: no question
+        const char* booked;                  // null: nothing booked
+    } cases[] = {
+        {"percent, yes", "百分比", "100", QMessageBox::Yes, "6.64"},
+        {"percent, no", "百分比", "100", QMessageBox::No, "100"},
+        {"percent, cancel", "百分比", "100", QMessageBox::Cancel, nullptr},
+        {"prices, yes", "数值", "100", QMessageBox::Yes, "6.64"},
+        {"percent, its own", "百分比", "6.6", QMessageBox::NoButton, "6.6"},
+    };
+    int number = 9990;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionStructure leg = VanillaLeg("买");
+        leg.SetParam(U("价格模式"), U(c.mode));
+        leg.SetParam(U("期初价格"), QString::fromLatin1(c.held));
+        PanelPricing* p = Show({leg});
+        const QString tradeNo = QStringLiteral("T20240102%1").arg(number++);
+        ScriptedDialogs dialogs;
+        dialogs.Then(Book(tradeNo, QStringLiteral("2")));
+        if (c.answer != QMessageBox::NoButton)
+            dialogs.Button(c.answer);
+        p->on_pushButton_book_trade_clicked();
+        EXPECT_EQ(dialogs.Pending(), 0);
+        const int question = c.answer != QMessageBox::NoButton ? 1 : 0;
+        ASSERT_GE(dialogs.Seen().size(), 1u + question);
+        if (question) {
+            EXPECT_EQ(dialogs.Seen()[1].text,
+                      U("期初价格%1不是标的物600000.SH的价格（6.64）。\n改用600000.SH的价格6.64？").arg(c.held));
+        }
+        EXPECT_EQ(CountRows("transaction_info", tradeNo), c.booked ? 1 : 0);
+        if (c.booked) {
+            EXPECT_EQ(Stored(tradeNo, U("期初价格")), QString::fromLatin1(c.booked));
+        }
+    }
 }
