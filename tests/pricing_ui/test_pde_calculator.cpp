@@ -362,7 +362,14 @@ TEST_F(CalculatorWindow, PricesSolvesAndLooksUp)
     ScriptedDialogs dialogs;
     // The figures below were taken on a grid of 200 price steps; the solve
     // stops within its tolerance (0.05) of the target, where it stops on
-    // that grid is what the re-price is held to.
+    // that grid is what the re-price is held to. The one window gets its
+    // own grid back for the cases after.
+    struct Steps
+    {
+        QLineEdit* edit;
+        QString kept;
+        ~Steps() { edit->setText(kept); }
+    } steps{w->lineEdit_M, w->lineEdit_M->text()};
     w->lineEdit_M->setText(QStringLiteral("200"));
     w->on_pushButton_price_clicked();
     const double price = w->lineEdit_price->text().toDouble();
