@@ -313,6 +313,17 @@ protected:
             << "the system marks at the tick: " << accounts->LocalAccounts().Read(*marked).DynamicEquity;
     }
 
+    // Day 2 marked at 3,520 (MarkDay2At3520), then 柜台比对 queried: the
+    // counter's and the system's futures fund of 10002.
+    void CompareDay2At3520(const DemoQuote* future, Fund& counter, Fund& system)
+    {
+        Fund* local = nullptr;
+        ASSERT_NO_FATAL_FAILURE(MarkDay2At3520(future, local));
+        QueryAndCompare(6, 3);
+        counter = CounterFutures();
+        system = AccountManager::Instance()->LocalAccounts().Read(*local);
+    }
+
     // The day of futures fills of FuturesEquityReconcilesAtOneMark in 10002,
     // then the counter's tick at 3,500, which the system takes too.
     void FuturesDayMarkedAt3500(const DemoQuote*& future, Fund*& local)
@@ -1095,13 +1106,9 @@ TEST_F(DemoCounter, TheNextDayStartsFromTheSettlementOnBothSides)
 {
     const DemoQuote* future = nullptr;
     ASSERT_NO_FATAL_FAILURE(HoldIntoTheNextDay(future, 3400, 1, 3500));
-    AccountManager* accounts = AccountManager::Instance();
-    Fund* local = nullptr;
-    ASSERT_NO_FATAL_FAILURE(MarkDay2At3520(future, local));
-
-    QueryAndCompare(6, 3);
-    const Fund counter = CounterFutures();
-    const Fund system = accounts->LocalAccounts().Read(*local);
+    Fund counter;
+    Fund system;
+    ASSERT_NO_FATAL_FAILURE(CompareDay2At3520(future, counter, system));
     for (const auto& side : {std::make_pair("counter", counter), std::make_pair("system", system)}) {
         const Fund& f = side.second;
         EXPECT_NEAR(f.InitialEquity, 3029949, 0.005) << side.first << ": 期初权益";
@@ -1215,12 +1222,9 @@ TEST_F(DemoCounter, AMissingSettlementPriceStartsTheDayAlikeOnBothSides)
     const DemoQuote* future = nullptr;
     ASSERT_NO_FATAL_FAILURE(
         HoldIntoTheNextDay(future, 3400, 1, 0, CloseStored::Nowhere, Day2::Restart, 3480));
-    AccountManager* accounts = AccountManager::Instance();
-    Fund* local = nullptr;
-    ASSERT_NO_FATAL_FAILURE(MarkDay2At3520(future, local));
-    QueryAndCompare(6, 3);
-    const Fund counter = CounterFutures();
-    const Fund system = accounts->LocalAccounts().Read(*local);
+    Fund counter;
+    Fund system;
+    ASSERT_NO_FATAL_FAILURE(CompareDay2At3520(future, counter, system));
     for (const auto& side : {std::make_pair("counter", counter), std::make_pair("system", system)}) {
         EXPECT_NEAR(side.second.InitialEquity, 2999949, 0.005) << side.first << ": 期初权益";
         EXPECT_NEAR(side.second.Margin, 122400, 0.005) << side.first << ": 占用保证金";
