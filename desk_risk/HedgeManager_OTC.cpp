@@ -853,6 +853,15 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
                                         std::vector<Decision>& decisions, HedgeReservations& taken, bool held,
                                         bool fed)
 {
+    bool hedgePriced = false;
+    if (ValueLineLocked(line, underlyingTick, trades, toSolve, changed, hedgePriced))
+        DecideLineLocked(line, line.Move, hedgePriced, decisions, taken, held, fed);
+}
+
+bool HedgeManager_OTC::ValueLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
+                                       std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
+                                       std::vector<AccountInstrumentHedge*>& changed, bool& hedgePriced)
+{
     bool waits;
     {
         std::lock_guard<std::mutex> pdeGuard(Mutex());
@@ -860,7 +869,7 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     }
     if (waits) {
         awaiting.insert(&line);
-        return;
+        return false;
     }
     awaiting.erase(&line);
     // The trades are valued from the underlying's own tick. A hedge
@@ -869,35 +878,16 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     // the exposure and the orders.
     const double spot = underlyingTick.Last;
     if (!(spot > 0))
-        return;
+        return false;
     const double move = underlyingTick.GetChangeRatio();
     const double multiplier = UnderlyingMultiplier(underlyingTick.Instrument);
     // The units every risk window counts in, the valuation monitor's too.
     const HedgeUnit unit = HedgeUnitOf(line.Underlying, line.HedgeRef, spot);
     const double hedgeLast = PriceOrNaN(HedgeLastOf(line.HedgeRef));
-    const bool hedgePriced = !line.HedgeRef || !std::isnan(hedgeLast);
+    hedgePriced = !line.HedgeRef || !std::isnan(hedgeLast);
     for (Trade_OTC* trade : line.Trades) {
         auto* record = static_cast<TradeEval_OTC*>(trade);
-        PricingResult result;
-        const StructureType* structure = StructureOf(record->values);
-        if (structure && structure->Kind == 1) {
-            ReadResults(record->tradeNo, result, spot, record->yearsLeft, record->knockedIn);
-        } else {
-            std::lock_guard<std::mutex> pdeGuard(Mutex());
-            PriceTrade(nullptr, *record, spot, record->yearsLeft, result, false);
-        }
-        if (!std::isnan(line.DeltaCap) && result.delta > line.DeltaCap)
-            result.delta = line.DeltaCap;
-        PositionRisk risk;
-        scale_greeks(result, risk, record->quantity, record->direction, record->initialPrice, spot, multiplier);
-        // In the units the hedge orders trade, as every risk window counts
-        // them; a line without a link counts in its underlying's own units.
-        const double shares = record->initialPrice > 0 ? record->notional / record->initialPrice : 0;
-        hedge_unit_quantities(risk, shares, spot, unit.last, unit.multiplier);
-        {
-            std::lock_guard<std::mutex> pdeGuard(Mutex());
-            record->risk = risk;
-        }
+        ValueTradeLocked(line, *record, spot, multiplier, unit);
         if (trades)
             trades->push_back(record);
     }
@@ -905,18 +895,54 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     RevalueLocked(line, &underlyingTick);
     line.Move = move;
     changed.push_back(&line);
+    return true;
+}
 
-    // A decision of the line on its way (sent from another thread, or a
-    // flat), or a trader's replacement of its order, is the line's one decision.
-    if (deciding.count(KeyOfLine(line)) || resending.count(KeyOfLine(line)))
+void HedgeManager_OTC::ValueTradeLocked(const AccountInstrumentHedge& line, TradeEval_OTC& record, double spot,
+                                        double multiplier, const HedgeUnit& unit)
+{
+    PricingResult result;
+    const StructureType* structure = StructureOf(record.values);
+    if (structure && structure->Kind == 1) {
+        ReadResults(record.tradeNo, result, spot, record.yearsLeft, record.knockedIn);
+    } else {
+        std::lock_guard<std::mutex> pdeGuard(Mutex());
+        PriceTrade(nullptr, record, spot, record.yearsLeft, result, false);
+    }
+    if (!std::isnan(line.DeltaCap) && result.delta > line.DeltaCap)
+        result.delta = line.DeltaCap;
+    PositionRisk risk;
+    scale_greeks(result, risk, record.quantity, record.direction, record.initialPrice, spot, multiplier);
+    // In the units the hedge orders trade, as every risk window counts
+    // them; a line without a link counts in its underlying's own units.
+    const double shares = record.initialPrice > 0 ? record.notional / record.initialPrice : 0;
+    hedge_unit_quantities(risk, shares, spot, unit.last, unit.multiplier);
+    std::lock_guard<std::mutex> pdeGuard(Mutex());
+    record.risk = risk;
+}
+
+void HedgeManager_OTC::DecideLineLocked(AccountInstrumentHedge& line, double move, bool hedgePriced,
+                                        std::vector<Decision>& decisions, HedgeReservations& taken, bool held,
+                                        bool fed)
+{
+    const HedgeLineKey key = KeyOfLine(line);
+    const INSTRUMENT orderInstrument = line.HedgeRef ? line.HedgeRef->Hedge : line.Underlying;
+    const PackedDateTime now = HedgeClockNow();
+    HedgeReview::GateFacts facts;
+    facts.Deciding = deciding.count(key) > 0;
+    facts.Replacing = resending.count(key) > 0;
+    facts.ExitQuestion = held;
+    facts.Fed = fed;
+    facts.HoursOpen = TradingHours::Open(orderInstrument, now.GetMsOfDay());
+    const int gate = HedgeReview::GateOf(facts);
+    if (gate == HedgeReview::LineDeciding)
         return;
     LineNotes& note = notes[&line];
-    const INSTRUMENT orderInstrument = line.HedgeRef ? line.HedgeRef->Hedge : line.Underlying;
     if (note.HeldSaid) {
         bool foreign = false;
         ORDER_ID crossing = 0;
         OtherSideWorksLocked(line, orderInstrument, note.HeldSide, note.HeldPrice, nullptr, foreign, crossing);
-        if (!foreign) {
+        if (HedgeReview::PauseEnds(note.HeldSaid, foreign)) {
             note.HeldSaid = false;
             PostRiskNotice(QStringLiteral("账户%1的%2已无价格交叉的非对冲反向委托，对冲恢复")
                              .arg(line.Account)
@@ -924,42 +950,21 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         }
     }
     // A new day starts at no hedge: yesterday's count holds back nothing today.
-    const PackedDateTime now = HedgeClockNow();
     if (StartHedgeDay(line, now)) {
         note.LimitSaid = 0;
-        daysToKeep.push_back(KeyOfLine(line));
+        daysToKeep.push_back(key);
     }
-    // While the user is asked to quit nothing is decided: the question names
-    // what works as it stays.
-    if (held)
+    if (gate == HedgeReview::ExitQuestion)
         return;
-    // A line decides only on a tick the feed sent, inside the hours its
-    // orders trade in: after the session no exchange takes an order or a
-    // cancel, and the close revalues the lines without deciding.
-    if (!fed || !TradingHours::Open(orderInstrument, now.GetMsOfDay())) {
+    if (gate == HedgeReview::Closed) {
         SayClosedLocked(line, note, orderInstrument, hedgePriced, now);
         return;
     }
     note.ClosedSaid = false;
-    // What works comes first, whatever the limits (HedgeReview::ReviewWorking).
-    const HedgeOrderLedger::Working working = ledger.WorkingOf(KeyOfLine(line));
+    // What works comes first, whatever the limits.
+    const HedgeOrderLedger::Working working = ledger.WorkingOf(key);
     if (working.Orders > 0) {
-        note.Trigger = 0;
-        const bool mayCancel = line.AutoHedge && hedgePriced && !std::isnan(line.Exposure);
-        const HedgeReview::WorkingVerdict verdict = HedgeReview::ReviewWorking(line, working, now, mayCancel);
-        SayLateLocked(line, note, verdict);
-        if (verdict.SettleShort != 0)
-            ledger.SettleShort(verdict.SettleShort, line);
-        std::vector<ORDER_ID> cancels = verdict.Cancels;
-        if (verdict.RetryCancel != 0)
-            cancels = {verdict.RetryCancel};
-        if (cancels.empty())
-            return;
-        for (ORDER_ID id : cancels)
-            ledger.CancelSent(id, now);
-        Decision cancel = DecideLocked(line);
-        cancel.Cancels = std::move(cancels);
-        decisions.push_back(std::move(cancel));
+        ReviewWorkingLocked(line, note, working, hedgePriced, now, decisions);
         return;
     }
     // The limits and the interval hold back a new order of this line only. A
@@ -971,20 +976,37 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     // Nothing to size an order by: no order, and no hedge counted. The
     // exposure is unknown while any trade of the line is unvalued, so no
     // order goes out on part of the line's delta.
-    if (!line.AutoHedge || !hedgePriced || std::isnan(line.Exposure))
+    if (!HedgeReview::MaySize(line, hedgePriced))
         return;
+    PlanLineLocked(line, note, move, orderInstrument, now, decisions, taken);
+}
+
+void HedgeManager_OTC::ReviewWorkingLocked(AccountInstrumentHedge& line, LineNotes& note,
+                                           const HedgeOrderLedger::Working& working, bool hedgePriced,
+                                           const PackedDateTime& now, std::vector<Decision>& decisions)
+{
+    note.Trigger = 0;
+    const HedgeReview::WorkingVerdict verdict =
+        HedgeReview::ReviewWorking(line, working, now, HedgeReview::MaySize(line, hedgePriced));
+    SayLateLocked(line, note, verdict);
+    if (verdict.SettleShort != 0)
+        ledger.SettleShort(verdict.SettleShort, line);
+    std::vector<ORDER_ID> cancels = HedgeReview::CancelsOf(verdict);
+    if (cancels.empty())
+        return;
+    for (ORDER_ID id : cancels)
+        ledger.CancelSent(id, now);
+    Decision cancel = DecideLocked(line);
+    cancel.Cancels = std::move(cancels);
+    decisions.push_back(std::move(cancel));
+}
+
+void HedgeManager_OTC::PlanLineLocked(AccountInstrumentHedge& line, LineNotes& note, double move,
+                                      INSTRUMENT orderInstrument, const PackedDateTime& now,
+                                      std::vector<Decision>& decisions, HedgeReservations& taken)
+{
     const HedgeReview::Fired fired = HedgeReview::TriggerOf(line, move);
-    // A decision is logged when it changes, not at every tick it stands.
-    if (fired.Kind != note.Trigger) {
-        const double ratio = line.Exposure / line.Notional;
-        if (fired.Kind == HedgeReview::MoveTrigger)
-            LOG_INFO("updown:%f, target_vol:%f, hedge_vol:%f", move, line.TargetVol, line.VolQuantile);
-        else if (fired.Kind == HedgeReview::BelowBand)
-            LOG_INFO("delta ratio:%f below band, upper:%f, lower:%f", ratio, line.UpperBound, line.LowerBound);
-        else if (fired.Kind == HedgeReview::AboveBand)
-            LOG_INFO("delta ratio:%f above band, upper:%f, lower:%f", ratio, line.UpperBound, line.LowerBound);
-    }
-    note.Trigger = fired.Kind;
+    LogTriggerLocked(line, note, fired.Kind, move);
     if (fired.Kind == HedgeReview::NoTrigger)
         return;
     const uint32_t percent = fired.Percent;
@@ -993,13 +1015,17 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     HedgeOrderInput input = TakeHedgeOrderInput(line, &taken);
     input.SentBy = fired.Kind == HedgeReview::MoveTrigger ? HO_Move : HO_Band;
     // A sell the account cannot cover, or a close beyond what may be closed,
-    // is cut, said once while the line's orders stay cut; with nothing left
-    // to send no hedge is counted.
+    // is cut; with nothing left to send no hedge is counted.
     bool cut = false;
     const int32_t quantity = PlanHedgeQuantity(input, percent, &cut);
-    input.TellCut = cut && !note.CutSaid;
-    note.CutSaid = cut;
-    if (cut && quantity == 0) {
+    HedgeReview::Said said;
+    said.Cut = note.CutSaid;
+    said.Nothing = note.NothingSaid;
+    const HedgeReview::SizeVerdict size = HedgeReview::SizeOf(quantity, cut, said);
+    input.TellCut = size.TellCut;
+    note.CutSaid = size.Now.Cut;
+    note.NothingSaid = size.Now.Nothing;
+    if (size.Kind == HedgeReview::CutToNothing) {
         if (input.TellCut) {
             Decision told = DecideLocked(line);
             told.Input = input;
@@ -1008,43 +1034,16 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
         }
         return;
     }
-    // Less than a lot (or half a contract) is no order: nothing is sent and no
-    // hedge counted, said once while it stays so, not at every interval.
-    if (quantity == 0) {
-        if (!note.NothingSaid)
+    if (size.Kind == HedgeReview::BelowALot) {
+        if (size.SayNothing)
             PostRiskNotice(QStringLiteral("账户%1的%2对冲量为零，无需交易")
                              .arg(line.Account)
                              .arg(QString::fromLatin1(GetSecuCode2(line.Underlying))));
-        note.NothingSaid = true;
         return;
     }
-    note.NothingSaid = false;
-    // Nothing goes that would trade with an order of the other side; one no
-    // line sent is named once, and the end of the hold is said too.
     const uint8_t side = quantity > 0 ? Side_Buy : Side_Sell;
-    const double price = PlannedHedgePrice(input, side == Side_Buy);
-    bool foreign = false;
-    ORDER_ID crossing = 0;
-    if (OtherSideWorksLocked(line, orderInstrument, side, price, &taken, foreign, crossing)) {
-        if (foreign && !note.HeldSaid) {
-            note.HeldSaid = true;
-            note.HeldSide = side;
-            note.HeldPrice = price;
-            PostRiskNotice(QStringLiteral("账户%1的%2对冲委托与委托%3价格交叉，对冲暂停")
-                             .arg(line.Account)
-                             .arg(QString::fromLatin1(GetSecuCode2(orderInstrument)))
-                             .arg(crossing));
-        }
+    if (HeldByCrossLocked(line, note, orderInstrument, side, PlannedHedgePrice(input, side == Side_Buy), taken))
         return;
-    }
-    // The market moved off the order that paused the line: it hedges again,
-    // and says so first.
-    if (note.HeldSaid) {
-        note.HeldSaid = false;
-        PostRiskNotice(QStringLiteral("账户%1的%2对冲委托价格已不与委托交叉，对冲恢复")
-                         .arg(line.Account)
-                         .arg(QString::fromLatin1(GetSecuCode2(orderInstrument))));
-    }
     ReserveHedgeOrder(input, quantity, taken);
     line.HedgeCount += 1;
     line.LastHedgeTime = now;
@@ -1053,6 +1052,54 @@ void HedgeManager_OTC::ReviewLineLocked(AccountInstrumentHedge& line, const Tick
     send.Input = input;
     send.Percent = percent;
     decisions.push_back(std::move(send));
+}
+
+void HedgeManager_OTC::LogTriggerLocked(const AccountInstrumentHedge& line, LineNotes& note, int trigger,
+                                        double move)
+{
+    // A decision is logged when it changes, not at every tick it stands.
+    if (trigger != note.Trigger) {
+        const double ratio = line.Exposure / line.Notional;
+        if (trigger == HedgeReview::MoveTrigger)
+            LOG_INFO("updown:%f, target_vol:%f, hedge_vol:%f", move, line.TargetVol, line.VolQuantile);
+        else if (trigger == HedgeReview::BelowBand)
+            LOG_INFO("delta ratio:%f below band, upper:%f, lower:%f", ratio, line.UpperBound, line.LowerBound);
+        else if (trigger == HedgeReview::AboveBand)
+            LOG_INFO("delta ratio:%f above band, upper:%f, lower:%f", ratio, line.UpperBound, line.LowerBound);
+    }
+    note.Trigger = trigger;
+}
+
+bool HedgeManager_OTC::HeldByCrossLocked(const AccountInstrumentHedge& line, LineNotes& note,
+                                         INSTRUMENT orderInstrument, uint8_t side, double price,
+                                         const HedgeReservations& taken)
+{
+    // Nothing goes that would trade with an order of the other side; one no
+    // line sent is named once, and the end of the hold is said too.
+    bool foreign = false;
+    ORDER_ID crossing = 0;
+    const bool crosses = OtherSideWorksLocked(line, orderInstrument, side, price, &taken, foreign, crossing);
+    const HedgeReview::CrossVerdict cross = HedgeReview::CrossOf(crosses, foreign, note.HeldSaid);
+    if (cross.SayPaused) {
+        note.HeldSaid = true;
+        note.HeldSide = side;
+        note.HeldPrice = price;
+        PostRiskNotice(QStringLiteral("账户%1的%2对冲委托与委托%3价格交叉，对冲暂停")
+                         .arg(line.Account)
+                         .arg(QString::fromLatin1(GetSecuCode2(orderInstrument)))
+                         .arg(crossing));
+    }
+    if (cross.Hold)
+        return true;
+    // The market moved off the order that paused the line: it hedges again,
+    // and says so first.
+    if (cross.SayResumed) {
+        note.HeldSaid = false;
+        PostRiskNotice(QStringLiteral("账户%1的%2对冲委托价格已不与委托交叉，对冲恢复")
+                         .arg(line.Account)
+                         .arg(QString::fromLatin1(GetSecuCode2(orderInstrument))));
+    }
+    return false;
 }
 
 void HedgeManager_OTC::SayClosedLocked(AccountInstrumentHedge& line, LineNotes& note, INSTRUMENT orderInstrument,

@@ -7,6 +7,7 @@
 #include "desk_risk/HedgeReview.h"
 #include "desk_risk/OtcTradeSet.h"
 #include "net/DispatchTargets.h"
+#include "pricing/evaluation/HedgeUnits.h"
 #include "pricing/evaluation/PDE_Manager.h"
 
 #include <map>
@@ -235,11 +236,38 @@ private:
                           std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
                           std::vector<AccountInstrumentHedge*>& changed, std::vector<Decision>& decisions,
                           HedgeReservations& taken, bool held, bool fed);
+    // Values the line's trades at the underlying's tick and revalues the
+    // line; false when it cannot be valued yet (a calculator awaited, no
+    // spot). hedgePriced: its hedge instrument has a price (or none is linked).
+    bool ValueLineLocked(AccountInstrumentHedge& line, const Tick& underlyingTick,
+                         std::vector<TradeEval_OTC*>* trades, std::vector<std::string>& toSolve,
+                         std::vector<AccountInstrumentHedge*>& changed, bool& hedgePriced);
+    // One trade of the line at spot, its risk in the units the line's orders trade.
+    void ValueTradeLocked(const AccountInstrumentHedge& line, TradeEval_OTC& record, double spot, double multiplier,
+                          const HedgeUnit& unit);
+    // The line's decision on its valued figures, by the review's rules
+    // (HedgeReview): its working orders first, then the limits, then the plan.
+    void DecideLineLocked(AccountInstrumentHedge& line, double move, bool hedgePriced,
+                          std::vector<Decision>& decisions, HedgeReservations& taken, bool held, bool fed);
+    // With orders working: their waits, a lost cancel sent again, and the
+    // cancels the line's position asks.
+    void ReviewWorkingLocked(AccountInstrumentHedge& line, LineNotes& note, const HedgeOrderLedger::Working& working,
+                             bool hedgePriced, const PackedDateTime& now, std::vector<Decision>& decisions);
+    // A new order of a line free of limits: the trigger, the planned
+    // quantity, the hold by a crossing order, and the send.
+    void PlanLineLocked(AccountInstrumentHedge& line, LineNotes& note, double move, INSTRUMENT orderInstrument,
+                        const PackedDateTime& now, std::vector<Decision>& decisions, HedgeReservations& taken);
     // OnTick and OnClose.
     void Review(const Tick& tick, std::vector<TradeEval_OTC*>* trades, std::vector<AccountInstrumentHedge*>& changed,
                 bool fed);
     // A line beyond its band outside its trading hours says once that it
     // hedges at the next session.
+    // The trigger logged when it changes.
+    void LogTriggerLocked(const AccountInstrumentHedge& line, LineNotes& note, int trigger, double move);
+    // Whether an order of the line on side at price is held back by a
+    // crossing order of the other side; the pause and its end said.
+    bool HeldByCrossLocked(const AccountInstrumentHedge& line, LineNotes& note, INSTRUMENT orderInstrument,
+                           uint8_t side, double price, const HedgeReservations& taken);
     void SayClosedLocked(AccountInstrumentHedge& line, LineNotes& note, INSTRUMENT orderInstrument,
                          bool hedgePriced, const PackedDateTime& now);
     // The line takes a decision, held until EndDecision.

@@ -16,6 +16,15 @@ constexpr int64_t kShortestWaitMs = 30000;
 
 } // namespace
 
+int GateOf(const GateFacts& facts)
+{
+    if (facts.Deciding || facts.Replacing)
+        return LineDeciding;
+    if (facts.ExitQuestion)
+        return ExitQuestion;
+    return facts.Fed && facts.HoursOpen ? Decides : Closed;
+}
+
 int64_t WaitOf(const AccountInstrumentHedge& line)
 {
     return std::max<int64_t>(line.MinInterval, kShortestWaitMs);
@@ -51,6 +60,18 @@ WorkingVerdict ReviewWorking(const AccountInstrumentHedge& line, const HedgeOrde
     else if (inside)
         verdict.Cancels = working.BandSent;
     return verdict;
+}
+
+std::vector<ORDER_ID> CancelsOf(const WorkingVerdict& verdict)
+{
+    if (verdict.RetryCancel != 0)
+        return {verdict.RetryCancel};
+    return verdict.Cancels;
+}
+
+bool MaySize(const AccountInstrumentHedge& line, bool hedgePriced)
+{
+    return line.AutoHedge && hedgePriced && !std::isnan(line.Exposure);
 }
 
 int LimitOf(const AccountInstrumentHedge& line, int32_t workingDecisions)
@@ -107,6 +128,43 @@ ORDER_ID CrossedOrder(const std::vector<Order>& orders, INSTRUMENT lineUnderlyin
         foreign = foreign || sender == 0;
     }
     return crossed;
+}
+
+bool PauseEnds(bool pauseSaid, bool foreignCrossing)
+{
+    return pauseSaid && !foreignCrossing;
+}
+
+SizeVerdict SizeOf(int32_t quantity, bool cut, const Said& before)
+{
+    SizeVerdict verdict;
+    verdict.Now = before;
+    verdict.TellCut = cut && !before.Cut;
+    verdict.Now.Cut = cut;
+    if (cut && quantity == 0) {
+        verdict.Kind = CutToNothing;
+        return verdict;
+    }
+    if (quantity == 0) {
+        verdict.Kind = BelowALot;
+        verdict.SayNothing = !before.Nothing;
+        verdict.Now.Nothing = true;
+        return verdict;
+    }
+    verdict.Now.Nothing = false;
+    return verdict;
+}
+
+CrossVerdict CrossOf(bool crossing, bool foreign, bool pauseSaid)
+{
+    CrossVerdict verdict;
+    if (crossing) {
+        verdict.Hold = true;
+        verdict.SayPaused = foreign && !pauseSaid;
+    } else {
+        verdict.SayResumed = pauseSaid;
+    }
+    return verdict;
 }
 
 } // namespace HedgeReview

@@ -13,11 +13,30 @@
 // (HedgeManager_OTC) applies what these say, under its lock, through its
 // ledger, and says it once.
 //
-// The order of the rules: what works comes first (its waits, the retry of a
+// The order of the rules: the gate (a decision on its way, the exit
+// question, the hours) first; then what works (its waits, the retry of a
 // lost cancel, its cancel when the line's position asks for it), whatever
 // the limits; the limits and the interval hold back only a new order; then
-// the triggers pick the percentage of the exposure to hedge.
+// the triggers pick the percentage of the exposure to hedge, the plan sizes
+// the order and a crossing order of the other side holds it back.
 namespace HedgeReview {
+
+// Whether the line decides at all on this review. A decision of the line on
+// its way (sent from another thread, or a flat) or a trader's replacement of
+// its order (cancel and resend) is its one decision; while the user is asked
+// to quit nothing is decided; only a tick the feed sent inside the hours its
+// orders trade in decides (after the session no exchange takes an order or a
+// cancel, and the close revalues the lines without deciding).
+enum Gate : int { Decides = 0, LineDeciding = 1, ExitQuestion = 2, Closed = 3 };
+struct GateFacts
+{
+    bool Deciding = false;      // a decision of the line is on its way
+    bool Replacing = false;     // its order is being cancelled and resent
+    bool ExitQuestion = false;  // the user is asked to quit
+    bool Fed = false;           // the tick came from the feed (not a close)
+    bool HoursOpen = false;     // the line's order instrument trades now
+};
+int GateOf(const GateFacts& facts);
 
 // What a line waits for a cancel's confirmation, or for the trades of an
 // order at its final status, before it acts: its interval, never less than 30 s.
@@ -43,6 +62,14 @@ struct WorkingVerdict
 // mayCancel: the line hedges automatically and its exposure is known.
 WorkingVerdict ReviewWorking(const AccountInstrumentHedge& line, const HedgeOrderLedger::Working& working,
                              const PackedDateTime& now, bool mayCancel);
+// The cancels the verdict sends: a late cancel again, alone, else what the
+// position asks.
+std::vector<ORDER_ID> CancelsOf(const WorkingVerdict& verdict);
+
+// Whether the line has what sizes an order: automatic hedging on, its hedge
+// instrument priced (or none linked), its exposure known. Without it no
+// order goes out and no working order is cancelled.
+bool MaySize(const AccountInstrumentHedge& line, bool hedgePriced);
 
 // The limit that holds back a new order of the line: 0 none, 1 its count
 // (hedges of the day), 2 its working decisions.
@@ -76,5 +103,41 @@ bool BeyondBand(const AccountInstrumentHedge& line);
 // line sent before another line's); 0 none. foreign: one of them no line sent.
 ORDER_ID CrossedOrder(const std::vector<Order>& orders, INSTRUMENT lineUnderlying, uint8_t side, double price,
                       bool& foreign);
+
+// A paused line (its pause said) hedges again once no order no line sent
+// would trade with the order it held back.
+bool PauseEnds(bool pauseSaid, bool foreignCrossing);
+
+// What the line's notices last said of its planned quantity.
+struct Said
+{
+    bool Cut = false;      // its orders are cut to what the account may sell or close
+    bool Nothing = false;  // its decisions round to no order
+};
+// The planned quantity of a fired trigger (cut: less than asked, for what
+// the account may sell or close). A cut is told once while the line's
+// orders stay cut; cut to nothing, only that telling goes out (no hedge
+// counted); less than a lot is no order, said once while it stays so.
+enum Sizing : int { SendIt = 0, CutToNothing = 1, BelowALot = 2 };
+struct SizeVerdict
+{
+    int Kind = SendIt;
+    bool TellCut = false;     // the order (or, cut to nothing, the decision) tells of the cut
+    bool SayNothing = false;  // "对冲量为零" is said now
+    Said Now;                 // what the notices have said after this review
+};
+SizeVerdict SizeOf(int32_t quantity, bool cut, const Said& before);
+
+// An order about to go would trade with a working order of the other side
+// (crossing; foreign: one no line sent): it is held back, and the pause said
+// once when a foreign order holds it. Not crossing, it goes, and a pause
+// said before is said to end.
+struct CrossVerdict
+{
+    bool Hold = false;
+    bool SayPaused = false;
+    bool SayResumed = false;
+};
+CrossVerdict CrossOf(bool crossing, bool foreign, bool pauseSaid);
 
 } // namespace HedgeReview

@@ -8,6 +8,7 @@
 #include "ui/mainwindow/PanelRegistry.h"
 
 #include <QCoreApplication>
+#include <QTableWidget>
 
 #include <thread>
 
@@ -16,6 +17,24 @@ namespace {
 constexpr int kToday = 20240306;
 
 } // namespace
+
+namespace riskwindows {
+
+QString Cell(QTableWidget* table, int row, int column)
+{
+    QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+QStringList Column(QTableWidget* table, int column)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        out << Cell(table, r, column);
+    return out;
+}
+
+} // namespace riskwindows
 
 void RiskWindowsTest::SetUp()
 {

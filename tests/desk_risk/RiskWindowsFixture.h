@@ -8,7 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QStringList>
+
 class HedgeManager_OTC;
+class QTableWidget;
+
+namespace riskwindows {
+
+// A cell's text as a window shows it; "<none>" where the row has no item.
+QString Cell(QTableWidget* table, int row, int column);
+// A column's texts, top to bottom.
+QStringList Column(QTableWidget* table, int column);
+
+} // namespace riskwindows
 
 // The desk risk windows (105, 107, 134) on 2024-03-06: a weekday calendar,
 // the desk with a tick store of its own and the running application object

@@ -1,6 +1,7 @@
 // Before the pricing headers: newmat defines a VERSION macro.
 #include "net/ApplicationOTC_Client.h"
 
+#include "HedgeBooksCase.h"
 #include "HedgeTestSupport.h"
 #include "RiskNotices.h"
 #include "RiskWindowsFixture.h"
@@ -33,19 +34,8 @@ using TradingTest::kStock;
 
 namespace {
 
-QString Cell(QTableWidget* table, int row, int column)
-{
-    QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
-}
-
-QStringList Column(QTableWidget* table, int column)
-{
-    QStringList out;
-    for (int r = 0; r < table->rowCount(); ++r)
-        out << Cell(table, r, column);
-    return out;
-}
+using riskwindows::Cell;
+using riskwindows::Column;
 
 // The books of desk_hedge_books.sql, both managers loaded from them as at
 // trading start, the risk monitor (107) and the desk hedge panel (105) open,
@@ -73,10 +63,7 @@ protected:
 
 TEST_P(BookedTrades, ReachTheRunningWindowsAtTheirNextRevaluation)
 {
-    VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("desk_hedge_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
+    HEDGE_BOOKS_DB(db);
     ASSERT_NO_FATAL_FAILURE(hedgetest::LoadPreviousCloses(quotes, {{"600000.SH", 9.8}}));
     desk.ticks->Update(hedgetest::MakeTick(kStock, 10, 9.8));
     HedgeManager_OTC own("src", 0);

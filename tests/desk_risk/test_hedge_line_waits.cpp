@@ -132,9 +132,27 @@ protected:
         line->LowerRatio = 100;
         return line;
     }
+    // The same line with the band widened to +-60 %: at ratio 0.5 it is
+    // inside it and sends nothing.
+    AccountInstrumentHedge* ArmInsideAWideBand(HedgeManager_OTC& manager)
+    {
+        AccountInstrumentHedge* line = ArmSellOf5000(manager);
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->UpperBound = 0.6;
+        line->LowerBound = -0.6;
+        return line;
+    }
     void Tick(HedgeManager_OTC& manager, double last = 100)
     {
         hedgetest::Feed(desk, manager, MakeTick(kStock, last, 100));
+    }
+    // The counter holds back its cancel reports in held; the next tick sends
+    // the armed line's one order.
+    void SendWithCancelsHeld(HedgeManager_OTC& manager, std::vector<Order>& held)
+    {
+        HoldBackCancels(desk, held);
+        Tick(manager);
+        ASSERT_EQ(desk.submitted.size(), 1u);
     }
 
     // The two sides of one case, by its figures above.
@@ -168,9 +186,7 @@ void HedgeWaits::CancelNeverConfirmed(int32_t interval, int64_t wait)
     HedgeManager_OTC manager("src", 0, false);
     AccountInstrumentHedge* line = ArmSellOf5000(manager, interval);
     std::vector<Order> held;
-    HoldBackCancels(desk, held);
-    Tick(manager);
-    ASSERT_EQ(desk.submitted.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(SendWithCancelsHeld(manager, held));
     const Order sell = desk.submitted[0];
     ASSERT_EQ(sell.Quantity, 5000);
     ASSERT_EQ(manager.AddTrade(CallOn("W2", 2000000, -1)), 0);
@@ -315,9 +331,7 @@ void HedgeWaits::CancelledAtALimit(int32_t maxHedges, int32_t maxWorking, int32_
         line->MaxWorking = maxWorking;
     }
     std::vector<Order> held;
-    HoldBackCancels(desk, held);
-    Tick(manager);
-    ASSERT_EQ(desk.submitted.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(SendWithCancelsHeld(manager, held));
     ASSERT_EQ(manager.AddTrade(CallOn("W2", 2000000, -1)), 0);
     clock.At(kToday, kTen + 1000);
     Tick(manager);
@@ -355,12 +369,7 @@ TEST_P(HedgeWaits, ALineInsideItsIntervalStillCancels)
 void HedgeWaits::FlatInsideTheBand(uint8_t sentBy)
 {
     HedgeManager_OTC manager("src", 0, false);
-    AccountInstrumentHedge* line = ArmSellOf5000(manager);
-    {
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        line->UpperBound = 0.6;
-        line->LowerBound = -0.6;
-    }
+    AccountInstrumentHedge* line = ArmInsideAWideBand(manager);
     Tick(manager);
     ASSERT_TRUE(desk.submitted.empty()) << "inside its band the line sends nothing";
     EXPECT_EQ(DeskHedge::FlatBooks(manager, {kBook, 10002}, 100, sentBy), 1);
@@ -404,12 +413,7 @@ TEST_P(HedgeWaits, AFlatIsCancelledWhenTheLineCrossesToTheOtherSide)
 {
     WAITS_DB_SETUP(db);
     HedgeManager_OTC manager("src", 0, false);
-    AccountInstrumentHedge* line = ArmSellOf5000(manager);
-    {
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        line->UpperBound = 0.6;
-        line->LowerBound = -0.6;
-    }
+    AccountInstrumentHedge* line = ArmInsideAWideBand(manager);
     Tick(manager);
     ASSERT_TRUE(DeskHedge::FlatLine(manager, kBook, kStock, 100));
     ASSERT_EQ(desk.submitted.size(), 1u);
@@ -477,9 +481,7 @@ TEST_P(HedgeWaits, AFlatsCancelIsSentAgainOnlyAfterTheWait)
     HedgeManager_OTC manager("src", 0, false);
     ArmSellOf5000(manager);
     std::vector<Order> held;
-    HoldBackCancels(desk, held);
-    Tick(manager);
-    ASSERT_EQ(desk.submitted.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(SendWithCancelsHeld(manager, held));
     const size_t before = SysInfoLog::Count();
     EXPECT_FALSE(DeskHedge::FlatLine(manager, kBook, kStock, 100));
     ASSERT_EQ(held.size(), 1u);
@@ -505,9 +507,7 @@ TEST_P(HedgeWaits, ALineBackInsideItsBandCancelsItsOrder)
     HedgeManager_OTC manager("src", 0, false);
     AccountInstrumentHedge* line = ArmSellOf5000(manager);
     std::vector<Order> held;
-    HoldBackCancels(desk, held);
-    Tick(manager);
-    ASSERT_EQ(desk.submitted.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(SendWithCancelsHeld(manager, held));
     Tick(manager);
     EXPECT_TRUE(held.empty()) << "above the band the sell works on";
     {
@@ -582,9 +582,7 @@ TEST_P(HedgeWaits, TheExitQuestionHoldsHedging)
     ArmSellOf5000(manager);
     DeskRisk::InstallHedgeManager(0, &manager);
     std::vector<Order> held;
-    HoldBackCancels(desk, held);
-    Tick(manager);
-    ASSERT_EQ(desk.submitted.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(SendWithCancelsHeld(manager, held));
     const Order sell = desk.submitted[0];
     ASSERT_EQ(manager.AddTrade(CallOn("W2", 2000000, -1)), 0);
 
@@ -681,12 +679,7 @@ TEST_P(HedgeWaits, NoAutomaticHedgeOrderAfterTheSession)
 {
     WAITS_DB_SETUP(db);
     HedgeManager_OTC manager("src", 0, false);
-    AccountInstrumentHedge* line = ArmSellOf5000(manager);
-    {
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        line->UpperBound = 0.6;
-        line->LowerBound = -0.6;
-    }
+    AccountInstrumentHedge* line = ArmInsideAWideBand(manager);
     clock.At(kToday, At(14, 59, 59));
     Tick(manager);
     ASSERT_TRUE(desk.submitted.empty());
@@ -838,9 +831,7 @@ TEST_P(HedgeWaits, AFlatBesideAFilledOrderAwaitingItsTradesCancelsNothing)
     HedgeManager_OTC manager("src", 0, false);
     ArmSellOf5000(manager);
     std::vector<Order> held;
-    HoldBackCancels(desk, held);
-    Tick(manager);
-    ASSERT_EQ(desk.submitted.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(SendWithCancelsHeld(manager, held));
     Order done = desk.submitted[0];
     done.Status = OS_Filled;
     done.Unfilled = 0;
@@ -862,9 +853,7 @@ void HedgeWaits::TimedFlatNotSent(int why)
     QStringList expected;
     std::vector<Order> held;
     if (why == 1) {
-        HoldBackCancels(desk, held);
-        Tick(manager);
-        ASSERT_EQ(desk.submitted.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(SendWithCancelsHeld(manager, held));
         expected << QStringLiteral("账户10001的600000.SH对冲委托撤单待确认，平仓未发出")
                  << QStringLiteral("定时对冲未平仓：账户10001的600000.SH（撤单待确认）");
     } else if (why == 2) {

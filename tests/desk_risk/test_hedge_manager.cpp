@@ -1,5 +1,6 @@
 #include "BookTestSupport.h"
 #include "DeskFixture.h"
+#include "HedgeBooksCase.h"
 #include "HedgeTestSupport.h"
 #include "LegTestSupport.h"
 #include "RiskNotices.h"
@@ -613,6 +614,18 @@ protected:
         if (line)
             HalfDeltaAllAtOnce(manager, *line);
         return line;
+    }
+    // ArmFuturesCall on 12,000,000 (exposure 6,000,000: a sell of 5 at the
+    // bid, 3,999.99) beside the trader's own order to open in the future, placed.
+    // Run under ASSERT_NO_FATAL_FAILURE.
+    void ArmBesideAManualOrder(HedgeManager_OTC& manager, AccountInstrumentHedge*& line, Order& manual,
+                               uint8_t side, double price, int32_t quantity)
+    {
+        line = ArmFuturesCall(manager, 12000000);
+        ASSERT_NE(line, nullptr);
+        manual = DeskTest::MakeOrder(kFutures, side, OF_Open, price, quantity);
+        MockSubmitOrder(manual);
+        ASSERT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
     }
     void CloseCappedAt(int32_t held);
     // The book's lines of 600000 and 000001 hedged through one instrument by
@@ -1254,10 +1267,7 @@ TEST_P(HedgeRoad, TradesOfUnknownAccountsChangeNothing)
 // counts every fill once.
 TEST_P(HedgeManagerTest, ReloadKeepsTheDay)
 {
-    VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("desk_hedge_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
+    HEDGE_BOOKS_DB(db);
     ASSERT_NO_FATAL_FAILURE(hedgetest::StartBookDay(desk, quotes));
     HedgeManager_OTC manager("src", 0);
     DispatchTargets::SetHedgeManager(0, &manager);
@@ -2198,11 +2208,9 @@ protected:
     void Run(const ManualBuyCase& c)
     {
         HedgeManager_OTC manager("src", 0, false);
-        AccountInstrumentHedge* line = ArmFuturesCall(manager, 12000000);
-        ASSERT_NE(line, nullptr);
-        Order manual = DeskTest::MakeOrder(kFutures, Side_Buy, OF_Open, c.price, 9);
-        MockSubmitOrder(manual);
-        ASSERT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
+        AccountInstrumentHedge* line = nullptr;
+        Order manual;
+        ASSERT_NO_FATAL_FAILURE(ArmBesideAManualOrder(manager, line, manual, Side_Buy, c.price, 9));
         EXPECT_EQ(line->WorkingCount.load(), 0) << "the trader's order is not the line's";
         const size_t before = SysInfoLog::Count();
         const size_t sent = desk.submitted.size();
@@ -2262,10 +2270,9 @@ TEST_P(ManualBuyBeside, TheMarketMovedOffTheBuyResumesTheLineAndSaysSo)
 {
     HEDGE_DB_SETUP(db);
     HedgeManager_OTC manager("src", 0, false);
-    AccountInstrumentHedge* line = ArmFuturesCall(manager, 12000000);
-    ASSERT_NE(line, nullptr);
-    Order manual = DeskTest::MakeOrder(kFutures, Side_Buy, OF_Open, 4000, 9);
-    MockSubmitOrder(manual);
+    AccountInstrumentHedge* line = nullptr;
+    Order manual;
+    ASSERT_NO_FATAL_FAILURE(ArmBesideAManualOrder(manager, line, manual, Side_Buy, 4000, 9));
     const size_t before = SysInfoLog::Count();
     const size_t sent = desk.submitted.size();
     TickOf(manager, kFutures, 4000, 3960);
@@ -2414,11 +2421,9 @@ TEST_P(HedgeRoad, AManualOrderOfTheSameSideIsNotTheLines)
 {
     HEDGE_DB_SETUP(db);
     HedgeManager_OTC manager("src", 0, false);
-    AccountInstrumentHedge* line = ArmFuturesCall(manager, 12000000);
-    ASSERT_NE(line, nullptr);
-    Order manual = DeskTest::MakeOrder(kFutures, Side_Sell, OF_Open, 4010, 2);
-    MockSubmitOrder(manual);
-    ASSERT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
+    AccountInstrumentHedge* line = nullptr;
+    Order manual;
+    ASSERT_NO_FATAL_FAILURE(ArmBesideAManualOrder(manager, line, manual, Side_Sell, 4010, 2));
     const size_t before = SysInfoLog::Count();
     TickOf(manager, kFutures, 4000, 3960);
     ASSERT_EQ(desk.submitted.size(), 2u);

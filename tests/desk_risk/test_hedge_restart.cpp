@@ -1,4 +1,5 @@
 #include "DeskFixture.h"
+#include "HedgeBooksCase.h"
 #include "HedgeTestSupport.h"
 #include "LegTestSupport.h"
 #include "RiskNotices.h"
@@ -31,26 +32,18 @@ using TradingTest::kStock;
 
 namespace {
 
-const int kToday = 20240306;
+const int kToday = HedgeBooksCase::kBooksDay;
 
 using hedgetest::MakeTick;
 
-class HedgeRestart : public ::testing::TestWithParam<TestDb::Backend>
+class HedgeRestart : public HedgeBooksCase
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(calendar.ok());
-        SetToday(kToday);
-        desk.UseTickStore();
-        HedgeLineDays::ResetForTests();
-    }
     void TearDown() override
     {
         SetHedgeClockForTests(nullptr);
         DispatchTargets::SetHedgeManager(0, nullptr);
-        PrevDayQuoteStore::SetInstance(nullptr);
-        SetToday(0);
+        HedgeBooksCase::TearDown();
         // The run's day ends with the test: a later test's ticks take up nothing.
         DropWaitingDayRecordsForTests();
     }
@@ -63,10 +56,6 @@ protected:
     {
         hedgetest::Feed(desk, manager, MakeTick(kStock, last, preClose));
     }
-
-    legtest::WeekdayCalendar calendar;
-    DeskTest::Desk desk;
-    std::unique_ptr<PrevDayQuoteStore> quotes;
 };
 
 // The day of the reload case (hedgetest::StartBookDay), then a restart instead
@@ -75,10 +64,7 @@ protected:
 // restored, and the hedge manager loads.
 TEST_P(HedgeRestart, ASameDayRestartKeepsTheDayOfEachLine)
 {
-    VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("desk_hedge_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
+    HEDGE_BOOKS_DB(db);
     ASSERT_NO_FATAL_FAILURE(hedgetest::StartBookDay(desk, quotes));
     {
         HedgeManager_OTC manager("src", 0);
@@ -118,9 +104,7 @@ TEST_P(HedgeRestart, ASameDayRestartKeepsTheDayOfEachLine)
 // its 4,500 working.
 TEST_P(HedgeRestart, ARestartKeepsEachOrderWithTheLineThatSentIt)
 {
-    VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("desk_hedge_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    HEDGE_BOOKS_DB_ONLY(db);
     {
         QSqlQuery q(GetDatabase()->Connection());
         ASSERT_TRUE(q.exec("insert into option_structure_tier (TradeID, ParamName, ParamValue) select 'H3', "
@@ -227,10 +211,7 @@ TEST_P(HedgeRestart, ARestartKeepsEachOrderWithTheLineThatSentIt)
 // the order they came.
 TEST_P(HedgeRestart, ASameDayRestartKeepsRefusalReasonsAndTheOrderOfTheFills)
 {
-    VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("desk_hedge_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
+    HEDGE_BOOKS_DB(db);
     Hold(kStock, 1000, 10002);
     desk.ticks->Update(MakeTick(kStock, 10, 9.8));
     desk.UseRealDispatch();
@@ -311,10 +292,7 @@ void ExpectSameSettings(const HedgeLineSettings& kept, const HedgeLineSettings& 
 // had it on. The other manager's start says nothing more.
 TEST_P(HedgeRestart, ASameDayRestartKeepsEachLinesSettingsAndDayWithHedgingOff)
 {
-    VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("desk_hedge_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
+    HEDGE_BOOKS_DB(db);
     ASSERT_NO_FATAL_FAILURE(hedgetest::LoadPreviousCloses(quotes, {{"600000.SH", 9.8}}));
     Hold(kStock, 100000, 10001);
     desk.ticks->Update(MakeTick(kStock, 10, 9.8));

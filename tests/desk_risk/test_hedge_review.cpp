@@ -108,6 +108,76 @@ INSTANTIATE_TEST_SUITE_P(
         WorkingCase{"exposure_unknown", kNaN, false, true, {}}),
     [](const ::testing::TestParamInfo<WorkingCase>& info) { return std::string(info.param.name); });
 
+struct GateCase
+{
+    const char* name;
+    HedgeReview::GateFacts facts;
+    int gate;
+};
+
+void PrintTo(const GateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReviewGate : public ::testing::TestWithParam<GateCase>
+{
+};
+
+TEST_P(ReviewGate, DecidesOnlyAFedTickInTheHoursWithNothingOnItsWay)
+{
+    EXPECT_EQ(HedgeReview::GateOf(GetParam().facts), GetParam().gate);
+}
+
+// Facts: deciding, replacing, exit question, fed, hours open.
+INSTANTIATE_TEST_SUITE_P(
+    Review, ReviewGate,
+    ::testing::Values(
+        GateCase{"a_fed_tick_in_the_session", {false, false, false, true, true}, HedgeReview::Decides},
+        // Between a trader's cancel and its resend the line decides nothing,
+        // beyond its band or not: no band order goes out between them.
+        GateCase{"an_order_being_replaced", {false, true, false, true, true}, HedgeReview::LineDeciding},
+        GateCase{"a_decision_on_its_way", {true, false, false, true, true}, HedgeReview::LineDeciding},
+        // The replacement is the line's decision even while the user is
+        // asked to quit, or after the hours.
+        GateCase{"replaced_during_the_exit_question", {false, true, true, true, true}, HedgeReview::LineDeciding},
+        GateCase{"replaced_after_the_hours", {false, true, false, true, false}, HedgeReview::LineDeciding},
+        // The exit question holds every decision; nothing is said of the hours.
+        GateCase{"the_exit_question", {false, false, true, true, true}, HedgeReview::ExitQuestion},
+        GateCase{"the_exit_question_after_the_hours", {false, false, true, true, false}, HedgeReview::ExitQuestion},
+        // Outside the hours, or on the close's revaluation, nothing is decided.
+        GateCase{"a_fed_tick_outside_the_hours", {false, false, false, true, false}, HedgeReview::Closed},
+        GateCase{"the_close_in_the_hours", {false, false, false, false, true}, HedgeReview::Closed},
+        GateCase{"the_close_after_the_hours", {false, false, false, false, false}, HedgeReview::Closed}),
+    [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
+
+// Automatic hedging, a priced hedge instrument and a known exposure size an
+// order; without any of them nothing is sent or cancelled, even far beyond
+// the band.
+TEST(HedgeReviewSizing, NeedsAutomaticHedgingAPriceAndTheExposure)
+{
+    struct
+    {
+        bool autoHedge;
+        bool hedgePriced;
+        double ratioPercent;
+        bool sizes;
+    } const cases[] = {
+        {true, true, 50, true},    {true, true, 0, true},      {false, true, 50, false},
+        {true, false, 50, false},  {true, true, kNaN, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.autoHedge << c.hedgePriced << c.ratioPercent);
+        AccountInstrumentHedge line = LineAt(c.ratioPercent);
+        line.AutoHedge = c.autoHedge;
+        EXPECT_EQ(HedgeReview::MaySize(line, c.hedgePriced), c.sizes);
+        // A line that may not size cancels nothing of what works either.
+        const HedgeReview::WorkingVerdict v =
+            HedgeReview::ReviewWorking(LineAt(-20), Sells(), At(kTen), HedgeReview::MaySize(line, c.hedgePriced));
+        EXPECT_EQ(v.Cancels.empty(), !c.sizes);
+    }
+}
+
 // A cancel unconfirmed for the line's wait (30 s, or a longer interval) is
 // sent again and nothing else is decided; a final status whose trades stay
 // short for the wait is settled; a cancel on its way holds back any other.
@@ -148,6 +218,18 @@ TEST(HedgeReviewWaits, ActOnlyAfterTheLinesWait)
     }
 }
 
+// A late cancel goes again alone: the position's cancels wait for it.
+TEST(HedgeReviewWaits, ALateCancelIsSentAgainAlone)
+{
+    HedgeReview::WorkingVerdict v;
+    v.Cancels = {1, 2};
+    EXPECT_EQ(HedgeReview::CancelsOf(v), (std::vector<ORDER_ID>{1, 2}));
+    v.Late = v.RetryCancel = 2;
+    v.CancelLate = true;
+    EXPECT_EQ(HedgeReview::CancelsOf(v), (std::vector<ORDER_ID>{2}));
+    EXPECT_TRUE(HedgeReview::CancelsOf(HedgeReview::WorkingVerdict{}).empty());
+}
+
 // The count, the working decisions and the interval hold back a new order;
 // the day's count and interval run by the clock, across midnight too.
 TEST(HedgeReviewLimits, HoldBackANewOrder)
@@ -169,6 +251,32 @@ TEST(HedgeReviewLimits, HoldBackANewOrder)
     EXPECT_FALSE(HedgeReview::IntervalHolds(line, At(0)));
     line.MinInterval = -1;
     EXPECT_TRUE(HedgeReview::IntervalHolds(line, At(kTen)));
+}
+
+// At a limit, on it or past it (a maximum lowered below the day's count):
+// the count is said before the working decisions; no working order allowed
+// at all holds back every automatic order.
+TEST(HedgeReviewLimits, TheCountBeforeTheWorkingDecisions)
+{
+    struct
+    {
+        int32_t count, maxHedges, working, maxWorking;
+        int limit;
+    } const cases[] = {
+        {0, 1, 0, 1, HedgeReview::NoLimit},      {1, 1, 0, 1, HedgeReview::CountLimit},
+        {5, 3, 0, 1, HedgeReview::CountLimit},   {3, 3, 1, 1, HedgeReview::CountLimit},
+        {0, 3, 2, 1, HedgeReview::WorkingLimit}, {0, 3, 0, 0, HedgeReview::WorkingLimit},
+        {0, 0, 0, 1, HedgeReview::CountLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << "/" << c.maxHedges << " " << c.working << "/"
+                                          << c.maxWorking);
+        AccountInstrumentHedge line = LineAt(20);
+        line.HedgeCount = c.count;
+        line.MaxHedges = c.maxHedges;
+        line.MaxWorking = c.maxWorking;
+        EXPECT_EQ(HedgeReview::LimitOf(line, c.working), c.limit);
+    }
 }
 
 struct TriggerCase
@@ -269,5 +377,91 @@ INSTANTIATE_TEST_SUITE_P(
                       CrossCase{"a_buy_not_accepted_yet", Side_Buy, 4000, 0, OS_PendingReport, '0', false, false},
                       CrossCase{"a_filled_buy", Side_Buy, 4000, 0, OS_Filled, '0', false, false}),
     [](const ::testing::TestParamInfo<CrossCase>& info) { return std::string(info.param.name); });
+
+struct SizeCase
+{
+    const char* name;
+    int32_t quantity;
+    bool cut;
+    HedgeReview::Said before;
+    int kind;
+    bool tellCut;
+    bool sayNothing;
+    HedgeReview::Said after;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReviewPlan : public ::testing::TestWithParam<SizeCase>
+{
+};
+
+// A cut is told once while the orders stay cut, "nothing to trade" once while
+// it stays so; cut to nothing, only the telling of the cut goes out.
+TEST_P(ReviewPlan, SaysEachStateOnce)
+{
+    const SizeCase& c = GetParam();
+    const HedgeReview::SizeVerdict v = HedgeReview::SizeOf(c.quantity, c.cut, c.before);
+    EXPECT_EQ(v.Kind, c.kind);
+    EXPECT_EQ(v.TellCut, c.tellCut);
+    EXPECT_EQ(v.SayNothing, c.sayNothing);
+    EXPECT_EQ(v.Now.Cut, c.after.Cut);
+    EXPECT_EQ(v.Now.Nothing, c.after.Nothing);
+}
+
+// Said: {cut, nothing}.
+INSTANTIATE_TEST_SUITE_P(
+    Review, ReviewPlan,
+    ::testing::Values(
+        SizeCase{"a_whole_order", -5000, false, {false, false}, HedgeReview::SendIt, false, false, {false, false}},
+        SizeCase{"a_cut_order_tells_it", -3000, true, {false, false}, HedgeReview::SendIt, true, false, {true, false}},
+        SizeCase{"still_cut_is_not_told_again", -3000, true, {true, false}, HedgeReview::SendIt, false, false,
+                 {true, false}},
+        SizeCase{"no_longer_cut", -5000, false, {true, false}, HedgeReview::SendIt, false, false, {false, false}},
+        SizeCase{"cut_to_nothing_tells_it", 0, true, {false, false}, HedgeReview::CutToNothing, true, false,
+                 {true, false}},
+        SizeCase{"cut_to_nothing_again_is_silent", 0, true, {true, false}, HedgeReview::CutToNothing, false, false,
+                 {true, false}},
+        SizeCase{"cut_to_nothing_keeps_what_was_said", 0, true, {true, true}, HedgeReview::CutToNothing, false,
+                 false, {true, true}},
+        SizeCase{"less_than_a_lot_is_said", 0, false, {false, false}, HedgeReview::BelowALot, false, true,
+                 {false, true}},
+        SizeCase{"less_than_a_lot_again_is_silent", 0, false, {false, true}, HedgeReview::BelowALot, false, false,
+                 {false, true}},
+        SizeCase{"an_order_after_nothing", 100, false, {false, true}, HedgeReview::SendIt, false, false,
+                 {false, false}}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+// An order that would cross is held back; a foreign order pauses the line
+// with one notice, whose end is said once the order goes (the market moved
+// off) or once no foreign order crosses while the line waits.
+TEST(HedgeReviewHolds, APauseIsSaidOnceAndItsEndToo)
+{
+    struct
+    {
+        bool crossing, foreign, pauseSaid;
+        bool hold, sayPaused, sayResumed;
+    } const cases[] = {
+        {true, true, false, true, true, false},    // a foreign order pauses the line
+        {true, true, true, true, false, false},    // still paused: said once
+        {true, false, false, true, false, false},  // another line's order holds it, unsaid
+        {true, false, true, true, false, false},   // paused, now held by another line's
+        {false, false, true, false, false, true},  // the market moved off: resumed, said
+        {false, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.crossing << c.foreign << c.pauseSaid);
+        const HedgeReview::CrossVerdict v = HedgeReview::CrossOf(c.crossing, c.foreign, c.pauseSaid);
+        EXPECT_EQ(v.Hold, c.hold);
+        EXPECT_EQ(v.SayPaused, c.sayPaused);
+        EXPECT_EQ(v.SayResumed, c.sayResumed);
+    }
+    EXPECT_TRUE(HedgeReview::PauseEnds(true, false));
+    EXPECT_FALSE(HedgeReview::PauseEnds(true, true)) << "the foreign order still crosses";
+    EXPECT_FALSE(HedgeReview::PauseEnds(false, false)) << "no pause was said";
+}
 
 } // namespace

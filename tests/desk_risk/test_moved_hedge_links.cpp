@@ -1,4 +1,5 @@
 #include "DeskFixture.h"
+#include "HedgeBooksCase.h"
 #include "HedgeTestSupport.h"
 #include "LegTestSupport.h"
 
@@ -30,7 +31,7 @@ using TradingTest::kStock;
 
 namespace {
 
-const int kToday = 20240306;
+const int kToday = HedgeBooksCase::kBooksDay;
 
 using hedgetest::MakeTick;
 
@@ -49,23 +50,15 @@ CorrelationRecord Link(INSTRUMENT hedge, bool isDefault)
 // Book 10001 (by underlying) holds H1, a call on 1,000,000 of 600000.SH, and
 // one IF2106 lot (4,000 x 300 = 1,200,000) bought while IF2106 was the
 // stock's default hedge; then the default moves to the fund 510050.SH (3.00).
-class MovedHedgeLink : public ::testing::TestWithParam<TestDb::Backend>
+class MovedHedgeLink : public HedgeBooksCase
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(calendar.ok());
-        SetToday(kToday);
-        desk.UseTickStore();
-        HedgeLineDays::ResetForTests();
-    }
     void TearDown() override
     {
         DispatchTargets::DeskHedgePanel().Clear();
         DeskRisk::InstallHedgeManager(0, nullptr);
         HedgeInstrumentMap::Instance().Clear();
-        PrevDayQuoteStore::SetInstance(nullptr);
-        SetToday(0);
+        HedgeBooksCase::TearDown();
     }
 
     // The links as the correlation table holds them; Update needs a built map.
@@ -104,18 +97,11 @@ protected:
             EXPECT_EQ(table->item(0, column)->toolTip(), QStringLiteral("按合约持仓：\nIF2106.CFE：1，120.00万"))
                 << column;
     }
-
-    legtest::WeekdayCalendar calendar;
-    DeskTest::Desk desk;
-    std::unique_ptr<PrevDayQuoteStore> quotes;
 };
 
 TEST_P(MovedHedgeLink, TheOldLotCountsInTheLineBeforeAndAfterARestart)
 {
-    VELK_NEED_BACKEND(GetParam());
-    legtest::LegDatabase db(GetParam(), {QStringLiteral("desk_hedge_books.sql")});
-    ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    legtest::LoadedDictionary dictionary;
+    HEDGE_BOOKS_DB(db);
     ASSERT_NO_FATAL_FAILURE(
         hedgetest::LoadPreviousCloses(quotes, {{"600000.SH", 9.8}, {"IF2106.CFE", 4000}, {"510050.SH", 3}}));
     hedgetest::Hold(desk, kFutures, 1, 10001, PS_LongSpeculation);

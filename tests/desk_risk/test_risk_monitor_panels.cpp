@@ -53,19 +53,8 @@ namespace {
 
 const int kToday = 20240306;
 
-QString Cell(QTableWidget* table, int row, int column)
-{
-    QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QStringLiteral("<none>");
-}
-
-QStringList Column(QTableWidget* table, int column)
-{
-    QStringList out;
-    for (int r = 0; r < table->rowCount(); ++r)
-        out << Cell(table, r, column);
-    return out;
-}
+using riskwindows::Cell;
+using riskwindows::Column;
 
 void CopySummariesOf(HedgeManager_OTC& manager, int32_t book, HedgeSummary& account, HedgeSummary& desk)
 {

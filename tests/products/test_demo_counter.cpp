@@ -282,6 +282,48 @@ protected:
         return o.Status;
     }
 
+    // 柜台比对's futures row of 10002 shows no 权益差值.
+    void ExpectNoEquityDifference()
+    {
+        const int row = FuturesFundRow();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
+    }
+
+    // The counter's tick of instrument at last, pushed to the workstation.
+    void PushMark(INSTRUMENT instrument, double last)
+    {
+        Tick tick;
+        ASSERT_TRUE(DemoTick(instrument, 0, tick));
+        tick.Last = last;
+        ASSERT_GE(desk.Server().PushTick(tick), 1);
+    }
+
+    // Day 2 of HoldIntoTheNextDay's IF bought at 3,400 and settled: the
+    // counter's tick at 3,520 marks the system's futures fund of 10002 to a
+    // 动态权益 of 3,035,949.00.
+    void MarkDay2At3520(const DemoQuote* future, Fund*& local)
+    {
+        AccountManager* accounts = AccountManager::Instance();
+        local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
+        ASSERT_NE(local, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PushMark(future->instrument, 3520));
+        Fund* const marked = local;
+        ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*marked).DynamicEquity - 3035949) < 0.005; }))
+            << "the system marks at the tick: " << accounts->LocalAccounts().Read(*marked).DynamicEquity;
+    }
+
+    // Day 2 marked at 3,520 (MarkDay2At3520), then 柜台比对 queried: the
+    // counter's and the system's futures fund of 10002.
+    void CompareDay2At3520(const DemoQuote* future, Fund& counter, Fund& system)
+    {
+        Fund* local = nullptr;
+        ASSERT_NO_FATAL_FAILURE(MarkDay2At3520(future, local));
+        QueryAndCompare(6, 3);
+        counter = CounterFutures();
+        system = AccountManager::Instance()->LocalAccounts().Read(*local);
+    }
+
     // The day of futures fills of FuturesEquityReconcilesAtOneMark in 10002,
     // then the counter's tick at 3,500, which the system takes too.
     void FuturesDayMarkedAt3500(const DemoQuote*& future, Fund*& local)
@@ -295,10 +337,7 @@ protected:
         ASSERT_EQ(fill(Side_Buy, OF_Open, 3400, 2), OS_Filled);
         ASSERT_EQ(fill(Side_Sell, OF_Close, 3600, 1), OS_Filled);
         ASSERT_EQ(fill(Side_Sell, OF_CloseOldFirst, 3550, 3), OS_Filled);
-        Tick tick;
-        ASSERT_TRUE(DemoTick(instrument, 0, tick));
-        tick.Last = 3500;
-        ASSERT_GE(desk.Server().PushTick(tick), 1);
+        ASSERT_NO_FATAL_FAILURE(PushMark(instrument, 3500));
         AccountManager* accounts = AccountManager::Instance();
         local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
         ASSERT_NE(local, nullptr);
@@ -332,10 +371,7 @@ protected:
         QueryAndCompare(6, 3);
         if (lastMark > 0) {
             // The day's last tick marks both sides; the workstation stores its mark.
-            Tick tick;
-            ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
-            tick.Last = lastMark;
-            ASSERT_GE(desk.Server().PushTick(tick), 1);
+            ASSERT_NO_FATAL_FAILURE(PushMark(future->instrument, lastMark));
             AccountManager* accounts = AccountManager::Instance();
             const LineCost before = accounts->ReadLineCost(10002, future->instrument, PS_LongSpeculation);
             ASSERT_TRUE(PumpUntil([&] {
@@ -680,18 +716,13 @@ TEST_F(DemoCounter, FuturesEquityReconcilesAtOneMark)
     const QStringList rows = TableRows(window->tableWidget_fund, 5);
     EXPECT_TRUE(rows.contains("10002|期货|3,134,148.00|3,134,148.00|0.00")) << rows.join(' ').toStdString();
     EXPECT_TRUE(rows.contains("10002|股票|5,000,000.00|5,000,000.00|0.00")) << rows.join(' ').toStdString();
-    std::vector<Fund> counterFunds;
-    accounts->CounterAccounts().CopyFunds(counterFunds);
-    const auto counter = std::find_if(counterFunds.begin(), counterFunds.end(), [](const Fund& f) {
-        return f.Account == 10002 && f.AccountType == AT_Futures;
-    });
-    ASSERT_NE(counter, counterFunds.end());
+    const Fund counter = CounterFutures();
     const Fund system = accounts->LocalAccounts().Read(*local);
-    EXPECT_NEAR(counter->Margin, 255600, 1e-6);
+    EXPECT_NEAR(counter.Margin, 255600, 1e-6);
     EXPECT_NEAR(system.Margin, 255600, 1e-6);
-    EXPECT_NEAR(counter->Available, 2878548, 1e-6);
+    EXPECT_NEAR(counter.Available, 2878548, 1e-6);
     EXPECT_NEAR(system.Available, 2878548, 1e-6);
-    EXPECT_NEAR(counter->Balance, 3104148, 1e-6) << "静态权益 + 平仓盈亏 - 手续费";
+    EXPECT_NEAR(counter.Balance, 3104148, 1e-6) << "静态权益 + 平仓盈亏 - 手续费";
     EXPECT_NEAR(system.Balance, 3104148, 1e-6) << "静态权益 + 平仓盈亏 - 手续费";
 }
 
@@ -1075,25 +1106,10 @@ TEST_F(DemoCounter, TheNextDayStartsFromTheSettlementOnBothSides)
 {
     const DemoQuote* future = nullptr;
     ASSERT_NO_FATAL_FAILURE(HoldIntoTheNextDay(future, 3400, 1, 3500));
-    AccountManager* accounts = AccountManager::Instance();
-    Fund* local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
-    ASSERT_NE(local, nullptr);
-    Tick tick;
-    ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
-    tick.Last = 3520;
-    ASSERT_GE(desk.Server().PushTick(tick), 1);
-    ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*local).DynamicEquity - 3035949) < 0.005; }))
-        << "the system marks at the tick: " << accounts->LocalAccounts().Read(*local).DynamicEquity;
-
-    QueryAndCompare(6, 3);
-    std::vector<Fund> counterFunds;
-    accounts->CounterAccounts().CopyFunds(counterFunds);
-    const auto counter = std::find_if(counterFunds.begin(), counterFunds.end(), [](const Fund& f) {
-        return f.Account == 10002 && f.AccountType == AT_Futures;
-    });
-    ASSERT_NE(counter, counterFunds.end());
-    const Fund system = accounts->LocalAccounts().Read(*local);
-    for (const auto& side : {std::make_pair("counter", *counter), std::make_pair("system", system)}) {
+    Fund counter;
+    Fund system;
+    ASSERT_NO_FATAL_FAILURE(CompareDay2At3520(future, counter, system));
+    for (const auto& side : {std::make_pair("counter", counter), std::make_pair("system", system)}) {
         const Fund& f = side.second;
         EXPECT_NEAR(f.InitialEquity, 3029949, 0.005) << side.first << ": 期初权益";
         EXPECT_NEAR(f.Margin, 126000, 0.005) << side.first << ": 占用保证金";
@@ -1206,26 +1222,15 @@ TEST_F(DemoCounter, AMissingSettlementPriceStartsTheDayAlikeOnBothSides)
     const DemoQuote* future = nullptr;
     ASSERT_NO_FATAL_FAILURE(
         HoldIntoTheNextDay(future, 3400, 1, 0, CloseStored::Nowhere, Day2::Restart, 3480));
-    AccountManager* accounts = AccountManager::Instance();
-    Fund* local = accounts->LocalAccounts().FindFund(10002, AT_Futures);
-    ASSERT_NE(local, nullptr);
-    Tick tick;
-    ASSERT_TRUE(DemoTick(future->instrument, 0, tick));
-    tick.Last = 3520;
-    ASSERT_GE(desk.Server().PushTick(tick), 1);
-    ASSERT_TRUE(PumpUntil([&] { return std::abs(accounts->LocalAccounts().Read(*local).DynamicEquity - 3035949) < 0.005; }))
-        << "the system marks at the tick: " << accounts->LocalAccounts().Read(*local).DynamicEquity;
-    QueryAndCompare(6, 3);
-    const Fund counter = CounterFutures();
-    const Fund system = accounts->LocalAccounts().Read(*local);
+    Fund counter;
+    Fund system;
+    ASSERT_NO_FATAL_FAILURE(CompareDay2At3520(future, counter, system));
     for (const auto& side : {std::make_pair("counter", counter), std::make_pair("system", system)}) {
         EXPECT_NEAR(side.second.InitialEquity, 2999949, 0.005) << side.first << ": 期初权益";
         EXPECT_NEAR(side.second.Margin, 122400, 0.005) << side.first << ": 占用保证金";
         EXPECT_NEAR(side.second.DynamicEquity, 3035949, 0.005) << side.first << ": 动态权益";
     }
-    const int row = FuturesFundRow();
-    ASSERT_GE(row, 0);
-    EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
+    ExpectNoEquityDifference();
 }
 
 // Day 1's close reached the counter but not the workstation (its 日行情 never
