@@ -419,8 +419,8 @@ TEST_P(ResponseDeskDb, AnotherUsersBookIsRefusedWithTheBookNamed)
     EXPECT_EQ(said, refusal);
     EXPECT_EQ(db.Rows("select count(*) from transaction_info"), QStringList{"0"});
 
-    ASSERT_EQ(ResponseDesk::BookResponseLeg(leg, "T2025011000001", "10", 8, U("券商A")), 0);
-    EXPECT_EQ(db.Rows("select TradeID, BookID from transaction_info"), QStringList{"T2025011000001|8"});
+    ASSERT_EQ(ResponseDesk::BookResponseLeg(leg, "T2025011000002", "10", 8, U("券商A")), 0);
+    EXPECT_EQ(db.Rows("select TradeID, BookID from transaction_info"), QStringList{"T2025011000002|8"});
 }
 
 // The total notional of a deal: written with group separators it is the
