@@ -12,6 +12,7 @@
 #include "pricing/params/StructureDictionary.h"
 #include "products/CloseOut.h"
 #include "stores/SecurityTexts.h"
+#include "stores/UserBooks.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -116,6 +117,12 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
     QString error;
     if (!CheckSecurityCodeLabeled(form.underlying, QStringLiteral("标的合约"), error)) {
         Dialogs::Critical(parent, QStringLiteral("标的合约"), error);
+        return false;
+    }
+    // Whatever the form holds, another user's book is not booked into.
+    const QString foreign = BookingRefusal(form.bookAccount);
+    if (!foreign.isEmpty()) {
+        Dialogs::Critical(parent, QStringLiteral("簿记账户"), foreign);
         return false;
     }
     DatabaseManager* db = GetDatabase();

@@ -60,8 +60,8 @@ QString StoredPremiumText(const QString& tradeId);
 // transaction ("添加成功" after the commit; a failure rolls back and tells
 // why); a stored one gets its deal and side data added where missing and its
 // leg overwritten; a premium that is no number ("-") keeps the stored one. A
-// code that names no security writes nothing. True when the leg row was
-// written.
+// code that names no security, or a book of another user (BookingRefusal, its
+// box naming the book), writes nothing. True when the leg row was written.
 //
 // With nextNumber, form.tradeId is a number handed out for this new trade
 // alone: a stored row under it means another desk took it, so the trade

@@ -15,6 +15,7 @@
 #include "stores/Calendar.h"
 #include "stores/CheckedCsv.h"
 #include "stores/MarketCurves.h"
+#include "stores/UserBooks.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -77,6 +78,16 @@ bool AlreadyBooked(const QString& tradeId)
 }
 
 // The book a record names, else the window's import book; 0 for none.
+// A file may name any book: another user's is refused and the trade noted.
+// A trade without a book is left as it always was.
+bool RefusedBook(unsigned book, const QString& tradeNo, ImportOutcome& outcome)
+{
+    const QString refusal = book != 0 ? BookingRefusal(QString::number(book)) : QString();
+    if (!refusal.isEmpty())
+        outcome.foreignBooks << tradeNo + QStringLiteral("：") + refusal;
+    return !refusal.isEmpty();
+}
+
 unsigned BookNumber(const QString& own, const QString& importBook)
 {
     QString book;
@@ -169,7 +180,10 @@ ImportOutcome ImportCsvTrades(CsvTradeKind kind, const QString& path, const QStr
             outcome.repeated << leg.PricingNo();
             continue;
         }
-        leg.BookTrade(1, BookNumber(record.Utf8(1), importBook), record.Gbk(0));
+        const unsigned book = BookNumber(record.Utf8(1), importBook);
+        if (RefusedBook(book, leg.PricingNo(), outcome))
+            continue;
+        leg.BookTrade(1, book, record.Gbk(0));
         ++outcome.booked;
     }
     reader.Release();
@@ -236,6 +250,8 @@ ImportOutcome ImportColumnarTrades(const QString& path, const QString& importBoo
             outcome.repeated << tradeId;
             continue;
         }
+        if (RefusedBook(book.toUInt(), tradeId, outcome))
+            continue;
         leg.BookTrade(1, book.toUInt(), client);
         ++outcome.booked;
     }

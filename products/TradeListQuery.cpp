@@ -10,6 +10,7 @@
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "pricing/evaluation/ObservedState.h"
+#include "stores/AccountManager.h"
 
 #include <QHash>
 
@@ -46,6 +47,11 @@ std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tra
     const std::int32_t lastClosedDay = ObservedState::LastClosedDay();
     list.reserve(trades.size());
     for (const TransactionInfoRow& trade : trades) {
+        // Another user's book stays out of the list, as out of the book lists;
+        // a trade stored without a book is no one else's.
+        const QString book = trade.BookID.trimmed();
+        if (!book.isEmpty() && book != QLatin1String("-") && !IsOwnAccount(book.toInt()))
+            continue;
         TradeListRow row;
         row.cells.fill(QStringLiteral("-"));
         auto& c = row.cells;

@@ -17,7 +17,8 @@ struct TradeListRow
 // number and counterparty name when those are not empty (values quoted).
 QString TradeListStatement(const QString& book, const QString& tradeId, const QString& counterpartyName);
 
-// Runs the list: every trade with its book, client, clearing state and four
+// Runs the list: every trade of the user's books (IsOwnAccount) and every
+// trade without a book, with its book, client, clearing state and four
 // headline parameters, the notional as what is left after its close-outs. An empty list when the select fails.
 std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tradeId,
                                          const QString& counterpartyName);

@@ -8,6 +8,7 @@
 #include "pricing/params/OptionStructure.h"
 #include "stores/MarketCurves.h"
 #include "stores/SpotPrices.h"
+#include "stores/UserBooks.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -144,6 +145,10 @@ QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, c
     // A negative number is no book either.
     if (bookId <= 0)
         return QStringLiteral("请输入正确的簿记账户");
+    // The book field takes any typed number: another user's book is refused.
+    const QString foreign = BookingRefusal(QString::number(bookId));
+    if (!foreign.isEmpty())
+        return foreign;
     // A percent leg's levels and premium are converted at this price: "3,500"
     // or "abc" would book them in raw percent.
     bool number = false;
@@ -193,7 +198,14 @@ int BookResponseLeg(OptionStructure leg, const QString& tradeNo, const QString& 
                     QString* refusal)
 {
     leg.SetTradeNo(tradeNo);
-    QString failure;
+    QString failure = BookingRefusal(QString::number(bookId));
+    if (!failure.isEmpty()) {
+        if (refusal)
+            *refusal = failure;
+        if (bookedAs)
+            *bookedAs = tradeNo;
+        return -1;
+    }
     if (!leg.Prepare(initialPrice, &failure)) {
         if (refusal)
             *refusal = tradeNo + QStringLiteral("的权利金或价格水平无法换算为金额，未簿记：") + failure;

@@ -76,8 +76,9 @@ QString ResponseInitialPrice(const ResponseRow& response);
 // this deal alone and gives way to next() when another desk booked it
 // meanwhile (OptionStructure::BookTradeUnderNewNumber); bookedAs, when
 // given, gets the number the deal was booked (or last tried) under. A leg
-// whose percent terms cannot be converted at the price books nothing: -1,
-// with the reason in refusal when given.
+// whose percent terms cannot be converted at the price, or whose book is not
+// the user's (BookingRefusal), books nothing: -1, with the reason in refusal
+// when given.
 int BookResponseLeg(OptionStructure leg, const QString& tradeNo, const QString& initialPrice, int bookId,
                     const QString& client, const std::function<QString()>& next = {},
                     QString* bookedAs = nullptr, QString* refusal = nullptr);

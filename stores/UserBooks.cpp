@@ -27,3 +27,17 @@ int LoadOwnBookAccounts(QStringList& accounts, int kind)
             accounts << account;
     return accounts.size();
 }
+
+QString BookingRefusal(const QString& book)
+{
+    const QString typed = book.trimmed();
+    if (typed.isEmpty())
+        return QString();
+    bool number = false;
+    const int account = typed.toInt(&number);
+    if (number && IsOwnAccount(account))
+        return QString();
+    const AccountManager* store = AccountManager::Instance();
+    const QString user = store ? store->UserName() : QString();
+    return QStringLiteral("簿记账户%1不是当前用户%2的账户，不能在其中簿记").arg(typed, user);
+}

@@ -18,3 +18,9 @@ bool QueryOwnBooks(std::vector<BookRow>& out, const QString& sql);
 // The user's book accounts of a kind (the kinds of LoadBookAccounts);
 // answers how many there are.
 int LoadOwnBookAccounts(QStringList& accounts, int kind);
+
+// Empty when the logged-in user may book a trade into `book` (a book account
+// number as typed or handed in; an empty one is left to the caller's own
+// checks), else the refusal that names the book: it is another user's, or
+// no account number at all.
+QString BookingRefusal(const QString& book);

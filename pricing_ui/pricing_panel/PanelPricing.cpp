@@ -13,6 +13,7 @@
 #include "pricing_ui/pricing_panel/DialogBookParam.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SpotPrices.h"
+#include "stores/UserBooks.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
@@ -674,6 +675,12 @@ void BookLegs(PanelPricing* panel, int external)
         const unsigned book = DialogBookParam::BookAccount.trimmed().toUInt();
         if (book == 0) {
             Dialogs::Critical(panel, QStringLiteral("错误：无效的簿记帐户"), QStringLiteral("请先创建正确类型的簿记帐户！"));
+            return;
+        }
+        // The book field takes any typed number: another user's book is refused.
+        const QString foreign = BookingRefusal(DialogBookParam::BookAccount);
+        if (!foreign.isEmpty()) {
+            Dialogs::Critical(panel, QStringLiteral("错误：无效的簿记帐户"), foreign);
             return;
         }
         // A client's trade without its counterparty would be stored under "-".

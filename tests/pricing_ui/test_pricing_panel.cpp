@@ -10,6 +10,7 @@
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "foundation/TenorSchedule.h"
+#include "stores/AccountManager.h"
 #include "stores/Calendar.h"
 #include "stores/TickStore.h"
 #include "app/DatabaseManager.h"
@@ -1585,6 +1586,70 @@ TEST_P(PricingPanelSaving, TradeBookingWithoutACounterpartyIsRefused)
         for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info", "option_structure_tier"})
             EXPECT_EQ(CountRows(table, QString::fromLatin1(c.tradeNo)), 0) << table;
     }
+}
+
+// Two users' books in one database: a booking into the other user's book,
+// typed into the copy booking's book field or handed over by the trade
+// booking's form, is refused with the book named and writes nothing; bound
+// to the user, the same book books.
+TEST_P(PricingPanelSaving, AnotherUsersBookIsRefusedWithTheBookNamed)
+{
+    for (const char* binding : {"('trader1', 8, 20240102)", "('trader2', 9, 20240102)"})
+        ASSERT_TRUE(GetDatabase()->Exec(QStringLiteral("insert into account_user values %1").arg(QLatin1String(binding))));
+    AccountManager store(QStringLiteral("trader1"), false);
+    store.LoadUserAccountIds();
+    const struct
+    {
+        bool copy;
+        const char* tradeNo;
+        const char* book;
+    } cases[] = {{true, "", "9"}, {false, "T202401029994", "9"}, {false, "T202401029993", "20002"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.copy ? "copy booking" : "trade booking") + " into " + c.book);
+        PanelPricing* p = Show({VanillaLeg("买")});
+        const QString tradeNo = c.copy ? FirstLeg().PricingNo() : QString::fromLatin1(c.tradeNo);
+        const QString book = QString::fromLatin1(c.book);
+        int emitted = 0;
+        QObject::connect(p, &PanelPricing::SigStructure, [&emitted] { ++emitted; });
+        ScriptedDialogs dialogs;
+        const Dialogs::Handler save = Book(c.copy ? QStringLiteral("ignored") : tradeNo,
+                                              c.copy ? QStringLiteral("0") : QStringLiteral("25000"));
+        dialogs.Then([save, book, copy = c.copy](const Dialogs::Request& request) {
+            auto* dialog = qobject_cast<DialogBookParam*>(request.dialog);
+            if (dialog && copy)
+                dialog->BookCombo()->setCurrentText(book);
+            const Dialogs::Answer answer = save(request);
+            if (!copy)
+                DialogBookParam::BookAccount = book;
+            return answer;
+        });
+        dialogs.Button(QMessageBox::Ok);
+        c.copy ? p->on_pushButton_self_clicked() : p->on_pushButton_book_trade_clicked();
+        EXPECT_EQ(dialogs.Pending(), 0);
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_EQ(dialogs.Seen()[1].title, U("错误：无效的簿记帐户"));
+        EXPECT_EQ(dialogs.Seen()[1].text, U("簿记账户%1不是当前用户trader1的账户，不能在其中簿记").arg(book));
+        EXPECT_EQ(emitted, 0);
+        for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info"})
+            EXPECT_EQ(CountRows(table, tradeNo), 0) << table;
+    }
+
+    // The copy book bound to the user books.
+    ASSERT_TRUE(GetDatabase()->Exec(QStringLiteral("insert into account_user values ('trader1', 9, 20240102)")));
+    store.LoadUserAccountIds();
+    PanelPricing* p = Show({VanillaLeg("买")});
+    const QString number = FirstLeg().PricingNo();
+    ScriptedDialogs dialogs;
+    const Dialogs::Handler save = Book(QStringLiteral("ignored"), QStringLiteral("0"));
+    dialogs.Then([save](const Dialogs::Request& request) {
+        if (auto* dialog = qobject_cast<DialogBookParam*>(request.dialog))
+            dialog->BookCombo()->setCurrentText(QStringLiteral("9"));
+        return save(request);
+    });
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_self_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_EQ(CountRows("transaction_info", number), 1);
 }
 
 // Two workstations are handed the same trade number and the other one books

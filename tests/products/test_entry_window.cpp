@@ -4,6 +4,7 @@
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/ProductHooks.h"
 #include "products/ProductPanels.h"
+#include "stores/AccountManager.h"
 #include "stores/TickStore.h"
 #include "app/DatabaseManager.h"
 #include "support/CutProxy.h"
@@ -341,6 +342,48 @@ TEST_P(EntryWindow, NewTradeIsSavedWhole)
     EXPECT_EQ(dialogs.Seen()[2].title, QStringLiteral("插入数据库错误："));
     EXPECT_EQ(dialogs.Seen()[3].text, number + QStringLiteral("期权结构已更新！"));
     EXPECT_EQ(db->Rows(QStringLiteral("select Volatility from option_structure") + where), QStringList{"0.2"});
+}
+
+// Two users' books in one database: a trade saved into the other user's book
+// (the form's book list was filled before the login) is refused with the book
+// named and writes nothing; the user's own book saves.
+TEST_P(EntryWindow, AnotherUsersBookIsRefusedWithTheBookNamed)
+{
+    for (const char* binding : {"('trader1', 8, 20240102)", "('trader2', 9, 20240102)"})
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into account_user values %1").arg(QLatin1String(binding))));
+    AccountManager store(QStringLiteral("trader1"), false);
+    store.LoadUserAccountIds();
+    const QString number = QStringLiteral("T202401020007");
+    const QString where = QStringLiteral(" where TradeID='%1'").arg(number);
+    const struct
+    {
+        const char* book;
+        QStringList boxes;
+        const char* stored;
+    } cases[] = {
+        {"9", {QStringLiteral("簿记账户9不是当前用户trader1的账户，不能在其中簿记")}, "0"},
+        {"8", {QStringLiteral("添加成功"), number + QStringLiteral("期权结构已更新！")}, "1"},
+    };
+    for (const auto& c : cases) {
+        window->ResetForNewTrade();
+        window->lineEdit_tradeId->setText(number);
+        window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
+        window->lineEdit_structure->setText(QStringLiteral("香草"));
+        window->comboBox_book->setCurrentText(QLatin1String(c.book));
+        ASSERT_EQ(window->comboBox_book->currentText(), QLatin1String(c.book));
+        ScriptedDialogs dialogs;
+        for (int i = 0; i < c.boxes.size(); ++i)
+            dialogs.Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        QStringList seen;
+        for (const auto& box : dialogs.Seen())
+            seen << box.text;
+        EXPECT_EQ(seen, c.boxes) << c.book;
+        for (const char* table : {"transaction_info", "transaction_asso_info", "option_structure"})
+            EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)) + where),
+                      QStringList{QLatin1String(c.stored)})
+                << c.book << " " << table;
+    }
 }
 
 TEST_P(EntryWindow, AFailedNewTradeLeavesNoRow)

@@ -3,6 +3,7 @@
 #include "foundation/LocalCodec.h"
 #include "products/PanelTradeOTC_Simple.h"
 #include "products/ProductPanels.h"
+#include "stores/AccountManager.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
@@ -173,6 +174,47 @@ TEST_P(TradeImports, ColumnarFileStopsWhole)
     window->on_pushButton_column_clicked();
     EXPECT_EQ(dialogs.Seen().size(), 2u);
     EXPECT_TRUE(Booked(QStringLiteral("TradeID")).isEmpty());
+}
+
+// Two users' books in one database: a file's trade into the other user's
+// book (its own or the import's book) is not booked and the end of the import
+// names the book; the user's own book books, and the list shows only it.
+TEST_P(TradeImports, AnotherUsersBookIsRefusedWithTheBookNamed)
+{
+    for (const char* binding : {"('trader1', 8, 20240102)", "('trader2', 9, 20240102)"})
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into account_user values %1").arg(QLatin1String(binding))));
+    AccountManager store(QStringLiteral("trader1"), false);
+    store.LoadUserAccountIds();
+    const QString refusal = QStringLiteral("簿记账户%1不是当前用户trader1的账户，不能在其中簿记");
+
+    const QByteArray terms = ",买,雪球,600000.SH,1000000,10,103,80,0.2,0.2,0,0,0,20240102,20250102,0.3,20240202_20240304\n";
+    QByteArray text;
+    for (const char* head : {"客户甲,8,S1", "客户甲,,S2", "客户甲,20002,S3"})
+        text += Gbk(head) + terms;
+    const QString path = producttest::WriteFile(dir.path(), QStringLiteral("snowball.csv"), text);
+    ScriptedDialogs dialogs;
+    dialogs.Files({path}).Button(QMessageBox::Ok);
+    window->on_pushButton_snowball_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].title, QStringLiteral("错误"));
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("以下成交未导入:\nS2：") + refusal.arg(9) + QStringLiteral("\nS3：") +
+                                          refusal.arg(20002));
+    EXPECT_EQ(Booked(QStringLiteral("TradeID, BookID")), QStringList{QStringLiteral("S1|8")});
+    QStringList listed;
+    for (int r = 0; r < window->tableWidget_trade->rowCount(); ++r)
+        listed << window->tableWidget_trade->item(r, 6)->text();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("S1"), QStringLiteral("T1")}));
+
+    // The columnar file under the import's book.
+    const QString columns = producttest::WriteFile(dir.path(), QStringLiteral("columns.csv"), ColumnarFile());
+    dialogs.Files({columns}).Button(QMessageBox::Yes).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    window->on_pushButton_column_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 6u);
+    EXPECT_EQ(dialogs.Seen()[4].text, QStringLiteral("以下插入失败，成交编号重复:\nT1"));
+    EXPECT_EQ(dialogs.Seen()[5].text, QStringLiteral("以下成交未导入:\nC2：") + refusal.arg(9));
+    EXPECT_EQ(Booked(QStringLiteral("TradeID")), QStringList{QStringLiteral("S1")});
+    EXPECT_EQ(dialogs.Pending(), 0);
 }
 
 VELK_PRODUCT_BACKENDS(TradeImports);

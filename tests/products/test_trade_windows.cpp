@@ -7,7 +7,9 @@
 #include "products/ProductHooks.h"
 #include "products/ProductPanels.h"
 #include "products/ProductStore.h"
+#include "products/TradeListQuery.h"
 #include "foundation/PackedDateTime.h"
+#include "stores/AccountManager.h"
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -111,6 +113,44 @@ TEST_P(TradeWindows, ListsTradesByBook)
     ASSERT_EQ(dialogs.Seen().size(), 2u);
     EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("没有成交编号为“T”的期权成交（成交编号须完整输入）"));
     EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// Two users' books in one database: the list shows the logged-in user's
+// books' trades and a trade stored without a book, never the other user's,
+// not even when his book is typed as the filter. Before a login it shows all.
+TEST_P(TradeWindows, TheListShowsOnlyTheUsersBooks)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral(
+        "insert into transaction_info values ('T3','','CP01','10005','','买','-','0','20240102','20240102',"
+        "'20240702','20240702','OPTION',1,'600000.SH','EQ','IN','','SSE','','100000','1000000.00','0.0000',"
+        "'0.0000','0','0','0')")));
+    for (const char* binding : {"('trader1', 8, 20240102)", "('trader2', 9, 20240102)"})
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into account_user values %1").arg(QLatin1String(binding))));
+    const auto listed = [](const QString& book) {
+        QStringList ids;
+        for (const TradeListRow& row : QueryTradeList(book, QString(), QString()))
+            ids << row.cells[6];
+        ids.sort();
+        return ids;
+    };
+    EXPECT_EQ(listed(QString()), (QStringList{"T1", "T2", "T3"})) << "no user logged in";
+    const struct
+    {
+        const char* user;
+        const char* book;
+        QStringList ids;
+    } cases[] = {
+        {"trader1", "", {"T1", "T3"}},
+        {"trader1", "9", {}},
+        {"trader2", "", {"T2", "T3"}},
+        {"trader2", "8", {}},
+        {"nobody", "", {"T3"}},
+    };
+    for (const auto& c : cases) {
+        AccountManager store(QLatin1String(c.user), false);
+        store.LoadUserAccountIds();
+        EXPECT_EQ(listed(QLatin1String(c.book)), c.ids) << c.user << " book " << c.book;
+    }
 }
 
 // A booked trade's number ("T20261214…" with its time) reads whole.

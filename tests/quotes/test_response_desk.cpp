@@ -8,6 +8,7 @@
 #include "quotes/ResponseComparison.h"
 #include "quotes/ResponseDesk.h"
 #include "quotes/SnowballQuotes.h"
+#include "stores/AccountManager.h"
 #include "stores/SecuInfo.h"
 #include "stores/SecuInfoManager.h"
 #include "support/ScriptedDialogs.h"
@@ -394,6 +395,32 @@ TEST_P(ResponseDeskDb, RefusedBookingsLeaveTheLegAndTheTablesAlone)
         EXPECT_EQ(ResponseDesk::BookResponseLeg(leg, "T1", c.price, c.book, U("券商A")), -1) << c.name;
     }
     EXPECT_EQ(db.Rows("select count(*) from transaction_info"), QStringList{"0"});
+}
+
+// Two users' books in one database: a deal typed into the other user's book
+// is refused with the book named before any row is written, at the check of
+// the deal and at its booking; the user's own book still books.
+TEST_P(ResponseDeskDb, AnotherUsersBookIsRefusedWithTheBookNamed)
+{
+    RESPONSE_DB(db);
+    ASSERT_TRUE(db.Exec("insert into account_user values('trader1', 8, 20250102)"));
+    ASSERT_TRUE(db.Exec("insert into account_user values('trader2', 20002, 20250102)"));
+    AccountManager store(QStringLiteral("trader1"), false);
+    store.LoadUserAccountIds();
+
+    const QString refusal = U("簿记账户20002不是当前用户trader1的账户，不能在其中簿记");
+    OptionStructure leg;
+    EXPECT_EQ(ResponseDesk::LoadResponseStructure(leg, "1", U("券商A"), 20002, "10", "2000000", U("Wind")), refusal);
+    EXPECT_TRUE(leg.Params().empty());
+
+    ASSERT_EQ(ResponseDesk::LoadResponseStructure(leg, "1", U("券商A"), 8, "10", "2000000", U("Wind")), "");
+    QString said;
+    EXPECT_EQ(ResponseDesk::BookResponseLeg(leg, "T2025011000001", "10", 20002, U("券商A"), {}, nullptr, &said), -1);
+    EXPECT_EQ(said, refusal);
+    EXPECT_EQ(db.Rows("select count(*) from transaction_info"), QStringList{"0"});
+
+    ASSERT_EQ(ResponseDesk::BookResponseLeg(leg, "T2025011000002", "10", 8, U("券商A")), 0);
+    EXPECT_EQ(db.Rows("select TradeID, BookID from transaction_info"), QStringList{"T2025011000002|8"});
 }
 
 // The total notional of a deal: written with group separators it is the
