@@ -679,15 +679,18 @@ void SayExpiredOrders(DatabaseManager& db, int32_t today)
             || order.Unfilled <= 0)
             continue;
         const int32_t day = query.value(0).toInt();
-        Order rest = order;
-        rest.Quantity = order.Unfilled;
+        // A close-first order froze margin for the part it opened: split as
+        // the exchange splits it, from what the saved lines may close.
         Fund funds;
-        Position1 quantities;
+        std::vector<Position1> quantities;
         if (const SecuInfo* security = FindSecurity(order.Instrument))
-            rest.CalcSubmitEffect(*security, funds, quantities);
+            RestTiedUpNow(order, *security, funds, quantities);
+        int32_t closing = 0;
+        for (const Position1& part : quantities)
+            closing += std::max(part.Frozen, 0);
         ++expired;
         releasedFunds += funds.Frozen;
-        SayExpiredOrder(order, day, funds.Frozen, quantities.Frozen);
+        SayExpiredOrder(order, day, funds.Frozen, closing);
     }
     if (expired > 0)
         LOG_INFO("%d working orders of an earlier day expired, %.2f of frozen funds released", expired,

@@ -1047,6 +1047,15 @@ void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack
     AddSubmitEffects(security, order, closingLeft, order.Unfilled, fundDelta, positionDeltas);
 }
 
+void RestTiedUpNow(const Order& order, const SecuInfo& security, Fund& fundDelta,
+                   std::vector<Position1>& positionDeltas)
+{
+    Order rest = order;
+    rest.Quantity = order.Unfilled;
+    AddSubmitEffects(security, rest, ClosingPartOf(security, rest, MayClose(rest)), rest.Quantity, fundDelta,
+                     positionDeltas);
+}
+
 std::vector<ExpiredOrder> ExpireWorkingOrdersBefore(int32_t day, bool giveBack)
 {
     std::vector<std::pair<ORDER_ID, WorkingOrder>> ended;

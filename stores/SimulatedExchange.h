@@ -89,6 +89,12 @@ bool MockCancelOrder(int64_t orderId);
 void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack, Fund& fundDelta,
                       std::vector<Position1>& positionDeltas);
 
+// What the unfilled rest of an order of an earlier run would tie up were it
+// accepted now, in its parts (a close-first order split from what the account
+// may close now), added to the deltas. Nothing goes on the book. Any thread.
+void RestTiedUpNow(const Order& order, const SecuInfo& security, Fund& fundDelta,
+                   std::vector<Position1>& positionDeltas);
+
 // A working order taken off the book because its trading day ended: the
 // order as it stood (its unfilled part), its day, and what it tied up.
 struct ExpiredOrder

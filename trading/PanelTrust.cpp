@@ -90,6 +90,7 @@ PanelTrust::PanelTrust(QWidget* parent) : QWidget(parent)
         ShowSecurity(*security);
 
     connect(editCode, &QLineEdit::returnPressed, this, &PanelTrust::on_SecuCode_pressed);
+    connect(editCode, &QLineEdit::editingFinished, this, &PanelTrust::on_SecuCode_left);
     connect(buttonOrder, &QPushButton::clicked, this, &PanelTrust::on_pushButton_order_clicked);
     connect(buttonAlgo, &QPushButton::clicked, this, &PanelTrust::on_pushButton_algo_clicked);
 }
@@ -124,16 +125,43 @@ void PanelTrust::on_SecuCode_pressed()
         Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("错误的证券代码：") + editCode->text());
         return;
     }
+    TakeSecurity(*security);
+}
+
+void PanelTrust::on_SecuCode_left()
+{
+    // Only the name follows: the price, offset and hedge flag the user set stay
+    // as they are (the field is also left by a click on "下单").
+    const SecuInfo* security = FindTypedCode(editCode->text());
+    if (security && security->Id == shownSecurity)
+        return;
+    if (!security) {
+        // Never the last code's name beside a code that names nothing.
+        editName->clear();
+        shownSecurity = 0;
+        return;
+    }
+    Subscribe(*security);
+    ShowName(*security);
+}
+
+void PanelTrust::TakeSecurity(const SecuInfo& security)
+{
+    Subscribe(security);
+    ShowSecurity(security);
+    if (security.SecurityClass == SECU_FUTURES || security.SecurityClass == SECU_OPTION)
+        comboProperty->setCurrentIndex(OF_Open);
+    if (security.SecurityClass == SECU_FUTURES)
+        comboHedge->setCurrentIndex(HF_Speculation);
+}
+
+void PanelTrust::Subscribe(const SecuInfo& security)
+{
     const TickStore* ticks = TickStore::Instance();
     Tick tick;
-    if (!(ticks && ticks->Get(security->Id, tick) && tick.Status != MS_NotInitialised))
+    if (!(ticks && ticks->Get(security.Id, tick) && tick.Status != MS_NotInitialised))
         if (PanelTick* board = PanelTick::Instance())
-            board->Subscribe(security->Id);
-    ShowSecurity(*security);
-    if (security->SecurityClass == SECU_FUTURES || security->SecurityClass == SECU_OPTION)
-        comboProperty->setCurrentIndex(OF_Open);
-    if (security->SecurityClass == SECU_FUTURES)
-        comboHedge->setCurrentIndex(HF_Speculation);
+            board->Subscribe(security.Id);
 }
 
 void PanelTrust::ShowSecurity(const SecuInfo& security)
@@ -141,8 +169,14 @@ void PanelTrust::ShowSecurity(const SecuInfo& security)
     const QString price = StartingPriceText(security.Id);
     if (!price.isEmpty())
         editPrice->setText(price);
+    ShowName(security);
+}
+
+void PanelTrust::ShowName(const SecuInfo& security)
+{
     const QString name = FromLocal8(GetSecuNameOrInvalid(security.Id));
     editName->setText(name);
+    shownSecurity = security.Id;
     // A futures name ("沪深300指数期货2701") is longer than a line edit's
     // default width: the field widens to the whole name.
     const int frame = editName->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, editName);

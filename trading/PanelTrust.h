@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <cstdint>
+
 class ComboBox_Account;
 class ComboBox_Action;
 class ComboBox_Hedge;
@@ -46,12 +48,22 @@ public:
 
 public slots:
     void on_SecuCode_pressed();
+    // The code field left (Tab, a click elsewhere): the name follows a newly
+    // typed code; an unknown one leaves no name beside it.
+    void on_SecuCode_left();
     void on_pushButton_order_clicked();
     void on_pushButton_algo_clicked();
 
 private:
     // The security's name and its starting price in the form.
     void ShowSecurity(const SecuInfo& security);
+    // The security's name alone.
+    void ShowName(const SecuInfo& security);
+    // A code taken with Return: shown, subscribed, and a derivative's offset
+    // and hedge flag preset.
+    void TakeSecurity(const SecuInfo& security);
+    // Its ticks asked for when none is known yet.
+    void Subscribe(const SecuInfo& security);
 
     QComboBox* comboStrategy = nullptr;
     ComboBox_Account* comboAccount = nullptr;
@@ -64,4 +76,6 @@ private:
     QLineEdit* editPrice = nullptr;
     QLineEdit* editQuantity = nullptr;
     QPushButton* buttonOrder = nullptr;
+    // The security whose name the form shows; 0 for none.
+    int64_t shownSecurity = 0;
 };

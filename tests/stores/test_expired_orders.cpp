@@ -105,3 +105,80 @@ TEST(ExpiredOrders, TheNoticeNamesTheOrdersOffset)
     }
     SetToday(0);
 }
+
+// IF2106 at 12 % margin, a buy 先平 at 3,400 left working on Thursday. What
+// Friday's start says it released is what the order tied up when it was
+// accepted: the margin of the part it opens (2 × 3,400 × 300 × 12 % =
+// 244,800), the short contracts of the part it closes.
+TEST(ExpiredOrders, TheNoticeReleasesWhatTheCloseFirstOrderTiedUp)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t shortHeld;
+        int32_t quantity;
+        double funds;      // frozen at acceptance
+        int32_t closing;   // contracts frozen at acceptance
+    };
+    const Case cases[] = {
+        {"nothing held: all of it opens", 0, 2, 244800.0, 0},
+        {"one held: one closes, two open", 1, 3, 244800.0, 1},
+        {"three held: all of it closes", 3, 2, 0.0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshStart start;
+        Securities securities;
+        auto db = std::make_unique<InstalledDb>(TestDb::Backend::SQLite, QStringList{"margin_rates.sql"});
+        ASSERT_TRUE(db->ok()) << db->error().toStdString();
+        FeeMarginStore rates;
+        ASSERT_TRUE(rates.LoadMargins());
+        SetToday(20210603);
+        std::unique_ptr<OrderStore> orders = std::make_unique<OrderStore>();
+        std::unique_ptr<AccountManager> accounts = std::make_unique<AccountManager>(QString(), false);
+        Fund fund;
+        fund.Account = kAccount;
+        fund.AccountType = AT_Futures;
+        fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = 1000000.0;
+        ASSERT_TRUE(accounts->LocalAccounts().AddFund(fund));
+        if (c.shortHeld > 0) {
+            Position1 held;
+            held.Account = kAccount;
+            held.Instrument = kFutures;
+            held.Slot = PS_ShortSpeculation;
+            held.Total = held.Available = c.shortHeld;
+            ASSERT_TRUE(accounts->LocalAccounts().AddPosition(held));
+        }
+        Order order;
+        order.Account = kAccount;
+        order.Instrument = kFutures;
+        order.Direction = Side_Buy;
+        order.Offset = OF_CloseOldFirst;
+        order.Price = 3400.0;
+        order.Quantity = c.quantity;
+        order.HedgeFlag = HF_Speculation;
+        MockSubmitOrder(order);
+        ASSERT_EQ(order.Status, OS_Reported);
+        EXPECT_NEAR(AccountLines::FundOf(*accounts, kAccount, AT_Futures).Frozen, c.funds, 0.005);
+        EXPECT_EQ(AccountLines::PositionOf(*accounts, kAccount, kFutures, PS_ShortSpeculation).Frozen, c.closing);
+        SaveLocalFundsAndPositions();
+
+        SetToday(20210604);
+        start.Restart();
+        accounts.reset();
+        orders.reset();
+        orders = std::make_unique<OrderStore>();
+        accounts = std::make_unique<AccountManager>(QString(), false);
+        accounts->LoadAccountFundsAndPositions(0, kAccount, QString());
+        // The log keeps the earlier cases' notices of the same order number.
+        const int said = NoticesOf(order.OrderId).size();
+        RestoreSimulatedDay();
+        const QStringList notices = NoticesOf(order.OrderId).mid(said);
+        ASSERT_EQ(notices.size(), 1);
+        QString released = QStringLiteral("释放冻结资金%1").arg(c.funds, 0, 'f', 2);
+        if (c.closing > 0)
+            released += QStringLiteral("、冻结数量%1").arg(c.closing);
+        EXPECT_TRUE(notices[0].endsWith(released)) << notices[0].toStdString();
+        SetToday(0);
+    }
+}

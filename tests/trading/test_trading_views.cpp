@@ -5,6 +5,7 @@
 #include "net/ClientFacade.h"
 #include "net/OTCClient.h"
 #include "stores/InstrumentIds.h"
+#include "stores/SecuInfoManager.h"
 #include "stores/SimulatedExchange.h"
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
@@ -288,6 +289,28 @@ TEST(OrderTicket, NameFieldShowsAWholeFuturesName)
     // The text's room: the field less its frame and the edit's 2-pixel margins.
     const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
     EXPECT_GE(field->width() - 2 * frame - 4, field->fontMetrics().horizontalAdvance(name)) << "the name is cut";
+}
+
+// A code typed and left with Tab or a click (no Return): the name beside it is
+// that code's, never the last one's, and a code that names nothing shows no
+// name; what the user set (the price here) stays, for "下单" leaves the field too.
+TEST(OrderTicket, TheNameFollowsACodeLeftWithoutReturn)
+{
+    Desk desk;
+    PanelTrust ticket;
+    ScriptedDialogs dialogs;
+    ASSERT_EQ(ticket.NameEdit()->text(), Gbk("\xc6\xd6\xb7\xa2\xd2\xf8\xd0\xd0"));
+    ticket.PriceEdit()->setText("3000");
+
+    ticket.CodeEdit()->setText("IF2106");
+    emit ticket.CodeEdit()->editingFinished();
+    EXPECT_EQ(ticket.NameEdit()->text(), FromLocal8(GetSecuNameOrInvalid(kFutures)));
+    EXPECT_EQ(ticket.PriceEdit()->text(), "3000");
+
+    ticket.CodeEdit()->setText("NOPE");
+    emit ticket.CodeEdit()->editingFinished();
+    EXPECT_EQ(ticket.NameEdit()->text(), QString());
+    EXPECT_TRUE(dialogs.Seen().empty()) << "leaving the field asks nothing";
 }
 
 TEST(OrderTicket, GroupDashOrZeroLeavesNoGroup)
