@@ -359,20 +359,20 @@ namespace {
 
 constexpr int32_t kOtherAccount = 10002;
 
-// A row's values as texts, for the failure message too.
-QStringList RowsOf(const QString& select)
+// The rows' values to the cent, "a|b" each, rows joined by ";".
+std::string RowsOf(const QString& select)
 {
     QStringList rows;
     QSqlQuery query(GetDatabase()->Connection());
     if (!query.exec(select))
-        return {query.lastError().text()};
+        return query.lastError().text().toStdString();
     while (query.next()) {
         QStringList values;
         for (int i = 0; i < query.record().count(); ++i)
             values << QString::number(query.value(i).toDouble(), 'f', 2);
         rows << values.join('|');
     }
-    return rows;
+    return rows.join(';').toStdString();
 }
 
 void Mark(AccountManager& accounts, double price)
@@ -422,21 +422,21 @@ TEST_P(DailySettlement, ASaveLeavesTheLinesAnotherWorkstationMovedAlone)
         "select Position, Cost, Margin, MarketValue, FloatingPLDeal from position_fut_opt where Account='10002'");
     const QString otherFund = QStringLiteral("select BalanceClosePerDay, MarginOccupied, ClientEquity, FundAvail "
                                              "from fund_account_fut_opt where Account=10002");
-    const QStringList line{"2.00|2070000.00|2070000.00|2100000.00|30000.00"};
-    const QStringList fund{"3000000.00|2070000.00|3030000.00|960000.00"};
+    const std::string line = "2.00|2070000.00|2070000.00|2100000.00|30000.00";
+    const std::string fund = "3000000.00|2070000.00|3030000.00|960000.00";
 
     Mark(desk, 3450.0);
     EXPECT_EQ(RowsOf(otherLine), line) << "after the timed save";
     EXPECT_EQ(RowsOf(otherFund), fund) << "after the timed save";
     EXPECT_EQ(RowsOf("select Position, MarketValue, FloatingPLDeal from position_fut_opt where Account='10001'"),
-              QStringList{"1.00|1035000.00|15000.00"});
+              "1.00|1035000.00|15000.00");
     EXPECT_EQ(RowsOf("select ClientEquity, FundAvail from fund_account_fut_opt where Account=10001"),
-              QStringList{"1015000.00|892600.00"});
+              "1015000.00|892600.00");
 
     Fill(IfOrder(Side_Buy, OF_Open, 3450.0, 1));
     EXPECT_EQ(RowsOf(otherLine), line) << "after a fill";
     EXPECT_EQ(RowsOf(otherFund), fund) << "after a fill";
-    EXPECT_EQ(RowsOf("select Position from position_fut_opt where Account='10001'"), QStringList{"2.00"});
+    EXPECT_EQ(RowsOf("select Position from position_fut_opt where Account='10001'"), "2.00");
 }
 
 // A line held under another session's lock is said once a run, not at every
@@ -465,7 +465,7 @@ TEST_P(DailySettlement, ALockedLineIsToldOnceARun)
     SaveMovedMarks();
     EXPECT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(RowsOf("select ClientEquity from fund_account_fut_opt where Account=10001"),
-              QStringList{"1018000.00"});
+              "1018000.00");
 }
 
 // Running lines that carry no day (an earlier version kept none) are taken
@@ -540,7 +540,7 @@ TEST_P(DailySettlement, DayTablesThatCannotBeMadeAreSaidAtTheStart)
     EXPECT_FALSE(text.contains("sim_day_order")) << "the tables made are not named";
 
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    EXPECT_EQ(RowsOf("select Position, Cost from position_fut_opt"), QStringList{"1.00|1020000.00"});
+    EXPECT_EQ(RowsOf("select Position, Cost from position_fut_opt"), "1.00|1020000.00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DailySettlement, ::testing::Values(Backend::SQLite, Backend::MariaDB),
