@@ -74,6 +74,13 @@ std::string DecodeDescriptorText(const std::string& text);
 // empty when there is none.
 std::string FirstPhysicalDisk(const std::string& sysBlock);
 
+// The machine's own key: the system's machine id (/etc/machine-id, else
+// D-Bus's copy), else the host name; empty when none can be read. Private to
+// the machine: hand on only what is derived from it. A test stands in for
+// another machine with its own key (an empty key gives the real one again).
+std::string GetMachineKey();
+void SetMachineKeyForTests(const std::string& key);
+
 // Logical processors of the machine (at least 1).
 int GetProcessorCount();
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -221,6 +222,46 @@ int DiskInfo::GetSerialNumber(void* out, const Sources& sources)
         return -1;
     std::memcpy(out, serial, length);
     return 0;
+}
+
+namespace {
+
+std::mutex& MachineKeyMutex()
+{
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
+}
+
+std::string& MachineKeyForTests()
+{
+    static std::string* const key = new std::string;
+    return *key;
+}
+
+} // namespace
+
+std::string GetMachineKey()
+{
+    {
+        std::lock_guard<std::mutex> lock(MachineKeyMutex());
+        if (!MachineKeyForTests().empty())
+            return MachineKeyForTests();
+    }
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        const std::string id = ReadAttribute(path);
+        if (!id.empty())
+            return id;
+    }
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0] != '\0')
+        return std::string("host:") + host;
+    return std::string();
+}
+
+void SetMachineKeyForTests(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(MachineKeyMutex());
+    MachineKeyForTests() = key;
 }
 
 int GetProcessorCount()

@@ -12,6 +12,7 @@
 #include "stores/FundPositionTables.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/RowQuery.h"
+#include "stores/StoredLines.h"
 #include "stores/TradeNames.h"
 
 #include <QSqlDatabase>
@@ -184,6 +185,7 @@ void AccountManager::LoadFundsAndPositions(int32_t tradeDate)
         localAccounts.RetireUnlocked(0);
         DropLineCostsUnlocked(0);
     }
+    StoredLinesOf(serial)->Forget(0);
     // The log keeps one record a kind: it counts the rows of every account,
     // not those of whichever account came first.
     DayTableCounts all;
@@ -224,6 +226,7 @@ AccountManager::DayTableCounts AccountManager::LoadAccountLines(int32_t tradeDat
         localAccounts.RetireUnlocked(account);
         // The running day's restore gives the lines their costs again.
         DropLineCostsUnlocked(account);
+        StoredLinesOf(serial)->Forget(account);
         for (const Fund& fund : funds)
             if (IsAccountLoadedUnlocked(fund.Account))
                 localAccounts.GetOrCreateUnlocked(fund.Account)->AddFundUnlocked(fund);

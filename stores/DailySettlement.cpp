@@ -87,36 +87,43 @@ void NoteSettledDay(int32_t account, int32_t day)
     settled.days[account] = day;
 }
 
+TodaysPart TodaysPartOf(const Position1& position, const LineCost& cost)
+{
+    TodaysPart part;
+    part.instrument = position.Instrument;
+    part.slot = position.Slot;
+    if (position.Slot == PS_Stock) {
+        part.quantity = position.Total - std::max(position.Available, 0) - std::max(position.Frozen, 0);
+    } else {
+        part.quantity = cost.todayQuantity;
+        part.cost = cost.todayCost;
+        part.margin = cost.todayMargin;
+    }
+    return part;
+}
+
 bool WriteTodaysParts(DatabaseManager& db, const std::vector<Position1>& positions,
                       const std::vector<LineCost>& costs)
 {
     // A database that never had a start of this version has no table yet:
     // nothing of the day's parts is kept there, and the restart counts the
     // day's fills instead.
-    if (!db.Connection().tables().contains(QStringLiteral("sim_day_line")))
+    if (positions.empty() || !db.Connection().tables().contains(QStringLiteral("sim_day_line")))
         return true;
     const int32_t today = GetToday();
     QSqlQuery* query = db.GetQuery();
     if (!query)
         return false;
-    std::set<int32_t> accounts;
-    for (const Position1& position : positions)
-        accounts.insert(position.Account);
-    for (int32_t account : accounts)
-        if (!RunPrepared(db, *query, QStringLiteral("delete from sim_day_line where TradeDate=? and Account=?"),
-                         {today, account}))
-            return false;
+    // Line by line: the lines a save leaves alone keep their rows.
     for (size_t i = 0; i < positions.size() && i < costs.size(); ++i) {
         const Position1& position = positions[i];
-        TodaysPart part;
-        if (position.Slot == PS_Stock) {
-            // Held, not sellable and not held by a working sell: bought today.
-            part.quantity = position.Total - std::max(position.Available, 0) - std::max(position.Frozen, 0);
-        } else {
-            part.quantity = costs[i].todayQuantity;
-            part.cost = costs[i].todayCost;
-            part.margin = costs[i].todayMargin;
-        }
+        if (!RunPrepared(db, *query,
+                         QStringLiteral("delete from sim_day_line where TradeDate=? and Account=? and "
+                                        "Instrument=? and Slot=?"),
+                         {today, position.Account, static_cast<qlonglong>(position.Instrument),
+                          static_cast<int>(position.Slot)}))
+            return false;
+        const TodaysPart part = TodaysPartOf(position, costs[i]);
         if (part.quantity <= 0)
             continue;
         if (!RunPrepared(db, *query,

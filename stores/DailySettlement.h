@@ -47,8 +47,8 @@ void DropRunningDayStampsForTests();
 // Today's part of each running line, kept by trading day beside the lines
 // (table sim_day_line) and written with them: of a futures or options line
 // the contracts opened today with their cost and margin, of a stock line the
-// shares bought today (sellable from the next day). Only rows of the account's
-// lines with a part are written; the earlier rows of the day go.
+// shares bought today (sellable from the next day). Each line's earlier row
+// of the day goes; only lines with a part get one.
 bool WriteTodaysParts(DatabaseManager& db, const std::vector<Position1>& positions,
                       const std::vector<LineCost>& costs);
 
@@ -60,6 +60,10 @@ struct TodaysPart
     double cost = 0.0;
     double margin = 0.0;
 };
+// Of a futures or options line the contracts opened today with their cost
+// and margin; of a stock line the shares held, neither sellable nor held by
+// a working sell: bought today.
+TodaysPart TodaysPartOf(const Position1& position, const LineCost& cost);
 // The parts saved today for the account's lines.
 std::vector<TodaysPart> SavedTodaysParts(DatabaseManager& db, int32_t account, int32_t today);
 

@@ -538,6 +538,7 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::se
             }
             accounts.RestoreLineCosts(account, lines, SavedStartOfDay(db, account));
             RestoreDayFigures(db, accounts, account);
+            NoteLinesStored(account);
             continue;
         }
         toSettle.emplace(account, std::move(lines));
@@ -932,6 +933,19 @@ void LoadDayFillsForCounter(std::vector<CounterFill>& out)
         fill.closed = query.value(1).isNull() ? -1 : query.value(1).toInt();
         out.push_back(fill);
     }
+}
+
+bool HoldsDayFillsForCounter(int32_t day)
+{
+    DatabaseManager* db = OpenDatabase();
+    if (!db || !db->Connection().tables().contains(QStringLiteral("sim_day_trade")))
+        return false;
+    QSqlQuery query(db->Connection());
+    query.setForwardOnly(true);
+    return RunPrepared(*db, query,
+                       QStringLiteral("select 1 from sim_day_trade where TradeDate=? and ForCounter=1 limit 1"),
+                       {day})
+           && query.next();
 }
 
 void DropWaitingDayRecordsForTests()

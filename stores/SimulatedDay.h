@@ -96,6 +96,10 @@ std::vector<CounterFill> EndDayRecordsGroup(bool stored);
 // numbered. GUI thread.
 void LoadDayFillsForCounter(std::vector<CounterFill>& out);
 
+// Whether the database keeps a fill of `day` marked for the counter (one the
+// counter was told of, or will be at the next login). GUI thread.
+bool HoldsDayFillsForCounter(int32_t day);
+
 // Forgets what waits to be written, as a new start of the program would
 // (a test's records never reach the next test's database). For tests only.
 void DropWaitingDayRecordsForTests();

@@ -18,6 +18,7 @@
 #include "stores/PriceLimits.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SimulatedDay.h"
+#include "stores/StoredLines.h"
 #include "stores/TickStore.h"
 #include "stores/TradeNames.h"
 
@@ -29,6 +30,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -681,6 +683,24 @@ bool DropOtherCodeForms(DatabaseManager& db, const QString& table, const Positio
     return true;
 }
 
+// What a futures or options line holds and its mark, as its row keeps them
+// for the restore.
+void SetLineValues(const Position1& position, const LineCost& cost, PositionFutOptRow& row)
+{
+    row.Position = position.Total;
+    row.Available = position.Total;
+    row.Frozen = 0.0;
+    if (cost.quantity > 0) {
+        row.Cost = cost.cost;
+        row.Margin = cost.margin;
+        if (cost.mark > 0.0) {
+            row.MarketValue = cost.mark * cost.quantity * cost.multiplier;
+            const double floating = row.MarketValue - cost.cost;
+            row.FloatingPLDeal = IsLongSlot(position.Slot) ? floating : -floating;
+        }
+    }
+}
+
 // The line's statements; false at the first that fails.
 bool WritePosition(DatabaseManager& db, const Position1& position, const LineCost& cost)
 {
@@ -722,19 +742,7 @@ bool WritePosition(DatabaseManager& db, const Position1& position, const LineCos
     row.Account = account;
     row.SecuCode = code;
     DirectionHedgeOfSlot(position.Slot, row.Direction, row.Hedge);
-    row.Position = position.Total;
-    row.Available = position.Total;
-    row.Frozen = 0.0;
-    // What the open contracts cost and hold, and their mark, for the restore.
-    if (cost.quantity > 0) {
-        row.Cost = cost.cost;
-        row.Margin = cost.margin;
-        if (cost.mark > 0.0) {
-            row.MarketValue = cost.mark * cost.quantity * cost.multiplier;
-            const double floating = row.MarketValue - cost.cost;
-            row.FloatingPLDeal = IsLongSlot(position.Slot) ? floating : -floating;
-        }
-    }
+    SetLineValues(position, cost, row);
     if (!DropOtherCodeForms(
             db, QStringLiteral("position_fut_opt"), position, code,
             {{QStringLiteral("Direction"), Text(row.Direction)}, {QStringLiteral("Hedge"), Text(row.Hedge)}}))
@@ -768,6 +776,165 @@ bool WritePosition(DatabaseManager& db, const Position1& position, const LineCos
          Text(row.SecuCode), Text(row.Direction), Text(row.Hedge)});
 }
 
+// ---- saving only the lines that moved --------------------------------------
+
+// A figure as the day tables round it; NaN (stored as null) as no figure is.
+double AsStored(double value)
+{
+    return std::isnan(value) ? -1.0e300 : QString::number(value, 'f', 2).toDouble();
+}
+
+StoredLineKey KeyOf(const Fund& fund)
+{
+    StoredLineKey key;
+    key.account = fund.Account;
+    key.slot = fund.AccountType;
+    key.fund = true;
+    return key;
+}
+
+StoredLineKey KeyOf(const Position1& position)
+{
+    StoredLineKey key;
+    key.account = position.Account;
+    key.instrument = position.Instrument;
+    key.slot = position.Slot;
+    return key;
+}
+
+StoredLineForm FormOf(const Fund& fund, const FundDayFigures& figures)
+{
+    StoredLineForm form;
+    if (fund.AccountType == AT_Stock) {
+        form.holds = {AsStored(fund.Balance), AsStored(fund.InitialEquity), AsStored(figures.fees)};
+        return form;
+    }
+    form.holds = {AsStored(fund.InitialEquity), AsStored(fund.Balance), AsStored(fund.Margin),
+                  AsStored(figures.closeProfit), AsStored(figures.fees)};
+    form.marks = {AsStored(fund.DynamicEquity), AsStored(fund.Available)};
+    return form;
+}
+
+StoredLineForm FormOf(const Position1& position, const LineCost& cost)
+{
+    // Today's part is stored beside the line and goes with what it holds.
+    const TodaysPart part = TodaysPartOf(position, cost);
+    StoredLineForm form;
+    if (position.Slot == PS_Stock) {
+        form.holds = {static_cast<double>(position.Total), static_cast<double>(part.quantity)};
+        return form;
+    }
+    PositionFutOptRow row;
+    SetLineValues(position, cost, row);
+    form.holds = {AsStored(row.Position),         AsStored(row.Cost),      AsStored(row.Margin),
+                  static_cast<double>(part.quantity), AsStored(part.cost), AsStored(part.margin)};
+    form.marks = {AsStored(row.MarketValue), AsStored(row.FloatingPLDeal)};
+    return form;
+}
+
+// A line whose holdings are stored as they stand gets only its mark's columns,
+// and only while its row still holds what this store stored: a row another
+// workstation changed meanwhile keeps what that one stored. (The insert keeps
+// the margin to four places, so the holdings match within half a cent.)
+bool WriteFundMarks(DatabaseManager& db, const Fund& fund)
+{
+    if (fund.AccountType == AT_Stock)
+        return true;
+    return ExecPrepared(db,
+                        QStringLiteral("update fund_account_fut_opt set ClientEquity=?, FundAvail=? where "
+                                       "TradeDate=? and Account=? and abs(BalanceBeginPerDay-?)<0.005 and "
+                                       "abs(BalanceClosePerDay-?)<0.005 and abs(MarginOccupied-?)<0.005"),
+                        {Money(fund.DynamicEquity), Money(fund.Available), Text(kRunningDate), fund.Account,
+                         Money(fund.InitialEquity), Money(fund.Balance), Money(fund.Margin)});
+}
+
+bool WritePositionMarks(DatabaseManager& db, const Position1& position, const LineCost& cost)
+{
+    if (position.Slot == PS_Stock)
+        return true;
+    PositionFutOptRow row;
+    row.TradeDate = kRunningDate;
+    row.Account = QString::number(position.Account);
+    row.SecuCode = QString::fromLocal8Bit(GetSecuCode(position.Instrument));
+    DirectionHedgeOfSlot(position.Slot, row.Direction, row.Hedge);
+    SetLineValues(position, cost, row);
+    return ExecPrepared(
+        db,
+        QStringLiteral("update position_fut_opt set MarketValue=?, FloatingPLDeal=? where TradeDate=? and "
+                       "Account=? and SecurityFundAccountCode=? and SecurityAccountCode=? and SecuCode=? and "
+                       "Direction=? and Hedge=? and abs(Position-?)<0.005 and abs(Cost-?)<0.005 and "
+                       "abs(Margin-?)<0.005"),
+        {Money(row.MarketValue), Money(row.FloatingPLDeal), Text(row.TradeDate), Text(row.Account),
+         Text(row.SecurityFundAccountCode), Text(row.SecurityAccountCode), Text(row.SecuCode), Text(row.Direction),
+         Text(row.Hedge), Money(row.Position), Money(row.Cost), Money(row.Margin)});
+}
+
+// The lines one save writes, each with the form it stores.
+struct LinesToSave
+{
+    std::vector<Fund> funds;  // whole
+    std::vector<FundDayFigures> figures;
+    std::vector<Fund> markedFunds;  // their marks only
+    std::vector<Position1> positions;  // whole
+    std::vector<LineCost> costs;
+    std::vector<Position1> markedPositions;
+    std::vector<LineCost> markedCosts;
+    std::vector<std::pair<StoredLineKey, StoredLineForm>> forms;
+};
+
+// The lines of one account (0: every account) that moved since the store
+// last stored them. Copies taken under the store's lock: other threads may
+// add deltas meanwhile.
+LinesToSave LinesThatMoved(AccountManager& accounts, int32_t account = 0)
+{
+    const std::shared_ptr<StoredLines> stored = StoredLinesOf(accounts.Serial());
+    std::vector<Fund> funds;
+    std::vector<Position1> positions;
+    accounts.LocalAccounts().CopyFunds(funds);
+    accounts.LocalAccounts().CopyPositions(positions);
+    LinesToSave lines;
+    for (const Fund& fund : funds) {
+        if (account != 0 && fund.Account != account)
+            continue;
+        const FundDayFigures figures = accounts.ReadDayFigures(fund.Account, fund.AccountType);
+        const StoredLineKey key = KeyOf(fund);
+        const StoredLineForm form = FormOf(fund, figures);
+        switch (stored->Compare(key, form)) {
+        case LineChange::None:
+            continue;
+        case LineChange::Marks:
+            lines.markedFunds.push_back(fund);
+            break;
+        case LineChange::Whole:
+            lines.funds.push_back(fund);
+            lines.figures.push_back(figures);
+            break;
+        }
+        lines.forms.emplace_back(key, form);
+    }
+    for (const Position1& position : positions) {
+        if (account != 0 && position.Account != account)
+            continue;
+        const LineCost cost = accounts.ReadLineCost(position.Account, position.Instrument, position.Slot);
+        const StoredLineKey key = KeyOf(position);
+        const StoredLineForm form = FormOf(position, cost);
+        switch (stored->Compare(key, form)) {
+        case LineChange::None:
+            continue;
+        case LineChange::Marks:
+            lines.markedPositions.push_back(position);
+            lines.markedCosts.push_back(cost);
+            break;
+        case LineChange::Whole:
+            lines.positions.push_back(position);
+            lines.costs.push_back(cost);
+            break;
+        }
+        lines.forms.emplace_back(key, form);
+    }
+    return lines;
+}
+
 // A position line locked by an earlier session is waited for this long (in
 // seconds) instead of the server's default (50 s): after a network cut that
 // no close reached, the old session holds its locks until the server notices.
@@ -798,8 +965,7 @@ void TellUser(const QString& text)
 // its position, half of a close-first fill). A group that fails leaves the
 // earlier stored state whole; the store keeps the fill and the next save
 // writes it all again.
-void SaveGroup(DatabaseManager& db, const std::vector<Fund>& funds, const std::vector<FundDayFigures>& figures,
-               const std::vector<Position1>& positions, const std::vector<LineCost>& costs)
+void SaveGroup(DatabaseManager& db, AccountManager& accounts, const LinesToSave& lines)
 {
     // The counter hears of the fills a committed group stored, and only of
     // them: a fill of a group rolled back may come back unfilled at a restart.
@@ -827,12 +993,16 @@ void SaveGroup(DatabaseManager& db, const std::vector<Fund>& funds, const std::v
             db.Exec(QStringLiteral("set session innodb_lock_wait_timeout = default"));
     };
     bool written = WriteWaitingDayRecords(db);
-    for (size_t i = 0; written && i < funds.size(); ++i)
-        written = WriteFund(db, funds[i], figures[i]);
-    for (size_t i = 0; written && i < positions.size(); ++i)
-        written = WritePosition(db, positions[i], costs[i]);
+    for (size_t i = 0; written && i < lines.funds.size(); ++i)
+        written = WriteFund(db, lines.funds[i], lines.figures[i]);
+    for (size_t i = 0; written && i < lines.markedFunds.size(); ++i)
+        written = WriteFundMarks(db, lines.markedFunds[i]);
+    for (size_t i = 0; written && i < lines.positions.size(); ++i)
+        written = WritePosition(db, lines.positions[i], lines.costs[i]);
+    for (size_t i = 0; written && i < lines.markedPositions.size(); ++i)
+        written = WritePositionMarks(db, lines.markedPositions[i], lines.markedCosts[i]);
     // Today's part of each line and the day the lines belong to go with them.
-    written = written && WriteTodaysParts(db, positions, costs) && WriteRunningDayStamps(db);
+    written = written && WriteTodaysParts(db, lines.positions, lines.costs) && WriteRunningDayStamps(db);
     if (!written) {
         // The writes run on the shared query: its error says whether a lock was waited for.
         QSqlQuery* query = db.GetQuery();
@@ -842,8 +1012,15 @@ void SaveGroup(DatabaseManager& db, const std::vector<Fund>& funds, const std::v
         EndRunningDayStamps(false);
         unbound();
         if (locked) {
-            LOG_CRITICAL("the running lines are locked by an earlier session; not saved this time");
-            TellUser(PositionLockedText());
+            // Said once a run: the timed save meets the same lock every minute.
+            static std::atomic<uint64_t> toldStore{0};
+            const bool told = toldStore.exchange(accounts.Serial()) == accounts.Serial();
+            if (told) {
+                LOG_WARN("the running lines are locked by an earlier session; not saved this time");
+            } else {
+                LOG_CRITICAL("the running lines are locked by an earlier session; not saved this time");
+                TellUser(PositionLockedText());
+            }
         }
         return;
     }
@@ -853,8 +1030,12 @@ void SaveGroup(DatabaseManager& db, const std::vector<Fund>& funds, const std::v
     const std::vector<CounterFill> stored = EndDayRecordsGroup(result.outcome != WriteOutcome::Failed);
     EndRunningDayStamps(result.outcome != WriteOutcome::Failed);
     unbound();
-    if (result.outcome == WriteOutcome::Stored)
+    if (result.outcome == WriteOutcome::Stored) {
+        const std::shared_ptr<StoredLines> saved = StoredLinesOf(accounts.Serial());
+        for (const auto& line : lines.forms)
+            saved->Note(line.first, line.second);
         tellCounter(stored);
+    }
 }
 
 bool DatabaseOpen(DatabaseManager* db)
@@ -1176,18 +1357,19 @@ void SaveLocalFundsAndPositions()
     if (!accounts || !DatabaseOpen(db))
         return;
 
-    // Copies taken under the store's lock: other threads may add deltas meanwhile.
-    std::vector<Fund> funds;
-    std::vector<Position1> positions;
-    accounts->LocalAccounts().CopyFunds(funds);
-    accounts->LocalAccounts().CopyPositions(positions);
-    std::vector<LineCost> costs;
-    for (const Position1& position : positions)
-        costs.push_back(accounts->ReadLineCost(position.Account, position.Instrument, position.Slot));
-    std::vector<FundDayFigures> figures;
-    for (const Fund& fund : funds)
-        figures.push_back(accounts->ReadDayFigures(fund.Account, fund.AccountType));
-    SaveGroup(*db, funds, figures, positions, costs);
+    // Only the lines that moved since this store last stored them: another
+    // workstation on the database may hold the same accounts.
+    SaveGroup(*db, *accounts, LinesThatMoved(*accounts));
+}
+
+void NoteLinesStored(int32_t account)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    if (!accounts)
+        return;
+    const std::shared_ptr<StoredLines> stored = StoredLinesOf(accounts->Serial());
+    for (const auto& line : LinesThatMoved(*accounts, account).forms)
+        stored->Note(line.first, line.second);
 }
 
 int32_t MayClose(const Order& order)

@@ -120,10 +120,17 @@ void ShowLocalLines();
 // was applied. GUI thread.
 bool ApplyManualTrade(Trade& trade);
 
-// Writes every local fund and position to the day tables under trade date
-// "0": the row of a line is updated when it exists, else inserted. Without an
-// open database nothing is written. GUI thread.
+// Writes the local fund and position lines that moved since the account
+// store last stored them to the day tables under trade date "0": a line whose
+// holdings changed (or one the store never stored) whole, its row updated
+// when it exists, else inserted; a line only its mark moved gets its mark's
+// columns, and only while its row still holds what the store stored (another
+// workstation may hold the same accounts). Without an open database nothing
+// is written. GUI thread.
 void SaveLocalFundsAndPositions();
+// The account's lines stand as the database holds them (a start just took
+// them up): the next save writes only what moves from here.
+void NoteLinesStored(int32_t account);
 
 // What the order may close with its offset now, as this exchange checks a
 // close: see ClosableOf, with what the book's working orders of the account

@@ -22,11 +22,14 @@
 #include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
 #include "stores/SysInfoLog.h"
+#include "support/OtherDesk.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +353,194 @@ TEST_P(DailySettlement, ARunningDeskSettlesAtTheNewDaysFirstManualFill)
         back.TradeNo = 990002;
         ASSERT_TRUE(ApplyManualTrade(back));
     });
+}
+
+namespace {
+
+constexpr int32_t kOtherAccount = 10002;
+
+// The rows' values to the cent, "a|b" each, rows joined by ";".
+std::string RowsOf(const QString& select)
+{
+    QStringList rows;
+    QSqlQuery query(GetDatabase()->Connection());
+    if (!query.exec(select))
+        return query.lastError().text().toStdString();
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.record().count(); ++i)
+            values << QString::number(query.value(i).toDouble(), 'f', 2);
+        rows << values.join('|');
+    }
+    return rows.join(';').toStdString();
+}
+
+void Mark(AccountManager& accounts, double price)
+{
+    std::vector<Fund*> changed;
+    ASSERT_TRUE(accounts.MarkPrice(kFutures, price, changed));
+    NoteMarksMoved();
+    SaveMovedMarks();  // as the timer does
+}
+
+} // namespace
+
+// Two workstations on one database hold the same accounts. This one bought
+// an IF at 3,400 in 10001 and in 10002 (no margin rate there: rate 1), then
+// started again; the other then bought a second one in 10002 at 3,500 and
+// stored it (2 lots, cost 2,070,000, margin 2,070,000, marked at 3,500). Marks
+// moving here on both lines, the timed save stores this desk's mark of 10001
+// (3,450: 持仓盈亏 15,000, 客户权益 1,015,000) and leaves every row of 10002 as
+// the other stored it; so does a fill here in 10001.
+TEST_P(DailySettlement, ASaveLeavesTheLinesAnotherWorkstationMovedAlone)
+{
+    Fund other;
+    other.Account = kOtherAccount;
+    other.AccountType = AT_Futures;
+    other.InitialEquity = other.Balance = other.Available = other.DynamicEquity = 3000000.0;
+    ASSERT_TRUE(accounts.LocalAccounts().AddFund(other));
+    RestoreSimulatedDay();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Order second = IfOrder(Side_Buy, OF_Open, 3400.0, 1);
+    second.Account = kOtherAccount;
+    Fill(second);
+
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, 0, QString());
+    RestoreSimulatedDay();
+    ASSERT_EQ(AccountLines::PositionOf(desk, kOtherAccount, kFutures, PS_LongSpeculation).Total, 1);
+
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(elsewhere.Run({"update position_fut_opt set Position=2, Available=2, Cost=2070000, "
+                               "Margin=2070000, MarketValue=2100000, FloatingPLDeal=30000 where Account='10002'",
+                               "update fund_account_fut_opt set MarginOccupied=2070000, ClientEquity=3030000, "
+                               "FundAvail=960000 where Account=10002"}));
+    const QString otherLine = QStringLiteral(
+        "select Position, Cost, Margin, MarketValue, FloatingPLDeal from position_fut_opt where Account='10002'");
+    const QString otherFund = QStringLiteral("select BalanceClosePerDay, MarginOccupied, ClientEquity, FundAvail "
+                                             "from fund_account_fut_opt where Account=10002");
+    const std::string line = "2.00|2070000.00|2070000.00|2100000.00|30000.00";
+    const std::string fund = "3000000.00|2070000.00|3030000.00|960000.00";
+
+    Mark(desk, 3450.0);
+    EXPECT_EQ(RowsOf(otherLine), line) << "after the timed save";
+    EXPECT_EQ(RowsOf(otherFund), fund) << "after the timed save";
+    EXPECT_EQ(RowsOf("select Position, MarketValue, FloatingPLDeal from position_fut_opt where Account='10001'"),
+              "1.00|1035000.00|15000.00");
+    EXPECT_EQ(RowsOf("select ClientEquity, FundAvail from fund_account_fut_opt where Account=10001"),
+              "1015000.00|892600.00");
+
+    Fill(IfOrder(Side_Buy, OF_Open, 3450.0, 1));
+    EXPECT_EQ(RowsOf(otherLine), line) << "after a fill";
+    EXPECT_EQ(RowsOf(otherFund), fund) << "after a fill";
+    EXPECT_EQ(RowsOf("select Position from position_fut_opt where Account='10001'"), "2.00");
+}
+
+// A line held under another session's lock is said once a run, not at every
+// timed save; the mark the locked saves could not store goes with the first
+// save after the lock: 3,460 floats (3,460 - 3,400) x 300 = 18,000.
+TEST_P(DailySettlement, ALockedLineIsToldOnceARun)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "only MariaDB waits for another session's row lock";
+    RestoreSimulatedDay();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);  // a second box finds no answer and fails the test
+    {
+        TestDb::OtherDeskWriting holding({"update fund_account_fut_opt set PLPerDay=PLPerDay where Account=10001"},
+                                         13000);
+        ASSERT_TRUE(holding.Held());
+        Mark(accounts, 3450.0);
+        Mark(accounts, 3460.0);
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text,
+                  QString::fromUtf8("持仓记录正被一个已中断的早先连接锁定，本次持仓未能保存，请稍后再试。"));
+        EXPECT_TRUE(holding.Committed());
+    }
+    NoteMarksMoved();  // the same mark, still waiting to be stored
+    SaveMovedMarks();
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(RowsOf("select ClientEquity from fund_account_fut_opt where Account=10001"),
+              "1018000.00");
+}
+
+// Running lines that carry no day (an earlier version kept none) are taken
+// as today's only by the account's own records of today. Thursday: 10001 and
+// 10002 each buy an IF at 3,400 (10002 has no margin rate: rate 1); the close
+// is 3,500. Friday's start takes up 10001 alone (settled: 期初权益 1,030,000)
+// and leaves it a working order; 10002's lines stay Thursday's. Then the
+// close is corrected to 3,550 and the day stamps are lost. The next start
+// leaves 10001 as it stands (its order is Friday's) and settles 10002 at
+// 3,550: 3,000,000 + (3,550 - 3,400) x 300 = 3,045,000.
+TEST_P(DailySettlement, WithoutADayStampOnlyAnAccountsOwnRecordsMakeItsLinesToday)
+{
+    Fund other;
+    other.Account = kOtherAccount;
+    other.AccountType = AT_Futures;
+    other.InitialEquity = other.Balance = other.Available = other.DynamicEquity = 3000000.0;
+    ASSERT_TRUE(accounts.LocalAccounts().AddFund(other));
+    RestoreSimulatedDay();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Order second = IfOrder(Side_Buy, OF_Open, 3400.0, 1);
+    second.Account = kOtherAccount;
+    Fill(second);
+    Close(kThursday, 3500.0);
+
+    SetToday(kFriday);
+    start.Restart();
+    {
+        Start friday;  // 10001's lines alone
+        ExpectFund(friday.Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "Friday's start");
+        Order working = IfOrder(Side_Buy, OF_Open, 3000.0, 1);
+        MockSubmitOrder(working);
+        ASSERT_EQ(working.Status, OS_Reported);
+    }
+    QSqlQuery query(GetDatabase()->Connection());
+    ASSERT_TRUE(query.exec(QStringLiteral("update daily_quote set Close = 3550")));
+    ASSERT_TRUE(query.exec(QStringLiteral("delete from sim_running_day")));
+
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, 0, QString());
+    RestoreSimulatedDay();
+    EXPECT_NEAR(AccountLines::FundOf(desk, kAccount, AT_Futures).InitialEquity, 1030000.0, 0.005)
+        << "10001's order is Friday's: its lines are not settled again";
+    EXPECT_NEAR(AccountLines::FundOf(desk, kOtherAccount, AT_Futures).InitialEquity, 3045000.0, 0.005)
+        << "10002 has no record of Friday: its Thursday lines are settled";
+}
+
+// Day tables that cannot be made (a view holds each name) are said at the
+// start, each with the database's reason; the run goes on without them and a
+// fill still stores its lines.
+TEST_P(DailySettlement, DayTablesThatCannotBeMadeAreSaidAtTheStart)
+{
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const char* table : {"sim_running_day", "sim_day_line"}) {
+        ASSERT_TRUE(query.exec(QStringLiteral("drop table %1").arg(QLatin1String(table))))
+            << query.lastError().text().toStdString();
+        ASSERT_TRUE(query.exec(QStringLiteral("create view %1 as select 1 as Account").arg(QLatin1String(table))))
+            << query.lastError().text().toStdString();
+    }
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    RestoreSimulatedDay();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    const QString text = dialogs.Seen()[0].text;
+    EXPECT_EQ(dialogs.Seen()[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(
+        "模拟交易所当日记录表无法建立，本次运行的委托与成交不会保存，重新启动后不能恢复：\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("\nsim_running_day: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nsim_day_line: ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("sim_day_order")) << "the tables made are not named";
+
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    EXPECT_EQ(RowsOf("select Position, Cost from position_fut_opt"), "1.00|1020000.00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DailySettlement, ::testing::Values(Backend::SQLite, Backend::MariaDB),
