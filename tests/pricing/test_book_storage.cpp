@@ -3,6 +3,7 @@
 // with all its grids reads.
 
 #include "BookTestSupport.h"
+#include "PricingTestUtil.h"
 #include "LegTestSupport.h"
 
 #include "foundation/PackedDateTime.h"
@@ -352,12 +353,18 @@ TEST_F(PDEManagerStorageTest, SolvedBookReadsTheRecordedFigures)
                     const RecordedRead& e = kRecordedReads[row++];
                     ASSERT_EQ(t.tradeNo, e.tradeNo);
                     ASSERT_EQ(spot, e.spot);
-                    EXPECT_EQ(r.price, e.price) << t.tradeNo << " at " << spot << ", " << share;
-                    EXPECT_EQ(r.delta, e.delta) << t.tradeNo << " at " << spot << ", " << share;
-                    EXPECT_EQ(r.gamma, e.gamma) << t.tradeNo << " at " << spot << ", " << share;
-                    EXPECT_EQ(r.vega, e.vega) << t.tradeNo << " at " << spot << ", " << share;
-                    EXPECT_EQ(r.theta, e.theta) << t.tradeNo << " at " << spot << ", " << share;
-                    EXPECT_EQ(r.rho, e.rho) << t.tradeNo << " at " << spot << ", " << share;
+                    EXPECT_TRUE(pricing_test::AsRecorded(r.price, e.price))
+                        << t.tradeNo << " price at " << spot << ", " << share << ": " << r.price << " against " << e.price;
+                    EXPECT_TRUE(pricing_test::AsRecorded(r.delta, e.delta))
+                        << t.tradeNo << " delta at " << spot << ", " << share << ": " << r.delta << " against " << e.delta;
+                    EXPECT_TRUE(pricing_test::AsRecorded(r.gamma, e.gamma))
+                        << t.tradeNo << " gamma at " << spot << ", " << share << ": " << r.gamma << " against " << e.gamma;
+                    EXPECT_TRUE(pricing_test::AsRecorded(r.vega, e.vega))
+                        << t.tradeNo << " vega at " << spot << ", " << share << ": " << r.vega << " against " << e.vega;
+                    EXPECT_TRUE(pricing_test::AsRecorded(r.theta, e.theta))
+                        << t.tradeNo << " theta at " << spot << ", " << share << ": " << r.theta << " against " << e.theta;
+                    EXPECT_TRUE(pricing_test::AsRecorded(r.rho, e.rho))
+                        << t.tradeNo << " rho at " << spot << ", " << share << ": " << r.rho << " against " << e.rho;
                 }
         EXPECT_EQ(row, std::size(kRecordedReads));
         manager.Clear();
