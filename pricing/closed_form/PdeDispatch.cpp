@@ -199,6 +199,10 @@ Calculator_PDE* price_with_pde(int type, bool keep, const ParamValues& values,
         thread_local const std::shared_ptr<GridPool> storage = std::make_shared<GridPool>(kSinglePricingStorage);
         calculator->UseBookStorage(storage);
     }
+    // Read where the caller reads, by the rule of the book's reads: on the day read a
+    // trade not knocked in has that day's close still ahead.
+    if (years >= 0)
+        calculator->SetReadLife(years);
     // A calculator whose solve failed holds no grids: hand none out.
     if (!calculator->Solve()) {
         if (status)

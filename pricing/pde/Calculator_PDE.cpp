@@ -208,6 +208,10 @@ Calculator_PDE::Calculator_PDE(const Calculator_PDE& o)
       nodeLookup(o.nodeLookup), nodeWeights(o.nodeWeights), readGridsOnly(o.readGridsOnly), spotGreeksDerived(o.spotGreeksDerived),
       spotGreeksPending(o.spotGreeksPending), bumpGreeksPending(o.bumpGreeksPending)
 {
+    // A copy reads as the original does, the kept rows of its read life included.
+    readLife = o.readLife;
+    for (int lane = 0; lane < kLeadLanes; ++lane)
+        lead[lane] = o.lead[lane];
     RebindOutputs(setup, o, *this);
     RebindOutputs(setupRateUp, o, *this);
     RebindOutputs(setupVolUp, o, *this);
@@ -302,17 +306,10 @@ void Calculator_PDE::PrepareSetups()
     setupRateUp.knockedInOut = &PriceKIRateUp;
     setupRateUp.dSOut = nullptr;
     setupRateUp.dtOut = nullptr;
-    // Book storage keeps the lead columns' values before their knock-out for the reads.
-    PDE_Setup* setups[] = {&setup, &setupVolUp, &setupRateUp};
-    const int from = readGridsOnly && setup.Nt > 0 ? ReadColumn(setup.T / setup.Nt) + 1 : 0;
-    for (int run = 0; run < 3; ++run) {
-        setups[run]->continuationFrom = from;
-        setups[run]->continuationOut = from > 0 ? &continuation[run][0] : nullptr;
-        setups[run]->continuationKnockedInOut = from > 0 ? &continuation[run][1] : nullptr;
-        setups[run]->continuationUnknockedOut = from > 0 ? &continuation[run][2] : nullptr;
-        for (std::vector<double>& kept : continuation[run])
-            kept.clear();
-    }
+    // Every calculator keeps the lead columns' values before their knock-out for the
+    // reads, on book storage or with all its grids alike.
+    for (int run = 0; run < 3; ++run)
+        KeepContinuation(run);
 }
 
 bool Calculator_PDE::IsRejected(double value)
@@ -391,6 +388,7 @@ int Calculator_PDE::create_Greeks(bool writeFile)
         BumpDifference(Price_KI, PriceKIVolUp, vegaFactor, Vega_KI);
         BumpDifference(Price_KI, PriceKIRateUp, rhoFactor, Rho_KI);
     }
+    KeepLeadRows();
     if (!writeFile)
         return 0;
     return ExportPriceGrids("PDE_Greeks.csv");
@@ -398,7 +396,8 @@ int Calculator_PDE::create_Greeks(bool writeFile)
 
 void Calculator_PDE::CalcSpotGreeks()
 {
-    DropLeadRows();
+    // The value grids are as the last run left them (it dropped the lead rows if it
+    // wrote them); the rows kept from its values stand until new ones are kept below.
     const int rows = setup.Ns + 1;
     const int cols = setup.Nt + 1;
     spotGreeksDerived = false;
@@ -418,6 +417,12 @@ void Calculator_PDE::CalcSpotGreeks()
     }
     DifferenceRules(Price, Line(), nodeWeights, dS, dt, Delta, Gamma, Theta);
     DifferenceRules(Price_KI, Line(), nodeWeights, dS, dt, Delta_KI, Gamma_KI, Theta_KI);
+    // A priced-only run just kept its values before the read life's close.
+    bool kept = false;
+    for (const std::vector<double>& lane : continuation[0])
+        kept = kept || !lane.empty();
+    if (kept)
+        KeepLeadRows();
 }
 
 namespace {
@@ -515,6 +520,19 @@ int Calculator_PDE::ReadColumn(double timeStep) const
     return first;
 }
 
+void Calculator_PDE::KeepContinuation(int run)
+{
+    PDE_Setup* setups[] = {&setup, &setupVolUp, &setupRateUp};
+    PDE_Setup& s = *setups[run];
+    const int from = setup.Nt > 0 ? ReadColumn(setup.T / setup.Nt) + 1 : 0;
+    s.continuationFrom = from;
+    s.continuationOut = from > 0 ? &continuation[run][0] : nullptr;
+    s.continuationKnockedInOut = from > 0 ? &continuation[run][1] : nullptr;
+    s.continuationUnknockedOut = from > 0 ? &continuation[run][2] : nullptr;
+    for (std::vector<double>& kept : continuation[run])
+        kept.clear();
+}
+
 void Calculator_PDE::KeepLeadRows()
 {
     const int first = ReadColumn(dt);
@@ -532,23 +550,26 @@ void Calculator_PDE::KeepLeadRows()
         const int C = grids[0]->Ncols();
         // A day's theta reads the column after it.
         const int days = std::min(kLeadDays, C - 1 - first);
-        bool whole = R >= 3 && days > 0;
-        for (int g = 0; g < 3; ++g)
-            whole = whole && grids[g]->Nrows() == R && grids[g]->Ncols() == C;
-        if (!whole)
+        if (R < 3 || days <= 0)
             continue;
+        // Vega and rho where their grids are there (not after a priced-only run).
+        bool bumpGrids = true;
+        for (int g = 1; g < 3; ++g)
+            bumpGrids = bumpGrids && grids[g]->Nrows() == R && grids[g]->Ncols() == C;
         const double* price = grids[0]->Store();
-        const double* vega = grids[1]->Store();
-        const double* rho = grids[2]->Store();
-        // The values before the observation of each run, where all three runs kept them.
+        const double* vega = bumpGrids ? grids[1]->Store() : nullptr;
+        const double* rho = bumpGrids ? grids[2]->Store() : nullptr;
+        // The values before the observation of the base run, and of the bumped runs where
+        // they ran too.
         const size_t keptSize = static_cast<size_t>(PDE_Setup::kContinuationColumns) * R;
         std::vector<int> sources;
+        std::vector<char> bumpedKept;
         for (int source : sourcesOf[lane]) {
-            bool kept = setup.continuationFrom == first + 1;
-            for (int run = 0; run < 3; ++run)
-                kept = kept && continuation[run][source].size() == keptSize;
-            if (kept)
-                sources.push_back(source);
+            if (setup.continuationFrom != first + 1 || continuation[0][source].size() != keptSize)
+                continue;
+            sources.push_back(source);
+            bumpedKept.push_back(continuation[1][source].size() == keptSize
+                                 && continuation[2][source].size() == keptSize);
         }
         // Without values before a knock-in the live lane serves.
         if (lane == 2 && (sources.empty() || sources.back() != 2))
@@ -565,18 +586,23 @@ void Calculator_PDE::KeepLeadRows()
                 const size_t at = static_cast<size_t>(row) * C + k;
                 out[0] = price[at];
                 out[1] = price[at + 1];
-                out[2] = vega[at];
-                out[3] = rho[at];
+                out[2] = vega ? vega[at] : kNaN;
+                out[3] = rho ? rho[at] : kNaN;
                 const size_t c = static_cast<size_t>(k - first) * R + row;
-                for (int source : sources) {
+                for (size_t n = 0; n < sources.size(); ++n) {
+                    const int source = sources[n];
                     const double base = continuation[0][source][c];
-                    const double volUp = continuation[1][source][c];
-                    const double rateUp = continuation[2][source][c];
-                    if (std::isnan(base) || std::isnan(volUp) || std::isnan(rateUp))
+                    if (std::isnan(base))
                         continue;
+                    if (bumpedKept[n]) {
+                        const double volUp = continuation[1][source][c];
+                        const double rateUp = continuation[2][source][c];
+                        if (std::isnan(volUp) || std::isnan(rateUp))
+                            continue;
+                        out[2] = (volUp - base) * vegaFactor;
+                        out[3] = (rateUp - base) * rhoFactor;
+                    }
                     out[0] = base;
-                    out[2] = (volUp - base) * vegaFactor;
-                    out[3] = (rateUp - base) * rhoFactor;
                     if (source != 2)
                         l.passed[static_cast<size_t>(k - first)] = 1;
                 }
@@ -587,7 +613,7 @@ void Calculator_PDE::KeepLeadRows()
             std::vector<double>().swap(kept);
 }
 
-bool Calculator_PDE::ReadLeadRows(PricingResult& out, double spot, double tau, bool ki) const
+bool Calculator_PDE::ReadLeadRows(PricingResult& out, double spot, double tau, bool ki, int figures) const
 {
     // A trade not knocked in has passed the close of the column read without a knock-in,
     // whatever the spot now: during the session the next close is today's, still to come.
@@ -606,12 +632,18 @@ bool Calculator_PDE::ReadLeadRows(PricingResult& out, double spot, double tau, b
     const auto read = [&](auto&& value) {
         return LinearInterpolate(at.x, at.xlo, value(at.lo), at.xhi, value(at.hi));
     };
-    out.price = read([&](int row) { return cell(row, at.k); });
-    out.delta = read([&](int row) { return rules.Delta(row, at.k); });
-    out.gamma = read([&](int row) { return rules.Gamma(row, at.k); });
-    out.vega = read([&](int row) { return day[row * kLeadWidth + 2]; });
-    out.theta = read([&](int row) { return rules.Theta(row, at.k); });
-    out.rho = read([&](int row) { return day[row * kLeadWidth + 3]; });
+    if (figures & kPriceFigure)
+        out.price = read([&](int row) { return cell(row, at.k); });
+    if (figures & kDeltaFigure)
+        out.delta = read([&](int row) { return rules.Delta(row, at.k); });
+    if (figures & kGammaFigure)
+        out.gamma = read([&](int row) { return rules.Gamma(row, at.k); });
+    if (figures & kVegaFigure)
+        out.vega = read([&](int row) { return day[row * kLeadWidth + 2]; });
+    if (figures & kThetaFigure)
+        out.theta = read([&](int row) { return rules.Theta(row, at.k); });
+    if (figures & kRhoFigure)
+        out.rho = read([&](int row) { return day[row * kLeadWidth + 3]; });
     return true;
 }
 
@@ -627,40 +659,84 @@ bool Calculator_PDE::ReadsPastObservation(double tau, bool ki) const
     return d >= 0 && d < l.days && l.passed[static_cast<size_t>(d)];
 }
 
+bool Calculator_PDE::ReadLeadFigure(int figure, double PricingResult::*field, double spot, double tau, bool ki,
+                                    double& value) const
+{
+    PricingResult r;
+    if (!ReadLeadRows(r, spot, tau, ki, figure))
+        return false;
+    value = r.*field;
+    return true;
+}
+
 double Calculator_PDE::GetPrice(double spot, double tau, bool ki) const
 {
+    double lead = kNaN;
+    if (ReadLeadFigure(kPriceFigure, &PricingResult::price, spot, tau, ki, lead))
+        return lead;
     return ReadGrid(ki ? Price_KI : Price, spot, tau);
 }
 
 double Calculator_PDE::GetDelta(double spot, double tau, bool ki) const
 {
+    if (spotGreeksPending)
+        return kNaN;
+    double lead = kNaN;
+    if (ReadLeadFigure(kDeltaFigure, &PricingResult::delta, spot, tau, ki, lead))
+        return lead;
     return ReadSpotGreek(SpotGreek::Delta, ki ? Delta_KI : Delta, ki ? Price_KI : Price, spot, tau);
 }
 
 double Calculator_PDE::GetGamma(double spot, double tau, bool ki) const
 {
+    if (spotGreeksPending)
+        return kNaN;
+    double lead = kNaN;
+    if (ReadLeadFigure(kGammaFigure, &PricingResult::gamma, spot, tau, ki, lead))
+        return lead;
     return ReadSpotGreek(SpotGreek::Gamma, ki ? Gamma_KI : Gamma, ki ? Price_KI : Price, spot, tau);
 }
 
 double Calculator_PDE::GetVega(double spot, double tau, bool ki) const
 {
-    return bumpGreeksPending ? kNaN : ReadGrid(ki ? Vega_KI : Vega, spot, tau);
+    if (bumpGreeksPending)
+        return kNaN;
+    double lead = kNaN;
+    if (ReadLeadFigure(kVegaFigure, &PricingResult::vega, spot, tau, ki, lead))
+        return lead;
+    return ReadGrid(ki ? Vega_KI : Vega, spot, tau);
 }
 
 double Calculator_PDE::GetTheta(double spot, double tau, bool ki) const
 {
+    if (spotGreeksPending)
+        return kNaN;
+    double lead = kNaN;
+    if (ReadLeadFigure(kThetaFigure, &PricingResult::theta, spot, tau, ki, lead))
+        return lead;
     return ReadSpotGreek(SpotGreek::Theta, ki ? Theta_KI : Theta, ki ? Price_KI : Price, spot, tau);
 }
 
 double Calculator_PDE::GetRho(double spot, double tau, bool ki) const
 {
-    return bumpGreeksPending ? kNaN : ReadGrid(ki ? Rho_KI : Rho, spot, tau);
+    if (bumpGreeksPending)
+        return kNaN;
+    double lead = kNaN;
+    if (ReadLeadFigure(kRhoFigure, &PricingResult::rho, spot, tau, ki, lead))
+        return lead;
+    return ReadGrid(ki ? Rho_KI : Rho, spot, tau);
 }
 
 void Calculator_PDE::ReadResults(PricingResult& out, double spot, double tau, bool ki) const
 {
-    if (ReadLeadRows(out, spot, tau, ki))
+    // The six figures of a tick at once where the kept rows hold them, as each Get gives it.
+    if (ReadLeadRows(out, spot, tau, ki, kAllFigures)) {
+        if (spotGreeksPending)
+            out.delta = out.gamma = out.theta = kNaN;
+        if (bumpGreeksPending)
+            out.vega = out.rho = kNaN;
         return;
+    }
     out.price = GetPrice(spot, tau, ki);
     out.delta = GetDelta(spot, tau, ki);
     out.gamma = GetGamma(spot, tau, ki);

@@ -71,9 +71,9 @@ public:
     // Bytes held by the sixteen grids.
     size_t GridBytes() const;
 
-    // The remaining life the reads of a book are made at (today's): create_Greeks on book
-    // storage keeps the rows of that day and the next side by side (see below). Unset
-    // (NaN): the start of the grid.
+    // The remaining life the reads are made at (today's): create_Greeks keeps the rows of
+    // that day and the next side by side (see below), on book storage or with all the
+    // grids alike. Unset (NaN): the start of the grid. Set before Solve (or SolvePrice).
     void SetReadLife(double remainingYears) { readLife = remainingYears; }
 
     // Fills the Greek grids; with writeFile appends the value grids to "PDE_Greeks.csv"
@@ -82,6 +82,8 @@ public:
     // Delta, gamma and theta grids only, from the value grids of the base market.
     void CalcSpotGreeks();
 
+    // One rule for every read, Get and ReadResults alike: on the day of the read life and
+    // the next, from the lead rows below, elsewhere from the grids.
     double GetPrice(double spot, double remainingYears, bool knockedIn) const;
     double GetDelta(double spot, double remainingYears, bool knockedIn) const;
     double GetGamma(double spot, double remainingYears, bool knockedIn) const;
@@ -91,14 +93,14 @@ public:
 
     // Price, delta, gamma, vega, theta and rho at one spot and remaining life; charm,
     // vanna and speed are left as they are. The same figures as the Get functions; on
-    // book storage, on the day of the read life and the next, from the lead rows below:
+    // the day of the read life and the next, from the lead rows below:
     // there a read is of the trade past that column's close, which the trade's state
     // says it passed (not knocked out, and knocked in only when knockedIn says so), so a
     // spot beyond a level reads what the next close can still decide. Before today's
     // close that is the value with today's observation still ahead; after it, the
     // value from the close.
     void ReadResults(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;
-    // On book storage, whether a read at this remaining life is of a column just past an
+    // Whether a read at this remaining life is of a column just past an
     // observation that the trade passed without knocking out: the value read there leaves
     // out what that observation paid (a coupon its close earned), for the reader to add.
     bool ReadsPastObservation(double remainingYears, bool knockedIn) const;
@@ -111,6 +113,11 @@ public:
     double ReadGrid(const NEWMAT::Matrix& grid, double spot, double remainingYears) const;
 
 protected:
+    // Points run's setup (0 base, 1 volatility raised, 2 rate raised) at this
+    // calculator's kept columns of the read life, as the setups are prepared: a run
+    // outside Solve (a priced-only run) keeps what the reads need too.
+    void KeepContinuation(int run);
+
     // Forgets the lead rows: the value grids are about to be written.
     void DropLeadRows()
     {
@@ -151,7 +158,7 @@ private:
     double ReadSpotGreek(SpotGreek greek, const NEWMAT::Matrix& stored, const NEWMAT::Matrix& price,
                          double spot, double remainingYears) const;
 
-    // On book storage, once create_Greeks has run: for each lane (base, knocked in) and
+    // Once create_Greeks (or CalcSpotGreeks after a priced-only run) has run: for each lane (base, knocked in) and
     // each of the time columns k of the read life and the day after it (today, and
     // today's close once it is applied), per price row the value at k and k + 1 and vega
     // and rho at k, side by side. A tick reads every figure of a trade from a few cache
@@ -179,8 +186,15 @@ private:
     static constexpr int kContinuationLanes = 3;
     std::vector<double> continuation[3][kContinuationLanes];
     void KeepLeadRows();
-    // ReadResults from the lead rows; false (out untouched) when they do not hold the read.
-    bool ReadLeadRows(PricingResult& out, double spot, double remainingYears, bool knockedIn) const;
+    // The figures (a mask of the k...Figure bits) from the lead rows; false (out
+    // untouched) when they do not hold the read.
+    enum : int {
+        kPriceFigure = 1, kDeltaFigure = 2, kGammaFigure = 4, kVegaFigure = 8, kThetaFigure = 16, kRhoFigure = 32,
+        kAllFigures = 63
+    };
+    bool ReadLeadRows(PricingResult& out, double spot, double remainingYears, bool knockedIn, int figures) const;
+    bool ReadLeadFigure(int figure, double PricingResult::*field, double spot, double remainingYears,
+                        bool knockedIn, double& value) const;
     // Base, knocked in, and base past a close that did not knock in (empty when the
     // solver maps no knock-in).
     static constexpr int kLeadLanes = 3;

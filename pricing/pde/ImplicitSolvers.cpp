@@ -214,9 +214,14 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
     ContinuationKeeper keepKnocked(setup, setup->continuationKnockedInOut);
     ContinuationKeeper keepLive(setup, setup->continuationOut);
     ContinuationKeeper keepUnknocked(setup, setup->continuationUnknockedOut);
+    // The start column before its close's knock-out and knock-in: the value returned is
+    // read as every read is, with the start's close still ahead.
+    std::vector<double> startAhead;
     StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, s, [&](int n, double* const* v) {
         double* vKI = v[0];
         double* vLive = v[1];
+        if (n == 1)
+            startAhead.assign(vLive, vLive + m);
         if (pointer >= 0 && s[pointer] == n) {
             const double cash = (n - 1) * dt * coupons[pointer] * S0 + P;
             for (int q = 0; q < m; ++q) {
@@ -273,7 +278,18 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
 
     LOG_INFO("auto_call_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,
              ElapsedSeconds(started));
-    return live.ValueAtS0(S0, dS, line);
+    int lo = 0, hi = 0;
+    double xlo = 0, xhi = 0;
+    const double x = grid_nodes::Quotient(S0, dS);
+    line.Bracket(x, lo, hi, xlo, xhi);
+    // Interior node j is startAhead[j - 1]; the boundary rows are the column's own.
+    const auto ahead = [&](int j) {
+        return j >= 1 && j <= m && static_cast<size_t>(j) <= startAhead.size() ? startAhead[j - 1] : live.At(j + 1, 1);
+    };
+    if (hi == lo)
+        return ahead(lo);
+    const double w = (x - xlo) / (xhi - xlo);
+    return (1 - w) * ahead(lo) + w * ahead(hi);
 }
 
 double auto_call_finite_diff_implicit(const std::vector<double>& times, double a, double b,

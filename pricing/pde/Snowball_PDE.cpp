@@ -97,6 +97,7 @@ double Snowball_PDE::SolvePrice()
     setup.knockedInOut = &Price_KI;
     setup.dSOut = &dS;
     setup.dtOut = &dt;
+    KeepContinuation(0);  // read by the one rule, as after Solve
     return Price();
 }
 

@@ -12,6 +12,7 @@
 #include "pricing_ui/volatility/PanelGreeks_UA.h"
 #include "pricing_ui/volatility/PanelHistVol.h"
 #include "pricing_ui/volatility/PanelStress.h"
+#include "stores/Calendar.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
 #include <QCheckBox>
@@ -725,6 +726,10 @@ void DialogCalculatorPDE::on_pushButton_calc_greeks_clicked()
     if (!CheckPrepared())
         return;
     GatherInputs();
+    // Looked up on its day by the book's rule: that day's close still ahead.
+    calc.SetReadLife(TradingYearsBetween(lineEdit_lookupDate->text().trimmed().toInt(),
+                                         DateToInt(observe->GetEndDate()),
+                                         pdecalc::ReadInt(lineEdit_yearDays->text())));
     if (!pdecalc::ComputeGreeks(calc, lineEdit_structureNo->text())) {
         ClearGreeks();
         ForgetGrids();

@@ -53,6 +53,7 @@ bool Compute(const Snowball_PDE& calc, const Levels& spot, const Levels& vol, do
     if (!(std::min(vol.At(0), vol.At(k - 1)) > 0))
         return false;
     Snowball_PDE work(calc);
+    work.SetReadLife(years);  // read by the book's rule on that day
     work.SaveVariable(Snowball_PDE::Volatility);
     for (int i = 0; i < k; ++i) {
         work.SetVariable(Snowball_PDE::Volatility, vol.At(i));

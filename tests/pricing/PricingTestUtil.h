@@ -4,6 +4,8 @@
 #include "pricing/params/ProductParams.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -11,6 +13,36 @@
 namespace pricing_test {
 
 inline const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Units in the last place between two doubles (0 for the same bits, NaN alike; the most
+// for NaN against a number or opposite signs).
+inline std::uint64_t UlpsApart(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b) ? 0 : UINT64_MAX;
+    if (a == b)
+        return 0;
+    if ((a < 0) != (b < 0))
+        return UINT64_MAX;
+    std::int64_t ia, ib;
+    std::memcpy(&ia, &a, sizeof a);
+    std::memcpy(&ib, &b, sizeof b);
+    return ia > ib ? static_cast<std::uint64_t>(ia - ib) : static_cast<std::uint64_t>(ib - ia);
+}
+
+// A recorded figure as found: to the bit on the ordinary build. A build for a processor
+// with fused multiply-add (-march=native) fuses a multiply and an add in the grid helpers
+// other targets inline and in the foundation's interpolation, which moves the last bits of
+// a solve (up to about 230 units in the last place seen): there within a thousand units
+// in the last place, or 1e-13 for a figure that is rounding noise about zero.
+inline bool AsRecorded(double found, double recorded)
+{
+#ifdef __FMA__
+    return UlpsApart(found, recorded) <= 1024 || std::fabs(found - recorded) <= 1e-13;
+#else
+    return UlpsApart(found, recorded) == 0;
+#endif
+}
 
 // A product map with the market inputs every pricer reads.
 inline ParamValues Market(double S, double K, double r, double T, double sigma, double q)

@@ -3,6 +3,7 @@
 // with all its grids reads.
 
 #include "BookTestSupport.h"
+#include "PricingTestUtil.h"
 #include "LegTestSupport.h"
 
 #include "foundation/PackedDateTime.h"
@@ -210,10 +211,9 @@ void ExpectReadResultsIsEachGet(const Calculator_PDE& c, double spot, double tau
 // A stored calculator reads a tick's six figures at once from the rows of today and the
 // day after that it keeps side by side; they are what each Get function reads from the
 // grids, on those days and the others, on nodes, between them, at the edges and off
-// the grid: for trades that start today and trades half through their life. Beyond a
-// double shark fin's barriers, and for a trade not knocked in below its knock-in level
-// (every close observed), those days hold the trade that passed its close, not the rebate
-// or the knocked-in values of the grids: those reads are left out here.
+// the grid: for trades that start today and trades half through their life; beyond a
+// double shark fin's barriers and below a knock-in level too, where those days hold the
+// trade whose close is still ahead for every read alike.
 TEST_F(PDEManagerStorageTest, ATicksReadOfAllFiguresIsEachFiguresOwnRead)
 {
     for (int daysLeft : {251, 150}) {
@@ -234,17 +234,10 @@ TEST_F(PDEManagerStorageTest, ATicksReadOfAllFiguresIsEachFiguresOwnRead)
             std::vector<double> spots = {0, 75, 100, 103, 70, 110, Smax, Smax + 1, -1, std::nan("")};
             for (double spot = -0.5; spot <= 201; spot += 0.37)
                 spots.push_back(spot);
-            // A spot a unit inside a barrier lies between nodes inside it.
-            const double low = get_param(t.values, ParamId::LowBarrier) + 1;
-            const double high = get_param(t.values, ParamId::HighBarrier) - 1;
-            const auto knockIn = t.series.find(ParamId::KnockInLevel);
-            const double in = knockIn == t.series.end() ? std::nan("") : knockIn->second.front() + 1;
             for (bool ki : {false, true})
                 for (double tau : lives)
                     for (double spot : spots)
-                        if ((!c->ReadsPastObservation(tau, ki) || !(spot <= low || spot >= high))
-                            && (ki || !(spot <= in)))
-                            ExpectReadResultsIsEachGet(*c, spot, tau, ki, t.tradeNo);
+                        ExpectReadResultsIsEachGet(*c, spot, tau, ki, t.tradeNo);
         }
     }
 }
@@ -360,12 +353,18 @@ TEST_F(PDEManagerStorageTest, SolvedBookReadsTheRecordedFigures)
                     const RecordedRead& e = kRecordedReads[row++];
                     ASSERT_EQ(t.tradeNo, e.tradeNo);
                     ASSERT_EQ(spot, e.spot);
-                    EXPECT_EQ(r.price, e.price) << t.tradeNo << " at " << spot << ", " << share;
-                    EXPECT_EQ(r.delta, e.delta) << t.tradeNo << " at " << spot << ", " << share;
-                    EXPECT_EQ(r.gamma, e.gamma) << t.tradeNo << " at " << spot << ", " << share;
-                    EXPECT_EQ(r.vega, e.vega) << t.tradeNo << " at " << spot << ", " << share;
-                    EXPECT_EQ(r.theta, e.theta) << t.tradeNo << " at " << spot << ", " << share;
-                    EXPECT_EQ(r.rho, e.rho) << t.tradeNo << " at " << spot << ", " << share;
+                    EXPECT_TRUE(pricing_test::AsRecorded(r.price, e.price))
+                        << t.tradeNo << " price at " << spot << ", " << share << ": " << r.price << " against " << e.price;
+                    EXPECT_TRUE(pricing_test::AsRecorded(r.delta, e.delta))
+                        << t.tradeNo << " delta at " << spot << ", " << share << ": " << r.delta << " against " << e.delta;
+                    EXPECT_TRUE(pricing_test::AsRecorded(r.gamma, e.gamma))
+                        << t.tradeNo << " gamma at " << spot << ", " << share << ": " << r.gamma << " against " << e.gamma;
+                    EXPECT_TRUE(pricing_test::AsRecorded(r.vega, e.vega))
+                        << t.tradeNo << " vega at " << spot << ", " << share << ": " << r.vega << " against " << e.vega;
+                    EXPECT_TRUE(pricing_test::AsRecorded(r.theta, e.theta))
+                        << t.tradeNo << " theta at " << spot << ", " << share << ": " << r.theta << " against " << e.theta;
+                    EXPECT_TRUE(pricing_test::AsRecorded(r.rho, e.rho))
+                        << t.tradeNo << " rho at " << spot << ", " << share << ": " << r.rho << " against " << e.rho;
                 }
         EXPECT_EQ(row, std::size(kRecordedReads));
         manager.Clear();

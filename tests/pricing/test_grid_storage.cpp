@@ -2,6 +2,7 @@
 // batch, the stress path) on the kept grid storage, and the storage's blocks: freed space
 // serves grids of any size, and a block in use is never unmapped.
 
+#include "PricingTestUtil.h"
 #include "BookTestSupport.h"
 
 #include "pricing/closed_form/PricingDispatcher.h"
@@ -100,16 +101,9 @@ std::vector<Figure> FiguresOf(const Case& c)
     return out;
 }
 
-bool SameBits(double found, double expected)
-{
-    if (std::isnan(expected))
-        return std::isnan(found);
-    return std::memcmp(&found, &expected, sizeof found) == 0;
-}
-
 // Figures recorded from the calculators before their runs outside Solve used the kept
 // storage (on the desk's concentrated grid, the barriers on nodes, stepped second order
-// in time); every one must stay the same to the bit.
+// in time); every one must stay as recorded (to the bit on the ordinary build).
 const Figure kRecorded[] = {
     {"one year price", 101.2386534372209},
     {"one year price again", 101.2386534372209},
@@ -195,7 +189,7 @@ TEST(GridStorageFigures, PriceTargetSolveAndStressReadsAreTheRecordedOnes)
     ASSERT_EQ(found.size(), std::size(kRecorded));
     for (size_t k = 0; k < found.size(); ++k) {
         ASSERT_EQ(found[k].name, kRecorded[k].name);
-        EXPECT_TRUE(SameBits(found[k].value, kRecorded[k].value))
+        EXPECT_TRUE(pricing_test::AsRecorded(found[k].value, kRecorded[k].value))
             << found[k].name << ": " << found[k].value << " against " << kRecorded[k].value;
     }
 }
@@ -286,7 +280,7 @@ TEST(GridStorageFigures, ImpliedVolatilityBatchGivesTheRecordedVolatilitiesEvery
         ASSERT_EQ(found.size(), std::size(kRecordedVolatilities));
         for (size_t k = 0; k < found.size(); ++k) {
             ASSERT_EQ(found[k].name, kRecordedVolatilities[k].name);
-            EXPECT_TRUE(SameBits(found[k].value, kRecordedVolatilities[k].value))
+            EXPECT_TRUE(pricing_test::AsRecorded(found[k].value, kRecordedVolatilities[k].value))
                 << found[k].name << ": " << found[k].value << " against " << kRecordedVolatilities[k].value;
         }
     }

@@ -8,6 +8,7 @@
 #include "pricing/evaluation/RoundRobin.h"
 #include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/pde/GridPool.h"
+#include "pricing/pde/Snowball_PDE.h"
 #include "pricing/params/StructureDictionary.h"
 
 #include "support/TestLog.h"
@@ -1524,6 +1525,134 @@ INSTANTIATE_TEST_SUITE_P(
                       BeforeCloseCase{"shark_fin_high_barrier", 13, 120},
                       BeforeCloseCase{"airbag_knock_in", 25, 70}),
     [](const ::testing::TestParamInfo<BeforeCloseCase>& info) { return std::string(info.param.name); });
+
+// Every read off a calculator follows the book's one rule: a single pricing that keeps its
+// grids (a dialog's, the hedge's fallback), one that drops them, a solved calculator read
+// by its Get functions, and a priced-only run read after its spot Greeks all read what
+// the book reads, 0.1 % either side of the four-month snowball's knock-in level on the
+// day of its first observation: before the close with today's close ahead (continuous
+// across the level), after it as the close decided (above the level: still alive below
+// it; below: knocked in).
+struct StorageReadCase
+{
+    const char* name;
+    int hour;      // of the read
+    double close;  // today's close once stored (NaN: still to come)
+};
+void PrintTo(const StorageReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StorageReadTest : public PDEManagerTest, public ::testing::WithParamInterface<StorageReadCase>
+{
+};
+
+TEST_P(StorageReadTest, EveryReadIsTheBooksRead)
+{
+    const StorageReadCase& c = GetParam();
+    SetClock(c.hour, 0);
+    const double close = c.close;
+    TodaysFixing::SetCloseSource([close](std::int64_t, std::int32_t date) {
+        return date == kToday ? close : std::nan("");
+    });
+    PDE_Manager manager("src", kToday, 2);
+    TradeEval_OTC* record = manager.AddTrade(Snowball("T1", 7, End(63), 4.0 / 12));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->closeApplied, !std::isnan(c.close));
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    const double years = record->yearsLeft;
+    const bool ki = record->knockedIn;
+    const int type = static_cast<int>(get_param(record->values, ParamId::Structure));
+
+    std::unique_ptr<Calculator_PDE> solved(create_pde_calculator(type, record->values, record->series));
+    ASSERT_TRUE(solved);
+    solved->SetReadLife(years);
+    ASSERT_TRUE(solved->Solve());
+    solved->create_Greeks(false);
+    std::unique_ptr<Calculator_PDE> priced(create_pde_calculator(type, record->values, record->series));
+    auto* stress = dynamic_cast<Snowball_PDE*>(priced.get());
+    ASSERT_NE(stress, nullptr);
+    stress->SetReadLife(years);
+    stress->SolvePrice();
+    stress->CalcSpotGreeks();
+
+    PricingResult book[2];
+    for (int k = 0; k < 2; ++k) {
+        const double spot = 75 * (k == 0 ? 0.999 : 1.001);
+        SCOPED_TRACE(spot);
+        ASSERT_TRUE(manager.ReadResults("T1", book[k], spot, years, ki));
+        PricingResult kept, single, read;
+        std::unique_ptr<Calculator_PDE> full(
+            price_with_pde(type, true, record->values, record->series, &kept, spot, years, ki));
+        ASSERT_TRUE(full);
+        price_with_pde(type, false, record->values, record->series, &single, spot, years, ki);
+        solved->ReadResults(read, spot, years, ki);
+        const struct { const char* what; double price, delta; } reads[] = {
+            {"kept grids", kept.price, kept.delta},
+            {"dropped grids", single.price, single.delta},
+            {"ReadResults", read.price, read.delta},
+            {"Get", solved->GetPrice(spot, years, ki), solved->GetDelta(spot, years, ki)},
+            {"priced only", stress->GetPrice(spot, years, ki), stress->GetDelta(spot, years, ki)}};
+        for (const auto& r : reads) {
+            EXPECT_NEAR(r.price, book[k].price, 1e-9) << r.what;
+            EXPECT_NEAR(r.delta, book[k].delta, 1e-9) << r.what;
+        }
+    }
+    // Where nothing was decided, the reads run on across the level as their delta says.
+    if (!ki) {
+        const double across = 0.002 * 75;
+        EXPECT_NEAR(book[1].price - book[0].price, across * (book[0].delta + book[1].delta) / 2, 0.005);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StorageReadTest,
+                         ::testing::Values(StorageReadCase{"before_the_close", 10, std::nan("")},
+                                           StorageReadCase{"after_a_close_above_the_level", 16, 80},
+                                           StorageReadCase{"after_a_close_below_the_level", 16, 74}),
+                         [](const ::testing::TestParamInfo<StorageReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The price a target solve and the implied-volatility batch bisect on is read by the same
+// rule at the start: a snowball starting today, priced from a spot 0.1 % below or above
+// its knock-in level during the session, is what the book reads for it (its first close
+// still ahead), what a Monte Carlo whose first close is a whole day away gives (value
+// within 0.05 and three standard errors), and runs on across the level.
+TEST_F(PDEManagerTest, TheStartPriceIsTheBooksRead)
+{
+    double price[2];
+    for (int k = 0; k < 2; ++k) {
+        const double knockIn = k == 0 ? 100.1 : 99.9;
+        SCOPED_TRACE(knockIn);
+        Trade_OTC t = Snowball("T1", 7, End(83), 4.0 / 12);
+        t.series[ParamId::KnockInLevel].assign(t.series[ParamId::KnockInLevel].size(), knockIn);
+        PDE_Manager manager("src", kToday, 2);
+        TradeEval_OTC* record = manager.AddTrade(t);
+        ASSERT_NE(record, nullptr);
+        manager.StartEvaluation();
+        manager.WaitForEvaluation();
+        PricingResult book;
+        ASSERT_TRUE(manager.ReadResults("T1", book, 100, record->yearsLeft, false));
+
+        std::unique_ptr<Calculator_PDE> calculator(create_pde_calculator(23, record->values, record->series));
+        auto* snowball = dynamic_cast<Snowball_PDE*>(calculator.get());
+        ASSERT_NE(snowball, nullptr);
+        price[k] = snowball->Price();
+        EXPECT_NEAR(price[k], book.price, 1e-9);
+
+        SnowballMcTerms terms = FourMonthSnowball();
+        terms.knockInLevels.assign(terms.knockInLevels.size(), knockIn);
+        SnowballMcSettings settings;
+        settings.paths = 400000;
+        settings.seed = 17;
+        settings.bump = 0;
+        const SnowballMcResult mc = snowball_monte_carlo_live(terms, {0, 100, false, false}, {0.03, 0, 0.2}, settings);
+        EXPECT_NEAR(price[k], mc.value, 3 * mc.valueError + 0.05);
+    }
+    EXPECT_NEAR(price[0], price[1], 0.1);
+}
 
 // A double shark fin closing on a barrier knocks out at that close: worth that barrier's
 // rebate, with no Greeks, whatever spot it is read at.

@@ -1,3 +1,4 @@
+#include "PricingTestUtil.h"
 #include "pricing/closed_form/NormalDistribution.h"
 #include "pricing/closed_form/NormalStream.h"
 #include "pricing/closed_form/SnowballMonteCarlo.h"
@@ -49,7 +50,7 @@ TEST(NormalStream, ReproducesTheStandardGeneratorAndDistribution)
     for (int round = 0; round < 5; ++round) {
         stream.Fill(block.data(), int(block.size()));
         for (size_t i = 0; i < block.size(); ++i)
-            ASSERT_EQ(block[i], normal(generator)) << "draw " << round * block.size() + i;
+            ASSERT_TRUE(pricing_test::AsRecorded(block[i], normal(generator))) << "draw " << round * block.size() + i;
     }
 }
 
