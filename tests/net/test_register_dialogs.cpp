@@ -454,6 +454,8 @@ TEST(RegisterDialog, OneClickRegistersWhateverBecameOfTheLink)
         ASSERT_TRUE(env.ok());
         if (closedByTheServer) {
             ASSERT_TRUE(env.Connect());
+            // The server holds the link once its greeting has arrived.
+            ASSERT_TRUE(env.desk.Server().WaitForReceived(3, 1, kWaitMs));
             env.desk.Server().DropClients();
             ASSERT_TRUE(PumpUntil([&] { return !env.client->App().IsConnected(); }));
         }
