@@ -66,6 +66,10 @@ QString ToggledRejection(const QString& value)
 
 QString CreatedDateText(const QString& created)
 {
-    const QDate date = QDate::fromString(created, QStringLiteral("yyyyMMdd"));
+    // A day ("20240102"), or the time stamp a registration writes
+    // ("2026-12-15 10:02:32"), whose day is shown.
+    QDate date = QDate::fromString(created, QStringLiteral("yyyyMMdd"));
+    if (!date.isValid())
+        date = QDate::fromString(created.left(10), QStringLiteral("yyyy-MM-dd"));
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }

@@ -38,5 +38,6 @@ QStringList CleanNameList(const QStringList& names);
 
 // "是" after "否" or empty, else "否".
 QString ToggledRejection(const QString& value);
-// "yyyyMMdd" as "yyyy-MM-dd"; empty for a text that is no such date.
+// "yyyyMMdd", or "yyyy-MM-dd" with or without a time after it, as
+// "yyyy-MM-dd"; empty for a text that is no such date.
 QString CreatedDateText(const QString& created);

@@ -326,7 +326,12 @@ void ApplicationOTC_Client::RegisterUser(const RegisterRequest& request)
 {
     OTCClient* link = MainLink();
     if (!link || !link->IsConnected()) {
-        // The dialog sends the request again on its next click.
+        // The link sends it once it is up: one click registers.
+        {
+            std::lock_guard<std::mutex> lock(requestMutex);
+            registerRequest = request;
+            registerWaiting = true;
+        }
         ConnectServer(OTCClient::RegisterMode);
         return;
     }
@@ -398,6 +403,16 @@ void ApplicationOTC_Client::GetLoginRequest(LoginRequest& out) const
 {
     std::lock_guard<std::mutex> lock(requestMutex);
     out = loginRequest;
+}
+
+bool ApplicationOTC_Client::TakeRegisterRequest(RegisterRequest& out)
+{
+    std::lock_guard<std::mutex> lock(requestMutex);
+    if (!registerWaiting)
+        return false;
+    registerWaiting = false;
+    out = registerRequest;
+    return true;
 }
 
 AccountUserLogin ApplicationOTC_Client::GetUserInfo() const

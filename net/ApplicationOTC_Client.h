@@ -99,6 +99,9 @@ public:
     // password change's; see SetLoginWorkstationId).
     void SetLoginRequest(const LoginRequest& request);
     void GetLoginRequest(LoginRequest& out) const;
+    // The registration that waits for the main link to come up (the server
+    // closes a link idle at the login); false when none waits.
+    bool TakeRegisterRequest(RegisterRequest& out);
     // A copy of the user record, taken under its lock.
     AccountUserLogin GetUserInfo() const;
 
@@ -174,6 +177,8 @@ private:
 
     mutable std::mutex requestMutex;
     LoginRequest loginRequest;
+    RegisterRequest registerRequest;
+    bool registerWaiting = false;
 
     mutable std::mutex userMutex;
     AccountUserLogin user;

@@ -186,6 +186,11 @@ void OTCClient::OnConnected()
         LoginRequest request;
         app->GetLoginRequest(request);
         SendLogin(request);
+    } else if (mode == RegisterMode) {
+        ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
+        RegisterRequest request;
+        if (app && app->TakeRegisterRequest(request))
+            SendRegister(request);
     }
 }
 

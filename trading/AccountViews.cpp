@@ -129,6 +129,14 @@ void PanelFund::SlotUpdateFund(const Fund* stored)
     AccountManager* accounts = AccountManager::Instance();
     WriteRow(table, row,
              FundRowTexts(fund, accounts ? accounts->ReadDayFigures(fund.Account, fund.AccountType) : FundDayFigures()));
+    // The set widths hold seven figures; a larger amount widens its column
+    // rather than read elided.
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const int set = table->columnWidth(column);
+        table->resizeColumnToContents(column);
+        if (table->columnWidth(column) < set)
+            table->setColumnWidth(column, set);
+    }
 }
 
 // ---- positions ---------------------------------------------------------------

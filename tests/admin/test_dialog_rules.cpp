@@ -121,8 +121,20 @@ TEST(ProfileRules, ListsAndToggles)
     EXPECT_EQ(ToggledRejection(""), "是");
     EXPECT_EQ(ToggledRejection("否"), "是");
     EXPECT_EQ(ToggledRejection("是"), "否");
-    EXPECT_EQ(CreatedDateText("20240102"), "2024-01-02");
-    EXPECT_EQ(CreatedDateText("2024"), "");
+    // The desk's own rows hold a day; a registration stamps its time.
+    struct DateCase
+    {
+        const char* stored;
+        const char* shown;
+    };
+    const DateCase dates[] = {{"20240102", "2024-01-02"},
+                              {"2026-12-15 10:02:32", "2026-12-15"},
+                              {"2026-12-15", "2026-12-15"},
+                              {"2024", ""},
+                              {"2026-13-15 10:02:32", ""},
+                              {"", ""}};
+    for (const DateCase& d : dates)
+        EXPECT_EQ(CreatedDateText(d.stored), d.shown) << d.stored;
 }
 
 TEST(UserPanelModel, ListsTheModelsUsersInKeyOrder)

@@ -147,7 +147,9 @@ TEST_F(ApplicationLinks, WithoutAMainLinkNothingIsSentAndJsonSendersSaySo)
     EXPECT_TRUE(desk.Server().Received().empty());
 }
 
-TEST_F(ApplicationLinks, RegistrationConnectsFirstAndSendsOnTheNextClick)
+// Without a link the registration connects and goes out once the link is up
+// (after its greeting), once; on the open link the next one goes out at once.
+TEST_F(ApplicationLinks, RegistrationConnectsFirstAndGoesOutOnceTheLinkIsUp)
 {
     RegisterRequest request;
     request.Kind = 1;
@@ -156,13 +158,20 @@ TEST_F(ApplicationLinks, RegistrationConnectsFirstAndSendsOnTheNextClick)
     RegisterUser(request);
     ASSERT_TRUE(env->WaitConnected());
     EXPECT_EQ(App().MainLink()->GetMode(), OTCClient::RegisterMode);
-    ASSERT_TRUE(desk.Server().WaitForReceived(3, 1, kWaitMs));
-    EXPECT_FALSE(NetTest::Log::Contains(mark, "Try use ip:"));
-    for (const DeskReceived& r : desk.Server().Received())
-        EXPECT_FALSE(r.type == 0 && r.subtype == 2) << "sent before the link was up";
-
-    RegisterUser(request);
     DeskReceived sent;
+    ASSERT_TRUE(desk.Server().WaitForReceived(0, 2, kWaitMs, &sent));
+    EXPECT_EQ(sent.payload.toHex(), Bytes(request).toHex());
+    int greetings = 0, registrations = 0;
+    for (const DeskReceived& r : desk.Server().Received()) {
+        EXPECT_FALSE(r.type == 0 && r.subtype == 2 && greetings == 0) << "sent before the greeting";
+        greetings += r.type == 3 && r.subtype == 1 ? 1 : 0;
+        registrations += r.type == 0 && r.subtype == 2 ? 1 : 0;
+    }
+    EXPECT_EQ(registrations, 1);
+    EXPECT_FALSE(NetTest::Log::Contains(mark, "Try use ip:"));
+
+    desk.Server().ClearReceived();
+    RegisterUser(request);
     ASSERT_TRUE(desk.Server().WaitForReceived(0, 2, kWaitMs, &sent));
     EXPECT_EQ(sent.payload.toHex(), Bytes(request).toHex());
     EXPECT_TRUE(NetTest::Log::Contains(mark, "Try use ip:127.0.0.1"));

@@ -442,6 +442,41 @@ TEST(RegisterDialog, RegisterAndLogInSendsTheNewUsersLogin)
     EXPECT_EQ(targets.Of("login")[0].info.ResultCode, 4);
 }
 
+// The server closes a link left at the login dialog (its rule for idle
+// links), and a new user takes longer than that to fill in the form: one
+// click on 注册并登录 connects and registers, with no link yet or with the
+// one the server closed.
+TEST(RegisterDialog, OneClickRegistersWhateverBecameOfTheLink)
+{
+    for (const bool closedByTheServer : {false, true}) {
+        SCOPED_TRACE(closedByTheServer ? "closed by the server" : "no link yet");
+        RegisterEnv env;
+        ASSERT_TRUE(env.ok());
+        if (closedByTheServer) {
+            ASSERT_TRUE(env.Connect());
+            // The server holds the link once its greeting has arrived.
+            ASSERT_TRUE(env.desk.Server().WaitForReceived(3, 1, kWaitMs));
+            env.desk.Server().DropClients();
+            ASSERT_TRUE(PumpUntil([&] { return !env.client->App().IsConnected(); }));
+        }
+        TargetRecorder targets;
+        LocalCreations local;
+        PanelUserRegister dialog(0);
+        dialog.show();
+        ScriptedDialogs script;
+        script.Button(QMessageBox::Ok);
+        const QString phone = closedByTheServer ? "13900000009" : "13900000008";
+        ASSERT_TRUE(env.RequestCode(dialog, script, phone));
+        Fill(dialog, phone, kDemoCode, "newpass-8", "newpass-8");
+        dialog.RegisterButton()->click();
+        ASSERT_TRUE(PumpUntil([&] { return !local.users.isEmpty(); }));
+        EXPECT_EQ(local.users, QStringList{phone});
+        ASSERT_TRUE(targets.WaitFor("login"));
+        EXPECT_EQ(targets.Of("login")[0].info.ResultCode, 4);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
 // Nick names are unique, and a registration gives none: a phone number that
 // another user already holds as his nick name registers and logs in (the
 // insert once failed on the unique nick name and read as a server fault), the

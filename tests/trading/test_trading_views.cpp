@@ -71,6 +71,25 @@ TEST(FundView, OneRowPerLineRefreshedInPlace)
     EXPECT_EQ(Cell(panel.Table(), 0, 5), "1,000.00");
 }
 
+// A new user's lines start at 10,000,000.00: every amount reads whole,
+// never elided ("10,000,000....").
+TEST(FundView, EightFigureAmountsReadWhole)
+{
+    Desk desk;
+    PanelFund panel;
+    panel.show();
+    for (const uint8_t type : {uint8_t(AT_Stock), uint8_t(AT_Futures)}) {
+        Fund fund;
+        fund.Account = 20003;
+        fund.AccountType = type;
+        fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = 10000000.0;
+        panel.SlotUpdateFund(&fund);
+    }
+    ASSERT_EQ(panel.Table()->rowCount(), 2);
+    EXPECT_EQ(Cell(panel.Table(), 1, 6), "10,000,000.00");
+    EXPECT_TRUE(ColumnsCutShort(panel.Table()).isEmpty()) << ColumnsCutShort(panel.Table()).join('\n').toStdString();
+}
+
 TEST(FundView, UpdatesBeforeTheTargetIsSetReachNoPanel)
 {
     Desk desk;

@@ -161,6 +161,37 @@ TEST(MainWindowModes, ModeOneSkipsThePromptAndShowsFourMenus)
     EXPECT_TRUE(window.IsQuickDockShown());
 }
 
+// 重新登录 as a user of another mode shows that user's menus: the demo
+// desk after a registered user gets every menu back, and a registered user
+// after the desk keeps only his four.
+TEST(MainWindowModes, ALoginAsAnotherUserShowsHisMenus)
+{
+    Session session;
+    ASSERT_TRUE(session.ok()) << session.error().toStdString();
+    ASSERT_TRUE(session.SkipStartOfDay());
+    session.App().ModeValue = 1;
+    MainWindow_OTC_KR window;
+    const auto visibleMenus = [&window] {
+        int visible = 0;
+        for (QAction* action : window.menuBar()->actions())
+            visible += action->isVisible() ? 1 : 0;
+        return visible;
+    };
+    ASSERT_EQ(visibleMenus(), 4);
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        ScriptedDialogs dialogs;
+        // The login dialog: a successful login of a user of this mode.
+        dialogs.Then([&session, mode](const Dialogs::Request&) {
+            session.App().ModeValue = mode;
+            session.App().StartMode = 0;
+            return Dialogs::Answer();
+        });
+        window.on_action_relogin();
+        EXPECT_EQ(visibleMenus(), mode == 1 ? 4 : 11);
+    }
+}
+
 TEST(MainWindowModes, ModeZeroShowsElevenMenus)
 {
     Session session;

@@ -163,11 +163,16 @@ void MainWindow_OTC_KR::BuildMenuBar()
                              "我的货", "研究清算", "交易账户清算", "资产组合清算"})
         MakeAction(this, QString::fromUtf8(text), kPanel);
 
+    modeMenus = {research, funds, settlement, exchange, risk, otc, valuation};
+    ShowMenusOfMode();
+}
+
+void MainWindow_OTC_KR::ShowMenusOfMode()
+{
     // Mode 1 keeps only the system, securities, accounts and contact menus;
     // the hidden functions stay reachable through the quick-button panel.
     ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
-    if (app && app->ModeValue == 1) {
-        for (QMenu* menu : {research, funds, settlement, exchange, risk, otc, valuation})
-            menu->menuAction()->setVisible(false);
-    }
+    const bool reduced = app && app->ModeValue == 1;
+    for (QMenu* menu : modeMenus)
+        menu->menuAction()->setVisible(!reduced);
 }

@@ -324,6 +324,8 @@ void MainWindow_OTC_KR::RunLogin(const std::function<void(PanelLogin&)>& prepare
         return;
     }
     app->InitAfterLogin();
+    // The user who logged in may have another mode than the one before.
+    ShowMenusOfMode();
     if (!PromptStartMode(this))
         QuitApplication(0);
 }

@@ -5,9 +5,11 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class PanelLogin;
 class QDockWidget;
+class QMenu;
 class QTableWidget;
 
 // The workstation's main window: the menu bar of every function, the
@@ -32,6 +34,9 @@ public:
 
     // Builds every menu and action; once, from the constructor.
     void BuildMenuBar();
+    // Shows the menus the logged-in user's mode value allows (mode 1 keeps
+    // four); again after a login as another user.
+    void ShowMenusOfMode();
 
     // True when the start-of-day prompt of the constructor ended the program:
     // the window is not to be shown.
@@ -94,6 +99,8 @@ private:
     QDockWidget* dock = nullptr;
     int dockShown = 0;
     bool quitRequested = false;
+    // The menus mode value 1 hides.
+    std::vector<QMenu*> modeMenus;
 };
 
 // Emits SigShowDisconnect of the main window when there is one; any thread.
