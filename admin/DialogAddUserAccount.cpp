@@ -5,6 +5,7 @@
 #include "foundation/DialogSeam.h"
 #include "foundation/MachineIds.h"
 #include "foundation/Md5.h"
+#include "foundation/PackedDateTime.h"
 #include "net/ClientFacade.h"
 #include "ui/widgets/TableUtils.h"
 
@@ -121,7 +122,7 @@ void DialogAddUserAccount::on_pushButton_save_clicked()
     user.TradingPermission = tradingCombo->currentText();
     user.State = stateCombo->currentText();
     user.Disabled = disabledCombo->currentText();
-    const QDate today = QDate::currentDate();
+    const QDate today = GetTodayDate();
     user.created = today.toString(QStringLiteral("yyyyMMdd"));
     AccessPairs pairs;
     for (int row = 0; row < accessTable->rowCount(); ++row)

@@ -5,6 +5,7 @@
 #include "admin/TradeAccounts.h"
 #include "app/RowTables.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/PackedDateTime.h"
 #include "ui/widgets/ChoiceCombos.h"
 #include "ui/widgets/ComboFactories.h"
 #include "ui/widgets/TableUtils.h"
@@ -106,7 +107,7 @@ QWidget* PanelBookAccount::CreateBookForm()
     nonTraderCombo = CreateUserComboWith(false);
     exposureCombo = new QComboBox(form);
     exposureCombo->addItems({QStringLiteral("标的分类"), QStringLiteral("账户市值"), QStringLiteral("价差模式")});
-    dateEdit = new QDateEdit(QDate::currentDate(), form);
+    dateEdit = new QDateEdit(GetTodayDate(), form);
     dateEdit->setCalendarPopup(true);
     dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     statusCombo = CreateAccountStateCombo();
@@ -240,6 +241,6 @@ void PanelBookAccount::on_tableWidget_account_cellDoubleClicked(int row, int col
     memoEdit->setText(CellText(tableWidget, row, 10));
     // The book keeps its stored creation date unless the user changes it.
     const QDate created = QDate::fromString(CellText(tableWidget, row, 8), QStringLiteral("yyyyMMdd"));
-    dateEdit->setDate(created.isValid() ? created : QDate::currentDate());
+    dateEdit->setDate(created.isValid() ? created : GetTodayDate());
     SelectComboText(statusCombo, CellText(tableWidget, row, 9));
 }

@@ -6,6 +6,7 @@
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
 #include "stores/StatusNames.h"
 #include "ui/widgets/ChoiceCombos.h"
 #include "ui/widgets/ComboFactories.h"
@@ -200,7 +201,7 @@ void PanelPhysicalAccount::on_pushButton_save_clicked()
     row.TradePort = tradePortEdit->text();
     row.QuotePort = quotePortEdit->text();
     row.Remark = remarkEdit->text();
-    row.EstablishedDate = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    row.EstablishedDate = GetTodayDate().toString(QStringLiteral("yyyyMMdd"));
     if (row.Account == 0) {
         Dialogs::Warning(this, QStringLiteral("警告"), QStringLiteral("账户编号不能为空！"));
         return;

@@ -1,9 +1,11 @@
 #include "admin/PanelPortfolio.h"
 
 #include "app/records/TradingRecords.h"
+#include "foundation/DeskClock.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
 #include "stores/PortfolioManager.h"
 #include "stores/TradeNames.h"
@@ -86,7 +88,7 @@ PanelPortfolio::PanelPortfolio() : QWidget(nullptr)
     numberEdit = new QLineEdit(form);
     nameEdit = new QLineEdit(form);
     parentEdit = new QLineEdit(form);
-    timeEdit = new QLineEdit(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd hh::mm:ss")), form);
+    timeEdit = new QLineEdit(ClockDateTime().toString(QStringLiteral("yyyyMMdd hh::mm:ss")), form);
     const std::pair<const char*, QLineEdit*> fields[] = {
         {"组合编号：", numberEdit}, {"组合名称：", nameEdit}, {"父账户：", parentEdit}, {"创建时间：", timeEdit}};
     for (const auto& field : fields) {

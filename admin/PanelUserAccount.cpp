@@ -8,6 +8,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/PackedDateTime.h"
 #include "ui/widgets/ComboFactories.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
@@ -172,7 +173,7 @@ void PanelUserAccount::on_pushButton_add_trade_account_clicked()
     if (user.isEmpty())
         return;
     const QString account = accountCombo->currentText();
-    const int today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt();
+    const int today = GetTodayDate().toString(QStringLiteral("yyyyMMdd")).toInt();
     switch (BindTradeAccount(user, account, today)) {
     case BindResult::EmptyAccount:
         Dialogs::Information(this, QStringLiteral("Warning"), QStringLiteral("交易账户为空"));

@@ -109,6 +109,15 @@ int64_t AutoFlatDelayMs(const QTime& now, const QTime& at)
     return seconds < 0 ? -1 : static_cast<int64_t>(seconds) * 1000;
 }
 
+AutoFlatState AutoFlatStateAt(int32_t armedDay, const QTime& at, int32_t today, const QTime& now)
+{
+    if (today > armedDay)
+        return AutoFlatState::Missed;
+    if (today < armedDay || !now.isValid() || !at.isValid())
+        return AutoFlatState::Waiting;
+    return now >= at ? AutoFlatState::Due : AutoFlatState::Waiting;
+}
+
 INSTRUMENT InstrumentOfCode(const QString& code)
 {
     const QByteArray bytes = code.trimmed().toLatin1();

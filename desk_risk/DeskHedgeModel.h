@@ -38,6 +38,12 @@ bool FlatLine(HedgeManager_OTC& manager, int32_t book, int64_t underlying, uint3
 // time equal to now gives 0).
 int64_t AutoFlatDelayMs(const QTime& now, const QTime& at);
 
+// Where a timed flat armed on `armedDay` for the time of day `at` stands when
+// the desk's clock reads `today` at `now`: still waiting, due, or missed (its
+// day has gone by: a flat meant for one day never fires on the next).
+enum class AutoFlatState { Waiting, Due, Missed };
+AutoFlatState AutoFlatStateAt(int32_t armedDay, const QTime& at, int32_t today, const QTime& now);
+
 // The instrument of a code as the tables show it ("600000.SH", or a bare
 // code); 0 when unknown.
 INSTRUMENT InstrumentOfCode(const QString& code);

@@ -12,9 +12,11 @@
 #include "desk_risk/HedgeSnapshots.h"
 #include "desk_risk/PanelFlatOption.h"
 #include "desk_risk/TodaysCloseWatch.h"
+#include "foundation/DeskClock.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/StatusNames.h"
@@ -740,12 +742,17 @@ bool PanelDeskHedge::StartAutoFlat()
         return false;
     }
     // A time already past today would fire at once (or never): refused.
-    const int64_t delay = DeskHedge::AutoFlatDelayMs(QTime::currentTime(), editFlatTime->time());
-    if (delay < 0) {
+    const int32_t today = GetToday();
+    const QTime at = editFlatTime->time();
+    if (DeskHedge::AutoFlatDelayMs(ClockTime(), at) < 0) {
         Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("定时对冲的时间已过，请重新设置。"));
         return false;
     }
-    autoFlatTimer = startTimer(static_cast<int>(delay), Qt::CoarseTimer);
+    if (autoFlatTimer != -1)
+        killTimer(autoFlatTimer);
+    autoFlatDay = today;
+    autoFlatAt = at;
+    autoFlatTimer = startTimer(kAutoFlatPollMs);
     LOG_INFO("Timer of Autoflat is started!");
     return true;
 }
@@ -765,11 +772,23 @@ void PanelDeskHedge::timerEvent(QTimerEvent* event)
         QWidget::timerEvent(event);
         return;
     }
-    LOG_INFO("Auto flat is triggered!");
-    PostRiskNotice(QStringLiteral(" 请注意：即将开始自动平仓"));
-    // The timer fires once.
+    const DeskHedge::AutoFlatState state = DeskHedge::AutoFlatStateAt(autoFlatDay, autoFlatAt, GetToday(), ClockTime());
+    if (state == DeskHedge::AutoFlatState::Waiting)
+        return;
+    // The flat goes once.
     killTimer(autoFlatTimer);
     autoFlatTimer = -1;
+    if (state == DeskHedge::AutoFlatState::Missed) {
+        LOG_WARN("Auto flat of %d at %s missed: the day is over", autoFlatDay,
+                 autoFlatAt.toString(QStringLiteral("hh:mm:ss")).toUtf8().constData());
+        PostRiskNotice(QStringLiteral("定时对冲未执行：%1日的对冲时间%2已过")
+                           .arg(autoFlatDay)
+                           .arg(autoFlatAt.toString(QStringLiteral("hh:mm:ss"))));
+        StopAutoFlat();
+        return;
+    }
+    LOG_INFO("Auto flat is triggered!");
+    PostRiskNotice(QStringLiteral(" 请注意：即将开始自动平仓"));
     FlatCheckedBooks(100, HO_TimedFlat);
     StopAutoFlat();
 }

@@ -3,6 +3,7 @@
 #include "app/records/AccountInstrumentHedge.h"
 #include "app/records/TradingRecords.h"
 
+#include <QTime>
 #include <QWidget>
 
 #include <atomic>
@@ -121,7 +122,12 @@ private:
 
     int32_t currentBook = 0;
     std::unordered_map<std::string, int> tradeRows;
+    // The timed flat looks at the desk's clock every kAutoFlatPollMs, so a
+    // set day or a moved clock reaches it as it reaches the close.
+    static constexpr int kAutoFlatPollMs = 500;
     int autoFlatTimer = -1;
+    int32_t autoFlatDay = 0;
+    QTime autoFlatAt;
 
     QTableWidget* tableDesk = nullptr;
     QLabel* fixingLabel = nullptr;  // session figures or figures from today's close

@@ -2,8 +2,10 @@
 
 #include "app/Facade.h"
 #include "app/records/SysInfo.h"
+#include "foundation/DeskClock.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/PackedDateTime.h"
 #include "marketdata_ui/data_market/PanelProducer.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
 #include "pricing/evaluation/TodaysFixing.h"
@@ -41,7 +43,7 @@ const int kEvaluationWatchMs = 500;
 
 QString Now()
 {
-    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    return ClockTime().toString(QStringLiteral("hh:mm:ss"));
 }
 
 std::vector<HeaderColumn> HeaderOf(const std::vector<Valuation::Column>& columns)

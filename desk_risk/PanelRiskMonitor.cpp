@@ -11,8 +11,10 @@
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/HedgeSnapshots.h"
 #include "desk_risk/TodaysCloseWatch.h"
+#include "foundation/DeskClock.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "net/DispatchTargets.h"
 #include "stores/SecuInfoManager.h"
@@ -57,12 +59,12 @@ int SubscribeLines(std::initializer_list<int> modes)
 
 QString TimeText()
 {
-    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    return ClockTime().toString(QStringLiteral("hh:mm:ss"));
 }
 
 QString MonitorStatus(const QString& notice, int subscribed)
 {
-    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    const QString time = ClockTime().toString(QStringLiteral("hh:mm:ss"));
     if (subscribed == 0)
         return notice + QStringLiteral("：没有可订阅行情的持仓合约（") + time + QStringLiteral("）");
     return notice + QStringLiteral("：已订阅%1个合约的行情（").arg(subscribed) + time + QStringLiteral("）");

@@ -1,6 +1,9 @@
 #include "foundation/PackedDateTime.h"
 
+#include "foundation/DeskClock.h"
+
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 
@@ -210,6 +213,19 @@ void SetToday(int32_t yyyymmdd)
 QDate GetTodayDate()
 {
     return IntToDate(GetToday());
+}
+
+QTime ClockTime()
+{
+    return PackedDateTime::NowOnToday().ToQTime();
+}
+
+QDateTime ClockDateTime()
+{
+    // One reading, so that a midnight between two cannot mix two days.
+    const PackedDateTime now = PackedDateTime::NowOnToday();
+    return QDateTime(QDate(static_cast<int>(now.Year), static_cast<int>(now.Month()), static_cast<int>(now.Day())),
+                     now.ToQTime());
 }
 
 QDate IntToDate(int32_t yyyymmdd)

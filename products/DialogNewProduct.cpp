@@ -1,6 +1,7 @@
 #include "products/DialogNewProduct.h"
 
 #include "foundation/DialogSeam.h"
+#include "foundation/PackedDateTime.h"
 #include "products/ProductStore.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/widgets/ChoiceCombos.h"
@@ -40,7 +41,7 @@ DialogNewProduct::DialogNewProduct(bool newMode) : QDialog(nullptr), newMode(new
     lineEdit_name = new QLineEdit;
     lineEdit_code = new QLineEdit;
     lineEdit_type = new QLineEdit;
-    dateEdit_established = new QDateEdit(QDate::currentDate());
+    dateEdit_established = new QDateEdit(GetTodayDate());
     dateEdit_established->setCalendarPopup(true);
     dateEdit_established->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     lineEdit_manager = new QLineEdit(QStringLiteral("基金"));

@@ -1,5 +1,7 @@
 #include "products/PanelFundStress.h"
 
+#include "foundation/PackedDateTime.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -15,7 +17,7 @@ PanelFundStress::PanelFundStress(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("流动性压测"));
     resize(1500, 700);
 
-    dateEdit = new QDateEdit(QDate::currentDate());
+    dateEdit = new QDateEdit(GetTodayDate());
     dateEdit->setCalendarPopup(true);
     dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     lineEdit_ratio = new QLineEdit(QStringLiteral("5"));

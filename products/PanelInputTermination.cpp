@@ -1,6 +1,7 @@
 #include "products/PanelInputTermination.h"
 
 #include "app/OtcTradeSql.h"
+#include "foundation/PackedDateTime.h"
 #include "products/CloseOut.h"
 #include "ui/widgets/ComboFactories.h"
 
@@ -38,7 +39,7 @@ PanelInputTermination::PanelInputTermination() : QWidget(nullptr)
     resize(300, 450);
 
     lineEdit_tradeId = NarrowEdit(false);
-    dateEdit_termination = new QDateEdit(QDate::currentDate());
+    dateEdit_termination = new QDateEdit(GetTodayDate());
     dateEdit_termination->setMaximumWidth(130);
     comboBox_type = CreateCloseTypeCombo();
     comboBox_type->setMaximumWidth(130);
@@ -82,7 +83,7 @@ bool PanelInputTermination::SetTrade(const QString& tradeId)
 {
     const bool other = tradeId != lineEdit_tradeId->text();
     if (other) {
-        dateEdit_termination->setDate(QDate::currentDate());
+        dateEdit_termination->setDate(GetTodayDate());
         comboBox_type->setCurrentIndex(0);
         lineEdit_price->clear();
         lineEdit_volatility->clear();

@@ -3,8 +3,10 @@
 #include "app/OtcTradeSql.h"
 #include "app/RowTables.h"
 #include "app/records/OtcTradeRecords.h"
+#include "foundation/DeskClock.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "net/ClientFacade.h"
 #include "pricing/params/ParamTableReader.h"
@@ -132,7 +134,7 @@ void PanelInputTradeOptionOTC::setupUi()
     pushButton_exercise = new QPushButton(QStringLiteral("行权"));
     pushButton_exercise->setEnabled(false);
     lineEdit_operator = Edit(CurrentUserName(), 150, false);
-    dateTimeEdit_operation = new QDateTimeEdit(QDateTime::currentDateTime());
+    dateTimeEdit_operation = new QDateTimeEdit(ClockDateTime());
     // The time as every other window writes it, not the locale's short form.
     dateTimeEdit_operation->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     dateTimeEdit_operation->setEnabled(false);
@@ -198,7 +200,7 @@ void PanelInputTradeOptionOTC::setupUi()
 
     // 时间信息
     dateEdit_deal = DateEdit(true);
-    dateEdit_deal->setDate(QDate::currentDate());
+    dateEdit_deal->setDate(GetTodayDate());
     dateEdit_start = DateEdit(false);
     dateEdit_expiry = DateEdit(true);
     dateEdit_expiry->setDate(dateEdit_deal->date().addMonths(3));
@@ -228,7 +230,7 @@ void PanelInputTradeOptionOTC::setupUi()
     dateEdit_termination = new CDateEdit;
     dateEdit_termination->setCalendarPopup(true);
     dateEdit_termination->setNullable(true);
-    dateEdit_termination->setDate(QDate::currentDate());
+    dateEdit_termination->setDate(GetTodayDate());
     comboBox_closeType = CreateCloseTypeCombo();
     // Empty: an untouched form would close at a spot and volatility nobody gave.
     lineEdit_closePrice = Edit();
@@ -438,7 +440,7 @@ void PanelInputTradeOptionOTC::on_pushButton_clear_clicked()
     comboBox_currency->setEditText(comboBox_currency->currentText());
     comboBox_settlementCurrency->setEditText(comboBox_settlementCurrency->currentText());
     lineEdit_exchangeRate->setText(QStringLiteral("1"));
-    const QDate today = QDate::currentDate();
+    const QDate today = GetTodayDate();
     for (QDateEdit* edit : {dateEdit_deal, dateEdit_start, dateEdit_expiry, dateEdit_end, dateEdit_exercise,
                             dateEdit_settlement, dateEdit_delivery})
         edit->setDate(today);
@@ -542,7 +544,7 @@ void PanelInputTradeOptionOTC::hideEvent(QHideEvent* event)
 
 void PanelInputTradeOptionOTC::RefreshTimeAndPrice()
 {
-    dateTimeEdit_operation->setDateTime(QDateTime::currentDateTime());
+    dateTimeEdit_operation->setDateTime(ClockDateTime());
     const INSTRUMENT id = GetInstrumentIdByCode(ToLocal8(lineEdit_underlying->text()).constData());
     // A copy: the network thread writes the stored tick meanwhile.
     TickStore* ticks = TickStore::Instance();

@@ -75,7 +75,7 @@ void PanelProductManagement::BuildForm()
 {
     comboBox_state = CreateProductStateCombo();
     dateEdit_from = new QDateEdit(GetTodayDate().addYears(-1));
-    dateEdit_to = new QDateEdit(QDate::currentDate());
+    dateEdit_to = new QDateEdit(GetTodayDate());
     for (QDateEdit* edit : {dateEdit_from, dateEdit_to}) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

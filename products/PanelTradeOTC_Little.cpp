@@ -1,5 +1,6 @@
 #include "products/PanelTradeOTC_Little.h"
 
+#include "foundation/PackedDateTime.h"
 #include "ui/widgets/ComboFactories.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
@@ -21,7 +22,7 @@ namespace {
 
 QDateEdit* TodayEdit()
 {
-    auto* edit = new QDateEdit(QDate::currentDate());
+    auto* edit = new QDateEdit(GetTodayDate());
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     return edit;

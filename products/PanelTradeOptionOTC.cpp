@@ -2,6 +2,7 @@
 
 #include "app/OtcReports.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/PackedDateTime.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/TradeListTables.h"
 #include "ui/widgets/ComboFactories.h"
@@ -112,7 +113,7 @@ void PanelTradeOptionOTC::on_pushButton_query_clicked()
 
 void PanelTradeOptionOTC::on_pushButton_reset_clicked()
 {
-    const TradeOptionList::Filters f = TradeOptionList::DefaultFilters(QDate::currentDate());
+    const TradeOptionList::Filters f = TradeOptionList::DefaultFilters(GetTodayDate());
     dateEdit_tradeFrom->setDate(f.tradeFrom);
     dateEdit_tradeTo->setDate(f.tradeTo);
     dateEdit_expiryFrom->setDate(f.expiryFrom);

@@ -1,8 +1,10 @@
 #include "quotes/InquirySend.h"
 
 #include "app/SqlHelpers.h"
+#include "foundation/DeskClock.h"
 #include "foundation/JsonHelpers.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/PackedDateTime.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/StructureCatalogueSql.h"
 #include "stores/SecuInfoManager.h"
@@ -97,7 +99,7 @@ QStringList FrequentCounterparties()
 
 QString InquiryTimeNow()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
+    return ClockDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
 }
 
 } // namespace InquirySend

@@ -1,7 +1,9 @@
 #include "quotes/PanelInputResponse.h"
 
+#include "foundation/DeskClock.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/PackedDateTime.h"
 #include "pricing/params/OptionStructure.h"
 #include "quotes/QuoteTables.h"
 #include "quotes/ResponseDesk.h"
@@ -42,7 +44,7 @@ void PanelInputResponse::BuildForm()
     editResponseNo = new QLineEdit;
     editInquiryNo = new QLineEdit;
     editCounterparty = new QLineEdit;
-    editTime = new QDateTimeEdit(QDateTime::currentDateTime());
+    editTime = new QDateTimeEdit(ClockDateTime());
     editTime->setCalendarPopup(true);
     // The 24-hour time the lists and the stored text show, not the locale's 上午/下午.
     editTime->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

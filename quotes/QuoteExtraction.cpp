@@ -1,5 +1,8 @@
 #include "quotes/QuoteExtraction.h"
 
+#include "foundation/DeskClock.h"
+#include "foundation/PackedDateTime.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -26,7 +29,7 @@ bool ParseQuoteText(const QString& text, ResponseRow& response)
             response.response = parts[1];
     }
     response.responsetype = QStringLiteral("已报价");
-    response.responsetime = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
+    response.responsetime = ClockDateTime().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
     return true;
 }
 

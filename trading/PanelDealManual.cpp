@@ -1,7 +1,8 @@
 #include "trading/PanelDealManual.h"
 
-#include "foundation/PackedDateTime.h"
+#include "foundation/DeskClock.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/PackedDateTime.h"
 #include "stores/RecordConversions.h"
 #include "stores/SimulatedExchange.h"
 #include "trading/ManualDeal.h"
@@ -21,7 +22,7 @@ PanelDeal_Manual::PanelDeal_Manual() : QDialog(nullptr, Qt::CustomizeWindowHint 
 {
     setWindowTitle(QStringLiteral("补录成交"));
     editDate = new QLineEdit(QString::number(GetToday()));
-    editTime = new QLineEdit(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    editTime = new QLineEdit(ClockTime().toString(QStringLiteral("hh:mm:ss")));
     comboAccount = new ComboBox_Account();
     editStrategy = new QLineEdit(QStringLiteral("-1"));
     editCode = new QLineEdit(QStringLiteral("510050"));

@@ -1,6 +1,7 @@
 #include "marketdata_ui/editors/DialogCopyParams.h"
 
 #include "foundation/DialogSeam.h"
+#include "foundation/PackedDateTime.h"
 #include "marketdata_ui/editors/ParamCopies.h"
 
 #include <QDateEdit>
@@ -25,12 +26,12 @@ QString DialogCopyParams::KindName(const QString& table)
 void DialogCopyParams::setupUi()
 {
     auto* form = new QFormLayout(this);
-    sourceDate = new QDateEdit(QDate::currentDate());
+    sourceDate = new QDateEdit(GetTodayDate());
     sourceDate->setObjectName(QStringLiteral("sourceDate"));
     sourceDate->setCalendarPopup(true);
     sourceDate->setDisplayFormat(QStringLiteral("yyyyMMdd"));
     sourceDate->setMaximumWidth(100);
-    targetDate = new QDateEdit(QDate::currentDate());
+    targetDate = new QDateEdit(GetTodayDate());
     targetDate->setObjectName(QStringLiteral("targetDate"));
     targetDate->setCalendarPopup(true);
     targetDate->setDisplayFormat(QStringLiteral("yyyyMMdd"));

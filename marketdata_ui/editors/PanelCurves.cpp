@@ -2,6 +2,7 @@
 
 #include "app/UserConfig.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/PackedDateTime.h"
 #include "foundation/TenorSchedule.h"
 #include "marketdata_ui/curves/CurveViews.h"
 #include "marketdata_ui/editors/DialogCopyParams.h"
@@ -63,7 +64,7 @@ void CurvePanelBase::setupUi()
         first->addWidget(new QLabel(QStringLiteral("类别：")));
         first->addWidget(classCombo);
     }
-    dateEdit = new QDateEdit(QDate::currentDate());
+    dateEdit = new QDateEdit(GetTodayDate());
     dateEdit->setObjectName(QStringLiteral("dateEdit"));
     dateEdit->setCalendarPopup(true);
     dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

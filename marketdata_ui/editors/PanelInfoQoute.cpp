@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "foundation/DeskClock.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
@@ -85,7 +86,7 @@ void PanelInfoQoute::setupUi(const DailyQuoteRow* source, int newMode)
     amountEdit = priceEdit("成交额", row.Amount);
     dealEdit = countEdit("成交笔数", row.Deal);
     interestEdit = countEdit("持仓量", row.Interest);
-    timeEdit = new QLineEdit(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    timeEdit = new QLineEdit(ClockDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     addRow("更新时间", timeEdit);
     sourceCombo = CreateDataFormatCombo(true);
     sourceCombo->setCurrentIndex(4);

@@ -72,7 +72,7 @@ PanelHistVol::PanelHistVol(QWidget* parent) : QWidget(parent)
                                QStringLiteral("Rogers-Satchell"), QStringLiteral("Garman-Klass&YANG-ZHANG"),
                                QStringLiteral("YANG-ZHANG")});
     comboBox_method->setMaximumWidth(100);
-    const QDate today = QDate::currentDate();
+    const QDate today = GetTodayDate();
     dateEdit_start = PopupDate(today.addYears(-1));
     dateEdit_end = PopupDate(today);
     lineEdit_window = new QLineEdit(QStringLiteral("30"));
@@ -211,7 +211,7 @@ PanelVolatilityCone::PanelVolatilityCone() : QWidget(nullptr)
 {
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    const QDate today = QDate::currentDate();
+    const QDate today = GetTodayDate();
     dateEdit_start = PopupDate(today.addYears(-1));
     dateEdit_end = PopupDate(today);
     lineEdit_code = new QLineEdit(QStringLiteral("510050"));

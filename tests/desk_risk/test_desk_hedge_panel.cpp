@@ -149,6 +149,7 @@ protected:
         securities.reset();
         dictionary.reset();
         SetToday(0);
+        MoveClockTo(0, 0);
     }
 
     PanelDeskHedge* Open()
@@ -333,17 +334,18 @@ TEST_F(DeskHedgePanelTest, RefusalsKeepEverythingAsItWas)
     EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("无账户被选中进行定时对冲。"));
     EXPECT_FALSE(panel->AutoFlatButton()->IsRunning());
 
-    // A flat time already past is refused; the button stays stopped.
+    // A flat time already past on the desk's clock is refused; the button stays stopped.
     Button(panel, QStringLiteral("选择全部"))->click();
-    const QTime now = QTime::currentTime();
-    if (now.hour() > 0) {
-        panel->FlatTime()->setTime(now.addSecs(-3600));
-        dialogs.Button(QMessageBox::Ok);
-        panel->AutoFlatButton()->click();
-        EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("错误:"));
-        EXPECT_FALSE(panel->AutoFlatButton()->IsRunning());
-        EXPECT_EQ(panel->AutoFlatTimerId(), -1);
-    }
+    // (Before 15:00: the close taken at 15:00 would stay with the day for later cases.)
+    MoveClockTo(kToday, 14 * 3600000);
+    panel->FlatTime()->setTime(QTime(13, 0));
+    dialogs.Button(QMessageBox::Ok);
+    panel->AutoFlatButton()->click();
+    MoveClockTo(0, 0);
+    EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("错误:"));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("定时对冲的时间已过，请重新设置。"));
+    EXPECT_FALSE(panel->AutoFlatButton()->IsRunning());
+    EXPECT_EQ(panel->AutoFlatTimerId(), -1);
 
     // A book without lines, an initial price that is no number, a reload while monitoring.
     dialogs.Button(QMessageBox::Ok);
@@ -429,14 +431,14 @@ TEST_F(DeskHedgePanelTest, TimedFlatFiresOnceAndLineUpdatesStopWithThePanel)
 
     // Armed for the next second: one flat of the checked book, then the timer is gone.
     panel->LeftBooks()->item(0, 0)->setCheckState(Qt::Checked);
-    const QTime now = QTime::currentTime();
+    const QTime now = PackedDateTime::Now().ToQTime();
     if (now.secsTo(QTime(23, 59, 50)) > 0) {
         panel->FlatTime()->setTime(now.addSecs(1));
         panel->AutoFlatButton()->click();
         ASSERT_TRUE(panel->AutoFlatButton()->IsRunning());
         ASSERT_TRUE(PumpUntil([&] { return StockOrders().size() == 1; }, 5000));
         EXPECT_EQ(panel->AutoFlatTimerId(), -1);
-        PumpUntil([] { return false; }, 300);
+        PumpUntil([] { return false; }, 1200);
         EXPECT_EQ(StockOrders().size(), 1u) << "the timer fires once";
         panel->AutoFlatButton()->click();
         EXPECT_FALSE(panel->AutoFlatButton()->IsRunning());
@@ -493,3 +495,25 @@ TEST_F(DeskHedgePanelTest, EvaluationNoticesOfUnaskedEvaluationsAndOnlyForSelect
 }
 
 } // namespace
+
+// A timed flat is due from its time on its own day; a clock moved back waits;
+// once its day has gone by it is missed, never sent the next morning.
+TEST(TimedFlat, DueOnItsDayMissedAfter)
+{
+    using S = DeskHedge::AutoFlatState;
+    const struct
+    {
+        int32_t today;
+        QTime now;
+        S state;
+    } cases[] = {
+        {kToday, QTime(14, 29, 59), S::Waiting},
+        {kToday, QTime(14, 30), S::Due},
+        {kToday, QTime(23, 59, 59), S::Due},
+        {kToday - 1, QTime(15, 0), S::Waiting},
+        {kToday + 1, QTime(9, 0), S::Missed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeskHedge::AutoFlatStateAt(kToday, QTime(14, 30), c.today, c.now), c.state)
+            << c.today << " " << c.now.toString().toStdString();
+}

@@ -1,3 +1,4 @@
+#include "foundation/DeskClock.h"
 #include "foundation/PackedDateTime.h"
 
 #include <gtest/gtest.h>
@@ -197,7 +198,16 @@ TEST_F(PackedDateTimeTest, MovedClock)
         EXPECT_EQ(GetToday(), 20200102);
         EXPECT_EQ(PackedDateTime::NowOnToday().GetDate(), 20200102);
         EXPECT_GE(PackedDateTime::NowOnToday().GetMsOfDay(), c.msOfDay);
+        // What windows show as "now": the set day with the moved clock's time.
+        const QTime start = QTime::fromMSecsSinceStartOfDay(c.msOfDay);
+        const QDateTime shown = ClockDateTime();
+        EXPECT_EQ(shown.date(), QDate(2020, 1, 2));
+        EXPECT_GE(shown.time(), start);
+        EXPECT_LT(start.msecsTo(shown.time()), 5000);
+        EXPECT_GE(ClockTime(), start);
+        EXPECT_LT(start.msecsTo(ClockTime()), 5000);
         SetToday(0);
+        EXPECT_EQ(ClockDateTime().date(), IntToDate(c.date));
     }
     MoveClockTo(0, 0);
     EXPECT_EQ(GetToday(), QDate::currentDate().toString("yyyyMMdd").toInt());

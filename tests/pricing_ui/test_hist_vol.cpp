@@ -7,6 +7,7 @@
 #include "pricing_ui/PricingUiPanels.h"
 #include "pricing_ui/volatility/DialogVolatility.h"
 #include "pricing_ui/volatility/PanelHistVol.h"
+#include "support/SetClock.h"
 #include "stores/Calendar.h"
 #include "stores/InstrumentIds.h"
 #include "stores/SecuInfoManager.h"
@@ -335,6 +336,21 @@ TEST_P(HistVolDb, ConeKeepsTheWindowsThatHaveValues)
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0].text, U("没有足够的数据."));
     EXPECT_EQ(cone.plot->Curves().size(), 5u);
+}
+
+// Both windows look back a year from the desk's day, not the machine's.
+TEST_P(HistVolDb, SpansEndOnTheDesksDay)
+{
+    VELK_NEED_BACKEND(GetParam());
+    QuoteFixture f(GetParam(), 5);
+    ASSERT_TRUE(f.ok()) << f.db.error().toStdString();
+    const SetClock clock(20310613, 10 * 3600000);
+    PanelHistVol panel;
+    EXPECT_EQ(panel.dateEdit_start->date(), QDate(2030, 6, 13));
+    EXPECT_EQ(panel.dateEdit_end->date(), QDate(2031, 6, 13));
+    PanelVolatilityCone cone;
+    EXPECT_EQ(cone.dateEdit_start->date(), QDate(2030, 6, 13));
+    EXPECT_EQ(cone.dateEdit_end->date(), QDate(2031, 6, 13));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistVolDb, ::testing::Values(Backend::SQLite, Backend::MariaDB));

@@ -7,6 +7,7 @@
 #include "stores/OpenDiskInfoLog.h"
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SetClock.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
@@ -62,6 +63,23 @@ TEST_P(SmallWindows, BookingAccountsFormIsBuiltAndItsButtonsStoreNothing)
         button->click();
     EXPECT_EQ(window->tableWidget->rowCount(), 0);
     EXPECT_EQ(db->Rows(QStringLiteral("select TradeID from transaction_info")), before);
+}
+
+// The trade and product windows open on the desk's day (a set day, a moved
+// clock), never on the machine's.
+TEST_P(SmallWindows, WindowsOpenOnTheDesksDay)
+{
+    const SetClock clock(20310613, (10 * 60 + 30) * 60000);
+    const QDate day(2031, 6, 13);
+    ScriptedDialogs dialogs;  // any box would fail the test
+    // (133, the booking form, is one per process: an earlier case may have built it.)
+    for (const int id : {36, 99, 116, 132}) {
+        QWidget* window = GetPanel(id);
+        ASSERT_NE(window, nullptr) << id;
+        const std::set<QDate> dates = DatesShown(window);
+        EXPECT_EQ(dates.count(day), 1u) << id;
+        EXPECT_EQ(dates.count(QDate::currentDate()), 0u) << "the machine's day in window " << id;
+    }
 }
 
 TEST_P(SmallWindows, OpeningDataCheckFromTheMainWindow)

@@ -9,6 +9,7 @@
 #include "foundation/ImageHelpers.h"
 #include "support/InstalledDatabase.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SetClock.h"
 #include "support/TestDatabases.h"
 
 #include <QBuffer>
@@ -44,6 +45,12 @@ TEST(ParseQuoteText, TakesTheTwoKeysFromLinesWithOneColon)
     EXPECT_EQ(row.responsetype, "已报价");
     EXPECT_EQ(row.responsetime.size(), 17);
     EXPECT_EQ(row.param, "kept");
+    {
+        // The answer is stamped with the desk's day and time.
+        const SetClock clock(20310613, (10 * 60 + 30) * 60000);
+        ParseQuoteText("定价编号:P2\n理论估值:98.5", row);
+        EXPECT_TRUE(row.responsetime.startsWith("20310613 10:30:")) << row.responsetime.toStdString();
+    }
     ParseQuoteText("定价编号：", row);
     EXPECT_EQ(row.InquiryNO, "");
     EXPECT_TRUE(HasQuoteKeys("定价编号：P1\n理论估值:98.5"));

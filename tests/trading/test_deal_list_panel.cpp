@@ -3,10 +3,13 @@
 
 #include "support/InstalledDatabase.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SetClock.h"
+#include "trading/PanelDealManual.h"
 #include "trading/TransactionsTable.h"
 #include "trading/deals/PanelDealList.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDateTimeEdit>
 #include <QTableWidget>
 
@@ -104,4 +107,26 @@ TEST(DealListPanel, LoadsFiltersAppliesAndDeletes)
     EXPECT_FALSE(QFile::exists(Fixture("absent.key")));
     panel.on_pushButton_clear_clicked();
     EXPECT_EQ(panel.LoadedDeals().size(), 2u);
+}
+
+// Both deal windows open on the desk's day and time, not the machine's: the
+// list's span is that day, and a manual deal starts at that day and time.
+TEST(DealListPanel, DealWindowsOpenOnTheDesksClock)
+{
+    Desk desk;
+    TestDb::InstalledDb db{TestDb::Backend::SQLite, QString(VELK_TEST_DATA_DIR), {}};
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    const SetClock clock(20310613, (10 * 60 + 30) * 60000);
+    const QDate day(2031, 6, 13);
+
+    PanelDealList panel;
+    EXPECT_EQ(panel.BeginEdit()->date(), day);
+    EXPECT_EQ(panel.EndEdit()->date(), day);
+    panel.BeginEdit()->setDate(QDate(2024, 3, 1));
+    panel.on_pushButton_reset_clicked();
+    EXPECT_EQ(panel.BeginEdit()->date(), day);
+
+    PanelDeal_Manual manual;
+    EXPECT_EQ(manual.DateEdit()->text(), "20310613");
+    EXPECT_TRUE(manual.TimeEdit()->text().startsWith("10:30:")) << manual.TimeEdit()->text().toStdString();
 }

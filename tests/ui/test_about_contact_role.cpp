@@ -109,7 +109,6 @@ TEST_F(ContactDialog, IsWideEnoughForItsTitle)
     bold.setBold(true);
     const int title = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle());
     EXPECT_GE(dialog.width(), title + 2 * 48) << "title " << title << " px";
-    EXPECT_EQ(dialog.height(), 360);
 }
 
 TEST_F(ContactDialog, ShowsThePictureAndTheContactDetails)
@@ -121,6 +120,7 @@ TEST_F(ContactDialog, ShowsThePictureAndTheContactDetails)
     ScriptedDialogs dialogs;
     DialogContact dialog(nullptr);
     EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_EQ(dialog.height(), 360);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Brennic科技 衍生品综合服务商"));
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
@@ -171,6 +171,22 @@ TEST_F(ContactDialog, MissingOrBrokenPictureLeavesItsPlaceEmpty)
             ASSERT_NE(line, nullptr) << name;
             EXPECT_FALSE(line->text().isEmpty()) << name;
         }
+        // The details fill the window: no blank place above them (it took
+        // the upper half), none below.
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(qr->isVisible());
+        int top = dialog.height();
+        int bottom = 0;
+        for (QWidget* child : dialog.findChildren<QWidget*>()) {
+            if (!child->isVisible() || child->parentWidget() != &dialog)
+                continue;
+            top = qMin(top, child->geometry().top());
+            bottom = qMax(bottom, child->geometry().bottom());
+        }
+        EXPECT_LE(top, 20);
+        EXPECT_GE(bottom, dialog.height() - 20);
+        dialog.hide();
 
         QStringList warnings;
         for (const QString& line : TestLog::LinesSince(mark)) {

@@ -1,5 +1,7 @@
 #include "ui/widgets/CDateEdit.h"
 
+#include "support/SetClock.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -56,15 +58,16 @@ TEST_F(NullableDate, InvalidDateTimeAndTimeEmptyItToo)
     EXPECT_TRUE(edit.isEmpty());
 }
 
+// "Today" is the desk's day (a set day, a moved clock), not the machine's.
 TEST_F(NullableDate, DigitOnAnEmptyEditEditsToday)
 {
+    const SetClock clock(20310613, 10 * 3600000);
     edit.setCurrentSection(QDateTimeEdit::DaySection);
     edit.setDate(QDate());
     QTest::keyClick(&edit, Qt::Key_5);
     EXPECT_FALSE(edit.isEmpty());
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(Field()->text(), QDate(today.year(), today.month(), 5).toString(QStringLiteral("yyyy-MM-dd")));
-    EXPECT_EQ(edit.date(), QDate(today.year(), today.month(), 5));
+    EXPECT_EQ(Field()->text(), QStringLiteral("2031-06-05"));
+    EXPECT_EQ(edit.date(), QDate(2031, 6, 5));
 }
 
 TEST_F(NullableDate, BackspaceOverTheWholeTextEmptiesIt)
@@ -87,6 +90,7 @@ TEST_F(NullableDate, BackspaceOverPartOfTheTextEditsAsUsual)
 
 TEST_F(NullableDate, OpeningTheCalendarOfAnEmptyEditShowsToday)
 {
+    const SetClock clock(20310613, 10 * 3600000);
     edit.setDate(QDate());
     QStyleOptionComboBox option;
     option.initFrom(&edit);
@@ -99,8 +103,8 @@ TEST_F(NullableDate, OpeningTheCalendarOfAnEmptyEditShowsToday)
     ASSERT_NE(edit.calendarWidget(), nullptr);
     ASSERT_TRUE(edit.calendarWidget()->isVisible());
     EXPECT_FALSE(edit.isEmpty());
-    EXPECT_EQ(edit.date(), QDate::currentDate());
-    EXPECT_EQ(edit.calendarWidget()->selectedDate(), QDate::currentDate());
+    EXPECT_EQ(edit.date(), QDate(2031, 6, 13));
+    EXPECT_EQ(edit.calendarWidget()->selectedDate(), QDate(2031, 6, 13));
     edit.calendarWidget()->window()->hide();
 }
 

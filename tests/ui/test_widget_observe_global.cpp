@@ -3,6 +3,7 @@
 #include "app/Facade.h"
 #include "stores/Calendar.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SetClock.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,14 @@ protected:
     std::unique_ptr<W> editor = std::make_unique<W>(false, false);
     QTableWidget* table() const { return editor->Table(); }
 };
+
+// A new schedule runs a year from the desk's day, not the machine's.
+TEST_F(ObserveEditor, StartsOnTheDesksDay)
+{
+    const SetClock clock(20310613, 10 * 3600000);
+    const W opened(false, false);
+    EXPECT_EQ(DatesShown(&opened), (std::set<QDate>{QDate(2031, 6, 13), QDate(2032, 6, 13)}));
+}
 
 TEST_F(ObserveEditor, LoadsPerDateMergedAndDashColumns)
 {

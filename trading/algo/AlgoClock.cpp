@@ -5,7 +5,7 @@
 
 namespace {
 
-// Milliseconds added to the wall clock's time of day; the engine's thread
+// Milliseconds added to the desk's clock's time of day; the engine's thread
 // reads it as the window does.
 std::atomic<int64_t> g_shiftMs{0};
 
@@ -23,7 +23,7 @@ namespace AlgoClock {
 
 QTime TimeOfDay()
 {
-    const QTime wall = QTime::currentTime();
+    const QTime wall = PackedDateTime::Now().ToQTime();
     const int64_t shift = g_shiftMs.load();
     return shift == 0 ? wall : wall.addMSecs(static_cast<int>(shift));
 }
@@ -46,7 +46,7 @@ PackedDateTime NowOnToday()
 
 void StartAtForTests(const QTime& time)
 {
-    g_shiftMs.store(time.isValid() ? QTime::currentTime().msecsTo(time) : 0);
+    g_shiftMs.store(time.isValid() ? PackedDateTime::Now().ToQTime().msecsTo(time) : 0);
 }
 
 } // namespace AlgoClock

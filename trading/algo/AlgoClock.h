@@ -4,10 +4,10 @@
 
 #include <QTime>
 
-// The time of day the algo window and engine go by: the wall clock, unless a
-// test has started it at a time of its own, from which it runs on at the wall
-// clock's pace. A window opened at 23:50 wraps its default times past
-// midnight; a test starts the clock at a time that does not.
+// The time of day the algo window and engine go by: the desk's clock
+// (PackedDateTime), unless a test has started it at a time of its own, from
+// which it runs on at that clock's pace. A window opened at 23:50 wraps its
+// default times past midnight; a test starts the clock at a time that does not.
 namespace AlgoClock {
 
 QTime TimeOfDay();

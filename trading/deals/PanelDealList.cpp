@@ -1,6 +1,7 @@
 #include "trading/deals/PanelDealList.h"
 
 #include "foundation/DialogSeam.h"
+#include "foundation/PackedDateTime.h"
 #include "stores/SecuInfoManager.h"
 #include "trading/deals/DealImport.h"
 #include "ui/widgets/TableUtils.h"
@@ -34,8 +35,8 @@ PanelDealList::PanelDealList(QWidget* parent)
     setWindowTitle(U("成交列表"));
     resize(1400, 700);
     auto* grid = new QGridLayout(this);
-    beginDate = new QDateTimeEdit(QDate::currentDate(), this);
-    endDate = new QDateTimeEdit(QDate::currentDate(), this);
+    beginDate = new QDateTimeEdit(GetTodayDate(), this);
+    endDate = new QDateTimeEdit(GetTodayDate(), this);
     for (QDateTimeEdit* edit : {beginDate, endDate}) {
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->setCalendarPopup(true);
@@ -206,8 +207,8 @@ void PanelDealList::on_pushButton_apply_clicked()
 
 void PanelDealList::on_pushButton_reset_clicked()
 {
-    beginDate->setDate(QDate::currentDate());
-    endDate->setDate(QDate::currentDate());
+    beginDate->setDate(GetTodayDate());
+    endDate->setDate(GetTodayDate());
     account->setCurrentIndex(0);
     code->setCurrentText(QString());
 }

@@ -68,6 +68,13 @@ DialogContact::DialogContact(QWidget* parent)
     layout->addWidget(ContactLine(QLatin1String(kMail), "lineEdit_mail", this));
     layout->addWidget(new QLabel(QStringLiteral("联系电话："), this));
     layout->addWidget(ContactLine(QLatin1String(kPhone), "lineEdit_phone", this));
+    if (picture.isNull()) {
+        // Without a picture its empty place took the upper half of the window:
+        // it goes, and the window is as tall as the details.
+        qr->hide();
+        layout->activate();
+        resize(width(), sizeHint().height());
+    }
 }
 
 DialogContact::~DialogContact() = default;

@@ -1,5 +1,8 @@
 #include "ui/widgets/CDateEdit.h"
 
+#include "foundation/DeskClock.h"
+#include "foundation/PackedDateTime.h"
+
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -123,7 +126,7 @@ void CDateEdit::mousePressEvent(QMouseEvent* event)
     if (d->nullable && wasEmpty && calendarPopup()) {
         QCalendarWidget* calendar = calendarWidget();
         if (calendar && calendar->isVisible()) {
-            setDateTime(QDateTime::currentDateTime());
+            setDateTime(ClockDateTime());
             calendar->setSelectedDate(QDateEdit::date());
         }
     }
@@ -136,7 +139,7 @@ void CDateEdit::keyPressEvent(QKeyEvent* event)
         // A digit edits today's date: the current section is selected so that
         // the digit replaces it, as in a date edit that got the focus.
         const Section section = currentSection();
-        setDateTime(QDateTime::currentDateTime());
+        setDateTime(ClockDateTime());
         if (section != NoSection)
             setSelectedSection(section);
         QDateEdit::keyPressEvent(event);

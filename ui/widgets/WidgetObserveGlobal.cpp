@@ -3,6 +3,7 @@
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/PackedDateTime.h"
 #include "stores/Calendar.h"
 #include "stores/ScheduleOnCalendar.h"
 #include "ui/widgets/TableUtils.h"
@@ -59,7 +60,7 @@ void WidgetObserveGlobal::BuildForm()
 {
     dateEdit_start = new QDateEdit(this);
     dateEdit_start->setCalendarPopup(true);
-    dateEdit_start->setDate(QDate::currentDate());
+    dateEdit_start->setDate(GetTodayDate());
     dateEdit_end = new QDateEdit(this);
     dateEdit_end->setCalendarPopup(true);
     dateEdit_end->setDate(dateEdit_start->date().addYears(1));
