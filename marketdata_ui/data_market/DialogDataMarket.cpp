@@ -8,6 +8,7 @@
 #include "marketdata_ui/data_market/DialogCopySource.h"
 #include "marketdata_ui/data_market/PanelProducer.h"
 #include "marketdata_ui/data_market/SourceCopy.h"
+#include "net/ApplicationOTC_Client.h"
 #include "net/ClientFacade.h"
 #include "net/DataSignal.h"
 #include "ui/widgets/FitWidths.h"
@@ -232,13 +233,37 @@ void PanelDataOverview::SendDataQuery(const QString& table, const QString& sql, 
     SendJson(15, 0, DataQueryRequest(table, sql, isDescription, isSecuList), false);
 }
 
+bool PanelDataOverview::LinkUp(bool tell)
+{
+    const ApplicationOTC_Client* client = ApplicationOTC_Client::Current();
+    if (client && client->IsConnected())
+        return true;
+    LOG_WARN("[PanelDataOverview] server link down, data queries not sent");
+    if (tell)
+        Dialogs::Critical(this, QStringLiteral("错误"), QStringLiteral("未连接服务器，查询未发送"));
+    return false;
+}
+
+void PanelDataOverview::StartRound()
+{
+    refusalsShown.clear();
+}
+
 void PanelDataOverview::on_pushButton_refresh_clicked()
+{
+    Refresh(true);
+}
+
+void PanelDataOverview::Refresh(bool tell)
 {
     for (QTableWidget* list : {vol.list, dividend.list, rate.list})
         ClearTable(list);
+    ClearTable(tableWidget_producer);
+    if (!LinkUp(tell))
+        return;
+    StartRound();
     for (const Group* g : {&vol, &dividend, &rate})
         SendDataQuery(g->table, CodeListSql(g->table), false, true);
-    ClearTable(tableWidget_producer);
     SendDataQuery(QStringLiteral("table_producer"), ProducerListSql(), false, false);
 }
 
@@ -264,6 +289,9 @@ void PanelDataOverview::on_tableWidget_producer_cellDoubleClicked(int row, int)
     for (const Group* g : {&vol, &dividend, &rate})
         g->source->setCurrentText(source);
     ClearTable(tableWidget_description);
+    if (!LinkUp(true))
+        return;
+    StartRound();
     for (const Group* g : {&vol, &dividend, &rate})
         SendDataQuery(g->table, DescriptionSql(g->table, source), true, false);
 }
@@ -290,6 +318,9 @@ void PanelDataOverview::ListSearch(Group& g)
                                                                      : QStringLiteral("请先勾选证券代码！"));
         return;
     }
+    if (!LinkUp(true))
+        return;
+    StartRound();
     SendDataQuery(g.table, TickedStatisticsSql(g.table, codes, codes.size() == g.list->rowCount()), false, false);
 }
 
@@ -324,6 +355,9 @@ void PanelDataOverview::GroupSearch(Group& g)
         return;
     }
     ClearTable(g.statistics);
+    if (!LinkUp(true))
+        return;
+    StartRound();
     SendDataQuery(g.table,
                   GroupSearchSql(g.table, key, source, g.begin->date().toString(kDateFormat),
                                  g.end->date().toString(kDateFormat)),
@@ -400,6 +434,20 @@ void PanelDataOverview::handle_data_download(const QJsonObject& reply)
     QTableWidget* target = TableForReply(table, isDescription, isSecuList);
     if (!target)
         return;
+    // A refused query brings no rows: say why instead of leaving the table empty.
+    if (reply.contains(QStringLiteral("status")) &&
+        reply.value(QStringLiteral("status")).toVariant().toString() != QLatin1String("1")) {
+        QString error = reply.value(QStringLiteral("errMsg")).toString().trimmed();
+        if (error.isEmpty())
+            error = QStringLiteral("查询%1失败").arg(TableDisplayName(table));
+        LOG_ERROR("[PanelDataOverview] query on %s refused: %s", table.toUtf8().constData(),
+                  error.toUtf8().constData());
+        if (!refusalsShown.contains(error)) {
+            refusalsShown.insert(error);
+            Dialogs::Critical(this, QStringLiteral("错误"), error);
+        }
+        return;
+    }
     if (isSecuList) {
         FillCodeList(target, rows);
         return;
@@ -490,7 +538,8 @@ DialogDataMarket::DialogDataMarket(QWidget* parent) : QWidget(parent)
     tabs = new QTabWidget;
     tabs->setTabsClosable(true);
     overview = new PanelDataOverview(this);
-    overview->on_pushButton_refresh_clicked();
+    // Opening asks quietly; a click on "刷新" says when the link is down.
+    overview->Refresh(false);
     tabs->insertTab(0, overview, QStringLiteral("市场数据概览"));
     tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     connect(tabs, &QTabWidget::tabCloseRequested, this, &DialogDataMarket::on_tab_close_clicked);

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -44,6 +45,8 @@ public:
     static void FillCodeList(QTableWidget* table, const QStringList& rows);
     // Offers each source in every "来源" box (once each); an empty box takes the first.
     void AddSourceChoices(const QStringList& sources);
+    // Clears the lists and the producers and asks the server for them again.
+    void Refresh(bool tellWhenLinkDown);
 
 public slots:
     void on_pushButton_refresh_clicked();
@@ -76,6 +79,11 @@ private:
     QWidget* BuildGroup(Group& g, const QString& title, const QString& keyLabel, const QString& keyText,
                         const QString& listButton);
     void SendDataQuery(const QString& table, const QString& sql, bool isDescription, bool isSecuList);
+    // False, saying so when asked, while the server link is down: the
+    // queries would be dropped unsent and their tables stay empty.
+    bool LinkUp(bool tell);
+    // A new round of queries: its first refusal of each kind is shown again.
+    void StartRound();
     void ListSearch(Group& g);
     void GroupSearch(Group& g);
     void Download(Group& g);
@@ -83,6 +91,9 @@ private:
     DialogDataMarket* owner;
     // The span of the last download of each table, to read its result by.
     QHash<QString, QPair<QDate, QDate>> downloadSpans;
+    // Refusals already shown for the current round of queries: the replies of
+    // one click share their cause, one box says it.
+    QSet<QString> refusalsShown;
 };
 
 // "估值数据集市": the overview and one tab per opened producer.

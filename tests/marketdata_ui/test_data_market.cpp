@@ -6,6 +6,7 @@
 #include "marketdata_ui/data_market/DataMarketQueries.h"
 #include "marketdata_ui/data_market/DialogCopySource.h"
 #include "marketdata_ui/data_market/DialogDataMarket.h"
+#include "net/ApplicationOTC_Client.h"
 #include "net/ClientFacade.h"
 #include "net/ProtocolJson.h"
 #include "app/DatabaseManager.h"
@@ -436,6 +437,94 @@ TEST_P(DataMarket, ServerFailureShowsItsMessageAndSavesNothing)
     EXPECT_EQ(script.Seen()[0].title, "错误");
     EXPECT_EQ(script.Seen()[0].text, "达到今日下载上限!");
     EXPECT_EQ(Local("select count(*) from dividend_rate"), QStringList{"0"});
+}
+
+// A query the server refuses brings no rows: the overview says the server's
+// reason once per click instead of leaving its tables empty without a word.
+TEST_P(DataMarket, RefusedQueriesSayTheServersReason)
+{
+    // The server's surface table goes away under it: every query that reads it fails.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "desk-break");
+        db.setDatabaseName(desk->DataFile());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("ALTER TABLE volatility_surface RENAME TO volatility_gone")) << q.lastError().text().toStdString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("desk-break");
+    ScriptedDialogs script;
+    for (int i = 0; i < 8; ++i)
+        script.Button(QMessageBox::Ok);
+    DialogDataMarket* market = Open();
+    ASSERT_NE(market, nullptr);
+    PanelDataOverview* o = market->Overview();
+    // The code list and the producers both read the missing table; the other
+    // lists still come.
+    ASSERT_TRUE(PumpUntil([&] {
+        return o->dividend.list->rowCount() == 1 && o->rate.list->rowCount() == 1 && !script.Seen().empty();
+    }));
+    PumpUntil([] { return false; }, 200);
+    const auto shown = [&] {
+        QStringList texts;
+        for (const auto& seen : script.Seen()) {
+            EXPECT_EQ(seen.icon, QMessageBox::Critical);
+            EXPECT_EQ(seen.title, "错误");
+            EXPECT_TRUE(seen.text.startsWith("查询失败")) << seen.text.toStdString();
+            texts << seen.text;
+        }
+        return texts;
+    };
+    QStringList texts = shown();
+    EXPECT_EQ(texts.size(), QSet<QString>(texts.begin(), texts.end()).size()) << texts.join(" | ").toStdString();
+    EXPECT_EQ(o->tableWidget_producer->rowCount(), 0);
+    EXPECT_EQ(o->vol.list->rowCount(), 0);
+
+    // 刷新 asks again and says it again.
+    const size_t before = script.Seen().size();
+    o->on_pushButton_refresh_clicked();
+    ASSERT_TRUE(PumpUntil([&] { return script.Seen().size() > before && o->dividend.list->rowCount() == 1; }));
+    PumpUntil([] { return false; }, 200);
+    texts = shown();
+    const QStringList again = texts.mid(static_cast<int>(before));
+    EXPECT_EQ(again.size(), QSet<QString>(again.begin(), again.end()).size()) << again.join(" | ").toStdString();
+
+    // A group search on the missing table says so too.
+    SetGroup(o->vol, "000905.SH", "Brennic估值", OpenDate(1), OpenDate());
+    o->on_pushButton_vol_search_clicked();
+    ASSERT_TRUE(PumpUntil([&] { return static_cast<int>(script.Seen().size()) > texts.size(); }));
+    shown();
+    EXPECT_EQ(o->vol.statistics->rowCount(), 0);
+}
+
+// With the server link down, 刷新 and a producer's description say the
+// queries were not sent.
+TEST_P(DataMarket, RefreshWithoutLinkSaysSo)
+{
+    DialogDataMarket* market = Open();
+    ASSERT_NE(market, nullptr);
+    PanelDataOverview* o = market->Overview();
+    ASSERT_TRUE(PumpUntil([&] { return o->tableWidget_producer->rowCount() == 2; }));
+    desk->Server().Stop();
+    ASSERT_TRUE(PumpUntil([] {
+        const ApplicationOTC_Client* client = ApplicationOTC_Client::Current();
+        return client && !client->IsConnected();
+    }));
+    ScriptedDialogs script;
+    script.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    o->on_pushButton_refresh_clicked();
+    ASSERT_EQ(script.Seen().size(), 1u);
+    EXPECT_EQ(script.Seen()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(script.Seen()[0].text, "未连接服务器，查询未发送");
+    // The old lists are not left standing as if they were fresh.
+    EXPECT_EQ(o->tableWidget_producer->rowCount(), 0);
+    EXPECT_EQ(o->vol.list->rowCount(), 0);
+    o->tableWidget_producer->setRowCount(1);
+    o->tableWidget_producer->setItem(0, 0, new QTableWidgetItem("万得估值"));
+    o->on_tableWidget_producer_cellDoubleClicked(0, 0);
+    ASSERT_EQ(script.Seen().size(), 2u);
+    EXPECT_EQ(script.Seen()[1].text, "未连接服务器，查询未发送");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataMarket, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB),
