@@ -255,10 +255,8 @@ void DialogCalculatorPDE::setupUi()
     auto* pdeGroup = new QGroupBox(QStringLiteral("PDE参数:"));
     auto* pdeLayout = new QGridLayout(pdeGroup);
     lineEdit_ceiling = edit();
-    // 800 price steps up to twice the spot (a step of 0.25 % of it): at 200 a
-    // knock-out 3 % above the spot lay three steps away, and a snowball's delta
-    // read a third above the value the grid converges to (0.0272 for 0.0204).
-    lineEdit_M = edit(QStringLiteral("800"));
+    // The grid every form without a window prices on too.
+    lineEdit_M = edit(pdecalc::SnowballForm{}.priceSteps);
     lineEdit_N = edit();
     lineEdit_decimals = edit();
     comboBox_dayCount = new QComboBox;
@@ -285,6 +283,11 @@ void DialogCalculatorPDE::setupUi()
     observe = new WidgetObserveGlobal(0, 0);
     observe->setWindowFlags(Qt::Widget);
     observe->setMinimumWidth(380);
+    // The form's fields are what 定价 prices with: a re-estimated table shows them.
+    observe->SetLevelSource([this] {
+        return WidgetObserveGlobal::Levels{lineEdit_knockOut->text(), lineEdit_coupon->text(),
+                                           lineEdit_knockIn->text()};
+    });
     observeLayout->addWidget(observe);
 
     body->addLayout(left, 2);

@@ -30,7 +30,11 @@ struct SnowballForm
     QString floor = QStringLiteral("0");
     QString callStrike = QStringLiteral("0");
     QString participation = QStringLiteral("0");
-    QString priceSteps = QStringLiteral("200");
+    // 800 price steps up to twice the spot (a step of 0.25 % of it): at 200 a
+    // knock-out 3 % above the spot lay three steps away, and a snowball's delta
+    // read a third above the value the grid converges to (0.0272 for 0.0204).
+    // The window's default grid is this one.
+    QString priceSteps = QStringLiteral("800");
     QString timeSteps = QStringLiteral("243");
     QString yearDays = QStringLiteral("243");
     int productForm = 0;  // 0 note, 1 option

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -197,7 +198,7 @@ TEST(SnowballForm, GatherRepeatsSingleValuesAndKeepsLists)
     EXPECT_EQ(calc.knockOutLevels, std::vector<double>(12, 103.0));
     EXPECT_DOUBLE_EQ(calc.setup.volatility, 0.18);
     EXPECT_DOUBLE_EQ(calc.setup.T, f.days.toDouble() / 243);
-    EXPECT_EQ(calc.setup.Ns, 200);
+    EXPECT_EQ(calc.setup.Ns, 800);
     EXPECT_DOUBLE_EQ(calc.observationTimes.back(), calc.setup.T);
 
     f.knockOut = QStringLiteral("103_102");
@@ -329,6 +330,16 @@ TEST_F(CalculatorWindow, OneWindowOnEveryRoad)
         w->resize(1300, 560);
         w->grab().save(QStringLiteral("/tmp/shots/18-84.png"));
     }
+}
+
+// The window and a form without one (logic callers, the benchmark) price on
+// one default grid.
+TEST_F(CalculatorWindow, TheWindowsDefaultGridIsTheFormsDefault)
+{
+    const SnowballForm defaults;
+    EXPECT_EQ(w->lineEdit_M->text(), defaults.priceSteps);
+    EXPECT_EQ(w->lineEdit_M->text(), QStringLiteral("800"));
+    EXPECT_EQ(w->lineEdit_ceiling->text(), defaults.ceiling);
 }
 
 TEST_F(CalculatorWindow, FormFollowsSpotTypeAndKind)
@@ -470,6 +481,37 @@ TEST_F(CalculatorWindow, SavingTheScheduleBeforePricingChangesNothing)
     EXPECT_EQ(levels(), typed);
     w->on_pushButton_price_clicked();
     EXPECT_EQ(w->lineEdit_price->text(), alone);
+    EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+// 预估观察日 rebuilds the table from the levels the form prices with, not
+// from the ones the table was last loaded or saved with.
+TEST_F(CalculatorWindow, EstimatingTheScheduleTakesTheFormsLevels)
+{
+    ScriptedDialogs dialogs;
+    QPushButton* estimate = nullptr;
+    for (QPushButton* b : w->observe->findChildren<QPushButton*>())
+        if (b->text() == U("预估观察日"))
+            estimate = b;
+    ASSERT_NE(estimate, nullptr);
+    w->lineEdit_coupon->setText(QStringLiteral("20"));
+    w->lineEdit_knockIn->setText(QStringLiteral("75"));
+    w->lineEdit_knockOut->setText(QStringLiteral("101"));
+    estimate->click();
+    const QTableWidget* table = w->observe->Table();
+    ASSERT_GE(table->rowCount(), 1);
+    const auto cell = [&](int row, int column) {
+        const QTableWidgetItem* item = table->item(row, column);
+        return item ? item->text() : QString();
+    };
+    EXPECT_EQ(cell(0, 1), QStringLiteral("101"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("20"));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("75"));
+    // What the table now shows is what a save hands back to the form.
+    w->observe->pushButton_save->click();
+    EXPECT_EQ(w->lineEdit_coupon->text(), QStringLiteral("20"));
+    EXPECT_EQ(w->lineEdit_knockIn->text(), QStringLiteral("75"));
+    EXPECT_EQ(w->lineEdit_knockOut->text(), QStringLiteral("101"));
     EXPECT_TRUE(dialogs.Seen().empty());
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 QString WidgetObserveGlobal::ScheduleDates;
@@ -336,7 +337,17 @@ void WidgetObserveGlobal::on_pushButton_remove_clicked()
 void WidgetObserveGlobal::on_pushButton_observe_clicked()
 {
     EstimateSchedule();
-    SetSchedule(ScheduleDates, ScheduleKnockOut, ScheduleCoupon, ScheduleKnockIn);
+    if (levelSource) {
+        const Levels levels = levelSource();
+        SetSchedule(ScheduleDates, levels.knockOut, levels.coupon, levels.knockIn);
+    } else {
+        SetSchedule(ScheduleDates, ScheduleKnockOut, ScheduleCoupon, ScheduleKnockIn);
+    }
+}
+
+void WidgetObserveGlobal::SetLevelSource(std::function<Levels()> source)
+{
+    levelSource = std::move(source);
 }
 
 void WidgetObserveGlobal::on_pushButton_set_ob_item_clicked()

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -41,6 +43,17 @@ public:
     // Loads a schedule; a dates text without any entry changes nothing.
     void SetSchedule(const QString& dates, const QString& knockOut, const QString& coupon,
                      const QString& knockIn);
+    // The levels an embedding opener prices with ("_" lists as SetSchedule takes).
+    struct Levels
+    {
+        QString knockOut;
+        QString coupon;
+        QString knockIn;
+    };
+    // An opener whose own fields hold the levels: 预估观察日 reloads the new
+    // dates with what the source gives, not with the texts last loaded or
+    // saved, so the table shows what the opener prices.
+    void SetLevelSource(std::function<Levels()> source);
     // Empties the table; the class-wide texts stay.
     void ClearSchedule();
     void MergeColumns();
@@ -109,4 +122,5 @@ private:
     QString FirstText(int column) const;
 
     bool tableOnly = false;
+    std::function<Levels()> levelSource;
 };
