@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <future>
 #include <memory>
 
@@ -56,7 +57,8 @@ private:
     std::promise<bool> ran;
     std::future<bool> ranFuture;
     bool held = false;
-    bool committed = false;
+    // Set on the writer's thread; QThread::wait() is no ordering ThreadSanitizer sees.
+    std::atomic<bool> committed{false};
     std::unique_ptr<QThread> thread;
 };
 
