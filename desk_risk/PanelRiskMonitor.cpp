@@ -208,6 +208,11 @@ void PanelRiskMonitor::SetupUi()
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
+    replicaLabel = new QLabel(this);
+    replicaLabel->setObjectName(QStringLiteral("replicaLabel"));
+    replicaLabel->setStyleSheet(QStringLiteral("color: #b22222;"));
+    replicaLabel->hide();
+    layout->addWidget(replicaLabel);
     layout->addWidget(tableDesk);
     layout->addWidget(splitter);
     fixingLabel = new QLabel(this);
@@ -221,12 +226,25 @@ void PanelRiskMonitor::ShowFixingState()
     fixingLabel->setText(DeskRisk::FixingState({HedgeManager(1), HedgeManager(0)}));
 }
 
+void PanelRiskMonitor::ShowReplicaState()
+{
+    // Only the desk hedge window switches the desk's own manager on: it may
+    // send hedge orders then, which this window never asks for.
+    HedgeManager_OTC* own = HedgeManager(0);
+    const bool waiting = includeReplication && own && !own->Monitoring();
+    if (waiting)
+        replicaLabel->setText(QStringLiteral("复制账户未随行情估值：“场外衍生品复制对冲”尚未开始监控，"
+                                             "其开始监控后复制账户在此随行情更新"));
+    replicaLabel->setVisible(waiting);
+}
+
 void PanelRiskMonitor::TakeTodaysClose()
 {
     for (int mode : {1, 0})
         if (HedgeManager_OTC* manager = HedgeManager(mode))
             DeskRisk::TakeTodaysClose(*manager);
     ShowFixingState();
+    ShowReplicaState();
 }
 
 void PanelRiskMonitor::LoadBooks()
@@ -333,6 +351,8 @@ void PanelRiskMonitor::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge s
     AccountInstrumentHedge line;
     if (!owner || !owner->CopyLine(signalled.Account, signalled.Underlying, line) || !line.Entry)
         return;
+    if (owner == HedgeManager(0) && !replicaLabel->isHidden())
+        ShowReplicaState();
     // Live figures grow past the widths of the first fill: the rows written
     // are widened for, and only they (this runs at every tick of every line).
     const int bookRow = tableBooks->FindRow(line.Account);

@@ -85,6 +85,9 @@ private:
     void FitColumns();
     // Of the session or from today's close, over both managers' trades.
     void ShowFixingState();
+    // The desk's own books move only while the desk hedge window monitors
+    // them: said here while they are included and it does not.
+    void ShowReplicaState();
     // The books, lines and legs again, as the managers hold them after their
     // trades changed.
     void ShowBookedTrades();
@@ -95,6 +98,7 @@ private:
     QTableWidget* tableLegs = nullptr;
     QLabel* statusLabel = nullptr;
     QLabel* fixingLabel = nullptr;  // session figures or figures from today's close
+    QLabel* replicaLabel = nullptr;
     QTimer* closeWatch = nullptr;
     QTimer* tradeWatch = nullptr;
     int32_t currentBook = 0;

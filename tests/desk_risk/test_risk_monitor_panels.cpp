@@ -526,6 +526,42 @@ TEST_P(RiskMonitorPanelTest, AReplicaLineOfAStoppedDeskIsMarkedFrozen)
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 
+// The desk's own books are valued only while 105 monitors: 107's
+// "开始监控(含复制)" says so beside their "未知" rows, and stops saying it
+// once 105 has started and a tick valued them.
+TEST_P(RiskMonitorPanelTest, MonitorAllSaysTheReplicaBooksWaitForTheHedgeWindow)
+{
+    VELK_NEED_BACKEND(GetParam());
+    RISK_BOOKS_SETUP(GetParam());
+
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(107);
+    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(monitor, nullptr);
+    auto* replica = monitor->findChild<QLabel*>(QStringLiteral("replicaLabel"));
+    ASSERT_NE(replica, nullptr);
+    EXPECT_TRUE(replica->isHidden());  // nothing said before the desk's own books are included
+
+    monitor->Button(QStringLiteral("开始监控(含复制)"))->click();
+    ITableWidget* books = monitor->BookTable();
+    EXPECT_EQ(Cell(books, books->FindRow(23), 8), QStringLiteral("1条未知"));
+    EXPECT_FALSE(replica->isHidden());
+    EXPECT_TRUE(replica->text().contains(QStringLiteral("场外衍生品复制对冲"))) << replica->text().toStdString();
+    EXPECT_TRUE(replica->text().contains(QStringLiteral("尚未开始监控"))) << replica->text().toStdString();
+
+    own.SetMonitoring(true);
+    Deliver(MakeTick(kStock, 101, 100));
+    EXPECT_NE(Cell(books, books->FindRow(23), 8), QStringLiteral("1条未知"));
+    EXPECT_TRUE(replica->isHidden());
+
+    // 105 stops: the books keep their last figures, and the line says why.
+    own.SetMonitoring(false);
+    monitor->TakeTodaysClose();  // what the 10 s close watch runs
+    EXPECT_FALSE(replica->isHidden());
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RiskMonitorPanelTest,
                          ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
 
