@@ -45,6 +45,7 @@ using TestDb::Backend;
 namespace {
 
 constexpr int32_t kAccount = 10001;
+constexpr int32_t kOtherAccount = 10002;
 constexpr int32_t kThursday = 20210603;
 constexpr int32_t kFriday = 20210604;
 constexpr int32_t kMonday = 20210607;
@@ -133,6 +134,21 @@ protected:
         ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
     }
     Fund Futures() { return AccountLines::FundOf(accounts, kAccount, AT_Futures); }
+    // 10002 beside 10001 (3,000,000, no margin rate there: rate 1), each
+    // buying an IF at 3,400.
+    void BuyAnIfInBothAccounts()
+    {
+        Fund other;
+        other.Account = kOtherAccount;
+        other.AccountType = AT_Futures;
+        other.InitialEquity = other.Balance = other.Available = other.DynamicEquity = 3000000.0;
+        ASSERT_TRUE(accounts.LocalAccounts().AddFund(other));
+        RestoreSimulatedDay();
+        Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+        Order second = IfOrder(Side_Buy, OF_Open, 3400.0, 1);
+        second.Account = kOtherAccount;
+        Fill(second);
+    }
     void SettleOverAWeekend(uint8_t direction, uint8_t slot, double balance);
     void CrossMidnightRunning(const std::function<void()>& firstActivity);
 
@@ -357,8 +373,6 @@ TEST_P(DailySettlement, ARunningDeskSettlesAtTheNewDaysFirstManualFill)
 
 namespace {
 
-constexpr int32_t kOtherAccount = 10002;
-
 // The rows' values to the cent, "a|b" each, rows joined by ";".
 std::string RowsOf(const QString& select)
 {
@@ -394,16 +408,7 @@ void Mark(AccountManager& accounts, double price)
 // the other stored it; so does a fill here in 10001.
 TEST_P(DailySettlement, ASaveLeavesTheLinesAnotherWorkstationMovedAlone)
 {
-    Fund other;
-    other.Account = kOtherAccount;
-    other.AccountType = AT_Futures;
-    other.InitialEquity = other.Balance = other.Available = other.DynamicEquity = 3000000.0;
-    ASSERT_TRUE(accounts.LocalAccounts().AddFund(other));
-    RestoreSimulatedDay();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    Order second = IfOrder(Side_Buy, OF_Open, 3400.0, 1);
-    second.Account = kOtherAccount;
-    Fill(second);
+    ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
 
     start.Restart();
     OrderStore deskOrders;
@@ -478,16 +483,7 @@ TEST_P(DailySettlement, ALockedLineIsToldOnceARun)
 // 3,550: 3,000,000 + (3,550 - 3,400) x 300 = 3,045,000.
 TEST_P(DailySettlement, WithoutADayStampOnlyAnAccountsOwnRecordsMakeItsLinesToday)
 {
-    Fund other;
-    other.Account = kOtherAccount;
-    other.AccountType = AT_Futures;
-    other.InitialEquity = other.Balance = other.Available = other.DynamicEquity = 3000000.0;
-    ASSERT_TRUE(accounts.LocalAccounts().AddFund(other));
-    RestoreSimulatedDay();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    Order second = IfOrder(Side_Buy, OF_Open, 3400.0, 1);
-    second.Account = kOtherAccount;
-    Fill(second);
+    ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
     Close(kThursday, 3500.0);
 
     SetToday(kFriday);

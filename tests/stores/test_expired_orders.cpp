@@ -39,6 +39,69 @@ QStringList NoticesOf(ORDER_ID id)
     return found;
 }
 
+// Thursday 20210603: account 10001 with 1,000,000 and shortHeld IF2106
+// short, buy orders of IF2106 at 3,400 left working; Friday's start.
+struct ThursdayDesk
+{
+    explicit ThursdayDesk(int32_t shortHeld)
+    {
+        EXPECT_TRUE(db->ok()) << db->error().toStdString();
+        EXPECT_TRUE(rates.LoadMargins());
+        SetToday(20210603);
+        orders = std::make_unique<OrderStore>();
+        accounts = std::make_unique<AccountManager>(QString(), false);
+        Fund fund;
+        fund.Account = kAccount;
+        fund.AccountType = AT_Futures;
+        fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = 1000000.0;
+        EXPECT_TRUE(accounts->LocalAccounts().AddFund(fund));
+        if (shortHeld > 0) {
+            Position1 held;
+            held.Account = kAccount;
+            held.Instrument = kFutures;
+            held.Slot = PS_ShortSpeculation;
+            held.Total = held.Available = shortHeld;
+            EXPECT_TRUE(accounts->LocalAccounts().AddPosition(held));
+        }
+    }
+    ~ThursdayDesk() { SetToday(0); }
+
+    // A buy at 3,400, accepted and working (its status tells).
+    Order Buy(uint8_t offset, int32_t quantity)
+    {
+        Order order;
+        order.Account = kAccount;
+        order.Instrument = kFutures;
+        order.Direction = Side_Buy;
+        order.Offset = offset;
+        order.Price = 3400.0;
+        order.Quantity = quantity;
+        order.HedgeFlag = HF_Speculation;
+        MockSubmitOrder(order);
+        return order;
+    }
+    // Friday's start on what Thursday saved, up to the day's take-up.
+    void StartFriday()
+    {
+        SaveLocalFundsAndPositions();
+        SetToday(20210604);
+        start.Restart();
+        accounts.reset();
+        orders.reset();
+        orders = std::make_unique<OrderStore>();
+        accounts = std::make_unique<AccountManager>(QString(), false);
+        accounts->LoadAccountFundsAndPositions(0, kAccount, QString());
+    }
+
+    FreshStart start;
+    Securities securities;
+    std::unique_ptr<InstalledDb> db =
+        std::make_unique<InstalledDb>(TestDb::Backend::SQLite, QStringList{"margin_rates.sql"});
+    FeeMarginStore rates;
+    std::unique_ptr<OrderStore> orders;
+    std::unique_ptr<AccountManager> accounts;
+};
+
 } // namespace
 
 // IF2106, 4 short held: a buy 先平 of 3 and a buy 平今 of 1, both at 3,400,
@@ -46,26 +109,7 @@ QStringList NoticesOf(ORDER_ID id)
 // never "买-".
 TEST(ExpiredOrders, TheNoticeNamesTheOrdersOffset)
 {
-    FreshStart start;
-    Securities securities;
-    auto db = std::make_unique<InstalledDb>(TestDb::Backend::SQLite, QStringList{"margin_rates.sql"});
-    ASSERT_TRUE(db->ok()) << db->error().toStdString();
-    FeeMarginStore rates;
-    ASSERT_TRUE(rates.LoadMargins());
-    SetToday(20210603);
-    std::unique_ptr<OrderStore> orders = std::make_unique<OrderStore>();
-    std::unique_ptr<AccountManager> accounts = std::make_unique<AccountManager>(QString(), false);
-    Fund fund;
-    fund.Account = kAccount;
-    fund.AccountType = AT_Futures;
-    fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = 1000000.0;
-    ASSERT_TRUE(accounts->LocalAccounts().AddFund(fund));
-    Position1 held;
-    held.Account = kAccount;
-    held.Instrument = kFutures;
-    held.Slot = PS_ShortSpeculation;
-    held.Total = held.Available = 4;
-    ASSERT_TRUE(accounts->LocalAccounts().AddPosition(held));
+    ThursdayDesk desk(4);
 
     struct Case
     {
@@ -76,34 +120,17 @@ TEST(ExpiredOrders, TheNoticeNamesTheOrdersOffset)
     const Case cases[] = {{OF_CloseOldFirst, 3, "买先平 3@3400.00"}, {OF_CloseToday, 1, "买平今 1@3400.00"}};
     std::vector<ORDER_ID> ids;
     for (const Case& c : cases) {
-        Order order;
-        order.Account = kAccount;
-        order.Instrument = kFutures;
-        order.Direction = Side_Buy;
-        order.Offset = c.offset;
-        order.Price = 3400.0;
-        order.Quantity = c.quantity;
-        order.HedgeFlag = HF_Speculation;
-        MockSubmitOrder(order);
+        const Order order = desk.Buy(c.offset, c.quantity);
         ASSERT_EQ(order.Status, OS_Reported) << c.named;
         ids.push_back(order.OrderId);
     }
-    SaveLocalFundsAndPositions();
-
-    SetToday(20210604);
-    start.Restart();
-    accounts.reset();
-    orders.reset();
-    orders = std::make_unique<OrderStore>();
-    accounts = std::make_unique<AccountManager>(QString(), false);
-    accounts->LoadAccountFundsAndPositions(0, kAccount, QString());
+    desk.StartFriday();
     RestoreSimulatedDay();
     for (size_t i = 0; i < ids.size(); ++i) {
         const QStringList notices = NoticesOf(ids[i]);
         ASSERT_EQ(notices.size(), 1) << cases[i].named;
         EXPECT_TRUE(notices[0].contains(QString::fromUtf8(cases[i].named))) << notices[0].toStdString();
     }
-    SetToday(0);
 }
 
 // IF2106 at 12 % margin, a buy 先平 at 3,400 left working on Thursday. What
@@ -127,49 +154,12 @@ TEST(ExpiredOrders, TheNoticeReleasesWhatTheCloseFirstOrderTiedUp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FreshStart start;
-        Securities securities;
-        auto db = std::make_unique<InstalledDb>(TestDb::Backend::SQLite, QStringList{"margin_rates.sql"});
-        ASSERT_TRUE(db->ok()) << db->error().toStdString();
-        FeeMarginStore rates;
-        ASSERT_TRUE(rates.LoadMargins());
-        SetToday(20210603);
-        std::unique_ptr<OrderStore> orders = std::make_unique<OrderStore>();
-        std::unique_ptr<AccountManager> accounts = std::make_unique<AccountManager>(QString(), false);
-        Fund fund;
-        fund.Account = kAccount;
-        fund.AccountType = AT_Futures;
-        fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = 1000000.0;
-        ASSERT_TRUE(accounts->LocalAccounts().AddFund(fund));
-        if (c.shortHeld > 0) {
-            Position1 held;
-            held.Account = kAccount;
-            held.Instrument = kFutures;
-            held.Slot = PS_ShortSpeculation;
-            held.Total = held.Available = c.shortHeld;
-            ASSERT_TRUE(accounts->LocalAccounts().AddPosition(held));
-        }
-        Order order;
-        order.Account = kAccount;
-        order.Instrument = kFutures;
-        order.Direction = Side_Buy;
-        order.Offset = OF_CloseOldFirst;
-        order.Price = 3400.0;
-        order.Quantity = c.quantity;
-        order.HedgeFlag = HF_Speculation;
-        MockSubmitOrder(order);
+        ThursdayDesk desk(c.shortHeld);
+        const Order order = desk.Buy(OF_CloseOldFirst, c.quantity);
         ASSERT_EQ(order.Status, OS_Reported);
-        EXPECT_NEAR(AccountLines::FundOf(*accounts, kAccount, AT_Futures).Frozen, c.funds, 0.005);
-        EXPECT_EQ(AccountLines::PositionOf(*accounts, kAccount, kFutures, PS_ShortSpeculation).Frozen, c.closing);
-        SaveLocalFundsAndPositions();
-
-        SetToday(20210604);
-        start.Restart();
-        accounts.reset();
-        orders.reset();
-        orders = std::make_unique<OrderStore>();
-        accounts = std::make_unique<AccountManager>(QString(), false);
-        accounts->LoadAccountFundsAndPositions(0, kAccount, QString());
+        EXPECT_NEAR(AccountLines::FundOf(*desk.accounts, kAccount, AT_Futures).Frozen, c.funds, 0.005);
+        EXPECT_EQ(AccountLines::PositionOf(*desk.accounts, kAccount, kFutures, PS_ShortSpeculation).Frozen, c.closing);
+        desk.StartFriday();
         // The log keeps the earlier cases' notices of the same order number.
         const int said = NoticesOf(order.OrderId).size();
         RestoreSimulatedDay();
@@ -179,6 +169,5 @@ TEST(ExpiredOrders, TheNoticeReleasesWhatTheCloseFirstOrderTiedUp)
         if (c.closing > 0)
             released += QStringLiteral("、冻结数量%1").arg(c.closing);
         EXPECT_TRUE(notices[0].endsWith(released)) << notices[0].toStdString();
-        SetToday(0);
     }
 }
