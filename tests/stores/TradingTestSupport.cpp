@@ -2,6 +2,7 @@
 
 #include "foundation/LocalCodec.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace TradingTest {
@@ -29,6 +30,28 @@ bool Logged(int mark, const QString& text)
         if (message.contains(text))
             return true;
     return false;
+}
+
+void FeedLimitTicks(TickStore& ticks)
+{
+    const struct
+    {
+        INSTRUMENT instrument;
+        double preClose, preSettle, last;
+        uint8_t status;
+    } feed[] = {{kStock, 6.66, NAN, 6.66, MS_Normal},
+                {kEtf, 2.5, NAN, 2.5, MS_Normal},
+                {kFutures, 3490.0, 3500.0, 3500.0, MS_Normal},
+                {kSzStock, 6.66, NAN, 6.99, MS_LimitUp}};
+    for (const auto& f : feed) {
+        Tick tick;
+        tick.Instrument = f.instrument;
+        tick.PreClose = f.preClose;
+        tick.PreSettle = f.preSettle;
+        tick.Last = f.last;
+        tick.Status = f.status;
+        ticks.Update(tick);
+    }
 }
 
 namespace {

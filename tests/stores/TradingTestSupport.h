@@ -3,6 +3,7 @@
 #include "support/TestLog.h"
 
 #include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,10 @@ extern const INSTRUMENT kBareFutures;  // CU2107.SHF, futures without class reco
 extern const INSTRUMENT kShOption;     // 10003000.SH, option on 510050, multiplier 10000
 extern const INSTRUMENT kSzOption;     // 90000001.SZ, option on 159919, multiplier 10000
 extern const INSTRUMENT kCfOption;     // IO2106-C-5000, CFFEX index option, multiplier 100
+
+// Yesterday's closes and today's prices of the stock, the fund, the futures and the
+// Shenzhen stock (standing at its upper limit) that the price-limit cases check against.
+void FeedLimitTicks(TickStore& ticks);
 
 // A small security table installed as the application's for the life of the object.
 class Securities

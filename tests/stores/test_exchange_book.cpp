@@ -501,24 +501,7 @@ protected:
             return;
         ASSERT_NO_FATAL_FAILURE(AddFund(AT_Stock, kEquity));
         TickStore::SetInstance(&ticks);
-        const struct
-        {
-            INSTRUMENT instrument;
-            double preClose, preSettle, last;
-            uint8_t status;
-        } feed[] = {{kStock, 6.66, NAN, 6.66, MS_Normal},
-                    {kEtf, 2.5, NAN, 2.5, MS_Normal},
-                    {kFutures, 3490.0, 3500.0, 3500.0, MS_Normal},
-                    {kSzStock, 6.66, NAN, 6.99, MS_LimitUp}};
-        for (const auto& f : feed) {
-            Tick tick;
-            tick.Instrument = f.instrument;
-            tick.PreClose = f.preClose;
-            tick.PreSettle = f.preSettle;
-            tick.Last = f.last;
-            tick.Status = f.status;
-            ticks.Update(tick);
-        }
+        FeedLimitTicks(ticks);
     }
     void TearDown() override
     {

@@ -161,24 +161,7 @@ protected:
     void SetUp() override
     {
         desk.UseTickStore();
-        const struct
-        {
-            INSTRUMENT instrument;
-            double preClose, preSettle, last;
-            uint8_t status;
-        } ticks[] = {{kStock, 6.66, NAN, 6.66, MS_Normal},
-                     {kEtf, 2.5, NAN, 2.5, MS_Normal},
-                     {kFutures, 3490.0, 3500.0, 3500.0, MS_Normal},
-                     {kSzStock, 6.66, NAN, 6.99, MS_LimitUp}};
-        for (const auto& t : ticks) {
-            Tick tick;
-            tick.Instrument = t.instrument;
-            tick.PreClose = t.preClose;
-            tick.PreSettle = t.preSettle;
-            tick.Last = t.last;
-            tick.Status = t.status;
-            desk.ticks->Update(tick);
-        }
+        FeedLimitTicks(*desk.ticks);
     }
     Desk desk;
 };
