@@ -30,18 +30,11 @@ inline std::uint64_t UlpsApart(double a, double b)
     return ia > ib ? static_cast<std::uint64_t>(ia - ib) : static_cast<std::uint64_t>(ib - ia);
 }
 
-// A recorded figure as found: to the bit on the ordinary build. A build for a processor
-// with fused multiply-add (-march=native) fuses a multiply and an add in the grid helpers
-// other targets inline and in the foundation's interpolation, which moves the last bits of
-// a solve (up to about 230 units in the last place seen): there within a thousand units
-// in the last place, or 1e-13 for a figure that is rounding noise about zero.
+// A recorded figure as found: to the bit, on any processor (the build contracts no
+// multiply and add into one).
 inline bool AsRecorded(double found, double recorded)
 {
-#ifdef __FMA__
-    return UlpsApart(found, recorded) <= 1024 || std::fabs(found - recorded) <= 1e-13;
-#else
     return UlpsApart(found, recorded) == 0;
-#endif
 }
 
 // A product map with the market inputs every pricer reads.
