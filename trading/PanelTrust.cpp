@@ -91,6 +91,7 @@ PanelTrust::PanelTrust(QWidget* parent) : QWidget(parent)
 
     connect(editCode, &QLineEdit::returnPressed, this, &PanelTrust::on_SecuCode_pressed);
     connect(editCode, &QLineEdit::editingFinished, this, &PanelTrust::on_SecuCode_left);
+    connect(editPrice, &QLineEdit::textEdited, this, [this] { pricedSecurity = shownSecurity; });
     connect(buttonOrder, &QPushButton::clicked, this, &PanelTrust::on_pushButton_order_clicked);
     connect(buttonAlgo, &QPushButton::clicked, this, &PanelTrust::on_pushButton_algo_clicked);
 }
@@ -115,6 +116,7 @@ void PanelTrust::SetOrder(const Order& order)
     SetComboIndexByteOrFirst(comboAction, order.Direction);
     SetComboIndexByte(comboProperty, order.Offset);
     editPrice->setText(QString::number(order.Price, 'g', 6));
+    pricedSecurity = order.Instrument;
     editQuantity->setText(QString::number(order.Quantity));
 }
 
@@ -167,8 +169,14 @@ void PanelTrust::Subscribe(const SecuInfo& security)
 void PanelTrust::ShowSecurity(const SecuInfo& security)
 {
     const QString price = StartingPriceText(security.Id);
-    if (!price.isEmpty())
+    if (!price.isEmpty()) {
         editPrice->setText(price);
+        pricedSecurity = security.Id;
+    } else if (pricedSecurity != security.Id) {
+        // Another code's price beside this one would go out as its order.
+        editPrice->clear();
+        pricedSecurity = security.Id;
+    }
     ShowName(security);
 }
 

@@ -78,4 +78,6 @@ private:
     QPushButton* buttonOrder = nullptr;
     // The security whose name the form shows; 0 for none.
     int64_t shownSecurity = 0;
+    // The security the price field was filled or typed for; 0 for none.
+    int64_t pricedSecurity = 0;
 };

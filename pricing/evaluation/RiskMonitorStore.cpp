@@ -1,9 +1,11 @@
 #include "pricing/evaluation/RiskMonitorStore.h"
 
+#include "app/Facade.h"
 #include "app/records/ProductInfoRow.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
 #include "stores/AccountManager.h"
+#include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
 
@@ -30,6 +32,30 @@ void SortedHoldings(const MonitorAccount& entry, std::vector<Holding*>& out)
     for (const auto& holding : entry.holdings)
         out.push_back(holding.second.get());
     std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), LargerShare);
+}
+
+bool Usable(double price)
+{
+    return std::isfinite(price) && price > 0;
+}
+
+// The last trade, else the previous close (the tick's, else the stored
+// previous day's); NaN when none. A tick the market has not set up carries
+// no price: without a close the holding keeps its last value.
+double HoldingPrice(const TickStore* ticks, INSTRUMENT instrument)
+{
+    Tick tick;
+    if (ticks && ticks->Get(instrument, tick) && tick.Status != 255) {
+        if (Usable(tick.Last))
+            return tick.Last;
+        if (Usable(tick.PreClose))
+            return tick.PreClose;
+    }
+    if (const PrevDayQuoteStore* closes = PrevDayQuoteStore::Instance())
+        if (const PrevDayQuote* close = closes->Find(instrument))
+            if (Usable(close->Close))
+                return close->Close;
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 QString ProductNameOfAccount(int account)
@@ -114,12 +140,15 @@ void RiskMonitorStore::Recalculate()
             if (IsRepo(holding.instrument)) {
                 holding.value = static_cast<double>(holding.netQuantity) * 100;
             } else {
-                Tick tick;
-                if (!ticks || !ticks->Get(holding.instrument, tick) || tick.Status == 255) {
+                // Held stocks have no ticks until a window asks for them.
+                if (!subscribed.count(holding.instrument) && SubscribeTick(holding.instrument) > 0)
+                    subscribed.insert(holding.instrument);
+                const double price = HoldingPrice(ticks, holding.instrument);
+                if (std::isnan(price)) {
                     LOG_ERROR("NOT price for %s", GetSecuCodeText(holding.instrument));
                 } else {
                     const int multiplier = security->Class ? security->Class->Multiplier : 1;
-                    holding.value = static_cast<double>(holding.netQuantity) * tick.Last * multiplier;
+                    holding.value = static_cast<double>(holding.netQuantity) * price * multiplier;
                 }
             }
             if (security->SecurityClass == SECU_FUND || security->SecurityClass == SECU_STOCK)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct MonitorRow
 };
 
 // The net holdings of every trading account of the logged-in user, valued at
-// the last prices, with each holding's share of its account's cash plus fund
+// the last prices (the previous close before a first trade), with each holding's share of its account's cash plus fund
 // and stock holdings. GUI thread only: no locks of its own (the account and
 // tick stores are read through their copying readers).
 class RiskMonitorStore
@@ -67,4 +68,5 @@ public:
 
 private:
     std::unordered_map<int, std::unique_ptr<MonitorAccount>> accounts;
+    std::set<INSTRUMENT> subscribed;
 };

@@ -1,7 +1,10 @@
 #include "LegTestSupport.h"
 
+#include "app/Facade.h"
+#include "foundation/PackedDateTime.h"
 #include "pricing/evaluation/RiskMonitorStore.h"
 #include "stores/AccountManager.h"
+#include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
 
@@ -9,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -236,6 +242,64 @@ TEST_P(RiskMonitorNames, AccountsAreNamedAfterTheirProduct)
     // A second load replaces the entries.
     store.LoadAccounts();
     EXPECT_EQ(store.AccountCount(), 3u);
+}
+
+// A holding the window has no tick of (nothing subscribed it, or the market
+// has not traded it today) is valued at the previous close, and its ticks are
+// asked for once: 市值 is quantity x price, never 0 for a priced stock.
+TEST_P(RiskMonitorNames, AHoldingWithoutALastTradeIsValuedAtThePreviousClose)
+{
+    LEG_DB_SETUP(db);
+    legtest::WeekdayCalendar calendar;
+    ASSERT_TRUE(calendar.ok());
+    SetToday(20250106);  // a Monday: the previous close is Friday's
+    ASSERT_TRUE(db.Exec(QStringLiteral(
+        "insert into daily_quote (Date, SecuCode, SecuName, Close, PreClose, Settle) "
+        "values ('20250103', '600036', 'ZSYH', 33.5, 33.0, 33.5)")));
+    PrevDayQuoteStore closes;
+    closes.Load();
+    PrevDayQuoteStore::SetInstance(&closes);
+    std::vector<INSTRUMENT> asked;
+    InstallTickSubscriber([&](int64_t id) {
+        asked.push_back(id);
+        return 1;
+    });
+    Tick untraded;  // the morning's tick before a first trade
+    untraded.Instrument = kFund;
+    untraded.Last = std::numeric_limits<double>::quiet_NaN();
+    untraded.PreClose = 4;
+    ticks.Update(untraded);
+
+    Local().AddPosition(Position(10001, kNoPrice, 0, 1000));  // no tick: 33,500
+    Local().AddPosition(Position(10001, kFund, 0, 300));      // 1,200
+    Local().AddPosition(Position(10001, kStock, 0, 100));     // traded at 10: 1,000
+    Local().AddFund(FundLine(10001, 0, 64300));
+    RiskMonitorStore store;
+    store.LoadAccounts();
+    store.Recalculate();
+    store.Recalculate();
+    InstallTickSubscriber(nullptr);
+    PrevDayQuoteStore::SetInstance(nullptr);
+    SetToday(0);
+
+    const MonitorAccount* entry = store.FindAccount(10001);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_DOUBLE_EQ(entry->total, 100000);
+    const struct
+    {
+        INSTRUMENT id;
+        double value;
+    } expected[] = {{kNoPrice, 33500}, {kFund, 1200}, {kStock, 1000}};
+    for (const auto& e : expected) {
+        const Holding& holding = *entry->holdings.at(e.id);
+        EXPECT_DOUBLE_EQ(holding.value, e.value) << e.id;
+        EXPECT_DOUBLE_EQ(holding.share, e.value / 100000) << e.id;
+    }
+    // Each held instrument once, however often the window refreshes.
+    std::sort(asked.begin(), asked.end());
+    std::vector<INSTRUMENT> held = {kNoPrice, kFund, kStock};
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(asked, held);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RiskMonitorNames,

@@ -332,6 +332,43 @@ TEST(OrderTicket, TheNameFollowsACodeLeftWithoutReturn)
     EXPECT_TRUE(dialogs.Seen().empty()) << "leaving the field asks nothing";
 }
 
+// A code taken with Return whose price is not known yet (no tick so far, no
+// close of yesterday stored): the field is emptied rather than left at the
+// last code's price (6.64 beside IF2106 went out as an order at 6.64). A price
+// typed beside the code stays, and the same code taken again keeps the field.
+TEST(OrderTicket, AnotherCodeNeverKeepsTheLastCodesPrice)
+{
+    Desk desk;
+    desk.UseTickStore();
+    Tick tick;
+    tick.Instrument = kStock;
+    tick.Status = MS_Normal;
+    tick.Last = 6.64;
+    desk.ticks->Update(tick);
+    PanelTrust ticket;
+    ASSERT_EQ(ticket.PriceEdit()->text(), "6.64");
+
+    ticket.CodeEdit()->setText("IF2106");
+    ticket.on_SecuCode_pressed();
+    EXPECT_EQ(ticket.PriceEdit()->text(), QString()) << "no price of IF2106 known yet";
+
+    ticket.PriceEdit()->setText("3000");
+    emit ticket.PriceEdit()->textEdited("3000");
+    ticket.on_SecuCode_pressed();
+    EXPECT_EQ(ticket.PriceEdit()->text(), "3000") << "typed beside the code";
+
+    // Left with Tab the field stays as it was; Return then takes the code.
+    ticket.CodeEdit()->setText("600000");
+    emit ticket.CodeEdit()->editingFinished();
+    EXPECT_EQ(ticket.PriceEdit()->text(), "3000");
+    ticket.on_SecuCode_pressed();
+    EXPECT_EQ(ticket.PriceEdit()->text(), "6.64");
+    ticket.CodeEdit()->setText("IF2106");
+    emit ticket.CodeEdit()->editingFinished();
+    ticket.on_SecuCode_pressed();
+    EXPECT_EQ(ticket.PriceEdit()->text(), QString());
+}
+
 TEST(OrderTicket, GroupDashOrZeroLeavesNoGroup)
 {
     Desk desk;
