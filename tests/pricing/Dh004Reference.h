@@ -75,7 +75,7 @@ const double kDoubleSharkFin = 0.0291335, kDoubleSharkFinError = 0.0000150;
 
 // Both snowballs on 2026-12-14 (day 21, a knock-out date) near and on their levels: today's
 // close to come (the spot a day from it), or known (the spot is that close; it knocks
-// in on or under the knock-in level and out on or over the knock-out level). 400000
+// in on or under the knock-in level and out on or over the knock-out level). 32000000
 // antithetic paths a case, seeded; delta and gamma by a bump of S0 / 600 (the grid's
 // step about its levels and S0) on common random numbers. Value and gamma x S0.
 namespace near_levels {
@@ -91,44 +91,44 @@ struct Reference
 };
 const Reference kCases[] = {
     {"round_half_a_percent_under_the_knock_out_close_to_come", false, 3586.9800, false, 5.833333333333333,
-     1.0364976, 0.0001082, -1.05960, 0.01470, -49.1590, 17.8217, false, false},
+     1.0362662, 0.0000121, -1.04668, 0.00165, -24.8356, 2.0023, false, false},
     {"round_two_percent_under_the_knock_out_close_to_come", false, 3532.9000, false, 5.833333333333333,
-     1.0475108, 0.0001406, -0.37824, 0.01227, -25.2062, 14.7076, false, false},
+     1.0474302, 0.0000157, -0.38607, 0.00137, -33.7011, 1.6443, false, false},
     {"round_half_a_percent_over_the_knock_in_close_to_come", false, 2638.1200, false, 5.833333333333333,
-     0.7692017, 0.0001028, 2.27130, 0.01720, 19.3636, 21.0543, false, false},
+     0.7692508, 0.0000115, 2.25407, 0.00191, 34.1484, 2.3381, false, false},
     {"round_on_the_knock_out_close_to_come", false, 3605.0000, false, 5.833333333333333,
-     1.0307227, 0.0000916, -1.11598, 0.01499, -9.1438, 16.9896, false, false},
+     1.0306559, 0.0000103, -1.10119, 0.00168, 4.7752, 1.9111, false, false},
     {"round_on_the_knock_in_close_to_come", false, 2625.0000, false, 5.833333333333333,
-     0.7610783, 0.0000900, 2.04873, 0.01557, 93.5193, 19.0098, false, false},
+     0.7611300, 0.0000101, 2.06611, 0.00175, 58.6800, 2.1399, false, false},
     {"round_half_a_percent_under_the_knock_out_from_the_close", false, 3586.9800, true, 5.833333333333333,
-     1.0456068, 0.0001226, -0.21264, 0.01014, 8.8596, 12.1560, false, false},
+     1.0457441, 0.0000137, -0.22331, 0.00112, -1.5653, 1.3391, false, false},
     {"round_two_percent_under_the_knock_out_from_the_close", false, 3532.9000, true, 5.833333333333333,
-     1.0487993, 0.0001417, -0.18610, 0.01087, 1.9485, 12.9864, false, false},
+     1.0489017, 0.0000158, -0.18624, 0.00122, -4.6511, 1.4591, false, false},
     {"round_half_a_percent_over_the_knock_in_from_the_close", false, 2638.1200, true, 5.833333333333333,
-     0.7691228, 0.0001025, 2.24615, 0.01699, 44.7264, 20.7885, false, false},
+     0.7692899, 0.0000115, 2.26048, 0.00192, 40.5515, 2.3445, false, false},
     {"round_on_the_knock_out_from_the_close", false, 3605.0000, true, 5.833333333333333,
      1.0150000, 0.0000000, 0.00000, 0.00000, 0.0000, 0.0000, false, true},
     {"round_on_the_knock_in_from_the_close", false, 2625.0000, true, 5.833333333333333,
-     0.7525736, 0.0000505, 1.04230, 0.00375, 3.5150, 4.5169, true, false},
+     0.7525937, 0.0000057, 1.04451, 0.00042, 0.3819, 0.5086, true, false},
     {"odd_half_a_percent_under_the_knock_out_close_to_come", true, 3599.6200, false, 5.8539000000000003,
-     1.0362891, 0.0001084, -1.05117, 0.01481, -23.2395, 17.9370, false, false},
+     1.0362784, 0.0000121, -1.04833, 0.00165, -27.5450, 2.0029, false, false},
     {"odd_two_percent_under_the_knock_out_close_to_come", true, 3545.3600, false, 5.8539000000000003,
-     1.0474890, 0.0001405, -0.39742, 0.01221, -1.1013, 14.6051, false, false},
+     1.0474453, 0.0000158, -0.38688, 0.00138, -38.3678, 1.6492, false, false},
     {"odd_half_a_percent_over_the_knock_in_close_to_come", true, 2647.4300, false, 5.8539000000000003,
-     0.7693546, 0.0001032, 2.25858, 0.01714, 19.7438, 20.9765, false, false},
+     0.7692538, 0.0000115, 2.25225, 0.00191, 36.3694, 2.3369, false, false},
     {"odd_on_the_knock_out_close_to_come", true, 3617.7102, false, 5.8539000000000003,
-     1.0306185, 0.0000922, -1.10018, 0.01512, -16.1309, 17.1450, false, false},
+     1.0306417, 0.0000103, -1.09622, 0.00169, 7.8857, 1.9140, false, false},
     {"odd_on_the_knock_in_close_to_come", true, 2634.2550, false, 5.8539000000000003,
-     0.7609577, 0.0000895, 2.07181, 0.01569, 40.0598, 19.1683, false, false},
+     0.7611117, 0.0000101, 2.06816, 0.00175, 62.2713, 2.1411, false, false},
     {"odd_half_a_percent_under_the_knock_out_from_the_close", true, 3599.6200, true, 5.8539000000000003,
-     1.0458158, 0.0001220, -0.22223, 0.00995, 5.4748, 11.9134, false, false},
+     1.0457214, 0.0000137, -0.22306, 0.00112, -1.7047, 1.3390, false, false},
     {"odd_two_percent_under_the_knock_out_from_the_close", true, 3545.3600, true, 5.8539000000000003,
-     1.0489085, 0.0001413, -0.17929, 0.01094, 4.4046, 13.0942, false, false},
+     1.0488959, 0.0000158, -0.18411, 0.00122, -1.9286, 1.4618, false, false},
     {"odd_half_a_percent_over_the_knock_in_from_the_close", true, 2647.4300, true, 5.8539000000000003,
-     0.7691096, 0.0001027, 2.25182, 0.01707, 56.7416, 20.8843, false, false},
+     0.7692876, 0.0000115, 2.25787, 0.00191, 39.9993, 2.3423, false, false},
     {"odd_on_the_knock_out_from_the_close", true, 3617.7102, true, 5.8539000000000003,
      1.0150000, 0.0000000, 0.00000, 0.00000, 0.0000, 0.0000, false, true},
     {"odd_on_the_knock_in_from_the_close", true, 2634.2550, true, 5.8539000000000003,
-     0.7525976, 0.0000506, 1.04348, 0.00380, -0.1040, 4.5845, true, false},
+     0.7525882, 0.0000057, 1.04476, 0.00042, 0.0245, 0.5088, true, false},
 };
 } // namespace near_levels

@@ -23,6 +23,13 @@
 #include <string>
 #include <vector>
 
+namespace near_levels {
+void PrintTo(const Reference& c, std::ostream* os)
+{
+    *os << c.name;
+}
+} // namespace near_levels
+
 namespace {
 
 const double kValueAllowance = 0.0005;  // x S0
