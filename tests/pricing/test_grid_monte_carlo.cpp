@@ -1,15 +1,17 @@
 // The grid the desk values a stored trade on (the factory's grid and stepper, read as a
 // book reads it) against the Monte Carlo references of Dh004Reference.h, which
 // tools/mc_references writes (scripts/mc-references.sh): DH004 before and after its
-// first fixing, the same snowball on levels that are percents of an odd close, a phoenix
-// and a double shark fin. Each figure within three standard errors of its reference
-// and the grid's own allowance: 0.05 % of S0 for a value, 0.005 for a delta (by the
-// reference's +-1 % bumps).
+// first fixing, the same snowball on levels that are percents of an odd close (and both
+// near and on their levels, with gamma, below), a phoenix and a double shark fin. Each
+// figure within three standard errors of its reference and the grid's own allowance:
+// 0.05 % of S0 for a value, 0.005 for a delta (by the reference's +-1 % bumps).
 
 #include "tests/pricing/Dh004Reference.h"
 
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/params/ProductParams.h"
+#include "pricing/params/TradeOTC.h"
 #include "pricing/pde/Calculator_PDE.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,13 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace near_levels {
+void PrintTo(const Reference& c, std::ostream* os)
+{
+    *os << c.name;
+}
+} // namespace near_levels
 
 namespace {
 
@@ -132,6 +141,80 @@ TEST(GridAgainstMonteCarloReference, InceptionAndTheLastObservation)
     EXPECT_GT(std::fabs(dh004::kOldPayoffLateValue - dh004::kLateValue),
               3 * std::hypot(dh004::kOldPayoffLateValueError, dh004::kLateValueError) + 2 * tolerance);
 }
+
+// DH004 and its odd-level twin on their first knock-out date near and on their levels,
+// read as the book reads a stored trade: the calculator solved for the day's read life;
+// before the close with today's observation still ahead, from a close with the close
+// deciding (today's fixing says whether it knocked in or out, at equality too). Value,
+// read delta and read gamma against the Monte Carlo of near_levels. Its bump is the
+// grid's step about the spot (checked here): the read gamma is the second difference of
+// the grid's read values one step either side, the estimator the paths use, so the two
+// span the same prices. Allowances on top of three standard errors: 0.05 % of S0 for a
+// value; 0.02 for a read delta, as the book's other read-delta checks; 2.5 for gamma x S0,
+// where a price step of a quarter moves the grid's gamma at the same bump by up to 1.5
+// (half a percent over the knock-in from the close); the time step is the daily
+// observation itself and is not refined.
+const double kReadDeltaAllowance = 0.02;
+const double kReadGammaAllowance = 2.5;  // x S0
+
+class NearTheLevels : public ::testing::TestWithParam<near_levels::Reference>
+{
+};
+TEST_P(NearTheLevels, ValueDeltaAndGammaAsTheBookReadsThem)
+{
+    const near_levels::Reference& c = GetParam();
+    const SnowballCase terms = c.odd ? SnowballCase{c.name, dh004::odd::kS0, dh004::odd::kKnockOut,
+                                                    dh004::odd::kKnockIn, c.spot, c.closeKnown, 0, 0, 0, 0}
+                                     : SnowballCase{c.name, 3500, 3605, 2625, c.spot, c.closeKnown, 0, 0, 0, 0};
+    Trade_OTC trade;
+    SnowballTerms(terms, trade.values, trade.series);
+    // Open days from today to maturity, today counted; from the close a day less.
+    const int daysLeft = dh004::Terms().maturityDay - dh004::kToday + 1;
+    const double years = (c.closeKnown ? daysLeft - 1 : daysLeft) / 252.0;
+    bool knockedIn = false;
+    if (c.closeKnown) {
+        const TodaysFixing::Fixing fixing = TodaysFixing::Observe(trade, daysLeft, c.spot);
+        ASSERT_TRUE(fixing.applied);
+        EXPECT_EQ(fixing.knocksIn, c.knockedIn);
+        EXPECT_EQ(fixing.knocksOut, c.knockedOut);
+        if (c.knockedOut) {
+            // Paid today: the fixing's payment, the paths' and the grid's own column at the level.
+            EXPECT_NEAR(fixing.payment / terms.S0, c.value, 1e-12);
+            std::unique_ptr<Calculator_PDE> grid(create_pde_calculator(23, trade.values, trade.series));
+            ASSERT_NE(grid, nullptr);
+            ASSERT_TRUE(grid->Solve());
+            grid->create_Greeks(false);
+            EXPECT_NEAR(grid->ReadGrid(grid->Price, c.spot, years) / terms.S0, c.value, 1e-12);
+            return;
+        }
+        knockedIn = fixing.knocksIn;
+    }
+
+    std::unique_ptr<Calculator_PDE> grid(create_pde_calculator(23, trade.values, trade.series));
+    ASSERT_NE(grid, nullptr);
+    grid->SetReadLife(years);
+    ASSERT_TRUE(grid->Solve());
+    grid->create_Greeks(false);
+    // The nodes about the spot are the Monte Carlo's bump apart.
+    const grid_nodes::NodeLine line = grid->Line();
+    int lo = 0, hi = 0;
+    double xlo = 0, xhi = 0;
+    line.Bracket(c.spot / grid->dS, lo, hi, xlo, xhi);
+    for (int node : {lo - 1, lo, hi})
+        EXPECT_NEAR((line.X(node + 1) - line.X(node)) * grid->dS, c.bump, 1e-9 * c.bump) << "node " << node;
+
+    const double value = grid->GetPrice(c.spot, years, knockedIn) / terms.S0;
+    const double delta = grid->GetDelta(c.spot, years, knockedIn);
+    const double gamma = grid->GetGamma(c.spot, years, knockedIn) * terms.S0;
+    EXPECT_NEAR(value, c.value, 3 * c.valueError + kValueAllowance);
+    EXPECT_NEAR(delta, c.delta, 3 * c.deltaError + kReadDeltaAllowance);
+    EXPECT_NEAR(gamma, c.gamma, 3 * c.gammaError + kReadGammaAllowance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dh004, NearTheLevels, ::testing::ValuesIn(near_levels::kCases),
+                         [](const ::testing::TestParamInfo<near_levels::Reference>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct StructureCase
 {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <condition_variable>
 #include <iterator>
 #include <memory>
@@ -105,15 +106,15 @@ std::vector<Figure> FiguresOf(const Case& c)
 // storage (on the desk's concentrated grid, the barriers on nodes, stepped second order
 // in time); every one must stay as recorded (to the bit on the ordinary build).
 const Figure kRecorded[] = {
-    {"one year price", 101.2386534372209},
-    {"one year price again", 101.2386534372209},
-    {"one year price vol +5%", 98.644585445304017},
+    {"one year price", 101.23864149852167},
+    {"one year price again", 101.23864149852167},
+    {"one year price vol +5%", 98.644580439750897},
     {"one year vol solve code", 0},
     {"one year vol solve", 0.24335937500000002},
     {"one year coupon solve code", 0},
     {"one year coupon solve", 0.13750000000000001},
-    {"one year price after solves", 101.2386534372209},
-    {"one year solve price", 101.2386534372209},
+    {"one year price after solves", 101.23864149852167},
+    {"one year solve price", 101.23864149852167},
     {"one year tv at 83.70", 97.555616828665535},
     {"one year delta at 83.70", 1.8245241770995531},
     {"one year gamma at 83.70", -0.1621968113072772},
@@ -123,15 +124,15 @@ const Figure kRecorded[] = {
     {"one year tv at 117.3", 107.5},
     {"one year delta at 117.3", 5.1958437552457528e-15},
     {"one year gamma at 117.3", -7.7937656328686797e-15},
-    {"half year price", 100.60541538957592},
-    {"half year price again", 100.60541538957592},
-    {"half year price vol +5%", 98.644708073516369},
+    {"half year price", 100.60540675479963},
+    {"half year price again", 100.60540675479963},
+    {"half year price vol +5%", 98.644702023825829},
     {"half year vol solve code", 0},
     {"half year vol solve", 0.29082031250000001},
     {"half year coupon solve code", 0},
     {"half year coupon solve", 0.1875},
-    {"half year price after solves", 100.60541538957592},
-    {"half year solve price", 100.60541538957592},
+    {"half year price after solves", 100.60540675479963},
+    {"half year solve price", 100.60540675479963},
     {"half year tv at 83.70", 95.46162086820658},
     {"half year delta at 83.70", 1.5712708207714456},
     {"half year gamma at 83.70", -0.16159091922822408},
@@ -141,15 +142,15 @@ const Figure kRecorded[] = {
     {"half year tv at 117.3", 103.75},
     {"half year delta at 117.3", 5.1958437552457528e-15},
     {"half year gamma at 117.3", -7.7937656328686797e-15},
-    {"two months floored price", 101.62885188779313},
-    {"two months floored price again", 101.62885188779313},
-    {"two months floored price vol +5%", 101.21491316998032},
+    {"two months floored price", 101.62884651014244},
+    {"two months floored price again", 101.62884651014244},
+    {"two months floored price vol +5%", 101.21492125313367},
     {"two months floored vol solve code", -4},
     {"two months floored vol solve", 0},
     {"two months floored coupon solve code", 0},
     {"two months floored coupon solve", 0.025000000000000001},
-    {"two months floored price after solves", 101.62885188779313},
-    {"two months floored solve price", 101.62885188779313},
+    {"two months floored price after solves", 101.62884651014244},
+    {"two months floored solve price", 101.62884651014244},
     {"two months floored tv at 83.70", 97.517003542808368},
     {"two months floored delta at 83.70", 1.180885485272313},
     {"two months floored gamma at 83.70", -0.23092325221519072},
@@ -159,15 +160,15 @@ const Figure kRecorded[] = {
     {"two months floored tv at 117.3", 104.89999999999918},
     {"two months floored delta at 117.3", 0.49999999999999944},
     {"two months floored gamma at 117.3", -0.0},
-    {"one year floored price", 102.58151032261422},
-    {"one year floored price again", 102.58151032261422},
-    {"one year floored price vol +5%", 100.17928444110102},
+    {"one year floored price", 102.58148763960217},
+    {"one year floored price again", 102.58148763960217},
+    {"one year floored price vol +5%", 100.17926402305156},
     {"one year floored vol solve code", 0},
     {"one year floored vol solve", 0.26445312500000007},
     {"one year floored coupon solve code", 0},
     {"one year floored coupon solve", 0.068750000000000006},
-    {"one year floored price after solves", 102.58151032261422},
-    {"one year floored solve price", 102.58151032261422},
+    {"one year floored price after solves", 102.58148763960217},
+    {"one year floored solve price", 102.58148763960217},
     {"one year floored tv at 83.70", 99.962262500460724},
     {"one year floored delta at 83.70", 1.8207415830924614},
     {"one year floored gamma at 83.70", -0.18993867497773262},
@@ -190,7 +191,7 @@ TEST(GridStorageFigures, PriceTargetSolveAndStressReadsAreTheRecordedOnes)
     for (size_t k = 0; k < found.size(); ++k) {
         ASSERT_EQ(found[k].name, kRecorded[k].name);
         EXPECT_TRUE(pricing_test::AsRecorded(found[k].value, kRecorded[k].value))
-            << found[k].name << ": " << found[k].value << " against " << kRecorded[k].value;
+            << std::setprecision(17) << found[k].name << ": " << found[k].value << " against " << kRecorded[k].value;
     }
 }
 

@@ -4,11 +4,14 @@
 // close, valued by the repository's own Monte Carlo, seeded, with its standard errors.
 // It also values DH004 with its last knock-out date moved to maturity (the payoff the
 // grid once had) and says how many standard errors that lies off, so that a reference
-// that cannot tell the two apart is seen at once.
+// that cannot tell the two apart is seen at once; and both snowballs on the demo day
+// near and on their levels, before the close and from a close, with delta and gamma on
+// the grid's own step (common random numbers, more paths: a gamma's error shrinks slowly).
 //
-// mc_references [output header] [paths] [demo day yyyy-MM-dd]
+// mc_references [output header] [paths] [demo day yyyy-MM-dd] [paths near the levels]
 
 #include "pricing/closed_form/SnowballMonteCarlo.h"
+#include "pricing/pde/FactoryGrid.h"
 #include "tools/desk_server/DeskDemoCalendar.h"
 
 #include <QDate>
@@ -184,6 +187,47 @@ Estimate DoubleSharkFin(int paths)
     });
 }
 
+// A snowball on the demo day near or on one of its levels: today's close to come (the
+// spot a day from it) or known (the spot is that close, which did not knock out unless
+// it lies on the knock-out level). Delta and gamma by a bump of the grid's step about
+// its levels and S0 (S0 / kStepsPerS0), so that the grid's three-point reads and the
+// paths' differences span the same prices.
+struct NearLevel
+{
+    std::string name;
+    bool odd = false;      // the levels that are percents of an odd close
+    double ofLevel = 1;    // the spot as a multiple of the level
+    bool knockOut = true;  // of the knock-out level, else of the knock-in level
+    bool closeKnown = false;
+    double spot = 0;
+    SnowballMcResult result;
+};
+
+std::vector<NearLevel> NearLevels()
+{
+    std::vector<NearLevel> cases;
+    for (bool odd : {false, true})
+        for (bool closeKnown : {false, true}) {
+            const std::string levels = odd ? "odd" : "round";
+            const std::string when = closeKnown ? "_from_the_close" : "_close_to_come";
+            const auto add = [&](const char* what, double ofLevel, bool knockOut) {
+                NearLevel c;
+                c.name = levels + what + when;
+                c.odd = odd;
+                c.ofLevel = ofLevel;
+                c.knockOut = knockOut;
+                c.closeKnown = closeKnown;
+                cases.push_back(c);
+            };
+            add("_half_a_percent_under_the_knock_out", 0.995, true);
+            add("_two_percent_under_the_knock_out", 0.98, true);
+            add("_half_a_percent_over_the_knock_in", 1.005, false);
+            add("_on_the_knock_out", 1, true);
+            add("_on_the_knock_in", 1, false);
+        }
+    return cases;
+}
+
 std::string Days(const std::vector<int>& days)
 {
     std::string out;
@@ -200,8 +244,10 @@ int main(int argc, char** argv)
     const int paths = argc > 2 ? std::atoi(argv[2]) : 4000000;
     const QDate demoDay = argc > 3 ? QDate::fromString(QString::fromLatin1(argv[3]), QStringLiteral("yyyy-MM-dd"))
                                    : QDate(2026, 12, 14);
-    if (!demoDay.isValid() || paths < 4) {
-        std::fprintf(stderr, "usage: mc_references [output header] [paths >= 4] [demo day yyyy-MM-dd]\n");
+    const int nearPaths = argc > 4 ? std::atoi(argv[4]) : 32000000;
+    if (!demoDay.isValid() || paths < 4 || nearPaths < 4) {
+        std::fprintf(stderr, "usage: mc_references [output header] [paths >= 4] [demo day yyyy-MM-dd] "
+                             "[paths near the levels >= 4]\n");
         return 2;
     }
     const Schedule s = DemoSchedule(demoDay);
@@ -258,6 +304,32 @@ int main(int argc, char** argv)
     }
     std::printf("%-26s value %.7f +- %.7f x S0\n", "phoenix", phoenix.value / 100, phoenix.error / 100);
     std::printf("%-26s value %.7f +- %.7f x S0\n", "double shark fin", sharkFin.value / 100, sharkFin.error / 100);
+    std::vector<NearLevel> near = NearLevels();
+    for (size_t first = 0; first < near.size(); first += kThreads) {
+        std::vector<std::thread> threads;
+        for (size_t i = first; i < std::min(near.size(), first + kThreads); ++i)
+            threads.emplace_back([&near, i, nearPaths, market, today, &dh004, &odd] {
+                NearLevel& c = near[i];
+                const SnowballMcTerms& terms = c.odd ? odd : dh004;
+                const double level = c.knockOut ? terms.knockOutLevels.front() : terms.knockInLevels.front();
+                // A price a little off a level is quoted in cents; one on it is the level.
+                c.spot = c.ofLevel == 1 ? level : std::round(level * c.ofLevel * 100) / 100;
+                SnowballMcSettings settings;
+                settings.paths = nearPaths;
+                settings.bump = terms.initialPrice / factory_grid::kStepsPerS0 / c.spot;
+                settings.seed = 20261215 + i;
+                c.result = snowball_monte_carlo_live(terms, {today, c.spot, c.closeKnown, false}, market, settings);
+            });
+        for (std::thread& t : threads)
+            t.join();
+    }
+    for (const NearLevel& c : near) {
+        const double S0 = c.odd ? oddS0 : 3500;
+        std::printf("%-58s value %.7f +- %.7f x S0, delta %.5f +- %.5f, gamma %.4f +- %.4f x S0\n", c.name.c_str(),
+                    c.result.value / S0, c.result.valueError / S0, c.result.delta, c.result.deltaError,
+                    c.result.gamma * S0, c.result.gammaError * S0);
+    }
+
     const SnowballMcResult& now = jobs[6].result;
     const SnowballMcResult& old = jobs[7].result;
     const double apart = std::fabs(now.value - old.value) / std::hypot(now.valueError, old.valueError);
@@ -342,5 +414,36 @@ int main(int argc, char** argv)
                  value(jobs[6]), error(jobs[6]), jobs[6].result.delta, jobs[6].result.deltaError, value(jobs[7]),
                  error(jobs[7]),
                  phoenix.value / 100, phoenix.error / 100, sharkFin.value / 100, sharkFin.error / 100);
+    std::fprintf(f,
+                 "\n// Both snowballs on %s (day %d, a knock-out date) near and on their levels: today's\n"
+                 "// close to come (the spot a day from it), or known (the spot is that close; it knocks\n"
+                 "// in on or under the knock-in level and out on or over the knock-out level). %d\n"
+                 "// antithetic paths a case, seeded; delta and gamma by a bump of S0 / %d (the grid's\n"
+                 "// step about its levels and S0) on common random numbers. Value and gamma x S0.\n"
+                 "namespace near_levels {\n"
+                 "struct Reference\n{\n"
+                 "    const char* name;\n"
+                 "    bool odd;  // the levels of odd::\n"
+                 "    double spot;\n"
+                 "    bool closeKnown;\n"
+                 "    double bump;  // of the spot, in prices\n"
+                 "    double value, valueError, delta, deltaError, gamma, gammaError;\n"
+                 "    bool knockedIn, knockedOut;  // by today's known close\n"
+                 "};\n"
+                 "const Reference kCases[] = {\n",
+                 demoDay.toString(QStringLiteral("yyyy-MM-dd")).toStdString().c_str(), today, nearPaths,
+                 factory_grid::kStepsPerS0);
+    for (const NearLevel& c : near) {
+        const double S0 = c.odd ? oddS0 : 3500;
+        const SnowballMcResult& r = c.result;
+        std::fprintf(f,
+                     "    {\"%s\", %s, %.4f, %s, %.17g,\n"
+                     "     %.7f, %.7f, %.5f, %.5f, %.4f, %.4f, %s, %s},\n",
+                     c.name.c_str(), c.odd ? "true" : "false", c.spot, c.closeKnown ? "true" : "false",
+                     S0 / factory_grid::kStepsPerS0, r.value / S0, r.valueError / S0, r.delta, r.deltaError,
+                     r.gamma * S0, r.gammaError * S0, r.knockedIn ? "true" : "false",
+                     r.knockedOut ? "true" : "false");
+    }
+    std::fprintf(f, "};\n} // namespace near_levels\n");
     return std::fclose(f) == 0 ? 0 : 1;
 }
