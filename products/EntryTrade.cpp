@@ -11,6 +11,7 @@
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/StructureDictionary.h"
 #include "products/CloseOut.h"
+#include "stores/AccountManager.h"
 #include "stores/SecurityTexts.h"
 #include "stores/UserBooks.h"
 
@@ -112,6 +113,20 @@ QString StoredPremiumText(const QString& tradeId)
     return StoredNumberText(stored.InitialValue);
 }
 
+QString StoredTradeRefusal(const QString& tradeId)
+{
+    TransactionInfoTable deals;
+    deals.Query(QStringLiteral("select * from transaction_info ") +
+                BuildWhereClause({tradeId.trimmed()}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
+    for (const TransactionInfoRow& deal : deals)
+        if (!IsOwnTradeBook(deal.BookID)) {
+            const AccountManager* store = AccountManager::Instance();
+            return QStringLiteral("交易%1在簿记账户%2中，不是当前用户%3的账户，不能查看或修改")
+                .arg(tradeId.trimmed(), deal.BookID.trimmed(), store ? store->UserName() : QString());
+        }
+    return QString();
+}
+
 bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QString()>& nextNumber)
 {
     QString error;
@@ -135,6 +150,12 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
     OptionStructureRow stored;
     // A number handed out for a new trade is never another trade's to update.
     if (!nextNumber && FirstStructureRow(form.tradeId, stored)) {
+        // The form's book is the user's; the stored trade's may not be.
+        const QString owner = StoredTradeRefusal(form.tradeId);
+        if (!owner.isEmpty()) {
+            Dialogs::Critical(parent, QStringLiteral("簿记账户"), owner);
+            return false;
+        }
         const TransactionInfoRow deal = EntryDealRow(form);
         const TransactionAssoInfoRow side = EntrySideRow(form);
         OptionStructureRow leg = EntryLegRow(form);

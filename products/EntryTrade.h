@@ -56,12 +56,17 @@ bool TradeNumberGiven(const QString& tradeId, QWidget* parent);
 // has no option_structure row or no premium.
 QString StoredPremiumText(const QString& tradeId);
 
+// Empty when the trade stored under the number (if any) is the user's
+// (IsOwnTradeBook), else the refusal that names it and its book.
+QString StoredTradeRefusal(const QString& tradeId);
+
 // Saves the trade. A number without a stored leg gets its three rows in one
 // transaction ("添加成功" after the commit; a failure rolls back and tells
 // why); a stored one gets its deal and side data added where missing and its
 // leg overwritten; a premium that is no number ("-") keeps the stored one. A
-// code that names no security, or a book of another user (BookingRefusal, its
-// box naming the book), writes nothing. True when the leg row was written.
+// code that names no security, a book of another user (BookingRefusal, its
+// box naming the book) or a stored trade of another user's book
+// (StoredTradeRefusal) writes nothing. True when the leg row was written.
 //
 // With nextNumber, form.tradeId is a number handed out for this new trade
 // alone: a stored row under it means another desk took it, so the trade

@@ -7,6 +7,7 @@
 #include "stores/FeeMarginStore.h"
 #include "stores/FundPositionTables.h"
 #include "stores/InstrumentIds.h"
+#include "stores/AccountManager.h"
 #include "stores/SecuInfoManager.h"
 
 #include <cmath>
@@ -73,6 +74,9 @@ StressScenario BuildScenario(const QDate& date, double L, double marginRate)
     StressScenario scenario;
     scenario.ratio = L;
     for (const ProductFundsRow& row : report) {
+        // Another user's product and book are his to stress, not ours.
+        if (!IsOwnAccount(row.BookAccount))
+            continue;
         StressLine line;
         line.account = row.BookAccount;
         line.name = row.ProductName;

@@ -56,7 +56,8 @@ namespace FundStress {
 double IcMarginRate(const QDate& date);
 
 // Reads the date's product funds report, stock positions and futures funds
-// into a scenario of ratio L.
+// into a scenario of ratio L; the products of the user's books only
+// (IsOwnAccount).
 StressScenario BuildScenario(const QDate& date, double L, double marginRate);
 
 constexpr int kColumnCount = 22;

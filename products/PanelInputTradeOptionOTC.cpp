@@ -315,6 +315,14 @@ void PanelInputTradeOptionOTC::LoadProduct(const OptionStructure& leg)
 void PanelInputTradeOptionOTC::on_pushButton_query_clicked()
 {
     on_pushButton_clear_clicked();
+    // Another user's trade is not shown by its number either.
+    const QString foreign = StoredTradeRefusal(lineEdit_tradeId->text());
+    if (!foreign.isEmpty()) {
+        tableWidget_param->clearContents();
+        tableWidget_param->setRowCount(0);
+        Dialogs::Critical(this, QStringLiteral("簿记账户"), foreign);
+        return;
+    }
     OptionStructure leg;
     if (LoadOptionStructure(lineEdit_tradeId->text(), leg))
         LoadProduct(leg);
@@ -326,6 +334,11 @@ void PanelInputTradeOptionOTC::on_pushButton_param_clicked()
         return;
     if (!TradeNumberGiven(lineEdit_tradeId->text(), this))
         return;
+    const QString foreign = StoredTradeRefusal(lineEdit_tradeId->text());
+    if (!foreign.isEmpty()) {
+        Dialogs::Critical(this, QStringLiteral("簿记账户"), foreign);
+        return;
+    }
     ReadParamTableColumn(tableWidget_param, heldLeg, 1);
     on_pushButton_clear_clicked();
     FillFormFromLeg(heldLeg);
@@ -509,6 +522,11 @@ void PanelInputTradeOptionOTC::on_pushButton_close_clicked()
 {
     if (!TradeNumberGiven(lineEdit_tradeId->text(), this))
         return;
+    const QString foreign = StoredTradeRefusal(lineEdit_tradeId->text());
+    if (!foreign.isEmpty()) {
+        Dialogs::Critical(this, QStringLiteral("簿记账户"), foreign);
+        return;
+    }
     CloseOutInput in;
     in.tradeId = lineEdit_tradeId->text();
     const QDate date = dateEdit_termination->date();

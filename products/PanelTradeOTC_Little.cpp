@@ -82,7 +82,7 @@ PanelTradeOTC_Little::PanelTradeOTC_Little() : QWidget(nullptr)
 
     lineEdit_underlying = new QLineEdit;
     lineEdit_structure = new QLineEdit;
-    comboBox_tradeAccount = CreateChildAccountCombo();
+    comboBox_tradeAccount = CreateOwnChildAccountCombo();
     lineEdit_notional = new QLineEdit;
     comboBox_counterparty = CreateUserComboWith(true);
     lineEdit_tradeNo = new QLineEdit;

@@ -1,6 +1,5 @@
 #include "products/PanelTradeOptionOTC.h"
 
-#include "app/OtcReports.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/PackedDateTime.h"
 #include "products/PanelInputTradeOptionOTC.h"
@@ -102,9 +101,7 @@ TradeOptionList::Filters PanelTradeOptionOTC::CurrentFilters() const
 
 void PanelTradeOptionOTC::on_pushButton_query_clicked()
 {
-    rows.clear();
-    rows.shrink_to_fit();
-    QueryCounterpartyTradeReport(rows, TradeOptionList::Condition(CurrentFilters()));
+    TradeOptionList::QueryRows(rows, CurrentFilters());
     if (rows.empty())
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("无符合条件结果"));
     SetRecordCount(static_cast<int>(rows.size()));

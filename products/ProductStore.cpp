@@ -9,6 +9,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/SqlText.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/UserBooks.h"
 #include "foundation/LocalCodec.h"
 
 #include <cstdio>
@@ -53,6 +54,9 @@ std::vector<StructureCells> QueryStructures(const QString& bookAccount)
     TransactionInfoTable trades;
     trades.Load(QStringLiteral("transaction_info"), BuildWhereClause({bookAccount}, {QStringLiteral("bookid")}));
     for (const TransactionInfoRow& t : trades) {
+        // Another user's book, typed into a product, lists none of his trades.
+        if (!IsOwnTradeBook(t.BookID))
+            continue;
         StructureCells cells;
         cells[0] = t.TradeID;
         OptionStructureTable structures;

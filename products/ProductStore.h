@@ -28,7 +28,8 @@ bool DeleteProduct(const QString& productNo);
 // underlying code and name, start, expiry, notional, quantity.
 using StructureCells = std::array<QString, 8>;
 // The trades of a book account; none for an empty account (the clause
-// builder would otherwise select every trade).
+// builder would otherwise select every trade) or another user's book
+// (IsOwnTradeBook).
 std::vector<StructureCells> QueryStructures(const QString& bookAccount);
 
 enum class DeleteTradeResult { Deleted, NoCondition, InUse, Failed, Unknown };

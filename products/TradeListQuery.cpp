@@ -10,7 +10,7 @@
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "pricing/evaluation/ObservedState.h"
-#include "stores/AccountManager.h"
+#include "stores/UserBooks.h"
 
 #include <QHash>
 
@@ -49,8 +49,7 @@ std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tra
     for (const TransactionInfoRow& trade : trades) {
         // Another user's book stays out of the list, as out of the book lists;
         // a trade stored without a book is no one else's.
-        const QString book = trade.BookID.trimmed();
-        if (!book.isEmpty() && book != QLatin1String("-") && !IsOwnAccount(book.toInt()))
+        if (!IsOwnTradeBook(trade.BookID))
             continue;
         TradeListRow row;
         row.cells.fill(QStringLiteral("-"));

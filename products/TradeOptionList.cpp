@@ -1,7 +1,14 @@
 #include "products/TradeOptionList.h"
 
+#include "app/OtcReports.h"
 #include "app/records/ReportRows.h"
+#include "app/records/TransactionInfoRow.h"
 #include "foundation/SqlText.h"
+#include "stores/UserBooks.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 namespace TradeOptionList {
 
@@ -142,6 +149,26 @@ QString Condition(const Filters& filters)
     if (text.isEmpty())
         return text;
     return QStringLiteral("where ") + text;
+}
+
+int QueryRows(std::vector<CounterpartyTradeReportRow>& rows, const Filters& filters)
+{
+    std::vector<CounterpartyTradeReportRow> found;
+    QueryCounterpartyTradeReport(found, Condition(filters));
+    // The report's 场外簿记 is the side row's; the trade's book is its deal row's.
+    TransactionInfoTable deals;
+    deals.Query(QStringLiteral("select * from transaction_info ;"));
+    QSet<QString> foreign;
+    for (const TransactionInfoRow& deal : deals)
+        if (!IsOwnTradeBook(deal.BookID))
+            foreign.insert(deal.TradeID);
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&foreign](const CounterpartyTradeReportRow& row) {
+                                   return foreign.contains(row.TradeID);
+                               }),
+                found.end());
+    rows.swap(found);
+    return static_cast<int>(rows.size());
 }
 
 QStringList ColumnTitles()

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 struct OTCTradeListRow;
 using CounterpartyTradeReportRow = OTCTradeListRow;
 
@@ -29,6 +31,12 @@ Filters DefaultFilters(const QDate& today);
 // tables store them; the structure type and underlying code are trimmed and
 // quoted as data.
 QString Condition(const Filters& filters);
+
+// Replaces `rows` with the report rows under the filters that are the
+// user's: a trade in another user's book (its deal row's BookID, by
+// IsOwnTradeBook) stays out, as in the trade list. Answers how many rows
+// there are.
+int QueryRows(std::vector<CounterpartyTradeReportRow>& rows, const Filters& filters);
 
 constexpr int kColumnCount = 80;
 // Column titles ("\n" breaks a line) and widths, in column order.

@@ -386,6 +386,77 @@ TEST_P(EntryWindow, AnotherUsersBookIsRefusedWithTheBookNamed)
     }
 }
 
+// The same two users: trader2 neither looks up, re-saves nor closes out
+// trader1's stored T1 under its number (even with his own book in the form);
+// its rows stay as they were. trader1 re-saves it.
+TEST_P(EntryWindow, AnotherUsersStoredTradeIsNeitherShownNorReSaved)
+{
+    for (const char* binding : {"('trader1', 8, 20240102)", "('trader2', 9, 20240102)"})
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into account_user values %1").arg(QLatin1String(binding))));
+    const QString where = QStringLiteral(" where TradeID='T1'");
+    const auto stored = [&] {
+        return db->Rows(QStringLiteral("select * from option_structure") + where) +
+               db->Rows(QStringLiteral("select * from transaction_info") + where);
+    };
+    const QStringList before = stored();
+    const QString refusal = QStringLiteral("交易T1在簿记账户8中，不是当前用户trader2的账户，不能查看或修改");
+    const struct
+    {
+        const char* user;
+        QStringList lookup, save;
+    } cases[] = {
+        {"trader2", {refusal}, {refusal}},
+        {"trader1", {}, {QStringLiteral("T1期权结构已更新！")}},
+    };
+    for (const auto& c : cases) {
+        AccountManager store(QLatin1String(c.user), false);
+        store.LoadUserAccountIds();
+        const auto texts = [](const ScriptedDialogs& dialogs) {
+            QStringList seen;
+            for (const auto& box : dialogs.Seen())
+                seen << box.text;
+            return seen;
+        };
+        {
+            ScriptedDialogs dialogs;
+            for (int i = 0; i < c.lookup.size(); ++i)
+                dialogs.Button(QMessageBox::Ok);
+            window->lineEdit_tradeId->setText(QStringLiteral("T1"));
+            window->on_pushButton_query_clicked();
+            EXPECT_EQ(texts(dialogs), c.lookup) << c.user;
+            EXPECT_EQ(window->tableWidget_param->rowCount() > 0, c.lookup.isEmpty()) << c.user;
+        }
+        window->on_pushButton_clear_clicked();
+        window->lineEdit_tradeId->setText(QStringLiteral("T1"));
+        window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
+        window->lineEdit_structure->setText(QStringLiteral("香草"));
+        window->comboBox_book->setCurrentText(QStringLiteral("9"));
+        if (QLatin1String(c.user) == QLatin1String("trader1"))
+            window->comboBox_book->setCurrentText(QStringLiteral("8"));
+        ScriptedDialogs dialogs;
+        for (int i = 0; i < c.save.size() + 1; ++i)
+            dialogs.Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        const QStringList seen = texts(dialogs);
+        ASSERT_FALSE(seen.isEmpty()) << c.user;
+        EXPECT_EQ(seen.back(), c.save.back()) << c.user;
+        if (c.lookup.isEmpty())
+            continue;
+        EXPECT_EQ(seen, c.save) << c.user;
+        EXPECT_EQ(stored(), before) << c.user;
+        // Nor is it closed out under its number.
+        window->dateEdit_termination->setDate(QDate(2024, 3, 1));
+        window->lineEdit_closePrice->setText(QStringLiteral("11"));
+        window->lineEdit_closeVolatility->setText(QStringLiteral("0.3"));
+        window->lineEdit_closeQuantity->setText(QStringLiteral("100"));
+        ScriptedDialogs closing;
+        closing.Button(QMessageBox::Ok);
+        window->on_pushButton_close_clicked();
+        EXPECT_EQ(texts(closing), QStringList{refusal});
+        EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from termination_info")), QStringList{"0"});
+    }
+}
+
 TEST_P(EntryWindow, AFailedNewTradeLeavesNoRow)
 {
     // A typed number (a handed-out one would give way to the next).

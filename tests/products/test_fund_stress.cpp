@@ -4,6 +4,7 @@
 #include "products/PanelFundStress.h"
 #include "products/ProductPanels.h"
 #include "stores/FeeMarginStore.h"
+#include "stores/AccountManager.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/SecuInfo.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -14,7 +15,9 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -152,6 +155,37 @@ TEST_P(FundStressDb, ScenariosAddAndClear)
     EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(14), QStringLiteral("0"));
     window->on_pushButton_clear_clicked();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+// Two users' books, both cleared on the day: the stress lists the products
+// of the user's books only; before a login every product.
+TEST_P(FundStressDb, OnlyTheUsersProductsAreStressed)
+{
+    for (const char* sql : {"insert into book_clear values (9,'20240105',500000,2000,700)",
+                            "insert into account_user values ('trader1', 8, 20240102)",
+                            "insert into account_user values ('trader2', 9, 20240102)"})
+        ASSERT_TRUE(db->Exec(QString::fromUtf8(sql))) << sql;
+    const struct
+    {
+        const char* user;  // empty: no login
+        std::vector<int32_t> accounts;
+    } cases[] = {
+        {"", {8, 9}},
+        {"trader1", {8}},
+        {"trader2", {9}},
+        {"nobody", {}},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<AccountManager> store;
+        if (*c.user) {
+            store = std::make_unique<AccountManager>(QLatin1String(c.user), false);
+            store->LoadUserAccountIds();
+        }
+        const StressScenario scenario = FundStress::BuildScenario(QDate(2024, 1, 5), 0.05, 0.12);
+        std::vector<int32_t> order = scenario.order;
+        std::sort(order.begin(), order.end());
+        EXPECT_EQ(order, c.accounts) << c.user;
+    }
 }
 
 VELK_PRODUCT_BACKENDS(FundStressDb);

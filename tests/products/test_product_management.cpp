@@ -5,6 +5,7 @@
 #include "products/PanelProductManagement.h"
 #include "products/ProductPanels.h"
 #include "products/ProductStore.h"
+#include "stores/AccountManager.h"
 #include "app/DatabaseManager.h"
 #include "support/CutProxy.h"
 #include "support/ScriptedDialogs.h"
@@ -170,6 +171,44 @@ TEST_P(ProductDb, WindowListsProductsAndTheirTrades)
     for (const char* table : {"transaction_asso_info", "transaction_info", "option_structure", "option_structure_tier"})
         EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from %1 where TradeID='T1'").arg(table)), QStringList{"0"})
             << table;
+}
+
+// Two users' books: a product on the other user's book (9, with T2) lists
+// none of its trades, and is not deleted on that empty list; the user's own
+// product still lists its trade.
+TEST_P(ProductDb, AProductOnAnotherUsersBookShowsNoTradesAndStays)
+{
+    for (const char* binding : {"('trader1', 8, 20240102)", "('trader2', 9, 20240102)"})
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into account_user values %1").arg(QLatin1String(binding))));
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into product_info values('P4','产品四','正在运作','私募','%1','9')")
+                             .arg(recent)));
+    AccountManager store(QStringLiteral("trader1"), false);
+    store.LoadUserAccountIds();
+    auto* window = qobject_cast<PanelProductManagement*>(GetPanel(99));
+    ASSERT_NE(window, nullptr);
+    window->on_pushButton_query_clicked();
+    QTableWidget* products = window->tableWidget_account;
+    int p1 = -1, p4 = -1;
+    for (int r = 0; r < products->rowCount(); ++r) {
+        if (Cell(products, r, 1) == "P1")
+            p1 = r;
+        if (Cell(products, r, 1) == "P4")
+            p4 = r;
+    }
+    ASSERT_GE(p1, 0);
+    ASSERT_GE(p4, 0);
+    window->on_tableWidget_account_cellClicked(p1, 0);
+    ASSERT_EQ(window->tableWidget_structure->rowCount(), 1);
+    EXPECT_EQ(Cell(window->tableWidget_structure, 0, 0), "T1");
+    window->on_tableWidget_account_cellClicked(p4, 0);
+    EXPECT_EQ(window->tableWidget_structure->rowCount(), 0);
+
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    window->on_delete_product_clicked(p4, 0);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("产品的簿记账户9不是当前用户trader1的账户，不能删除此产品！"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from product_info where ProductNo='P4'")), QStringList{"1"});
 }
 
 TEST_P(ProductDb, TradeWithCloseOutsIsNotDeleted)

@@ -4,6 +4,7 @@
 #include "products/DialogOpenDisk.h"
 #include "products/PanelTradeOTC_Little.h"
 #include "products/ProductPanels.h"
+#include "stores/AccountManager.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
@@ -17,6 +18,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+
+#include <memory>
 
 namespace {
 
@@ -63,6 +66,45 @@ TEST_P(SmallWindows, BookingAccountsFormIsBuiltAndItsButtonsStoreNothing)
         button->click();
     EXPECT_EQ(window->tableWidget->rowCount(), 0);
     EXPECT_EQ(db->Rows(QStringLiteral("select TradeID from transaction_info")), before);
+}
+
+// Two users' books and trading accounts: the records window lists the
+// user's books and accounts only; before a login all of them.
+TEST_P(SmallWindows, BookingAccountsFormListsOnlyTheUsersAccounts)
+{
+    for (const char* sql : {"insert into account_child (Account) values (10001)",
+                            "insert into account_child (Account) values (20002)",
+                            "insert into account_user values ('trader1', 8, 20240102)",
+                            "insert into account_user values ('trader1', 10001, 20240102)",
+                            "insert into account_user values ('trader2', 9, 20240102)",
+                            "insert into account_user values ('trader2', 20002, 20240102)"})
+        ASSERT_TRUE(db->Exec(QString::fromUtf8(sql))) << sql;
+    const auto items = [](const QComboBox* box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        texts.sort();
+        return texts;
+    };
+    const struct
+    {
+        const char* user;  // empty: no login
+        QStringList books, accounts;
+    } cases[] = {
+        {"", {"", "8", "9"}, {"", "10001", "20002"}},
+        {"trader1", {"", "8"}, {"", "10001"}},
+        {"trader2", {"", "9"}, {"", "20002"}},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<AccountManager> store;
+        if (*c.user) {
+            store = std::make_unique<AccountManager>(QLatin1String(c.user), false);
+            store->LoadUserAccountIds();
+        }
+        PanelTradeOTC_Little window;
+        EXPECT_EQ(items(window.comboBox_account), c.books) << c.user;
+        EXPECT_EQ(items(window.comboBox_tradeAccount), c.accounts) << c.user;
+    }
 }
 
 // The trade and product windows open on the desk's day (a set day, a moved

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 
 // Files of the desk's imports are GBK.
@@ -215,6 +217,37 @@ TEST_P(TradeImports, AnotherUsersBookIsRefusedWithTheBookNamed)
     EXPECT_EQ(dialogs.Seen()[5].text, QStringLiteral("以下成交未导入:\nC2：") + refusal.arg(9));
     EXPECT_EQ(Booked(QStringLiteral("TradeID")), QStringList{QStringLiteral("S1")});
     EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// A number that is no book (trader1's trading account 10001, no row of the
+// book table) is refused like another user's book, logged in or not: a trade
+// there would reach no book list, risk window or hedge. Book 8 still books.
+TEST_P(TradeImports, AnAccountThatIsNoBookIsRefused)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into account_user values ('trader1', 8, 20240102)")));
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into account_user values ('trader1', 10001, 20240102)")));
+    const QByteArray terms = ",买,雪球,600000.SH,1000000,10,103,80,0.2,0.2,0,0,0,20240102,20250102,0.3,20240202_20240304\n";
+    for (const char* user : {"trader1", ""}) {
+        std::unique_ptr<AccountManager> store;
+        if (*user) {
+            store = std::make_unique<AccountManager>(QLatin1String(user), false);
+            store->LoadUserAccountIds();
+        }
+        const QString booked = QLatin1String(*user ? "A1" : "B1");
+        const QString refused = QLatin1String(*user ? "A2" : "B2");
+        const QByteArray text = Gbk("客户甲,8,") + booked.toLatin1() + terms + Gbk("客户甲,10001,") +
+                                refused.toLatin1() + terms;
+        const QString path = producttest::WriteFile(dir.path(), QStringLiteral("snowball.csv"), text);
+        ScriptedDialogs dialogs;
+        dialogs.Files({path}).Button(QMessageBox::Ok);
+        window->on_pushButton_snowball_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 2u) << user;
+        EXPECT_EQ(dialogs.Seen()[1].text,
+                  QStringLiteral("以下成交未导入:\n") + refused + QStringLiteral("：簿记账户10001不存在，不能在其中簿记"))
+            << user;
+    }
+    EXPECT_EQ(Booked(QStringLiteral("TradeID, BookID")),
+              (QStringList{QStringLiteral("A1|8"), QStringLiteral("B1|8")}));
 }
 
 VELK_PRODUCT_BACKENDS(TradeImports);

@@ -8,6 +8,8 @@
 #include "products/ProductPanels.h"
 #include "products/ProductStore.h"
 #include "products/TradeListQuery.h"
+#include "products/TradeOptionList.h"
+#include "app/records/ReportRows.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
 #include "support/LayoutFit.h"
@@ -27,6 +29,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -150,6 +153,54 @@ TEST_P(TradeWindows, TheListShowsOnlyTheUsersBooks)
         AccountManager store(QLatin1String(c.user), false);
         store.LoadUserAccountIds();
         EXPECT_EQ(listed(QLatin1String(c.book)), c.ids) << c.user << " book " << c.book;
+    }
+}
+
+// The same two users: the option trade list (36) and the trades of a book
+// typed into a product (产品管理) show the user's books and trades without a
+// book, never the other user's; before a login they show all.
+TEST_P(TradeWindows, TheOptionListAndAProductsTradesShowOnlyTheUsersBooks)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral(
+        "insert into transaction_info values ('T3','','CP01','10005','','买','-','0','20240102','20240102',"
+        "'20240702','20240702','OPTION',1,'600000.SH','EQ','IN','','SSE','','100000','1000000.00','0.0000',"
+        "'0.0000','0','0','0')")));
+    for (const char* binding : {"('trader1', 8, 20240102)", "('trader2', 9, 20240102)"})
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into account_user values %1").arg(QLatin1String(binding))));
+    const auto optionList = [] {
+        std::vector<CounterpartyTradeReportRow> rows;
+        TradeOptionList::QueryRows(rows, TradeOptionList::DefaultFilters(QDate(2026, 12, 15)));
+        QStringList ids;
+        for (const CounterpartyTradeReportRow& row : rows)
+            ids << row.TradeID;
+        ids.sort();
+        return ids;
+    };
+    const auto structures = [](const char* book) {
+        QStringList ids;
+        for (const ProductStore::StructureCells& cells : ProductStore::QueryStructures(QLatin1String(book)))
+            ids << cells[0];
+        return ids;
+    };
+    const struct
+    {
+        const char* user;  // empty: no login
+        QStringList list, book8, book9;
+    } cases[] = {
+        {"", {"T1", "T2", "T3"}, {"T1"}, {"T2"}},
+        {"trader1", {"T1", "T3"}, {"T1"}, {}},
+        {"trader2", {"T2", "T3"}, {}, {"T2"}},
+        {"nobody", {"T3"}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<AccountManager> store;
+        if (*c.user) {
+            store = std::make_unique<AccountManager>(QLatin1String(c.user), false);
+            store->LoadUserAccountIds();
+        }
+        EXPECT_EQ(optionList(), c.list) << c.user;
+        EXPECT_EQ(structures("8"), c.book8) << c.user;
+        EXPECT_EQ(structures("9"), c.book9) << c.user;
     }
 }
 

@@ -58,6 +58,9 @@ QComboBox* CreateTradeAccountCombo();
 void FillTradeAccountCombo(QComboBox* box);
 QComboBox* CreateChildAccountCombo();
 void FillChildAccountCombo(QComboBox* box);
+// The child accounts bound to the logged-in user (IsOwnAccount), for the
+// windows a user trades from; account administration lists every one.
+QComboBox* CreateOwnChildAccountCombo();
 QComboBox* CreateUserCombo();
 QComboBox* CreateUserComboWith(bool withTradingPermission);
 void FillUserCombo(QComboBox* box, bool withTradingPermission);

@@ -15,6 +15,7 @@
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
 #include "pricing/params/StructureCatalogueSql.h"
+#include "stores/AccountManager.h"
 #include "stores/UserBooks.h"
 #include "ui/widgets/QMatchComboBox.h"
 
@@ -201,6 +202,15 @@ QComboBox* CreateChildAccountCombo()
 {
     auto* box = new QComboBox;
     FillChildAccountCombo(box);
+    return box;
+}
+
+QComboBox* CreateOwnChildAccountCombo()
+{
+    QComboBox* box = CreateChildAccountCombo();
+    for (int i = box->count() - 1; i > 0; --i)
+        if (!IsOwnAccount(box->itemText(i).toInt()))
+            box->removeItem(i);
     return box;
 }
 
