@@ -25,6 +25,7 @@ QString DialogBookParam::Client;
 QString DialogBookParam::InitialPrice;
 QString DialogBookParam::Notional;
 QString DialogBookParam::HandedTradeNo;
+bool DialogBookParam::TookUnderlyingsPrice = false;
 double DialogBookParam::Premium = std::numeric_limits<double>::quiet_NaN();
 
 DialogBookParam::DialogBookParam(const OptionStructure& leg, int mode) : mode(mode)
@@ -34,6 +35,7 @@ DialogBookParam::DialogBookParam(const OptionStructure& leg, int mode) : mode(mo
                    QStringLiteral("簿记-") + leg.GetParam(QStringLiteral("价格模式")));
     Accepted = false;
     HandedTradeNo.clear();
+    TookUnderlyingsPrice = false;
     Premium = std::numeric_limits<double>::quiet_NaN();
     percent = leg.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比");
     underlying = leg.GetParam(QStringLiteral("标的物"));
@@ -127,6 +129,7 @@ void DialogBookParam::on_pushButton_save_clicked()
     QString initialPrice = lineInitialPrice->text();
     if (!AskAboutOtherUnderlyingsPrice(this, pricingNo, underlying, initialPrice, movedLevels, true))
         return;
+    TookUnderlyingsPrice = initialPrice != lineInitialPrice->text();
     lineInitialPrice->setText(initialPrice);
     TradeNo = lineTradeNo->text();
     BookAccount = comboBook->currentText();

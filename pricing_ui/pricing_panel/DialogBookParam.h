@@ -30,6 +30,9 @@ public:
     // The number the dialog made for a client trade (empty for a copy): a
     // trade number left as made may be replaced when another desk took it.
     static QString HandedTradeNo;
+    // The user took the underlying's price for one plainly another's: a
+    // price leg's levels go with it.
+    static bool TookUnderlyingsPrice;
 
     QLineEdit* PricingNoEdit() const { return linePricingNo; }
     QLineEdit* TradeNoEdit() const { return lineTradeNo; }

@@ -714,11 +714,14 @@ void BookLegs(PanelPricing* panel, int external)
         // A price leg books the initial price the dialog settled on (its own,
         // or its underlying's when the user took that one, its levels with it).
         const QString settled = DialogBookParam::InitialPrice.trimmed();
-        if (leg.GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比") && !settled.isEmpty() &&
-            settled != leg.GetParam(QStringLiteral("期初价格")).trimmed() && !MoveToInitialPrice(leg, settled)) {
-            Dialogs::Critical(panel, QStringLiteral("错误："),
-                              LevelsNotMovedText(leg, settled) + QStringLiteral("，未簿记"));
-            return;
+        if (leg.GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比") && !settled.isEmpty()) {
+            if (!DialogBookParam::TookUnderlyingsPrice) {
+                leg.SetParam(QStringLiteral("期初价格"), settled);
+            } else if (!MoveToInitialPrice(leg, settled)) {
+                Dialogs::Critical(panel, QStringLiteral("错误："),
+                                  LevelsNotMovedText(leg, settled) + QStringLiteral("，未簿记"));
+                return;
+            }
         }
         if (!std::isnan(DialogBookParam::Premium))
             leg.SetParam(QStringLiteral("权利金"), StoredNumberText(DialogBookParam::Premium));
