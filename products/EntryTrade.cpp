@@ -237,6 +237,33 @@ QString PremiumAmountText(const OptionStructure& leg)
     return StoredNumberText(premium);
 }
 
+namespace {
+
+double PositiveNumber(const QString& text)
+{
+    bool number = false;
+    const double value = QString(text).remove(QLatin1Char(',')).trimmed().toDouble(&number);
+    return number && std::isfinite(value) && value > 0 ? value : std::nan("");
+}
+
+} // namespace
+
+QStringList FormMovedLevels(const EntryForm& form)
+{
+    if (std::isnan(PositiveNumber(form.initialPrice)) || std::isnan(PositiveNumber(form.strike)))
+        return {};
+    return {QStringLiteral("行权价")};
+}
+
+void MoveFormToInitialPrice(EntryForm& form, const QString& price)
+{
+    const double from = PositiveNumber(form.initialPrice);
+    const double to = PositiveNumber(price);
+    if (!FormMovedLevels(form).isEmpty() && !std::isnan(to))
+        form.strike = StoredNumberText(WithoutRoundingNoise(PositiveNumber(form.strike) * to / from));
+    form.initialPrice = price.trimmed();
+}
+
 LegFormFields FieldsOfLeg(const OptionStructure& leg)
 {
     LegFormFields fields;

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -73,6 +74,14 @@ QString StoredTradeRefusal(const QString& tradeId);
 // takes nextNumber() and is written again (up to kHandedNumberTries numbers,
 // the last refusal told as above) and form.tradeId says where it went.
 bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QString()>& nextNumber = {});
+
+// Puts price in the form's initial price. A strike, a price of the old
+// initial price, moves to the same share of the new one (strike x new / old);
+// a strike or an old price that is no number stays.
+void MoveFormToInitialPrice(EntryForm& form, const QString& price);
+// What MoveFormToInitialPrice moves besides the initial price: "行权价" when
+// the strike moves, else nothing.
+QStringList FormMovedLevels(const EntryForm& form);
 
 // What a leg puts into the form, by the ids of its parameters.
 struct LegFormFields

@@ -20,6 +20,7 @@
 #include "ui/widgets/CDateEdit.h"
 #include "ui/widgets/ComboFactories.h"
 #include "ui/widgets/FitWidths.h"
+#include "ui/widgets/InitialPriceQuestion.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
@@ -507,6 +508,15 @@ void PanelInputTradeOptionOTC::on_pushButton_confirm_clicked()
     form.exchangeRate = lineEdit_exchangeRate->text();
     form.trader = comboBox_trader->currentText();
     form.sales = comboBox_sales->currentText();
+    // An initial price of another underlying would be stored as this one's.
+    QString initialPrice = form.initialPrice;
+    if (!AskAboutOtherUnderlyingsPrice(this, form.tradeId, form.underlying, initialPrice, FormMovedLevels(form), true))
+        return;
+    if (initialPrice != form.initialPrice) {
+        MoveFormToInitialPrice(form, initialPrice);
+        lineEdit_initialPrice->setText(form.initialPrice);
+        lineEdit_strike->setText(form.strike);
+    }
     // The number made for the new trade, unchanged, gives way to the next
     // when another desk stored it meanwhile.
     const bool handed = !handedTradeNo.isEmpty() && form.tradeId == handedTradeNo;

@@ -38,3 +38,18 @@ double UnderlyingSpot(const QString& code)
 {
     return LastOrPrevClose(GetInstrumentIdByCode(code.trimmed().toLatin1().constData()));
 }
+
+bool PlainlyAnotherUnderlyingsPrice(double initialPrice, double spot)
+{
+    if (!std::isfinite(initialPrice) || !Usable(spot))
+        return false;
+    return initialPrice > 2 * spot || initialPrice < 0.5 * spot;
+}
+
+double OtherUnderlyingsSpot(const QString& underlying, const QString& initialPrice)
+{
+    bool number = false;
+    const double price = QString(initialPrice).remove(QLatin1Char(',')).trimmed().toDouble(&number);
+    const double spot = number ? UnderlyingSpot(underlying) : std::numeric_limits<double>::quiet_NaN();
+    return number && PlainlyAnotherUnderlyingsPrice(price, spot) ? spot : std::numeric_limits<double>::quiet_NaN();
+}

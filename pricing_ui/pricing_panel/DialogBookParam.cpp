@@ -7,6 +7,7 @@
 #include "pricing_ui/pricing_panel/StructurePricing.h"
 #include "stores/BusinessNumbers.h"
 #include "ui/widgets/ComboFactories.h"
+#include "ui/widgets/InitialPriceQuestion.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,26 +18,6 @@
 #include <cmath>
 #include <limits>
 
-bool AskAboutOtherUnderlyingsPrice(QWidget* parent, const QString& underlying, QString& price, bool cancellable)
-{
-    const double spot = OtherUnderlyingsSpot(underlying, price);
-    if (std::isnan(spot))
-        return true;
-    const QString code = underlying.trimmed();
-    const QString spotText = StoredNumberText(spot);
-    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
-    if (cancellable)
-        buttons |= QMessageBox::Cancel;
-    const QMessageBox::StandardButton answer =
-        Dialogs::Question(parent, QStringLiteral("提示："),
-                          QStringLiteral("期初价格%1不是标的物%2的价格（%3）。\n改用%2的价格%3？")
-                              .arg(price.trimmed(), code, spotText),
-                          buttons, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes)
-        price = spotText;
-    return answer != QMessageBox::Cancel;
-}
-
 bool DialogBookParam::Accepted = false;
 QString DialogBookParam::TradeNo;
 QString DialogBookParam::BookAccount;
@@ -44,6 +25,7 @@ QString DialogBookParam::Client;
 QString DialogBookParam::InitialPrice;
 QString DialogBookParam::Notional;
 QString DialogBookParam::HandedTradeNo;
+bool DialogBookParam::TookUnderlyingsPrice = false;
 double DialogBookParam::Premium = std::numeric_limits<double>::quiet_NaN();
 
 DialogBookParam::DialogBookParam(const OptionStructure& leg, int mode) : mode(mode)
@@ -53,9 +35,12 @@ DialogBookParam::DialogBookParam(const OptionStructure& leg, int mode) : mode(mo
                    QStringLiteral("簿记-") + leg.GetParam(QStringLiteral("价格模式")));
     Accepted = false;
     HandedTradeNo.clear();
+    TookUnderlyingsPrice = false;
     Premium = std::numeric_limits<double>::quiet_NaN();
     percent = leg.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比");
     underlying = leg.GetParam(QStringLiteral("标的物"));
+    pricingNo = leg.PricingNo();
+    movedLevels = MovedPriceLevels(leg);
     setupUi();
 
     linePricingNo->setText(leg.PricingNo());
@@ -142,8 +127,9 @@ void DialogBookParam::on_pushButton_save_clicked()
     }
     // An initial price of another underlying would be booked as this one's.
     QString initialPrice = lineInitialPrice->text();
-    if (!AskAboutOtherUnderlyingsPrice(this, underlying, initialPrice, true))
+    if (!AskAboutOtherUnderlyingsPrice(this, pricingNo, underlying, initialPrice, movedLevels, true))
         return;
+    TookUnderlyingsPrice = initialPrice != lineInitialPrice->text();
     lineInitialPrice->setText(initialPrice);
     TradeNo = lineTradeNo->text();
     BookAccount = comboBook->currentText();

@@ -2,19 +2,13 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class OptionStructure;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
-
-// Asks before a leg keeps an initial price that is plainly another
-// underlying's (OtherUnderlyingsSpot): Yes puts the underlying's price in
-// `price`, No keeps it; Cancel, offered when `cancellable`, returns false.
-// Nothing is asked, and true returned, for a price that may be the
-// underlying's own.
-bool AskAboutOtherUnderlyingsPrice(QWidget* parent, const QString& underlying, QString& price, bool cancellable);
 
 // The booking parameters of one leg: trade number, book account, client,
 // initial price (percent legs), notional and premium. mode 1 books a client
@@ -36,6 +30,9 @@ public:
     // The number the dialog made for a client trade (empty for a copy): a
     // trade number left as made may be replaced when another desk took it.
     static QString HandedTradeNo;
+    // The user took the underlying's price for one plainly another's: a
+    // price leg's levels go with it.
+    static bool TookUnderlyingsPrice;
 
     QLineEdit* PricingNoEdit() const { return linePricingNo; }
     QLineEdit* TradeNoEdit() const { return lineTradeNo; }
@@ -67,6 +64,8 @@ private:
     QLineEdit* linePremium = nullptr;
     QLabel* labelPremiumUnit = nullptr;
     QString underlying;  // the leg's 标的物, whose price the initial price is checked against
+    QString pricingNo;   // names the leg in that question
+    QStringList movedLevels;  // a price leg's levels, carried with its initial price
     int mode = 1;
     bool percent = false;
 };

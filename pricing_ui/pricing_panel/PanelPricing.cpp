@@ -37,6 +37,7 @@
 #include "ui/widgets/ChoiceCombos.h"
 #include "ui/widgets/ComboFactories.h"
 #include "ui/widgets/FitWidths.h"
+#include "ui/widgets/InitialPriceQuestion.h"
 #include "ui/widgets/PlotCurve.h"
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/TableWidgets.h"
@@ -59,6 +60,12 @@
 #include <set>
 
 namespace {
+
+// Why a price leg keeps its initial price: a level that is no list of numbers.
+QString LevelsNotMovedText(const OptionStructure& leg, const QString& price)
+{
+    return QStringLiteral("%1的价格水平无法按期初价格%2换算，期初价格未改").arg(leg.PricingNo(), price);
+}
 
 QPushButton* Button(const QString& text, QObject* receiver, const char* slot)
 {
@@ -420,12 +427,27 @@ void PanelPricing::FollowUnderlyingPrice(int underlyingRow, int column)
     const QString spotText = StoredNumberText(spot);
     // A price the leg holds is another underlying's (or typed): kept only
     // when the user says so.
-    if (number && Dialogs::Question(this, QStringLiteral("提示："),
-                                    QStringLiteral("标的物已改为%1，期初价格%2不是它的价格。\n改用%1的价格%3？")
-                                        .arg(code, held, spotText),
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+    OptionStructure leg;
+    ReadParamTableColumn(tableParam, leg, column);
+    const QStringList moved = MovedPriceLevels(leg);
+    const QString question = QStringLiteral("标的物已改为%1，期初价格%2不是它的价格。\n改用%1的价格%3？")
+                                 .arg(code, held, spotText) +
+                             MovedLevelsLine(moved, spotText, held);
+    if (number && Dialogs::Question(this, QStringLiteral("提示："), question, QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::Yes) != QMessageBox::Yes)
         return;
-    SetCellText(tableParam, priceRow, column, spotText);
+    if (!MoveToInitialPrice(leg, spotText)) {
+        Dialogs::Warning(this, QStringLiteral("提示："), LevelsNotMovedText(leg, spotText));
+        return;
+    }
+    // The leg's own cells only: its other cells keep their widgets.
+    QStringList changed = moved;
+    changed << QStringLiteral("期初价格");
+    for (const QString& name : changed) {
+        const int row = FindRowByText(tableParam, 0, name);
+        if (row >= 0)
+            SetCellText(tableParam, row, column, leg.GetParam(name));
+    }
 }
 
 namespace {
@@ -585,9 +607,9 @@ void PanelPricing::on_pushButton_param_clicked()
         // price of another one would be carried beside them.
         const QString heldPrice = leg.GetParam(QStringLiteral("期初价格"));
         QString initialPrice = heldPrice;
-        AskAboutOtherUnderlyingsPrice(this, underlying, initialPrice, false);
-        if (initialPrice != heldPrice)
-            leg.SetParam(QStringLiteral("期初价格"), initialPrice);
+        AskAboutOtherUnderlyingsPrice(this, leg.PricingNo(), underlying, initialPrice, MovedPriceLevels(leg), false);
+        if (initialPrice != heldPrice && !MoveToInitialPrice(leg, initialPrice))
+            Dialogs::Warning(this, QStringLiteral("提示："), LevelsNotMovedText(leg, initialPrice));
         const double moneyness = StrikeMoneyness(leg, -1);
         const Calendar* calendar = GetCalendar();
         // The open days the leg is priced over (248 for 2026-12-14 to
@@ -690,10 +712,17 @@ void BookLegs(PanelPricing* panel, int external)
             return;
         }
         // A price leg books the initial price the dialog settled on (its own,
-        // or its underlying's when the user took that one).
-        if (leg.GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比") &&
-            !DialogBookParam::InitialPrice.trimmed().isEmpty())
-            leg.SetParam(QStringLiteral("期初价格"), DialogBookParam::InitialPrice.trimmed());
+        // or its underlying's when the user took that one, its levels with it).
+        const QString settled = DialogBookParam::InitialPrice.trimmed();
+        if (leg.GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比") && !settled.isEmpty()) {
+            if (!DialogBookParam::TookUnderlyingsPrice) {
+                leg.SetParam(QStringLiteral("期初价格"), settled);
+            } else if (!MoveToInitialPrice(leg, settled)) {
+                Dialogs::Critical(panel, QStringLiteral("错误："),
+                                  LevelsNotMovedText(leg, settled) + QStringLiteral("，未簿记"));
+                return;
+            }
+        }
         if (!std::isnan(DialogBookParam::Premium))
             leg.SetParam(QStringLiteral("权利金"), StoredNumberText(DialogBookParam::Premium));
         if (DialogBookParam::Notional != QStringLiteral("-"))

@@ -7,6 +7,7 @@
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
+#include "pricing/params/StructureCatalogueSql.h"
 #include "pricing/params/TradeOTC.h"
 #include "stores/BusinessNumbers.h"
 #include "stores/SecuInfoManager.h"
@@ -183,43 +184,66 @@ QString CounterpartyRefusal(const QString& clientName)
 
 void StartAtSpot(OptionStructure& leg)
 {
-    const QString spotName = QStringLiteral("期初价格");
     const double spot = UnderlyingSpot(leg.GetParam(QStringLiteral("标的物")));
     if (!std::isfinite(spot) || spot <= 0)
         return;
-    const QString spotText = StoredNumberText(spot);
-    const QString modeName = QStringLiteral("价格模式");
-    if (leg.GetParam(modeName) == QStringLiteral("百分比")) {
-        leg.SetParam(spotName, spotText);
-        return;
-    }
-    if (leg.GetParam(modeName) != QStringLiteral("数值"))
-        return;
-    // The catalogue's price levels belong to its initial price: read as
-    // percents of it, they become prices of the spot.
-    bool held = false;
-    const double catalogue = leg.GetParam(spotName).toDouble(&held);
-    if (!held || !(catalogue > 0))
-        return;
-    OptionStructure scaled = leg;
-    scaled.SetParam(modeName, QStringLiteral("百分比"));
-    QString error;
-    if (!scaled.SetPriceMode(StoredNumberText(WithoutRoundingNoise(spot * 100 / catalogue)), &error))
-        return;
-    scaled.SetParam(modeName, QStringLiteral("数值"));
-    scaled.SetParam(spotName, spotText);
-    leg = scaled;
+    const QString mode = leg.GetParam(QStringLiteral("价格模式"));
+    // The catalogue's price levels belong to its initial price (100); without
+    // one they belong to nothing the spot could replace.
+    const bool held = leg.GetParam(QStringLiteral("期初价格")).toDouble() > 0;
+    if (mode == QStringLiteral("百分比") || (mode == QStringLiteral("数值") && held))
+        MoveToInitialPrice(leg, StoredNumberText(spot));
 }
 
-double OtherUnderlyingsSpot(const QString& underlying, const QString& initialPrice)
+namespace {
+
+double PositivePrice(const QString& text)
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     bool number = false;
-    const double price = QString(initialPrice).remove(QLatin1Char(',')).trimmed().toDouble(&number);
-    if (!number || !std::isfinite(price))
-        return nan;
-    const double spot = UnderlyingSpot(underlying);
-    if (!std::isfinite(spot) || spot <= 0)
-        return nan;
-    return price > 2 * spot || price < 0.5 * spot ? spot : nan;
+    const double price = QString(text).remove(QLatin1Char(',')).trimmed().toDouble(&number);
+    return number && std::isfinite(price) && price > 0 ? price : std::numeric_limits<double>::quiet_NaN();
 }
+
+bool InPrices(const OptionStructure& leg)
+{
+    return leg.GetParam(QStringLiteral("价格模式")) == QStringLiteral("数值");
+}
+
+} // namespace
+
+bool MoveToInitialPrice(OptionStructure& leg, const QString& price)
+{
+    const QString spotName = QStringLiteral("期初价格");
+    const double moved = PositivePrice(price);
+    if (std::isnan(moved))
+        return false;
+    const double held = PositivePrice(leg.GetParam(spotName));
+    if (!InPrices(leg) || std::isnan(held)) {
+        leg.SetParam(spotName, price.trimmed());
+        return true;
+    }
+    // Read as percents of the held price, the levels become prices of the new one.
+    const QString modeName = QStringLiteral("价格模式");
+    OptionStructure scaled = leg;
+    scaled.SetParam(modeName, QStringLiteral("百分比"));
+    if (!scaled.SetPriceMode(StoredNumberText(WithoutRoundingNoise(moved * 100 / held))))
+        return false;
+    scaled.SetParam(modeName, QStringLiteral("数值"));
+    scaled.SetParam(spotName, price.trimmed());
+    leg = scaled;
+    return true;
+}
+
+QStringList MovedPriceLevels(const OptionStructure& leg)
+{
+    QStringList moved;
+    std::vector<QString> names;
+    if (!InPrices(leg) || std::isnan(PositivePrice(leg.GetParam(QStringLiteral("期初价格")))) ||
+        !QueryPriceParams(leg.GetParam(QStringLiteral("结构")), names))
+        return moved;
+    for (const QString& name : names)
+        if (name != QStringLiteral("期初价格") && leg.HasValue(name) && !moved.contains(name))
+            moved << name;
+    return moved;
+}
+

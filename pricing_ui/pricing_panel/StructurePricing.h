@@ -3,6 +3,7 @@
 #include "pricing/closed_form/PricingResult.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -32,11 +33,18 @@ QString UnpricedLegsText(const std::vector<OptionStructure>& legs, const std::ve
 // "数值" leg whose levels cannot be read, changes nothing.
 void StartAtSpot(OptionStructure& leg);
 
-// The underlying's price when an initial price is plainly another
-// underlying's: more than twice or under half of it (an initial price of an
-// earlier day or a negotiated one stays well within). NaN when the initial
-// price is no number or the underlying has no price.
-double OtherUnderlyingsSpot(const QString& underlying, const QString& initialPrice);
+// Puts price in the leg's "期初价格". A "数值" leg's levels are prices of
+// its old initial price: they become the same share of the new one (level x
+// new / old), else the leg would mean nothing beside its new underlying. A
+// "百分比" leg's levels are percents and stay, and so do the levels of a
+// leg whose old initial price is no positive number. False, the leg as it
+// was, when the new price is no positive number or a level cannot be read.
+bool MoveToInitialPrice(OptionStructure& leg, const QString& price);
+
+// The price levels MoveToInitialPrice moves with the initial price: the
+// "数值" leg's catalogue price levels that hold a value; none for another leg
+// or for one without an initial price.
+QStringList MovedPriceLevels(const OptionStructure& leg);
 
 // A leg from "name,value" lines; missing pricing number gets a new one.
 OptionStructure ParseStructureText(const QString& text);

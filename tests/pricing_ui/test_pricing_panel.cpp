@@ -349,6 +349,56 @@ TEST_P(PricingPanel, ANewPriceLegStartsAtTheUnderlyingsSpot)
     }
 }
 
+// A leg moved to another initial price: in prices, every price level it holds
+// becomes the same share of the new price (a knock-out list level by level);
+// in percent only the initial price changes. A leg without an initial price
+// has no share to keep; a new price that is no number, or a level that is no
+// list of numbers, leaves the leg as it was.
+TEST_P(PricingPanel, APriceLegsLevelsMoveWithItsInitialPrice)
+{
+    const struct
+    {
+        const char* name;
+        const char* structure;
+        const char* mode;
+        std::vector<std::pair<const char*, const char*>> held;  // besides 价格模式
+        const char* to;
+        bool moved;
+        std::vector<std::pair<const char*, const char*>> after;
+        QStringList levels;  // what the question names
+    } cases[] = {
+        {"a strike", "香草", "数值", {{"期初价格", "100"}, {"行权价", "103"}}, "6.64", true,
+         {{"期初价格", "6.64"}, {"行权价", "6.8392"}}, {U("行权价")}},
+        {"knock-out levels one by one", "雪球", "数值",
+         {{"期初价格", "3,500"}, {"敲出障碍价", "3605_3570"}, {"敲入障碍价", "2625"}}, "7", true,
+         {{"期初价格", "7"}, {"敲出障碍价", "7.21_7.14"}, {"敲入障碍价", "5.25"}}, {U("敲入障碍价"), U("敲出障碍价")}},
+        {"in percent", "香草", "百分比", {{"期初价格", "100"}, {"行权价", "103"}}, "6.64", true,
+         {{"期初价格", "6.64"}, {"行权价", "103"}}, {}},
+        {"no initial price", "香草", "数值", {{"期初价格", "-"}, {"行权价", "103"}}, "6.64", true,
+         {{"期初价格", "6.64"}, {"行权价", "103"}}, {}},
+        {"no new price", "香草", "数值", {{"期初价格", "100"}, {"行权价", "103"}}, "-", false,
+         {{"期初价格", "100"}, {"行权价", "103"}}, {U("行权价")}},
+        {"a level that is no number", "香草", "数值", {{"期初价格", "100"}, {"行权价", "abc"}}, "6.64", false,
+         {{"期初价格", "100"}, {"行权价", "abc"}}, {U("行权价")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionStructure leg = NewLeg(c.structure);
+        leg.SetParam(U("价格模式"), U(c.mode));
+        for (const auto& [name, value] : c.held)
+            leg.SetParam(U(name), U(value));
+        QStringList levels = MovedPriceLevels(leg);
+        levels.sort();
+        QStringList expected = c.levels;
+        expected.sort();
+        EXPECT_EQ(levels, expected);
+        EXPECT_EQ(MoveToInitialPrice(leg, U(c.to)), c.moved);
+        for (const auto& [name, value] : c.after)
+            EXPECT_EQ(leg.GetParam(U(name)), U(value)) << name;
+        EXPECT_EQ(leg.GetParam(U("价格模式")), U(c.mode));
+    }
+}
+
 // The house desk's structure message gives a term, not dates ("期限,1Y"):
 // the leg taken from it starts today and ends a term later, so that "试算"
 // has dates to work with (they stayed at 2000-01-01 and the check refused).
@@ -2228,7 +2278,9 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
 
 // A leg's 期初价格 follows a changed 标的物: the new underlying's price,
 // after asking when the leg holds a price that is not the new one's (No
-// keeps it); an underlying without a price changes nothing.
+// keeps it); an underlying without a price changes nothing. A leg in prices
+// takes its strike along to the same share of the new price (its 100 beside
+// 3,512 would be a strike of another market); a leg in percent keeps it.
 TEST_P(PricingPanel, TheInitialPriceFollowsAChangedUnderlying)
 {
     const INSTRUMENT pufa = 180000000000600000LL;
@@ -2240,42 +2292,49 @@ TEST_P(PricingPanel, TheInitialPriceFollowsAChangedUnderlying)
     TickStore* before = TickStore::Instance();
     TickStore::SetInstance(&ticks);
 
+    const QString moved = U("\n行权价将随之按同一比例调整（×6.64/3512）。");
     const struct
     {
         const char* name;
+        const char* mode;
         const char* from;        // the leg's underlying before
         const char* to;          // typed into 标的物
         QMessageBox::StandardButton answer;  // NoButton: no question
         const char* price;       // 期初价格 after
+        double strike;           // 行权价 after
     } cases[] = {
-        {"asked, yes", "000300.SH", "600000.SH", QMessageBox::Yes, "6.64"},
-        {"asked, no", "000300.SH", "600000.SH", QMessageBox::No, "3512"},
-        {"no price for the new one", "600000.SH", "000300.SH", QMessageBox::NoButton, "3512"},
+        {"asked, yes", "数值", "000300.SH", "600000.SH", QMessageBox::Yes, "6.64", 100 * 6.64 / 3512},
+        {"asked, no", "数值", "000300.SH", "600000.SH", QMessageBox::No, "3512", 100},
+        {"in percent, yes", "百分比", "000300.SH", "600000.SH", QMessageBox::Yes, "6.64", 100},
+        {"no price for the new one", "数值", "600000.SH", "000300.SH", QMessageBox::NoButton, "3512", 100},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         OptionStructure leg = VanillaLeg("买");
+        leg.SetParam(U("价格模式"), U(c.mode));
         leg.SetParam(U("标的物"), QString::fromLatin1(c.from));
         leg.SetParam(U("期初价格"), QStringLiteral("3512"));
         PanelPricing* p = Show({leg});
         QTableWidget* table = p->ParamTable();
         QTableWidgetItem* underlying = table->item(RowOf(table, U("标的物")), 1);
-        ASSERT_NE(underlying, nullptr) << c.name;
+        ASSERT_NE(underlying, nullptr);
         ScriptedDialogs dialogs;
         if (c.answer != QMessageBox::NoButton)
             dialogs.Button(c.answer);
         p->on_table_itemDoubleClicked(underlying);
         underlying->setText(QString::fromLatin1(c.to));
-        EXPECT_EQ(Cell(table, RowOf(table, U("期初价格")), 1), QString::fromLatin1(c.price)) << c.name;
-        EXPECT_EQ(dialogs.Seen().size(), c.answer != QMessageBox::NoButton ? 1u : 0u) << c.name;
+        EXPECT_EQ(Cell(table, RowOf(table, U("期初价格")), 1), QString::fromLatin1(c.price));
+        EXPECT_EQ(dialogs.Seen().size(), c.answer != QMessageBox::NoButton ? 1u : 0u);
         if (!dialogs.Seen().empty()) {
             EXPECT_EQ(dialogs.Seen()[0].text,
-                      U("标的物已改为600000.SH，期初价格3512不是它的价格。\n改用600000.SH的价格6.64？"))
-                << c.name;
+                      U("标的物已改为600000.SH，期初价格3512不是它的价格。\n改用600000.SH的价格6.64？") +
+                          (U(c.mode) == U("数值") ? moved : QString()));
         }
         std::vector<OptionStructure> legs;
         p->GetLegs(legs);
         ASSERT_EQ(legs.size(), 1u);
-        EXPECT_EQ(legs[0].GetParam(U("期初价格")), QString::fromLatin1(c.price)) << c.name;
+        EXPECT_EQ(legs[0].GetParam(U("期初价格")), QString::fromLatin1(c.price));
+        EXPECT_NEAR(legs[0].GetParam(U("行权价")).toDouble(), c.strike, 1e-12) << legs[0].GetParam(U("行权价")).toStdString();
     }
     TickStore::SetInstance(before);
 }
@@ -2283,30 +2342,40 @@ TEST_P(PricingPanel, TheInitialPriceFollowsAChangedUnderlying)
 // 应用定价参数 looks the parameters up for the leg's 标的物; an initial price
 // that is plainly another underlying's (3,512 beside 600000.SH at 6.64) is
 // carried beside them only when the user keeps it. A price near the
-// underlying's (6.5, an earlier day's) is not asked about.
+// underlying's (6.5, an earlier day's) is not asked about. The question names
+// the leg; a leg in prices takes its strike to the same share of the new
+// price, so that it stays at the money (its 100 beside 6.64 would look the
+// volatility up at 1,506 %), and the question says so.
 TEST_P(PricingPanel, ApplyingPricingParametersAsksAboutAnotherUnderlyingsPrice)
 {
     PufaPrice price(6.64);
     const struct
     {
         const char* name;
+        const char* mode;
         const char* held;
         QMessageBox::StandardButton answer;  // NoButton: no question
         const char* after;
+        const char* strike;  // 行权价 after
     } cases[] = {
-        {"asked, yes", "3512", QMessageBox::Yes, "6.64"},
-        {"asked, no", "3512", QMessageBox::No, "3512"},
-        {"a hundred, yes", "100", QMessageBox::Yes, "6.64"},
-        {"near its own", "6.5", QMessageBox::NoButton, "6.5"},
+        {"asked, yes", "百分比", "3512", QMessageBox::Yes, "6.64", "100"},
+        {"asked, no", "百分比", "3512", QMessageBox::No, "3512", "100"},
+        {"a hundred, yes", "百分比", "100", QMessageBox::Yes, "6.64", "100"},
+        {"near its own", "百分比", "6.5", QMessageBox::NoButton, "6.5", "100"},
+        {"in prices, yes", "数值", "100", QMessageBox::Yes, "6.64", "6.64"},
+        {"in prices, no", "数值", "100", QMessageBox::No, "100", "100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OptionStructure leg = VanillaLeg("买");
-        leg.SetParam(U("价格模式"), U("百分比"));
+        leg.SetParam(U("价格模式"), U(c.mode));
         leg.SetParam(U("期初价格"), QString::fromLatin1(c.held));
         PanelPricing* p = Show({leg});
         p->PricingDateEdit()->setDate(QDate(2024, 1, 2));
         p->SourceCombo()->setCurrentText(U("Brennic估值"));
+        std::vector<OptionStructure> shown;
+        p->GetLegs(shown);
+        ASSERT_EQ(shown.size(), 1u);
         ScriptedDialogs dialogs;
         if (c.answer != QMessageBox::NoButton)
             dialogs.Button(c.answer);
@@ -2314,11 +2383,16 @@ TEST_P(PricingPanel, ApplyingPricingParametersAsksAboutAnotherUnderlyingsPrice)
         EXPECT_EQ(dialogs.Pending(), 0);
         ASSERT_EQ(dialogs.Seen().size(), c.answer != QMessageBox::NoButton ? 1u : 0u);
         if (!dialogs.Seen().empty()) {
+            const QString moved = U(c.mode) == U("数值") ? U("\n行权价将随之按同一比例调整（×6.64/%1）。").arg(c.held)
+                                                         : QString();
             EXPECT_EQ(dialogs.Seen()[0].text,
-                      U("期初价格%1不是标的物600000.SH的价格（6.64）。\n改用600000.SH的价格6.64？").arg(c.held));
+                      U("%1：期初价格%2不是标的物600000.SH的价格（6.64）。\n改用600000.SH的价格6.64？")
+                              .arg(shown[0].PricingNo(), c.held) +
+                          moved);
         }
         QTableWidget* table = p->ParamTable();
         EXPECT_EQ(Cell(table, RowOf(table, U("期初价格")), 1), QString::fromLatin1(c.after));
+        EXPECT_EQ(Cell(table, RowOf(table, U("行权价")), 1), QString::fromLatin1(c.strike));
         EXPECT_EQ(Cell(table, RowOf(table, U("波动率")), 1), QStringLiteral("0.25"));
         EXPECT_EQ(Cell(table, RowOf(table, U("定价环境")), 1), U("Brennic估值"));
     }
@@ -2327,7 +2401,10 @@ TEST_P(PricingPanel, ApplyingPricingParametersAsksAboutAnotherUnderlyingsPrice)
 // 交易簿记 checks the initial price it books against the leg's underlying, by
 // the rule 应用定价参数 asks by: one plainly another's (100 beside 6.64, in
 // percent or in prices) is booked only when the user keeps it; Yes books the
-// underlying's price, Cancel leaves the form open and books nothing.
+// underlying's price, Cancel leaves the form open and books nothing. The
+// dialog of a leg in prices shows no initial price: the question names the
+// leg, both prices and the strike that Yes takes along (a strike of 100 on a
+// 6.64 stock was booked).
 TEST_P(PricingPanelSaving, TradeBookingAsksAboutAnotherUnderlyingsPrice)
 {
     PufaPrice price(6.64);
@@ -2338,12 +2415,14 @@ TEST_P(PricingPanelSaving, TradeBookingAsksAboutAnotherUnderlyingsPrice)
         const char* held;
         QMessageBox::StandardButton answer;  // NoButton: no question
         const char* booked;                  // null: nothing booked
+        const char* strike;                  // the booked 行权价
     } cases[] = {
-        {"percent, yes", "百分比", "100", QMessageBox::Yes, "6.64"},
-        {"percent, no", "百分比", "100", QMessageBox::No, "100"},
-        {"percent, cancel", "百分比", "100", QMessageBox::Cancel, nullptr},
-        {"prices, yes", "数值", "100", QMessageBox::Yes, "6.64"},
-        {"percent, its own", "百分比", "6.6", QMessageBox::NoButton, "6.6"},
+        {"percent, yes", "百分比", "100", QMessageBox::Yes, "6.64", "6.64"},
+        {"percent, no", "百分比", "100", QMessageBox::No, "100", "100"},
+        {"percent, cancel", "百分比", "100", QMessageBox::Cancel, nullptr, nullptr},
+        {"prices, yes", "数值", "100", QMessageBox::Yes, "6.64", "6.64"},
+        {"prices, no", "数值", "100", QMessageBox::No, "100", "100"},
+        {"percent, its own", "百分比", "6.6", QMessageBox::NoButton, "6.6", "6.6"},
     };
     int number = 9990;
     for (const auto& c : cases) {
@@ -2352,6 +2431,9 @@ TEST_P(PricingPanelSaving, TradeBookingAsksAboutAnotherUnderlyingsPrice)
         leg.SetParam(U("价格模式"), U(c.mode));
         leg.SetParam(U("期初价格"), QString::fromLatin1(c.held));
         PanelPricing* p = Show({leg});
+        std::vector<OptionStructure> shown;
+        p->GetLegs(shown);
+        ASSERT_EQ(shown.size(), 1u);
         const QString tradeNo = QStringLiteral("T20240102%1").arg(number++);
         ScriptedDialogs dialogs;
         dialogs.Then(Book(tradeNo, QStringLiteral("2")));
@@ -2362,12 +2444,16 @@ TEST_P(PricingPanelSaving, TradeBookingAsksAboutAnotherUnderlyingsPrice)
         const int question = c.answer != QMessageBox::NoButton ? 1 : 0;
         ASSERT_GE(dialogs.Seen().size(), 1u + question);
         if (question) {
+            const QString moved = U(c.mode) == U("数值") ? U("\n行权价将随之按同一比例调整（×6.64/100）。") : QString();
             EXPECT_EQ(dialogs.Seen()[1].text,
-                      U("期初价格%1不是标的物600000.SH的价格（6.64）。\n改用600000.SH的价格6.64？").arg(c.held));
+                      U("%1：期初价格%2不是标的物600000.SH的价格（6.64）。\n改用600000.SH的价格6.64？")
+                              .arg(shown[0].PricingNo(), c.held) +
+                          moved);
         }
         EXPECT_EQ(CountRows("transaction_info", tradeNo), c.booked ? 1 : 0);
         if (c.booked) {
             EXPECT_EQ(Stored(tradeNo, U("期初价格")), QString::fromLatin1(c.booked));
+            EXPECT_EQ(Stored(tradeNo, U("行权价")), QString::fromLatin1(c.strike));
         }
     }
 }

@@ -457,6 +457,72 @@ TEST_P(EntryWindow, AnotherUsersStoredTradeIsNeitherShownNorReSaved)
     }
 }
 
+// 保存 asks before storing an initial price that is plainly another
+// underlying's (3,500 beside 600000.SH at 6.64), by the rule the pricing
+// window asks by: Yes stores the underlying's price with the strike at the
+// same share of it (a strike of 3,605 on a 6.64 stock means nothing), No
+// keeps both, Cancel stores nothing; a price near its own is not asked about.
+TEST_P(EntryWindow, SavingAsksAboutAnotherUnderlyingsInitialPrice)
+{
+    TickStore ticks;
+    Tick tick;
+    tick.Instrument = 180000000000600000LL;
+    tick.Last = 6.64;
+    ticks.Update(tick);
+    TickStore::SetInstance(&ticks);
+    const struct
+    {
+        const char* name;
+        const char* price;
+        const char* strike;
+        QMessageBox::StandardButton answer;  // NoButton: no question
+        const char* stored;                  // price|strike stored; null: nothing
+    } cases[] = {
+        {"yes", "3500", "3605", QMessageBox::Yes, "6.64|6.8392"},
+        {"no", "3500", "3605", QMessageBox::No, "3500|3605"},
+        {"cancel", "3500", "3605", QMessageBox::Cancel, nullptr},
+        {"near its own", "6.5", "6.7", QMessageBox::NoButton, "6.5|6.7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->ResetForNewTrade();
+        const QString number = window->lineEdit_tradeId->text();
+        window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
+        window->lineEdit_structure->setText(QStringLiteral("香草"));
+        window->comboBox_book->setCurrentText(QStringLiteral("8"));
+        window->lineEdit_initialPrice->setText(QLatin1String(c.price));
+        window->lineEdit_strike->setText(QLatin1String(c.strike));
+        ScriptedDialogs dialogs;
+        if (c.answer != QMessageBox::NoButton)
+            dialogs.Button(c.answer);
+        if (c.stored)
+            dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        EXPECT_EQ(dialogs.Pending(), 0);
+        QStringList seen;
+        for (const auto& box : dialogs.Seen())
+            seen << box.text;
+        QStringList expected;
+        if (c.answer != QMessageBox::NoButton)
+            expected << number + QStringLiteral("：期初价格3500不是标的物600000.SH的价格（6.64）。\n改用600000.SH的价格6.64？"
+                                                "\n行权价将随之按同一比例调整（×6.64/3500）。");
+        if (c.stored)
+            expected << QStringLiteral("添加成功") << number + QStringLiteral("期权结构已更新！");
+        EXPECT_EQ(seen, expected);
+        const QString where = QStringLiteral(" where TradeID='%1'").arg(number);
+        EXPECT_EQ(db->Rows(QStringLiteral("select UndrlygAssetInitialPrice, ExercisePrice from option_structure") +
+                           where),
+                  c.stored ? QStringList{QLatin1String(c.stored)} : QStringList{});
+        EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from transaction_info") + where),
+                  QStringList{c.stored ? "1" : "0"});
+        if (c.stored) {
+            EXPECT_EQ(window->lineEdit_initialPrice->text() + '|' + window->lineEdit_strike->text(),
+                      QLatin1String(c.stored));
+        }
+    }
+    TickStore::SetInstance(nullptr);
+}
+
 TEST_P(EntryWindow, AFailedNewTradeLeavesNoRow)
 {
     // A typed number (a handed-out one would give way to the next).
