@@ -81,6 +81,13 @@ size_t SysInfoLog::Count()
     return history.messages.size();
 }
 
+void SysInfoLog::ClearForTests()
+{
+    History& history = TheHistory();
+    std::lock_guard<std::mutex> lock(history.mutex);
+    history.messages.clear();
+}
+
 void InstallSysInfoPanel(std::function<void(const SysInfo&)> panel)
 {
     PanelSlot& slot = ThePanel();

@@ -150,6 +150,9 @@ protected:
         dictionary.reset();
         SetToday(0);
         MoveClockTo(0, 0);
+        // The history keeps messages by their time of day: those posted on the
+        // moved clock would sort after a later case's and shift what it reads.
+        SysInfoLog::ClearForTests();
     }
 
     PanelDeskHedge* Open()
@@ -429,20 +432,41 @@ TEST_F(DeskHedgePanelTest, TimedFlatFiresOnceAndLineUpdatesStopWithThePanel)
         return manager->CopyLine(kBook, kStock, copy) && std::fabs(copy.Move - 0.01) < 1e-9;
     }));
 
-    // Armed for the next second: one flat of the checked book, then the timer is gone.
+    // The flat goes by the desk's clock: nothing before its time, one flat of
+    // the checked book once the clock reaches it, then the timer is gone.
     panel->LeftBooks()->item(0, 0)->setCheckState(Qt::Checked);
-    const QTime now = PackedDateTime::Now().ToQTime();
-    if (now.secsTo(QTime(23, 59, 50)) > 0) {
-        panel->FlatTime()->setTime(now.addSecs(1));
-        panel->AutoFlatButton()->click();
-        ASSERT_TRUE(panel->AutoFlatButton()->IsRunning());
-        ASSERT_TRUE(PumpUntil([&] { return StockOrders().size() == 1; }, 5000));
-        EXPECT_EQ(panel->AutoFlatTimerId(), -1);
-        PumpUntil([] { return false; }, 1200);
-        EXPECT_EQ(StockOrders().size(), 1u) << "the timer fires once";
-        panel->AutoFlatButton()->click();
-        EXPECT_FALSE(panel->AutoFlatButton()->IsRunning());
-    }
+    MoveClockTo(kToday, (14 * 60 + 29) * 60000);
+    panel->FlatTime()->setTime(QTime(14, 30));
+    panel->AutoFlatButton()->click();
+    ASSERT_TRUE(panel->AutoFlatButton()->IsRunning());
+    EXPECT_NE(panel->AutoFlatTimerId(), -1);
+    PumpUntil([] { return false; }, 1200);
+    EXPECT_TRUE(StockOrders().empty()) << "a minute before its time";
+    MoveClockTo(kToday, (14 * 60 + 30) * 60000);
+    EXPECT_TRUE(PumpUntil([&] { return StockOrders().size() == 1; }, 3000));
+    EXPECT_EQ(panel->AutoFlatTimerId(), -1);
+    PumpUntil([] { return false; }, 1200);
+    EXPECT_EQ(StockOrders().size(), 1u) << "the timer fires once";
+    panel->AutoFlatButton()->click();
+    EXPECT_FALSE(panel->AutoFlatButton()->IsRunning());
+
+    // Armed for later in the day and the day goes by: the next morning sends
+    // nothing and says the flat was missed.
+    MoveClockTo(kToday, (14 * 60 + 40) * 60000);
+    panel->FlatTime()->setTime(QTime(14, 45));
+    panel->AutoFlatButton()->click();
+    ASSERT_TRUE(panel->AutoFlatButton()->IsRunning());
+    SetToday(kToday + 1);
+    MoveClockTo(kToday + 1, 9 * 3600000);
+    const QString missed = QStringLiteral("定时对冲未执行：%1日的对冲时间14:45:00已过").arg(kToday);
+    EXPECT_TRUE(PumpUntil([&] { return RiskNotices(0).contains(missed); }, 3000))
+        << RiskNotices(0).join('|').toStdString();
+    EXPECT_EQ(panel->AutoFlatTimerId(), -1);
+    EXPECT_EQ(StockOrders().size(), 1u) << "a missed flat sends nothing";
+    panel->AutoFlatButton()->click();
+    EXPECT_FALSE(panel->AutoFlatButton()->IsRunning());
+    SetToday(kToday);
+    MoveClockTo(0, 0);
 
     // Once the panel is gone the connection's updates reach nothing.
     ResetPanelRegistryForTests();

@@ -42,6 +42,8 @@ protected:
         TodaysFixing::ForgetReadCloses();
         MoveClockTo(0, 0);
         SetToday(0);
+        // Messages posted on the moved clock would sort after a later case's.
+        SysInfoLog::ClearForTests();
     }
     static void GoTo(Day day)
     {
