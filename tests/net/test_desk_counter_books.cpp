@@ -427,6 +427,21 @@ TEST_F(CounterDayTakeUp, AFileWithoutASettledDaySettlesWhatItHolds)
     EXPECT_NEAR(fund.Margin, 126000, 1e-6) << "占用保证金";
 }
 
+// A stock fund a counter file of an earlier version kept with its equity
+// behind its balance (its share fills moved only the balance) starts the next
+// day at its balance, 500,000.00, as a futures fund does.
+TEST_F(CounterDayTakeUp, AStockFundStartsTheNextDayAtItsBalance)
+{
+    ASSERT_NO_FATAL_FAILURE(OnServerFile(QStringLiteral(
+        "insert or replace into counter_fund (User, Account, Kind, InitialEquity, TodayPL, Balance, Available, "
+        "Frozen, Margin, DynamicEquity) values ('demo', 10002, 0, 499000, 0, 500000, 500000, 0, 0, 499000)")));
+    SetToday(Ymd(thursday.addDays(1)));
+    Fund fund;
+    ASSERT_TRUE(QueryFund(*client, 10002, AT_Stock, &fund));
+    EXPECT_NEAR(fund.InitialEquity, 500000, 1e-6) << "期初权益";
+    EXPECT_NEAR(fund.DynamicEquity, 500000, 1e-6) << "动态权益";
+}
+
 // A fill whose day the counter cannot take up is not booked (the workstation
 // sends the day's fills again at its next login): nothing of it reaches the
 // futures fund, never a fill settled later with an earlier day's lines.
