@@ -427,6 +427,21 @@ TEST_F(CounterDayTakeUp, AFileWithoutASettledDaySettlesWhatItHolds)
     EXPECT_NEAR(fund.Margin, 126000, 1e-6) << "占用保证金";
 }
 
+// A stock fund a counter file of an earlier version kept with its equity
+// behind its balance (its share fills moved only the balance) starts the next
+// day at its balance, 500,000.00, as a futures fund does.
+TEST_F(CounterDayTakeUp, AStockFundStartsTheNextDayAtItsBalance)
+{
+    ASSERT_NO_FATAL_FAILURE(OnServerFile(QStringLiteral(
+        "insert or replace into counter_fund (User, Account, Kind, InitialEquity, TodayPL, Balance, Available, "
+        "Frozen, Margin, DynamicEquity) values ('demo', 10002, 0, 499000, 0, 500000, 500000, 0, 0, 499000)")));
+    SetToday(Ymd(thursday.addDays(1)));
+    Fund fund;
+    ASSERT_TRUE(QueryFund(*client, 10002, AT_Stock, &fund));
+    EXPECT_NEAR(fund.InitialEquity, 500000, 1e-6) << "期初权益";
+    EXPECT_NEAR(fund.DynamicEquity, 500000, 1e-6) << "动态权益";
+}
+
 // A fill whose day the counter cannot take up is not booked (the workstation
 // sends the day's fills again at its next login): nothing of it reaches the
 // futures fund, never a fill settled later with an earlier day's lines.
@@ -494,18 +509,27 @@ INSTANTIATE_TEST_SUITE_P(HandWorked, CounterCloseParts,
                          [](const ::testing::TestParamInfo<ClosePartCase>& info) { return info.param.name; });
 
 // A share's fee comes off the stock fund: 100 of 600000 bought at 6.65 pay
-// 665 x 0.0003 = 0.1995, booked 0.20: 1,000,000 - 665.20 = 999,334.80.
+// 665 x 0.0003 = 0.1995, booked 0.20: 1,000,000 - 665.20 = 999,334.80. The
+// stock fund's equity is its cash, as the workstation's is, so it moves with
+// the balance: a sale at 6.70 of 100 of the 1,000 held from before brings
+// 670 - 0.20 = 669.80 back, 1,000,004.60 in all.
 TEST(CounterFees, AShareFillPaysItsFeeFromTheStockFund)
 {
     DeskFixture desk;
     ASSERT_TRUE(desk.ok());
     auto client = desk.ConnectAs("demo", "demo123");
     ASSERT_NE(client, nullptr);
-    ASSERT_TRUE(SendFill(*client, 10001, MakeInstrumentId("600000", "SSE", SECU_STOCK), Side_Buy, OF_Open, 6.65, 100,
-                         800201));
+    const INSTRUMENT share = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    ASSERT_TRUE(SendFill(*client, 10001, share, Side_Buy, OF_Open, 6.65, 100, 800201));
     Fund fund;
     ASSERT_TRUE(QueryFund(*client, 10001, AT_Stock, &fund));
     EXPECT_NEAR(fund.Balance, 999334.80, 1e-6);
+    EXPECT_NEAR(fund.Available, 999334.80, 1e-6);
+    EXPECT_NEAR(fund.DynamicEquity, 999334.80, 1e-6) << "动态权益 of the stock fund";
+    ASSERT_TRUE(SendFill(*client, 10001, share, Side_Sell, OF_Close, 6.70, 100, 800202));
+    ASSERT_TRUE(QueryFund(*client, 10001, AT_Stock, &fund));
+    EXPECT_NEAR(fund.Balance, 1000004.60, 1e-6);
+    EXPECT_NEAR(fund.DynamicEquity, 1000004.60, 1e-6) << "动态权益 of the stock fund";
 }
 
 } // namespace

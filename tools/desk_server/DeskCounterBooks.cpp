@@ -486,7 +486,10 @@ bool OpenDay(QSqlDatabase& db)
                               {account.first, account.second, close});
         }
         // The new day starts from the balance; shares bought earlier sell now.
-        ok = ok && Exec(db, QStringLiteral("update counter_fund set InitialEquity=Balance, TodayPL=0"), {}) &&
+        // The equity too: a stock fund's of an older file lags its balance.
+        ok = ok &&
+             Exec(db, QStringLiteral("update counter_fund set InitialEquity=Balance, TodayPL=0, DynamicEquity=Balance"),
+                  {}) &&
              Exec(db, QStringLiteral("update counter_position set Available=Total where Slot=?"), {int(PS_Stock)});
         if (ok)
             LOG_INFO("Desk server: counter settled %d futures lines at the close of %s",

@@ -316,10 +316,11 @@ Booking BookFill(QSqlDatabase& db, const QString& user, const QString& workstati
     if (ok && cash) {
         const double amount = static_cast<double>(q) * fill.MatchedPrice * (buying ? -1.0 : 1.0)
                             - CounterBooks::FillFee(db, fill, q, 0);
+        // A stock fund's equity is its cash: it moves with the balance.
         ok = Apply(db,
-                   QStringLiteral("update counter_fund set Balance=Balance+?, Available=Available+? where User=? and "
-                                  "Account=? and Kind=?"),
-                   {amount, amount, user, fill.Account, int(AT_Stock)});
+                   QStringLiteral("update counter_fund set Balance=Balance+?, Available=Available+?, "
+                                  "DynamicEquity=DynamicEquity+? where User=? and Account=? and Kind=?"),
+                   {amount, amount, amount, user, fill.Account, int(AT_Stock)});
     }
     if (ok && db.commit())
         return Booking::Booked;
