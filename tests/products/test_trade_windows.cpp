@@ -66,6 +66,16 @@ protected:
         ResetPanelRegistryForTests();
         producttest::TradeDb::TearDown();
     }
+    // trader1 holds book 8 (T1), trader2 book 9 (T2); T3 is stored without a book.
+    void TwoUsersBooks()
+    {
+        ASSERT_TRUE(db->Exec(QStringLiteral(
+            "insert into transaction_info values ('T3','','CP01','10005','','买','-','0','20240102','20240102',"
+            "'20240702','20240702','OPTION',1,'600000.SH','EQ','IN','','SSE','','100000','1000000.00','0.0000',"
+            "'0.0000','0','0','0')")));
+        for (const char* binding : {"('trader1', 8, 20240102)", "('trader2', 9, 20240102)"})
+            ASSERT_TRUE(db->Exec(QStringLiteral("insert into account_user values %1").arg(QLatin1String(binding))));
+    }
 };
 
 TEST_P(TradeWindows, ListsTradesByBook)
@@ -123,12 +133,7 @@ TEST_P(TradeWindows, ListsTradesByBook)
 // not even when his book is typed as the filter. Before a login it shows all.
 TEST_P(TradeWindows, TheListShowsOnlyTheUsersBooks)
 {
-    ASSERT_TRUE(db->Exec(QStringLiteral(
-        "insert into transaction_info values ('T3','','CP01','10005','','买','-','0','20240102','20240102',"
-        "'20240702','20240702','OPTION',1,'600000.SH','EQ','IN','','SSE','','100000','1000000.00','0.0000',"
-        "'0.0000','0','0','0')")));
-    for (const char* binding : {"('trader1', 8, 20240102)", "('trader2', 9, 20240102)"})
-        ASSERT_TRUE(db->Exec(QStringLiteral("insert into account_user values %1").arg(QLatin1String(binding))));
+    ASSERT_NO_FATAL_FAILURE(TwoUsersBooks());
     const auto listed = [](const QString& book) {
         QStringList ids;
         for (const TradeListRow& row : QueryTradeList(book, QString(), QString()))
@@ -161,12 +166,7 @@ TEST_P(TradeWindows, TheListShowsOnlyTheUsersBooks)
 // book, never the other user's; before a login they show all.
 TEST_P(TradeWindows, TheOptionListAndAProductsTradesShowOnlyTheUsersBooks)
 {
-    ASSERT_TRUE(db->Exec(QStringLiteral(
-        "insert into transaction_info values ('T3','','CP01','10005','','买','-','0','20240102','20240102',"
-        "'20240702','20240702','OPTION',1,'600000.SH','EQ','IN','','SSE','','100000','1000000.00','0.0000',"
-        "'0.0000','0','0','0')")));
-    for (const char* binding : {"('trader1', 8, 20240102)", "('trader2', 9, 20240102)"})
-        ASSERT_TRUE(db->Exec(QStringLiteral("insert into account_user values %1").arg(QLatin1String(binding))));
+    ASSERT_NO_FATAL_FAILURE(TwoUsersBooks());
     const auto optionList = [] {
         std::vector<CounterpartyTradeReportRow> rows;
         TradeOptionList::QueryRows(rows, TradeOptionList::DefaultFilters(QDate(2026, 12, 15)));
