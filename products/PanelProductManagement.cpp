@@ -6,8 +6,6 @@
 #include "products/DialogNewProduct.h"
 #include "products/ProductHooks.h"
 #include "products/ProductStore.h"
-#include "stores/AccountManager.h"
-#include "stores/UserBooks.h"
 #include "ui/widgets/ChoiceCombos.h"
 #include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
@@ -234,17 +232,7 @@ void PanelProductManagement::itemClickedTimeout()
 
 void PanelProductManagement::on_delete_product_clicked(int row, int)
 {
-    // Another user's book lists none of its trades here, so an empty list
-    // would not mean the product has none.
-    const QString book = ProductCell(row, kBook);
-    if (!IsOwnTradeBook(book)) {
-        const AccountManager* store = AccountManager::Instance();
-        Dialogs::Critical(this, QStringLiteral("错误:"),
-                          QStringLiteral("产品的簿记账户%1不是当前用户%2的账户，不能删除此产品！")
-                              .arg(book.trimmed(), store ? store->UserName() : QString()));
-        return;
-    }
-    LoadStructures(book);
+    LoadStructures(ProductCell(row, kBook));
     if (tableWidget_structure->rowCount() > 0) {
         Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("请先删除此产品关联的结构信息！"));
         return;

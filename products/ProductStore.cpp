@@ -37,7 +37,11 @@ std::vector<ProductInfoRow> QueryProducts(const QString& state, const QDate& fro
                               QStringLiteral("EstablishedDate")));
     ProductInfoTable table;
     table.Load(QStringLiteral("product_info"), where);
-    return std::vector<ProductInfoRow>(table.begin(), table.end());
+    std::vector<ProductInfoRow> out;
+    for (const ProductInfoRow& row : table)
+        if (IsOwnTradeBook(row.BookAccount))
+            out.push_back(row);
+    return out;
 }
 
 bool DeleteProduct(const QString& productNo)

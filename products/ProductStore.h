@@ -18,7 +18,8 @@ enum class SaveResult { Saved, DuplicateCode, Failed };
 // only for an insert.
 SaveResult SaveProduct(const ProductInfoRow& row, bool newProduct);
 
-// Products in one state established between the two dates (both included).
+// Products in one state established between the two dates (both included),
+// of the user's books (IsOwnTradeBook) and without a book.
 std::vector<ProductInfoRow> QueryProducts(const QString& state, const QDate& from, const QDate& to);
 
 // False when the code is empty or the delete fails.

@@ -173,42 +173,40 @@ TEST_P(ProductDb, WindowListsProductsAndTheirTrades)
             << table;
 }
 
-// Two users' books: a product on the other user's book (9, with T2) lists
-// none of its trades, and is not deleted on that empty list; the user's own
-// product still lists its trade.
-TEST_P(ProductDb, AProductOnAnotherUsersBookShowsNoTradesAndStays)
+// Two users' books: 产品管理 lists the products of the logged-in user's books
+// and those without a book, never another user's (P4 on book 9, with T2, nor
+// P2 on book 77, nobody's), and his product still lists its trade.
+TEST_P(ProductDb, AnotherUsersProductIsNotListed)
 {
     for (const char* binding : {"('trader1', 8, 20240102)", "('trader2', 9, 20240102)"})
         ASSERT_TRUE(db->Exec(QStringLiteral("insert into account_user values %1").arg(QLatin1String(binding))));
     ASSERT_TRUE(db->Exec(QStringLiteral("insert into product_info values('P4','产品四','正在运作','私募','%1','9')")
                              .arg(recent)));
-    AccountManager store(QStringLiteral("trader1"), false);
-    store.LoadUserAccountIds();
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into product_info values('P5','产品五','正在运作','私募','%1','')")
+                             .arg(recent)));
     auto* window = qobject_cast<PanelProductManagement*>(GetPanel(99));
     ASSERT_NE(window, nullptr);
-    window->on_pushButton_query_clicked();
-    QTableWidget* products = window->tableWidget_account;
-    int p1 = -1, p4 = -1;
-    for (int r = 0; r < products->rowCount(); ++r) {
-        if (Cell(products, r, 1) == "P1")
-            p1 = r;
-        if (Cell(products, r, 1) == "P4")
-            p4 = r;
+    const auto listed = [&] {
+        window->on_pushButton_query_clicked();
+        QStringList codes;
+        for (int r = 0; r < window->tableWidget_account->rowCount(); ++r)
+            codes << Cell(window->tableWidget_account, r, 1);
+        codes.sort();
+        return codes;
+    };
+    EXPECT_EQ(listed(), (QStringList{"P1", "P2", "P4", "P5"})) << "no user logged in";
+    {
+        AccountManager store(QStringLiteral("trader2"), false);
+        store.LoadUserAccountIds();
+        EXPECT_EQ(listed(), (QStringList{"P4", "P5"}));
     }
-    ASSERT_GE(p1, 0);
-    ASSERT_GE(p4, 0);
+    AccountManager store(QStringLiteral("trader1"), false);
+    store.LoadUserAccountIds();
+    ASSERT_EQ(listed(), (QStringList{"P1", "P5"}));
+    const int p1 = Cell(window->tableWidget_account, 0, 1) == "P1" ? 0 : 1;
     window->on_tableWidget_account_cellClicked(p1, 0);
     ASSERT_EQ(window->tableWidget_structure->rowCount(), 1);
     EXPECT_EQ(Cell(window->tableWidget_structure, 0, 0), "T1");
-    window->on_tableWidget_account_cellClicked(p4, 0);
-    EXPECT_EQ(window->tableWidget_structure->rowCount(), 0);
-
-    ScriptedDialogs dialogs;
-    dialogs.Button(QMessageBox::Ok);
-    window->on_delete_product_clicked(p4, 0);
-    ASSERT_EQ(dialogs.Seen().size(), 1u);
-    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("产品的簿记账户9不是当前用户trader1的账户，不能删除此产品！"));
-    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from product_info where ProductNo='P4'")), QStringList{"1"});
 }
 
 TEST_P(ProductDb, TradeWithCloseOutsIsNotDeleted)
