@@ -20,6 +20,7 @@
 #include "stores/OrderStore.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/DeskDay.h"
 #include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
 #include "stores/TickStore.h"
@@ -176,6 +177,8 @@ void ApplicationOTC_Client::ReloadAccountLines()
     // The local exchange's day so far (a restart on the same day) before
     // anyone reads the lines or the order store.
     RestoreSimulatedDay();
+    // From here the desk's day is announced, not noticed by each part.
+    DeskDay::Instance().Start();
     // The hedge lines of a second login point at the retired accounts until told.
     OTCClient::HandleAccountsReplaced();
     QueueDayFillsForCounter();

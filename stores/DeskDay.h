@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+
+class QTimer;
+
+// The desk's day. One unit, on the application's thread, reads the one clock
+// and announces the end of the day's session and the new trading day, each
+// once, at their time and on the open days of the desk's calendar. Every part
+// that keeps a day (settlement and the day's orders, the hedge managers and
+// their windows, fees and margins in force, previous closes and price limits,
+// warnings) takes the day up from these announcements instead of noticing the
+// date on a path of its own, so that a desk left running reads as one started
+// that morning.
+//
+// The trading day turns at midnight of an open day; a weekend or a holiday
+// announces nothing and Day() stays on the last open day, its session ended.
+// A clock that jumps over open days (a machine asleep, a test) announces each
+// of them in order, session end included, so that every day is settled once.
+class DeskDay : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The desk's close by the clock: after it the day's closes are what the
+    // day is settled and valued at.
+    static constexpr int32_t SessionEndMs = 15 * 3600 * 1000;
+
+    static DeskDay& Instance();
+
+    // Whether the desk trades on that date: an open day of the desk's calendar
+    // (GetCalendar) inside its days, a weekday outside them or without one.
+    static bool IsOpenDay(int32_t yyyymmdd);
+    // The open day at or before the date (by IsOpenDay).
+    static int32_t OpenDayAtOrBefore(int32_t yyyymmdd);
+
+    // The trading day taken up (a start's, then each announced one); 0 before Start.
+    int32_t Day() const { return day; }
+    // Whether the session of Day() has ended (announced, or over before the start).
+    bool SessionOver() const { return sessionOver; }
+
+    // Takes up the clock's day as a start does, announcing nothing, and reads
+    // the clock each second from then on. A second call takes the day up again
+    // (a new login). GUI thread.
+    void Start();
+    void Stop();
+    bool Started() const { return day != 0; }
+
+    // Reads the clock and announces what is due, in order. The watch calls it
+    // each second; a path about to act on the clock's day (a tick, an order, a
+    // fill) calls it first, so nothing is valued or decided on a new day before
+    // the day is taken up. True when something was announced. On another
+    // thread it only queues a check on the application's thread.
+    bool Check();
+
+    // Forgets the day and stops the watch, as a new process would. Tests.
+    void ResetForTests();
+
+signals:
+    // The session of `day` ended (the clock passed SessionEndMs, or the date
+    // moved on before it did).
+    void SessionEnded(int32_t day);
+    // `day` is the new trading day; `previousDay` the one before it, which
+    // has ended.
+    void NewTradingDay(int32_t day, int32_t previousDay);
+
+private:
+    DeskDay() = default;
+
+    int32_t day = 0;
+    bool sessionOver = false;
+    bool checking = false;
+    QTimer* watch = nullptr;
+};
