@@ -55,6 +55,11 @@ public:
     // thread it only queues a check on the application's thread.
     bool Check();
 
+    // Said by whatever stored a day's closes or settlement prices in
+    // daily_quote while the desk runs (the fetch after the close, a mended
+    // close): the parts valued or settled at them take them up. GUI thread.
+    void AnnounceClosesStored(int32_t day) { emit ClosesStored(day); }
+
     // Forgets the day and stops the watch, as a new process would. Tests.
     void ResetForTests();
 
@@ -65,6 +70,8 @@ signals:
     // `day` is the new trading day; `previousDay` the one before it, which
     // has ended.
     void NewTradingDay(int32_t day, int32_t previousDay);
+    // Closes or settlement prices of `day` were stored (AnnounceClosesStored).
+    void ClosesStored(int32_t day);
 
 private:
     DeskDay() = default;
