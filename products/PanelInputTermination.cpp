@@ -4,6 +4,7 @@
 #include "foundation/PackedDateTime.h"
 #include "products/CloseOut.h"
 #include "ui/widgets/ComboFactories.h"
+#include "ui/widgets/FitWidths.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -99,6 +100,8 @@ void PanelInputTermination::RefreshOutstanding(const QString& tradeId)
 {
     lineEdit_remainingQuantity->setText(GetRemainingQuantity(tradeId));
     lineEdit_currentNotional->setText(GetCurrentNotional(tradeId));
+    WidenEditToText(lineEdit_remainingQuantity);
+    WidenEditToText(lineEdit_currentNotional);
 }
 
 void PanelInputTermination::on_pushButton_save_clicked()

@@ -31,7 +31,10 @@ void ShowQrTextFromPricing(const QString& text)
 
 void SendChatTextsFromPricing(const QString& receiver, const std::vector<QString>& texts)
 {
-    PanelChat* chat = PanelChat::Instance();
+    // Through the registry, as the menu opens it: sized to the screen.
+    auto* chat = qobject_cast<PanelChat*>(GetPanel(82));
+    if (!chat)
+        chat = PanelChat::Instance();
     chat->show();
     chat->raise();
     chat->activateWindow();

@@ -205,6 +205,8 @@ StatisticsStatus ScoreSeries(const std::vector<int32_t>& sDates, const std::vect
     out.treynor = SharpeRatio(annS, out.beta, riskFree);
     out.jensen = JensenAlpha(annS, annM, out.beta, riskFree);
     out.alpha = AlphaOf(annS, annM, out.beta);
+    out.firstDay = sDates.front();
+    out.lastDay = sDates.back();
     return StatisticsStatus::Ok;
 }
 
@@ -239,7 +241,8 @@ QStringList StatisticsRowTexts(int32_t start, int32_t end, const IndexStatistics
 {
     auto percent = [](double x) { return QStringLiteral("%1%").arg(QString::number(x * 100, 'f', 2)); };
     auto ratio = [](double x) { return QString::number(x, 'f', 4); };
-    QStringList cells = {QString::number(start), QString::number(end), percent(stats.drawdown),
+    QStringList cells = {QString::number(stats.firstDay > 0 ? stats.firstDay : start),
+                         QString::number(stats.lastDay > 0 ? stats.lastDay : end), percent(stats.drawdown),
                          percent(stats.annualized), ratio(stats.sharpe), percent(stats.jensen),
                          ratio(stats.treynor), percent(stats.alpha), ratio(stats.beta)};
     for (double period : stats.periods)

@@ -70,6 +70,10 @@ struct IndexStatistics
     double beta = 0;
     // Last week, month, three months, six months, year, since inception.
     double periods[6] = {0, 0, 0, 0, 0, 0};
+    // The first and last day of the closes scored: a range chosen wider than
+    // the data reads as the days the figures are of (0 before scoring).
+    int32_t firstDay = 0;
+    int32_t lastDay = 0;
 };
 
 enum class StatisticsStatus { Ok, QueryFailed, SeriesShort, MarketShort };

@@ -260,8 +260,13 @@ void DialogFocusManagement::on_pushButton_remove_security_clicked()
 
 void DialogFocusManagement::on_pushButton_save_clicked()
 {
+    // A store that failed says so and keeps the rows: nothing typed is lost.
+    const auto storeFailed = [this] {
+        Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("关注的证券代码保存失败，请重试。"));
+    };
     if (table->rowCount() == 0) {
-        SetUserConfig(CurrentUserName(), kWatchKey, QString());
+        if (!SetUserConfig(CurrentUserName(), kWatchKey, QString()))
+            storeFailed();
         return;
     }
     QStringList good;
@@ -278,7 +283,10 @@ void DialogFocusManagement::on_pushButton_save_clicked()
             bad << code;
     }
     good.removeDuplicates();
-    SetUserConfig(CurrentUserName(), kWatchKey, good.join(QLatin1Char(';')));
+    if (!SetUserConfig(CurrentUserName(), kWatchKey, good.join(QLatin1Char(';')))) {
+        storeFailed();
+        return;
+    }
     if (!bad.isEmpty())
         Dialogs::Critical(this, QStringLiteral("错误:"),
                           QStringLiteral("不存在的证券: %1").arg(bad.join(QLatin1Char(';'))));

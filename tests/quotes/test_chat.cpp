@@ -10,6 +10,7 @@
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/QMatchComboBox.h"
+#include "ui/widgets/WindowFit.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -215,3 +216,22 @@ TEST_F(ChatWindow, PricingHooksReachTheChatAndTheQRPanel)
 }
 
 } // namespace
+
+// The pricing panel's "先问问Brennic估值" opens the chat window as the menu
+// does: sized to the screen, so its lower part is not cut off below it.
+TEST(ChatFromPricing, OpensFittedToTheScreenOnTheValuationDesksConversation)
+{
+    PanelChat::SetPollInterval(3600000);
+    ResetPanelRegistryForTests();
+    RegisterQuotePanels();
+    ASSERT_TRUE(PricingHooks::SendChatTexts(kHouse, {}));
+    // Not through GetPanel here: that would fit the window itself.
+    PanelChat* chat = PanelChat::Instance();
+    ASSERT_NE(chat, nullptr);
+    const QSize room = ScreenRoomForWindows();
+    EXPECT_LE(chat->width(), room.width());
+    EXPECT_LE(chat->height(), room.height());
+    EXPECT_NE(chat->Chat(kHouse), nullptr);
+    ResetPanelRegistryForTests();
+    delete chat;
+}

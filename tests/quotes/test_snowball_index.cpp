@@ -140,6 +140,23 @@ TEST(SnowballIndexScore, FiguresOfABenchmarkWithTwiceTheIndexReturns)
     EXPECT_NEAR(stats.alpha, 0, 1e-9);
 }
 
+// A range chosen wider than the data (the form's 20150416 over closes from
+// 20240104) reads as the days the figures were made of, not the form's dates.
+TEST(SnowballIndexScore, TheRowSaysTheDaysItsFiguresCover)
+{
+    QTemporaryDir dir;
+    Calendar calendar(0);
+    ASSERT_TRUE(LoadDays(calendar, dir));
+    const std::vector<int32_t> span = {20240104, 20240105, 20240108};
+    IndexStatistics stats;
+    ASSERT_EQ(ScoreSeries(span, {1, 1.01, 1.02}, span, {1, 1.01, 1.02}, &calendar, 0.02, stats),
+              StatisticsStatus::Ok);
+    const QStringList cells = StatisticsRowTexts(20150416, 20991231, stats);
+    ASSERT_GE(cells.size(), 2);
+    EXPECT_EQ(cells[0], "20240104");
+    EXPECT_EQ(cells[1], "20240108");
+}
+
 TEST(SnowballIndexScore, RowTextsArePercentsAndRatios)
 {
     IndexStatistics stats;

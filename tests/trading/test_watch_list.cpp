@@ -48,6 +48,25 @@ TEST_F(WatchList, SaveKeepsKnownCodesOnceAndNamesTheRest)
     EXPECT_EQ(Stored(), "");
 }
 
+// A store that fails says so and leaves the typed codes in the table, so
+// nothing the user typed is lost behind a silent 保存.
+TEST_F(WatchList, ASaveThatCannotBeStoredSaysSoAndKeepsTheTable)
+{
+    DialogFocusManagement dialog;
+    QTableWidget* table = dialog.Table();
+    dialog.on_pushButton_add_security_clicked();
+    table->setItem(0, 0, new QTableWidgetItem("600000"));
+    ASSERT_TRUE(db.Exec("drop table user_config"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    dialog.on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, "错误:");
+    EXPECT_EQ(dialogs.Seen()[0].text, "关注的证券代码保存失败，请重试。");
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text(), "600000");
+}
+
 TEST_F(WatchList, AtMostAHundredCodes)
 {
     QStringList many;

@@ -5,8 +5,10 @@
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,6 +259,29 @@ TEST(TableHeader, CapWidthToFitKeepsTheCapUnlessTheTextNeedsMore)
     CapWidthToFit(&cut, 10);
     EXPECT_EQ(cut.maximumWidth(), cut.minimumSizeHint().width());
     EXPECT_GT(cut.maximumWidth(), 10);
+}
+
+// A narrow read-only figure (存续名义数量 of the close form, 130 px) showed
+// "0375.93984962406", its first digits scrolled away: widened, it reads whole.
+TEST(TableHeader, AnEditWidenedToItsTextShowsItWholeFromItsStart)
+{
+    for (const char* text : {"285.7142857142857", "375.93984962406", "1000000.00", ""}) {
+        QWidget window;
+        auto* edit = new QLineEdit(QString::fromLatin1(text));
+        edit->setMaximumWidth(130);
+        edit->setEnabled(false);
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addStretch();
+        WidenEditToText(edit);
+        window.show();
+        QApplication::processEvents();
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
+        EXPECT_GE(edit->width() - edit->textMargins().left() - edit->textMargins().right() - 2 * 2 - 2,
+                  needed)
+            << text;
+        EXPECT_EQ(edit->cursorPosition(), 0) << text;
+    }
 }
 
 TEST(TableMerge, MergedColumnAndBack)

@@ -3,6 +3,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
@@ -142,4 +145,23 @@ void WidenWindowForColumns(QTableWidget* table, const QSize& room)
     const int overflow = frame.left() + width + frameExtra - 1 - available.right();
     if (overflow > 0)
         window->move(std::max(available.left(), frame.left() - overflow), frame.top());
+}
+
+void WidenEditToText(QLineEdit* edit)
+{
+    if (!edit)
+        return;
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    // Qt's own line edit keeps a 2-pixel margin each side inside the frame.
+    const QSize text(edit->fontMetrics().horizontalAdvance(edit->text()) + margins.left() + margins.right() + 4,
+                     edit->fontMetrics().height());
+    const int width = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
+    if (edit->maximumWidth() < width)
+        edit->setMaximumWidth(width);
+    if (edit->minimumWidth() < width)
+        edit->setMinimumWidth(width);
+    edit->setCursorPosition(0);
 }

@@ -2,6 +2,7 @@
 
 #include <QSize>
 
+class QLineEdit;
 class QTableWidget;
 class QWidget;
 
@@ -37,3 +38,8 @@ void KeepTableTallForRows(QTableWidget* table, int rows);
 // scrolling, within room (the window's frame stays inside the screen's
 // available geometry); a window is never made narrower.
 void WidenWindowForColumns(QTableWidget* table, const QSize& room);
+
+// Widens a line edit to show its whole text, read from its start: a figure
+// kept to its last digit (a quantity a form hands on as it stands) must not
+// read cut at either end.
+void WidenEditToText(QLineEdit* edit);
