@@ -153,6 +153,7 @@ int ApplicationOTC_Client::InitAfterLogin()
     std::unique_ptr<PrevDayQuoteStore> prevDay(new PrevDayQuoteStore);
     prevDay->Load();
     PrevDayQuoteStore::SetInstance(prevDay.get());
+    PrevDayQuoteStore::TakeUpDesksDay(prevDay.get());
     prevDayStores.push_back(std::move(prevDay));
 
     if (!FeeMarginStore::Instance()) {

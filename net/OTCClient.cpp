@@ -15,6 +15,7 @@
 #include "stores/AccountManager.h"
 #include "stores/GUIPriceUpdator.h"
 #include "stores/MarkSaving.h"
+#include "stores/DeskDay.h"
 #include "stores/OrderStore.h"
 #include "stores/SimulatedDay.h"
 #include "stores/TickStore.h"
@@ -25,7 +26,9 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QStringList>
+#include <QThread>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -673,10 +676,33 @@ void OTCClient::ClearHandledTrades()
     handledTrades.clear();
 }
 
+namespace {
+
+// Ticks of the link waiting on the application's thread for a new day's take-up.
+std::atomic<int> ticksHandedOver{0};
+
+} // namespace
+
 void OTCClient::HandleTick(const Tick& tick)
 {
-    // The first tick of a new trading day settles the running lines first.
-    TakeUpNewTradingDay();
+    // Nothing is marked or decided on a new day before the day is taken up:
+    // off the application's thread a tick of a day not taken up yet runs
+    // there after the take-up, and so do the ticks behind it, in order.
+    DeskDay& desk = DeskDay::Instance();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread() && (ticksHandedOver.load() > 0 || desk.NewDayDue())) {
+        ++ticksHandedOver;
+        desk.Check();
+        QMetaObject::invokeMethod(
+            app,
+            [tick] {
+                HandleTick(tick);
+                --ticksHandedOver;
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    desk.Check();
     if (TickStore* store = TickStore::Instance())
         store->Update(tick);
     // The open futures of the local accounts marked at the last price: 动态权益

@@ -210,13 +210,57 @@ void AccountManager::StartNewDay(int32_t account, const std::vector<LineCostDelt
         if (booked != settled.end())
             fund->Balance += booked->second;
     }
+    // What working orders froze (today's, placed before the day was taken
+    // up) stays frozen: their fills and cancels give it back.
+    std::vector<double> frozen;
+    for (Fund* fund : funds)
+        frozen.push_back(fund->Frozen);
     RestoreLineCostsUnlocked(account, settledLines, std::nan(""));
     // The day starts from the settled balance; what a line left unsettled
     // floats from its cost is the day's 今日盈亏, as at the counter.
-    for (Fund* fund : funds) {
+    for (size_t i = 0; i < funds.size(); ++i) {
+        Fund* fund = funds[i];
+        if (fund->AccountType != AT_Stock) {
+            fund->Frozen = frozen[i];
+            fund->Available -= frozen[i];
+        }
         fund->InitialEquity = fund->Balance;
         if (fund->AccountType != AT_Stock)
             fund->TodayPL = fund->DynamicEquity - fund->InitialEquity;
+    }
+}
+
+void AccountManager::SettleLate(int32_t account, const std::vector<LineCostDelta>& settledLines,
+                                const std::map<uint8_t, double>& settled)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const LineCostDelta& line : settledLines) {
+        const auto found = lineCosts.find(LineKey{account, line.instrument, line.slot});
+        if (found == lineCosts.end())
+            continue;
+        found->second.cost = line.cost;
+        found->second.margin = line.margin;
+    }
+    TradeAccount* held = localAccounts.FindUnlocked(account);
+    std::vector<Fund*> funds;
+    if (held)
+        held->GetFundsUnlocked(funds);
+    for (Fund* fund : funds) {
+        if (fund->AccountType == AT_Stock)
+            continue;
+        const auto booked = settled.find(fund->AccountType);
+        const double gain = booked == settled.end() ? 0.0 : booked->second;
+        double margin = 0.0;
+        for (const auto& entry : lineCosts)
+            if (std::get<0>(entry.first) == account && entry.second.fundKind == fund->AccountType)
+                margin += entry.second.margin;
+        const double moved = margin - fund->Margin;
+        fund->Margin = margin;
+        fund->Balance += gain;
+        fund->InitialEquity += gain;
+        fund->Available += gain - moved;
+        // The lines' floating gives up what the balance took.
+        RefreshEquityUnlocked(*fund, gain, gain);
     }
 }
 

@@ -378,14 +378,22 @@ public:
     // The account's running futures and options lines as they stand, each
     // whole (its mark as price), for a settlement of the running day.
     std::vector<LineCostDelta> CopyLineCosts(int32_t account) const;
-    // A new trading day (a start, or the running desk's first activity on
-    // it): the lines as settled at the last settlement (their costs, margins
-    // and marks), the 持仓盈亏 the settlement booked added to each fund
-    // line's balance by kind, then restored as above; every fund line's
+    // A new trading day (a start, or the desk's announcement of it): the
+    // lines as settled at the last settlement (their costs, margins and
+    // marks), the 持仓盈亏 the settlement booked added to each fund line's
+    // balance by kind, then restored as above but for what working orders
+    // hold frozen, which stays frozen; every fund line's
     // 期初权益 is its balance (a line left unsettled floats from its cost in
     // the new day's 今日盈亏, as the counter counts it).
     void StartNewDay(int32_t account, const std::vector<LineCostDelta>& settledLines,
                      const std::map<uint8_t, double>& settled);
+    // A settlement price that came after the day was taken up: each line's
+    // cost and margin become these (the lines' earlier parts settled, today's
+    // parts as they were), and the 持仓盈亏 booked enters each fund line's
+    // balance and its 期初权益 by kind, as the day's start would have held it;
+    // 动态权益 stays, 今日盈亏 gives the booked part up.
+    void SettleLate(int32_t account, const std::vector<LineCostDelta>& settledLines,
+                    const std::map<uint8_t, double>& settled);
 
     // True for every id without a user name; else only for the user's ids.
     bool IsAccountLoaded(int32_t account) const;

@@ -32,7 +32,13 @@ int32_t NextDate(int32_t yyyymmdd)
 
 DeskDay& DeskDay::Instance()
 {
-    static DeskDay* instance = new DeskDay;
+    static DeskDay* instance = [] {
+        auto* made = new DeskDay;
+        // Made by whichever thread asked first; it belongs to the application's.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            made->moveToThread(app->thread());
+        return made;
+    }();
     return *instance;
 }
 
@@ -77,6 +83,15 @@ void DeskDay::Start()
         watch->start();
 }
 
+bool DeskDay::NewDayDue() const
+{
+    const int32_t taken = day.load();
+    if (taken == 0)
+        return false;
+    const int32_t today = GetToday();
+    return today > taken && OpenDayAtOrBefore(today) > taken;
+}
+
 void DeskDay::Stop()
 {
     if (watch)
@@ -89,7 +104,7 @@ bool DeskDay::Check()
         QCoreApplication* app = QCoreApplication::instance();
         if (app && !checkQueued.exchange(true))
             QMetaObject::invokeMethod(
-                this,
+                app,
                 [this] {
                     checkQueued.store(false);
                     Check();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 
 class QTimer;
@@ -37,7 +38,7 @@ public:
     static int32_t OpenDayAtOrBefore(int32_t yyyymmdd);
 
     // The trading day taken up (a start's, then each announced one); 0 before Start.
-    int32_t Day() const { return day; }
+    int32_t Day() const { return day.load(); }
     // Whether the session of Day() has ended (announced, or over before the start).
     bool SessionOver() const { return sessionOver; }
 
@@ -46,7 +47,10 @@ public:
     // (a new login). GUI thread.
     void Start();
     void Stop();
-    bool Started() const { return day != 0; }
+    bool Started() const { return day.load() != 0; }
+    // Whether the clock stands on an open day later than Day() that is not
+    // announced yet (a Check would take it up). Any thread.
+    bool NewDayDue() const;
 
     // Reads the clock and announces what is due, in order. The watch calls it
     // each second; a path about to act on the clock's day (a tick, an order, a
@@ -76,7 +80,7 @@ signals:
 private:
     DeskDay() = default;
 
-    int32_t day = 0;
+    std::atomic<int32_t> day{0};
     bool sessionOver = false;
     bool checking = false;
     QTimer* watch = nullptr;

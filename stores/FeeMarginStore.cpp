@@ -2,6 +2,7 @@
 
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
+#include "stores/DeskDay.h"
 #include "stores/FeeMarginRows.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/RowQuery.h"
@@ -49,13 +50,32 @@ std::size_t FeeMarginStore::KeyHash::operator()(const Key& key) const
 
 FeeMarginStore::FeeMarginStore()
 {
+    Publish(std::make_unique<Tables>());
     processStore.store(this);
+    DeskDay& desk = DeskDay::Instance();
+    dayTakeUp = QObject::connect(&desk, &DeskDay::NewTradingDay, &desk,
+                                 [this](int32_t day, int32_t) { TakeUpDay(day); });
 }
 
 FeeMarginStore::~FeeMarginStore()
 {
+    QObject::disconnect(dayTakeUp);
     FeeMarginStore* self = this;
     processStore.compare_exchange_strong(self, nullptr);
+}
+
+void FeeMarginStore::Publish(std::unique_ptr<Tables> next)
+{
+    tables.store(next.get());
+    kept.push_back(std::move(next));
+}
+
+void FeeMarginStore::TakeUpDay(int32_t day)
+{
+    const int32_t loaded = loadedDay.load();
+    if (loaded == 0 || day <= loaded)
+        return;
+    Load(day);
 }
 
 FeeMarginStore* FeeMarginStore::Instance()
@@ -63,19 +83,20 @@ FeeMarginStore* FeeMarginStore::Instance()
     return processStore.load();
 }
 
-bool FeeMarginStore::Load()
+bool FeeMarginStore::Load(int32_t day)
 {
-    LoadMargins();
-    return LoadFees();
+    LoadMargins(day);
+    return LoadFees(day);
 }
 
-bool FeeMarginStore::LoadMargins()
+bool FeeMarginStore::LoadMargins(int32_t day)
 {
     InfoMarginTable rows;
     const bool some = ReadTable(rows, "info_margin");
     // The rate in force today, as the counter takes it (not whichever row
     // the database returns first).
-    const int32_t today = GetToday();
+    const int32_t today = day > 0 ? day : GetToday();
+    std::unordered_map<Key, MarginEntry, KeyHash> margins;
     std::unordered_map<Key, int32_t, KeyHash> dates;
     for (const InfoMarginRow& row : rows) {
         const INSTRUMENT id = InstrumentIdOfQString(row.Instrument);
@@ -86,16 +107,21 @@ bool FeeMarginStore::LoadMargins()
         dates[key] = row.Date;
         margins.insert_or_assign(key, MarginEntry{row.Account, id, row.Margin1});
     }
+    auto next = std::make_unique<Tables>(*tables.load());
+    next->margins = std::move(margins);
+    Publish(std::move(next));
+    loadedDay.store(today);
     LogLoad(ODI_AccountMargins, rows.size(), "info_margin");
     return some;
 }
 
-bool FeeMarginStore::LoadFees()
+bool FeeMarginStore::LoadFees(int32_t day)
 {
     InfoFeeTable rows;
     const bool some = ReadTable(rows, "info_fee");
     // The row in force today, by the margins' rule (the counter's too).
-    const int32_t today = GetToday();
+    const int32_t today = day > 0 ? day : GetToday();
+    std::unordered_map<Key, FeeEntry, KeyHash> fees;
     std::unordered_map<Key, int32_t, KeyHash> dates;
     for (const InfoFeeRow& row : rows) {
         const INSTRUMENT id = InstrumentIdOfQString(row.Security);
@@ -106,20 +132,26 @@ bool FeeMarginStore::LoadFees()
         dates[key] = row.Date;
         fees.insert_or_assign(key, FeeEntry{row.Account, id, row.Fee1, row.Fee2, row.Fee3});
     }
+    auto next = std::make_unique<Tables>(*tables.load());
+    next->fees = std::move(fees);
+    Publish(std::move(next));
+    loadedDay.store(today);
     LogLoad(ODI_AccountFees, rows.size(), "info_fee");
     return some;
 }
 
 const FeeMarginStore::MarginEntry* FeeMarginStore::FindMargin(int32_t account, INSTRUMENT instrument) const
 {
-    auto found = margins.find(Key{account, instrument});
-    return found == margins.end() ? nullptr : &found->second;
+    const Tables* current = tables.load();
+    auto found = current->margins.find(Key{account, instrument});
+    return found == current->margins.end() ? nullptr : &found->second;
 }
 
 const FeeMarginStore::FeeEntry* FeeMarginStore::FindFee(int32_t account, INSTRUMENT instrument) const
 {
-    auto found = fees.find(Key{account, instrument});
-    return found == fees.end() ? nullptr : &found->second;
+    const Tables* current = tables.load();
+    auto found = current->fees.find(Key{account, instrument});
+    return found == current->fees.end() ? nullptr : &found->second;
 }
 
 double GetMarginRate(INSTRUMENT instrument, int32_t account)

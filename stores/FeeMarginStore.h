@@ -2,12 +2,21 @@
 
 #include "stores/InstrumentIds.h"
 
+#include <QMetaObject>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
-// Margin rates and fees per (account, instrument), read once after login from
-// info_margin and info_fee. Filled on the GUI thread and only read afterwards.
+// Margin rates and fees per (account, instrument), read after login from
+// info_margin and info_fee, the rows in force on the day. A store that was
+// read takes each new trading day of the desk (DeskDay) up by reading again,
+// so that a row dated for that day is in force from it. Filled on the GUI
+// thread; read from any thread: a reading publishes new tables whole and the
+// earlier ones stay valid for readers that hold an entry.
 class FeeMarginStore
 {
 public:
@@ -35,18 +44,24 @@ public:
     // The process-wide store; null before one is made.
     static FeeMarginStore* Instance();
 
-    // Margins, then fees; the result of the fees.
-    bool Load();
+    // Margins, then fees; the result of the fees. day: the trading day whose
+    // rows are in force (0: today by the clock).
+    bool Load(int32_t day = 0);
     // Each true when some row was read. A row's code that no security has
     // files it under instrument 0. Of the rows of one key the one in force
-    // today stands (MarginRowRulesOver), for margins and fees alike.
-    bool LoadMargins();
-    bool LoadFees();
+    // on the day stands (MarginRowRulesOver), for margins and fees alike.
+    bool LoadMargins(int32_t day = 0);
+    bool LoadFees(int32_t day = 0);
+    // The desk's new trading day: a store read for an earlier day reads
+    // again for this one; a store never read (filled otherwise) is left.
+    void TakeUpDay(int32_t day);
+    // The day the store was last read for (0: never read).
+    int32_t Day() const { return loadedDay.load(); }
 
     const MarginEntry* FindMargin(int32_t account, INSTRUMENT instrument) const;
     const FeeEntry* FindFee(int32_t account, INSTRUMENT instrument) const;
-    std::size_t MarginCount() const { return margins.size(); }
-    std::size_t FeeCount() const { return fees.size(); }
+    std::size_t MarginCount() const { return tables.load()->margins.size(); }
+    std::size_t FeeCount() const { return tables.load()->fees.size(); }
 
 private:
     struct Key
@@ -63,8 +78,18 @@ private:
         std::size_t operator()(const Key& key) const;
     };
 
-    std::unordered_map<Key, MarginEntry, KeyHash> margins;
-    std::unordered_map<Key, FeeEntry, KeyHash> fees;
+    struct Tables
+    {
+        std::unordered_map<Key, MarginEntry, KeyHash> margins;
+        std::unordered_map<Key, FeeEntry, KeyHash> fees;
+    };
+    // Publishes the tables; the earlier ones are kept for their readers.
+    void Publish(std::unique_ptr<Tables> next);
+
+    std::vector<std::unique_ptr<Tables>> kept;
+    std::atomic<const Tables*> tables{nullptr};
+    std::atomic<int32_t> loadedDay{0};
+    QMetaObject::Connection dayTakeUp;
 };
 
 // The margin rate of an instrument for an account: the account's own rate,

@@ -5,6 +5,7 @@
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "stores/Calendar.h"
+#include "stores/DeskDay.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/RowQuery.h"
 #include "foundation/LocalCodec.h"
@@ -15,9 +16,25 @@
 #include <QStringList>
 
 #include <atomic>
+#include <vector>
 
 namespace {
 std::atomic<PrevDayQuoteStore*> theStore{nullptr};
+// The store that follows the desk's day (TakeUpDesksDay).
+std::atomic<const PrevDayQuoteStore*> followed{nullptr};
+
+// The store in place when it is the one that follows the desk's day.
+const PrevDayQuoteStore* Following()
+{
+    const PrevDayQuoteStore* store = PrevDayQuoteStore::Instance();
+    return store && store == followed.load() ? store : nullptr;
+}
+} // namespace
+
+PrevDayQuoteStore::~PrevDayQuoteStore()
+{
+    const PrevDayQuoteStore* self = this;
+    followed.compare_exchange_strong(self, nullptr);
 }
 
 PrevDayQuoteStore* PrevDayQuoteStore::Instance()
@@ -30,10 +47,47 @@ void PrevDayQuoteStore::SetInstance(PrevDayQuoteStore* store)
     theStore.store(store);
 }
 
-int32_t PrevDayQuoteStore::Load()
+void PrevDayQuoteStore::TakeUpDesksDay(PrevDayQuoteStore* store)
 {
+    followed.store(store);
+    static bool subscribed = false;
+    if (subscribed)
+        return;
+    subscribed = true;
+    DeskDay& desk = DeskDay::Instance();
+    QObject::connect(&desk, &DeskDay::NewTradingDay, &desk, [](int32_t today, int32_t) {
+        // Each day says its missing closes again.
+        ForgetMissingData(MDK_PreviousClose);
+        const PrevDayQuoteStore* store = Following();
+        if (store && store->loadedFor != 0 && store->loadedFor < today)
+            Replace(today);
+    });
+    QObject::connect(&desk, &DeskDay::ClosesStored, &desk, [](int32_t stored) {
+        const PrevDayQuoteStore* store = Following();
+        if (store && store->loadedFor != 0 && (stored == store->day || store->day == 0))
+            Replace(store->loadedFor);
+    });
+}
+
+void PrevDayQuoteStore::Replace(int32_t today)
+{
+    // Never destroyed: a reader on another thread may hold a quote of any.
+    static std::vector<std::unique_ptr<PrevDayQuoteStore>>* kept =
+        new std::vector<std::unique_ptr<PrevDayQuoteStore>>;
+    auto next = std::make_unique<PrevDayQuoteStore>();
+    next->Load(today);
+    SetInstance(next.get());
+    followed.store(next.get());
+    kept->push_back(std::move(next));
+}
+
+int32_t PrevDayQuoteStore::Load(int32_t today)
+{
+    if (today <= 0)
+        today = GetToday();
+    loadedFor = today;
     const Calendar* calendar = GetCalendar();
-    day = calendar ? calendar->PrevTradingDay(GetToday()) : 0;
+    day = calendar ? calendar->PrevTradingDay(today) : 0;
     const QString dayText = QString::number(day);
 
     // The day goes in through the quoting helper, as every value does.

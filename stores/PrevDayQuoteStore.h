@@ -17,34 +17,48 @@ struct PrevDayQuote
     double Close = 0;
 };
 
-// The previous trading day's quotes of every instrument, loaded once after
-// login on the GUI thread before any reader exists, read-only afterwards.
+// The previous trading day's quotes of every instrument, loaded after login on
+// the GUI thread before any reader exists, read-only afterwards. The desk's
+// new trading day (DeskDay) and the closes of the store's day stored later
+// (DeskDay::ClosesStored: the fetch after the close, a mended close) put a
+// new store in place of a loaded one (TakeUpDesksDay); a reader holding the
+// earlier one keeps it valid.
 class PrevDayQuoteStore
 {
 public:
     PrevDayQuoteStore() = default;
+    ~PrevDayQuoteStore();
     PrevDayQuoteStore(const PrevDayQuoteStore&) = delete;
     PrevDayQuoteStore& operator=(const PrevDayQuoteStore&) = delete;
 
     static PrevDayQuoteStore* Instance();
     static void SetInstance(PrevDayQuoteStore* store);
 
-    // Reads daily_quote of the trading day before today; the first row of an
-    // instrument stays. Enters the load in the data-load log (kind 11) and
-    // answers the number of rows read.
-    int32_t Load();
+    // Reads daily_quote of the trading day before today (before `today` when
+    // given); the first row of an instrument stays. Enters the load in the
+    // data-load log (kind 11) and answers the number of rows read.
+    int32_t Load(int32_t today = 0);
+    // From now on the store, in place and loaded, follows the desk's day as
+    // said above, and so does each store put in its place for it; another
+    // store put in place is left as it is. GUI thread.
+    static void TakeUpDesksDay(PrevDayQuoteStore* store);
     const PrevDayQuote* Find(INSTRUMENT id) const;
     size_t Size() const { return quotes.size(); }
     // The trading day Load read (0 before a load).
     int32_t Day() const { return day; }
 
 private:
+    // Loads a store for the trading day `today` and puts it in place.
+    static void Replace(int32_t today);
+
     int32_t day = 0;
+    int32_t loadedFor = 0;  // the `today` of the last Load (0: never loaded)
     std::unordered_map<INSTRUMENT, std::unique_ptr<PrevDayQuote>> quotes;
 };
 
 // A close the previous trading day lacks is a gap in the data, not a fault of
-// the desk: said once per instrument, as a warning in the system messages and
-// the log, with the day missing and what the caller does instead (`fallback`,
-// e.g. "对冲盈亏不计"). Later calls for the instrument say nothing.
+// the desk: said once per instrument and trading day, as a warning in the
+// system messages and the log, with the day missing and what the caller does
+// instead (`fallback`, e.g. "对冲盈亏不计"). Later calls for the instrument
+// say nothing until the desk's next trading day.
 void WarnMissingPreviousClose(INSTRUMENT instrument, const QString& fallback);

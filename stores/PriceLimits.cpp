@@ -3,6 +3,7 @@
 #include "app/records/TradingRecords.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/ReturnStats.h"
+#include "stores/DeskDay.h"
 #include "stores/InstrumentIds.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
@@ -40,13 +41,22 @@ bool StarMarketStock(const SecuInfo& security)
 
 // The previous close a limit is taken from: the previous settlement for
 // futures and options, the previous close otherwise; the tick's first, then
-// the previous day's quotes. NaN without one.
+// the previous day's quotes. A tick of a day before the desk's (yesterday's,
+// until today's first comes) carries the close before yesterday's: it is not
+// asked. NaN without one.
+// The instrument's tick of the desk's day; false without one.
+bool TodaysTick(INSTRUMENT instrument, Tick& tick)
+{
+    const TickStore* ticks = TickStore::Instance();
+    const int32_t deskDay = DeskDay::Instance().Day();
+    return ticks && ticks->Get(instrument, tick) && (deskDay == 0 || tick.UpdateTime.GetDate() >= deskDay);
+}
+
 double PreviousClose(const SecuInfo& security)
 {
     const bool settles = security.SecurityClass == SECU_FUTURES || security.SecurityClass == SECU_OPTION;
     Tick tick;
-    const TickStore* ticks = TickStore::Instance();
-    if (ticks && ticks->Get(security.Id, tick) && tick.Status != MS_NotInitialised) {
+    if (TodaysTick(security.Id, tick) && tick.Status != MS_NotInitialised) {
         if (settles && Usable(tick.PreSettle))
             return tick.PreSettle;
         if (Usable(tick.PreClose))
@@ -124,10 +134,9 @@ DayPriceLimits DayPriceLimitsOf(const SecuInfo& security)
             limits.lower = RoundToDecimals(close * (1.0 - rate), decimals);
         }
     }
-    // A tick at its limit gives that side itself.
+    // A tick at its limit gives that side itself (yesterday's limit is not today's).
     Tick tick;
-    const TickStore* ticks = TickStore::Instance();
-    if (ticks && ticks->Get(security.Id, tick) && Usable(tick.Last)) {
+    if (TodaysTick(security.Id, tick) && Usable(tick.Last)) {
         if (tick.Status == MS_LimitUp)
             limits.upper = tick.Last;
         else if (tick.Status == MS_LimitDown)

@@ -14,8 +14,9 @@ struct SecuInfo;
 // The day's price limits of a security. The feed's ticks carry no limit
 // prices, except that a tick standing at its limit (涨停, 跌停) gives that side
 // as its last price; the other sides come from the previous close (the
-// previous settlement for futures) of the tick, else of the previous day's
-// quotes, and the board's rule (BoardLimitRate). NaN on a side nothing bounds.
+// previous settlement for futures) of the tick of the desk's day, else of the
+// previous day's quotes, and the board's rule (BoardLimitRate). NaN on a side
+// nothing bounds.
 struct DayPriceLimits
 {
     double lower;

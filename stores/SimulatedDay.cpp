@@ -12,6 +12,9 @@
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
 #include "stores/DailySettlement.h"
+#include "stores/DeskDay.h"
+#include "stores/FeeMarginStore.h"
+#include "stores/LineSettlement.h"
 #include "stores/OrderEffects.h"
 #include "stores/OrderNumbering.h"
 #include "stores/OrderStore.h"
@@ -30,6 +33,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -72,6 +76,8 @@ std::atomic<bool> dayTablesUsable{true};
 // take-up waits on the application's thread.
 std::atomic<int32_t> runningDay{0};
 std::atomic<bool> takeUpQueued{false};
+// A day announced while no database was open: taken up once one is.
+std::atomic<int32_t> owedDay{0};
 // The database that day was taken up on: another one (a login elsewhere) is
 // not this run's desk. Written on the application's thread only.
 QString runningDatabase;
@@ -741,8 +747,111 @@ bool ReapplyUnsavedBuys(AccountManager& accounts, const std::vector<Trade>& fill
 
 } // namespace
 
+namespace {
+
+// The late settlement of the running day's accounts (only: those of them, or
+// all when null).
+int SettleLateLinesOf(const std::set<int32_t>* only)
+{
+    const int32_t today = runningDay.load();
+    DatabaseManager* db = OpenDatabase();
+    AccountManager* accounts = AccountManager::Instance();
+    if (today == 0 || !db || !accounts || DatabaseIdentity(*db) != runningDatabase)
+        return 0;
+    const SettlementPrices prices(*db, today);
+    if (prices.Day() == 0)
+        return 0;
+    std::vector<Fund> funds;
+    std::vector<Position1> positions;
+    accounts->LocalAccounts().CopyFunds(funds);
+    accounts->LocalAccounts().CopyPositions(positions);
+    std::set<int32_t> ids;
+    for (const Fund& fund : funds)
+        ids.insert(fund.Account);
+    for (const Position1& position : positions)
+        ids.insert(position.Account);
+    std::vector<int32_t> settledAll;
+    bool moved = false;
+    for (int32_t account : ids) {
+        if ((only && !only->count(account)) || SettledDayOf(account) >= prices.Day())
+            continue;
+        std::vector<LineCostDelta> settledLines;
+        std::map<uint8_t, double> settled;
+        bool owed = false;
+        bool missing = false;
+        for (LineCostDelta line : accounts->CopyLineCosts(account)) {
+            // Only the contracts of earlier days: today's were opened at their own price.
+            const int32_t earlier = line.quantity - line.todayQuantity;
+            if (!line.marked || earlier <= 0)
+                continue;
+            owed = true;
+            double price = 0.0;
+            LineToSettle settling;
+            settling.isLong = IsLongSlot(line.slot);
+            settling.quantity = earlier;
+            settling.multiplier = line.multiplier;
+            settling.cost = line.cost - line.todayCost;
+            double booked = 0.0;
+            if (!prices.Find(line.instrument, price) || !SettleFuturesLine(settling, price, booked)) {
+                missing = true;
+                continue;
+            }
+            // A line the take-up settled stands at the price already: it books nothing.
+            settled[line.fundKind] += booked;
+            line.cost = settling.cost + line.todayCost;
+            const double margin = CalcMargin(account, line.instrument, earlier, price);
+            if (margin >= 0.0)
+                line.margin = margin + line.todayMargin;
+            settledLines.push_back(line);
+        }
+        if (!owed)
+            continue;
+        if (!settledLines.empty()) {
+            accounts->SettleLate(account, settledLines, settled);
+            moved = true;
+        }
+        if (missing)
+            continue;
+        NoteSettledDay(account, prices.Day());
+        settledAll.push_back(account);
+        double total = 0.0;
+        for (const auto& kind : settled)
+            total += kind.second;
+        LOG_INFO("Account %d settled at the settlement prices of %d, stored after the day was taken up: %.2f booked",
+                 account, prices.Day(), total);
+    }
+    if (!settledAll.empty() && dayTablesUsable.load())
+        StampRunningDay(settledAll, today);
+    if (moved || !settledAll.empty()) {
+        SaveLocalFundsAndPositions();
+        ShowLocalLines();
+    }
+    return static_cast<int>(settledAll.size());
+}
+
+// The running desk takes each new day up from the desk's announcement, and a
+// day's settlement prices when they are stored.
+void SubscribeToDeskDay()
+{
+    static bool subscribed = false;
+    if (subscribed)
+        return;
+    subscribed = true;
+    DeskDay& desk = DeskDay::Instance();
+    QObject::connect(&desk, &DeskDay::NewTradingDay, &desk, [](int32_t day, int32_t) { TakeUpNewTradingDay(day); });
+    QObject::connect(&desk, &DeskDay::ClosesStored, &desk, [](int32_t) { SettleLateLines(); });
+}
+
+} // namespace
+
+int SettleLateLines()
+{
+    return SettleLateLinesOf(nullptr);
+}
+
 int RestoreSimulatedDay()
 {
+    SubscribeToDeskDay();
     DatabaseManager* db = OpenDatabase();
     OrderStore* store = OrderStore::Instance();
     AccountManager* accounts = AccountManager::Instance();
@@ -751,6 +860,8 @@ int RestoreSimulatedDay()
     const int32_t startDay = GetToday();
     runningDatabase = DatabaseIdentity(*db);
     runningDay.store(startDay);  // the start takes the day up: nothing below takes it up again
+    if (owedDay.load() <= startDay)
+        owedDay.store(0);
     const QStringList failed = AddDayTables(*db);
     dayTablesUsable.store(failed.isEmpty());
     if (!failed.isEmpty())
@@ -844,6 +955,9 @@ int RestoreSimulatedDay()
     }
     if (ReapplyUnsavedBuys(*accounts, filedFills, takenUp))
         SaveLocalFundsAndPositions();
+    // The running lines kept for today may wait for a settlement price that
+    // came while no desk ran.
+    SettleLateLinesOf(&takenUp.withParts);
     if (filed > 0 || fills > 0)
         LOG_INFO("The day of %d restored: %d orders, %d fills", today, filed, fills);
     return filed;
@@ -958,6 +1072,7 @@ void DropWaitingDayRecordsForTests()
     groupRecords = GroupRecords();
     dayTablesUsable.store(true);
     runningDay.store(0);
+    owedDay.store(0);
     runningDatabase.clear();
 }
 
@@ -984,10 +1099,76 @@ void FreeEarlierBuys(AccountManager& accounts)
 
 } // namespace
 
-bool TakeUpNewTradingDay()
+namespace {
+
+std::atomic<bool> owedRetryQueued{false};
+
+// Tries the owed day again a while later, on the application's thread.
+void RetryOwedDayLater()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || owedRetryQueued.exchange(true))
+        return;
+    QTimer::singleShot(10000, app, [] {
+        owedRetryQueued.store(false);
+        if (owedDay.load() != 0 && !TakeUpOwedTradingDay())
+            RetryOwedDayLater();
+    });
+}
+
+// What the fund lines of the account hold frozen, by kind.
+std::map<uint8_t, double> FrozenOf(AccountManager& accounts, int32_t account)
+{
+    std::vector<Fund> funds;
+    accounts.LocalAccounts().CopyFunds(funds);
+    std::map<uint8_t, double> frozen;
+    for (const Fund& fund : funds)
+        if (fund.Account == account && fund.Frozen != 0.0)
+            frozen[fund.AccountType] += fund.Frozen;
+    return frozen;
+}
+
+// Another workstation took the day up for the account and stored its lines:
+// they are loaded again as a start loads them (its settlement, its day's
+// figures and parts), and what this run's working orders froze is frozen again.
+void ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t account, int32_t today)
+{
+    const std::map<uint8_t, double> frozen = FrozenOf(accounts, account);
+    accounts.LoadAccountFundsAndPositions(0, account, QString());
+    std::vector<LineCostDelta> lines = SavedLineCosts(db, account);
+    NoteSettledDay(account, KeptSettledDayOf(db, account));
+    TakenUp takenUp;
+    AddTodaysParts(accounts, account, SavedTodaysParts(db, account, today), lines, takenUp);
+    accounts.RestoreLineCosts(account, lines, SavedStartOfDay(db, account));
+    RestoreDayFigures(db, accounts, account);
+    for (const auto& kind : frozen) {
+        Fund delta;
+        delta.Account = account;
+        delta.AccountType = kind.first;
+        delta.Frozen = kind.second;
+        delta.Available = -kind.second;
+        accounts.AddFundDelta(delta);
+    }
+    NoteLinesStored(account);
+    LOG_INFO("The lines of account %d were taken up for %d by another workstation: loaded again", account, today);
+}
+
+} // namespace
+
+int32_t SimulatedRunningDay()
+{
+    return runningDay.load();
+}
+
+bool TakeUpOwedTradingDay()
+{
+    const int32_t day = owedDay.load();
+    return day != 0 && TakeUpNewTradingDay(day);
+}
+
+bool TakeUpNewTradingDay(int32_t today)
 {
     int32_t day = runningDay.load();
-    const int32_t today = GetToday();
     if (day == 0 || today <= day)
         return false;
     // The database and the windows belong to the application's thread.
@@ -996,18 +1177,31 @@ bool TakeUpNewTradingDay()
         if (!takeUpQueued.exchange(true))
             QMetaObject::invokeMethod(
                 app,
-                [] {
+                [today] {
                     takeUpQueued.store(false);
-                    TakeUpNewTradingDay();
+                    TakeUpNewTradingDay(today);
                 },
                 Qt::QueuedConnection);
         return false;
     }
     DatabaseManager* db = OpenDatabase();
-    if (db && DatabaseIdentity(*db) != runningDatabase)
+    if (!db) {
+        // Settled in memory alone, the day would never be stored settled:
+        // it waits for the database.
+        int32_t owed = owedDay.load();
+        while (owed < today && !owedDay.compare_exchange_weak(owed, today)) {
+        }
+        LOG_WARN("The day of %d is not taken up yet: no open database", today);
+        RetryOwedDayLater();
+        return false;
+    }
+    if (DatabaseIdentity(*db) != runningDatabase)
         return false;
     if (!runningDay.compare_exchange_strong(day, today))
         return false;
+    int32_t owed = owedDay.load();
+    while (owed != 0 && owed <= today && !owedDay.compare_exchange_weak(owed, 0)) {
+    }
     LOG_INFO("The trading day turned from %d to %d under a running desk: taken up", day, today);
 
     std::vector<ExpiredOrder> expired;
@@ -1019,9 +1213,12 @@ bool TakeUpNewTradingDay()
     for (const ExpiredOrder& gone : expired)
         SayExpiredOrder(gone.order, gone.day, gone.releasedFunds, gone.releasedQuantity);
 
+    // The margins of the new day's rows are what the settled lines take.
+    if (FeeMarginStore* rates = FeeMarginStore::Instance())
+        rates->TakeUpDay(today);
     AccountManager* accounts = AccountManager::Instance();
-    if (!db || !accounts) {
-        LOG_WARN("The day of %d is not settled: no database or no accounts", today);
+    if (!accounts) {
+        LOG_WARN("The day of %d is not settled: no accounts", today);
         return true;
     }
     for (const char* table : {"sim_day_order", "sim_day_trade", "sim_day_error", "sim_day_line"})
@@ -1037,7 +1234,14 @@ bool TakeUpNewTradingDay()
     for (const Position1& position : positions)
         ids.insert(position.Account);
     std::map<int32_t, std::vector<LineCostDelta>> lines;
+    std::vector<int32_t> settledHere;
     for (int32_t account : ids) {
+        // Settled and stored for the day elsewhere: this run's copy is stale.
+        if (dayTablesUsable.load() && RunningDayOf(*db, account) >= today) {
+            ReloadTakenUpAccount(*db, *accounts, account, today);
+            continue;
+        }
+        settledHere.push_back(account);
         std::vector<LineCostDelta>& held = lines[account];
         held = accounts->CopyLineCosts(account);
         // Every contract held is an earlier day's now.
@@ -1049,10 +1253,11 @@ bool TakeUpNewTradingDay()
     }
     SettleForNewDay(*db, *accounts, lines, today);
     for (const Fund& fund : funds)
-        accounts->SetDayFigures(fund.Account, fund.AccountType, FundDayFigures());
+        if (lines.count(fund.Account))
+            accounts->SetDayFigures(fund.Account, fund.AccountType, FundDayFigures());
     FreeEarlierBuys(*accounts);
     if (dayTablesUsable.load())
-        StampRunningDay(std::vector<int32_t>(ids.begin(), ids.end()), today);
+        StampRunningDay(settledHere, today);
     SaveLocalFundsAndPositions();
     ShowLocalLines();
     return true;

@@ -55,19 +55,34 @@ void RecordDayOrderError(const TradeError& error);
 // number of orders filed. GUI thread.
 int RestoreSimulatedDay();
 
-// The trading day of the simulated exchange is the date of the one clock
-// (GetToday), a night session's fills included: a fill at 21:30 belongs to
-// the day it is made on and is settled with it; the day turns at midnight.
-// Called by the first tick, fill, order or save: when the clock shows a later
-// day than the one this run took up (at its start), the running desk takes
-// the new day up as a start would: the working orders of the earlier day
-// expire (said, what they tied up given back), the lines are settled at the
-// previous trading day's settlement prices by the start's own settlement,
-// the day's figures start at 0, shares bought earlier sell, and the lines are
-// saved stamped with the new day. Runs on the application's thread (a call
-// on another thread queues it there); nothing happens before a start took up
-// a day. True when it took a day up.
-bool TakeUpNewTradingDay();
+// The trading day of the simulated exchange is the desk's day (DeskDay), a
+// night session's fills included: a fill at 21:30 belongs to the day it is
+// made on and is settled with it; the day turns at midnight. The start
+// (RestoreSimulatedDay) subscribes the exchange to DeskDay::NewTradingDay:
+// when the desk announces a later day than the one this run took up, the
+// running desk takes the new day up as a start would: the working orders of
+// the earlier day expire (said, what they tied up given back), the lines are
+// settled at the previous trading day's settlement prices by the start's own
+// settlement, the day's figures start at 0, shares bought earlier sell, and
+// the lines are saved stamped with the new day. What today's working orders
+// froze stays frozen. Accounts whose stored lines another workstation took up
+// for the day already are loaded again from the tables, as a start loads
+// them, instead of being settled here. Without an open database the day is
+// not taken up: it stays owed, and TakeUpOwedTradingDay (a timer of its own
+// while it is owed, or a later start) takes it up once the database is open.
+// GUI thread. True when it took a day up.
+bool TakeUpNewTradingDay(int32_t day);
+bool TakeUpOwedTradingDay();
+// A day the take-up left unsettled for want of a settlement price ("缺少…的
+// 结算价，未做结算") is settled when the price is stored: at the desk's
+// ClosesStored, and at a later start (for the lines kept for today). The
+// contracts of earlier days move to the price, the 持仓盈亏 booked entering
+// the day's 期初权益 as the take-up would have; today's contracts stay at
+// their own price. An account is settled for a day once: its settled day is
+// stored with its lines. GUI thread. The number of accounts settled.
+int SettleLateLines();
+// The trading day this run took up (0 before a start did).
+int32_t SimulatedRunningDay();
 
 // While one lives on the application's thread, the records made there wait
 // instead of being written at once, so that a fill writes its records with

@@ -17,6 +17,7 @@
 #include "stores/OrderStore.h"
 #include "stores/PriceLimits.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/DeskDay.h"
 #include "stores/SimulatedDay.h"
 #include "stores/StoredLines.h"
 #include "stores/TickStore.h"
@@ -616,6 +617,7 @@ bool WriteFund(DatabaseManager& db, const Fund& fund, const FundDayFigures& figu
     row.BalanceClosePerDay = fund.Balance;
     row.BalanceBeginPerDay = fund.InitialEquity;
     row.FundAvail = fund.Available;
+    row.FrozenFund = fund.Frozen;
     // The day's 平仓盈亏 (逐日) and 手续费, in the balance already.
     row.PLPerDay = figures.closeProfit;
     row.Commission = figures.fees;
@@ -1067,7 +1069,7 @@ void ResetExchangeHandlers()
 
 void MockSubmitOrder(Order& order)
 {
-    TakeUpNewTradingDay();
+    DeskDay::Instance().Check();  // a new day is taken up before anything acts on it
     const SecuInfo* security = FindSecurity(order.Instrument);
     if (!security) {
         LOG_ERROR("MockSubmitOrder hit INVALID instrument:%lld", static_cast<long long>(order.Instrument));
@@ -1132,7 +1134,7 @@ void MockSubmitOrder(Order& order)
 
 void MockOrderSuccess(Order& order)
 {
-    TakeUpNewTradingDay();
+    DeskDay::Instance().Check();  // a new day is taken up before anything acts on it
     Trade trade;
     order.ToTrade(trade);
     trade.TradeNo = NextLocalTradeNo();  // used up even when the fill stops below
@@ -1317,7 +1319,7 @@ void ShowLocalLines()
 
 bool ApplyManualTrade(Trade& trade)
 {
-    TakeUpNewTradingDay();
+    DeskDay::Instance().Check();  // a new day is taken up before anything acts on it
     const SecuInfo* security = FindSecurity(trade.Instrument);
     if (!security) {
         LOG_ERROR("INVALID instrument:%lld", static_cast<long long>(trade.Instrument));
@@ -1351,7 +1353,7 @@ bool ApplyManualTrade(Trade& trade)
 void SaveLocalFundsAndPositions()
 {
     // A save on a new day stores the lines of that day, settled first.
-    TakeUpNewTradingDay();
+    DeskDay::Instance().Check();
     AccountManager* accounts = AccountManager::Instance();
     DatabaseManager* db = GetDatabase();
     if (!accounts || !DatabaseOpen(db))

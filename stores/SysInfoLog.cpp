@@ -131,6 +131,14 @@ bool ReportMissingData(const MissingDataNotice& notice)
     return true;
 }
 
+void ForgetMissingData(int32_t kind)
+{
+    MissingRegister& reg = TheRegister();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    for (auto it = reg.reported.begin(); it != reg.reported.end();)
+        it = it->first == kind ? reg.reported.erase(it) : std::next(it);
+}
+
 void ResetMissingDataForTests()
 {
     MissingRegister& reg = TheRegister();

@@ -54,5 +54,8 @@ const char* MissingDataKindName(int32_t kind);
 // before (the detail plays no part). Serialised by the register's own lock,
 // which is held while posting.
 bool ReportMissingData(const MissingDataNotice& notice);
+// Forgets the pairs of a kind reported, so that each is said again (a
+// kind said once a trading day). Any thread.
+void ForgetMissingData(int32_t kind);
 // Forgets what was reported, as a new run would. For tests only.
 void ResetMissingDataForTests();

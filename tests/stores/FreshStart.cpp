@@ -1,6 +1,7 @@
 #include "FreshStart.h"
 
 #include "stores/DailySettlement.h"
+#include "stores/DeskDay.h"
 #include "stores/OrderNumbering.h"
 #include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
@@ -14,6 +15,7 @@ FreshStart::FreshStart() : previous(QDir::currentPath())
     DropWaitingDayRecordsForTests();
     DropRunningDayStampsForTests();
     ClearSimulatedBookForTests();
+    DeskDay::Instance().ResetForTests();
 }
 
 void FreshStart::Restart()
@@ -25,6 +27,7 @@ FreshStart::~FreshStart()
 {
     ResetOrderNumberingForTests();
     ClearSimulatedBookForTests();
+    DeskDay::Instance().ResetForTests();
     QDir::setCurrent(previous);
 }
 

@@ -6,8 +6,8 @@
 // A new start of the program in a working directory of its own: the order
 // numbering forgets its start count and counters, nothing of an earlier
 // test's day waits to be written, the simulated exchange's book is empty,
-// and the start counter file is read and written in that directory.
-// Everything is put back afterwards.
+// the desk's day is not started, and the start counter file is read and
+// written in that directory. Everything is put back afterwards.
 class FreshStart
 {
 public:

@@ -14,6 +14,8 @@
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
+#include "stores/DailySettlement.h"
+#include "stores/DeskDay.h"
 #include "stores/FeeMarginStore.h"
 #include "stores/FillFees.h"
 #include "stores/MarkSaving.h"
@@ -36,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace TradingTest;
@@ -114,6 +117,7 @@ protected:
     void TearDown() override
     {
         SetToday(0);
+        MoveClockTo(0, 0);
         ResetExchangeHandlers();
     }
 
@@ -151,6 +155,7 @@ protected:
     }
     void SettleOverAWeekend(uint8_t direction, uint8_t slot, double balance);
     void CrossMidnightRunning(const std::function<void()>& firstActivity);
+    void DayTwoWithoutASettlementPrice();
 
     FreshStart start;
     Securities securities;
@@ -291,8 +296,9 @@ TEST_P(DailySettlement, DayOrdersExpireWithTheirDayAndTheStartSaysSo)
     EXPECT_EQ(Said(expired), before + 1);
 }
 
-// A desk left running across midnight takes the new day up at its first
-// tick, fill, order or save, as a start would. By hand (IF x 300, 12 %, no
+// A desk left running across midnight takes the new day up when the desk's
+// day announces it, at the latest at its first tick, fill, order or save
+// (each asks the desk's day first), as a start would. By hand (IF x 300, 12 %, no
 // fees): day 1 buys 1 at 3,400 (122,400 taken) and leaves a buy of 2 at
 // 3,300 working (2 x 3,300 x 300 x 0.12 = 237,600 frozen); the day settles at
 // 3,500. On day 2 the working order has expired, nothing is frozen, the line
@@ -305,6 +311,7 @@ void DailySettlement::CrossMidnightRunning(const std::function<void()>& firstAct
     // With the buy as the first activity there is nothing to see before it.
     const bool before = static_cast<bool>(firstActivity);
     RestoreSimulatedDay();  // day 1's start
+    DeskDay::Instance().Start();
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
     Order working = IfOrder(Side_Buy, OF_Open, 3300.0, 2);
     MockSubmitOrder(working);
@@ -341,6 +348,11 @@ void DailySettlement::CrossMidnightRunning(const std::function<void()>& firstAct
 TEST_P(DailySettlement, ARunningDeskSettlesAtTheNewDaysFirstOrder)
 {
     CrossMidnightRunning(nullptr);  // the buy at 3,520 is the first activity
+}
+
+TEST_P(DailySettlement, ARunningDeskSettlesAtTheDesksAnnouncement)
+{
+    CrossMidnightRunning([] { EXPECT_TRUE(DeskDay::Instance().Check()); });  // the watch's second
 }
 
 TEST_P(DailySettlement, ARunningDeskSettlesAtTheNewDaysFirstSave)
@@ -508,6 +520,179 @@ TEST_P(DailySettlement, WithoutADayStampOnlyAnAccountsOwnRecordsMakeItsLinesToda
         << "10001's order is Friday's: its lines are not settled again";
     EXPECT_NEAR(AccountLines::FundOf(desk, kOtherAccount, AT_Futures).InitialEquity, 3045000.0, 0.005)
         << "10002 has no record of Friday: its Thursday lines are settled";
+}
+
+// An order placed on the link's thread on day 2 before the desk took the day
+// up (the tick's hedge decision at 09:30:00) keeps what it froze through the
+// take-up and stores it as shown. By hand (IF x 300, 12 %, no fees): day 1
+// buys 1 at 3,400 and settles at 3,500: day 2 starts at 1,030,000 with
+// 126,000 taken. Selling 3 at 3,520 freezes 3 x 3,520 x 300 x 0.12 = 380,160:
+// 可用 1,030,000 - 126,000 - 380,160 = 523,840, before and after the take-up.
+// Filled, the 380,160 moves from 冻结 to margin (506,160): 冻结 0, 可用 523,840.
+TEST_P(DailySettlement, AnOrderOfTheNewDayKeepsItsFreezeThroughTheTakeUp)
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+
+    SetToday(0);  // the clock's own date from here
+    MoveClockTo(kFriday, (9 * 60 + 30) * 60 * 1000);
+    Order sell = IfOrder(Side_Sell, OF_Open, 3520.0, 3);
+    std::thread link([&sell] { MockSubmitOrder(sell); });  // the take-up only waits there
+    link.join();
+    ASSERT_EQ(sell.Status, OS_Reported);
+    EXPECT_NEAR(Futures().Frozen, 380160.0, 0.005);
+    QCoreApplication::processEvents();  // the take-up, on the application's thread
+    ASSERT_EQ(SimulatedRunningDay(), kFriday);
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 523840.0, "day 2 taken up");
+    EXPECT_NEAR(Futures().Frozen, 380160.0, 0.005);
+    EXPECT_EQ(RowsOf("select FrozenFund, FundAvail from fund_account_fut_opt where Account=10001"),
+              "380160.00|523840.00");
+
+    MockOrderSuccess(sell);
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 506160.0, 523840.0, "day 2 after the fill");
+    EXPECT_NEAR(Futures().Frozen, 0.0, 0.005);
+    EXPECT_EQ(RowsOf("select FrozenFund, FundAvail from fund_account_fut_opt where Account=10001"),
+              "0.00|523840.00");
+}
+
+// Two workstations on one database hold 10001 and 10002. On day 1 this one
+// bought an IF at 3,400 in each (10002 has no margin rate: rate 1); the other
+// bought a second one in 10002 at 3,450. The close is 3,500. The other took
+// day 2 up first and stored 10002 settled: 3,000,000 + (3,500 - 3,400) x 300
+// + (3,500 - 3,450) x 300 = 3,045,000, 2 lots at 3,500 taking 2,100,000,
+// 可用 945,000. This desk then takes the day up: it settles 10001 itself
+// (1,030,000) and loads 10002 as stored instead of settling its own copy of
+// one lot (3,030,000) and writing that over the other's rows.
+TEST_P(DailySettlement, TwoWorkstationsTakeUpOneDayWithoutOverwritingEachOther)
+{
+    ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
+    DeskDay::Instance().Start();
+    Close(kThursday, 3500.0);
+
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(elsewhere.Run(
+        {"update position_fut_opt set Position=2, Available=2, Cost=2100000, Margin=2100000, MarketValue=2100000, "
+         "FloatingPLDeal=0 where Account='10002'",
+         "update fund_account_fut_opt set BalanceBeginPerDay=3045000, BalanceClosePerDay=3045000, "
+         "MarginOccupied=2100000, ClientEquity=3045000, FundAvail=945000, PLPerDay=0, Commission=0 "
+         "where Account=10002",
+         "delete from sim_running_day where Account=10002",
+         "insert into sim_running_day (Account, TradeDate, SettledDay) values (10002, 20210604, 20210603)"}));
+    const QString otherFund = QStringLiteral("select BalanceBeginPerDay, BalanceClosePerDay, MarginOccupied, "
+                                             "ClientEquity, FundAvail from fund_account_fut_opt where Account=10002");
+    const std::string stored = "3045000.00|3045000.00|2100000.00|3045000.00|945000.00";
+
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SimulatedRunningDay(), kFriday);
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "10001 settled here");
+    ExpectFund(AccountLines::FundOf(accounts, kOtherAccount, AT_Futures), 3045000.0, 3045000.0, 3045000.0,
+               2100000.0, 945000.0, "10002 as the other stored it");
+    EXPECT_EQ(AccountLines::PositionOf(accounts, kOtherAccount, kFutures, PS_LongSpeculation).Total, 2);
+    EXPECT_EQ(SettledDayOf(kOtherAccount), kThursday);
+    EXPECT_EQ(RowsOf(otherFund), stored) << "after the take-up";
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied from fund_account_fut_opt where Account=10001"),
+              "1030000.00|126000.00");
+
+    Fill(IfOrder(Side_Buy, OF_Open, 3500.0, 1));
+    EXPECT_EQ(RowsOf(otherFund), stored) << "after a fill in 10001";
+}
+
+// Without an open database the announced day is not taken up: nothing could
+// store its settlement. It is owed, and taken up once, when the database is
+// open again: 期初权益 1,030,000 as ever.
+TEST_P(DailySettlement, WithoutADatabaseTheDayWaitsAndIsTakenUpOnce)
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+
+    GetDatabase()->Connection().close();
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    EXPECT_EQ(SimulatedRunningDay(), kThursday) << "not consumed";
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1000000.0, 122400.0, 877600.0, "no database");
+
+    ASSERT_TRUE(GetDatabase()->Connection().open());
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    EXPECT_EQ(SimulatedRunningDay(), kFriday);
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "the database back");
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00");
+    EXPECT_FALSE(TakeUpOwedTradingDay()) << "once";
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "taken up once");
+}
+
+// Day 1 buys 1 IF at 3,400 and is marked at 3,480; its settlement price is
+// not stored by midnight. The desk left running takes day 2 up without it
+// (said): 期初权益 1,000,000, the line floating 24,000. Day 2 buys 1 at 3,520
+// (126,720 taken): the line 2 at 1,020,000 + 1,056,000 = 2,076,000, marked
+// at 3,520 it floats 2,112,000 - 2,076,000 = 36,000: 动态权益 1,036,000,
+// margin 249,120, 可用 786,880.
+void DailySettlement::DayTwoWithoutASettlementPrice()
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Mark(accounts, 3480.0);
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1024000.0, 122400.0, 901600.0, "day 2 without a settlement");
+    EXPECT_EQ(SettledDayOf(kAccount), 0);
+    Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1036000.0, 249120.0, 786880.0, "day 2 after the buy at 3,520");
+}
+
+// The settlement price of day 1 (3,500) stored at 09:45 settles day 1's
+// contract when it is said: (3,500 - 3,400) x 300 = 30,000 enters the balance
+// and 期初权益; the contract takes 126,000 at 3,500, the 3,520 one keeps its
+// own cost and margin: 期初权益 1,030,000, 动态权益 1,036,000, margin 252,720,
+// 可用 783,280, as a desk started that morning with the price reads. Said
+// again, and at a restart, nothing is settled twice.
+TEST_P(DailySettlement, ASettlementPriceArrivingLateSettlesTheDayOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(DayTwoWithoutASettlementPrice());
+    Close(kThursday, 3500.0);
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "the price stored");
+    EXPECT_EQ(SettledDayOf(kAccount), kThursday);
+    LineCost line = accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+    EXPECT_NEAR(line.cost, 2106000.0, 0.005);
+    EXPECT_NEAR(line.todayCost, 1056000.0, 0.005);
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, BalanceClosePerDay, MarginOccupied from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1030000.00|1030000.00|252720.00");
+
+    QSqlQuery query(GetDatabase()->Connection());
+    ASSERT_TRUE(query.exec(QStringLiteral("update daily_quote set Close = 3550")));  // a later mend
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "said again");
+
+    start.Restart();
+    Start later;
+    ExpectFund(later.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "a restart on day 2");
+}
+
+// The price stored while no desk runs: the next start settles day 1's
+// contract as above, once.
+TEST_P(DailySettlement, ASettlementPriceStoredWhileNoDeskRanSettlesAtTheNextStartOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(DayTwoWithoutASettlementPrice());
+    Close(kThursday, 3500.0);
+    start.Restart();
+    {
+        Start later;
+        ExpectFund(later.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "the next start");
+        LineCost line = later.accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+        EXPECT_NEAR(line.cost, 2106000.0, 0.005);
+    }
+    start.Restart();
+    Start again;
+    ExpectFund(again.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "a second start");
 }
 
 // Day tables that cannot be made (a view holds each name) are said at the

@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/FeeMarginRows.h"
+#include "stores/DeskDay.h"
 #include "stores/FeeMarginStore.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/SecuInfoManager.h"
@@ -153,6 +154,43 @@ TEST_P(FeeMarginTest, TheRateInForceOnTheDayStands)
         EXPECT_DOUBLE_EQ(fee->Fee1, c.expected) << c.name << ": fee";
     }
     SetToday(0);
+}
+
+// A desk left running reads the rows in force as a desk started that
+// morning: a rate dated Tuesday 2025-06-10 (0.25, fee 0.25) stands from the
+// desk's announcement of Tuesday, where Monday's start read 0.20.
+TEST_P(FeeMarginTest, ARowDatedForTheNewDayStandsFromTheDesksNewDay)
+{
+    auto db = Fixture({});
+    QSqlQuery query(db->manager().Connection());
+    for (const auto& row : {std::make_pair(20250101, 0.20), std::make_pair(20250610, 0.25)}) {
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO info_margin VALUES (8, %1, 'IF2107', %2, 0)")
+                                   .arg(row.first)
+                                   .arg(row.second)));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO info_fee (Account, Date, Type, Security, Method, "
+                                              "Fee1, Fee2, Fee3) VALUES (8, '%1', 0, 'IF2107', 0, %2, 0, 0)")
+                                   .arg(row.first)
+                                   .arg(row.second)));
+    }
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(20250609, 10 * 3600 * 1000);  // Monday
+    FeeMarginStore store;
+    store.Load();
+    DeskDay::Instance().Start();
+    EXPECT_DOUBLE_EQ(GetMarginRate(kIf2107, 8), 0.20);
+    const FeeMarginStore::FeeEntry* monday = store.FindFee(8, kIf2107);
+    ASSERT_NE(monday, nullptr);
+
+    MoveClockTo(20250610, 60 * 1000);  // Tuesday, 00:01
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    EXPECT_DOUBLE_EQ(GetMarginRate(kIf2107, 8), 0.25);
+    const FeeMarginStore::FeeEntry* tuesday = store.FindFee(8, kIf2107);
+    ASSERT_NE(tuesday, nullptr);
+    EXPECT_DOUBLE_EQ(tuesday->Fee1, 0.25);
+    EXPECT_DOUBLE_EQ(monday->Fee1, 0.20) << "an entry read before stays valid";
+    EXPECT_EQ(store.Day(), 20250610);
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(0, 0);
 }
 
 TEST_P(FeeMarginTest, FeesByAccountAndInstrument)

@@ -2,9 +2,14 @@
 
 #include "StoreTestSupport.h"
 #include "TradingTestSupport.h"
+#include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/Calendar.h"
+#include "stores/DeskDay.h"
+#include "stores/PriceLimits.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/AccountManager.h"
 #include "stores/SysInfoLog.h"
@@ -12,6 +17,8 @@
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>
+
+#include <QSqlQuery>
 
 using TestDb::Backend;
 using namespace TradingTest;
@@ -150,6 +157,109 @@ TEST_P(PrevDayQuotes, ADayWithoutYesterdaysCloseIsSaidOncePerInstrument)
         warned += level == 'W' && message.startsWith("No close of") ? 1 : 0;
     }
     EXPECT_EQ(warned, 2);
+}
+
+// A desk left running reads the previous closes of a desk started that
+// morning: on 2021-01-06 those of 01-05 (600000.SH 10.2), from the desk's
+// announcement of 01-07 those of 01-06 (10.4), and a close of 01-06 mended
+// to 10.5 once its storing is said. A missing close is said once a day: 01-08
+// and 01-11 both lack theirs, each says it once.
+TEST_P(PrevDayQuotes, TheDesksNewDayBringsItsPreviousClosesAndItsWarnings)
+{
+    VELK_NEED_BACKEND(GetParam());
+    StoreTest::InstalledDb db(GetParam(), {"prev_day_quotes.sql"});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(20210106, 10 * 3600 * 1000);
+    PrevDayQuoteStore started;
+    started.Load();
+    PrevDayQuoteStore::SetInstance(&started);
+    PrevDayQuoteStore::TakeUpDesksDay(&started);
+    DeskDay::Instance().Start();
+    ASSERT_NE(PrevDayQuoteStore::Instance()->Find(kStock), nullptr);
+    EXPECT_EQ(PrevDayQuoteStore::Instance()->Find(kStock)->Close, 10.2);
+
+    MoveClockTo(20210107, 60 * 1000);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    const PrevDayQuoteStore* day2 = PrevDayQuoteStore::Instance();
+    EXPECT_EQ(day2->Day(), 20210106);
+    ASSERT_NE(day2->Find(kStock), nullptr);
+    EXPECT_EQ(day2->Find(kStock)->Close, 10.4);
+    EXPECT_EQ(started.Find(kStock)->Close, 10.2) << "the earlier store stays for its readers";
+
+    QSqlQuery query(GetDatabase()->Connection());
+    ASSERT_TRUE(query.exec(QStringLiteral("update daily_quote set Close = 10.5 where Date = '20210106'")));
+    DeskDay::Instance().AnnounceClosesStored(20210106);
+    ASSERT_NE(PrevDayQuoteStore::Instance()->Find(kStock), nullptr);
+    EXPECT_EQ(PrevDayQuoteStore::Instance()->Find(kStock)->Close, 10.5);
+
+    ResetMissingDataForTests();
+    std::vector<SysInfo> shown;
+    InstallSysInfoPanel([&](const SysInfo& info) { shown.push_back(info); });
+    MoveClockTo(20210108, 60 * 1000);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    WarnMissingPreviousClose(kStock, QStringLiteral("不计"));
+    WarnMissingPreviousClose(kStock, QStringLiteral("不计"));
+    MoveClockTo(20210111, 60 * 1000);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    WarnMissingPreviousClose(kStock, QStringLiteral("不计"));
+    WarnMissingPreviousClose(kStock, QStringLiteral("不计"));
+    InstallSysInfoPanel(nullptr);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(FromLocal8(shown[0].Text), QString::fromUtf8("未找到昨收价:600000.SH 20210107，不计"));
+    EXPECT_EQ(FromLocal8(shown[1].Text), QString::fromUtf8("未找到昨收价:600000.SH 20210108，不计"));
+
+    PrevDayQuoteStore::SetInstance(nullptr);
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(0, 0);
+}
+
+// The day's price limits come from yesterday's tick only until today's
+// first: on 01-06 the tick's previous close of 9.00 bounds 600000.SH at
+// 9.90 (10 %); on 01-07 that tick is yesterday's and the bound comes from
+// the previous closes, 10.4: 11.44; today's first tick (previous close 10.40,
+// at 11.44 limit-up) gives it again.
+TEST_P(PrevDayQuotes, YesterdaysTickBoundsTheDayOnlyUntilTodaysFirst)
+{
+    VELK_NEED_BACKEND(GetParam());
+    StoreTest::InstalledDb db(GetParam(), {"prev_day_quotes.sql"});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(20210106, 14 * 3600 * 1000);
+    PrevDayQuoteStore started;
+    started.Load();
+    PrevDayQuoteStore::SetInstance(&started);
+    PrevDayQuoteStore::TakeUpDesksDay(&started);
+    TickStore ticks;
+    TickStore::SetInstance(&ticks);
+    DeskDay::Instance().Start();
+    Tick tick;
+    tick.Instrument = kStock;
+    tick.Status = MS_Normal;
+    tick.PreClose = 9.0;
+    tick.Last = 9.5;
+    tick.UpdateTime.Set(20210106, 14 * 3600 * 1000);
+    ticks.Update(tick);
+    const SecuInfo* stock = GetSecuInfoManager()->Find(kStock);
+    ASSERT_NE(stock, nullptr);
+    EXPECT_NEAR(DayPriceLimitsOf(*stock).upper, 9.90, 1e-9);
+
+    MoveClockTo(20210107, 9 * 3600 * 1000);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    EXPECT_NEAR(DayPriceLimitsOf(*stock).upper, 11.44, 1e-9);
+
+    tick.PreClose = 10.4;
+    tick.Last = 11.44;
+    tick.Status = MS_LimitUp;
+    tick.UpdateTime.Set(20210107, (9 * 60 + 30) * 60 * 1000);
+    ticks.Update(tick);
+    EXPECT_NEAR(DayPriceLimitsOf(*stock).upper, 11.44, 1e-9);
+    EXPECT_NEAR(DayPriceLimitsOf(*stock).lower, 9.36, 1e-9);
+
+    TickStore::SetInstance(nullptr);
+    PrevDayQuoteStore::SetInstance(nullptr);
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(0, 0);
 }
 
 TEST(PrevDayQuoteStore, WithoutDatabaseLoadsNothing)
