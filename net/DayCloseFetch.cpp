@@ -74,7 +74,7 @@ DayCloseFetch::DayCloseFetch()
         if (waiting.empty())
             return;
         if (tries >= kMaxTries) {
-            awaiting = false;
+            // Still awaiting: a late reply is this fetch's, not a window's.
             LOG_WARN("Closes of %d still missing after %d tries; asked again at the next trading day",
                      waiting.begin()->first, tries);
             return;

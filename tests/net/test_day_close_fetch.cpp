@@ -257,3 +257,37 @@ TEST_F(DayCloseFetchTest, AMissingCloseIsAskedForAgainAndNamedOnce)
               ServerValue(desk.DataFile(), "select Close from held"));
     EXPECT_EQ(MissingNotices().size(), 1);
 }
+
+// What the desk needs a close of, beside its positions: the underlyings of
+// the booked trades still running on the day, once each (a trade that
+// expired before the day needs none; one expiring that day needs its close;
+// one without an expiry is taken as running).
+TEST(DayCloseNeeds, TheBookedTradesStillRunningNeedTheirUnderlyingsClose)
+{
+    ClientOptions options;
+    ClientEnv env(options);
+    ASSERT_TRUE(env.ok()) << env.error().toStdString();
+    DatabaseManager* db = GetDatabase();
+    ASSERT_TRUE(db);
+    const struct
+    {
+        const char* trade;
+        const char* underlying;
+        const char* expiry;
+    } trades[] = {{"T1", "000905.SH", "2027-06-15"},
+                  {"T2", "600000.SH", "2026-12-14"},
+                  {"T3", "000905.SH", "20261215"},
+                  {"T4", "510300.SH", ""}};
+    for (const auto& t : trades) {
+        QSqlQuery q(db->Connection());
+        ASSERT_TRUE(q.prepare("insert into transaction_info (TradeID, UndrlygAssetContract, ExpirationDate) "
+                              "values (?, ?, ?)"));
+        q.addBindValue(t.trade);
+        q.addBindValue(t.underlying);
+        q.addBindValue(t.expiry);
+        ASSERT_TRUE(q.exec());
+    }
+    QStringList codes = DayCloseFetch::HeldOrValuedCodes(kDay1);
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{"000905.SH", "510300.SH"}));
+}
