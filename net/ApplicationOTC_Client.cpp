@@ -5,6 +5,7 @@
 #include "app/records/TradingRecords.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
+#include "net/DayCloseFetch.h"
 #include "net/DispatchTargets.h"
 #include "net/OTCClient.h"
 #include "net/ProtocolJson.h"
@@ -112,6 +113,7 @@ ApplicationOTC_Client::~ApplicationOTC_Client()
 
     ApplicationOTC_Client* self = this;
     if (current.compare_exchange_strong(self, nullptr)) {
+        DayCloseFetch::Instance().Stop();
         InstallTickSubscriber(nullptr);
         ResetExchangeHandlers();
     }
@@ -180,6 +182,8 @@ void ApplicationOTC_Client::ReloadAccountLines()
     RestoreSimulatedDay();
     // From here the desk's day is announced, not noticed by each part.
     DeskDay::Instance().Start();
+    // The closes of each session's end are fetched while the desk runs.
+    DayCloseFetch::Instance().Start();
     // The hedge lines of a second login point at the retired accounts until told.
     OTCClient::HandleAccountsReplaced();
     QueueDayFillsForCounter();

@@ -8,6 +8,7 @@
 #include "net/ApplicationOTC_Client.h"
 #include "net/ClientFacade.h"
 #include "net/DataSignal.h"
+#include "net/DayCloseFetch.h"
 #include "net/DispatchTargets.h"
 #include "net/FragmentAssembler.h"
 #include "net/ProtocolJson.h"
@@ -538,6 +539,9 @@ void OTCClient::HandleTableData(const QJsonObject& json)
         const bool ok = DispatchTargets::SaveTableData(json, summary);
         while (summary.size() < 4)
             summary << QString();
+        // The day's closes the desk asked for by itself are not a window's download.
+        if (DayCloseFetch::Instance().TakeReply(ok, summary[0], summary[2].toInt()))
+            return;
         DataSignal* hub = GetDataSignal();
         if (!hub) {
             LOG_ERROR(kDataHubMissing);

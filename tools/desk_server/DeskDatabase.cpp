@@ -4,6 +4,7 @@
 #include "DeskExtensions.h"
 #include "DeskNickNames.h"
 #include "DeskSchema.h"
+#include "foundation/DeskClock.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
 
@@ -145,7 +146,7 @@ bool DeskDatabase::Open(const QString& file, QString* error, bool marketDays)
         // The market days first: the securities they add (a new futures month)
         // are stamped now, before the subsystems' rows add older-stamped ones.
         if (marketDays) {
-            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime now = ClockDateTime();
             if (!AddDemoMarketDays(db, now.date(), now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), &reason))
                 return false;
         }

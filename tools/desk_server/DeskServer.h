@@ -136,6 +136,11 @@ public:
     // quotes' ticks at the feed's step `step` (AddDemoTodaysCloses): the rows
     // written, -1 when the database is not open or a row cannot be stored.
     int WriteDemoCloses(const QDateTime& now, int step);
+    // The demo market's new day at `now`, as a start with market days takes
+    // it (AddDemoMarketDays): the rows up to it that the file lacks, and the
+    // ticks' previous closes from the stored closes. False when the database
+    // is not open or the rows cannot be stored (logged).
+    bool TakeUpDemoDay(const QDateTime& now);
 
     // Messages clients sent, oldest first: every frame the framing passes on
     // (heartbeats are discarded there); of fragmented requests, the joined

@@ -182,3 +182,21 @@ int DeskServer::WriteDemoCloses(const QDateTime& now, int step)
                  now.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData());
     return written;
 }
+
+bool DeskServer::TakeUpDemoDay(const QDateTime& now)
+{
+    bool ok = false;
+    QString error;
+    const bool open = core->Database().WithDatabase([&](QSqlDatabase& db) {
+        ok = AddDemoMarketDays(db, now.date(), now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), &error);
+    });
+    if (!open)
+        return false;
+    if (ok)
+        LOG_INFO("Desk server: the demo market's day %s taken up",
+                 now.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData());
+    else
+        LOG_ERROR("Desk server: the demo market's day %s is not taken up: %s",
+                  now.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(), error.toUtf8().constData());
+    return ok;
+}

@@ -20,7 +20,9 @@
 //                         decides no hedge order on them)
 //   --market-days         at start, the demo market rows of the latest weekdays that the file lacks
 //                         (vanilla valuations, previous closes, the demo desk's hedge links; DeskDemoMarket.h),
-//                         and on each open day from 15:00 on the day's closes (the feed's last prices)
+//                         and on each open day from 15:00 on the day's closes (the feed's last prices);
+//                         left running, it takes up each new day as a start would (the ticks'
+//                         previous closes are the last open day's stored closes)
 //   --max-sync-rows N     rows one table synchronisation reply carries at most, whatever the client
 //                         asks for (1 to 10000, default 10000): a server that sends fewer rows than asked
 //   --chaos RULES         faults put on purpose into what it sends (see DeskChaos.h): drop:N,
@@ -36,11 +38,11 @@
 
 #include "DeskChaos.h"
 #include "DeskDemoCalendar.h"
+#include "DeskFeed.h"
 #include "DeskServer.h"
-#include "DeskTradingFeed.h"
 #include "app/records/TradingRecords.h"
 #include "foundation/Logger.h"
-#include "foundation/PackedDateTime.h"
+#include "foundation/DeskClock.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -161,27 +163,14 @@ int main(int argc, char** argv)
     if (tickFeed || options.demoMarketDays) {
         // The main thread feeds (and stores the day's closes once its session is
         // over) between its waits for a stop signal.
-        QDate closesStored;
+        DeskFeedOptions feedOptions;
+        feedOptions.tickFeed = tickFeed;
+        feedOptions.allDayMarket = allDay;
+        feedOptions.marketDays = options.demoMarketDays;
+        DeskFeed feed(server, feedOptions);
         const timespec second = {1, 0};
-        for (int step = 1; sigtimedwait(&stopSignals, nullptr, &second) < 0; ++step) {
-            const PackedDateTime clock = PackedDateTime::Now();
-            const QDateTime now(IntToDate(clock.GetDate()), clock.ToQTime());
-            // Outside the hours the market stands at its last tick: after the
-            // close, the close it stores.
-            if (tickFeed && (allDay || DemoMarketOpen(now))) {
-                SetDemoFeedStep(step);
-                std::vector<Tick> batch;
-                for (int64_t instrument : SubscribedTickInstruments()) {
-                    Tick tick;
-                    if (DemoTick(instrument, step, tick))
-                        batch.push_back(tick);
-                }
-                server.PushTicks(batch);
-            }
-            if (options.demoMarketDays && closesStored != now.date() && now.time() >= QTime(15, 0)
-                && server.WriteDemoCloses(now, DemoFeedStep()) >= 0)
-                closesStored = now.date();
-        }
+        while (sigtimedwait(&stopSignals, nullptr, &second) < 0)
+            feed.Second(ClockDateTime());
     } else {
         int received = 0;
         sigwait(&stopSignals, &received);

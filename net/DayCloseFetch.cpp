@@ -1,0 +1,249 @@
+#include "net/DayCloseFetch.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/OwnQuery.h"
+#include "app/ServerTableSync.h"
+#include "app/records/SysInfo.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
+#include "net/ClientFacade.h"
+#include "stores/AccountManager.h"
+#include "stores/DeskDay.h"
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/SecuInfoManager.h"
+
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVariant>
+
+#include <set>
+
+namespace {
+
+const QString kTable = QStringLiteral("daily_quote");
+
+// A code as the desk knows it: its instrument when the security is known,
+// else its text, so that "IF2701.CFE" and its instrument count as one.
+QString KeyOf(const QString& code)
+{
+    const INSTRUMENT id = GetInstrumentId(ToLocal8(code).constData());
+    return id != 0 ? QString::number(id) : code.trimmed();
+}
+
+// The keys of the codes that have a close or a settlement price of the day.
+std::set<QString> CodesWithClose(int32_t day)
+{
+    std::set<QString> keys;
+    DatabaseManager* db = GetDatabase();
+    if (!db)
+        return keys;
+    QSqlQuery query(db->Connection());
+    query.setForwardOnly(true);
+    if (!RunPrepared(*db, query,
+                     QStringLiteral("select SecuCode from daily_quote where Date=? and "
+                                    "(Close is not null or Settle is not null)"),
+                     {QString::number(day)}))
+        return keys;
+    while (query.next())
+        keys.insert(KeyOf(query.value(0).toString()));
+    return keys;
+}
+
+QString Joined(const QStringList& codes)
+{
+    return codes.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+DayCloseFetch& DayCloseFetch::Instance()
+{
+    static DayCloseFetch* instance = new DayCloseFetch;
+    return *instance;
+}
+
+DayCloseFetch::DayCloseFetch()
+{
+    retry = new QTimer(this);
+    retry->setSingleShot(true);
+    retry->setInterval(kRetryMs);
+    // No reply within the period counts as a try too: the link may have been down.
+    connect(retry, &QTimer::timeout, this, [this] {
+        if (waiting.empty())
+            return;
+        if (tries >= kMaxTries) {
+            // Still awaiting: a late reply is this fetch's, not a window's.
+            LOG_WARN("Closes of %d still missing after %d tries; asked again at the next trading day",
+                     waiting.begin()->first, tries);
+            return;
+        }
+        Fetch();
+    });
+}
+
+void DayCloseFetch::Start()
+{
+    if (started)
+        return;
+    started = true;
+    DeskDay& desk = DeskDay::Instance();
+    connect(&desk, &DeskDay::SessionEnded, this, &DayCloseFetch::OnSessionEnded);
+    connect(&desk, &DeskDay::NewTradingDay, this, &DayCloseFetch::OnNewTradingDay);
+}
+
+void DayCloseFetch::Stop()
+{
+    retry->stop();
+    waiting.clear();
+    said.clear();
+    awaiting = false;
+    tries = 0;
+}
+
+void DayCloseFetch::SetNeeds(NeedsSource source)
+{
+    needs = std::move(source);
+}
+
+QStringList DayCloseFetch::HeldOrValuedCodes(int32_t day)
+{
+    std::set<INSTRUMENT> ids;
+    QStringList codes;
+    if (AccountManager* accounts = AccountManager::Instance()) {
+        std::vector<Position1*> positions;
+        accounts->GetAllPositions(positions);
+        for (const Position1* position : positions)
+            if (position && position->Total != 0 && position->Instrument > 0)
+                ids.insert(position->Instrument);
+    }
+    // The booked trades still running on the day: their underlyings, and the
+    // instruments that hedge them.
+    if (DatabaseManager* db = GetDatabase()) {
+        QSqlQuery query(db->Connection());
+        query.setForwardOnly(true);
+        if (RunPrepared(*db, query,
+                        QStringLiteral("select UndrlygAssetContract, ExpirationDate from transaction_info"), {})) {
+            while (query.next()) {
+                const QString code = query.value(0).toString().trimmed();
+                const int32_t expiry = query.value(1).toString().remove(QLatin1Char('-')).left(8).toInt();
+                if (code.isEmpty() || (expiry > 0 && expiry < day))
+                    continue;
+                const INSTRUMENT id = GetInstrumentId(ToLocal8(code).constData());
+                if (id == 0) {
+                    if (!codes.contains(code))
+                        codes << code;
+                    continue;
+                }
+                ids.insert(id);
+                if (const HedgeLink* link = HedgeInstrumentMap::Instance().FindDefault(id))
+                    if (link->Hedge > 0)
+                        ids.insert(link->Hedge);
+            }
+        }
+    }
+    for (INSTRUMENT id : ids) {
+        const QString code = FromLocal8(GetSecuCode(id));
+        if (!code.isEmpty() && !codes.contains(code))
+            codes << code;
+    }
+    return codes;
+}
+
+void DayCloseFetch::OnSessionEnded(int32_t day)
+{
+    if (day <= 0)
+        return;
+    waiting.emplace(day, QStringList());
+    tries = 0;
+    Fetch();
+}
+
+void DayCloseFetch::OnNewTradingDay(int32_t, int32_t)
+{
+    // A day whose closes did not all come is asked for again, its tries anew.
+    if (waiting.empty())
+        return;
+    tries = 0;
+    Fetch();
+}
+
+void DayCloseFetch::Fetch()
+{
+    if (waiting.empty())
+        return;
+    ++tries;
+    awaiting = true;
+    const SyncPoint start = SyncStartPoint(kTable, GetTodayDate());
+    LOG_INFO("Start to load %s > '%s' from server for the closes of %d (try %d)", kTable.toUtf8().constData(),
+             start.time.toUtf8().constData(), waiting.begin()->first, tries);
+    // Not the user's download: the desk asks by itself.
+    SendJson(15, 6, SyncRequest(kTable, start, kSyncRowLimit), false);
+    retry->start();
+}
+
+bool DayCloseFetch::TakeReply(bool saved, const QString& table, int rows)
+{
+    if (!awaiting || table != kTable)
+        return false;
+    awaiting = false;
+    retry->stop();
+    LOG_INFO("[%s] to load %s[%d] for the day's closes", saved ? "Success" : "Fail", kTable.toUtf8().constData(), rows);
+    // A full batch may have more behind it: the rest at once.
+    if (saved && rows >= kSyncRowLimit) {
+        --tries;
+        Look(true);
+        if (!waiting.empty())
+            Fetch();
+        return true;
+    }
+    Look(saved && rows > 0);
+    if (!waiting.empty() && tries < kMaxTries)
+        retry->start();
+    else if (!waiting.empty())
+        LOG_WARN("Closes of %d still missing after %d tries; asked again at the next trading day",
+                 waiting.begin()->first, tries);
+    return true;
+}
+
+void DayCloseFetch::Look(bool stored)
+{
+    for (auto it = waiting.begin(); it != waiting.end();) {
+        const int32_t day = it->first;
+        const std::set<QString> have = CodesWithClose(day);
+        QStringList missing;
+        const QStringList wanted = needs ? needs(day) : HeldOrValuedCodes(day);
+        for (const QString& code : wanted)
+            if (!have.count(KeyOf(code)))
+                missing << code;
+        it->second = missing;
+        if (stored && !have.empty())
+            DeskDay::Instance().AnnounceClosesStored(day);
+        if (missing.isEmpty()) {
+            if (said.count(day))
+                LOG_INFO("Closes of %d: every instrument held or valued has one now", day);
+            said.erase(day);
+            it = waiting.erase(it);
+            continue;
+        }
+        if (!said.count(day)) {
+            said[day] = true;
+            const QString text = QStringLiteral("%1的收盘价/结算价尚未取到：%2，将定时从服务器重新获取")
+                                     .arg(day)
+                                     .arg(Joined(missing));
+            LOG_WARN("Closes of %d not yet on the server for %s; asked for again", day,
+                     missing.join(QLatin1Char(',')).toUtf8().constData());
+            SysInfo info(SIS_Risk, 5 /* 系统 */, ToLocal8(text).constData());
+            info.Level = SIL_Warning;
+            SysInfo::Post(info);
+        }
+        ++it;
+    }
+}
+
+void DayCloseFetch::ResetForTests()
+{
+    Stop();
+    needs = nullptr;
+}

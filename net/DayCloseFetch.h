@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+class QTimer;
+
+// The day's closes reach a running desk. When the desk's day announces the
+// end of a session (DeskDay::SessionEnded), the workstation asks the desk's
+// server for the rows of daily_quote changed since its last synchronisation,
+// the start's own request, and the rows are stored as the start stores them
+// (sync_log included). Whenever a reply stored rows of the day, the day's
+// closes are announced (DeskDay::AnnounceClosesStored). Until every
+// instrument the desk holds or values has a close or a settlement price of
+// the day it asks again, each kRetryMs up to kMaxTries times and again at the
+// next trading day, and says once which are still missing. A close is only
+// ever what the server stored, never a tick. GUI thread only: the rows go
+// into the shared connection.
+class DayCloseFetch : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRetryMs = 60 * 1000;
+    static constexpr int kMaxTries = 30;
+
+    static DayCloseFetch& Instance();
+
+    // Follows the desk's day from now on (once; a second call changes nothing).
+    void Start();
+    // Forgets the days waiting and stops asking (the application ends).
+    void Stop();
+
+    // The codes the desk holds (positions) or values (booked trades'
+    // underlyings and their hedge instruments) on a day: what must have a
+    // close. Replaceable by tests; null puts back the desk's own.
+    using NeedsSource = std::function<QStringList(int32_t day)>;
+    void SetNeeds(NeedsSource source);
+    static QStringList HeldOrValuedCodes(int32_t day);
+
+    // Asks the server now for the days still waiting (the retry timer calls it).
+    void Fetch();
+    // Days whose closes are still awaited, with the codes missing at the last look.
+    const std::map<int32_t, QStringList>& Waiting() const { return waiting; }
+    bool Awaiting() const { return awaiting; }
+    // The timer that asks again (running while a day waits and tries are left).
+    QTimer* RetryTimer() const { return retry; }
+    int Tries() const { return tries; }
+
+    // A saved reply of a table synchronisation, on the GUI thread: true when
+    // it answers this fetch (the reply is then taken here, not by windows).
+    bool TakeReply(bool saved, const QString& table, int rows);
+
+    // Back to a process's first state. Tests.
+    void ResetForTests();
+
+private:
+    DayCloseFetch();
+
+    void OnSessionEnded(int32_t day);
+    void OnNewTradingDay(int32_t day, int32_t previousDay);
+    void Look(bool stored);
+
+    bool started = false;
+    bool awaiting = false;
+    int tries = 0;
+    // Days waiting; the codes missing at the last look.
+    std::map<int32_t, QStringList> waiting;
+    // Days whose missing codes were said.
+    std::map<int32_t, bool> said;
+    NeedsSource needs;
+    QTimer* retry = nullptr;
+};

@@ -1,0 +1,293 @@
+#include "ClientTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/ServerTableSync.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/PackedDateTime.h"
+#include "net/DayCloseFetch.h"
+#include "net/OTCClient.h"
+#include "stores/DeskDay.h"
+#include "stores/SysInfoLog.h"
+#include "tools/desk_server/DeskDemoMarket.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace ClientTest;
+
+namespace {
+
+// Tuesday 2026-12-15, an open day; Wednesday the 16th the next one.
+constexpr int32_t kDay1 = 20261215;
+constexpr int32_t kDay2 = 20261216;
+const QDate kDate1(2026, 12, 15);
+
+int32_t Ms(int h, int m, int s)
+{
+    return (h * 3600 + m * 60 + s) * 1000;
+}
+
+void ClockAt(int32_t day, int32_t ms)
+{
+    SetToday(day);
+    MoveClockTo(day, ms);
+}
+
+// The clock stands on day 1 before its close before the desk server opens
+// its file: its market rows end with day 0's closes.
+struct ClockBeforeTheClose
+{
+    ClockBeforeTheClose() { ClockAt(kDay1, Ms(14, 59, 50)); }
+    ~ClockBeforeTheClose()
+    {
+        MoveClockTo(0, 0);
+        SetToday(0);
+    }
+};
+
+DeskServerOptions WithMarketDays()
+{
+    DeskServerOptions options;
+    options.demoMarketDays = true;
+    return options;
+}
+
+// Runs statements on the desk server's own file (a second connection).
+void OnServerFile(const QString& file, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "close_fetch_server");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        for (const QString& sql : statements)
+            ASSERT_TRUE(QSqlQuery(db).exec(sql)) << sql.toStdString();
+    }
+    QSqlDatabase::removeDatabase("close_fetch_server");
+}
+
+QString ServerValue(const QString& file, const QString& sql)
+{
+    QString value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "close_fetch_server");
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(sql) && q.next())
+            value = q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase("close_fetch_server");
+    return value;
+}
+
+QString WorkstationValue(const QString& sql)
+{
+    DatabaseManager* db = GetDatabase();
+    if (!db)
+        return QString();
+    QSqlQuery q(db->Connection());
+    return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
+}
+
+// The system messages that name missing closes.
+QStringList MissingNotices()
+{
+    QStringList texts;
+    SysInfoLog::ForEach([&](const SysInfo& info) {
+        const QString text = FromLocal8(info.Text);
+        if (text.contains(QStringLiteral("收盘价/结算价尚未取到")))
+            texts << text;
+    });
+    return texts;
+}
+
+// A running workstation on the desk server's link, its desk's day taken up
+// on day 1 before the close; the desk server keeps its demo market's days.
+class DayCloseFetchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(desk.ok());
+        ClientOptions options;
+        options.port = desk.Server().Port();
+        env.reset(new ClientEnv(options));
+        ASSERT_TRUE(env->ok()) << env->error().toStdString();
+        // The program installs the start's saver: the fetch stores as it does.
+        DispatchTargets::InstallTableSaver(&SaveServerTableData);
+        SysInfoLog::ClearForTests();
+        DeskDay::Instance().ResetForTests();
+        DayCloseFetch::Instance().ResetForTests();
+        env->App().ConnectServer(OTCClient::VerificationMode);
+        ASSERT_TRUE(env->WaitConnected());
+        ASSERT_TRUE(desk.Server().WaitForReceived(3, 1, kWaitMs));
+        future = DemoIndexFuture("000300.SH", kDate1);
+        ASSERT_TRUE(future);
+        DayCloseFetch::Instance().SetNeeds([this](int32_t) {
+            return QStringList{QString::fromLatin1(future->code), QStringLiteral("000300.SH")};
+        });
+        announced = QObject::connect(&DeskDay::Instance(), &DeskDay::ClosesStored,
+                                     [this](int32_t day) { announcedDays.push_back(day); });
+        DeskDay::Instance().Start();
+        DayCloseFetch::Instance().Start();
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(announced);
+        DayCloseFetch::Instance().ResetForTests();
+        DeskDay::Instance().ResetForTests();
+        DispatchTargets::InstallTableSaver(nullptr);
+        env.reset();
+    }
+    size_t Requests()
+    {
+        size_t count = 0;
+        for (const DeskReceived& r : desk.Server().Received())
+            count += r.type == 15 && r.subtype == 6 ? 1 : 0;
+        return count;
+    }
+    // Waits until the fetch's reply was taken.
+    bool ReplyTaken()
+    {
+        return PumpUntil([] { return !DayCloseFetch::Instance().Awaiting(); });
+    }
+    int Announced(int32_t day) const
+    {
+        return static_cast<int>(std::count(announcedDays.begin(), announcedDays.end(), day));
+    }
+
+    ClockBeforeTheClose clock;
+    NetTest::DeskFixture desk{WithMarketDays()};
+    std::unique_ptr<ClientEnv> env;
+    const DemoQuote* future = nullptr;
+    QMetaObject::Connection announced;
+    std::vector<int32_t> announcedDays;
+};
+
+} // namespace
+
+// Moved across 15:00, a running workstation takes the day's closes and
+// settlement prices the desk server stored into its daily_quote, recorded as
+// a synchronisation, and announces them; nothing is asked before the close.
+TEST_F(DayCloseFetchTest, TheSessionsClosesReachARunningWorkstation)
+{
+    EXPECT_FALSE(DeskDay::Instance().Check());
+    EXPECT_EQ(Requests(), 0u) << "nothing before the close";
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+    const QString where = QStringLiteral(" from daily_quote where Date = '20261215' and SecuCode = '%1'");
+    const QString futureClose = ServerValue(desk.DataFile(), "select Close" + where.arg(future->code));
+    const QString futureSettle = ServerValue(desk.DataFile(), "select Settle" + where.arg(future->code));
+    const QString indexClose = ServerValue(desk.DataFile(), "select Close" + where.arg("000300.SH"));
+    ASSERT_FALSE(futureClose.isEmpty());
+    ASSERT_FALSE(indexClose.isEmpty());
+
+    ClockAt(kDay1, Ms(15, 0, 1));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; }));
+    EXPECT_EQ(Requests(), 1u);
+    EXPECT_EQ(WorkstationValue("select Close" + where.arg(future->code)), futureClose);
+    EXPECT_EQ(WorkstationValue("select Settle" + where.arg(future->code)), futureSettle);
+    EXPECT_EQ(WorkstationValue("select Close" + where.arg("000300.SH")), indexClose);
+    EXPECT_EQ(WorkstationValue("select count(*) from sync_log where OpCode = 9"), "1");
+    EXPECT_TRUE(DayCloseFetch::Instance().Waiting().empty());
+    EXPECT_FALSE(DayCloseFetch::Instance().RetryTimer()->isActive()) << "every close came: no more asking";
+    EXPECT_TRUE(MissingNotices().isEmpty());
+    EXPECT_EQ(Announced(kDay1), 1);
+}
+
+// A close the server lacks is asked for again (each minute, and at the next
+// trading day) and named once; when it arrives the day is complete and its
+// closes are announced again.
+TEST_F(DayCloseFetchTest, AMissingCloseIsAskedForAgainAndNamedOnce)
+{
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+    OnServerFile(desk.DataFile(), {"create table held as select * from daily_quote where Date = '20261215' and "
+                                   "SecuCode = '000300.SH'",
+                                   "delete from daily_quote where Date = '20261215' and SecuCode = '000300.SH'"});
+
+    ClockAt(kDay1, Ms(15, 0, 1));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; })) << "the closes that came are taken up";
+    ASSERT_TRUE(ReplyTaken());
+    const auto& waiting = DayCloseFetch::Instance().Waiting();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting.begin()->first, kDay1);
+    EXPECT_EQ(waiting.begin()->second, QStringList{"000300.SH"});
+    EXPECT_TRUE(DayCloseFetch::Instance().RetryTimer()->isActive());
+    EXPECT_EQ(DayCloseFetch::Instance().RetryTimer()->interval(), 60 * 1000);
+    QStringList notices = MissingNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains("20261215")) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains("000300.SH")) << notices[0].toStdString();
+    EXPECT_FALSE(notices[0].contains(future->code)) << notices[0].toStdString();
+
+    // The minute passes: asked again, still missing, not said again.
+    DayCloseFetch::Instance().RetryTimer()->stop();
+    DayCloseFetch::Instance().Fetch();
+    ASSERT_TRUE(ReplyTaken());
+    EXPECT_EQ(Requests(), 2u);
+    EXPECT_EQ(MissingNotices().size(), 1);
+    EXPECT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u);
+
+    // The next trading day asks again.
+    ClockAt(kDay2, Ms(9, 0, 0));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(PumpUntil([&] { return Requests() == 3u; }));
+    ASSERT_TRUE(ReplyTaken());
+    EXPECT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u);
+    EXPECT_EQ(MissingNotices().size(), 1);
+
+    // The server stores the late close (stamped at its writing): the next ask completes the day.
+    OnServerFile(desk.DataFile(), {"update held set OpDatetime = '2026-12-16 09:00:30'",
+                                   "insert into daily_quote select * from held"});
+    const int before = Announced(kDay1);
+    DayCloseFetch::Instance().RetryTimer()->stop();
+    DayCloseFetch::Instance().Fetch();
+    ASSERT_TRUE(ReplyTaken());
+    EXPECT_EQ(Announced(kDay1), before + 1);
+    EXPECT_TRUE(DayCloseFetch::Instance().Waiting().empty());
+    EXPECT_FALSE(DayCloseFetch::Instance().RetryTimer()->isActive());
+    EXPECT_EQ(WorkstationValue("select Close from daily_quote where Date = '20261215' and SecuCode = '000300.SH'"),
+              ServerValue(desk.DataFile(), "select Close from held"));
+    EXPECT_EQ(MissingNotices().size(), 1);
+}
+
+// What the desk needs a close of, beside its positions: the underlyings of
+// the booked trades still running on the day, once each (a trade that
+// expired before the day needs none; one expiring that day needs its close;
+// one without an expiry is taken as running).
+TEST(DayCloseNeeds, TheBookedTradesStillRunningNeedTheirUnderlyingsClose)
+{
+    ClientOptions options;
+    ClientEnv env(options);
+    ASSERT_TRUE(env.ok()) << env.error().toStdString();
+    DatabaseManager* db = GetDatabase();
+    ASSERT_TRUE(db);
+    const struct
+    {
+        const char* trade;
+        const char* underlying;
+        const char* expiry;
+    } trades[] = {{"T1", "000905.SH", "2027-06-15"},
+                  {"T2", "600000.SH", "2026-12-14"},
+                  {"T3", "000905.SH", "20261215"},
+                  {"T4", "510300.SH", ""}};
+    for (const auto& t : trades) {
+        QSqlQuery q(db->Connection());
+        ASSERT_TRUE(q.prepare("insert into transaction_info (TradeID, UndrlygAssetContract, ExpirationDate) "
+                              "values (?, ?, ?)"));
+        q.addBindValue(t.trade);
+        q.addBindValue(t.underlying);
+        q.addBindValue(t.expiry);
+        ASSERT_TRUE(q.exec());
+    }
+    QStringList codes = DayCloseFetch::HeldOrValuedCodes(kDay1);
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{"000905.SH", "510300.SH"}));
+}

@@ -1,0 +1,158 @@
+#include "DeskTestSupport.h"
+
+#include "app/records/TradingRecords.h"
+#include "foundation/DeskClock.h"
+#include "foundation/PackedDateTime.h"
+#include "tools/desk_server/DeskDemoMarket.h"
+#include "tools/desk_server/DeskFeed.h"
+#include "tools/desk_server/DeskTradingFeed.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace NetTest;
+
+namespace {
+
+// Tuesday 2026-12-15 is day 1; Monday the 14th day 0, Wednesday the 16th day 2.
+constexpr int32_t kDay1 = 20261215;
+constexpr int32_t kDay2 = 20261216;
+const QDate kDate1(2026, 12, 15);
+const QDate kDate2(2026, 12, 16);
+
+int32_t Ms(int h, int m, int s)
+{
+    return (h * 3600 + m * 60 + s) * 1000;
+}
+
+// The clock of the case, both the day and the time of day; put back at the end.
+struct CaseClock
+{
+    void At(int32_t day, int32_t ms)
+    {
+        SetToday(day);
+        MoveClockTo(day, ms);
+    }
+    ~CaseClock()
+    {
+        MoveClockTo(0, 0);
+        SetToday(0);
+    }
+};
+
+// The close a desk server's file holds for a code on a day, 0 without one.
+double StoredClose(const QString& file, const char* code, const QDate& day)
+{
+    double close = 0.0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "feed_day_close");
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (db.open() && q.prepare("select Close from daily_quote where SecuCode = ? and Date = ?")) {
+            q.addBindValue(QString::fromLatin1(code));
+            q.addBindValue(day.toString("yyyyMMdd"));
+            if (q.exec() && q.next())
+                close = q.value(0).toDouble();
+        }
+    }
+    QSqlDatabase::removeDatabase("feed_day_close");
+    return close;
+}
+
+// The last tick pushed to the client for the instrument, false without one.
+bool LastTick(RecordingClient& client, int64_t instrument, Tick* out)
+{
+    bool found = false;
+    for (const Received& r : client.OfKind(4, 0)) {
+        Tick tick;
+        if (r.payload.size() != static_cast<int>(sizeof tick))
+            continue;
+        std::memcpy(&tick, r.payload.constData(), sizeof tick);
+        if (tick.Instrument == instrument) {
+            *out = tick;
+            found = true;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// A desk server left running from day 1's session across its close and
+// midnight: at day 2's open its ticks start from day 1's stored close and
+// settlement (the order checks take the day's limits from them), as those of
+// a server started that morning do, not from day 0's that it started with.
+TEST(DeskFeedDay, AServerLeftRunningTicksFromThePreviousDaysClose)
+{
+    CaseClock clock;
+    clock.At(kDay1, Ms(14, 59, 58));
+    DeskServerOptions options;
+    options.demoMarketDays = true;
+    DeskFixture desk(options);
+    ASSERT_TRUE(desk.ok());
+    const DemoQuote* future = DemoIndexFuture("000300.SH", kDate1);
+    const DemoQuote* index = FindDemoQuote("000300.SH", kDate1);
+    ASSERT_TRUE(future && index);
+    // The same contract both days: the month after December's trading days.
+    ASSERT_EQ(DemoIndexFuture("000300.SH", kDate2), future);
+
+    std::unique_ptr<RecordingClient> client = desk.Connect();
+    ASSERT_TRUE(client);
+    for (int64_t instrument : {future->instrument, index->instrument})
+        ASSERT_TRUE(client->PushMessageInQueue(4, 1, sizeof instrument, &instrument));
+    ASSERT_TRUE(WaitUntil([&] { return client->OfKind(4, 0).size() >= 2; }));
+    Tick tick;
+    ASSERT_TRUE(LastTick(*client, future->instrument, &tick));
+    const double day0Close = tick.PreClose;
+
+    DeskFeedOptions feedOptions;
+    feedOptions.tickFeed = true;
+    feedOptions.marketDays = true;
+    DeskFeed feed(desk.Server(), feedOptions);
+    feed.Second(ClockDateTime());
+    clock.At(kDay1, Ms(15, 0, 1));
+    feed.Second(ClockDateTime());
+    const double futureClose = StoredClose(desk.DataFile(), future->code, kDate1);
+    const double indexClose = StoredClose(desk.DataFile(), index->code, kDate1);
+    ASSERT_GT(futureClose, 0.0) << "day 1's closes are stored at its close";
+    ASSERT_GT(indexClose, 0.0);
+    ASSERT_NE(futureClose, day0Close) << "the case tells the two days apart";
+
+    // Left running over the night into day 2's open.
+    clock.At(kDay2, Ms(0, 0, 1));
+    feed.Second(ClockDateTime());
+    clock.At(kDay2, Ms(9, 30, 1));
+    const size_t before = client->OfKind(4, 0).size();
+    feed.Second(ClockDateTime());
+    ASSERT_TRUE(WaitUntil([&] { return client->OfKind(4, 0).size() >= before + 2; }));
+    ASSERT_TRUE(LastTick(*client, future->instrument, &tick));
+    EXPECT_EQ(tick.PreClose, futureClose);
+    EXPECT_EQ(tick.PreSettle, futureClose) << "a future settles at its close";
+    EXPECT_EQ(tick.Open, futureClose);
+    Tick indexTick;
+    ASSERT_TRUE(LastTick(*client, index->instrument, &indexTick));
+    EXPECT_EQ(indexTick.PreClose, indexClose);
+    // A new day's range and volume start again with the day's first step.
+    EXPECT_EQ(feed.Step(), 2);
+    EXPECT_EQ(tick.Volume, 100000 + 2 * 1000);
+
+    // A server started that morning ticks the same.
+    client.reset();
+    desk.Server().Stop();
+    DeskServerOptions again = options;
+    again.databaseFile = desk.DataFile();
+    DeskServer restarted(again);
+    ASSERT_TRUE(restarted.Start());
+    Tick fresh;
+    ASSERT_TRUE(DemoTick(future->instrument, 2, fresh));
+    EXPECT_EQ(fresh.PreClose, tick.PreClose);
+    EXPECT_EQ(fresh.Last, tick.Last);
+    EXPECT_EQ(fresh.High, tick.High);
+    EXPECT_EQ(fresh.Low, tick.Low);
+    restarted.Stop();
+}
