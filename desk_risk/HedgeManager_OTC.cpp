@@ -693,7 +693,7 @@ void HedgeManager_OTC::Review(const Tick& tick, std::vector<TradeEval_OTC*>* tra
         // A feed that ticks outside the hours (a demo market kept open) is
         // said once a day: the figures follow it, no order is decided on it.
         const PackedDateTime now = HedgeClockNow();
-        if (fed && !TradingHours::Open(tick.Instrument, now.GetMsOfDay()) &&
+        if (fed && !TradingHours::Open(tick.Instrument, now.GetDate(), now.GetMsOfDay()) &&
             offHoursTicks.insert({tick.Instrument, now.GetDate()}).second)
             LOG_WARN("Ticks of %s come outside its trading hours (a market kept open for a demonstration?): "
                      "the lines are revalued on them, no hedge order is decided",
@@ -784,9 +784,13 @@ bool HedgeManager_OTC::Flat(int32_t account, int64_t underlying, uint32_t percen
         // No exchange takes an order (or a cancel) outside its hours.
         const INSTRUMENT orderInstrument = line->HedgeRef ? line->HedgeRef->Hedge : line->Underlying;
         const PackedDateTime now = HedgeClockNow();
-        if (!TradingHours::Open(orderInstrument, now.GetMsOfDay())) {
-            PostRiskNotice(QStringLiteral("账户%1的%2不在交易时段，平仓未发出").arg(account).arg(code));
-            return refuse(QStringLiteral("不在交易时段"));
+        if (!TradingHours::Open(orderInstrument, now.GetDate(), now.GetMsOfDay())) {
+            // A weekend or a holiday is said as such: the hours alone would pass it.
+            const QString why = TradingHours::ClosedDay(orderInstrument, now.GetDate(), now.GetMsOfDay())
+                                    ? QStringLiteral("非交易日")
+                                    : QStringLiteral("不在交易时段");
+            PostRiskNotice(QStringLiteral("账户%1的%2%3，平仓未发出").arg(account).arg(code).arg(why));
+            return refuse(why);
         }
         decision[0] = DecideLocked(*line);
         // Only what works with a rest open is cancelled: an order filled and
@@ -933,7 +937,7 @@ void HedgeManager_OTC::DecideLineLocked(AccountInstrumentHedge& line, double mov
     facts.Replacing = resending.count(key) > 0;
     facts.ExitQuestion = held;
     facts.Fed = fed;
-    facts.HoursOpen = TradingHours::Open(orderInstrument, now.GetMsOfDay());
+    facts.HoursOpen = TradingHours::Open(orderInstrument, now.GetDate(), now.GetMsOfDay());
     const int gate = HedgeReview::GateOf(facts);
     if (gate == HedgeReview::LineDeciding)
         return;
@@ -1112,11 +1116,12 @@ void HedgeManager_OTC::SayClosedLocked(AccountInstrumentHedge& line, LineNotes& 
         return;
     }
     // Inside the hours (today's close revalued early) the next tick decides.
-    if (note.ClosedSaid || TradingHours::Open(orderInstrument, ms))
+    if (note.ClosedSaid || TradingHours::Open(orderInstrument, now.GetDate(), ms))
         return;
     note.ClosedSaid = true;
-    const QString when = TradingHours::AfterClose(orderInstrument, ms) ? QStringLiteral("收盘后")
-                                                                        : QStringLiteral("非交易时段");
+    const QString when = TradingHours::ClosedDay(orderInstrument, now.GetDate(), ms) ? QStringLiteral("非交易日")
+                         : TradingHours::AfterClose(orderInstrument, ms)             ? QStringLiteral("收盘后")
+                                                                                     : QStringLiteral("非交易时段");
     const QString text = QStringLiteral("账户%1的%2")
                              .arg(line.Account)
                              .arg(QString::fromLatin1(GetSecuCode2(line.Underlying))) +

@@ -1,8 +1,11 @@
 #include "stores/TradingHours.h"
 
 #include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
+#include "stores/DeskDay.h"
 #include "stores/SecuInfoManager.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -17,6 +20,10 @@ namespace {
 constexpr int32_t kMinutesOfDay = 24 * 60;
 // A session starting later belongs to the night, not to the day's close.
 constexpr int32_t kNightFrom = 18 * 60;
+// A session ending by then is the small hours of the night before.
+constexpr int32_t kSmallHoursTo = 6 * 60;
+// No calendar closes longer than this between two open days.
+constexpr int kLongestClose = 40;
 
 std::mutex productMutex;
 std::map<uint8_t, Sessions> productHours;
@@ -38,6 +45,28 @@ int32_t ReadTime(const QString& text)
     if (hour > 24 || minute > 59 || (hour == 24 && minute != 0))
         return -1;
     return Minutes(hour, minute);
+}
+
+int32_t DateNumber(const QDate& date)
+{
+    return date.year() * 10000 + date.month() * 100 + date.day();
+}
+
+// The trading day the night starting on the evening of `date` belongs to, or
+// 0 when there is none that night: the date must be open and the days up to
+// the next open one weekend days only (a closed weekday is a holiday).
+int32_t NightDayOf(const QDate& date)
+{
+    if (!date.isValid() || !DeskDay::IsOpenDay(DateNumber(date)))
+        return 0;
+    QDate next = date.addDays(1);
+    for (int i = 0; i < kLongestClose; ++i, next = next.addDays(1)) {
+        if (DeskDay::IsOpenDay(DateNumber(next)))
+            return DateNumber(next);
+        if (next.dayOfWeek() <= 5)
+            return 0;
+    }
+    return 0;
 }
 
 } // namespace
@@ -143,9 +172,38 @@ bool OpenIn(const Sessions& sessions, int32_t msOfDay)
     return false;
 }
 
-bool Open(INSTRUMENT instrument, int32_t msOfDay)
+int32_t SessionDayIn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay)
 {
-    return OpenIn(Of(instrument), msOfDay);
+    const int32_t minute = msOfDay / 60000;
+    for (const Session& session : sessions) {
+        if (minute < session.From || minute >= session.To)
+            continue;
+        const QDate date = IntToDate(yyyymmdd);
+        if (session.From >= kNightFrom)
+            return NightDayOf(date);
+        if (session.To <= kSmallHoursTo)
+            return date.isValid() ? NightDayOf(date.addDays(-1)) : 0;
+        return DeskDay::IsOpenDay(yyyymmdd) ? yyyymmdd : 0;
+    }
+    return 0;
+}
+
+bool OpenOn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay)
+{
+    return SessionDayIn(sessions, yyyymmdd, msOfDay) != 0;
+}
+
+bool Open(INSTRUMENT instrument, int32_t yyyymmdd, int32_t msOfDay)
+{
+    return OpenOn(Of(instrument), yyyymmdd, msOfDay);
+}
+
+bool ClosedDay(INSTRUMENT instrument, int32_t yyyymmdd, int32_t msOfDay)
+{
+    const Sessions sessions = Of(instrument);
+    if (OpenOn(sessions, yyyymmdd, msOfDay))
+        return false;
+    return !DeskDay::IsOpenDay(yyyymmdd) || OpenIn(sessions, msOfDay);
 }
 
 bool AfterCloseIn(const Sessions& sessions, int32_t msOfDay)

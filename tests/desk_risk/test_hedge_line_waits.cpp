@@ -726,6 +726,61 @@ TEST_P(HedgeWaits, NoAutomaticHedgeOrderAfterTheSession)
     EXPECT_EQ(RiskNotices(before), QStringList{kNextSession});
 }
 
+// 清明 of 2024 (Thursday 4 and Friday 5 April closed) with a feed ticking
+// through it, 自动对冲 on beyond the band: at 10:00 on each holiday and on
+// the weekend after them the line sends nothing and says once that it
+// hedges at the next session; on Monday at 9:30 it sells its 5,000.
+TEST_P(HedgeWaits, NoAutomaticHedgeOrderOnAClosedDay)
+{
+    WAITS_DB_SETUP(db);
+    legtest::WeekdayCalendar qingming({20240404, 20240405});
+    ASSERT_TRUE(qingming.ok());
+    HedgeManager_OTC manager("src", 0, false);
+    AccountInstrumentHedge* line = ArmSellOf5000(manager);
+    const size_t before = SysInfoLog::Count();
+    for (int32_t day : {20240404, 20240405, 20240406, 20240407}) {
+        SetToday(day);
+        clock.At(day, kTen);
+        Tick(manager);
+        EXPECT_TRUE(desk.submitted.empty()) << "no order on " << day;
+    }
+    EXPECT_EQ(line->HedgeCount, 0);
+    const QStringList closed{QStringLiteral("账户10001的600000.SH非交易日敞口超出区间，下一交易时段对冲")};
+    EXPECT_EQ(RiskNotices(before), closed);
+
+    SetToday(20240408);
+    clock.At(20240408, At(9, 30));
+    Tick(manager);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(desk.submitted[0].Direction, Side_Sell);
+    EXPECT_EQ(desk.submitted[0].Quantity, 5000);
+    EXPECT_EQ(RiskNotices(before), closed);
+}
+
+// Flat and 定时对冲 at 10:00 of a Saturday and of a holiday send nothing and
+// say why, as outside the hours.
+TEST_P(HedgeWaits, NoFlatOnAClosedDay)
+{
+    WAITS_DB_SETUP(db);
+    legtest::WeekdayCalendar qingming({20240404, 20240405});
+    ASSERT_TRUE(qingming.ok());
+    HedgeManager_OTC manager("src", 0, false);
+    ArmSellOf5000(manager);
+    for (int32_t day : {20240309, 20240404}) {
+        SCOPED_TRACE(day);
+        SetToday(day);
+        clock.At(day, kTen);
+        const size_t before = SysInfoLog::Count();
+        EXPECT_FALSE(DeskHedge::FlatLine(manager, kBook, kStock, 100));
+        EXPECT_EQ(DeskHedge::FlatBooks(manager, {kBook}, 50, HO_TimedFlat), 0);
+        EXPECT_EQ(RiskNotices(before),
+                  (QStringList{QStringLiteral("账户10001的600000.SH非交易日，平仓未发出"),
+                               QStringLiteral("账户10001的600000.SH非交易日，平仓未发出"),
+                               QStringLiteral("定时对冲未平仓：账户10001的600000.SH（非交易日）")}));
+        EXPECT_TRUE(desk.submitted.empty());
+    }
+}
+
 // The band's sell of 5,000 has filled 3,000 (the line holds -3,000; +200,000
 // is left, ratio 0.2) when the trader replaces it: 改价补单 at 99.98, or
 // 平变开, cancels it and sends its rest, 2,000, as the line's order. The line

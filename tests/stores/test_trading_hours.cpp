@@ -1,10 +1,16 @@
+#include "app/Facade.h"
+#include "stores/Calendar.h"
 #include "stores/InstrumentIds.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TradingHours.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // The hours a hedge line may decide in: a product's 交易时间段 where the
@@ -12,6 +18,9 @@
 namespace {
 
 using TradingHours::Sessions;
+
+// An open day followed by one (no calendar: a weekday).
+constexpr int32_t kTuesday = 20240305;
 
 int32_t Ms(int hour, int minute, int second = 0, int ms = 0)
 {
@@ -133,7 +142,7 @@ TEST(TradingHours, RecordsBeforeTheExchange)
         {rebar.Id, Ms(22, 0), false},
     };
     for (const Case& c : exchanges)
-        EXPECT_EQ(TradingHours::Open(c.id, c.ms), c.open) << c.id << " at " << c.ms;
+        EXPECT_EQ(TradingHours::Open(c.id, kTuesday, c.ms), c.open) << c.id << " at " << c.ms;
     bool fromRecords = true;
     TradingHours::Of(index.Id, &fromRecords);
     EXPECT_FALSE(fromRecords);
@@ -142,15 +151,113 @@ TEST(TradingHours, RecordsBeforeTheExchange)
     ASSERT_NE(SecuTypeOf(bond), SECU_TYPE_NONE);
     TradingHours::SetProductHours(SecuTypeOf(index), QStringLiteral("9:30-11:30,13:00-15:00,21:00-23:00"));
     TradingHours::SetProductHours(SecuTypeOf(bond), QStringLiteral("每日开盘"));
-    EXPECT_TRUE(TradingHours::Open(index.Id, Ms(22, 0)));
+    EXPECT_TRUE(TradingHours::Open(index.Id, kTuesday, Ms(22, 0)));
     TradingHours::Of(index.Id, &fromRecords);
     EXPECT_TRUE(fromRecords);
     TradingHours::Of(bond.Id, &fromRecords);
     EXPECT_FALSE(fromRecords) << "an unreadable text keeps the exchange's";
-    EXPECT_TRUE(TradingHours::Open(bond.Id, Ms(15, 5)));
+    EXPECT_TRUE(TradingHours::Open(bond.Id, kTuesday, Ms(15, 5)));
 
     TradingHours::ClearProductHours();
     InstallSecuInfoManager(nullptr);
 }
+
+// The days of the desk's calendar around 清明 of 2026 (Thursday 2 and
+// Friday 3 April closed, then the weekend): a stock of Shanghai, and gold of
+// Shanghai's futures exchange whose records give a night session past
+// midnight.
+struct DayCase
+{
+    const char* name;
+    bool gold;
+    int32_t date;
+    int32_t ms;
+    int32_t sessionDay;  // the trading day the moment belongs to; 0: closed
+    bool closedDay;      // closed for its date, not for its time of day
+};
+
+void PrintTo(const DayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TradingOnOpenDays : public ::testing::TestWithParam<DayCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("cal.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("iTradeDay\n");
+        for (int32_t d : {20260330, 20260331, 20260401, 20260406, 20260407, 20260408, 20260409, 20260410, 20260413,
+                          20260414})
+            file.write(QByteArray::number(d) + "\n");
+        file.close();
+        ASSERT_TRUE(calendar.LoadCsv(path));
+        InstallCalendar(&calendar);
+        manager.LoadBuiltinClasses();
+        gold = Contract("AU2610", "SHFE", MARKET_SHFE);
+        ASSERT_TRUE(manager.AddSecuInfo(gold));
+        InstallSecuInfoManager(&manager);
+        TradingHours::ClearProductHours();
+        ASSERT_NE(SecuTypeOf(gold), SECU_TYPE_NONE);
+        TradingHours::SetProductHours(SecuTypeOf(gold),
+                                      QStringLiteral("21:00-02:30,9:00-10:15,10:30-11:30,13:30-15:00"));
+    }
+    void TearDown() override
+    {
+        TradingHours::ClearProductHours();
+        InstallSecuInfoManager(nullptr);
+        InstallCalendar(nullptr);
+    }
+
+    QTemporaryDir dir;
+    Calendar calendar{0};
+    SecuInfoManager manager;
+    SecuInfo gold;
+};
+
+TEST_P(TradingOnOpenDays, SessionsOpenOnTheCalendarsDaysOnly)
+{
+    const DayCase& c = GetParam();
+    const INSTRUMENT id = c.gold ? gold.Id : MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    EXPECT_EQ(TradingHours::SessionDayIn(TradingHours::Of(id), c.date, c.ms), c.sessionDay);
+    EXPECT_EQ(TradingHours::Open(id, c.date, c.ms), c.sessionDay != 0);
+    EXPECT_EQ(TradingHours::ClosedDay(id, c.date, c.ms), c.closedDay);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Qingming, TradingOnOpenDays,
+    ::testing::Values(
+        DayCase{"StockOnAnOpenDay", false, 20260401, Ms(10, 0), 20260401, false},
+        DayCase{"StockOnQingmingThursday", false, 20260402, Ms(10, 0), 0, true},
+        DayCase{"StockOnQingmingFriday", false, 20260403, Ms(10, 0), 0, true},
+        DayCase{"StockOnSaturday", false, 20260404, Ms(10, 0), 0, true},
+        DayCase{"StockOnSunday", false, 20260405, Ms(10, 0), 0, true},
+        DayCase{"StockOnSaturdayAfternoon", false, 20260411, Ms(16, 0), 0, true},
+        DayCase{"StockAfterTheHolidays", false, 20260406, Ms(9, 30), 20260406, false},
+        DayCase{"StockAtLunch", false, 20260401, Ms(12, 0), 0, false},
+        DayCase{"StockAfterTheClose", false, 20260401, Ms(15, 0), 0, false},
+        DayCase{"GoldInTheMorning", true, 20260401, Ms(10, 0), 20260401, false},
+        DayCase{"GoldInTheShanghaiBreak", true, 20260401, Ms(10, 20), 0, false},
+        DayCase{"GoldOnQingmingThursday", true, 20260402, Ms(10, 0), 0, true},
+        // A night belongs to the next trading day.
+        DayCase{"GoldTuesdayNight", true, 20260331, Ms(21, 30), 20260401, false},
+        DayCase{"GoldTuesdayNightPastMidnight", true, 20260401, Ms(1, 0), 20260401, false},
+        // The eve of 清明: no night session, nor its small hours.
+        DayCase{"GoldHolidayEveNight", true, 20260401, Ms(21, 30), 0, true},
+        DayCase{"GoldHolidayEvePastMidnight", true, 20260402, Ms(1, 0), 0, true},
+        DayCase{"GoldHolidayNight", true, 20260403, Ms(21, 30), 0, true},
+        DayCase{"GoldSundayNight", true, 20260405, Ms(21, 30), 0, true},
+        DayCase{"GoldMondayAfterTheHolidaysSmallHours", true, 20260406, Ms(1, 0), 0, true},
+        // Friday's night is Monday's, past midnight into Saturday too.
+        DayCase{"GoldFridayNight", true, 20260410, Ms(21, 30), 20260413, false},
+        DayCase{"GoldFridayNightPastMidnight", true, 20260411, Ms(2, 29), 20260413, false},
+        DayCase{"GoldSaturdayAfterTheNight", true, 20260411, Ms(2, 30), 0, true},
+        DayCase{"GoldSaturdayNight", true, 20260411, Ms(21, 30), 0, true},
+        DayCase{"GoldBeforeTheNight", true, 20260410, Ms(20, 59), 0, false}),
+    [](const ::testing::TestParamInfo<DayCase>& info) { return std::string(info.param.name); });
 
 } // namespace
