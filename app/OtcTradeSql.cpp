@@ -127,6 +127,17 @@ bool UpdateTransactionTerms(const QString& tradeId, int32_t startDate, int32_t e
     return Exec(sql);
 }
 
+bool UpdateBookedLegTexts(const QString& tradeId, const QString& structureType, const QString& exchange,
+                          const QString& direction, int32_t settlementDate)
+{
+    const QString where = QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
+    return Exec(QLatin1String("update option_structure set OptionStructureType = ") + SqlLiteral(structureType) +
+                where) &&
+           Exec(QLatin1String("update transaction_info set UndrlygAssetTradgPlc = ") + SqlLiteral(exchange) +
+                QLatin1String(", Direction = ") + SqlLiteral(direction) + QLatin1String(", SettlementDate = '") +
+                QString::number(settlementDate) + QLatin1Char('\'') + where);
+}
+
 bool UpdateTradeUnderlyingQty(const QString& tradeId, double quantity)
 {
     // The shortest exact text (1000 for 1000.0, 285.71428571428572 whole):

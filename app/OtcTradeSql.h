@@ -40,7 +40,12 @@ bool UpdateOptionStructureVolStrike(const QString& tradeId, double volatility, d
 // Dates as yyyymmdd; the notional to the cent.
 bool UpdateTransactionTerms(const QString& tradeId, int32_t startDate, int32_t expirationDate,
                             const QString& underlyingCode, double notional);
-// Written as a whole number, the form in which the per-leg readers parse it.
+// What else a booking writes of a leg besides its terms: the structure type,
+// the exchange of the underlying, the direction and the settlement date
+// (the expiry, as the booking sets it).
+bool UpdateBookedLegTexts(const QString& tradeId, const QString& structureType, const QString& exchange,
+                          const QString& direction, int32_t settlementDate);
+// In its shortest exact form, the form in which the per-leg readers parse it.
 bool UpdateTradeUnderlyingQty(const QString& tradeId, double quantity);
 // Trade numbers of client trades (OperationType other than "SELF") and of the
 // desk's own; the number of ids the list then holds.

@@ -19,6 +19,7 @@
 #include "pricing/evaluation/KnownSum.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "pricing/params/StructureDictionary.h"
+#include "pricing/params/TradeQuantity.h"
 #include "stores/AccountManager.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/OrderStore.h"
@@ -484,9 +485,11 @@ bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double pri
     ParamValues values;
     ParamSeries series;
     double quantity = 0;
+    INSTRUMENT underlying = 0;
     {
         std::lock_guard<std::mutex> guard(mutex);
         std::lock_guard<std::mutex> pdeGuard(Mutex());
+        underlying = trade->underlying;
         trade->initialPrice = price;
         trade->quantity = trade->notional / price;
         set_param(trade->values, ParamId::Spot, price);
@@ -500,8 +503,10 @@ bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double pri
         LOG_ERROR("Trade %s can't be priced at %f; initial price not stored", tradeNo.c_str(), price);
         return false;
     }
-    UpdateTradeInitialPrice(QString::fromStdString(tradeNo), quantity, price, quantity * result.price,
-                            result.price);
+    // Stored by the booking's quantity rule (contracts of a future), its price per unit alike.
+    const double booked = TradeQuantity(quantity * price, price, underlying);
+    const double perUnit = UnitValue(result.price, underlying);
+    UpdateTradeInitialPrice(QString::fromStdString(tradeNo), booked, price, booked * perUnit, perUnit);
     return true;
 }
 

@@ -14,12 +14,14 @@
 #include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/TradeOTC.h"
+#include "pricing/params/TradeQuantity.h"
 #include "products/TradeBookEvents.h"
 #include "stores/BusinessNumbers.h"
 #include "stores/Calendar.h"
 
 #include <QSqlError>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -98,7 +100,8 @@ void ValueCloseOut(const OptionStructure& leg, const CloseOutInput& in, const Op
         }
         return;
     }
-    const double pl = Number(row.TerminationQty) * (structure->OptionValuePerShare - price);
+    // The booked premium is per unit of the quantity, a contract's where the underlying has one.
+    const double pl = Number(row.TerminationQty) * (structure->OptionValuePerShare - UnitValue(price, LegUnderlying(leg)));
     if (!std::isfinite(pl)) {
         TellUnvaluedCloseOut({QStringLiteral("期初每份权利金未知")});
         return;
@@ -136,6 +139,20 @@ QString WholeQuantityText(const QString& text)
     return QString::number(static_cast<qint64>(value));
 }
 
+QString CloseQuantityText(const QString& text, const QString& remaining)
+{
+    const QString whole = WholeQuantityText(text);
+    if (!whole.isEmpty())
+        return whole;
+    // The rest as it is stored, a fraction of a unit included: the last
+    // close-out by quantity takes it all.
+    const double typed = StrictNumber(text);
+    const double rest = StrictNumber(remaining);
+    if (std::isfinite(typed) && rest > 0 && std::fabs(typed - rest) <= 1e-9 * std::max(1.0, rest))
+        return StoredNumberText(rest);
+    return QString();
+}
+
 double CloseOutVolatility(const QString& text)
 {
     QString number = text.trimmed();
@@ -168,7 +185,7 @@ QString CheckCloseOutInput(const CloseOutInput& in)
     if (!in.byQuantity && !(StrictNumber(in.amount) > 0))
         return QStringLiteral("'终止名义本金'须为大于0的数字：") + in.amount.trimmed();
     // A fractional quantity was once stored and never subtracted from what is outstanding.
-    if (in.byQuantity && WholeQuantityText(in.amount).isEmpty())
+    if (in.byQuantity && CloseQuantityText(in.amount, in.remainingQuantity).isEmpty())
         return QStringLiteral("'终止名义数量'须为整数");
     if (in.byQuantity && Number(in.amount) > Number(in.remainingQuantity))
         return QStringLiteral("'终止名义数量'不可大于存续名义数量:") + in.remainingQuantity;
@@ -261,14 +278,14 @@ bool CloseOutBookedTrade(const CloseOutInput& in)
 
     const QString amount = in.amount.trimmed();
     if (in.byQuantity) {
-        row.TerminationQty = WholeQuantityText(amount);
-        row.TerminationNotionalAmt = Number(amount) * initialPrice;
+        row.TerminationQty = CloseQuantityText(amount, in.remainingQuantity);
+        row.TerminationNotionalAmt = QuantityNotional(Number(row.TerminationQty), initialPrice, trade.underlying);
     } else {
         row.TerminationNotionalAmt = Number(amount);
         // Whole, as the booked quantity is: closing the whole notional
         // leaves no part of a unit behind.
-        const double shares = initialPrice > 0 ? row.TerminationNotionalAmt / initialPrice : 0;
-        row.TerminationQty = StoredNumberText(shares);
+        const double shares = TradeQuantity(row.TerminationNotionalAmt, initialPrice, trade.underlying);
+        row.TerminationQty = StoredNumberText(std::isfinite(shares) ? shares : 0.0);
     }
 
     const int date = in.date.toInt();
@@ -294,8 +311,9 @@ bool CloseOutFromEntry(const CloseOutInput& in, const OptionStructure& heldLeg, 
         return false;
     }
     TerminationInfoRow row = StartRow(in);
-    row.TerminationQty = WholeQuantityText(in.amount);
-    row.TerminationNotionalAmt = Number(initialPrice) * Number(row.TerminationQty);
+    row.TerminationQty = CloseQuantityText(in.amount, checked.remainingQuantity);
+    row.TerminationNotionalAmt =
+        QuantityNotional(Number(row.TerminationQty), Number(initialPrice), LegUnderlying(heldLeg));
     row.CurrentNotionalAmt =
         checked.currentNotional.isEmpty() ? 0.0 : Number(checked.currentNotional) - row.TerminationNotionalAmt;
     OptionStructureRow structure;

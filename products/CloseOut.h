@@ -27,13 +27,18 @@ struct CloseOutInput
 // The checks in order; the warning text of the first that fails (titled
 // "警告"), empty when every check passes. The price must be a number above
 // 0, the volatility one that CloseOutVolatility reads, a quantity a whole
-// number and a principal a number above 0.
+// number (or the whole rest) and a principal a number above 0.
 QString CheckCloseOutInput(const CloseOutInput& in);
 
 // The typed volatility as the fraction every trade stores: "0.25" or "25%"
 // give 0.25. NaN for text that is no number and for more than 200 % ("20" is
 // a percent without its sign, refused rather than guessed).
 double CloseOutVolatility(const QString& text);
+
+// The quantity a close-out by quantity stores: a whole number as
+// WholeQuantityText gives it, or the whole rest (remaining, as stored, a
+// fraction of a unit included); empty otherwise.
+QString CloseQuantityText(const QString& text, const QString& remaining);
 
 // A whole quantity as the integer text that is stored ("1e5" gives
 // "100000"); empty when the text is no whole number.

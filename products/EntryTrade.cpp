@@ -10,6 +10,9 @@
 #include "foundation/TextHelpers.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/StructureDictionary.h"
+#include "pricing/params/TradeQuantity.h"
+#include "app/OwnQuery.h"
+#include "app/RowTables.h"
 #include "products/CloseOut.h"
 #include "stores/AccountManager.h"
 #include "stores/SecurityTexts.h"
@@ -56,7 +59,9 @@ TransactionInfoRow EntryDealRow(const EntryForm& form)
     // The trade lists show option trades only.
     row.InstrumentType = QStringLiteral("OPTION");
     row.UndrlygAssetContract = form.underlying;
-    row.UndrlygAssetQty = QVariant(NumberOrZero(form.quantity));
+    // Its shortest exact text: 285.7142857142857 stays that, not 286.
+    const double quantity = NumberOrNaN(form.quantity);
+    row.UndrlygAssetQty = std::isfinite(quantity) ? QVariant(StoredNumberText(quantity)) : QVariant(0.0);
     row.NotinalPrincipleAmt = NumberOrZero(form.notional);
     row.PriceQuotation = QStringLiteral("0");
     row.Remark = QStringLiteral("0");
@@ -91,10 +96,60 @@ OptionStructureRow EntryLegRow(const EntryForm& form)
     row.ExercisePrice = strike.isEmpty() || strike == QLatin1String("-") ? 0.0 : NumberOrNaN(strike);
     row.NonAnnualOptionFee = 0;
     row.InitialValue = NumberOrNaN(form.premium);
-    const double quantity = NumberOrNaN(form.quantity);
-    row.OptionValuePerShare = quantity > 0 ? row.InitialValue / quantity : kNaN;
+    row.OptionValuePerShare = PremiumPerUnit(row.InitialValue, NumberOrNaN(form.quantity));
     row.Volatility = NumberOrNaN(form.volatility);
     return row;
+}
+
+namespace {
+
+// A field the form leaves empty (a chooser that does not list the stored
+// value) keeps what is stored rather than erasing it.
+template <size_t N>
+QString UpdateSql(const QString& table, const std::pair<const char*, QString> (&columns)[N], const QString& tradeId)
+{
+    const QString empty = SqlLiteral(QString());
+    QStringList sets;
+    for (const auto& [column, value] : columns)
+        if (value != empty && value != QLatin1String("null"))
+            sets << QLatin1String(column) + QLatin1String(" = ") + value;
+    if (sets.isEmpty())
+        sets << QStringLiteral("TradeID = TradeID");
+    return QLatin1String("update ") + table + QLatin1String(" set ") + sets.join(QLatin1String(", ")) +
+           QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
+}
+
+} // namespace
+
+QString EntryDealUpdateSql(const TransactionInfoRow& deal)
+{
+    // What the form shows; the client account and operation type of a booking stay.
+    const std::pair<const char*, QString> columns[] = {
+        {"BookID", SqlLiteral(deal.BookID)},
+        {"CounterpartyID", SqlLiteral(deal.CounterpartyID)},
+        {"Direction", SqlLiteral(deal.Direction)},
+        {"ConfirmationDate", SqlLiteral(deal.ConfirmationDate)},
+        {"StartDate", SqlLiteral(deal.StartDate)},
+        {"ExpirationDate", SqlLiteral(deal.ExpirationDate)},
+        {"SettlementDate", SqlLiteral(deal.SettlementDate)},
+        {"UndrlygAssetContract", SqlLiteral(deal.UndrlygAssetContract)},
+        {"UndrlygAssetQty", SqlLiteral(deal.UndrlygAssetQty.toString())},
+        {"NotinalPrincipleAmt", SqlQuotedAmount(deal.NotinalPrincipleAmt)},
+    };
+    return UpdateSql(QStringLiteral("transaction_info"), columns, deal.TradeID);
+}
+
+QString EntrySideUpdateSql(const TransactionAssoInfoRow& side)
+{
+    const std::pair<const char*, QString> columns[] = {
+        {"ConfirmationID", SqlLiteral(side.ConfirmationID)},
+        {"Currency", SqlLiteral(side.Currency)},
+        {"SettlementCurrency", SqlLiteral(side.SettlementCurrency)},
+        {"ExchangeRate", SqlQuotedShortest(side.ExchangeRate)},
+        {"Trader", SqlLiteral(side.Trader)},
+        {"Sales", SqlLiteral(side.Sales)},
+    };
+    return UpdateSql(QStringLiteral("transaction_asso_info"), columns, side.TradeID);
 }
 
 bool TradeNumberGiven(const QString& tradeId, QWidget* parent)
@@ -164,9 +219,18 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
             leg.InitialValue = stored.InitialValue;
             leg.OptionValuePerShare = stored.OptionValuePerShare;
         }
-        // A stored trade: its deal and side data stay as first written.
-        db->Exec(deal.InsertSql());
-        InsertTransactionAssoInfoWithNotice(side, nullptr);
+        // A stored trade is updated in place: inserting its deal and side
+        // rows again only met their keys.
+        const QString where = BuildWhereClause({form.tradeId}, {QStringLiteral("TradeID")});
+        TransactionInfoTable deals;
+        deals.Query(QStringLiteral("select * from transaction_info ") + where + QLatin1Char(';'));
+        TransactionAssoInfoTable sides;
+        sides.Query(QStringLiteral("select * from transaction_asso_info ") + where + QLatin1Char(';'));
+        db->Exec(deals.empty() ? deal.InsertSql() : EntryDealUpdateSql(deal));
+        if (sides.empty())
+            InsertTransactionAssoInfoWithNotice(side, nullptr);
+        else
+            db->Exec(EntrySideUpdateSql(side));
         if (!db->Exec(leg.UpdateSql()))
             return false;
         Dialogs::Information(parent, QStringLiteral("提示："), form.tradeId + QStringLiteral("期权结构已更新！"));
@@ -218,23 +282,12 @@ QString FieldNumberText(const QString& text)
 
 QString PremiumAmountText(const OptionStructure& leg)
 {
-    QString text = leg.GetParam(QStringLiteral("权利金")).trimmed();
-    const bool percent = leg.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比");
-    if (percent && text.endsWith(QLatin1Char('%')))
-        text.chop(1);
-    bool ok = false;
-    double premium = text.toDouble(&ok);
-    if (!ok || !std::isfinite(premium))
+    const double premium = LegPremiumAmount(leg);
+    if (std::isnan(premium))
         return QStringLiteral("-");
-    if (percent) {
-        // As the booking stores it: that percent of the notional.
-        bool notionalOk = false;
-        const double notional = leg.GetParam(QStringLiteral("名义本金")).trimmed().toDouble(&notionalOk);
-        if (!notionalOk)
-            return QStringLiteral("-");
-        return StoredAmountText(notional * premium / 100);
-    }
-    return StoredNumberText(premium);
+    // As the booking stores it: a percent of the notional is an amount to the cent.
+    return leg.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比") ? StoredAmountText(premium)
+                                                                             : StoredNumberText(premium);
 }
 
 namespace {
@@ -301,4 +354,10 @@ LegFormFields FieldsOfLeg(const OptionStructure& leg)
         fields.callPut = QStringLiteral("跌");
     fields.premium = PremiumAmountText(leg);
     return fields;
+}
+
+QString FormQuantityText(const QString& notional, const QString& initialPrice, const QString& underlying)
+{
+    const double quantity = TradeQuantity(NumberOrNaN(notional), NumberOrNaN(initialPrice), underlying);
+    return std::isfinite(quantity) ? StoredNumberText(quantity) : QString();
 }

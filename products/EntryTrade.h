@@ -48,6 +48,14 @@ TransactionAssoInfoRow EntrySideRow(const EntryForm& form);
 // "-" is 0.
 OptionStructureRow EntryLegRow(const EntryForm& form);
 
+// The form's part of a stored trade's deal and side rows, as updates.
+QString EntryDealUpdateSql(const TransactionInfoRow& deal);
+QString EntrySideUpdateSql(const TransactionAssoInfoRow& side);
+
+// The quantity the form shows for a leg's notional and initial price, by the
+// one rule (TradeQuantity) to its last digit; empty when it gives none.
+QString FormQuantityText(const QString& notional, const QString& initialPrice, const QString& underlying);
+
 // False, after a warning box, when no trade number is given: the where
 // clauses would then read every trade's rows and the inserts write rows
 // without a number.

@@ -200,10 +200,10 @@ QStringList RowTexts(const CounterpartyTradeReportRow& r)
     t << F4(r.ExercisePrice) << F2(0) << F2(0) << F2(0) << F4(r.UndrlygAssetCurrentPrice)       // 40-44
       << F2(r.CurrentNotinalPrincipleAmt) << F2(r.CurrentUndrlygAssetQty) << F4(r.CurrentValuePerShare)
       << r.PriceSymbol << F2(r.ValuationVolatility) << F2(r.CurrentValue) << F2(r.PendingPL)     // 48-51
-      << F2(r.CumTerminationAmt) << I(r.CumTermUndrlygAssetQty) << F4(r.RiskFreeReturnRate)     // 52-54
+      << F2(r.CumTerminationAmt) << F2(r.CumTermUndrlygAssetQty) << F4(r.RiskFreeReturnRate)     // 52-54
       << F4(r.DiscountRate) << F4(r.Delta) << F2(r.DeltaCash) << F4(r.Gamma) << F2(r.GammaCash)  // 55-59
       << F2(r.Vega) << F2(r.Theta) << F2(r.Rho) << F4(r.TerminationPrice)                        // 60-63
-      << F2(r.TerminationNotionalAmt) << I(r.TerminationQty) << F4(r.TerminationValuePerShare)   // 64-66
+      << F2(r.TerminationNotionalAmt) << F2(r.TerminationQty) << F4(r.TerminationValuePerShare)   // 64-66
       << r.PriceSymbol << F4(r.TerminationVolatility) << F2(r.TerminationAmt) << F2(r.RealizedPL)
       << F2(r.TerminationTimes);                                                                 // 67-71
     t << r.BookID << none << r.Trader << none << none << none << none << none;                   // 72-79

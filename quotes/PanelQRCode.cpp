@@ -36,7 +36,7 @@ bool ReadImageFile(const QString& path, QImage& out)
 PanelQRCode::PanelQRCode(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("二维码"));
-    pathEdit = new QLineEdit(QuoteSettings::DefaultQRImagePath(), this);
+    pathEdit = new QLineEdit(QuoteSettings::OfferedQRImagePath(), this);
     pathEdit->hide(); // not placed: changes only through load and write
     scaleEdit = new QLineEdit(QStringLiteral("0.3"), this);
     scaleEdit->setMaximumWidth(50);
@@ -103,7 +103,7 @@ QString PanelQRCode::Path() const
 
 void PanelQRCode::on_pushButton_load_clicked()
 {
-    const QString file = Dialogs::GetOpenFileName(this, QStringLiteral("选择图像"), QuoteSettings::DefaultQRImagePath(),
+    const QString file = Dialogs::GetOpenFileName(this, QStringLiteral("选择图像"), QuoteSettings::OfferedQRImagePath(),
                                                   QStringLiteral("Images (*.png *.jpg *.bmp)"));
     if (file.isEmpty())
         return;
@@ -185,8 +185,14 @@ void PanelQRCode::on_pushButton_write_clicked()
         Dialogs::Information(this, QStringLiteral("错误:"), QStringLiteral("字符串过长，无法生成二维码！"));
         return;
     }
+    // A code of nothing decodes to a leg of "-": refused here, where it would be made.
+    QString params = text;
+    if (QRTextToParams(params).trimmed().isEmpty()) {
+        Dialogs::Information(this, QStringLiteral("错误:"), QStringLiteral("无期权参数，无法生成二维码！"));
+        return;
+    }
     const QString file = Dialogs::GetSaveFileName(this, QStringLiteral("输入图片名称："),
-                                                  QuoteSettings::DefaultQRImagePath(), QStringLiteral("Images (*.png)"));
+                                                  QuoteSettings::OfferedQRImagePath(), QStringLiteral("Images (*.png)"));
     if (file.isEmpty())
         return;
     const int dot = file.lastIndexOf(QLatin1Char('.'));
@@ -220,10 +226,16 @@ void PanelQRCode::on_pushButton_price_clicked()
     // Without a decoded product there is nothing to price.
     if (!ReadCode())
         return;
+    QString text = textEdit->toPlainText();
+    const QString params = QRTextToParams(text);
+    // A code without parameters would open a window on a leg of "-".
+    if (params.trimmed().isEmpty()) {
+        Dialogs::Warning(this, QString(), QStringLiteral("二维码中无期权参数!"));
+        return;
+    }
     QWidget* pricing = CreatePanel(kPricingPanelId);
     if (!pricing)
         return;
     pricing->show();
-    QString text = textEdit->toPlainText();
-    QuotePricing::ImportStructureText(pricing, QRTextToParams(text));
+    QuotePricing::ImportStructureText(pricing, params);
 }

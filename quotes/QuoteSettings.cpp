@@ -4,6 +4,7 @@
 #include "net/ApplicationOTC_Client.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -39,6 +40,14 @@ QString QRLinkEndpoint()
 QString DefaultQRImagePath()
 {
     return Or(&AppSettings::QRImagePath, QDir::home().filePath(QStringLiteral("QR/qrCode.png")));
+}
+
+QString OfferedQRImagePath()
+{
+    const QFileInfo configured(DefaultQRImagePath());
+    if (configured.absoluteDir().exists())
+        return configured.absoluteFilePath();
+    return QDir::current().absoluteFilePath(configured.fileName());
 }
 
 QString AboutLink()

@@ -12,6 +12,10 @@ QString HouseDeskName();
 // default, since the decoded link is cut at its first "=".
 QString QRLinkEndpoint();
 QString DefaultQRImagePath();
+// Where 生成 offers to save a code and where 定价 looks for it: the
+// configured picture while its folder exists, else the same name in the
+// working folder, where a file dialog offered a missing folder saves it.
+QString OfferedQRImagePath();
 QString AboutLink();
 
 } // namespace QuoteSettings

@@ -42,7 +42,7 @@ struct OTCTradeListRow
     double CurrentValue = 0;          // 持仓市值
     double PendingPL = 0;             // 持仓盈亏
     double CumTerminationAmt = 0;     // 累计终止名义本金
-    qint64 CumTermUndrlygAssetQty = 0;  // 累计终止名义数量
+    double CumTermUndrlygAssetQty = 0;  // 累计终止名义数量, a fraction of a unit included
     double RiskFreeReturnRate = 0;    // 无风险利率
     double DiscountRate = 0;          // 贴现率
     double Delta = 0;
@@ -54,7 +54,7 @@ struct OTCTradeListRow
     double Rho = 0;
     double TerminationPrice = 0;      // 终止价格
     double TerminationNotionalAmt = 0;  // 终止名义本金
-    qint64 TerminationQty = 0;        // 终止名义数量
+    double TerminationQty = 0;        // 终止名义数量, a fraction of a unit included
     double TerminationValuePerShare = 0;  // 终止期权单价
     double TerminationVolatility = 0; // 终止波动率
     double TerminationAmt = 0;        // 终止金额

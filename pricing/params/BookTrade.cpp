@@ -9,6 +9,7 @@
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/TradeOTC.h"
+#include "pricing/params/TradeQuantity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 namespace {
 
 const int kVolatilityId = 7;
+const int kStrikeId = 17;
 
 // The premium of the leg: its "权利金", else its price; NaN when neither.
 double Premium(const OptionStructure& leg, Trade_OTC& trade)
@@ -78,8 +80,11 @@ int OptionStructure::WriteBooking(int external, unsigned book, const QString& cl
     leg.UndrlygAssetInitialPrice = trade.initialPrice;
     leg.OptionStructureType = GetParam(QStringLiteral("结构"));
     leg.InitialValue = premium;
-    leg.OptionValuePerShare = trade.quantity > 0 ? premium / trade.quantity : std::nan("");
+    leg.OptionValuePerShare =
+        PremiumPerUnit(premium, TradeQuantity(trade.notional, trade.initialPrice, trade.underlying));
     leg.Volatility = get_param(trade.values, kVolatilityId);
+    // The strike as 保存 writes it: the trade lists and reports read it here.
+    leg.ExercisePrice = get_param(trade.values, kStrikeId);
 
     TransactionAssoInfoRow side;
     side.Currency = side.SettlementCurrency = QStringLiteral("Y");

@@ -3,6 +3,7 @@
 #include "app/records/TransactionInfoRow.h"
 #include "foundation/Logger.h"
 #include "foundation/NumberFormat.h"
+#include "pricing/params/TradeQuantity.h"
 #include "stores/InstrumentIds.h"
 #include "stores/SecuInfoManager.h"
 
@@ -40,15 +41,14 @@ void Trade_OTC::FillTransactionInfo(TransactionInfoRow& row) const
 
     // An underlying the security table does not hold has multiplier -1, and a
     // missing initial price divides by 0: neither gives a quantity to book.
-    const int multiplier = GetContractMultiplier(underlying);
-    // Whole: 1,000,000 on a 3,500 index is 285.714... units, not 285.
-    const double shares = notional / initialPrice / multiplier;
-    if (multiplier > 0 && initialPrice > 0 && std::isfinite(shares)) {
+    const double shares = GetContractMultiplier(underlying) > 0 ? TradeQuantity(notional, initialPrice, underlying)
+                                                                : std::nan("");
+    if (std::isfinite(shares)) {
         row.UndrlygAssetQty = StoredNumberText(shares);
     } else {
         row.UndrlygAssetQty = QVariant();
         LOG_ERROR("no underlying quantity for %s: notional %f, initial price %f, multiplier %d", tradeNo.c_str(),
-                  notional, initialPrice, multiplier);
+                  notional, initialPrice, GetContractMultiplier(underlying));
     }
     row.NotinalPrincipleAmt = notional;
     row.ParticipationRate = 0.0;

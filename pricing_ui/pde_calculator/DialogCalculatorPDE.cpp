@@ -351,6 +351,8 @@ pdecalc::SnowballForm DialogCalculatorPDE::Form() const
     f.startDate = DateToInt(observe->GetStartDate());
     f.endDate = DateToInt(observe->GetEndDate());
     f.observationDates = WidgetObserveGlobal::ScheduleDates;
+    f.underlying = loadedUnderlying;
+    f.percentLevels = loadedPercentLevels;
     return f;
 }
 
@@ -370,6 +372,8 @@ void DialogCalculatorPDE::on_pushButton_default_param_clicked()
     lineEdit_coupon->setText(QStringLiteral("16"));
     lineEdit_dividendCoupon->setText(lineEdit_coupon->text());
     lineEdit_structureNo->clear();
+    loadedUnderlying.clear();
+    loadedPercentLevels = true;
     const QDate today = QDate::fromString(QString::number(GetToday()), QStringLiteral("yyyyMMdd"));
     // The knock-in level goes into the schedule too: its save writes all three columns back.
     observe->ResetSchedule(today, today.addYears(1), lineEdit_knockOut->text(), lineEdit_coupon->text(),
@@ -465,8 +469,13 @@ void DialogCalculatorPDE::on_observe_save_clicked()
     UpdateTermFromDates(observe->GetStartDate(), observe->GetEndDate());
 }
 
-void DialogCalculatorPDE::LoadStructure(const OptionStructure& leg)
+void DialogCalculatorPDE::LoadStructure(const OptionStructure& given)
 {
+    // A 百分比 leg's levels would stand as prices beside its 期初价格.
+    const OptionStructure leg = pdecalc::LegInFormUnits(given);
+    loadedPercentLevels = given.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比");
+    const QString underlying = given.GetParam(QStringLiteral("标的物"));
+    loadedUnderlying = underlying == QLatin1String("-") ? QString() : underlying;
     const QString dash = QStringLiteral("-");
     auto has = [&](const char* name, QString& value) {
         value = leg.GetParam(QString::fromUtf8(name));

@@ -145,6 +145,8 @@ private:
 
     Snowball_PDE calc;
     QString loadedDates;  // observation dates of the last loaded leg
+    QString loadedUnderlying;         // its 标的物, handed back by 转定价
+    bool loadedPercentLevels = true;  // its levels were percents (the catalogue's mode)
     QPointer<QWidget> last3D;
     bool gridsCurrent = false;  // the grids come from the last Greeks computation that stands
 };

@@ -7,6 +7,7 @@
 #include "foundation/TenorSchedule.h"
 #include "foundation/TextHelpers.h"
 #include "pricing/params/MarketInputs.h"
+#include "pricing/params/OptionStructure.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "stores/Calendar.h"
 
@@ -336,16 +337,58 @@ QStringList HandOverFaults(const SnowballForm& form)
     return faults;
 }
 
+namespace {
+
+const char* const kFormLevels[] = {"敲出障碍价", "敲入障碍价", "保底价", "看涨行权价"};
+
+// Each "_" piece of a level list scaled by factor, every digit kept.
+QString ScaledLevels(const QString& text, double factor)
+{
+    QStringList pieces = text.split(QLatin1Char('_'));
+    for (QString& piece : pieces) {
+        bool ok = false;
+        const double level = QString(piece).remove(QLatin1Char('%')).trimmed().toDouble(&ok);
+        if (ok)
+            piece = StoredNumberText(WithoutRoundingNoise(level * factor));
+    }
+    return pieces.join(QLatin1Char('_'));
+}
+
+} // namespace
+
+OptionStructure LegInFormUnits(const OptionStructure& leg)
+{
+    OptionStructure out = leg;
+    if (leg.GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比"))
+        return out;
+    bool ok = false;
+    const double initial = leg.GetParam(QStringLiteral("期初价格")).trimmed().toDouble(&ok);
+    if (!ok || !(initial > 0))
+        return out;
+    for (const char* name : kFormLevels) {
+        const QString key = QString::fromUtf8(name);
+        if (leg.HasValue(key))
+            out.SetParam(key, ScaledLevels(leg.GetParam(key), initial / 100));
+    }
+    return out;
+}
+
 std::vector<std::pair<QString, QString>> HandOverParams(const SnowballForm& form, const QString& notional)
 {
-    return {
+    // The levels go back in the units the leg came in: percents of the
+    // initial price for a 百分比 leg, else prices.
+    const double spot = ReadNumber(form.spot);
+    const bool percent = form.percentLevels && spot > 0;
+    const auto level = [&](const QString& text) { return percent ? ScaledLevels(text, 100 / spot) : text; };
+    std::vector<std::pair<QString, QString>> params = {
         {QStringLiteral("结构"), QStringLiteral("雪球")},
+        {QStringLiteral("价格模式"), percent ? QStringLiteral("百分比") : QStringLiteral("数值")},
         {QStringLiteral("期初价格"), form.spot},
         {QStringLiteral("波动率"), PercentToFraction(form.volatility)},
         {QStringLiteral("无风险利率"), PercentToFraction(form.rate)},
         {QStringLiteral("分红率"), PercentToFraction(form.dividend)},
-        {QStringLiteral("敲出障碍价"), form.knockOut},
-        {QStringLiteral("敲入障碍价"), form.knockIn},
+        {QStringLiteral("敲出障碍价"), level(form.knockOut)},
+        {QStringLiteral("敲入障碍价"), level(form.knockIn)},
         {QStringLiteral("红利票息"), PercentToFraction(form.dividendCoupon)},
         {QStringLiteral("起始日"), DateText(form.startDate)},
         {QStringLiteral("到期日"), DateText(form.endDate)},
@@ -353,6 +396,9 @@ std::vector<std::pair<QString, QString>> HandOverParams(const SnowballForm& form
         {QStringLiteral("名义本金"), notional},
         {QStringLiteral("敲出票息"), PercentToFraction(form.knockOutCoupon)},
     };
+    if (!form.underlying.isEmpty())
+        params.emplace_back(QStringLiteral("标的物"), form.underlying);
+    return params;
 }
 
 void SetPricingHandOver(PricingHandOver handOver)

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+class OptionStructure;
+
 class Snowball_PDE;
 
 // The snowball calculator's form as texts, and what the window does with it:
@@ -43,7 +45,19 @@ struct SnowballForm
     int32_t startDate = 0;
     int32_t endDate = 0;
     QString observationDates;
+
+    // What the form's levels stand for once handed to 组合定价: the loaded
+    // leg's underlying (empty: the catalogue's), and whether its levels were
+    // percents of its initial price (the catalogue's 价格模式) or prices.
+    QString underlying;
+    bool percentLevels = true;
 };
+
+// The leg with its levels in the form's units, prices beside its 标的价格 (the
+// leg's 期初价格): a 百分比 leg's 敲出/敲入障碍价, 保底价 and 看涨行权价 become
+// that percent of its initial price. Any other leg, or one without a positive
+// initial price, comes back as it is.
+OptionStructure LegInFormUnits(const OptionStructure& leg);
 
 // Locale-independent number of a text; 0 for a text that is no number.
 double ReadNumber(const QString& text);

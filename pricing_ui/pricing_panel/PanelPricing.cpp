@@ -26,6 +26,11 @@
 #include "pricing_ui/pricing_panel/ObservationEditor.h"
 #include "pricing_ui/pricing_panel/ScenarioAnalysis.h"
 #include "pricing_ui/pricing_panel/StructurePricing.h"
+#include "pricing_ui/pricing_panel/StructureSave.h"
+#include "pricing/params/TradeQuantity.h"
+#include "app/RowTables.h"
+#include "app/records/OtcTradeRecords.h"
+#include "app/records/TransactionInfoRow.h"
 #include "foundation/AppStyle.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/SqlText.h"
@@ -977,8 +982,15 @@ void PanelPricing::on_pushButton_save_clicked()
         fail(QStringLiteral("错误："), QStringLiteral("无法完成定价！"));
         return;
     }
-    const double quantity = trade.initialPrice != 0 ? trade.notional / trade.initialPrice : 0;
-    if (!UpdateTradeInitialPrice(number, quantity, trade.initialPrice, quantity * result.price, result.price)) {
+    // The figures the booking wrote, by its rules: the quantity of the one
+    // rule, the booked premium unless the user typed another.
+    const double quantity = TradeQuantity(trade.notional, trade.initialPrice, trade.underlying);
+    OptionStructureTable booked;
+    booked.Query(QStringLiteral("select * from option_structure") +
+                 BuildWhereClause({number}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
+    const SavedPremium premium = PremiumToSave(leg, stored, booked.empty() ? nullptr : &booked.front(), quantity,
+                                               quantity * result.price);
+    if (!UpdateTradeInitialPrice(number, quantity, trade.initialPrice, premium.initialValue, premium.perUnit)) {
         fail(windowTitle(), QStringLiteral("更新‘期初价格’失败"));
         return;
     }
@@ -991,6 +1003,13 @@ void PanelPricing::on_pushButton_save_clicked()
         fail(windowTitle(), QStringLiteral("更新‘交易条款’失败"));
         return;
     }
+    TransactionInfoRow terms;
+    trade.FillTransactionInfo(terms);
+    if (!UpdateBookedLegTexts(number, leg.GetParam(QStringLiteral("结构")), terms.UndrlygAssetTradgPlc,
+                              leg.GetParam(QStringLiteral("交易")), trade.endDate)) {
+        fail(windowTitle(), QStringLiteral("更新‘交易条款’失败"));
+        return;
+    }
     const CommitResult commit = CommitOrRollBack(*db, what);
     if (commit.Unknown()) {
         ShowOutcomeUnknownNotice(number, this);
@@ -1000,7 +1019,9 @@ void PanelPricing::on_pushButton_save_clicked()
         Dialogs::Critical(this, windowTitle(), QStringLiteral("保存失败：") + number);
         return;
     }
-    Dialogs::Information(this, windowTitle(), QStringLiteral("保存成功：%1").arg(number));
+    const QString change = PremiumChangeText(premium);
+    Dialogs::Information(this, windowTitle(),
+                         QStringLiteral("保存成功：%1").arg(number) + (change.isEmpty() ? QString() : QLatin1Char('\n') + change));
 }
 
 void PanelPricing::on_pushButton_save_draft_clicked()

@@ -85,6 +85,19 @@ TEST_P(OtcReports, TradeReportGivesOneRowPerTermination)
     EXPECT_EQ(rows[2].TerminationQty, 200);
 }
 
+// The rest of 1,000,000 at 3,500 closed out: 285.7142857142857 units, read
+// whole (as a count it read 285, and a fraction of a unit alone read 0).
+TEST_P(OtcReports, TerminatedQuantitiesKeepTheirFraction)
+{
+    Run("insert into transaction_info (TradeID, UndrlygAssetQty) values ('T3', '285.7142857142857')");
+    Run("insert into termination_info (TradeID, SettlementID, TerminationDate, TerminationQty) values "
+        "('T3', 'TS3', '20210701', '285.7142857142857')");
+    std::vector<OTCTradeListRow> rows;
+    EXPECT_EQ(QueryCounterpartyTradeReport(rows, "where A.TradeID = 'T3'"), 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].TerminationQty, 1e6 / 3500);
+}
+
 TEST_P(OtcReports, TradeWithoutJoinsGivesEmptyTextsAndZeros)
 {
     SeedTrades();

@@ -93,6 +93,19 @@ TEST_P(BookTrade, WritesTheDealTheLegAndItsSideData)
               QStringList{QStringLiteral("9")});
 }
 
+// The strike goes in with the leg, as 组合定价's 保存 writes it (it was 0);
+// a leg without one stores none.
+TEST_P(BookTrade, TheStrikeIsWrittenWithTheLeg)
+{
+    BOOK_DB(db);
+    OptionStructure leg = PricedLeg(QStringLiteral("P1"));
+    leg.SetParam(U("行权价"), QStringLiteral("10.5"));
+    ASSERT_EQ(leg.BookTrade(1, 8, U("客户甲")), 0);
+    ASSERT_EQ(PricedLeg(QStringLiteral("P2")).BookTrade(1, 8, U("客户甲")), 0);
+    EXPECT_EQ(db.Rows(QStringLiteral("select TradeID, ExercisePrice from option_structure order by TradeID")),
+              (QStringList{QStringLiteral("P1|10.5"), QStringLiteral("P2|NULL")}));
+}
+
 TEST_P(BookTrade, OperationAndClientCases)
 {
     BOOK_DB(db);

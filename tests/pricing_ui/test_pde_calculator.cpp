@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -876,6 +878,53 @@ TEST_F(CalculatorWindow, ASnowballComesAndGoesBackWhole)
             if (name == U(given) && !name.endsWith(U("日"))) {
                 EXPECT_EQ(value, text) << given;
             }
+}
+
+// A 百分比 leg on 000300.SH at 3,500.1 (敲出 103 %, 敲入 75 %) opens with its
+// levels as prices beside its 标的价格, 3,605.103 and 2,625.075 (by hand:
+// 103 % and 75 % of 3,500.1); it showed 103 and 75 beside 3500.1 and refused
+// to price ("敲出价格应大于标的价格"). 转定价 hands it back on its underlying at
+// its initial price, its levels in percent again (it went back on the
+// catalogue's 600000.SH).
+TEST_F(CalculatorWindow, APercentLegPricesAsItStandsAndGoesBackOnItsUnderlying)
+{
+    ScriptedDialogs dialogs;
+    const SnowballForm f = MonthlyForm();
+    OptionStructure leg;
+    const std::pair<const char*, QString> params[] = {
+        {"价格模式", U("百分比")}, {"标的物", "000300.SH"}, {"期初价格", "3500.1"}, {"敲出障碍价", "103"},
+        {"敲入障碍价", "75"}, {"波动率", "0.2"}, {"无风险利率", "0.02"}, {"分红率", "0"}, {"敲出票息", "0.2"},
+        {"起始日", QString::number(f.startDate)}, {"到期日", QString::number(f.endDate)},
+        {"敲出观察日", f.observationDates}};
+    for (const auto& [name, value] : params)
+        leg.SetParam(U(name), value);
+    w->LoadStructure(leg);
+    EXPECT_EQ(w->lineEdit_S->text(), QStringLiteral("3500.1"));
+    EXPECT_EQ(w->lineEdit_knockOut->text(), QStringLiteral("3605.103"));
+    EXPECT_EQ(w->lineEdit_knockIn->text(), QStringLiteral("2625.075"));
+    QString message;
+    EXPECT_TRUE(pdecalc::CheckPriceLevels(w->Form(), message, false)) << message.toStdString();
+
+    std::map<QString, QString> handed;
+    for (const auto& [name, value] : pdecalc::HandOverParams(w->Form(), QStringLiteral("1000000")))
+        handed[name] = value;
+    EXPECT_EQ(handed[U("标的物")], QStringLiteral("000300.SH"));
+    EXPECT_EQ(handed[U("期初价格")], QStringLiteral("3500.1"));
+    EXPECT_EQ(handed[U("价格模式")], U("百分比"));
+    EXPECT_EQ(handed[U("敲出障碍价")], QStringLiteral("103"));
+    EXPECT_EQ(handed[U("敲入障碍价")], QStringLiteral("75"));
+
+    // A leg in prices stays in prices, both ways.
+    leg.SetParam(U("价格模式"), U("数值"));
+    leg.SetParam(U("敲出障碍价"), QStringLiteral("3605.103"));
+    leg.SetParam(U("敲入障碍价"), QStringLiteral("2625.075"));
+    w->LoadStructure(leg);
+    EXPECT_EQ(w->lineEdit_knockOut->text(), QStringLiteral("3605.103"));
+    handed.clear();
+    for (const auto& [name, value] : pdecalc::HandOverParams(w->Form(), QStringLiteral("1000000")))
+        handed[name] = value;
+    EXPECT_EQ(handed[U("价格模式")], U("数值"));
+    EXPECT_EQ(handed[U("敲出障碍价")], QStringLiteral("3605.103"));
 }
 
 class CalculatorLoad : public CalculatorWindow, public ::testing::WithParamInterface<TestDb::Backend>

@@ -23,6 +23,9 @@
 #include "pricing_ui/pricing_panel/PanelPricing.h"
 #include "pricing_ui/pricing_panel/ParamTable.h"
 #include "pricing_ui/pricing_panel/StructurePricing.h"
+#include "pricing_ui/pricing_panel/StructureSave.h"
+#include "app/records/OtcTradeRecords.h"
+#include "products/CloseOut.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/ProductHooks.h"
 #include "pricing_ui/pricing_panel/StructureValidation.h"
@@ -1532,6 +1535,112 @@ TEST_P(PricingPanelSaving, TradeBookingWritesTheTradeAndSignalsItsNumber)
     std::vector<OptionStructure> legs;
     p->GetLegs(legs);
     EXPECT_NE(legs[0].PricingNo(), QStringLiteral("T202401029999"));
+}
+
+// The stored figures of a booked trade's leg: InitialValue, OptionValuePerShare, ExercisePrice.
+std::vector<double> BookedFigures(const QString& tradeNo)
+{
+    QSqlQuery query(GetDatabase()->Connection());
+    query.prepare(QStringLiteral("select InitialValue, OptionValuePerShare, ExercisePrice from option_structure "
+                                 "where TradeID = ?"));
+    query.addBindValue(tradeNo);
+    if (!query.exec() || !query.next())
+        return {};
+    return {query.value(0).toDouble(), query.value(1).toDouble(), query.value(2).toDouble()};
+}
+
+// A trade booked with 权利金 300,000 on 1,000,000 at 100 (10,000 units, 30 a
+// unit, strike 100). 加载 + 保存 keeps the booked premium (it once wrote the
+// model's value in its place, silently) and the strike the booking now writes
+// too; a close-out of 10,000 units books from the booked premium:
+// 10,000 x (30 - the option's price at the close-out).
+TEST_P(PricingPanelSaving, SaveKeepsTheBookedPremiumAndTheCloseOutBooksFromIt)
+{
+    const QString number = QStringLiteral("T202612160001");
+    PanelPricing* p = Show({VanillaLeg("买")});
+    ScriptedDialogs dialogs;
+    dialogs.Then(Book(number, QStringLiteral("300000")));
+    p->on_pushButton_book_trade_clicked();
+    ASSERT_EQ(dialogs.Pending(), 0);
+    const std::vector<double> booked = {300000, 30, 100};
+    EXPECT_EQ(BookedFigures(number), booked);
+
+    OptionStructure stored;
+    ASSERT_TRUE(LoadOptionStructure(number, stored));
+    p = Show({stored});
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_save_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text, U("保存成功：") + number);
+    EXPECT_EQ(BookedFigures(number), booked);
+
+    CloseOutInput in;
+    in.tradeId = number;
+    in.date = QStringLiteral("20240301");
+    in.type = U("平仓");
+    in.price = QStringLiteral("100");
+    in.volatility = QStringLiteral("0.25");
+    in.amount = QStringLiteral("10000");
+    in.remainingQuantity = QStringLiteral("10000");
+    in.currentNotional = QStringLiteral("1000000");
+    dialogs.Button(QMessageBox::Ok);
+    ASSERT_TRUE(CloseOutBookedTrade(in)) << dialogs.Seen().back().text.toStdString();
+    double price = 0;
+    OptionStructure saved;
+    ASSERT_TRUE(LoadOptionStructure(number, saved));
+    ASSERT_TRUE(PriceAtTermination(saved, 20240301, 100, 0.25, price));
+    QSqlQuery query(GetDatabase()->Connection());
+    ASSERT_TRUE(query.exec(QStringLiteral("select TerminationPL from termination_info where TradeID = '") + number +
+                           QLatin1Char('\'')));
+    ASSERT_TRUE(query.next());
+    EXPECT_NEAR(query.value(0).toDouble(), 10000 * (30 - price), 0.01) << "price " << price;
+}
+
+// What 保存 writes for the premium, case by case. T202612160001: booked
+// 300,000 on 1,000,000 at 6.64 with 1.992 a unit (300,000 / 150,602.41 reads
+// 1.9919999999999998: the stored figure stays to its last digit); it was
+// saved as the model's 235,568.14 and 1.5641724712694 without a word.
+TEST(SavedPremium, TheBookedPremiumStaysUnlessTheUserTypedAnother)
+{
+    const double quantity = 1e6 / 6.64;
+    OptionStructureRow booked;
+    booked.InitialValue = 300000;
+    booked.OptionValuePerShare = 1.992;
+    const struct
+    {
+        const char* name;
+        const char* storedText;  // the stored 权利金, "" for none
+        const char* legText;     // the leg's 权利金, "" for none
+        const char* mode;
+        bool hasRow;
+        double initialValue;
+        double perUnit;
+        const char* told;
+    } cases[] = {
+        {"loaded_unchanged", "300000", "300000", "数值", true, 300000, 1.992, ""},
+        {"read_back_with_decimals", "300000", "300000.00", "数值", true, 300000, 1.992, ""},
+        {"leg_without_premium", "300000", "", "数值", true, 300000, 1.992, ""},
+        {"typed_amount", "300000", "250000", "数值", true, 250000, 250000 / quantity, "权利金已由300000改为250000"},
+        {"typed_percent", "300000", "25", "百分比", true, 250000, 250000 / quantity, "权利金已由300000改为250000"},
+        {"never_booked", "", "250000", "数值", false, 250000, 250000 / quantity, ""},
+        {"never_booked_no_premium", "", "", "数值", false, 235568.143263473, 235568.143263473 / quantity, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionStructure leg;
+        OptionStructure stored;
+        leg.SetParam(U("价格模式"), U(c.mode));
+        leg.SetParam(U("名义本金"), QStringLiteral("1000000"));
+        if (*c.legText)
+            leg.SetParam(U("权利金"), U(c.legText));
+        if (*c.storedText)
+            stored.SetParam(U("权利金"), U(c.storedText));
+        const SavedPremium saved =
+            PremiumToSave(leg, stored, c.hasRow ? &booked : nullptr, quantity, 235568.143263473);
+        EXPECT_EQ(saved.initialValue, c.initialValue);
+        EXPECT_EQ(saved.perUnit, c.perUnit);
+        EXPECT_EQ(PremiumChangeText(saved), U(c.told));
+    }
 }
 
 TEST_P(PricingPanelSaving, CopyBookingKeepsTheNumberAndSaysTheHedgeDeskIsOff)

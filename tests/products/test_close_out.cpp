@@ -73,6 +73,10 @@ TEST(CloseOutChecks, FirstFailingCheckNamesIt)
          "'终止波动率'须为小数（如0.25）或百分数（如25%），不超过200%：20"},
         {"volatility_percent", [] { auto i = Input("10"); i.volatility = QStringLiteral("20%"); return i; }(), ""},
         {"principal_text", Input("abc", false), "'终止名义本金'须为大于0的数字：abc"},
+        // The rest of 1,000,000 at 3,500 is 285.7142857142857 units: a close-out
+        // by quantity takes it whole (it was refused as no whole number).
+        {"the_fractional_rest", [] { auto i = Input("285.7142857142857"); i.remainingQuantity = QStringLiteral("285.7142857142857"); return i; }(), ""},
+        {"a_fraction_short_of_the_rest", [] { auto i = Input("285.7"); i.remainingQuantity = QStringLiteral("285.7142857142857"); return i; }(), "'终止名义数量'须为整数"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckCloseOutInput(c.in), QString::fromUtf8(c.warning)) << c.name;
@@ -80,6 +84,27 @@ TEST(CloseOutChecks, FirstFailingCheckNamesIt)
     CloseOutInput unknown = Input("1");
     unknown.remainingQuantity.clear();
     EXPECT_EQ(CheckCloseOutInput(unknown), QStringLiteral("'终止名义数量'不可大于存续名义数量:"));
+}
+
+TEST(CloseOutChecks, AQuantityIsWholeOrTheWholeRest)
+{
+    const struct
+    {
+        const char* typed;
+        const char* rest;
+        const char* stored;
+    } cases[] = {
+        {"100", "285.7142857142857", "100"},
+        {"285.7142857142857", "285.7142857142857", "285.7142857142857"},
+        {"0.7142857142857", "0.7142857142857", "0.7142857142857"},
+        {"0.5", "285.7142857142857", ""},
+        {"abc", "285.7142857142857", ""},
+        {"0.5", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CloseQuantityText(QString::fromLatin1(c.typed), QString::fromLatin1(c.rest)),
+                  QString::fromLatin1(c.stored))
+            << c.typed << " of " << c.rest;
 }
 
 TEST(CloseOutChecks, WholeQuantityIsStoredAsAnInteger)

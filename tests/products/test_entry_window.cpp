@@ -1,6 +1,8 @@
 #include "tests/products/ProductTestSupport.h"
 
 #include "pricing/params/OptionStructure.h"
+#include "app/OtcTradeSql.h"
+#include "products/CloseOut.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/ProductHooks.h"
 #include "products/ProductPanels.h"
@@ -333,14 +335,14 @@ TEST_P(EntryWindow, NewTradeIsSavedWhole)
               QStringList{QStringLiteral("香草|3|0|0|333333|1|NULL")});
     EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from transaction_asso_info") + where), QStringList{"1"});
 
-    // Saved again: the leg is overwritten, the side data already there.
-    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    // Saved again: the rows are updated in place, no key met (the side row
+    // was inserted again and refused with "插入数据库错误：").
+    dialogs.Button(QMessageBox::Ok);
     window->lineEdit_strike->setText(QStringLiteral("-"));
     window->lineEdit_volatility->setText(QStringLiteral("0.2"));
     window->on_pushButton_confirm_clicked();
-    ASSERT_EQ(dialogs.Seen().size(), 4u);
-    EXPECT_EQ(dialogs.Seen()[2].title, QStringLiteral("插入数据库错误："));
-    EXPECT_EQ(dialogs.Seen()[3].text, number + QStringLiteral("期权结构已更新！"));
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[2].text, number + QStringLiteral("期权结构已更新！"));
     EXPECT_EQ(db->Rows(QStringLiteral("select Volatility from option_structure") + where), QStringList{"0.2"});
 }
 
@@ -586,14 +588,15 @@ TEST_P(EntryWindow, ANumberAnotherDeskStoredMeanwhileGivesWayToTheNext)
                                .arg(handed, saved)),
                   QStringList{"2"});
 
-        // Saved again: its own trade is updated, no third number taken.
+        // Saved again: its own trade is updated in place, no third number
+        // taken and no key met (its side row was inserted again and refused).
         window->lineEdit_volatility->setText(QStringLiteral("0.2"));
         ScriptedDialogs again;
-        again.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        again.Button(QMessageBox::Ok);
         window->on_pushButton_confirm_clicked();
         EXPECT_EQ(window->lineEdit_tradeId->text(), saved);
-        ASSERT_EQ(again.Seen().size(), 2u);
-        EXPECT_EQ(again.Seen()[1].text, saved + QStringLiteral("期权结构已更新！"));
+        ASSERT_EQ(again.Seen().size(), 1u);
+        EXPECT_EQ(again.Seen()[0].text, saved + QStringLiteral("期权结构已更新！"));
         EXPECT_EQ(db->Rows(QStringLiteral("select Volatility from option_structure where TradeID='%1'").arg(saved)),
                   QStringList{"0.2"});
     }
@@ -727,9 +730,9 @@ TEST_P(EntryWindow, ReSavingAStoredTradeKeepsItsPremium)
     };
     const auto save = [&] {
         ScriptedDialogs dialogs;
-        dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);  // the side row is there already
+        dialogs.Button(QMessageBox::Ok);
         window->on_pushButton_confirm_clicked();
-        ASSERT_FALSE(dialogs.Seen().empty());
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
         EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("T1期权结构已更新！"));
     };
     const QStringList before = stored();
@@ -747,6 +750,79 @@ TEST_P(EntryWindow, ReSavingAStoredTradeKeepsItsPremium)
     const QString valuedAfter = closeOut();
     EXPECT_NE(valuedAfter, "NULL");
     EXPECT_EQ(valuedAfter, valuedBefore);
+}
+
+// 1,000,000 at 3,500 with a premium of 50,000 (by hand: 1,000,000 / 3,500 =
+// 285.7142857142857 units, 50,000 / 285.7142857142857 = 175 a unit). The
+// form showed 286 and a re-save stored 174.825 a unit; the re-save inserted
+// the deal and side rows again and met their keys. A close-out of the whole
+// notional now takes the whole quantity and premium:
+// 285.7142857142857 x (175 - the option's price), and leaves nothing.
+TEST_P(EntryWindow, TheQuantityIsWholeAndAReSaveUpdatesInPlace)
+{
+    OptionStructure leg;
+    ASSERT_TRUE(LoadOptionStructure(QStringLiteral("T1"), leg));
+    leg.SetPricingNo(QStringLiteral("T7"));
+    leg.SetParam(QStringLiteral("定价编号"), QStringLiteral("T7"));
+    leg.SetParam(QStringLiteral("期初价格"), QStringLiteral("3500"));
+    leg.SetParam(QStringLiteral("行权价"), QStringLiteral("3500"));
+    leg.SetParam(QStringLiteral("名义本金"), QStringLiteral("1000000"));
+    leg.SetParam(QStringLiteral("权利金"), QStringLiteral("50000"));
+    ASSERT_TRUE(leg.InsertDb());
+    const QString where = QStringLiteral(" where TradeID='T7'");
+    const auto figures = [&] {
+        return db->Rows(QStringLiteral("select UndrlygAssetQty from transaction_info") + where) +
+               db->Rows(QStringLiteral("select InitialValue, OptionValuePerShare from option_structure") + where) +
+               db->Rows(QStringLiteral("select count(*) from transaction_asso_info") + where);
+    };
+    const QStringList expected = {QStringLiteral("285.7142857142857"), QStringLiteral("50000|175"),
+                                  QStringLiteral("1")};
+
+    LoadStored(QStringLiteral("T7"));
+    EXPECT_EQ(window->lineEdit_quantity->text(), QStringLiteral("285.7142857142857"));
+    window->comboBox_book->setCurrentText(QStringLiteral("8"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("T7期权结构已更新！"));
+    }
+    EXPECT_EQ(figures(), expected);
+
+    LoadStored(QStringLiteral("T7"));
+    window->lineEdit_confirmationId->setText(QStringLiteral("CONF-7"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("T7期权结构已更新！"));
+    }
+    EXPECT_EQ(figures(), expected);
+    EXPECT_EQ(db->Rows(QStringLiteral("select ConfirmationID from transaction_asso_info") + where),
+              QStringList{QStringLiteral("CONF-7")});
+
+    CloseOutInput in;
+    in.tradeId = QStringLiteral("T7");
+    in.date = QStringLiteral("20240301");
+    in.type = QStringLiteral("平仓");
+    in.price = QStringLiteral("3500");
+    in.volatility = QStringLiteral("0.25");
+    in.amount = QStringLiteral("1000000");
+    in.byQuantity = false;
+    in.remainingQuantity = GetRemainingQuantity(in.tradeId);
+    in.currentNotional = GetCurrentNotional(in.tradeId);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    ASSERT_TRUE(CloseOutBookedTrade(in));
+    double price = 0;
+    ASSERT_TRUE(PriceAtTermination(leg, 20240301, 3500, 0.25, price));
+    const QStringList row = db->Rows(QStringLiteral("select TerminationQty, TerminationPL from termination_info") + where);
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0].section(QLatin1Char('|'), 0, 0), QStringLiteral("285.7142857142857"));
+    EXPECT_NEAR(row[0].section(QLatin1Char('|'), 1, 1).toDouble(), 50000 - 1e6 / 3500 * price, 0.01);
+    EXPECT_EQ(GetRemainingQuantity(in.tradeId), QStringLiteral("0"));
 }
 
 // Without a trade number ">>" would read the first rows of every trade, and

@@ -7,7 +7,9 @@
 #include "quotes/QuotePanels.h"
 #include "quotes/QuoteSettings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -210,7 +212,7 @@ TEST(PanelQRCode, PriceWithoutACodeSaysWhatIsMissingAndOpensNoWindow)
         QString file;   // empty: nothing chosen (the default path holds no picture)
         QString text;
     } const cases[] = {
-        {QString(), "找不到二维码图片:\n" + QuoteSettings::DefaultQRImagePath() + "\n请先点击“选择文件”。"},
+        {QString(), "找不到二维码图片:\n" + QuoteSettings::OfferedQRImagePath() + "\n请先点击“选择文件”。"},
         {dir.filePath("missing.png"), "找不到二维码图片:\n" + dir.filePath("missing.png") + "\n请先点击“选择文件”。"},
         {notAPicture, "打开图像失败!"},
         {blankFile, "未能从图片中读取信息!"},
@@ -239,6 +241,57 @@ TEST(PanelQRCode, PriceWithoutACodeSaysWhatIsMissingAndOpensNoWindow)
         EXPECT_EQ(made, 0);
     }
     RegisterPanelFactory(32, {});
+}
+
+// A code of nothing is refused where it would be made (it said "生成成功！"),
+// and one read back without parameters opens no pricing window (it opened
+// one on a leg of "-" dated 2000-01-01).
+TEST(PanelQRCode, ACodeWithoutParametersIsNeitherMadeNorPriced)
+{
+    PanelQRCode panel;
+    for (const char* text : {"", "  \n", "https://www.brennic.cn/mp-offqr?params="}) {
+        SCOPED_TRACE(text);
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        panel.SetText(QString::fromUtf8(text));
+        panel.on_pushButton_write_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, "无期权参数，无法生成二维码！");
+    }
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("empty.png");
+    QString error;
+    ASSERT_TRUE(WriteQRBmp(BuildQRLink(QuoteSettings::QRLinkEndpoint(), QString()), file, error))
+        << error.toStdString();
+    int made = 0;
+    RegisterPanelFactory(32, [&made]() -> QWidget* {
+        ++made;
+        return new QWidget;
+    });
+    ScriptedDialogs dialogs;
+    dialogs.Files({file}).Button(QMessageBox::Ok);
+    panel.on_pushButton_load_clicked();
+    panel.on_pushButton_price_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text, "二维码中无期权参数!");
+    EXPECT_EQ(made, 0);
+    RegisterPanelFactory(32, {});
+}
+
+// 定价 looks first where 生成 offers to save: the configured folder when it
+// exists, else the working folder a file dialog falls back to (定价 looked in
+// the missing folder and never found what was saved).
+TEST(PanelQRCode, PriceLooksWhereWriteOffersToSave)
+{
+    PanelQRCode panel;
+    ScriptedDialogs dialogs;
+    dialogs.Text(QString()).Button(QMessageBox::Ok);
+    panel.SetText("结构:雪球\n");
+    panel.on_pushButton_write_clicked();
+    ASSERT_FALSE(dialogs.Seen().empty());
+    EXPECT_EQ(dialogs.Seen()[0].text, panel.Path());
+    EXPECT_TRUE(QFileInfo(panel.Path()).absoluteDir().exists()) << panel.Path().toStdString();
 }
 
 } // namespace
