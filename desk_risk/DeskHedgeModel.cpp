@@ -4,6 +4,7 @@
 #include "app/records/SysInfo.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeOrders.h"
+#include "desk_risk/HedgeSnapshots.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "stores/HedgeInstrumentMap.h"
@@ -27,7 +28,8 @@ std::vector<int32_t> ListBooks(const HedgeManager_OTC& manager)
     manager.ListAccounts(entries);
     std::vector<int32_t> books;
     for (const auto& entry : entries)
-        books.push_back(entry.first);
+        if (DeskRisk::IsOwnBook(entry.first))
+            books.push_back(entry.first);
     std::sort(books.begin(), books.end());
     return books;
 }

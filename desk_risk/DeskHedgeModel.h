@@ -16,7 +16,7 @@ class QTime;
 // its widgets.
 namespace DeskHedge {
 
-// The manager's book accounts, ascending.
+// The manager's books of the logged-in user, ascending.
 std::vector<int32_t> ListBooks(const HedgeManager_OTC& manager);
 // The book's totals; false when the manager has no such book.
 bool BookSummary(const HedgeManager_OTC& manager, int32_t book, HedgeSummary& out);

@@ -5,6 +5,7 @@
 #include "desk_risk/HedgeManagers.h"
 #include "pricing/evaluation/KnownSum.h"
 #include "stores/HedgeInstrumentMap.h"
+#include "stores/UserBooks.h"
 
 #include <mutex>
 #include <set>
@@ -62,6 +63,11 @@ std::vector<TradeEval_OTC> CopyLegs(HedgeManager_OTC& manager, const std::vector
     return legs;
 }
 
+bool IsOwnBook(int32_t book)
+{
+    return IsOwnTradeBook(QString::number(book));
+}
+
 HedgeSummary CopyDeskTotals(const std::vector<HedgeManager_OTC*>& managers)
 {
     HedgeSummary total;
@@ -70,18 +76,19 @@ HedgeSummary CopyDeskTotals(const std::vector<HedgeManager_OTC*>& managers)
     for (HedgeManager_OTC* manager : managers) {
         if (!manager)
             continue;
-        std::vector<AccountInstrumentHedge*> lines;
-        manager->ListLines(lines);
-        {
-            std::lock_guard<std::mutex> guard(manager->Lock());
-            for (const AccountInstrumentHedge* line : lines)
-                underlyings.insert(line->Underlying);
+        std::vector<std::pair<int32_t, AccountHedgeEntry*>> entries;
+        manager->ListAccounts(entries);
+        std::lock_guard<std::mutex> guard(manager->Lock());
+        for (const auto& item : entries) {
+            if (!IsOwnBook(item.first))
+                continue;
+            const AccountHedgeEntry& entry = *item.second;
+            total.AccountCount += 1;
+            AddTradedFigures(total, entry.Summary);
+            exposure.Add(entry.Summary.Exposure);
+            for (const auto& line : entry.ByInstrument)
+                underlyings.insert(line.second->Underlying);
         }
-        const HedgeSummary desk = manager->DeskSummary();
-        total.AccountCount += desk.AccountCount;
-        AddTradedFigures(total, desk);
-        if (desk.AccountCount > 0)
-            exposure.Add(desk.Exposure);
     }
     total.LineCount = static_cast<int32_t>(underlyings.size());
     total.Exposure = total.AccountCount == 0 ? 0.0 : exposure.Value();

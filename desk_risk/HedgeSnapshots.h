@@ -32,8 +32,13 @@ void CopySummaries(HedgeManager_OTC& manager, const AccountHedgeEntry& entry, He
                    HedgeSummary& desk);
 // The trades with their latest risk.
 std::vector<TradeEval_OTC> CopyLegs(HedgeManager_OTC& manager, const std::vector<Trade_OTC*>& trades);
-// The desk totals of several managers as one desk: their books side by side,
-// the underlyings counted once, the exposure of what is known.
+// Whether the windows show a manager's book to the logged-in user: the
+// managers hold every user's trades, the windows only the user's books
+// (IsOwnTradeBook, the rule of every trade list).
+bool IsOwnBook(int32_t book);
+// The desk totals of the user's books of several managers as one desk: the
+// books side by side, the underlyings counted once, the exposure of what is
+// known. Another user's books add nothing.
 HedgeSummary CopyDeskTotals(const std::vector<HedgeManager_OTC*>& managers);
 // The underlying of every line and, where it has one, its hedge instrument.
 void CollectLineInstruments(HedgeManager_OTC& manager, std::vector<int64_t>& out);

@@ -313,7 +313,7 @@ void PanelDeskHedge::Refresh()
     HedgeManager_OTC* manager = Manager();
     if (!manager)
         return;
-    DeskRisk::FillDeskRow(tableDesk, 0, manager->DeskSummary());
+    DeskRisk::FillDeskRow(tableDesk, 0, DeskRisk::CopyDeskTotals({manager}));
     fixingLabel->setText(DeskRisk::FixingState({manager}));
     for (ITableWidget* table : {tableLeft, tableRight})
         for (int row = 0; row < table->rowCount(); ++row) {
@@ -434,7 +434,8 @@ void PanelDeskHedge::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge sig
         DeskRisk::CopySummaries(*manager, *entry, account, desk);
         DeskRisk::FillBookRow(books, bookRow, account);
         WidenColumnsToFitRow(books, bookRow);
-        DeskRisk::FillDeskRow(tableDesk, 0, desk);
+        // The user's books only, not the manager's whole desk.
+        DeskRisk::FillDeskRow(tableDesk, 0, DeskRisk::CopyDeskTotals({manager}));
         WidenColumnsToFitRow(tableDesk, 0);
     }
     if (signalled.Account == currentBook)

@@ -297,7 +297,7 @@ void PanelRiskMonitor::ShowBookedTrades()
 {
     RefreshBookRows();
     if (HedgeManager_OTC* clients = HedgeManager(1))
-        FillDesk(*clients, clients->DeskSummary());
+        FillDesk(*clients);
     HedgeManager_OTC* manager = currentBook != 0 ? ManagerOfBook(currentBook) : nullptr;
     std::vector<AccountInstrumentHedge*> lines;
     if (manager)
@@ -362,7 +362,7 @@ void PanelRiskMonitor::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge s
         CopySummaries(*owner, *line.Entry, account, desk);
         FillBookRow(tableBooks, bookRow, account);
         WidenColumnsToFitRow(tableBooks, bookRow);
-        FillDesk(*owner, desk);
+        FillDesk(*owner);
         WidenColumnsToFitRow(tableDesk, 0);
     }
     const int lineRow = line.Account == currentBook ? tableLines->FindRow(UnderlyingKey(line.Underlying)) : -1;
@@ -381,12 +381,13 @@ void PanelRiskMonitor::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge s
     }
 }
 
-void PanelRiskMonitor::FillDesk(HedgeManager_OTC& owner, const HedgeSummary& ownerDesk)
+void PanelRiskMonitor::FillDesk(HedgeManager_OTC& owner)
 {
+    // 合计 sums the user's books alone: the managers hold every user's.
     if (!includeReplication) {
         // The clients' desk alone, as before "开始监控(含复制)".
         if (&owner == HedgeManager(1))
-            FillDeskRow(tableDesk, 0, ownerDesk);
+            FillDeskRow(tableDesk, 0, CopyDeskTotals({&owner}));
         return;
     }
     FillDeskRow(tableDesk, 0, CopyDeskTotals({HedgeManager(1), HedgeManager(0)}));

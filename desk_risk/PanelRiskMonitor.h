@@ -80,7 +80,7 @@ private:
     void ClearCurrentItems();
     // The desk row: the clients' desk, with the desk's own books as well
     // while they are included.
-    void FillDesk(HedgeManager_OTC& owner, const HedgeSummary& ownerDesk);
+    void FillDesk(HedgeManager_OTC& owner);
     // Widens the tables' columns to their texts; they never narrow.
     void FitColumns();
     // Of the session or from today's close, over both managers' trades.

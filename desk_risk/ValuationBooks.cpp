@@ -1,6 +1,7 @@
 #include "desk_risk/ValuationBooks.h"
 
 #include "desk_risk/HedgeOrders.h"
+#include "desk_risk/HedgeSnapshots.h"
 #include "desk_risk/OtcTradeLoading.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
@@ -9,6 +10,19 @@
 
 #include <algorithm>
 #include <set>
+
+namespace {
+
+// The books valued are the logged-in user's: the tables hold every user's
+// client trades.
+void KeepOwnBooks(std::vector<Trade_OTC>& trades)
+{
+    trades.erase(std::remove_if(trades.begin(), trades.end(),
+                                [](const Trade_OTC& trade) { return !DeskRisk::IsOwnBook(trade.book); }),
+                 trades.end());
+}
+
+} // namespace
 
 ValuationBooks::ValuationBooks(TradeLoader tradeLoader) : loader(std::move(tradeLoader))
 {
@@ -36,6 +50,7 @@ void ValuationBooks::Create(const QString& primarySource, const QString& seconda
     // One load for both, so that the two trees hold the same trades.
     std::vector<Trade_OTC> trades;
     loader(trades);
+    KeepOwnBooks(trades);
     primary = std::make_unique<PDE_Evaluator>(primarySource.toUtf8().constData(), trades);
     secondary = std::make_unique<PDE_Evaluator>(secondarySource.toUtf8().constData(), trades);
 }
@@ -53,6 +68,7 @@ QString ValuationBooks::FollowBookedTrades(bool force)
     tradesRead = read;
     std::vector<Trade_OTC> loaded;
     loader(loaded);
+    KeepOwnBooks(loaded);
     std::vector<HeldTradeFacts> held;
     std::vector<AccountRiskNode*> accounts;
     primary->CollectAccounts(accounts);

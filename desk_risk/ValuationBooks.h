@@ -13,7 +13,8 @@
 struct Trade_OTC;
 
 // The two book evaluations of the valuation monitor: the clients' OTC trades
-// valued under a primary and a secondary market-data source. No widget here.
+// of the logged-in user's books (whatever the loader gives) valued under a
+// primary and a secondary market-data source. No widget here.
 // GUI thread, except the calculators that the evaluators build on their
 // workers.
 class ValuationBooks

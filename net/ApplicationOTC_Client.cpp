@@ -523,9 +523,41 @@ std::vector<Trade> CounterRecordsOf(const Trade& trade, int32_t closed)
 
 } // namespace
 
+namespace {
+
+// The user the main link's last accepted login was for, of the application
+// object that logged in: fills go to the counter under that user.
+struct LinkUser
+{
+    std::mutex mutex;
+    const ApplicationOTC_Client* app = nullptr;
+    QString user;
+};
+
+LinkUser& TheLinkUser()
+{
+    static LinkUser* const linkUser = new LinkUser;
+    return *linkUser;
+}
+
+QString LinkUserOf(const ApplicationOTC_Client* app)
+{
+    LinkUser& linkUser = TheLinkUser();
+    std::lock_guard<std::mutex> lock(linkUser.mutex);
+    return linkUser.app == app ? linkUser.user : QString();
+}
+
+} // namespace
+
 bool ApplicationOTC_Client::IsUserAccount(int32_t account) const
 {
-    return accounts && !accounts->UserName().isEmpty() && accounts->IsAccountLoaded(account);
+    if (!accounts)
+        return false;
+    const QString holder = accounts->UserName();
+    const QString loggedIn = LinkUserOf(this);
+    // The link may already speak for the next user while the store still
+    // holds the accounts of the one before (it is reloaded after the login).
+    return !holder.isEmpty() && holder == loggedIn && accounts->IsAccountLoaded(account);
 }
 
 void ApplicationOTC_Client::ReportLocalFill(const Trade& trade, int32_t closed)
@@ -568,6 +600,15 @@ void ApplicationOTC_Client::SendWaitingUnlocked()
 
 void ApplicationOTC_Client::SendWaitingLocalFills()
 {
+    // From this login on, the fills go under its user.
+    LoginRequest request;
+    GetLoginRequest(request);
+    {
+        LinkUser& linkUser = TheLinkUser();
+        std::lock_guard<std::mutex> lock(linkUser.mutex);
+        linkUser.app = this;
+        linkUser.user = QString::fromUtf8(RecordText(request.UserName));
+    }
     std::lock_guard<std::mutex> lock(waitingFillsMutex);
     // What went on an earlier link goes again first, in the order the fills
     // were made: the link may have dropped before the counter read it.

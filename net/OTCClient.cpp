@@ -738,7 +738,9 @@ void OTCClient::HandleTick(const Tick& tick)
 void OTCClient::HandleFund(const Fund& fund)
 {
     AccountManager* accounts = AccountManager::Instance();
-    if (!accounts)
+    // The store holds the logged-in user's accounts only: a push of another
+    // account (one of the user before, late on the link) is not his.
+    if (!accounts || !accounts->IsAccountLoaded(fund.Account))
         return;
     if (Fund* stored = accounts->LocalAccounts().SetFund(fund))
         DispatchTargets::FundsPanel().Call(stored);
@@ -747,7 +749,7 @@ void OTCClient::HandleFund(const Fund& fund)
 void OTCClient::HandlePosition(const Position1& position)
 {
     AccountManager* accounts = AccountManager::Instance();
-    if (!accounts)
+    if (!accounts || !accounts->IsAccountLoaded(position.Account))
         return;
     if (Position1* stored = accounts->LocalAccounts().SetPosition(position))
         HandlePositionChanged(stored);
@@ -792,11 +794,11 @@ void OTCClient::HandleCounterReply(uint8_t subtype, const char* payload, int len
         return;
     if (subtype == 4) {
         Fund fund;
-        if (ReadRecord(payload, length, fund))
+        if (ReadRecord(payload, length, fund) && accounts->IsAccountLoaded(fund.Account))
             accounts->CounterAccounts().AddFund(fund);
     } else if (subtype == 5) {
         Position1 position;
-        if (ReadRecord(payload, length, position))
+        if (ReadRecord(payload, length, position) && accounts->IsAccountLoaded(position.Account))
             accounts->CounterAccounts().AddPosition(position);
     }
 }

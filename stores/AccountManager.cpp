@@ -418,6 +418,12 @@ void AccountManager::SetUserName(const QString& name)
 
 void AccountManager::LoadAccounts()
 {
+    {
+        // What a counter reported is of the accounts of the user who asked:
+        // a login (another user's too) starts from none.
+        std::lock_guard<std::mutex> lock(mutex);
+        counterAccounts.RetireUnlocked(0);
+    }
     if (!UserName().isEmpty())
         LoadUserAccountIds();
     LoadAccountRecords();

@@ -913,8 +913,9 @@ int RestoreSimulatedDay()
             store->UpdateOrder(order);
             ++filed;
         }
-        // Only an order this book accepted works here.
-        if (!IsAcceptedWorkingStatus(order.Status) || order.Unfilled <= 0)
+        // Only an order this book accepted works here; another user's order
+        // ties up nothing of the logged-in user's accounts.
+        if (!IsAcceptedWorkingStatus(order.Status) || order.Unfilled <= 0 || !accounts->IsAccountLoaded(order.Account))
             continue;
         const SecuInfo* security = FindSecurity(order.Instrument);
         if (!security) {
@@ -949,8 +950,9 @@ int RestoreSimulatedDay()
             continue;  // a second login: its lines kept what this run held back
         ++fills;
         filedFills.push_back(trade);
-        // Lines saved with today's parts hold back today's buys already.
-        if (!takenUp.withParts.count(trade.Account))
+        // Lines saved with today's parts hold back today's buys already;
+        // another user's fill is his lines' affair.
+        if (!takenUp.withParts.count(trade.Account) && accounts->IsAccountLoaded(trade.Account))
             HoldBackTodaysBuy(*accounts, trade);
     }
     if (ReapplyUnsavedBuys(*accounts, filedFills, takenUp))

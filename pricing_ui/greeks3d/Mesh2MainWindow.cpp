@@ -389,7 +389,9 @@ void Mesh2MainWindow::createFunction(const QString& name)
     const NEWMAT::Matrix* grid = grids ? greeks3d::GridByName(*grids, name) : nullptr;
     if (grid) {
         greeks3d::SurfaceTable table;
-        if (!greeks3d::BuildSurface(*grid, grids->Line(), grids->dS, table, grids->dt)) {
+        // About the snowball's own initial price: the grid's rows are of its step,
+        // which is no longer a hundredth of that price.
+        if (!greeks3d::BuildSurfaceAround(*grid, grids->Line(), grids->dS, grids->setup.S0, table, grids->dt)) {
             Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("矩阵无数据"));
         } else {
             std::vector<double*> rows;

@@ -33,29 +33,27 @@ bool BuildSurface(const NEWMAT::Matrix& grid, double dS, SurfaceTable& out, doub
     return BuildSurface(grid, grid_nodes::NodeLine(uniform, grid.Nrows() - 1), dS, out, dt);
 }
 
-bool BuildSurface(const NEWMAT::Matrix& grid, const grid_nodes::NodeLine& line, double dS, SurfaceTable& out,
-                  double dt)
+namespace {
+
+// 100 rows at even positions first .. first + span (in price steps) read
+// across the line's nodes, over every column.
+void FillSurface(const NEWMAT::Matrix& grid, const grid_nodes::NodeLine& line, double step, double first, double span,
+                 SurfaceTable& out, double dt)
 {
     const int columns = grid.Ncols();
     const int R = grid.Nrows();
-    if (R < kFirstRow + kRows || columns <= 0 || !line.Fits(R))
-        return false;
     out = SurfaceTable();
     out.columns = columns;
-    const double step = std::isfinite(dS) && dS > 0 ? dS : 1.0;
-    // The span of the drawn rows in steps of dS; on a uniform grid row i is node
-    // kFirstRow + i.
-    const double first = line.X(kFirstRow);
-    const double span = (line.Uniform() || R > kFirstRow + kRows ? line.X(kFirstRow + kRows) : line.X(R - 1)) - first;
     out.minX = first * step;
     out.maxX = (first + span) * step;
     out.maxY = columns * (std::isfinite(dt) && dt > 0 ? dt : 1.0);
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
     out.rows.assign(kRows, std::vector<double>(static_cast<size_t>(columns)));
+    const bool onRows = line.Uniform() && first == std::floor(first) && span == kRows;
     for (int i = 0; i < kRows; ++i) {
         const double x = first + span * i / kRows;
-        const int below = line.Uniform() ? kFirstRow + i : std::min(line.AtOrBelow(x), R - 1);
+        const int below = onRows ? static_cast<int>(first) + i : std::min(line.AtOrBelow(x), R - 1);
         const int above = line.X(below) == x || below == R - 1 ? below : below + 1;
         const double weight = above == below ? 0 : (x - line.X(below)) / (line.X(above) - line.X(below));
         for (int j = 0; j < columns; ++j) {
@@ -77,6 +75,44 @@ bool BuildSurface(const NEWMAT::Matrix& grid, const grid_nodes::NodeLine& line, 
     out.scaleX = 0.6 * h / xSpan;
     out.scaleY = 0.6 * h / ySpan;
     out.scaleZ = range > 0 ? 0.6 * h / range : 1.0;
+}
+
+double UsableStep(double dS)
+{
+    return std::isfinite(dS) && dS > 0 ? dS : 1.0;
+}
+
+} // namespace
+
+bool BuildSurface(const NEWMAT::Matrix& grid, const grid_nodes::NodeLine& line, double dS, SurfaceTable& out,
+                  double dt)
+{
+    const int columns = grid.Ncols();
+    const int R = grid.Nrows();
+    if (R < kFirstRow + kRows || columns <= 0 || !line.Fits(R))
+        return false;
+    // The span of the drawn rows in steps of dS; on a uniform grid row i is node
+    // kFirstRow + i.
+    const double first = line.X(kFirstRow);
+    const double span = (line.Uniform() || R > kFirstRow + kRows ? line.X(kFirstRow + kRows) : line.X(R - 1)) - first;
+    FillSurface(grid, line, UsableStep(dS), first, span, out, dt);
+    return true;
+}
+
+bool BuildSurfaceAround(const NEWMAT::Matrix& grid, const grid_nodes::NodeLine& line, double dS,
+                        double initialPrice, SurfaceTable& out, double dt)
+{
+    const double step = UsableStep(dS);
+    if (!(std::isfinite(initialPrice) && initialPrice > 0))
+        return BuildSurface(grid, line, dS, out, dt);
+    const int R = grid.Nrows();
+    if (R < 2 || grid.Ncols() <= 0 || !line.Fits(R))
+        return false;
+    const double first = 0.5 * initialPrice / step;
+    const double last = std::min(1.5 * initialPrice / step, line.X(R - 1));
+    if (!(last > first))
+        return false;
+    FillSurface(grid, line, step, first, last - first, out, dt);
     return true;
 }
 

@@ -41,6 +41,15 @@ bool BuildSurface(const NEWMAT::Matrix& grid, double dS, SurfaceTable& out, doub
 bool BuildSurface(const NEWMAT::Matrix& grid, const grid_nodes::NodeLine& line, double dS, SurfaceTable& out,
                   double dt = 0);
 
+// The window's surface: the prices from half to one and a half times the
+// grid's initial price (rows 50..150 of the grid of 200 steps up to twice
+// it that the rows above were cut for), 100 even prices read across the
+// nodes, cut at the grid's top. A grid of another step or of uneven steps
+// is drawn about its initial price all the same; without a usable initial
+// price, as BuildSurface on the line.
+bool BuildSurfaceAround(const NEWMAT::Matrix& grid, const grid_nodes::NodeLine& line, double dS,
+                        double initialPrice, SurfaceTable& out, double dt = 0);
+
 // "格数 8400 (100x84)" and the like.
 QString SizeText(const QString& prefix, int columns, int rows);
 

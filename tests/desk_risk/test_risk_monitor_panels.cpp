@@ -8,6 +8,7 @@
 #include "RiskWindowsFixture.h"
 #include "Shots.h"
 
+#include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/records/SysInfo.h"
 #include "desk_risk/DeskRiskFormats.h"
@@ -35,6 +36,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -43,6 +46,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using TradingTest::kEtf;
@@ -493,6 +497,65 @@ TEST_P(RiskMonitorPanelTest, MonitorAllShowsAndSumsBothManagersLive)
     // Closing both windows takes the desk's own line hook with them.
     ResetPanelRegistryForTests();
     EXPECT_FALSE(DispatchTargets::DeskHedgePanel().Installed());
+}
+
+// 105 and 107 list and total the logged-in user's books only: the managers
+// hold every user's trades. u1 holds books 21 and 23; u2 holds 22 (a client
+// book, one trade) and 24 (a copy book whose trade O2 the desk's own manager
+// holds beside u1's O1). By hand: 105 shows book 23 alone, its desk row one
+// book, one underlying, one trade; 107 lists 21 and 23, and its 合计 with the
+// copy books is two books, three underlyings (21's three, 23's stock among
+// them), four trades of 1,000,000: 400.00万.
+TEST_P(RiskMonitorPanelTest, TheWindowsListAndTotalOnlyTheUsersBooks)
+{
+    VELK_NEED_BACKEND(GetParam());
+    RISK_BOOKS_DB(GetParam());
+    {
+        QSqlQuery insert(GetDatabase()->Connection());
+        ASSERT_TRUE(insert.prepare("insert into account_user (User, ClientAccount, BindDate) values (?, ?, ?)"));
+        for (const auto& row : {std::make_pair("u1", 21), std::make_pair("u1", 23), std::make_pair("u2", 22),
+                                std::make_pair("u2", 24)}) {
+            insert.addBindValue(QString::fromLatin1(row.first));
+            insert.addBindValue(row.second);
+            insert.addBindValue(20240101);
+            ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+        }
+    }
+    desk.accounts.SetUserName(QStringLiteral("u1"));
+    desk.accounts.LoadAccounts();
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    ASSERT_EQ(own.AddTrade(Call("O2", 24, kEtf)), 0);
+    FillManagers(own, clients);
+
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    PanelDeskHedge* hedge = nullptr;
+    PanelRiskMonitor* monitor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenHedgeAndMonitor(hedge, monitor));
+
+    hedge->on_pushButton_refresh_clicked();
+    EXPECT_GE(hedge->BookRow(23), 0);
+    EXPECT_EQ(hedge->BookRow(24), -1) << "another user's copy book in 105";
+    EXPECT_EQ(hedge->LeftBooks()->rowCount() + hedge->RightBooks()->rowCount(), 1);
+    EXPECT_EQ(Cell(hedge->DeskTable(), 0, 0), "1");
+    EXPECT_EQ(Cell(hedge->DeskTable(), 0, 1), "1");
+    EXPECT_EQ(Cell(hedge->DeskTable(), 0, 2), "1");
+
+    EXPECT_EQ(Column(monitor->BookTable(), 2), (QStringList{"21", "23"}));
+    monitor->Button(QStringLiteral("开始监控(含复制)"))->click();
+    QTableWidget* total = monitor->DeskTable();
+    EXPECT_EQ(Cell(total, 0, 0), "2");
+    EXPECT_EQ(Cell(total, 0, 1), "3");
+    EXPECT_EQ(Cell(total, 0, 2), "4");
+    EXPECT_EQ(Cell(total, 0, 3), QStringLiteral("400.00万"));
+    // A tick of another user's line changes nothing of the user's totals.
+    own.SetMonitoring(true);
+    Deliver(MakeTick(kEtf, 101, 100));
+    EXPECT_EQ(Cell(total, 0, 0), "2");
+    EXPECT_EQ(Cell(total, 0, 2), "4");
+    EXPECT_EQ(Cell(hedge->DeskTable(), 0, 0), "1");
+    EXPECT_EQ(dialogs.Pending(), 0);
 }
 
 // The desk's own line of book 23, valued at 101 while 105 monitored; 105

@@ -3,6 +3,7 @@
 #include "Shots.h"
 #include "TradingTestSupport.h"
 
+#include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/records/SysInfo.h"
 #include "desk_risk/DeskRiskPanels.h"
@@ -32,6 +33,8 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QLabel>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimerEvent>
 
@@ -39,6 +42,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -647,6 +651,42 @@ TEST_P(ValuationOnDb, BooksValueTheClientTradesUnderBothSources)
     EXPECT_TRUE(books.BothEvaluated());
     books.Destroy();
     EXPECT_FALSE(books.BothEvaluated());
+}
+
+// 134 values the logged-in user's books only: the client tables hold every
+// user's trades. u1 holds book 8001 (three trades); 8002 (one trade) is
+// another user's, and neither its row nor its trade reaches the desk totals.
+TEST_P(ValuationOnDb, AnotherUsersBooksAreNotValued)
+{
+    VALUATION_DB_SETUP(db);
+    {
+        QSqlQuery insert(GetDatabase()->Connection());
+        ASSERT_TRUE(insert.prepare("insert into account_user (User, ClientAccount, BindDate) values (?, ?, ?)"));
+        for (const auto& row : {std::make_pair("u1", 8001), std::make_pair("u2", 8002)}) {
+            insert.addBindValue(QString::fromLatin1(row.first));
+            insert.addBindValue(row.second);
+            insert.addBindValue(20240101);
+            ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+        }
+    }
+    accounts.SetUserName(QStringLiteral("u1"));
+    accounts.LoadAccounts();
+    ASSERT_FALSE(IsOwnAccount(8002));
+
+    ValuationBooks books;
+    books.Create(QStringLiteral("Brennic估值"), QStringLiteral("Wind"));
+    ValuationBooks::Snapshot snapshot;
+    ASSERT_TRUE(books.Refresh(snapshot));
+    ASSERT_EQ(snapshot.accounts.size(), 1u);
+    EXPECT_EQ(snapshot.accounts[0].primary->account, 8001);
+    const Valuation::DeskFigures p = Valuation::DeskFiguresOf(snapshot.primaryDesk);
+    EXPECT_EQ(p.accountCount, 1);
+    EXPECT_EQ(p.tradeCount, 3);
+    // A refresh that follows the booked trades takes no other user's trade either.
+    books.FollowBookedTrades(true);
+    ASSERT_TRUE(books.Refresh(snapshot));
+    EXPECT_EQ(snapshot.accounts.size(), 1u);
+    EXPECT_EQ(books.Primary()->TradeCount(), 3u);
 }
 
 // Panel 134 from the registry on the fixture books: filled at once, then the

@@ -6,8 +6,12 @@
 #include "net/OTCClient.h"
 #include "net/ProtocolJson.h"
 #include "net/ProtocolRecords.h"
+#include "stores/AccountManager.h"
+#include "stores/InstrumentIds.h"
 
 #include <gtest/gtest.h>
+
+#include <QSqlQuery>
 
 #include <cstring>
 
@@ -364,4 +368,61 @@ TEST(Login, ALinkResetBeforeLoginStaysAnError)
         << NetTest::Log::MessagesSince(mark).join('\n').toStdString();
     EXPECT_EQ(NetTest::Log::LevelOf(mark, "Handle recv error: 104"), "E");
     EXPECT_EQ(NetTest::Log::LevelOf(mark, "Client_data Disconnected before login: the link failed."), "E");
+}
+
+// A fill goes to the counter only under the user it belongs to. The login
+// of the next user is answered while the account store still holds the
+// user before (it is reloaded after the dialog): demo's fill, sent on his
+// login, is not sent again under the registered user's name, neither at his
+// login nor by what his session queues.
+TEST(Login, AFillOfTheUserBeforeIsNotSentUnderTheNextLogin)
+{
+    const char* kNewUser = "13900000031";
+    DeskFixture desk([kNewUser](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO account_user_login (UserID, UserName, password, Disabled, UserKind, Account) "
+                  "VALUES (?, ?, ?, '0', 1, 20002)");
+        q.addBindValue(QString::fromLatin1(kNewUser));
+        q.addBindValue(QString::fromLatin1(kNewUser));
+        q.addBindValue(*Md5Hex(QByteArray("newpass-31")));
+        q.exec();
+    });
+    ASSERT_TRUE(desk.ok());
+    HubRecorder hub;
+    std::atomic<int> loggedIn{0};
+    QObject::connect(&hub.Hub(), &DataSignal::SigLoggedIn, [&loggedIn] { ++loggedIn; });
+    TargetRecorder targets;
+    ClientOptions options;
+    options.port = desk.Server().Port();
+    options.fixtures = QStringList{QStringLiteral("two_users.sql")};
+    ClientEnv env(options);
+    ASSERT_TRUE(env.ok()) << env.error().toStdString();
+    AccountManager* store = AccountManager::Instance();
+    ASSERT_NE(store, nullptr);
+
+    Login(MakeLoginRequest("demo", "demo123"));
+    ASSERT_TRUE(PumpUntil([&loggedIn] { return loggedIn == 1; }));
+    store->SetUserName(QStringLiteral("demo"));
+    store->LoadAccounts();
+    const INSTRUMENT pufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+    env.App().ReportLocalFill(NetTest::LocalFill(900000001, 10001, pufa, Side_Buy, OF_Open, 6.65, 100));
+    DeskReceived sent;
+    ASSERT_TRUE(desk.Server().WaitForReceived(10, 10, kWaitMs, &sent)) << "demo's own fill goes under demo";
+
+    desk.Server().ClearReceived();
+    Login(MakeLoginRequest(kNewUser, "newpass-31"));
+    ASSERT_TRUE(PumpUntil([&loggedIn] { return loggedIn == 2; }));
+    ASSERT_TRUE(targets.WaitFor("login", 2));
+    EXPECT_EQ(targets.Of("login")[1].info.ResultCode, 4);
+    // His session takes up the day's fills of his own accounts.
+    store->SetUserName(QString::fromLatin1(kNewUser));
+    store->LoadAccounts();
+    env.App().QueueDayFillsForCounter();
+    // Behind whatever the login sent on the one link.
+    env.App().QueryCounterDeals(20002);
+    ASSERT_TRUE(desk.Server().WaitForReceived(9, 3, kWaitMs));
+    for (const DeskReceived& message : desk.Server().Received())
+        EXPECT_FALSE(message.type == 10 && message.subtype == 10)
+            << "fill " << reinterpret_cast<const Trade*>(message.payload.constData())->TradeNo
+            << " sent under the registered user";
 }

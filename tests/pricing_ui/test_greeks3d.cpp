@@ -12,6 +12,7 @@
 #include "pricing_ui/greeks3d/ToolIcons.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SetClock.h"
 #include "support/SurfaceAxesPixels.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
@@ -111,6 +112,40 @@ TEST(SurfaceData, UnevenNodesAreDrawnAtEvenPrices)
         EXPECT_NEAR(t.rows[i][1], 50 + 0.75 * i, 1e-12) << "row " << i;
 }
 
+// The window draws about the snowball's initial price, whatever the grid's
+// step: a 100-spot grid of 800 steps up to 200 (dS 0.25) whose values are the
+// price itself draws prices 50..150 as a plane of those values (rows 50..150
+// of that grid are the prices 12.5..37.5, a slab far below the initial price).
+// Cut at the grid's top; without an initial price, the rows as before.
+TEST(SurfaceData, TheSurfaceStandsAboutTheInitialPrice)
+{
+    const double dS = 0.25;
+    const NEWMAT::Matrix grid = Grid(801, 5, [](int i, int) { return i * 0.25; });
+    const std::vector<double> uniform;
+    const grid_nodes::NodeLine line(uniform, 800);
+    greeks3d::SurfaceTable t;
+    ASSERT_TRUE(greeks3d::BuildSurfaceAround(grid, line, dS, 100, t, 0.25));
+    EXPECT_DOUBLE_EQ(t.minX, 50);
+    EXPECT_DOUBLE_EQ(t.maxX, 150);
+    ASSERT_EQ(t.rows.size(), 100u);
+    for (int i : {0, 1, 50, 99})
+        EXPECT_NEAR(t.rows[i][3], 50 + i, 1e-12) << "row " << i;  // price 50 + i, its own value
+    EXPECT_DOUBLE_EQ(t.minZ, 50);
+    EXPECT_DOUBLE_EQ(t.maxZ, 149);
+    EXPECT_DOUBLE_EQ(t.maxY, 1.25);
+
+    // An initial price of 150 on the same grid: 75 .. 200, the grid's top.
+    ASSERT_TRUE(greeks3d::BuildSurfaceAround(grid, line, dS, 150, t));
+    EXPECT_DOUBLE_EQ(t.minX, 75);
+    EXPECT_DOUBLE_EQ(t.maxX, 200);
+    EXPECT_NEAR(t.rows[99][0], 75 + 125 * 0.99, 1e-12);
+
+    ASSERT_TRUE(greeks3d::BuildSurfaceAround(grid, line, dS, std::nan(""), t));
+    EXPECT_DOUBLE_EQ(t.minX, 12.5);
+    EXPECT_DOUBLE_EQ(t.maxX, 37.5);
+    EXPECT_FALSE(greeks3d::BuildSurfaceAround(grid, line, dS, 500, t)) << "nothing of the grid about 500";
+}
+
 TEST(SurfaceData, ColourMapsDumpNamesAndRotation)
 {
     QTemporaryDir dir;
@@ -207,13 +242,17 @@ TEST(ToolIcons, EveryKindHasAPictureOfItsOwn)
 }
 
 // Weekdays around the system date for the calculator, kept for the whole run.
+// The day the calculator cases run on: its default snowball starts today, so
+// its grid (and every number the 3-D window draws) follows the day.
+constexpr int32_t kGreeksDay = 20260615;
+
 void InstallWeekdays()
 {
     static QTemporaryDir dir;
     static Calendar calendar(0);
     if (calendar.Count() == 0) {
         QByteArray text = "iTradeDay\n";
-        const QDate today = QDate::currentDate();
+        const QDate today = QDate(2026, 6, 15);
         for (QDate d = today.addYears(-3); d <= today.addYears(3); d = d.addDays(1))
             if (d.dayOfWeek() <= 5)
                 text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
@@ -231,6 +270,7 @@ void InstallWeekdays()
 // box and opens no (empty) window, before pricing and after it alike.
 TEST(GreeksWindowBeforeGreeks, SaysWhyAndOpensNoWindow)
 {
+    const SetClock day(kGreeksDay, 10 * 3600 * 1000);
     InstallWeekdays();
     RegisterPricingUiPanels();
     auto* calc = qobject_cast<DialogCalculatorPDE*>(GetPanel(84));
@@ -269,6 +309,7 @@ protected:
 
 TEST_F(GreeksWindowOpenGl, DrawsDeltaFromASolvedCalculatorAndDumpsIt)
 {
+    const SetClock day(kGreeksDay, 10 * 3600 * 1000);
     InstallWeekdays();
     RegisterPricingUiPanels();
     auto* calc = qobject_cast<DialogCalculatorPDE*>(GetPanel(84));
@@ -286,16 +327,17 @@ TEST_F(GreeksWindowOpenGl, DrawsDeltaFromASolvedCalculatorAndDumpsIt)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), U("绘图工具-Brennic研究"));
     // It opens on the price surface (it opened on "---" and an empty frame),
-    // over prices and years: rows 50..150 of dS, columns of dt.
+    // over prices and years: half to one and a half times the initial price
+    // (whatever the grid's step), columns of dt.
     EXPECT_EQ(window->functionCombo->currentText(), U("理论价格"));
     EXPECT_TRUE(window->plot->hasData());
     const int columns = calc->Calculator().Delta.Ncols();
-    const double dS = calc->Calculator().dS;
+    const double S0 = calc->Calculator().setup.S0;
     const double dt = calc->Calculator().dt;
     ASSERT_GT(dt, 0);
     const Qwt3D::ParallelEpiped hull = window->plot->hull();
-    EXPECT_NEAR(hull.minVertex.x, 50 * dS, 1e-9);
-    EXPECT_NEAR(hull.maxVertex.x, 150 * dS, 1e-9);
+    EXPECT_NEAR(hull.minVertex.x, 0.5 * S0, 1e-9);
+    EXPECT_NEAR(hull.maxVertex.x, 1.5 * S0, 1e-9);
     EXPECT_NEAR(hull.minVertex.y, 0, 1e-9);
     EXPECT_NEAR(hull.maxVertex.y, columns * dt, 1e-9);
     EXPECT_LT(hull.maxVertex.y, 10);  // years, not the column count
@@ -307,7 +349,8 @@ TEST_F(GreeksWindowOpenGl, DrawsDeltaFromASolvedCalculatorAndDumpsIt)
     EXPECT_TRUE(window->scaleLabel->text().startsWith(U(" 比例 (")));
     EXPECT_DOUBLE_EQ(window->plot->yScale(), [&] {
         greeks3d::SurfaceTable t;
-        greeks3d::BuildSurface(calc->Calculator().Delta, calc->Calculator().dS, t, calc->Calculator().dt);
+        greeks3d::BuildSurfaceAround(calc->Calculator().Delta, calc->Calculator().Line(), calc->Calculator().dS, S0, t,
+                                     calc->Calculator().dt);
         return t.scaleY;
     }());
     // The spot axis' tics stand across it in time units, which the time scale

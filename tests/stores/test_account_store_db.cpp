@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -302,6 +303,58 @@ TEST_P(AccountStoreDb, SecondLoginReloadsFromEmpty)
     links.clear();
     store.GetChildFundAccounts(10001, links);
     EXPECT_TRUE(links.empty());
+}
+
+// A change of user leaves none of the former user's accounts in the store:
+// neither his running lines nor what the counter reported of his accounts
+// (柜台比对 of trader1's 10001), and none of his accounts counts as the new
+// user's. Back at trader1, trader2's 10003 is gone the same way.
+TEST_P(AccountStoreDb, AChangeOfUserLeavesNoneOfTheFormerUsersAccounts)
+{
+    AccountManager store(QStringLiteral("trader1"), false);
+    store.LoadAccounts();
+    store.LoadFundsAndPositions(0);
+    Fund reported;
+    reported.Account = 10001;
+    reported.AccountType = AT_Stock;
+    reported.Balance = 123.0;
+    ASSERT_TRUE(store.CounterAccounts().AddFund(reported));
+    Position1 held;
+    held.Account = 10001;
+    held.Instrument = kPufa;
+    held.Slot = PS_Stock;
+    held.Total = 5;
+    ASSERT_TRUE(store.CounterAccounts().AddPosition(held));
+
+    struct Step
+    {
+        const char* user;
+        std::vector<int32_t> own, former;
+    };
+    const Step steps[] = {{"trader2", {10003}, {10001, 10002}}, {"trader1", {10001, 10002}, {10003}}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.user);
+        store.SetUserName(QString::fromLatin1(step.user));
+        store.LoadAccounts();
+        store.LoadFundsAndPositions(0);
+        for (int32_t account : step.former) {
+            EXPECT_FALSE(store.IsAccountLoaded(account)) << account;
+            EXPECT_EQ(store.LocalAccounts().Find(account), nullptr) << account;
+            EXPECT_EQ(store.CounterAccounts().Find(account), nullptr) << account;
+        }
+        for (int32_t account : step.own)
+            EXPECT_NE(store.LocalAccounts().Find(account), nullptr) << account;
+        std::vector<Fund*> funds;
+        store.GetAllFunds(funds);
+        for (const Fund* fund : funds)
+            EXPECT_NE(std::find(step.own.begin(), step.own.end(), fund->Account), step.own.end()) << fund->Account;
+        std::vector<Fund> counterFunds;
+        store.CounterAccounts().CopyFunds(counterFunds);
+        EXPECT_TRUE(counterFunds.empty());
+        std::vector<Position1> counterPositions;
+        store.CounterAccounts().CopyPositions(counterPositions);
+        EXPECT_TRUE(counterPositions.empty());
+    }
 }
 
 // A second login within the session reloads the running lines; the tables

@@ -1067,6 +1067,27 @@ TEST_P(SimulatedDayDb, ASameDayRestartKeepsTheOrdersTheFillsAndWhatTheyTieUp)
     EXPECT_EQ(again.PositionOf(kStock, PS_Stock).Available, 0);
 }
 
+// The day's orders and fills of the workstation are every user's: a login
+// of a user who does not hold the account files them in the order book but
+// takes none of them into his account store (the working orders' frozen and
+// unfilled quantities, today's buys held back): no line of the account
+// appears there.
+TEST_P(SimulatedDayDb, AnotherUsersDayCreatesNoLineInTheStore)
+{
+    TradeTheDay();
+    x->start.Restart();
+    OrderStore orders;
+    AccountManager accounts{QStringLiteral("someone-else"), false};
+    accounts.LoadAccounts();
+    accounts.LoadFundsAndPositions(0);
+    ASSERT_FALSE(accounts.IsAccountLoaded(kAccount));
+    EXPECT_EQ(RestoreSimulatedDay(), 6);
+    EXPECT_EQ(accounts.LocalAccounts().Find(kAccount), nullptr);
+    std::vector<Position1*> positions;
+    accounts.GetAllPositions(positions);
+    EXPECT_TRUE(positions.empty());
+}
+
 // A saved line whose last save failed holds fewer sellable shares than
 // today's buys: the restart takes back what it has, never below 0, and says so.
 TEST_P(SimulatedDayDb, ARestartNeverTakesTheSellableBelowZero)

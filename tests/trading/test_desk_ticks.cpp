@@ -195,9 +195,17 @@ TEST(DeskTicks, ProgramFeedsMovingTicksOfSubscribedInstruments)
     client.Connect();
     ASSERT_TRUE(WaitUntil([&] { return client.IsConnected(); }));
     ASSERT_TRUE(Subscribe(client, kEtf));
-    ASSERT_TRUE(WaitUntil([&] { return TicksOf(client, kEtf).size() >= 3; }, 8000));
-    const std::vector<Tick> ticks = TicksOf(client, kEtf);
-    EXPECT_NE(ticks[1].Last, ticks[2].Last) << "the feed moves the price";
+    // The feed's path holds a price for a step or two now and then (2.656 at
+    // its fourth and fifth second): which two ticks a run sees depends on
+    // when it subscribed, so the feed is watched until it moved the price.
+    const auto moved = [&] {
+        const std::vector<Tick> ticks = TicksOf(client, kEtf);
+        for (size_t i = 2; i < ticks.size(); ++i)
+            if (ticks[i].Last != ticks[1].Last)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(moved, 30000)) << "the feed moves the price";
     EXPECT_TRUE(TicksOf(client, kPufa).empty()) << "only subscribed instruments are fed";
 
     process.terminate();

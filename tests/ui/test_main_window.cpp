@@ -19,6 +19,7 @@
 #include "ui/mainwindow/ExternalWindows.h"
 #include "ui/mainwindow/MainWindow_OTC_KR.h"
 #include "ui/mainwindow/PanelCSV.h"
+#include "ui/mainwindow/PanelRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -407,6 +409,70 @@ TEST_F(MainWindowFixture, ARegistrationReplacesTheSessionOnlyThroughASuccessfulL
             EXPECT_EQ(GetCalendar(), calendar);
         }
     }
+}
+
+// A user's windows are his: a registration's login closes every window the
+// desk user had open (a function window and the trading window), and so does
+// the re-login back to the desk user; a window asked for again is a new one,
+// made for the user now logged in. A re-login of the same user keeps them.
+TEST_F(MainWindowFixture, AChangeOfUserClosesTheWindowsOfTheUserBefore)
+{
+    const QString phone = "13900000023";
+    ASSERT_TRUE(AddDeskUser(session.Client().Desk().DataFile(), phone, "newpass-23"));
+    PanelUserRegister::SetLocalUserCreator([](const QString&, ZebOTCRspInfo*, int32_t, int32_t) { return 1; });
+    QPointer<QWidget> trade;
+    SetTradeWindowFactory([&trade] {
+        trade = new QWidget;
+        return trade.data();
+    });
+    RegisterPanelFactory(134, [] { return new QWidget; });
+    MainWindow_OTC_KR window;
+    session.App().StartMode = 0;
+    const auto openWindows = [] {
+        ShowTradeWindow();
+        OpenPanel(134);
+        return QPointer<QWidget>(GetPanel(134));
+    };
+
+    QPointer<QWidget> valuation = openWindows();
+    ASSERT_FALSE(valuation.isNull());
+    ASSERT_FALSE(trade.isNull());
+    // The same user again keeps what he had open.
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Then(LoginWith(kUser, "demo123"));
+        Action(window, "系统/重新登录")->trigger();
+        EXPECT_EQ(dialogs.Pending(), 0);
+        EXPECT_FALSE(valuation.isNull());
+        EXPECT_FALSE(trade.isNull());
+    }
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Then(RegisterAs(phone, "newpass-23"))
+            .Then(LoginWith(phone, QString()))
+            .Then(ExecOf("DialogAccountPosition"))
+            .Button(QMessageBox::Yes)
+            .Button(QMessageBox::Ok);
+        Action(window, "系统/用户注册")->trigger();
+        EXPECT_EQ(dialogs.Pending(), 0);
+    }
+    PanelUserRegister::SetLocalUserCreator(nullptr);
+    EXPECT_TRUE(valuation.isNull()) << "the desk user's window stays open to the registered user";
+    EXPECT_TRUE(trade.isNull()) << "the desk user's trading window stays open to the registered user";
+
+    valuation = openWindows();
+    ASSERT_FALSE(valuation.isNull());
+    ASSERT_FALSE(trade.isNull());
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Then(LoginWith(kUser, "demo123"));
+        Action(window, "系统/重新登录")->trigger();
+        EXPECT_EQ(dialogs.Pending(), 0);
+    }
+    EXPECT_TRUE(valuation.isNull()) << "the registered user's window stays open to the desk user";
+    EXPECT_TRUE(trade.isNull());
+    EXPECT_NE(GetPanel(134), nullptr);
+    ResetPanelRegistryForTests();
 }
 
 // Declining research mode at a re-login ends the program in order.

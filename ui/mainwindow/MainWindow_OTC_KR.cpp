@@ -17,6 +17,7 @@
 #include "net/DispatchTargets.h"
 #include "net/PanelLogin.h"
 #include "net/PanelUserRegister.h"
+#include "stores/AccountManager.h"
 #include "ui/mainwindow/DefaultBackground.h"
 #include "ui/mainwindow/DialogCustomQuick.h"
 #include "ui/mainwindow/ExitNotes.h"
@@ -312,6 +313,9 @@ void MainWindow_OTC_KR::RunLogin(const std::function<void(PanelLogin&)>& prepare
     // The dialog sets 0 only on a successful login; anything else keeps the
     // session as it was.
     const int32_t before = app->StartMode;
+    // Whose the open windows are: the user the session was last set up for
+    // (a refused login changes the name asked for, not the session).
+    const QString userBefore = app->Accounts() ? app->Accounts()->UserName() : app->GetUserName();
     app->StartMode = -1;
     {
         PanelLogin login;
@@ -323,6 +327,10 @@ void MainWindow_OTC_KR::RunLogin(const std::function<void(PanelLogin&)>& prepare
         LOG_INFO("Re-login ended without a login.");
         return;
     }
+    // Nothing the user before had open stays open to another user (a
+    // session not set up for anyone yet has no user's windows).
+    if (!userBefore.isEmpty() && app->GetUserName() != userBefore)
+        CloseUserWindows();
     app->InitAfterLogin();
     // The user who logged in may have another mode than the one before.
     ShowMenusOfMode();

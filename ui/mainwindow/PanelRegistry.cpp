@@ -222,6 +222,26 @@ void ShowTradeWindow()
     state.tradeWindow->activateWindow();
 }
 
+void CloseUserWindows()
+{
+    Registry& state = State();
+    for (int id = 0; id < PanelIdCount; ++id) {
+        QPointer<QWidget>& entry = state.cache[id];
+        if (!entry)
+            continue;
+        if (IsSingleInstance(id))
+            entry->close();
+        else
+            delete entry.data();
+        entry = nullptr;
+    }
+    if (state.tradeWindow) {
+        LOG_INFO("The trading window of the user before is closed.");
+        delete state.tradeWindow.data();
+        state.tradeWindow = nullptr;
+    }
+}
+
 void ResetPanelRegistryForTests()
 {
     Registry& state = State();

@@ -41,6 +41,13 @@ void OpenPanelByName(const QString& name);
 // Starts trading once per run and shows the one trading window maximised.
 void ShowTradeWindow();
 
+// A change of user: the windows shown to the user before are his. Every
+// window the registry made is deleted (a request makes it again, for the
+// user now logged in), the trading window with its docks as well; the
+// single-instance windows, which their classes keep, are closed. Factories
+// and the trading start stay.
+void CloseUserWindows();
+
 // Deletes the windows the registry owns, forgets the trading window, the
 // trading start and every registered factory. For tests only.
 void ResetPanelRegistryForTests();
