@@ -131,6 +131,13 @@ bool ReportMissingData(const MissingDataNotice& notice)
     return true;
 }
 
+void StartMissingDataDay()
+{
+    MissingRegister& reg = TheRegister();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    reg.reported.clear();
+}
+
 void ResetMissingDataForTests()
 {
     MissingRegister& reg = TheRegister();
