@@ -207,6 +207,20 @@ void HedgeManager_OTC::RebuildDay()
             if (fill->CancelFlag != '1')
                 fills.push_back(*fill);
     }
+    // A day taken up while running starts from the day's own records: what
+    // the store still holds of an earlier day is in the positions already.
+    if (dayFloor > 0) {
+        const auto earlier = [this](const PackedDateTime& at) {
+            const int32_t date = at.GetDate();
+            return date > 0 && date < dayFloor;
+        };
+        orders.erase(std::remove_if(orders.begin(), orders.end(),
+                                    [&](const Order& order) { return earlier(order.OrderTime); }),
+                     orders.end());
+        fills.erase(std::remove_if(fills.begin(), fills.end(),
+                                   [&](const Trade& fill) { return earlier(fill.TradeTime); }),
+                    fills.end());
+    }
     loading = false;
     for (const auto& line : lines)
         ResolveTradeAccount(*line);

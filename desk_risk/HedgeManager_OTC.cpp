@@ -21,6 +21,7 @@
 #include "pricing/params/StructureDictionary.h"
 #include "pricing/params/TradeQuantity.h"
 #include "stores/AccountManager.h"
+#include "stores/DeskDay.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/OrderStore.h"
 #include "stores/PrevDayQuoteStore.h"
@@ -161,7 +162,7 @@ HedgeSummary HedgeManager_OTC::Load()
 {
     BeginLoad();
     std::vector<Trade_OTC> trades;
-    LoadOTCTrades(hedgeMode, trades);
+    LoadOTCTrades(hedgeMode, trades, ValuationDate());
     for (const Trade_OTC& trade : trades)
         AddTrade(trade);
     followsDatabase.store(true);
@@ -342,6 +343,7 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
     // and so without an OTC P&L.
     slot->ClearingValue += clearing;
     clearingOf[trade.tradeNo] = clearing;
+    addedTrades[trade.tradeNo] = trade;
     return 0;
 }
 
@@ -664,6 +666,12 @@ void HedgeManager_OTC::Review(const Tick& tick, std::vector<TradeEval_OTC*>* tra
 {
     if (!monitoring.load() || IsRunning())
         return;
+    // Nothing is valued or decided on a day the manager has not taken up yet:
+    // the take-up is asked for on the application's thread.
+    if (!DayTakenUp()) {
+        AskForTheDay();
+        return;
+    }
 
     // Taken before the lock and kept until the last send: a decision taken
     // here goes out in full, or (held) none is taken.
@@ -777,6 +785,10 @@ bool HedgeManager_OTC::Flat(int32_t account, int64_t underlying, uint32_t percen
     HedgingPass pass;
     if (pass.Held())
         return refuse(QStringLiteral("退出确认中，对冲暂停"));
+    if (!DayTakenUp()) {
+        AskForTheDay();
+        return refuse(QStringLiteral("新交易日尚未接续，对冲暂停"));
+    }
     const QString code = QString::fromLatin1(GetSecuCode2(underlying));
     std::vector<Decision> decision(1);
     {

@@ -86,6 +86,25 @@ public:
     int HedgeMode() const { return hedgeMode; }
 
     HedgeSummary Load();
+
+    // The desk's new trading day (DeskDay): the trades are taken again as a
+    // start that morning takes them (days left from the day, what the stored
+    // closes decided, the day's close still to come), each line keeps what
+    // its user set and starts the day's figures from the day's fills alone.
+    // Monitoring goes on; nothing is decided meanwhile. False when the manager
+    // is on that day already. GUI thread.
+    bool TakeUpDay(int32_t day);
+    // The stored closes the trades stand on changed (a mended close, an
+    // earlier day's close arriving late): the trades are taken again on the
+    // same day, as a start now would take them. GUI thread.
+    void TakeUpStoredCloses();
+    // Whether the clock's day is the manager's: not when the clock shows a
+    // later open day that the desk's day has not been taken up for yet (the
+    // lines then value and decide nothing). Any thread.
+    bool DayTakenUp() const;
+    // Asks the desk's day to look at the clock, after the caller's own call
+    // (a tick, a flat) has returned: the take-up resets the lines it holds.
+    static void AskForTheDay();
     // Load's two ends around its AddTrade calls: while a load runs the order
     // and fill callbacks take nothing (the rebuild replays the store).
     void BeginLoad();
@@ -218,6 +237,8 @@ private:
     };
 
     void ClearLines();
+    // Reset and load again on the day, monitoring kept.
+    void TakeUpAgain(int32_t day);
     AccountInstrumentHedge* FindLocked(int32_t account, int64_t underlying) const;
     AccountInstrumentHedge* FindByStrategyLocked(int32_t account, int16_t strategy) const;
     HedgeSummary SumTotalsLocked();
@@ -332,6 +353,12 @@ private:
     std::unordered_set<uint64_t> bookedTrades;  // FillKey of the fills booked since the last load
     bool loading = false;  // a load runs: its rebuild books the fills from the store
     bool dayTaken = false;  // the first load took up the lines kept by a start earlier today
+    // A day taken up while running: the order store's records of earlier days
+    // are no part of the lines' day.
+    int32_t dayFloor = 0;
+    // The trades as added, for a manager filled by AddTrade alone (no database
+    // to load them from again on a new day).
+    std::map<std::string, Trade_OTC> addedTrades;
     std::vector<HedgeLineKey> daysToKeep;  // lines whose count changed in a review
     std::unordered_map<std::string, double> clearingOf;  // each trade's clearing value as added
     // The side's trade numbers and terminations as FollowTradeSet last read them.

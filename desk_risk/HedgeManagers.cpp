@@ -3,6 +3,7 @@
 #include "app/UserConfig.h"
 #include "app/records/AccountInstrumentHedge.h"
 #include "app/records/TradingRecords.h"
+#include "desk_risk/DeskRiskDay.h"
 #include "desk_risk/HedgeLineDays.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "net/ApplicationOTC_Client.h"
@@ -63,6 +64,7 @@ HedgeManager_OTC* HedgeManager(int mode)
 void InstallHedgeManager(int mode, HedgeManager_OTC* manager)
 {
     ListenToDefaultLinks();
+    FollowDeskDay();
     if (mode == 0 || mode == 1)
         managers[mode].store(manager);
 }
@@ -139,6 +141,7 @@ void CreateHedgeManagers()
 {
     if (managers[0].load())
         return;
+    FollowDeskDay();
     const std::string source =
         GetUserConfig(CurrentUserName(), QStringLiteral("trade.vol")).toStdString();
     UseConfiguredHedgeOffset(CurrentUserName());

@@ -73,6 +73,7 @@ bool HedgeManager_OTC::RemoveTradeLocked(const std::string& tradeNo)
         }
         unsolvable.erase(tradeNo);
         queuedSolves.erase(tradeNo);
+        addedTrades.erase(tradeNo);
         SumRiskLocked(line);
         if (!std::isnan(line.ValuedLast))
             RevalueLocked(line, nullptr);
@@ -96,7 +97,7 @@ QString HedgeManager_OTC::FollowTradeSet(bool force)
         tradesRead = read;
     }
     std::vector<Trade_OTC> loaded;
-    LoadOTCTrades(hedgeMode, loaded);
+    LoadOTCTrades(hedgeMode, loaded, ValuationDate());
 
     std::vector<HeldTradeFacts> held;
     {

@@ -100,9 +100,9 @@ bool CompleteTrade(const QString& number, int today, int previousDay, Trade_OTC&
 
 } // namespace
 
-void LoadOTCTrades(int mode, std::vector<Trade_OTC>& out)
+void LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day)
 {
-    const int today = GetToday();
+    const int today = day > 0 ? day : GetToday();
     const Calendar* calendar = GetCalendar();
     const int previousDay = calendar ? calendar->PrevTradingDay(today) : 0;
 

@@ -14,4 +14,5 @@ struct Trade_OTC;
 // notional is reduced by the terminations up to today. The trades are
 // appended to out and the load is entered in the data-load log. Runs on the
 // thread that owns the database connection it uses (normally the GUI thread).
-void LoadOTCTrades(int mode, std::vector<Trade_OTC>& out);
+// day: the trading day they are loaded for (0: the clock's today).
+void LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day = 0);

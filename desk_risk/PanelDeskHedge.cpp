@@ -3,6 +3,7 @@
 #include "app/ReferenceSql.h"
 #include "desk_risk/BookedTrades.h"
 #include "desk_risk/DeskHedgeModel.h"
+#include "desk_risk/DeskRiskDay.h"
 #include "desk_risk/DeskRiskFormats.h"
 #include "desk_risk/DeskRiskRouting.h"
 #include "desk_risk/DeskRiskTables.h"
@@ -121,6 +122,16 @@ PanelDeskHedge::PanelDeskHedge(QWidget* parent)
     tradeWatch->setTimerType(Qt::CoarseTimer);
     connect(tradeWatch, &QTimer::timeout, this, [] { DeskRisk::FollowBookedTrades(false); });
     tradeWatch->start(DeskRisk::kBookedTradesWatchMs);
+    // The close and the new day reach a panel left open at once, not at its next watch.
+    DeskRisk::FollowDeskDay();
+    connect(&DeskRisk::DeskRiskDay::Instance(), &DeskRisk::DeskRiskDay::DayTakenUp, this, [this] {
+        ShowBookedTrades();
+        TakeTodaysClose();
+    });
+    connect(&DeskRisk::DeskRiskDay::Instance(), &DeskRisk::DeskRiskDay::ClosesTaken, this, [this] {
+        ShowBookedTrades();
+        TakeTodaysClose();
+    });
 }
 
 PanelDeskHedge::~PanelDeskHedge()

@@ -7,6 +7,7 @@
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
 #include "marketdata_ui/data_market/PanelProducer.h"
+#include "desk_risk/DeskRiskDay.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
 #include "pricing/evaluation/TodaysFixing.h"
 #include "stores/SecuInfoManager.h"
@@ -123,6 +124,50 @@ PanelEvaluation::PanelEvaluation(ValuationBooks::TradeLoader loader) : QWidget(n
     monitorButton->SetCallback(ButtonStartStop::Start, [this] { return StartMonitor(); });
     monitorButton->SetCallback(ButtonStartStop::Stop, [this] { return StopMonitor(); });
     CreateEvaluators();
+    on_pushButton_calc_and_refresh_clicked();
+    // The close and the new day reach a panel left open at once, not at its next refresh.
+    DeskRisk::FollowDeskDay();
+    connect(&DeskRisk::DeskRiskDay::Instance(), &DeskRisk::DeskRiskDay::DayTakenUp, this,
+            [this](int32_t day) { TakeUpDay(day); });
+    connect(&DeskRisk::DeskRiskDay::Instance(), &DeskRisk::DeskRiskDay::ClosesTaken, this,
+            [this](int32_t day) { TakeUpCloses(day); });
+}
+
+void PanelEvaluation::TakeUpDay(int32_t day)
+{
+    const PDE_Evaluator* primary = books.Primary();
+    if (!primary || primary->ValuationDate() == day)
+        return;
+    RenewBooks();
+}
+
+void PanelEvaluation::TakeUpCloses(int32_t day)
+{
+    const PDE_Evaluator* primary = books.Primary();
+    if (!primary || day > primary->ValuationDate())
+        return;
+    // A close the books stand on changed under them: they are made again as a
+    // start now would make them; else the day's close is taken at this refresh.
+    const PDE_Evaluator* secondary = books.Secondary();
+    if (day < primary->ValuationDate() || primary->AppliedCloseChanged()
+        || (secondary && secondary->AppliedCloseChanged())) {
+        RenewBooks();
+        return;
+    }
+    on_pushButton_calc_and_refresh_clicked();
+}
+
+void PanelEvaluation::RenewBooks()
+{
+    // The same sources, on the day's trades; solved again when they were.
+    const bool evaluated = books.BothEvaluated();
+    evaluationWatch->stop();
+    books.WaitForEvaluation();
+    CreateEvaluators();
+    if (evaluated) {
+        on_pushButton_calc_PDE_clicked();
+        return;
+    }
     on_pushButton_calc_and_refresh_clicked();
 }
 

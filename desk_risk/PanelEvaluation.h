@@ -77,6 +77,12 @@ protected:
 private:
     void BuildUi();
     void CreateEvaluators();
+    // The desk's new trading day: the books are made again on it.
+    void TakeUpDay(int32_t day);
+    // Closes of the day stored: taken in at once.
+    void TakeUpCloses(int32_t day);
+    // Both books made again on the same sources as a start would make them.
+    void RenewBooks();
     void ShowAccount(int32_t account);
     void ShowTrades(int32_t account, int64_t underlying);
     bool StartMonitor();

@@ -10,6 +10,7 @@
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/HedgeSnapshots.h"
+#include "desk_risk/DeskRiskDay.h"
 #include "desk_risk/TodaysCloseWatch.h"
 #include "foundation/DeskClock.h"
 #include "foundation/DialogSeam.h"
@@ -105,6 +106,16 @@ PanelRiskMonitor::PanelRiskMonitor(QWidget* parent) : QWidget(parent)
     tradeWatch->setTimerType(Qt::CoarseTimer);
     connect(tradeWatch, &QTimer::timeout, this, [] { FollowBookedTrades(false); });
     tradeWatch->start(kBookedTradesWatchMs);
+    // The close and the new day reach a panel left open at once, not at its next watch.
+    FollowDeskDay();
+    connect(&DeskRiskDay::Instance(), &DeskRiskDay::DayTakenUp, this, [this] {
+        ShowBookedTrades();
+        TakeTodaysClose();
+    });
+    connect(&DeskRiskDay::Instance(), &DeskRiskDay::ClosesTaken, this, [this] {
+        ShowBookedTrades();
+        TakeTodaysClose();
+    });
 }
 
 PanelRiskMonitor::~PanelRiskMonitor()

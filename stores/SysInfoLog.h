@@ -49,7 +49,7 @@ struct MissingDataNotice
 // GBK name of a kind 0..5; "-" otherwise.
 const char* MissingDataKindName(int32_t kind);
 
-// Posts a message for a (kind, instrument) pair once per run: true when the
+// Posts a message for a (kind, instrument) pair once per trading day: true when the
 // notice was new and has been posted, false when that pair was reported
 // before (the detail plays no part). Serialised by the register's own lock,
 // which is held while posting.
@@ -57,5 +57,7 @@ bool ReportMissingData(const MissingDataNotice& notice);
 // Forgets the pairs of a kind reported, so that each is said again (a
 // kind said once a trading day). Any thread.
 void ForgetMissingData(int32_t kind);
+// A new trading day of a running desk: each gap is said again, once that day.
+void StartMissingDataDay();
 // Forgets what was reported, as a new run would. For tests only.
 void ResetMissingDataForTests();

@@ -46,6 +46,7 @@ bool ApplyFixing(TradeEval_OTC& record, const TodaysFixing::Fixing& fixing)
     if (!fixing.applied || record.closeApplied)
         return false;
     record.closeApplied = true;
+    record.appliedClose = fixing.close;
     record.yearsLeft = std::max(0, record.daysLeft - 1) / kTradingDaysPerYear;
     // Knocked out at an earlier close: nothing is observed any more.
     if (record.decided.knockOutDate != 0)
@@ -88,6 +89,7 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
         return nullptr;
     }
     const Calendar* calendar = GetCalendar();
+    const int valuationDate = ValuationDate();
     int days = calendar ? calendar->CountBetween(valuationDate, trade.endDate, 1) : -1;
     // Counting from the next trading day gives a trade that ended on the last
     // trading day before the valuation date 0 days; it has ended all the same.
@@ -127,6 +129,7 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
 
 int PDE_Manager::ApplyTodaysClose()
 {
+    const int valuationDate = ValuationDate();
     // Called on every revaluation: during the session it costs one look at the clock.
     if (!TodaysFixing::SessionOver(valuationDate))
         return 0;
@@ -193,6 +196,32 @@ size_t PDE_Manager::CloseAppliedCount() const
     for (const auto& entry : trades)
         count += entry.second->closeApplied ? 1 : 0;
     return count;
+}
+
+bool PDE_Manager::StoredClosesDiffer(bool untaken) const
+{
+    // By underlying: the close applied (NaN: a trade of it waits for one).
+    std::unordered_map<std::int64_t, double> applied;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        for (const auto& entry : trades) {
+            const TradeEval_OTC& record = *entry.second;
+            if (record.closeApplied && std::isfinite(record.appliedClose))
+                applied[record.underlying] = record.appliedClose;
+            else if (!record.closeApplied && untaken)
+                applied.emplace(record.underlying, std::nan(""));
+        }
+    }
+    if (applied.empty())
+        return false;
+    std::vector<std::int64_t> underlyings;
+    for (const auto& entry : applied)
+        underlyings.push_back(entry.first);
+    const std::vector<double> stored = TodaysFixing::KnownCloses(underlyings, ValuationDate());
+    for (size_t i = 0; i < underlyings.size(); ++i)
+        if (std::isfinite(stored[i]) && stored[i] != applied[underlyings[i]])
+            return true;
+    return false;
 }
 
 void PDE_Manager::StartEvaluation()

@@ -28,6 +28,9 @@ struct TradeEval_OTC : public Trade_OTC
     // day shorter than daysLeft says) and a knock-in at the close is in knockedIn.
     bool closeApplied = false;
     bool knockedOutToday = false;  // today's close knocked it out: its Greeks are 0
+    // The close applied (closeApplied), NaN before: a close stored again at
+    // another figure is told by it.
+    double appliedClose = std::numeric_limits<double>::quiet_NaN();
     // Knocked out at today's close or a stored close before (decided).
     bool KnockedOut() const { return knockedOutToday || decided.knockOutDate != 0; }
     // What that knock-out pays (in the grid's units), its value whatever the spot.
@@ -68,7 +71,7 @@ public:
     PDE_Manager& operator=(const PDE_Manager&) = delete;
 
     const std::string& Name() const { return name; }
-    int ValuationDate() const { return valuationDate; }
+    int ValuationDate() const { return valuationDate.load(); }
     int Mode() const { return mode; }
     bool IsRunning() const { return running.load(); }
     bool ResultsReady() const { return resultsReady.load(); }
@@ -126,6 +129,11 @@ public:
     int ApplyTodaysClose();
     // Trades valued from today's close, of all trades.
     size_t CloseAppliedCount() const;
+    // Whether a trade was valued from a close of the valuation date other
+    // than the one stored now (the close was mended after it was applied).
+    bool AppliedCloseChanged() const { return StoredClosesDiffer(false); }
+    // The same, or a trade not valued from the close yet has one stored.
+    bool StoredClosesUntaken() const { return StoredClosesDiffer(true); }
 
     // Stops and waits for a running evaluation, then frees every record and
     // calculator.
@@ -143,6 +151,9 @@ public:
     static void OnAllFinish_Clear(void* manager);
 
 protected:
+    // A new valuation date for the trades added from now on: only on a manager
+    // holding none (after Clear), as a manager made that day would be.
+    void SetValuationDate(int date) { valuationDate.store(date); }
     // Ends a running evaluation and the queued solves early and joins them;
     // derived destructors call it before their own members go.
     void StopEvaluation();
@@ -173,6 +184,7 @@ protected:
     static Calculator_PDE* BuildCalculator(const BuildInputs& inputs, const std::shared_ptr<GridPool>& pool);
 
 private:
+    bool StoredClosesDiffer(bool untaken) const;
     void EvaluateAll(CompletionCallback callback, void* userData, std::vector<TradeEval_OTC*> trades);
     // Deals the trades to one chunk thread per processor with work and joins them.
     void SolveChunks(const std::vector<TradeEval_OTC*>& pending, const std::atomic<bool>& stop, bool record);
@@ -191,7 +203,7 @@ private:
     int ChunkCount() const;
 
     const std::string name;
-    const int valuationDate;
+    std::atomic<int> valuationDate;
     std::unordered_map<std::string, TradeEval_OTC*> trades;
     // Records taken out by RemoveTrade: a worker or a hedge line may still
     // read them; freed with the rest by Clear.

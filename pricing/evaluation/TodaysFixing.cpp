@@ -285,6 +285,12 @@ void ForgetReadCloses()
     Cache().clear();
 }
 
+void ForgetReadCloses(std::int32_t date)
+{
+    std::lock_guard<std::mutex> lock(CacheGuard());
+    Cache().erase(date);
+}
+
 double RebateWorth(const Trade_OTC& trade, int daysToExpiry)
 {
     const double cash = Param(trade, ParamId::Rebate) * Param(trade, ParamId::Spot);

@@ -52,6 +52,9 @@ double KnownClose(std::int64_t underlying, std::int32_t valuationDate);
 std::vector<double> KnownCloses(const std::vector<std::int64_t>& underlyings, std::int32_t valuationDate);
 // Drops the closes read so far and when they were asked for (tests).
 void ForgetReadCloses();
+// Drops those of one date: its closes were stored (again) while the desk runs,
+// and are read at the next asking, not a minute later.
+void ForgetReadCloses(std::int32_t date);
 
 // What today's close did to a trade.
 struct Fixing

@@ -14,6 +14,7 @@
 #include "foundation/PackedDateTime.h"
 #include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/params/TradeOTC.h"
+#include "stores/DeskDay.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/TickStore.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -220,6 +221,52 @@ TEST_P(TodaysCloseTest, DeskHedgeAndRiskMonitorSwitchToTheCloseWithoutReload)
         EXPECT_EQ(Cell(w.lines, 0, QStringLiteral("Delta\n数量")), QStringLiteral("70,056.8"));
         EXPECT_EQ(LabelText(w.panel), kAfterClose);
     }
+    EXPECT_EQ(own.CloseAppliedCount(), 1u);
+    EXPECT_EQ(clients.CloseAppliedCount(), 1u);
+}
+
+// The close stored while 105 and 107 are open reaches them at once: the desk's
+// day says so, the windows take it without waiting for their watch (the close
+// asked for at 15:05 and not found would be asked again only a minute later).
+// Figures as in the case above: Delta Std 0.7006, 70,056.8 shares.
+TEST_P(TodaysCloseTest, AStoredCloseReachesTheOpenWindowsAtOnce)
+{
+    VELK_NEED_BACKEND(GetParam());
+    RISK_BOOKS_DB(GetParam());
+    ScriptedDialogs dialogs;
+
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    ASSERT_EQ(own.AddTrade(Call("OWN1", kOwnBook)), 0);
+    ASSERT_EQ(clients.AddTrade(Call("CLI1", kClientBook)), 0);
+    InstallManagers(own, clients);
+    RegisterDeskRiskPanels();
+    OpenPanel(105);
+    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    ASSERT_NE(hedge, nullptr);
+    hedge->MonitorButton()->click();
+    OpenPanel(107);
+    auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
+    ASSERT_NE(monitor, nullptr);
+    monitor->Button(QStringLiteral("开始监控"))->click();
+    RiskWindowsTest::Deliver(MakeTick(kStock, 10.5), 3);
+    hedge->ShowBookLines(kOwnBook);
+    emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(kClientBook), 2);
+
+    clockNow = QDateTime(DateOf(kToday), QTime(15, 5));
+    Fire(hedge->CloseWatch());
+    EXPECT_EQ(LabelText(hedge), kSession);
+
+    ASSERT_TRUE(StoreClose(db, kToday, "600000.SH", 10.5));
+    clockNow = QDateTime(DateOf(kToday), QTime(15, 5, 10));
+    DeskDay::Instance().AnnounceClosesStored(kToday);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(LabelText(hedge), kAfterClose);
+    EXPECT_EQ(LabelText(monitor), kAfterClose);
+    EXPECT_EQ(Cell(hedge->Legs(), 0, QStringLiteral("Delta\nStd")), QStringLiteral("0.7006"));
+    EXPECT_EQ(Cell(monitor->LegTable(), 0, QStringLiteral("Delta\nStd")), QStringLiteral("0.7006"));
+    EXPECT_EQ(Cell(hedge->Underliers(), 0, QStringLiteral("Delta\n数量")), QStringLiteral("70,056.8"));
     EXPECT_EQ(own.CloseAppliedCount(), 1u);
     EXPECT_EQ(clients.CloseAppliedCount(), 1u);
 }

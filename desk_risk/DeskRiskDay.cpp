@@ -1,0 +1,118 @@
+#include "desk_risk/DeskRiskDay.h"
+
+#include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "net/DispatchTargets.h"
+#include "pricing/evaluation/TodaysFixing.h"
+#include "stores/DeskDay.h"
+#include "stores/SysInfoLog.h"
+#include "stores/TickStore.h"
+
+#include <set>
+#include <vector>
+
+namespace DeskRisk {
+
+namespace {
+
+std::vector<HedgeManager_OTC*> Managers()
+{
+    std::vector<HedgeManager_OTC*> found;
+    for (int mode = 0; mode < 2; ++mode) {
+        HedgeManager_OTC* manager = HedgeManager(mode);
+        if (manager && (found.empty() || found.front() != manager))
+            found.push_back(manager);
+    }
+    return found;
+}
+
+// Lines being monitored are valued again at their underlyings' stored ticks
+// (no line decides on them) and reach the windows as a tick's do.
+void RevalueAtStoredTicks(HedgeManager_OTC& manager)
+{
+    if (!manager.Monitoring())
+        return;
+    std::vector<AccountInstrumentHedge*> lines;
+    manager.ListLines(lines);
+    std::set<INSTRUMENT> underlyings;
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        for (const AccountInstrumentHedge* line : lines)
+            underlyings.insert(line->Underlying);
+    }
+    const HedgeTarget* self = &manager;
+    const bool desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge) == self;
+    const bool clients = DispatchTargets::GetHedgeManager(DispatchTargets::RiskHedge) == self;
+    const TickStore* ticks = TickStore::Instance();
+    for (INSTRUMENT underlying : underlyings) {
+        Tick tick;
+        if (!ticks || !ticks->Get(underlying, tick))
+            continue;
+        std::vector<AccountInstrumentHedge*> changed;
+        manager.OnClose(tick, changed);
+        for (AccountInstrumentHedge* line : changed) {
+            if (desk)
+                DispatchTargets::DeskHedgePanel().Call(line);
+            if (clients)
+                DispatchTargets::RiskMonitorPanel().Call(line);
+        }
+    }
+}
+
+} // namespace
+
+DeskRiskDay& DeskRiskDay::Instance()
+{
+    static DeskRiskDay* instance = new DeskRiskDay;
+    return *instance;
+}
+
+void FollowDeskDay()
+{
+    static bool following = false;
+    if (following)
+        return;
+    following = true;
+    DeskDay& desk = DeskDay::Instance();
+    DeskRiskDay& relay = DeskRiskDay::Instance();
+    // Queued, in the order announced: the parts below the managers (funds,
+    // positions, previous closes) take the day up first, on the same turn.
+    QObject::connect(
+        &desk, &DeskDay::NewTradingDay, &relay, [](int32_t day, int32_t) { TakeUpNewDay(day); },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &desk, &DeskDay::SessionEnded, &relay, [](int32_t day) { TakeUpClosesOf(day); }, Qt::QueuedConnection);
+    QObject::connect(
+        &desk, &DeskDay::ClosesStored, &relay, [](int32_t day) { TakeUpClosesOf(day); }, Qt::QueuedConnection);
+}
+
+void TakeUpNewDay(int32_t day)
+{
+    StartMissingDataDay();
+    for (HedgeManager_OTC* manager : Managers())
+        if (manager->TakeUpDay(day))
+            RevalueAtStoredTicks(*manager);
+    emit DeskRiskDay::Instance().DayTakenUp(day);
+}
+
+void TakeUpClosesOf(int32_t day)
+{
+    TodaysFixing::ForgetReadCloses(day);
+    for (HedgeManager_OTC* manager : Managers()) {
+        const int32_t own = manager->ValuationDate();
+        if (day > own)
+            continue;
+        // An earlier day's close decides what the trades are today; the day's
+        // own close is taken, while the lines are monitored, as a start now
+        // would take it (the finite-difference reads made from the close).
+        const bool again =
+            day < own || (manager->Monitoring() && manager->StoredClosesUntaken());
+        if (!again)
+            continue;
+        manager->TakeUpStoredCloses();
+        RevalueAtStoredTicks(*manager);
+    }
+    emit DeskRiskDay::Instance().ClosesTaken(day);
+}
+
+} // namespace DeskRisk

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+
+// The desk's day in the hedge managers and their windows (105, 107, 134): the
+// one unit that announces it (stores/DeskDay.h) is relayed here, so that both
+// managers take a new day or closes stored under them up first and the
+// windows show what they took. No widget here; GUI thread.
+namespace DeskRisk {
+
+class DeskRiskDay : public QObject
+{
+    Q_OBJECT
+
+public:
+    static DeskRiskDay& Instance();
+
+signals:
+    // Both managers are on the trading day `day`.
+    void DayTakenUp(int32_t day);
+    // Both managers took what is stored of the closes of `day` (the session's
+    // end, or closes stored while running).
+    void ClosesTaken(int32_t day);
+
+private:
+    DeskRiskDay() = default;
+};
+
+// Follows the desk's day from now on; a second call does nothing.
+void FollowDeskDay();
+
+// What the relay does on each announcement.
+// The new trading day: the managers take it up, the gaps in the data are
+// said again that day, and lines being monitored are valued at once.
+void TakeUpNewDay(int32_t day);
+// The session of `day` ended or its closes were stored: closes read before
+// are read again; a manager standing on an earlier day's close just stored,
+// or monitored with a close of its day stored and not taken (or taken at
+// another figure, since mended), takes its trades again as a start now would.
+void TakeUpClosesOf(int32_t day);
+
+} // namespace DeskRisk

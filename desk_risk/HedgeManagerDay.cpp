@@ -1,0 +1,119 @@
+#include "desk_risk/HedgeManager_OTC.h"
+
+#include "app/Facade.h"
+#include "foundation/Logger.h"
+#include "stores/DeskDay.h"
+
+#include <QMetaObject>
+
+#include <atomic>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+// The hedge manager's side of the desk's day: a manager left running takes up
+// each new trading day, and closes stored under it, as a start would.
+
+bool HedgeManager_OTC::DayTakenUp() const
+{
+    // Without the desk's day running nobody announces a day: the manager's is the one.
+    if (!DeskDay::Instance().Started())
+        return true;
+    const int32_t today = GetToday();
+    return today <= ValuationDate() || !DeskDay::IsOpenDay(today);
+}
+
+void HedgeManager_OTC::AskForTheDay()
+{
+    // One asking at a time, whatever the ticks meanwhile.
+    static std::atomic<bool> asked{false};
+    if (asked.exchange(true))
+        return;
+    DeskDay* desk = &DeskDay::Instance();
+    QMetaObject::invokeMethod(
+        desk,
+        [desk] {
+            asked.store(false);
+            desk->Check();
+        },
+        Qt::QueuedConnection);
+}
+
+bool HedgeManager_OTC::TakeUpDay(int32_t day)
+{
+    if (day <= 0 || day == ValuationDate())
+        return false;
+    LOG_INFO("HedgeManager_OTC %d takes up the trading day %d (was %d).", hedgeMode, day, ValuationDate());
+    TakeUpAgain(day);
+    return true;
+}
+
+void HedgeManager_OTC::TakeUpStoredCloses()
+{
+    LOG_INFO("HedgeManager_OTC %d takes its trades again on the stored closes of %d.", hedgeMode, ValuationDate());
+    TakeUpAgain(ValuationDate());
+}
+
+void HedgeManager_OTC::TakeUpAgain(int32_t day)
+{
+    // No line decides while its trades are taken again; monitoring resumes after.
+    const bool wasMonitoring = monitoring.exchange(false);
+    const bool newDay = day != ValuationDate();
+    const bool fromDatabase = followsDatabase.load();
+    std::vector<Trade_OTC> again;
+    if (!fromDatabase) {
+        std::lock_guard<std::mutex> guard(mutex);
+        std::lock_guard<std::mutex> records(Mutex());
+        std::unordered_map<std::string, const TradeEval_OTC*> held;
+        for (const auto& line : lines)
+            for (const Trade_OTC* trade : line->Trades)
+                held.emplace(trade->tradeNo, static_cast<const TradeEval_OTC*>(trade));
+        for (const auto& entry : addedTrades) {
+            Trade_OTC trade = entry.second;
+            const auto found = held.find(entry.first);
+            if (newDay && found != held.end()) {
+                // No stored closes decide for these trades: what the closes did
+                // to them goes with them to the next day.
+                const TradeEval_OTC& record = *found->second;
+                if (record.knockedIn && !trade.knockedIn) {
+                    trade.knockedIn = true;
+                    if (trade.values.count(ParamId::KnockedIn))
+                        set_param(trade.values, ParamId::KnockedIn, 1);
+                    trade.decided.knockInDate = ValuationDate();
+                    trade.decided.knockInClose = record.appliedClose;
+                }
+                if (record.knockedOutToday && trade.decided.knockOutDate == 0) {
+                    trade.decided.knockOutDate = ValuationDate();
+                    trade.decided.knockOutClose = record.appliedClose;
+                    trade.decided.knockOutPayment = record.knockOutPayment;
+                }
+            }
+            again.push_back(std::move(trade));
+        }
+    }
+    WaitForEvaluation();
+    Reset();
+    SetValuationDate(day);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (newDay) {
+            dayFloor = day;
+            // A new day starts at no hedge.
+            for (auto& kept : keptSettings) {
+                kept.second.HedgeCount = 0;
+                kept.second.LastHedgeTime = PackedDateTime();
+            }
+        }
+        addedTrades.clear();
+    }
+    if (fromDatabase) {
+        Load();
+    } else {
+        BeginLoad();
+        for (const Trade_OTC& trade : again)
+            AddTrade(trade);
+        FinishLoad();
+    }
+    monitoring.store(wasMonitoring);
+}

@@ -1,0 +1,430 @@
+// Before the pricing headers: newmat defines a VERSION macro.
+#include "net/ApplicationOTC_Client.h"
+
+#include "HedgeBooksCase.h"
+#include "HedgeTestSupport.h"
+
+#include "app/Facade.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "foundation/PackedDateTime.h"
+#include "pricing/evaluation/TodaysFixing.h"
+#include "stores/DeskDay.h"
+#include "stores/OrderStore.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <string>
+
+using TradingTest::kStock;
+
+// A desk left running across the close and midnight, for a week with a
+// weekend, reads as a desk started each morning. The hedge manager of the
+// desk's own book 10001 (desk_hedge_books.sql: the call H1 on 600000.SH
+// ending 20240906) with the snowball S1 booked beside it runs
+// from Monday 2024-03-11; the desk's day announces the close and each new
+// day; the closes come from a stand-in of the daily quotes.
+namespace {
+
+constexpr int32_t kBook = 10001;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+constexpr int32_t At(int hour, int minute = 0)
+{
+    return (hour * 60 + minute) * 60 * 1000;
+}
+
+// A few turns of the event loop: what was queued, and what that queued.
+void Turns()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct TradeFigures
+{
+    int daysLeft = 0;
+    double yearsLeft = kNaN;
+    bool knockedIn = false;
+    bool knockedOut = false;
+    bool closeApplied = false;
+    double value = kNaN;
+    double delta = kNaN;
+};
+
+struct LineFigures
+{
+    bool found = false;
+    double value = kNaN;
+    double delta = kNaN;
+    double deltaQuantity = kNaN;
+    double theta = kNaN;
+    double buy = kNaN;
+    double sell = kNaN;
+    int32_t traded = 0;
+    int32_t initialPosition = 0;
+    int32_t position = 0;
+    double bookBuy = kNaN;
+    double bookSell = kNaN;
+    std::map<std::string, TradeFigures> trades;
+};
+
+class DeskDayRoll : public HedgeBooksCase
+{
+protected:
+    void SetUp() override
+    {
+        HedgeBooksCase::SetUp();
+        TodaysFixing::SetCloseSource([this](std::int64_t, std::int32_t date) {
+            const auto it = closes.find(date);
+            return it == closes.end() ? kNaN : it->second;
+        });
+        TodaysFixing::ForgetReadCloses();
+        DeskDay::Instance().ResetForTests();
+    }
+    void TearDown() override
+    {
+        DeskRisk::InstallHedgeManager(0, nullptr);
+        DeskDay::Instance().ResetForTests();
+        TodaysFixing::SetCloseSource({});
+        TodaysFixing::ForgetReadCloses();
+        MoveClockTo(0, 0);
+        HedgeBooksCase::TearDown();
+    }
+
+    // The snowball S1 on 1,000,000 at 10: knock-out 10.30 observed on
+    // 20240318 and three later dates, knock-in 7.50, coupon 15 %, bought.
+    static void BookSnowball(legtest::LegDatabase& db)
+    {
+        const char* legs[][2] = {{"交易", "买"},          {"名义本金", "1000000"}, {"期初价格", "10"},
+                                 {"起始日", "20240102"},  {"到期日", "20240617"},  {"结构", "雪球"},
+                                 {"标的物", "600000.SH"}, {"敲出障碍价", "10.3"},  {"敲入障碍价", "7.5"},
+                                 {"敲出票息", "0.15"},    {"波动率", "0.2"},       {"无风险利率", "0.03"},
+                                 {"分红率", "0"},         {"已经敲入", "否"},          {"价格模式", "数值"},
+                                 {"敲出观察日", "20240318_20240415_20240515_20240617"}};
+        for (const auto& leg : legs)
+            ASSERT_TRUE(db.Exec(QStringLiteral("insert into option_structure_tier values ('S1', '%1', '%2')")
+                                    .arg(QString::fromUtf8(leg[0]), QString::fromUtf8(leg[1]))));
+        ASSERT_TRUE(db.Exec(QStringLiteral("insert into transaction_info (TradeID, BookID, Direction, OperationType) "
+                                           "values ('S1', '10001', '买', 'SELF')")));
+    }
+
+    // The morning of the week's first day: closes of the Friday before,
+    // 100,000 held, the desk's day taken up as a start does.
+    void StartTheWeek(int32_t day)
+    {
+        ASSERT_NO_FATAL_FAILURE(hedgetest::LoadPreviousCloses(quotes, {{"600000.SH", 9.8}}));
+        hedgetest::Hold(desk, kStock, 100000, kBook);
+        GoTo(day, At(9, 0));
+        DeskDay::Instance().Start();
+        // Driven by the case, not by the watch's timer.
+        DeskDay::Instance().Stop();
+    }
+
+    // The clock moved under the running desk, whose watch then looks at it.
+    void GoTo(int32_t day, int32_t ms)
+    {
+        SetToday(day);
+        MoveClockTo(day, ms);
+        DeskDay::Instance().Check();
+        // The managers take up what was announced on the next turn of the loop.
+        Turns();
+    }
+
+    // What the server's synchronisation does once it stored a day's close.
+    void StoreClose(int32_t day, double close)
+    {
+        closes[day] = close;
+        DeskDay::Instance().AnnounceClosesStored(day);
+        Turns();
+    }
+
+    // Calculators built, then a tick at last valued on them.
+    void Value(HedgeManager_OTC& manager, double last)
+    {
+        manager.StartEvaluation();
+        manager.WaitForEvaluation();
+        hedgetest::Feed(desk, manager, hedgetest::MakeTick(kStock, last, 9.8));
+        manager.WaitForQueuedSolves();
+        hedgetest::Feed(desk, manager, hedgetest::MakeTick(kStock, last, 9.8));
+    }
+
+    static LineFigures Read(HedgeManager_OTC& manager)
+    {
+        LineFigures out;
+        manager.SumTotals();
+        AccountInstrumentHedge* line = manager.Find(kBook, kStock);
+        const AccountHedgeEntry* entry = manager.FindAccount(kBook);
+        if (!line || !entry)
+            return out;
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        std::lock_guard<std::mutex> records(manager.Mutex());
+        out.found = true;
+        out.value = line->OptionValue;
+        out.delta = line->Delta;
+        out.deltaQuantity = line->DeltaQuantity;
+        out.theta = line->Theta;
+        out.buy = line->BuyAmount;
+        out.sell = line->SellAmount;
+        out.traded = line->TradedQuantity;
+        out.initialPosition = line->InitialPosition;
+        out.position = line->Position;
+        out.bookBuy = entry->Summary.BuyAmount;
+        out.bookSell = entry->Summary.SellAmount;
+        for (const Trade_OTC* trade : line->Trades) {
+            const auto* record = static_cast<const TradeEval_OTC*>(trade);
+            TradeFigures& t = out.trades[record->tradeNo];
+            t.daysLeft = record->daysLeft;
+            t.yearsLeft = record->yearsLeft;
+            t.knockedIn = record->knockedIn;
+            t.knockedOut = record->KnockedOut();
+            t.closeApplied = record->closeApplied;
+            t.value = record->risk.value;
+            t.delta = record->risk.delta;
+        }
+        return out;
+    }
+
+    static void ExpectSame(const LineFigures& running, const LineFigures& fresh, const char* when)
+    {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(running.found);
+        ASSERT_TRUE(fresh.found);
+        const auto same = [](double a, double b, const char* what) {
+            if (std::isnan(a) || std::isnan(b))
+                EXPECT_EQ(std::isnan(a), std::isnan(b)) << what << ": running " << a << ", fresh " << b;
+            else
+                EXPECT_NEAR(a, b, 1e-6 * std::max(1.0, std::fabs(b)))
+                    << what << ": running " << a << ", fresh " << b;
+        };
+        same(running.value, fresh.value, "期权价值");
+        same(running.delta, fresh.delta, "Delta");
+        same(running.deltaQuantity, fresh.deltaQuantity, "Delta数量");
+        same(running.theta, fresh.theta, "Theta");
+        same(running.buy, fresh.buy, "买入金额");
+        same(running.sell, fresh.sell, "卖出金额");
+        same(running.bookBuy, fresh.bookBuy, "合计买入金额");
+        same(running.bookSell, fresh.bookSell, "合计卖出金额");
+        EXPECT_EQ(running.traded, fresh.traded) << "成交量";
+        EXPECT_EQ(running.initialPosition, fresh.initialPosition);
+        EXPECT_EQ(running.position, fresh.position);
+        ASSERT_EQ(running.trades.size(), fresh.trades.size());
+        for (const auto& entry : fresh.trades) {
+            SCOPED_TRACE(entry.first);
+            const auto found = running.trades.find(entry.first);
+            ASSERT_NE(found, running.trades.end());
+            const TradeFigures& r = found->second;
+            const TradeFigures& f = entry.second;
+            EXPECT_EQ(r.daysLeft, f.daysLeft) << "TTM";
+            same(r.yearsLeft, f.yearsLeft, "years left");
+            EXPECT_EQ(r.knockedIn, f.knockedIn) << "knocked in";
+            EXPECT_EQ(r.knockedOut, f.knockedOut) << "knocked out";
+            EXPECT_EQ(r.closeApplied, f.closeApplied) << "close applied";
+            same(r.value, f.value, "value");
+            same(r.delta, f.delta, "delta");
+        }
+    }
+
+    // A manager started at this moment, as the desk started afresh would load it.
+    LineFigures Fresh(double last)
+    {
+        HedgeManager_OTC fresh("src", 0);
+        fresh.SetMonitoring(true);
+        Value(fresh, last);
+        const LineFigures figures = Read(fresh);
+        fresh.SetMonitoring(false);
+        return figures;
+    }
+
+    std::map<std::int32_t, double> closes;
+};
+
+struct Moment
+{
+    const char* name;
+    int32_t day;
+    int32_t ms;
+    double close;     // stored for the day at this moment; 0 none
+    double last;      // the tick the figures are read at
+    bool compare;     // the figures are read against a fresh start (open days only)
+    // By hand, of the running manager.
+    int h1DaysLeft;   // open days to 20240906 counted with the day
+    int s1DaysLeft;   // open days to 20240617
+    bool closeIn;     // the day's close applied: a day less of life
+    bool knockedIn;
+    bool knockedOut;
+};
+
+// Days left counted by hand on the weekday calendar: from Monday 2024-03-11 to
+// 2024-09-06 there are 130 weekdays with both ends, to 2024-06-17 71; each
+// open day takes one, the weekend none. The close of an open day takes the
+// day from the years left (129/252 on Monday after its close).
+const Moment kWeek[] = {
+    {"Monday 10:00", 20240311, At(10), 0, 10.0, true, 130, 71, false, false, false},
+    {"Monday 15:05, closed at 10.00", 20240311, At(15, 5), 10.0, 10.0, true, 130, 71, true, false, false},
+    {"Tuesday 10:00", 20240312, At(10), 0, 9.0, true, 129, 70, false, false, false},
+    {"Tuesday 15:05, closed at 7.40 (knock-in)", 20240312, At(15, 5), 7.40, 7.40, true, 129, 70, true, true, false},
+    {"Wednesday 10:00", 20240313, At(10), 0, 7.6, true, 128, 69, false, true, false},
+    {"Wednesday 15:05, closed at 7.80", 20240313, At(15, 5), 7.80, 7.80, true, 128, 69, true, true, false},
+    {"Friday 10:00", 20240315, At(10), 0, 9.5, true, 126, 67, false, true, false},
+    {"Friday 15:05, closed at 9.90", 20240315, At(15, 5), 9.90, 9.90, true, 126, 67, true, true, false},
+    {"Saturday 10:00", 20240316, At(10), 0, 9.9, false, 126, 67, true, true, false},
+    {"Monday 10:00 after the weekend", 20240318, At(10), 0, 10.2, true, 125, 66, false, true, false},
+    {"Monday 15:05, closed at 10.40 on an observation (knock-out)", 20240318, At(15, 5), 10.40, 10.40, true, 125,
+     66, true, true, true},
+    {"Tuesday 10:00 after the knock-out", 20240319, At(10), 0, 10.5, true, 124, 65, false, true, true},
+};
+
+// S1's knock-out at the close of 20240318 pays (1 + 15 % x 54 / 252) x 10 a
+// unit, 54 open days from 20240102 to the observation: 10.3214286, on 100,000
+// units 1,032,142.86, with no Greeks whatever the spot.
+constexpr double kKnockOutPaid = (1 + 0.15 * 54 / 252.0) * 10 * 100000;
+
+TEST_P(DeskDayRoll, AManagerLeftRunningForAWeekReadsAsOneStartedEachMorning)
+{
+    HEDGE_BOOKS_DB(db);
+    ASSERT_NO_FATAL_FAILURE(BookSnowball(db));
+    ASSERT_NO_FATAL_FAILURE(StartTheWeek(20240311));
+    GoTo(20240311, At(10));
+    HedgeManager_OTC running("src", 0);
+    DeskRisk::InstallHedgeManager(0, &running);
+    running.SetMonitoring(true);
+
+    for (const Moment& m : kWeek) {
+        SCOPED_TRACE(m.name);
+        GoTo(m.day, m.ms);
+        if (m.close > 0)
+            StoreClose(m.day, m.close);
+        Value(running, m.last);
+        const LineFigures now = Read(running);
+        ASSERT_TRUE(now.found);
+        ASSERT_EQ(now.trades.size(), 2u);
+        const TradeFigures& h1 = now.trades.at("H1");
+        const TradeFigures& s1 = now.trades.at("S1");
+        EXPECT_EQ(h1.daysLeft, m.h1DaysLeft);
+        EXPECT_EQ(s1.daysLeft, m.s1DaysLeft);
+        EXPECT_DOUBLE_EQ(h1.yearsLeft, (m.h1DaysLeft - (m.closeIn ? 1 : 0)) / 252.0);
+        EXPECT_EQ(h1.closeApplied, m.closeIn);
+        EXPECT_EQ(s1.knockedIn, m.knockedIn);
+        EXPECT_EQ(s1.knockedOut, m.knockedOut);
+        if (m.knockedOut) {
+            EXPECT_NEAR(s1.value, kKnockOutPaid, 0.01);
+            EXPECT_EQ(s1.delta, 0);
+        }
+        if (m.compare)
+            ExpectSame(now, Fresh(m.last), m.name);
+    }
+    running.SetMonitoring(false);
+}
+
+// Tuesday's close of 7.40 knocked S1 in; on Wednesday morning it is mended to
+// 7.90 (above the knock-in level of 7.50): the running manager takes the
+// mended close at once, S1 is no longer knocked in, as a start now reads it.
+TEST_P(DeskDayRoll, AMendedCloseReachesTheRunningManager)
+{
+    HEDGE_BOOKS_DB(db);
+    ASSERT_NO_FATAL_FAILURE(BookSnowball(db));
+    ASSERT_NO_FATAL_FAILURE(StartTheWeek(20240312));
+    GoTo(20240312, At(10));
+    HedgeManager_OTC running("src", 0);
+    DeskRisk::InstallHedgeManager(0, &running);
+    running.SetMonitoring(true);
+
+    GoTo(20240312, At(15, 5));
+    StoreClose(20240312, 7.40);
+    Value(running, 7.40);
+    EXPECT_TRUE(Read(running).trades.at("S1").knockedIn);
+
+    GoTo(20240313, At(10));
+    Value(running, 7.6);
+    EXPECT_TRUE(Read(running).trades.at("S1").knockedIn) << "knocked in at Tuesday's close";
+    ExpectSame(Read(running), Fresh(7.6), "Wednesday 10:00");
+
+    GoTo(20240313, At(10, 30));
+    StoreClose(20240312, 7.90);
+    Value(running, 7.6);
+    const LineFigures mended = Read(running);
+    EXPECT_FALSE(mended.trades.at("S1").knockedIn) << "Tuesday's close mended to 7.90";
+    ExpectSame(mended, Fresh(7.6), "Wednesday 10:30, Tuesday's close mended");
+
+    // Today's close stored again at another figure reaches it the same way.
+    GoTo(20240313, At(15, 5));
+    StoreClose(20240313, 7.40);
+    Value(running, 7.40);
+    EXPECT_TRUE(Read(running).trades.at("S1").knockedIn) << "Wednesday's close of 7.40";
+    StoreClose(20240313, 7.80);
+    Value(running, 7.80);
+    const LineFigures again = Read(running);
+    EXPECT_FALSE(again.trades.at("S1").knockedIn) << "Wednesday's close mended to 7.80";
+    ExpectSame(again, Fresh(7.80), "Wednesday 15:05, its close mended");
+    running.SetMonitoring(false);
+}
+
+// The line's day figures start at 0 on the new day: Monday's buy of 1,000 at
+// 10.00 (买入金额 10,000, 成交量 1,000) is still in the running order store on
+// Tuesday, and is no part of Tuesday; Tuesday's buy of 500 at 10.10 is
+// (5,050, 500). No line values or decides on Tuesday before the day is taken up.
+TEST_P(DeskDayRoll, EachLineStartsTheNewDayAtNoFigures)
+{
+    HEDGE_BOOKS_DB(db);
+    ASSERT_NO_FATAL_FAILURE(StartTheWeek(20240311));
+    GoTo(20240311, At(10));
+    HedgeManager_OTC running("src", 0);
+    DeskRisk::InstallHedgeManager(0, &running);
+    running.SetMonitoring(true);
+    Value(running, 10.0);
+
+    const auto fill = [&](int32_t quantity, double price, int64_t number) {
+        Trade trade;
+        trade.Account = kBook;
+        trade.Instrument = kStock;
+        trade.Direction = Side_Buy;
+        trade.MatchedQuantity = quantity;
+        trade.MatchedPrice = price;
+        trade.TradeNo = number;
+        trade.TradeTime = PackedDateTime::NowOnToday();
+        desk.orders.AddTrade(trade);
+        AccountInstrumentHedge* line = nullptr;
+        EXPECT_TRUE(running.OnTrade(trade, line));
+    };
+    fill(1000, 10.0, 1);
+    LineFigures monday = Read(running);
+    EXPECT_DOUBLE_EQ(monday.buy, 10000);
+    EXPECT_EQ(monday.traded, 1000);
+    EXPECT_DOUBLE_EQ(monday.bookBuy, 10000);
+
+    // Past midnight, before the desk's watch looked at the clock: the line
+    // stands still on a tick.
+    SetToday(20240312);
+    MoveClockTo(20240312, At(9, 30));
+    const double before = Read(running).value;
+    hedgetest::Feed(desk, running, hedgetest::MakeTick(kStock, 11.0, 9.8));
+    EXPECT_EQ(running.ValuationDate(), 20240311);
+    EXPECT_DOUBLE_EQ(Read(running).value, before) << "valued on a day not taken up";
+
+    Turns();
+    EXPECT_EQ(running.ValuationDate(), 20240312);
+    Value(running, 10.1);
+    LineFigures tuesday = Read(running);
+    EXPECT_DOUBLE_EQ(tuesday.buy, 0);
+    EXPECT_EQ(tuesday.traded, 0);
+    EXPECT_DOUBLE_EQ(tuesday.bookBuy, 0);
+    EXPECT_EQ(tuesday.position, tuesday.initialPosition);
+    fill(500, 10.1, 2);
+    tuesday = Read(running);
+    EXPECT_DOUBLE_EQ(tuesday.buy, 5050);
+    EXPECT_EQ(tuesday.traded, 500);
+    EXPECT_DOUBLE_EQ(tuesday.bookBuy, 5050);
+    EXPECT_EQ(tuesday.position, tuesday.initialPosition + 500);
+    running.SetMonitoring(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DeskDayRoll, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
+
+} // namespace
