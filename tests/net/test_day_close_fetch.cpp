@@ -121,6 +121,8 @@ protected:
         ASSERT_TRUE(env->ok()) << env->error().toStdString();
         // The program installs the start's saver: the fetch stores as it does.
         DispatchTargets::InstallTableSaver(&SaveServerTableData);
+        // Replies still queued from earlier cases' links must not count here.
+        PumpUntil([] { return false; }, 200);
         SysInfoLog::ClearForTests();
         DeskDay::Instance().ResetForTests();
         DayCloseFetch::Instance().ResetForTests();
