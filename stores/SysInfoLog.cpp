@@ -137,6 +137,8 @@ void ForgetMissingData(int32_t kind)
     std::lock_guard<std::mutex> lock(reg.mutex);
     for (auto it = reg.reported.begin(); it != reg.reported.end();)
         it = it->first == kind ? reg.reported.erase(it) : std::next(it);
+}
+
 void StartMissingDataDay()
 {
     MissingRegister& reg = TheRegister();
