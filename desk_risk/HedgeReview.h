@@ -34,7 +34,7 @@ struct GateFacts
     bool Replacing = false;     // its order is being cancelled and resent
     bool ExitQuestion = false;  // the user is asked to quit
     bool Fed = false;           // the tick came from the feed (not a close)
-    bool HoursOpen = false;     // the line's order instrument trades now
+    bool HoursOpen = false;     // the line's order instrument trades now (an open day's session)
 };
 int GateOf(const GateFacts& facts);
 

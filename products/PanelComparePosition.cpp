@@ -147,8 +147,16 @@ void PanelComparePosition::on_pushButton_compare_clicked()
             tableWidget_fund->item(r, c)->setText(texts[c]);
         tableWidget_fund->item(r, 7)->setText(FormatThousands(f.counterFloating, 2));
         tableWidget_fund->item(r, 8)->setText(FormatThousands(f.systemFloating, 2));
-        // A difference of a settlement one side made is no difference of the books.
-        if (f.SettledApart()) {
+        // A difference of a settlement one side made is no difference of the
+        // books; with a side's settled day unknown nobody can tell.
+        const FundCompareRow::Settled settled = f.Settlement();
+        if (settled == FundCompareRow::Settled::SameDay)
+            tableWidget_fund->item(r, 9)->setText(QString::number(f.counterSettled));
+        else if (settled == FundCompareRow::Settled::Unknown)
+            tableWidget_fund->item(r, 9)->setText(QStringLiteral("无法判断：柜台%1，系统%2")
+                                                      .arg(PositionCompare::SettledDayText(f.counterSettled))
+                                                      .arg(PositionCompare::SettledDayText(f.systemSettled)));
+        if (settled == FundCompareRow::Settled::Apart) {
             tableWidget_fund->item(r, 9)->setText(
                 QStringLiteral("结算差：柜台%1，系统%2").arg(f.counterSettled).arg(f.systemSettled));
             tableWidget_fund->item(r, 4)->setBackground(Qt::yellow);

@@ -42,9 +42,13 @@ OtherFundRow OtherFundRow::ForCorrection(int32_t date, int32_t account, const QS
     return row;
 }
 
-bool FundCompareRow::SettledApart() const
+FundCompareRow::Settled FundCompareRow::Settlement() const
 {
-    return kind != AT_Stock && counterSettled > 0 && systemSettled > 0 && counterSettled != systemSettled;
+    if (kind == AT_Stock)
+        return Settled::NotSettled;
+    if (counterSettled <= 0 || systemSettled <= 0)
+        return Settled::Unknown;
+    return counterSettled == systemSettled ? Settled::SameDay : Settled::Apart;
 }
 
 namespace PositionCompare {
@@ -52,7 +56,7 @@ namespace PositionCompare {
 namespace {
 
 // The close the counter says the account's lines settled at (its fund reply's
-// LineDate); 0 when it sent none.
+// SettledDay, never the line's day); 0 when it said none.
 int32_t CounterSettledDay(int32_t account, uint8_t kind)
 {
     AccountManager* store = AccountManager::Instance();
@@ -62,7 +66,7 @@ int32_t CounterSettledDay(int32_t account, uint8_t kind)
     store->CounterAccounts().CopyFunds(funds);
     for (const Fund& f : funds)
         if (f.Account == account && f.AccountType == kind)
-            return f.LineDate;
+            return f.SettledDay;
     return 0;
 }
 
@@ -107,7 +111,7 @@ void CollectFunds(std::vector<FundCompareRow>& out)
         Sides& sides = sidesOf(f);
         sides.counterBalance = f.Balance;
         sides.row.counterFloating = FloatingOf(f);
-        sides.row.counterSettled = f.LineDate;
+        sides.row.counterSettled = f.SettledDay;
     }
     for (const Fund& f : local) {
         Sides& sides = sidesOf(f);
@@ -203,6 +207,11 @@ QueryResult SendCounterQueries(int selector)
     return QueryResult::Sent;
 }
 
+QString SettledDayText(int32_t day)
+{
+    return day > 0 ? QString::number(day) : QStringLiteral("结算日未知");
+}
+
 QString CorrectionRefusedText(int32_t account, const QString& typeName)
 {
     FundCompareRow row;
@@ -210,7 +219,16 @@ QString CorrectionRefusedText(int32_t account, const QString& typeName)
     row.kind = static_cast<uint8_t>(AccountTypeOfName(typeName));
     row.counterSettled = CounterSettledDay(account, row.kind);
     row.systemSettled = SettledDayOf(account);
-    if (!row.SettledApart())
+    const FundCompareRow::Settled settled = row.Settlement();
+    if (settled == FundCompareRow::Settled::Unknown) {
+        return QStringLiteral("账户%1%2：柜台%3，系统%4。无法判断两边是否结算至同一日，差值可能含一方未做的结算，"
+                              "不作资金调整；请查询柜台资金，两边结算日均已知且一致时再核对。")
+            .arg(account)
+            .arg(typeName)
+            .arg(SettledDayText(row.counterSettled))
+            .arg(SettledDayText(row.systemSettled));
+    }
+    if (settled != FundCompareRow::Settled::Apart)
         return QString();
     return QStringLiteral("账户%1%2：柜台已结算至%3，系统结算至%4。两边结算日不同，差值含一方未做的结算，"
                           "不作资金调整；请同步日行情后重新登录，两边结算日一致时再核对。")

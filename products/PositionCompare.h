@@ -27,13 +27,18 @@ struct FundCompareRow
     double counterFloating = 0;  // 持仓盈亏 at the counter's marks
     double systemFloating = 0;   // at the system's own
     // The trading day whose close each side's futures lines were last
-    // settled at (0: not known).
+    // settled at (0: not known): the counter's from its reply's SettledDay,
+    // the system's from its settlement. Neither is the day of a fund line.
     int32_t counterSettled = 0;
     int32_t systemSettled = 0;
-    // Both sides known and settled at different closes: the difference holds
-    // a settlement one side made (a missed 日行情, a day not yet taken up),
-    // not a difference of the books.
-    bool SettledApart() const;
+    // How the two sides' settlements stand. A stock fund settles at no close.
+    // Apart: both known, at different closes; the difference holds a
+    // settlement one side made (a missed 日行情, a day not yet taken up), not
+    // a difference of the books. Unknown: a side did not say, so nobody can
+    // tell whether the difference is one.
+    enum class Settled { NotSettled, SameDay, Apart, Unknown };
+    Settled Settlement() const;
+    bool SettledApart() const { return Settlement() == Settled::Apart; }
 };
 
 struct PositionCompareRow
@@ -74,8 +79,12 @@ enum class QueryResult { Sent, NoStore, NotConnected, NoAccounts };
 QueryResult SendCounterQueries(int selector);
 void SendCounterRequest(int selector, int32_t account);
 
+// A side's settled day as 柜台比对 shows it: "结算日未知" for 0.
+QString SettledDayText(int32_t day);
+
 // Why a fund line's difference may not be booked as a correction now (its
-// two sides settled at different closes); empty when it may.
+// two sides settled at different closes, or a side's settled day unknown);
+// empty when it may.
 QString CorrectionRefusedText(int32_t account, const QString& typeName);
 // Fund correction of x: sends the counter fund, books the movement, posts the
 // system message. A correction of nothing (under a cent) does none of it; a

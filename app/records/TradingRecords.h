@@ -286,7 +286,11 @@ struct Fund
     int32_t LineDate = 0;
     int32_t Account = 0;
     uint8_t AccountType = AT_Stock;
-    uint8_t Pad0[7] = {};
+    uint8_t Pad0[3] = {};
+    // A counter's fund reply: the trading day whose close the account's lines
+    // were last settled at, apart from the day of the line. 0: not said (a
+    // counter that reports none sends zeros here, as in every padding).
+    int32_t SettledDay = 0;
     double InitialEquity = 0.0;
     double TodayPL = 0.0;
     double Balance = 0.0;
@@ -393,6 +397,7 @@ static_assert(sizeof(Fund) == 72, "Fund is 72 bytes");
 VELK_CHECK_FIELD(Fund, LineDate, 0);
 VELK_CHECK_FIELD(Fund, Account, 4);
 VELK_CHECK_FIELD(Fund, AccountType, 8);
+VELK_CHECK_FIELD(Fund, SettledDay, 12);
 VELK_CHECK_FIELD(Fund, InitialEquity, 16);
 VELK_CHECK_FIELD(Fund, TodayPL, 24);
 VELK_CHECK_FIELD(Fund, Balance, 32);

@@ -9,6 +9,7 @@
 #include "products/PositionCompare.h"
 #include "products/ProductPanels.h"
 #include "stores/AccountManager.h"
+#include "stores/DailySettlement.h"
 #include "stores/InstrumentIds.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/desk_server/DeskServer.h"
@@ -66,7 +67,11 @@ protected:
         window = qobject_cast<PanelComparePosition*>(GetPanel(110));
         ASSERT_NE(window, nullptr);
     }
-    void TearDown() override { ResetPanelRegistryForTests(); }
+    void TearDown() override
+    {
+        NoteSettledDay(kAccount, 0);
+        ResetPanelRegistryForTests();
+    }
 
     static void SetLocalLines()
     {
@@ -128,6 +133,17 @@ TEST_F(Reconciliation, QueriesCompareAndCorrect)
     EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("提示："));
     EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("已发送查询至柜台"));
     ASSERT_TRUE(PumpUntil([] { return CounterFunds() == 2 && CounterPositions() == 2; }));
+    // The system settled at the close the counter says it settled at: the
+    // difference is one of the books.
+    {
+        std::vector<Fund> replies;
+        AccountManager::Instance()->CounterAccounts().CopyFunds(replies);
+        for (const Fund& f : replies)
+            if (f.AccountType == AT_Futures) {
+                ASSERT_GT(f.SettledDay, 0);
+                NoteSettledDay(kAccount, f.SettledDay);
+            }
+    }
     int fundQueries = 0, positionQueries = 0;
     for (const DeskReceived& r : desk.Server().Received()) {
         fundQueries += r.type == 9 && r.subtype == 0;
@@ -235,5 +251,117 @@ TEST_F(Reconciliation, NoServerLinkSendsNothing)
     EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("错误："));
     EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("未连接服务器，查询未发送"));
 }
+
+// 柜台比对 of a futures fund whose two sides hold 1,030,000 at one mark: the
+// counter's 静态权益 1,000,000 with 30,000 floating, the system's 1,030,000
+// with the 30,000 settled into it, so 权益差值 is -30,000. Whether 调整 books
+// it (红冲 30,000) goes by the close each side says it settled at, never by
+// the day of the counter's fund line; a side that says none cannot tell.
+struct SettledCase
+{
+    const char* name;
+    int32_t counterLineDay;
+    int32_t counterSettled;
+    int32_t systemSettled;
+    const char* shown;    // the row's 结算日
+    const char* refusal;  // said by the refusal; nullptr: booked
+};
+
+void PrintTo(const SettledCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SettledDays : public Reconciliation, public ::testing::WithParamInterface<SettledCase>
+{
+};
+
+TEST_P(SettledDays, AdjustGoesByTheDayEachSideSettled)
+{
+    const SettledCase& c = GetParam();
+    AccountManager* store = AccountManager::Instance();
+    Fund system;
+    system.LineDate = 20210602;
+    system.Account = kAccount;
+    system.AccountType = AT_Futures;
+    system.InitialEquity = system.Balance = system.Available = system.DynamicEquity = 1030000;
+    store->LocalAccounts().SetFund(system);
+    NoteSettledDay(kAccount, c.systemSettled);
+    Fund counter;
+    counter.LineDate = c.counterLineDay;
+    counter.SettledDay = c.counterSettled;
+    counter.Account = kAccount;
+    counter.AccountType = AT_Futures;
+    counter.InitialEquity = counter.Balance = 1000000;
+    counter.Available = counter.DynamicEquity = 1030000;
+    ASSERT_TRUE(store->CounterAccounts().AddFund(counter));
+
+    window->on_pushButton_compare_clicked();
+    QTableWidget* funds = window->tableWidget_fund;
+    ASSERT_EQ(funds->rowCount(), 1);
+    EXPECT_EQ(Cell(funds, 0, 1), QStringLiteral("期货"));
+    EXPECT_EQ(Cell(funds, 0, 2), "1,030,000.00");
+    EXPECT_EQ(Cell(funds, 0, 4), "-30,000.00");
+    EXPECT_EQ(Cell(funds, 0, 9), QString::fromUtf8(c.shown));
+
+    desk.Server().ClearReceived();
+    {
+        ScriptedDialogs dialogs;
+        if (c.refusal)
+            dialogs.Button(QMessageBox::Ok);
+        qobject_cast<QPushButton*>(funds->cellWidget(0, 6))->click();
+        if (c.refusal) {
+            ASSERT_EQ(dialogs.Seen().size(), 1u);
+            const QString text = dialogs.Seen()[0].text;
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.refusal))) << text.toStdString();
+            for (int32_t day : {c.counterSettled, c.systemSettled}) {
+                if (day > 0) {
+                    EXPECT_TRUE(text.contains(QString::number(day))) << text.toStdString();
+                }
+            }
+        } else {
+            EXPECT_TRUE(dialogs.Seen().empty());
+        }
+    }
+    // The link's messages go in order: a correction the click sent reached
+    // the server before the query sent after it.
+    PositionCompare::SendCounterRequest(1, kAccount);
+    ASSERT_TRUE(desk.Server().WaitForReceived(9, 0, kWaitMs));
+    std::vector<Fund> corrections;
+    for (const DeskReceived& r : desk.Server().Received())
+        if (r.type == 8 && r.subtype == 3 && r.payload.size() == static_cast<int>(sizeof(Fund))) {
+            Fund f;
+            std::memcpy(&f, r.payload.constData(), sizeof f);
+            corrections.push_back(f);
+        }
+    QSqlQuery booked(GetDatabase()->Connection());
+    ASSERT_TRUE(booked.exec(QStringLiteral("select Kind, Amount from other_fund")));
+    if (c.refusal) {
+        EXPECT_TRUE(corrections.empty()) << "nothing told the counter";
+        EXPECT_FALSE(booked.next()) << "no 红冲 booked";
+        return;
+    }
+    ASSERT_EQ(corrections.size(), 1u);
+    EXPECT_DOUBLE_EQ(corrections[0].Balance, -30000);
+    ASSERT_TRUE(booked.next());
+    EXPECT_EQ(booked.value(0).toString(), QStringLiteral("红冲"));
+    EXPECT_DOUBLE_EQ(booked.value(1).toDouble(), 30000);
+    EXPECT_FALSE(booked.next());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettledDays,
+    ::testing::Values(
+        // The counter still on day 1 (its line is day 1's, settled at the day
+        // before), the system settled day 1 and standing on day 2.
+        SettledCase{"CounterStillOnDay1", 20210601, 20210531, 20210601,
+                    "结算差：柜台20210531，系统20210601", "两边结算日不同"},
+        SettledCase{"CounterSaysNoSettledDay", 20210601, 0, 20210601, "无法判断：柜台结算日未知，系统20210601",
+                    "无法判断"},
+        SettledCase{"SystemSettledDayUnknown", 20210602, 20210601, 0, "无法判断：柜台20210601，系统结算日未知",
+                    "无法判断"},
+        // Both on day 2, settled at day 1: a difference of the books.
+        SettledCase{"BothSettledDay1", 20210602, 20210601, 20210601, "20210601", nullptr}),
+    [](const ::testing::TestParamInfo<SettledCase>& info) { return std::string(info.param.name); });
 
 } // namespace

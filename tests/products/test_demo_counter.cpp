@@ -1126,6 +1126,25 @@ TEST_F(DemoCounter, TheNextDayStartsFromTheSettlementOnBothSides)
 }
 
 
+// The counter's fund reply says the day of its line and, apart from it, the
+// close its lines settled at: on day 2, day 1 settled at 3,500 on both
+// sides, its line is day 2's and its lines settled at day 1, and 柜台比对
+// shows day 1 as the one settled day of both.
+TEST_F(DemoCounter, TheCountersReplySaysItsSettledDayApartFromItsLinesDay)
+{
+    const DemoQuote* future = nullptr;
+    ASSERT_NO_FATAL_FAILURE(HoldIntoTheNextDay(future, 3400, 1, 3500));
+    QueryAndCompare(6, 3);
+    const int32_t day1 = firstDay.toString(QStringLiteral("yyyyMMdd")).toInt();
+    const Fund counter = CounterFutures();
+    EXPECT_EQ(counter.LineDate, GetToday());
+    EXPECT_NE(counter.LineDate, day1);
+    EXPECT_EQ(counter.SettledDay, day1);
+    const int row = FuturesFundRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 9), QString::number(day1));
+}
+
 // A 先平 closes the line's earlier contracts first on both sides, though a
 // plain close of the financial futures exchange takes today's first. By hand
 // (IF: 300 a point, margin 12 %, fee 0.00005 of the amount, 0.0003 closing

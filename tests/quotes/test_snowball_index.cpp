@@ -439,7 +439,8 @@ TEST_P(SnowballIndexPanel, AddingTheBenchmarkDrawsItAndScoresIt)
     QTableWidget* stats = panel->StatisticsTable();
     ASSERT_EQ(stats->rowCount(), 1);
     const QStringList row = Row(stats, 0);
-    EXPECT_EQ(row[0], "20150416");
+    // The days of the closes scored, not the form's 20150416.
+    EXPECT_EQ(row[0], "20240102");
     EXPECT_EQ(row[1], "20240105");
     EXPECT_EQ(row[8], "2.0000");
     // Today is 2024-01-12: the last week holds one day, the month all four.
@@ -477,8 +478,7 @@ TEST_P(SnowballIndexPanel, SeriesThatCannotBeScoredOrShown)
     panel->on_pushButton_add_from_database_clicked();
     EXPECT_EQ(dialogs.Seen().back().text, "不存在的品种或标的代码，或时间段'20240105'-'20240102'内没有数据.");
 
-    // A stock: its Saturday is listed but not drawn, and with an empty start
-    // the statistics row starts at 0.
+    // A stock: its Saturday is listed but not drawn.
     panel->KindBox()->setCurrentIndex(1);
     EXPECT_EQ(panel->CodeBox()->currentText(), "");
     dialogs.Button(QMessageBox::Ok);
@@ -495,7 +495,8 @@ TEST_P(SnowballIndexPanel, SeriesThatCannotBeScoredOrShown)
     ASSERT_EQ(Curves(), 2);
     EXPECT_EQ(panel->Chart()->Curves()[1]->dataSize(), 4u);
     ASSERT_EQ(panel->StatisticsTable()->rowCount(), 1);
-    EXPECT_EQ(panel->StatisticsTable()->item(0, 0)->text(), "0");
+    // An open start reads as the first day scored.
+    EXPECT_EQ(panel->StatisticsTable()->item(0, 0)->text(), "20240102");
 
     panel->EndEdit()->setDate(QDate(2024, 1, 31));
     dialogs.Button(QMessageBox::Ok);

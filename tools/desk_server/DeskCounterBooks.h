@@ -68,8 +68,9 @@ void AddPositionPL(QSqlDatabase& db, const QString& user, Fund& fund, const Pric
 bool OpenDay(QSqlDatabase& db);
 
 // The last close at which all the account's lines settled (0: none yet). A
-// counter fund reply carries it as its LineDate, so that 柜台比对 tells a
-// settlement one side made from a difference of the books.
+// counter fund reply carries it in its SettledDay (its LineDate is the
+// counter's day), so that 柜台比对 tells a settlement one side made from a
+// difference of the books.
 int32_t SettledDayOf(QSqlDatabase& db, const QString& user, int32_t account);
 
 // Forgets the lines of an account (its counter lines set anew).

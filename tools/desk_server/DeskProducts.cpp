@@ -7,6 +7,7 @@
 
 #include "app/records/TradingRecords.h"
 #include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
 #include "net/ProtocolRecords.h"
 #include "stores/InstrumentIds.h"
 #include "stores/OrderEffects.h"
@@ -415,7 +416,10 @@ void AnswerFunds(DeskSession& session, const QByteArray& payload)
             for (int i = 0; i < 7; ++i)
                 *amounts[i] = q.value(2 + i).toDouble();
             CounterBooks::AddPositionPL(db, user, f, latestPrice);
-            f.LineDate = CounterBooks::SettledDayOf(db, user, f.Account);
+            // The line is of the counter's day; the close its lines settled
+            // at travels apart, so that 柜台比对 never takes one for the other.
+            f.LineDate = GetToday();
+            f.SettledDay = CounterBooks::SettledDayOf(db, user, f.Account);
             funds.push_back(f);
         }
     });
