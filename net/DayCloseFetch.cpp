@@ -112,11 +112,12 @@ QStringList DayCloseFetch::HeldOrValuedCodes(int32_t day)
     std::set<INSTRUMENT> ids;
     QStringList codes;
     if (AccountManager* accounts = AccountManager::Instance()) {
-        std::vector<Position1*> positions;
-        accounts->GetAllPositions(positions);
-        for (const Position1* position : positions)
-            if (position && position->Total != 0 && position->Instrument > 0)
-                ids.insert(position->Instrument);
+        // Copies taken under the store's lock: a fill may move a line meanwhile.
+        std::vector<Position1> positions;
+        accounts->CopyPositions(positions);
+        for (const Position1& position : positions)
+            if (position.Total != 0 && position.Instrument > 0)
+                ids.insert(position.Instrument);
     }
     // The booked trades still running on the day: their underlyings, and the
     // instruments that hedge them.
