@@ -63,8 +63,8 @@ protected:
 // A read of the booked trades that fails (a table gone, as a lost link or a
 // busy file fails) removes nothing: the lines keep their trades and their
 // figures, no notice says a trade went, and the next tick sends no order.
-void ExpectAFailedReadKeepsTheLines(HeldTrades& test, HedgeManager_OTC& manager, legtest::LegDatabase& db,
-                                    DeskTest::Desk& desk, const char* breaking)
+void ExpectAFailedReadKeepsTheLines(HedgeManager_OTC& manager, legtest::LegDatabase& db, DeskTest::Desk& desk,
+                                    const char* breaking)
 {
     AccountInstrumentHedge before;
     ASSERT_TRUE(manager.CopyLine(10001, kStock, before));
@@ -82,7 +82,6 @@ void ExpectAFailedReadKeepsTheLines(HeldTrades& test, HedgeManager_OTC& manager,
     EXPECT_DOUBLE_EQ(after.Notional, before.Notional) << breaking;
     hedgetest::Feed(desk, manager, MakeTick(kStock, 10, 9.8));
     EXPECT_EQ(desk.submitted.size(), sent) << breaking << ": no hedge unwound";
-    (void)test;
 }
 
 TEST_P(HeldTrades, AFailedReadOfTheLegsRemovesNothing)
@@ -92,7 +91,7 @@ TEST_P(HeldTrades, AFailedReadOfTheLegsRemovesNothing)
     HedgeManager_OTC manager("src", 0);
     held = &manager;
     ASSERT_NO_FATAL_FAILURE(Armed(manager));
-    ExpectAFailedReadKeepsTheLines(*this, manager, db, desk, "drop table option_structure_tier");
+    ExpectAFailedReadKeepsTheLines(manager, db, desk, "drop table option_structure_tier");
 }
 
 TEST_P(HeldTrades, AFailedReadOfTheBooksRemovesNothing)
@@ -102,7 +101,7 @@ TEST_P(HeldTrades, AFailedReadOfTheBooksRemovesNothing)
     HedgeManager_OTC manager("src", 0);
     held = &manager;
     ASSERT_NO_FATAL_FAILURE(Armed(manager));
-    ExpectAFailedReadKeepsTheLines(*this, manager, db, desk, "drop table book");
+    ExpectAFailedReadKeepsTheLines(manager, db, desk, "drop table book");
 }
 
 // H1 closed out by 100,000 of its 1,000,000: it is taken again at 900,000.
