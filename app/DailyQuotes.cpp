@@ -86,13 +86,16 @@ void DailyQuoteRow::ReadFrom(const SqlRow& row)
     Source = row.Text(16);
 }
 
-int DailyQuoteTable::LoadDailyQuotes(const QString& secuCode, const QString& from, const QString& to)
+int DailyQuoteTable::LoadDailyQuotes(const QString& secuCode, const QString& from, const QString& to, bool* ran)
 {
     DatabaseManager* db = GetDatabase();
     const QString sql = QStringLiteral("select * from daily_quote where secucode =") + SqlLiteral(secuCode) +
                         QStringLiteral(" and date between ") + DateBound(from) + QStringLiteral(" and ") +
                         DateBound(to) + QStringLiteral(" order by date");
-    if (!db || !db->Exec(sql))
+    const bool done = db && db->Exec(sql);
+    if (ran)
+        *ran = done;
+    if (!done)
         return 0;
     QSqlQuery* query = db->GetQuery();
     const int columns = query->record().count();

@@ -38,8 +38,9 @@ class DailyQuoteTable : public RowTable<DailyQuoteRow>
 {
 public:
     // Appends the quotes of one security between two dates (yyyymmdd);
-    // the number of rows held afterwards, 0 when the statement failed.
-    int LoadDailyQuotes(const QString& secuCode, const QString& from, const QString& to);
+    // the number of rows held afterwards, 0 when the statement failed (ran,
+    // when given, tells a failed statement from no rows).
+    int LoadDailyQuotes(const QString& secuCode, const QString& from, const QString& to, bool* ran = nullptr);
 };
 
 // The time a write stamps a quote with (OpDatetime), "yyyy-MM-dd hh:mm:ss".

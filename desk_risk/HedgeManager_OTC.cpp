@@ -161,8 +161,17 @@ HedgeManager_OTC::~HedgeManager_OTC()
 HedgeSummary HedgeManager_OTC::Load()
 {
     BeginLoad();
+    // What the load stands on, read before it: an edit made after it is told
+    // from the trades as loaded.
+    OtcTradeSignature signature;
+    const bool signatureRead = ReadOtcTradeSignature(hedgeMode, GetToday(), signature);
     std::vector<Trade_OTC> trades;
-    LoadOTCTrades(hedgeMode, trades, ValuationDate());
+    const bool whole = LoadOTCTrades(hedgeMode, trades, ValuationDate());
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        tradesSeen = signature;
+        tradesRead = signatureRead && whole;
+    }
     for (const Trade_OTC& trade : trades)
         AddTrade(trade);
     followsDatabase.store(true);

@@ -10,6 +10,7 @@
 #include "pricing/evaluation/HedgeUnits.h"
 #include "pricing/evaluation/PDE_Manager.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -192,6 +193,9 @@ public:
     // manager filled by AddTrade alone, which has no booked set to follow).
     // GUI thread.
     QString FollowTradeSet(bool force);
+    // For tests: runs in FollowTradeSet after the changed trades left their
+    // lines and before they come back (a tick arriving then).
+    std::function<void()> betweenReplacementForTests;
 
     // Keeps the line's settings and day for a start later today (HedgeLineDays.h).
     void KeepLineDay(int32_t account, int64_t underlying);

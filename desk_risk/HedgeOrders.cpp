@@ -8,6 +8,7 @@
 #include "stores/AccountManager.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/InstrumentIds.h"
+#include "stores/LotAndTick.h"
 #include "stores/OrderEffects.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SimulatedExchange.h"
@@ -34,19 +35,27 @@ std::atomic<bool> hedgingHeld{false};
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Stocks and funds trade in lots of 100.
-constexpr int32_t kLot = 100;
-
-// A stock or fund quantity in whole lots: a rest above half a lot rounds up.
-int32_t WholeLots(int32_t size)
+const SecuInfo* SecurityOf(INSTRUMENT instrument)
 {
-    return size / kLot * kLot + (size % kLot > kLot / 2 ? kLot : 0);
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    return securities ? securities->Find(instrument) : nullptr;
 }
 
-// The whole lots of an available quantity: what a sell may take of it.
-int32_t LotsWithin(int32_t available)
+// A stock or fund quantity sized to its board's rule (LotAndTick); one the
+// security table lacks in lots of 100.
+int32_t WholeLots(INSTRUMENT instrument, uint8_t side, int32_t size, int32_t wholeRest = -1)
 {
-    return available / kLot * kLot;
+    SecuInfo plain;
+    const SecuInfo* security = SecurityOf(instrument);
+    return SizeToLot(security ? *security : plain, side, size, wholeRest);
+}
+
+// What the rule takes out of an available quantity.
+int32_t LotsWithin(INSTRUMENT instrument, uint8_t side, int32_t available, int32_t wholeRest = -1)
+{
+    SecuInfo plain;
+    const SecuInfo* security = SecurityOf(instrument);
+    return LotsWithin(security ? *security : plain, side, available, wholeRest);
 }
 
 void PostInvalidQuote(INSTRUMENT instrument)
@@ -212,7 +221,7 @@ int32_t CarriedUnits(const SecuInfo& security, const Order& order, double& funds
     units += std::floor(left / perOpen + 1e-9);
     units = std::min(units, 2e9);
     const int32_t carried = static_cast<int32_t>(units);
-    return IsCashSecurityClass(security.SecurityClass) ? LotsWithin(carried) : carried;
+    return IsCashSecurityClass(security.SecurityClass) ? LotsWithin(security, order.Direction, carried) : carried;
 }
 
 } // namespace
@@ -330,8 +339,8 @@ void ReserveHedgeOrder(const HedgeOrderInput& in, int32_t quantity, HedgeReserva
         return;
     const INSTRUMENT instrument = OrderInstrumentOf(in);
     const uint8_t offset = IsDerivative(instrument) ? in.OffsetChoice : 0;
-    std::unique_ptr<Order> order =
-        MakeHedgeOrder(instrument, in.OrderTick, quantity, -1.0, in.Account, in.Strategy, in.PriceLevel, offset);
+    std::unique_ptr<Order> order = MakeHedgeOrder(instrument, in.OrderTick, quantity, -1.0, in.Account,
+                                                  in.Strategy, in.PriceLevel, offset, in.Sellable);
     if (!order)
         return;
     taken.Sides[{in.Account, instrument}] |= order->Direction == Side_Buy ? 1 : 2;
@@ -395,10 +404,10 @@ int32_t PlanHedgeQuantity(const HedgeOrderInput& in, uint32_t percent, bool* cut
         *cut = false;
     const INSTRUMENT instrument = OrderInstrumentOf(in);
     int32_t q = HedgeOrderQuantity(in, percent);
-    if (q != 0 && !IsDerivative(instrument))
-        q = q > 0 ? WholeLots(q) : -WholeLots(-q);  // as MakeHedgeOrder rounds them
+    if (q != 0 && !IsDerivative(instrument))  // as MakeHedgeOrder sizes them
+        q = q > 0 ? WholeLots(instrument, Side_Buy, q) : -WholeLots(instrument, Side_Sell, -q, in.Sellable);
     if (q < 0 && in.Sellable >= 0 && -q > in.Sellable) {
-        q = -LotsWithin(in.Sellable);
+        q = -LotsWithin(instrument, Side_Sell, in.Sellable, in.Sellable);
         if (cut)
             *cut = true;
     }
@@ -420,7 +429,8 @@ int32_t PlanHedgeQuantity(const HedgeOrderInput& in, uint32_t percent, bool* cut
 }
 
 std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, int32_t quantity, double price,
-                                      int32_t account, int16_t strategy, uint8_t level, uint8_t offset)
+                                      int32_t account, int16_t strategy, uint8_t level, uint8_t offset,
+                                      int32_t wholeRest)
 {
     auto order = std::make_unique<Order>();
     order->Account = account;
@@ -441,7 +451,10 @@ std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, i
         order->HedgeFlag = HF_Speculation;
         return order;
     }
-    order->Quantity = WholeLots(order->Quantity);
+    // Sized to the board's rule (a 科创板 buy at least 200), so that the
+    // exchange takes what the line decides.
+    order->Quantity = WholeLots(instrument, order->Direction, order->Quantity,
+                                order->Direction == Side_Sell ? wholeRest : -1);
     if (order->Quantity == 0)
         return nullptr;
     return order;
@@ -500,8 +513,8 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent, const HedgingPa
         return false;
     }
     const uint8_t offset = IsDerivative(instrument) ? in.OffsetChoice : 0;
-    std::unique_ptr<Order> order =
-        MakeHedgeOrder(instrument, in.OrderTick, q, -1.0, in.Account, in.Strategy, in.PriceLevel, offset);
+    std::unique_ptr<Order> order = MakeHedgeOrder(instrument, in.OrderTick, q, -1.0, in.Account, in.Strategy,
+                                                  in.PriceLevel, offset, in.Sellable);
     if (!order)
         return false;
     // A book level without a quote gives no price: such an order is not sent.
@@ -513,7 +526,7 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent, const HedgingPa
     // cut to the available quantity, the rest stays exposure.
     if (order->Direction == Side_Sell && in.Sellable >= 0 && order->Quantity > in.Sellable) {
         const int32_t wanted = order->Quantity;
-        order->Quantity = LotsWithin(in.Sellable);
+        order->Quantity = LotsWithin(instrument, Side_Sell, in.Sellable, in.Sellable);
         if (in.TellCut)
             PostCut(in, instrument, wanted, order->Quantity);
         if (order->Quantity == 0)

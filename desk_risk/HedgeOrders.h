@@ -110,15 +110,18 @@ bool PricesCross(uint8_t side, double price, double otherPrice);
 int32_t HedgeOrderQuantity(const HedgeOrderInput& input, uint32_t percent);
 
 // The signed quantity SendHedgeOrder would send for percent % of the exposure:
-// whole lots for stocks and funds, a sell cut to Sellable (whole lots again),
+// stocks and funds sized to their board's rule, a sell cut to Sellable (by the rule again),
 // a close cut to what may be closed, an order that takes funds cut to what
 // they carry (Carryable); 0 when nothing would go. cut (optional) tells
 // whether the order was cut.
 int32_t PlanHedgeQuantity(const HedgeOrderInput& input, uint32_t percent, bool* cut = nullptr);
 
-// A new order, or null when a stock order rounds to no whole lot of 100.
+// A new order, or null when a stock or fund order sizes to nothing by its
+// board's rule (lots of 100; a 科创板 stock from 200 up, a sell of the whole
+// rest wholeRest as it is).
 std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, int32_t quantity, double price,
-                                      int32_t account, int16_t strategy, uint8_t level, uint8_t offset);
+                                      int32_t account, int16_t strategy, uint8_t level, uint8_t offset,
+                                      int32_t wholeRest = -1);
 
 // Sends percent % of the exposure through the order splitter; true when an
 // order went (and for the basket kind, which sends nothing). The order, and

@@ -88,16 +88,28 @@ QString HedgeManager_OTC::FollowTradeSet(bool force)
         return QString();
     OtcTradeSignature now;
     const bool read = ReadOtcTradeSignature(hedgeMode, GetToday(), now);
+    OtcTradeSignature before;
+    bool readBefore = false;
     {
         std::lock_guard<std::mutex> guard(mutex);
         if (loading || (!force && (!read || (tradesRead && now == tradesSeen))))
             return QString();
+        before = tradesSeen;
+        readBefore = tradesRead;
+    }
+    std::vector<Trade_OTC> loaded;
+    // A failed statement is not an empty book: the lines keep every trade
+    // they hold (nothing removed, no hedge unwound), and the next look reads
+    // again.
+    if (!LoadOTCTrades(hedgeMode, loaded, ValuationDate()))
+        return QString();
+    const std::set<std::string> edited = readBefore && read ? EditedTrades(before, now) : std::set<std::string>();
+    {
+        std::lock_guard<std::mutex> guard(mutex);
         // Read before the load: a booking made meanwhile is seen next time.
         tradesSeen = now;
         tradesRead = read;
     }
-    std::vector<Trade_OTC> loaded;
-    LoadOTCTrades(hedgeMode, loaded, ValuationDate());
 
     std::vector<HeldTradeFacts> held;
     {
@@ -106,9 +118,30 @@ QString HedgeManager_OTC::FollowTradeSet(bool force)
             for (const Trade_OTC* trade : line->Trades)
                 held.push_back(FactsOf(*trade));
     }
-    const OtcTradeSetChange change = CompareTradeSets(held, loaded);
+    const OtcTradeSetChange change = CompareTradeSets(held, loaded, edited);
     if (change.Empty())
         return QString();
+
+    // A trade taken again (a close-out, a termination, an edit) leaves its
+    // line and comes back after the reads its return needs: its line, and the
+    // line it moves to, decide nothing meanwhile, so that no tick in between
+    // unwinds the hedge of a trade that stays.
+    std::set<HedgeLineKey> heldAcross;
+    {
+        std::set<std::string> replaced;
+        for (const Trade_OTC* trade : change.ToAdd)
+            if (std::find(change.Added.begin(), change.Added.end(), trade->tradeNo) == change.Added.end()) {
+                replaced.insert(trade->tradeNo);
+                heldAcross.insert(HedgeLineKey(trade->book, trade->underlying));
+            }
+        std::lock_guard<std::mutex> guard(mutex);
+        for (const auto& line : lines)
+            for (const Trade_OTC* trade : line->Trades)
+                if (replaced.count(trade->tradeNo))
+                    heldAcross.insert(KeyOfLine(*line));
+    }
+    for (const HedgeLineKey& key : heldAcross)
+        HoldLine(key.first, key.second, true);
 
     std::set<INSTRUMENT> touched;
     {
@@ -121,6 +154,8 @@ QString HedgeManager_OTC::FollowTradeSet(bool force)
             RemoveTradeLocked(tradeNo);
         }
     }
+    if (betweenReplacementForTests)
+        betweenReplacementForTests();
     std::vector<std::string> added;
     for (const Trade_OTC* trade : change.ToAdd) {
         if (AddTrade(*trade) != 0)
@@ -146,6 +181,8 @@ QString HedgeManager_OTC::FollowTradeSet(bool force)
         }
         SumTotalsLocked();
     }
+    for (const HedgeLineKey& key : heldAcross)
+        HoldLine(key.first, key.second, false);
     // The ticks of a new line come as those of the lines already watched.
     if (monitoring.load())
         for (INSTRUMENT instrument : watched)

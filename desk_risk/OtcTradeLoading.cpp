@@ -3,9 +3,11 @@
 #include "app/Facade.h"
 #include "app/OtcTradeSql.h"
 #include "app/ReferenceSql.h"
+#include "app/RowTables.h"
 #include "app/records/ObservationStateRow.h"
 #include "app/records/TransactionInfoRow.h"
 #include "desk_risk/HedgeOrders.h"
+#include "desk_risk/OtcTradeSet.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
@@ -34,14 +36,20 @@ QString SelectWhere(const char* table, const QStringList& values, const QStringL
 
 // What the stored closes before today decided for the trade (today's close is the
 // valuation's own): a knock-out keeps the trade at its payment until its termination
-// is booked, a knock-in stands only while the close that made it does.
-void DecideFromStoredCloses(int previousDay, Trade_OTC& trade)
+// is booked, a knock-in stands only while the close that made it does. False when
+// the closes could not be read: nothing is decided or undone from closes not seen.
+bool DecideFromStoredCloses(int previousDay, Trade_OTC& trade)
 {
     const Calendar* calendar = GetCalendar();
     if (!calendar || previousDay <= 0 || !ObservedState::Observes(trade))
-        return;
+        return true;
+    bool read = true;
     const std::vector<ObservedState::DatedClose> closes =
-        ObservedState::StoredCloses(trade.underlying, trade.startDate, previousDay);
+        ObservedState::StoredCloses(trade.underlying, trade.startDate, previousDay, &read);
+    if (!read) {
+        LOG_ERROR("Closes of trade %s unread: its knock-ins are left as recorded", trade.tradeNo.c_str());
+        return false;
+    }
     trade.decided = ObservedState::Decide(trade, closes, *calendar);
     for (const QString& notice : ObservedState::Reconcile(trade, trade.decided, closes, previousDay))
         PostRiskNotice(notice);
@@ -50,37 +58,49 @@ void DecideFromStoredCloses(int previousDay, Trade_OTC& trade)
         if (trade.values.count(ParamId::KnockedIn))
             set_param(trade.values, ParamId::KnockedIn, 1);
     }
+    return true;
 }
 
-// Fills the trade's booking, book check, observation and terminations; false
-// when the trade is left out.
-bool CompleteTrade(const QString& number, int today, int previousDay, Trade_OTC& trade)
+// How a trade came out of its load: taken, left out by its terms (no
+// booking, a book not "正常", knocked out), or unread (a statement failed:
+// nothing is known of it, which is not its absence).
+enum class Completed { Taken, LeftOut, Unread };
+
+// Fills the trade's booking, book check, observation and terminations.
+Completed CompleteTrade(const QString& number, int previousDay, const std::map<QString, double>& terminations,
+                        Trade_OTC& trade)
 {
     const std::string numberText = number.toStdString();
     TransactionInfoTable booking;
-    booking.Query(SelectWhere("transaction_info", {number}, {QStringLiteral("tradeid")}));
+    if (!booking.Query(SelectWhere("transaction_info", {number}, {QStringLiteral("tradeid")})))
+        return Completed::Unread;
     if (booking.empty()) {
         LOG_ERROR("NO book for %s", numberText.c_str());
-        return false;
+        return Completed::LeftOut;
     }
     const TransactionInfoRow& row = booking.front();
     const int book = row.BookID.toInt();
     trade.direction = row.Direction == QStringLiteral("卖") ? -1 : 1;
-    if (GetBookStatus(book) != QStringLiteral("正常")) {
+    BookTable books;
+    if (!books.Query(SelectWhere("book", {QString::number(book)}, {QStringLiteral("BookAccount")})))
+        return Completed::Unread;
+    if (books.empty() || books.front().Status != QStringLiteral("正常")) {
         LOG_WARN("Book of trade %s: %d is NOT enabled.", numberText.c_str(), book);
-        return false;
+        return Completed::LeftOut;
     }
     trade.book = book;
 
-    DecideFromStoredCloses(previousDay, trade);
+    if (!DecideFromStoredCloses(previousDay, trade))
+        return Completed::Unread;
     if (trade.values.count(ParamId::KnockedIn)) {
         ObservationStateTable observations;
-        observations.Query(SelectWhere("observation_state", {number, QString::number(previousDay)},
-                                       {QStringLiteral("tradeid"), QStringLiteral("date")}));
+        if (!observations.Query(SelectWhere("observation_state", {number, QString::number(previousDay)},
+                                            {QStringLiteral("tradeid"), QStringLiteral("date")})))
+            return Completed::Unread;
         if (!observations.empty()) {
             const ObservationStateRow& observed = observations.front();
             if (observed.KnockedOut == kYes)
-                return false;
+                return Completed::LeftOut;
             // A knock-in booked with the leg, or decided by the stored closes, stays.
             const bool knockedIn = observed.KnockedIn == kYes || trade.knockedIn;
             set_param(trade.values, ParamId::KnockedIn, knockedIn ? 1 : -1);
@@ -89,45 +109,78 @@ bool CompleteTrade(const QString& number, int today, int previousDay, Trade_OTC&
         }
     }
 
-    const double terminated = SumTerminatedNotional(number, today);
-    if (!std::isnan(terminated)) {
-        trade.notional -= terminated;
+    const auto terminated = terminations.find(number);
+    if (terminated != terminations.end()) {
+        trade.notional -= terminated->second;
         if (trade.initialPrice > 0)
             trade.quantity = trade.notional / trade.initialPrice;
     }
+    return Completed::Taken;
+}
+
+// The stored leg of a trade number; false when its rows could not be read.
+// A number without rows leaves leg without parameters.
+bool ReadLeg(const QString& number, OptionStructure& leg)
+{
+    OptionStructureTierTable rows;
+    if (!rows.Load(QStringLiteral("option_structure_tier"), QLatin1String("where TradeID =") + SqlLiteral(number)))
+        return false;
+    leg.SetPricingNo(number);
+    for (const OptionStructureTierRow& row : rows)
+        leg.AddParam(row.ParamName, row.ParamValue);
     return true;
 }
 
 } // namespace
 
-void LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day)
+bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day)
 {
     const int today = day > 0 ? day : GetToday();
     const Calendar* calendar = GetCalendar();
     const int previousDay = calendar ? calendar->PrevTradingDay(today) : 0;
 
+    // Every statement is checked: a lost link or a busy file reads as no
+    // trade at all otherwise, and a running window would drop what it holds.
+    bool whole = true;
     QStringList numbers;
-    if (mode == 0)
-        ListSelfTradeIds(numbers);
-    else
-        ListClientTradeIds(numbers);
+    std::map<QString, double> terminations;
+    if (!ListOtcTradeNumbers(mode, numbers) || !SumTerminatedNotionalByTrade(today, terminations))
+        whole = false;
 
     std::map<QString, OptionStructure> legs;
     for (const QString& number : numbers) {
+        if (!whole)
+            break;
         if (legs.count(number))
             continue;
         OptionStructure leg;
-        if (LoadOptionStructure(number, leg))
+        if (!ReadLeg(number, leg)) {
+            whole = false;
+            break;
+        }
+        if (!leg.Params().empty())
             legs.emplace(number, std::move(leg));
     }
 
     for (const auto& entry : legs) {
+        if (!whole)
+            break;
         Trade_OTC trade;
         StructureToTrade(entry.second, trade);
         trade.tradeNo = entry.first.toStdString();
-        if (CompleteTrade(entry.first, today, previousDay, trade))
+        switch (CompleteTrade(entry.first, previousDay, terminations, trade)) {
+        case Completed::Taken:
             out.push_back(std::move(trade));
+            break;
+        case Completed::LeftOut:
+            break;
+        case Completed::Unread:
+            whole = false;
+            break;
+        }
     }
+    if (!whole)
+        LOG_ERROR("OTC trades of %s not read whole: a statement failed", mode == 0 ? "SELF" : "PROD");
 
     OpenDiskInfo info;
     info.Kind = ODI_OtcTrades;
@@ -137,4 +190,5 @@ void LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day)
     info.RowCount = static_cast<int64_t>(out.size());
     info.Filter = mode == 0 ? "SELF" : "PROD";
     OpenDiskInfoLog::Add(info);
+    return whole;
 }

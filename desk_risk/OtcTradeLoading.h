@@ -12,7 +12,9 @@ struct Trade_OTC;
 // each trade, a recorded knock-in those closes no longer make is undone with
 // a notice; the
 // notional is reduced by the terminations up to today. The trades are
-// appended to out and the load is entered in the data-load log. Runs on the
-// thread that owns the database connection it uses (normally the GUI thread).
-// day: the trading day they are loaded for (0: the clock's today).
-void LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day = 0);
+// appended to out and the load is entered in the data-load log. False when a
+// statement failed (a lost link, a busy file, a table missing): out then holds
+// only what was read before, and a holder of trades changes nothing on it.
+// Runs on the thread that owns the database connection it uses (normally the
+// GUI thread). day: the trading day they are loaded for (0: the clock's today).
+bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day = 0);

@@ -3,29 +3,87 @@
 #include "app/OtcTradeSql.h"
 #include "desk_risk/DeskRiskFormats.h"
 #include "pricing/params/TradeOTC.h"
+#include "stores/RowQuery.h"
+
+#include <QSqlQuery>
+#include <QVariant>
 
 #include <algorithm>
 #include <map>
 #include <set>
+
+bool ListOtcTradeNumbers(int mode, QStringList& out)
+{
+    const QString sql = mode == 0
+                            ? QStringLiteral("select TradeID from transaction_info where OperationType='SELF'")
+                            : QStringLiteral("select TradeID from transaction_info where OperationType!='SELF'");
+    QStringList numbers;
+    if (!QueryRows(sql, [&numbers](const QSqlQuery& row) { numbers << row.value(0).toString(); }))
+        return false;
+    out << numbers;
+    return true;
+}
+
+namespace {
+
+// Each booked trade's book and leg parameters, as one text per trade number:
+// a save or a move changes it.
+bool ReadStoredTerms(std::map<QString, QString>& out)
+{
+    std::map<QString, QString> books;
+    if (!QueryRows(QStringLiteral("select TradeID, BookID from transaction_info"),
+                   [&books](const QSqlQuery& row) { books[row.value(0).toString()] = row.value(1).toString(); }))
+        return false;
+    std::map<QString, std::map<QString, QString>> params;
+    if (!QueryRows(QStringLiteral("select TradeID, ParamName, ParamValue from option_structure_tier where TradeID in "
+                                  "(select TradeID from transaction_info)"),
+                   [&params](const QSqlQuery& row) {
+                       params[row.value(0).toString()][row.value(1).toString()] = row.value(2).toString();
+                   }))
+        return false;
+    for (const auto& book : books) {
+        QString text = QStringLiteral("book=") + book.second;
+        const auto leg = params.find(book.first);
+        if (leg != params.end())
+            for (const auto& param : leg->second)
+                text += QLatin1Char('\n') + param.first + QLatin1Char('=') + param.second;
+        out[book.first] = text;
+    }
+    return true;
+}
+
+} // namespace
 
 bool ReadOtcTradeSignature(int mode, int32_t date, OtcTradeSignature& out)
 {
     out = OtcTradeSignature();
     out.Date = date;
     std::map<QString, double> terminated;
-    if (!SumTerminatedNotionalByTrade(date, terminated))
+    std::map<QString, QString> terms;
+    if (!SumTerminatedNotionalByTrade(date, terminated) || !ListOtcTradeNumbers(mode, out.Numbers) ||
+        !ReadStoredTerms(terms))
         return false;
-    if (mode == 0)
-        ListSelfTradeIds(out.Numbers);
-    else
-        ListClientTradeIds(out.Numbers);
     out.Numbers.sort();
     for (const QString& number : out.Numbers) {
         auto found = terminated.find(number);
         if (found != terminated.end())
             out.Terminated.insert(*found);
+        auto stored = terms.find(number);
+        if (stored != terms.end())
+            out.Terms.insert(*stored);
     }
     return true;
+}
+
+std::set<std::string> EditedTrades(const OtcTradeSignature& before, const OtcTradeSignature& now)
+{
+    std::set<std::string> edited;
+    for (const auto& stored : now.Terms) {
+        auto was = before.Terms.find(stored.first);
+        if (was != before.Terms.end() && was->second != stored.second)
+            edited.insert(stored.first.toStdString());
+    }
+    return edited;
 }
 
 HeldTradeFacts FactsOf(const Trade_OTC& trade)
@@ -51,7 +109,8 @@ bool SameTerms(const HeldTradeFacts& a, const HeldTradeFacts& b)
 
 } // namespace
 
-OtcTradeSetChange CompareTradeSets(const std::vector<HeldTradeFacts>& held, const std::vector<Trade_OTC>& loaded)
+OtcTradeSetChange CompareTradeSets(const std::vector<HeldTradeFacts>& held, const std::vector<Trade_OTC>& loaded,
+                                   const std::set<std::string>& edited)
 {
     OtcTradeSetChange change;
     std::map<std::string, const HeldTradeFacts*> byNumber;
@@ -69,7 +128,7 @@ OtcTradeSetChange CompareTradeSets(const std::vector<HeldTradeFacts>& held, cons
             continue;
         }
         const HeldTradeFacts now = FactsOf(trade);
-        if (SameTerms(*found->second, now))
+        if (SameTerms(*found->second, now) && !edited.count(trade.tradeNo))
             continue;
         replacements.push_back(&trade);
         change.ToRemove.push_back(trade.tradeNo);

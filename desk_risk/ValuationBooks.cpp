@@ -27,7 +27,7 @@ void KeepOwnBooks(std::vector<Trade_OTC>& trades)
 ValuationBooks::ValuationBooks(TradeLoader tradeLoader) : loader(std::move(tradeLoader))
 {
     if (!loader)
-        loader = [](std::vector<Trade_OTC>& out) { LoadOTCTrades(1, out); };
+        loader = [this](std::vector<Trade_OTC>& out) { loadedWhole = LoadOTCTrades(1, out); };
 }
 
 ValuationBooks::~ValuationBooks()
@@ -63,12 +63,18 @@ QString ValuationBooks::FollowBookedTrades(bool force)
     const bool read = ReadOtcTradeSignature(1, GetToday(), now);
     if (!force && (!read || (tradesRead && now == tradesSeen)))
         return QString();
+    std::vector<Trade_OTC> loaded;
+    // A failed read is no empty book: what the windows hold stays, and the
+    // next look reads again.
+    loadedWhole = true;
+    loader(loaded);
+    if (!loadedWhole)
+        return QString();
+    KeepOwnBooks(loaded);
+    const std::set<std::string> edited = tradesRead && read ? EditedTrades(tradesSeen, now) : std::set<std::string>();
     // Read before the load: a booking made meanwhile is seen next time.
     tradesSeen = now;
     tradesRead = read;
-    std::vector<Trade_OTC> loaded;
-    loader(loaded);
-    KeepOwnBooks(loaded);
     std::vector<HeldTradeFacts> held;
     std::vector<AccountRiskNode*> accounts;
     primary->CollectAccounts(accounts);
@@ -76,7 +82,7 @@ QString ValuationBooks::FollowBookedTrades(bool force)
         for (const auto& underlier : account->underliers)
             for (const TradeEval_OTC* record : underlier.second->trades)
                 held.push_back(FactsOf(*record));
-    const OtcTradeSetChange change = CompareTradeSets(held, loaded);
+    const OtcTradeSetChange change = CompareTradeSets(held, loaded, edited);
     if (change.Empty())
         return QString();
     for (const std::string& tradeNo : change.ToRemove) {

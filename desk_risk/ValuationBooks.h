@@ -69,6 +69,9 @@ public:
 
 private:
     TradeLoader loader;
+    // False when the database loader's last read failed (a statement did):
+    // what the books hold then stays as it is.
+    bool loadedWhole = true;
     OtcTradeSignature tradesSeen;  // as FollowBookedTrades last read them
     bool tradesRead = false;
     std::unique_ptr<PDE_Evaluator> primary;

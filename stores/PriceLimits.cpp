@@ -5,6 +5,7 @@
 #include "foundation/ReturnStats.h"
 #include "stores/DeskDay.h"
 #include "stores/InstrumentIds.h"
+#include "stores/LotAndTick.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
@@ -30,13 +31,6 @@ bool StartsWith(const char* code, const char* prefix)
 bool ExchangeListed(const SecuInfo& security)
 {
     return (security.Market == MARKET_SSE || security.Market == MARKET_SZSE) && !IsRepo(security.Id);
-}
-
-// 科创板 stocks: 688 and 689 in Shanghai.
-bool StarMarketStock(const SecuInfo& security)
-{
-    return security.SecurityClass == SECU_STOCK && security.Market == MARKET_SSE
-        && (StartsWith(security.Code, "688") || StartsWith(security.Code, "689"));
 }
 
 // The previous close a limit is taken from: the previous settlement for
@@ -87,7 +81,7 @@ double BoardLimitRate(const SecuInfo& security)
     if (security.SecurityClass == SECU_STOCK && ExchangeListed(security)) {
         const bool growth = security.Market == MARKET_SZSE
             && (StartsWith(security.Code, "300") || StartsWith(security.Code, "301"));
-        return growth || StarMarketStock(security) ? 0.20 : 0.10;
+        return growth || IsStarMarketStock(security) ? 0.20 : 0.10;
     }
     if (security.SecurityClass == SECU_FUND && ExchangeListed(security)) {
         const QString name = FromLocal8(security.Name);
@@ -161,27 +155,5 @@ QString PriceBeyondLimitsText(const SecuInfo& security, const Order& order)
         return QStringLiteral("委托价格%1低于跌停价%2")
             .arg(order.Price, 0, 'f', decimals)
             .arg(limits.lower, 0, 'f', decimals);
-    return QString();
-}
-
-BuyLot BuyLotOf(const SecuInfo& security, const Order& order)
-{
-    const bool cash = security.SecurityClass == SECU_STOCK || security.SecurityClass == SECU_FUND;
-    if (order.Direction != Side_Buy || !cash || !ExchangeListed(security))
-        return BuyLot{0, 0};
-    if (StarMarketStock(security))
-        return BuyLot{200, 1};
-    return BuyLot{100, 100};
-}
-
-QString BuyLotText(const SecuInfo& security, const Order& order)
-{
-    const BuyLot lot = BuyLotOf(security, order);
-    if (lot.step <= 0 || order.Quantity <= 0)
-        return QString();
-    if (lot.least > lot.step && order.Quantity < lot.least)
-        return QStringLiteral("买入数量%1不足最低%2股").arg(order.Quantity).arg(lot.least);
-    if (order.Quantity % lot.step != 0)
-        return QStringLiteral("买入数量%1不是%2股的整数倍").arg(order.Quantity).arg(lot.step);
     return QString();
 }

@@ -7,9 +7,10 @@
 struct Order;
 struct SecuInfo;
 
-// What an exchange takes of an order before it reaches the book: a price
-// within the day's limits (涨停/跌停) and a buy of whole lots. The order checks
-// of the order window and the simulated exchange both ask here.
+// What an exchange takes of an order's price before it reaches the book: a
+// price within the day's limits (涨停/跌停). The order checks of the order
+// window and the simulated exchange both ask here; lots and ticks are
+// LotAndTick's.
 
 // The day's price limits of a security. The feed's ticks carry no limit
 // prices, except that a tick standing at its limit (涨停, 跌停) gives that side
@@ -33,16 +34,3 @@ double BoardLimitRate(const SecuInfo& security);
 // The reason an exchange refuses the order's price, outside the day's limits;
 // empty when it is within them or no limit is known.
 QString PriceBeyondLimitsText(const SecuInfo& security, const Order& order);
-
-// The least quantity and the step of a buy of a Shanghai or Shenzhen stock or
-// fund: 100 and 100 (科创板: at least 200, then any share); 0 and 0 for every
-// other security and for sells (an odd rest may be sold).
-struct BuyLot
-{
-    int32_t least;
-    int32_t step;
-};
-BuyLot BuyLotOf(const SecuInfo& security, const Order& order);
-
-// The reason an exchange refuses a buy that is not a whole lot; empty otherwise.
-QString BuyLotText(const SecuInfo& security, const Order& order);

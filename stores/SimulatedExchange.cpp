@@ -15,6 +15,7 @@
 #include "stores/OrderEffects.h"
 #include "stores/OrderNumbering.h"
 #include "stores/OrderStore.h"
+#include "stores/LotAndTick.h"
 #include "stores/PriceLimits.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/DeskDay.h"
@@ -1081,9 +1082,12 @@ void MockSubmitOrder(Order& order)
     }
 
     const auto handlers = Handlers();
-    // As an exchange does: a price outside the day's limits, or a buy of no
-    // whole lot, is refused before anything is tied up.
-    QString refused = BuyLotText(*security, order);
+    // As an exchange does: a quantity its board does not take (a buy of no
+    // whole lot, a 科创板 sell under 200 that is not the whole rest), or a
+    // price outside the day's limits, is refused before anything is tied up.
+    const bool starSell = order.Direction == Side_Sell && IsStarMarketStock(*security);
+    QString refused =
+        LotRefusalText(*security, order, starSell ? AvailableShares(order.Account, order.Instrument) : -1);
     if (refused.isEmpty())
         refused = PriceBeyondLimitsText(*security, order);
     if (!refused.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "foundation/ReturnStats.h"
 #include "net/ClientFacade.h"
 #include "stores/InstrumentIds.h"
+#include "stores/LotAndTick.h"
 #include "stores/OrderEffects.h"
 #include "stores/PriceLimits.h"
 #include "stores/SecuInfoManager.h"
@@ -94,10 +95,11 @@ bool Order::CheckQuantity() const
         LOG_INFO("NOT need to check quantity for Reverse Repo [%s]", GetSecuCodeText(Instrument));
         return true;
     }
-    // The exchange takes a stock or fund buy only in whole lots: refused
-    // before any question of its size.
+    // The exchange takes a stock or fund buy only in whole lots (a 科创板 sell
+    // under 200 only as the whole rest): refused before any question of its size.
     if (const SecuInfo* security = FindSecurity(Instrument)) {
-        const QString odd = BuyLotText(*security, *this);
+        const bool starSell = Direction == Side_Sell && IsStarMarketStock(*security);
+        const QString odd = LotRefusalText(*security, *this, starSell ? AvailableShares(Account, Instrument) : -1);
         if (!odd.isEmpty()) {
             Dialogs::Critical(nullptr, QStringLiteral("错误"), odd);
             LOG_ERROR("Order of %d %s refused: not a whole lot", Quantity, GetSecuCode(Instrument));
@@ -136,31 +138,14 @@ bool CheckPriceDigits(const SecuInfo& security, double price)
 
 bool CheckPriceTick(const SecuInfo& security, double price)
 {
-    const int decimals = security.Class ? security.Class->Decimals : 0;
-    const double tick = IsRepo(security.Id) ? RepoPriceTick(security.Id)
-                                            : (security.Class ? security.Class->PriceStep : 0.0);
-    if (std::isnan(tick)) {
+    if (std::isnan(PriceTickOf(security))) {
         LOG_ERROR("The tick size of %s is NAN.", security.Code);
         return false;
     }
-    const double scale = std::pow(10.0, decimals);
-    const double scaledPrice = std::floor(scale * price + 0.5);
-    const double scaledTick = std::floor(scale * tick + 0.5);
-    // 64 bits: large prices with many decimals do not wrap. A step finer than
-    // the last decimal cannot be tested at that resolution: the digit check
-    // has already held the price to it.
-    if (scaledTick < 1.0)
+    const QString off = OffTickText(security, price);
+    if (off.isEmpty())
         return true;
-    if (std::fabs(scaledPrice) < 9.0e18) {
-        const int64_t p = static_cast<int64_t>(scaledPrice);
-        const int64_t t = static_cast<int64_t>(scaledTick);
-        if (p >= t && p % t == 0)
-            return true;
-    }
-    Dialogs::Critical(nullptr, QStringLiteral("错误"),
-                      QStringLiteral("委托价格%1不满足最小价差[%2]要求!")
-                          .arg(price, 0, 'f', decimals)
-                          .arg(tick, 0, 'f', decimals));
+    Dialogs::Critical(nullptr, QStringLiteral("错误"), off);
     return false;
 }
 
@@ -180,7 +165,8 @@ bool Order::CheckPrice() const
         LOG_ERROR("The %s SecuInfo->ti is null. Please check the error!", security->Code);
         return true;
     }
-    if (!IsFutures(Instrument) && !(CheckPriceDigits(*security, Price) && CheckPriceTick(*security, Price)))
+    // Futures too: an exchange refuses a price off the product's step (IF 0.2).
+    if (!(CheckPriceDigits(*security, Price) && CheckPriceTick(*security, Price)))
         return false;
     return CheckDayLimits(*security, *this);
 }
@@ -267,14 +253,6 @@ int32_t ChildOrderSize(uint8_t securityClass)
     }
 }
 
-int32_t RoundToShareLot(int32_t quantity)
-{
-    const int32_t rest = quantity % kShareLot;
-    if (rest == 0)
-        return quantity;
-    return rest <= 50 ? quantity - rest : quantity - rest + kShareLot;
-}
-
 void Order::SplitAndSubmit()
 {
     const SecuInfo* security = FindSecurity(Instrument);
@@ -283,8 +261,11 @@ void Order::SplitAndSubmit()
         return;
     }
     const int32_t childSize = ChildOrderSize(security->SecurityClass);
+    // Stocks go in what their board takes: whole lots of 100, a 科创板 stock
+    // from 200 up (a sell of the whole rest under it as it is).
     if (security->SecurityClass == SECU_STOCK)
-        Quantity = RoundToShareLot(Quantity);
+        Quantity = SizeToLot(*security, Direction, Quantity,
+                             Direction == Side_Sell ? AvailableShares(Account, Instrument) : -1);
     if (Quantity <= 0) {
         // An order of nothing would only tie up a row of the book.
         LOG_WARN("Order of %lld rounds to quantity %d and is not submitted.", static_cast<long long>(Instrument),

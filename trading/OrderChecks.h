@@ -16,14 +16,14 @@ constexpr int32_t kSpecialSize = 1000000;
 constexpr int32_t kSizeWarning = 15000;
 constexpr int32_t kSizeConfirm = 30000;
 constexpr double kAmountConfirm = 1000000.0;
-constexpr int32_t kShareLot = 100;
 } // namespace OrderLimits
 
 // True when the price has no more decimals than the security's class allows;
 // shows the refusal itself.
 bool CheckPriceDigits(const SecuInfo& security, double price);
-// True when the price is a whole number of the class's price steps (the repo
-// step for repos); shows the refusal itself.
+// True when the price is a whole number of the security's price steps
+// (PriceOnTick: the repo step for repos, the product's for futures); shows
+// the refusal itself.
 bool CheckPriceTick(const SecuInfo& security, double price);
 
 // True when the price is within the day's limits (涨停, 跌停) where they are
@@ -35,6 +35,3 @@ bool CheckClosable(const Order& order);
 
 // The largest child order the splitter sends for a security class.
 int32_t ChildOrderSize(uint8_t securityClass);
-// A stock quantity rounded to whole lots: remainders up to 50 shares are
-// dropped, larger ones round up.
-int32_t RoundToShareLot(int32_t quantity);

@@ -7,6 +7,7 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/SimulatedExchange.h"
 #include "stores/TickPrices.h"
+#include "trading/OrderReplacement.h"
 #include "trading/PanelDealManual.h"
 #include "trading/PanelTrust.h"
 #include "trading/TradingCombos.h"
@@ -61,11 +62,15 @@ private:
     INSTRUMENT underlying;
 };
 
-// What replaces an order: a hedge line's order only its unfilled rest (its
-// filled part already moved the line), any other order its whole quantity.
-int32_t ReplacementQuantity(const Order& stored)
+// A replacement the exchange would refuse is told, and the original stays
+// working: nothing is cancelled for it.
+bool ReplacementTaken(const Order& stored, const Order& fresh)
 {
-    return stored.HedgeUnderlying != 0 ? stored.Unfilled : stored.Quantity;
+    const QString refused = ReplacementRefusal(stored, fresh);
+    if (refused.isEmpty())
+        return true;
+    Dialogs::Critical(nullptr, QStringLiteral("错误"), refused + QStringLiteral("，原委托未撤销"));
+    return false;
 }
 
 // Every open order view follows the order updates: the trade window's and the
@@ -624,11 +629,13 @@ void PanelDetailOrder::on_action_quick_supply_clicked()
             continue;
         }
         // stored holds the order as it is now: the cancel empties its unfilled part.
-        LineHold hold(stored);
-        CancelOrder(id);
-        fresh.Quantity = stored.Unfilled;
+        fresh.Quantity = RestQuantity(stored);
         fresh.SourceOrderId = stored.OrderId;
         fresh.Price = price;
+        if (!ReplacementTaken(stored, fresh))
+            continue;
+        LineHold hold(stored);
+        CancelOrder(id);
         SubmitOrder(fresh);
     }
 }
@@ -657,12 +664,13 @@ void PanelDetailOrder::on_action_close2open_clicked()
             CancelOrder(id);
             continue;
         }
-        LineHold hold(stored);
-        CancelOrder(id);
         fresh.Offset = OF_Open;
         fresh.Quantity = ReplacementQuantity(stored);
-        if (fresh.Quantity > 0)
-            SubmitOrder(fresh);
+        if (!ReplacementTaken(stored, fresh))
+            continue;
+        LineHold hold(stored);
+        CancelOrder(id);
+        SubmitOrder(fresh);
     }
 }
 
@@ -692,12 +700,15 @@ void PanelDetailOrder::on_action_modify_price_clicked()
         Dialogs::Critical(nullptr, QStringLiteral("错误"), QStringLiteral("未输入自定义价格！"));
         return;
     }
-    LineHold hold(stored);
-    CancelOrder(stored.OrderId);
     fresh.Price = price;
     fresh.Quantity = ReplacementQuantity(stored);
-    if (fresh.Quantity > 0)
-        SubmitOrder(fresh);
+    // Checked before the cancel: a price beyond the day's limits or off its
+    // step leaves the original working.
+    if (!ReplacementTaken(stored, fresh))
+        return;
+    LineHold hold(stored);
+    CancelOrder(stored.OrderId);
+    SubmitOrder(fresh);
 }
 
 void PanelDetailOrder::on_action_modify_order_clicked()

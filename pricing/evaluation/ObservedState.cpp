@@ -91,8 +91,10 @@ Trade_OTC::ClosesDecided Decide(const Trade_OTC& trade, const std::vector<DatedC
     return decided;
 }
 
-std::vector<DatedClose> StoredCloses(std::int64_t underlying, std::int32_t from, std::int32_t to)
+std::vector<DatedClose> StoredCloses(std::int64_t underlying, std::int32_t from, std::int32_t to, bool* read)
 {
+    if (read)
+        *read = true;
     std::vector<DatedClose> closes;
     if (from > to)
         return closes;
@@ -113,7 +115,7 @@ std::vector<DatedClose> StoredCloses(std::int64_t underlying, std::int32_t from,
     if (std::strcmp(code, "INV_SECU") == 0)
         return closes;
     DailyQuoteTable rows;
-    rows.LoadDailyQuotes(QString::fromLatin1(code), QString::number(from), QString::number(to));
+    rows.LoadDailyQuotes(QString::fromLatin1(code), QString::number(from), QString::number(to), read);
     for (const DailyQuoteRow& row : rows)
         if (row.Close > 0 && std::isfinite(row.Close))
             closes.push_back({row.Date.toInt(), row.Close});

@@ -34,7 +34,10 @@ Trade_OTC::ClosesDecided Decide(const Trade_OTC& trade, const std::vector<DatedC
 
 // The stored closes of an underlying from `from` through `to`, ascending: the daily
 // quotes, or the source a test set (TodaysFixing::SetCloseSource) asked day by day.
-std::vector<DatedClose> StoredCloses(std::int64_t underlying, std::int32_t from, std::int32_t to);
+// read, when given, is false when the quotes could not be read (a failed
+// statement): then nothing is known of them, which is not "no closes".
+std::vector<DatedClose> StoredCloses(std::int64_t underlying, std::int32_t from, std::int32_t to,
+                                     bool* read = nullptr);
 
 // The knock-ins the system recorded for the trade on days up to `lastDay` that the
 // stored closes no longer decide (a close corrected since): each row is marked undone,

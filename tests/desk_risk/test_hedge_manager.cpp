@@ -53,6 +53,7 @@ using TradingTest::kEtf;
 using TradingTest::kFutures;
 using TradingTest::kIndex;
 using TradingTest::kStock;
+using TradingTest::kStarStock;
 using TradingTest::kSzStock;
 
 namespace {
@@ -244,7 +245,7 @@ TEST_P(HedgeSize, QuantityAndLots)
     const SizeCase& c = GetParam();
     HedgeOrderInput in;
     in.Exposure = c.exposure;
-    in.Underlying = kStock;
+    in.Underlying = c.hedgeRef ? kStock : c.instrument;
     in.HasHedgeRef = c.hedgeRef;
     in.HedgeInstrument = c.instrument;
     in.HedgeMultiplier = c.multiplier;
@@ -252,6 +253,8 @@ TEST_P(HedgeSize, QuantityAndLots)
     in.HasTick = true;
     const int32_t q = HedgeOrderQuantity(in, c.percent);
     EXPECT_EQ(q, c.quantity);
+    // The plan sizes what the order sends.
+    EXPECT_EQ(PlanHedgeQuantity(in, c.percent), c.direction == Side_Buy ? c.orderQty : -c.orderQty);
     std::unique_ptr<Order> order = MakeHedgeOrder(c.instrument, in.OrderTick, q, -1.0, 7, -1, 255, 0);
     if (c.orderQty == 0) {
         EXPECT_EQ(order, nullptr);
@@ -273,7 +276,12 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"stock_rest_of_half_rounds_down", -123500, false, 1, 10, 100, kStock, 12350, 12300, Side_Buy},
         SizeCase{"stock_below_half_a_lot", -400, false, 1, 10, 100, kStock, 40, 0, Side_Buy},
         // 50 % of three contracts' worth: 1.5 goes to 2.
-        SizeCase{"futures_half_away_from_zero", 3 * 300 * 4000.0, true, 300, 4000, 50, kFutures, -2, 2, Side_Sell}));
+        SizeCase{"futures_half_away_from_zero", 3 * 300 * 4000.0, true, 300, 4000, 50, kFutures, -2, 2, Side_Sell},
+        // 科创板 buys go from 200 up, then by the share: 150 wanted is 200
+        // (nearer than none), 100 wanted is none, 237 goes as it is.
+        SizeCase{"star_buy_sized_to_200", -15000, false, 1, 100, 100, kStarStock, 150, 200, Side_Buy},
+        SizeCase{"star_buy_of_100_none", -10000, false, 1, 100, 100, kStarStock, 100, 0, Side_Buy},
+        SizeCase{"star_buy_by_the_share", -23700, false, 1, 100, 100, kStarStock, 237, 237, Side_Buy}));
 
 // --- The manager on a local trading day --------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "tests/pricing/LegTestSupport.h"
 
 #include "RiskNotices.h"
+#include "TradingTestSupport.h"
 #include "desk_risk/DeskRiskTables.h"
 #include "desk_risk/OtcTradeLoading.h"
 #include "desk_risk/ValuationRows.h"
@@ -268,6 +269,43 @@ TEST_P(ObservedCloses, AKnockInFollowsTheCloseThatMadeIt)
             EXPECT_EQ(notices.back(), QStringLiteral("成交S1：20240306的收盘价由74更正为80，该日的敲入已撤销"));
         }
     }
+}
+
+// The stored closes that cannot be read (the quotes' table gone, a lost link)
+// say nothing of a knock-in: the one recorded stays, no notice says it is
+// undone, and the load says it is not whole.
+TEST_P(ObservedCloses, AFailedReadOfTheClosesUndoesNoKnockIn)
+{
+    OBSERVED_DB_SETUP(db);
+    // The quotes are read by the underlying's code.
+    TradingTest::Securities securities;
+    GoTo({20240306, 16});
+    Closes({{20240306, 74}});
+    {
+        std::vector<Trade_OTC> trades;
+        EXPECT_TRUE(LoadOTCTrades(1, trades));
+        ASSERT_NE(Find(trades, "S1"), nullptr);
+        PDE_Manager manager("src", 20240306, 2);
+        const TradeEval_OTC* record = manager.AddTrade(*Find(trades, "S1"));
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->knockedIn);
+    }
+    const QString recorded = QStringLiteral("select KnockedIn, Status from observation_state where tradeid = 'S1' "
+                                            "and date = '20240306'");
+    const QStringList before = db.Rows(recorded);
+    ASSERT_EQ(before.size(), 1);
+    ASSERT_TRUE(before.front().startsWith(QStringLiteral("是"))) << before.front().toStdString();
+
+    // The next morning the closes come from the daily quotes, which fail.
+    GoTo({20240307, 10});
+    TodaysFixing::SetCloseSource({});
+    ASSERT_TRUE(db.Exec(QStringLiteral("drop table daily_quote")));
+    const int notices = RiskNotices(0).size();
+    std::vector<Trade_OTC> trades;
+    EXPECT_FALSE(LoadOTCTrades(1, trades));
+    EXPECT_EQ(db.Rows(recorded), before) << "no 敲入撤销 from closes never read";
+    for (const QString& notice : RiskNotices(0).mid(notices))
+        EXPECT_FALSE(notice.contains(QStringLiteral("敲入已撤销"))) << notice.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ObservedCloses,

@@ -12,6 +12,7 @@ const INSTRUMENT kEtf = MakeInstrumentId("510050", "SSE", SECU_FUND);
 const INSTRUMENT kRepo = MakeInstrumentId("204001", "SSE", SECU_STOCK);
 const INSTRUMENT kIndex = MakeInstrumentId("000300", "SSE", SECU_INDEX);
 const INSTRUMENT kSzStock = MakeInstrumentId("000001", "SZSE", SECU_STOCK);
+const INSTRUMENT kStarStock = MakeInstrumentId("688001", "SSE", SECU_STOCK);
 const INSTRUMENT kFutures = MakeInstrumentId("IF2106", "CFFEX", SECU_FUTURES);
 const INSTRUMENT kBareFutures = MakeInstrumentId("CU2107", "SHFE", SECU_FUTURES);
 const INSTRUMENT kShOption = MakeInstrumentId("10003000", "SSE", SECU_OPTION);
@@ -86,6 +87,7 @@ Securities::Securities() : table(std::make_unique<SecuInfoManager>())
     Add(m, kRepo, "204001", "GC001", "", SECU_STOCK, MARKET_SSE);
     Add(m, kIndex, "000300", "HS300", "", SECU_INDEX, MARKET_SSE);
     Add(m, kSzStock, "000001", "PAYH", "", SECU_STOCK, MARKET_SZSE);
+    Add(m, kStarStock, "688001", "HXKJ", "", SECU_STOCK, MARKET_SSE);
     Add(m, kFutures, "IF2106", "IF2106", "", SECU_FUTURES, MARKET_CFFEX);
     Add(m, kBareFutures, "CU2107", "CU2107", "", SECU_FUTURES, MARKET_SHFE);
     Add(m, kShOption, "10003000", "50ETF C", "510050", SECU_OPTION, MARKET_SSE);

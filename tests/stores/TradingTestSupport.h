@@ -24,6 +24,7 @@ extern const INSTRUMENT kEtf;          // 510050.SH, fund
 extern const INSTRUMENT kRepo;         // 204001.SH, exchange repo
 extern const INSTRUMENT kIndex;        // 000300.SH, index
 extern const INSTRUMENT kSzStock;      // 000001.SZ, stock
+extern const INSTRUMENT kStarStock;    // 688001.SH, 科创板 stock
 extern const INSTRUMENT kFutures;      // IF2106.CFE, multiplier 300
 extern const INSTRUMENT kBareFutures;  // CU2107.SHF, futures without class record
 extern const INSTRUMENT kShOption;     // 10003000.SH, option on 510050, multiplier 10000

@@ -551,7 +551,45 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"futures_at_the_limit", kFutures, AT_Futures, Side_Buy, OF_Open, 3850.0, 1, nullptr},
         LimitCase{"stock_standing_at_its_limit", kSzStock, AT_Stock, Side_Buy, OF_None, 7.0, 100,
                   "委托价格7.00高于涨停价6.99"},
-        LimitCase{"no_close_no_limit", kBareFutures, AT_Futures, Side_Buy, OF_Open, 99999.0, 1, nullptr}),
+        LimitCase{"no_close_no_limit", kBareFutures, AT_Futures, Side_Buy, OF_Open, 99999.0, 1, nullptr},
+        // 科创板: a buy of at least 200, then any share.
+        LimitCase{"star_buy_of_a_plain_lot", kStarStock, AT_Stock, Side_Buy, OF_None, 50.0, 100,
+                  "买入数量100不足最低200股"},
+        LimitCase{"star_buy_of_200", kStarStock, AT_Stock, Side_Buy, OF_None, 50.0, 200, nullptr},
+        LimitCase{"star_buy_of_201", kStarStock, AT_Stock, Side_Buy, OF_None, 50.0, 201, nullptr}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+// A 科创板 sell under 200 is taken only when it sells the whole rest: of 1,000
+// held, 150 is refused and 1,000 taken; of 150 held, 150 is taken.
+TEST_F(ExchangeBook, AStarMarketSellUnder200OnlyAsTheWholeRest)
+{
+    ASSERT_NO_FATAL_FAILURE(AddFund(AT_Stock, kEquity));
+    const struct
+    {
+        int32_t held, sold;
+        const char* refused;
+    } cases[] = {{150, 150, nullptr}, {1000, 150, "卖出数量150不足200股且不是可卖余额1000股"}, {1000, 201, nullptr}};
+    int32_t holding = 0;
+    for (const auto& c : cases) {
+        if (holding == 0) {
+            ASSERT_NO_FATAL_FAILURE(Hold(kStarStock, PS_Stock, c.held));
+        } else if (c.held != holding) {
+            Position1 more;
+            more.Account = kAccount;
+            more.Instrument = kStarStock;
+            more.Slot = PS_Stock;
+            more.Total = more.Available = c.held - holding;
+            ASSERT_NE(accounts.AddPositionDelta(more), nullptr);
+        }
+        holding = c.held;
+        Order order = MakeOrder(kStarStock, Side_Sell, OF_None, 50.0, c.sold);
+        MockSubmitOrder(order);
+        EXPECT_EQ(order.Status, c.refused ? OS_Invalid : OS_Reported) << c.held << " held, " << c.sold << " sold";
+        EXPECT_EQ(ReasonOf(order.OrderId), c.refused ? QString::fromUtf8(c.refused) : QString());
+        if (!c.refused) {
+            ASSERT_TRUE(MockCancelOrder(order.OrderId));
+        }
+    }
+}
 
 } // namespace

@@ -392,6 +392,62 @@ TEST_F(OrderBookView, ModifyPrice)
     EXPECT_EQ(desk.submitted.back().Quantity, 300);
 }
 
+// A replacement the exchange would refuse is checked before the original is
+// cancelled: the original stays working and the box says why. 600000 closed
+// at 6.66: its limits are 7.33 and 5.99. The IF close went in at 3,500.0;
+// then a settlement of 3,000 puts its limit at 3,300.0.
+TEST_F(OrderBookView, AReplacementBeyondTheLimitCancelsNothing)
+{
+    desk.UseTickStore();
+    FeedLimitTicks(*desk.ticks);
+    const Order stock = Submit(kStock, 7.0, 100);
+    ASSERT_EQ(stock.Status, OS_Reported);
+    Select({0});
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Text("7.5").Button(QMessageBox::Ok);
+        view.on_action_modify_price_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_EQ(dialogs.Seen()[1].text, "委托价格7.50高于涨停价7.33，原委托未撤销");
+    }
+    EXPECT_EQ(desk.StoredOrder(stock.OrderId).Status, OS_Reported);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Text("7.005").Button(QMessageBox::Ok);
+        view.on_action_modify_price_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_TRUE(dialogs.Seen()[1].text.endsWith("，原委托未撤销")) << dialogs.Seen()[1].text.toStdString();
+    }
+    EXPECT_EQ(desk.StoredOrder(stock.OrderId).Status, OS_Reported);
+    EXPECT_EQ(desk.submitted.size(), 1u) << "nothing sent in its place";
+
+    Position1 held;
+    held.Account = kAccount;
+    held.Instrument = kFutures;
+    held.Slot = PS_ShortSpeculation;
+    held.Total = held.Available = 1;
+    ASSERT_TRUE(desk.accounts.LocalAccounts().AddPosition(held));
+    const Order closing = Submit(kFutures, 3500.0, 1, kAccount, OF_Close);
+    ASSERT_EQ(closing.Status, OS_Reported);
+    ::Tick settled;
+    settled.Instrument = kFutures;
+    settled.PreSettle = 3000.0;
+    settled.Last = 3000.0;
+    settled.Status = MS_Normal;
+    desk.ticks->Update(settled);
+    const size_t sent = desk.submitted.size();
+    Select({1});
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        view.on_action_close2open_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, "委托价格3500.0高于涨停价3300.0，原委托未撤销");
+    }
+    EXPECT_EQ(desk.StoredOrder(closing.OrderId).Status, OS_Reported);
+    EXPECT_EQ(desk.submitted.size(), sent);
+}
+
 TEST_F(OrderBookView, ModifyOrderFillsTheTicket)
 {
     Order order = MakeOrder(kFutures, 255, OF_Close, 3500.4, 2);

@@ -125,7 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Too BIG", "TOO BIG"}, true},
         CheckCase{"digits_10_005", Price, kStock, 0, 10.005, 100, {OK}, {"委托价格10.005000不满足小数位数[2]要求!"},
                   false},
-        CheckCase{"futures_price_unchecked", Price, kFutures, OF_Open, 3000.05, 1, {}, {}, true},
+        // A futures price goes on its product's step: IF by 0.2.
+        CheckCase{"futures_price_on_its_tick", Price, kFutures, OF_Open, 3000.2, 1, {}, {}, true},
+        CheckCase{"futures_price_off_its_tick", Price, kFutures, OF_Open, 3000.1, 1, {OK},
+                  {"委托价格3000.1不满足最小价差[0.2]要求!"}, false},
+        CheckCase{"futures_off_tick_not_submitted", AndSubmit, kFutures, OF_Open, 3000.1, 1, {OK},
+                  {"委托价格3000.1不满足最小价差[0.2]要求!"}, false},
+        // 科创板: a buy of at least 200, then any share.
+        CheckCase{"star_buy_of_a_plain_lot", Quantity, kStarStock, 0, 50.0, 100, {OK}, {"买入数量100不足最低200股"},
+                  false},
+        CheckCase{"star_buy_of_201", Quantity, kStarStock, 0, 50.0, 201, {}, {}, true},
         CheckCase{"amount_1200000_asks", Amount, kStock, 0, 600.0, 2000, {Y}, {"Too BIG AMOUNT > 1000000:壹佰贰拾万"},
                   true},
         CheckCase{"amount_refused_stops_submit", AndSubmit, kStock, 0, 600.0, 2000, {N}, {"Too BIG AMOUNT"}, false},
