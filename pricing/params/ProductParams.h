@@ -49,6 +49,7 @@ enum : int {
     KnockInLevel = 42,       // 敲入障碍价 (also a series)
     KnockedIn = 48,          // 已经敲入
     KnockInRebate = 49,      // 到期未敲入补偿
+    InitialPrice = 102,      // 期初价格, the booked price (parameter 5 moves with the spot)
     ObservationTimes = 53,   // series: observation times in years from the start
     AveragingCount = 54,     // 观察周期
     AveragingDays = 55,      // 观察频率
