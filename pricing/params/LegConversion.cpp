@@ -17,7 +17,6 @@
 #include <QDate>
 
 #include <cmath>
-
 #include <limits>
 #include <vector>
 

@@ -15,7 +15,7 @@ enum : int {
     Form = 3,                // 形式: 1 option form (coupons without principal)
     Rate = 4,                // 无风险利率
     Spot = 5,                // 当前价格
-    Maturity = 6,            // 到期时间, years of 252 trading days
+    Maturity = 6,            // 到期时间, years of the trade's year (TradeYearDays)
     Volatility = 7,          // 波动率
     OptionType = 8,          // 0 call, 1 put; stairs direction (>= 0.5 descending)
     Exercise = 9,            // 0 European, 1 American
