@@ -1,4 +1,5 @@
 #include "desk_risk/HedgeManager_OTC.h"
+#include "pricing/params/LegConversion.h"
 
 #include "app/Facade.h"
 #include "app/OtcTradeSql.h"
@@ -943,6 +944,8 @@ void HedgeManager_OTC::ValueTradeLocked(const AccountInstrumentHedge& line, Trad
         result.delta = line.DeltaCap;
     PositionRisk risk;
     scale_greeks(result, risk, record.quantity, record.direction, record.initialPrice, spot, multiplier);
+    // Theta per open day of the trade's year, as the pricing windows show it.
+    risk.theta *= 252.0 / TradeYearDays(record);
     // In the units the hedge orders trade, as every risk window counts
     // them; a line without a link counts in its underlying's own units.
     const double shares = record.initialPrice > 0 ? record.notional / record.initialPrice : 0;

@@ -199,7 +199,7 @@ bool PriceAtTermination(const OptionStructure& leg, int terminationDate, double 
 {
     Trade_OTC trade;
     StructureToTrade(leg, trade);
-    double years = TradingYearsBetween(terminationDate, trade.endDate, 252);
+    double years = TradingYearsBetween(terminationDate, trade.endDate, TradeYearDays(trade));
     if (std::isnan(years))
         return false;
     // Priced with no time left, the override would be ignored and the full term priced.

@@ -116,7 +116,8 @@ void CollectFunds(std::vector<FundCompareRow>& out)
     for (const Fund& f : local) {
         Sides& sides = sidesOf(f);
         sides.systemBalance += f.Balance;
-        sides.row.systemFloating += FloatingOf(f);
+        // Shown as 104 shows it; the sides still compare at the counter's marks.
+        sides.row.systemFloating += FundHoldingPL(f, store->ReadDayFigures(f.Account, f.AccountType));
         sides.row.systemSettled = SettledDayOf(f.Account);
     }
     // Both marked at the counter's prices: what is left is no mark.

@@ -25,7 +25,7 @@ struct FundCompareRow
     double system = 0;
     double difference = 0;
     double counterFloating = 0;  // 持仓盈亏 at the counter's marks
-    double systemFloating = 0;   // at the system's own
+    double systemFloating = 0;   // the system's own 持仓盈亏 of the day (FundHoldingPL)
     // The trading day whose close each side's futures lines were last
     // settled at (0: not known): the counter's from its reply's SettledDay,
     // the system's from its settlement. Neither is the day of a fund line.

@@ -126,6 +126,11 @@ Fund* AccountManager::AddFillDeltas(const Fund& fund, const std::vector<Position
     return stored;
 }
 
+double FundHoldingPL(const Fund& fund, const FundDayFigures& day)
+{
+    return fund.AccountType == AT_Stock ? 0.0 : fund.TodayPL - day.closeProfit + day.fees;
+}
+
 FundDayFigures AccountManager::ReadDayFigures(int32_t account, uint8_t kind) const
 {
     std::lock_guard<std::mutex> lock(mutex);

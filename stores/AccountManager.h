@@ -256,6 +256,13 @@ struct FundDayFigures
     double fees = 0.0;
 };
 
+// A fund's 持仓盈亏, one figure for every window that shows it: what its open
+// lines made since the day began, the day's P&L less its closes with its fees
+// given back. Measured from the lines' cost (动态权益 - 余额) it would hold
+// yesterday's floating again on a day that starts without yesterday's
+// settlement. A stock fund has none (0).
+double FundHoldingPL(const Fund& fund, const FundDayFigures& day);
+
 // Whether the process's user may see and book `account`: every account
 // without a store or before a login, else only the accounts bound to the
 // user. A registration made in another user's session is not his.

@@ -44,12 +44,8 @@ QStringList FundRowTexts(const Fund& f, const FundDayFigures& day)
 {
     const bool stock = f.AccountType == AT_Stock;
     const double dynamic = stock ? f.Balance : f.DynamicEquity;
-    // The day's 持仓盈亏 is what the open lines made since the day began: the
-    // day's P&L less its closes, fees given back. Measured from the lines'
-    // open cost it would count again what 期初权益 already holds when a day
-    // starts without yesterday's settlement (the lines keep their cost, the
-    // equity their last mark), and the row would not add up.
-    const double holding = f.TodayPL - day.closeProfit + day.fees;
+    // The day's 持仓盈亏, as 柜台比对 shows it: the row adds up.
+    const double holding = FundHoldingPL(f, day);
     QString risk = QStringLiteral("-");
     if (f.DynamicEquity > 0.0)
         risk = QString::number(f.Margin * 100.0 / f.DynamicEquity, 'f', 2) + QLatin1Char('%');

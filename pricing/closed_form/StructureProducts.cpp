@@ -76,7 +76,8 @@ ModelFactory BarrierFactory(bool knockIn)
 {
     return [knockIn](const std::vector<double>& v) -> std::unique_ptr<StructureProduct> {
         return std::make_unique<Barrier>(v[0], v[1], v[2], v[3], v[4], v[5], knockIn, v[6], v[7],
-                                         v[8], v[9], v[10]);
+                                         v[8], v[9], v[10], v.size() > 11 ? v[11] : kNaN,
+                                         v.size() > 12 && v[12] > 0.5);
     };
 }
 
@@ -115,9 +116,11 @@ double Asian::ClosedFormPrice() const
 }
 
 Barrier::Barrier(double S, double K, double r, double T, double sigma, double q, bool knockIn,
-                 double optionType, double rebate, double H, double direction, double crossingSpot)
+                 double optionType, double rebate, double H, double direction, double crossingSpot,
+                 double rebateBase, bool rebateAtExpiry)
     : S(S), K(K), r(r), T(T), sigma(sigma), q(q), knockIn(knockIn), optionType(optionType),
-      rebate(rebate), H(H), direction(direction), crossingSpot(crossingSpot)
+      rebate(rebate), H(H), direction(direction), crossingSpot(crossingSpot), rebateBase(rebateBase),
+      rebateAtExpiry(rebateAtExpiry)
 {
 }
 
@@ -134,10 +137,10 @@ double Barrier::ClosedFormPrice() const
     // Past the barrier the formula means nothing: knocked out pays the rebate now,
     // knocked in is the European option.
     const bool crossed = Crossed();
+    const double R = rebate * (std::isnan(rebateBase) ? S : rebateBase);
     if (crossed && !knockIn)
-        return rebate * S;
+        return rebateAtExpiry ? R * std::exp(-r * T) : R;
     const double b = r - q;
-    const double R = rebate * S;
     const double s2 = sigma * sigma;
     const double mu = (b - s2 / 2) / s2;
     const double lambda = std::sqrt(mu * mu + 2 * r / s2);
@@ -165,8 +168,11 @@ double Barrier::ClosedFormPrice() const
     const double D = phi * S * carry * std::pow(hs, 2 * (mu + 1)) * norm_cdf(eta * y2)
                      - phi * K * disc * std::pow(hs, 2 * mu) * norm_cdf(eta * y2 - eta * v);
     const double E = R * disc * (norm_cdf(eta * x2 - eta * v) - std::pow(hs, 2 * mu) * norm_cdf(eta * y2 - eta * v));
-    const double F = R * (std::pow(hs, mu + lambda) * norm_cdf(eta * z)
-                          + std::pow(hs, mu - lambda) * norm_cdf(eta * z - 2 * eta * lambda * v));
+    // A knock-out's rebate: at the hit, or at expiry on the chance of a hit.
+    const double F = rebateAtExpiry
+                         ? R * disc - E
+                         : R * (std::pow(hs, mu + lambda) * norm_cdf(eta * z)
+                                + std::pow(hs, mu - lambda) * norm_cdf(eta * z - 2 * eta * lambda * v));
 
     const bool low = H <= K;
     if (!put) {
@@ -342,8 +348,16 @@ bool price_bump_model(int type, const ParamValues& values, const ParamSeries& se
         const double rebate = get_param(values, knockIn ? ParamId::KnockInRebate : ParamId::Rebate);
         const double direction =
             get_param(values, knockIn ? ParamId::KnockInDirection : ParamId::KnockOutDirection);
-        set = MakeSet({S, K, r, T, sigma, q, optionType, rebate, it->second.front(), direction},
-                      kBarrierPositions, BarrierFactory(knockIn));
+        std::vector<double> inputs{S, K, r, T, sigma, q, optionType, rebate, it->second.front(), direction};
+        if (!knockIn) {
+            // A knock-out's rebate is a share of the booked price, paid as its terms
+            // say: the decided knock-out pays the same.
+            const double booked = get_param(values, ParamId::InitialPrice);
+            inputs.push_back(kNaN);  // the crossing spot, set by the set
+            inputs.push_back(std::isfinite(booked) ? booked : kNaN);  // a map without it: its spot
+            inputs.push_back(get_param(values, ParamId::RebatePayment) > 0.5 ? 1 : 0);
+        }
+        set = MakeSet(inputs, kBarrierPositions, BarrierFactory(knockIn));
         break;
     }
     case 14:

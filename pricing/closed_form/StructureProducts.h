@@ -34,8 +34,9 @@ private:
     double S, K, r, T, sigma, q, phi, n, delta;
 };
 
-// Standard single barrier (Reiner-Rubinstein) with a cash rebate of rebate * S.
-// Once the spot is through H a knock-out option is worth its rebate paid now and a
+// Standard single barrier (Reiner-Rubinstein) with a cash rebate of rebate *
+// rebateBase (NaN: * S), paid at the hit or, rebateAtExpiry, at expiry. Once the
+// spot is through H a knock-out option is worth its rebate as paid then and a
 // knock-in option is the European option. Whether the spot is through is decided at
 // crossingSpot (NaN: at S): the bumped copies of a live option keep the formula across
 // the barrier so that its bumped Greeks stay smooth right next to it.
@@ -44,7 +45,8 @@ class Barrier : public StructureProduct
 public:
     Barrier(double S, double K, double r, double T, double sigma, double q, bool knockIn,
             double optionType, double rebate, double H, double direction,
-            double crossingSpot = std::numeric_limits<double>::quiet_NaN());
+            double crossingSpot = std::numeric_limits<double>::quiet_NaN(),
+            double rebateBase = std::numeric_limits<double>::quiet_NaN(), bool rebateAtExpiry = false);
     double Price() const override { return ClosedFormPrice(); }
     double ClosedFormPrice() const override;
     bool Crossed() const;
@@ -52,7 +54,8 @@ public:
 private:
     double S, K, r, T, sigma, q;
     bool knockIn;
-    double optionType, rebate, H, direction, crossingSpot;
+    double optionType, rebate, H, direction, crossingSpot, rebateBase;
+    bool rebateAtExpiry;
 };
 
 // European cash-or-nothing, or one-touch paid at the hit or at expiry. A touch whose

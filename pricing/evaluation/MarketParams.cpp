@@ -1,5 +1,6 @@
 #include "pricing/evaluation/PDE_Manager.h"
 
+#include "pricing/params/LegConversion.h"
 #include "stores/MarketCurves.h"
 #include "stores/SecuInfoManager.h"
 
@@ -16,7 +17,8 @@ MarketParamValues FetchMarketParams(const TradeEval_OTC& record, const std::stri
     double moneyness = 100;
     if (!std::isnan(spot) && record.initialPrice > 0)
         moneyness = spot / record.initialPrice * 100;
-    const double days = record.daysLeft;
+    // The time the trade is priced at, on the curves' tenors.
+    const double days = CurveTermDays(record.yearsLeft);
     MarketParamValues out;
     out.volatility = GetVolatility(curveSource, code, date, moneyness, days);
     out.dividend = GetDividendRate(curveSource, code, date, days);

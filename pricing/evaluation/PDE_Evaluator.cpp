@@ -1,4 +1,5 @@
 #include "pricing/evaluation/PDE_Evaluator.h"
+#include "pricing/params/LegConversion.h"
 
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
@@ -195,6 +196,8 @@ bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplie
         }
     }
     scale_greeks(result, risk, quantity, direction, initialPrice, spot, multiplier);
+    // Theta per open day of the trade's year, as the pricing windows show it.
+    risk.theta *= 252.0 / TradeYearDays(record);
     if (!IsFinite(risk))
         return false;
     // A hedge without a price leaves its quantities unknown, not the trade.

@@ -7,6 +7,7 @@
 #include "foundation/MachineIds.h"
 #include "foundation/StructureTypes.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/params/LegConversion.h"
 #include "pricing/params/StructureDictionary.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "pricing/pde/GridPool.h"
@@ -19,8 +20,6 @@
 #include <utility>
 
 namespace {
-
-const double kTradingDaysPerYear = 252.0;
 
 // Grid storage of each worker, kept for the run: every manager's evaluations and
 // queued solves, and every reload, reuse the memory (its pages resident) of the
@@ -47,7 +46,7 @@ bool ApplyFixing(TradeEval_OTC& record, const TodaysFixing::Fixing& fixing)
         return false;
     record.closeApplied = true;
     record.appliedClose = fixing.close;
-    record.yearsLeft = std::max(0, record.daysLeft - 1) / kTradingDaysPerYear;
+    record.yearsLeft = TradeYears(record, std::max(0, record.daysLeft - 1));
     // Knocked out at an earlier close: nothing is observed any more.
     if (record.decided.knockOutDate != 0)
         return false;
@@ -99,10 +98,20 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
         LOG_ERROR("Trade:%s %d with %d day to end", trade.tradeNo.c_str(), trade.endDate, days);
         return nullptr;
     }
+    // The life runs from the start's close, its initial price: on (or before) its
+    // first day a trade has its whole term left, never a day more, and that close
+    // observes nothing.
+    const bool firstDay = calendar && valuationDate <= trade.startDate;
+    if (firstDay) {
+        const int term = calendar->CountBetween(trade.startDate, trade.endDate, 0);
+        if (term >= 0 && days > term)
+            days = term;
+    }
 
     // Read before the lock: the daily quotes may be read from the database.
     const TodaysFixing::Fixing fixing =
-        TodaysFixing::Observe(trade, days, TodaysFixing::KnownClose(trade.underlying, valuationDate));
+        firstDay ? TodaysFixing::Fixing()
+                 : TodaysFixing::Observe(trade, days, TodaysFixing::KnownClose(trade.underlying, valuationDate));
 
     TradeEval_OTC* record;
     bool newKnockIn;
@@ -114,8 +123,9 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
         }
         record = new TradeEval_OTC(trade);
         record->daysLeft = days;
-        record->yearsLeft = days / kTradingDaysPerYear;
+        record->yearsLeft = TradeYears(trade, days);
         record->source = name;
+        record->closeApplied = firstDay;
         if (record->decided.knockOutDate != 0)
             record->knockOutPayment = TodaysFixing::DecidedPaymentWorth(trade, days);
         newKnockIn = ApplyFixing(*record, fixing);

@@ -1,4 +1,5 @@
 #include "pricing/evaluation/TodaysFixing.h"
+#include "pricing/params/LegConversion.h"
 #include "pricing/evaluation/ObservedState.h"
 
 #include "app/DailyQuotes.h"
@@ -173,7 +174,8 @@ double KnockOutPayment(const Trade_OTC& trade, int type, size_t k, double close)
     const std::vector<double> times = SeriesOf(trade, ParamId::ObservationTimes);
     if (k >= times.size())
         return kNaN;
-    const double years = std::lround(times[k] * 252) / 252.0;
+    const int year = TradeYearDays(trade);
+    const double years = TradeYears(trade, static_cast<int>(std::lround(times[k] * year)));
     const std::vector<double> coupons = SeriesOf(trade, ParamId::KnockOutCoupon);
     switch (type) {
     case 22:
@@ -293,11 +295,13 @@ void ForgetReadCloses(std::int32_t date)
 
 double RebateWorth(const Trade_OTC& trade, int daysToExpiry)
 {
-    const double cash = Param(trade, ParamId::Rebate) * Param(trade, ParamId::Spot);
+    // A share of the booked price, as the pricer pays it.
+    const double booked = Param(trade, ParamId::InitialPrice);
+    const double cash = Param(trade, ParamId::Rebate) * (std::isfinite(booked) ? booked : Param(trade, ParamId::Spot));
     // Paid at expiry ("到期支付") it is discounted to its pay date; at the hit (the
     // pricer's own rule, and the terms' default) it is due on the observation day.
     if (Param(trade, ParamId::RebatePayment) > 0.5)
-        return cash * std::exp(-Param(trade, ParamId::Rate) * std::max(0, daysToExpiry) / 252.0);
+        return cash * std::exp(-Param(trade, ParamId::Rate) * TradeYears(trade, std::max(0, daysToExpiry)));
     return cash;
 }
 
@@ -323,7 +327,8 @@ Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
         return it == trade.series.end() ? std::vector<double>() : it->second;
     };
     // Today's index in open days from the start: the life less the days after today.
-    const double life = get_param(trade.values, ParamId::Maturity) * 252;
+    const int year = TradeYearDays(trade);
+    const double life = get_param(trade.values, ParamId::Maturity) * year;
     const std::vector<double> times = series(ParamId::ObservationTimes);
     // Today's observation (knock-out) and the period today lies in (knock-in), as the
     // solvers map the dates: the first observation after today, the last once none is.
@@ -333,7 +338,7 @@ Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
     if (std::isfinite(life)) {
         const long today = std::lround(life) - (daysLeft - 1);
         for (size_t k = 0; k < times.size(); ++k) {
-            const long day = std::lround(times[k] * 252);
+            const long day = std::lround(times[k] * year);
             if (day == today) {
                 observedToday = true;
                 observation = k;

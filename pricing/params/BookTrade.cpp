@@ -61,7 +61,7 @@ int OptionStructure::WriteBooking(int external, unsigned book, const QString& cl
 
     Trade_OTC trade;
     // Priced on the pricing windows' year, as the window that quoted it.
-    StructureToTrade(*this, trade, 0);
+    StructureToTrade(*this, trade);
     const double premium = Premium(*this, trade);
     TransactionInfoRow deal;
     trade.FillTransactionInfo(deal);

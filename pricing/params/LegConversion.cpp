@@ -16,6 +16,7 @@
 
 #include <QDate>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -83,6 +84,7 @@ bool ConvertParam(const StructureDictionary& dictionary, int id, const QString& 
     case 102:
         trade.initialPrice = text.toDouble();
         Put(trade, ParamId::Spot, trade.initialPrice);
+        Put(trade, ParamId::InitialPrice, trade.initialPrice);
         break;
     case 103:
         trade.startDate = text.toInt();
@@ -153,22 +155,45 @@ void WidenToObservations(Trade_OTC& trade)
 
 void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade)
 {
-    StructureToTrade(leg, trade, kTradingDaysPerYear);
+    StructureToTrade(leg, trade, 0);
 }
 
-int DeskYearDays(int32_t startDate)
+int TradeYearDays(int32_t startDate, int32_t endDate)
 {
     const Calendar* calendar = GetCalendar();
     const QDate start = QDate::fromString(QString::number(startDate), QStringLiteral("yyyyMMdd"));
-    if (!calendar || !start.isValid())
+    const QDate end = QDate::fromString(QString::number(endDate), QStringLiteral("yyyyMMdd"));
+    if (!calendar || !start.isValid() || !end.isValid() || end <= start)
         return static_cast<int>(kTradingDaysPerYear);
     const std::vector<int32_t> days = calendar->Days();
-    const int32_t yearOn = start.addYears(1).toString(QStringLiteral("yyyyMMdd")).toInt();
-    // A calendar that stops inside the year would count a short year.
-    if (days.empty() || days.front() > startDate || days.back() < yearOn)
+    // A term the calendar does not hold has no count of its own.
+    if (days.empty() || days.front() > startDate || days.back() < endDate)
         return static_cast<int>(kTradingDaysPerYear);
-    const int32_t count = calendar->CountBetween(startDate, calendar->PrevOrSameTradingDay(yearOn), 0);
-    return count > 0 ? count : static_cast<int>(kTradingDaysPerYear);
+    const int32_t open = calendar->CountBetween(startDate, endDate, 0);
+    // The term in calendar years: whole months, then the odd days over 365.
+    int months = (end.year() - start.year()) * 12 + end.month() - start.month();
+    while (months > 0 && start.addMonths(months) > end)
+        --months;
+    const double years = months / 12.0 + start.addMonths(months).daysTo(end) / 365.0;
+    if (!(open > 0) || !(years > 0))
+        return static_cast<int>(kTradingDaysPerYear);
+    return static_cast<int>(std::lround(open / years));
+}
+
+int TradeYearDays(const Trade_OTC& trade)
+{
+    return trade.daysPerYear > 0 ? static_cast<int>(std::lround(trade.daysPerYear))
+                                 : static_cast<int>(kTradingDaysPerYear);
+}
+
+double TradeYears(const Trade_OTC& trade, int openDays)
+{
+    return openDays / static_cast<double>(TradeYearDays(trade));
+}
+
+double CurveTermDays(double years)
+{
+    return years * TenorToDays(QStringLiteral("1Y"));
 }
 
 void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade, double daysPerYear)
@@ -188,7 +213,7 @@ void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade, double daysP
             return;
     }
     if (!(daysPerYear > 0))
-        daysPerYear = DeskYearDays(trade.startDate);
+        daysPerYear = TradeYearDays(trade.startDate, trade.endDate);
     trade.daysPerYear = daysPerYear;
     for (const auto& [name, text] : leg.Params()) {
         if (const ParamDef* def = dictionary->FindParam(name))

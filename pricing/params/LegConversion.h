@@ -7,18 +7,26 @@ struct Trade_OTC;
 
 // Turns a leg's named texts into the numeric parameter maps the pricers read:
 // choice words into 0/1, "_" lists into series, dates into trade fields,
-// maturity and observation dates into years of 252 trading days, and a
-// snowball's single barrier or coupon into one per observation date. The
+// maturity and observation dates into years of the trade's year (TradeYearDays),
+// and a snowball's single barrier or coupon into one per observation date. The
 // trade's maps are emptied first; its other fields change only where the leg
 // sets them. A structure the catalogue does not know stops the conversion
 // (logged): what the names before it gave stays.
 void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade);
-// The same with years of daysPerYear trading days; 0 takes the desk's year
-// from the leg's start date (DeskYearDays).
+// The same with years of daysPerYear trading days; 0 takes the trade's year.
 void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade, double daysPerYear);
 
-// The pricing windows' year: the open days of the application calendar in the
-// year after the start date (the same date a year on included), so that a
-// one-year trade lasts one year whatever its holidays; 252 where the calendar
-// does not cover that year.
-int DeskYearDays(int32_t startDate);
+// A trade's year: the open days of the application calendar over its term
+// (start to end, the start not counted) per calendar year of that term (whole
+// months over 12, odd days over 365), rounded to a whole day. A one-year trade
+// lasts one year whatever its holidays, its coupons accrue on that year, and a
+// calendar reaching past the end gives the same count however far it reaches.
+// 252 where the calendar does not hold the whole term.
+int TradeYearDays(int32_t startDate, int32_t endDate);
+// The year a converted trade carries (252 for one that has none).
+int TradeYearDays(const Trade_OTC& trade);
+// A count of the trade's open days as years of its year.
+double TradeYears(const Trade_OTC& trade, int openDays);
+// The term of the market curves (volatility, dividend, rate) for a time in years:
+// their tenors count 252 days a year, so a one-year trade reads its 1Y point.
+double CurveTermDays(double years);

@@ -15,7 +15,7 @@ enum : int {
     Form = 3,                // 形式: 1 option form (coupons without principal)
     Rate = 4,                // 无风险利率
     Spot = 5,                // 当前价格
-    Maturity = 6,            // 到期时间, years of 252 trading days
+    Maturity = 6,            // 到期时间, years of the trade's year (TradeYearDays)
     Volatility = 7,          // 波动率
     OptionType = 8,          // 0 call, 1 put; stairs direction (>= 0.5 descending)
     Exercise = 9,            // 0 European, 1 American
@@ -49,6 +49,7 @@ enum : int {
     KnockInLevel = 42,       // 敲入障碍价 (also a series)
     KnockedIn = 48,          // 已经敲入
     KnockInRebate = 49,      // 到期未敲入补偿
+    InitialPrice = 102,      // 期初价格, the booked price (parameter 5 moves with the spot)
     ObservationTimes = 53,   // series: observation times in years from the start
     AveragingCount = 54,     // 观察周期
     AveragingDays = 55,      // 观察频率

@@ -17,14 +17,14 @@ struct Trade_OTC
     std::int32_t startDate = 0;  // yyyymmdd
     std::int32_t endDate = 0;    // yyyymmdd
     std::int32_t daysLeft = 0;   // trading days from the evaluation day to endDate
-    double yearsLeft = 0;        // daysLeft / 252
+    double yearsLeft = 0;        // daysLeft in years of the trade's year (TradeYears)
     std::int32_t direction = -1; // +1 buy, -1 otherwise
     bool knockedIn = false;
     std::int64_t underlying = -1; // instrument id of the underlying
     double notional = 0;
     double initialPrice = 0;
     double quantity = 0;         // notional / initialPrice when initialPrice > 0
-    double daysPerYear = 252;    // trading days a year of its maturity and observation times
+    double daysPerYear = 252;    // its year (TradeYearDays): open days a year of its times
     ParamValues values;
     ParamSeries series;
 

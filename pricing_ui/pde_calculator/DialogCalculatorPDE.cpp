@@ -386,8 +386,8 @@ void DialogCalculatorPDE::UpdateTermFromDates(const QDate& start, const QDate& e
     const int days = pdecalc::TradingDaysBetween(DateToInt(start), DateToInt(end));
     lineEdit_days->setText(QString::number(days));
     lineEdit_N->setText(QString::number(days));
-    // The year the pricing panel prices the same schedule on.
-    lineEdit_yearDays->setText(QString::number(DeskYearDays(DateToInt(start))));
+    // The trade's year, as every window prices the same schedule on.
+    lineEdit_yearDays->setText(QString::number(TradeYearDays(DateToInt(start), DateToInt(end))));
 }
 
 void DialogCalculatorPDE::ShowTermBasis()

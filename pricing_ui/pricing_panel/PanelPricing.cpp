@@ -490,7 +490,7 @@ bool PanelPricing::PrepareLegsToPrice(std::vector<OptionStructure>& legs, std::v
             return false;
         }
         Trade_OTC trade;
-        StructureToTrade(leg, trade, 0);
+        StructureToTrade(leg, trade);
         if (!CheckTrade(trade, error)) {
             Dialogs::Critical(this, QString::fromStdString(trade.tradeNo) + QStringLiteral("结构参数错误："), error);
             return false;
@@ -616,10 +616,10 @@ void PanelPricing::on_pushButton_param_clicked()
         if (initialPrice != heldPrice && !MoveToInitialPrice(leg, initialPrice))
             Dialogs::Warning(this, QStringLiteral("提示："), LevelsNotMovedText(leg, initialPrice));
         const double moneyness = StrikeMoneyness(leg, -1);
-        const Calendar* calendar = GetCalendar();
-        // The open days the leg is priced over (248 for 2026-12-14 to
-        // 2027-12-14), not both ends counted.
-        const double term = calendar ? calendar->CountBetween(trade.startDate, trade.endDate, 0) : -1;
+        // The time the leg is priced at, on the curves' tenors: a one-year leg
+        // reads the 1Y point.
+        const double maturity = get_param(trade.values, ParamId::Maturity);
+        const double term = std::isfinite(maturity) ? CurveTermDays(maturity) : -1;
         bool atWing = false;
         const double volatility = GetVolatility(source, underlying, date, moneyness, term, &atWing);
         if (atWing && !std::isnan(volatility)) {
@@ -975,7 +975,7 @@ void PanelPricing::on_pushButton_save_clicked()
         }
     }
     Trade_OTC trade;
-    StructureToTrade(leg, trade, 0);
+    StructureToTrade(leg, trade);
     trade.values[5] = trade.initialPrice;
     PricingResult result;
     if (price_product(trade.values, trade.series, result, -1.0, -1.0, false) != 0) {

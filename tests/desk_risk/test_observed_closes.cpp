@@ -94,7 +94,7 @@ protected:
 
 // Knocked out at the stored close of 20240305 (104 on its first observation): on that
 // day's morning after and every later day, until the termination is booked, the trade
-// is worth the observation's payment (1 + 15 % x open days / 252 of its initial
+// is worth the observation's payment (1 + 15 % x open days / 260 of its initial
 // price, due on that day) whatever the spot, without Greeks, and the desk's lists say
 // it is knocked out and waits for its termination.
 TEST_P(ObservedCloses, KnockedOutAtAStoredCloseIsWorthItsPaymentUntilTerminated)
@@ -102,7 +102,8 @@ TEST_P(ObservedCloses, KnockedOutAtAStoredCloseIsWorthItsPaymentUntilTerminated)
     OBSERVED_DB_SETUP(db);
     Closes({{20240304, 101}, {20240305, 104}, {20240306, 90}, {20240307, 70}});
     const double days = GetCalendar()->CountBetween(20240102, 20240305, 0);
-    const double payment = (1 + 0.15 * days / 252) * 100;
+    // On the trade's year: six months of 130 open days, a year of 260.
+    const double payment = (1 + 0.15 * days / 260) * 100;
     struct
     {
         Day day;

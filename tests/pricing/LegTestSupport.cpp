@@ -33,10 +33,16 @@ LoadedDictionary::LoadedDictionary() : dictionary(std::make_unique<StructureDict
 
 LoadedDictionary::~LoadedDictionary() = default;
 
-WeekdayCalendar::WeekdayCalendar(std::initializer_list<int> holidays) : calendar(std::make_unique<Calendar>(0))
+WeekdayCalendar::WeekdayCalendar(std::initializer_list<int> holidays) : WeekdayCalendar(20251231, holidays)
+{
+}
+
+WeekdayCalendar::WeekdayCalendar(int lastDay, std::initializer_list<int> holidays)
+    : calendar(std::make_unique<Calendar>(0))
 {
     QByteArray text = "iTradeDay\n";
-    for (QDate d(2023, 12, 1); d <= QDate(2025, 12, 31); d = d.addDays(1)) {
+    const QDate last = QDate::fromString(QString::number(lastDay), QStringLiteral("yyyyMMdd"));
+    for (QDate d(2023, 12, 1); d <= last; d = d.addDays(1)) {
         const int day = d.toString(QStringLiteral("yyyyMMdd")).toInt();
         if (d.dayOfWeek() <= 5 && std::find(holidays.begin(), holidays.end(), day) == holidays.end())
             text += QByteArray::number(day) + '\n';

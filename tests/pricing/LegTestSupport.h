@@ -57,6 +57,8 @@ class WeekdayCalendar
 {
 public:
     explicit WeekdayCalendar(std::initializer_list<int> holidays = {});
+    // The same ending on lastDay (yyyymmdd) instead.
+    WeekdayCalendar(int lastDay, std::initializer_list<int> holidays);
     ~WeekdayCalendar();
     bool ok() const { return loaded; }
     // The trading day `count` trading days after `date` (a trading day).

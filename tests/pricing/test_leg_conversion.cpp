@@ -3,6 +3,7 @@
 
 #include "app/records/TransactionInfoRow.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
@@ -14,6 +15,8 @@
 #include "tests/pricing/PricingTestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <QDate>
 
 #include <cmath>
 #include <cstring>
@@ -50,10 +53,12 @@ class Conversion : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(calendar.ok()); }
 
-    // The start date and the expiry `days` trading days later.
-    std::vector<std::pair<std::string, std::string>> Dates(int days) const
+    // The start date and the expiry `months` calendar months later (an open
+    // day): a life of months / 12 years on the trade's own year.
+    std::vector<std::pair<std::string, std::string>> Months(int months) const
     {
-        return {{"起始日", std::to_string(kStart)}, {"到期日", std::to_string(calendar.After(kStart, days))}};
+        const int end = QDate(2024, 1, 2).addMonths(months).toString(QStringLiteral("yyyyMMdd")).toInt();
+        return {{"起始日", std::to_string(kStart)}, {"到期日", std::to_string(end)}};
     }
     // Observation dates every 21 trading days for `count` months.
     std::string MonthlyDates(int count) const
@@ -102,67 +107,69 @@ TEST_F(Conversion, LegsOfEveryKindPriceLikeTheMapsTheDispatcherKnows)
             set_param(v, id, value);
         return v;
     };
+    // Every 21 open days of a year of 262 (2024-01-02 .. 2025-01-02).
     std::vector<double> monthlyTimes;
     for (int k = 1; k <= 12; ++k)
-        monthlyTimes.push_back(k * 21 / 252.0);
+        monthlyTimes.push_back(k * 21 / 262.0);
 
     const std::vector<LegCase> cases = {
         {"vanilla_call",
-         Join(Join(market("100", "100", "0.05", "0.2", "0"), Dates(252)),
+         Join(Join(market("100", "100", "0.05", "0.2", "0"), Months(12)),
               {{"结构", "香草"}, {"方向", "看涨"}, {"行权方式", "欧式"}, {"交易", "买"}}),
          mapOf(1, 100, 100, 0.05, 1, 0.2, 0, {{ParamId::OptionType, 0}, {ParamId::Exercise, 0}, {1, 0}}),
          {}, 10.4506, 1e-4, "Black-Scholes call, S = K = 100, r 5%, sigma 20%, T 1 (textbook value)"},
         {"vanilla_put_by_subscription_wording",
-         Join(Join(market("100", "100", "0.05", "0.2", "0"), Dates(252)),
+         Join(Join(market("100", "100", "0.05", "0.2", "0"), Months(12)),
               {{"结构", "香草"}, {"香草期权类型", "认沽"}, {"行权方式", "欧式"}}),
          mapOf(1, 100, 100, 0.05, 1, 0.2, 0, {{ParamId::OptionType, 1}, {ParamId::Exercise, 0}}),
          {}, 5.5735, 1e-4, "Black-Scholes put by put-call parity"},
         {"asian_single_observation",
-         Join(Join(market("100", "100", "0.05", "0.2", "0"), Dates(252)),
+         Join(Join(market("100", "100", "0.05", "0.2", "0"), Months(12)),
               {{"结构", "亚式"}, {"方向", "看涨"}, {"观察周期", "1"}, {"观察频率", "1"}}),
          mapOf(10, 100, 100, 0.05, 1, 0.2, 0,
                {{ParamId::OptionType, 0}, {ParamId::AveragingCount, 1}, {ParamId::AveragingDays, 1}}),
          {}, 10.4506, 1e-4, "one averaging date: the European call"},
         {"bull_spread",
-         Join(Join(market("100", "100", "0.05", "0.2", "0"), Dates(252)),
+         Join(Join(market("100", "100", "0.05", "0.2", "0"), Months(12)),
               {{"结构", "牛市价差"}, {"方向", "看涨"}, {"低行权价", "90"}, {"高行权价", "110"}, {"参与率", "1"}}),
          mapOf(2, 100, 100, 0.05, 1, 0.2, 0,
                {{ParamId::OptionType, 0}, {ParamId::LowStrike, 90}, {ParamId::HighStrike, 110},
                 {ParamId::Participation, 1}}),
          {}, NAN, 0, "two Black-Scholes calls"},
         {"down_and_out_call",
-         Join(Join(market("100", "90", "0.08", "0.25", "0.04"), Dates(126)),
+         Join(Join(market("100", "90", "0.08", "0.25", "0.04"), Months(6)),
               {{"结构", "敲出"}, {"方向", "看涨"}, {"敲出障碍价", "95"}, {"敲出补偿", "0.03"}, {"敲出方向", "向下"}}),
          mapOf(11, 100, 90, 0.08, 0.5, 0.25, 0.04,
                {{ParamId::OptionType, 0}, {ParamId::Rebate, 0.03}, {ParamId::KnockOutDirection, 1}}),
          {{ParamId::KnockOutLevel, {95}}}, 9.0246, 1e-4, "Haug (1998) p. 72, H 95, rebate 3"},
         {"down_and_in_call",
-         Join(Join(market("100", "90", "0.08", "0.25", "0.04"), Dates(126)),
+         Join(Join(market("100", "90", "0.08", "0.25", "0.04"), Months(6)),
               {{"结构", "敲入"}, {"方向", "看涨"}, {"敲入障碍价", "95"}, {"到期未敲入补偿", "0.03"},
                {"敲入方向", "向下"}}),
          mapOf(12, 100, 90, 0.08, 0.5, 0.25, 0.04,
                {{ParamId::OptionType, 0}, {ParamId::KnockInRebate, 0.03}, {ParamId::KnockInDirection, 1}}),
          {{ParamId::KnockInLevel, {95}}}, 7.7627, 1e-4, "Haug (1998) p. 72, H 95, rebate 3"},
         {"european_digital_put",
-         Join(Join(market("100", "80", "0.06", "0.35", "0.06"), Dates(189)),
+         Join(Join(market("100", "80", "0.06", "0.35", "0.06"), Months(6)),
               {{"结构", "二元欧式"}, {"方向", "看跌"}, {"行权收益", "10"}}),
-         mapOf(14, 100, 80, 0.06, 0.75, 0.35, 0.06, {{ParamId::OptionType, 1}, {ParamId::Payoff, 10}}),
-         {}, 2.6710, 1e-4, "Haug (1998) p. 88, cash-or-nothing put"},
+         mapOf(14, 100, 80, 0.06, 0.5, 0.35, 0.06, {{ParamId::OptionType, 1}, {ParamId::Payoff, 10}}),
+         {}, 10 * std::exp(-0.06 * 0.5) * 0.5 * std::erfc((std::log(100 / 80.0) - 0.06125 * 0.5) / (0.35 * std::sqrt(0.5)) / std::sqrt(2.0)),
+         1e-10, "Haug (1998) p. 88 cash-or-nothing put 10 e^-rT N(-d2), at half a year (a whole month count)"},
         {"one_touch_paid_at_hit",
-         Join(Join(market("105", "100", "0.10", "0.20", "0"), Dates(126)),
+         Join(Join(market("105", "100", "0.10", "0.20", "0"), Months(6)),
               {{"结构", "一触即付"}, {"方向", "看跌"}, {"行权收益", "15"}, {"行权支付方式", "立即支付"}}),
          mapOf(16, 105, 100, 0.10, 0.5, 0.20, 0,
                {{ParamId::OptionType, 1}, {ParamId::Payoff, 15}, {ParamId::PayoffPayment, 0}}),
          {}, 9.7264, 1e-4, "Haug (1998) p. 95, down-and-in cash at hit"},
         {"accumulator_as_forward",
-         Join(Join(market("100", "97", "0.03", "0.25", "0.01"), Dates(252)),
+         Join(Join(market("100", "97", "0.03", "0.25", "0.01"), Months(12)),
               {{"结构", "累购"}, {"杠杆率", "1"}, {"敲出障碍价", "1000000"}}),
          mapOf(20, 100, 97, 0.03, 1, 0.25, 0.01, {{ParamId::Leverage, 1}}),
          {{ParamId::KnockOutLevel, {1e6}}}, 100 * std::exp(-0.01) - 97 * std::exp(-0.03), 1e-9,
          "leverage 1 and no knock-out: forward by parity"},
         // One level and one coupon widen to one per observation date.
         {"snowball_widened",
-         Join(Join(market("100", "100", "0.03", "0.2", "0"), Dates(252)),
+         Join(Join(market("100", "100", "0.03", "0.2", "0"), Months(12)),
               {{"结构", "雪球"}, {"敲出观察日", MonthlyDates(12)}, {"敲出障碍价", "103"}, {"敲出票息", "0.2"},
                {"敲入障碍价", "75"}, {"交易", "卖"}}),
          mapOf(23, 100, 100, 0.03, 1, 0.2, 0, {{1, 1}}),
@@ -227,7 +234,8 @@ TEST_F(Conversion, TradeFieldsFromTheLeg)
     EXPECT_DOUBLE_EQ(trade.notional, 1050000);
     EXPECT_DOUBLE_EQ(trade.quantity, 250000);
     EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Structure), 1);
-    EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Maturity), 130 / 252.0);
+    // Six months: half of the trade's year (130 of 260 open days).
+    EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Maturity), 0.5);
     EXPECT_EQ(trade.values.count(99), 0u);
     EXPECT_EQ(trade.series.count(99), 0u);
 
@@ -282,7 +290,9 @@ TEST_F(Conversion, FirstNameInOrderWinsAnId)
                           {"结算日", std::to_string(calendar.After(kStart, 105))}}),
                      trade);
     EXPECT_EQ(get_param(trade.values, ParamId::OptionType), 0);
-    EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Maturity), 100 / 252.0);
+    // 100 open days to 2024-05-21, four months and 19 days: a year of 259.
+    EXPECT_EQ(TradeYearDays(kStart, calendar.After(kStart, 100)), 259);
+    EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Maturity), 100 / 259.0);
     // Numbers that are not numbers read 0, but for the market inputs: a
     // volatility that is no number stays NaN, so that no pricer takes it as 0.
     StructureToTrade(Leg({{"波动率", "abc"}, {"起始日", "x"}}), trade);
@@ -347,6 +357,60 @@ TEST_F(Conversion, SnowballListsOfSeveralLevelsStayAsGiven)
                      trade);
     EXPECT_EQ(trade.series[ParamId::KnockOutLevel], (std::vector<double>{100}));
     EXPECT_EQ(trade.series[ParamId::ObservationTimes], (std::vector<double>{21 / 252.0, 42 / 252.0}));
+}
+
+// A trade's year is its own term's open days per calendar year of the term:
+// one year lasts one year, and a calendar that stops before start + 1 year
+// (the next year not yet published) gives the same time as a longer one.
+TEST(TradeYear, OneYearLastsOneYearWhateverTheCalendarReaches)
+{
+    legtest::LoadedDictionary dictionary;
+    // 2024-06-03 .. 2024-12-03: six months, 131 weekdays after the start, so a
+    // year of 262 days and T = 131 / 262 = 0.5.
+    const auto sixMonths = Leg({{"结构", "香草"}, {"期初价格", "100"}, {"行权价", "100"},
+                                {"起始日", "20240603"}, {"到期日", "20241203"}});
+    auto times = [&](int lastDay, double& conversion, double& pricingWindow, int& year) {
+        legtest::WeekdayCalendar calendar(lastDay, {});
+        ASSERT_TRUE(calendar.ok());
+        Trade_OTC a, b;
+        StructureToTrade(sixMonths, a);     // the loader, the close-out, the quote compare
+        StructureToTrade(sixMonths, b, 0);  // 组合定价 and booking
+        conversion = get_param(a.values, ParamId::Maturity);
+        pricingWindow = get_param(b.values, ParamId::Maturity);
+        year = TradeYearDays(20240603, 20241203);
+    };
+    double shortT = 0, shortWindowT = 0, longT = 0, longWindowT = 0;
+    int shortYear = 0, longYear = 0;
+    times(20250331, shortT, shortWindowT, shortYear);  // ends before 2025-06-03
+    times(20261231, longT, longWindowT, longYear);
+    EXPECT_EQ(shortYear, 262);
+    EXPECT_EQ(longYear, 262);
+    EXPECT_DOUBLE_EQ(shortT, 0.5);
+    EXPECT_DOUBLE_EQ(longT, 0.5);
+    EXPECT_DOUBLE_EQ(shortWindowT, 0.5);
+    EXPECT_DOUBLE_EQ(longWindowT, 0.5);
+}
+
+TEST(TradeYear, AOneYearCouponPaysItsRate)
+{
+    legtest::LoadedDictionary dictionary;
+    // 2024-01-02 .. 2025-01-02: 262 weekdays after the start, with a holiday
+    // on 2024-10-01 one day fewer: 261 days, a year of 261, T = 1.
+    legtest::WeekdayCalendar holidays({20241001});
+    ASSERT_TRUE(holidays.ok());
+    const std::string dates = "20240202_20240304_20240402_20240502_20240603_20240702_20240802_20240902_"
+                              "20241002_20241104_20241202_20250102";
+    Trade_OTC trade;
+    StructureToTrade(Leg({{"结构", "雪球"}, {"期初价格", "100"}, {"起始日", "20240102"}, {"到期日", "20250102"},
+                          {"敲出观察日", dates}, {"敲出障碍价", "103"}, {"敲出票息", "0.2"}, {"敲入障碍价", "75"}}),
+                     trade);
+    EXPECT_EQ(TradeYearDays(trade), 261);
+    EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Maturity), 1.0);
+    // Knocked out at the close of its last observation, the expiry (one day
+    // left counting today): 100 + 20 % of 100 for the whole year.
+    const TodaysFixing::Fixing fixing = TodaysFixing::Observe(trade, 1, 110);
+    EXPECT_TRUE(fixing.knocksOut);
+    EXPECT_NEAR(fixing.payment, 120.0, 1e-9);
 }
 
 TEST_F(Conversion, UnknownStructureStopsTheConversion)

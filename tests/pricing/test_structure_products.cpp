@@ -1,5 +1,8 @@
 #include "pricing/closed_form/StructureProducts.h"
 #include "pricing/closed_form/VanillaPricers.h"
+#include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/evaluation/TodaysFixing.h"
+#include "pricing/params/TradeOTC.h"
 #include "tests/pricing/PricingTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +239,43 @@ TEST(BarrierModel, SpotAlreadyThroughTheBarrier)
     set_param(v, ParamId::Spot, 90);
     ASSERT_TRUE(price_bump_model(12, v, s, out));
     EXPECT_CLOSE(out.price, 3.299450, 5e-7, "down-and-in call S=90 H=95");
+}
+
+// A knock-out's rebate is one rule for the pricer and the fixing that decides the
+// knock-out: a share of the booked price (100), paid at the hit or discounted from
+// expiry as 补偿支付方式 says. An up-and-out call at 110 with a 3 % rebate is worth
+// 3.0 at the barrier paid at the hit (it was 3.3, the share of the spot) and
+// 3 e^(-0.08 x 0.5) = 2.88237 paid at expiry, on either side of the knock-out.
+TEST(BarrierModel, RebateHasNoJumpAtTheKnockOut)
+{
+    for (const double payment : {0.0, 1.0}) {
+        ParamValues v;
+        ParamSeries s;
+        const int type = BarrierProduct(UpOut, 110, true, 100, 0.25, 0.03, v, s);
+        set_param(v, ParamId::Structure, type);
+        set_param(v, ParamId::InitialPrice, 100);
+        set_param(v, ParamId::RebatePayment, payment);
+        const double expected = payment > 0.5 ? 3 * std::exp(-0.08 * 0.5) : 3.0;
+        auto price = [&](double spot) {
+            ParamValues copy = v;
+            PricingResult out;
+            EXPECT_EQ(price_product(copy, s, out, spot, 0.5, false), PricingOk);
+            return out;
+        };
+        const std::string rule = payment > 0.5 ? "paid at expiry" : "paid at the hit";
+        const PricingResult at = price(110);
+        EXPECT_CLOSE(at.price, expected, 1e-12, "at the barrier, " + rule);
+        EXPECT_CLOSE(at.delta, 0, 1e-12, "knocked out, " + rule);
+        // Just below the barrier the live option is worth its rebate, nearly sure to be hit.
+        EXPECT_CLOSE(price(109.999).price, expected, 0.01, "just below the barrier, " + rule);
+        // The close that knocks it out (126 open days then left of 252 a year: T = 0.5).
+        Trade_OTC trade;
+        trade.values = v;
+        trade.series = s;
+        const TodaysFixing::Fixing fixing = TodaysFixing::Observe(trade, 127, 110);
+        EXPECT_TRUE(fixing.knocksOut);
+        EXPECT_CLOSE(fixing.payment, expected, 1e-12, "the fixing, " + rule);
+    }
 }
 
 TEST(BarrierModel, InPlusOutIsTheEuropeanOptionPastTheBarrierToo)

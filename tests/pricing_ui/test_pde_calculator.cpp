@@ -316,16 +316,17 @@ TEST_F(CalculatorWindow, OneWindowOnEveryRoad)
     EXPECT_EQ(w->lineEdit_ceiling->text(), QStringLiteral("200"));
     // A year counts its open days after the start, as the calendar and every
     // other window count them (it counted both ends: one day more), and the
-    // year basis of T stands beside them: the calendar's open days of the
-    // year after the start, as 组合定价 counts them (it stayed at 243 on a
-    // calendar of 261 weekdays a year).
+    // year basis of T stands beside them: the trade's year, as 组合定价
+    // counts it (it stayed at 243 on a calendar of 261 weekdays a year).
     const SnowballForm f = w->Form();
     EXPECT_EQ(w->lineEdit_days->text().toInt(), Weekdays()->CountBetween(f.startDate, f.endDate, 0));
     EXPECT_EQ(w->lineEdit_N->text(), w->lineEdit_days->text());
-    const int year = DeskYearDays(f.startDate);
+    const int year = TradeYearDays(f.startDate, f.endDate);
     EXPECT_GT(year, 255);
     EXPECT_EQ(w->lineEdit_yearDays->text(), QString::number(year));
     EXPECT_EQ(w->label_term->text(), U("T=%1/%2年(交易日)").arg(w->lineEdit_days->text()).arg(year));
+    // A one-year schedule lasts one year.
+    EXPECT_EQ(w->lineEdit_days->text(), QString::number(year));
     EXPECT_FALSE(w->pushButton_lookup->isEnabled());
     if (qEnvironmentVariableIsSet("VELK_SHOTS")) {
         QDir().mkpath(QStringLiteral("/tmp/shots"));

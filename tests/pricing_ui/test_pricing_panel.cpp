@@ -15,7 +15,12 @@
 #include "stores/TickStore.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/closed_form/SnowballMonteCarlo.h"
+#include "pricing/evaluation/PDE_Evaluator.h"
+#include "pricing/params/LegConversion.h"
+#include "pricing/params/TradeOTC.h"
+#include "products/CloseOut.h"
 #include "pricing_ui/PricingHooks.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 #include "pricing_ui/PricingUiPanels.h"
@@ -857,11 +862,10 @@ TEST_P(PricingPanel, BoughtAndSoldVanillaTotalZero)
     EXPECT_NEAR(percent, value * 100 / 1000000, 0.01);
 }
 
-// A year from 2026-12-14 on the demo calendar: 试算 prices the legs at its
-// open days over the open days of the year after the start (a one-year leg
-// lasts one year) and says so beside the figures, and the market look-up
-// counts the same open days (it once counted both ends, one more than the
-// price and the calculator). A refused 试算 takes the figure away with the
+// A year from 2026-12-14 on the demo calendar: 试算 prices the legs at their
+// open days over the trade's year (a one-year leg lasts one year, a half-year
+// leg half of it) and says so beside the figures, and the market look-up
+// reads the curves at the same time. A refused 试算 takes the figure away with the
 // prices.
 TEST_P(PricingPanel, TheTermReadsWithItsBasisOnTheOpenDays)
 {
@@ -883,7 +887,9 @@ TEST_P(PricingPanel, TheTermReadsWithItsBasisOnTheOpenDays)
 
     p = Show({yearLeg("20271214"), yearLeg("20270614")});
     p->on_pushButton_try_calc_clicked();
-    EXPECT_EQ(p->TermLabel()->text(), U("期权1 T=%1/%1年(交易日)  期权2 T=%2/%1年(交易日)").arg(year).arg(half));
+    // Each leg on its own year: six months last half of theirs.
+    EXPECT_EQ(p->TermLabel()->text(),
+              U("期权1 T=%1/%1年(交易日)  期权2 T=%2/%3年(交易日)").arg(year).arg(half).arg(2 * half));
     // The terms stand on a line of their own under the row of the pricing
     // source: beside it, several legs' terms squeezed the source's name.
     p->resize(1200, 920);
@@ -899,8 +905,11 @@ TEST_P(PricingPanel, TheTermReadsWithItsBasisOnTheOpenDays)
     p->on_pushButton_param_clicked();
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     const QStringList lines = dialogs.Seen()[0].text.split('\n');
-    EXPECT_TRUE(lines.contains(U("波动率:600000.SH,20261214,100%-%1").arg(year))) << lines.join('|').toStdString();
-    EXPECT_TRUE(lines.contains(U("波动率:600000.SH,20261214,100%-%1").arg(half))) << lines.join('|').toStdString();
+    // The curves are read at the time the leg is priced at, on their tenors of
+    // 252 days a year: the year's leg at 1Y, the half year's at 126 days (they
+    // were read at the open days, a year's leg at 0.96 years beside its T = 1).
+    EXPECT_TRUE(lines.contains(U("波动率:600000.SH,20261214,100%-252"))) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(U("波动率:600000.SH,20261214,100%-126"))) << lines.join('|').toStdString();
 
     p->ParamTable()->item(2, 2)->setText(U("不存在"));
     dialogs.Button(QMessageBox::Ok);
@@ -2347,7 +2356,40 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
     EXPECT_TRUE(dialogs.Seen().empty());
     const QString calcValue = calc->lineEdit_gPrice->text();
     const QString calcDelta = calc->lineEdit_gDelta->text();
+    const double calcYears = calc->lineEdit_days->text().toDouble() / calc->lineEdit_yearDays->text().toDouble();
     calc->hide();
+
+    // 105/107's manager and the close-out on the start day, before its close
+    // (the start's close is the initial price), at the same spot: the same time
+    // (it counted one open day more on 252) and the same grid.
+    Trade_OTC trade;
+    StructureToTrade(shown.front(), trade);
+    const double panelYears = get_param(trade.values, ParamId::Maturity);
+    EXPECT_DOUBLE_EQ(panelYears, static_cast<double>(terms.maturityDay) / year);
+    EXPECT_DOUBLE_EQ(calcYears, panelYears);
+    trade.book = 1;
+    MoveClockTo(start, 10 * 3600 * 1000);
+    PricingResult managed;
+    double managerYears = 0;
+    {
+        PDE_Evaluator manager("none", {trade});
+        manager.StartEvaluation();
+        manager.WaitForEvaluation();
+        const TradeEval_OTC* record = manager.FindTrade(std::string(trade.tradeNo));
+        ASSERT_NE(record, nullptr);
+        managerYears = record->yearsLeft;
+        EXPECT_EQ(record->daysLeft, terms.maturityDay);
+        ASSERT_TRUE(manager.ReadResults(trade.tradeNo, managed, 100, record->yearsLeft, false));
+    }
+    SetToday(0);
+    EXPECT_DOUBLE_EQ(managerYears, panelYears);
+    double closeOut = 0;
+    ASSERT_TRUE(PriceAtTermination(shown.front(), start, 100, 0.18075, closeOut, nullptr));
+    const QString managerValue = QString::number(managed.price, 'f', 6);
+    const QString managerDelta = QString::number(managed.delta, 'f', 6);
+    // The close-out reads the same grid as 组合定价 (within its display of
+    // two decimals).
+    EXPECT_NEAR(closeOut, panelValue.toDouble(), 0.005);
 
     // Both backends price the same terms: one simulation serves them.
     static const SnowballMcResult mc = [&terms] {
@@ -2370,7 +2412,9 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
         QString delta;
         QString value;  // per 100 of notional
         double allowance;  // of the value: the grid's and the display's
-    } windows[] = {{"组合定价", panelDelta, panelValue, 0.01}, {"雪球专用计算器", calcDelta, calcValue, 0.01}};
+    } windows[] = {{"组合定价", panelDelta, panelValue, 0.01},
+                   {"雪球专用计算器", calcDelta, calcValue, 0.01},
+                   {"105/107", managerDelta, managerValue, 0.01}};
     for (const auto& w : windows) {
         bool ok = false;
         const double delta = w.delta.toDouble(&ok);
@@ -2383,6 +2427,77 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
             << w.window << " value " << w.value.toStdString() << ", Monte Carlo " << mc.value << " +- "
             << mc.valueError << " (tolerance " << valueTolerance << ")";
     }
+    EXPECT_NEAR(closeOut, mc.value, 3 * mc.valueError + 0.01) << "平仓";
+}
+
+// One vanilla call (S = K = 100, sigma 20 %, r 2.5 %, no dividend, a year from
+// 2026-12-15 to 2027-12-15 on the demo calendar) read at its start in 组合定价,
+// in 105/107's manager before the start's close, and in the close-out: one
+// year, T = 1 (its own open days a year), and Black-Scholes at T = 1 in each:
+// d1 = (0.025 + 0.02) / 0.2 = 0.225, value 100 N(0.225) - 100 e^-0.025
+// N(0.025) = 9.1636, delta N(0.225) = 0.5890. The manager counted 244 open
+// days over 252 and the close-out 243 over 252 (9.0165).
+TEST_P(PricingPanel, OneVanillaReadsOneValueInEveryWindow)
+{
+    DemoCalendar demo(QDate(2026, 1, 1), QDate(2028, 12, 31));
+    ASSERT_TRUE(demo.ok());
+    const int start = 20261215, end = 20271215;
+    ASSERT_TRUE(GetCalendar()->IsTradingDay(start) && GetCalendar()->IsTradingDay(end));
+    OptionStructure leg = VanillaLeg("买");
+    leg.SetParam(U("起始日"), QString::number(start));
+    leg.SetParam(U("到期日"), QString::number(end));
+    leg.SetParam(U("波动率"), QStringLiteral("0.2"));
+    leg.SetParam(U("无风险利率"), QStringLiteral("0.025"));
+    leg.SetParam(U("分红率"), QStringLiteral("0"));
+    auto N = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+    const double bsValue = 100 * N(0.225) - 100 * std::exp(-0.025) * N(0.025);
+    const double bsDelta = N(0.225);
+
+    ScriptedDialogs dialogs;
+    PanelPricing* p = Show({leg});
+    p->on_pushButton_try_calc_clicked();
+    EXPECT_TRUE(dialogs.Seen().empty());
+    QTableWidget* table = p->ParamTable();
+    const double panelValue = Cell(table, table->rowCount() - 1, 1).toDouble();  // 理论估值(%)
+    const double panelDelta = Cell(p->GreeksTable(), 1, 1).toDouble();
+    EXPECT_NEAR(panelValue, bsValue, 0.005);  // shown to two decimals
+    EXPECT_NEAR(panelDelta, bsDelta, 0.0001);
+
+    std::vector<OptionStructure> shown;
+    p->GetLegs(shown);
+    ASSERT_EQ(shown.size(), 1u);
+    Trade_OTC trade;
+    StructureToTrade(shown.front(), trade);
+    EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Maturity), 1.0);
+    trade.book = 1;
+    MoveClockTo(start, 10 * 3600 * 1000);
+    TickStore ticks;
+    ticks.Init({trade.underlying});
+    Tick tick;
+    tick.Instrument = trade.underlying;
+    tick.Last = 100;
+    ticks.Update(tick);
+    TickStore* before = TickStore::Instance();
+    TickStore::SetInstance(&ticks);
+    double managerYears = 0, managerValue = 0, managerDelta = 0;
+    {
+        PDE_Evaluator manager("none", {trade});
+        manager.CalcRiskSums();
+        const TradeEval_OTC* record = manager.FindTrade(std::string(trade.tradeNo));
+        ASSERT_NE(record, nullptr);
+        managerYears = record->yearsLeft;
+        managerValue = record->risk.value / record->quantity;
+        managerDelta = record->risk.delta;
+    }
+    TickStore::SetInstance(before);
+    SetToday(0);
+    EXPECT_DOUBLE_EQ(managerYears, 1.0);
+    EXPECT_NEAR(managerValue, bsValue, 1e-6);
+    EXPECT_NEAR(managerDelta, bsDelta, 1e-6);
+
+    double closeOut = 0;
+    ASSERT_TRUE(PriceAtTermination(shown.front(), start, 100, 0.2, closeOut, nullptr));
+    EXPECT_NEAR(closeOut, bsValue, 1e-6);
 }
 
 // A leg's 期初价格 follows a changed 标的物: the new underlying's price,

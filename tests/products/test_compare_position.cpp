@@ -38,6 +38,31 @@ QString Cell(const QTableWidget* table, int row, int column)
     return item ? item->text() : QStringLiteral("<none>");
 }
 
+// A futures fund's 持仓盈亏 in 柜台比对 is 104's, one function: the day's P&L
+// (700) less its closes (300) with its fees (100) given back, 500. On a day
+// that starts without yesterday's settlement the lines keep yesterday's cost,
+// and 动态权益 - 余额 (1,500) holds yesterday's floating of 1,000 again.
+TEST(FundHolding, ComparisonShowsTheDaysFigureAs104Does)
+{
+    AccountManager accounts{QString(), false};
+    Fund futures;
+    futures.Account = 30001;
+    futures.AccountType = AT_Futures;
+    futures.Balance = 2000000;
+    futures.DynamicEquity = 2001500;
+    futures.TodayPL = 700;
+    accounts.LocalAccounts().SetFund(futures);
+    FundDayFigures day;
+    day.closeProfit = 300;
+    day.fees = 100;
+    accounts.SetDayFigures(30001, AT_Futures, day);
+    std::vector<FundCompareRow> rows;
+    PositionCompare::CollectFunds(rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].systemFloating, 500);
+    EXPECT_DOUBLE_EQ(FundHoldingPL(futures, day), 500);
+}
+
 TEST(OtherFundRowSql, PositionalInsertWithTextsQuotedOnce)
 {
     OtherFundRow row = OtherFundRow::ForCorrection(20240105, kAccount, QStringLiteral("股'票"), -250.5);
