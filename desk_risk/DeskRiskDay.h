@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <vector>
 
 // The desk's day in the hedge managers and their windows (105, 107, 134): the
 // one unit that announces it (stores/DeskDay.h) is relayed here, so that both
@@ -40,5 +41,10 @@ void TakeUpNewDay(int32_t day);
 // or monitored with a close of its day stored and not taken (or taken at
 // another figure, since mended), takes its trades again as a start now would.
 void TakeUpClosesOf(int32_t day);
+
+// Whether the stored closes of the earlier `day` of these underlyings are
+// other than when `owner` last asked (true the first time): a fetch told
+// again with nothing new takes nothing again.
+bool EarlierClosesChanged(const void* owner, int32_t day, const std::vector<int64_t>& underlyings);
 
 } // namespace DeskRisk
