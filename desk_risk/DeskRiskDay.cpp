@@ -11,7 +11,6 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <utility>
 #include <vector>
 
 namespace DeskRisk {
@@ -114,7 +113,7 @@ void TakeUpClosesOf(int32_t day)
         // An earlier day's close decides what the trades are today; the day's
         // own close is taken, while the lines are monitored, as a start now
         // would take it (the finite-difference reads made from the close).
-        const bool again = day < own ? EarlierClosesChanged(manager, day, LineUnderlyings(*manager))
+        const bool again = day < own ? EarlierClosesChanged(manager->EarlierClosesTaken(), day, LineUnderlyings(*manager))
                                      : manager->Monitoring() && manager->StoredClosesUntaken();
         if (!again)
             continue;
@@ -124,15 +123,14 @@ void TakeUpClosesOf(int32_t day)
     emit DeskRiskDay::Instance().ClosesTaken(day);
 }
 
-bool EarlierClosesChanged(const void* owner, int32_t day, const std::vector<int64_t>& underlyings)
+bool EarlierClosesChanged(EarlierCloses& taken, int32_t day, const std::vector<int64_t>& underlyings)
 {
-    static std::map<std::pair<const void*, int32_t>, std::vector<double>> asked;
     std::vector<double> closes = TodaysFixing::KnownCloses(underlyings, day);
     // NaN never equals itself: a close still missing reads as 0 here.
     for (double& close : closes)
         if (!std::isfinite(close))
             close = 0;
-    auto& last = asked[{owner, day}];
+    std::vector<double>& last = taken[day];
     if (!last.empty() && last == closes)
         return false;
     last = std::move(closes);

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 // The desk's day in the hedge managers and their windows (105, 107, 134): the
@@ -42,9 +43,11 @@ void TakeUpNewDay(int32_t day);
 // another figure, since mended), takes its trades again as a start now would.
 void TakeUpClosesOf(int32_t day);
 
+// The stored closes of earlier days an owner last took up, by day.
+using EarlierCloses = std::map<int32_t, std::vector<double>>;
 // Whether the stored closes of the earlier `day` of these underlyings are
-// other than when `owner` last asked (true the first time): a fetch told
-// again with nothing new takes nothing again.
-bool EarlierClosesChanged(const void* owner, int32_t day, const std::vector<int64_t>& underlyings);
+// other than those the owner last took up (true the first time), which they
+// become: a fetch told again with nothing new takes nothing again.
+bool EarlierClosesChanged(EarlierCloses& taken, int32_t day, const std::vector<int64_t>& underlyings);
 
 } // namespace DeskRisk

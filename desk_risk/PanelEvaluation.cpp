@@ -150,7 +150,7 @@ void PanelEvaluation::TakeUpCloses(int32_t day)
     // start now would make them; else the day's close is taken at this refresh.
     const PDE_Evaluator* secondary = books.Secondary();
     const bool earlier = day < primary->ValuationDate();
-    if ((earlier && DeskRisk::EarlierClosesChanged(this, day, books.Underlyings()))
+    if ((earlier && DeskRisk::EarlierClosesChanged(earlierClosesTaken, day, books.Underlyings()))
         || (!earlier && (primary->AppliedCloseChanged() || (secondary && secondary->AppliedCloseChanged())))) {
         RenewBooks();
         return;
