@@ -114,7 +114,7 @@ QStringList DayCloseFetch::HeldOrValuedCodes(int32_t day)
     if (AccountManager* accounts = AccountManager::Instance()) {
         // Copies taken under the store's lock: a fill may move a line meanwhile.
         std::vector<Position1> positions;
-        accounts->CopyPositions(positions);
+        accounts->LocalAccounts().CopyPositions(positions);
         for (const Position1& position : positions)
             if (position.Total != 0 && position.Instrument > 0)
                 ids.insert(position.Instrument);
