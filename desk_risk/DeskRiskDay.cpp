@@ -2,6 +2,7 @@
 
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
+#include "desk_risk/TodaysCloseWatch.h"
 #include "net/DispatchTargets.h"
 #include "pricing/evaluation/TodaysFixing.h"
 #include "stores/DeskDay.h"
@@ -28,43 +29,28 @@ std::vector<HedgeManager_OTC*> Managers()
     return found;
 }
 
-std::vector<int64_t> LineUnderlyings(HedgeManager_OTC& manager)
+std::set<int64_t> LineUnderlyings(HedgeManager_OTC& manager)
 {
     std::vector<AccountInstrumentHedge*> lines;
     manager.ListLines(lines);
-    std::set<INSTRUMENT> underlyings;
-    {
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        for (const AccountInstrumentHedge* line : lines)
-            underlyings.insert(line->Underlying);
-    }
-    return std::vector<int64_t>(underlyings.begin(), underlyings.end());
+    std::set<int64_t> underlyings;
+    std::lock_guard<std::mutex> guard(manager.Lock());
+    for (const AccountInstrumentHedge* line : lines)
+        underlyings.insert(line->Underlying);
+    return underlyings;
+}
+
+std::vector<int64_t> Sorted(const std::set<int64_t>& ids)
+{
+    return std::vector<int64_t>(ids.begin(), ids.end());
 }
 
 // Lines being monitored are valued again at their underlyings' stored ticks
-// (no line decides on them) and reach the windows as a tick's do.
-void RevalueAtStoredTicks(HedgeManager_OTC& manager)
+// and reach the windows as a tick's do.
+void RevalueMonitoredLines(HedgeManager_OTC& manager)
 {
-    if (!manager.Monitoring())
-        return;
-    const std::vector<int64_t> underlyings = LineUnderlyings(manager);
-    const HedgeTarget* self = &manager;
-    const bool desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge) == self;
-    const bool clients = DispatchTargets::GetHedgeManager(DispatchTargets::RiskHedge) == self;
-    const TickStore* ticks = TickStore::Instance();
-    for (INSTRUMENT underlying : underlyings) {
-        Tick tick;
-        if (!ticks || !ticks->Get(underlying, tick))
-            continue;
-        std::vector<AccountInstrumentHedge*> changed;
-        manager.OnClose(tick, changed);
-        for (AccountInstrumentHedge* line : changed) {
-            if (desk)
-                DispatchTargets::DeskHedgePanel().Call(line);
-            if (clients)
-                DispatchTargets::RiskMonitorPanel().Call(line);
-        }
-    }
+    if (manager.Monitoring())
+        RevalueAtStoredTicks(manager, LineUnderlyings(manager));
 }
 
 } // namespace
@@ -99,7 +85,7 @@ void TakeUpNewDay(int32_t day)
     StartMissingDataDay();
     for (HedgeManager_OTC* manager : Managers())
         if (manager->TakeUpDay(day))
-            RevalueAtStoredTicks(*manager);
+            RevalueMonitoredLines(*manager);
     emit DeskRiskDay::Instance().DayTakenUp(day);
 }
 
@@ -113,12 +99,12 @@ void TakeUpClosesOf(int32_t day)
         // An earlier day's close decides what the trades are today; the day's
         // own close is taken, while the lines are monitored, as a start now
         // would take it (the finite-difference reads made from the close).
-        const bool again = day < own ? EarlierClosesChanged(manager->EarlierClosesTaken(), day, LineUnderlyings(*manager))
+        const bool again = day < own ? EarlierClosesChanged(manager->EarlierClosesTaken(), day, Sorted(LineUnderlyings(*manager)))
                                      : manager->Monitoring() && manager->StoredClosesUntaken();
         if (!again)
             continue;
         manager->TakeUpStoredCloses();
-        RevalueAtStoredTicks(*manager);
+        RevalueMonitoredLines(*manager);
     }
     emit DeskRiskDay::Instance().ClosesTaken(day);
 }

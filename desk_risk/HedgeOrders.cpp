@@ -286,12 +286,7 @@ bool SellsOnlyWhatIsHeld(INSTRUMENT instrument)
 
 int32_t AvailableToSell(int32_t account, INSTRUMENT instrument)
 {
-    AccountManager* store = AccountManager::Instance();
-    if (!store)
-        return 0;
-    TradeAccount* held = store->LocalAccounts().Find(account);
-    const Position1* position = held ? held->FindPosition(instrument, PS_Stock) : nullptr;
-    return position ? std::max(store->LocalAccounts().Read(*position).Available, 0) : 0;
+    return AvailableShares(account, instrument);
 }
 
 bool ReadHedgeTick(const HedgeLink& link, Tick& out)

@@ -41,16 +41,26 @@ int TakeTodaysClose(HedgeManager_OTC& manager)
     const int applied = manager.ApplyTodaysClose();
     if (applied == 0)
         return 0;
+    std::set<int64_t> revalued;
+    for (INSTRUMENT underlying : Underlyings(manager, false))
+        if (waiting.count(underlying))
+            revalued.insert(underlying);
+    RevalueAtStoredTicks(manager, revalued);
+    return applied;
+}
+
+void RevalueAtStoredTicks(HedgeManager_OTC& manager, const std::set<int64_t>& underlyings)
+{
     const HedgeTarget* self = &manager;
     const bool desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge) == self;
     const bool clients = DispatchTargets::GetHedgeManager(DispatchTargets::RiskHedge) == self;
     const TickStore* ticks = TickStore::Instance();
-    for (INSTRUMENT underlying : Underlyings(manager, false)) {
+    for (INSTRUMENT underlying : underlyings) {
         Tick tick;
-        if (!waiting.count(underlying) || !ticks || !ticks->Get(underlying, tick))
+        if (!ticks || !ticks->Get(underlying, tick))
             continue;
         std::vector<AccountInstrumentHedge*> changed;
-        // The stored tick is no tick the feed sent: the close revalues, nothing is decided.
+        // The stored tick is no tick the feed sent: it revalues, nothing is decided.
         manager.OnClose(tick, changed);
         for (AccountInstrumentHedge* line : changed) {
             if (desk)
@@ -59,7 +69,6 @@ int TakeTodaysClose(HedgeManager_OTC& manager)
                 DispatchTargets::RiskMonitorPanel().Call(line);
         }
     }
-    return applied;
 }
 
 QString FixingState(std::initializer_list<const HedgeManager_OTC*> managers)

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <initializer_list>
+#include <set>
 
 class HedgeManager_OTC;
 
@@ -18,6 +20,11 @@ namespace DeskRisk {
 // its rows stand at the figures they were last valued at, intraday ones
 // included, and nothing is taken. The number of trades it was applied to.
 int TakeTodaysClose(HedgeManager_OTC& manager);
+
+// Values the manager's lines of these underlyings again at their stored ticks
+// (no tick the feed sent: nothing is decided) and hands the changed lines to
+// the windows as a tick's are.
+void RevalueAtStoredTicks(HedgeManager_OTC& manager, const std::set<int64_t>& underlyings);
 
 // The statement beside a window's figures: of the session, or from today's
 // close, over the trades of these managers (null ones and repeats counted once).

@@ -312,6 +312,21 @@ void Schedule()
     Waiting().flush.Request(groupedWrites == 0);
 }
 
+// The accounts holding a local fund or position line.
+std::set<int32_t> LocalLineAccounts(AccountManager& accounts)
+{
+    std::vector<Fund> funds;
+    std::vector<Position1> positions;
+    accounts.LocalAccounts().CopyFunds(funds);
+    accounts.LocalAccounts().CopyPositions(positions);
+    std::set<int32_t> ids;
+    for (const Fund& fund : funds)
+        ids.insert(fund.Account);
+    for (const Position1& position : positions)
+        ids.insert(position.Account);
+    return ids;
+}
+
 const SecuInfo* FindSecurity(INSTRUMENT id)
 {
     const SecuInfoManager* securities = GetSecuInfoManager();
@@ -507,15 +522,7 @@ void SettleForNewDay(DatabaseManager& db, AccountManager& accounts,
 TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::set<int32_t>& dayRecords,
                     const std::set<int32_t>& todaysFills)
 {
-    std::vector<Fund> funds;
-    std::vector<Position1> positions;
-    accounts.LocalAccounts().CopyFunds(funds);
-    accounts.LocalAccounts().CopyPositions(positions);
-    std::set<int32_t> ids;
-    for (const Fund& fund : funds)
-        ids.insert(fund.Account);
-    for (const Position1& position : positions)
-        ids.insert(position.Account);
+    const std::set<int32_t> ids = LocalLineAccounts(accounts);
     const int32_t today = GetToday();
     const bool keepsDays = dayTablesUsable.load();
     if (keepsDays)
@@ -761,15 +768,7 @@ int SettleLateLinesOf(const std::set<int32_t>* only)
     const SettlementPrices prices(*db, today);
     if (prices.Day() == 0)
         return 0;
-    std::vector<Fund> funds;
-    std::vector<Position1> positions;
-    accounts->LocalAccounts().CopyFunds(funds);
-    accounts->LocalAccounts().CopyPositions(positions);
-    std::set<int32_t> ids;
-    for (const Fund& fund : funds)
-        ids.insert(fund.Account);
-    for (const Position1& position : positions)
-        ids.insert(position.Account);
+    const std::set<int32_t> ids = LocalLineAccounts(*accounts);
     std::vector<int32_t> settledAll;
     bool moved = false;
     for (int32_t account : ids) {
@@ -1226,15 +1225,7 @@ bool TakeUpNewTradingDay(int32_t today)
     for (const char* table : {"sim_day_order", "sim_day_trade", "sim_day_error", "sim_day_line"})
         Exec(*db, QStringLiteral("delete from %1 where TradeDate<?").arg(QLatin1String(table)), {today});
 
-    std::vector<Fund> funds;
-    std::vector<Position1> positions;
-    accounts->LocalAccounts().CopyFunds(funds);
-    accounts->LocalAccounts().CopyPositions(positions);
-    std::set<int32_t> ids;
-    for (const Fund& fund : funds)
-        ids.insert(fund.Account);
-    for (const Position1& position : positions)
-        ids.insert(position.Account);
+    const std::set<int32_t> ids = LocalLineAccounts(*accounts);
     std::map<int32_t, std::vector<LineCostDelta>> lines;
     std::vector<int32_t> settledHere;
     for (int32_t account : ids) {
