@@ -122,7 +122,9 @@ insert into demo_leg select TradeID, '敲出观察日',
 insert into option_structure_tier select * from demo_leg
   where TradeID not in (select TradeID from transaction_info);
 -- The trade lists show option trades agreed by today: each trade carries its
--- kind, dates, underlying and notional as the booking window writes them.
+-- kind, dates, underlying and notional as the booking window writes them;
+-- its quantity is notional / initial price in its shortest exact text
+-- (5000000 / 3500 is 1428.5714285714287), never cut to a whole unit.
 insert into transaction_info (TradeID, BookID, CounterpartyID, ClientAccount, Direction, OperationType, LegNO,
   ConfirmationDate, StartDate, ExpirationDate, SettlementDate, InstrumentType, UndrlygAssetNum, UndrlygAssetContract,
   UndrlygAssetType, UndrlygAssetName, UndrlygAssetTradgPlc, UndrlygAssetQty, NotinalPrincipleAmt)
@@ -130,7 +132,10 @@ insert into transaction_info (TradeID, BookID, CounterpartyID, ClientAccount, Di
     StartDate, StartDate,
     strftime('%Y%m%d', 'now', 'localtime', '+335 days'), strftime('%Y%m%d', 'now', 'localtime', '+335 days'),
     'OPTION', 1, Code, 'EQ', case Code when '600000.SH' then '浦发银行' else '沪深300' end, 'SSE',
-    printf('%d', Notional / Price), Notional
+    (select case when cast(printf('%!.15g', q) as real) = q then printf('%!.15g', q)
+                 when cast(printf('%!.16g', q) as real) = q then printf('%!.16g', q)
+                 else printf('%!.17g', q) end
+       from (select cast(Notional as real) / cast(Price as real) as q)), Notional
   from demo_trade
   where not exists (select 1 from transaction_info t where t.TradeID = demo_trade.TradeID);
 insert into option_structure (TradeID, UndrlygAssetInitialPrice, OptionStructureType)

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace TradeListTables {
 
 void StyleTable(QTableWidget* table, std::vector<HeaderColumn>& columns)
@@ -91,6 +93,10 @@ void ShowLeg(QObject* window, QTableWidget* param, const OptionStructure& leg)
     ProductHooks::FillParamTable(
         param, {leg}, [window](QPushButton* button) { ConnectButtonToX(window, button); },
         [window](QPushButton* button) { ConnectButtonToO(window, button); });
+    // The leg's column widens to its values (a snowball's reaches past the
+    // pane's as-built width): the pane follows it rather than hide them.
+    param->setMaximumWidth(std::max(param->maximumWidth(), TableWidthForColumns(param)));
+    KeepTableWideForColumns(param);
 }
 
 int ColumnOfSender(QWidget* window, QObject* sender, QTableWidget* param, NoCell noCell, int* row)

@@ -1,6 +1,7 @@
 #include "trading/PanelDeal.h"
 
 #include "net/DispatchTargets.h"
+#include "stores/AccountManager.h"
 #include "stores/OrderStore.h"
 #include "trading/ViewFormats.h"
 #include "trading/TableColumns.h"
@@ -77,6 +78,9 @@ void PanelDeal::SlotUpdateTrade(const Trade* trade)
 
 void PanelDeal::AppendTrade(const Trade& trade, bool live)
 {
+    // The day's book holds every user's fills of the workstation.
+    if (!IsOwnAccount(trade.Account))
+        return;
     const int row = table->rowCount();
     InsertTableRow(table, row, kRight);
     if (live)

@@ -4,6 +4,7 @@
 #include "foundation/LocalCodec.h"
 #include "net/ClientFacade.h"
 #include "net/DispatchTargets.h"
+#include "stores/AccountManager.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SimulatedExchange.h"
 #include "stores/TickPrices.h"
@@ -392,7 +393,8 @@ std::vector<ORDER_ID> PanelDetailOrder::SelectedIds() const
 
 void PanelDetailOrder::SlotUpdateOrder(Order order)
 {
-    if (!order.MatchesFilter(filter))
+    // The day's book holds every user's orders of the workstation.
+    if (!order.MatchesFilter(filter) || !IsOwnAccount(order.Account))
         return;
     auto found = rows.find(order.OrderId);
     if (AboveBound(order, filter.MaxStatus)) {
@@ -450,7 +452,7 @@ void PanelDetailOrder::on_pushButton_refresh_clicked()
     std::vector<Order> orders;
     store->QueryOrderCopies(orders, filter);
     for (const Order& order : orders) {
-        if (order.Account <= 0)
+        if (order.Account <= 0 || !IsOwnAccount(order.Account))
             continue;
         OrderEntryCopy entry;
         const bool hasError = store->CopyEntry(order.OrderId, entry) && entry.hasError;

@@ -270,14 +270,17 @@ void InstallWeekdays()
 // box and opens no (empty) window, before pricing and after it alike.
 TEST(GreeksWindowBeforeGreeks, SaysWhyAndOpensNoWindow)
 {
+    // The window's numbers follow the snowball's term, which starts today:
+    // the case runs on a set day, in a folder of its own (before the
+    // calculator is made), whatever other cases left in the working folder.
     const SetClock day(kGreeksDay, 10 * 3600 * 1000);
+    QTemporaryDir dir;
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
     InstallWeekdays();
     RegisterPricingUiPanels();
     auto* calc = qobject_cast<DialogCalculatorPDE*>(GetPanel(84));
     ASSERT_NE(calc, nullptr);
-    QTemporaryDir dir;
-    const QString oldDir = QDir::currentPath();
-    QDir::setCurrent(dir.path());
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok);
     calc->on_pushButton_plot_3D_clicked();
@@ -309,14 +312,17 @@ protected:
 
 TEST_F(GreeksWindowOpenGl, DrawsDeltaFromASolvedCalculatorAndDumpsIt)
 {
+    // The window's numbers follow the snowball's term, which starts today:
+    // the case runs on a set day, in a folder of its own (before the
+    // calculator is made), whatever other cases left in the working folder.
     const SetClock day(kGreeksDay, 10 * 3600 * 1000);
+    QTemporaryDir dir;
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
     InstallWeekdays();
     RegisterPricingUiPanels();
     auto* calc = qobject_cast<DialogCalculatorPDE*>(GetPanel(84));
     ASSERT_NE(calc, nullptr);
-    QTemporaryDir dir;
-    const QString oldDir = QDir::currentPath();
-    QDir::setCurrent(dir.path());
     ScriptedDialogs dialogs;
     calc->on_pushButton_default_param_clicked();
     calc->on_pushButton_price_clicked();
@@ -325,6 +331,8 @@ TEST_F(GreeksWindowOpenGl, DrawsDeltaFromASolvedCalculatorAndDumpsIt)
     calc->on_pushButton_plot_3D_clicked();
     auto* window = qobject_cast<Mesh2MainWindow*>(calc->Last3DWindow());
     ASSERT_NE(window, nullptr);
+    // Every drawing below is of the window at its size on the screen.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->windowTitle(), U("绘图工具-Brennic研究"));
     // It opens on the price surface (it opened on "---" and an empty frame),
     // over prices and years: half to one and a half times the initial price

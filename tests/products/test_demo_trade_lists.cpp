@@ -83,4 +83,32 @@ TEST_F(DemoRunLists, TheDemoProductsAreRunningAndShowInTheProductWindow)
     SaveShot(products, "demo-99");
 }
 
+// Each demo trade stores its quantity whole: notional / initial price in its
+// shortest exact text, as a booking stores it (5,000,000 / 3,500 =
+// 1428.5714285714287, not 1428), and the product window shows it to the cent.
+TEST_F(DemoRunLists, TheDemoQuantitiesAreNotionalOverInitialPriceWhole)
+{
+    const QStringList rows = db->Rows(QStringLiteral(
+        "select t.TradeID, t.UndrlygAssetQty, t.NotinalPrincipleAmt, s.UndrlygAssetInitialPrice "
+        "from transaction_info t join option_structure s on s.TradeID = t.TradeID"));
+    ASSERT_EQ(rows.size(), kDemoTrades.size()) << rows.join(QLatin1Char('\n')).toStdString();
+    for (const QString& row : rows) {
+        SCOPED_TRACE(row.toStdString());
+        const QStringList f = row.split(QLatin1Char('|'));
+        ASSERT_EQ(f.size(), 4);
+        const double quantity = f[2].toDouble() / f[3].toDouble();
+        EXPECT_EQ(f[1].toStdString(), QString::number(quantity, 'g', QLocale::FloatingPointShortest).toStdString());
+    }
+    // 2,000,000 / 6.60 and 5,000,000 / 3,500 worked by hand to 17 digits.
+    const QStringList quantities =
+        db->Rows(QStringLiteral("select TradeID, UndrlygAssetQty from transaction_info where TradeID in ('DH001', 'DH003')"));
+    EXPECT_EQ(quantities.join(QLatin1Char(' ')).toStdString(), "DH001|303030.30303030304 DH003|1428.5714285714287");
+
+    auto* products = qobject_cast<PanelProductManagement*>(GetPanel(99));
+    ASSERT_NE(products, nullptr);
+    products->LoadStructures(QStringLiteral("10001"));
+    EXPECT_EQ(Column(products->tableWidget_structure, 7).join(QLatin1Char(' ')).toStdString(),
+              "1,428.57 303,030.30 454,545.45");
+}
+
 } // namespace

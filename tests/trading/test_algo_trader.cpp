@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -481,13 +482,20 @@ TEST(AlgoTraderThreads, EngineGuiAndNetworkThreadsTogether)
     for (int id = 20; id < 30; ++id)
         bench.Add(MakeTwap(id, 1000, 100, At(10, 0, 1), At(10, 0, 1)));
 
+    // Each child is reported part filled a few times over, never more: the
+    // first children out were reported until their algorithms were filled
+    // whole (a thousand fills of 1) whenever the others came out late.
+    constexpr int kReportsPerChild = 5;
     std::atomic<bool> done{false};
     std::thread network([&] {
         int64_t i = 0;
+        std::vector<int> reports;  // by place among the children sent
         while (!done) {
             const std::vector<Order> sent = bench.Sent();
-            if (!sent.empty()) {
-                Order update = sent[i % sent.size()];
+            reports.resize(sent.size());
+            const size_t child = sent.empty() ? 0 : static_cast<size_t>(i) % sent.size();
+            if (!sent.empty() && reports[child]++ < kReportsPerChild) {
+                Order update = sent[child];
                 update.Status = OS_PartFilled;
                 update.Unfilled = 10;
                 bench.engine->OnOrder(update);
@@ -510,7 +518,11 @@ TEST(AlgoTraderThreads, EngineGuiAndNetworkThreadsTogether)
     }
     bench.engine->StopAlgo(29);
     bench.SetClock(At(10, 0, 2));
-    for (int spin = 0; spin < 5000 && bench.Sent().size() < 90u; ++spin) {
+    // The engine's thread sends at its own pace, which a loaded machine slows
+    // well past a count of turns here: the GUI side keeps taking copies until
+    // all ninety are out (a minute at most, against a hang).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (bench.Sent().size() < 90u && std::chrono::steady_clock::now() < giveUp) {
         bench.engine->SnapshotAll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -86,6 +86,19 @@ TEST_F(AlgoPanelRoad, LabelsReadWhole)
     EXPECT_EQ(CrowdedLabels(panel), QStringList());
 }
 
+// The form opens on its default code with that code's name beside it, and
+// keeps its default price.
+TEST_F(AlgoPanelRoad, DefaultCodeShowsItsName)
+{
+    ScriptedDialogs dialogs;
+    auto* panel = qobject_cast<PanelAlgo*>(GetPanel(103));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->CodeEdit()->text(), QStringLiteral("600000"));
+    EXPECT_EQ(panel->NameEdit()->text(), QStringLiteral("浦发银行"));
+    EXPECT_EQ(panel->PriceEdit()->text(), QStringLiteral("35"));
+    EXPECT_TRUE(dialogs.Seen().empty());
+}
+
 TEST_F(AlgoPanelRoad, AddStartStopAndNotificationsFromAnotherThread)
 {
     ScriptedDialogs dialogs;

@@ -1,6 +1,9 @@
 #include "DeskFixture.h"
+#include "StoreTestSupport.h"
 
 #include "app/DataDirs.h"
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
 #include "foundation/LocalCodec.h"
 #include "net/ClientFacade.h"
 #include "net/OTCClient.h"
@@ -11,6 +14,7 @@
 #include "support/ScriptedDialogs.h"
 #include "trading/AccountViews.h"
 #include "trading/PanelDeal.h"
+#include "trading/PanelDetailOrder.h"
 #include "trading/PanelDealManual.h"
 #include "trading/PanelPlayTick.h"
 #include "trading/PanelTick.h"
@@ -24,6 +28,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -150,6 +155,58 @@ TEST(TradeView, ListsFillsButNeverCancellationReports)
     EXPECT_EQ(Cell(panel.Table(), 1, 10), "100");
     panel.SlotUpdateTrade(&cancelled);
     EXPECT_EQ(panel.Table()->rowCount(), 2);
+}
+
+// The trading window's orders and fills are the user's: the day's book holds
+// every user's of the workstation (restored at each start), and u1 holds
+// 10001 only. A fill and a working order of 20002 (another user's) show in
+// neither view, at their first fill nor as they come.
+TEST(TradeView, ShowsOnlyTheUsersAccounts)
+{
+    StoreTest::InstalledDb db(TestDb::Backend::SQLite, {});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    {
+        QSqlQuery insert(GetDatabase()->Connection());
+        ASSERT_TRUE(insert.exec("insert into account_user (User, ClientAccount, BindDate) values ('u1', 10001, 0)"));
+    }
+    Desk desk;
+    desk.UseRealDispatch();
+    desk.accounts.SetUserName(QStringLiteral("u1"));
+    desk.accounts.LoadAccounts();
+    ASSERT_FALSE(IsOwnAccount(20002));
+    Trade own;
+    own.TradeNo = 601;
+    own.OrderId = 11;
+    own.Account = 10001;
+    own.Instrument = kStock;
+    desk.orders.AddTrade(own);
+    Trade other = own;
+    other.TradeNo = 602;
+    other.OrderId = 12;
+    other.Account = 20002;
+    desk.orders.AddTrade(other);
+    Order working = MakeOrder(kStock, Side_Buy, OF_None, 10.0, 100);
+    working.OrderId = 13;
+    working.Account = 20002;
+    working.Status = OS_Reported;
+    desk.orders.UpdateOrder(working);
+    Order mine = working;
+    mine.OrderId = 14;
+    mine.Account = 10001;
+    desk.orders.UpdateOrder(mine);
+
+    PanelDeal deals;
+    ASSERT_EQ(deals.Table()->rowCount(), 1);
+    EXPECT_EQ(Cell(deals.Table(), 0, 3), "601");
+    deals.SlotUpdateTrade(&other);
+    EXPECT_EQ(deals.Table()->rowCount(), 1);
+
+    PanelDetailOrder orders(false);
+    orders.on_pushButton_refresh_clicked();
+    ASSERT_EQ(orders.Table()->rowCount(), 1);
+    working.Unfilled = 50;
+    orders.SlotUpdateOrder(working);
+    EXPECT_EQ(orders.Table()->rowCount(), 1);
 }
 
 // ---- tick board --------------------------------------------------------------

@@ -207,6 +207,10 @@ QWidget* PanelAlgo::BuildOrderForm()
     tabs->addTab(BuildStackerTab(), QStringLiteral("Stacker"));
     grid->addWidget(tabs, 8, 0, 1, 4);
     connect(editCode, &QLineEdit::returnPressed, this, &PanelAlgo::on_SecuCode_pressed);
+    // The default code shows its name from the start, as a code typed and
+    // entered does; a code the table lacks leaves the name empty, unasked.
+    if (const SecuInfo* security = FindCode(editCode->text()))
+        editName->setText(FromLocal8(GetSecuNameOrInvalid(security->Id)));
     connect(explain, &QPushButton::clicked, this, &PanelAlgo::on_pushButton_algo_explain_clicked);
     // The caps below hold for the fonts they were drawn with; a wider font
     // widens a part to what its labels need rather than cutting them short.

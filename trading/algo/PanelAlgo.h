@@ -44,6 +44,7 @@ public:
     RTableWidget<int>* AlgoTable() const { return tableAlgo; }
     RTableWidget<int64_t>* ChildTable() const { return tableChild; }
     QLineEdit* CodeEdit() const { return editCode; }
+    QLineEdit* NameEdit() const { return editName; }
     QLineEdit* AlgoIdEdit() const { return editAlgoId; }
     QLineEdit* PriceEdit() const { return editPrice; }
     QLineEdit* QuantityEdit() const { return editQuantity; }
