@@ -156,6 +156,9 @@ TEST(GridAgainstMonteCarloReference, InceptionAndTheLastObservation)
 // observation itself and is not refined.
 const double kReadDeltaAllowance = 0.02;
 const double kReadGammaAllowance = 2.5;  // x S0
+// DH004 at its own spot (3,511.78, 2.6 % under its knock-out) is where its hedge reads
+// it, away from the jumps beside a level: its read delta is held to OWN_ALLOWANCE_NOTE.
+const double kOwnSpotReadDeltaAllowance = 0.004;
 
 class NearTheLevels : public ::testing::TestWithParam<near_levels::Reference>
 {
@@ -207,8 +210,22 @@ TEST_P(NearTheLevels, ValueDeltaAndGammaAsTheBookReadsThem)
     const double delta = grid->GetDelta(c.spot, years, knockedIn);
     const double gamma = grid->GetGamma(c.spot, years, knockedIn) * terms.S0;
     EXPECT_NEAR(value, c.value, 3 * c.valueError + kValueAllowance);
-    EXPECT_NEAR(delta, c.delta, 3 * c.deltaError + kReadDeltaAllowance);
+    const bool ownSpot = std::string(c.name).find("at_its_own_spot") != std::string::npos;
+    EXPECT_NEAR(delta, c.delta, 3 * c.deltaError + (ownSpot ? kOwnSpotReadDeltaAllowance : kReadDeltaAllowance));
     EXPECT_NEAR(gamma, c.gamma, 3 * c.gammaError + kReadGammaAllowance);
+}
+
+// Both of DH004's own-spot reads are among the references.
+TEST(NearTheLevelsReferences, HoldDh004AtItsOwnSpot)
+{
+    int found = 0;
+    for (const near_levels::Reference& c : near_levels::kCases)
+        if (std::string(c.name).find("at_its_own_spot") != std::string::npos) {
+            EXPECT_EQ(c.spot, dh004::kSpot);
+            EXPECT_FALSE(c.odd);
+            ++found;
+        }
+    EXPECT_EQ(found, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dh004, NearTheLevels, ::testing::ValuesIn(near_levels::kCases),
