@@ -157,7 +157,9 @@ TEST(GridAgainstMonteCarloReference, InceptionAndTheLastObservation)
 const double kReadDeltaAllowance = 0.02;
 const double kReadGammaAllowance = 2.5;  // x S0
 // DH004 at its own spot (3,511.78, 2.6 % under its knock-out) is where its hedge reads
-// it, away from the jumps beside a level: its read delta is held to OWN_ALLOWANCE_NOTE.
+// it, clear of the jumps beside a level: its read delta is held to three standard errors
+// and 0.004, a fifth of the allowance beside a level (the grid reads -0.2292 for
+// -0.2252 +- 0.0013 before the close, -0.1619 for -0.1597 +- 0.0013 from it).
 const double kOwnSpotReadDeltaAllowance = 0.004;
 
 class NearTheLevels : public ::testing::TestWithParam<near_levels::Reference>
