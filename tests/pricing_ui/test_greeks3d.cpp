@@ -2,6 +2,7 @@
 // names without OpenGL; the window and its lighting dialog under a display.
 
 #include "app/Facade.h"
+#include "pricing/pde/GridNodes.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "stores/Calendar.h"
 #include "pricing_ui/PricingUiPanels.h"
@@ -286,7 +287,9 @@ TEST_F(GreeksWindowOpenGl, DrawsDeltaFromASolvedCalculatorAndDumpsIt)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), U("绘图工具-Brennic研究"));
     // It opens on the price surface (it opened on "---" and an empty frame),
-    // over prices and years: rows 50..150 of dS, columns of dt.
+    // over prices and years: the prices of the grid's nodes 50..150 (the
+    // calculator's grid is the desk's, fine about the levels and the spot),
+    // columns of dt.
     EXPECT_EQ(window->functionCombo->currentText(), U("理论价格"));
     EXPECT_TRUE(window->plot->hasData());
     const int columns = calc->Calculator().Delta.Ncols();
@@ -294,8 +297,9 @@ TEST_F(GreeksWindowOpenGl, DrawsDeltaFromASolvedCalculatorAndDumpsIt)
     const double dt = calc->Calculator().dt;
     ASSERT_GT(dt, 0);
     const Qwt3D::ParallelEpiped hull = window->plot->hull();
-    EXPECT_NEAR(hull.minVertex.x, 50 * dS, 1e-9);
-    EXPECT_NEAR(hull.maxVertex.x, 150 * dS, 1e-9);
+    const grid_nodes::NodeLine line = calc->Calculator().Line();
+    EXPECT_NEAR(hull.minVertex.x, line.X(50) * dS, 1e-9);
+    EXPECT_NEAR(hull.maxVertex.x, line.X(150) * dS, 1e-9);
     EXPECT_NEAR(hull.minVertex.y, 0, 1e-9);
     EXPECT_NEAR(hull.maxVertex.y, columns * dt, 1e-9);
     EXPECT_LT(hull.maxVertex.y, 10);  // years, not the column count
@@ -307,7 +311,7 @@ TEST_F(GreeksWindowOpenGl, DrawsDeltaFromASolvedCalculatorAndDumpsIt)
     EXPECT_TRUE(window->scaleLabel->text().startsWith(U(" 比例 (")));
     EXPECT_DOUBLE_EQ(window->plot->yScale(), [&] {
         greeks3d::SurfaceTable t;
-        greeks3d::BuildSurface(calc->Calculator().Delta, calc->Calculator().dS, t, calc->Calculator().dt);
+        greeks3d::BuildSurface(calc->Calculator().Delta, line, calc->Calculator().dS, t, calc->Calculator().dt);
         return t.scaleY;
     }());
     // The spot axis' tics stand across it in time units, which the time scale
