@@ -182,8 +182,8 @@ void PlaceGrid(const SnowballForm& form, Snowball_PDE& calc)
     double step = s.S0 / factory_grid::kStepsPerS0;
     if (priceSteps > 0)
         step = std::min(step, s.Smax / priceSteps);
-    // A form that cannot be priced keeps the plain grid, which the solver refuses as it
-    // stands; so does a lattice too fine to hold.
+    // A spot or ceiling that cannot be priced keeps the plain grid, which the solver
+    // refuses; so does an M too large for a grid to hold.
     if (!(s.S0 > 0) || !(s.Smax > s.S0) || !std::isfinite(s.Smax) || !(step > 0) || s.Smax / step > kMaxLatticeSteps)
         return;
     std::vector<double> levels = calc.knockOutLevels;

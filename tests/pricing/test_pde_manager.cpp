@@ -1533,7 +1533,7 @@ INSTANTIATE_TEST_SUITE_P(
 // wider than the grid's error beside a knock-in on every close when it stepped smoothly
 // into the read columns (the phoenix 1.6680 for 1.6919, the airbag 2.2418 for 2.2104 and,
 // before the close, 2.6605 for 2.6807 and 2.7888 for 2.8191, the shark fin 0.2658 for
-// 0.2721: 1.4 to 3.1 % of the delta). The same spots against the Monte Carlo above
+// 0.2721: 0.7 to 2.3 % of the delta). The same spots against the Monte Carlo above
 // (PassedMonteCarlo, the same seeds) run on 12,800,000 paths, within three of its standard
 // errors and 0.002 + 0.2 % of the delta.
 struct FullRunCase
