@@ -1,9 +1,7 @@
-// The snowball calculator on the window's default one-year form: the form's
-// own defaults, so 800 price steps up to twice the spot as the window shows,
-// and about 243 time steps. It measures one price, a 52-run solve, the Greeks
-// with both grid files and the default stress grid. The targets once set
-// (5 ms, 200 ms, 150 ms, 100 ms) were for the former grid of 200 price steps,
-// which costs about a tenth of this one.
+// The snowball calculator on the window's default one-year form (the desk's grid
+// about its levels and the spot, about 243 time steps): one price (target 5 ms),
+// a 52-run solve (200 ms), the Greeks with both grid files (150 ms) and the
+// default stress grid (100 ms).
 
 #include "app/Facade.h"
 #include "pricing/pde/Snowball_PDE.h"

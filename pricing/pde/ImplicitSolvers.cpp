@@ -217,16 +217,7 @@ double auto_call_finite_diff_implicit(const std::vector<double>& times,
     // The start column before its close's knock-out and knock-in: the value returned is
     // read as every read is, with the start's close still ahead.
     std::vector<double> startAhead;
-    // The knock-in jumps in every column, and a smooth step from it leaves an error beside
-    // the level in the column it makes (a read delta 1.5 % off half a percent over it, a
-    // day after an observation). The steps into the columns the reads are made on (the
-    // start's without a read life) are rough as well; every step rough would cost four
-    // times the stepping.
-    std::vector<int> rough = s;
-    const int readFrom = setup->continuationFrom > 0 ? setup->continuationFrom : 1;
-    for (int d = 1; d <= PDE_Setup::kContinuationColumns; ++d)
-        rough.push_back(readFrom + d);
-    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, rough, [&](int n, double* const* v) {
+    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, WithReadColumns(s, setup), [&](int n, double* const* v) {
         double* vKI = v[0];
         double* vLive = v[1];
         if (n == 1)

@@ -81,6 +81,20 @@ private:
     int cols = 0;
 };
 
+// The columns a solver with a knock-in on every close takes rough steps from: its jumps
+// (observations, empty for none) and the columns after the ones the reads are made on
+// (the setup's continuation columns, else the start's). The knock-in jumps in every
+// column, and a smooth step from it leaves an error beside the level in the column it
+// makes (a read delta 1.5 % off half a percent over it, a day after an observation);
+// every step rough would cost four times the stepping.
+inline std::vector<int> WithReadColumns(std::vector<int> jumps, const PDE_Setup* setup)
+{
+    const int readFrom = setup->continuationFrom > 0 ? setup->continuationFrom : 1;
+    for (int d = 1; d <= PDE_Setup::kContinuationColumns; ++d)
+        jumps.push_back(readFrom + d);
+    return jumps;
+}
+
 // Backward stepping of one or two grids from the terminal column to column 1. Lane k
 // takes its boundary values from grid boundaryOf[k]. After each step events(n, v) may
 // change the new interior columns v[k] (index q is the node (q+1) dS); then they are

@@ -88,7 +88,7 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
     // Every close is watched: a trade whose last close stayed clear of the level is worth
     // its live value before that close's knock-in, at any spot.
     ContinuationKeeper keepUnknocked(setup, setup->continuationUnknockedOut);
-    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, {}, [&](int n, double* const* v) {
+    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, WithReadColumns({}, setup), [&](int n, double* const* v) {
         for (int q = 0; q < m; ++q) {
             const double node = line.X(q + 1);
             if (reverse ? node >= kiNode : node <= kiNode) {
@@ -170,7 +170,7 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
     // Every close is observed: a trade whose last close stayed between the barriers is
     // worth its value before that close's knock-out, at any spot.
     ContinuationKeeper keep(setup, setup->continuationOut);
-    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, {}, [&](int n, double* const* v) {
+    StepBackward(stepper, grids, boundaryOf, 1, Ns, Nt, WithReadColumns({}, setup), [&](int n, double* const* v) {
         for (int q = 0; q < m; ++q) {
             const double node = line.X(q + 1);
             if (node <= loNode) {
@@ -259,7 +259,7 @@ double phoenix_finite_diff_implicit(const std::vector<double>& times, double a, 
     ContinuationKeeper keepLive(setup, setup->continuationOut);
     ContinuationKeeper keepKnocked(setup, setup->continuationKnockedInOut);
     ContinuationKeeper keepUnknocked(setup, setup->continuationUnknockedOut);
-    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, s, [&](int n, double* const* v) {
+    StepBackward(stepper, grids, boundaryOf, 2, Ns, Nt, WithReadColumns(s, setup), [&](int n, double* const* v) {
         double* vLive = v[0];
         double* vKI = v[1];
         for (int q = 0; q < m && line.X(q + 1) <= kiNode; ++q) {

@@ -8,6 +8,7 @@
 #include "foundation/TextHelpers.h"
 #include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
+#include "pricing/pde/FactoryGrid.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "stores/Calendar.h"
 
@@ -149,7 +150,6 @@ void GatherInputs(const SnowballForm& form, Snowball_PDE& calc)
     s.rate = ReadNumber(form.rate) / 100;
     s.dividend = ReadNumber(form.dividend) / 100;
     s.T = ReadNumber(form.days) / yearDays;
-    calc.SetGridSize(ReadInt(form.priceSteps), ReadInt(form.timeSteps));
 
     calc.dividendCoupon = ReadNumber(form.dividendCoupon) / 100;
     calc.floorPrice = ReadNumber(form.floor);
@@ -171,6 +171,32 @@ void GatherInputs(const SnowballForm& form, Snowball_PDE& calc)
     RepeatSingle(calc.knockInLevels, count);
     for (double& c : calc.coupons)
         c *= 0.01;
+    PlaceGrid(form, calc);
+}
+
+void PlaceGrid(const SnowballForm& form, Snowball_PDE& calc)
+{
+    const int priceSteps = ReadInt(form.priceSteps);
+    calc.SetGridSize(priceSteps, ReadInt(form.timeSteps));
+    PDE_Setup& s = calc.setup;
+    // The desk's step about the levels, or the form's when finer.
+    double step = s.S0 / factory_grid::kStepsPerS0;
+    if (priceSteps > 0)
+        step = std::min(step, s.Smax / priceSteps);
+    // A spot or ceiling that cannot be priced keeps the plain grid, which the solver
+    // refuses; so does an M too large for a grid to hold.
+    if (!(s.S0 > 0) || !(s.Smax > s.S0) || !std::isfinite(s.Smax) || !(step > 0) || s.Smax / step > kMaxLatticeSteps)
+        return;
+    std::vector<double> levels = calc.knockOutLevels;
+    levels.insert(levels.end(), calc.knockInLevels.begin(), calc.knockInLevels.end());
+    levels.push_back(calc.floorPrice);
+    levels.push_back(calc.callStrike);
+    levels.push_back(s.S0);
+    const factory_grid::PriceGrid grid =
+        factory_grid::Concentrated(s.Smax, step, levels, factory_grid::kCoarseSteps, factory_grid::kBands, s.S0);
+    s.Smax = grid.Smax;
+    s.Ns = grid.Ns;
+    s.nodeSteps = grid.nodeSteps;
 }
 
 void SetupCalculator(const SnowballForm& form, Snowball_PDE& calc)

@@ -32,10 +32,10 @@ struct SnowballForm
     QString floor = QStringLiteral("0");
     QString callStrike = QStringLiteral("0");
     QString participation = QStringLiteral("0");
-    // 800 price steps up to twice the spot (a step of 0.25 % of it): at 200 a
-    // knock-out 3 % above the spot lay three steps away, and a snowball's delta
-    // read a third above the value the grid converges to (0.0272 for 0.0204).
-    // The window's default grid is this one.
+    // The grid is the desk's (PlaceGrid): a step of S0 / 600 about the levels
+    // and the spot, each of them on a node, coarser band by band away from
+    // them. A ceiling / priceSteps finer than that step refines it. The
+    // window's default is this one.
     QString priceSteps = QStringLiteral("800");
     QString timeSteps = QStringLiteral("243");
     QString yearDays = QStringLiteral("243");
@@ -76,6 +76,14 @@ bool CheckPriceLevels(const SnowballForm& form, QString& message, bool spotOnly)
 
 // Copies the form into the calculator (market, grid, terms, observation times).
 void GatherInputs(const SnowballForm& form, Snowball_PDE& calc);
+// The price grid of the gathered market and terms, as the desk's valuations solve
+// on: up to the ceiling, fine about the knock-out and knock-in levels, the floor,
+// the call strike and the spot, each on a node (odd digits too), coarse away from
+// them. Its step there is S0 / 600, or ceiling / priceSteps when finer. A form
+// that cannot be priced keeps priceSteps plain steps, which the solver refuses.
+void PlaceGrid(const SnowballForm& form, Snowball_PDE& calc);
+// Above this many lattice steps to the ceiling a form's grid is not built.
+constexpr double kMaxLatticeSteps = 1e7;
 // Setup with the gathered terms and the form's product form; marks it prepared.
 void SetupCalculator(const SnowballForm& form, Snowball_PDE& calc);
 

@@ -73,7 +73,8 @@ const double kPhoenix = 1.0118227, kPhoenixError = 0.0000389;
 const double kDoubleSharkFin = 0.0291335, kDoubleSharkFinError = 0.0000150;
 } // namespace structure_mc
 
-// Both snowballs on 2026-12-14 (day 21, a knock-out date) near and on their levels: today's
+// Both snowballs on 2026-12-14 (day 21, a knock-out date) near and on their levels, and DH004
+// at its own spot, 3,511.78: today's
 // close to come (the spot a day from it), or known (the spot is that close; it knocks
 // in on or under the knock-in level and out on or over the knock-out level). 32000000
 // antithetic paths a case, seeded; delta and gamma by a bump of S0 / 600 (the grid's
@@ -130,5 +131,9 @@ const Reference kCases[] = {
      1.0150000, 0.0000000, 0.00000, 0.00000, 0.0000, 0.0000, false, true},
     {"odd_on_the_knock_in_from_the_close", true, 2634.2550, true, 5.8539000000000003,
      0.7525882, 0.0000057, 1.04476, 0.00042, 0.0245, 0.5088, true, false},
+    {"round_at_its_own_spot_close_to_come", false, 3511.7800, false, 5.833333333333333,
+     1.0492299, 0.0000167, -0.22519, 0.00131, -21.8955, 1.5700, false, false},
+    {"round_at_its_own_spot_from_the_close", false, 3511.7800, true, 5.833333333333333,
+     1.0499305, 0.0000167, -0.15972, 0.00126, -6.1483, 1.5051, false, false},
 };
 } // namespace near_levels

@@ -156,6 +156,11 @@ TEST(GridAgainstMonteCarloReference, InceptionAndTheLastObservation)
 // observation itself and is not refined.
 const double kReadDeltaAllowance = 0.02;
 const double kReadGammaAllowance = 2.5;  // x S0
+// DH004 at its own spot (3,511.78, 2.6 % under its knock-out) is where its hedge reads
+// it, clear of the jumps beside a level: its read delta is held to three standard errors
+// and 0.004, a fifth of the allowance beside a level (the grid reads -0.2292 for
+// -0.2252 +- 0.0013 before the close, -0.1619 for -0.1597 +- 0.0013 from it).
+const double kOwnSpotReadDeltaAllowance = 0.004;
 
 class NearTheLevels : public ::testing::TestWithParam<near_levels::Reference>
 {
@@ -207,8 +212,22 @@ TEST_P(NearTheLevels, ValueDeltaAndGammaAsTheBookReadsThem)
     const double delta = grid->GetDelta(c.spot, years, knockedIn);
     const double gamma = grid->GetGamma(c.spot, years, knockedIn) * terms.S0;
     EXPECT_NEAR(value, c.value, 3 * c.valueError + kValueAllowance);
-    EXPECT_NEAR(delta, c.delta, 3 * c.deltaError + kReadDeltaAllowance);
+    const bool ownSpot = std::string(c.name).find("at_its_own_spot") != std::string::npos;
+    EXPECT_NEAR(delta, c.delta, 3 * c.deltaError + (ownSpot ? kOwnSpotReadDeltaAllowance : kReadDeltaAllowance));
     EXPECT_NEAR(gamma, c.gamma, 3 * c.gammaError + kReadGammaAllowance);
+}
+
+// Both of DH004's own-spot reads are among the references.
+TEST(NearTheLevelsReferences, HoldDh004AtItsOwnSpot)
+{
+    int found = 0;
+    for (const near_levels::Reference& c : near_levels::kCases)
+        if (std::string(c.name).find("at_its_own_spot") != std::string::npos) {
+            EXPECT_EQ(c.spot, dh004::kSpot);
+            EXPECT_FALSE(c.odd);
+            ++found;
+        }
+    EXPECT_EQ(found, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dh004, NearTheLevels, ::testing::ValuesIn(near_levels::kCases),

@@ -1526,6 +1526,75 @@ INSTANTIATE_TEST_SUITE_P(
                       BeforeCloseCase{"airbag_knock_in", 25, 70}),
     [](const ::testing::TestParamInfo<BeforeCloseCase>& info) { return std::string(info.param.name); });
 
+// --- The read delta beside a daily knock-in, against the full run ------------------------------
+
+// The read deltas above are held to three standard errors of 400,000 paths and 0.02:
+// 0.046 for the phoenix read below its knock-in past a close, 0.067 for the airbag there,
+// wider than the grid's error beside a knock-in on every close when it stepped smoothly
+// into the read columns (the phoenix 1.6680 for 1.6919, the airbag 2.2418 for 2.2104 and,
+// before the close, 2.6605 for 2.6807 and 2.7888 for 2.8191, the shark fin 0.2658 for
+// 0.2721: 0.7 to 2.3 % of the delta). The same spots against the Monte Carlo above
+// (PassedMonteCarlo, the same seeds) run on 12,800,000 paths, within three of its standard
+// errors and 0.002 + 0.2 % of the delta.
+struct FullRunCase
+{
+    const char* name;
+    PassedCase terms;   // spot and, past a close, the close (as PassedObservationTest)
+    bool beforeClose;   // read during the session, today's close to come (as BeforeTheCloseTest)
+    double readDelta, readDeltaError;  // PassedMonteCarlo by +-kReadBump, 12,800,000 paths
+};
+void PrintTo(const FullRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReadDeltaFullRunTest : public PDEManagerTest, public ::testing::WithParamInterface<FullRunCase>
+{
+};
+
+TEST_P(ReadDeltaFullRunTest, ReadsTheDeltaBesideTheDailyKnockIn)
+{
+    const FullRunCase& c = GetParam();
+    const PassedCase& t = c.terms;
+    const int valuationDate = t.dayAfter ? End(1) : kToday;
+    SetClock(c.beforeClose || t.dayAfter ? 10 : 16, 0, valuationDate);
+    const double close = t.close;
+    if (!c.beforeClose)
+        TodaysFixing::SetCloseSource([close](std::int64_t, std::int32_t date) {
+            return date == kToday ? close : std::nan("");
+        });
+    PDE_Manager manager("src", valuationDate, 2);
+    TradeEval_OTC* record = manager.AddTrade(PassedTrade(t, End(63)));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->closeApplied, !c.beforeClose && !t.dayAfter);
+    const bool knockedIn = !c.beforeClose && ((t.structure == 24 && t.close <= 0.75 * t.initial)
+                                              || (t.structure == 25 && t.close <= 0.7 * t.initial));
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    PricingResult r;
+    ASSERT_TRUE(manager.ReadResults("T1", r, t.spot, record->yearsLeft, knockedIn));
+    EXPECT_NEAR(r.delta, c.readDelta, 3 * c.readDeltaError + 0.002 + 0.002 * std::fabs(c.readDelta));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadDeltaFullRunTest,
+    ::testing::Values(
+        FullRunCase{"phoenix_close_above_the_knock_in_tick_below_it",
+                    {"", 24, 100, 103, 76, 74, false, true}, false, 1.69192, 0.00152},
+        FullRunCase{"airbag_close_above_the_knock_in_tick_below_it",
+                    {"", 25, 100, 103, 71, 69.5, false, false}, false, 2.21038, 0.00277},
+        FullRunCase{"airbag_next_day_below_the_knock_in", {"", 25, 100, 103, 71, 69.5, true, false}, false,
+                    2.21038, 0.00277},
+        FullRunCase{"airbag_before_the_close_under_the_knock_in", {"", 25, 100, 103, 0, 69.93, false, false},
+                    true, 2.68065, 0.00326},
+        FullRunCase{"airbag_before_the_close_over_the_knock_in", {"", 25, 100, 103, 0, 70.07, false, false},
+                    true, 2.81911, 0.00339},
+        FullRunCase{"shark_fin_before_the_close_under_the_low_barrier",
+                    {"", 13, 100, 120, 0, 79.92, false, false}, true, 0.25217, 0.00081},
+        FullRunCase{"shark_fin_before_the_close_over_the_low_barrier",
+                    {"", 13, 100, 120, 0, 80.08, false, false}, true, 0.27209, 0.00084}),
+    [](const ::testing::TestParamInfo<FullRunCase>& info) { return std::string(info.param.name); });
+
 // Every read off a calculator follows the book's one rule: a single pricing that keeps its
 // grids (a dialog's, the hedge's fallback), one that drops them, a solved calculator read
 // by its Get functions, and a priced-only run read after its spot Greeks all read what

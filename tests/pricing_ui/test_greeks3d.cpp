@@ -2,6 +2,7 @@
 // names without OpenGL; the window and its lighting dialog under a display.
 
 #include "app/Facade.h"
+#include "pricing/pde/GridNodes.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "stores/Calendar.h"
 #include "pricing_ui/PricingUiPanels.h"

@@ -5,6 +5,8 @@
 #include "app/Facade.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/OptionStructure.h"
+#include "pricing/pde/FactoryGrid.h"
+#include "pricing/pde/GridNodes.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "pricing_ui/PricingUiPanels.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
@@ -200,7 +202,6 @@ TEST(SnowballForm, GatherRepeatsSingleValuesAndKeepsLists)
     EXPECT_EQ(calc.knockOutLevels, std::vector<double>(12, 103.0));
     EXPECT_DOUBLE_EQ(calc.setup.volatility, 0.18);
     EXPECT_DOUBLE_EQ(calc.setup.T, f.days.toDouble() / 243);
-    EXPECT_EQ(calc.setup.Ns, 800);
     EXPECT_DOUBLE_EQ(calc.observationTimes.back(), calc.setup.T);
 
     f.knockOut = QStringLiteral("103_102");
@@ -208,6 +209,77 @@ TEST(SnowballForm, GatherRepeatsSingleValuesAndKeepsLists)
     EXPECT_EQ(calc.knockOutLevels.size(), 2u);
     pdecalc::SetupCalculator(f, calc);
     EXPECT_TRUE(std::isnan(calc.Price()));  // a list that does not fit prices nothing
+}
+
+// The form prices on the desk's grid: a step of S0 / 600 about its levels and the
+// spot, each level on a node whatever its digits, coarse away from them. On a
+// 3,512.34 spot with a knock-out of 3,617.7102 (103 %) and a knock-in of
+// 2,634.255 (75 %) the former grid of 800 plain steps up to 7,024.68 (8.78 a
+// step) put the knock-out 412.04 steps up, between two nodes. The grid is the
+// one 组合定价 solves the same terms on, and it has fewer nodes than the 200
+// plain steps the calculator once priced on in about half a millisecond, so a
+// price costs no more (each step's cost goes with the nodes).
+TEST(SnowballForm, PricesOnTheDesksGridWithItsLevelsOnNodes)
+{
+    Weekdays();
+    const struct
+    {
+        const char* name;
+        const char* spot;
+        const char* ceiling;
+        const char* knockOut;
+        const char* knockIn;
+        const char* floor;
+    } cases[] = {
+        {"round", "100", "200", "103", "80", "0"},
+        {"odd levels", "3512.34", "7024.68", "3617.7102", "2634.255", "0"},
+        {"step-down and a floor", "3512.34", "7024.68", "3617.7102_3582.5868_3547.4634", "2634.255", "2458.638"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnowballForm f = MonthlyForm(3);
+        f.spot = QString::fromLatin1(c.spot);
+        f.ceiling = QString::fromLatin1(c.ceiling);
+        f.knockOut = QString::fromLatin1(c.knockOut);
+        f.knockIn = QString::fromLatin1(c.knockIn);
+        f.floor = QString::fromLatin1(c.floor);
+        Snowball_PDE calc;
+        pdecalc::GatherInputs(f, calc);
+        const PDE_Setup& s = calc.setup;
+        ASSERT_FALSE(s.nodeSteps.empty());
+        EXPECT_LE(s.Ns, 200);
+        const double S0 = f.spot.toDouble();
+        const double dS = s.Smax / s.nodeSteps.back();
+        EXPECT_NEAR(dS, S0 / 600, 1e-12 * S0);
+        EXPECT_GE(s.Smax, f.ceiling.toDouble() * (1 - 1e-12));
+        const grid_nodes::NodeLine line(s.nodeSteps, s.Ns);
+        std::vector<double> levels = calc.knockOutLevels;
+        levels.insert(levels.end(), calc.knockInLevels.begin(), calc.knockInLevels.end());
+        levels.push_back(S0);
+        if (calc.floorPrice > 0)
+            levels.push_back(calc.floorPrice);
+        for (double level : levels)
+            EXPECT_TRUE(line.OnNode(level, dS)) << "level " << level;
+        // 组合定价's grid of the same terms (up to twice the spot).
+        levels.push_back(calc.callStrike);
+        const factory_grid::PriceGrid desk = factory_grid::Concentrated(
+            2 * S0, S0 / factory_grid::kStepsPerS0, levels, factory_grid::kCoarseSteps, factory_grid::kBands, S0);
+        EXPECT_EQ(s.nodeSteps, desk.nodeSteps);
+        pdecalc::SetupCalculator(f, calc);
+        EXPECT_TRUE(std::isfinite(calc.Price()));
+    }
+
+    // A finer lattice asked for (ceiling / priceSteps below S0 / 600) is taken.
+    SnowballForm f = MonthlyForm(3);
+    f.priceSteps = QStringLiteral("2400");
+    Snowball_PDE calc;
+    pdecalc::GatherInputs(f, calc);
+    EXPECT_NEAR(calc.setup.Smax / calc.setup.nodeSteps.back(), 200.0 / 2400, 1e-12);
+    // A form that cannot be priced keeps the plain steps the solver refuses.
+    f.spot = QStringLiteral("abc");
+    pdecalc::GatherInputs(f, calc);
+    EXPECT_TRUE(calc.setup.nodeSteps.empty());
+    EXPECT_EQ(calc.setup.Ns, 2400);
 }
 
 TEST(SnowballForm, SolveReports)
@@ -374,10 +446,11 @@ TEST_F(CalculatorWindow, FormFollowsSpotTypeAndKind)
 TEST_F(CalculatorWindow, PricesSolvesAndLooksUp)
 {
     ScriptedDialogs dialogs;
-    // The figures below were taken on a grid of 200 price steps; the solve
-    // stops within its tolerance (0.05) of the target, where it stops on
-    // that grid is what the re-price is held to. The one window gets its
-    // own grid back for the cases after.
+    // The figures below were first taken on a grid of 200 plain price
+    // steps, where the solve stopped 0.01 from its target; the form now
+    // prices on the desk's grid (an M of 200 asks for nothing finer), where
+    // it stops at 98.02: the re-price is held to the solve's own tolerance
+    // (0.05). The one window gets its own grid back for the cases after.
     struct Steps
     {
         QLineEdit* edit;
@@ -400,7 +473,7 @@ TEST_F(CalculatorWindow, PricesSolvesAndLooksUp)
     EXPECT_GT(vol.section(QLatin1Char('.'), 1).size(), 1) << vol.toStdString();
     EXPECT_TRUE(dialogs.Seen().empty());
     w->on_pushButton_price_clicked();
-    EXPECT_NEAR(w->lineEdit_price->text().toDouble(), 98, 0.01);
+    EXPECT_NEAR(w->lineEdit_price->text().toDouble(), 98, 0.05);
 
     // A target beyond reach: -4 and its box; the form keeps its volatility.
     w->lineEdit_target->setText(QStringLiteral("10"));

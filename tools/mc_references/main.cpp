@@ -6,7 +6,8 @@
 // grid once had) and says how many standard errors that lies off, so that a reference
 // that cannot tell the two apart is seen at once; and both snowballs on the demo day
 // near and on their levels, before the close and from a close, with delta and gamma on
-// the grid's own step (common random numbers, more paths: a gamma's error shrinks slowly).
+// the grid's own step (common random numbers, more paths: a gamma's error shrinks slowly),
+// and DH004 at its own spot on that day, read the same way.
 //
 // mc_references [output header] [paths] [demo day yyyy-MM-dd] [paths near the levels]
 
@@ -199,6 +200,7 @@ struct NearLevel
     double ofLevel = 1;    // the spot as a multiple of the level
     bool knockOut = true;  // of the knock-out level, else of the knock-in level
     bool closeKnown = false;
+    double at = 0;         // a spot of its own (the demo day's), instead of one by a level
     double spot = 0;
     SnowballMcResult result;
 };
@@ -225,6 +227,14 @@ std::vector<NearLevel> NearLevels()
             add("_on_the_knock_out", 1, true);
             add("_on_the_knock_in", 1, false);
         }
+    // DH004 at its own spot on the demo day, read where its hedge reads it.
+    for (bool closeKnown : {false, true}) {
+        NearLevel c;
+        c.name = std::string("round_at_its_own_spot") + (closeKnown ? "_from_the_close" : "_close_to_come");
+        c.at = 3511.78;
+        c.closeKnown = closeKnown;
+        cases.push_back(c);
+    }
     return cases;
 }
 
@@ -313,7 +323,7 @@ int main(int argc, char** argv)
                 const SnowballMcTerms& terms = c.odd ? odd : dh004;
                 const double level = c.knockOut ? terms.knockOutLevels.front() : terms.knockInLevels.front();
                 // A price a little off a level is quoted in cents; one on it is the level.
-                c.spot = c.ofLevel == 1 ? level : std::round(level * c.ofLevel * 100) / 100;
+                c.spot = c.at > 0 ? c.at : c.ofLevel == 1 ? level : std::round(level * c.ofLevel * 100) / 100;
                 SnowballMcSettings settings;
                 settings.paths = nearPaths;
                 settings.bump = terms.initialPrice / factory_grid::kStepsPerS0 / c.spot;
@@ -415,7 +425,8 @@ int main(int argc, char** argv)
                  error(jobs[7]),
                  phoenix.value / 100, phoenix.error / 100, sharkFin.value / 100, sharkFin.error / 100);
     std::fprintf(f,
-                 "\n// Both snowballs on %s (day %d, a knock-out date) near and on their levels: today's\n"
+                 "\n// Both snowballs on %s (day %d, a knock-out date) near and on their levels, and DH004\n"
+                 "// at its own spot, 3,511.78: today's\n"
                  "// close to come (the spot a day from it), or known (the spot is that close; it knocks\n"
                  "// in on or under the knock-in level and out on or over the knock-out level). %d\n"
                  "// antithetic paths a case, seeded; delta and gamma by a bump of S0 / %d (the grid's\n"
