@@ -1245,6 +1245,9 @@ bool TakeUpNewTradingDay(int32_t today)
         }
     }
     SettleForNewDay(*db, *accounts, lines, today);
+    // The day's figures start at 0 for the accounts settled here.
+    std::vector<Fund> funds;
+    accounts->LocalAccounts().CopyFunds(funds);
     for (const Fund& fund : funds)
         if (lines.count(fund.Account))
             accounts->SetDayFigures(fund.Account, fund.AccountType, FundDayFigures());

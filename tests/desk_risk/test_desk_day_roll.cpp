@@ -8,6 +8,7 @@
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
 #include "foundation/PackedDateTime.h"
+#include "pricing/params/LegConversion.h"
 #include "pricing/evaluation/TodaysFixing.h"
 #include "stores/DeskDay.h"
 #include "stores/OrderStore.h"
@@ -284,10 +285,14 @@ const Moment kWeek[] = {
     {"Tuesday 10:00 after the knock-out", 20240319, At(10), 0, 10.5, true, 124, 65, false, true, true},
 };
 
-// S1's knock-out at the close of 20240318 pays (1 + 15 % x 54 / 252) x 10 a
-// unit, 54 open days from 20240102 to the observation: 10.3214286, on 100,000
-// units 1,032,142.86, with no Greeks whatever the spot.
-constexpr double kKnockOutPaid = (1 + 0.15 * 54 / 252.0) * 10 * 100000;
+// S1's knock-out at the close of 20240318 pays (1 + 15 % x 54 / Y) x 10 a
+// unit, 54 open days from 20240102 to the observation, Y the trade's year
+// (its 119 open days over 5 months and 15 days: 260): 10.3115385, on 100,000
+// units 1,031,153.85, with no Greeks whatever the spot.
+double KnockOutPaid()
+{
+    return (1 + 0.15 * 54 / TradeYearDays(20240102, 20240617)) * 10 * 100000;
+}
 
 TEST_P(DeskDayRoll, AManagerLeftRunningForAWeekReadsAsOneStartedEachMorning)
 {
@@ -312,12 +317,14 @@ TEST_P(DeskDayRoll, AManagerLeftRunningForAWeekReadsAsOneStartedEachMorning)
         const TradeFigures& s1 = now.trades.at("S1");
         EXPECT_EQ(h1.daysLeft, m.h1DaysLeft);
         EXPECT_EQ(s1.daysLeft, m.s1DaysLeft);
-        EXPECT_DOUBLE_EQ(h1.yearsLeft, (m.h1DaysLeft - (m.closeIn ? 1 : 0)) / 252.0);
+        // H1's year: its open days from 20240102 to 20240906 over the term in years.
+        EXPECT_DOUBLE_EQ(h1.yearsLeft, (m.h1DaysLeft - (m.closeIn ? 1 : 0)) /
+                                           static_cast<double>(TradeYearDays(20240102, 20240906)));
         EXPECT_EQ(h1.closeApplied, m.closeIn);
         EXPECT_EQ(s1.knockedIn, m.knockedIn);
         EXPECT_EQ(s1.knockedOut, m.knockedOut);
         if (m.knockedOut) {
-            EXPECT_NEAR(s1.value, kKnockOutPaid, 0.01);
+            EXPECT_NEAR(s1.value, KnockOutPaid(), 0.01);
             EXPECT_EQ(s1.delta, 0);
         }
         if (m.compare)
