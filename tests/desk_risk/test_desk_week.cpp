@@ -124,6 +124,7 @@ struct Moment
 {
     std::string name;
     FundFigures fund;
+    FundFigures stock;
     LineFigures own;     // 105
     LineFigures client;  // 107
 };
@@ -216,6 +217,17 @@ public:
             submitted.push_back(order);
             if (OrderStore* store = OrderStore::Instance())
                 store->UpdateOrder(order);
+        };
+        // A fill reaches the order store and the desk's hedge manager, as the
+        // dispatch hands it on.
+        handlers.trade = [this](const Trade& trade) {
+            OrderStore* store = OrderStore::Instance();
+            if (store && !store->AddTrade(trade))
+                return false;
+            AccountInstrumentHedge* line = nullptr;
+            if (own)
+                own->OnTrade(trade, line);
+            return true;
         };
         InstallExchangeHandlers(handlers);
 
@@ -413,6 +425,10 @@ public:
         const FundDayFigures day = accounts.ReadDayFigures(DeskTest::kAccount, AT_Futures);
         m.fund = {fund.InitialEquity, fund.Margin,       fund.Frozen,  fund.Available,     fund.TodayPL,
                   day.closeProfit,    day.fees,          fund.Balance, fund.DynamicEquity};
+        const Fund stock = AccountLines::FundOf(accounts, DeskTest::kAccount, AT_Stock);
+        const FundDayFigures stockDay = accounts.ReadDayFigures(DeskTest::kAccount, AT_Stock);
+        m.stock = {stock.InitialEquity, stock.Margin,     stock.Frozen,  stock.Available,     stock.TodayPL,
+                   stockDay.closeProfit, stockDay.fees,   stock.Balance, stock.DynamicEquity};
         moments.push_back(m);
     }
 
@@ -421,6 +437,12 @@ public:
         MockSubmitOrder(order);
         ASSERT_EQ(order.Status, OS_Reported) << "refused";
         MockOrderSuccess(order);
+    }
+    // 1,000 shares bought by hand in 10001, the line's account.
+    void BuyShares(double price)
+    {
+        Order order = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, price, 1000);
+        ASSERT_NO_FATAL_FAILURE(Fill(order));
     }
     void Work(Order order)
     {
@@ -477,7 +499,8 @@ void WeekPlay::Play()
     Note("Monday 09:00", 10.0);
     GoTo(kMon, At(10));
     ASSERT_NO_FATAL_FAILURE(Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1)));
-    Note("Monday 10:00, bought 1 IF at 3,400", 10.0);
+    ASSERT_NO_FATAL_FAILURE(BuyShares(10.0));
+    Note("Monday 10:00, bought 1 IF at 3,400 and 1,000 shares at 10.00", 10.0);
     GoTo(kMon, At(15, 5));
     ASSERT_NO_FATAL_FAILURE(StoreClose(kMon, kStockCode, 10.0));
     ASSERT_NO_FATAL_FAILURE(StoreClose(kMon, ifCode, 3450.0));
@@ -487,7 +510,8 @@ void WeekPlay::Play()
     Note("Tuesday 09:00", 9.0);
     GoTo(kTue, At(10));
     ASSERT_NO_FATAL_FAILURE(Fill(IfOrder(Side_Buy, OF_Open, 3500.0, 1)));
-    Note("Tuesday 10:00, bought 1 IF at 3,500", 9.0);
+    ASSERT_NO_FATAL_FAILURE(BuyShares(9.1));
+    Note("Tuesday 10:00, bought 1 IF at 3,500 and 1,000 shares at 9.10", 9.0);
     GoTo(kTue, At(15, 5));
     ASSERT_NO_FATAL_FAILURE(StoreClose(kTue, kStockCode, 7.40));
     ASSERT_NO_FATAL_FAILURE(StoreClose(kTue, ifCode, 3480.0));
@@ -498,6 +522,7 @@ void WeekPlay::Play()
     GoTo(kWed, At(10));
     ASSERT_NO_FATAL_FAILURE(Fill(IfOrder(Side_Sell, OF_Close, 3500.0, 1)));
     ASSERT_NO_FATAL_FAILURE(Work(IfOrder(Side_Buy, OF_Open, 3300.0, 1)));
+    ASSERT_NO_FATAL_FAILURE(BuyShares(7.6));
     Note("Wednesday 10:00, sold 1 IF at 3,500, a buy at 3,300 working", 7.6);
     GoTo(kWed, At(10, 30));
     ASSERT_NO_FATAL_FAILURE(MendClose(kTue, kStockCode, 7.90));
@@ -515,7 +540,8 @@ void WeekPlay::Play()
     Note("Friday 09:45, Wednesday's settlement price stored", 8.5);
     GoTo(kFri, At(10));
     ASSERT_NO_FATAL_FAILURE(Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1)));
-    Note("Friday 10:00, bought 1 IF at 3,400", 8.5);
+    ASSERT_NO_FATAL_FAILURE(BuyShares(7.9));
+    Note("Friday 10:00, bought 1 IF at 3,400 and 1,000 shares at 7.90", 8.5);
     GoTo(kFri, At(15, 5));
     ASSERT_NO_FATAL_FAILURE(StoreClose(kFri, kStockCode, 9.90));
     ASSERT_NO_FATAL_FAILURE(StoreClose(kFri, ifCode, 3530.0));
@@ -527,6 +553,7 @@ void WeekPlay::Play()
     Note("Monday 09:00 after the weekend", 10.2);
     GoTo(kMon2, At(10));
     ASSERT_NO_FATAL_FAILURE(Fill(IfOrder(Side_Sell, OF_Close, 3560.0, 2)));
+    ASSERT_NO_FATAL_FAILURE(BuyShares(10.2));
     Note("Monday 10:00, sold 2 IF at 3,560", 10.2);
     GoTo(kMon2, At(15, 5));
     ASSERT_NO_FATAL_FAILURE(StoreClose(kMon2, kStockCode, 10.40));
@@ -621,6 +648,10 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
         EXPECT_TRUE(std::isfinite(running[i].own.trades.at("H1").value));
         ExpectSame(running[i].fund, started[i].fund);
         {
+            SCOPED_TRACE("stock fund");
+            ExpectSame(running[i].stock, started[i].stock);
+        }
+        {
             SCOPED_TRACE("105");
             ExpectSame(running[i].own, started[i].own);
         }
@@ -689,6 +720,23 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
     EXPECT_FALSE(Find(running, "Wednesday 10:30")->own.trades.at("S1").knockedIn);
     EXPECT_TRUE(Find(running, "Wednesday 15:05")->own.trades.at("S1").knockedIn);
     EXPECT_EQ(Find(running, "Monday 09:00")->own.trades.at("H1").daysLeft, 129);
+
+    // The line's day figures: Monday's 1,000 shares at 10.00 (买入金额 10,000,
+    // 成交量 1,000) are no part of Tuesday, which starts at none and buys
+    // 1,000 at 9.10 (9,100), on 101,000 held from Monday.
+    const LineFigures& monday10 = Find(running, "Monday 10:00")->own;
+    EXPECT_NEAR(monday10.buy, 10000.0, 1e-6);
+    EXPECT_EQ(monday10.traded, 1000);
+    EXPECT_EQ(monday10.position, 101000);
+    const LineFigures& tuesday9 = Find(running, "Tuesday 09:00")->own;
+    EXPECT_NEAR(tuesday9.buy, 0.0, 1e-6);
+    EXPECT_EQ(tuesday9.traded, 0);
+    EXPECT_NEAR(tuesday9.bookBuy, 0.0, 1e-6);
+    EXPECT_EQ(tuesday9.initialPosition, 101000);
+    const LineFigures& tuesday10 = Find(running, "Tuesday 10:00")->own;
+    EXPECT_NEAR(tuesday10.buy, 9100.0, 1e-6);
+    EXPECT_EQ(tuesday10.traded, 1000);
+    EXPECT_EQ(tuesday10.position, 102000);
     for (const char* moment : {"Monday 15:05, closed at 10.40", "Tuesday 09:00 after the knock-out"}) {
         SCOPED_TRACE(moment);
         const Moment* m = Find(running, moment);
