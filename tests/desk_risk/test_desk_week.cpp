@@ -11,6 +11,7 @@
 #include "desk_risk/HedgeLineDays.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
+#include "desk_risk/PanelEvaluation.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/evaluation/TodaysFixing.h"
@@ -47,7 +48,8 @@ using TradingTest::kStock;
 // (its clock moved through the week, the desk's day looking at it after each
 // move), once by a desk started afresh each open morning. Each day the desk
 // server's fetch stores the closes; the snowball S1 (book 10001, read in 105)
-// and its client twin S2 (book 20001, read in 107) are knocked in at a close,
+// and its client twin S2 (book 20001, read in 107 and in the valuation
+// monitor 134) are knocked in at a close,
 // the close is mended a day later, they are knocked in again and knocked out
 // at the close of an observation day; the futures account 10001 orders and
 // fills IF each open day, Wednesday's settlement price arriving only on
@@ -127,6 +129,7 @@ struct Moment
     FundFigures stock;
     LineFigures own;     // 105
     LineFigures client;  // 107
+    std::map<std::string, TradeFigures> monitor;  // 134's primary book
 };
 
 // A start of the program: a new order store and account store, the lines
@@ -335,6 +338,7 @@ public:
                 manager->SetMonitoring(false);
         own.reset();
         client.reset();
+        monitor.reset();
     }
 
     // The program started at 09:00 of an open day, as a user starts it.
@@ -355,6 +359,7 @@ public:
         DeskRisk::InstallHedgeManager(1, client.get());
         own->SetMonitoring(true);
         client->SetMonitoring(true);
+        monitor = std::make_unique<PanelEvaluation>();
     }
 
     // An open morning: the running desk crosses the night, the other starts.
@@ -420,6 +425,25 @@ public:
         Value(*client, last);
         m.own = Read(*own, kOwnBook);
         m.client = Read(*client, kClientBook);
+        ValuationBooks& books = monitor->Books();
+        books.StartEvaluation();
+        books.WaitForEvaluation();
+        ValuationBooks::Snapshot snapshot;
+        if (books.Refresh(snapshot) && books.Primary()) {
+            for (const char* no : {"C1", "S2"}) {
+                const TradeEval_OTC* record = books.Primary()->FindTrade(no);
+                if (!record)
+                    continue;
+                TradeFigures& t = m.monitor[no];
+                t.daysLeft = record->daysLeft;
+                t.yearsLeft = record->yearsLeft;
+                t.knockedIn = record->knockedIn;
+                t.knockedOut = record->KnockedOut();
+                t.closeApplied = record->closeApplied;
+                t.value = record->risk.value;
+                t.delta = record->risk.delta;
+            }
+        }
         AccountManager& accounts = *AccountManager::Instance();
         const Fund fund = AccountLines::FundOf(accounts, DeskTest::kAccount, AT_Futures);
         const FundDayFigures day = accounts.ReadDayFigures(DeskTest::kAccount, AT_Futures);
@@ -485,6 +509,7 @@ private:
     std::vector<std::unique_ptr<Start>> starts;
     std::unique_ptr<HedgeManager_OTC> own;
     std::unique_ptr<HedgeManager_OTC> client;
+    std::unique_ptr<PanelEvaluation> monitor;
 };
 
 const char* const kStockCode = "600000.SH";
@@ -578,6 +603,8 @@ void DeskWeek::PlayTheWeek(bool restartEachMorning, std::vector<Moment>& moments
     ASSERT_NO_FATAL_FAILURE(play.Play());
 }
 
+void ExpectSame(const TradeFigures& r, const TradeFigures& f);
+
 void ExpectSame(const LineFigures& running, const LineFigures& fresh)
 {
     ASSERT_EQ(running.found, fresh.found);
@@ -603,16 +630,25 @@ void ExpectSame(const LineFigures& running, const LineFigures& fresh)
         SCOPED_TRACE(entry.first);
         const auto found = running.trades.find(entry.first);
         ASSERT_NE(found, running.trades.end());
-        const TradeFigures& r = found->second;
-        const TradeFigures& f = entry.second;
-        EXPECT_EQ(r.daysLeft, f.daysLeft) << "TTM";
-        same(r.yearsLeft, f.yearsLeft, "years left");
-        EXPECT_EQ(r.knockedIn, f.knockedIn) << "knocked in";
-        EXPECT_EQ(r.knockedOut, f.knockedOut) << "knocked out";
-        EXPECT_EQ(r.closeApplied, f.closeApplied) << "close applied";
-        same(r.value, f.value, "value");
-        same(r.delta, f.delta, "delta");
+        ExpectSame(found->second, entry.second);
     }
+}
+
+void ExpectSame(const TradeFigures& r, const TradeFigures& f)
+{
+    const auto same = [](double a, double b, const char* what) {
+        if (std::isnan(a) || std::isnan(b))
+            EXPECT_EQ(std::isnan(a), std::isnan(b)) << what << ": running " << a << ", started " << b;
+        else
+            EXPECT_NEAR(a, b, 1e-6 * std::max(1.0, std::fabs(b))) << what << ": running " << a << ", started " << b;
+    };
+    EXPECT_EQ(r.daysLeft, f.daysLeft) << "TTM";
+    same(r.yearsLeft, f.yearsLeft, "years left");
+    EXPECT_EQ(r.knockedIn, f.knockedIn) << "knocked in";
+    EXPECT_EQ(r.knockedOut, f.knockedOut) << "knocked out";
+    EXPECT_EQ(r.closeApplied, f.closeApplied) << "close applied";
+    same(r.value, f.value, "value");
+    same(r.delta, f.delta, "delta");
 }
 
 void ExpectSame(const FundFigures& running, const FundFigures& fresh)
@@ -650,6 +686,8 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
         EXPECT_TRUE(std::isfinite(running[i].own.value));
         EXPECT_TRUE(std::isfinite(running[i].client.value));
         EXPECT_TRUE(std::isfinite(running[i].own.trades.at("H1").value));
+        EXPECT_TRUE(std::isfinite(running[i].monitor.at("C1").value));
+        EXPECT_TRUE(std::isfinite(running[i].monitor.at("S2").value));
         ExpectSame(running[i].fund, started[i].fund);
         {
             SCOPED_TRACE("stock fund");
@@ -662,6 +700,15 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
         {
             SCOPED_TRACE("107");
             ExpectSame(running[i].client, started[i].client);
+        }
+        {
+            SCOPED_TRACE("134");
+            ASSERT_EQ(running[i].monitor.size(), 2u);
+            ASSERT_EQ(started[i].monitor.size(), 2u);
+            for (const auto& entry : started[i].monitor) {
+                SCOPED_TRACE(entry.first);
+                ExpectSame(running[i].monitor.at(entry.first), entry.second);
+            }
         }
     }
 
@@ -756,9 +803,15 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
         EXPECT_EQ(s1.delta, 0);
         const TradeFigures& s2 = m->client.trades.at("S2");
         EXPECT_TRUE(s2.knockedOut);
+        EXPECT_NEAR(std::fabs(s2.value), paid, 0.01);
         EXPECT_EQ(s2.delta, 0);
+        const TradeFigures& shown = m->monitor.at("S2");
+        EXPECT_TRUE(shown.knockedOut) << "134";
+        EXPECT_NEAR(std::fabs(shown.value), paid, 0.01) << "134";
+        EXPECT_EQ(shown.delta, 0) << "134";
     }
     EXPECT_EQ(Find(running, "Tuesday 09:00 after")->own.trades.at("H1").daysLeft, 129 - 5);
+    EXPECT_EQ(Find(running, "Tuesday 09:00 after")->monitor.at("C1").daysLeft, 129 - 5) << "134";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeskWeek, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
