@@ -74,9 +74,10 @@ constexpr int32_t At(int hour, int minute = 0)
     return (hour * 60 + minute) * 60 * 1000;
 }
 
+// A few turns of the event loop: what was queued, and what that queued.
 void Turns()
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 6; ++i)
         QCoreApplication::processEvents();
 }
 
