@@ -8,6 +8,8 @@
 #include "stores/SysInfoLog.h"
 #include "stores/TickStore.h"
 
+#include <cmath>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -26,12 +28,8 @@ std::vector<HedgeManager_OTC*> Managers()
     return found;
 }
 
-// Lines being monitored are valued again at their underlyings' stored ticks
-// (no line decides on them) and reach the windows as a tick's do.
-void RevalueAtStoredTicks(HedgeManager_OTC& manager)
+std::vector<int64_t> LineUnderlyings(HedgeManager_OTC& manager)
 {
-    if (!manager.Monitoring())
-        return;
     std::vector<AccountInstrumentHedge*> lines;
     manager.ListLines(lines);
     std::set<INSTRUMENT> underlyings;
@@ -40,6 +38,16 @@ void RevalueAtStoredTicks(HedgeManager_OTC& manager)
         for (const AccountInstrumentHedge* line : lines)
             underlyings.insert(line->Underlying);
     }
+    return std::vector<int64_t>(underlyings.begin(), underlyings.end());
+}
+
+// Lines being monitored are valued again at their underlyings' stored ticks
+// (no line decides on them) and reach the windows as a tick's do.
+void RevalueAtStoredTicks(HedgeManager_OTC& manager)
+{
+    if (!manager.Monitoring())
+        return;
+    const std::vector<int64_t> underlyings = LineUnderlyings(manager);
     const HedgeTarget* self = &manager;
     const bool desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge) == self;
     const bool clients = DispatchTargets::GetHedgeManager(DispatchTargets::RiskHedge) == self;
@@ -105,14 +113,28 @@ void TakeUpClosesOf(int32_t day)
         // An earlier day's close decides what the trades are today; the day's
         // own close is taken, while the lines are monitored, as a start now
         // would take it (the finite-difference reads made from the close).
-        const bool again =
-            day < own || (manager->Monitoring() && manager->StoredClosesUntaken());
+        const bool again = day < own ? EarlierClosesChanged(manager->EarlierClosesTaken(), day, LineUnderlyings(*manager))
+                                     : manager->Monitoring() && manager->StoredClosesUntaken();
         if (!again)
             continue;
         manager->TakeUpStoredCloses();
         RevalueAtStoredTicks(*manager);
     }
     emit DeskRiskDay::Instance().ClosesTaken(day);
+}
+
+bool EarlierClosesChanged(EarlierCloses& taken, int32_t day, const std::vector<int64_t>& underlyings)
+{
+    std::vector<double> closes = TodaysFixing::KnownCloses(underlyings, day);
+    // NaN never equals itself: a close still missing reads as 0 here.
+    for (double& close : closes)
+        if (!std::isfinite(close))
+            close = 0;
+    std::vector<double>& last = taken[day];
+    if (!last.empty() && last == closes)
+        return false;
+    last = std::move(closes);
+    return true;
 }
 
 } // namespace DeskRisk

@@ -3,6 +3,8 @@
 #include <QObject>
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 // The desk's day in the hedge managers and their windows (105, 107, 134): the
 // one unit that announces it (stores/DeskDay.h) is relayed here, so that both
@@ -40,5 +42,12 @@ void TakeUpNewDay(int32_t day);
 // or monitored with a close of its day stored and not taken (or taken at
 // another figure, since mended), takes its trades again as a start now would.
 void TakeUpClosesOf(int32_t day);
+
+// The stored closes of earlier days an owner last took up, by day.
+using EarlierCloses = std::map<int32_t, std::vector<double>>;
+// Whether the stored closes of the earlier `day` of these underlyings are
+// other than those the owner last took up (true the first time), which they
+// become: a fetch told again with nothing new takes nothing again.
+bool EarlierClosesChanged(EarlierCloses& taken, int32_t day, const std::vector<int64_t>& underlyings);
 
 } // namespace DeskRisk

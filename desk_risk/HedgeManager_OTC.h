@@ -102,6 +102,9 @@ public:
     // later open day that the desk's day has not been taken up for yet (the
     // lines then value and decide nothing). Any thread.
     bool DayTakenUp() const;
+    // The stored closes of earlier days the trades were last taken up on
+    // again (DeskRiskDay.h). GUI thread.
+    std::map<int32_t, std::vector<double>>& EarlierClosesTaken() { return earlierClosesTaken; }
     // Asks the desk's day to look at the clock, after the caller's own call
     // (a tick, a flat) has returned: the take-up resets the lines it holds.
     static void AskForTheDay();
@@ -359,6 +362,7 @@ private:
     // The trades as added, for a manager filled by AddTrade alone (no database
     // to load them from again on a new day).
     std::map<std::string, Trade_OTC> addedTrades;
+    std::map<int32_t, std::vector<double>> earlierClosesTaken;
     std::vector<HedgeLineKey> daysToKeep;  // lines whose count changed in a review
     std::unordered_map<std::string, double> clearingOf;  // each trade's clearing value as added
     // The side's trade numbers and terminations as FollowTradeSet last read them.

@@ -149,8 +149,9 @@ void PanelEvaluation::TakeUpCloses(int32_t day)
     // A close the books stand on changed under them: they are made again as a
     // start now would make them; else the day's close is taken at this refresh.
     const PDE_Evaluator* secondary = books.Secondary();
-    if (day < primary->ValuationDate() || primary->AppliedCloseChanged()
-        || (secondary && secondary->AppliedCloseChanged())) {
+    const bool earlier = day < primary->ValuationDate();
+    if ((earlier && DeskRisk::EarlierClosesChanged(earlierClosesTaken, day, books.Underlyings()))
+        || (!earlier && (primary->AppliedCloseChanged() || (secondary && secondary->AppliedCloseChanged())))) {
         RenewBooks();
         return;
     }

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 class ButtonStartStop;
 class ITableWidget;
@@ -106,6 +108,8 @@ private:
     int32_t selectedAccount = 0;
     int64_t selectedUnderlying = 0;
     ValuationBooks books;
+    // The stored closes of earlier days the books were last made again on.
+    std::map<int32_t, std::vector<double>> earlierClosesTaken;
     int monitorTimerId = -1;
     // "启动开始监控" was pressed before the evaluation: it starts when that ends.
     bool monitorAfterEvaluation = false;

@@ -16,12 +16,14 @@ namespace {
 
 std::atomic<FeeMarginStore*> processStore{nullptr};
 
+// read: whether the table could be read at all.
 template <class Table>
-bool ReadTable(Table& table, const char* name)
+bool ReadTable(Table& table, const char* name, bool& read)
 {
     QString code;
     QString text;
-    if (!table.Query(QStringLiteral("select * from %1 ;").arg(QLatin1String(name)), &code, &text))
+    read = table.Query(QStringLiteral("select * from %1 ;").arg(QLatin1String(name)), &code, &text);
+    if (!read)
         LOG_CRITICAL("CANT load %s: errcode = %s %s", name, code.toUtf8().constData(), text.toUtf8().constData());
     return !table.empty();
 }
@@ -92,7 +94,11 @@ bool FeeMarginStore::Load(int32_t day)
 bool FeeMarginStore::LoadMargins(int32_t day)
 {
     InfoMarginTable rows;
-    const bool some = ReadTable(rows, "info_margin");
+    bool read = false;
+    const bool some = ReadTable(rows, "info_margin", read);
+    // A new day's reading that fails keeps the rates read before.
+    if (!read && loadedDay.load() != 0)
+        return false;
     // The rate in force today, as the counter takes it (not whichever row
     // the database returns first).
     const int32_t today = day > 0 ? day : GetToday();
@@ -118,7 +124,10 @@ bool FeeMarginStore::LoadMargins(int32_t day)
 bool FeeMarginStore::LoadFees(int32_t day)
 {
     InfoFeeTable rows;
-    const bool some = ReadTable(rows, "info_fee");
+    bool read = false;
+    const bool some = ReadTable(rows, "info_fee", read);
+    if (!read && loadedDay.load() != 0)
+        return false;
     // The row in force today, by the margins' rule (the counter's too).
     const int32_t today = day > 0 ? day : GetToday();
     std::unordered_map<Key, FeeEntry, KeyHash> fees;

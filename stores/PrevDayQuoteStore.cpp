@@ -1,6 +1,7 @@
 #include "stores/PrevDayQuoteStore.h"
 
 #include "app/DailyQuotes.h"
+#include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
@@ -74,6 +75,10 @@ void PrevDayQuoteStore::Replace(int32_t today)
     // Never destroyed: a reader on another thread may hold a quote of any.
     static std::vector<std::unique_ptr<PrevDayQuoteStore>>* kept =
         new std::vector<std::unique_ptr<PrevDayQuoteStore>>;
+    // Without the database a new store would hold nothing: the one in place stays.
+    DatabaseManager* db = GetDatabase();
+    if (!db || !db->Connection().isOpen())
+        return;
     auto next = std::make_unique<PrevDayQuoteStore>();
     next->Load(today);
     SetInstance(next.get());

@@ -11,6 +11,8 @@
 #include "pricing/evaluation/TodaysFixing.h"
 #include "stores/DeskDay.h"
 #include "stores/OrderStore.h"
+#include "stores/PrevDayQuoteStore.h"
+#include "stores/SysInfoLog.h"
 
 #include <QCoreApplication>
 
@@ -22,6 +24,7 @@
 #include <mutex>
 #include <string>
 
+using TradingTest::kEtf;
 using TradingTest::kStock;
 
 // A desk left running across the close and midnight, for a week with a
@@ -423,6 +426,29 @@ TEST_P(DeskDayRoll, EachLineStartsTheNewDayAtNoFigures)
     EXPECT_DOUBLE_EQ(tuesday.bookBuy, 5050);
     EXPECT_EQ(tuesday.position, tuesday.initialPosition + 500);
     running.SetMonitoring(false);
+}
+
+// A close missing from the previous day is said once a day: again on the
+// next day of a desk left running, as a start that morning says it.
+TEST_P(DeskDayRoll, AMissingCloseIsSaidOnceEachDay)
+{
+    HEDGE_BOOKS_DB(db);
+    ASSERT_NO_FATAL_FAILURE(StartTheWeek(20240311));
+    GoTo(20240311, At(10));
+    HedgeManager_OTC running("src", 0);
+    DeskRisk::InstallHedgeManager(0, &running);
+    ResetMissingDataForTests();
+
+    const size_t start = SysInfoLog::Count();
+    WarnMissingPreviousClose(kEtf, QStringLiteral("对冲盈亏不计"));
+    WarnMissingPreviousClose(kEtf, QStringLiteral("对冲盈亏不计"));
+    EXPECT_EQ(SysInfoLog::Count(), start + 1) << "Monday";
+
+    GoTo(20240312, At(9));
+    const size_t tuesday = SysInfoLog::Count();
+    WarnMissingPreviousClose(kEtf, QStringLiteral("对冲盈亏不计"));
+    WarnMissingPreviousClose(kEtf, QStringLiteral("对冲盈亏不计"));
+    EXPECT_EQ(SysInfoLog::Count(), tuesday + 1) << "Tuesday";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeskDayRoll, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));

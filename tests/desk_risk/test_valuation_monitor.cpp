@@ -15,6 +15,7 @@
 #include "foundation/PackedDateTime.h"
 #include "pricing/params/StructureDictionary.h"
 #include "stores/AccountManager.h"
+#include "stores/DeskDay.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/SysInfoLog.h"
 #include "stores/TickStore.h"
@@ -1163,6 +1164,43 @@ TEST_P(ValuationOnDb, TradesBookedClosedOutOrDeletedReachTheBooksAtTheNextRefres
     books.WaitForEvaluation();
     books.Primary()->WaitForQueuedSolves();
     books.Secondary()->WaitForQueuedSolves();
+}
+
+// The monitor left open overnight values its books as of the new day, as one
+// opened that morning: V1 (to 20240702) has 85 open days left counted with
+// Wednesday 2024-03-06 and 84 on Thursday, under both sources.
+TEST_P(ValuationOnDb, TheOpenMonitorTakesUpTheNewDay)
+{
+    VALUATION_DB_SETUP(db);
+    MoveClockTo(kToday, 10 * 3600 * 1000);
+    DeskDay& desk = DeskDay::Instance();
+    desk.ResetForTests();
+    desk.Start();
+    desk.Stop();  // the case moves the day, not the watch's timer
+    {
+        PanelEvaluation panel;
+        ASSERT_NE(panel.Books().Primary(), nullptr);
+        ASSERT_NE(panel.Books().Secondary(), nullptr);
+        const auto v1Days = [](PDE_Evaluator* book) {
+            const TradeEval_OTC* v1 = book ? book->FindTrade("V1") : nullptr;
+            return v1 ? v1->daysLeft : -1;
+        };
+        EXPECT_EQ(panel.Books().Primary()->ValuationDate(), kToday);
+        EXPECT_EQ(v1Days(panel.Books().Primary()), 85);
+
+        SetToday(20240307);
+        MoveClockTo(20240307, 9 * 3600 * 1000);
+        desk.Check();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        for (PDE_Evaluator* book : {panel.Books().Primary(), panel.Books().Secondary()}) {
+            ASSERT_NE(book, nullptr);
+            EXPECT_EQ(book->ValuationDate(), 20240307);
+            EXPECT_EQ(v1Days(book), 84);
+        }
+    }
+    desk.ResetForTests();
+    MoveClockTo(0, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ValuationOnDb,

@@ -189,6 +189,14 @@ TEST_P(FeeMarginTest, ARowDatedForTheNewDayStandsFromTheDesksNewDay)
     EXPECT_DOUBLE_EQ(tuesday->Fee1, 0.25);
     EXPECT_DOUBLE_EQ(monday->Fee1, 0.20) << "an entry read before stays valid";
     EXPECT_EQ(store.Day(), 20250610);
+
+    // A day whose reading fails (no database) keeps the rates read before.
+    db->manager().Connection().close();
+    MoveClockTo(20250611, 60 * 1000);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    EXPECT_DOUBLE_EQ(GetMarginRate(kIf2107, 8), 0.25);
+    ASSERT_NE(store.FindFee(8, kIf2107), nullptr);
+    EXPECT_TRUE(db->manager().Connection().open());
     DeskDay::Instance().ResetForTests();
     MoveClockTo(0, 0);
 }
