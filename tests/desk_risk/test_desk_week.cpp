@@ -1,0 +1,820 @@
+// Before the pricing headers: newmat defines a VERSION macro.
+#include "net/ApplicationOTC_Client.h"
+
+#include "AccountLines.h"
+#include "DeskFixture.h"
+#include "HedgeTestSupport.h"
+#include "LegTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "desk_risk/HedgeLineDays.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "desk_risk/PanelEvaluation.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/PackedDateTime.h"
+#include "pricing/evaluation/TodaysFixing.h"
+#include "stores/AccountManager.h"
+#include "stores/DeskDay.h"
+#include "stores/FeeMarginStore.h"
+#include "stores/FillFees.h"
+#include "stores/OrderStore.h"
+#include "stores/PrevDayQuoteStore.h"
+#include "stores/SimulatedDay.h"
+#include "stores/SimulatedExchange.h"
+#include "support/TestDatabases.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using TradingTest::kFutures;
+using TradingTest::kStock;
+
+// A week of the desk, with a weekend and a holiday (Thursday 2024-03-14) in
+// it, played twice on a database of its own: once by one desk left running
+// (its clock moved through the week, the desk's day looking at it after each
+// move), once by a desk started afresh each open morning. Each day the desk
+// server's fetch stores the closes; the snowball S1 (book 10001, read in 105)
+// and its client twin S2 (book 20001, read in 107 and in the valuation
+// monitor 134) are knocked in at a close,
+// the close is mended a day later, they are knocked in again and knocked out
+// at the close of an observation day; the futures account 10001 orders and
+// fills IF each open day, Wednesday's settlement price arriving only on
+// Friday morning. Both desks read the same, to the cent, at every moment.
+namespace {
+
+constexpr int32_t kOwnBook = 10001;
+constexpr int32_t kClientBook = 20001;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+constexpr int32_t kMon = 20240311;
+constexpr int32_t kTue = 20240312;
+constexpr int32_t kWed = 20240313;
+constexpr int32_t kHoliday = 20240314;
+constexpr int32_t kFri = 20240315;
+constexpr int32_t kSat = 20240316;
+constexpr int32_t kMon2 = 20240318;
+constexpr int32_t kTue2 = 20240319;
+
+constexpr int32_t At(int hour, int minute = 0)
+{
+    return (hour * 60 + minute) * 60 * 1000;
+}
+
+// A few turns of the event loop: what was queued, and what that queued.
+void Turns()
+{
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct TradeFigures
+{
+    int daysLeft = 0;
+    double yearsLeft = kNaN;
+    bool knockedIn = false;
+    bool knockedOut = false;
+    bool closeApplied = false;
+    double value = kNaN;
+    double delta = kNaN;
+};
+
+struct LineFigures
+{
+    bool found = false;
+    double value = kNaN;
+    double delta = kNaN;
+    double deltaQuantity = kNaN;
+    double theta = kNaN;
+    double buy = kNaN;
+    double sell = kNaN;
+    int32_t traded = 0;
+    int32_t initialPosition = 0;
+    int32_t position = 0;
+    double bookBuy = kNaN;
+    double bookSell = kNaN;
+    std::map<std::string, TradeFigures> trades;
+};
+
+// A 资金 row of the futures account as the window shows it.
+struct FundFigures
+{
+    double initial = kNaN;     // 期初权益
+    double margin = kNaN;      // 占用保证金
+    double frozen = kNaN;      // 冻结
+    double available = kNaN;   // 可用
+    double todayPL = kNaN;     // 今日盈亏
+    double closeProfit = kNaN; // 平仓盈亏
+    double fees = kNaN;        // 手续费
+    double balance = kNaN;
+    double dynamic = kNaN;
+};
+
+struct Moment
+{
+    std::string name;
+    FundFigures fund;
+    FundFigures stock;
+    LineFigures own;     // 105
+    LineFigures client;  // 107
+    std::map<std::string, TradeFigures> monitor;  // 134's primary book
+};
+
+// A start of the program: a new order store and account store, the lines
+// loaded as at login, the day taken up, the previous day's closes read.
+struct Start
+{
+    Start()
+    {
+        accounts.LoadAccountFundsAndPositions(0, DeskTest::kAccount, QString());
+        RestoreSimulatedDay();
+        quotes.Load();
+        PrevDayQuoteStore::SetInstance(&quotes);
+        PrevDayQuoteStore::TakeUpDesksDay(&quotes);
+    }
+    ~Start()
+    {
+        if (PrevDayQuoteStore::Instance() == &quotes)
+            PrevDayQuoteStore::SetInstance(nullptr);
+    }
+    OrderStore orders;
+    AccountManager accounts{QString(), false};
+    PrevDayQuoteStore quotes;
+};
+
+Order IfOrder(uint8_t direction, uint8_t offset, double price, int32_t quantity)
+{
+    Order order = DeskTest::MakeOrder(kFutures, direction, offset, price, quantity);
+    order.HedgeFlag = HF_Speculation;
+    return order;
+}
+
+class DeskWeek : public ::testing::TestWithParam<TestDb::Backend>
+{
+protected:
+    void TearDown() override
+    {
+        DeskRisk::InstallHedgeManager(0, nullptr);
+        DeskRisk::InstallHedgeManager(1, nullptr);
+        DeskDay::Instance().ResetForTests();
+        TodaysFixing::ForgetReadCloses();
+        PrevDayQuoteStore::SetInstance(nullptr);
+        MoveClockTo(0, 0);
+        SetToday(0);
+    }
+
+    void PlayTheWeek(bool restartEachMorning, std::vector<Moment>& moments);
+
+    legtest::WeekdayCalendar calendar{kHoliday};
+};
+
+// One play of the week on a database of its own.
+class WeekPlay
+{
+public:
+    WeekPlay(TestDb::Backend backend, bool restart, std::vector<Moment>& out)
+        : db(backend, {QStringLiteral("desk_hedge_books.sql")}),
+          restartEachMorning(restart), moments(out)
+    {
+    }
+    ~WeekPlay()
+    {
+        StopManagers();
+        starts.clear();
+    }
+
+    bool Ready(std::string& why)
+    {
+        if (!db.ok()) {
+            why = db.error().toStdString();
+            return false;
+        }
+        return true;
+    }
+
+    void SetUp()
+    {
+        dictionary = std::make_unique<legtest::LoadedDictionary>();
+        SetToday(kMon);
+        MoveClockTo(kMon, At(8, 30));
+        desk.UseTickStore();
+        HedgeLineDays::ResetForTests();
+        TodaysFixing::SetCloseSource({});
+        TodaysFixing::ForgetReadCloses();
+        DeskDay::Instance().ResetForTests();
+        ResetFeeNoticesForTests();
+        ExchangeHandlers handlers;
+        handlers.order = [this](const Order& order) {
+            submitted.push_back(order);
+            if (OrderStore* store = OrderStore::Instance())
+                store->UpdateOrder(order);
+        };
+        // A fill reaches the order store and the desk's hedge manager, as the
+        // dispatch hands it on.
+        handlers.trade = [this](const Trade& trade) {
+            OrderStore* store = OrderStore::Instance();
+            if (store && !store->AddTrade(trade))
+                return false;
+            AccountInstrumentHedge* line = nullptr;
+            if (own)
+                own->OnTrade(trade, line);
+            return true;
+        };
+        InstallExchangeHandlers(handlers);
+
+        ASSERT_NO_FATAL_FAILURE(BookSnowballs());
+        QSqlQuery query(GetDatabase()->Connection());
+        // IF2106 opens at 0.000023 of the amount, a close of today's contract
+        // pays 0.00023, an earlier one nothing.
+        ASSERT_TRUE(query.exec(QStringLiteral("insert into info_fee (Account, Date, Type, Security, Method, Fee1, "
+                                              "Fee2, Fee3) values (10001, '20210601', 0, 'IF2106', 0, 0.000023, 0, "
+                                              "0.00023)")))
+            << query.lastError().text().toStdString();
+        // IF2106 takes 12 % of its value as margin in 10001.
+        ASSERT_TRUE(query.exec(QStringLiteral("insert into info_margin (Account, Date, Instrument, Margin1, Margin2) "
+                                              "values (10001, 20210601, 'IF2106', 0.12, 0.12)")))
+            << query.lastError().text().toStdString();
+        ASSERT_TRUE(rates.LoadMargins());
+        ASSERT_TRUE(rates.LoadFees());
+        // Friday's closes before the week: the funds of desk's fixture stored.
+        ASSERT_NO_FATAL_FAILURE(StoreClose(20240308, "600000.SH", 9.80, false));
+        ASSERT_NO_FATAL_FAILURE(StoreClose(20240308, std::string(GetSecuCode(kFutures)).c_str(), 3400.0, false));
+        // 100,000 shares held in 10001, which its line hedges with.
+        hedgetest::Hold(desk, kStock, 100000, DeskTest::kAccount);
+        RestoreSimulatedDay();
+        SaveLocalFundsAndPositions();
+    }
+
+    // The snowball S1 on 1,000,000 at 10 (knock-out 10.30 observed on
+    // 20240318 and three later dates, knock-in 7.50, coupon 15 %) bought in
+    // the desk's book; S2 the same sold to a client.
+    static void BookSnowballs()
+    {
+        QSqlQuery query(GetDatabase()->Connection());
+        const char* legs[][2] = {{"名义本金", "1000000"}, {"期初价格", "10"},    {"起始日", "20240102"},
+                                 {"到期日", "20240617"},  {"结构", "雪球"},        {"标的物", "600000.SH"},
+                                 {"敲出障碍价", "10.3"},  {"敲入障碍价", "7.5"},   {"敲出票息", "0.15"},
+                                 {"波动率", "0.2"},       {"无风险利率", "0.03"}, {"分红率", "0"},
+                                 {"已经敲入", "否"},          {"价格模式", "数值"},
+                                 {"敲出观察日", "20240318_20240415_20240515_20240617"}};
+        for (const char* trade : {"S1", "S2"}) {
+            for (const auto& leg : legs) {
+                query.prepare(QStringLiteral("insert into option_structure_tier values (?, ?, ?)"));
+                query.addBindValue(QString::fromLatin1(trade));
+                query.addBindValue(QString::fromUtf8(leg[0]));
+                query.addBindValue(QString::fromUtf8(leg[1]));
+                ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+            }
+        }
+        for (const char* row : {"('S1', '交易', '买')", "('S2', '交易', '卖')"})
+            ASSERT_TRUE(query.exec(QStringLiteral("insert into option_structure_tier values %1")
+                                       .arg(QString::fromUtf8(row))));
+        ASSERT_TRUE(query.exec(QStringLiteral("insert into transaction_info (TradeID, BookID, Direction, "
+                                              "OperationType) values ('S1', '10001', '买', 'SELF')")));
+        ASSERT_TRUE(query.exec(QStringLiteral("insert into transaction_info (TradeID, BookID, Direction, "
+                                              "OperationType) values ('S2', '20001', '卖', '-')")));
+    }
+
+    // A close (the settlement price with it) as the desk server's fetch
+    // stores it; announced to the running desk unless told otherwise.
+    static void StoreClose(int32_t day, const char* code, double close, bool announce = true)
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        q.prepare(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Open, High, Low, Close, PreClose, "
+                                 "Settle, PreSettle, IOPV, Volume, Amount, Deal, Interest, OpDatetime, Source) values "
+                                 "(?, ?, 'x', 0, 0, 0, ?, 0, ?, 0, 0, 0, 0, 0, 0, ?, 'desk')"));
+        q.addBindValue(QString::number(day));
+        q.addBindValue(QString::fromLatin1(code));
+        q.addBindValue(close);
+        q.addBindValue(close);
+        q.addBindValue(QStringLiteral("%1 15:00:00").arg(day));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        if (announce) {
+            DeskDay::Instance().AnnounceClosesStored(day);
+            Turns();
+        }
+    }
+    // A stored close corrected.
+    static void MendClose(int32_t day, const char* code, double close)
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        q.prepare(QStringLiteral("update daily_quote set Close = ?, Settle = ? where Date = ? and SecuCode = ?"));
+        q.addBindValue(close);
+        q.addBindValue(close);
+        q.addBindValue(QString::number(day));
+        q.addBindValue(QString::fromLatin1(code));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        DeskDay::Instance().AnnounceClosesStored(day);
+        Turns();
+    }
+
+    // The clock moved under the desk, whose watch then looks at it.
+    static void GoTo(int32_t day, int32_t ms)
+    {
+        SetToday(day);
+        MoveClockTo(day, ms);
+        DeskDay::Instance().Check();
+        Turns();
+    }
+
+    void StopManagers()
+    {
+        DeskRisk::InstallHedgeManager(0, nullptr);
+        DeskRisk::InstallHedgeManager(1, nullptr);
+        for (HedgeManager_OTC* manager : {own.get(), client.get()})
+            if (manager)
+                manager->SetMonitoring(false);
+        own.reset();
+        client.reset();
+        monitor.reset();
+    }
+
+    // The program started at 09:00 of an open day, as a user starts it.
+    void StartTheDesk(int32_t day)
+    {
+        StopManagers();
+        SetToday(day);
+        MoveClockTo(day, At(9));
+        DeskDay::Instance().ResetForTests();
+        desk.start.Restart();
+        TodaysFixing::ForgetReadCloses();
+        starts.push_back(std::make_unique<Start>());
+        DeskDay::Instance().Start();
+        DeskDay::Instance().Stop();  // the case drives the watch
+        own = std::make_unique<HedgeManager_OTC>("src", 0);
+        client = std::make_unique<HedgeManager_OTC>("src", 1);
+        DeskRisk::InstallHedgeManager(0, own.get());
+        DeskRisk::InstallHedgeManager(1, client.get());
+        own->SetMonitoring(true);
+        client->SetMonitoring(true);
+        monitor = std::make_unique<PanelEvaluation>();
+    }
+
+    // An open morning: the running desk crosses the night, the other starts.
+    void Morning(int32_t day)
+    {
+        if (restartEachMorning || !own)
+            StartTheDesk(day);
+        else
+            GoTo(day, At(9));
+    }
+
+    void Value(HedgeManager_OTC& manager, double last)
+    {
+        manager.StartEvaluation();
+        manager.WaitForEvaluation();
+        hedgetest::Feed(desk, manager, hedgetest::MakeTick(kStock, last, 9.8));
+        manager.WaitForQueuedSolves();
+        hedgetest::Feed(desk, manager, hedgetest::MakeTick(kStock, last, 9.8));
+    }
+
+    static LineFigures Read(HedgeManager_OTC& manager, int32_t book)
+    {
+        LineFigures out;
+        manager.SumTotals();
+        AccountInstrumentHedge* line = manager.Find(book, kStock);
+        const AccountHedgeEntry* entry = manager.FindAccount(book);
+        if (!line || !entry)
+            return out;
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        std::lock_guard<std::mutex> records(manager.Mutex());
+        out.found = true;
+        out.value = line->OptionValue;
+        out.delta = line->Delta;
+        out.deltaQuantity = line->DeltaQuantity;
+        out.theta = line->Theta;
+        out.buy = line->BuyAmount;
+        out.sell = line->SellAmount;
+        out.traded = line->TradedQuantity;
+        out.initialPosition = line->InitialPosition;
+        out.position = line->Position;
+        out.bookBuy = entry->Summary.BuyAmount;
+        out.bookSell = entry->Summary.SellAmount;
+        for (const Trade_OTC* trade : line->Trades) {
+            const auto* record = static_cast<const TradeEval_OTC*>(trade);
+            TradeFigures& t = out.trades[record->tradeNo];
+            t.daysLeft = record->daysLeft;
+            t.yearsLeft = record->yearsLeft;
+            t.knockedIn = record->knockedIn;
+            t.knockedOut = record->KnockedOut();
+            t.closeApplied = record->closeApplied;
+            t.value = record->risk.value;
+            t.delta = record->risk.delta;
+        }
+        return out;
+    }
+
+    // 105 and 107 valued at a tick of `last`, and the 资金 row, kept.
+    void Note(const std::string& name, double last)
+    {
+        Moment m;
+        m.name = name;
+        Value(*own, last);
+        Value(*client, last);
+        m.own = Read(*own, kOwnBook);
+        m.client = Read(*client, kClientBook);
+        ValuationBooks& books = monitor->Books();
+        books.StartEvaluation();
+        books.WaitForEvaluation();
+        ValuationBooks::Snapshot snapshot;
+        if (books.Refresh(snapshot) && books.Primary()) {
+            for (const char* no : {"C1", "S2"}) {
+                const TradeEval_OTC* record = books.Primary()->FindTrade(no);
+                if (!record)
+                    continue;
+                TradeFigures& t = m.monitor[no];
+                t.daysLeft = record->daysLeft;
+                t.yearsLeft = record->yearsLeft;
+                t.knockedIn = record->knockedIn;
+                t.knockedOut = record->KnockedOut();
+                t.closeApplied = record->closeApplied;
+                t.value = record->risk.value;
+                t.delta = record->risk.delta;
+            }
+        }
+        AccountManager& accounts = *AccountManager::Instance();
+        const Fund fund = AccountLines::FundOf(accounts, DeskTest::kAccount, AT_Futures);
+        const FundDayFigures day = accounts.ReadDayFigures(DeskTest::kAccount, AT_Futures);
+        m.fund = {fund.InitialEquity, fund.Margin,       fund.Frozen,  fund.Available,     fund.TodayPL,
+                  day.closeProfit,    day.fees,          fund.Balance, fund.DynamicEquity};
+        const Fund stock = AccountLines::FundOf(accounts, DeskTest::kAccount, AT_Stock);
+        const FundDayFigures stockDay = accounts.ReadDayFigures(DeskTest::kAccount, AT_Stock);
+        m.stock = {stock.InitialEquity, stock.Margin,     stock.Frozen,  stock.Available,     stock.TodayPL,
+                   stockDay.closeProfit, stockDay.fees,   stock.Balance, stock.DynamicEquity};
+        moments.push_back(m);
+    }
+
+    void Fill(Order order)
+    {
+        MockSubmitOrder(order);
+        ASSERT_EQ(order.Status, OS_Reported) << "refused";
+        MockOrderSuccess(order);
+    }
+    // 1,000 shares bought by hand in 10001, the line's account.
+    void BuyShares(double price)
+    {
+        Order order = DeskTest::MakeOrder(kStock, Side_Buy, OF_Open, price, 1000);
+        ASSERT_NO_FATAL_FAILURE(Fill(order));
+    }
+    void Work(Order order)
+    {
+        MockSubmitOrder(order);
+        ASSERT_EQ(order.Status, OS_Reported) << "refused";
+    }
+
+    // A tick on a closed day reaches lines on 自动对冲 and sends nothing; on
+    // an open day the same sends the line's order.
+    void ClosedDay(int32_t day, double last, bool open = false)
+    {
+        GoTo(day, At(10));
+        const size_t before = submitted.size();
+        for (HedgeManager_OTC* manager : {own.get(), client.get()}) {
+            const int32_t book = manager == own.get() ? kOwnBook : kClientBook;
+            AccountInstrumentHedge* line = manager->Find(book, kStock);
+            ASSERT_NE(line, nullptr);
+            hedgetest::AutoHedgeOnTheBand(*manager, *line);
+            hedgetest::Feed(desk, *manager, hedgetest::MakeTick(kStock, last, last));
+            hedgetest::Feed(desk, *manager, hedgetest::MakeTick(kStock, last + 0.1, last));
+            std::lock_guard<std::mutex> guard(manager->Lock());
+            line->AutoHedge = 0;
+        }
+        if (open)
+            EXPECT_GT(submitted.size(), before) << "no order on the open day " << day;
+        else
+            EXPECT_EQ(submitted.size(), before) << "an order on the closed day " << day;
+    }
+
+    void Play();
+
+private:
+    legtest::LegDatabase db;
+    std::unique_ptr<legtest::LoadedDictionary> dictionary;
+    DeskTest::Desk desk;
+    FeeMarginStore rates;
+    bool restartEachMorning;
+    std::vector<Moment>& moments;
+    std::vector<Order> submitted;
+    std::vector<std::unique_ptr<Start>> starts;
+    std::unique_ptr<HedgeManager_OTC> own;
+    std::unique_ptr<HedgeManager_OTC> client;
+    std::unique_ptr<PanelEvaluation> monitor;
+};
+
+const char* const kStockCode = "600000.SH";
+
+void WeekPlay::Play()
+{
+    // A copy: the security table hands its codes in a buffer of its own.
+    const std::string ifCodeText = GetSecuCode(kFutures);
+    const char* ifCode = ifCodeText.c_str();
+
+    Morning(kMon);
+    Note("Monday 09:00", 10.0);
+    GoTo(kMon, At(10));
+    ASSERT_NO_FATAL_FAILURE(Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1)));
+    ASSERT_NO_FATAL_FAILURE(BuyShares(10.0));
+    Note("Monday 10:00, bought 1 IF at 3,400 and 1,000 shares at 10.00", 10.0);
+    GoTo(kMon, At(15, 5));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kMon, kStockCode, 10.0));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kMon, ifCode, 3450.0));
+    Note("Monday 15:05, closed", 10.0);
+
+    Morning(kTue);
+    Note("Tuesday 09:00", 9.0);
+    GoTo(kTue, At(10));
+    ASSERT_NO_FATAL_FAILURE(Fill(IfOrder(Side_Buy, OF_Open, 3500.0, 1)));
+    ASSERT_NO_FATAL_FAILURE(BuyShares(9.1));
+    Note("Tuesday 10:00, bought 1 IF at 3,500 and 1,000 shares at 9.10", 9.0);
+    GoTo(kTue, At(15, 5));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kTue, kStockCode, 7.40));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kTue, ifCode, 3480.0));
+    Note("Tuesday 15:05, closed at 7.40 (knock-in)", 7.40);
+
+    Morning(kWed);
+    Note("Wednesday 09:00", 7.6);
+    GoTo(kWed, At(10));
+    ASSERT_NO_FATAL_FAILURE(Fill(IfOrder(Side_Sell, OF_Close, 3500.0, 1)));
+    ASSERT_NO_FATAL_FAILURE(Work(IfOrder(Side_Buy, OF_Open, 3300.0, 1)));
+    ASSERT_NO_FATAL_FAILURE(BuyShares(7.6));
+    Note("Wednesday 10:00, sold 1 IF at 3,500, a buy at 3,300 working", 7.6);
+    GoTo(kWed, At(10, 30));
+    ASSERT_NO_FATAL_FAILURE(MendClose(kTue, kStockCode, 7.90));
+    Note("Wednesday 10:30, Tuesday's close mended to 7.90", 7.6);
+    GoTo(kWed, At(15, 5));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kWed, kStockCode, 7.30));
+    Note("Wednesday 15:05, closed at 7.30 (knock-in), no settlement price of IF", 7.30);
+
+    ASSERT_NO_FATAL_FAILURE(ClosedDay(kHoliday, 7.3));
+
+    Morning(kFri);
+    Note("Friday 09:00, Wednesday not settled", 8.5);
+    GoTo(kFri, At(9, 45));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kWed, ifCode, 3490.0));
+    Note("Friday 09:45, Wednesday's settlement price stored", 8.5);
+    // Said again (the fetch's next round): nothing is settled twice.
+    DeskDay::Instance().AnnounceClosesStored(kWed);
+    Turns();
+    Note("Friday 09:45 again, Wednesday's prices said again", 8.5);
+    GoTo(kFri, At(10));
+    ASSERT_NO_FATAL_FAILURE(Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1)));
+    ASSERT_NO_FATAL_FAILURE(BuyShares(7.9));
+    Note("Friday 10:00, bought 1 IF at 3,400 and 1,000 shares at 7.90", 8.5);
+    GoTo(kFri, At(15, 5));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kFri, kStockCode, 9.90));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kFri, ifCode, 3530.0));
+    Note("Friday 15:05, closed", 9.90);
+
+    ASSERT_NO_FATAL_FAILURE(ClosedDay(kSat, 9.9));
+
+    Morning(kMon2);
+    Note("Monday 09:00 after the weekend", 10.2);
+    GoTo(kMon2, At(10));
+    ASSERT_NO_FATAL_FAILURE(Fill(IfOrder(Side_Sell, OF_Close, 3560.0, 2)));
+    ASSERT_NO_FATAL_FAILURE(BuyShares(10.2));
+    Note("Monday 10:00, sold 2 IF at 3,560", 10.2);
+    GoTo(kMon2, At(15, 5));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kMon2, kStockCode, 10.40));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kMon2, ifCode, 3550.0));
+    Note("Monday 15:05, closed at 10.40 on an observation (knock-out)", 10.40);
+
+    Morning(kTue2);
+    Note("Tuesday 09:00 after the knock-out", 10.5);
+    ASSERT_NO_FATAL_FAILURE(ClosedDay(kTue2, 10.4, true));
+}
+
+void DeskWeek::PlayTheWeek(bool restartEachMorning, std::vector<Moment>& moments)
+{
+    WeekPlay play(GetParam(), restartEachMorning, moments);
+    std::string why;
+    ASSERT_TRUE(play.Ready(why)) << why;
+    ASSERT_NO_FATAL_FAILURE(play.SetUp());
+    ASSERT_NO_FATAL_FAILURE(play.Play());
+}
+
+void ExpectSame(const TradeFigures& r, const TradeFigures& f);
+
+void ExpectSame(const LineFigures& running, const LineFigures& fresh)
+{
+    ASSERT_EQ(running.found, fresh.found);
+    const auto same = [](double a, double b, const char* what) {
+        if (std::isnan(a) || std::isnan(b))
+            EXPECT_EQ(std::isnan(a), std::isnan(b)) << what << ": running " << a << ", started " << b;
+        else
+            EXPECT_NEAR(a, b, 1e-6 * std::max(1.0, std::fabs(b))) << what << ": running " << a << ", started " << b;
+    };
+    same(running.value, fresh.value, "期权价值");
+    same(running.delta, fresh.delta, "Delta");
+    same(running.deltaQuantity, fresh.deltaQuantity, "Delta数量");
+    same(running.theta, fresh.theta, "Theta");
+    same(running.buy, fresh.buy, "买入金额");
+    same(running.sell, fresh.sell, "卖出金额");
+    same(running.bookBuy, fresh.bookBuy, "合计买入金额");
+    same(running.bookSell, fresh.bookSell, "合计卖出金额");
+    EXPECT_EQ(running.traded, fresh.traded) << "成交量";
+    EXPECT_EQ(running.initialPosition, fresh.initialPosition);
+    EXPECT_EQ(running.position, fresh.position);
+    ASSERT_EQ(running.trades.size(), fresh.trades.size());
+    for (const auto& entry : fresh.trades) {
+        SCOPED_TRACE(entry.first);
+        const auto found = running.trades.find(entry.first);
+        ASSERT_NE(found, running.trades.end());
+        ExpectSame(found->second, entry.second);
+    }
+}
+
+void ExpectSame(const TradeFigures& r, const TradeFigures& f)
+{
+    const auto same = [](double a, double b, const char* what) {
+        if (std::isnan(a) || std::isnan(b))
+            EXPECT_EQ(std::isnan(a), std::isnan(b)) << what << ": running " << a << ", started " << b;
+        else
+            EXPECT_NEAR(a, b, 1e-6 * std::max(1.0, std::fabs(b))) << what << ": running " << a << ", started " << b;
+    };
+    EXPECT_EQ(r.daysLeft, f.daysLeft) << "TTM";
+    same(r.yearsLeft, f.yearsLeft, "years left");
+    EXPECT_EQ(r.knockedIn, f.knockedIn) << "knocked in";
+    EXPECT_EQ(r.knockedOut, f.knockedOut) << "knocked out";
+    EXPECT_EQ(r.closeApplied, f.closeApplied) << "close applied";
+    same(r.value, f.value, "value");
+    same(r.delta, f.delta, "delta");
+}
+
+void ExpectSame(const FundFigures& running, const FundFigures& fresh)
+{
+    const std::pair<const char*, double FundFigures::*> rows[] = {
+        {"期初权益", &FundFigures::initial},   {"占用保证金", &FundFigures::margin}, {"冻结", &FundFigures::frozen},
+        {"可用", &FundFigures::available},     {"今日盈亏", &FundFigures::todayPL},  {"平仓盈亏", &FundFigures::closeProfit},
+        {"手续费", &FundFigures::fees},        {"静态权益", &FundFigures::balance},  {"动态权益", &FundFigures::dynamic}};
+    for (const auto& row : rows)
+        EXPECT_NEAR(running.*row.second, fresh.*row.second, 0.005)
+            << row.first << ": running " << running.*row.second << ", started " << fresh.*row.second;
+}
+
+const Moment* Find(const std::vector<Moment>& moments, const std::string& prefix)
+{
+    for (const Moment& m : moments)
+        if (m.name.compare(0, prefix.size(), prefix) == 0)
+            return &m;
+    return nullptr;
+}
+
+TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
+{
+    VELK_NEED_BACKEND(GetParam());
+    std::vector<Moment> running;
+    std::vector<Moment> started;
+    ASSERT_NO_FATAL_FAILURE(PlayTheWeek(false, running));
+    ASSERT_NO_FATAL_FAILURE(PlayTheWeek(true, started));
+    ASSERT_EQ(running.size(), started.size());
+    for (size_t i = 0; i < running.size(); ++i) {
+        SCOPED_TRACE(running[i].name);
+        // Both books' lines are there and valued: H1 and S1 in 105, C1 and S2 in 107.
+        ASSERT_EQ(running[i].own.trades.size(), 2u);
+        ASSERT_EQ(running[i].client.trades.size(), 2u);
+        EXPECT_TRUE(std::isfinite(running[i].own.value));
+        EXPECT_TRUE(std::isfinite(running[i].client.value));
+        EXPECT_TRUE(std::isfinite(running[i].own.trades.at("H1").value));
+        EXPECT_TRUE(std::isfinite(running[i].monitor.at("C1").value));
+        EXPECT_TRUE(std::isfinite(running[i].monitor.at("S2").value));
+        ExpectSame(running[i].fund, started[i].fund);
+        {
+            SCOPED_TRACE("stock fund");
+            ExpectSame(running[i].stock, started[i].stock);
+        }
+        {
+            SCOPED_TRACE("105");
+            ExpectSame(running[i].own, started[i].own);
+        }
+        {
+            SCOPED_TRACE("107");
+            ExpectSame(running[i].client, started[i].client);
+        }
+        {
+            SCOPED_TRACE("134");
+            ASSERT_EQ(running[i].monitor.size(), 2u);
+            ASSERT_EQ(started[i].monitor.size(), 2u);
+            for (const auto& entry : started[i].monitor) {
+                SCOPED_TRACE(entry.first);
+                ExpectSame(running[i].monitor.at(entry.first), entry.second);
+            }
+        }
+    }
+
+    // By hand, of the desk left running (IF x 300, margin 12 %, fee 0.000023
+    // of the amount on opening and on closing an earlier day's contract).
+    // Monday buys at 3,400 (fee 23.46) and settles at 3,450: Tuesday starts
+    // at 2,000,000 - 23.46 + 50 x 300 = 2,014,976.54, margin 3,450 x 300 x
+    // 0.12 = 124,200. Tuesday buys at 3,500 (fee 24.15) and settles at 3,480:
+    // Wednesday starts at 2,014,976.54 - 24.15 + 30 x 300 - 20 x 300 =
+    // 2,017,952.39, margin 2 x 3,480 x 300 x 0.12 = 250,560. Wednesday sells
+    // one at 3,500: 平仓盈亏 20 x 300 = 6,000 from the settlement, fee 24.15.
+    // Its settlement price (3,490) comes on Friday at 09:45: the contract
+    // left gains 10 x 300, Friday starts at 2,017,952.39 + 6,000 - 24.15 +
+    // 3,000 = 2,026,928.24, margin 3,490 x 300 x 0.12 = 125,640 (its 今日盈亏
+    // is left out here: before the day's first price the contract still
+    // stands at its last mark, Wednesday's fill at 3,500). Friday buys
+    // at 3,400 (23.46) and settles at 3,530: Monday starts at 2,026,928.24 -
+    // 23.46 + 40 x 300 + 130 x 300 = 2,077,904.78, margin 2 x 3,530 x 300 x
+    // 0.12 = 254,160. Monday sells both at 3,560: 平仓盈亏 2 x 30 x 300 =
+    // 18,000, fee 2 x 3,560 x 300 x 0.000023 = 49.13; Tuesday starts at
+    // 2,095,855.65 with nothing held.
+    struct Row
+    {
+        const char* moment;
+        double initial;
+        double margin;
+        double todayPL;
+    };
+    const Row rows[] = {{"Tuesday 09:00", 2014976.54, 124200.0, 0.0},
+                        {"Wednesday 09:00", 2017952.39, 250560.0, 0.0},
+                        {"Friday 09:45", 2026928.24, 125640.0, kNaN},
+                        {"Monday 09:00 after the weekend", 2077904.78, 254160.0, 0.0},
+                        {"Tuesday 09:00 after the knock-out", 2095855.65, 0.0, 0.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.moment);
+        const Moment* m = Find(running, row.moment);
+        ASSERT_NE(m, nullptr);
+        EXPECT_NEAR(m->fund.initial, row.initial, 0.005) << "期初权益";
+        EXPECT_NEAR(m->fund.margin, row.margin, 0.005) << "占用保证金";
+        if (!std::isnan(row.todayPL)) {
+            EXPECT_NEAR(m->fund.available, row.initial + row.todayPL - row.margin, 0.005) << "可用";
+            EXPECT_NEAR(m->fund.todayPL, row.todayPL, 0.005) << "今日盈亏";
+        }
+        EXPECT_NEAR(m->fund.frozen, 0.0, 0.005) << "冻结";
+    }
+    const Moment* wednesday = Find(running, "Wednesday 10:00");
+    EXPECT_NEAR(wednesday->fund.closeProfit, 6000.0, 0.005);
+    EXPECT_NEAR(wednesday->fund.fees, 24.15, 0.005);
+    const Moment* again = Find(running, "Friday 09:45 again");
+    EXPECT_NEAR(again->fund.initial, 2026928.24, 0.005) << "settled once";
+    EXPECT_NEAR(again->fund.balance, Find(running, "Friday 09:45")->fund.balance, 0.005);
+    const Moment* monday = Find(running, "Monday 10:00, sold");
+    EXPECT_NEAR(monday->fund.closeProfit, 18000.0, 0.005);
+    EXPECT_NEAR(monday->fund.fees, 49.13, 0.005);
+
+    // S1 knocked in at Tuesday's 7.40, not once it is mended to 7.90, again
+    // at Wednesday's 7.30; knocked out at the close of 10.40 on 20240318, its
+    // observation, it pays (1 + 15 % x 53 / 252) x 1,000,000 (53 open days
+    // from 20240102, the holiday not one of them): 1,031,547.62, with no
+    // Greeks, on the day after as well. Days left to 20240906 for H1: 129
+    // weekdays from Monday 20240311 counted with both ends, less the holiday;
+    // five open days later, on 20240319, 124.
+    const double paid = (1 + 0.15 * 53 / 252.0) * 1000000;
+    EXPECT_TRUE(Find(running, "Tuesday 15:05")->own.trades.at("S1").knockedIn);
+    EXPECT_FALSE(Find(running, "Wednesday 10:30")->own.trades.at("S1").knockedIn);
+    EXPECT_TRUE(Find(running, "Wednesday 15:05")->own.trades.at("S1").knockedIn);
+    EXPECT_EQ(Find(running, "Monday 09:00")->own.trades.at("H1").daysLeft, 129);
+
+    // The line's day figures: Monday's 1,000 shares at 10.00 (买入金额 10,000,
+    // 成交量 1,000) are no part of Tuesday, which starts at none and buys
+    // 1,000 at 9.10 (9,100), on 101,000 held from Monday.
+    const LineFigures& monday10 = Find(running, "Monday 10:00")->own;
+    EXPECT_NEAR(monday10.buy, 10000.0, 1e-6);
+    EXPECT_EQ(monday10.traded, 1000);
+    EXPECT_EQ(monday10.position, 101000);
+    const LineFigures& tuesday9 = Find(running, "Tuesday 09:00")->own;
+    EXPECT_NEAR(tuesday9.buy, 0.0, 1e-6);
+    EXPECT_EQ(tuesday9.traded, 0);
+    EXPECT_NEAR(tuesday9.bookBuy, 0.0, 1e-6);
+    EXPECT_EQ(tuesday9.initialPosition, 101000);
+    const LineFigures& tuesday10 = Find(running, "Tuesday 10:00")->own;
+    EXPECT_NEAR(tuesday10.buy, 9100.0, 1e-6);
+    EXPECT_EQ(tuesday10.traded, 1000);
+    EXPECT_EQ(tuesday10.position, 102000);
+    for (const char* moment : {"Monday 15:05, closed at 10.40", "Tuesday 09:00 after the knock-out"}) {
+        SCOPED_TRACE(moment);
+        const Moment* m = Find(running, moment);
+        ASSERT_NE(m, nullptr);
+        const TradeFigures& s1 = m->own.trades.at("S1");
+        EXPECT_TRUE(s1.knockedOut);
+        EXPECT_NEAR(s1.value, paid, 0.01);
+        EXPECT_EQ(s1.delta, 0);
+        const TradeFigures& s2 = m->client.trades.at("S2");
+        EXPECT_TRUE(s2.knockedOut);
+        EXPECT_NEAR(std::fabs(s2.value), paid, 0.01);
+        EXPECT_EQ(s2.delta, 0);
+        const TradeFigures& shown = m->monitor.at("S2");
+        EXPECT_TRUE(shown.knockedOut) << "134";
+        EXPECT_NEAR(std::fabs(shown.value), paid, 0.01) << "134";
+        EXPECT_EQ(shown.delta, 0) << "134";
+    }
+    EXPECT_EQ(Find(running, "Tuesday 09:00 after")->own.trades.at("H1").daysLeft, 129 - 5);
+    EXPECT_EQ(Find(running, "Tuesday 09:00 after")->monitor.at("C1").daysLeft, 129 - 5) << "134";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DeskWeek, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
+
+} // namespace
