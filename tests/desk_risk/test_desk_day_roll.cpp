@@ -3,6 +3,7 @@
 
 #include "HedgeBooksCase.h"
 #include "HedgeTestSupport.h"
+#include "LineFigures.h"
 
 #include "app/Facade.h"
 #include "desk_risk/HedgeManager_OTC.h"
@@ -51,33 +52,9 @@ void Turns()
         QCoreApplication::processEvents();
 }
 
-struct TradeFigures
-{
-    int daysLeft = 0;
-    double yearsLeft = kNaN;
-    bool knockedIn = false;
-    bool knockedOut = false;
-    bool closeApplied = false;
-    double value = kNaN;
-    double delta = kNaN;
-};
-
-struct LineFigures
-{
-    bool found = false;
-    double value = kNaN;
-    double delta = kNaN;
-    double deltaQuantity = kNaN;
-    double theta = kNaN;
-    double buy = kNaN;
-    double sell = kNaN;
-    int32_t traded = 0;
-    int32_t initialPosition = 0;
-    int32_t position = 0;
-    double bookBuy = kNaN;
-    double bookSell = kNaN;
-    std::map<std::string, TradeFigures> trades;
-};
+using linefigures::ExpectSame;
+using linefigures::LineFigures;
+using linefigures::TradeFigures;
 
 class DeskDayRoll : public HedgeBooksCase
 {
@@ -159,80 +136,14 @@ protected:
         hedgetest::Feed(desk, manager, hedgetest::MakeTick(kStock, last, 9.8));
     }
 
-    static LineFigures Read(HedgeManager_OTC& manager)
-    {
-        LineFigures out;
-        manager.SumTotals();
-        AccountInstrumentHedge* line = manager.Find(kBook, kStock);
-        const AccountHedgeEntry* entry = manager.FindAccount(kBook);
-        if (!line || !entry)
-            return out;
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        std::lock_guard<std::mutex> records(manager.Mutex());
-        out.found = true;
-        out.value = line->OptionValue;
-        out.delta = line->Delta;
-        out.deltaQuantity = line->DeltaQuantity;
-        out.theta = line->Theta;
-        out.buy = line->BuyAmount;
-        out.sell = line->SellAmount;
-        out.traded = line->TradedQuantity;
-        out.initialPosition = line->InitialPosition;
-        out.position = line->Position;
-        out.bookBuy = entry->Summary.BuyAmount;
-        out.bookSell = entry->Summary.SellAmount;
-        for (const Trade_OTC* trade : line->Trades) {
-            const auto* record = static_cast<const TradeEval_OTC*>(trade);
-            TradeFigures& t = out.trades[record->tradeNo];
-            t.daysLeft = record->daysLeft;
-            t.yearsLeft = record->yearsLeft;
-            t.knockedIn = record->knockedIn;
-            t.knockedOut = record->KnockedOut();
-            t.closeApplied = record->closeApplied;
-            t.value = record->risk.value;
-            t.delta = record->risk.delta;
-        }
-        return out;
-    }
+    static LineFigures Read(HedgeManager_OTC& manager) { return linefigures::Read(manager, kBook, kStock); }
 
     static void ExpectSame(const LineFigures& running, const LineFigures& fresh, const char* when)
     {
         SCOPED_TRACE(when);
         ASSERT_TRUE(running.found);
         ASSERT_TRUE(fresh.found);
-        const auto same = [](double a, double b, const char* what) {
-            if (std::isnan(a) || std::isnan(b))
-                EXPECT_EQ(std::isnan(a), std::isnan(b)) << what << ": running " << a << ", fresh " << b;
-            else
-                EXPECT_NEAR(a, b, 1e-6 * std::max(1.0, std::fabs(b)))
-                    << what << ": running " << a << ", fresh " << b;
-        };
-        same(running.value, fresh.value, "期权价值");
-        same(running.delta, fresh.delta, "Delta");
-        same(running.deltaQuantity, fresh.deltaQuantity, "Delta数量");
-        same(running.theta, fresh.theta, "Theta");
-        same(running.buy, fresh.buy, "买入金额");
-        same(running.sell, fresh.sell, "卖出金额");
-        same(running.bookBuy, fresh.bookBuy, "合计买入金额");
-        same(running.bookSell, fresh.bookSell, "合计卖出金额");
-        EXPECT_EQ(running.traded, fresh.traded) << "成交量";
-        EXPECT_EQ(running.initialPosition, fresh.initialPosition);
-        EXPECT_EQ(running.position, fresh.position);
-        ASSERT_EQ(running.trades.size(), fresh.trades.size());
-        for (const auto& entry : fresh.trades) {
-            SCOPED_TRACE(entry.first);
-            const auto found = running.trades.find(entry.first);
-            ASSERT_NE(found, running.trades.end());
-            const TradeFigures& r = found->second;
-            const TradeFigures& f = entry.second;
-            EXPECT_EQ(r.daysLeft, f.daysLeft) << "TTM";
-            same(r.yearsLeft, f.yearsLeft, "years left");
-            EXPECT_EQ(r.knockedIn, f.knockedIn) << "knocked in";
-            EXPECT_EQ(r.knockedOut, f.knockedOut) << "knocked out";
-            EXPECT_EQ(r.closeApplied, f.closeApplied) << "close applied";
-            same(r.value, f.value, "value");
-            same(r.delta, f.delta, "delta");
-        }
+        linefigures::ExpectSame(running, fresh);
     }
 
     // A manager started at this moment, as the desk started afresh would load it.

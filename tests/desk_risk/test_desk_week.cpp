@@ -5,6 +5,7 @@
 #include "DeskFixture.h"
 #include "HedgeTestSupport.h"
 #include "LegTestSupport.h"
+#include "LineFigures.h"
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
@@ -82,35 +83,9 @@ void Turns()
         QCoreApplication::processEvents();
 }
 
-struct TradeFigures
-{
-    int daysLeft = 0;
-    double yearsLeft = kNaN;
-    bool knockedIn = false;
-    bool knockedOut = false;
-    bool closeApplied = false;
-    double value = kNaN;
-    double delta = kNaN;
-};
+using linefigures::LineFigures;
+using linefigures::TradeFigures;
 
-struct LineFigures
-{
-    bool found = false;
-    double value = kNaN;
-    double delta = kNaN;
-    double deltaQuantity = kNaN;
-    double theta = kNaN;
-    double buy = kNaN;
-    double sell = kNaN;
-    int32_t traded = 0;
-    int32_t initialPosition = 0;
-    int32_t position = 0;
-    double bookBuy = kNaN;
-    double bookSell = kNaN;
-    std::map<std::string, TradeFigures> trades;
-};
-
-// A 资金 row of the futures account as the window shows it.
 struct FundFigures
 {
     double initial = kNaN;     // 期初权益
@@ -384,38 +359,7 @@ public:
 
     static LineFigures Read(HedgeManager_OTC& manager, int32_t book)
     {
-        LineFigures out;
-        manager.SumTotals();
-        AccountInstrumentHedge* line = manager.Find(book, kStock);
-        const AccountHedgeEntry* entry = manager.FindAccount(book);
-        if (!line || !entry)
-            return out;
-        std::lock_guard<std::mutex> guard(manager.Lock());
-        std::lock_guard<std::mutex> records(manager.Mutex());
-        out.found = true;
-        out.value = line->OptionValue;
-        out.delta = line->Delta;
-        out.deltaQuantity = line->DeltaQuantity;
-        out.theta = line->Theta;
-        out.buy = line->BuyAmount;
-        out.sell = line->SellAmount;
-        out.traded = line->TradedQuantity;
-        out.initialPosition = line->InitialPosition;
-        out.position = line->Position;
-        out.bookBuy = entry->Summary.BuyAmount;
-        out.bookSell = entry->Summary.SellAmount;
-        for (const Trade_OTC* trade : line->Trades) {
-            const auto* record = static_cast<const TradeEval_OTC*>(trade);
-            TradeFigures& t = out.trades[record->tradeNo];
-            t.daysLeft = record->daysLeft;
-            t.yearsLeft = record->yearsLeft;
-            t.knockedIn = record->knockedIn;
-            t.knockedOut = record->KnockedOut();
-            t.closeApplied = record->closeApplied;
-            t.value = record->risk.value;
-            t.delta = record->risk.delta;
-        }
-        return out;
+        return linefigures::Read(manager, book, kStock);
     }
 
     // 105 and 107 valued at a tick of `last`, and the 资金 row, kept.
@@ -436,14 +380,7 @@ public:
                 const TradeEval_OTC* record = books.Primary()->FindTrade(no);
                 if (!record)
                     continue;
-                TradeFigures& t = m.monitor[no];
-                t.daysLeft = record->daysLeft;
-                t.yearsLeft = record->yearsLeft;
-                t.knockedIn = record->knockedIn;
-                t.knockedOut = record->KnockedOut();
-                t.closeApplied = record->closeApplied;
-                t.value = record->risk.value;
-                t.delta = record->risk.delta;
+                m.monitor[no] = linefigures::FiguresOf(*record);
             }
         }
         AccountManager& accounts = *AccountManager::Instance();
@@ -605,53 +542,7 @@ void DeskWeek::PlayTheWeek(bool restartEachMorning, std::vector<Moment>& moments
     ASSERT_NO_FATAL_FAILURE(play.Play());
 }
 
-void ExpectSame(const TradeFigures& r, const TradeFigures& f);
-
-void ExpectSame(const LineFigures& running, const LineFigures& fresh)
-{
-    ASSERT_EQ(running.found, fresh.found);
-    const auto same = [](double a, double b, const char* what) {
-        if (std::isnan(a) || std::isnan(b))
-            EXPECT_EQ(std::isnan(a), std::isnan(b)) << what << ": running " << a << ", started " << b;
-        else
-            EXPECT_NEAR(a, b, 1e-6 * std::max(1.0, std::fabs(b))) << what << ": running " << a << ", started " << b;
-    };
-    same(running.value, fresh.value, "期权价值");
-    same(running.delta, fresh.delta, "Delta");
-    same(running.deltaQuantity, fresh.deltaQuantity, "Delta数量");
-    same(running.theta, fresh.theta, "Theta");
-    same(running.buy, fresh.buy, "买入金额");
-    same(running.sell, fresh.sell, "卖出金额");
-    same(running.bookBuy, fresh.bookBuy, "合计买入金额");
-    same(running.bookSell, fresh.bookSell, "合计卖出金额");
-    EXPECT_EQ(running.traded, fresh.traded) << "成交量";
-    EXPECT_EQ(running.initialPosition, fresh.initialPosition);
-    EXPECT_EQ(running.position, fresh.position);
-    ASSERT_EQ(running.trades.size(), fresh.trades.size());
-    for (const auto& entry : fresh.trades) {
-        SCOPED_TRACE(entry.first);
-        const auto found = running.trades.find(entry.first);
-        ASSERT_NE(found, running.trades.end());
-        ExpectSame(found->second, entry.second);
-    }
-}
-
-void ExpectSame(const TradeFigures& r, const TradeFigures& f)
-{
-    const auto same = [](double a, double b, const char* what) {
-        if (std::isnan(a) || std::isnan(b))
-            EXPECT_EQ(std::isnan(a), std::isnan(b)) << what << ": running " << a << ", started " << b;
-        else
-            EXPECT_NEAR(a, b, 1e-6 * std::max(1.0, std::fabs(b))) << what << ": running " << a << ", started " << b;
-    };
-    EXPECT_EQ(r.daysLeft, f.daysLeft) << "TTM";
-    same(r.yearsLeft, f.yearsLeft, "years left");
-    EXPECT_EQ(r.knockedIn, f.knockedIn) << "knocked in";
-    EXPECT_EQ(r.knockedOut, f.knockedOut) << "knocked out";
-    EXPECT_EQ(r.closeApplied, f.closeApplied) << "close applied";
-    same(r.value, f.value, "value");
-    same(r.delta, f.delta, "delta");
-}
+using linefigures::ExpectSame;
 
 void ExpectSame(const FundFigures& running, const FundFigures& fresh)
 {
