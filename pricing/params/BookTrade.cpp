@@ -20,7 +20,9 @@ namespace {
 const int kVolatilityId = 7;
 const int kStrikeId = 17;
 
-// The premium of the leg: its "权利金", else its price; NaN when neither.
+// The premium of the leg: its "权利金", else the model's value of the whole
+// trade (the pricer prices one unit: times the units the trade holds); NaN
+// when neither can be told.
 double Premium(const OptionStructure& leg, Trade_OTC& trade)
 {
     const double premium = leg.GetParamDouble(QStringLiteral("权利金"));
@@ -28,7 +30,8 @@ double Premium(const OptionStructure& leg, Trade_OTC& trade)
         return premium;
     PricingResult result;
     if (price_product(trade.values, trade.series, result, -1.0, -1.0, false) == 0 && !std::isnan(result.price))
-        return result.price;
+        return UnitValue(result.price, trade.underlying) *
+               TradeQuantity(trade.notional, trade.initialPrice, trade.underlying);
     return std::nan("");
 }
 

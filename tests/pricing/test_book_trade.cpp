@@ -106,6 +106,48 @@ TEST_P(BookTrade, TheStrikeIsWrittenWithTheLeg)
               (QStringList{QStringLiteral("P1|10.5"), QStringLiteral("P2|NULL")}));
 }
 
+// A leg booked without a 权利金 takes the model's value of the whole trade:
+// the price of one unit times the units it holds (it once stored one unit's
+// price as the whole premium). A one-year European call at the money, r 5 %,
+// sigma 20 %, no dividend, T = 262/262 on the weekday calendar: 10.4506 per
+// 100 of the underlying (Black-Scholes, textbook value 10.450583572185565),
+// so 1,000,000 of notional holds a premium of 104,505.84 whatever the price:
+// 10,000 units of 10.4506 at 100, 285.7142857142857 units of 365.7704 at
+// 3,500.
+TEST_P(BookTrade, WithoutAPremiumTheModelValuesEveryUnit)
+{
+    BOOK_DB(db);
+    legtest::WeekdayCalendar calendar;
+    ASSERT_TRUE(calendar.ok());
+    const struct
+    {
+        const char* number;
+        const char* price;  // initial price and strike
+        double quantity;
+    } cases[] = {
+        {"P100", "100", 10000.0},
+        {"P3500", "3500", 1000000.0 / 3500},
+    };
+    const double premium = 1000000 * 10.450583572185565 / 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        OptionStructure leg =
+            Leg(QString::fromLatin1(c.number),
+                {{"结构", "香草"}, {"交易", "买"}, {"方向", "看涨"}, {"行权方式", "欧式"}, {"标的物", "600000.SH"},
+                 {"期初价格", c.price}, {"行权价", c.price}, {"名义本金", "1000000"}, {"起始日", "20240102"},
+                 {"到期日", "20250102"}, {"波动率", "0.2"}, {"无风险利率", "0.05"}, {"分红率", "0"}});
+        ASSERT_EQ(leg.BookTrade(1, 8, U("客户甲")), 0);
+        QSqlQuery query(GetDatabase()->Connection());
+        query.prepare(QStringLiteral("select InitialValue, OptionValuePerShare from option_structure where TradeID = ?"));
+        query.addBindValue(QString::fromLatin1(c.number));
+        ASSERT_TRUE(query.exec() && query.next());
+        const double booked = query.value(0).toDouble();
+        const double perUnit = query.value(1).toDouble();
+        EXPECT_NEAR(booked, premium, 0.01) << "per unit " << perUnit << ", quantity " << c.quantity;
+        EXPECT_NEAR(perUnit, premium / c.quantity, 1e-6) << "booked " << booked;
+    }
+}
+
 TEST_P(BookTrade, OperationAndClientCases)
 {
     BOOK_DB(db);
