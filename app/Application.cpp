@@ -159,6 +159,11 @@ void Application::InitDatabase()
 
     database = std::move(manager);
     InstallDatabase(database.get());
-    if (database->Connect() && database->Connection().tables().contains(QStringLiteral("termination_info")))
+    if (!database->Connect())
+        return;
+    const QStringList tables = database->Connection().tables();
+    if (tables.contains(QStringLiteral("termination_info")))
         TerminationVolatilitiesAsFractions();
+    if (tables.contains(QStringLiteral("otc_clear_detail")))
+        ClearingQuantitiesAsFractions();
 }

@@ -9,7 +9,10 @@
 #include "foundation/SqlText.h"
 
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
 #include <QVariant>
 
 #include <cmath>
@@ -280,6 +283,24 @@ bool TerminationVolatilitiesAsFractions()
     return RunLogged(QLatin1String("update termination_info set TerminationVolatility = TerminationVolatility / 100 "
                                    "where TerminationVolatility > 2"))
            != nullptr;
+}
+
+bool ClearingQuantitiesAsFractions()
+{
+    DatabaseManager* db = GetDatabase();
+    // SQLite keeps a fraction in a column declared INTEGER as it is given.
+    if (!db || !db->IsServerDatabase())
+        return true;
+    const QSqlRecord columns = db->Connection().record(QStringLiteral("otc_clear_detail"));
+    QStringList changes;
+    for (const char* name : {"CurrentUndrlygAssetQty", "CumTermUndrlygAssetQty"}) {
+        const QSqlField field = columns.field(QLatin1String(name));
+        if (field.isValid() && field.type() != QVariant::Double)
+            changes << QLatin1String("MODIFY ") + QLatin1String(name) + QLatin1String(" DOUBLE NULL");
+    }
+    if (changes.isEmpty())
+        return true;
+    return RunLogged(QLatin1String("ALTER TABLE otc_clear_detail ") + changes.join(QLatin1String(", "))) != nullptr;
 }
 
 bool GetLatestClearState(const QString& tradeId, QString& state, QString& date)

@@ -83,6 +83,11 @@ double OutstandingQuantity(const QString& tradeId, double booked);
 // as fractions become fractions (0.2): no fraction a close-out accepts is
 // above 2, so running it again changes nothing. False when it fails (logged).
 bool TerminationVolatilitiesAsFractions();
+// The clearing row's quantities (current and cumulatively terminated) made
+// to hold a fraction of a unit where an earlier version declared them whole:
+// a partial close-out of 0.2857 units accumulates as it is. Running it again
+// changes nothing. False when it fails (logged).
+bool ClearingQuantitiesAsFractions();
 // Date and TradeState of the latest clearing row; false (outputs untouched)
 // when there is none or the statement fails.
 bool GetLatestClearState(const QString& tradeId, QString& state, QString& date);

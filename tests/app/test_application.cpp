@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextCodec>
 
@@ -413,6 +414,43 @@ TEST_P(ApplicationDatabase, ConnectsFromConfigAndLogsNoSecret)
         EXPECT_FALSE(!password.isEmpty() && line.contains(password)) << line.toStdString();
         EXPECT_FALSE(line.contains("Key-Never-Logged")) << line.toStdString();
     }
+}
+
+// A desk's MariaDB of an earlier version declares the clearing quantities
+// whole: the start makes them take a fraction, so that 0.2857 units of a
+// partial close-out are stored as they are, not as 0.
+TEST_F(ApplicationSettings, TheStartLetsAnEarlierClearingTableHoldFractions)
+{
+    VELK_NEED_BACKEND(TestDb::Backend::MariaDB);
+    TestDb::Scratch scratch(TestDb::Backend::MariaDB);
+    ASSERT_TRUE(scratch.ok()) << scratch.error().toStdString();
+    {
+        QSqlDatabase earlier = scratch.Open(QStringLiteral("earlier"));
+        QSqlQuery query(earlier);
+        ASSERT_TRUE(query.exec("alter table otc_clear_detail modify CurrentUndrlygAssetQty BIGINT NULL, "
+                               "modify CumTermUndrlygAssetQty BIGINT NULL"))
+            << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("earlier"));
+    TempWorkDir dir;
+    const TestDb::MariaDbParams p = TestDb::MariaDb();
+    ASSERT_TRUE(dir.WriteConfigHere("[database_client]\ndb_type=QMYSQL\nserver=" + p.host.toUtf8() + "\nport=" +
+                                    QByteArray::number(p.port) + "\ndatabase=" + scratch.name().toUtf8() +
+                                    "\nuser=" + p.user.toUtf8() + "\npasswd=" + p.password.toUtf8() + "\n"));
+    TestApplication app;
+    app.LoadSettings();
+    app.InitDatabase();
+    ASSERT_NE(app.GetDatabase(), nullptr);
+    QSqlQuery query(app.GetDatabase()->Connection());
+    ASSERT_TRUE(query.prepare("insert into otc_clear_detail (TradeID, Date, CurrentUndrlygAssetQty, "
+                              "CumTermUndrlygAssetQty) values ('T1', '20240301', ?, ?)"));
+    query.addBindValue(285.4285714285714);
+    query.addBindValue(0.2857);
+    ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    ASSERT_TRUE(query.exec("select CurrentUndrlygAssetQty, CumTermUndrlygAssetQty from otc_clear_detail"));
+    ASSERT_TRUE(query.next());
+    EXPECT_DOUBLE_EQ(query.value(0).toDouble(), 285.4285714285714);
+    EXPECT_DOUBLE_EQ(query.value(1).toDouble(), 0.2857);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ApplicationDatabase,

@@ -1,7 +1,9 @@
 #include "SqlFixture.h"
 
 #include "app/OtcTradeSql.h"
+#include "app/OtcReports.h"
 #include "app/RowTables.h"
+#include "app/records/ReportRows.h"
 
 #include <cmath>
 #include <utility>
@@ -40,6 +42,24 @@ protected:
         return Value("select ParamValue from option_structure_tier where TradeID = ? and ParamName = ?",
                      {trade, name})
             .toString();
+    }
+    // The clearing table of an earlier version, its quantities declared whole.
+    void MakeWholeQuantityClearingTable()
+    {
+        if (GetParam() == TestDb::Backend::MariaDB) {
+            Run("alter table otc_clear_detail modify CurrentUndrlygAssetQty BIGINT NULL, "
+                "modify CumTermUndrlygAssetQty BIGINT NULL");
+            return;
+        }
+        // SQLite changes no column's type: the table is made again as it was.
+        Run("drop table otc_clear_detail");
+        Run("CREATE TABLE otc_clear_detail (TradeID TEXT NOT NULL, Date TEXT NOT NULL, TradeState TEXT NOT NULL "
+            "DEFAULT '', UndrlygAssetCurrentPrice REAL, CurrentNotinalPrincipleAmt REAL, CurrentUndrlygAssetQty "
+            "INTEGER, CurrentValuePerShare REAL, Volatility REAL, CurrentValue REAL, PendingPL REAL, "
+            "CumTerminationAmt REAL, CumTermUndrlygAssetQty INTEGER, RiskFreeReturnRate REAL, DiscountRate REAL, "
+            "Delta REAL, DeltaCash REAL, Gamma REAL, GammaCash REAL, Vega REAL, Theta REAL, Rho REAL, "
+            "TerminationValuePerShare REAL, TerminationAmt REAL, RealizedPL REAL, TerminationTimes INTEGER, "
+            "PRIMARY KEY (TradeID, Date))");
     }
 };
 
@@ -273,6 +293,54 @@ TEST_P(OtcTradeSqlTest, PercentCloseOutVolatilitiesBecomeFractions)
                                  .toDouble(),
                              held)
                 << id << " run " << run;
+    }
+}
+
+// A partial close-out takes a fraction of a unit, and the clearing row keeps
+// it: in a database made from the schema, and in one of an earlier version
+// (quantities declared whole) once the start has migrated it. 1,000,000 at
+// 3,500 holds 285.7142857142857 units; close-outs of 0.2857142857142857
+// (1,000 of notional) and 0.2857 leave 285.1428714285714 and have taken
+// 0.5714142857142857 (each figure the double the database adds up, as here).
+TEST_P(OtcTradeSqlTest, ClearingQuantitiesAccumulateTheirFractions)
+{
+    const struct
+    {
+        const char* name;
+        bool earlierVersion;
+    } cases[] = {{"schema", false}, {"earlierVersion", true}};
+    const double booked = 1000000.0 / 3500;
+    const double closeOuts[] = {1000.0 / 3500, 0.2857};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run("delete from otc_clear_detail");
+        Run("delete from transaction_info");
+        if (c.earlierVersion)
+            MakeWholeQuantityClearingTable();
+        for (int run = 0; run < 2; ++run)
+            ASSERT_TRUE(ClearingQuantitiesAsFractions()) << "run " << run;
+        AddTrade("T1", "-", QString::number(booked, 'g', 17), 1000000.0);
+        Run("insert into otc_clear_detail (TradeID, Date, CurrentUndrlygAssetQty, CumTermUndrlygAssetQty) "
+            "values ('T1', '20240301', ?, 0)",
+            {booked});
+        double current = booked, taken = 0;
+        for (const double quantity : closeOuts) {
+            Run("update otc_clear_detail set CumTermUndrlygAssetQty = CumTermUndrlygAssetQty + ?, "
+                "CurrentUndrlygAssetQty = CurrentUndrlygAssetQty - ? where TradeID = 'T1'",
+                {quantity, quantity});
+            taken += quantity;
+            current -= quantity;
+        }
+        const QList<QVariantList> rows =
+            Rows("select CumTermUndrlygAssetQty, CurrentUndrlygAssetQty from otc_clear_detail where TradeID = 'T1'");
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0][0].toDouble(), taken) << "taken " << rows[0][0].toString().toStdString();
+        EXPECT_EQ(rows[0][1].toDouble(), current) << "current " << rows[0][1].toString().toStdString();
+        // The trade report reads them as they are.
+        std::vector<OTCTradeListRow> report;
+        ASSERT_EQ(QueryCounterpartyTradeReport(report, "where A.TradeID = 'T1'"), 1);
+        EXPECT_DOUBLE_EQ(report[0].CumTermUndrlygAssetQty, taken);
+        EXPECT_DOUBLE_EQ(report[0].CurrentUndrlygAssetQty, current);
     }
 }
 
