@@ -61,6 +61,15 @@ protected:
         pufa.SecurityClass = 8;
         pufa.Market = 1;
         secu.AddSecuInfo(pufa);
+        // A futures contract of 300 to the point.
+        ASSERT_TRUE(secu.AddClass(SECU_TYPE_FIRST_FUTURES, "IF", 2000, 1, 300));
+        SecuInfo future{};
+        future.Id = 310805210600000000LL;
+        std::strcpy(future.Code, "IF2106");
+        future.SecurityClass = SECU_FUTURES;
+        future.Market = MARKET_CFFEX;
+        future.Class = secu.FindClass(SECU_TYPE_FIRST_FUTURES);
+        secu.AddSecuInfo(future);
         InstallSecuInfoManager(&secu);
     }
     void TearDown() override { InstallSecuInfoManager(nullptr); }
@@ -113,7 +122,7 @@ TEST_P(BookTrade, TheStrikeIsWrittenWithTheLeg)
 // 100 of the underlying (Black-Scholes, textbook value 10.450583572185565),
 // so 1,000,000 of notional holds a premium of 104,505.84 whatever the price:
 // 10,000 units of 10.4506 at 100, 285.7142857142857 units of 365.7704 at
-// 3,500.
+// 3,500, 0.9523809523809523 contracts of 300 x 365.7704 on a future.
 TEST_P(BookTrade, WithoutAPremiumTheModelValuesEveryUnit)
 {
     BOOK_DB(db);
@@ -122,18 +131,20 @@ TEST_P(BookTrade, WithoutAPremiumTheModelValuesEveryUnit)
     const struct
     {
         const char* number;
+        const char* underlying;
         const char* price;  // initial price and strike
         double quantity;
     } cases[] = {
-        {"P100", "100", 10000.0},
-        {"P3500", "3500", 1000000.0 / 3500},
+        {"P100", "600000.SH", "100", 10000.0},
+        {"P3500", "600000.SH", "3500", 1000000.0 / 3500},
+        {"PIF", "IF2106.CFE", "3500", 1000000.0 / 3500 / 300},
     };
     const double premium = 1000000 * 10.450583572185565 / 100;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         OptionStructure leg =
             Leg(QString::fromLatin1(c.number),
-                {{"结构", "香草"}, {"交易", "买"}, {"方向", "看涨"}, {"行权方式", "欧式"}, {"标的物", "600000.SH"},
+                {{"结构", "香草"}, {"交易", "买"}, {"方向", "看涨"}, {"行权方式", "欧式"}, {"标的物", c.underlying},
                  {"期初价格", c.price}, {"行权价", c.price}, {"名义本金", "1000000"}, {"起始日", "20240102"},
                  {"到期日", "20250102"}, {"波动率", "0.2"}, {"无风险利率", "0.05"}, {"分红率", "0"}});
         ASSERT_EQ(leg.BookTrade(1, 8, U("客户甲")), 0);
