@@ -30,8 +30,7 @@ double Premium(const OptionStructure& leg, Trade_OTC& trade)
         return premium;
     PricingResult result;
     if (price_product(trade.values, trade.series, result, -1.0, -1.0, false) == 0 && !std::isnan(result.price))
-        return UnitValue(result.price, trade.underlying) *
-               TradeQuantity(trade.notional, trade.initialPrice, trade.underlying);
+        return TradeModelValue(result.price, trade.notional, trade.initialPrice, trade.underlying);
     return std::nan("");
 }
 

@@ -32,6 +32,11 @@ double UnitValue(double price, INSTRUMENT underlying)
     return price * UnderlyingMultiplier(underlying);
 }
 
+double TradeModelValue(double price, double notional, double initialPrice, INSTRUMENT underlying)
+{
+    return UnitValue(price, underlying) * TradeQuantity(notional, initialPrice, underlying);
+}
+
 double PremiumPerUnit(double premium, double quantity)
 {
     return quantity > 0 && std::isfinite(quantity) ? premium / quantity : kNaN;

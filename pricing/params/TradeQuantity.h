@@ -20,6 +20,10 @@ double TradeQuantity(double notional, double initialPrice, const QString& underl
 // The value of one such unit from a price per unit of the underlying's price
 // (what the pricing library gives): times the multiplier of a contract.
 double UnitValue(double price, INSTRUMENT underlying);
+// The model's value of a whole trade from the pricer's price of one unit of
+// the underlying's price: UnitValue x TradeQuantity, the booking's and 保存's
+// one premium when the user gives none. NaN without a quantity.
+double TradeModelValue(double price, double notional, double initialPrice, INSTRUMENT underlying);
 
 // The booked premium per unit, as option_structure stores it; NaN without a
 // quantity.

@@ -989,7 +989,8 @@ void PanelPricing::on_pushButton_save_clicked()
     booked.Query(QStringLiteral("select * from option_structure") +
                  BuildWhereClause({number}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
     const SavedPremium premium = PremiumToSave(leg, stored, booked.empty() ? nullptr : &booked.front(), quantity,
-                                               quantity * result.price);
+                                               TradeModelValue(result.price, trade.notional, trade.initialPrice,
+                                                               trade.underlying));
     if (!UpdateTradeInitialPrice(number, quantity, trade.initialPrice, premium.initialValue, premium.perUnit)) {
         fail(windowTitle(), QStringLiteral("更新‘期初价格’失败"));
         return;
