@@ -227,8 +227,8 @@ private:
 // The server opens on the days of the calendar it serves, read as the
 // workstation reads it: the listed open days decide from the first to the
 // last of them, a weekday is open outside them. With the market days the file
-// holds 2023 to the end of the third year on (2029 on a clock in 2026); the
-// first file holds three days of 2024 only.
+// holds the last open day of 2022 to the end of the third year on (2029 on a
+// clock in 2026); the first file holds three days of 2024 only.
 TEST(DeskServerClock, TheServerOpensOnTheDaysOfTheCalendarItServes)
 {
     const struct
@@ -241,6 +241,7 @@ TEST(DeskServerClock, TheServerOpensOnTheDaysOfTheCalendarItServes)
         {"清明 Monday", true, QDate(2026, 4, 6), false},
         {"the Saturday before it", true, QDate(2026, 4, 4), false},
         {"the Tuesday after it", true, QDate(2026, 4, 7), true},
+        {"元旦 2023, closed from the served days' first", true, QDate(2023, 1, 2), false},
         {"National Day before the served days: a weekday", true, QDate(2022, 10, 3), true},
         {"清明 after the served days: a weekday", true, QDate(2030, 4, 5), true},
         {"a Saturday after the served days", true, QDate(2030, 4, 6), false},

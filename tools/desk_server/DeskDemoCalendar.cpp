@@ -212,7 +212,9 @@ const char* DemoHolidayOf(const QDate& day)
 
 QDate DemoCalendarFirstDay()
 {
-    return QDate(2023, 1, 1);
+    // The last open day of 2022: a workstation reads a calendar from its first
+    // open day on, so 2023 opens with its 元旦 (Monday 2 January) closed.
+    return QDate(2022, 12, 30);
 }
 
 QDate DemoCalendarLastDay(const QDate& today)
@@ -351,8 +353,9 @@ QString DemoCalendarClosesSql(const QDate& today)
                                  "'2023-12-01 09:00:00');\n");
     for (int year = DemoCalendarFirstDay().year(); year <= DemoCalendarLastDay(today).year(); ++year)
         for (const DemoHoliday& h : DemoHolidays(year))
-            sql += QStringLiteral("insert or replace into trade_calendar values ('CAL_CNY', '%1', '否', '%2', "
-                                  "'2023-12-01 09:00:00');\n")
-                       .arg(h.day.toString(QStringLiteral("yyyyMMdd")), QString::fromUtf8(h.name));
+            if (h.day >= DemoCalendarFirstDay())
+                sql += QStringLiteral("insert or replace into trade_calendar values ('CAL_CNY', '%1', '否', '%2', "
+                                      "'2023-12-01 09:00:00');\n")
+                           .arg(h.day.toString(QStringLiteral("yyyyMMdd")), QString::fromUtf8(h.name));
     return sql;
 }

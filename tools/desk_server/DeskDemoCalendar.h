@@ -34,7 +34,7 @@ std::vector<DemoHoliday> DemoStatutoryCloses(int year);
 // The holiday a weekday is closed for, or null.
 const char* DemoHolidayOf(const QDate& day);
 
-// The first day the demo calendar holds.
+// The first day the demo calendar holds (an open day).
 QDate DemoCalendarFirstDay();
 // Its last day for a server running on `today`: the end of the third year on.
 QDate DemoCalendarLastDay(const QDate& today);

@@ -392,6 +392,8 @@ bool DropRowsOnClosedDays(QSqlDatabase& db, const QDate& today, QString* error)
         for (const DemoHoliday& h : DemoHolidays(year)) {
             if (h.day > today)
                 break;
+            if (h.day < DemoCalendarFirstDay())
+                continue;
             const QString day = Ymd(h.day);
             if (!Run(db, QStringLiteral("delete from daily_quote where Date = ? and Source = 'demo'"), {day}, error) ||
                 !Run(db, QStringLiteral("delete from daily_quote_index where Date = ? and SecuCode = ?"),
