@@ -1,5 +1,6 @@
 #include "DeskDatabase.h"
 
+#include "DeskDemoCalendar.h"
 #include "DeskDemoMarket.h"
 #include "DeskExtensions.h"
 #include "DeskNickNames.h"
@@ -143,6 +144,8 @@ bool DeskDatabase::Open(const QString& file, QString* error, bool marketDays)
         if (!CreateDemoData(db, &reason) ||
             !Run(db, DeskSchema::CreateStatement(DeskSchema::BugReportTable()), {}, &reason))
             return false;
+        // The server keeps the days of the calendar it serves from here on.
+        ReadServedCalendar(db);
         // The market days first: the securities they add (a new futures month)
         // are stamped now, before the subsystems' rows add older-stamped ones.
         if (marketDays) {
@@ -185,6 +188,7 @@ void DeskDatabase::Close()
         }
         QSqlDatabase::removeDatabase(connectionName);
         open = false;
+        ForgetServedCalendar();
     });
 }
 
@@ -246,8 +250,8 @@ bool DeskDatabase::CreateDemoData(QSqlDatabase& db, QString* error)
     // A valuation of the latest open day per index, so that the vanilla
     // window opens on rows; the market days replace each with the one whose
     // volatilities are those of the closes they write.
-    const QDate valued = DemoLatestOpenDay(QDate::currentDate());
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDate valued = DemoLatestOpenDay(GetTodayDate());
+    const QString now = ClockDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const struct
     {
         const char* code;
@@ -445,7 +449,7 @@ DeskLogin RegisterInTransaction(QSqlDatabase& db, int32_t kind, const QString& p
     query.addBindValue(phone);
     query.addBindValue(phone);
     query.addBindValue(hash);
-    query.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    query.addBindValue(ClockDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     query.addBindValue(result.userKind);
     query.addBindValue(result.account);
     if (!query.exec())

@@ -1,5 +1,7 @@
 #include "DeskDemoCalendar.h"
 
+#include "foundation/PackedDateTime.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -209,7 +212,9 @@ const char* DemoHolidayOf(const QDate& day)
 
 QDate DemoCalendarFirstDay()
 {
-    return QDate(2023, 1, 1);
+    // The last open day of 2022: a workstation reads a calendar from its first
+    // open day on, so 2023 opens with its 元旦 (Monday 2 January) closed.
+    return QDate(2022, 12, 30);
 }
 
 QDate DemoCalendarLastDay(const QDate& today)
@@ -262,7 +267,84 @@ bool AddDemoCalendar(QSqlDatabase& db, const QDate& today, const QString& now, Q
     }
     if (!db.commit())
         return fail(db.lastError().text());
+    ReadServedCalendar(db);
     return true;
+}
+
+namespace {
+
+int32_t DateNumber(const QDate& day)
+{
+    return day.year() * 10000 + day.month() * 100 + day.day();
+}
+
+bool BuiltInOpen(const QDate& day)
+{
+    return Weekday(day) && !DemoHolidayOf(day);
+}
+
+std::mutex servedMutex;
+// The open days of the file's CAL_CNY rows, ascending; null: none read.
+std::shared_ptr<const std::vector<int32_t>> served;
+
+} // namespace
+
+bool DemoCalendarOpenDay(const QDate& day)
+{
+    if (!day.isValid())
+        return false;
+    std::shared_ptr<const std::vector<int32_t>> days;
+    {
+        std::lock_guard<std::mutex> lock(servedMutex);
+        days = served;
+    }
+    const int32_t date = DateNumber(day);
+    if (days) {
+        if (!days->empty() && date >= days->front() && date <= days->back())
+            return std::binary_search(days->begin(), days->end(), date);
+        return Weekday(day);
+    }
+    // The rows a server on the clock's day writes span its first to its last open day.
+    QDate first = DemoCalendarFirstDay();
+    while (!BuiltInOpen(first))
+        first = first.addDays(1);
+    QDate last = DemoCalendarLastDay(GetTodayDate());
+    while (!BuiltInOpen(last))
+        last = last.addDays(-1);
+    if (day >= first && day <= last)
+        return BuiltInOpen(day);
+    return Weekday(day);
+}
+
+void ReadServedCalendar(QSqlDatabase& db)
+{
+    QSqlQuery rows(db);
+    if (!rows.prepare(QStringLiteral("select date from trade_calendar where calendarname = 'CAL_CNY' and "
+                                     "TradeDayOrNot = ?"))) {
+        ForgetServedCalendar();
+        return;
+    }
+    rows.addBindValue(QString::fromUtf8("是"));
+    if (!rows.exec()) {
+        ForgetServedCalendar();
+        return;
+    }
+    auto days = std::make_shared<std::vector<int32_t>>();
+    while (rows.next()) {
+        const QDate day = QDate::fromString(rows.value(0).toString(), QStringLiteral("yyyyMMdd"));
+        if (day.isValid())
+            days->push_back(DateNumber(day));
+    }
+    std::sort(days->begin(), days->end());
+    days->erase(std::unique(days->begin(), days->end()), days->end());
+    std::lock_guard<std::mutex> lock(servedMutex);
+    served = std::move(days);
+}
+
+void ForgetServedCalendar()
+{
+    std::lock_guard<std::mutex> lock(servedMutex);
+    served.reset();
 }
 
 QString DemoCalendarClosesSql(const QDate& today)
@@ -271,8 +353,9 @@ QString DemoCalendarClosesSql(const QDate& today)
                                  "'2023-12-01 09:00:00');\n");
     for (int year = DemoCalendarFirstDay().year(); year <= DemoCalendarLastDay(today).year(); ++year)
         for (const DemoHoliday& h : DemoHolidays(year))
-            sql += QStringLiteral("insert or replace into trade_calendar values ('CAL_CNY', '%1', '否', '%2', "
-                                  "'2023-12-01 09:00:00');\n")
-                       .arg(h.day.toString(QStringLiteral("yyyyMMdd")), QString::fromUtf8(h.name));
+            if (h.day >= DemoCalendarFirstDay())
+                sql += QStringLiteral("insert or replace into trade_calendar values ('CAL_CNY', '%1', '否', '%2', "
+                                      "'2023-12-01 09:00:00');\n")
+                           .arg(h.day.toString(QStringLiteral("yyyyMMdd")), QString::fromUtf8(h.name));
     return sql;
 }

@@ -34,7 +34,7 @@ std::vector<DemoHoliday> DemoStatutoryCloses(int year);
 // The holiday a weekday is closed for, or null.
 const char* DemoHolidayOf(const QDate& day);
 
-// The first day the demo calendar holds.
+// The first day the demo calendar holds (an open day).
 QDate DemoCalendarFirstDay();
 // Its last day for a server running on `today`: the end of the third year on.
 QDate DemoCalendarLastDay(const QDate& today);
@@ -44,6 +44,19 @@ QDate DemoCalendarLastDay(const QDate& today);
 // the row or holds another value, stamped `now`: a workstation that
 // synchronised before receives every change. False with a reason on failure.
 bool AddDemoCalendar(QSqlDatabase& db, const QDate& today, const QString& now, QString* error);
+
+// The calendar the server serves, as a workstation reads it: its open days
+// ("是" rows of CAL_CNY) decide from the first to the last of them, a weekday
+// is open outside them. The server decides its own open days by it, so that
+// its feed, closes and contract months keep the days the workstation trades.
+// Read from the file the server opened (again after each AddDemoCalendar);
+// without one, the rows AddDemoCalendar would write on the clock's day.
+bool DemoCalendarOpenDay(const QDate& day);
+// Takes the served calendar from the file's rows; a file whose rows cannot be
+// read leaves the built-in one in force. Forget goes back to the built-in one
+// (the server closed its file).
+void ReadServedCalendar(QSqlDatabase& db);
+void ForgetServedCalendar();
 
 // The statements that write the demo calendar's closed weekdays into a
 // workstation's file (SQLite), for a run database made before its first

@@ -4,6 +4,7 @@
 #include "DeskTradingFeed.h"
 
 #include "app/records/TradingRecords.h"
+#include "foundation/DeskClock.h"
 
 #include "pricing/closed_form/VanillaPricers.h"
 #include "stores/InstrumentIds.h"
@@ -391,6 +392,8 @@ bool DropRowsOnClosedDays(QSqlDatabase& db, const QDate& today, QString* error)
         for (const DemoHoliday& h : DemoHolidays(year)) {
             if (h.day > today)
                 break;
+            if (h.day < DemoCalendarFirstDay())
+                continue;
             const QString day = Ymd(h.day);
             if (!Run(db, QStringLiteral("delete from daily_quote where Date = ? and Source = 'demo'"), {day}, error) ||
                 !Run(db, QStringLiteral("delete from daily_quote_index where Date = ? and SecuCode = ?"),
@@ -615,7 +618,7 @@ bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> code
                        const QString& opDatetime, QString* error, const QString& contractStamp)
 {
     const QString addedAt = contractStamp.isEmpty()
-                                ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                                ? ClockDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                                 : contractStamp;
     for (const char* code : codes) {
         const DemoQuote* quote = FindDemoQuote(code, day);
@@ -644,7 +647,7 @@ bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> code
 
 bool DemoOpenDay(const QDate& day)
 {
-    return day.isValid() && day.dayOfWeek() <= 5 && !DemoHolidayOf(day);
+    return DemoCalendarOpenDay(day);
 }
 
 QDate DemoTradingDay(const QDate& today)
@@ -707,7 +710,7 @@ const std::vector<DemoQuote>& DemoQuotes(const QDate& day)
 
 const std::vector<DemoQuote>& DemoQuotes()
 {
-    return DemoQuotes(QDate::currentDate());
+    return DemoQuotes(GetTodayDate());
 }
 
 const DemoQuote* FindDemoQuote(int64_t instrument)

@@ -7,6 +7,8 @@
 // vanilla valuations whose volatilities are those of the stored closes,
 // correlations). Rows are dated on open days of the demo calendar only.
 
+#include "foundation/PackedDateTime.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -40,22 +42,22 @@ struct DemoQuote
 
 // The quotes of a day: its index futures are the contracts of the month after
 // the day's trading day, so they never stand expired. The lists of every
-// month asked for live until the process ends. Without a day: today.
+// month asked for live until the process ends. Without a day: the clock's today.
 const std::vector<DemoQuote>& DemoQuotes(const QDate& day);
 const std::vector<DemoQuote>& DemoQuotes();
 // Looked up in every month's list made so far.
 const DemoQuote* FindDemoQuote(int64_t instrument);
-const DemoQuote* FindDemoQuote(const char* code, const QDate& day = QDate::currentDate());
+const DemoQuote* FindDemoQuote(const char* code, const QDate& day = GetTodayDate());
 // The index future that follows an index ("000300.SH": IF of the day's month).
-const DemoQuote* DemoIndexFuture(const char* index, const QDate& day = QDate::currentDate());
+const DemoQuote* DemoIndexFuture(const char* index, const QDate& day = GetTodayDate());
 
 // The close of the open day before the trading day that the last
 // AddDemoMarketDays of this process found stored (the ticks' previous
 // close); the quote's own previous close before that ran.
 double DemoPreviousClose(const DemoQuote& quote);
 
-// The demo calendar: weekdays, less the exchanges' public holidays (the
-// calendar the desk server sends, DeskDemoCalendar.h).
+// The demo calendar: the calendar the desk server sends (DemoCalendarOpenDay,
+// DeskDemoCalendar.h), so that it trades on the workstation's days.
 bool DemoOpenDay(const QDate& day);
 // Today when it is open, else the next open day.
 QDate DemoTradingDay(const QDate& today);
@@ -109,7 +111,7 @@ struct DemoHedgeLink
 // sells its future, so an index hedges by default through its index future
 // (the day's contract), its ETF the alternative; a stock with itself. One
 // default per underlying.
-std::vector<DemoHedgeLink> DemoHedgeLinks(const QDate& day = QDate::currentDate());
+std::vector<DemoHedgeLink> DemoHedgeLinks(const QDate& day = GetTodayDate());
 
 // A price on the price step, to the four decimals the stored closes keep.
 double DemoOnStep(double price, double step);

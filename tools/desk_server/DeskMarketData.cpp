@@ -3,6 +3,7 @@
 #include "DeskMarketQuery.h"
 #include "DeskServerCore.h"
 #include "DeskSession.h"
+#include "foundation/DeskClock.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
 #include "net/ProtocolJson.h"
@@ -118,7 +119,8 @@ bool TakeDownload(DeskSession& session, const QString& user)
     DownloadCounts& counts = Counts();
     std::lock_guard<std::mutex> lock(counts.mutex);
     auto& entry = counts.used[{&session.Core(), user}];
-    const QDate today = QDate::currentDate();
+    // The allowance is the desk's day's: it starts again when the clock's date moves on.
+    const QDate today = GetTodayDate();
     if (entry.first != today)
         entry = {today, 0};
     if (entry.second >= limit)
@@ -212,7 +214,7 @@ bool CreateMarketData(QSqlDatabase& db, QString* error)
     // The last three open days up to today, oldest first: a weekend has no
     // curves of its own.
     QDate days[3];
-    days[2] = DemoLatestOpenDay(QDate::currentDate());
+    days[2] = DemoLatestOpenDay(GetTodayDate());
     for (int i = 1; i >= 0; --i) {
         days[i] = days[i + 1].addDays(-1);
         while (!DemoOpenDay(days[i]))

@@ -4,6 +4,7 @@
 #include "DeskNickNames.h"
 #include "DeskServerCore.h"
 #include "DeskSession.h"
+#include "foundation/DeskClock.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
 #include "net/ProtocolJson.h"
@@ -183,7 +184,7 @@ void HandleSend(DeskSession& session, const QByteArray& payload)
                                           "IsReceived, SenderID, ReceiverID) VALUES (?, ?, ?, ?, ?, ?, '0', ?, ?)"));
             for (const char* name : {"Sender", "Receiver", "Type", "Message", "Content"})
                 insert.addBindValue(field(name));
-            insert.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
+            insert.addBindValue(ClockDateTime().toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
             insert.addBindValue(session.User());
             insert.addBindValue(receiverId);
             if (insert.exec())

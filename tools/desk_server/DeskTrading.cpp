@@ -74,7 +74,7 @@ bool AddTradingSecurities(QSqlDatabase& db, QString* error)
 {
     if (!db.tables().contains(QStringLiteral("secu_basic_info")))
         return true;
-    const QDate today = QDate::currentDate();
+    const QDate today = GetTodayDate();
     const QByteArray future = QByteArray(DemoIndexFuture("000300.SH", today)->code);
     return AddDemoSecurities(db, {"510050.SH", future.constData(), "10008000.SH"}, today,
                              QStringLiteral("2024-01-04 16:00:00"), error);

@@ -91,7 +91,7 @@ int main(int argc, char** argv)
                                          "workstation's file, and stop."});
     parser.process(app);
     if (parser.isSet("calendar-closes")) {
-        std::fputs(DemoCalendarClosesSql(QDate::currentDate()).toUtf8().constData(), stdout);
+        std::fputs(DemoCalendarClosesSql(GetTodayDate()).toUtf8().constData(), stdout);
         return 0;
     }
 
