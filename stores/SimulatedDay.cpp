@@ -1207,11 +1207,6 @@ void FreeEarlierBuys(AccountManager& accounts)
 
 } // namespace
 
-namespace {
-
-
-} // namespace
-
 void BeforeTakenUpDayStoredForTests(std::function<void()> step)
 {
     BeforeStoredStep() = std::move(step);
