@@ -190,6 +190,45 @@ bool WriteRunningDayStamps(DatabaseManager& db)
     return true;
 }
 
+DayClaim ClaimRunningDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day)
+{
+    {
+        Stamps& stamps = TheStamps();
+        std::lock_guard<std::mutex> lock(stamps.mutex);
+        for (int32_t account : accounts) {
+            stamps.waiting.erase(account);
+            stamps.written.erase(account);
+        }
+    }
+    for (int32_t account : accounts) {
+        QSqlQuery* query = db.GetQuery();
+        if (!query
+            || !RunPrepared(db, *query,
+                            QStringLiteral("update sim_running_day set TradeDate=?, SettledDay=? where Account=? and "
+                                           "TradeDate<?"),
+                            {day, SettledDayOf(account), account, day}))
+            return DayClaim::Failed;
+        if (query->numRowsAffected() == 1)
+            continue;
+        if (!RunPrepared(db, *query, QStringLiteral("select TradeDate from sim_running_day where Account=?"),
+                         {account}))
+            return DayClaim::Failed;
+        if (query->next()) {
+            LOG_INFO("The day of %d was taken up for account %d by another workstation (its lines stand for %d)",
+                     day, account, query->value(0).toInt());
+            query->finish();
+            return DayClaim::TakenElsewhere;
+        }
+        query->finish();
+        // An account that never had a stamp.
+        if (!RunPrepared(db, *query,
+                         QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) values (?,?,?)"),
+                         {account, day, SettledDayOf(account)}))
+            return DayClaim::Failed;
+    }
+    return DayClaim::Claimed;
+}
+
 void EndRunningDayStamps(bool stored)
 {
     Stamps& stamps = TheStamps();

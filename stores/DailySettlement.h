@@ -37,6 +37,18 @@ void NoteSettledDay(int32_t account, int32_t day);
 // The accounts whose running lines belong to `day` from their next save on:
 // written with the lines by the next group that stores them.
 void StampRunningDay(const std::vector<int32_t>& accounts, int32_t day);
+// Claims `day` for the accounts' running lines in the caller's open
+// transaction: each stamp moves to the day only from an earlier one, so that
+// of two workstations taking one day up at once the second finds it taken
+// (and rolls back) instead of settling it again. The settled day goes with
+// it. A stamp of an account still waiting is superseded.
+enum class DayClaim
+{
+    Claimed,
+    TakenElsewhere,
+    Failed,
+};
+DayClaim ClaimRunningDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day);
 // Writes what waits in the caller's open transaction; true when nothing waits.
 bool WriteRunningDayStamps(DatabaseManager& db);
 // The group ended: what was written is kept only when it was stored.

@@ -516,6 +516,82 @@ void SettleForNewDay(DatabaseManager& db, AccountManager& accounts,
              static_cast<int>(lines.size()), today, prices.Day());
 }
 
+std::atomic<bool> owedRetryQueued{false};
+
+std::function<void()>& BeforeStoredStep()
+{
+    static std::function<void()> step;
+    return step;
+}
+
+void RunBeforeStoredStep()
+{
+    std::function<void()> step;
+    step.swap(BeforeStoredStep());
+    if (step)
+        step();
+}
+
+// Tries the owed day again a while later, on the application's thread.
+void RetryOwedDayLater()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || owedRetryQueued.exchange(true))
+        return;
+    QTimer::singleShot(10000, app, [] {
+        owedRetryQueued.store(false);
+        if (owedDay.load() != 0 && !TakeUpOwedTradingDay())
+            RetryOwedDayLater();
+    });
+}
+
+// What the fund lines of the account hold frozen, by kind.
+std::map<uint8_t, double> FrozenOf(AccountManager& accounts, int32_t account)
+{
+    std::vector<Fund> funds;
+    accounts.LocalAccounts().CopyFunds(funds);
+    std::map<uint8_t, double> frozen;
+    for (const Fund& fund : funds)
+        if (fund.Account == account && fund.Frozen != 0.0)
+            frozen[fund.AccountType] += fund.Frozen;
+    return frozen;
+}
+
+// What this run's working orders froze, frozen again on the account's
+// reloaded fund lines.
+void Freeze(AccountManager& accounts, int32_t account, const std::map<uint8_t, double>& frozen)
+{
+    for (const auto& kind : frozen) {
+        Fund delta;
+        delta.Account = account;
+        delta.AccountType = kind.first;
+        delta.Frozen = kind.second;
+        delta.Available = -kind.second;
+        accounts.AddFundDelta(delta);
+    }
+}
+
+// Another workstation took the day up for the account and stored its lines:
+// they are loaded again as a start loads them (its settlement, its day's
+// figures and parts), and what this run's working orders froze is frozen again.
+void ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t account, int32_t today,
+                          TakenUp* start = nullptr)
+{
+    const std::map<uint8_t, double> frozen = FrozenOf(accounts, account);
+    accounts.LoadAccountFundsAndPositions(0, account, QString());
+    std::vector<LineCostDelta> lines = SavedLineCosts(db, account);
+    NoteSettledDay(account, KeptSettledDayOf(db, account));
+    TakenUp own;
+    TakenUp& takenUp = start ? *start : own;
+    AddTodaysParts(accounts, account, SavedTodaysParts(db, account, today), lines, takenUp);
+    takenUp.withParts.insert(account);
+    accounts.RestoreLineCosts(account, lines, SavedStartOfDay(db, account));
+    RestoreDayFigures(db, accounts, account);
+    Freeze(accounts, account, frozen);
+    NoteLinesStored(account);
+    LOG_INFO("The lines of account %d were taken up for %d by another workstation: loaded again", account, today);
+}
+
 // dayRecords: the accounts with orders or fills of today kept (whose lines an
 // account without a kept day takes as today's); todaysFills: those with a
 // fill of today.
@@ -557,10 +633,40 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::se
         toSettle.emplace(account, std::move(lines));
     }
     SettleForNewDay(db, accounts, toSettle, today);
-    if (keepsDays)
-        StampRunningDay(std::vector<int32_t>(ids.begin(), ids.end()), today);
-    if (!toSettle.empty())
+    std::vector<int32_t> settledHere;
+    for (int32_t account : ids)
+        if (toSettle.count(account))
+            settledHere.push_back(account);
+        else if (keepsDays)
+            StampRunningDay({account}, today);
+    if (settledHere.empty())
+        return takenUp;
+    RunBeforeStoredStep();
+    if (!keepsDays) {
         SaveLocalFundsAndPositions();
+        return takenUp;
+    }
+    // The settlement is stored with the claim of the day: another workstation
+    // may have taken the day up since the stamps were read. The accounts it
+    // claimed are read as it stored them; the rest are claimed again.
+    for (size_t round = 0; round <= ids.size() && !settledHere.empty(); ++round) {
+        const TakenUpDayStore stored = SaveTakenUpDay(settledHere, today);
+        if (stored == TakenUpDayStore::Failed) {
+            LOG_WARN("The settlement of the day of %d was not stored: the next save stores it", today);
+            StampRunningDay(settledHere, today);
+        }
+        if (stored != TakenUpDayStore::TakenElsewhere)
+            break;
+        std::vector<int32_t> left;
+        for (int32_t account : settledHere) {
+            if (RunningDayOf(db, account) < today) {
+                left.push_back(account);
+                continue;
+            }
+            ReloadTakenUpAccount(db, accounts, account, today, &takenUp);
+        }
+        settledHere.swap(left);
+    }
     return takenUp;
 }
 
@@ -1075,6 +1181,7 @@ void DropWaitingDayRecordsForTests()
     runningDay.store(0);
     owedDay.store(0);
     runningDatabase.clear();
+    BeforeTakenUpDayStoredForTests(nullptr);
 }
 
 namespace {
@@ -1100,61 +1207,10 @@ void FreeEarlierBuys(AccountManager& accounts)
 
 } // namespace
 
-namespace {
-
-std::atomic<bool> owedRetryQueued{false};
-
-// Tries the owed day again a while later, on the application's thread.
-void RetryOwedDayLater()
+void BeforeTakenUpDayStoredForTests(std::function<void()> step)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || owedRetryQueued.exchange(true))
-        return;
-    QTimer::singleShot(10000, app, [] {
-        owedRetryQueued.store(false);
-        if (owedDay.load() != 0 && !TakeUpOwedTradingDay())
-            RetryOwedDayLater();
-    });
+    BeforeStoredStep() = std::move(step);
 }
-
-// What the fund lines of the account hold frozen, by kind.
-std::map<uint8_t, double> FrozenOf(AccountManager& accounts, int32_t account)
-{
-    std::vector<Fund> funds;
-    accounts.LocalAccounts().CopyFunds(funds);
-    std::map<uint8_t, double> frozen;
-    for (const Fund& fund : funds)
-        if (fund.Account == account && fund.Frozen != 0.0)
-            frozen[fund.AccountType] += fund.Frozen;
-    return frozen;
-}
-
-// Another workstation took the day up for the account and stored its lines:
-// they are loaded again as a start loads them (its settlement, its day's
-// figures and parts), and what this run's working orders froze is frozen again.
-void ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t account, int32_t today)
-{
-    const std::map<uint8_t, double> frozen = FrozenOf(accounts, account);
-    accounts.LoadAccountFundsAndPositions(0, account, QString());
-    std::vector<LineCostDelta> lines = SavedLineCosts(db, account);
-    NoteSettledDay(account, KeptSettledDayOf(db, account));
-    TakenUp takenUp;
-    AddTodaysParts(accounts, account, SavedTodaysParts(db, account, today), lines, takenUp);
-    accounts.RestoreLineCosts(account, lines, SavedStartOfDay(db, account));
-    RestoreDayFigures(db, accounts, account);
-    for (const auto& kind : frozen) {
-        Fund delta;
-        delta.Account = account;
-        delta.AccountType = kind.first;
-        delta.Frozen = kind.second;
-        delta.Available = -kind.second;
-        accounts.AddFundDelta(delta);
-    }
-    NoteLinesStored(account);
-    LOG_INFO("The lines of account %d were taken up for %d by another workstation: loaded again", account, today);
-}
-
-} // namespace
 
 int32_t SimulatedRunningDay()
 {
@@ -1225,36 +1281,51 @@ bool TakeUpNewTradingDay(int32_t today)
     for (const char* table : {"sim_day_order", "sim_day_trade", "sim_day_error", "sim_day_line"})
         Exec(*db, QStringLiteral("delete from %1 where TradeDate<?").arg(QLatin1String(table)), {today});
 
+    // The day is settled from the stored lines, as a start settles it: this
+    // run's copy may lack what another workstation stored since. Each round
+    // claims the day for the accounts it settled; one that another
+    // workstation claimed meanwhile is read as stored in the next round.
     const std::set<int32_t> ids = LocalLineAccounts(*accounts);
-    std::map<int32_t, std::vector<LineCostDelta>> lines;
-    std::vector<int32_t> settledHere;
-    for (int32_t account : ids) {
-        // Settled and stored for the day elsewhere: this run's copy is stale.
-        if (dayTablesUsable.load() && RunningDayOf(*db, account) >= today) {
-            ReloadTakenUpAccount(*db, *accounts, account, today);
+    for (size_t round = 0; round <= ids.size(); ++round) {
+        std::map<int32_t, std::vector<LineCostDelta>> lines;
+        std::map<int32_t, std::map<uint8_t, double>> frozen;
+        std::vector<int32_t> settledHere;
+        for (int32_t account : ids) {
+            if (dayTablesUsable.load() && RunningDayOf(*db, account) >= today) {
+                ReloadTakenUpAccount(*db, *accounts, account, today);
+                continue;
+            }
+            settledHere.push_back(account);
+            frozen[account] = FrozenOf(*accounts, account);
+            accounts->LoadAccountFundsAndPositions(0, account, QString());
+            lines[account] = SavedLineCosts(*db, account);
+        }
+        SettleForNewDay(*db, *accounts, lines, today);
+        // The day's figures start at 0 for the accounts settled here; what
+        // this run's orders of the new day froze stays frozen.
+        std::vector<Fund> funds;
+        accounts->LocalAccounts().CopyFunds(funds);
+        for (const Fund& fund : funds)
+            if (lines.count(fund.Account))
+                accounts->SetDayFigures(fund.Account, fund.AccountType, FundDayFigures());
+        for (const auto& account : frozen)
+            Freeze(*accounts, account.first, account.second);
+        FreeEarlierBuys(*accounts);
+        RunBeforeStoredStep();
+        if (!dayTablesUsable.load()) {
+            SaveLocalFundsAndPositions();
+            break;
+        }
+        const TakenUpDayStore stored = SaveTakenUpDay(settledHere, today);
+        if (stored == TakenUpDayStore::TakenElsewhere)
             continue;
+        if (stored == TakenUpDayStore::Failed) {
+            // The settlement stands here; its stamp goes with the next save of the lines.
+            LOG_WARN("The settlement of the day of %d was not stored: the next save stores it", today);
+            StampRunningDay(settledHere, today);
         }
-        settledHere.push_back(account);
-        std::vector<LineCostDelta>& held = lines[account];
-        held = accounts->CopyLineCosts(account);
-        // Every contract held is an earlier day's now.
-        for (LineCostDelta& line : held) {
-            line.todayQuantity = 0;
-            line.todayCost = 0.0;
-            line.todayMargin = 0.0;
-        }
+        break;
     }
-    SettleForNewDay(*db, *accounts, lines, today);
-    // The day's figures start at 0 for the accounts settled here.
-    std::vector<Fund> funds;
-    accounts->LocalAccounts().CopyFunds(funds);
-    for (const Fund& fund : funds)
-        if (lines.count(fund.Account))
-            accounts->SetDayFigures(fund.Account, fund.AccountType, FundDayFigures());
-    FreeEarlierBuys(*accounts);
-    if (dayTablesUsable.load())
-        StampRunningDay(settledHere, today);
-    SaveLocalFundsAndPositions();
     ShowLocalLines();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "app/records/TradingRecords.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class DatabaseManager;
@@ -62,12 +63,14 @@ int RestoreSimulatedDay();
 // when the desk announces a later day than the one this run took up, the
 // running desk takes the new day up as a start would: the working orders of
 // the earlier day expire (said, what they tied up given back), the lines are
-// settled at the previous trading day's settlement prices by the start's own
-// settlement, the day's figures start at 0, shares bought earlier sell, and
-// the lines are saved stamped with the new day. What today's working orders
-// froze stays frozen. Accounts whose stored lines another workstation took up
-// for the day already are loaded again from the tables, as a start loads
-// them, instead of being settled here. Without an open database the day is
+// loaded again from the tables and settled at the previous trading day's
+// settlement prices by the start's own settlement (this run's copy may lack
+// what another workstation stored), the day's figures start at 0, shares
+// bought earlier sell, and the lines are stored in the transaction that
+// claims the new day for them. What today's working orders froze stays
+// frozen. Accounts whose stored lines another workstation took up for the
+// day already, or claimed before this store, are loaded again from the
+// tables, as a start loads them, instead of being settled here. Without an open database the day is
 // not taken up: it stays owed, and TakeUpOwedTradingDay (a timer of its own
 // while it is owed, or a later start) takes it up once the database is open.
 // GUI thread. True when it took a day up.
@@ -114,6 +117,11 @@ void LoadDayFillsForCounter(std::vector<CounterFill>& out);
 // Whether the database keeps a fill of `day` marked for the counter (one the
 // counter was told of, or will be at the next login). GUI thread.
 bool HoldsDayFillsForCounter(int32_t day);
+
+// Runs `step` once, when the next take-up of a day has settled its lines and
+// before it stores them: where another workstation may store the same day
+// between the two. For tests only.
+void BeforeTakenUpDayStoredForTests(std::function<void()> step);
 
 // Forgets what waits to be written, as a new start of the program would
 // (a test's records never reach the next test's database). For tests only.

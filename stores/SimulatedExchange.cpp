@@ -968,7 +968,11 @@ void TellUser(const QString& text)
 // its position, half of a close-first fill). A group that fails leaves the
 // earlier stored state whole; the store keeps the fill and the next save
 // writes it all again.
-void SaveGroup(DatabaseManager& db, AccountManager& accounts, const LinesToSave& lines)
+// claim: the day a take-up settled the accounts for, claimed with the lines
+// before anything else is written (a claim another workstation holds
+// already rolls the group back).
+TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const LinesToSave& lines,
+                          const std::pair<std::vector<int32_t>, int32_t>* claim = nullptr)
 {
     // The counter hears of the fills a committed group stored, and only of
     // them: a fill of a group rolled back may come back unfilled at a restart.
@@ -985,7 +989,7 @@ void SaveGroup(DatabaseManager& db, AccountManager& accounts, const LinesToSave&
         BeginFailed(db, what);
         EndDayRecordsGroup(false);
         EndRunningDayStamps(false);
-        return;
+        return TakenUpDayStore::Failed;
     }
     // Set after the begin, which may have reopened the session.
     const bool bounded =
@@ -995,6 +999,14 @@ void SaveGroup(DatabaseManager& db, AccountManager& accounts, const LinesToSave&
         if (bounded && db.Connection().isOpen())
             db.Exec(QStringLiteral("set session innodb_lock_wait_timeout = default"));
     };
+    const DayClaim claimed = claim ? ClaimRunningDay(db, claim->first, claim->second) : DayClaim::Claimed;
+    if (claimed != DayClaim::Claimed) {
+        RollBackGroup(db);
+        EndDayRecordsGroup(false);
+        EndRunningDayStamps(false);
+        unbound();
+        return claimed == DayClaim::TakenElsewhere ? TakenUpDayStore::TakenElsewhere : TakenUpDayStore::Failed;
+    }
     bool written = WriteWaitingDayRecords(db);
     for (size_t i = 0; written && i < lines.funds.size(); ++i)
         written = WriteFund(db, lines.funds[i], lines.figures[i]);
@@ -1025,7 +1037,7 @@ void SaveGroup(DatabaseManager& db, AccountManager& accounts, const LinesToSave&
                 TellUser(PositionLockedText());
             }
         }
-        return;
+        return TakenUpDayStore::Failed;
     }
     // An unknown outcome needs no more than its log line: the lines hold the
     // totals, so the next save sets them right either way.
@@ -1039,6 +1051,7 @@ void SaveGroup(DatabaseManager& db, AccountManager& accounts, const LinesToSave&
             saved->Note(line.first, line.second);
         tellCounter(stored);
     }
+    return result.outcome == WriteOutcome::Failed ? TakenUpDayStore::Failed : TakenUpDayStore::Stored;
 }
 
 bool DatabaseOpen(DatabaseManager* db)
@@ -1366,6 +1379,16 @@ void SaveLocalFundsAndPositions()
     // Only the lines that moved since this store last stored them: another
     // workstation on the database may hold the same accounts.
     SaveGroup(*db, *accounts, LinesThatMoved(*accounts));
+}
+
+TakenUpDayStore SaveTakenUpDay(const std::vector<int32_t>& settledHere, int32_t day)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    DatabaseManager* db = GetDatabase();
+    if (!accounts || !DatabaseOpen(db))
+        return TakenUpDayStore::Failed;
+    const std::pair<std::vector<int32_t>, int32_t> claim(settledHere, day);
+    return SaveGroup(*db, *accounts, LinesThatMoved(*accounts), settledHere.empty() ? nullptr : &claim);
 }
 
 void NoteLinesStored(int32_t account)

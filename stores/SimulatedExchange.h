@@ -128,6 +128,17 @@ bool ApplyManualTrade(Trade& trade);
 // workstation may hold the same accounts). Without an open database nothing
 // is written. GUI thread.
 void SaveLocalFundsAndPositions();
+// The lines of a new trading day taken up here, stored as a save stores them
+// in the transaction that claims the day for the accounts settled here
+// (ClaimRunningDay): TakenElsewhere when another workstation holds the day
+// for one of them already, and nothing is written then. GUI thread.
+enum class TakenUpDayStore
+{
+    Stored,
+    TakenElsewhere,
+    Failed,
+};
+TakenUpDayStore SaveTakenUpDay(const std::vector<int32_t>& settledHere, int32_t day);
 // The account's lines stand as the database holds them (a start just took
 // them up): the next save writes only what moves from here.
 void NoteLinesStored(int32_t account);

@@ -601,6 +601,159 @@ TEST_P(DailySettlement, TwoWorkstationsTakeUpOneDayWithoutOverwritingEachOther)
     EXPECT_EQ(RowsOf(otherFund), stored) << "after a fill in 10001";
 }
 
+namespace {
+
+const char* const kOtherFundRow = "select BalanceBeginPerDay, BalanceClosePerDay, MarginOccupied, ClientEquity, "
+                                  "FundAvail, Commission from fund_account_fut_opt where Account=10002";
+
+// The other workstation's day 2 (see below): both accounts settled and
+// claimed, then a second IF bought in 10002 at 3,520.
+QStringList OthersDayTwo()
+{
+    return {"update position_fut_opt set Cost=1050000, Margin=126000, MarketValue=1050000, FloatingPLDeal=0 "
+            "where Account='10001'",
+            "update fund_account_fut_opt set BalanceBeginPerDay=1030000, BalanceClosePerDay=1030000, "
+            "MarginOccupied=126000, ClientEquity=1030000, FundAvail=904000, PLPerDay=0, Commission=0 "
+            "where Account=10001",
+            "update position_fut_opt set Position=2, Available=2, Cost=2106000, Margin=2106000, "
+            "MarketValue=2112000, FloatingPLDeal=6000 where Account='10002'",
+            "update fund_account_fut_opt set BalanceBeginPerDay=3030000, BalanceClosePerDay=3030000, "
+            "MarginOccupied=2106000, ClientEquity=3036000, FundAvail=930000, PLPerDay=0, Commission=0 "
+            "where Account=10002",
+            "update sim_running_day set TradeDate=20210604, SettledDay=20210603",
+            QStringLiteral("insert into sim_day_line (TradeDate, Account, Instrument, Slot, Quantity, Cost, Margin) "
+                           "values (20210604, 10002, %1, %2, 1, 1056000, 1056000)")
+                .arg(kFutures)
+                .arg(static_cast<int>(PS_LongSpeculation))};
+}
+
+// The rows and the desk's 资金 hold the other's day 2 as it stored it.
+void ExpectOthersDayTwo(AccountManager& desk)
+{
+    EXPECT_EQ(RowsOf(kOtherFundRow), "3030000.00|3030000.00|2106000.00|3036000.00|930000.00|0.00")
+        << "the other's take-up and fill stand";
+    EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10002'"),
+              "2.00|2106000.00|2106000.00");
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1030000.00|126000.00|904000.00");
+    ExpectFund(AccountLines::FundOf(desk, kOtherAccount, AT_Futures), 3030000.0, 3030000.0, 3036000.0, 2106000.0,
+               930000.0, "10002 on this desk");
+    EXPECT_EQ(AccountLines::PositionOf(desk, kOtherAccount, kFutures, PS_LongSpeculation).Total, 2);
+    EXPECT_EQ(desk.ReadLineCost(kOtherAccount, kFutures, PS_LongSpeculation).todayQuantity, 1);
+    ExpectFund(AccountLines::FundOf(desk, kAccount, AT_Futures), 1030000.0, 1030000.0, 1030000.0, 126000.0,
+               904000.0, "10001 on this desk");
+}
+
+} // namespace
+
+// Two workstations on one database hold 10001 and 10002; this one bought an
+// IF at 3,400 in each on day 1 (10002 has no margin rate: rate 1) and never
+// loaded again. The other then bought a second one in 10002 at 3,400 with a
+// fee of 51 and stored it: 2 lots, cost and margin 2,040,000, 结存
+// 3,000,000 - 51 = 2,999,949, 可用 959,949. The close is 3,500. This desk
+// takes day 2 up first, from the stored lines and not from its stale copy of
+// one lot: 10002 settles (3,500 - 3,400) x 300 x 2 = 60,000 into 2,999,949:
+// 期初权益 3,059,949, 2 lots taking 2 x 3,500 x 300 = 2,100,000, 可用
+// 959,949; 10001 as ever 1,030,000 with 126,000 taken. The other reads the
+// same rows, and a start of day 2 settles nothing again.
+TEST_P(DailySettlement, AStaleWorkstationTakesUpTheDayFromTheStoredLines)
+{
+    ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
+    DeskDay::Instance().Start();
+    Close(kThursday, 3500.0);
+
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(elsewhere.Run(
+        {"update position_fut_opt set Position=2, Available=2, Cost=2040000, Margin=2040000, MarketValue=2040000, "
+         "FloatingPLDeal=0 where Account='10002'",
+         "update fund_account_fut_opt set BalanceClosePerDay=2999949, MarginOccupied=2040000, "
+         "ClientEquity=2999949, FundAvail=959949, Commission=51 where Account=10002"}));
+
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SimulatedRunningDay(), kFriday);
+    const std::string stored = "3059949.00|3059949.00|2100000.00|3059949.00|959949.00|0.00";
+    EXPECT_EQ(RowsOf(kOtherFundRow), stored) << "the stored fund row";
+    EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10002'"),
+              "2.00|2100000.00|2100000.00");
+    ExpectFund(AccountLines::FundOf(accounts, kOtherAccount, AT_Futures), 3059949.0, 3059949.0, 3059949.0,
+               2100000.0, 959949.0, "10002 on this desk");
+    EXPECT_EQ(AccountLines::PositionOf(accounts, kOtherAccount, kFutures, PS_LongSpeculation).Total, 2);
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "10001 on this desk");
+
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, 0, QString());
+    RestoreSimulatedDay();
+    ExpectFund(AccountLines::FundOf(desk, kOtherAccount, AT_Futures), 3059949.0, 3059949.0, 3059949.0, 2100000.0,
+               959949.0, "10002 as the other reads it");
+    ExpectFund(AccountLines::FundOf(desk, kAccount, AT_Futures), 1030000.0, 1030000.0, 1030000.0, 126000.0,
+               904000.0, "10001 as the other reads it");
+    EXPECT_EQ(RowsOf(kOtherFundRow), stored) << "after a start of day 2";
+}
+
+// Both workstations take day 2 up at once: each found the database on day 1.
+// The other stores first (10001 settled at 1,030,000 with 126,000 taken,
+// 10002 at 3,030,000 with 1,050,000 taken) and buys a second IF in 10002 at
+// 3,520 (1,056,000 taken, rate 1): 2 lots costing 2,106,000, marked at 3,520
+// they float 2,112,000 - 2,106,000 = 6,000: 动态权益 3,036,000, 可用
+// 3,036,000 - 2,106,000 = 930,000. This desk's store then finds the day
+// taken: it writes nothing and reads the accounts as stored, the day settled
+// once, as a start of day 2 reads them.
+TEST_P(DailySettlement, TwoTakeUpsAtOnceSettleTheDayOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
+    DeskDay::Instance().Start();
+    Close(kThursday, 3500.0);
+
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    bool otherStored = false;
+    BeforeTakenUpDayStoredForTests([&] { otherStored = elsewhere.Run(OthersDayTwo()); });
+
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(otherStored);
+    ASSERT_EQ(SimulatedRunningDay(), kFriday);
+    ExpectOthersDayTwo(accounts);
+
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, 0, QString());
+    RestoreSimulatedDay();
+    ExpectFund(AccountLines::FundOf(desk, kOtherAccount, AT_Futures), 3030000.0, 3030000.0, 3036000.0, 2106000.0,
+               930000.0, "a start of day 2");
+    ExpectFund(AccountLines::FundOf(desk, kAccount, AT_Futures), 1030000.0, 1030000.0, 1030000.0, 126000.0,
+               904000.0, "a start of day 2");
+}
+
+// The same when this desk starts on day 2 while the other takes it up: the
+// start found the database on day 1, the other stores first; the start then
+// writes nothing and reads the accounts as stored.
+TEST_P(DailySettlement, AStartBesideATakeUpSettlesTheDayOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
+    Close(kThursday, 3500.0);
+
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    bool otherStored = false;
+    BeforeTakenUpDayStoredForTests([&] { otherStored = elsewhere.Run(OthersDayTwo()); });
+
+    SetToday(kFriday);
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, 0, QString());
+    RestoreSimulatedDay();
+    ASSERT_TRUE(otherStored);
+    ExpectOthersDayTwo(desk);
+}
+
 // Without an open database the announced day is not taken up: nothing could
 // store its settlement. It is owed, and taken up once, when the database is
 // open again: 期初权益 1,030,000 as ever.
