@@ -259,8 +259,11 @@ bool SessionOver(std::int32_t valuationDate)
 int ReadDaysLeft(std::int32_t start, std::int32_t end, std::int32_t date)
 {
     const Calendar* calendar = GetCalendar();
-    if (!calendar)
+    if (!calendar || calendar->Count() == 0)
         return -1;
+    // Read after its end a trade has nothing left (a close-out booked late still prices).
+    if (date > end)
+        return 0;
     const bool closeTaken = calendar->IsTradingDay(date) && SessionOver(date);
     int days = calendar->CountBetween(date, end, closeTaken ? 0 : 1);
     if (days < 0)

@@ -48,7 +48,8 @@ bool SessionOver(std::int32_t valuationDate);
 // the one rule of every window (the book's): before that day's close the close is
 // still ahead and the day counts; once its session is over (SessionOver) on an
 // open day, the day is done; on or before its start day it has its whole term (the
-// start's close is its initial price). -1 when the calendar cannot count them.
+// start's close is its initial price); none after its end. -1 when the calendar
+// cannot count them.
 int ReadDaysLeft(std::int32_t start, std::int32_t end, std::int32_t date);
 
 // The close of the underlying on the valuation date when it is known by now,
