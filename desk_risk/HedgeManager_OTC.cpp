@@ -505,6 +505,8 @@ bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double pri
         trade->initialPrice = price;
         trade->quantity = trade->notional / price;
         set_param(trade->values, ParamId::Spot, price);
+        // A barrier's rebate is a share of the booked price: it moves with it.
+        set_param(trade->values, ParamId::InitialPrice, price);
         quantity = trade->quantity;
         values = trade->values;
         series = trade->series;

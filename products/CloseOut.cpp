@@ -10,6 +10,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/SqlText.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
@@ -199,9 +200,11 @@ bool PriceAtTermination(const OptionStructure& leg, int terminationDate, double 
 {
     Trade_OTC trade;
     StructureToTrade(leg, trade);
-    double years = TradingYearsBetween(terminationDate, trade.endDate, TradeYearDays(trade));
-    if (std::isnan(years))
+    // Read as every window reads the day: before its close that close is still ahead.
+    const int days = TodaysFixing::ReadDaysLeft(trade.startDate, trade.endDate, terminationDate);
+    if (days < 0)
         return false;
+    double years = TradeYears(trade, days);
     // Priced with no time left, the override would be ignored and the full term priced.
     if (years <= 0)
         years = kLeastYears;

@@ -114,7 +114,7 @@ Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const
         auto* c = new DoubleSharkFin_PDE();
         c->Setup(v(ParamId::LowBarrier), v(ParamId::HighBarrier), v(ParamId::LowStrike),
                  v(ParamId::HighStrike), v(ParamId::LowParticipation), v(ParamId::HighParticipation),
-                 v(ParamId::LowRebate), v(ParamId::HighRebate), market);
+                 v(ParamId::LowRebate), v(ParamId::HighRebate), market, v(ParamId::RebatePayment) > 0.5);
         return c;
     }
     case 22: {

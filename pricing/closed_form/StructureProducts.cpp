@@ -349,14 +349,13 @@ bool price_bump_model(int type, const ParamValues& values, const ParamSeries& se
         const double direction =
             get_param(values, knockIn ? ParamId::KnockInDirection : ParamId::KnockOutDirection);
         std::vector<double> inputs{S, K, r, T, sigma, q, optionType, rebate, it->second.front(), direction};
-        if (!knockIn) {
-            // A knock-out's rebate is a share of the booked price, paid as its terms
-            // say: the decided knock-out pays the same.
-            const double booked = get_param(values, ParamId::InitialPrice);
-            inputs.push_back(kNaN);  // the crossing spot, set by the set
-            inputs.push_back(std::isfinite(booked) ? booked : kNaN);  // a map without it: its spot
-            inputs.push_back(get_param(values, ParamId::RebatePayment) > 0.5 ? 1 : 0);
-        }
+        // Either rebate is a share of the booked price, not of the spot it is read at:
+        // a knock-out's paid as its terms say (the decided knock-out pays the same), a
+        // knock-in's at expiry when never knocked in.
+        const double booked = get_param(values, ParamId::InitialPrice);
+        inputs.push_back(kNaN);  // the crossing spot, set by the set
+        inputs.push_back(std::isfinite(booked) ? booked : kNaN);  // a map without it: its spot
+        inputs.push_back(!knockIn && get_param(values, ParamId::RebatePayment) > 0.5 ? 1 : 0);
         set = MakeSet(inputs, kBarrierPositions, BarrierFactory(knockIn));
         break;
     }

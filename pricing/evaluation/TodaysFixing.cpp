@@ -8,6 +8,7 @@
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "pricing/params/TradeOTC.h"
+#include "stores/Calendar.h"
 #include "stores/SecuInfoManager.h"
 
 #include <QCoreApplication>
@@ -255,6 +256,26 @@ bool SessionOver(std::int32_t valuationDate)
     return valuationDate < today || (valuationDate == today && hour >= kCloseHour);
 }
 
+int ReadDaysLeft(std::int32_t start, std::int32_t end, std::int32_t date)
+{
+    const Calendar* calendar = GetCalendar();
+    if (!calendar || calendar->Count() == 0)
+        return -1;
+    // Read after its end a trade has nothing left (a close-out booked late still prices).
+    if (date > end)
+        return 0;
+    const bool closeTaken = calendar->IsTradingDay(date) && SessionOver(date);
+    int days = calendar->CountBetween(date, end, closeTaken ? 0 : 1);
+    if (days < 0)
+        return -1;
+    if (date <= start) {
+        const int term = calendar->CountBetween(start, end, 0);
+        if (term >= 0 && days > term)
+            days = term;
+    }
+    return days;
+}
+
 double KnownClose(std::int64_t underlying, std::int32_t valuationDate)
 {
     return KnownCloses({underlying}, valuationDate).front();
@@ -293,11 +314,27 @@ void ForgetReadCloses(std::int32_t date)
     Cache().erase(date);
 }
 
+namespace {
+
+// The rebate a double shark fin pays for a close past its barriers: the high one's
+// at or above the high barrier, else the low one's.
+int SharkFinRebateAt(const Trade_OTC& trade, double close)
+{
+    return close >= get_param(trade.values, ParamId::HighBarrier) ? ParamId::HighRebate : ParamId::LowRebate;
+}
+
+} // namespace
+
 double RebateWorth(const Trade_OTC& trade, int daysToExpiry)
+{
+    return RebateWorth(trade, ParamId::Rebate, daysToExpiry);
+}
+
+double RebateWorth(const Trade_OTC& trade, int rebateId, int daysToExpiry)
 {
     // A share of the booked price, as the pricer pays it.
     const double booked = Param(trade, ParamId::InitialPrice);
-    const double cash = Param(trade, ParamId::Rebate) * (std::isfinite(booked) ? booked : Param(trade, ParamId::Spot));
+    const double cash = Param(trade, rebateId) * (std::isfinite(booked) ? booked : Param(trade, ParamId::Spot));
     // Paid at expiry ("到期支付") it is discounted to its pay date; at the hit (the
     // pricer's own rule, and the terms' default) it is due on the observation day.
     if (Param(trade, ParamId::RebatePayment) > 0.5)
@@ -309,9 +346,14 @@ double DecidedPaymentWorth(const Trade_OTC& trade, int daysLeft)
 {
     if (trade.decided.knockOutDate == 0)
         return kNaN;
-    if (static_cast<int>(Param(trade, ParamId::Structure)) == 11)
+    switch (static_cast<int>(Param(trade, ParamId::Structure))) {
+    case 11:
         return RebateWorth(trade, daysLeft);
-    return trade.decided.knockOutPayment;
+    case 13:
+        return RebateWorth(trade, SharkFinRebateAt(trade, trade.decided.knockOutClose), daysLeft);
+    default:
+        return trade.decided.knockOutPayment;
+    }
 }
 
 Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
@@ -359,8 +401,7 @@ Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
         const bool below = close <= low, above = close >= high;
         f.knocksOut = below || above;
         if (f.knocksOut)
-            f.payment = get_param(trade.values, above ? ParamId::HighRebate : ParamId::LowRebate)
-                        * get_param(trade.values, ParamId::Spot);
+            f.payment = RebateWorth(trade, SharkFinRebateAt(trade, close), daysLeft - 1);
         break;
     }
     case 11: {

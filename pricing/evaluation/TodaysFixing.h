@@ -44,6 +44,14 @@ CloseSource CurrentCloseSource();
 // be in the daily quotes): a date before today, or today from the market's close on.
 bool SessionOver(std::int32_t valuationDate);
 
+// The open days a trade from start to end has left as it is read on `date`, by
+// the one rule of every window (the book's): before that day's close the close is
+// still ahead and the day counts; once its session is over (SessionOver) on an
+// open day, the day is done; on or before its start day it has its whole term (the
+// start's close is its initial price); none after its end. -1 when the calendar
+// cannot count them.
+int ReadDaysLeft(std::int32_t start, std::int32_t end, std::int32_t date);
+
 // The close of the underlying on the valuation date when it is known by now,
 // else NaN: a date before today once its close is in, today from the market's
 // close on.
@@ -84,6 +92,8 @@ Fixing Observe(const Trade_OTC& trade, int daysLeft, double close);
 // left after the day it is valued on: due at once, or discounted from expiry when its
 // terms pay it then; in the units of the trade's current price parameter.
 double RebateWorth(const Trade_OTC& trade, int daysToExpiry);
+// The same for the rebate of parameter rebateId (a double shark fin's low or high one).
+double RebateWorth(const Trade_OTC& trade, int rebateId, int daysToExpiry);
 
 // What the knock-out the stored closes decided is worth with `daysLeft` open days to
 // the end (a rebate paid at expiry draws nearer); NaN without one.

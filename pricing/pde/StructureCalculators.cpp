@@ -46,7 +46,7 @@ double AirBag_PDE::SolveOn(PDE_Setup* s)
 DoubleSharkFin_PDE::DoubleSharkFin_PDE() : ImplicitStructure_PDE(false) {}
 
 void DoubleSharkFin_PDE::Setup(double lo, double hi, double klo, double khi, double e, double f,
-                               double g, double h, const PDE_Setup& market)
+                               double g, double h, const PDE_Setup& market, bool atExpiry)
 {
     lowBarrier = lo;
     highBarrier = hi;
@@ -56,6 +56,7 @@ void DoubleSharkFin_PDE::Setup(double lo, double hi, double klo, double khi, dou
     highParticipation = f;
     lowRebate = g;
     highRebate = h;
+    rebateAtExpiry = atExpiry;
     AdoptMarket(setup, market);
 }
 
@@ -63,7 +64,7 @@ double DoubleSharkFin_PDE::SolveOn(PDE_Setup* s)
 {
     return double_shark_fin_finite_diff_implicit(lowBarrier, highBarrier, lowStrike, highStrike,
                                                  lowParticipation, highParticipation,
-                                                 lowRebate, highRebate, s);
+                                                 lowRebate, highRebate, s, rebateAtExpiry);
 }
 
 FCN_PDE::FCN_PDE() : ImplicitStructure_PDE(false) {}

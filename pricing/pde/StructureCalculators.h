@@ -49,11 +49,12 @@ public:
     double highParticipation = 0.78;
     double lowRebate = 0.02;
     double highRebate = 0.02;
+    bool rebateAtExpiry = false;  // 补偿支付方式 到期支付: the rebates are paid at expiry
 
     DoubleSharkFin_PDE();
     void Setup(double lowBarrier, double highBarrier, double lowStrike, double highStrike,
                double lowParticipation, double highParticipation, double lowRebate,
-               double highRebate, const PDE_Setup& market);
+               double highRebate, const PDE_Setup& market, bool rebateAtExpiry = false);
 
 protected:
     double SolveOn(PDE_Setup* market) override;

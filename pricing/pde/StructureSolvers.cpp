@@ -111,7 +111,7 @@ double airbag_finite_diff_implicit(double k, double b, double c, double p, PDE_S
 
 double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, double Khi,
                                              double e, double f, double g, double h,
-                                             PDE_Setup* setup)
+                                             PDE_Setup* setup, bool rebateAtExpiry)
 {
     const auto started = std::chrono::steady_clock::now();
     if (AnyNaN({Lo, Hi, Klo, Khi, e, f, g, h}) || Lo >= Hi || Klo > Khi)
@@ -134,6 +134,11 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
     const double Klon = line.NodeAtOrAbove(Klo, dS) * dS;
     const double Khin = line.NodeAtOrAbove(Khi, dS) * dS;
 
+    // A rebate knocked out at column n: due then, or at expiry and worth its discount.
+    auto rebate = [&](double share, int n) {
+        return share * S0 * (rebateAtExpiry ? std::exp(-r * (Nt + 1 - n) * dt) : 1.0);
+    };
+
     Grid V;
     V.Init(setup->priceOut, Ns, Nt);
     for (int row = 1; row <= Ns + 1; ++row) {
@@ -152,8 +157,8 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
         V.At(row, Nt + 1) = v;
     }
     for (int i = 1; i <= Nt; ++i) {
-        V.At(1, i) = g * S0;
-        V.At(Ns + 1, i) = h * S0;
+        V.At(1, i) = rebate(g, i);
+        V.At(Ns + 1, i) = rebate(h, i);
     }
 
     ExtrapolatedStepper stepper(Ns, mu, r, sigma2, dt, line.Steps());
@@ -175,10 +180,10 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
             const double node = line.X(q + 1);
             if (node <= loNode) {
                 keep.Keep(n, q, v[0][q]);
-                v[0][q] = grid_nodes::AtBarrier(loOnNode && node == loNode, g * S0, v[0][q]);
+                v[0][q] = grid_nodes::AtBarrier(loOnNode && node == loNode, rebate(g, n), v[0][q]);
             } else if (node >= lifeHiNode) {
                 keep.Keep(n, q, v[0][q]);
-                v[0][q] = grid_nodes::AtBarrier(hiOnNode && node == lifeHiNode, h * S0, v[0][q]);
+                v[0][q] = grid_nodes::AtBarrier(hiOnNode && node == lifeHiNode, rebate(h, n), v[0][q]);
             }
         }
     });
@@ -187,9 +192,9 @@ double double_shark_fin_finite_diff_implicit(double Lo, double Hi, double Klo, d
     const int hiRow = hiOnNode ? RowOfNode(line, lifeHiNode, Ns) : 0;
     for (int n = 1; n <= Nt; ++n) {
         if (loRow >= 2)
-            V.At(loRow, n) = g * S0;
+            V.At(loRow, n) = rebate(g, n);
         if (hiRow >= 2 && hiRow <= Ns)
-            V.At(hiRow, n) = h * S0;
+            V.At(hiRow, n) = rebate(h, n);
     }
 
     LOG_INFO("double_shark_fin_finite_diff_implicit(%d, %d) uses %d seconds.", Ns, Nt,

@@ -11,12 +11,13 @@
 double airbag_finite_diff_implicit(double knockInLevel, double lowStrike, double highStrike,
                                    double participation, PDE_Setup* setup);
 
-// Rebates are fractions of S0, paid when a barrier is touched.
+// Rebates are fractions of S0, paid when a barrier is touched or, rebateAtExpiry,
+// at expiry (worth their discount to it at the knock-out).
 double double_shark_fin_finite_diff_implicit(double lowBarrier, double highBarrier,
                                              double lowStrike, double highStrike,
                                              double lowParticipation, double highParticipation,
                                              double lowRebate, double highRebate,
-                                             PDE_Setup* setup);
+                                             PDE_Setup* setup, bool rebateAtExpiry = false);
 
 // Coupon per observation as a fraction of S0; the knock-in level is also the coupon
 // barrier. Value of the knocked-in grid at S0 at the start.

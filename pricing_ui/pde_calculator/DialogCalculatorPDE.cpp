@@ -6,6 +6,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/TextHelpers.h"
+#include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing_ui/greeks3d/Mesh2MainWindow.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -738,10 +740,8 @@ void DialogCalculatorPDE::on_pushButton_calc_greeks_clicked()
     if (!CheckPrepared())
         return;
     GatherInputs();
-    // Looked up on its day by the book's rule: that day's close still ahead.
-    calc.SetReadLife(TradingYearsBetween(lineEdit_lookupDate->text().trimmed().toInt(),
-                                         DateToInt(observe->GetEndDate()),
-                                         pdecalc::ReadInt(lineEdit_yearDays->text())));
+    // Looked up on its day by the book's rule: before that day's close the close is still ahead.
+    calc.SetReadLife(LookupYears());
     if (!pdecalc::ComputeGreeks(calc, lineEdit_structureNo->text())) {
         ClearGreeks();
         ForgetGrids();
@@ -755,6 +755,15 @@ void DialogCalculatorPDE::on_pushButton_calc_greeks_clicked()
     on_pushButton_lookup_clicked();
 }
 
+double DialogCalculatorPDE::LookupYears() const
+{
+    const int days = TodaysFixing::ReadDaysLeft(DateToInt(observe->GetStartDate()), DateToInt(observe->GetEndDate()),
+                                                lineEdit_lookupDate->text().trimmed().toInt());
+    if (days < 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return days / static_cast<double>(pdecalc::ReadInt(lineEdit_yearDays->text()));
+}
+
 void DialogCalculatorPDE::on_pushButton_lookup_clicked()
 {
     if (!gridsCurrent || !pdecalc::GridsSolved(calc)) {
@@ -762,9 +771,8 @@ void DialogCalculatorPDE::on_pushButton_lookup_clicked()
         return;
     }
     const double yearDays = pdecalc::ReadInt(lineEdit_yearDays->text());
-    const pdecalc::LookupValues v = pdecalc::Lookup(
-        calc, pdecalc::ReadNumber(lineEdit_lookupS->text()), lineEdit_lookupDate->text().trimmed().toInt(),
-        DateToInt(observe->GetEndDate()), yearDays, checkBox_knockedIn->isChecked());
+    const pdecalc::LookupValues v = pdecalc::Lookup(calc, pdecalc::ReadNumber(lineEdit_lookupS->text()), LookupYears(),
+                                                    yearDays, checkBox_knockedIn->isChecked());
     const int d = pdecalc::ReadInt(lineEdit_decimals->text());
     lineEdit_gPrice->setText(pdecalc::FormatFixed(v.price, d));
     lineEdit_gDelta->setText(pdecalc::FormatFixed(v.delta, d));

@@ -128,6 +128,9 @@ public:
     WidgetObserveGlobal* observe = nullptr;
 
 private:
+    // The years left as the lookup date reads them (NaN when the calendar cannot count them).
+    double LookupYears() const;
+
     void setupUi();
     void OpenOneVariableAnalysis();
     // A refused price leaves no figure of an earlier one beside the inputs it refused.

@@ -251,10 +251,8 @@ bool GridsSolved(const Snowball_PDE& calc)
     return calc.prepared && !std::isnan(calc.dS) && calc.Calculator_PDE::Price.Nrows() > 0;
 }
 
-LookupValues Lookup(const Snowball_PDE& calc, double spot, int32_t today, int32_t end, double yearDays,
-                    bool knockedIn)
+LookupValues Lookup(const Snowball_PDE& calc, double spot, double years, double yearDays, bool knockedIn)
 {
-    const double years = TradingYearsBetween(today, end, yearDays);
     LookupValues v;
     v.price = calc.GetPrice(spot, years, knockedIn);
     v.delta = calc.GetDelta(spot, years, knockedIn);

@@ -110,10 +110,9 @@ struct LookupValues
 {
     double price = 0, delta = 0, gamma = 0, theta = 0, vega = 0, rho = 0;
 };
-// Reads the grids at spot and the trading years from today to end; theta per
-// trading day, vega and rho per point.
-LookupValues Lookup(const Snowball_PDE& calc, double spot, int32_t today, int32_t end, double yearDays,
-                    bool knockedIn);
+// Reads the grids at spot and the years left (as the day's read counts them);
+// theta per trading day of a year of yearDays, vega and rho per point.
+LookupValues Lookup(const Snowball_PDE& calc, double spot, double years, double yearDays, bool knockedIn);
 // Fixed notation; "-" for NaN.
 QString FormatFixed(double value, int decimals);
 // As FormatFixed, with more decimals where needed to show `significant` digits.

@@ -73,6 +73,8 @@ TEST_P(InitialPrice, NewPriceOfAHeldTradeIsSetAndStoredExactly)
     EXPECT_DOUBLE_EQ(trade->initialPrice, price);
     EXPECT_DOUBLE_EQ(trade->quantity, 850000 / price);
     EXPECT_EQ(get_param(trade->values, ParamId::Spot), price);
+    // The price a barrier's rebate is a share of moves with it.
+    EXPECT_EQ(get_param(trade->values, ParamId::InitialPrice), price);
 
     ParamValues values = trade->values;
     PricingResult unit;

@@ -1749,6 +1749,40 @@ TEST_F(PDEManagerTest, DoubleSharkFinClosingOnABarrierIsWorthItsRebate)
     }
 }
 
+// The life every window reads a trade at on a day, counted by hand on weekdays
+// (Wednesday 2024-03-06, the end ten open days later on Wednesday the 20th): before
+// the day's close that close is still ahead (11), after it the day is done (10), on
+// the start day the whole term (10); on a Saturday Monday's close is ahead (Monday
+// to the 20th: 8); a day two open days past the end has nothing left.
+TEST_F(PDEManagerTest, EveryWindowReadsTheDaysLeftByOneRule)
+{
+    const int end = End(10);
+    ASSERT_EQ(end, 20240320);
+    const struct
+    {
+        const char* name;
+        int start, date, clockDate, hour, days;
+    } cases[] = {
+        {"later day before the close", 20240301, kToday, kToday, 10, 11},
+        {"later day after the close", 20240301, kToday, kToday, 16, 10},
+        {"start day before the close", kToday, kToday, kToday, 10, 10},
+        {"start day after the close", kToday, kToday, kToday, 16, 10},
+        {"a Saturday", 20240301, 20240309, 20240309, 10, 8},
+        {"a day already closed", 20240301, 20240305, kToday, 10, 11},
+        {"past the end", 20240301, End(12), End(12), 10, 0},
+    };
+    for (const auto& c : cases) {
+        SetClock(c.hour, 0, c.clockDate);
+        EXPECT_EQ(TodaysFixing::ReadDaysLeft(c.start, end, c.date), c.days) << c.name;
+    }
+    // The manager's own count on the later day before the close.
+    SetClock(10, 0);
+    PDE_Manager manager("src", kToday, 2);
+    const TradeEval_OTC* record = manager.AddTrade(Snowball("T1", 7, end));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->daysLeft, TodaysFixing::ReadDaysLeft(record->startDate, end, kToday));
+}
+
 // A manager made during the session takes today's close once it comes in.
 TEST_F(PDEManagerTest, TradesOfTheSessionTakeTheCloseWhenItComes)
 {

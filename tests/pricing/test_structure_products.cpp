@@ -278,6 +278,78 @@ TEST(BarrierModel, RebateHasNoJumpAtTheKnockOut)
     }
 }
 
+// A knock-in's rebate (到期未敲入补偿) is a share of the booked price (100), paid at
+// expiry when the barrier was never reached, wherever the spot stands now. A
+// down-and-in call with H = 1 is all but sure never to knock in: read at 120 it is
+// worth 5 % of 100 paid in half a year, 5 e^(-0.08 x 0.5) = 4.803947 (the share of the
+// spot gave 6 e^-0.04 = 5.764736), and a spot that moves leaves it where it is. At its
+// barrier it is the European call, as it is just above (the rebate's chance gone).
+TEST(BarrierModel, KnockInRebateIsAShareOfTheBookedPrice)
+{
+    auto priced = [](double H, double spot) {
+        ParamValues v;
+        ParamSeries s;
+        const int type = BarrierProduct(DownIn, H, true, 100, 0.25, 0.05, v, s);
+        set_param(v, ParamId::Structure, type);
+        set_param(v, ParamId::InitialPrice, 100);
+        PricingResult out;
+        EXPECT_EQ(price_product(v, s, out, spot, 0.5, false), PricingOk);
+        return out;
+    };
+    const PricingResult far = priced(1, 120);
+    EXPECT_CLOSE(far.price, 5 * std::exp(-0.08 * 0.5), 1e-6, "H=1 read at 120");
+    EXPECT_CLOSE(far.delta, 0, 1e-6, "H=1 read at 120");
+    // Just above the barrier and on it (knocked in: the European call, S = 95, K = 100).
+    const double european = European(true, 95, 100, 0.08, 0.5, 0.25);
+    EXPECT_CLOSE(priced(95, 95).price, european, 1e-12, "at the barrier");
+    EXPECT_CLOSE(priced(95, 95.0001).price, european, 1e-3, "just above the barrier");
+}
+
+// A double shark fin's rebates are shares of the booked price (100) as well, paid at
+// the hit or, for 到期支付, at expiry: the close that knocks it out and the grid pay
+// the same. Half a year is 126 open days of 252; knocked out at today's close (127
+// days left counting today) a 3 % rebate pays 3.0 then, or 3 e^(-0.08 x 0.5) =
+// 2.882368 from expiry. Read before that close at 150 (a knock-out then all but
+// sure) the grid gives the same a day earlier: 3 e^(-0.08 / 252) = 2.999048, or
+// 2.882368 again (the pay date does not move).
+TEST(DoubleSharkFinModel, RebateIsPaidAsItsTermsSay)
+{
+    for (const double payment : {0.0, 1.0}) {
+        ParamValues v = Market(100, 100, 0.08, 0.5, 0.25, 0.04);
+        set_param(v, ParamId::Structure, 13);
+        set_param(v, ParamId::InitialPrice, 100);
+        set_param(v, ParamId::LowBarrier, 80);
+        set_param(v, ParamId::HighBarrier, 120);
+        set_param(v, ParamId::LowStrike, 90);
+        set_param(v, ParamId::HighStrike, 110);
+        set_param(v, ParamId::LowParticipation, 0.78);
+        set_param(v, ParamId::HighParticipation, 0.78);
+        set_param(v, ParamId::LowRebate, 0.02);
+        set_param(v, ParamId::HighRebate, 0.03);
+        set_param(v, ParamId::RebatePayment, payment);
+        const bool atExpiry = payment > 0.5;
+        const std::string rule = atExpiry ? "paid at expiry" : "paid at the hit";
+        const double atClose = atExpiry ? 3 * std::exp(-0.08 * 0.5) : 3.0;
+        ParamValues copy = v;
+        PricingResult out;
+        ASSERT_EQ(price_product(copy, {}, out, 150, 0.5, false), PricingOk);
+        EXPECT_CLOSE(out.price, atExpiry ? atClose : 3 * std::exp(-0.08 / 252), 1e-4, "read at 150, " + rule);
+        Trade_OTC trade;
+        trade.values = v;
+        const TodaysFixing::Fixing fixing = TodaysFixing::Observe(trade, 127, 120);
+        EXPECT_TRUE(fixing.knocksOut);
+        EXPECT_CLOSE(fixing.payment, atClose, 1e-12, "the fixing, " + rule);
+        // The low barrier pays its own 2 %.
+        EXPECT_CLOSE(TodaysFixing::Observe(trade, 127, 80).payment, atClose * 2 / 3, 1e-12, "low, " + rule);
+        // Decided at an earlier close, read with 64 days left it is 64 days from expiry.
+        trade.decided.knockOutDate = 20260105;
+        trade.decided.knockOutClose = 120;
+        trade.decided.knockOutPayment = fixing.payment;
+        EXPECT_CLOSE(TodaysFixing::DecidedPaymentWorth(trade, 64), atExpiry ? 3 * std::exp(-0.08 * 64 / 252) : 3.0,
+                     1e-12, "decided, " + rule);
+    }
+}
+
 TEST(BarrierModel, InPlusOutIsTheEuropeanOptionPastTheBarrierToo)
 {
     for (bool call : {true, false})

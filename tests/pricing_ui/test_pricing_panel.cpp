@@ -18,6 +18,7 @@
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/closed_form/SnowballMonteCarlo.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
+#include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/TradeOTC.h"
 #include "products/CloseOut.h"
@@ -67,6 +68,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include <qwt_plot_curve.h>
 
@@ -2428,6 +2430,195 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
             << mc.valueError << " (tolerance " << valueTolerance << ")";
     }
     EXPECT_NEAR(closeOut, mc.value, 3 * mc.valueError + 0.01) << "平仓";
+}
+
+namespace {
+
+// The snowball read on a day after its start with that day's close still ahead:
+// the first simulated close is today's, a whole day (one open day of the trade's
+// year) away; every close at or below the knock-in level knocks in, an
+// observation's close at or above its knock-out level pays the coupon accrued
+// from the start (and the principal) then; at maturity a knocked-in note pays
+// the close, another the bonus coupon. Delta by a +-1 % bump on common random
+// numbers; antithetic pairs, a fixed seed.
+struct AheadRead
+{
+    double value = 0, valueError = 0, delta = 0, deltaError = 0;
+};
+
+AheadRead SnowballWithTodaysCloseAhead(const SnowballMcTerms& terms, int today, double spot, double rate,
+                                       double volatility, int pairs)
+{
+    const double dt = 1.0 / terms.daysPerYear;
+    const int closes = terms.maturityDay - today + 1;  // today's .. maturity's
+    const double drift = (rate - 0.5 * volatility * volatility) * dt;
+    const double step = volatility * std::sqrt(dt);
+    const double h = 0.01 * spot;
+    const double starts[3] = {spot - h, spot, spot + h};
+    std::vector<int> observationAt(static_cast<size_t>(terms.maturityDay) + 1, -1);
+    for (size_t k = 0; k < terms.observationDays.size(); ++k)
+        observationAt[static_cast<size_t>(terms.observationDays[k])] = static_cast<int>(k);
+    const double S0 = terms.initialPrice;
+    const double knockIn = terms.knockInLevels.front();  // one level for the whole term here
+    auto payoff = [&](const std::vector<double>& logs, double start) {
+        bool knockedIn = false;
+        for (int i = 0; i < closes; ++i) {
+            const int day = today + i;
+            const double close = start * std::exp(logs[static_cast<size_t>(i)]);
+            const double discount = std::exp(-rate * (i + 1) * dt);
+            const int k = observationAt[static_cast<size_t>(day)];
+            if (k >= 0 && close >= terms.knockOutLevels[static_cast<size_t>(k)])
+                return (1 + terms.coupons[static_cast<size_t>(k)] * day * dt) * S0 * discount;
+            knockedIn = knockedIn || close <= knockIn;
+            if (day == terms.maturityDay)
+                return (knockedIn ? close : (1 + terms.bonusCoupon * day * dt) * S0) * discount;
+        }
+        return 0.0;
+    };
+    std::mt19937_64 generator(20261222);
+    std::normal_distribution<double> normal;
+    std::vector<double> up(static_cast<size_t>(closes)), down(static_cast<size_t>(closes));
+    double sumValue = 0, sumValue2 = 0, sumDelta = 0, sumDelta2 = 0;
+    for (int p = 0; p < pairs; ++p) {
+        double a = 0, b = 0;
+        for (int i = 0; i < closes; ++i) {
+            const double z = normal(generator);
+            a += drift + step * z;
+            b += drift - step * z;
+            up[static_cast<size_t>(i)] = a;
+            down[static_cast<size_t>(i)] = b;
+        }
+        double value = 0, delta = 0;
+        for (const std::vector<double>* logs : {&up, &down}) {
+            value += 0.5 * payoff(*logs, starts[1]);
+            delta += 0.5 * (payoff(*logs, starts[2]) - payoff(*logs, starts[0])) / (2 * h);
+        }
+        sumValue += value;
+        sumValue2 += value * value;
+        sumDelta += delta;
+        sumDelta2 += delta * delta;
+    }
+    AheadRead r;
+    r.value = sumValue / pairs;
+    r.valueError = std::sqrt((sumValue2 / pairs - r.value * r.value) / (pairs - 1));
+    r.delta = sumDelta / pairs;
+    r.deltaError = std::sqrt((sumDelta2 / pairs - r.delta * r.delta) / (pairs - 1));
+    return r;
+}
+
+} // namespace
+
+// The same snowball on the sixth open day after its start, at 10:00 (before the
+// close), at S/S0 = 1.0012: 105/107's manager, the close-out of that day and the
+// calculator looked up on that day each read it with the day's close still
+// ahead, the remaining life counting today (one open day more than after the
+// close). The manager and the close-out solve one factory grid: they agree to
+// rounding (read a day short, the close-out gave 106.013 against 105.975). The
+// calculator's grid is its own: within its error. Each lies within
+// three standard errors of the Monte Carlo above (plus the grid's allowance and
+// the secant's curvature for the delta).
+TEST_P(PricingPanel, OneSnowballOnALaterDayReadsTodaysCloseAheadInEveryWindow)
+{
+    DemoCalendar demo(QDate(2026, 1, 1), QDate(2028, 12, 31));
+    ASSERT_TRUE(demo.ok());
+    const Calendar* calendar = GetCalendar();
+    const int start = 20261215;
+    const int end = calendar->NextOrSameTradingDay(20271215);
+    const int year = calendar->CountBetween(start, calendar->PrevOrSameTradingDay(20271215), 0);
+    const int today = calendar->Offset(start, 6);
+    ASSERT_GT(today, start);
+    QStringList observations;
+    SnowballMcTerms terms;
+    terms.initialPrice = 100;
+    for (int m = 3; m <= 12; ++m) {
+        const int date = m == 12 ? end
+                                 : calendar->NextOrSameTradingDay(
+                                       QDate(2026, 12, 15).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt());
+        observations << QString::number(date);
+        terms.observationDays.push_back(calendar->CountBetween(start, date, 0));
+        terms.knockOutLevels.push_back(103);
+        terms.coupons.push_back(0.2);
+        terms.knockInLevels.push_back(75);
+    }
+    terms.bonusCoupon = 0.2;
+    terms.maturityDay = calendar->CountBetween(start, end, 0);
+    terms.daysPerYear = year;
+    const int day = calendar->CountBetween(start, today, 0);
+    ASSERT_EQ(day, 6);
+
+    OptionStructure leg = NewLeg("雪球");
+    const std::pair<const char*, QString> params[] = {
+        {"交易", U("买")}, {"起始日", QString::number(start)}, {"到期日", QString::number(end)},
+        {"价格模式", U("数值")}, {"期初价格", "100"}, {"名义本金", "1000000"}, {"波动率", "0.18075"},
+        {"无风险利率", "0.025"}, {"分红率", "0"}, {"敲出障碍价", "103"}, {"敲入障碍价", "75"},
+        {"敲出票息", "0.2"}, {"红利票息", "0.2"}, {"敲出观察日", observations.join('_')}};
+    for (const auto& [name, value] : params)
+        leg.SetParam(U(name), value);
+    const double spot = 100.12;
+    MoveClockTo(today, 10 * 3600 * 1000);
+
+    // 105/107's manager: not knocked in, no close of today known.
+    Trade_OTC trade;
+    StructureToTrade(leg, trade);
+    trade.book = 1;
+    PricingResult managed;
+    int managerDays = 0;
+    {
+        TodaysFixing::SetCloseSource([](std::int64_t, std::int32_t) { return std::nan(""); });
+        PDE_Evaluator manager("none", {trade});
+        manager.StartEvaluation();
+        manager.WaitForEvaluation();
+        const TradeEval_OTC* record = manager.FindTrade(std::string(trade.tradeNo));
+        ASSERT_NE(record, nullptr);
+        managerDays = record->daysLeft;
+        ASSERT_TRUE(manager.ReadResults(trade.tradeNo, managed, spot, record->yearsLeft, false));
+        TodaysFixing::SetCloseSource(nullptr);
+    }
+    EXPECT_EQ(managerDays, terms.maturityDay - day + 1) << "today's close still ahead";
+
+    // The close-out of that day at that spot.
+    double closeOut = 0;
+    ASSERT_TRUE(PriceAtTermination(leg, today, spot, 0.18075, closeOut, nullptr));
+
+    // The calculator opened on the leg and looked up on that day at that spot.
+    ScriptedDialogs dialogs;
+    DialogCalculatorPDE* calc = DialogCalculatorPDE::GetOrCreate();
+    calc->LoadStructure(leg);
+    calc->on_pushButton_price_clicked();
+    calc->lineEdit_lookupDate->setText(QString::number(today));
+    calc->lineEdit_lookupS->setText(QString::number(spot));
+    calc->checkBox_knockedIn->setChecked(false);
+    calc->on_pushButton_calc_greeks_clicked();
+    EXPECT_TRUE(dialogs.Seen().empty());
+    const double calcValue = calc->lineEdit_gPrice->text().toDouble();
+    const double calcDelta = calc->lineEdit_gDelta->text().toDouble();
+    calc->hide();
+    SetToday(0);
+
+    EXPECT_NEAR(closeOut, managed.price, 1e-9) << "the close-out and the manager on one grid";
+    // Two grids: under 2,000,000 pairs of the Monte Carlo below (105.993 +- 0.006) the
+    // factory's read 105.975 and the calculator's 105.989. Read a day short (today's
+    // close taken) the calculator gave 106.028 and delta -0.0122.
+    EXPECT_NEAR(calcValue, managed.price, 0.02) << "the calculator's grid and the factory's";
+    EXPECT_NEAR(calcDelta, managed.delta, 0.0015) << "the calculator's grid and the factory's";
+
+    const AheadRead mc = SnowballWithTodaysCloseAhead(terms, day, spot, 0.025, 0.18075, 200000);
+    const struct
+    {
+        const char* window;
+        double value, delta;
+        bool hasDelta;
+    } windows[] = {{"105/107", managed.price, managed.delta, true},
+                   {"平仓", closeOut, 0, false},
+                   {"雪球专用计算器", calcValue, calcDelta, true}};
+    for (const auto& w : windows) {
+        EXPECT_NEAR(w.value, mc.value, 3 * mc.valueError + 0.01)
+            << w.window << " value, Monte Carlo " << mc.value << " +- " << mc.valueError;
+        if (w.hasDelta) {
+            EXPECT_NEAR(w.delta, mc.delta, 3 * mc.deltaError + 0.0015)
+                << w.window << " delta, Monte Carlo " << mc.delta << " +- " << mc.deltaError;
+        }
+    }
 }
 
 // One vanilla call (S = K = 100, sigma 20 %, r 2.5 %, no dividend, a year from
