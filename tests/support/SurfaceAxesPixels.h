@@ -44,24 +44,50 @@ inline void Blank(Qwt3D::SurfacePlot* plot)
 inline Parts Draw(Qwt3D::SurfacePlot* plot)
 {
     plot->updateData();
-    // Twice: the grab may read the buffer of the frame before.
-    plot->updateGL();
-    plot->updateGL();
     QApplication::processEvents();
-    const QImage image = plot->grabFrameBuffer();
+    // The grab reads a buffer the driver may still hold an earlier frame in,
+    // and on a loaded machine that was once another pair's colours: drawn
+    // until two grabs in a row agree.
+    QImage image, before;
+    for (int i = 0; i < 12; ++i) {
+        plot->updateGL();
+        QApplication::processEvents();
+        image = plot->grabFrameBuffer();
+        if (i >= 2 && image == before)
+            break;
+        before = image;
+    }
     Parts parts;
     parts.image = image.size();
+    // 1 red, 2 green, 0 anything else.
+    auto colour = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+            return 0;
+        const QRgb p = image.pixel(x, y);
+        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+        if (r > 200 && std::max(g, b) < 90)
+            return 1;
+        if (g > 200 && std::max(r, b) < 90)
+            return 2;
+        return 0;
+    };
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-            if (r > 200 && std::max(g, b) < 90) {
-                parts.red.emplace_back(x, y);
-                parts.redBounds |= QRect(x, y, 1, 1);
-            } else if (g > 200 && std::max(r, b) < 90) {
-                parts.green.emplace_back(x, y);
-                parts.greenBounds |= QRect(x, y, 1, 1);
-            }
+            const int c = colour(x, y);
+            if (c == 0)
+                continue;
+            // A glyph's stroke runs on through its neighbours; a lone pixel of
+            // a colour at a glyph's edge is the text drawing's blending, not a number.
+            int alike = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    alike += (dx || dy) && colour(x + dx, y + dy) == c;
+            if (alike < 2)
+                continue;
+            std::vector<QPoint>& points = c == 1 ? parts.red : parts.green;
+            QRect& bounds = c == 1 ? parts.redBounds : parts.greenBounds;
+            points.emplace_back(x, y);
+            bounds |= QRect(x, y, 1, 1);
         }
     return parts;
 }
