@@ -801,6 +801,7 @@ int SettleLateLinesOf(const std::set<int32_t>* only)
             const double margin = CalcMargin(account, line.instrument, earlier, price);
             if (margin >= 0.0)
                 line.margin = margin + line.todayMargin;
+            line.price = price;  // where a line no price of today reached stands
             settledLines.push_back(line);
         }
         if (!owed)

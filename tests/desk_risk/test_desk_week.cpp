@@ -615,9 +615,10 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
     // one at 3,500: 平仓盈亏 20 x 300 = 6,000 from the settlement, fee 24.15.
     // Its settlement price (3,490) comes on Friday at 09:45: the contract
     // left gains 10 x 300, Friday starts at 2,017,952.39 + 6,000 - 24.15 +
-    // 3,000 = 2,026,928.24, margin 3,490 x 300 x 0.12 = 125,640 (its 今日盈亏
-    // is left out here: before the day's first price the contract still
-    // stands at its last mark, Wednesday's fill at 3,500). Friday buys
+    // 3,000 = 2,026,928.24, margin 3,490 x 300 x 0.12 = 125,640. No price
+    // of Friday has reached the contract, so it stands at the settlement:
+    // 今日盈亏 0 and 可用 2,026,928.24 - 125,640 = 1,901,288.24, not 3,000 more
+    // from Wednesday's fill at 3,500 kept as its mark. Friday buys
     // at 3,400 (23.46) and settles at 3,530: Monday starts at 2,026,928.24 -
     // 23.46 + 40 x 300 + 130 x 300 = 2,077,904.78, margin 2 x 3,530 x 300 x
     // 0.12 = 254,160. Monday sells both at 3,560: 平仓盈亏 2 x 30 x 300 =
@@ -632,7 +633,7 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
     };
     const Row rows[] = {{"Tuesday 09:00", 2014976.54, 124200.0, 0.0},
                         {"Wednesday 09:00", 2017952.39, 250560.0, 0.0},
-                        {"Friday 09:45", 2026928.24, 125640.0, kNaN},
+                        {"Friday 09:45", 2026928.24, 125640.0, 0.0},
                         {"Monday 09:00 after the weekend", 2077904.78, 254160.0, 0.0},
                         {"Tuesday 09:00 after the knock-out", 2095855.65, 0.0, 0.0}};
     for (const Row& row : rows) {
