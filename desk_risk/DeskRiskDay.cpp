@@ -6,6 +6,7 @@
 #include "net/DispatchTargets.h"
 #include "pricing/evaluation/TodaysFixing.h"
 #include "stores/DeskDay.h"
+#include "stores/SimulatedDay.h"
 #include "stores/SysInfoLog.h"
 #include "stores/TickStore.h"
 
@@ -71,9 +72,16 @@ void FollowDeskDay()
     DeskRiskDay& relay = DeskRiskDay::Instance();
     // Queued, in the order announced: the parts below the managers (funds,
     // positions, previous closes) take the day up first, on the same turn.
+    // A day the simulated exchange owes (no database) is taken up here when
+    // the exchange takes it up: nothing is valued or decided on it before.
     QObject::connect(
-        &desk, &DeskDay::NewTradingDay, &relay, [](int32_t day, int32_t) { TakeUpNewDay(day); },
+        &desk, &DeskDay::NewTradingDay, &relay,
+        [](int32_t day, int32_t) {
+            if (!SimulatedDayOwed())
+                TakeUpNewDay(day);
+        },
         Qt::QueuedConnection);
+    SetOwedDayTakenUpHook([](int32_t day) { TakeUpNewDay(day); });
     QObject::connect(
         &desk, &DeskDay::SessionEnded, &relay, [](int32_t day) { TakeUpClosesOf(day); }, Qt::QueuedConnection);
     QObject::connect(

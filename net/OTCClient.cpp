@@ -713,8 +713,10 @@ void OTCClient::HandleTick(const Tick& tick)
     // and 可用 move with it before the hedge lines read the funds.
     // A tick that is no trade's price marks nothing; the fund view hears of
     // the lines a storm of ticks moved once an interval.
+    // A day owed for want of the database is not taken up: its prices mark
+    // nothing until it is (the lines still stand on the earlier day).
     AccountManager* accounts = AccountManager::Instance();
-    if (accounts && MarksPositions(tick)) {
+    if (accounts && MarksPositions(tick) && !SimulatedDayOwed()) {
         std::vector<Fund*> marked;
         if (accounts->MarkPrice(tick.Instrument, tick.Last, marked)) {
             NoteMarksMoved();

@@ -74,8 +74,10 @@ void AccountManager::AddLineCostUnlocked(const LineCostDelta& delta)
     }
     // A fill is marked at the last tick when there is one, else at its own
     // price: the last price the desk knows.
-    if (Usable(delta.price))
+    if (Usable(delta.price)) {
         line.mark = delta.price;
+        line.markOfToday = true;
+    }
 }
 
 void AccountManager::RefreshEquityUnlocked(Fund& fund, double balanceDelta, double initialDelta)
@@ -151,7 +153,11 @@ bool AccountManager::MarkPrice(INSTRUMENT instrument, double price, std::vector<
     std::lock_guard<std::mutex> lock(mutex);
     std::vector<std::pair<int32_t, uint8_t>> lines;
     for (auto& entry : lineCosts) {
-        if (std::get<1>(entry.first) != instrument || !entry.second.marked || entry.second.mark == price)
+        if (std::get<1>(entry.first) != instrument || !entry.second.marked)
+            continue;
+        // A price of the day even where it equals the mark carried over.
+        entry.second.markOfToday = true;
+        if (entry.second.mark == price)
             continue;
         entry.second.mark = price;
         if (entry.second.quantity > 0)
@@ -172,7 +178,7 @@ bool AccountManager::MarkPrice(INSTRUMENT instrument, double price, std::vector<
 void AccountManager::RestoreLineCosts(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    RestoreLineCostsUnlocked(account, lines, startOfDay);
+    RestoreLineCostsUnlocked(account, lines, startOfDay, true);
 }
 
 std::vector<LineCostDelta> AccountManager::CopyLineCosts(int32_t account) const
@@ -220,7 +226,7 @@ void AccountManager::StartNewDay(int32_t account, const std::vector<LineCostDelt
     std::vector<double> frozen;
     for (Fund* fund : funds)
         frozen.push_back(fund->Frozen);
-    RestoreLineCostsUnlocked(account, settledLines, std::nan(""));
+    RestoreLineCostsUnlocked(account, settledLines, std::nan(""), false);
     // The day starts from the settled balance; what a line left unsettled
     // floats from its cost is the day's 今日盈亏, as at the counter.
     for (size_t i = 0; i < funds.size(); ++i) {
@@ -245,6 +251,8 @@ void AccountManager::SettleLate(int32_t account, const std::vector<LineCostDelta
             continue;
         found->second.cost = line.cost;
         found->second.margin = line.margin;
+        if (found->second.marked && !found->second.markOfToday && Usable(line.price))
+            found->second.mark = line.price;
     }
     TradeAccount* held = localAccounts.FindUnlocked(account);
     std::vector<Fund*> funds;
@@ -270,12 +278,15 @@ void AccountManager::SettleLate(int32_t account, const std::vector<LineCostDelta
 }
 
 void AccountManager::RestoreLineCostsUnlocked(int32_t account, const std::vector<LineCostDelta>& lines,
-                                              double startOfDay)
+                                              double startOfDay, bool marksOfToday)
 {
     DropLineCostsUnlocked(account);
     for (const LineCostDelta& line : lines)
         if (line.account == account)
             AddLineCostUnlocked(line);
+    for (auto& entry : lineCosts)
+        if (std::get<0>(entry.first) == account)
+            entry.second.markOfToday = marksOfToday;
     TradeAccount* held = localAccounts.FindUnlocked(account);
     if (!held)
         return;

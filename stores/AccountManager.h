@@ -224,6 +224,9 @@ struct LineCost
     int32_t todayQuantity = 0;
     double todayCost = 0.0;
     double todayMargin = 0.0;
+    // The mark is a price of the day taken up (a tick or a fill since), not
+    // one carried over from an earlier day by a take-up.
+    bool markOfToday = false;
 };
 
 // A change of a line's cost, or the whole of it for a restore: the line, its
@@ -397,8 +400,10 @@ public:
     // A settlement price that came after the day was taken up: each line's
     // cost and margin become these (the lines' earlier parts settled, today's
     // parts as they were), and the 持仓盈亏 booked enters each fund line's
-    // balance and its 期初权益 by kind, as the day's start would have held it;
-    // 动态权益 stays, 今日盈亏 gives the booked part up.
+    // balance and its 期初权益 by kind, as the day's start would have held it.
+    // A marked line no price of the day reached since the take-up stands at
+    // the settlement price (the line's price), as a start then marks it; one
+    // that was priced today keeps its mark.
     void SettleLate(int32_t account, const std::vector<LineCostDelta>& settledLines,
                     const std::map<uint8_t, double>& settled);
 
@@ -433,7 +438,10 @@ private:
     void RefreshEquityUnlocked(Fund& fund, double balanceDelta, double initialDelta);
     // Forgets the costs of an account's lines (0: every account), for a reload.
     void DropLineCostsUnlocked(int32_t account);
-    void RestoreLineCostsUnlocked(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay);
+    // marksOfToday: whether the lines' marks count as prices of the day (a
+    // restart's saved marks) or were carried over by a take-up.
+    void RestoreLineCostsUnlocked(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay,
+                                  bool marksOfToday);
     std::map<LineKey, LineCost> lineCosts;
     static inline std::atomic<uint64_t> serials{0};
     const uint64_t serial = ++serials;

@@ -59,15 +59,20 @@ void PrevDayQuoteStore::TakeUpDesksDay(PrevDayQuoteStore* store)
     QObject::connect(&desk, &DeskDay::NewTradingDay, &desk, [](int32_t today, int32_t) {
         // Each day says its missing closes again.
         ForgetMissingData(MDK_PreviousClose);
-        const PrevDayQuoteStore* store = Following();
-        if (store && store->loadedFor != 0 && store->loadedFor < today)
-            Replace(today);
+        TakeUpDay(today);
     });
     QObject::connect(&desk, &DeskDay::ClosesStored, &desk, [](int32_t stored) {
         const PrevDayQuoteStore* store = Following();
         if (store && store->loadedFor != 0 && (stored == store->day || store->day == 0))
             Replace(store->loadedFor);
     });
+}
+
+void PrevDayQuoteStore::TakeUpDay(int32_t today)
+{
+    const PrevDayQuoteStore* store = Following();
+    if (store && store->loadedFor != 0 && store->loadedFor < today)
+        Replace(today);
 }
 
 void PrevDayQuoteStore::Replace(int32_t today)

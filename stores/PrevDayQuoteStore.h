@@ -42,6 +42,9 @@ public:
     // said above, and so does each store put in its place for it; another
     // store put in place is left as it is. GUI thread.
     static void TakeUpDesksDay(PrevDayQuoteStore* store);
+    // The store that follows the desk's day reads the previous closes of
+    // `today` when it holds an earlier day's (and a database is open).
+    static void TakeUpDay(int32_t today);
     const PrevDayQuote* Find(INSTRUMENT id) const;
     size_t Size() const { return quotes.size(); }
     // The trading day Load read (0 before a load).

@@ -40,6 +40,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -88,6 +89,7 @@ QString DatabaseIdentity(DatabaseManager& db)
 }
 
 void Flush();
+void TellOwedDayTakenUp(int32_t day);
 
 // What waits to be written, by order id and by fill key: a later record of
 // the same order or fill replaces an earlier one.
@@ -907,6 +909,7 @@ int SettleLateLinesOf(const std::set<int32_t>* only)
             const double margin = CalcMargin(account, line.instrument, earlier, price);
             if (margin >= 0.0)
                 line.margin = margin + line.todayMargin;
+            line.price = price;  // where a line no price of today reached stands
             settledLines.push_back(line);
         }
         if (!owed)
@@ -965,7 +968,10 @@ int RestoreSimulatedDay()
     const int32_t startDay = GetToday();
     runningDatabase = DatabaseIdentity(*db);
     runningDay.store(startDay);  // the start takes the day up: nothing below takes it up again
-    if (owedDay.load() <= startDay)
+    // A start takes an owed day up as well; what waited for it is told below.
+    const int32_t owedBefore = owedDay.load();
+    const bool owedTakenUp = owedBefore != 0 && owedBefore <= startDay;
+    if (owedBefore <= startDay)
         owedDay.store(0);
     const QStringList failed = AddDayTables(*db);
     dayTablesUsable.store(failed.isEmpty());
@@ -1067,6 +1073,8 @@ int RestoreSimulatedDay()
     SettleLateLinesOf(&takenUp.withParts);
     if (filed > 0 || fills > 0)
         LOG_INFO("The day of %d restored: %d orders, %d fills", today, filed, fills);
+    if (owedTakenUp)
+        TellOwedDayTakenUp(startDay);
     return filed;
 }
 
@@ -1207,6 +1215,25 @@ void FreeEarlierBuys(AccountManager& accounts)
 
 } // namespace
 
+namespace {
+
+std::function<void(int32_t)>& OwedDayHook()
+{
+    static auto* const hook = new std::function<void(int32_t)>;
+    return *hook;
+}
+
+// What waited for an owed day takes it up, the previous closes first (their
+// reading at the announcement found no database).
+void TellOwedDayTakenUp(int32_t day)
+{
+    PrevDayQuoteStore::TakeUpDay(day);
+    if (OwedDayHook())
+        OwedDayHook()(day);
+}
+
+} // namespace
+
 void BeforeTakenUpDayStoredForTests(std::function<void()> step)
 {
     BeforeStoredStep() = std::move(step);
@@ -1215,6 +1242,16 @@ void BeforeTakenUpDayStoredForTests(std::function<void()> step)
 int32_t SimulatedRunningDay()
 {
     return runningDay.load();
+}
+
+bool SimulatedDayOwed()
+{
+    return owedDay.load() != 0;
+}
+
+void SetOwedDayTakenUpHook(std::function<void(int32_t day)> hook)
+{
+    OwedDayHook() = std::move(hook);
 }
 
 bool TakeUpOwedTradingDay()
@@ -1259,6 +1296,7 @@ bool TakeUpNewTradingDay(int32_t today)
     int32_t owed = owedDay.load();
     while (owed != 0 && owed <= today && !owedDay.compare_exchange_weak(owed, 0)) {
     }
+    const bool wasOwed = owed != 0 && owed <= today;
     LOG_INFO("The trading day turned from %d to %d under a running desk: taken up", day, today);
 
     std::vector<ExpiredOrder> expired;
@@ -1276,6 +1314,8 @@ bool TakeUpNewTradingDay(int32_t today)
     AccountManager* accounts = AccountManager::Instance();
     if (!accounts) {
         LOG_WARN("The day of %d is not settled: no accounts", today);
+        if (wasOwed)
+            TellOwedDayTakenUp(today);
         return true;
     }
     for (const char* table : {"sim_day_order", "sim_day_trade", "sim_day_error", "sim_day_line"})
@@ -1327,5 +1367,7 @@ bool TakeUpNewTradingDay(int32_t today)
         break;
     }
     ShowLocalLines();
+    if (wasOwed)
+        TellOwedDayTakenUp(today);
     return true;
 }

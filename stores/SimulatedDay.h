@@ -76,6 +76,14 @@ int RestoreSimulatedDay();
 // GUI thread. True when it took a day up.
 bool TakeUpNewTradingDay(int32_t day);
 bool TakeUpOwedTradingDay();
+// Whether a day the desk announced waits for its take-up here (no open
+// database then): until it is taken up no price marks the running lines and
+// the hedge managers stay on the earlier day. Any thread.
+bool SimulatedDayOwed();
+// Called on the application's thread once an owed day is taken up (its
+// previous closes read again first), so that what waited takes it up then.
+// One hook; the hedge managers' relay sets it.
+void SetOwedDayTakenUpHook(std::function<void(int32_t day)> hook);
 // A day the take-up left unsettled for want of a settlement price ("缺少…的
 // 结算价，未做结算") is settled when the price is stored: at the desk's
 // ClosesStored, and at a later start (for the lines kept for today). The

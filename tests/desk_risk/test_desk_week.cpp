@@ -1,5 +1,6 @@
 // Before the pricing headers: newmat defines a VERSION macro.
 #include "net/ApplicationOTC_Client.h"
+#include "net/OTCClient.h"
 
 #include "AccountLines.h"
 #include "DeskFixture.h"
@@ -153,6 +154,7 @@ protected:
     }
 
     void PlayTheWeek(bool restartEachMorning, std::vector<Moment>& moments);
+    void PlayTheOwedDay(bool restartEachMorning, std::vector<Moment>& moments);
 
     legtest::WeekdayCalendar calendar{kHoliday};
 };
@@ -436,6 +438,7 @@ public:
     }
 
     void Play();
+    void PlayOwedDay();
 
 private:
     legtest::LegDatabase db;
@@ -533,6 +536,70 @@ void WeekPlay::Play()
     ASSERT_NO_FATAL_FAILURE(ClosedDay(kTue2, 10.4, true));
 }
 
+// Monday buys 1 IF at 3,400 and settles at 3,450. The database is lost
+// across midnight: Tuesday is owed. A price of IF (3,500) and ticks of
+// 600000.SH with the line on 自动对冲 reach the desk meanwhile: the fund keeps
+// Monday's figures and no line orders. With the database back the day is
+// taken up, as a start that morning takes it.
+void WeekPlay::PlayOwedDay()
+{
+    const std::string ifCodeText = GetSecuCode(kFutures);
+    Morning(kMon);
+    GoTo(kMon, At(10));
+    ASSERT_NO_FATAL_FAILURE(Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1)));
+    GoTo(kMon, At(15, 5));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kMon, kStockCode, 10.0));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kMon, ifCodeText.c_str(), 3450.0));
+    Note("Monday 15:05, closed", 10.0);
+    if (restartEachMorning) {
+        StartTheDesk(kTue);
+        MoveClockTo(kTue, At(10));
+        Note("Tuesday 10:00, the day taken up", 10.0);
+        return;
+    }
+    const Fund monday = AccountLines::FundOf(*AccountManager::Instance(), DeskTest::kAccount, AT_Futures);
+    AccountInstrumentHedge* line = own->Find(kOwnBook, kStock);
+    ASSERT_NE(line, nullptr);
+    hedgetest::AutoHedgeOnTheBand(*own, *line);
+
+    GetDatabase()->Connection().close();
+    GoTo(kTue, At(10));
+    EXPECT_EQ(SimulatedRunningDay(), kMon) << "the day is owed";
+    const size_t before = submitted.size();
+    OTCClient::HandleTick(hedgetest::MakeTick(kFutures, 3500.0, 3450.0));
+    hedgetest::Feed(desk, *own, hedgetest::MakeTick(kStock, 10.4, 10.4));
+    hedgetest::Feed(desk, *own, hedgetest::MakeTick(kStock, 10.5, 10.4));
+    Turns();
+    const Fund owed = AccountLines::FundOf(*AccountManager::Instance(), DeskTest::kAccount, AT_Futures);
+    EXPECT_NEAR(owed.DynamicEquity, monday.DynamicEquity, 0.005) << "no price of the owed day marks the line";
+    EXPECT_NEAR(owed.TodayPL, monday.TodayPL, 0.005) << "no price of the owed day marks the line";
+    EXPECT_NEAR(owed.Available, monday.Available, 0.005) << "no price of the owed day marks the line";
+    QString why;
+    EXPECT_FALSE(own->Flat(kOwnBook, kStock, 100, HO_Flat, &why)) << "a flat decided on the owed day";
+    EXPECT_EQ(why.toStdString(), "新交易日尚未接续，对冲暂停");
+    EXPECT_EQ(submitted.size(), before) << "a line decided on the owed day";
+
+    ASSERT_TRUE(GetDatabase()->Connection().open());
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    Turns();
+    EXPECT_EQ(SimulatedRunningDay(), kTue);
+    line = own->Find(kOwnBook, kStock);
+    ASSERT_NE(line, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(own->Lock());
+        line->AutoHedge = 0;
+    }
+    Note("Tuesday 10:00, the day taken up", 10.0);
+
+    // Taken up, the same ticks let the line decide.
+    hedgetest::AutoHedgeOnTheBand(*own, *line);
+    hedgetest::Feed(desk, *own, hedgetest::MakeTick(kStock, 10.4, 10.4));
+    hedgetest::Feed(desk, *own, hedgetest::MakeTick(kStock, 10.5, 10.4));
+    EXPECT_GT(submitted.size(), before) << "no order once the day is taken up";
+    std::lock_guard<std::mutex> guard(own->Lock());
+    line->AutoHedge = 0;
+}
+
 void DeskWeek::PlayTheWeek(bool restartEachMorning, std::vector<Moment>& moments)
 {
     WeekPlay play(GetParam(), restartEachMorning, moments);
@@ -540,6 +607,15 @@ void DeskWeek::PlayTheWeek(bool restartEachMorning, std::vector<Moment>& moments
     ASSERT_TRUE(play.Ready(why)) << why;
     ASSERT_NO_FATAL_FAILURE(play.SetUp());
     ASSERT_NO_FATAL_FAILURE(play.Play());
+}
+
+void DeskWeek::PlayTheOwedDay(bool restartEachMorning, std::vector<Moment>& moments)
+{
+    WeekPlay play(GetParam(), restartEachMorning, moments);
+    std::string why;
+    ASSERT_TRUE(play.Ready(why)) << why;
+    ASSERT_NO_FATAL_FAILURE(play.SetUp());
+    ASSERT_NO_FATAL_FAILURE(play.PlayOwedDay());
 }
 
 using linefigures::ExpectSame;
@@ -615,9 +691,10 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
     // one at 3,500: 平仓盈亏 20 x 300 = 6,000 from the settlement, fee 24.15.
     // Its settlement price (3,490) comes on Friday at 09:45: the contract
     // left gains 10 x 300, Friday starts at 2,017,952.39 + 6,000 - 24.15 +
-    // 3,000 = 2,026,928.24, margin 3,490 x 300 x 0.12 = 125,640 (its 今日盈亏
-    // is left out here: before the day's first price the contract still
-    // stands at its last mark, Wednesday's fill at 3,500). Friday buys
+    // 3,000 = 2,026,928.24, margin 3,490 x 300 x 0.12 = 125,640. No price
+    // of Friday has reached the contract, so it stands at the settlement:
+    // 今日盈亏 0 and 可用 2,026,928.24 - 125,640 = 1,901,288.24, not 3,000 more
+    // from Wednesday's fill at 3,500 kept as its mark. Friday buys
     // at 3,400 (23.46) and settles at 3,530: Monday starts at 2,026,928.24 -
     // 23.46 + 40 x 300 + 130 x 300 = 2,077,904.78, margin 2 x 3,530 x 300 x
     // 0.12 = 254,160. Monday sells both at 3,560: 平仓盈亏 2 x 30 x 300 =
@@ -632,7 +709,7 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
     };
     const Row rows[] = {{"Tuesday 09:00", 2014976.54, 124200.0, 0.0},
                         {"Wednesday 09:00", 2017952.39, 250560.0, 0.0},
-                        {"Friday 09:45", 2026928.24, 125640.0, kNaN},
+                        {"Friday 09:45", 2026928.24, 125640.0, 0.0},
                         {"Monday 09:00 after the weekend", 2077904.78, 254160.0, 0.0},
                         {"Tuesday 09:00 after the knock-out", 2095855.65, 0.0, 0.0}};
     for (const Row& row : rows) {
@@ -707,6 +784,32 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
     }
     EXPECT_EQ(Find(running, "Tuesday 09:00 after")->own.trades.at("H1").daysLeft, 129 - 5);
     EXPECT_EQ(Find(running, "Tuesday 09:00 after")->monitor.at("C1").daysLeft, 129 - 5) << "134";
+}
+
+// Nothing is valued or decided on a day before it is taken up: owed for want
+// of the database, the day reads, once taken up, as a desk started then reads
+// it. By hand: 期初权益 2,000,000 - 23.46 + (3,450 - 3,400) x 300 = 2,014,976.54,
+// margin 3,450 x 300 x 0.12 = 124,200, 今日盈亏 0.
+TEST_P(DeskWeek, AnOwedDayIsValuedAndDecidedOnlyOnceItIsTakenUp)
+{
+    VELK_NEED_BACKEND(GetParam());
+    std::vector<Moment> running;
+    std::vector<Moment> started;
+    ASSERT_NO_FATAL_FAILURE(PlayTheOwedDay(false, running));
+    ASSERT_NO_FATAL_FAILURE(PlayTheOwedDay(true, started));
+    ASSERT_EQ(running.size(), 2u);
+    ASSERT_EQ(started.size(), 2u);
+    const Moment& taken = running[1];
+    ExpectSame(taken.fund, started[1].fund);
+    {
+        SCOPED_TRACE("105");
+        ASSERT_EQ(taken.own.trades.size(), 2u);
+        ExpectSame(taken.own, started[1].own);
+    }
+    EXPECT_NEAR(taken.fund.initial, 2014976.54, 0.005) << "期初权益";
+    EXPECT_NEAR(taken.fund.margin, 124200.0, 0.005) << "占用保证金";
+    EXPECT_NEAR(taken.fund.todayPL, 0.0, 0.005) << "今日盈亏";
+    EXPECT_NEAR(taken.fund.available, 2014976.54 - 124200.0, 0.005) << "可用";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeskWeek, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));

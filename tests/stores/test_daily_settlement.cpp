@@ -848,6 +848,130 @@ TEST_P(DailySettlement, ASettlementPriceStoredWhileNoDeskRanSettlesAtTheNextStar
     ExpectFund(again.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "a second start");
 }
 
+namespace {
+
+// A line held across a night whose settlement price comes late, one account
+// each, all on one desk: figures by hand after the price is stored.
+struct LateLine
+{
+    const char* name;
+    int32_t account;
+    INSTRUMENT instrument;
+    uint8_t direction;   // of the one contract opened on Thursday
+    double price;        // its price
+    int32_t callsSold;   // IO calls sold at 50 beside it
+    double initial;      // 期初权益 (= 静态权益)
+    double dynamic;      // 动态权益
+    double margin;       // 占用保证金
+    double available;    // 可用
+};
+
+// Each account starts with 1,000,000. IF (x 300, 12 %) is marked at 3,480 on
+// Thursday, CU (x 1, rate 1) at 70,400; neither has a settlement price by
+// midnight. On Friday a CU price of 70,600 comes; then Thursday's settlement
+// prices, IF 3,500 and CU 70,500, are stored.
+// - long IF at 3,400: 30,000 booked, 1,030,000; at 3,500 the contract floats
+//   nothing; margin 3,500 x 300 x 0.12 = 126,000, 可用 904,000;
+// - short IF at 3,400: -30,000, 970,000; margin 126,000, 可用 844,000;
+// - short IF beside 2 IO calls sold at 50 (premium 2 x 50 x 100 = 10,000,
+//   margin 2 x 8,000 = 16,000 whatever the price): 1,010,000 - 30,000 =
+//   980,000, margin 142,000, 可用 838,000;
+// - long CU at 70,000: 500 booked, 1,000,500; Friday's 70,600 stays its mark:
+//   it floats 100, 动态权益 1,000,600, margin 70,500, 可用 930,100.
+const LateLine kLateLines[] = {
+    {"long IF, no price of the new day", 10001, kFutures, Side_Buy, 3400.0, 0, 1030000.0, 1030000.0, 126000.0,
+     904000.0},
+    {"short IF, no price of the new day", 10003, kFutures, Side_Sell, 3400.0, 0, 970000.0, 970000.0, 126000.0,
+     844000.0},
+    {"short IF and two short calls", 10004, kFutures, Side_Sell, 3400.0, 2, 980000.0, 980000.0, 142000.0,
+     838000.0},
+    {"long CU, priced on the new day", 10005, kBareFutures, Side_Buy, 70000.0, 0, 1000500.0, 1000600.0, 70500.0,
+     930100.0},
+};
+
+void StoreSettlement(int32_t day, INSTRUMENT instrument, double price)
+{
+    QSqlQuery query(GetDatabase()->Connection());
+    query.prepare(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close) values (?,?,'',?)"));
+    query.addBindValue(QString::number(day));
+    query.addBindValue(FromLocal8(GetSecuCode(instrument)));
+    query.addBindValue(price);
+    ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+}
+
+} // namespace
+
+// A line no price of the new day reached stands at the settlement price once
+// it is settled late, as on a desk started after the price came: 今日盈亏 0.
+// Short lines take their margin again at it; a short option's margin is the
+// take-up's. A line a price of the new day reached keeps that mark.
+TEST_P(DailySettlement, ALateSettlementStandsTheLinesAtTheSettlementPrice)
+{
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const char* row : {"(10003, 20210601, 'IF2106', 0.12, 0.12)", "(10004, 20210601, 'IF2106', 0.12, 0.12)",
+                            "(0, 20210601, 'IO2106-C-5000', 8000, 8000)"})
+        ASSERT_TRUE(query.exec(QStringLiteral("insert into info_margin (Account, Date, Instrument, Margin1, Margin2) "
+                                              "values %1")
+                                   .arg(QLatin1String(row))))
+            << query.lastError().text().toStdString();
+    ASSERT_TRUE(rates.LoadMargins());
+    for (const LateLine& line : kLateLines) {
+        if (line.account == kAccount)
+            continue;
+        Fund fund;
+        fund.Account = line.account;
+        fund.AccountType = AT_Futures;
+        fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = 1000000.0;
+        ASSERT_TRUE(accounts.LocalAccounts().AddFund(fund));
+    }
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    for (const LateLine& line : kLateLines) {
+        SCOPED_TRACE(line.name);
+        Order order = IfOrder(line.direction, OF_Open, line.price, 1);
+        order.Account = line.account;
+        order.Instrument = line.instrument;
+        ASSERT_NO_FATAL_FAILURE(Fill(order));
+        if (line.callsSold > 0) {
+            Order calls = IfOrder(Side_Sell, OF_Open, 50.0, line.callsSold);
+            calls.Account = line.account;
+            calls.Instrument = kCfOption;
+            ASSERT_NO_FATAL_FAILURE(Fill(calls));
+        }
+    }
+    const auto mark = [this](INSTRUMENT instrument, double price) {
+        std::vector<Fund*> changed;
+        return accounts.MarkPrice(instrument, price, changed);
+    };
+    ASSERT_TRUE(mark(kFutures, 3480.0));
+    ASSERT_TRUE(mark(kBareFutures, 70400.0));
+    SaveLocalFundsAndPositions();
+
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(mark(kBareFutures, 70600.0));
+    ASSERT_NO_FATAL_FAILURE(StoreSettlement(kThursday, kFutures, 3500.0));
+    ASSERT_NO_FATAL_FAILURE(StoreSettlement(kThursday, kBareFutures, 70500.0));
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    for (const LateLine& line : kLateLines) {
+        const Fund fund = AccountLines::FundOf(accounts, line.account, AT_Futures);
+        ExpectFund(fund, line.initial, line.initial, line.dynamic, line.margin, line.available,
+                   std::string(line.name) + ", the price stored");
+        EXPECT_EQ(SettledDayOf(line.account), kThursday) << line.name;
+    }
+
+    // A start now reads the lines as stored.
+    start.Restart();
+    OrderStore laterOrders;
+    AccountManager later{QString(), false};
+    for (const LateLine& line : kLateLines)
+        later.LoadAccountFundsAndPositions(0, line.account, QString());
+    RestoreSimulatedDay();
+    for (const LateLine& line : kLateLines)
+        ExpectFund(AccountLines::FundOf(later, line.account, AT_Futures), line.initial, line.initial, line.dynamic,
+                   line.margin, line.available, std::string(line.name) + ", a start after the price");
+}
+
 // Day tables that cannot be made (a view holds each name) are said at the
 // start, each with the database's reason; the run goes on without them and a
 // fill still stores its lines.
