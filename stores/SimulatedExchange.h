@@ -62,8 +62,8 @@ void ResetExchangeHandlers();
 // would trade with a working order of the account's own (the other side of
 // the same contract at a crossing price), a futures price off its product's
 // step (LotAndTick), a price outside the day's limits and a buy of a Shanghai
-// or Shenzhen stock or fund that is not a whole lot are refused: status 13 (invalid), handed on with its reason, and nothing is
-// tied up. A close-first (先平) order of a future or option closes what the
+// or Shenzhen stock or fund that is not a whole lot are refused: status 13
+// (invalid), handed on with its reason, and nothing is tied up. A close-first (先平) order of a future or option closes what the
 // account holds on the other side and opens the rest: only the opening part
 // takes margin, and its fill releases the closed part's margin. Any thread.
 void MockSubmitOrder(Order& order);
