@@ -149,12 +149,16 @@ void PostFundsCut(const HedgeOrderInput& in, int32_t wanted, int32_t sent)
 }
 
 // The price a hedge order goes at: the tick's book level, or with level 255
-// the best price of its side (NaN without a usable one).
-double HedgeOrderPrice(const Tick& tick, bool buy, uint8_t level)
+// the best price of its side (NaN without a usable one). A futures price goes
+// on its product's step, a buy up and a sell down, so that the book takes it
+// and it still meets the quote.
+double HedgeOrderPrice(INSTRUMENT instrument, const Tick& tick, bool buy, uint8_t level)
 {
-    if (level == 255)
-        return tick.GetPriceForSide(buy ? 0 : 1, buy ? BL_Ask1 : BL_Bid1);
-    return tick.GetPriceAtLevel(static_cast<int8_t>(level));
+    const double quoted = level == 255 ? tick.GetPriceForSide(buy ? 0 : 1, buy ? BL_Ask1 : BL_Bid1)
+                                       : tick.GetPriceAtLevel(static_cast<int8_t>(level));
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    const SecuInfo* security = securities ? securities->Find(instrument) : nullptr;
+    return security && BookHoldsToTick(*security) ? PriceOntoTick(*security, quoted, buy) : quoted;
 }
 
 // What one unit of the order takes from its fund line, as its acceptance
@@ -247,7 +251,7 @@ HedgeOrderInput::Carry FundsCarry(int32_t account, INSTRUMENT instrument, const 
         order.Instrument = instrument;
         order.Direction = buy ? Side_Buy : Side_Sell;
         order.Offset = offset;
-        order.Price = HedgeOrderPrice(tick, buy, level);
+        order.Price = HedgeOrderPrice(instrument, tick, buy, level);
         if (IsDerivative(instrument))
             order.HedgeFlag = HF_Speculation;
         (buy ? carry.Buy : carry.Sell) = CarriedUnits(*security, order, carry.Funds, taken);
@@ -366,7 +370,7 @@ void ReserveHedgeOrder(const HedgeOrderInput& in, int32_t quantity, HedgeReserva
 
 double PlannedHedgePrice(const HedgeOrderInput& in, bool buy)
 {
-    return in.HasTick ? HedgeOrderPrice(in.OrderTick, buy, in.PriceLevel) : kNaN;
+    return in.HasTick ? HedgeOrderPrice(OrderInstrumentOf(in), in.OrderTick, buy, in.PriceLevel) : kNaN;
 }
 
 bool PricesCross(uint8_t side, double price, double otherPrice)
@@ -440,7 +444,7 @@ std::unique_ptr<Order> MakeHedgeOrder(INSTRUMENT instrument, const Tick& tick, i
         order->Quantity = -quantity;
         order->BookLevel = BL_Bid1;
     }
-    order->Price = price > 0 ? price : HedgeOrderPrice(tick, order->Direction == Side_Buy, level);
+    order->Price = price > 0 ? price : HedgeOrderPrice(instrument, tick, order->Direction == Side_Buy, level);
     order->Offset = offset;
     if (IsDerivative(instrument)) {
         order->HedgeFlag = HF_Speculation;

@@ -152,3 +152,29 @@ QString OffTickText(const SecuInfo& security, double price)
         .arg(onDecimals ? QString::number(price, 'f', decimals) : QString::number(price, 'g', 12))
         .arg(PriceTickOf(security), 0, 'f', decimals);
 }
+
+bool BookHoldsToTick(const SecuInfo& security)
+{
+    // Without its class record a future's step and decimals are not known.
+    return security.SecurityClass == SECU_FUTURES && security.Class;
+}
+
+double PriceOntoTick(const SecuInfo& security, double price, bool up)
+{
+    const double tick = PriceTickOf(security);
+    if (!(tick > 0.0) || !std::isfinite(tick) || !(price > 0.0) || !std::isfinite(price))
+        return price;
+    const int decimals = security.Class ? std::max<int>(security.Class->Decimals, 0) : 0;
+    // In units of the last decimal, so that the result is the decimal price
+    // itself (20,049 steps of 2 tenths: 40,098 / 10 = 4,009.8 exactly).
+    const double scale = std::pow(10.0, decimals);
+    const double scaledTick = std::max(std::floor(scale * tick + 0.5), 1.0);
+    const double steps = price * scale / scaledTick;
+    // A price on its step within the binary noise of the division stays.
+    constexpr double kNoise = 1e-7;
+    double whole = up ? std::ceil(steps - kNoise) : std::floor(steps + kNoise);
+    whole = std::max(whole, 1.0);
+    if (!(whole * scaledTick < 9.0e15))
+        return price;
+    return whole * scaledTick / scale;
+}

@@ -57,3 +57,14 @@ double PriceTickOf(const SecuInfo& security);
 bool PriceOnTick(const SecuInfo& security, double price);
 // The reason an exchange refuses a price off its step; empty when on it.
 QString OffTickText(const SecuInfo& security, double price);
+// Whether the book holds the security's price to its step: futures with a
+// class record, on their product's step. The order window holds every class
+// to its step; what else reaches the book (combination legs, algorithmic
+// children) prices other classes from their own quotes.
+bool BookHoldsToTick(const SecuInfo& security);
+// The price put on the security's step toward `up` (a buy up, a sell down, so
+// that the order still meets the quote it was priced from), at least one step;
+// a step finer than the class's last decimal puts it on that decimal. A price
+// that is not a positive number, or a security without a step, comes back as
+// it is.
+double PriceOntoTick(const SecuInfo& security, double price, bool up);

@@ -1096,11 +1096,16 @@ void MockSubmitOrder(Order& order)
 
     const auto handlers = Handlers();
     // As an exchange does: a quantity its board does not take (a buy of no
-    // whole lot, a 科创板 sell under 200 that is not the whole rest), or a
-    // price outside the day's limits, is refused before anything is tied up.
+    // whole lot, a 科创板 sell under 200 that is not the whole rest), a
+    // futures price off its product's step, or a price outside the day's
+    // limits, is refused before anything is tied up.
     const bool starSell = order.Direction == Side_Sell && IsStarMarketStock(*security);
     QString refused =
         LotRefusalText(*security, order, starSell ? AvailableShares(order.Account, order.Instrument) : -1);
+    // An order without a limit price has no step to keep.
+    const bool limitPrice = order.Price > 0.0 && std::isfinite(order.Price);
+    if (refused.isEmpty() && limitPrice && BookHoldsToTick(*security))
+        refused = OffTickText(*security, order.Price);
     if (refused.isEmpty())
         refused = PriceBeyondLimitsText(*security, order);
     if (!refused.isEmpty()) {

@@ -60,10 +60,10 @@ void ResetExchangeHandlers();
 // may close (MayClose), an order whose margin, premium or amount exceeds its
 // fund line's available funds, and, as an exchange does, a buy or sell that
 // would trade with a working order of the account's own (the other side of
-// the same contract at a crossing price), a price outside the day's limits
-// and a buy of a Shanghai or Shenzhen stock or fund that is not a whole lot
-// are refused: status 13 (invalid), handed on with its reason, and nothing is
-// tied up. A close-first (先平) order of a future or option closes what the
+// the same contract at a crossing price), a futures price off its product's
+// step (LotAndTick), a price outside the day's limits and a buy of a Shanghai
+// or Shenzhen stock or fund that is not a whole lot are refused: status 13
+// (invalid), handed on with its reason, and nothing is tied up. A close-first (先平) order of a future or option closes what the
 // account holds on the other side and opens the rest: only the opening part
 // takes margin, and its fill releases the closed part's margin. Any thread.
 void MockSubmitOrder(Order& order);

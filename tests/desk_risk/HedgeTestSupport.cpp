@@ -6,7 +6,9 @@
 #include "desk_risk/HedgeManager_OTC.h"
 #include "net/DispatchTargets.h"
 #include "net/OTCClient.h"
+#include "stores/LotAndTick.h"
 #include "stores/PrevDayQuoteStore.h"
+#include "stores/SecuInfoManager.h"
 #include "stores/SimulatedExchange.h"
 
 #include <QSqlError>
@@ -52,8 +54,15 @@ Tick MakeTick(INSTRUMENT instrument, double last, double preClose)
     tick.Status = MS_Normal;
     tick.Last = last;
     tick.PreClose = preClose;
-    tick.AskPrice[0] = last + 0.01;
-    tick.BidPrice[0] = last - 0.01;
+    // Quotes its exchange takes: a cent either side, a step where the step is
+    // coarser (IF: 4,000 quotes 3,999.8 / 4,000.2).
+    double spread = 0.01;
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    const SecuInfo* security = securities ? securities->Find(instrument) : nullptr;
+    if (security && PriceTickOf(*security) > spread)
+        spread = PriceTickOf(*security);
+    tick.AskPrice[0] = last + spread;
+    tick.BidPrice[0] = last - spread;
     tick.AskVolume[0] = tick.BidVolume[0] = 1000;
     return tick;
 }

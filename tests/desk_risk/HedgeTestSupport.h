@@ -18,7 +18,8 @@ class PrevDayQuoteStore;
 // day (inside the trading hours) unless it sets its own.
 namespace hedgetest {
 
-// A normal tick at last, a cent either side, 1,000 on each.
+// A normal tick at last, a cent either side (a step where the step is
+// coarser: IF 0.2), 1,000 on each.
 Tick MakeTick(INSTRUMENT instrument, double last, double preClose);
 
 // The tick into the desk's store and the manager; the lines it revalued.

@@ -263,8 +263,10 @@ TEST_P(HedgeSize, QuantityAndLots)
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->Quantity, c.orderQty);
     EXPECT_EQ(order->Direction, c.direction);
-    // Level "none": ask 1 for a buy, bid 1 for a sell.
-    EXPECT_DOUBLE_EQ(order->Price, c.direction == Side_Buy ? c.last + 0.01 : c.last - 0.01);
+    // Level "none": ask 1 for a buy, bid 1 for a sell, a step from the last
+    // (a cent; IF's 0.2: 4,000 sells at 3,999.8).
+    const double step = c.instrument == kFutures ? 0.2 : 0.01;
+    EXPECT_DOUBLE_EQ(order->Price, c.direction == Side_Buy ? c.last + step : c.last - step);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,6 +284,70 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"star_buy_sized_to_200", -15000, false, 1, 100, 100, kStarStock, 150, 200, Side_Buy},
         SizeCase{"star_buy_of_100_none", -10000, false, 1, 100, 100, kStarStock, 100, 0, Side_Buy},
         SizeCase{"star_buy_by_the_share", -23700, false, 1, 100, 100, kStarStock, 237, 237, Side_Buy}));
+
+// A futures hedge goes at a price on its product's step, rounded toward the
+// side that still meets the quote: a buy up, a sell down. IF steps by 0.2:
+// ask 4,010.01 is 20,050.05 steps, a buy goes at 20,051 x 0.2 = 4,010.2; bid
+// 4,009.99 is 20,049.95 steps, a sell at 20,049 x 0.2 = 4,009.8. RB steps by
+// 1: 3,500.5 buys at 3,501 and sells at 3,500. A stock keeps its cent.
+struct HedgePriceCase
+{
+    const char* name;
+    INSTRUMENT instrument;
+    uint8_t level;  // 255: the best of the side
+    double bid, last, ask;
+    uint8_t direction;
+    double price;
+};
+void PrintTo(const HedgePriceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HedgePrice : public ::testing::TestWithParam<HedgePriceCase>
+{
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(securities.AddRebar()); }
+    TradingTest::Securities securities;
+};
+
+TEST_P(HedgePrice, AFuturesPriceGoesOnItsStepTowardTheQuote)
+{
+    const HedgePriceCase& c = GetParam();
+    HedgeOrderInput in;
+    in.Underlying = c.instrument;
+    in.OrderTick.Instrument = c.instrument;
+    in.OrderTick.Status = MS_Normal;
+    in.OrderTick.Last = c.last;
+    in.OrderTick.PreClose = c.last;
+    in.OrderTick.BidPrice[0] = c.bid;
+    in.OrderTick.AskPrice[0] = c.ask;
+    in.OrderTick.AskVolume[0] = in.OrderTick.BidVolume[0] = 1000;
+    in.HasTick = true;
+    in.PriceLevel = c.level;
+    const bool buy = c.direction == Side_Buy;
+    std::unique_ptr<Order> order =
+        MakeHedgeOrder(c.instrument, in.OrderTick, buy ? 100 : -100, -1.0, 7, -1, c.level, 0);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->Direction, c.direction);
+    EXPECT_DOUBLE_EQ(order->Price, c.price) << "bid " << c.bid << ", last " << c.last << ", ask " << c.ask;
+    // What the plan checks (funds, crossing) is the price that goes.
+    EXPECT_DOUBLE_EQ(PlannedHedgePrice(in, buy), c.price);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, HedgePrice,
+    ::testing::Values(
+        HedgePriceCase{"if_buy_up", kFutures, 255, 4009.99, 4010, 4010.01, Side_Buy, 4010.2},
+        HedgePriceCase{"if_sell_down", kFutures, 255, 4009.99, 4010, 4010.01, Side_Sell, 4009.8},
+        HedgePriceCase{"if_buy_on_its_step", kFutures, 255, 4009.8, 4010, 4010.2, Side_Buy, 4010.2},
+        HedgePriceCase{"if_sell_on_its_step", kFutures, 255, 4009.8, 4010, 4010.2, Side_Sell, 4009.8},
+        // Level 10 (the last price), 4,010.05 = 20,050.25 steps.
+        HedgePriceCase{"if_last_buy_up", kFutures, 10, 4009.8, 4010.05, 4010.2, Side_Buy, 4010.2},
+        HedgePriceCase{"if_last_sell_down", kFutures, 10, 4009.8, 4010.05, 4010.2, Side_Sell, 4010.0},
+        HedgePriceCase{"rebar_buy_up", TradingTest::kRebar, 255, 3500.5, 3500.5, 3500.5, Side_Buy, 3501},
+        HedgePriceCase{"rebar_sell_down", TradingTest::kRebar, 255, 3500.5, 3500.5, 3500.5, Side_Sell, 3500},
+        HedgePriceCase{"stock_keeps_its_cent", kStock, 255, 9.99, 10, 10.01, Side_Buy, 10.01}));
 
 // --- The manager on a local trading day --------------------------------------------------
 
@@ -624,7 +690,7 @@ protected:
         return line;
     }
     // ArmFuturesCall on 12,000,000 (exposure 6,000,000: a sell of 5 at the
-    // bid, 3,999.99) beside the trader's own order to open in the future, placed.
+    // bid, 3,999.8) beside the trader's own order to open in the future, placed.
     // Run under ASSERT_NO_FATAL_FAILURE.
     void ArmBesideAManualOrder(HedgeManager_OTC& manager, AccountInstrumentHedge*& line, Order& manual,
                                uint8_t side, double price, int32_t quantity)
@@ -918,12 +984,13 @@ std::vector<HedgedCase> HedgedCases()
     // 000300 at 4,000 through IF2106 at 4,010 (multiplier 300), nothing held.
     // Call on 12,000,000 at 4,000: 3,000 units, delta cash 0.5 x 3,000 x 4,000
     // = 6,000,000 = 6,000,000 / (4,010 x 300) = 4.99 contracts.
-    // Sell 5 at 4,009.99: cash 5 x 4,009.99 x 300 = 6,014,985; market value
-    // -5 x 4,010 x 300 = -6,015,000; exposure -15,000 (-0.0125 contracts,
-    // inside the band); P&L -6,015,000 + 6,014,985 = -15.
+    // Sell 5 at the bid, a step (0.2) below: 4,009.8; cash 5 x 4,009.8 x 300
+    // = 6,014,700; market value -5 x 4,010 x 300 = -6,015,000; exposure
+    // -15,000 (-0.0125 contracts, inside the band); P&L -6,015,000 +
+    // 6,014,700 = -300.
     {"index future", kIndex, kFutures, 300, 4000, 3950, 4010, 3960, 4000, 12000000, 1, 0, 0,
-     6000000, 6000000 / 1203000.0, 0, 0, Side_Sell, 5, 4009.99,
-     -15000, -15000 / 1203000.0, -6015000, -15},
+     6000000, 6000000 / 1203000.0, 0, 0, Side_Sell, 5, 4009.8,
+     -15000, -15000 / 1203000.0, -6015000, -300},
     };
 }
 
@@ -1046,16 +1113,18 @@ TEST_P(HedgeRoad, AccountValueBookBooksTheHedgeFillToItsLine)
 
     MockOrderSuccess(order);
     const size_t filled = desk.submitted.size();
-    // 5 x 4,009.99 x 300 sold, on the 000300 line only.
-    EXPECT_DOUBLE_EQ(index->SellAmount, 6014985);
+    // 5 x 4,009.8 x 300 = 6,014,700 sold (the bid, a step below 4,010), on
+    // the 000300 line only.
+    EXPECT_DOUBLE_EQ(index->SellAmount, 6014700);
     EXPECT_DOUBLE_EQ(stock->SellAmount, 0);
     TickOf(manager, kIndex, 4000, 3950);
     // Account 100,000 - 5 x 4,010 x 300 = -5,915,000; exposure 85,000
-    // (0.07 contracts, inside the band); P&L -5,915,000 - 98,000 + 6,014,985.
+    // (0.07 contracts, inside the band); P&L -5,915,000 - 98,000 + 6,014,700
+    // = 1,700.
     EXPECT_DOUBLE_EQ(index->MarketValue, -5915000);
     EXPECT_DOUBLE_EQ(index->Exposure, 85000);
     EXPECT_DOUBLE_EQ(index->DeltaUnits, 85000 / 1203000.0);
-    EXPECT_NEAR(index->HedgePL, 1985, 1e-6);
+    EXPECT_NEAR(index->HedgePL, 1700, 1e-6);
     EXPECT_EQ(desk.submitted.size(), filled);
 }
 
@@ -1559,7 +1628,8 @@ TEST_P(HedgeRoad, ADecisionOfLessThanALotSendsNothingAndSaysSoOnce)
 // 000001 line holds only what its own orders fill.
 // 600000: call on 2,400,000 at 100 capped at 0.5: 1,200,000, plus 2 x 4,000 x
 // 300 = 2,400,000: exposure 3,600,000 (no automatic hedge).
-// 000001: call on 12,000,000 at 100: 6,000,000 = 5 IF, sold at 3,999.99.
+// 000001: call on 12,000,000 at 100: 6,000,000 = 5 IF, sold at the bid, a
+// step (0.2) below: 3,999.8, 5 x 3,999.8 x 300 = 5,999,700 in cash.
 // Book 9,600,000, not 12,000,000 with the IF counted twice. The fill goes to
 // the 000001 line (exposure 0), 600000 keeps 3,600,000, and the book's
 // market value 2,400,000 - 6,000,000 = -3,600,000 is the account's -3 IF once.
@@ -1634,7 +1704,7 @@ TEST_P(HedgeRoad, TwoLinesThroughOneInstrumentShareNothing)
     EXPECT_EQ(second->HedgeTradedQuantity, -5);
     EXPECT_EQ(second->HedgeTradedInstrument, kFutures);
     EXPECT_EQ(first->HedgeTradedInstrument, 0);
-    EXPECT_DOUBLE_EQ(second->HedgeCashFlow, 5 * 3999.99 * 300);
+    EXPECT_DOUBLE_EQ(second->HedgeCashFlow, 5999700);
     ASSERT_TRUE(DeskHedge::BookSummary(manager, kBook, book));
     std::unique_ptr<ITableWidget> books(DeskRisk::CreateBookTable());
     InsertTableRow(books.get(), 0, Qt::AlignRight);
@@ -1656,9 +1726,10 @@ TEST_P(HedgeRoad, TwoLinesThroughOneInstrumentShareNothing)
 
 // An OTC call on the future IF2106 itself (multiplier 300, at 4,000, close
 // 3,960): 12,000,000 at 4,000 is 3,000 units, delta capped at 0.5: 0.5 x
-// 3,000 x 4,000 = 6,000,000 = 5 contracts, sold at 3,999.99. The line then
-// holds -5 worth -5 x 4,000 x 300 = -6,000,000: exposure 0, and nothing more
-// goes out. P&L -6,000,000 + 5 x 3,999.99 x 300 = -15.
+// 3,000 x 4,000 = 6,000,000 = 5 contracts, sold at the bid, a step (0.2)
+// below: 3,999.8. The line then holds -5 worth -5 x 4,000 x 300 =
+// -6,000,000: exposure 0, and nothing more goes out. P&L -6,000,000 + 5 x
+// 3,999.8 x 300 = -6,000,000 + 5,999,700 = -300.
 TEST_P(HedgeRoad, FutureAsItsOwnUnderlying)
 {
     HEDGE_DB_SETUP(db);
@@ -1678,7 +1749,7 @@ TEST_P(HedgeRoad, FutureAsItsOwnUnderlying)
     EXPECT_EQ(sell.Instrument, kFutures);
     EXPECT_EQ(sell.Direction, Side_Sell);
     EXPECT_EQ(sell.Quantity, 5);
-    EXPECT_DOUBLE_EQ(sell.Price, 3999.99);
+    EXPECT_DOUBLE_EQ(sell.Price, 3999.8);
 
     MockOrderSuccess(sell);
     const size_t filled = desk.submitted.size();
@@ -1686,16 +1757,17 @@ TEST_P(HedgeRoad, FutureAsItsOwnUnderlying)
     EXPECT_DOUBLE_EQ(line->MarketValue, -6000000);
     EXPECT_DOUBLE_EQ(line->Exposure, 0);
     EXPECT_DOUBLE_EQ(line->DeltaUnits, 0);
-    EXPECT_NEAR(line->HedgePL, -15, 1e-6);
+    EXPECT_NEAR(line->HedgePL, -300, 1e-6);
     TickOf(manager, kFutures, 4000, 3960);
     EXPECT_DOUBLE_EQ(line->Exposure, 0);
     EXPECT_EQ(desk.submitted.size(), filled);
 }
 
-// The same line with 3,700,000 available in the futures fund: at 3,999.99
-// (margin rate 1.0) a contract takes 1,199,997, so the funds carry 3 of the 5.
-// The sell is cut to 3 and said once; the working 3 leave the exposure at
-// 2,400,000, still outside the band, but the 100,009 left carry no contract:
+// The same line with 3,700,000 available in the futures fund: at 3,999.8
+// (the bid, margin rate 1.0) a contract takes 3,999.8 x 300 = 1,199,940, so
+// the funds carry 3 of the 5 (3,599,820). The sell is cut to 3 and said once;
+// the working 3 leave the exposure at 2,400,000, still outside the band, but
+// the 3,700,000 - 3,599,820 = 100,180 left carry no contract:
 // the next ticks send nothing and say nothing more.
 TEST_P(HedgeRoad, OpeningIsCutToWhatTheFundsCarry)
 {
@@ -1717,7 +1789,7 @@ TEST_P(HedgeRoad, OpeningIsCutToWhatTheFundsCarry)
     EXPECT_EQ(sell.Status, OS_Reported) << "the exchange takes what the funds carry";
     EXPECT_EQ(RiskNotices(before),
               QStringList{QStringLiteral("账户10001可用资金3700000.00，对冲开仓由5减为3，其余敞口未对冲")});
-    EXPECT_NEAR(desk.FundOf(AT_Futures).Available, 100009, 0.005);
+    EXPECT_NEAR(desk.FundOf(AT_Futures).Available, 100180, 0.005);
 
     TickOf(manager, kFutures, 4000, 3960);
     TickOf(manager, kFutures, 4000, 3960);
@@ -2198,11 +2270,11 @@ TEST_P(HedgeRoad, TwoLinesPlanTheirSellsOnOneAvailable)
 // --- Whose orders a line counts, and one decision at a time ------------------------------
 
 // A call on IF2106 itself (as FutureAsItsOwnUnderlying): 12,000,000 at 4,000,
-// capped at 0.5, is +6,000,000 = 5 contracts to sell at the bid, 3,999.99. A
-// trader's buy of 9 works in the same account and contract; it is no order of
-// the line, which never cancels it. At 3,990 the sell cannot trade with it:
-// the line sells its 5 beside it and says nothing. At 4,000 (and at 3,999.99)
-// it would: the line sends nothing, names the buy once, and once the trader
+// capped at 0.5, is +6,000,000 = 5 contracts to sell at the bid, a step
+// (0.2) below 4,000: 3,999.8. A trader's buy of 9 works in the same account
+// and contract; it is no order of the line, which never cancels it. At 3,990
+// the sell cannot trade with it: the line sells its 5 beside it and says
+// nothing. At 4,000 (and at 3,999.8) it would: the line sends nothing, names the buy once, and once the trader
 // cancels it says it resumes and sells its 5.
 struct ManualBuyCase
 {
@@ -2244,7 +2316,7 @@ protected:
         const Order sell = desk.submitted.back();
         EXPECT_EQ(sell.Direction, Side_Sell);
         EXPECT_EQ(sell.Quantity, 5);
-        EXPECT_DOUBLE_EQ(sell.Price, 3999.99);
+        EXPECT_DOUBLE_EQ(sell.Price, 3999.8);
         EXPECT_EQ(sell.Status, OS_Reported) << "never refused as a trade with itself";
         EXPECT_EQ(sell.HedgeUnderlying, kFutures);
         EXPECT_EQ(line->HedgeCount, 1);
@@ -2261,7 +2333,7 @@ TEST_P(ManualBuyBeside, FarBelowTheBidTheLineHedges)
 TEST_P(ManualBuyBeside, AtTheSellPriceItHoldsTheLine)
 {
     HEDGE_DB_SETUP(db);
-    Run({3999.99, true});
+    Run({3999.8, true});
 }
 
 TEST_P(ManualBuyBeside, AboveTheSellPriceItHoldsTheLine)
@@ -2271,7 +2343,7 @@ TEST_P(ManualBuyBeside, AboveTheSellPriceItHoldsTheLine)
 }
 
 // Paused beside the trader's buy at 4,000, the line sees the market rise: at
-// 4,010 its sell of 5 goes at the bid, 4,009.99, above the buy, and would
+// 4,010 its sell of 5 goes at the bid, 4,009.8, above the buy, and would
 // trade with nothing. It says it resumes before it sells: a line never
 // hedges again while its pause stands as said.
 TEST_P(ManualBuyBeside, TheMarketMovedOffTheBuyResumesTheLineAndSaysSo)
@@ -2290,7 +2362,7 @@ TEST_P(ManualBuyBeside, TheMarketMovedOffTheBuyResumesTheLineAndSaysSo)
     const Order sell = desk.submitted.back();
     EXPECT_EQ(sell.Direction, Side_Sell);
     EXPECT_EQ(sell.Quantity, 5);
-    EXPECT_DOUBLE_EQ(sell.Price, 4009.99);
+    EXPECT_DOUBLE_EQ(sell.Price, 4009.8);
     EXPECT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported) << "the trader's buy works on";
     EXPECT_EQ(RiskNotices(before),
               (QStringList{QStringLiteral("账户10001的IF2106.CFE对冲委托与委托%1价格交叉，对冲暂停").arg(manual.OrderId),
@@ -2298,7 +2370,7 @@ TEST_P(ManualBuyBeside, TheMarketMovedOffTheBuyResumesTheLineAndSaysSo)
 }
 
 // Flat is held the same way: beside the trader's buy at 4,000 its sell of 5
-// at 3,999.99 would trade with it (a counter refuses it as a trade with
+// at 3,999.8 would trade with it (a counter refuses it as a trade with
 // itself): nothing goes and the notice names the buy. Beside a buy at 3,990
 // the flat goes and is accepted.
 TEST_P(ManualBuyBeside, AFlatIsHeldOnlyWhereItWouldTrade)
@@ -2424,7 +2496,8 @@ TEST_P(HedgeRoad, ACloseTodayWithOnlyEarlierContractsSendsNothingAndSaysSoOnce)
 
 // The same line beside a trader's sell of 2 at 4,010 (above the ask): an order
 // on the line's own side is not the line's working order, so the line sends
-// its sell of 5 (-5 x 300 x 3,999.99 working) and the trader's sell stays.
+// its sell of 5 at the bid, 3,999.8 (-5 x 300 x 3,999.8 = -5,999,700
+// working), and the trader's sell stays.
 TEST_P(HedgeRoad, AManualOrderOfTheSameSideIsNotTheLines)
 {
     HEDGE_DB_SETUP(db);
@@ -2439,7 +2512,7 @@ TEST_P(HedgeRoad, AManualOrderOfTheSameSideIsNotTheLines)
     EXPECT_EQ(sell.Direction, Side_Sell);
     EXPECT_EQ(sell.Quantity, 5);
     EXPECT_EQ(line->WorkingCount.load(), 1);
-    EXPECT_NEAR(line->WorkingAmount, -5 * 300 * 3999.99, 1e-6);
+    EXPECT_NEAR(line->WorkingAmount, -5999700, 1e-6);
     EXPECT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
     EXPECT_TRUE(RiskNotices(before).isEmpty());
 }
@@ -2529,12 +2602,13 @@ TEST_P(HedgeRoad, ASplitHedgeCountsOnce)
 }
 
 // Two lines of one account sell IF2106 (multiplier 300) on one futures fund
-// of 5,000,000: at 3,999.99 and margin rate 1.0 a contract takes 1,199,997.
-// The first line (a call on 600000, 2,400,000 at 100, capped at 0.5:
-// 1,200,000) sells 1; the second (000001, 12,000,000: 6,000,000) plans
-// on the 3,800,003 the first left: 3 of its 5, said once. Both are taken by
-// the exchange; planned on the whole 5,000,000 the second would send 4, and be
-// refused (废单) for want of funds.
+// of 5,000,000: at the bid, 3,999.8, and margin rate 1.0 a contract takes
+// 3,999.8 x 300 = 1,199,940. The first line (a call on 600000, 2,400,000 at
+// 100, capped at 0.5: 1,200,000) sells 1; the second (000001, 12,000,000:
+// 6,000,000) plans on the 5,000,000 - 1,199,940 = 3,800,060 the first left:
+// 3 of its 5 (3.17), said once; 5,000,000 - 4 x 1,199,940 = 200,240 stays.
+// Both are taken by the exchange; planned on the whole 5,000,000 (4.17) the
+// second would send 4, and be refused (废单) for want of funds.
 TEST_P(HedgeRoad, TwoLinesOfOneAccountPlanOnOneAvailable)
 {
     HEDGE_DB_SETUP(db);
@@ -2563,8 +2637,8 @@ TEST_P(HedgeRoad, TwoLinesOfOneAccountPlanOnOneAvailable)
         EXPECT_EQ(sent.Status, OS_Reported);
     }
     EXPECT_EQ(RiskNotices(before),
-              QStringList{QStringLiteral("账户10001可用资金3800003.00，对冲开仓由5减为3，其余敞口未对冲")});
-    EXPECT_NEAR(desk.FundOf(AT_Futures).Available, 5000000 - 4 * 1199997.0, 0.005);
+              QStringList{QStringLiteral("账户10001可用资金3800060.00，对冲开仓由5减为3，其余敞口未对冲")});
+    EXPECT_NEAR(desk.FundOf(AT_Futures).Available, 200240, 0.005);
     EXPECT_EQ(manager.Find(kBook, kStock)->WorkingCount.load(), 1);
     EXPECT_EQ(manager.Find(kBook, kSzStock)->WorkingCount.load(), 1);
 }

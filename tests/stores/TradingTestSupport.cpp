@@ -2,6 +2,8 @@
 
 #include "foundation/LocalCodec.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +17,7 @@ const INSTRUMENT kSzStock = MakeInstrumentId("000001", "SZSE", SECU_STOCK);
 const INSTRUMENT kStarStock = MakeInstrumentId("688001", "SSE", SECU_STOCK);
 const INSTRUMENT kFutures = MakeInstrumentId("IF2106", "CFFEX", SECU_FUTURES);
 const INSTRUMENT kBareFutures = MakeInstrumentId("CU2107", "SHFE", SECU_FUTURES);
+const INSTRUMENT kRebar = MakeInstrumentId("RB2110", "SHFE", SECU_FUTURES);
 const INSTRUMENT kShOption = MakeInstrumentId("10003000", "SSE", SECU_OPTION);
 const INSTRUMENT kSzOption = MakeInstrumentId("90000001", "SZSE", SECU_OPTION);
 // The exchange coding has no form for CFFEX options: a synthetic id of market 3.
@@ -94,6 +97,21 @@ Securities::Securities() : table(std::make_unique<SecuInfoManager>())
     Add(m, kSzOption, "90000001", "300ETF C", "159919", SECU_OPTION, MARKET_SZSE);
     Add(m, kCfOption, "IO2106-C-5000", "IO C", "IO2106", SECU_OPTION, MARKET_CFFEX);
     InstallSecuInfoManager(table.get());
+}
+
+void Securities::AddRebar()
+{
+    SecuInfo rebar;
+    rebar.Id = kRebar;
+    std::strncpy(rebar.Code, "RB2110", sizeof rebar.Code - 1);
+    std::strncpy(rebar.Name, "RB2110", sizeof rebar.Name - 1);
+    rebar.SecurityClass = SECU_FUTURES;
+    rebar.Market = MARKET_SHFE;
+    const uint8_t type = SecuTypeOf(rebar);
+    ASSERT_NE(type, SECU_TYPE_NONE);
+    ASSERT_TRUE(table->AddClass(type, "RB", 10000, 0, 10));
+    rebar.Class = table->FindClass(type);
+    ASSERT_TRUE(table->AddSecuInfo(rebar));
 }
 
 Securities::~Securities()

@@ -27,6 +27,7 @@ extern const INSTRUMENT kSzStock;      // 000001.SZ, stock
 extern const INSTRUMENT kStarStock;    // 688001.SH, 科创板 stock
 extern const INSTRUMENT kFutures;      // IF2106.CFE, multiplier 300
 extern const INSTRUMENT kBareFutures;  // CU2107.SHF, futures without class record
+extern const INSTRUMENT kRebar;        // RB2110.SHF, rebar futures stepping by 1 yuan (Securities::AddRebar)
 extern const INSTRUMENT kShOption;     // 10003000.SH, option on 510050, multiplier 10000
 extern const INSTRUMENT kSzOption;     // 90000001.SZ, option on 159919, multiplier 10000
 extern const INSTRUMENT kCfOption;     // IO2106-C-5000, CFFEX index option, multiplier 100
@@ -42,6 +43,9 @@ public:
     Securities();
     ~Securities();
     SecuInfoManager& manager() { return *table; }
+    // Adds kRebar and its class (step 1 yuan, no decimals, multiplier 10):
+    // a commodity future with a step of its own. Run under ASSERT_NO_FATAL_FAILURE.
+    void AddRebar();
 
 private:
     std::unique_ptr<SecuInfoManager> table;

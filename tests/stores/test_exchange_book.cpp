@@ -475,11 +475,14 @@ TEST_F(ExchangeBook, AWorkingCloseFirstOrderHoldsThePartItWillTake)
     }
 }
 
-// As an exchange does, the book refuses a price outside the day's limits and a
-// stock or fund buy of no whole lot, with its reason and nothing tied up.
-// 600000 (main board, 10 %) closed at 6.66: 7.33 and 5.99; 510050 at 2.500:
-// 2.750; IF2106 settled at 3,500 (10 %): 3,850.0. 000001 stands at its limit
-// of 6.99 (涨停). CU2107 has no tick, no close and no limit.
+// As an exchange does, the book refuses a price outside the day's limits, a
+// futures price off its product's step and a stock or fund buy of no whole
+// lot, with its reason and nothing tied up. 600000 (main board, 10 %) closed
+// at 6.66: 7.33 and 5.99; 510050 at 2.500: 2.750; IF2106 settled at 3,500
+// (10 %): 3,850.0. 000001 stands at its limit of 6.99 (涨停). CU2107 has no
+// tick, no close, no limit and no known step. IF steps by 0.2 (3,500.1 is
+// 17,500.5 steps), RB2110 (rebar, no close) by 1 yuan; a stock keeps its own
+// cent (6.67 is no multiple of IF's 0.2 and still goes).
 struct LimitCase
 {
     const char* name;
@@ -500,6 +503,7 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_NO_FATAL_FAILURE(AddFund(AT_Stock, kEquity));
+        ASSERT_NO_FATAL_FAILURE(securities.AddRebar());
         TickStore::SetInstance(&ticks);
         FeedLimitTicks(ticks);
     }
@@ -530,7 +534,8 @@ TEST_P(ExchangeLimits, AnOrderTheExchangeWouldNotTakeIsRefusedWithNothingTiedUp)
     EXPECT_DOUBLE_EQ(after.Frozen, before.Frozen);
     EXPECT_DOUBLE_EQ(after.Available, before.Available);
     EXPECT_DOUBLE_EQ(after.Margin, before.Margin);
-    const uint8_t slot = c.instrument == kFutures ? PS_LongSpeculation : PS_Stock;
+    const uint8_t slot = c.fundLine == AT_Futures ? (c.direction == Side_Buy ? PS_LongSpeculation : PS_ShortSpeculation)
+                                                  : PS_Stock;
     EXPECT_EQ(PositionOf(c.instrument, slot).Unfilled, 0);
 }
 
@@ -556,7 +561,22 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"star_buy_of_a_plain_lot", kStarStock, AT_Stock, Side_Buy, OF_None, 50.0, 100,
                   "买入数量100不足最低200股"},
         LimitCase{"star_buy_of_200", kStarStock, AT_Stock, Side_Buy, OF_None, 50.0, 200, nullptr},
-        LimitCase{"star_buy_of_201", kStarStock, AT_Stock, Side_Buy, OF_None, 50.0, 201, nullptr}),
+        LimitCase{"star_buy_of_201", kStarStock, AT_Stock, Side_Buy, OF_None, 50.0, 201, nullptr},
+        // Futures prices on the product's step.
+        LimitCase{"futures_buy_off_its_tick", kFutures, AT_Futures, Side_Buy, OF_Open, 3500.1, 1,
+                  "委托价格3500.1不满足最小价差[0.2]要求!"},
+        LimitCase{"futures_sell_off_its_tick", kFutures, AT_Futures, Side_Sell, OF_Open, 3499.9, 1,
+                  "委托价格3499.9不满足最小价差[0.2]要求!"},
+        LimitCase{"futures_a_cent_off_its_tick", kFutures, AT_Futures, Side_Sell, OF_Open, 3499.99, 1,
+                  "委托价格3499.99不满足最小价差[0.2]要求!"},
+        LimitCase{"futures_on_its_tick", kFutures, AT_Futures, Side_Buy, OF_Open, 3500.2, 1, nullptr},
+        LimitCase{"futures_sell_on_its_tick", kFutures, AT_Futures, Side_Sell, OF_Open, 3499.8, 1, nullptr},
+        LimitCase{"commodity_off_its_tick", kRebar, AT_Futures, Side_Buy, OF_Open, 3500.5, 1,
+                  "委托价格3500.5不满足最小价差[1]要求!"},
+        LimitCase{"commodity_on_its_tick", kRebar, AT_Futures, Side_Buy, OF_Open, 3501.0, 1, nullptr},
+        // Without its class record a future's step is not known: any price goes.
+        LimitCase{"futures_of_no_known_step", kBareFutures, AT_Futures, Side_Buy, OF_Open, 69999.99, 1, nullptr},
+        LimitCase{"stock_off_the_futures_step", kStock, AT_Stock, Side_Buy, OF_None, 6.67, 100, nullptr}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
 // A 科创板 sell under 200 is taken only when it sells the whole rest: of 1,000
