@@ -26,9 +26,10 @@
 class TickStore;
 
 // The hedge engine of one side of the desk: mode 0 the desk's own OTC trades,
-// mode 1 the clients'. Groups the trades into one hedge line per (book
-// account, underlying), revalues the lines on ticks and hedge fills, keeps
-// account and desk totals and, while monitoring, sends hedge orders.
+// mode 1 the clients', of the logged-in user's books. Groups the trades into
+// one hedge line per (book account, underlying), revalues the lines on ticks
+// and hedge fills, keeps account and desk totals and, while monitoring, sends
+// hedge orders.
 //
 // One lock (Lock()) guards the lines, entries, summaries, the order ledger and
 // the lines' settings. The tick, order and trade callbacks, ModifyInitialPrice
