@@ -7,9 +7,11 @@
 #include "stores/OrderStore.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/UserBooks.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -116,6 +118,14 @@ void HedgeManager_OTC::OnPosition(int32_t account, INSTRUMENT, std::vector<Accou
 
 void HedgeManager_OTC::OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed)
 {
+    const AccountManager* store = AccountManager::Instance();
+    const QString user = store ? store->UserName() : QString();
+    // A session set up for nobody yet (research before a login) had no
+    // user's lines to leave.
+    if (!linesUser.isEmpty() && user != linesUser) {
+        TakeUpUser();
+        return;
+    }
     std::lock_guard<std::mutex> guard(mutex);
     for (const auto& held : lines) {
         AccountInstrumentHedge& line = *held;
@@ -129,6 +139,31 @@ void HedgeManager_OTC::OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& 
     }
     if (!loading)
         SumTotalsLocked();
+}
+
+void HedgeManager_OTC::TakeUpUser()
+{
+    const AccountManager* store = AccountManager::Instance();
+    const QString user = store ? store->UserName() : QString();
+    LOG_INFO("HedgeManager_OTC %d leaves the lines of %s for those of %s.", hedgeMode,
+             linesUser.toUtf8().constData(), user.toUtf8().constData());
+    // A review under way sends what it decided before the lines change hands;
+    // none decides after.
+    const bool wasHeld = HedgingHeld();
+    HoldHedging(true);
+    monitoring.store(false);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        for (const auto& line : lines)
+            line->AutoHedge = 0;
+        // A manager filled by AddTrade takes its trades again from these.
+        for (auto trade = addedTrades.begin(); trade != addedTrades.end();)
+            trade = IsOwnTradeBook(QString::number(trade->second.book)) ? std::next(trade)
+                                                                          : addedTrades.erase(trade);
+        linesUser = user;
+    }
+    TakeUpAgain(ValuationDate());
+    HoldHedging(wasHeld);
 }
 
 bool HedgeManager_OTC::HoldsAccount(int32_t account) const

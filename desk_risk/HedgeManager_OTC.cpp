@@ -149,6 +149,8 @@ HedgeManager_OTC::HedgeManager_OTC(const std::string& volatilitySource, int mode
 {
     // Both managers report the end of their evaluations, whoever started them.
     SetCompletionCallback(&DeskRisk::EvaluationEnded);
+    if (const AccountManager* store = AccountManager::Instance())
+        linesUser = store->UserName();
     LOG_INFO("HedgeManager_OTC is created.");
     if (load)
         Load();
@@ -168,6 +170,7 @@ HedgeSummary HedgeManager_OTC::Load()
     const bool signatureRead = ReadOtcTradeSignature(hedgeMode, GetToday(), signature);
     std::vector<Trade_OTC> trades;
     const bool whole = LoadOTCTrades(hedgeMode, trades, ValuationDate());
+    KeepOwnTrades(trades);
     {
         std::lock_guard<std::mutex> guard(mutex);
         tradesSeen = signature;

@@ -10,6 +10,8 @@
 #include "pricing/evaluation/HedgeUnits.h"
 #include "pricing/evaluation/PDE_Manager.h"
 
+#include <QString>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,13 +23,13 @@
 #include <utility>
 #include <vector>
 
-class QString;
 class TickStore;
 
 // The hedge engine of one side of the desk: mode 0 the desk's own OTC trades,
-// mode 1 the clients'. Groups the trades into one hedge line per (book
-// account, underlying), revalues the lines on ticks and hedge fills, keeps
-// account and desk totals and, while monitoring, sends hedge orders.
+// mode 1 the clients', of the logged-in user's books. Groups the trades into
+// one hedge line per (book account, underlying), revalues the lines on ticks
+// and hedge fills, keeps account and desk totals and, while monitoring, sends
+// hedge orders.
 //
 // One lock (Lock()) guards the lines, entries, summaries, the order ledger and
 // the lines' settings. The tick, order and trade callbacks, ModifyInitialPrice
@@ -165,8 +167,17 @@ public:
 
     // A login replaced the account store's accounts: every line points at
     // its book's new account at once (not at its next revaluation), and a
-    // line valued before is valued again on it and appended.
+    // line valued before is valued again on it and appended. A login of
+    // another user than the one the lines were loaded for takes up his lines
+    // instead (TakeUpUser); nothing is appended.
     void OnAccountsReplaced(std::vector<AccountInstrumentHedge*>& changed) override;
+
+    // A change of user: nothing of the user before runs on. A decision under
+    // way is sent in full first; then monitoring stops, automatic hedging of
+    // every line goes off (also in the settings the lines leave behind), and
+    // the lines are loaded again for the account store's user, his own books
+    // only. GUI thread, holding no manager's lock.
+    void TakeUpUser();
 
     // A trader replaces one of the line's orders: from hold true to hold
     // false the line decides nothing, so no band order goes out between the
@@ -374,6 +385,8 @@ private:
     bool tradesRead = false;
     // Its trades came from the database (Load): those are the trades it follows.
     std::atomic<bool> followsDatabase{false};
+    // The account store's user the lines were loaded for; GUI thread.
+    QString linesUser;
 };
 
 // Prices one trade at (spot, years): a finite-difference structure from the

@@ -103,6 +103,7 @@ QString HedgeManager_OTC::FollowTradeSet(bool force)
     // again.
     if (!LoadOTCTrades(hedgeMode, loaded, ValuationDate()))
         return QString();
+    KeepOwnTrades(loaded);
     const std::set<std::string> edited = readBefore && read ? EditedTrades(before, now) : std::set<std::string>();
     {
         std::lock_guard<std::mutex> guard(mutex);

@@ -18,9 +18,11 @@
 #include "stores/Calendar.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/RowQuery.h"
+#include "stores/UserBooks.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -191,4 +193,11 @@ bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day)
     info.Filter = mode == 0 ? "SELF" : "PROD";
     OpenDiskInfoLog::Add(info);
     return whole;
+}
+
+void KeepOwnTrades(std::vector<Trade_OTC>& trades)
+{
+    trades.erase(std::remove_if(trades.begin(), trades.end(),
+                                [](const Trade_OTC& trade) { return !IsOwnTradeBook(QString::number(trade.book)); }),
+                 trades.end());
 }

@@ -18,3 +18,8 @@ struct Trade_OTC;
 // Runs on the thread that owns the database connection it uses (normally the
 // GUI thread). day: the trading day they are loaded for (0: the clock's today).
 bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day = 0);
+
+// Takes out of `trades` those of books that are not the logged-in user's
+// (IsOwnTradeBook, the rule of every trade list): a hedge manager holds the
+// user's lines only, never another user's that would hedge on his login.
+void KeepOwnTrades(std::vector<Trade_OTC>& trades);

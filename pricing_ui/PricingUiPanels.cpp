@@ -46,6 +46,7 @@ void RegisterPricingUiPanels()
 
     // One calculator per process, whichever road builds it first.
     RegisterPanelFactory(84, [] { return static_cast<QWidget*>(DialogCalculatorPDE::GetOrCreate()); });
+    RegisterSingleInstanceWindow(84, [] { return static_cast<QWidget*>(DialogCalculatorPDE::Instance()); });
     RegisterPanelFactory(29, [] { return static_cast<QWidget*>(new DialogVolatility(nullptr)); });
     // "转定价": the calculator's own pricing panel, built on first use and kept.
     pdecalc::SetPricingHandOver([](const QString& structureText) {

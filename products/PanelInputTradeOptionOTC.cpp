@@ -32,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QHideEvent>
@@ -86,11 +87,29 @@ QString DateText(const QDateEdit* edit)
 
 } // namespace
 
+namespace {
+
+// Kept while it lives: other windows hand legs to it at any time. A change
+// of user deletes it; the next call makes the new user's.
+QPointer<PanelInputTradeOptionOTC>& TheEntryWindow()
+{
+    static QPointer<PanelInputTradeOptionOTC> window;
+    return window;
+}
+
+} // namespace
+
 PanelInputTradeOptionOTC* PanelInputTradeOptionOTC::Instance()
 {
-    // Kept for the whole run: other windows hand legs to it at any time.
-    static PanelInputTradeOptionOTC* window = new PanelInputTradeOptionOTC;
+    QPointer<PanelInputTradeOptionOTC>& window = TheEntryWindow();
+    if (!window)
+        window = new PanelInputTradeOptionOTC;
     return window;
+}
+
+PanelInputTradeOptionOTC* PanelInputTradeOptionOTC::Current()
+{
+    return TheEntryWindow();
 }
 
 PanelInputTradeOptionOTC::PanelInputTradeOptionOTC() : QWidget(nullptr)

@@ -24,7 +24,10 @@ class PanelInputTradeOptionOTC : public QWidget
     Q_OBJECT
 
 public:
+    // The window, made when there is none.
     static PanelInputTradeOptionOTC* Instance();
+    // The window when one exists, else null; makes none.
+    static PanelInputTradeOptionOTC* Current();
     ~PanelInputTradeOptionOTC() override;
 
     // Empties the parameter table and puts a new trade number in.

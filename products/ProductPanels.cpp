@@ -34,4 +34,5 @@ void RegisterProductPanels()
     RegisterPanelFactory(116, [] { return new PanelFundStress; });
     RegisterPanelFactory(110, [] { return new PanelComparePosition; });
     RegisterPanelFactory(133, [] { return PanelInputTradeOptionOTC::Instance(); });
+    RegisterSingleInstanceWindow(133, [] { return PanelInputTradeOptionOTC::Current(); });
 }

@@ -475,6 +475,11 @@ PanelChat* PanelChat::Instance()
     return instance;
 }
 
+PanelChat* PanelChat::Current()
+{
+    return instance;
+}
+
 void PanelChat::SetPollInterval(int ms)
 {
     pollIntervalMs = ms;

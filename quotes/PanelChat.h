@@ -72,7 +72,10 @@ class PanelChat : public QWidget
 {
     Q_OBJECT
 public:
+    // The window, made when there is none.
     static PanelChat* Instance();
+    // The window when one exists, else null; makes none.
+    static PanelChat* Current();
     // The poll interval of windows made afterwards (tests shorten it).
     static void SetPollInterval(int ms);
 

@@ -57,6 +57,11 @@ PanelInquiry* PanelInquiry::Instance()
     return instance;
 }
 
+PanelInquiry* PanelInquiry::Current()
+{
+    return instance;
+}
+
 PanelInquiry::PanelInquiry(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("询价"));

@@ -18,7 +18,10 @@ class PanelInquiry : public QWidget
 {
     Q_OBJECT
 public:
+    // The window, made when there is none.
     static PanelInquiry* Instance();
+    // The window when one exists, else null; makes none.
+    static PanelInquiry* Current();
 
     // Keeps a copy of the leg and shows its pricing number; rows stay.
     void SetProduct(const OptionStructure& leg);

@@ -59,12 +59,14 @@ void RegisterQuotePanels()
 {
     RegisterPanelFactory(81, [] { return static_cast<QWidget*>(new PanelIndex_Snowball500(1, nullptr)); });
     RegisterPanelFactory(82, [] { return static_cast<QWidget*>(PanelChat::Instance()); });
+    RegisterSingleInstanceWindow(82, [] { return static_cast<QWidget*>(PanelChat::Current()); });
     RegisterPanelFactory(85, [] { return static_cast<QWidget*>(new PanelQuoteResponse(nullptr)); });
     SetSnowballCompareFactory([] { return static_cast<QWidget*>(new PanelSnowballCompare); });
     SetQRCodePanelFactory([] { return static_cast<QWidget*>(new PanelQRCode(nullptr)); });
     PricingHooks::SetShowQrText(ShowQrTextFromPricing);
     PricingHooks::SetSendChatTexts(SendChatTextsFromPricing);
     RegisterPanelFactory(136, [] { return static_cast<QWidget*>(PanelInquiry::Instance()); });
+    RegisterSingleInstanceWindow(136, [] { return static_cast<QWidget*>(PanelInquiry::Current()); });
     PricingHooks::SetInquireLeg(InquireLegFromPricing);
     ResponseWindowHooks::SetBatchInquiryFactory([] { return static_cast<QWidget*>(new PanelInquiry_Batch); });
 }

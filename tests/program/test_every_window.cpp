@@ -3,7 +3,11 @@
 #include "foundation/DialogSeam.h"
 #include "foundation/PanelTable.h"
 #include "net/ApplicationOTC_Client.h"
+#include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
+#include "products/PanelInputTradeOptionOTC.h"
 #include "program/AllPanels.h"
+#include "quotes/PanelChat.h"
+#include "quotes/PanelInquiry.h"
 #include "support/InstalledDatabase.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
@@ -15,9 +19,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -98,6 +104,50 @@ TEST_P(EveryWindow, FitsA1600By1000ScreenAndCarriesATitle)
             continue;
         EXPECT_LE(window->frameGeometry().height(), kScreen.height()) << window->windowTitle().toStdString();
         EXPECT_LE(window->frameGeometry().width(), kScreen.width()) << window->windowTitle().toStdString();
+    }
+}
+
+// The windows their classes keep (one per process) are the user's as much as
+// the others: at a change of user each goes, whether the menu made it or
+// another window did (a leg handed to the calculator or to the trade entry,
+// an inquiry or a chat from the pricing panel), and is made anew for the user
+// now logged in, the one window of both roads again.
+TEST_P(EveryWindow, TheWindowsTheirClassesKeepAreMadeAgainForTheNextUser)
+{
+    ASSERT_TRUE(db->ok()) << db->error().toStdString();
+    struct Kept
+    {
+        int id;
+        const char* name;
+        std::function<QWidget*()> otherRoad;
+    };
+    const Kept kept[] = {
+        {82, "学习交流", [] { return static_cast<QWidget*>(PanelChat::Instance()); }},
+        {84, "雪球定价", [] { return static_cast<QWidget*>(DialogCalculatorPDE::GetOrCreate()); }},
+        {133, "交易录入", [] { return static_cast<QWidget*>(PanelInputTradeOptionOTC::Instance()); }},
+        {136, "询价", [] { return static_cast<QWidget*>(PanelInquiry::Instance()); }},
+    };
+    for (const Kept& window : kept) {
+        for (const bool byMenu : {true, false}) {
+            SCOPED_TRACE(std::string(window.name) + (byMenu ? " from the menu" : " from another window"));
+            QPointer<QWidget> before;
+            if (byMenu) {
+                OpenPanelByName(QString::fromUtf8(window.name));
+                before = GetPanel(window.id);
+            } else {
+                before = window.otherRoad();
+                before->show();
+            }
+            ASSERT_FALSE(before.isNull());
+            QApplication::processEvents();
+            CloseUserWindows();
+            EXPECT_TRUE(before.isNull()) << "the window of the user before stays, hidden";
+            QWidget* after = GetPanel(window.id);
+            ASSERT_NE(after, nullptr);
+            EXPECT_NE(after, before.data());
+            EXPECT_EQ(window.otherRoad(), after) << "the menu and the other windows reach two windows";
+            after->hide();
+        }
     }
 }
 

@@ -59,6 +59,8 @@ struct Registry
     // Guarded pointers: a window that deletes itself on close is made again
     // instead of being handed out dangling.
     std::array<QPointer<QWidget>, PanelIdCount> cache;
+    // The single-instance windows as their classes hold them.
+    std::array<std::function<QWidget*()>, PanelIdCount> current;
     std::function<QWidget*()> tradeWindowFactory;
     QPointer<QWidget> tradeWindow;
     bool tradingStarted = false;
@@ -113,6 +115,15 @@ void RegisterPanelFactory(int panelId, std::function<QWidget*()> make)
         return;
     }
     State().factories[panelId] = std::move(make);
+}
+
+void RegisterSingleInstanceWindow(int panelId, std::function<QWidget*()> current)
+{
+    if (!InRange(panelId)) {
+        LOG_WARN("Single-instance window for id %d ignored: no such panel id.", panelId);
+        return;
+    }
+    State().current[panelId] = std::move(current);
 }
 
 void SetTradeWindowFactory(std::function<QWidget*()> make)
@@ -227,12 +238,11 @@ void CloseUserWindows()
     Registry& state = State();
     for (int id = 0; id < PanelIdCount; ++id) {
         QPointer<QWidget>& entry = state.cache[id];
-        if (!entry)
-            continue;
-        if (IsSingleInstance(id))
-            entry->close();
-        else
-            delete entry.data();
+        // A single-instance window kept by its class holds the user before's
+        // state as much as any: it goes too, also when another window made it.
+        QPointer<QWidget> kept = state.current[id] ? state.current[id]() : nullptr;
+        delete entry.data();
+        delete kept.data();
         entry = nullptr;
     }
     if (state.tradeWindow) {
@@ -250,6 +260,7 @@ void ResetPanelRegistryForTests()
             delete state.cache[id].data();
         state.cache[id] = nullptr;
         state.factories[id] = nullptr;
+        state.current[id] = nullptr;
     }
     delete state.tradeWindow.data();
     state.tradeWindow = nullptr;

@@ -20,6 +20,12 @@ constexpr int PanelIdCount = 140;
 // `make` builds a new window (or, for the single-instance ids 82, 84, 133 and
 // 136, returns the class's one instance). An empty function removes the entry.
 void RegisterPanelFactory(int panelId, std::function<QWidget*()> make);
+// A single-instance window is made by other windows too (a leg handed to the
+// calculator or to the trade entry, an inquiry from the pricing panel), not
+// only through the registry. `current` answers the class's window when one
+// exists, null when none, and makes none: a change of user deletes it
+// wherever it was made. An empty function removes the entry.
+void RegisterSingleInstanceWindow(int panelId, std::function<QWidget*()> current);
 // Builds the one trading window (called at most once while it lives).
 void SetTradeWindowFactory(std::function<QWidget*()> make);
 
@@ -43,9 +49,9 @@ void ShowTradeWindow();
 
 // A change of user: the windows shown to the user before are his. Every
 // window the registry made is deleted (a request makes it again, for the
-// user now logged in), the trading window with its docks as well; the
-// single-instance windows, which their classes keep, are closed. Factories
-// and the trading start stay.
+// user now logged in), the trading window with its docks as well, and so is
+// each single-instance window wherever it was made (its class makes the next
+// one). Factories and the trading start stay.
 void CloseUserWindows();
 
 // Deletes the windows the registry owns, forgets the trading window, the
