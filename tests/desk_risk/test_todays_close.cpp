@@ -271,6 +271,42 @@ TEST_P(TodaysCloseTest, AStoredCloseReachesTheOpenWindowsAtOnce)
     EXPECT_EQ(clients.CloseAppliedCount(), 1u);
 }
 
+// A snowball needs its grid solved before it has a value. Taken again on the
+// stored close when no tick follows (the market has closed), its line is
+// valued once the solve is done, not left blank until the next day's first tick.
+TEST_P(TodaysCloseTest, ASnowballTakenAgainOnTheCloseIsValuedWithoutAnotherTick)
+{
+    VELK_NEED_BACKEND(GetParam());
+    RISK_BOOKS_DB(GetParam());
+    ScriptedDialogs dialogs;
+
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    Trade_OTC snowball = booktest::Snowball("SB1", kOwnBook, calendar.After(kToday, 60), 60 / 252.0, kStock);
+    ASSERT_EQ(own.AddTrade(snowball), 0);
+    InstallManagers(own, clients);
+    RegisterDeskRiskPanels();
+    OpenPanel(105);
+    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    ASSERT_NE(hedge, nullptr);
+    hedge->MonitorButton()->click();
+    RiskWindowsTest::Deliver(MakeTick(kStock, 100.5), 3);
+    own.WaitForQueuedSolves();
+    RiskWindowsTest::Deliver(MakeTick(kStock, 100.5), 1);
+    hedge->ShowBookLines(kOwnBook);
+    const QString column = QStringLiteral("Delta\n数量");
+    ASSERT_NE(Cell(hedge->Underliers(), 0, column), QStringLiteral("-"));
+
+    ASSERT_TRUE(StoreClose(db, kToday, "600000.SH", 100.5));
+    clockNow = QDateTime(DateOf(kToday), QTime(15, 5, 10));
+    DeskDay::Instance().AnnounceClosesStored(kToday);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(LabelText(hedge), kAfterClose);
+    EXPECT_EQ(own.CloseAppliedCount(), 1u);
+    EXPECT_NE(Cell(hedge->Underliers(), 0, column), QStringLiteral("-"));
+}
+
 // A desk whose lines are not monitored takes nothing (its rows stand at what
 // they were last valued at) and says so; its monitoring takes the close at once.
 TEST_P(TodaysCloseTest, AnUnmonitoredDeskTakesTheCloseWhenItsMonitoringStarts)
