@@ -39,7 +39,7 @@ void RegisterPricingUiPanels()
     ProductHooks::SetShowPricingPanel([] {
         static QPointer<PanelPricing> panel;
         if (!panel)
-            panel = new PanelPricing;
+            panel = static_cast<PanelPricing*>(KeepUntilUserChanges(new PanelPricing));
         panel->show();
         panel->raise();
     });
@@ -50,9 +50,9 @@ void RegisterPricingUiPanels()
     RegisterPanelFactory(29, [] { return static_cast<QWidget*>(new DialogVolatility(nullptr)); });
     // "转定价": the calculator's own pricing panel, built on first use and kept.
     pdecalc::SetPricingHandOver([](const QString& structureText) {
-        static QPointer<PanelPricing> panel;  // rebuilt should anyone delete it
+        static QPointer<PanelPricing> panel;  // rebuilt once a change of user deletes it
         if (!panel)
-            panel = new PanelPricing;
+            panel = static_cast<PanelPricing*>(KeepUntilUserChanges(new PanelPricing));
         panel->ImportStructureText(structureText);
         panel->show();
         panel->activateWindow();

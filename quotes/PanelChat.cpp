@@ -417,7 +417,7 @@ void PanelOneChat::on_pushButton_extract_inquiry_clicked()
     // One pricing window for the chat's whole run.
     static QPointer<QWidget> pricing;
     if (!pricing)
-        pricing = CreatePanel(kPricingPanelId);
+        pricing = KeepUntilUserChanges(CreatePanel(kPricingPanelId));
     if (!pricing)
         return;
     QuotePricing::LoadLegsFromTexts(pricing, texts);

@@ -388,7 +388,7 @@ void PanelQuoteResponse::on_pushButton_compare_clicked()
 {
     static QPointer<PanelResponseCompare> compare;
     if (!compare)
-        compare = new PanelResponseCompare;
+        compare = static_cast<PanelResponseCompare*>(KeepUntilUserChanges(new PanelResponseCompare));
     compare->show();
     compare->activateWindow();
 }

@@ -2,6 +2,7 @@
 
 #include "quotes/PanelSnowballCompare.h"
 #include "quotes/QuoteTables.h"
+#include "ui/mainwindow/PanelRegistry.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
@@ -104,7 +105,7 @@ void PanelResponseCompare::on_pushButton_snowball_clicked()
 {
     static QPointer<PanelSnowballCompare> comparer;
     if (!comparer)
-        comparer = new PanelSnowballCompare;
+        comparer = static_cast<PanelSnowballCompare*>(KeepUntilUserChanges(new PanelSnowballCompare));
     comparer->show();
     comparer->activateWindow();
 }

@@ -22,7 +22,7 @@ void ShowQrTextFromPricing(const QString& text)
 {
     static QPointer<PanelQRCode> panel;
     if (!panel)
-        panel = new PanelQRCode(nullptr);
+        panel = static_cast<PanelQRCode*>(KeepUntilUserChanges(new PanelQRCode(nullptr)));
     panel->SetText(text);
     panel->show();
     panel->raise();

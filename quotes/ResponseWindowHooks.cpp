@@ -1,6 +1,7 @@
 #include "quotes/ResponseWindowHooks.h"
 
 #include "foundation/Logger.h"
+#include "ui/mainwindow/PanelRegistry.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +29,7 @@ QWidget* BatchInquiryPanel()
 {
     static QPointer<QWidget> panel;
     if (!panel && BatchFactory())
-        panel = BatchFactory()();
+        panel = KeepUntilUserChanges(BatchFactory()());
     if (!panel)
         LOG_INFO("The window %s is not available.", "PanelInquiry_Batch");
     return panel;

@@ -14,6 +14,7 @@
 #include "trading/TradingCombos.h"
 #include "trading/ViewFormats.h"
 #include "ui/widgets/ButtonStartStop.h"
+#include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/FitWidths.h"
 #include "trading/TableColumns.h"
 #include "ui/widgets/TableUtils.h"
@@ -25,6 +26,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
@@ -557,9 +559,10 @@ void PanelDetailOrder::on_button_simu_trade_clicked()
 
 void PanelDetailOrder::on_button_manual_clicked()
 {
-    static PanelDeal_Manual* dialog = nullptr;
+    // Guarded: a change of user deletes it.
+    static QPointer<PanelDeal_Manual> dialog;
     if (!dialog)
-        dialog = new PanelDeal_Manual();
+        dialog = static_cast<PanelDeal_Manual*>(KeepUntilUserChanges(new PanelDeal_Manual()));
     dialog->show();
     dialog->raise();
 }

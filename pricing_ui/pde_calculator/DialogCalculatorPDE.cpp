@@ -14,6 +14,7 @@
 #include "pricing_ui/volatility/PanelHistVol.h"
 #include "pricing_ui/volatility/PanelStress.h"
 #include "stores/Calendar.h"
+#include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -33,7 +35,8 @@
 namespace {
 
 DialogCalculatorPDE* theCalculator = nullptr;
-PanelStress* theStress = nullptr;
+// Guarded: a change of user deletes it.
+QPointer<PanelStress> theStress;
 
 int DateToInt(const QDate& date)
 {
@@ -831,7 +834,7 @@ void DialogCalculatorPDE::on_pushButton_stress_test_clicked()
         pdecalc::SetupCalculator(Form(), calc);
     }
     if (!theStress)
-        theStress = new PanelStress(nullptr);
+        theStress = static_cast<PanelStress*>(KeepUntilUserChanges(new PanelStress(nullptr)));
     theStress->SetSnowball(calc, pdecalc::ReadInt(lineEdit_yearDays->text()));
     theStress->show();
     theStress->raise();

@@ -2,18 +2,34 @@
 // 1600 x 1000 screen: each fits the screen and carries a title.
 #include "foundation/DialogSeam.h"
 #include "foundation/PanelTable.h"
+#include "marketdata_ui/data_market/DialogDataConfig.h"
 #include "net/ApplicationOTC_Client.h"
+#include "pricing_ui/PricingHooks.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
+#include "pricing_ui/pde_calculator/SnowballCalc.h"
+#include "pricing_ui/pricing_panel/PanelPricing.h"
+#include "pricing_ui/volatility/PanelStress.h"
+#include "products/ProductHooks.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "program/AllPanels.h"
 #include "quotes/PanelChat.h"
 #include "quotes/PanelInquiry.h"
+#include "quotes/PanelInquiryBatch.h"
+#include "quotes/PanelQRCode.h"
+#include "quotes/PanelQuoteResponse.h"
+#include "quotes/PanelResponseCompare.h"
+#include "quotes/PanelSnowballCompare.h"
+#include "quotes/ResponseWindowHooks.h"
+#include "trading/PanelDealManual.h"
+#include "trading/PanelDetailOrder.h"
+#include "ui/mainwindow/ExternalWindows.h"
 #include "support/InstalledDatabase.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -148,6 +164,107 @@ TEST_P(EveryWindow, TheWindowsTheirClassesKeepAreMadeAgainForTheNextUser)
             EXPECT_EQ(window.otherRoad(), after) << "the menu and the other windows reach two windows";
             after->hide();
         }
+    }
+}
+
+// The windows made once by a hook or by another window's button and kept
+// outside the registry go at a change of user as well, and the same road then
+// makes a new one for the user now logged in.
+TEST_P(EveryWindow, TheWindowsKeptOutsideTheRegistryAreMadeAgainForTheNextUser)
+{
+    ASSERT_TRUE(db->ok()) << db->error().toStdString();
+    struct Kept
+    {
+        const char* name;
+        std::function<void()> road;
+        std::function<bool(QWidget*)> isIt;
+    };
+    const auto show = [](QWidget* window) {
+        if (window)
+            window->show();
+    };
+    const auto quoteResponse = [] { return qobject_cast<PanelQuoteResponse*>(GetPanel(85)); };
+    const Kept kept[] = {
+        {"二维码", [&] { show(MainWindowHooks::QRCodePanel()); },
+         [](QWidget* w) { return dynamic_cast<PanelQRCode*>(w) != nullptr; }},
+        {"估值数据配置", [&] { show(MainWindowHooks::DataConfigDialog()); },
+         [](QWidget* w) { return dynamic_cast<DialogDataConfig*>(w) != nullptr; }},
+        {"雪球报价比对 from the quick panel", [] { ShowSnowballCompare(); },
+         [](QWidget* w) { return dynamic_cast<PanelSnowballCompare*>(w) != nullptr; }},
+        {"报价比对 from 报价回复", [&] { quoteResponse()->on_pushButton_compare_clicked(); },
+         [](QWidget* w) { return dynamic_cast<PanelResponseCompare*>(w) != nullptr; }},
+        {"雪球报价比对 from 报价比对",
+         [&] {
+             quoteResponse()->on_pushButton_compare_clicked();
+             for (QWidget* w : QApplication::topLevelWidgets())
+                 if (auto* compare = dynamic_cast<PanelResponseCompare*>(w); compare && compare->isVisible()) {
+                     compare->hide();
+                     compare->on_pushButton_snowball_clicked();
+                 }
+         },
+         [](QWidget* w) { return dynamic_cast<PanelSnowballCompare*>(w) != nullptr; }},
+        {"批量询价 from 报价回复", [&] { quoteResponse()->on_pushButton_batch_clicked(); },
+         [](QWidget* w) { return dynamic_cast<PanelInquiry_Batch*>(w) != nullptr; }},
+        {"组合定价's QR panel", [] { PricingHooks::ShowQrText(QStringLiteral("QR")); },
+         [](QWidget* w) { return dynamic_cast<PanelQRCode*>(w) != nullptr; }},
+        {"组合定价 by 转定价", [] { pdecalc::HandToPricing(QString()); },
+         [](QWidget* w) { return dynamic_cast<PanelPricing*>(w) != nullptr; }},
+        {"组合定价 by 关联结构", [] { ProductHooks::ShowPricingPanel(); },
+         [](QWidget* w) { return dynamic_cast<PanelPricing*>(w) != nullptr; }},
+        {"the calculator's stress window",
+         [] {
+             DialogCalculatorPDE* calculator = DialogCalculatorPDE::GetOrCreate();
+             calculator->lineEdit_vol->setText(QStringLiteral("18"));
+             calculator->on_pushButton_stress_test_clicked();
+             calculator->hide();
+         },
+         [](QWidget* w) { return dynamic_cast<PanelStress*>(w) != nullptr; }},
+        {"组合定价 from a chat's 提取询价",
+         [] {
+             PanelOneChat* chat = PanelChat::Instance()->OpenChat(QStringLiteral("甲"));
+             ChatMessage message;
+             message.Sender = QStringLiteral("甲");
+             message.Receiver = QStringLiteral("me");
+             message.Type = QStringLiteral("0");
+             message.Message = QStringLiteral("结构,雪球\n标的物,000905.SH");
+             message.SendTime = QStringLiteral("20260105 10:00:00");
+             chat->AppendMessage(true, message);
+             chat->MessageList()->setCurrentRow(chat->MessageList()->count() - 1);
+             chat->on_pushButton_extract_inquiry_clicked();
+         },
+         [](QWidget* w) { return dynamic_cast<PanelPricing*>(w) != nullptr; }},
+        {"手工成交 from the order list",
+         [] {
+             PanelDetailOrder orders(false);
+             orders.on_button_manual_clicked();
+         },
+         [](QWidget* w) { return dynamic_cast<PanelDeal_Manual*>(w) != nullptr; }},
+    };
+    // The one window of the kind the road left on the screen.
+    const auto opened = [](const Kept& window) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->hide();
+        window.road();
+        QApplication::processEvents();
+        QWidget* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && window.isIt(w)) {
+                EXPECT_EQ(found, nullptr) << "two windows shown";
+                found = w;
+            }
+        }
+        return found;
+    };
+    for (const Kept& window : kept) {
+        SCOPED_TRACE(window.name);
+        QPointer<QWidget> before = opened(window);
+        ASSERT_FALSE(before.isNull());
+        CloseUserWindows();
+        EXPECT_TRUE(before.isNull()) << "the window of the user before stays, hidden";
+        QPointer<QWidget> after = opened(window);
+        EXPECT_FALSE(after.isNull()) << "no window made for the user now logged in";
+        if (after)
+            after->hide();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
+#include "ui/mainwindow/PanelRegistry.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -49,8 +50,9 @@ void RunModal(const std::function<QDialog*()>& make, const char* className)
 // because the owning subsystem may still delete it at shutdown.
 QWidget* KeptWindow(QPointer<QWidget>& window, const std::function<QWidget*()>& make, const char* className)
 {
+    // Made for the user logged in: a change of user closes it.
     if (!window && make)
-        window = make();
+        window = KeepUntilUserChanges(make());
     if (!window)
         NotAvailable(className);
     return window;

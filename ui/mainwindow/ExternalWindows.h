@@ -30,8 +30,8 @@ void RunPortfolioPerformanceDialog();
 void SetBookPicker(std::function<int()> pick);
 int PickBookAccount();
 
-// Shows the one snowball comparison window of the process, made on the first
-// call and kept until the process ends.
+// Shows the one snowball comparison window, made on the first call and kept
+// until the user changes.
 void ShowSnowballCompare();
 
 // Reached from the main window's actions.
@@ -48,7 +48,8 @@ void SetDataConfigDialogHooks(std::function<QWidget*()> make, std::function<void
 namespace MainWindowHooks {
 // What the main window's slots call; each false (and logged) without a hook.
 bool RunOpenDisk();
-// The one panel or dialog of the process, made on first use; null without a hook.
+// The one panel or dialog, made on first use and kept until the user changes;
+// null without a hook.
 QWidget* QRCodePanel();
 QWidget* DataConfigDialog();
 void LoadDataSources(QWidget* dialog);

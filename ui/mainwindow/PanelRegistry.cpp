@@ -13,7 +13,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,8 @@ struct Registry
     std::array<QPointer<QWidget>, PanelIdCount> cache;
     // The single-instance windows as their classes hold them.
     std::array<std::function<QWidget*()>, PanelIdCount> current;
+    // Windows made and kept elsewhere, closed with the user's others.
+    std::vector<QPointer<QWidget>> keptForUser;
     std::function<QWidget*()> tradeWindowFactory;
     QPointer<QWidget> tradeWindow;
     bool tradingStarted = false;
@@ -124,6 +128,19 @@ void RegisterSingleInstanceWindow(int panelId, std::function<QWidget*()> current
         return;
     }
     State().current[panelId] = std::move(current);
+}
+
+QWidget* KeepUntilUserChanges(QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    std::vector<QPointer<QWidget>>& kept = State().keptForUser;
+    // Gone windows make room; a window kept twice is listed once.
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const QPointer<QWidget>& w) { return w.isNull(); }),
+               kept.end());
+    if (std::find(kept.begin(), kept.end(), window) == kept.end())
+        kept.emplace_back(window);
+    return window;
 }
 
 void SetTradeWindowFactory(std::function<QWidget*()> make)
@@ -245,6 +262,11 @@ void CloseUserWindows()
         delete kept.data();
         entry = nullptr;
     }
+    // Taken first: deleting one may make or forget another.
+    std::vector<QPointer<QWidget>> kept;
+    kept.swap(state.keptForUser);
+    for (const QPointer<QWidget>& window : kept)
+        delete window.data();
     if (state.tradeWindow) {
         LOG_INFO("The trading window of the user before is closed.");
         delete state.tradeWindow.data();
@@ -262,6 +284,7 @@ void ResetPanelRegistryForTests()
         state.factories[id] = nullptr;
         state.current[id] = nullptr;
     }
+    state.keptForUser.clear();
     delete state.tradeWindow.data();
     state.tradeWindow = nullptr;
     state.tradeWindowFactory = nullptr;

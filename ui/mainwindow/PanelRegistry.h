@@ -26,6 +26,11 @@ void RegisterPanelFactory(int panelId, std::function<QWidget*()> make);
 // exists, null when none, and makes none: a change of user deletes it
 // wherever it was made. An empty function removes the entry.
 void RegisterSingleInstanceWindow(int panelId, std::function<QWidget*()> current);
+// A window made once and kept outside the registry (by a hook or by a button
+// of another window) is the user's as much: a change of user deletes it, and
+// whoever keeps it makes it again on the next request (so it keeps it in a
+// guarded pointer). Answers `window`; null is let through.
+QWidget* KeepUntilUserChanges(QWidget* window);
 // Builds the one trading window (called at most once while it lives).
 void SetTradeWindowFactory(std::function<QWidget*()> make);
 
@@ -51,9 +56,11 @@ void ShowTradeWindow();
 // window the registry made is deleted (a request makes it again, for the
 // user now logged in), the trading window with its docks as well, and so is
 // each single-instance window wherever it was made (its class makes the next
-// one). Factories and the trading start stay.
+// one), and each window kept until the user changes. Factories and the
+// trading start stay.
 void CloseUserWindows();
 
 // Deletes the windows the registry owns, forgets the trading window, the
-// trading start and every registered factory. For tests only.
+// trading start, every registered factory and the windows kept until the
+// user changes (their keepers still hold them). For tests only.
 void ResetPanelRegistryForTests();
