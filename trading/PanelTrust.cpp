@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 
@@ -98,7 +99,10 @@ PanelTrust::PanelTrust(QWidget* parent) : QWidget(parent)
 
 PanelTrust* PanelTrust::Instance()
 {
-    static PanelTrust* instance = new PanelTrust(nullptr);
+    // Guarded: a change of user deletes it, and the next request makes another.
+    static QPointer<PanelTrust> instance;
+    if (!instance)
+        instance = static_cast<PanelTrust*>(KeepUntilUserChanges(new PanelTrust(nullptr)));
     return instance;
 }
 

@@ -24,7 +24,8 @@ class PanelTrust : public QWidget
 public:
     explicit PanelTrust(QWidget* parent = nullptr);
 
-    // The top-level ticket for modifying orders, made on first use.
+    // The top-level ticket for modifying orders, made on first use and again
+    // after a change of user.
     static PanelTrust* Instance();
 
     // Shows an order in the form (account, strategy, group, code, direction,

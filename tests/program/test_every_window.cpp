@@ -22,6 +22,7 @@
 #include "quotes/ResponseWindowHooks.h"
 #include "trading/PanelDealManual.h"
 #include "trading/PanelDetailOrder.h"
+#include "trading/PanelTrust.h"
 #include "ui/mainwindow/ExternalWindows.h"
 #include "support/InstalledDatabase.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -239,6 +240,8 @@ TEST_P(EveryWindow, TheWindowsKeptOutsideTheRegistryAreMadeAgainForTheNextUser)
              orders.on_button_manual_clicked();
          },
          [](QWidget* w) { return dynamic_cast<PanelDeal_Manual*>(w) != nullptr; }},
+        {"the order ticket of 修改订单", [] { PanelTrust::Instance()->show(); },
+         [](QWidget* w) { return dynamic_cast<PanelTrust*>(w) != nullptr; }},
     };
     // The one window of the kind the road left on the screen.
     const auto opened = [](const Kept& window) -> QWidget* {

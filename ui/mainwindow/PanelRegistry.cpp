@@ -284,7 +284,11 @@ void ResetPanelRegistryForTests()
         state.factories[id] = nullptr;
         state.current[id] = nullptr;
     }
-    state.keptForUser.clear();
+    // Their keepers hold guarded pointers: the next case gets new ones.
+    std::vector<QPointer<QWidget>> kept;
+    kept.swap(state.keptForUser);
+    for (const QPointer<QWidget>& window : kept)
+        delete window.data();
     delete state.tradeWindow.data();
     state.tradeWindow = nullptr;
     state.tradeWindowFactory = nullptr;

@@ -60,7 +60,7 @@ void ShowTradeWindow();
 // trading start stay.
 void CloseUserWindows();
 
-// Deletes the windows the registry owns, forgets the trading window, the
-// trading start, every registered factory and the windows kept until the
-// user changes (their keepers still hold them). For tests only.
+// Deletes the windows the registry owns and those kept until the user
+// changes, forgets the trading window, the trading start and every registered
+// factory. For tests only.
 void ResetPanelRegistryForTests();
