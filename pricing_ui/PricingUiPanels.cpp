@@ -28,8 +28,9 @@ void RegisterPricingUiPanels()
         OpenObservationEditor(table, column, tableOnly ? 1 : 0);
     });
     ProductHooks::SetPricingLoadTradeNo([](const QString& tradeNo) {
-        // One window per request, gone when its user closes it.
+        // One window per request, gone when its user closes it or at a change of user.
         auto* panel = new PanelPricing;
+        KeepUntilUserChanges(panel);
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->show();
         panel->raise();

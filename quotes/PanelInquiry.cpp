@@ -6,6 +6,7 @@
 #include "quotes/InquirySend.h"
 #include "quotes/PanelChat.h"
 #include "quotes/QuoteSettings.h"
+#include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/ComboFactories.h"
 #include "ui/widgets/QMatchComboBox.h"
 #include "ui/widgets/TableUtils.h"
@@ -244,8 +245,10 @@ void PanelInquiry::on_pushButton_detail_clicked()
         Dialogs::Critical(nullptr, QStringLiteral("错误："), QStringLiteral("此结构不存在：") + number);
         return;
     }
-    // Each press opens a window of its own, which goes when it is closed.
+    // Each press opens a window of its own, which goes when it is closed or at a
+    // change of user.
     auto* pricing = new PanelPricing();
+    KeepUntilUserChanges(pricing);
     pricing->setAttribute(Qt::WA_DeleteOnClose);
     pricing->LoadTradeNo(number);
     pricing->show();

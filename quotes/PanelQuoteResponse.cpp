@@ -367,7 +367,8 @@ void PanelQuoteResponse::on_pushButton_inquiry_clicked()
 void PanelQuoteResponse::on_pushButton_pricing_clicked()
 {
     auto* pricing = new PanelPricing;
-    // Nothing else holds the window: closing it frees it.
+    KeepUntilUserChanges(pricing);
+    // Nothing else holds the window: closing it or a change of user frees it.
     pricing->setAttribute(Qt::WA_DeleteOnClose);
     const int row = tableInquiry->currentRow();
     if (row >= 0)

@@ -842,8 +842,10 @@ void DialogCalculatorPDE::on_pushButton_stress_test_clicked()
 
 void DialogCalculatorPDE::on_pushButton_hist_vol_clicked()
 {
-    // A new top-level panel per press; it deletes itself when closed.
+    // A new top-level panel per press; it deletes itself when closed, and at a
+    // change of user.
     auto* panel = new PanelHistVol(nullptr);
+    KeepUntilUserChanges(panel);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->show();
     panel->raise();
@@ -857,6 +859,7 @@ void DialogCalculatorPDE::on_pushButton_plot_3D_clicked()
         return;
     }
     auto* window = new Mesh2MainWindow(nullptr);
+    KeepUntilUserChanges(window);
     window->SetGrids(&calc);
     window->resize(1024, 768);
     window->show();

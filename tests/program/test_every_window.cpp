@@ -8,6 +8,7 @@
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 #include "pricing_ui/pde_calculator/SnowballCalc.h"
 #include "pricing_ui/pricing_panel/PanelPricing.h"
+#include "pricing_ui/volatility/PanelHistVol.h"
 #include "pricing_ui/volatility/PanelStress.h"
 #include "products/ProductHooks.h"
 #include "products/PanelInputTradeOptionOTC.h"
@@ -242,6 +243,16 @@ TEST_P(EveryWindow, TheWindowsKeptOutsideTheRegistryAreMadeAgainForTheNextUser)
          [](QWidget* w) { return dynamic_cast<PanelDeal_Manual*>(w) != nullptr; }},
         {"the order ticket of 修改订单", [] { PanelTrust::Instance()->show(); },
          [](QWidget* w) { return dynamic_cast<PanelTrust*>(w) != nullptr; }},
+        // Made anew on each request, not kept: they go at the change all the same.
+        {"历史波动率 from the calculator",
+         [] {
+             DialogCalculatorPDE* calculator = DialogCalculatorPDE::GetOrCreate();
+             calculator->on_pushButton_hist_vol_clicked();
+             calculator->hide();
+         },
+         [](QWidget* w) { return dynamic_cast<PanelHistVol*>(w) != nullptr; }},
+        {"组合定价 of a trade number", [] { ProductHooks::PricingLoadTradeNo(QString()); },
+         [](QWidget* w) { return dynamic_cast<PanelPricing*>(w) != nullptr; }},
     };
     // The one window of the kind the road left on the screen.
     const auto opened = [](const Kept& window) -> QWidget* {
