@@ -130,6 +130,9 @@ bool HoldsDayFillsForCounter(int32_t day);
 // before it stores them: where another workstation may store the same day
 // between the two. For tests only.
 void BeforeTakenUpDayStoredForTests(std::function<void()> step);
+// The same for the next late settlement (SettleLateLines) that settled an
+// account. For tests only.
+void BeforeLateSettlementStoredForTests(std::function<void()> step);
 
 // Forgets what waits to be written, as a new start of the program would
 // (a test's records never reach the next test's database). For tests only.
