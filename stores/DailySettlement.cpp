@@ -229,6 +229,46 @@ DayClaim ClaimRunningDay(DatabaseManager& db, const std::vector<int32_t>& accoun
     return DayClaim::Claimed;
 }
 
+DayClaim ClaimSettledDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day, int32_t settledDay)
+{
+    {
+        Stamps& stamps = TheStamps();
+        std::lock_guard<std::mutex> lock(stamps.mutex);
+        for (int32_t account : accounts) {
+            stamps.waiting.erase(account);
+            stamps.written.erase(account);
+        }
+    }
+    for (int32_t account : accounts) {
+        QSqlQuery* query = db.GetQuery();
+        if (!query
+            || !RunPrepared(db, *query,
+                            QStringLiteral("update sim_running_day set TradeDate=?, SettledDay=? where Account=? and "
+                                           "TradeDate<=? and SettledDay<?"),
+                            {day, settledDay, account, day, settledDay}))
+            return DayClaim::Failed;
+        if (query->numRowsAffected() == 1)
+            continue;
+        if (!RunPrepared(db, *query, QStringLiteral("select TradeDate, SettledDay from sim_running_day where Account=?"),
+                         {account}))
+            return DayClaim::Failed;
+        if (query->next()) {
+            LOG_INFO("The late settlement of account %d for %d was stored by another workstation (its lines stand "
+                     "for %d, settled at the closes of %d)",
+                     account, day, query->value(0).toInt(), query->value(1).toInt());
+            query->finish();
+            return DayClaim::TakenElsewhere;
+        }
+        query->finish();
+        // An account that never had a stamp.
+        if (!RunPrepared(db, *query,
+                         QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) values (?,?,?)"),
+                         {account, day, settledDay}))
+            return DayClaim::Failed;
+    }
+    return DayClaim::Claimed;
+}
+
 void EndRunningDayStamps(bool stored)
 {
     Stamps& stamps = TheStamps();

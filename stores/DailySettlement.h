@@ -49,6 +49,13 @@ enum class DayClaim
     Failed,
 };
 DayClaim ClaimRunningDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day);
+// Claims the late settlement of the accounts' lines of `day` at the closes
+// of `settledDay` in the caller's open transaction: each settled day moves to
+// it only from an earlier one, so that of two workstations settling one day
+// late the second finds it settled (and rolls back) instead of booking it
+// again or writing its own copy over the first's. A stamp of an account
+// still waiting is superseded.
+DayClaim ClaimSettledDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day, int32_t settledDay);
 // Writes what waits in the caller's open transaction; true when nothing waits.
 bool WriteRunningDayStamps(DatabaseManager& db);
 // The group ended: what was written is kept only when it was stored.

@@ -526,12 +526,23 @@ std::function<void()>& BeforeStoredStep()
     return step;
 }
 
-void RunBeforeStoredStep()
+std::function<void()>& BeforeLateStoredStep()
+{
+    static std::function<void()> step;
+    return step;
+}
+
+void RunStepOnce(std::function<void()>& slot)
 {
     std::function<void()> step;
-    step.swap(BeforeStoredStep());
+    step.swap(slot);
     if (step)
         step();
+}
+
+void RunBeforeStoredStep()
+{
+    RunStepOnce(BeforeStoredStep());
 }
 
 // Tries the owed day again a while later, on the application's thread.
@@ -864,6 +875,49 @@ bool ReapplyUnsavedBuys(AccountManager& accounts, const std::vector<Trade>& fill
 
 namespace {
 
+// Stores a late settlement: the accounts settled in full are stored with the
+// claim of their settled day (lines only partly settled go with them). Another
+// workstation may have stored the same settlement since this one read its
+// lines: the accounts it settled are read as it stored them, the rest are
+// claimed again. The number of accounts whose settlement this desk stored
+// (or keeps for the next save when the store failed).
+int StoreLateSettlement(DatabaseManager& db, AccountManager& accounts, size_t rounds, std::vector<int32_t> settled,
+                        int32_t today, int32_t settledDay)
+{
+    if (!dayTablesUsable.load()) {
+        SaveLocalFundsAndPositions();
+        return static_cast<int>(settled.size());
+    }
+    if (settled.empty()) {
+        SaveLocalFundsAndPositions();
+        return 0;
+    }
+    int readAsStored = 0;
+    const int all = static_cast<int>(settled.size());
+    for (size_t round = 0; round <= rounds && !settled.empty(); ++round) {
+        const TakenUpDayStore stored = SaveLateSettlement(settled, today, settledDay);
+        if (stored == TakenUpDayStore::Failed) {
+            LOG_WARN("The late settlement of the day of %d was not stored: the next save stores it", today);
+            StampRunningDay(settled, today);
+        }
+        if (stored != TakenUpDayStore::TakenElsewhere)
+            return all - readAsStored;
+        std::vector<int32_t> left;
+        for (int32_t account : settled) {
+            if (KeptSettledDayOf(db, account) < settledDay && RunningDayOf(db, account) <= today) {
+                left.push_back(account);
+                continue;
+            }
+            ReloadTakenUpAccount(db, accounts, account, today);
+            ++readAsStored;
+        }
+        settled.swap(left);
+    }
+    // What only partly settled (or was left unclaimed) is stored as a save stores it.
+    SaveLocalFundsAndPositions();
+    return all - readAsStored;
+}
+
 // The late settlement of the running day's accounts (only: those of them, or
 // all when null).
 int SettleLateLinesOf(const std::set<int32_t>* only)
@@ -928,13 +982,13 @@ int SettleLateLinesOf(const std::set<int32_t>* only)
         LOG_INFO("Account %d settled at the settlement prices of %d, stored after the day was taken up: %.2f booked",
                  account, prices.Day(), total);
     }
-    if (!settledAll.empty() && dayTablesUsable.load())
-        StampRunningDay(settledAll, today);
-    if (moved || !settledAll.empty()) {
-        SaveLocalFundsAndPositions();
-        ShowLocalLines();
-    }
-    return static_cast<int>(settledAll.size());
+    if (settledAll.empty() && !moved)
+        return 0;
+    if (!settledAll.empty())
+        RunStepOnce(BeforeLateStoredStep());
+    const int settledHere = StoreLateSettlement(*db, *accounts, ids.size(), settledAll, today, prices.Day());
+    ShowLocalLines();
+    return settledHere;
 }
 
 // The running desk takes each new day up from the desk's announcement, and a
@@ -1190,6 +1244,7 @@ void DropWaitingDayRecordsForTests()
     owedDay.store(0);
     runningDatabase.clear();
     BeforeTakenUpDayStoredForTests(nullptr);
+    BeforeLateSettlementStoredForTests(nullptr);
 }
 
 namespace {
@@ -1237,6 +1292,11 @@ void TellOwedDayTakenUp(int32_t day)
 void BeforeTakenUpDayStoredForTests(std::function<void()> step)
 {
     BeforeStoredStep() = std::move(step);
+}
+
+void BeforeLateSettlementStoredForTests(std::function<void()> step)
+{
+    BeforeLateStoredStep() = std::move(step);
 }
 
 int32_t SimulatedRunningDay()

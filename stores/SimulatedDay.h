@@ -90,7 +90,9 @@ void SetOwedDayTakenUpHook(std::function<void(int32_t day)> hook);
 // contracts of earlier days move to the price, the 持仓盈亏 booked entering
 // the day's 期初权益 as the take-up would have; today's contracts stay at
 // their own price. An account is settled for a day once: its settled day is
-// stored with its lines. GUI thread. The number of accounts settled.
+// claimed with its lines, and one another workstation on the database settled
+// first is read as that one stored it. GUI thread. The number of accounts
+// settled here.
 int SettleLateLines();
 // The trading day this run took up (0 before a start did).
 int32_t SimulatedRunningDay();
@@ -130,6 +132,9 @@ bool HoldsDayFillsForCounter(int32_t day);
 // before it stores them: where another workstation may store the same day
 // between the two. For tests only.
 void BeforeTakenUpDayStoredForTests(std::function<void()> step);
+// The same for the next late settlement (SettleLateLines) that settled an
+// account. For tests only.
+void BeforeLateSettlementStoredForTests(std::function<void()> step);
 
 // Forgets what waits to be written, as a new start of the program would
 // (a test's records never reach the next test's database). For tests only.

@@ -968,11 +968,12 @@ void TellUser(const QString& text)
 // its position, half of a close-first fill). A group that fails leaves the
 // earlier stored state whole; the store keeps the fill and the next save
 // writes it all again.
-// claim: the day a take-up settled the accounts for, claimed with the lines
-// before anything else is written (a claim another workstation holds
-// already rolls the group back).
+// claim: what a take-up or a late settlement settled the accounts for,
+// claimed with the lines before anything else is written (a claim another
+// workstation holds already rolls the group back).
+using GroupClaim = std::function<DayClaim(DatabaseManager&)>;
 TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const LinesToSave& lines,
-                          const std::pair<std::vector<int32_t>, int32_t>* claim = nullptr)
+                          const GroupClaim& claim = GroupClaim())
 {
     // The counter hears of the fills a committed group stored, and only of
     // them: a fill of a group rolled back may come back unfilled at a restart.
@@ -999,7 +1000,7 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
         if (bounded && db.Connection().isOpen())
             db.Exec(QStringLiteral("set session innodb_lock_wait_timeout = default"));
     };
-    const DayClaim claimed = claim ? ClaimRunningDay(db, claim->first, claim->second) : DayClaim::Claimed;
+    const DayClaim claimed = claim ? claim(db) : DayClaim::Claimed;
     if (claimed != DayClaim::Claimed) {
         RollBackGroup(db);
         EndDayRecordsGroup(false);
@@ -1392,8 +1393,22 @@ TakenUpDayStore SaveTakenUpDay(const std::vector<int32_t>& settledHere, int32_t 
     DatabaseManager* db = GetDatabase();
     if (!accounts || !DatabaseOpen(db))
         return TakenUpDayStore::Failed;
-    const std::pair<std::vector<int32_t>, int32_t> claim(settledHere, day);
-    return SaveGroup(*db, *accounts, LinesThatMoved(*accounts), settledHere.empty() ? nullptr : &claim);
+    GroupClaim claim;
+    if (!settledHere.empty())
+        claim = [&](DatabaseManager& open) { return ClaimRunningDay(open, settledHere, day); };
+    return SaveGroup(*db, *accounts, LinesThatMoved(*accounts), claim);
+}
+
+TakenUpDayStore SaveLateSettlement(const std::vector<int32_t>& settledHere, int32_t day, int32_t settledDay)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    DatabaseManager* db = GetDatabase();
+    if (!accounts || !DatabaseOpen(db))
+        return TakenUpDayStore::Failed;
+    GroupClaim claim;
+    if (!settledHere.empty())
+        claim = [&](DatabaseManager& open) { return ClaimSettledDay(open, settledHere, day, settledDay); };
+    return SaveGroup(*db, *accounts, LinesThatMoved(*accounts), claim);
 }
 
 void NoteLinesStored(int32_t account)

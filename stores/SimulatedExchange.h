@@ -139,6 +139,11 @@ enum class TakenUpDayStore
     Failed,
 };
 TakenUpDayStore SaveTakenUpDay(const std::vector<int32_t>& settledHere, int32_t day);
+// The lines a late settlement settled, stored the same way in the transaction
+// that claims the settled day for the accounts (ClaimSettledDay):
+// TakenElsewhere when another workstation stored the settlement of one of
+// them first, and nothing is written then. GUI thread.
+TakenUpDayStore SaveLateSettlement(const std::vector<int32_t>& settledHere, int32_t day, int32_t settledDay);
 // The account's lines stand as the database holds them (a start just took
 // them up): the next save writes only what moves from here.
 void NoteLinesStored(int32_t account);

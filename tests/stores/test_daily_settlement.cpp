@@ -156,6 +156,7 @@ protected:
     void SettleOverAWeekend(uint8_t direction, uint8_t slot, double balance);
     void CrossMidnightRunning(const std::function<void()>& firstActivity);
     void DayTwoWithoutASettlementPrice();
+    void TwoDesksSettleOneDayLate(bool atOnce);
 
     FreshStart start;
     Securities securities;
@@ -846,6 +847,93 @@ TEST_P(DailySettlement, ASettlementPriceStoredWhileNoDeskRanSettlesAtTheNextStar
     start.Restart();
     Start again;
     ExpectFund(again.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "a second start");
+}
+
+namespace {
+
+// The other workstation's late settlement of 10001 (see below), then its buy
+// of a second IF at 3,520.
+QStringList OthersLateSettlement()
+{
+    return {"update position_fut_opt set Position=2, Available=2, Cost=2106000, Margin=252720, "
+            "MarketValue=2112000, FloatingPLDeal=6000 where Account='10001'",
+            "update fund_account_fut_opt set BalanceBeginPerDay=1030000, BalanceClosePerDay=1030000, "
+            "MarginOccupied=252720, ClientEquity=1036000, FundAvail=783280, PLPerDay=0, Commission=0 "
+            "where Account=10001",
+            "update sim_running_day set SettledDay=20210603 where Account=10001",
+            QStringLiteral("insert into sim_day_line (TradeDate, Account, Instrument, Slot, Quantity, Cost, Margin) "
+                           "values (20210604, 10001, %1, %2, 1, 1056000, 126720)")
+                .arg(kFutures)
+                .arg(static_cast<int>(PS_LongSpeculation))};
+}
+
+} // namespace
+
+// Two workstations on one database hold 10001, one IF bought at 3,400 on day
+// 1 and marked at 3,480; both took day 2 up without a settlement price
+// (期初权益 1,000,000). The price (3,500) is stored and both settle late. The
+// other stores first: (3,500 - 3,400) x 300 = 30,000 booked once, 期初权益
+// 1,030,000, and then it buys a second IF at 3,520 (126,720 taken): 2 lots
+// costing 1,050,000 + 1,056,000 = 2,106,000, margin 126,000 + 126,720 =
+// 252,720; marked at 3,520 they float 2,112,000 - 2,106,000 = 6,000:
+// 动态权益 1,036,000, 可用 1,036,000 - 252,720 = 783,280. This desk's late
+// settlement finds the day settled: it writes nothing of its own copy (one
+// lot, 904,000 可用) over it and reads the account as stored. atOnce: the
+// other stores between this desk's settling and its store.
+void DailySettlement::TwoDesksSettleOneDayLate(bool atOnce)
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Mark(accounts, 3480.0);
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1024000.0, 122400.0, 901600.0, "day 2 without a settlement");
+    ASSERT_EQ(SettledDayOf(kAccount), 0);
+    Close(kThursday, 3500.0);
+
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    bool otherStored = false;
+    if (atOnce)
+        BeforeLateSettlementStoredForTests([&] { otherStored = elsewhere.Run(OthersLateSettlement()); });
+    else
+        otherStored = elsewhere.Run(OthersLateSettlement());
+    ASSERT_TRUE(atOnce || otherStored);
+
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    ASSERT_TRUE(otherStored);
+    const QString fundRow = QStringLiteral("select BalanceBeginPerDay, BalanceClosePerDay, MarginOccupied, "
+                                           "ClientEquity, FundAvail from fund_account_fut_opt where Account=10001");
+    const std::string stored = "1030000.00|1030000.00|252720.00|1036000.00|783280.00";
+    EXPECT_EQ(RowsOf(fundRow), stored) << "the other's settlement and buy stand";
+    EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10001'"),
+              "2.00|2106000.00|252720.00");
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00");
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "10001 on this desk");
+    EXPECT_EQ(AccountLines::PositionOf(accounts, kAccount, kFutures, PS_LongSpeculation).Total, 2);
+    EXPECT_EQ(accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).todayQuantity, 1);
+    EXPECT_EQ(SettledDayOf(kAccount), kThursday);
+
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    SaveLocalFundsAndPositions();
+    EXPECT_EQ(RowsOf(fundRow), stored) << "said again and saved";
+
+    start.Restart();
+    Start other;
+    ExpectFund(other.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "10001 as the other reads it");
+    EXPECT_EQ(RowsOf(fundRow), stored) << "after a start of day 2";
+}
+
+TEST_P(DailySettlement, ALateSettlementStoredByAnotherWorkstationIsReadNotBookedAgain)
+{
+    TwoDesksSettleOneDayLate(false);
+}
+
+TEST_P(DailySettlement, TwoLateSettlementsAtOnceBookTheDayOnce)
+{
+    TwoDesksSettleOneDayLate(true);
 }
 
 namespace {
