@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -190,46 +191,13 @@ bool WriteRunningDayStamps(DatabaseManager& db)
     return true;
 }
 
-DayClaim ClaimRunningDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day)
-{
-    {
-        Stamps& stamps = TheStamps();
-        std::lock_guard<std::mutex> lock(stamps.mutex);
-        for (int32_t account : accounts) {
-            stamps.waiting.erase(account);
-            stamps.written.erase(account);
-        }
-    }
-    for (int32_t account : accounts) {
-        QSqlQuery* query = db.GetQuery();
-        if (!query
-            || !RunPrepared(db, *query,
-                            QStringLiteral("update sim_running_day set TradeDate=?, SettledDay=? where Account=? and "
-                                           "TradeDate<?"),
-                            {day, SettledDayOf(account), account, day}))
-            return DayClaim::Failed;
-        if (query->numRowsAffected() == 1)
-            continue;
-        if (!RunPrepared(db, *query, QStringLiteral("select TradeDate from sim_running_day where Account=?"),
-                         {account}))
-            return DayClaim::Failed;
-        if (query->next()) {
-            LOG_INFO("The day of %d was taken up for account %d by another workstation (its lines stand for %d)",
-                     day, account, query->value(0).toInt());
-            query->finish();
-            return DayClaim::TakenElsewhere;
-        }
-        query->finish();
-        // An account that never had a stamp.
-        if (!RunPrepared(db, *query,
-                         QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) values (?,?,?)"),
-                         {account, day, SettledDayOf(account)}))
-            return DayClaim::Failed;
-    }
-    return DayClaim::Claimed;
-}
+namespace {
 
-DayClaim ClaimSettledDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day, int32_t settledDay)
+// Claims a stamp per account with a conditional update that only the first
+// workstation's goes through; an account without a row gets one. `late` claims
+// a late settlement (a settled day moved on a running day already taken up).
+DayClaim ClaimStamps(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day, bool late,
+                     const std::function<int32_t(int32_t)>& settledOf)
 {
     {
         Stamps& stamps = TheStamps();
@@ -239,13 +207,16 @@ DayClaim ClaimSettledDay(DatabaseManager& db, const std::vector<int32_t>& accoun
             stamps.written.erase(account);
         }
     }
+    const QString update = late ? QStringLiteral("update sim_running_day set TradeDate=?, SettledDay=? where "
+                                                 "Account=? and TradeDate<=? and SettledDay<?")
+                                : QStringLiteral("update sim_running_day set TradeDate=?, SettledDay=? where "
+                                                 "Account=? and TradeDate<?");
     for (int32_t account : accounts) {
+        const int32_t settled = settledOf(account);
         QSqlQuery* query = db.GetQuery();
-        if (!query
-            || !RunPrepared(db, *query,
-                            QStringLiteral("update sim_running_day set TradeDate=?, SettledDay=? where Account=? and "
-                                           "TradeDate<=? and SettledDay<?"),
-                            {day, settledDay, account, day, settledDay}))
+        const QVariantList values = late ? QVariantList{day, settled, account, day, settled}
+                                         : QVariantList{day, settled, account, day};
+        if (!query || !RunPrepared(db, *query, update, values))
             return DayClaim::Failed;
         if (query->numRowsAffected() == 1)
             continue;
@@ -253,9 +224,13 @@ DayClaim ClaimSettledDay(DatabaseManager& db, const std::vector<int32_t>& accoun
                          {account}))
             return DayClaim::Failed;
         if (query->next()) {
-            LOG_INFO("The late settlement of account %d for %d was stored by another workstation (its lines stand "
-                     "for %d, settled at the closes of %d)",
-                     account, day, query->value(0).toInt(), query->value(1).toInt());
+            if (late)
+                LOG_INFO("The late settlement of account %d for %d was stored by another workstation (its lines "
+                         "stand for %d, settled at the closes of %d)",
+                         account, day, query->value(0).toInt(), query->value(1).toInt());
+            else
+                LOG_INFO("The day of %d was taken up for account %d by another workstation (its lines stand for %d)",
+                         day, account, query->value(0).toInt());
             query->finish();
             return DayClaim::TakenElsewhere;
         }
@@ -263,10 +238,22 @@ DayClaim ClaimSettledDay(DatabaseManager& db, const std::vector<int32_t>& accoun
         // An account that never had a stamp.
         if (!RunPrepared(db, *query,
                          QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) values (?,?,?)"),
-                         {account, day, settledDay}))
+                         {account, day, settled}))
             return DayClaim::Failed;
     }
     return DayClaim::Claimed;
+}
+
+} // namespace
+
+DayClaim ClaimRunningDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day)
+{
+    return ClaimStamps(db, accounts, day, false, [](int32_t account) { return SettledDayOf(account); });
+}
+
+DayClaim ClaimSettledDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day, int32_t settledDay)
+{
+    return ClaimStamps(db, accounts, day, true, [settledDay](int32_t) { return settledDay; });
 }
 
 void EndRunningDayStamps(bool stored)
