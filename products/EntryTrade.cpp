@@ -189,6 +189,10 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
         Dialogs::Critical(parent, QStringLiteral("标的合约"), error);
         return false;
     }
+    // A quantity left empty follows the one rule (notional over the initial
+    // price): stored as 0, no close-out by quantity could take the trade.
+    if (form.quantity.trimmed().isEmpty())
+        form.quantity = FormQuantityText(form.notional, form.initialPrice, form.underlying);
     // Whatever the form holds, another user's book is not booked into.
     const QString foreign = BookingRefusal(form.bookAccount);
     if (!foreign.isEmpty()) {

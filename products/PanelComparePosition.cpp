@@ -209,6 +209,11 @@ void PanelComparePosition::on_pushButton_modify_security_clicked()
     const int row = RowOfButton(tableWidget_position, 7, sender());
     if (row < 0 || row >= tableWidget_position->rowCount())
         return;
+    const QString refused = PositionCompare::PositionCorrectionRefusedText(CellText(tableWidget_position, row, 0).toInt());
+    if (!refused.isEmpty()) {
+        Dialogs::Warning(this, QStringLiteral("调整"), refused);
+        return;
+    }
     // The price is asked for as before; a cancelled box sends nothing.
     bool ok = false;
     Dialogs::GetText(this, QStringLiteral("请输入："), QStringLiteral("调整价格:"), QLineEdit::Normal,

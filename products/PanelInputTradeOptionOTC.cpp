@@ -542,6 +542,7 @@ void PanelInputTradeOptionOTC::on_pushButton_confirm_clicked()
     // when another desk stored it meanwhile.
     const bool handed = !handedTradeNo.isEmpty() && form.tradeId == handedTradeNo;
     const bool saved = SaveEntryTrade(form, this, handed ? std::function<QString()>(&NewTradeNo) : nullptr);
+    lineEdit_quantity->setText(form.quantity);
     if (!handed)
         return;
     lineEdit_tradeId->setText(form.tradeId);

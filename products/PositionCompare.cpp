@@ -213,8 +213,43 @@ QString SettledDayText(int32_t day)
     return day > 0 ? QString::number(day) : QStringLiteral("结算日未知");
 }
 
+namespace {
+
+// Whether the counter answered with any line of the account: a side it never
+// replied for reads 0 in the table, which is no figure of the counter's.
+bool CounterHoldsAccount(int32_t account, int kind)
+{
+    AccountManager* store = AccountManager::Instance();
+    if (!store)
+        return false;
+    std::vector<Fund> funds;
+    store->CounterAccounts().CopyFunds(funds);
+    for (const Fund& f : funds)
+        if (f.Account == account && (kind < 0 || f.AccountType == kind))
+            return true;
+    if (kind >= 0)
+        return false;
+    std::vector<Position1> positions;
+    store->CounterAccounts().CopyPositions(positions);
+    for (const Position1& p : positions)
+        if (p.Account == account)
+            return true;
+    return false;
+}
+
+QString NotAtTheCounterText(int32_t account, const QString& what, const QString& refused)
+{
+    return QStringLiteral("柜台未返回账户%1的%2（柜台无此账户，或尚未查询），不作%3调整；请先查询柜台，柜台返回该账户后再核对。")
+        .arg(account)
+        .arg(what, refused);
+}
+
+} // namespace
+
 QString CorrectionRefusedText(int32_t account, const QString& typeName)
 {
+    if (!CounterHoldsAccount(account, AccountTypeOfName(typeName)))
+        return NotAtTheCounterText(account, typeName + QStringLiteral("资金"), QStringLiteral("资金"));
     FundCompareRow row;
     row.account = account;
     row.kind = static_cast<uint8_t>(AccountTypeOfName(typeName));
@@ -268,6 +303,13 @@ bool CorrectFund(int32_t account, const QString& typeName, double x, QString* re
     info.Level = 2;
     SysInfo::Post(info);
     return true;
+}
+
+QString PositionCorrectionRefusedText(int32_t account)
+{
+    if (CounterHoldsAccount(account, -1))
+        return QString();
+    return NotAtTheCounterText(account, QStringLiteral("资金与持仓"), QStringLiteral("持仓"));
 }
 
 void CorrectPosition(int32_t account, const QString& slotName, const QString& code, int32_t q)

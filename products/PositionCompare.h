@@ -82,15 +82,19 @@ void SendCounterRequest(int selector, int32_t account);
 // A side's settled day as 柜台比对 shows it: "结算日未知" for 0.
 QString SettledDayText(int32_t day);
 
-// Why a fund line's difference may not be booked as a correction now (its
-// two sides settled at different closes, or a side's settled day unknown);
-// empty when it may.
+// Why a fund line's difference may not be booked as a correction now (the
+// counter answered with no line of the account and kind, its two sides
+// settled at different closes, or a side's settled day unknown); empty when
+// it may.
 QString CorrectionRefusedText(int32_t account, const QString& typeName);
 // Fund correction of x: sends the counter fund, books the movement, posts the
 // system message. A correction of nothing (under a cent) does none of it; a
 // correction CorrectionRefusedText refuses does none of it either, and
 // false comes back with the reason.
 bool CorrectFund(int32_t account, const QString& typeName, double x, QString* refused = nullptr);
+// Why a position of the account is not corrected: the counter answered with
+// no line of it. Empty when it may be.
+QString PositionCorrectionRefusedText(int32_t account);
 // Position correction of q.
 void CorrectPosition(int32_t account, const QString& slotName, const QString& code, int32_t q);
 

@@ -238,6 +238,42 @@ TEST_F(Reconciliation, QueriesCompareAndCorrect)
     EXPECT_EQ(moved.Account, kAccount);
 }
 
+// An account the counter holds no line of (a user the counter never opened,
+// or a counter not asked yet): its rows read 0 on the counter's side, and an
+// adjustment would write the system's whole balance off. 调整 is refused
+// with the reason; nothing is told the counter or booked.
+TEST_F(Reconciliation, AnAccountTheCounterHoldsNothingOfIsNotAdjusted)
+{
+    SetLocalLines();
+    NoteSettledDay(kAccount, 20210601);
+    window->on_pushButton_compare_clicked();
+    QTableWidget* funds = window->tableWidget_fund;
+    QTableWidget* positions = window->tableWidget_position;
+    ASSERT_EQ(funds->rowCount(), 2);
+    ASSERT_EQ(positions->rowCount(), 2);
+    EXPECT_EQ(Cell(funds, 0, 4), "-1,000,000.00");
+    desk.Server().ClearReceived();
+    ScriptedDialogs dialogs;
+    for (int row : {0, 1}) {
+        dialogs.Button(QMessageBox::Ok);
+        qobject_cast<QPushButton*>(funds->cellWidget(row, 6))->click();
+    }
+    dialogs.Button(QMessageBox::Ok);
+    qobject_cast<QPushButton*>(positions->cellWidget(1, 7))->click();
+    EXPECT_EQ(dialogs.Pending(), 0) << "refused before any price is asked";
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    for (const auto& box : dialogs.Seen())
+        EXPECT_TRUE(box.text.contains(QStringLiteral("柜台未返回账户10001"))) << box.text.toStdString();
+    PositionCompare::SendCounterRequest(1, kAccount);
+    ASSERT_TRUE(desk.Server().WaitForReceived(9, 0, kWaitMs));
+    for (const DeskReceived& r : desk.Server().Received())
+        EXPECT_FALSE(r.type == 8 && (r.subtype == 3 || r.subtype == 4)) << "nothing told the counter";
+    QSqlQuery booked(GetDatabase()->Connection());
+    ASSERT_TRUE(booked.exec(QStringLiteral("select count(*) from other_fund")));
+    ASSERT_TRUE(booked.next());
+    EXPECT_EQ(booked.value(0).toInt(), 0);
+}
+
 // Replies keep arriving on the network thread while the window clears and
 // reads the counter side.
 TEST_F(Reconciliation, RepliesDuringAClear)

@@ -346,6 +346,37 @@ TEST_P(EntryWindow, NewTradeIsSavedWhole)
     EXPECT_EQ(db->Rows(QStringLiteral("select Volatility from option_structure") + where), QStringList{"0.2"});
 }
 
+// A trade typed in by hand with 成交数量 left empty: the quantity is the
+// notional over the initial price, as a leg taken from the pricing window
+// gets it (1,000,000 / 3,500 = 285.7142857142857, the premium 50,000 / that
+// = 175 a unit), and the form shows it. Stored as 0 with no premium per
+// unit, no close-out by quantity could take the trade.
+TEST_P(EntryWindow, AQuantityLeftEmptyIsTheNotionalOverTheInitialPrice)
+{
+    window->ResetForNewTrade();
+    const QString number = window->lineEdit_tradeId->text();
+    window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
+    window->lineEdit_structure->setText(QStringLiteral("香草"));
+    window->lineEdit_initialPrice->setText(QStringLiteral("3500"));
+    window->lineEdit_strike->setText(QStringLiteral("3500"));
+    window->lineEdit_notional->setText(QStringLiteral("1000000"));
+    window->lineEdit_premium->setText(QStringLiteral("50000"));
+    window->lineEdit_quantity->clear();
+    window->comboBox_book->setCurrentText(QStringLiteral("8"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    window->on_pushButton_confirm_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("添加成功"));
+    const QString where = QStringLiteral(" where TradeID='%1'").arg(number);
+    EXPECT_EQ(db->Rows(QStringLiteral("select UndrlygAssetQty from transaction_info") + where),
+              QStringList{QStringLiteral("285.7142857142857")});
+    EXPECT_EQ(db->Rows(QStringLiteral("select InitialValue, OptionValuePerShare from option_structure") + where),
+              QStringList{QStringLiteral("50000|175")});
+    EXPECT_EQ(window->lineEdit_quantity->text(), QStringLiteral("285.7142857142857"));
+    EXPECT_EQ(GetRemainingQuantity(number), QStringLiteral("285.7142857142857"));
+}
+
 // Two users' books in one database: a trade saved into the other user's book
 // (the form's book list was filled before the login) is refused with the book
 // named and writes nothing; the user's own book saves.
