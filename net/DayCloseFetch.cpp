@@ -98,6 +98,7 @@ void DayCloseFetch::Stop()
     retry->stop();
     waiting.clear();
     said.clear();
+    looked.clear();
     awaiting = false;
     tries = 0;
 }
@@ -181,7 +182,7 @@ void DayCloseFetch::Fetch()
              start.time.toUtf8().constData(), waiting.begin()->first, tries);
     // Not the user's download: the desk asks by itself.
     SendJson(15, 6, SyncRequest(kTable, start, kSyncRowLimit), false);
-    retry->start();
+    retry->start(kRetryMs);
 }
 
 bool DayCloseFetch::TakeReply(bool saved, const QString& table, int rows)
@@ -194,22 +195,23 @@ bool DayCloseFetch::TakeReply(bool saved, const QString& table, int rows)
     // A full batch may have more behind it: the rest at once.
     if (saved && rows >= kSyncRowLimit) {
         --tries;
-        Look(true);
+        Look(true, false);
         if (!waiting.empty())
             Fetch();
         return true;
     }
-    Look(saved && rows > 0);
+    const bool firstLook = Look(saved && rows > 0, true);
     if (!waiting.empty() && tries < kMaxTries)
-        retry->start();
+        retry->start(firstLook ? kSoonMs : kRetryMs);
     else if (!waiting.empty())
         LOG_WARN("Closes of %d still missing after %d tries; asked again at the next trading day",
                  waiting.begin()->first, tries);
     return true;
 }
 
-void DayCloseFetch::Look(bool stored)
+bool DayCloseFetch::Look(bool stored, bool complete)
 {
+    bool first = false;
     for (auto it = waiting.begin(); it != waiting.end();) {
         const int32_t day = it->first;
         const std::set<QString> have = CodesWithClose(day);
@@ -225,10 +227,18 @@ void DayCloseFetch::Look(bool stored)
             if (said.count(day))
                 LOG_INFO("Closes of %d: every instrument held or valued has one now", day);
             said.erase(day);
+            looked.erase(day);
             it = waiting.erase(it);
             continue;
         }
-        if (!said.count(day)) {
+        if (complete && !looked.count(day)) {
+            // Asked at our session's end, the server may not have stored them yet.
+            looked[day] = true;
+            first = true;
+            ++it;
+            continue;
+        }
+        if (complete && !said.count(day)) {
             said[day] = true;
             const QString text = QStringLiteral("%1的收盘价/结算价尚未取到：%2，将定时从服务器重新获取")
                                      .arg(day)
@@ -241,6 +251,7 @@ void DayCloseFetch::Look(bool stored)
         }
         ++it;
     }
+    return first;
 }
 
 void DayCloseFetch::ResetForTests()

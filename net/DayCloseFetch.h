@@ -17,7 +17,10 @@ class QTimer;
 // closes are announced (DeskDay::AnnounceClosesStored). Until every
 // instrument the desk holds or values has a close or a settlement price of
 // the day it asks again, each kRetryMs up to kMaxTries times and again at the
-// next trading day, and says once which are still missing. A close is only
+// next trading day, and says once which are still missing. The server stores
+// its closes at its own session end, a moment after ours: the first look of a
+// day cannot tell yet, says nothing and is followed within kSoonMs; a later
+// look still without them says so. A close is only
 // ever what the server stored, never a tick. GUI thread only: the rows go
 // into the shared connection.
 class DayCloseFetch : public QObject
@@ -26,6 +29,7 @@ class DayCloseFetch : public QObject
 
 public:
     static constexpr int kRetryMs = 60 * 1000;
+    static constexpr int kSoonMs = 3 * 1000;
     static constexpr int kMaxTries = 30;
 
     static DayCloseFetch& Instance();
@@ -63,7 +67,9 @@ private:
 
     void OnSessionEnded(int32_t day);
     void OnNewTradingDay(int32_t day, int32_t previousDay);
-    void Look(bool stored);
+    // complete: the reply holds every row the server has (not a full batch
+    // with more behind). True when a day waiting had its first look here.
+    bool Look(bool stored, bool complete);
 
     bool started = false;
     bool awaiting = false;
@@ -72,6 +78,8 @@ private:
     std::map<int32_t, QStringList> waiting;
     // Days whose missing codes were said.
     std::map<int32_t, bool> said;
+    // Days that had a complete look since their session's end.
+    std::map<int32_t, bool> looked;
     NeedsSource needs;
     QTimer* retry = nullptr;
 };

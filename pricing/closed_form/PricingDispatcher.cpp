@@ -93,7 +93,7 @@ int price_product(ParamValues& values, const ParamSeries& series, PricingResult&
         price_asian(values, out);
         break;
     case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 26: case 27:
-        price_bump_model(type, values, series, out);
+        price_bump_model(type, values, series, out, knockedIn);
         break;
     case 19: case 20: case 21:
         price_accumulator_or_accrual(type, values, series, out);

@@ -25,7 +25,8 @@ enum PricingStatus {
 // left as it came). spot and years
 // override parameters 5 and 6 when positive (-1: no override); for a
 // finite-difference type the map is left as it is and the grids are read at
-// them. knockedIn reads the knocked-in grids.
+// them. knockedIn reads the knocked-in grids, and prices a knock-in barrier as
+// its European option.
 int price_product(ParamValues& values, const ParamSeries& series, PricingResult& out, double spot,
                   double years, bool knockedIn);
 

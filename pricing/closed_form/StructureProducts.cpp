@@ -72,11 +72,13 @@ std::unique_ptr<StructureProduct> MakeDigital(const std::vector<double>& v)
                                      v.size() > 10 ? v[10] : kNaN);
 }
 
-ModelFactory BarrierFactory(bool knockIn)
+// knockedIn: every model of the set is tested through its level (a crossing spot on
+// it), so the bumped copies are the European option too.
+ModelFactory BarrierFactory(bool knockIn, bool knockedIn = false)
 {
-    return [knockIn](const std::vector<double>& v) -> std::unique_ptr<StructureProduct> {
+    return [knockIn, knockedIn](const std::vector<double>& v) -> std::unique_ptr<StructureProduct> {
         return std::make_unique<Barrier>(v[0], v[1], v[2], v[3], v[4], v[5], knockIn, v[6], v[7],
-                                         v[8], v[9], v[10], v.size() > 11 ? v[11] : kNaN,
+                                         v[8], v[9], knockedIn ? v[8] : v[10], v.size() > 11 ? v[11] : kNaN,
                                          v.size() > 12 && v[12] > 0.5);
     };
 }
@@ -326,7 +328,7 @@ bool price_asian(const ParamValues& values, PricingResult& out)
 }
 
 bool price_bump_model(int type, const ParamValues& values, const ParamSeries& series,
-                      PricingResult& out)
+                      PricingResult& out, bool knockedIn)
 {
     const double S = get_param(values, ParamId::Spot);
     const double K = get_param(values, ParamId::Strike);
@@ -356,7 +358,7 @@ bool price_bump_model(int type, const ParamValues& values, const ParamSeries& se
         inputs.push_back(kNaN);  // the crossing spot, set by the set
         inputs.push_back(std::isfinite(booked) ? booked : kNaN);  // a map without it: its spot
         inputs.push_back(!knockIn && get_param(values, ParamId::RebatePayment) > 0.5 ? 1 : 0);
-        set = MakeSet(inputs, kBarrierPositions, BarrierFactory(knockIn));
+        set = MakeSet(inputs, kBarrierPositions, BarrierFactory(knockIn, knockIn && knockedIn));
         break;
     }
     case 14:

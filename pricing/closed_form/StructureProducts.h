@@ -114,5 +114,7 @@ void BumpGreeks(const BumpGreekSet& set, PricingResult& out);
 
 bool price_asian(const ParamValues& values, PricingResult& out);
 // Types 11, 12, 14-18, 26, 27; false (out untouched) when no set could be built.
+// knockedIn: a knock-in barrier (12) an observed close knocked in, which is then its
+// European option whatever the spot.
 bool price_bump_model(int type, const ParamValues& values, const ParamSeries& series,
-                      PricingResult& out);
+                      PricingResult& out, bool knockedIn = false);

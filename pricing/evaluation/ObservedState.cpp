@@ -55,7 +55,7 @@ bool RunBound(const QString& sql, const QVariantList& values)
 bool Observes(const Trade_OTC& trade)
 {
     switch (StructureOf(trade)) {
-    case 11: case 13: case 22: case 23: case 24: case 25:
+    case 11: case 12: case 13: case 22: case 23: case 24: case 25:
         return true;
     default:
         return false;

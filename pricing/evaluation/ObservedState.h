@@ -22,8 +22,8 @@ struct DatedClose
     double close = 0;
 };
 
-// Whether the structure observes closes (single knock-out barrier, double shark fin,
-// fixed-coupon note, snowball, phoenix, airbag).
+// Whether the structure observes closes (single knock-out or knock-in barrier, double
+// shark fin, fixed-coupon note, snowball, phoenix, airbag).
 bool Observes(const Trade_OTC& trade);
 
 // Runs the closes (ascending; trading days after the start up to the end) through

@@ -426,6 +426,14 @@ Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
     if (static_cast<int>(type) == 24 && observedToday && !f.knocksOut && close >= LevelAt(knockIn, 0))
         f.paid = Param(trade, ParamId::PhoenixCoupon) * Param(trade, ParamId::Spot);
     switch (static_cast<int>(type)) {
+    case 12: {
+        // A single knock-in barrier is watched on every close, from above (down) or
+        // from below (up) as its direction says, as its knock-out sibling is.
+        const double level = LevelAt(knockIn, 0);
+        const bool down = get_param(trade.values, ParamId::KnockInDirection) > 0.5;
+        f.knocksIn = down ? close <= level : close >= level;
+        break;
+    }
     case 23: case 24:
         f.knocksIn = close <= LevelAt(knockIn, period);
         break;

@@ -80,7 +80,7 @@ struct Fixing
 };
 
 // Today's observation of the trade at the close: knock-in for the structures
-// watched every close (snowball, phoenix, airbag), knock-out when today is an
+// watched every close (snowball, phoenix, airbag, a single knock-in barrier), knock-out when today is an
 // observation date (snowball, phoenix, fixed-coupon note) and on every close (a
 // double shark fin's two barriers, a single knock-out barrier). daysLeft counts
 // today (the evaluation's count). A close on a level counts as reaching it: at or

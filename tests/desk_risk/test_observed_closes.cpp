@@ -1,4 +1,5 @@
 #include "tests/pricing/LegTestSupport.h"
+#include "tests/pricing/PdeTestSupport.h"
 
 #include "RiskNotices.h"
 #include "TradingTestSupport.h"
@@ -6,6 +7,7 @@
 #include "desk_risk/OtcTradeLoading.h"
 #include "desk_risk/ValuationRows.h"
 #include "foundation/PackedDateTime.h"
+#include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/closed_form/PricingResult.h"
 #include "pricing/evaluation/PDE_Manager.h"
 #include "pricing/evaluation/TodaysFixing.h"
@@ -270,6 +272,75 @@ TEST_P(ObservedCloses, AKnockInFollowsTheCloseThatMadeIt)
             EXPECT_EQ(notices.back(), QStringLiteral("成交S1：20240306的收盘价由74更正为80，该日的敲入已撤销"));
         }
     }
+}
+
+// A knock-in barrier (a call struck at 100, in when a close reaches 90 from above) is
+// knocked in by the stored close of 89 on 20240305: the next morning, the spot back at
+// 105, it is loaded knocked in, the knock-in recorded, and valued as the plain call
+// (Black and Scholes over the life it has left). That close corrected to 91 undoes it
+// at the next load, with one notice, and the trade is a barrier again.
+TEST_P(ObservedCloses, AKnockInBarrierInAtAStoredCloseIsItsVanillaUntilTheCloseIsCorrected)
+{
+    OBSERVED_DB_SETUP(db);
+    const char* legs[][2] = {{"交易", "买"},          {"名义本金", "1000000"}, {"期初价格", "100"},
+                             {"起始日", "20240102"},  {"到期日", "20240702"},  {"结构", "敲入"},
+                             {"标的物", "600000.SH"}, {"方向", "看涨"},        {"行权价", "100"},
+                             {"敲入障碍价", "90"},    {"到期未敲入补偿", "0"}, {"敲入方向", "向下"},
+                             {"波动率", "0.2"},       {"无风险利率", "0.03"},  {"分红率", "0"}};
+    for (const auto& leg : legs)
+        ASSERT_TRUE(db.Exec(QStringLiteral("insert into option_structure_tier values ('K1', '%1', '%2')")
+                                .arg(QString::fromUtf8(leg[0]), QString::fromUtf8(leg[1]))));
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into transaction_info (TradeID, BookID, Direction, OperationType) "
+                                       "values ('K1', '8', '买', '-')")));
+    const auto undoNotices = [] {
+        QStringList out;
+        for (const QString& notice : RiskNotices(0))
+            if (notice.contains(QStringLiteral("成交K1：")) && notice.contains(QStringLiteral("敲入已撤销")))
+                out << notice;
+        return out;
+    };
+    const int before = undoNotices().size();
+    struct
+    {
+        Day day;
+        double close0305;  // the close of 20240305 as stored that day
+        bool knockedIn;
+    } cases[] = {{{20240306, 10}, 89, true}, {{20240307, 10}, 91, false}};
+    for (const auto& c : cases) {
+        GoTo(c.day);
+        Closes({{20240304, 95}, {20240305, c.close0305}, {20240306, 105}});
+        std::vector<Trade_OTC> trades;
+        ASSERT_TRUE(LoadOTCTrades(1, trades));
+        const Trade_OTC* loaded = Find(trades, "K1");
+        ASSERT_NE(loaded, nullptr) << c.day.date;
+        EXPECT_EQ(loaded->knockedIn, c.knockedIn) << c.day.date;
+        EXPECT_EQ(loaded->decided.knockInDate, c.knockedIn ? 20240305 : 0) << c.day.date;
+
+        PDE_Manager manager("src", c.day.date, 2);
+        TradeEval_OTC* record = manager.AddTrade(*loaded);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->knockedIn, c.knockedIn) << c.day.date;
+        // Valued as the evaluator values a trade without a grid: at the spot and the life left.
+        ParamValues values = record->values;
+        PricingResult r;
+        ASSERT_EQ(price_product(values, record->series, r, 105, record->yearsLeft, record->knockedIn), PricingOk);
+        const pdetest::BlackScholes bs{105, 100, 0.03, 0, 0.2, record->yearsLeft};
+        if (c.knockedIn)
+            EXPECT_NEAR(r.price, bs.Call(), 1e-9) << c.day.date;
+        else
+            EXPECT_LT(r.price, bs.Call() - 1) << c.day.date << ": the barrier, far from its level, is worth little";
+        QTableWidget rows(1, 24);
+        DeskRisk::FillLegRow(&rows, 0, *record);
+        ASSERT_NE(rows.item(0, 2), nullptr);
+        EXPECT_EQ(rows.item(0, 2)->text(), c.knockedIn ? QStringLiteral("已敲入") : QStringLiteral("未敲入"))
+            << c.day.date;
+    }
+    EXPECT_EQ(db.Rows(QStringLiteral("select KnockedIn from observation_state where tradeid = 'K1' and "
+                                     "date = '20240305'")),
+              QStringList{QStringLiteral("否")});
+    const QStringList notices = undoNotices();
+    ASSERT_EQ(notices.size() - before, 1) << notices.join('\n').toStdString();
+    EXPECT_EQ(notices.back(), QStringLiteral("成交K1：20240305的收盘价由89更正为91，该日的敲入已撤销"));
 }
 
 // The stored closes that cannot be read (the quotes' table gone, a lost link)

@@ -203,8 +203,9 @@ TEST_F(DayCloseFetchTest, TheSessionsClosesReachARunningWorkstation)
     EXPECT_EQ(Announced(kDay1), 1);
 }
 
-// A close the server lacks is asked for again (each minute, and at the next
-// trading day) and named once; when it arrives the day is complete and its
+// A close the server lacks is asked for again (within seconds after the first
+// look, then each minute, and at the next trading day) and named once from the
+// second look on; when it arrives the day is complete and its
 // closes are announced again.
 TEST_F(DayCloseFetchTest, AMissingCloseIsAskedForAgainAndNamedOnce)
 {
@@ -221,6 +222,16 @@ TEST_F(DayCloseFetchTest, AMissingCloseIsAskedForAgainAndNamedOnce)
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting.begin()->first, kDay1);
     EXPECT_EQ(waiting.begin()->second, QStringList{"000300.SH"});
+    // The first look after the session's end cannot tell yet: asked again within seconds.
+    EXPECT_TRUE(MissingNotices().isEmpty());
+    EXPECT_TRUE(DayCloseFetch::Instance().RetryTimer()->isActive());
+    EXPECT_LE(DayCloseFetch::Instance().RetryTimer()->interval(), 10 * 1000);
+    DayCloseFetch::Instance().RetryTimer()->stop();
+    DayCloseFetch::Instance().Fetch();
+    ASSERT_TRUE(ReplyTaken());
+    EXPECT_EQ(Requests(), 2u);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting.begin()->second, QStringList{"000300.SH"});
     EXPECT_TRUE(DayCloseFetch::Instance().RetryTimer()->isActive());
     EXPECT_EQ(DayCloseFetch::Instance().RetryTimer()->interval(), 60 * 1000);
     QStringList notices = MissingNotices();
@@ -233,14 +244,14 @@ TEST_F(DayCloseFetchTest, AMissingCloseIsAskedForAgainAndNamedOnce)
     DayCloseFetch::Instance().RetryTimer()->stop();
     DayCloseFetch::Instance().Fetch();
     ASSERT_TRUE(ReplyTaken());
-    EXPECT_EQ(Requests(), 2u);
+    EXPECT_EQ(Requests(), 3u);
     EXPECT_EQ(MissingNotices().size(), 1);
     EXPECT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u);
 
     // The next trading day asks again.
     ClockAt(kDay2, Ms(9, 0, 0));
     EXPECT_TRUE(DeskDay::Instance().Check());
-    ASSERT_TRUE(PumpUntil([&] { return Requests() == 3u; }));
+    ASSERT_TRUE(PumpUntil([&] { return Requests() == 4u; }));
     ASSERT_TRUE(ReplyTaken());
     EXPECT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u);
     EXPECT_EQ(MissingNotices().size(), 1);
@@ -259,6 +270,78 @@ TEST_F(DayCloseFetchTest, AMissingCloseIsAskedForAgainAndNamedOnce)
               ServerValue(desk.DataFile(), "select Close from held"));
     EXPECT_EQ(MissingNotices().size(), 1);
 }
+
+// Asked for at the session's end, before the desk server stored its closes (it
+// stores them at its own session end, a moment later): that first empty look says
+// nothing and asks again within seconds, not a minute later; a second look still
+// without them says which are missing, once, and asks each minute from then on;
+// when the server has them, they are taken and announced.
+struct FirstLookCase
+{
+    const char* name;
+    bool storedBeforeTheSecondLook;
+    int noticesAfterTheSecondLook;
+};
+
+class DayCloseFetchFirstLook : public DayCloseFetchTest, public ::testing::WithParamInterface<FirstLookCase>
+{
+};
+
+TEST_P(DayCloseFetchFirstLook, SaysNothingAndAsksAgainSoon)
+{
+    const FirstLookCase& c = GetParam();
+    {
+        const size_t asked = Requests();
+        ClockAt(kDay1, Ms(15, 0, 1));
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        ASSERT_TRUE(PumpUntil([&] { return Requests() == asked + 1; }));
+        ASSERT_TRUE(ReplyTaken());
+        EXPECT_TRUE(MissingNotices().isEmpty()) << "the first look cannot tell yet";
+        EXPECT_EQ(Announced(kDay1), 0);
+        ASSERT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u);
+        EXPECT_TRUE(DayCloseFetch::Instance().RetryTimer()->isActive());
+        EXPECT_GT(DayCloseFetch::Instance().RetryTimer()->interval(), 0);
+        EXPECT_LE(DayCloseFetch::Instance().RetryTimer()->interval(), 10 * 1000) << "asked again within seconds";
+
+        if (c.storedBeforeTheSecondLook) {
+            ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 2)), 77), 0);
+        }
+        // The seconds pass.
+        DayCloseFetch::Instance().RetryTimer()->stop();
+        DayCloseFetch::Instance().Fetch();
+        ASSERT_TRUE(ReplyTaken());
+        EXPECT_EQ(MissingNotices().size(), c.noticesAfterTheSecondLook);
+        if (c.storedBeforeTheSecondLook) {
+            EXPECT_EQ(Announced(kDay1), 1);
+            EXPECT_TRUE(DayCloseFetch::Instance().Waiting().empty());
+            EXPECT_FALSE(DayCloseFetch::Instance().RetryTimer()->isActive());
+            return;
+        }
+        EXPECT_EQ(Announced(kDay1), 0);
+        ASSERT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u);
+        EXPECT_EQ(DayCloseFetch::Instance().Waiting().begin()->second.size(), 2);
+        EXPECT_TRUE(DayCloseFetch::Instance().RetryTimer()->isActive());
+        EXPECT_EQ(DayCloseFetch::Instance().RetryTimer()->interval(), DayCloseFetch::kRetryMs);
+        const QStringList notices = MissingNotices();
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains("20261215")) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains("000300.SH")) << notices[0].toStdString();
+
+        // The minute passes with the closes stored by then.
+        ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 2)), 77), 0);
+        DayCloseFetch::Instance().RetryTimer()->stop();
+        DayCloseFetch::Instance().Fetch();
+        ASSERT_TRUE(ReplyTaken());
+        EXPECT_EQ(Announced(kDay1), 1);
+        EXPECT_TRUE(DayCloseFetch::Instance().Waiting().empty());
+        EXPECT_FALSE(DayCloseFetch::Instance().RetryTimer()->isActive());
+        EXPECT_EQ(MissingNotices().size(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerStores, DayCloseFetchFirstLook,
+                         ::testing::Values(FirstLookCase{"AMomentLater", true, 0}, FirstLookCase{"Late", false, 1}),
+                         [](const ::testing::TestParamInfo<FirstLookCase>& info) { return std::string(info.param.name); });
 
 // What the desk needs a close of, beside its positions: the underlyings of
 // the booked trades still running on the day, once each (a trade that

@@ -36,6 +36,7 @@ struct DecideCase
     // the knock-out level when not 103.
     std::map<int, double> terms{};
     std::vector<double> knockOutLevel{};
+    std::vector<double> knockInLevel{};
 };
 
 Trade_OTC Observing(int structure, const legtest::WeekdayCalendar& calendar)
@@ -64,6 +65,14 @@ Trade_OTC Observing(int structure, const legtest::WeekdayCalendar& calendar)
         set_param(t.values, ParamId::KnockOutDirection, 0);
         set_param(t.values, ParamId::Rate, 0.05);
         break;
+    case 12:
+        // A call struck at 100 that becomes itself once a close reaches 90 from above.
+        set_param(t.values, ParamId::OptionType, 0);
+        set_param(t.values, ParamId::Strike, 100);
+        set_param(t.values, ParamId::KnockInRebate, 0);
+        set_param(t.values, ParamId::KnockInDirection, 1);
+        t.series[ParamId::KnockInLevel] = {90};
+        break;
     case 13:
         set_param(t.values, ParamId::LowBarrier, 90);
         set_param(t.values, ParamId::HighBarrier, 110);
@@ -91,6 +100,8 @@ TEST_P(ObservedStateDecide, TheStoredClosesDecideAsTodaysCloseWould)
         set_param(trade.values, term.first, term.second);
     if (!c.knockOutLevel.empty())
         trade.series[ParamId::KnockOutLevel] = c.knockOutLevel;
+    if (!c.knockInLevel.empty())
+        trade.series[ParamId::KnockInLevel] = c.knockInLevel;
     std::vector<ObservedState::DatedClose> closes;
     for (const auto& close : c.closes)
         closes.push_back({calendar.After(kStart, close.first), close.second});
@@ -127,6 +138,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Paid at expiry: worth its rebate discounted over the 84 - 5 open days left.
         DecideCase{"BarrierRebatePaidAtExpiry", 11, {{5, 104}}, 5, 3 * std::exp(-0.05 * 79 / 252), -1,
                    {{ParamId::RebatePayment, 1}}},
+        // A knock-in barrier watches every close from its start in its direction; the
+        // first close on or past its level knocks it in for good, a later close back on
+        // the other side changes nothing.
+        DecideCase{"KnockInBarrierDownInOnItsLevel", 12, {{3, 90.01}, {4, 90}, {9, 120}}, -1, kNaN, 4},
+        DecideCase{"KnockInBarrierDownNotInAbove", 12, {{3, 90.5}, {9, 130}}, -1, kNaN, -1},
+        DecideCase{"KnockInBarrierUpInAboveItsLevel", 12, {{2, 109.99}, {6, 110.5}, {7, 95}}, -1, kNaN, 6,
+                   {{ParamId::KnockInDirection, 0}}, {}, {110}},
+        DecideCase{"KnockInBarrierUpNotInBelow", 12, {{2, 80}, {6, 109.9}}, -1, kNaN, -1,
+                   {{ParamId::KnockInDirection, 0}}, {}, {110}},
+        DecideCase{"KnockInBarrierTheStartIsNoObservation", 12, {{0, 80}}, -1, kNaN, -1},
         DecideCase{"VanillaObservesNothing", 1, {{21, 200}}, -1, kNaN, -1}),
     [](const ::testing::TestParamInfo<DecideCase>& info) { return std::string(info.param.name); });
 

@@ -325,6 +325,73 @@ TEST_F(PDEEvaluatorTest, TradeKnockedOutAtTheCloseIsWorthItsPaymentWithoutACalcu
         EXPECT_EQ(greek, 0);
 }
 
+// A down-and-in call (struck at 100, in at 90, no rebate) read at 105: knocked in at an
+// earlier close, or at today's close once it is known, it is the plain call (Black and
+// Scholes); never knocked in it is the barrier (Reiner-Rubinstein, H below K: the
+// reflected call, C of Haug 2007 4.17.1). The spot back above the level changes nothing.
+TEST_F(PDEEvaluatorTest, KnockInBarrierIsItsVanillaOnceAClosedKnockedItIn)
+{
+    struct
+    {
+        const char* name;
+        bool knockedInBefore;  // decided by an earlier stored close
+        int hour;              // of the clock on the valuation day
+        double todaysClose;    // NaN: none stored
+        bool vanilla;
+        int daysLeft;          // open days of the read life: today counts until its close
+    } cases[] = {{"InAtAnEarlierCloseSpotBack", true, 10, std::nan(""), true, 64},
+                 {"NeverIn", false, 10, std::nan(""), false, 64},
+                 {"InAtTodaysClose", false, 16, 89, true, 63},
+                 {"TodaysCloseAboveTheLevel", false, 16, 91, false, 63}};
+    const int end = End(63);
+    for (const auto& c : cases) {
+        const QDateTime now(QDate(2024, 3, 6), QTime(c.hour, 0));
+        TodaysFixing::SetClock([now] { return now; });
+        const double close = c.todaysClose;
+        TodaysFixing::SetCloseSource([close](std::int64_t, std::int32_t) { return close; });
+        std::vector<std::string> kept;
+        TodaysFixing::SetKnockInKeeper(
+            [&kept](const std::string& tradeNo, std::int32_t, double) { kept.push_back(tradeNo); });
+        Trade_OTC trade = VanillaCall("KI", 101, end, 1.0, kU1);
+        set_param(trade.values, ParamId::Structure, 12);
+        set_param(trade.values, ParamId::KnockInDirection, 1);
+        set_param(trade.values, ParamId::KnockInRebate, 0);
+        set_param(trade.values, ParamId::InitialPrice, 100);
+        trade.series[ParamId::KnockInLevel] = {90};
+        if (c.knockedInBefore) {
+            trade.knockedIn = true;
+            trade.decided.knockInDate = 20240304;
+            trade.decided.knockInClose = 88;
+        }
+        PDE_Evaluator evaluator("Wind", {trade});
+        SetLast(kU1, 105);
+        evaluator.CalcRiskSums();
+        TodaysFixing::SetClock({});
+        TodaysFixing::SetCloseSource({});
+        TodaysFixing::SetKnockInKeeper({});
+
+        const TradeEval_OTC* record = evaluator.FindTrade("KI");
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_EQ(record->knockedIn, c.vanilla) << c.name;
+        // Only a knock-in of today's close is recorded anew.
+        EXPECT_EQ(kept.size(), c.vanilla && !c.knockedInBefore ? 1u : 0u) << c.name;
+        const double T = c.daysLeft / 252.0;
+        const double S = 105, K = 100, H = 90, r = 0.03, sigma = 0.2;
+        const pdetest::BlackScholes bs{S, K, r, 0, sigma, T};
+        const double mu = (r - sigma * sigma / 2) / (sigma * sigma);
+        const double vs = sigma * std::sqrt(T);
+        const double y1 = std::log(H * H / (S * K)) / vs + (1 + mu) * vs;
+        const double downIn = S * std::pow(H / S, 2 * (mu + 1)) * pdetest::Phi(y1)
+                              - K * std::exp(-r * T) * std::pow(H / S, 2 * mu) * pdetest::Phi(y1 - vs);
+        const double expected = c.vanilla ? bs.Call() : downIn;
+        EXPECT_NEAR(record->risk.value, expected * 10000, 1e-6 * 10000) << c.name;
+        if (c.vanilla) {
+            // Central differences of 1 % of the spot: within 1e-3 of the call's delta.
+            EXPECT_NEAR(record->risk.deltaQuantity, bs.CallDelta() * 10000, 1e-3 * 10000) << c.name;
+        }
+    }
+}
+
 // A trade valued before it has a calculator is read as the book reads its calculator:
 // after a close of 102 on the knock-out level 103 (today's first observation), a tick
 // of 103.5 reads the trade past that observation, not the knock-out's cash, and a
