@@ -590,6 +590,7 @@ void Freeze(AccountManager& accounts, int32_t account, const std::map<uint8_t, d
 void ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t account, int32_t today,
                           TakenUp* start = nullptr)
 {
+    DropPendingClaim(account);  // nothing of this desk's settlement stands
     const std::map<uint8_t, double> frozen = FrozenOf(accounts, account);
     accounts.LoadAccountFundsAndPositions(0, account, QString());
     std::vector<LineCostDelta> lines = SavedLineCosts(db, account);
@@ -603,6 +604,33 @@ void ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t
     Freeze(accounts, account, frozen);
     NoteLinesStored(account);
     LOG_INFO("The lines of account %d were taken up for %d by another workstation: loaded again", account, today);
+}
+
+// Stores the lines with the claims pending. Another workstation may have
+// stored a claimed settlement since this desk read the lines: the accounts it
+// stored are read as stored, the rest claimed again. A store that fails keeps
+// the claims for the next save. The accounts read as stored.
+std::set<int32_t> StoreClaims(DatabaseManager& db, AccountManager& accounts, size_t rounds, TakenUp* takenUp)
+{
+    std::set<int32_t> readAsStored;
+    for (size_t round = 0; round <= rounds; ++round) {
+        const TakenUpDayStore stored = SaveClaimedLines();
+        if (stored == TakenUpDayStore::Failed)
+            LOG_WARN("The settlement of the running lines was not stored: the next save claims it again");
+        if (stored != TakenUpDayStore::TakenElsewhere)
+            break;
+        bool reloaded = false;
+        for (const auto& claim : PendingClaims()) {
+            if (!ClaimStoredElsewhere(db, claim.first, claim.second))
+                continue;
+            ReloadTakenUpAccount(db, accounts, claim.first, claim.second.day, takenUp);
+            readAsStored.insert(claim.first);
+            reloaded = true;
+        }
+        if (!reloaded)
+            break;  // the stamps moved under the claims again: they wait for the next save
+    }
+    return readAsStored;
 }
 
 // dayRecords: the accounts with orders or fills of today kept (whose lines an
@@ -660,26 +688,9 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::se
         return takenUp;
     }
     // The settlement is stored with the claim of the day: another workstation
-    // may have taken the day up since the stamps were read. The accounts it
-    // claimed are read as it stored them; the rest are claimed again.
-    for (size_t round = 0; round <= ids.size() && !settledHere.empty(); ++round) {
-        const TakenUpDayStore stored = SaveTakenUpDay(settledHere, today);
-        if (stored == TakenUpDayStore::Failed) {
-            LOG_WARN("The settlement of the day of %d was not stored: the next save stores it", today);
-            StampRunningDay(settledHere, today);
-        }
-        if (stored != TakenUpDayStore::TakenElsewhere)
-            break;
-        std::vector<int32_t> left;
-        for (int32_t account : settledHere) {
-            if (RunningDayOf(db, account) < today) {
-                left.push_back(account);
-                continue;
-            }
-            ReloadTakenUpAccount(db, accounts, account, today, &takenUp);
-        }
-        settledHere.swap(left);
-    }
+    // may have taken the day up since the stamps were read.
+    KeepClaimPending(settledHere, today, 0, false);
+    StoreClaims(db, accounts, ids.size(), &takenUp);
     return takenUp;
 }
 
@@ -876,46 +887,22 @@ bool ReapplyUnsavedBuys(AccountManager& accounts, const std::vector<Trade>& fill
 namespace {
 
 // Stores a late settlement: the accounts settled in full are stored with the
-// claim of their settled day (lines only partly settled go with them). Another
-// workstation may have stored the same settlement since this one read its
-// lines: the accounts it settled are read as it stored them, the rest are
-// claimed again. The number of accounts whose settlement this desk stored
-// (or keeps for the next save when the store failed).
-int StoreLateSettlement(DatabaseManager& db, AccountManager& accounts, size_t rounds, std::vector<int32_t> settled,
-                        int32_t today, int32_t settledDay)
+// claim of their settled day (lines only partly settled go with them). The
+// number of accounts whose settlement this desk stored (or keeps claimed for
+// the next save when the store failed).
+int StoreLateSettlement(DatabaseManager& db, AccountManager& accounts, size_t rounds,
+                        const std::vector<int32_t>& settled, int32_t today, int32_t settledDay)
 {
     if (!dayTablesUsable.load()) {
         SaveLocalFundsAndPositions();
         return static_cast<int>(settled.size());
     }
-    if (settled.empty()) {
-        SaveLocalFundsAndPositions();
-        return 0;
-    }
-    int readAsStored = 0;
-    const int all = static_cast<int>(settled.size());
-    for (size_t round = 0; round <= rounds && !settled.empty(); ++round) {
-        const TakenUpDayStore stored = SaveLateSettlement(settled, today, settledDay);
-        if (stored == TakenUpDayStore::Failed) {
-            LOG_WARN("The late settlement of the day of %d was not stored: the next save stores it", today);
-            StampRunningDay(settled, today);
-        }
-        if (stored != TakenUpDayStore::TakenElsewhere)
-            return all - readAsStored;
-        std::vector<int32_t> left;
-        for (int32_t account : settled) {
-            if (KeptSettledDayOf(db, account) < settledDay && RunningDayOf(db, account) <= today) {
-                left.push_back(account);
-                continue;
-            }
-            ReloadTakenUpAccount(db, accounts, account, today);
-            ++readAsStored;
-        }
-        settled.swap(left);
-    }
-    // What only partly settled (or was left unclaimed) is stored as a save stores it.
-    SaveLocalFundsAndPositions();
-    return all - readAsStored;
+    KeepClaimPending(settled, today, settledDay, true);
+    const std::set<int32_t> readAsStored = StoreClaims(db, accounts, rounds, nullptr);
+    int here = 0;
+    for (int32_t account : settled)
+        here += readAsStored.count(account) ? 0 : 1;
+    return here;
 }
 
 // The late settlement of the running day's accounts (only: those of them, or
@@ -1009,6 +996,15 @@ void SubscribeToDeskDay()
 int SettleLateLines()
 {
     return SettleLateLinesOf(nullptr);
+}
+
+void StorePendingClaims()
+{
+    DatabaseManager* db = OpenDatabase();
+    AccountManager* accounts = AccountManager::Instance();
+    if (!db || !accounts)
+        return;
+    StoreClaims(*db, *accounts, LocalLineAccounts(*accounts).size(), nullptr);
 }
 
 int RestoreSimulatedDay()
@@ -1420,9 +1416,8 @@ bool TakeUpNewTradingDay(int32_t today)
         if (stored == TakenUpDayStore::TakenElsewhere)
             continue;
         if (stored == TakenUpDayStore::Failed) {
-            // The settlement stands here; its stamp goes with the next save of the lines.
-            LOG_WARN("The settlement of the day of %d was not stored: the next save stores it", today);
-            StampRunningDay(settledHere, today);
+            // The settlement stands here; the next save stores it under its claim.
+            LOG_WARN("The settlement of the day of %d was not stored: the next save claims it again", today);
         }
         break;
     }

@@ -97,6 +97,14 @@ struct Start
     AccountManager accounts{QString(), false};
 };
 
+// Which store of a settled day fails (see AFailedStoreKeepsItsClaim).
+enum class FailedStore
+{
+    TakeUpAtTheAnnouncement,
+    TakeUpAtAStart,
+    LateSettlement,
+};
+
 // Day 1 on a desk of its own: the stores, 1,000,000 on the futures line.
 class DailySettlement : public ::testing::TestWithParam<Backend>
 {
@@ -157,6 +165,7 @@ protected:
     void CrossMidnightRunning(const std::function<void()>& firstActivity);
     void DayTwoWithoutASettlementPrice();
     void TwoDesksSettleOneDayLate(bool atOnce);
+    void AFailedStoreKeepsItsClaim(FailedStore which);
 
     FreshStart start;
     Securities securities;
@@ -924,6 +933,95 @@ void DailySettlement::TwoDesksSettleOneDayLate(bool atOnce)
     Start other;
     ExpectFund(other.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "10001 as the other reads it");
     EXPECT_EQ(RowsOf(fundRow), stored) << "after a start of day 2";
+}
+
+// A store of a settled day that fails (here the link is lost while the other
+// workstation stores the same day) keeps its claim: the next save claims the
+// day again in its own transaction, finds it stored by the other and reads
+// the accounts as stored, instead of writing this desk's copy over them.
+void DailySettlement::AFailedStoreKeepsItsClaim(FailedStore which)
+{
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    bool otherStored = false;
+    const auto linkLostWhileOtherStores = [&](const QStringList& statements) {
+        return [&, statements] {
+            GetDatabase()->Connection().close();
+            otherStored = elsewhere.Run(statements);
+        };
+    };
+    const auto nextSave = [&] {
+        ASSERT_TRUE(otherStored);
+        ASSERT_TRUE(GetDatabase()->Connection().open());
+        SaveLocalFundsAndPositions();
+    };
+
+    if (which == FailedStore::LateSettlement) {
+        // The figures of TwoDesksSettleOneDayLate: the other's settlement books
+        // 30,000 once and its buy at 3,520 makes 2 lots, 252,720 taken.
+        RestoreSimulatedDay();
+        DeskDay::Instance().Start();
+        Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+        Mark(accounts, 3480.0);
+        SetToday(kFriday);
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        ASSERT_EQ(SettledDayOf(kAccount), 0);
+        Close(kThursday, 3500.0);
+        BeforeLateSettlementStoredForTests(linkLostWhileOtherStores(OthersLateSettlement()));
+        DeskDay::Instance().AnnounceClosesStored(kThursday);
+        ASSERT_NO_FATAL_FAILURE(nextSave());
+        const std::string stored = "1030000.00|1030000.00|252720.00|1036000.00|783280.00";
+        const QString fundRow = QStringLiteral("select BalanceBeginPerDay, BalanceClosePerDay, MarginOccupied, "
+                                               "ClientEquity, FundAvail from fund_account_fut_opt where Account=10001");
+        EXPECT_EQ(RowsOf(fundRow), stored) << "the next save after the failed store";
+        EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10001'"),
+                  "2.00|2106000.00|252720.00");
+        ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "10001 on this desk");
+        SaveLocalFundsAndPositions();
+        EXPECT_EQ(RowsOf(fundRow), stored) << "a later save";
+        return;
+    }
+
+    // The figures of TwoTakeUpsAtOnceSettleTheDayOnce: the other settled both
+    // accounts and bought a second IF in 10002 at 3,520.
+    ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
+    Close(kThursday, 3500.0);
+    BeforeTakenUpDayStoredForTests(linkLostWhileOtherStores(OthersDayTwo()));
+    if (which == FailedStore::TakeUpAtTheAnnouncement) {
+        DeskDay::Instance().Start();
+        SetToday(kFriday);
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        ASSERT_NO_FATAL_FAILURE(nextSave());
+        ExpectOthersDayTwo(accounts);
+        SaveLocalFundsAndPositions();
+        ExpectOthersDayTwo(accounts);
+        return;
+    }
+    SetToday(kFriday);
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, 0, QString());
+    RestoreSimulatedDay();
+    ASSERT_NO_FATAL_FAILURE(nextSave());
+    ExpectOthersDayTwo(desk);
+    SaveLocalFundsAndPositions();
+    ExpectOthersDayTwo(desk);
+}
+
+TEST_P(DailySettlement, AFailedTakeUpKeepsItsClaimForTheNextSave)
+{
+    AFailedStoreKeepsItsClaim(FailedStore::TakeUpAtTheAnnouncement);
+}
+
+TEST_P(DailySettlement, AFailedStartKeepsItsClaimForTheNextSave)
+{
+    AFailedStoreKeepsItsClaim(FailedStore::TakeUpAtAStart);
+}
+
+TEST_P(DailySettlement, AFailedLateSettlementKeepsItsClaimForTheNextSave)
+{
+    AFailedStoreKeepsItsClaim(FailedStore::LateSettlement);
 }
 
 TEST_P(DailySettlement, ALateSettlementStoredByAnotherWorkstationIsReadNotBookedAgain)
