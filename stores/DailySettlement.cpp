@@ -206,13 +206,76 @@ Claims& TheClaims()
 
 bool SameClaim(const PendingClaim& a, const PendingClaim& b)
 {
-    return a.day == b.day && a.settledDay == b.settledDay && a.late == b.late;
+    return a.day == b.day && a.settledDay == b.settledDay && a.late == b.late && a.partly == b.partly
+           && a.lines == b.lines;
+}
+
+// Whether a workstation claimed the line's late settlement of the day already.
+bool LateLineClaimed(DatabaseManager& db, QSqlQuery& query, int32_t account, int32_t day,
+                     const std::pair<INSTRUMENT, uint8_t>& line, bool& claimed)
+{
+    if (!RunPrepared(db, query,
+                     QStringLiteral("select SettledDay from sim_late_line where TradeDate=? and Account=? and "
+                                    "Instrument=? and Slot=?"),
+                     {day, account, static_cast<qlonglong>(line.first), static_cast<int>(line.second)}))
+        return false;
+    claimed = query.next();
+    query.finish();
+    return true;
+}
+
+// Claims each line the late settlement booked: the first workstation's row
+// stands, a second finds it.
+DayClaim ClaimLateLines(DatabaseManager& db, int32_t account, const PendingClaim& claim)
+{
+    for (const auto& line : claim.lines) {
+        QSqlQuery* query = db.GetQuery();
+        bool claimed = false;
+        if (!query || !LateLineClaimed(db, *query, account, claim.day, line, claimed))
+            return DayClaim::Failed;
+        if (claimed) {
+            LOG_INFO("The late settlement of %s in account %d for %d was stored by another workstation",
+                     GetSecuCode(line.first), account, claim.day);
+            return DayClaim::TakenElsewhere;
+        }
+        // A second workstation inserting at once fails here and claims again at its next save.
+        if (!RunPrepared(db, *query,
+                         QStringLiteral("insert into sim_late_line (TradeDate, Account, Instrument, Slot, SettledDay) "
+                                        "values (?,?,?,?,?)"),
+                         {claim.day, account, static_cast<qlonglong>(line.first), static_cast<int>(line.second),
+                          claim.settledDay}))
+            return DayClaim::Failed;
+    }
+    return DayClaim::Claimed;
+}
+
+// A late settlement in part leaves the stamp alone; one that settled the
+// account elsewhere in full, or a later day taken up, already moved it.
+DayClaim CheckStampForPart(DatabaseManager& db, int32_t account, const PendingClaim& claim)
+{
+    QSqlQuery* query = db.GetQuery();
+    if (!query
+        || !RunPrepared(db, *query, QStringLiteral("select TradeDate, SettledDay from sim_running_day where Account=?"),
+                        {account}))
+        return DayClaim::Failed;
+    const bool moved =
+        query->next() && (query->value(0).toInt() > claim.day || query->value(1).toInt() >= claim.settledDay);
+    query->finish();
+    if (moved) {
+        LOG_INFO("The late settlement of account %d for %d was stored by another workstation", account, claim.day);
+        return DayClaim::TakenElsewhere;
+    }
+    return DayClaim::Claimed;
 }
 
 // Claims the account's stamp with a conditional update that only the first
 // workstation's goes through; an account without a row gets one.
 DayClaim ClaimStamp(DatabaseManager& db, int32_t account, const PendingClaim& claim)
 {
+    if (claim.late && claim.partly) {
+        const DayClaim stamp = CheckStampForPart(db, account, claim);
+        return stamp == DayClaim::Claimed ? ClaimLateLines(db, account, claim) : stamp;
+    }
     const int32_t settled = claim.late ? claim.settledDay : SettledDayOf(account);
     const QString update = claim.late ? QStringLiteral("update sim_running_day set TradeDate=?, SettledDay=? where "
                                                        "Account=? and TradeDate<=? and SettledDay<?")
@@ -224,7 +287,7 @@ DayClaim ClaimStamp(DatabaseManager& db, int32_t account, const PendingClaim& cl
     if (!query || !RunPrepared(db, *query, update, values))
         return DayClaim::Failed;
     if (query->numRowsAffected() == 1)
-        return DayClaim::Claimed;
+        return claim.late ? ClaimLateLines(db, account, claim) : DayClaim::Claimed;
     if (!RunPrepared(db, *query, QStringLiteral("select TradeDate, SettledDay from sim_running_day where Account=?"),
                      {account}))
         return DayClaim::Failed;
@@ -245,27 +308,40 @@ DayClaim ClaimStamp(DatabaseManager& db, int32_t account, const PendingClaim& cl
                      QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) values (?,?,?)"),
                      {account, claim.day, settled}))
         return DayClaim::Failed;
-    return DayClaim::Claimed;
+    return claim.late ? ClaimLateLines(db, account, claim) : DayClaim::Claimed;
 }
 
 } // namespace
 
-void KeepClaimPending(const std::vector<int32_t>& accounts, int32_t day, int32_t settledDay, bool late)
+void KeepClaimPending(int32_t account, const PendingClaim& claim)
 {
     Claims& claims = TheClaims();
     std::lock_guard<std::mutex> lock(claims.mutex);
-    for (int32_t account : accounts) {
-        PendingClaim claim;
-        claim.day = day;
-        claim.settledDay = settledDay;
-        claim.late = late;
-        const auto found = claims.pending.find(account);
+    const auto found = claims.pending.find(account);
+    if (claim.late && found != claims.pending.end() && found->second.day == claim.day) {
         // The take-up's condition (an earlier day) holds the late settlement
         // of the same day with it: its settled day is written from this run's.
-        if (late && found != claims.pending.end() && !found->second.late && found->second.day == day)
-            continue;
-        claims.pending[account] = claim;
+        if (!found->second.late)
+            return;
+        // The lines an earlier part booked are still to be claimed.
+        if (found->second.settledDay == claim.settledDay) {
+            PendingClaim both = claim;
+            both.lines.insert(found->second.lines.begin(), found->second.lines.end());
+            found->second = both;
+            return;
+        }
     }
+    claims.pending[account] = claim;
+}
+
+void KeepClaimPending(const std::vector<int32_t>& accounts, int32_t day, int32_t settledDay, bool late)
+{
+    PendingClaim claim;
+    claim.day = day;
+    claim.settledDay = settledDay;
+    claim.late = late;
+    for (int32_t account : accounts)
+        KeepClaimPending(account, claim);
 }
 
 std::map<int32_t, PendingClaim> PendingClaims()
@@ -313,9 +389,18 @@ void EndPendingClaims(const std::map<int32_t, PendingClaim>& stored)
 
 bool ClaimStoredElsewhere(DatabaseManager& db, int32_t account, const PendingClaim& claim)
 {
-    if (claim.late)
-        return KeptSettledDayOf(db, account) >= claim.settledDay || RunningDayOf(db, account) > claim.day;
-    return RunningDayOf(db, account) >= claim.day;
+    if (!claim.late)
+        return RunningDayOf(db, account) >= claim.day;
+    if (KeptSettledDayOf(db, account) >= claim.settledDay || RunningDayOf(db, account) > claim.day)
+        return true;
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    for (const auto& line : claim.lines) {
+        bool claimed = false;
+        if (LateLineClaimed(db, query, account, claim.day, line, claimed) && claimed)
+            return true;
+    }
+    return false;
 }
 
 void EndRunningDayStamps(bool stored)

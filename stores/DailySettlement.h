@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -50,18 +51,26 @@ enum class DayClaim
     TakenElsewhere,
     Failed,
 };
+// A late settlement claims as well each line it books (table sim_late_line,
+// a row per account, line and running day that only the first workstation
+// inserts), so that a line settled late is booked once also while another
+// line of the account still waits for its price (partly: the settled day
+// stays where it was then).
 struct PendingClaim
 {
     int32_t day = 0;
     int32_t settledDay = 0;  // of a late settlement
     bool late = false;
+    bool partly = false;
+    std::set<std::pair<INSTRUMENT, uint8_t>> lines;  // instrument, slot
 };
 // Claims wait until a store of the lines holds them: one that fails (a lock
 // waited for too long, a lost link) leaves them waiting, and the next save
 // claims them again instead of writing the lines as they stand. A take-up's
 // claim supersedes what waits for the account (the take-up read the lines
 // from the tables); a late settlement's waits under a take-up's claim of the
-// same day. Any thread.
+// same day; the lines of two late claims of one settlement add up. Any thread.
+void KeepClaimPending(int32_t account, const PendingClaim& claim);
 void KeepClaimPending(const std::vector<int32_t>& accounts, int32_t day, int32_t settledDay, bool late);
 std::map<int32_t, PendingClaim> PendingClaims();
 // The account's lines were read as stored: nothing of this desk's is claimed.

@@ -1410,12 +1410,6 @@ TakenUpDayStore SaveTakenUpDay(const std::vector<int32_t>& settledHere, int32_t 
     return SaveClaimedLines();
 }
 
-TakenUpDayStore SaveLateSettlement(const std::vector<int32_t>& settledHere, int32_t day, int32_t settledDay)
-{
-    KeepClaimPending(settledHere, day, settledDay, true);
-    return SaveClaimedLines();
-}
-
 void NoteLinesStored(int32_t account)
 {
     AccountManager* accounts = AccountManager::Instance();

@@ -142,9 +142,6 @@ enum class TakenUpDayStore
 TakenUpDayStore SaveClaimedLines();
 // The same with the take-up of `day` claimed for the accounts settled here.
 TakenUpDayStore SaveTakenUpDay(const std::vector<int32_t>& settledHere, int32_t day);
-// The same with the late settlement of `day`'s lines at the closes of
-// `settledDay` claimed for the accounts.
-TakenUpDayStore SaveLateSettlement(const std::vector<int32_t>& settledHere, int32_t day, int32_t settledDay);
 // The account's lines stand as the database holds them (a start just took
 // them up): the next save writes only what moves from here.
 void NoteLinesStored(int32_t account);

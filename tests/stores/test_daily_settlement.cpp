@@ -1158,6 +1158,92 @@ TEST_P(DailySettlement, ALateSettlementStandsTheLinesAtTheSettlementPrice)
                    line.margin, line.available, std::string(line.name) + ", a start after the price");
 }
 
+// Two workstations on one database hold 10001: an IF bought at 3,400 (12 %:
+// 122,400 taken) and a CU at 70,000 (rate 1: 70,000 taken) on day 1, marked
+// at 3,480 and 70,400; both took day 2 up without settlement prices, and CU
+// is marked at 70,600 on day 2. IF's price (3,500) is stored, CU's not yet:
+// the IF line settles late alone. The other stores first: (3,500 - 3,400) x
+// 300 = 30,000 booked once, 期初权益 1,030,000; then it buys a second IF at
+// 3,520 (126,720 taken): IF 2 lots costing 2,106,000, floating 2,112,000 -
+// 2,106,000 = 6,000, CU floating 600: 动态权益 1,036,600, margin 126,000 +
+// 126,720 + 70,000 = 322,720, 可用 713,880. This desk's settlement of the IF
+// line finds it settled: it writes nothing of its own copy (one IF, 196,000
+// taken) and reads the account as stored; the account's settled day stays
+// where it was while CU waits. CU's price (70,500) then settles the CU line
+// here: 500 booked, 期初权益 1,030,500, CU costing 70,500 floats 100 and
+// takes 70,500: 动态权益 1,036,600, margin 323,220, 可用 713,380; the
+// settled day moves to day 1.
+TEST_P(DailySettlement, ALineSettledLateByAnotherWorkstationIsReadNotBookedAgain)
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Order cu = IfOrder(Side_Buy, OF_Open, 70000.0, 1);
+    cu.Instrument = kBareFutures;
+    ASSERT_NO_FATAL_FAILURE(Fill(cu));
+    for (const auto& mark : {std::make_pair(kFutures, 3480.0), std::make_pair(kBareFutures, 70400.0)}) {
+        std::vector<Fund*> changed;
+        ASSERT_TRUE(accounts.MarkPrice(mark.first, mark.second, changed));
+    }
+    SaveLocalFundsAndPositions();
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    {
+        std::vector<Fund*> changed;
+        ASSERT_TRUE(accounts.MarkPrice(kBareFutures, 70600.0, changed));
+    }
+    SaveLocalFundsAndPositions();
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1024600.0, 192400.0, 832200.0, "day 2 without settlements");
+    ASSERT_NO_FATAL_FAILURE(StoreSettlement(kThursday, kFutures, 3500.0));
+
+    const QString ifCode = FromLocal8(GetSecuCode(kFutures));
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(elsewhere.Run(
+            {QStringLiteral("update position_fut_opt set Position=2, Available=2, Cost=2106000, Margin=252720, "
+                            "MarketValue=2112000, FloatingPLDeal=6000 where Account='10001' and SecuCode='%1'")
+                 .arg(ifCode),
+             "update fund_account_fut_opt set BalanceBeginPerDay=1030000, BalanceClosePerDay=1030000, "
+             "MarginOccupied=322720, ClientEquity=1036600, FundAvail=713880, PLPerDay=0, Commission=0 "
+             "where Account=10001",
+             QStringLiteral("insert into sim_day_line (TradeDate, Account, Instrument, Slot, Quantity, Cost, Margin) "
+                            "values (20210604, 10001, %1, %2, 1, 1056000, 126720)")
+                 .arg(kFutures)
+                 .arg(static_cast<int>(PS_LongSpeculation))}));
+    // The other's claim of the IF line's settlement (a desk that claims none stores none).
+    elsewhere.Run({QStringLiteral("insert into sim_late_line (TradeDate, Account, Instrument, Slot, SettledDay) "
+                                  "values (20210604, 10001, %1, %2, 20210603)")
+                       .arg(kFutures)
+                       .arg(static_cast<int>(PS_LongSpeculation))});
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    const QString fundRow = QStringLiteral("select BalanceBeginPerDay, BalanceClosePerDay, MarginOccupied, "
+                                           "ClientEquity, FundAvail from fund_account_fut_opt where Account=10001");
+    const QString ifLine =
+        QStringLiteral("select Position, Cost, Margin from position_fut_opt where Account='10001' and SecuCode='%1'")
+            .arg(ifCode);
+    EXPECT_EQ(RowsOf(fundRow), "1030000.00|1030000.00|322720.00|1036600.00|713880.00") << "the other's stand";
+    EXPECT_EQ(RowsOf(ifLine), "2.00|2106000.00|252720.00");
+    EXPECT_EQ(RowsOf("select SettledDay from sim_running_day where Account=10001"), "0.00") << "CU still waits";
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1036600.0, 322720.0, 713880.0, "10001 on this desk");
+    EXPECT_EQ(SettledDayOf(kAccount), 0);
+    SaveLocalFundsAndPositions();
+    EXPECT_EQ(RowsOf(fundRow), "1030000.00|1030000.00|322720.00|1036600.00|713880.00") << "saved again";
+
+    ASSERT_NO_FATAL_FAILURE(StoreSettlement(kThursday, kBareFutures, 70500.0));
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    const std::string settled = "1030500.00|1030500.00|323220.00|1036600.00|713380.00";
+    EXPECT_EQ(RowsOf(fundRow), settled) << "CU settled here";
+    EXPECT_EQ(RowsOf(ifLine), "2.00|2106000.00|252720.00");
+    EXPECT_EQ(RowsOf("select SettledDay from sim_running_day where Account=10001"), "20210603.00");
+    ExpectFund(Futures(), 1030500.0, 1030500.0, 1036600.0, 323220.0, 713380.0, "10001 settled in full");
+    EXPECT_EQ(SettledDayOf(kAccount), kThursday);
+
+    start.Restart();
+    Start later;
+    ExpectFund(later.Futures(), 1030500.0, 1030500.0, 1036600.0, 323220.0, 713380.0, "a restart on day 2");
+    EXPECT_EQ(RowsOf(fundRow), settled) << "after a restart";
+}
+
 // Day tables that cannot be made (a view holds each name) are said at the
 // start, each with the database's reason; the run goes on without them and a
 // fill still stores its lines.
