@@ -619,6 +619,18 @@ CREATE TABLE sim_day_line (
   PRIMARY KEY (TradeDate, Account, Instrument, Slot)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- The late settlement of a running line, claimed once: the line of the
+-- running day (TradeDate) settled at the closes of SettledDay by the
+-- workstation that stored it first.
+CREATE TABLE sim_late_line (
+  TradeDate INT NOT NULL,
+  Account INT NOT NULL,
+  Instrument BIGINT NOT NULL,
+  Slot INT NOT NULL,
+  SettledDay INT NOT NULL,
+  PRIMARY KEY (TradeDate, Account, Instrument, Slot)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- The hedge lines' settings and day (count, last hedge time) by trading day
 -- (yyyymmdd), book account and underlying: a start on the same day takes
 -- them up again. Settings is a JSON object.

@@ -616,6 +616,18 @@ CREATE TABLE sim_day_line (
   PRIMARY KEY (TradeDate, Account, Instrument, Slot)
 );
 
+-- The late settlement of a running line, claimed once: the line of the
+-- running day (TradeDate) settled at the closes of SettledDay by the
+-- workstation that stored it first.
+CREATE TABLE sim_late_line (
+  TradeDate INTEGER NOT NULL,
+  Account INTEGER NOT NULL,
+  Instrument INTEGER NOT NULL,
+  Slot INTEGER NOT NULL,
+  SettledDay INTEGER NOT NULL,
+  PRIMARY KEY (TradeDate, Account, Instrument, Slot)
+);
+
 -- The hedge lines' settings and day (count, last hedge time) by trading day
 -- (yyyymmdd), book account and underlying: a start on the same day takes
 -- them up again. Settings is a JSON object.

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <mutex>
 #include <set>
 
@@ -193,67 +192,215 @@ bool WriteRunningDayStamps(DatabaseManager& db)
 
 namespace {
 
-// Claims a stamp per account with a conditional update that only the first
-// workstation's goes through; an account without a row gets one. `late` claims
-// a late settlement (a settled day moved on a running day already taken up).
-DayClaim ClaimStamps(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day, bool late,
-                     const std::function<int32_t(int32_t)>& settledOf)
+struct Claims
 {
-    {
-        Stamps& stamps = TheStamps();
-        std::lock_guard<std::mutex> lock(stamps.mutex);
-        for (int32_t account : accounts) {
-            stamps.waiting.erase(account);
-            stamps.written.erase(account);
-        }
-    }
-    const QString update = late ? QStringLiteral("update sim_running_day set TradeDate=?, SettledDay=? where "
-                                                 "Account=? and TradeDate<=? and SettledDay<?")
-                                : QStringLiteral("update sim_running_day set TradeDate=?, SettledDay=? where "
-                                                 "Account=? and TradeDate<?");
-    for (int32_t account : accounts) {
-        const int32_t settled = settledOf(account);
+    std::mutex mutex;
+    std::map<int32_t, PendingClaim> pending;
+};
+
+Claims& TheClaims()
+{
+    static Claims* const claims = new Claims;
+    return *claims;
+}
+
+bool SameClaim(const PendingClaim& a, const PendingClaim& b)
+{
+    return a.day == b.day && a.settledDay == b.settledDay && a.late == b.late && a.partly == b.partly
+           && a.lines == b.lines;
+}
+
+// Whether a workstation claimed the line's late settlement of the day already.
+bool LateLineClaimed(DatabaseManager& db, QSqlQuery& query, int32_t account, int32_t day,
+                     const std::pair<INSTRUMENT, uint8_t>& line, bool& claimed)
+{
+    if (!RunPrepared(db, query,
+                     QStringLiteral("select SettledDay from sim_late_line where TradeDate=? and Account=? and "
+                                    "Instrument=? and Slot=?"),
+                     {day, account, static_cast<qlonglong>(line.first), static_cast<int>(line.second)}))
+        return false;
+    claimed = query.next();
+    query.finish();
+    return true;
+}
+
+// Claims each line the late settlement booked: the first workstation's row
+// stands, a second finds it.
+DayClaim ClaimLateLines(DatabaseManager& db, int32_t account, const PendingClaim& claim)
+{
+    for (const auto& line : claim.lines) {
         QSqlQuery* query = db.GetQuery();
-        const QVariantList values = late ? QVariantList{day, settled, account, day, settled}
-                                         : QVariantList{day, settled, account, day};
-        if (!query || !RunPrepared(db, *query, update, values))
+        bool claimed = false;
+        if (!query || !LateLineClaimed(db, *query, account, claim.day, line, claimed))
             return DayClaim::Failed;
-        if (query->numRowsAffected() == 1)
-            continue;
-        if (!RunPrepared(db, *query, QStringLiteral("select TradeDate, SettledDay from sim_running_day where Account=?"),
-                         {account}))
-            return DayClaim::Failed;
-        if (query->next()) {
-            if (late)
-                LOG_INFO("The late settlement of account %d for %d was stored by another workstation (its lines "
-                         "stand for %d, settled at the closes of %d)",
-                         account, day, query->value(0).toInt(), query->value(1).toInt());
-            else
-                LOG_INFO("The day of %d was taken up for account %d by another workstation (its lines stand for %d)",
-                         day, account, query->value(0).toInt());
-            query->finish();
+        if (claimed) {
+            LOG_INFO("The late settlement of %s in account %d for %d was stored by another workstation",
+                     GetSecuCode(line.first), account, claim.day);
             return DayClaim::TakenElsewhere;
         }
-        query->finish();
-        // An account that never had a stamp.
+        // A second workstation inserting at once fails here and claims again at its next save.
         if (!RunPrepared(db, *query,
-                         QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) values (?,?,?)"),
-                         {account, day, settled}))
+                         QStringLiteral("insert into sim_late_line (TradeDate, Account, Instrument, Slot, SettledDay) "
+                                        "values (?,?,?,?,?)"),
+                         {claim.day, account, static_cast<qlonglong>(line.first), static_cast<int>(line.second),
+                          claim.settledDay}))
             return DayClaim::Failed;
     }
     return DayClaim::Claimed;
 }
 
-} // namespace
-
-DayClaim ClaimRunningDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day)
+// A late settlement in part leaves the stamp alone; one that settled the
+// account elsewhere in full, or a later day taken up, already moved it.
+DayClaim CheckStampForPart(DatabaseManager& db, int32_t account, const PendingClaim& claim)
 {
-    return ClaimStamps(db, accounts, day, false, [](int32_t account) { return SettledDayOf(account); });
+    QSqlQuery* query = db.GetQuery();
+    if (!query
+        || !RunPrepared(db, *query, QStringLiteral("select TradeDate, SettledDay from sim_running_day where Account=?"),
+                        {account}))
+        return DayClaim::Failed;
+    const bool moved =
+        query->next() && (query->value(0).toInt() > claim.day || query->value(1).toInt() >= claim.settledDay);
+    query->finish();
+    if (moved) {
+        LOG_INFO("The late settlement of account %d for %d was stored by another workstation", account, claim.day);
+        return DayClaim::TakenElsewhere;
+    }
+    return DayClaim::Claimed;
 }
 
-DayClaim ClaimSettledDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day, int32_t settledDay)
+// Claims the account's stamp with a conditional update that only the first
+// workstation's goes through; an account without a row gets one.
+DayClaim ClaimStamp(DatabaseManager& db, int32_t account, const PendingClaim& claim)
 {
-    return ClaimStamps(db, accounts, day, true, [settledDay](int32_t) { return settledDay; });
+    if (claim.late && claim.partly) {
+        const DayClaim stamp = CheckStampForPart(db, account, claim);
+        return stamp == DayClaim::Claimed ? ClaimLateLines(db, account, claim) : stamp;
+    }
+    const int32_t settled = claim.late ? claim.settledDay : SettledDayOf(account);
+    const QString update = claim.late ? QStringLiteral("update sim_running_day set TradeDate=?, SettledDay=? where "
+                                                       "Account=? and TradeDate<=? and SettledDay<?")
+                                      : QStringLiteral("update sim_running_day set TradeDate=?, SettledDay=? where "
+                                                       "Account=? and TradeDate<?");
+    const QVariantList values = claim.late ? QVariantList{claim.day, settled, account, claim.day, settled}
+                                           : QVariantList{claim.day, settled, account, claim.day};
+    QSqlQuery* query = db.GetQuery();
+    if (!query || !RunPrepared(db, *query, update, values))
+        return DayClaim::Failed;
+    if (query->numRowsAffected() == 1)
+        return claim.late ? ClaimLateLines(db, account, claim) : DayClaim::Claimed;
+    if (!RunPrepared(db, *query, QStringLiteral("select TradeDate, SettledDay from sim_running_day where Account=?"),
+                     {account}))
+        return DayClaim::Failed;
+    if (query->next()) {
+        if (claim.late)
+            LOG_INFO("The late settlement of account %d for %d was stored by another workstation (its lines "
+                     "stand for %d, settled at the closes of %d)",
+                     account, claim.day, query->value(0).toInt(), query->value(1).toInt());
+        else
+            LOG_INFO("The day of %d was taken up for account %d by another workstation (its lines stand for %d)",
+                     claim.day, account, query->value(0).toInt());
+        query->finish();
+        return DayClaim::TakenElsewhere;
+    }
+    query->finish();
+    // An account that never had a stamp.
+    if (!RunPrepared(db, *query,
+                     QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) values (?,?,?)"),
+                     {account, claim.day, settled}))
+        return DayClaim::Failed;
+    return claim.late ? ClaimLateLines(db, account, claim) : DayClaim::Claimed;
+}
+
+} // namespace
+
+void KeepClaimPending(int32_t account, const PendingClaim& claim)
+{
+    Claims& claims = TheClaims();
+    std::lock_guard<std::mutex> lock(claims.mutex);
+    const auto found = claims.pending.find(account);
+    if (claim.late && found != claims.pending.end() && found->second.day == claim.day) {
+        // The take-up's condition (an earlier day) holds the late settlement
+        // of the same day with it: its settled day is written from this run's.
+        if (!found->second.late)
+            return;
+        // The lines an earlier part booked are still to be claimed.
+        if (found->second.settledDay == claim.settledDay) {
+            PendingClaim both = claim;
+            both.lines.insert(found->second.lines.begin(), found->second.lines.end());
+            found->second = both;
+            return;
+        }
+    }
+    claims.pending[account] = claim;
+}
+
+void KeepClaimPending(const std::vector<int32_t>& accounts, int32_t day, int32_t settledDay, bool late)
+{
+    PendingClaim claim;
+    claim.day = day;
+    claim.settledDay = settledDay;
+    claim.late = late;
+    for (int32_t account : accounts)
+        KeepClaimPending(account, claim);
+}
+
+std::map<int32_t, PendingClaim> PendingClaims()
+{
+    Claims& claims = TheClaims();
+    std::lock_guard<std::mutex> lock(claims.mutex);
+    return claims.pending;
+}
+
+void DropPendingClaim(int32_t account)
+{
+    Claims& claims = TheClaims();
+    std::lock_guard<std::mutex> lock(claims.mutex);
+    claims.pending.erase(account);
+}
+
+DayClaim ClaimPendingDays(DatabaseManager& db, const std::map<int32_t, PendingClaim>& claims)
+{
+    {
+        Stamps& stamps = TheStamps();
+        std::lock_guard<std::mutex> lock(stamps.mutex);
+        for (const auto& claim : claims) {
+            stamps.waiting.erase(claim.first);
+            stamps.written.erase(claim.first);
+        }
+    }
+    for (const auto& claim : claims) {
+        const DayClaim claimed = ClaimStamp(db, claim.first, claim.second);
+        if (claimed != DayClaim::Claimed)
+            return claimed;
+    }
+    return DayClaim::Claimed;
+}
+
+void EndPendingClaims(const std::map<int32_t, PendingClaim>& stored)
+{
+    Claims& claims = TheClaims();
+    std::lock_guard<std::mutex> lock(claims.mutex);
+    for (const auto& claim : stored) {
+        const auto found = claims.pending.find(claim.first);
+        if (found != claims.pending.end() && SameClaim(found->second, claim.second))
+            claims.pending.erase(found);
+    }
+}
+
+bool ClaimStoredElsewhere(DatabaseManager& db, int32_t account, const PendingClaim& claim)
+{
+    if (!claim.late)
+        return RunningDayOf(db, account) >= claim.day;
+    if (KeptSettledDayOf(db, account) >= claim.settledDay || RunningDayOf(db, account) > claim.day)
+        return true;
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    for (const auto& line : claim.lines) {
+        bool claimed = false;
+        if (LateLineClaimed(db, query, account, claim.day, line, claimed) && claimed)
+            return true;
+    }
+    return false;
 }
 
 void EndRunningDayStamps(bool stored)
@@ -273,6 +420,11 @@ void EndRunningDayStamps(bool stored)
 
 void DropRunningDayStampsForTests()
 {
+    {
+        Claims& claims = TheClaims();
+        std::lock_guard<std::mutex> lock(claims.mutex);
+        claims.pending.clear();
+    }
     {
         Stamps& stamps = TheStamps();
         std::lock_guard<std::mutex> lock(stamps.mutex);

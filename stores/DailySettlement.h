@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -37,25 +38,51 @@ void NoteSettledDay(int32_t account, int32_t day);
 // The accounts whose running lines belong to `day` from their next save on:
 // written with the lines by the next group that stores them.
 void StampRunningDay(const std::vector<int32_t>& accounts, int32_t day);
-// Claims `day` for the accounts' running lines in the caller's open
-// transaction: each stamp moves to the day only from an earlier one, so that
-// of two workstations taking one day up at once the second finds it taken
-// (and rolls back) instead of settling it again. The settled day goes with
-// it. A stamp of an account still waiting is superseded.
+// A claim of the accounts' running lines, made in the transaction that stores
+// them, so that of two workstations storing one settlement the second finds
+// it stored (and rolls back) instead of booking it again or writing its own
+// copy over the first's. A take-up claims `day` for the lines: the stamp moves
+// to it only from an earlier day, the settled day going with it. A late
+// settlement (late) claims the settlement of `day`'s lines at the closes of
+// `settledDay`: the settled day moves to it only from an earlier one.
 enum class DayClaim
 {
     Claimed,
     TakenElsewhere,
     Failed,
 };
-DayClaim ClaimRunningDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day);
-// Claims the late settlement of the accounts' lines of `day` at the closes
-// of `settledDay` in the caller's open transaction: each settled day moves to
-// it only from an earlier one, so that of two workstations settling one day
-// late the second finds it settled (and rolls back) instead of booking it
-// again or writing its own copy over the first's. A stamp of an account
-// still waiting is superseded.
-DayClaim ClaimSettledDay(DatabaseManager& db, const std::vector<int32_t>& accounts, int32_t day, int32_t settledDay);
+// A late settlement claims as well each line it books (table sim_late_line,
+// a row per account, line and running day that only the first workstation
+// inserts), so that a line settled late is booked once also while another
+// line of the account still waits for its price (partly: the settled day
+// stays where it was then).
+struct PendingClaim
+{
+    int32_t day = 0;
+    int32_t settledDay = 0;  // of a late settlement
+    bool late = false;
+    bool partly = false;
+    std::set<std::pair<INSTRUMENT, uint8_t>> lines;  // instrument, slot
+};
+// Claims wait until a store of the lines holds them: one that fails (a lock
+// waited for too long, a lost link) leaves them waiting, and the next save
+// claims them again instead of writing the lines as they stand. A take-up's
+// claim supersedes what waits for the account (the take-up read the lines
+// from the tables); a late settlement's waits under a take-up's claim of the
+// same day; the lines of two late claims of one settlement add up. Any thread.
+void KeepClaimPending(int32_t account, const PendingClaim& claim);
+void KeepClaimPending(const std::vector<int32_t>& accounts, int32_t day, int32_t settledDay, bool late);
+std::map<int32_t, PendingClaim> PendingClaims();
+// The account's lines were read as stored: nothing of this desk's is claimed.
+void DropPendingClaim(int32_t account);
+// Claims them in the caller's open transaction. A stamp of an account still
+// waiting is superseded.
+DayClaim ClaimPendingDays(DatabaseManager& db, const std::map<int32_t, PendingClaim>& claims);
+// The claims were stored: they wait no more, unless a later claim of the
+// account came meanwhile.
+void EndPendingClaims(const std::map<int32_t, PendingClaim>& stored);
+// Whether the stored stamp shows the claim made already by another workstation.
+bool ClaimStoredElsewhere(DatabaseManager& db, int32_t account, const PendingClaim& claim);
 // Writes what waits in the caller's open transaction; true when nothing waits.
 bool WriteRunningDayStamps(DatabaseManager& db);
 // The group ended: what was written is kept only when it was stored.

@@ -170,6 +170,12 @@ QStringList AddDayTables(DatabaseManager& db)
                        "Slot %1 NOT NULL, Quantity %1 NOT NULL, Cost DOUBLE NOT NULL, Margin DOUBLE NOT NULL, "
                        "PRIMARY KEY (TradeDate, Account, Instrument, Slot))%3")
             .arg(integer, big, options);
+    // Each line's late settlement, claimed once.
+    const QString lateLine =
+        QStringLiteral("CREATE TABLE sim_late_line (TradeDate %1 NOT NULL, Account %1 NOT NULL, Instrument %2 NOT "
+                       "NULL, Slot %1 NOT NULL, SettledDay %1 NOT NULL, PRIMARY KEY (TradeDate, Account, Instrument, "
+                       "Slot))%3")
+            .arg(integer, big, options);
     QStringList failed;
     const auto run = [&](const QString& what, const QString& sql) {
         QSqlQuery query(db.Connection());
@@ -184,7 +190,8 @@ QStringList AddDayTables(DatabaseManager& db)
                               std::make_pair(QStringLiteral("sim_day_trade"), trades),
                               std::make_pair(QStringLiteral("sim_day_error"), errors),
                               std::make_pair(QStringLiteral("sim_running_day"), runningDay),
-                              std::make_pair(QStringLiteral("sim_day_line"), dayLine)})
+                              std::make_pair(QStringLiteral("sim_day_line"), dayLine),
+                              std::make_pair(QStringLiteral("sim_late_line"), lateLine)})
         if (!tables.contains(table.first))
             run(table.first, table.second);
     // The running day of an earlier version keeps no settled day.
@@ -590,6 +597,7 @@ void Freeze(AccountManager& accounts, int32_t account, const std::map<uint8_t, d
 void ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t account, int32_t today,
                           TakenUp* start = nullptr)
 {
+    DropPendingClaim(account);  // nothing of this desk's settlement stands
     const std::map<uint8_t, double> frozen = FrozenOf(accounts, account);
     accounts.LoadAccountFundsAndPositions(0, account, QString());
     std::vector<LineCostDelta> lines = SavedLineCosts(db, account);
@@ -605,6 +613,33 @@ void ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t
     LOG_INFO("The lines of account %d were taken up for %d by another workstation: loaded again", account, today);
 }
 
+// Stores the lines with the claims pending. Another workstation may have
+// stored a claimed settlement since this desk read the lines: the accounts it
+// stored are read as stored, the rest claimed again. A store that fails keeps
+// the claims for the next save. The accounts read as stored.
+std::set<int32_t> StoreClaims(DatabaseManager& db, AccountManager& accounts, size_t rounds, TakenUp* takenUp)
+{
+    std::set<int32_t> readAsStored;
+    for (size_t round = 0; round <= rounds; ++round) {
+        const TakenUpDayStore stored = SaveClaimedLines();
+        if (stored == TakenUpDayStore::Failed)
+            LOG_WARN("The settlement of the running lines was not stored: the next save claims it again");
+        if (stored != TakenUpDayStore::TakenElsewhere)
+            break;
+        bool reloaded = false;
+        for (const auto& claim : PendingClaims()) {
+            if (!ClaimStoredElsewhere(db, claim.first, claim.second))
+                continue;
+            ReloadTakenUpAccount(db, accounts, claim.first, claim.second.day, takenUp);
+            readAsStored.insert(claim.first);
+            reloaded = true;
+        }
+        if (!reloaded)
+            break;  // the stamps moved under the claims again: they wait for the next save
+    }
+    return readAsStored;
+}
+
 // dayRecords: the accounts with orders or fills of today kept (whose lines an
 // account without a kept day takes as today's); todaysFills: those with a
 // fill of today.
@@ -614,8 +649,10 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::se
     const std::set<int32_t> ids = LocalLineAccounts(accounts);
     const int32_t today = GetToday();
     const bool keepsDays = dayTablesUsable.load();
-    if (keepsDays)
+    if (keepsDays) {
         Exec(db, QStringLiteral("delete from sim_day_line where TradeDate<?"), {today});
+        Exec(db, QStringLiteral("delete from sim_late_line where TradeDate<?"), {today});
+    }
     std::map<int32_t, std::vector<LineCostDelta>> toSettle;
     TakenUp takenUp;
     for (int32_t account : ids) {
@@ -660,26 +697,9 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::se
         return takenUp;
     }
     // The settlement is stored with the claim of the day: another workstation
-    // may have taken the day up since the stamps were read. The accounts it
-    // claimed are read as it stored them; the rest are claimed again.
-    for (size_t round = 0; round <= ids.size() && !settledHere.empty(); ++round) {
-        const TakenUpDayStore stored = SaveTakenUpDay(settledHere, today);
-        if (stored == TakenUpDayStore::Failed) {
-            LOG_WARN("The settlement of the day of %d was not stored: the next save stores it", today);
-            StampRunningDay(settledHere, today);
-        }
-        if (stored != TakenUpDayStore::TakenElsewhere)
-            break;
-        std::vector<int32_t> left;
-        for (int32_t account : settledHere) {
-            if (RunningDayOf(db, account) < today) {
-                left.push_back(account);
-                continue;
-            }
-            ReloadTakenUpAccount(db, accounts, account, today, &takenUp);
-        }
-        settledHere.swap(left);
-    }
+    // may have taken the day up since the stamps were read.
+    KeepClaimPending(settledHere, today, 0, false);
+    StoreClaims(db, accounts, ids.size(), &takenUp);
     return takenUp;
 }
 
@@ -875,72 +895,56 @@ bool ReapplyUnsavedBuys(AccountManager& accounts, const std::vector<Trade>& fill
 
 namespace {
 
-// Stores a late settlement: the accounts settled in full are stored with the
-// claim of their settled day (lines only partly settled go with them). Another
-// workstation may have stored the same settlement since this one read its
-// lines: the accounts it settled are read as it stored them, the rest are
-// claimed again. The number of accounts whose settlement this desk stored
-// (or keeps for the next save when the store failed).
-int StoreLateSettlement(DatabaseManager& db, AccountManager& accounts, size_t rounds, std::vector<int32_t> settled,
-                        int32_t today, int32_t settledDay)
+// What one round of a late settlement did: the accounts it settled in full
+// here, and those another workstation had settled first (read as stored).
+struct LateRound
 {
+    bool stored = false;  // something was settled and saved
+    int settledHere = 0;
+    std::set<int32_t> readAsStored;
+};
+
+// Stores a late settlement with its claims: of each account settled in full
+// its settled day and the lines it booked, of one settled only in part the
+// lines it booked.
+LateRound StoreLateSettlement(DatabaseManager& db, AccountManager& accounts, size_t rounds,
+                              const std::map<int32_t, PendingClaim>& claims, const std::vector<int32_t>& settled)
+{
+    LateRound done;
+    done.stored = true;
     if (!dayTablesUsable.load()) {
         SaveLocalFundsAndPositions();
-        return static_cast<int>(settled.size());
+        done.settledHere = static_cast<int>(settled.size());
+        return done;
     }
-    if (settled.empty()) {
-        SaveLocalFundsAndPositions();
-        return 0;
-    }
-    int readAsStored = 0;
-    const int all = static_cast<int>(settled.size());
-    for (size_t round = 0; round <= rounds && !settled.empty(); ++round) {
-        const TakenUpDayStore stored = SaveLateSettlement(settled, today, settledDay);
-        if (stored == TakenUpDayStore::Failed) {
-            LOG_WARN("The late settlement of the day of %d was not stored: the next save stores it", today);
-            StampRunningDay(settled, today);
-        }
-        if (stored != TakenUpDayStore::TakenElsewhere)
-            return all - readAsStored;
-        std::vector<int32_t> left;
-        for (int32_t account : settled) {
-            if (KeptSettledDayOf(db, account) < settledDay && RunningDayOf(db, account) <= today) {
-                left.push_back(account);
-                continue;
-            }
-            ReloadTakenUpAccount(db, accounts, account, today);
-            ++readAsStored;
-        }
-        settled.swap(left);
-    }
-    // What only partly settled (or was left unclaimed) is stored as a save stores it.
-    SaveLocalFundsAndPositions();
-    return all - readAsStored;
+    for (const auto& claim : claims)
+        KeepClaimPending(claim.first, claim.second);
+    done.readAsStored = StoreClaims(db, accounts, rounds, nullptr);
+    for (int32_t account : settled)
+        done.settledHere += done.readAsStored.count(account) ? 0 : 1;
+    return done;
 }
 
-// The late settlement of the running day's accounts (only: those of them, or
-// all when null).
-int SettleLateLinesOf(const std::set<int32_t>* only)
+// One round of the late settlement of the running day's accounts (only: those
+// of them, or all when null).
+LateRound SettleLateRound(DatabaseManager& db, AccountManager& accounts, const SettlementPrices& prices,
+                          const std::set<int32_t>& ids, const std::set<int32_t>* only, int32_t today)
 {
-    const int32_t today = runningDay.load();
-    DatabaseManager* db = OpenDatabase();
-    AccountManager* accounts = AccountManager::Instance();
-    if (today == 0 || !db || !accounts || DatabaseIdentity(*db) != runningDatabase)
-        return 0;
-    const SettlementPrices prices(*db, today);
-    if (prices.Day() == 0)
-        return 0;
-    const std::set<int32_t> ids = LocalLineAccounts(*accounts);
     std::vector<int32_t> settledAll;
+    std::map<int32_t, PendingClaim> claims;
     bool moved = false;
     for (int32_t account : ids) {
         if ((only && !only->count(account)) || SettledDayOf(account) >= prices.Day())
             continue;
         std::vector<LineCostDelta> settledLines;
         std::map<uint8_t, double> settled;
+        PendingClaim claim;
+        claim.day = today;
+        claim.settledDay = prices.Day();
+        claim.late = true;
         bool owed = false;
         bool missing = false;
-        for (LineCostDelta line : accounts->CopyLineCosts(account)) {
+        for (LineCostDelta line : accounts.CopyLineCosts(account)) {
             // Only the contracts of earlier days: today's were opened at their own price.
             const int32_t earlier = line.quantity - line.todayQuantity;
             if (!line.marked || earlier <= 0)
@@ -959,6 +963,8 @@ int SettleLateLinesOf(const std::set<int32_t>* only)
             }
             // A line the take-up settled stands at the price already: it books nothing.
             settled[line.fundKind] += booked;
+            if (std::abs(booked) >= 0.005)
+                claim.lines.emplace(line.instrument, line.slot);
             line.cost = settling.cost + line.todayCost;
             const double margin = CalcMargin(account, line.instrument, earlier, price);
             if (margin >= 0.0)
@@ -969,25 +975,65 @@ int SettleLateLinesOf(const std::set<int32_t>* only)
         if (!owed)
             continue;
         if (!settledLines.empty()) {
-            accounts->SettleLate(account, settledLines, settled);
+            accounts.SettleLate(account, settledLines, settled);
             moved = true;
         }
-        if (missing)
+        if (missing) {
+            // Booked only once each; the account waits for the rest.
+            claim.partly = true;
+            if (!claim.lines.empty())
+                claims.emplace(account, claim);
             continue;
+        }
         NoteSettledDay(account, prices.Day());
         settledAll.push_back(account);
+        claims.emplace(account, claim);
         double total = 0.0;
         for (const auto& kind : settled)
             total += kind.second;
         LOG_INFO("Account %d settled at the settlement prices of %d, stored after the day was taken up: %.2f booked",
                  account, prices.Day(), total);
     }
-    if (settledAll.empty() && !moved)
-        return 0;
-    if (!settledAll.empty())
+    if (claims.empty() && !moved)
+        return LateRound();
+    if (!claims.empty())
         RunStepOnce(BeforeLateStoredStep());
-    const int settledHere = StoreLateSettlement(*db, *accounts, ids.size(), settledAll, today, prices.Day());
-    ShowLocalLines();
+    return StoreLateSettlement(db, accounts, ids.size(), claims, settledAll);
+}
+
+// The late settlement of the running day's accounts (only: those of them, or
+// all when null). An account another workstation settled first in part is
+// read as stored and settled again from there: its lines that still wait for
+// this desk's settlement.
+int SettleLateLinesOf(const std::set<int32_t>* only)
+{
+    const int32_t today = runningDay.load();
+    DatabaseManager* db = OpenDatabase();
+    AccountManager* accounts = AccountManager::Instance();
+    if (today == 0 || !db || !accounts || DatabaseIdentity(*db) != runningDatabase)
+        return 0;
+    const SettlementPrices prices(*db, today);
+    if (prices.Day() == 0)
+        return 0;
+    const std::set<int32_t> ids = LocalLineAccounts(*accounts);
+    int settledHere = 0;
+    bool any = false;
+    std::set<int32_t> again;
+    const std::set<int32_t>* round = only;
+    for (size_t pass = 0; pass <= ids.size(); ++pass) {
+        const LateRound done = SettleLateRound(*db, *accounts, prices, ids, round, today);
+        settledHere += done.settledHere;
+        any = any || done.stored;
+        again.clear();
+        for (int32_t account : done.readAsStored)
+            if (SettledDayOf(account) < prices.Day())
+                again.insert(account);
+        if (again.empty())
+            break;
+        round = &again;
+    }
+    if (any)
+        ShowLocalLines();
     return settledHere;
 }
 
@@ -1009,6 +1055,15 @@ void SubscribeToDeskDay()
 int SettleLateLines()
 {
     return SettleLateLinesOf(nullptr);
+}
+
+void StorePendingClaims()
+{
+    DatabaseManager* db = OpenDatabase();
+    AccountManager* accounts = AccountManager::Instance();
+    if (!db || !accounts)
+        return;
+    StoreClaims(*db, *accounts, LocalLineAccounts(*accounts).size(), nullptr);
 }
 
 int RestoreSimulatedDay()
@@ -1378,7 +1433,7 @@ bool TakeUpNewTradingDay(int32_t today)
             TellOwedDayTakenUp(today);
         return true;
     }
-    for (const char* table : {"sim_day_order", "sim_day_trade", "sim_day_error", "sim_day_line"})
+    for (const char* table : {"sim_day_order", "sim_day_trade", "sim_day_error", "sim_day_line", "sim_late_line"})
         Exec(*db, QStringLiteral("delete from %1 where TradeDate<?").arg(QLatin1String(table)), {today});
 
     // The day is settled from the stored lines, as a start settles it: this
@@ -1420,9 +1475,8 @@ bool TakeUpNewTradingDay(int32_t today)
         if (stored == TakenUpDayStore::TakenElsewhere)
             continue;
         if (stored == TakenUpDayStore::Failed) {
-            // The settlement stands here; its stamp goes with the next save of the lines.
-            LOG_WARN("The settlement of the day of %d was not stored: the next save stores it", today);
-            StampRunningDay(settledHere, today);
+            // The settlement stands here; the next save stores it under its claim.
+            LOG_WARN("The settlement of the day of %d was not stored: the next save claims it again", today);
         }
         break;
     }

@@ -968,12 +968,11 @@ void TellUser(const QString& text)
 // its position, half of a close-first fill). A group that fails leaves the
 // earlier stored state whole; the store keeps the fill and the next save
 // writes it all again.
-// claim: what a take-up or a late settlement settled the accounts for,
-// claimed with the lines before anything else is written (a claim another
-// workstation holds already rolls the group back).
-using GroupClaim = std::function<DayClaim(DatabaseManager&)>;
-TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const LinesToSave& lines,
-                          const GroupClaim& claim = GroupClaim())
+// The claims still pending (what a take-up or a late settlement settled the
+// accounts for) are claimed with the lines before anything else is written:
+// a claim another workstation holds already rolls the group back, and they
+// wait for the next group unless this one is stored.
+TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const LinesToSave& lines)
 {
     // The counter hears of the fills a committed group stored, and only of
     // them: a fill of a group rolled back may come back unfilled at a restart.
@@ -1000,7 +999,8 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
         if (bounded && db.Connection().isOpen())
             db.Exec(QStringLiteral("set session innodb_lock_wait_timeout = default"));
     };
-    const DayClaim claimed = claim ? claim(db) : DayClaim::Claimed;
+    const std::map<int32_t, PendingClaim> claims = PendingClaims();
+    const DayClaim claimed = claims.empty() ? DayClaim::Claimed : ClaimPendingDays(db, claims);
     if (claimed != DayClaim::Claimed) {
         RollBackGroup(db);
         EndDayRecordsGroup(false);
@@ -1047,6 +1047,9 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
     EndRunningDayStamps(result.outcome != WriteOutcome::Failed);
     unbound();
     if (result.outcome == WriteOutcome::Stored) {
+        // A commit whose answer was lost keeps its claims: claimed again, a
+        // stored one reads the lines as stored, one lost is not written bare.
+        EndPendingClaims(claims);
         const std::shared_ptr<StoredLines> saved = StoredLinesOf(accounts.Serial());
         for (const auto& line : lines.forms)
             saved->Note(line.first, line.second);
@@ -1381,34 +1384,30 @@ void SaveLocalFundsAndPositions()
     DatabaseManager* db = GetDatabase();
     if (!accounts || !DatabaseOpen(db))
         return;
+    // A settlement whose store failed is stored only under its claim.
+    if (!PendingClaims().empty()) {
+        StorePendingClaims();
+        return;
+    }
 
     // Only the lines that moved since this store last stored them: another
     // workstation on the database may hold the same accounts.
     SaveGroup(*db, *accounts, LinesThatMoved(*accounts));
 }
 
-TakenUpDayStore SaveTakenUpDay(const std::vector<int32_t>& settledHere, int32_t day)
+TakenUpDayStore SaveClaimedLines()
 {
     AccountManager* accounts = AccountManager::Instance();
     DatabaseManager* db = GetDatabase();
     if (!accounts || !DatabaseOpen(db))
         return TakenUpDayStore::Failed;
-    GroupClaim claim;
-    if (!settledHere.empty())
-        claim = [&](DatabaseManager& open) { return ClaimRunningDay(open, settledHere, day); };
-    return SaveGroup(*db, *accounts, LinesThatMoved(*accounts), claim);
+    return SaveGroup(*db, *accounts, LinesThatMoved(*accounts));
 }
 
-TakenUpDayStore SaveLateSettlement(const std::vector<int32_t>& settledHere, int32_t day, int32_t settledDay)
+TakenUpDayStore SaveTakenUpDay(const std::vector<int32_t>& settledHere, int32_t day)
 {
-    AccountManager* accounts = AccountManager::Instance();
-    DatabaseManager* db = GetDatabase();
-    if (!accounts || !DatabaseOpen(db))
-        return TakenUpDayStore::Failed;
-    GroupClaim claim;
-    if (!settledHere.empty())
-        claim = [&](DatabaseManager& open) { return ClaimSettledDay(open, settledHere, day, settledDay); };
-    return SaveGroup(*db, *accounts, LinesThatMoved(*accounts), claim);
+    KeepClaimPending(settledHere, day, 0, false);
+    return SaveClaimedLines();
 }
 
 void NoteLinesStored(int32_t account)

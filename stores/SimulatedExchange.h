@@ -126,24 +126,22 @@ bool ApplyManualTrade(Trade& trade);
 // when it exists, else inserted; a line only its mark moved gets its mark's
 // columns, and only while its row still holds what the store stored (another
 // workstation may hold the same accounts). Without an open database nothing
-// is written. GUI thread.
+// is written. While a settlement's claim is pending the lines go only with it
+// (StorePendingClaims). GUI thread.
 void SaveLocalFundsAndPositions();
-// The lines of a new trading day taken up here, stored as a save stores them
-// in the transaction that claims the day for the accounts settled here
-// (ClaimRunningDay): TakenElsewhere when another workstation holds the day
-// for one of them already, and nothing is written then. GUI thread.
+// The lines as a save stores them, in one transaction with every claim still
+// pending (KeepClaimPending): TakenElsewhere when another workstation stored
+// one of the claimed settlements first, and nothing is written then; Failed
+// leaves the claims pending for the next save. GUI thread.
 enum class TakenUpDayStore
 {
     Stored,
     TakenElsewhere,
     Failed,
 };
+TakenUpDayStore SaveClaimedLines();
+// The same with the take-up of `day` claimed for the accounts settled here.
 TakenUpDayStore SaveTakenUpDay(const std::vector<int32_t>& settledHere, int32_t day);
-// The lines a late settlement settled, stored the same way in the transaction
-// that claims the settled day for the accounts (ClaimSettledDay):
-// TakenElsewhere when another workstation stored the settlement of one of
-// them first, and nothing is written then. GUI thread.
-TakenUpDayStore SaveLateSettlement(const std::vector<int32_t>& settledHere, int32_t day, int32_t settledDay);
 // The account's lines stand as the database holds them (a start just took
 // them up): the next save writes only what moves from here.
 void NoteLinesStored(int32_t account);

@@ -97,6 +97,14 @@ struct Start
     AccountManager accounts{QString(), false};
 };
 
+// Which store of a settled day fails (see AFailedStoreKeepsItsClaim).
+enum class FailedStore
+{
+    TakeUpAtTheAnnouncement,
+    TakeUpAtAStart,
+    LateSettlement,
+};
+
 // Day 1 on a desk of its own: the stores, 1,000,000 on the futures line.
 class DailySettlement : public ::testing::TestWithParam<Backend>
 {
@@ -157,6 +165,7 @@ protected:
     void CrossMidnightRunning(const std::function<void()>& firstActivity);
     void DayTwoWithoutASettlementPrice();
     void TwoDesksSettleOneDayLate(bool atOnce);
+    void AFailedStoreKeepsItsClaim(FailedStore which);
 
     FreshStart start;
     Securities securities;
@@ -926,6 +935,95 @@ void DailySettlement::TwoDesksSettleOneDayLate(bool atOnce)
     EXPECT_EQ(RowsOf(fundRow), stored) << "after a start of day 2";
 }
 
+// A store of a settled day that fails (here the link is lost while the other
+// workstation stores the same day) keeps its claim: the next save claims the
+// day again in its own transaction, finds it stored by the other and reads
+// the accounts as stored, instead of writing this desk's copy over them.
+void DailySettlement::AFailedStoreKeepsItsClaim(FailedStore which)
+{
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    bool otherStored = false;
+    const auto linkLostWhileOtherStores = [&](const QStringList& statements) {
+        return [&, statements] {
+            GetDatabase()->Connection().close();
+            otherStored = elsewhere.Run(statements);
+        };
+    };
+    const auto nextSave = [&] {
+        ASSERT_TRUE(otherStored);
+        ASSERT_TRUE(GetDatabase()->Connection().open());
+        SaveLocalFundsAndPositions();
+    };
+
+    if (which == FailedStore::LateSettlement) {
+        // The figures of TwoDesksSettleOneDayLate: the other's settlement books
+        // 30,000 once and its buy at 3,520 makes 2 lots, 252,720 taken.
+        RestoreSimulatedDay();
+        DeskDay::Instance().Start();
+        Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+        Mark(accounts, 3480.0);
+        SetToday(kFriday);
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        ASSERT_EQ(SettledDayOf(kAccount), 0);
+        Close(kThursday, 3500.0);
+        BeforeLateSettlementStoredForTests(linkLostWhileOtherStores(OthersLateSettlement()));
+        DeskDay::Instance().AnnounceClosesStored(kThursday);
+        ASSERT_NO_FATAL_FAILURE(nextSave());
+        const std::string stored = "1030000.00|1030000.00|252720.00|1036000.00|783280.00";
+        const QString fundRow = QStringLiteral("select BalanceBeginPerDay, BalanceClosePerDay, MarginOccupied, "
+                                               "ClientEquity, FundAvail from fund_account_fut_opt where Account=10001");
+        EXPECT_EQ(RowsOf(fundRow), stored) << "the next save after the failed store";
+        EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10001'"),
+                  "2.00|2106000.00|252720.00");
+        ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "10001 on this desk");
+        SaveLocalFundsAndPositions();
+        EXPECT_EQ(RowsOf(fundRow), stored) << "a later save";
+        return;
+    }
+
+    // The figures of TwoTakeUpsAtOnceSettleTheDayOnce: the other settled both
+    // accounts and bought a second IF in 10002 at 3,520.
+    ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
+    Close(kThursday, 3500.0);
+    BeforeTakenUpDayStoredForTests(linkLostWhileOtherStores(OthersDayTwo()));
+    if (which == FailedStore::TakeUpAtTheAnnouncement) {
+        DeskDay::Instance().Start();
+        SetToday(kFriday);
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        ASSERT_NO_FATAL_FAILURE(nextSave());
+        ExpectOthersDayTwo(accounts);
+        SaveLocalFundsAndPositions();
+        ExpectOthersDayTwo(accounts);
+        return;
+    }
+    SetToday(kFriday);
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, 0, QString());
+    RestoreSimulatedDay();
+    ASSERT_NO_FATAL_FAILURE(nextSave());
+    ExpectOthersDayTwo(desk);
+    SaveLocalFundsAndPositions();
+    ExpectOthersDayTwo(desk);
+}
+
+TEST_P(DailySettlement, AFailedTakeUpKeepsItsClaimForTheNextSave)
+{
+    AFailedStoreKeepsItsClaim(FailedStore::TakeUpAtTheAnnouncement);
+}
+
+TEST_P(DailySettlement, AFailedStartKeepsItsClaimForTheNextSave)
+{
+    AFailedStoreKeepsItsClaim(FailedStore::TakeUpAtAStart);
+}
+
+TEST_P(DailySettlement, AFailedLateSettlementKeepsItsClaimForTheNextSave)
+{
+    AFailedStoreKeepsItsClaim(FailedStore::LateSettlement);
+}
+
 TEST_P(DailySettlement, ALateSettlementStoredByAnotherWorkstationIsReadNotBookedAgain)
 {
     TwoDesksSettleOneDayLate(false);
@@ -1058,6 +1156,92 @@ TEST_P(DailySettlement, ALateSettlementStandsTheLinesAtTheSettlementPrice)
     for (const LateLine& line : kLateLines)
         ExpectFund(AccountLines::FundOf(later, line.account, AT_Futures), line.initial, line.initial, line.dynamic,
                    line.margin, line.available, std::string(line.name) + ", a start after the price");
+}
+
+// Two workstations on one database hold 10001: an IF bought at 3,400 (12 %:
+// 122,400 taken) and a CU at 70,000 (rate 1: 70,000 taken) on day 1, marked
+// at 3,480 and 70,400; both took day 2 up without settlement prices, and CU
+// is marked at 70,600 on day 2. IF's price (3,500) is stored, CU's not yet:
+// the IF line settles late alone. The other stores first: (3,500 - 3,400) x
+// 300 = 30,000 booked once, 期初权益 1,030,000; then it buys a second IF at
+// 3,520 (126,720 taken): IF 2 lots costing 2,106,000, floating 2,112,000 -
+// 2,106,000 = 6,000, CU floating 600: 动态权益 1,036,600, margin 126,000 +
+// 126,720 + 70,000 = 322,720, 可用 713,880. This desk's settlement of the IF
+// line finds it settled: it writes nothing of its own copy (one IF, 196,000
+// taken) and reads the account as stored; the account's settled day stays
+// where it was while CU waits. CU's price (70,500) then settles the CU line
+// here: 500 booked, 期初权益 1,030,500, CU costing 70,500 floats 100 and
+// takes 70,500: 动态权益 1,036,600, margin 323,220, 可用 713,380; the
+// settled day moves to day 1.
+TEST_P(DailySettlement, ALineSettledLateByAnotherWorkstationIsReadNotBookedAgain)
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Order cu = IfOrder(Side_Buy, OF_Open, 70000.0, 1);
+    cu.Instrument = kBareFutures;
+    ASSERT_NO_FATAL_FAILURE(Fill(cu));
+    for (const auto& mark : {std::make_pair(kFutures, 3480.0), std::make_pair(kBareFutures, 70400.0)}) {
+        std::vector<Fund*> changed;
+        ASSERT_TRUE(accounts.MarkPrice(mark.first, mark.second, changed));
+    }
+    SaveLocalFundsAndPositions();
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    {
+        std::vector<Fund*> changed;
+        ASSERT_TRUE(accounts.MarkPrice(kBareFutures, 70600.0, changed));
+    }
+    SaveLocalFundsAndPositions();
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1024600.0, 192400.0, 832200.0, "day 2 without settlements");
+    ASSERT_NO_FATAL_FAILURE(StoreSettlement(kThursday, kFutures, 3500.0));
+
+    const QString ifCode = FromLocal8(GetSecuCode(kFutures));
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(elsewhere.Run(
+            {QStringLiteral("update position_fut_opt set Position=2, Available=2, Cost=2106000, Margin=252720, "
+                            "MarketValue=2112000, FloatingPLDeal=6000 where Account='10001' and SecuCode='%1'")
+                 .arg(ifCode),
+             "update fund_account_fut_opt set BalanceBeginPerDay=1030000, BalanceClosePerDay=1030000, "
+             "MarginOccupied=322720, ClientEquity=1036600, FundAvail=713880, PLPerDay=0, Commission=0 "
+             "where Account=10001",
+             QStringLiteral("insert into sim_day_line (TradeDate, Account, Instrument, Slot, Quantity, Cost, Margin) "
+                            "values (20210604, 10001, %1, %2, 1, 1056000, 126720)")
+                 .arg(kFutures)
+                 .arg(static_cast<int>(PS_LongSpeculation))}));
+    // The other's claim of the IF line's settlement (a desk that claims none stores none).
+    elsewhere.Run({QStringLiteral("insert into sim_late_line (TradeDate, Account, Instrument, Slot, SettledDay) "
+                                  "values (20210604, 10001, %1, %2, 20210603)")
+                       .arg(kFutures)
+                       .arg(static_cast<int>(PS_LongSpeculation))});
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    const QString fundRow = QStringLiteral("select BalanceBeginPerDay, BalanceClosePerDay, MarginOccupied, "
+                                           "ClientEquity, FundAvail from fund_account_fut_opt where Account=10001");
+    const QString ifLine =
+        QStringLiteral("select Position, Cost, Margin from position_fut_opt where Account='10001' and SecuCode='%1'")
+            .arg(ifCode);
+    EXPECT_EQ(RowsOf(fundRow), "1030000.00|1030000.00|322720.00|1036600.00|713880.00") << "the other's stand";
+    EXPECT_EQ(RowsOf(ifLine), "2.00|2106000.00|252720.00");
+    EXPECT_EQ(RowsOf("select SettledDay from sim_running_day where Account=10001"), "0.00") << "CU still waits";
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1036600.0, 322720.0, 713880.0, "10001 on this desk");
+    EXPECT_EQ(SettledDayOf(kAccount), 0);
+    SaveLocalFundsAndPositions();
+    EXPECT_EQ(RowsOf(fundRow), "1030000.00|1030000.00|322720.00|1036600.00|713880.00") << "saved again";
+
+    ASSERT_NO_FATAL_FAILURE(StoreSettlement(kThursday, kBareFutures, 70500.0));
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    const std::string settled = "1030500.00|1030500.00|323220.00|1036600.00|713380.00";
+    EXPECT_EQ(RowsOf(fundRow), settled) << "CU settled here";
+    EXPECT_EQ(RowsOf(ifLine), "2.00|2106000.00|252720.00");
+    EXPECT_EQ(RowsOf("select SettledDay from sim_running_day where Account=10001"), "20210603.00");
+    ExpectFund(Futures(), 1030500.0, 1030500.0, 1036600.0, 323220.0, 713380.0, "10001 settled in full");
+    EXPECT_EQ(SettledDayOf(kAccount), kThursday);
+
+    start.Restart();
+    Start later;
+    ExpectFund(later.Futures(), 1030500.0, 1030500.0, 1036600.0, 323220.0, 713380.0, "a restart on day 2");
+    EXPECT_EQ(RowsOf(fundRow), settled) << "after a restart";
 }
 
 // Day tables that cannot be made (a view holds each name) are said at the
