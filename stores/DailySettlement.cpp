@@ -30,6 +30,7 @@ struct Stamps
     std::mutex mutex;
     std::map<int32_t, int32_t> waiting;  // account -> day
     std::map<int32_t, int32_t> written;
+    std::map<int32_t, int32_t> behind;  // of the last group: account -> its stamp's day
 };
 
 Stamps& TheStamps()
@@ -166,7 +167,48 @@ void StampRunningDay(const std::vector<int32_t>& accounts, int32_t day)
         stamps.waiting[account] = day;
 }
 
-bool WriteRunningDayStamps(DatabaseManager& db)
+namespace {
+
+// Writes one stamp, never moving the stored day or settled day back: another
+// workstation may have stored a later one (a late settlement) since this desk
+// read the account. behind: the stored settled day is later than this desk's.
+bool WriteStamp(DatabaseManager& db, int32_t account, int32_t day, bool& behind)
+{
+    const int32_t settled = SettledDayOf(account);
+    QSqlQuery* query = db.GetQuery();
+    // A locking read on the server: the row as last committed, held until the group ends.
+    const QString select = db.IsServerDatabase()
+                               ? QStringLiteral("select TradeDate, SettledDay from sim_running_day where Account=? "
+                                                "for update")
+                               : QStringLiteral("select TradeDate, SettledDay from sim_running_day where Account=?");
+    if (!query || !RunPrepared(db, *query, select, {account}))
+        return false;
+    if (!query->next()) {
+        query->finish();
+        return RunPrepared(db, *query,
+                           QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) values "
+                                          "(?,?,?)"),
+                           {account, day, settled});
+    }
+    const int32_t storedDay = query->value(0).toInt();
+    const int32_t storedSettled = query->value(1).toInt();
+    query->finish();
+    behind = storedSettled > settled;
+    if (storedDay >= day && storedSettled >= settled)
+        return true;
+    if (storedDay > day)
+        LOG_INFO("The lines of account %d stand for %d on another workstation: its day is kept", account, storedDay);
+    // Each column only forward, also under a write that came in between.
+    return RunPrepared(db, *query,
+                       QStringLiteral("update sim_running_day set "
+                                      "TradeDate=case when TradeDate<? then ? else TradeDate end, "
+                                      "SettledDay=case when SettledDay<? then ? else SettledDay end where Account=?"),
+                       {day, day, settled, settled, account});
+}
+
+} // namespace
+
+DayClaim WriteRunningDayStamps(DatabaseManager& db)
 {
     std::map<int32_t, int32_t> stamps;
     {
@@ -175,19 +217,35 @@ bool WriteRunningDayStamps(DatabaseManager& db)
         for (const auto& item : all.waiting)
             all.written[item.first] = item.second;
         all.waiting.clear();
+        all.behind.clear();
         stamps = all.written;
     }
+    std::map<int32_t, int32_t> behind;
     for (const auto& item : stamps) {
-        QSqlQuery* query = db.GetQuery();
-        if (!query
-            || !RunPrepared(db, *query, QStringLiteral("delete from sim_running_day where Account=?"), {item.first})
-            || !RunPrepared(db, *query,
-                            QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) values "
-                                           "(?,?,?)"),
-                            {item.first, item.second, SettledDayOf(item.first)}))
-            return false;
+        bool late = false;
+        if (!WriteStamp(db, item.first, item.second, late))
+            return DayClaim::Failed;
+        if (late) {
+            LOG_INFO("Account %d was settled at the closes of %d by another workstation since this desk read it",
+                     item.first, KeptSettledDayOf(db, item.first));
+            behind.emplace(item.first, item.second);
+        }
     }
-    return true;
+    if (behind.empty())
+        return DayClaim::Claimed;
+    Stamps& all = TheStamps();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.behind = behind;
+    return DayClaim::TakenElsewhere;
+}
+
+std::map<int32_t, int32_t> TakeStampsBehind()
+{
+    Stamps& all = TheStamps();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    std::map<int32_t, int32_t> behind;
+    behind.swap(all.behind);
+    return behind;
 }
 
 namespace {
@@ -430,6 +488,7 @@ void DropRunningDayStampsForTests()
         std::lock_guard<std::mutex> lock(stamps.mutex);
         stamps.waiting.clear();
         stamps.written.clear();
+        stamps.behind.clear();
     }
     SettledDays& settled = TheSettledDays();
     std::lock_guard<std::mutex> lock(settled.mutex);

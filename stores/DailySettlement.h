@@ -83,8 +83,15 @@ DayClaim ClaimPendingDays(DatabaseManager& db, const std::map<int32_t, PendingCl
 void EndPendingClaims(const std::map<int32_t, PendingClaim>& stored);
 // Whether the stored stamp shows the claim made already by another workstation.
 bool ClaimStoredElsewhere(DatabaseManager& db, int32_t account, const PendingClaim& claim);
-// Writes what waits in the caller's open transaction; true when nothing waits.
-bool WriteRunningDayStamps(DatabaseManager& db);
+// Writes what waits in the caller's open transaction, before the lines. A
+// stamp never moves the stored day or settled day back; where the stored
+// settled day is later than this desk's (another workstation settled the
+// account since this desk read it) the account's lines here are behind the
+// stored ones: TakenElsewhere, and the group is to store nothing until the
+// account is read as stored (TakeStampsBehind). Failed when a statement fails.
+DayClaim WriteRunningDayStamps(DatabaseManager& db);
+// The accounts the last group found behind, each with its stamp's day; asked once.
+std::map<int32_t, int32_t> TakeStampsBehind();
 // The group ended: what was written is kept only when it was stored.
 void EndRunningDayStamps(bool stored);
 // Forgets what waits, as a new start of the program would. For tests only.

@@ -634,6 +634,12 @@ std::set<int32_t> StoreClaims(DatabaseManager& db, AccountManager& accounts, siz
             readAsStored.insert(claim.first);
             reloaded = true;
         }
+        // Accounts this desk only stamped, settled elsewhere since it read them.
+        for (const auto& behind : TakeStampsBehind()) {
+            ReloadTakenUpAccount(db, accounts, behind.first, behind.second, takenUp);
+            readAsStored.insert(behind.first);
+            reloaded = true;
+        }
         if (!reloaded)
             break;  // the stamps moved under the claims again: they wait for the next save
     }
@@ -1063,7 +1069,8 @@ void StorePendingClaims()
     AccountManager* accounts = AccountManager::Instance();
     if (!db || !accounts)
         return;
-    StoreClaims(*db, *accounts, LocalLineAccounts(*accounts).size(), nullptr);
+    if (!StoreClaims(*db, *accounts, LocalLineAccounts(*accounts).size(), nullptr).empty())
+        ShowLocalLines();
 }
 
 int RestoreSimulatedDay()

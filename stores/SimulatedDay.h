@@ -95,9 +95,10 @@ void SetOwedDayTakenUpHook(std::function<void(int32_t day)> hook);
 // settled here.
 int SettleLateLines();
 // Stores the lines with the settlements' claims still pending: the accounts
-// another workstation stored a claimed settlement of first are read as it
-// stored them, and the rest are claimed again; a store that fails leaves the
-// claims pending for the next save. GUI thread.
+// another workstation stored a claimed settlement of first, or settled since
+// this desk stamped them, are read as it stored them (and shown), and the
+// rest are claimed again; a store that fails leaves the claims pending for
+// the next save. GUI thread.
 void StorePendingClaims();
 // The trading day this run took up (0 before a start did).
 int32_t SimulatedRunningDay();

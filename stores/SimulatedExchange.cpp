@@ -1000,7 +1000,11 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
             db.Exec(QStringLiteral("set session innodb_lock_wait_timeout = default"));
     };
     const std::map<int32_t, PendingClaim> claims = PendingClaims();
-    const DayClaim claimed = claims.empty() ? DayClaim::Claimed : ClaimPendingDays(db, claims);
+    DayClaim claimed = claims.empty() ? DayClaim::Claimed : ClaimPendingDays(db, claims);
+    // The day stamps before the lines: a stamp that finds its account settled
+    // elsewhere since holds back this desk's copy of the lines.
+    if (claimed == DayClaim::Claimed)
+        claimed = WriteRunningDayStamps(db);
     if (claimed != DayClaim::Claimed) {
         RollBackGroup(db);
         EndDayRecordsGroup(false);
@@ -1017,8 +1021,8 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
         written = WritePosition(db, lines.positions[i], lines.costs[i]);
     for (size_t i = 0; written && i < lines.markedPositions.size(); ++i)
         written = WritePositionMarks(db, lines.markedPositions[i], lines.markedCosts[i]);
-    // Today's part of each line and the day the lines belong to go with them.
-    written = written && WriteTodaysParts(db, lines.positions, lines.costs) && WriteRunningDayStamps(db);
+    // Today's part of each line goes with them.
+    written = written && WriteTodaysParts(db, lines.positions, lines.costs);
     if (!written) {
         // The writes run on the shared query: its error says whether a lock was waited for.
         QSqlQuery* query = db.GetQuery();
@@ -1391,8 +1395,10 @@ void SaveLocalFundsAndPositions()
     }
 
     // Only the lines that moved since this store last stored them: another
-    // workstation on the database may hold the same accounts.
-    SaveGroup(*db, *accounts, LinesThatMoved(*accounts));
+    // workstation on the database may hold the same accounts. One it settled
+    // since this desk read it is read as stored before anything is saved.
+    if (SaveGroup(*db, *accounts, LinesThatMoved(*accounts)) == TakenUpDayStore::TakenElsewhere)
+        StorePendingClaims();
 }
 
 TakenUpDayStore SaveClaimedLines()

@@ -127,11 +127,14 @@ bool ApplyManualTrade(Trade& trade);
 // columns, and only while its row still holds what the store stored (another
 // workstation may hold the same accounts). Without an open database nothing
 // is written. While a settlement's claim is pending the lines go only with it
-// (StorePendingClaims). GUI thread.
+// (StorePendingClaims). An account whose day stamp waits here and which
+// another workstation settled since this desk read it is read as stored
+// first, and the rest saved then (StorePendingClaims). GUI thread.
 void SaveLocalFundsAndPositions();
 // The lines as a save stores them, in one transaction with every claim still
 // pending (KeepClaimPending): TakenElsewhere when another workstation stored
-// one of the claimed settlements first, and nothing is written then; Failed
+// one of the claimed settlements first, or settled an account whose day stamp
+// waits here (WriteRunningDayStamps), and nothing is written then; Failed
 // leaves the claims pending for the next save. GUI thread.
 enum class TakenUpDayStore
 {

@@ -1034,6 +1034,53 @@ TEST_P(DailySettlement, TwoLateSettlementsAtOnceBookTheDayOnce)
     TwoDesksSettleOneDayLate(true);
 }
 
+// The figures of TwoDesksSettleOneDayLate, with this desk started again on
+// day 2 before the price came: its lines are day 2's already, so the start
+// settles nothing and its day stamp (settled day unknown) waits for the next
+// save. The other then stores its late settlement and its buy at 3,520
+// (期初权益 1,030,000, 2 lots, 252,720 taken, 可用 783,280). This desk's save
+// keeps the settled day the other stored instead of writing its own 0 over it,
+// and reads the account as stored; so does the next start.
+TEST_P(DailySettlement, AStartsDayStampKeepsASettlementStoredElsewhereSince)
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Mark(accounts, 3480.0);
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SettledDayOf(kAccount), 0);
+
+    start.Restart();
+    Start desk;
+    ExpectFund(desk.Futures(), 1000000.0, 1000000.0, 1024000.0, 122400.0, 901600.0, "a start of day 2");
+    ASSERT_EQ(SettledDayOf(kAccount), 0);
+    Close(kThursday, 3500.0);
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(elsewhere.Run(OthersLateSettlement()));
+
+    SaveLocalFundsAndPositions();
+    const QString fundRow = QStringLiteral("select BalanceBeginPerDay, BalanceClosePerDay, MarginOccupied, "
+                                           "ClientEquity, FundAvail from fund_account_fut_opt where Account=10001");
+    const std::string stored = "1030000.00|1030000.00|252720.00|1036000.00|783280.00";
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00");
+    EXPECT_EQ(SettledDayOf(kAccount), kThursday);
+    EXPECT_EQ(RowsOf(fundRow), stored) << "the other's settlement and buy stand";
+    ExpectFund(desk.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "10001 on this desk");
+    EXPECT_EQ(desk.Line(PS_LongSpeculation).Total, 2);
+
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    SaveLocalFundsAndPositions();
+    EXPECT_EQ(RowsOf(fundRow), stored) << "said and saved again: nothing booked twice";
+
+    start.Restart();
+    Start again;
+    ExpectFund(again.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "a start after it");
+    EXPECT_EQ(RowsOf(fundRow), stored) << "after a start of day 2";
+}
+
 namespace {
 
 // A line held across a night whose settlement price comes late, one account
