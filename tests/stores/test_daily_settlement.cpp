@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -1041,6 +1042,61 @@ TEST_P(DailySettlement, TwoLateSettlementsAtOnceBookTheDayOnce)
 // (期初权益 1,030,000, 2 lots, 252,720 taken, 可用 783,280). This desk's save
 // keeps the settled day the other stored instead of writing its own 0 over it,
 // and reads the account as stored; so does the next start.
+// A day stamp written without a claim keeps the later of the stored and its
+// own day and settled day, each column apart; a stored settled day later
+// than this desk's says the account's lines here are behind the stored ones.
+TEST_P(DailySettlement, ADayStampNeverMovesTheStoredDaysBack)
+{
+    constexpr int32_t kWednesday = 20210602;
+    struct Case
+    {
+        const char* name;
+        int32_t storedDay;  // 0: no row
+        int32_t storedSettled;
+        int32_t day;  // of the stamp
+        int32_t settled;  // this desk's settled day
+        const char* row;
+        bool behind;
+    };
+    const Case cases[] = {
+        {"no row yet", 0, 0, kFriday, kThursday, "20210604.00|20210603.00", false},
+        {"both later here", kThursday, kWednesday, kFriday, kThursday, "20210604.00|20210603.00", false},
+        {"the same", kFriday, kThursday, kFriday, kThursday, "20210604.00|20210603.00", false},
+        {"settled elsewhere since", kFriday, kThursday, kFriday, 0, "20210604.00|20210603.00", true},
+        {"a later day stored", kMonday, kThursday, kFriday, kThursday, "20210607.00|20210603.00", false},
+        {"a later day and settlement stored", kMonday, kFriday, kFriday, kThursday, "20210607.00|20210604.00",
+         true},
+        {"the day here, the settlement there", kThursday, kThursday, kFriday, kWednesday,
+         "20210604.00|20210603.00", true},
+    };
+    RestoreSimulatedDay();  // the day tables
+    DatabaseManager& db = *GetDatabase();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropRunningDayStampsForTests();
+        QSqlQuery query(db.Connection());
+        ASSERT_TRUE(query.exec(QStringLiteral("delete from sim_running_day")));
+        if (c.storedDay != 0) {
+            query.prepare(QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) "
+                                         "values (10001,?,?)"));
+            query.addBindValue(c.storedDay);
+            query.addBindValue(c.storedSettled);
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        }
+        NoteSettledDay(kAccount, c.settled);
+        StampRunningDay({kAccount}, c.day);
+        ASSERT_TRUE(db.Transaction());
+        const DayClaim written = WriteRunningDayStamps(db);
+        ASSERT_TRUE(db.Commit());
+        EndRunningDayStamps(true);
+        EXPECT_EQ(written, c.behind ? DayClaim::TakenElsewhere : DayClaim::Claimed);
+        EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"), c.row);
+        const std::map<int32_t, int32_t> behind = TakeStampsBehind();
+        EXPECT_EQ(behind.count(kAccount), c.behind ? 1u : 0u);
+        EXPECT_TRUE(TakeStampsBehind().empty()) << "asked once";
+    }
+}
+
 TEST_P(DailySettlement, AStartsDayStampKeepsASettlementStoredElsewhereSince)
 {
     RestoreSimulatedDay();
