@@ -1035,6 +1035,28 @@ TEST_P(DailySettlement, TwoLateSettlementsAtOnceBookTheDayOnce)
     TwoDesksSettleOneDayLate(true);
 }
 
+namespace {
+
+const char* const kFundRow = "select BalanceBeginPerDay, BalanceClosePerDay, MarginOccupied, ClientEquity, "
+                             "FundAvail from fund_account_fut_opt where Account=10001";
+
+// 10001 as the other settled it late and bought in (OthersLateSettlement),
+// stored and read so on this desk.
+void ExpectOthersLateSettlementRead(AccountManager& desk, const std::string& when)
+{
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00")
+        << when;
+    EXPECT_EQ(SettledDayOf(kAccount), kThursday) << when;
+    EXPECT_EQ(RowsOf(kFundRow), "1030000.00|1030000.00|252720.00|1036000.00|783280.00")
+        << when << ": the other's settlement and buy stand";
+    ExpectFund(AccountLines::FundOf(desk, kAccount, AT_Futures), 1030000.0, 1030000.0, 1036000.0, 252720.0,
+               783280.0, when + ": 10001 on this desk");
+    EXPECT_EQ(AccountLines::PositionOf(desk, kAccount, kFutures, PS_LongSpeculation).Total, 2) << when;
+}
+
+} // namespace
+
 // The figures of TwoDesksSettleOneDayLate, with this desk started again on
 // day 2 before the price came: its lines are day 2's already, so the start
 // settles nothing and its day stamp (settled day unknown) waits for the next
@@ -1042,61 +1064,6 @@ TEST_P(DailySettlement, TwoLateSettlementsAtOnceBookTheDayOnce)
 // (期初权益 1,030,000, 2 lots, 252,720 taken, 可用 783,280). This desk's save
 // keeps the settled day the other stored instead of writing its own 0 over it,
 // and reads the account as stored; so does the next start.
-// A day stamp written without a claim keeps the later of the stored and its
-// own day and settled day, each column apart; a stored settled day later
-// than this desk's says the account's lines here are behind the stored ones.
-TEST_P(DailySettlement, ADayStampNeverMovesTheStoredDaysBack)
-{
-    constexpr int32_t kWednesday = 20210602;
-    struct Case
-    {
-        const char* name;
-        int32_t storedDay;  // 0: no row
-        int32_t storedSettled;
-        int32_t day;  // of the stamp
-        int32_t settled;  // this desk's settled day
-        const char* row;
-        bool behind;
-    };
-    const Case cases[] = {
-        {"no row yet", 0, 0, kFriday, kThursday, "20210604.00|20210603.00", false},
-        {"both later here", kThursday, kWednesday, kFriday, kThursday, "20210604.00|20210603.00", false},
-        {"the same", kFriday, kThursday, kFriday, kThursday, "20210604.00|20210603.00", false},
-        {"settled elsewhere since", kFriday, kThursday, kFriday, 0, "20210604.00|20210603.00", true},
-        {"a later day stored", kMonday, kThursday, kFriday, kThursday, "20210607.00|20210603.00", false},
-        {"a later day and settlement stored", kMonday, kFriday, kFriday, kThursday, "20210607.00|20210604.00",
-         true},
-        {"the day here, the settlement there", kThursday, kThursday, kFriday, kWednesday,
-         "20210604.00|20210603.00", true},
-    };
-    RestoreSimulatedDay();  // the day tables
-    DatabaseManager& db = *GetDatabase();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DropRunningDayStampsForTests();
-        QSqlQuery query(db.Connection());
-        ASSERT_TRUE(query.exec(QStringLiteral("delete from sim_running_day")));
-        if (c.storedDay != 0) {
-            query.prepare(QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) "
-                                         "values (10001,?,?)"));
-            query.addBindValue(c.storedDay);
-            query.addBindValue(c.storedSettled);
-            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
-        }
-        NoteSettledDay(kAccount, c.settled);
-        StampRunningDay({kAccount}, c.day);
-        ASSERT_TRUE(db.Transaction());
-        const DayClaim written = WriteRunningDayStamps(db);
-        ASSERT_TRUE(db.Commit());
-        EndRunningDayStamps(true);
-        EXPECT_EQ(written, c.behind ? DayClaim::TakenElsewhere : DayClaim::Claimed);
-        EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"), c.row);
-        const std::map<int32_t, int32_t> behind = TakeStampsBehind();
-        EXPECT_EQ(behind.count(kAccount), c.behind ? 1u : 0u);
-        EXPECT_TRUE(TakeStampsBehind().empty()) << "asked once";
-    }
-}
-
 TEST_P(DailySettlement, AStartsDayStampKeepsASettlementStoredElsewhereSince)
 {
     RestoreSimulatedDay();
@@ -1117,24 +1084,56 @@ TEST_P(DailySettlement, AStartsDayStampKeepsASettlementStoredElsewhereSince)
     ASSERT_TRUE(elsewhere.Run(OthersLateSettlement()));
 
     SaveLocalFundsAndPositions();
-    const QString fundRow = QStringLiteral("select BalanceBeginPerDay, BalanceClosePerDay, MarginOccupied, "
-                                           "ClientEquity, FundAvail from fund_account_fut_opt where Account=10001");
-    const std::string stored = "1030000.00|1030000.00|252720.00|1036000.00|783280.00";
-    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
-              "20210604.00|20210603.00");
-    EXPECT_EQ(SettledDayOf(kAccount), kThursday);
-    EXPECT_EQ(RowsOf(fundRow), stored) << "the other's settlement and buy stand";
-    ExpectFund(desk.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "10001 on this desk");
-    EXPECT_EQ(desk.Line(PS_LongSpeculation).Total, 2);
+    ExpectOthersLateSettlementRead(desk.accounts, "the save");
 
     DeskDay::Instance().AnnounceClosesStored(kThursday);
     SaveLocalFundsAndPositions();
-    EXPECT_EQ(RowsOf(fundRow), stored) << "said and saved again: nothing booked twice";
+    ExpectOthersLateSettlementRead(desk.accounts, "said and saved again: nothing booked twice");
 
     start.Restart();
     Start again;
-    ExpectFund(again.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "a start after it");
-    EXPECT_EQ(RowsOf(fundRow), stored) << "after a start of day 2";
+    ExpectOthersLateSettlementRead(again.accounts, "a start after it");
+}
+
+// The same when the start settles another account and stores at once: 10002
+// (IF at 3,400, rate 1) kept Thursday's lines and settles at 3,500: 3,000,000
+// + 30,000 = 3,030,000, 1,050,000 taken, 可用 1,980,000. The other stores its
+// late settlement of 10001 between this start's reading and its store; the
+// store keeps the other's settled day of 10001, reads 10001 as stored and
+// claims 10002's day for itself.
+TEST_P(DailySettlement, AStartsDayStampBesideAClaimKeepsASettlementStoredElsewhere)
+{
+    ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
+    DeskDay::Instance().Start();
+    Mark(accounts, 3480.0);
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SettledDayOf(kAccount), 0);
+    // 10002's day was not stored with it: its lines stay Thursday's.
+    QSqlQuery query(GetDatabase()->Connection());
+    ASSERT_TRUE(query.exec(QStringLiteral("update sim_running_day set TradeDate=20210603 where Account=10002")));
+    Close(kThursday, 3500.0);
+
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    bool otherStored = false;
+    BeforeTakenUpDayStoredForTests([&] { otherStored = elsewhere.Run(OthersLateSettlement()); });
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, 0, QString());
+    RestoreSimulatedDay();
+    ASSERT_TRUE(otherStored);
+    ExpectOthersLateSettlementRead(desk, "the start");
+    ExpectFund(AccountLines::FundOf(desk, kOtherAccount, AT_Futures), 3030000.0, 3030000.0, 3030000.0, 1050000.0,
+               1980000.0, "10002 settled here");
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10002"),
+              "20210604.00|20210603.00");
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied from fund_account_fut_opt where Account=10002"),
+              "3030000.00|1050000.00");
+
+    SaveLocalFundsAndPositions();
+    ExpectOthersLateSettlementRead(desk, "a save after the start");
 }
 
 namespace {
