@@ -1,6 +1,7 @@
 #include "app/DatabaseManager.h"
 
 #include "app/Facade.h"
+#include "app/StatementFaults.h"
 #include "app/plugins/sqlcipher/SqlCipherDriver.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
@@ -272,6 +273,9 @@ bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* error
         return ok;
     };
 
+    if (StatementFaultHit(text, counted))
+        return finish(false);
+
     Session* session = CurrentSession();
     const bool guarded = session && !session->inTransaction;
     const bool readOnly = IsReadOnlyStatement(text);
@@ -353,6 +357,9 @@ bool DatabaseManager::Transaction()
         if (!CheckLinkBeforeWrite(*session, error, reopened))
             return false;
     }
+    QSqlError fault;
+    if (StatementFaultHit(QStringLiteral("begin"), fault))
+        return false;
     if (!session->db.transaction())
         return false;
     session->inTransaction = true;
@@ -365,6 +372,11 @@ bool DatabaseManager::Commit()
     if (!session)
         return false;
     session->inTransaction = false;
+    QSqlError fault;
+    if (StatementFaultHit(QStringLiteral("commit"), fault)) {
+        session->db.rollback();
+        return false;
+    }
     return session->db.commit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "support/SessionFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,46 @@ TEST_P(DatabaseManagerTest, SecondManagerDoesNotTakeOverTheConnection)
     ASSERT_TRUE(manager.Exec("select tip from tip"));
     ASSERT_TRUE(manager.GetQuery()->next());
     EXPECT_EQ(manager.GetQuery()->value(0).toString(), "second");
+}
+
+// The statement hook fails exactly the nth statement of a path (begins and
+// commits count), and a commit it fails stores nothing of the group.
+TEST_P(DatabaseManagerTest, TheStatementHookFailsTheNthStatementAndNothingElse)
+{
+    ASSERT_TRUE(manager.Connect());
+    const auto path = [&] {
+        if (!manager.Transaction())
+            return false;
+        if (!manager.Exec("insert into tip values (7, 'seven')") || !manager.Exec("update tip set tip = 'eight' where NO = 7")) {
+            manager.Rollback();
+            return false;
+        }
+        return manager.Commit();
+    };
+    const auto stored = [&] {
+        EXPECT_TRUE(manager.Exec("select tip from tip where NO = 7"));
+        return manager.GetQuery()->next() ? manager.GetQuery()->value(0).toString() : QString();
+    };
+    int steps = 0;
+    {
+        TestDb::FailingStatement counter;
+        ASSERT_TRUE(path());
+        steps = counter.Count();
+        EXPECT_EQ(counter.Statements().first(), "begin");
+        EXPECT_EQ(counter.Statements().last(), "commit");
+    }
+    EXPECT_EQ(steps, 4);
+    ASSERT_TRUE(manager.Exec("delete from tip where NO = 7"));
+    for (int n = 1; n <= steps; ++n) {
+        {
+            TestDb::FailingStatement fault(n);
+            EXPECT_FALSE(path()) << "statement " << n;
+            EXPECT_TRUE(fault.Failed()) << "statement " << n;
+        }
+        EXPECT_EQ(stored(), QString()) << "statement " << n << " failed, yet the group stayed";
+    }
+    ASSERT_TRUE(path());
+    EXPECT_EQ(stored(), "eight");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseManagerTest,

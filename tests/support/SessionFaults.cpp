@@ -1,6 +1,7 @@
 #include "support/SessionFaults.h"
 
 #include "app/DatabaseManager.h"
+#include "app/StatementFaults.h"
 #include "support/TestDatabases.h"
 
 #include <QSqlError>
@@ -62,5 +63,48 @@ bool ConnectThrough(DatabaseManager& manager, int port, QString* error)
         *error = manager.Connection().lastError().text();
     return false;
 }
+
+struct FailingStatement::State
+{
+    int n = 0;
+    Kind kind = Kind::Error;
+    DatabaseManager* manager = nullptr;
+    int count = 0;
+    bool failed = false;
+    QStringList statements;
+};
+
+FailingStatement::FailingStatement(int n, Kind kind, DatabaseManager* manager) : state(std::make_shared<State>())
+{
+    state->n = n;
+    state->kind = kind;
+    state->manager = manager;
+    std::weak_ptr<State> weak = state;
+    InstallStatementFaultHook([weak](const QString& statement, QSqlError& error) {
+        const auto s = weak.lock();
+        if (!s)
+            return false;
+        ++s->count;
+        s->statements << statement;
+        if (s->n <= 0 || s->count != s->n)
+            return false;
+        s->failed = true;
+        const bool server = s->manager && s->manager->IsServerDatabase();
+        if (s->kind == Kind::DropLink && server) {
+            // The statement then runs on a session the server has ended.
+            KillManagerSession(*s->manager);
+            return false;
+        }
+        error = QSqlError(QStringLiteral("failed by the test"), QStringLiteral("statement %1 failed").arg(s->n),
+                          QSqlError::StatementError, QStringLiteral("9999"));
+        return true;
+    });
+}
+
+FailingStatement::~FailingStatement() { InstallStatementFaultHook({}); }
+
+int FailingStatement::Count() const { return state->count; }
+bool FailingStatement::Failed() const { return state->failed; }
+QStringList FailingStatement::Statements() const { return state->statements; }
 
 } // namespace TestDb

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class DatabaseManager;
 
@@ -24,5 +27,29 @@ bool MakeReadOnly(DatabaseManager& manager, QString* error = nullptr);
 // Reconnects the manager to 127.0.0.1 on `port` (a CutProxy in front of the
 // test MariaDB); false with the reason.
 bool ConnectThrough(DatabaseManager& manager, int port, QString* error = nullptr);
+
+// Fails one statement of the calling thread through the database layer's
+// hook: the nth from now (begins and commits count), with an error, or, with
+// DropLink on MariaDB, by ending the session just before it so that the
+// statement meets a lost link (the layer's own reopen rule then applies; on
+// SQLite DropLink fails it as an error). With n = 0 it only counts, to learn
+// how many statements a path runs. The hook goes with the object.
+class FailingStatement
+{
+public:
+    enum class Kind { Error, DropLink };
+    explicit FailingStatement(int n = 0, Kind kind = Kind::Error, DatabaseManager* manager = nullptr);
+    ~FailingStatement();
+    FailingStatement(const FailingStatement&) = delete;
+    FailingStatement& operator=(const FailingStatement&) = delete;
+
+    int Count() const;              // statements seen so far
+    bool Failed() const;            // the nth was reached and failed
+    QStringList Statements() const; // every statement seen, in order
+
+private:
+    struct State;
+    std::shared_ptr<State> state;
+};
 
 } // namespace TestDb
