@@ -4,7 +4,6 @@
 #include "app/OtcTradeSql.h"
 #include "app/ReferenceSql.h"
 #include "app/RowTables.h"
-#include "app/records/ObservationStateRow.h"
 #include "app/records/TransactionInfoRow.h"
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/OtcTradeSet.h"
@@ -28,39 +27,10 @@
 
 namespace {
 
-const QString kYes = QStringLiteral("是");
-
 QString SelectWhere(const char* table, const QStringList& values, const QStringList& columns)
 {
     return QLatin1String("select * from ") + QLatin1String(table) + QLatin1String(" ")
            + BuildWhereClause(values, columns) + QLatin1String(";");
-}
-
-// What the stored closes before today decided for the trade (today's close is the
-// valuation's own): a knock-out keeps the trade at its payment until its termination
-// is booked, a knock-in stands only while the close that made it does. False when
-// the closes could not be read: nothing is decided or undone from closes not seen.
-bool DecideFromStoredCloses(int previousDay, Trade_OTC& trade)
-{
-    const Calendar* calendar = GetCalendar();
-    if (!calendar || previousDay <= 0 || !ObservedState::Observes(trade))
-        return true;
-    bool read = true;
-    const std::vector<ObservedState::DatedClose> closes =
-        ObservedState::StoredCloses(trade.underlying, trade.startDate, previousDay, &read);
-    if (!read) {
-        LOG_ERROR("Closes of trade %s unread: its knock-ins are left as recorded", trade.tradeNo.c_str());
-        return false;
-    }
-    trade.decided = ObservedState::Decide(trade, closes, *calendar);
-    for (const QString& notice : ObservedState::Reconcile(trade, trade.decided, closes, previousDay))
-        PostRiskNotice(notice);
-    if (trade.decided.knockInDate != 0) {
-        trade.knockedIn = true;
-        if (trade.values.count(ParamId::KnockedIn))
-            set_param(trade.values, ParamId::KnockedIn, 1);
-    }
-    return true;
 }
 
 // How a trade came out of its load: taken, left out by its terms (no
@@ -92,24 +62,16 @@ Completed CompleteTrade(const QString& number, int previousDay, const std::map<Q
     }
     trade.book = book;
 
-    if (!DecideFromStoredCloses(previousDay, trade))
+    // What the stored closes before today decided (today's close is the valuation's
+    // own), read as every valuation of a stored trade reads it.
+    QStringList notices;
+    const ObservedState::StoredState state = ObservedState::ApplyStoredState(trade, previousDay, notices);
+    for (const QString& notice : notices)
+        PostRiskNotice(notice);
+    if (state == ObservedState::StoredState::Unread)
         return Completed::Unread;
-    if (trade.values.count(ParamId::KnockedIn)) {
-        ObservationStateTable observations;
-        if (!observations.Query(SelectWhere("observation_state", {number, QString::number(previousDay)},
-                                            {QStringLiteral("tradeid"), QStringLiteral("date")})))
-            return Completed::Unread;
-        if (!observations.empty()) {
-            const ObservationStateRow& observed = observations.front();
-            if (observed.KnockedOut == kYes)
-                return Completed::LeftOut;
-            // A knock-in booked with the leg, or decided by the stored closes, stays.
-            const bool knockedIn = observed.KnockedIn == kYes || trade.knockedIn;
-            set_param(trade.values, ParamId::KnockedIn, knockedIn ? 1 : -1);
-            // The valuation reads the knocked-in grids by this flag.
-            trade.knockedIn = knockedIn;
-        }
-    }
+    if (state == ObservedState::StoredState::KnockedOutByRow)
+        return Completed::LeftOut;
 
     const auto terminated = terminations.find(number);
     if (terminated != terminations.end()) {

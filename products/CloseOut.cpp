@@ -10,7 +10,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/SqlText.h"
 #include "pricing/closed_form/PricingDispatcher.h"
-#include "pricing/evaluation/TodaysFixing.h"
+#include "pricing/evaluation/TradeOnDay.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
@@ -30,7 +30,6 @@
 namespace {
 
 const int kVolatilityId = 7;
-const double kLeastYears = 1e-6;
 
 double Number(const QString& text)
 {
@@ -75,10 +74,43 @@ void TellUnvaluedCloseOut(const QStringList& reasons)
                      QStringLiteral("了结损益未计算：\n") + reasons.join(QLatin1Char('\n')));
 }
 
+// One unit of the trade's remaining option on the termination date, valued as the
+// books value the stored trade that day (its observed state applied); direction
+// gets the side the books count its value with. False with why it could not be
+// valued: market inputs in problems, else a reason in failure.
+bool ValueAtTermination(const QString& tradeId, const OptionStructure& leg, int terminationDate, double spot,
+                        double volatility, double& price, int& direction, MarketInputProblems* problems,
+                        QString* failure)
+{
+    Trade_OTC trade;
+    QStringList notices;
+    const ObservedState::StoredState state = TradeOnDay::Read(tradeId, leg, terminationDate, trade, notices);
+    for (const QString& notice : notices)
+        LOG_WARN("close-out of %s: %s", tradeId.toUtf8().constData(), notice.toUtf8().constData());
+    if (state == ObservedState::StoredState::Unread) {
+        // Valued as never knocked in it would store a wrong figure.
+        if (failure)
+            *failure = QStringLiteral("交易方向或敲入敲出状态未能读取");
+        return false;
+    }
+    set_param(trade.values, kVolatilityId, volatility);
+    if (problems)
+        *problems = CheckMarketInputs(trade.values);
+    PricingResult result;
+    if (!TradeOnDay::Value(trade, terminationDate, spot, result) || std::isnan(result.price))
+        return false;
+    price = result.price;
+    direction = trade.direction;
+    return true;
+}
+
 // The profit of the close-out: a number only when the remaining option is
 // valued and its booked value per share is known. Every other outcome (a
 // missing market input, a failed or NaN solve, a type without a calculator,
 // no option_structure row) stores it unknown (null), not 0, and says why.
+// Counted as the books count the trade's value: a bought trade gains what its
+// value rose above the premium paid, a sold one what it fell below the premium
+// received.
 void ValueCloseOut(const OptionStructure& leg, const CloseOutInput& in, const OptionStructureRow* structure,
                    TerminationInfoRow& row)
 {
@@ -89,20 +121,23 @@ void ValueCloseOut(const OptionStructure& leg, const CloseOutInput& in, const Op
     }
     const int date = in.date.toInt();
     double price = 0;
+    int direction = -1;
     MarketInputProblems problems;
-    if (!PriceAtTermination(leg, date, StrictNumber(in.price), CloseOutVolatility(in.volatility), price,
-                            &problems)) {
+    QString failure;
+    if (!ValueAtTermination(in.tradeId, leg, date, StrictNumber(in.price), CloseOutVolatility(in.volatility), price,
+                            direction, &problems, &failure)) {
         if (!problems.empty()) {
             const QString underlying = leg.GetParam(QStringLiteral("标的物"));
             TellUnvaluedCloseOut(
                 MarketInputLines(problems, underlying == QLatin1String("-") ? QString() : underlying, date));
         } else {
-            TellUnvaluedCloseOut({QStringLiteral("无法对结构进行定价")});
+            TellUnvaluedCloseOut({failure.isEmpty() ? QStringLiteral("无法对结构进行定价") : failure});
         }
         return;
     }
     // The booked premium is per unit of the quantity, a contract's where the underlying has one.
-    const double pl = Number(row.TerminationQty) * (structure->OptionValuePerShare - UnitValue(price, LegUnderlying(leg)));
+    const double pl = Number(row.TerminationQty) * (direction > 0 ? 1.0 : -1.0) *
+                      (UnitValue(price, LegUnderlying(leg)) - structure->OptionValuePerShare);
     if (!std::isfinite(pl)) {
         TellUnvaluedCloseOut({QStringLiteral("期初每份权利金未知")});
         return;
@@ -198,24 +233,9 @@ QString CheckCloseOutInput(const CloseOutInput& in)
 bool PriceAtTermination(const OptionStructure& leg, int terminationDate, double spot, double volatility,
                         double& price, MarketInputProblems* problems)
 {
-    Trade_OTC trade;
-    StructureToTrade(leg, trade);
-    // Read as every window reads the day: before its close that close is still ahead.
-    const int days = TodaysFixing::ReadDaysLeft(trade.startDate, trade.endDate, terminationDate);
-    if (days < 0)
-        return false;
-    double years = TradeYears(trade, days);
-    // Priced with no time left, the override would be ignored and the full term priced.
-    if (years <= 0)
-        years = kLeastYears;
-    set_param(trade.values, kVolatilityId, volatility);
-    if (problems)
-        *problems = CheckMarketInputs(trade.values);
-    PricingResult result;
-    if (price_product(trade.values, trade.series, result, spot, years, false) != 0 || std::isnan(result.price))
-        return false;
-    price = result.price;
-    return true;
+    int direction = -1;
+    return ValueAtTermination(leg.PricingNo(), leg, terminationDate, spot, volatility, price, direction, problems,
+                              nullptr);
 }
 
 bool RecordCloseOut(TerminationInfoRow& row)
@@ -285,8 +305,8 @@ bool CloseOutBookedTrade(const CloseOutInput& in)
         row.TerminationNotionalAmt = QuantityNotional(Number(row.TerminationQty), initialPrice, trade.underlying);
     } else {
         row.TerminationNotionalAmt = Number(amount);
-        // Whole, as the booked quantity is: closing the whole notional
-        // leaves no part of a unit behind.
+        // Exact (not rounded to a unit), as the booked quantity is: closing
+        // the whole notional leaves no part of a unit behind.
         const double shares = TradeQuantity(row.TerminationNotionalAmt, initialPrice, trade.underlying);
         row.TerminationQty = StoredNumberText(std::isfinite(shares) ? shares : 0.0);
     }

@@ -44,10 +44,13 @@ QString CloseQuantityText(const QString& text, const QString& remaining);
 // "100000"); empty when the text is no whole number.
 QString WholeQuantityText(const QString& text);
 
-// Price per share of the trade's remaining option at the termination date,
-// spot and volatility; one on the maturity date has 1e-6 years left. False
-// when it cannot be priced; problems (when given) gets the market inputs
-// (the volatility typed, the leg's rate and dividend) that cannot be priced with.
+// Price per unit of the trade's remaining option at the termination date, spot
+// and volatility, valued as the books value the stored trade (the leg's pricing
+// number) that day: its observed state applied (knocked in, knocked out at its
+// payment, a knock-in barrier knocked in as its European option), its life by
+// the books' rule. False when it cannot be priced; problems (when given) gets
+// the market inputs (the volatility typed, the leg's rate and dividend) that
+// cannot be priced with.
 bool PriceAtTermination(const OptionStructure& leg, int terminationDate, double spot, double volatility,
                         double& price, MarketInputProblems* problems = nullptr);
 

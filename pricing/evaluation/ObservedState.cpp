@@ -179,6 +179,46 @@ Trade_OTC::ClosesDecided DecideBookedTrade(const QString& tradeId, std::int32_t 
     return Decide(trade, StoredCloses(trade.underlying, trade.startDate, lastDay), *calendar);
 }
 
+StoredState ApplyStoredState(Trade_OTC& trade, std::int32_t previousDay, QStringList& notices)
+{
+    const Calendar* calendar = GetCalendar();
+    if (calendar && previousDay > 0 && Observes(trade)) {
+        bool read = true;
+        const std::vector<DatedClose> closes = StoredCloses(trade.underlying, trade.startDate, previousDay, &read);
+        if (!read) {
+            LOG_ERROR("Closes of trade %s unread: its knock-ins are left as recorded", trade.tradeNo.c_str());
+            return StoredState::Unread;
+        }
+        // A knock-out keeps the trade at its payment until its termination is booked;
+        // a knock-in stands only while the close that made it does.
+        trade.decided = Decide(trade, closes, *calendar);
+        notices << Reconcile(trade, trade.decided, closes, previousDay);
+        if (trade.decided.knockInDate != 0) {
+            trade.knockedIn = true;
+            if (trade.values.count(ParamId::KnockedIn))
+                set_param(trade.values, ParamId::KnockedIn, 1);
+        }
+    }
+    if (!trade.values.count(ParamId::KnockedIn))
+        return StoredState::Applied;
+    ObservationStateTable observations;
+    if (!observations.Query(QStringLiteral("select * from observation_state") +
+                            BuildWhereClause({QString::fromStdString(trade.tradeNo), QString::number(previousDay)},
+                                             {QStringLiteral("tradeid"), QStringLiteral("date")}) +
+                            QStringLiteral(";")))
+        return StoredState::Unread;
+    if (observations.empty())
+        return StoredState::Applied;
+    const ObservationStateRow& observed = observations.front();
+    if (observed.KnockedOut == kYes)
+        return StoredState::KnockedOutByRow;
+    // A knock-in booked with the leg, or decided by the stored closes, stays; the
+    // valuation reads the knocked-in grids by this flag.
+    trade.knockedIn = observed.KnockedIn == kYes || trade.knockedIn;
+    set_param(trade.values, ParamId::KnockedIn, trade.knockedIn ? 1 : -1);
+    return StoredState::Applied;
+}
+
 bool RecordKnockIn(const std::string& tradeNo, std::int32_t date, double close)
 {
     const QString number = QString::fromStdString(tradeNo);

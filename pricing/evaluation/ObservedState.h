@@ -54,6 +54,18 @@ std::int32_t LastClosedDay();
 // stored terms; nothing decided for a trade that cannot be read or observes nothing.
 Trade_OTC::ClosesDecided DecideBookedTrade(const QString& tradeId, std::int32_t lastDay);
 
+// How a trade's stored state was read: applied, knocked out by a row of the desk's
+// (a trade the books no longer hold), or unread (a statement failed: nothing is
+// known of it, which is not "nothing observed").
+enum class StoredState { Applied, KnockedOutByRow, Unread };
+
+// What the stored closes through `previousDay` (the trading day before the day the
+// trade is valued on) and that day's observation row decided, applied to the trade
+// as every valuation of a stored trade takes it: the knock-out with its payment
+// (decided), a knock-in (knockedIn and parameter 48). A recorded knock-in those
+// closes no longer make is undone, told in notices.
+StoredState ApplyStoredState(Trade_OTC& trade, std::int32_t previousDay, QStringList& notices);
+
 // Records a knock-in at the close of `date` (the system's row of that day).
 bool RecordKnockIn(const std::string& tradeNo, std::int32_t date, double close);
 

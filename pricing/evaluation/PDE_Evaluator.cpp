@@ -155,46 +155,16 @@ bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplie
                                PositionRisk& risk)
 {
     PricingResult result;
-    bool read = false;
-    BuildInputs inputs;
-    double quantity, initialPrice, years;
+    double quantity, initialPrice;
     int direction;
-    bool knockedIn;
     {
         std::lock_guard<std::mutex> lock(Mutex());
         quantity = record.quantity;
         initialPrice = record.initialPrice;
         direction = record.direction;
-        knockedIn = record.knockedIn;
-        years = record.yearsLeft;
-        if (record.calculator) {
-            ReadTradeResults(record, *record.calculator, spot, years, knockedIn, result);
-            read = true;
-        } else if (record.KnockedOut() && std::isfinite(record.knockOutPayment)) {
-            // Nothing left to price: the knock-out's payment, without Greeks.
-            read = DropGreeksOfKnockedOut(record, result);
-        } else {
-            inputs = CopyInputs(record);
-        }
     }
-    if (!read) {
-        // Solved now as the book solves it (its storage, the read life and what lies
-        // past today's observation) and read by the book's read; the calculator is
-        // not kept. A structure without one is priced in closed form.
-        thread_local const std::shared_ptr<GridPool> storage = std::make_shared<GridPool>();
-        std::unique_ptr<Calculator_PDE> calculator(BuildCalculator(inputs, storage));
-        if (calculator) {
-            std::lock_guard<std::mutex> lock(Mutex());
-            ReadTradeResults(record, *calculator, spot, years, knockedIn, result);
-        } else {
-            // Valued at the tick's price and the remaining life; the overrides go into
-            // a copy so that the trade keeps its terms.
-            if (price_product(inputs.values, inputs.series, result, spot, years, knockedIn) != PricingOk)
-                return false;
-            std::lock_guard<std::mutex> lock(Mutex());
-            DropGreeksOfKnockedOut(record, result);
-        }
-    }
+    if (!ReadTrade(record, spot, result))
+        return false;
     scale_greeks(result, risk, quantity, direction, initialPrice, spot, multiplier);
     // Theta per open day of the trade's year, as the pricing windows show it.
     risk.theta *= 252.0 / TradeYearDays(record);

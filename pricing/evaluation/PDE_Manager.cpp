@@ -21,6 +21,9 @@
 
 namespace {
 
+// The least life a closed form is read at: its last close is in, nothing is left.
+const double kLeastYears = 1e-6;
+
 // Grid storage of each worker, kept for the run: every manager's evaluations and
 // queued solves, and every reload, reuse the memory (its pages resident) of the
 // books before. The blocks behind it are the process's, under one bound for all
@@ -603,6 +606,49 @@ bool PDE_Manager::ReadResults(const std::string& tradeNo, PricingResult& out, do
         ReadTradeResults(*record->second, *it->second, spot, remainingYears, knockedIn, out);
     else
         it->second->ReadResults(out, spot, remainingYears, knockedIn);
+    return true;
+}
+
+bool PDE_Manager::ReadTrade(TradeEval_OTC& record, double spot, PricingResult& result)
+{
+    bool read = false;
+    BuildInputs inputs;
+    double years;
+    bool knockedIn;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        knockedIn = record.knockedIn;
+        years = record.yearsLeft;
+        if (record.calculator) {
+            ReadTradeResults(record, *record.calculator, spot, years, knockedIn, result);
+            read = true;
+        } else if (record.KnockedOut() && std::isfinite(record.knockOutPayment)) {
+            // Nothing left to price: the knock-out's payment, without Greeks.
+            read = DropGreeksOfKnockedOut(record, result);
+        } else {
+            inputs = CopyInputs(record);
+        }
+    }
+    if (read)
+        return true;
+    // Solved now as the book solves it (its storage, the read life and what lies
+    // past today's observation) and read by the book's read; the calculator is
+    // not kept. A structure without one is priced in closed form.
+    thread_local const std::shared_ptr<GridPool> storage = std::make_shared<GridPool>();
+    std::unique_ptr<Calculator_PDE> calculator(BuildCalculator(inputs, storage));
+    if (calculator) {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        ReadTradeResults(record, *calculator, spot, years, knockedIn, result);
+        return true;
+    }
+    // Valued at the spot and the remaining life; the overrides go into a copy so
+    // that the trade keeps its terms. No life left (its last close is in) is read
+    // as the least: a life of 0 is no override and would price the whole term.
+    if (price_product(inputs.values, inputs.series, result, spot, years > 0 ? years : kLeastYears, knockedIn) !=
+        PricingOk)
+        return false;
+    std::lock_guard<std::mutex> lock(mapMutex);
+    DropGreeksOfKnockedOut(record, result);
     return true;
 }
 

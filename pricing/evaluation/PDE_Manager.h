@@ -112,6 +112,12 @@ public:
     // knocked-out trade has its payment and no Greeks, calculator or not.
     bool ReadResults(const std::string& tradeNo, PricingResult& out, double spot, double remainingYears,
                      bool knockedIn) const;
+    // One unit of a held trade at `spot` over its remaining life, as the books read it:
+    // its stored calculator, else one solved now (not kept), else the closed form; the
+    // observed state applied (a knock-out at its payment without Greeks, a knock-in on
+    // the knocked-in grids, a knock-in barrier as its European option). False when it
+    // cannot be priced.
+    bool ReadTrade(TradeEval_OTC& record, double spot, PricingResult& result);
     // Takes the trade out (a close-out or a deleted booking): it is no longer
     // found, counted or evaluated, and its calculator is freed. Its record
     // stays readable by whoever still holds it until Clear. False when not held.

@@ -1563,8 +1563,8 @@ std::vector<double> BookedFigures(const QString& tradeNo)
 // A trade booked with 权利金 300,000 on 1,000,000 at 100 (10,000 units, 30 a
 // unit, strike 100). 加载 + 保存 keeps the booked premium (it once wrote the
 // model's value in its place, silently) and the strike the booking now writes
-// too; a close-out of 10,000 units books from the booked premium:
-// 10,000 x (30 - the option's price at the close-out).
+// too; a close-out of 10,000 units books from the booked premium, bought:
+// 10,000 x (the option's price at the close-out - 30).
 TEST_P(PricingPanelSaving, SaveKeepsTheBookedPremiumAndTheCloseOutBooksFromIt)
 {
     const QString number = QStringLiteral("T202612160001");
@@ -1604,7 +1604,7 @@ TEST_P(PricingPanelSaving, SaveKeepsTheBookedPremiumAndTheCloseOutBooksFromIt)
     ASSERT_TRUE(query.exec(QStringLiteral("select TerminationPL from termination_info where TradeID = '") + number +
                            QLatin1Char('\'')));
     ASSERT_TRUE(query.next());
-    EXPECT_NEAR(query.value(0).toDouble(), 10000 * (30 - price), 0.01) << "price " << price;
+    EXPECT_NEAR(query.value(0).toDouble(), 10000 * (price - 30), 0.01) << "price " << price;
 }
 
 // What 保存 writes for the premium, case by case. T202612160001: booked

@@ -1,6 +1,10 @@
 #include "tests/products/ProductTestSupport.h"
 
 #include "app/OtcTradeSql.h"
+#include "desk_risk/OtcTradeLoading.h"
+#include "pricing/closed_form/SnowballMonteCarlo.h"
+#include "pricing/evaluation/PDE_Manager.h"
+#include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/params/OptionStructure.h"
 #include "products/CloseOut.h"
 #include "products/PanelTradeOTC_Simple.h"
@@ -8,12 +12,17 @@
 #include "stores/BusinessNumbers.h"
 #include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SetClock.h"
+#include "tests/pricing/PdeTestSupport.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 #include <tuple>
 #include <utility>
 
@@ -208,17 +217,42 @@ TEST_P(CloseOut, APrincipalClosesItsExactQuantity)
               QStringList{QStringLiteral("10000.5|100005")});
 }
 
-TEST_P(CloseOut, OnTheMaturityDateTheOptionIsWorthItsIntrinsicValue)
+// 了结损益 counts the closed part as the books count the trade's value: bought
+// (T1, 买) it gains what the value rose above the premium paid, sold (T4, 卖,
+// booked alike) what it fell below the premium received. On the maturity date,
+// its close stored, the call struck at 10 on a spot of 12 is worth its intrinsic
+// 2.00 a share against a premium of 0.50: 1000 x (2 - 0.5) = 1,500.00 for the
+// buyer, -1,500.00 for the seller (it was -1,500.00 for both).
+TEST_P(CloseOut, BoughtAndSoldCountTheirValueAsTheBooksDo)
 {
-    ScriptedDialogs dialogs;
-    dialogs.Button(QMessageBox::Ok);
-    CloseOutInput in = Input("1000");
-    in.date = QStringLiteral("20240702");
-    in.price = QStringLiteral("12");
-    ASSERT_TRUE(CloseOutBookedTrade(in));
-    // Stored value per share 0.50, call struck at 10 on a spot of 12: 1000 x (0.5 - 2).
-    const double pl = db->Rows(QStringLiteral("select TerminationPL from termination_info")).value(0).toDouble();
-    EXPECT_NEAR(pl, -1500.0, 1.0);
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier select 'T4', ParamName, ParamValue from "
+                                        "option_structure_tier where TradeID = 'T1' and ParamName <> '交易'")));
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier values ('T4', '交易', '卖')")));
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure values ('T4','10.0000','','','','香草','',"
+                                        "'0.0000','0.0000','50000.00','0.50',0.2500)")));
+    TodaysFixing::SetCloseSource(
+        [](std::int64_t, std::int32_t date) { return date == 20240702 ? 12.0 : std::nan(""); });
+    const struct
+    {
+        const char* trade;
+        double pl;
+    } cases[] = {{"T1", 1500.00}, {"T4", -1500.00}};
+    for (const auto& c : cases) {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        CloseOutInput in = Input("1000");
+        in.tradeId = QString::fromLatin1(c.trade);
+        in.date = QStringLiteral("20240702");
+        in.price = QStringLiteral("12");
+        ASSERT_TRUE(CloseOutBookedTrade(in)) << c.trade;
+        const double pl = db->Rows(QStringLiteral("select TerminationPL from termination_info where TradeID = '%1'")
+                                       .arg(in.tradeId))
+                              .value(0)
+                              .toDouble();
+        EXPECT_NEAR(pl, c.pl, 0.005) << c.trade;
+    }
+    TodaysFixing::SetCloseSource({});
+    TodaysFixing::ForgetReadCloses();
 }
 
 TEST_P(CloseOut, RefusalsWriteNothing)
@@ -467,7 +501,12 @@ TEST_P(CloseOut, ALowPricedBookingKeepsItsPerSharePremiumWholeToTheCloseOut)
     std::tie(in.tradeId, in.date, in.price, in.remainingQuantity, in.currentNotional) =
         std::make_tuple(QStringLiteral("L6"), QStringLiteral("20240702"), QStringLiteral("7.38719462"),
                         QStringLiteral("1000000"), QStringLiteral("6660000.00"));
+    // Its last close in, the day is done, as the books count it.
+    TodaysFixing::SetCloseSource(
+        [](std::int64_t, std::int32_t date) { return date == 20240702 ? 7.38719462 : std::nan(""); });
     ASSERT_TRUE(CloseOutBookedTrade(in));
+    TodaysFixing::SetCloseSource({});
+    TodaysFixing::ForgetReadCloses();
     const double pl =
         db->Rows(QStringLiteral("select TerminationPL from termination_info where TradeID = 'L6'")).value(0).toDouble();
     // To the yuan: the maturity-day price keeps a residual time value far below it.
@@ -509,5 +548,160 @@ TEST_P(CloseOut, AnOpenTradeListShowsTheCloseOutAtOnce)
 }
 
 VELK_PRODUCT_BACKENDS(CloseOut);
+
+// Trades whose observations the stored closes decided, closed out as the books
+// value them that day: 1,000,000 at 100 (10,000 units) from 20240102 to
+// 20240702, 130 open days of the weekday calendar, a year of 260.
+class CloseOutObserved : public producttest::TradeDb
+{
+protected:
+    void TearDown() override
+    {
+        TodaysFixing::SetCloseSource({});
+        TodaysFixing::ForgetReadCloses();
+        producttest::TradeDb::TearDown();
+    }
+    void Book(const char* trade, const std::vector<std::pair<const char*, const char*>>& terms,
+              const char* structure, const char* premiumPerUnit)
+    {
+        const std::vector<std::pair<const char*, const char*>> common{
+            {"交易", "买"},         {"名义本金", "1000000"},  {"期初价格", "100"},
+            {"起始日", "20240102"}, {"到期日", "20240702"},   {"标的物", "600000.SH"},
+            {"波动率", "0.2"},      {"无风险利率", "0.03"},   {"分红率", "0"}};
+        for (const auto& list : {common, terms})
+            for (const auto& [name, value] : list)
+                ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier values ('%1', '%2', '%3')")
+                                         .arg(QString::fromLatin1(trade), QString::fromUtf8(name),
+                                              QString::fromUtf8(value))));
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into transaction_info (TradeID, BookID, Direction, OperationType) "
+                                            "values ('%1', '8', '买', '-')")
+                                 .arg(QString::fromLatin1(trade))));
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure values ('%1','100.0000','','','','%2','',"
+                                            "'0.0000','0.0000','0.00','%3',0.2000)")
+                                 .arg(QString::fromLatin1(trade), QString::fromUtf8(structure),
+                                      QString::fromLatin1(premiumPerUnit))));
+    }
+    // Closes 1,000 units of the trade on 20240311 at a spot of 95 and 20 %; its 了结损益.
+    double CloseOutAt95(const char* trade)
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        CloseOutInput in;
+        in.tradeId = QString::fromLatin1(trade);
+        in.date = QStringLiteral("20240311");
+        in.type = QStringLiteral("平仓");
+        in.price = QStringLiteral("95");
+        in.volatility = QStringLiteral("0.2");
+        in.amount = QStringLiteral("1000");
+        in.remainingQuantity = QStringLiteral("10000");
+        in.currentNotional = QStringLiteral("1000000");
+        EXPECT_TRUE(CloseOutBookedTrade(in)) << trade;
+        EXPECT_EQ(dialogs.Seen().size(), 1u) << trade << ": " << dialogs.Seen().back().text.toStdString();
+        const QStringList pl = db->Rows(
+            QStringLiteral("select TerminationPL from termination_info where TradeID = '%1'").arg(in.tradeId));
+        EXPECT_EQ(pl.size(), 1) << trade;
+        return pl.value(0).toDouble();
+    }
+};
+
+// One history of closes: 104 on 20240305 knocks the snowball S2 out (103, its first
+// observation), 74 on 20240306 knocks the snowball S1 (knock-out 105, never reached)
+// and the knock-in barrier K1 (a call struck at 100, in at 90 from above) in. On the
+// morning of 20240311, the spot at 95, the close-out values each as the books do:
+// S2 its payment, 100 x (1 + 15 % x 45 / 260) = 102.5961538 a unit (45 open days
+// to its observation); K1 the call by Black and Scholes over 82 open days left of
+// 260; S1 on its knocked-in grid, as the desk's manager reads it. They were valued
+// live: S2 as a snowball still running, S1 never knocked in, K1 a barrier.
+TEST_P(CloseOutObserved, ATradeKnockedInOrOutAtAStoredCloseIsClosedOutAtTheValueTheBooksShow)
+{
+    const std::vector<std::pair<const char*, const char*>> snowball{
+        {"结构", "雪球"}, {"敲入障碍价", "75"}, {"敲出票息", "0.15"}, {"已经敲入", "否"},
+        {"敲出观察日", "20240305_20240502_20240603_20240702"}};
+    auto s1 = snowball;
+    s1.push_back({"敲出障碍价", "105"});
+    auto s2 = snowball;
+    s2.push_back({"敲出障碍价", "103"});
+    Book("S1", s1, "雪球", "100");
+    Book("S2", s2, "雪球", "100");
+    Book("K1",
+         {{"结构", "敲入"}, {"方向", "看涨"}, {"行权价", "100"}, {"敲入障碍价", "90"}, {"到期未敲入补偿", "0"},
+          {"敲入方向", "向下"}},
+         "敲入", "1.5");
+    const std::map<int, double> closes{{20240304, 100}, {20240305, 104}, {20240306, 74}, {20240307, 80},
+                                       {20240308, 85}};
+    TodaysFixing::SetCloseSource([closes](std::int64_t, std::int32_t date) {
+        const auto it = closes.find(date);
+        return it == closes.end() ? std::nan("") : it->second;
+    });
+    SetClock clock(20240311, 10 * 3600 * 1000);
+    TodaysFixing::ForgetReadCloses();
+
+    // By hand: the knock-out's payment.
+    EXPECT_NEAR(CloseOutAt95("S2"), 1000 * (100 * (1 + 0.15 * 45 / 260) - 100), 0.005);
+    // Black and Scholes: the knocked-in barrier is the call.
+    const pdetest::BlackScholes call{95, 100, 0.03, 0, 0.2, 82.0 / 260};
+    EXPECT_NEAR(CloseOutAt95("K1"), 1000 * (call.Call() - 1.5), 0.005);
+
+    // The snowball knocked in: the value the desk's manager reads for it at 95.
+    std::vector<Trade_OTC> trades;
+    ASSERT_TRUE(LoadOTCTrades(1, trades));
+    const auto s1Loaded =
+        std::find_if(trades.begin(), trades.end(), [](const Trade_OTC& t) { return t.tradeNo == "S1"; });
+    ASSERT_NE(s1Loaded, trades.end());
+    PDE_Manager manager("src", 20240311, 2);
+    TradeEval_OTC* record = manager.AddTrade(*s1Loaded);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->knockedIn);
+    manager.EvaluateTrade("S1");
+    PricingResult knockedIn, live;
+    ASSERT_TRUE(manager.ReadResults("S1", knockedIn, 95, record->yearsLeft, true));
+    ASSERT_TRUE(manager.ReadResults("S1", live, 95, record->yearsLeft, false));
+    // The state matters: many points a unit between the two.
+    EXPECT_GT(live.price - knockedIn.price, 1.0);
+    // Independently, a Monte Carlo of the snowball knocked in, 49 open days in, its
+    // observations on days 45, 87, 109 and 130 of a year of 260, today's close to come.
+    SnowballMcTerms terms;
+    terms.initialPrice = 100;
+    terms.observationDays = {45, 87, 109, 130};
+    terms.knockOutLevels = {105, 105, 105, 105};
+    terms.coupons = {0.15, 0.15, 0.15, 0.15};
+    terms.knockInLevels = {75, 75, 75, 75};
+    terms.maturityDay = 130;
+    terms.daysPerYear = 260;
+    SnowballMcSettings settings;
+    settings.paths = 200000;
+    settings.bump = 0;
+    const SnowballMcResult mc = snowball_monte_carlo_live(terms, {49, 95, false, true}, {0.03, 0, 0.2}, settings);
+    EXPECT_NEAR(knockedIn.price, mc.value, 3 * mc.valueError + 0.05) << "Monte Carlo error " << mc.valueError;
+    EXPECT_NEAR(CloseOutAt95("S1"), 1000 * (knockedIn.price - 100), 0.01);
+}
+
+// Closes that cannot be read say nothing of a knock-in: the close-out is stored
+// with its profit unknown (null) and says why, never valued as a trade never
+// knocked in.
+TEST_P(CloseOutObserved, ClosesThatCannotBeReadLeaveTheProfitUnknown)
+{
+    Book("S1",
+         {{"结构", "雪球"}, {"敲入障碍价", "75"}, {"敲出票息", "0.15"}, {"已经敲入", "否"}, {"敲出障碍价", "105"},
+          {"敲出观察日", "20240305_20240502_20240603_20240702"}},
+         "雪球", "100");
+    SetClock clock(20240311, 10 * 3600 * 1000);
+    TodaysFixing::ForgetReadCloses();
+    ASSERT_TRUE(db->Exec(QStringLiteral("drop table daily_quote")));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    CloseOutInput in = Input("1000");
+    in.tradeId = QStringLiteral("S1");
+    in.date = QStringLiteral("20240311");
+    in.price = QStringLiteral("95");
+    in.volatility = QStringLiteral("0.2");
+    ASSERT_TRUE(CloseOutBookedTrade(in));
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("了结损益未计算：\n交易方向或敲入敲出状态未能读取"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select TerminationPL from termination_info where TradeID = 'S1'")),
+              QStringList{"NULL"});
+}
+
+VELK_PRODUCT_BACKENDS(CloseOutObserved);
 
 } // namespace

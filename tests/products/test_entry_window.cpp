@@ -787,8 +787,8 @@ TEST_P(EntryWindow, ReSavingAStoredTradeKeepsItsPremium)
 // 285.7142857142857 units, 50,000 / 285.7142857142857 = 175 a unit). The
 // form showed 286 and a re-save stored 174.825 a unit; the re-save inserted
 // the deal and side rows again and met their keys. A close-out of the whole
-// notional now takes the whole quantity and premium:
-// 285.7142857142857 x (175 - the option's price), and leaves nothing.
+// notional now takes the whole quantity and premium, bought:
+// 285.7142857142857 x (the option's price - 175), and leaves nothing.
 TEST_P(EntryWindow, TheQuantityIsWholeAndAReSaveUpdatesInPlace)
 {
     OptionStructure leg;
@@ -852,7 +852,7 @@ TEST_P(EntryWindow, TheQuantityIsWholeAndAReSaveUpdatesInPlace)
     const QStringList row = db->Rows(QStringLiteral("select TerminationQty, TerminationPL from termination_info") + where);
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row[0].section(QLatin1Char('|'), 0, 0), QStringLiteral("285.7142857142857"));
-    EXPECT_NEAR(row[0].section(QLatin1Char('|'), 1, 1).toDouble(), 50000 - 1e6 / 3500 * price, 0.01);
+    EXPECT_NEAR(row[0].section(QLatin1Char('|'), 1, 1).toDouble(), 1e6 / 3500 * price - 50000, 0.01);
     EXPECT_EQ(GetRemainingQuantity(in.tradeId), QStringLiteral("0"));
 }
 

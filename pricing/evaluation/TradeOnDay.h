@@ -1,0 +1,31 @@
+#pragma once
+
+#include "pricing/closed_form/PricingResult.h"
+#include "pricing/evaluation/ObservedState.h"
+#include "pricing/params/TradeOTC.h"
+
+#include <QStringList>
+
+#include <cstdint>
+
+class OptionStructure;
+
+// A stored trade on a day, as the books read it that day: one road from its leg
+// to its value, taken by the risk windows' loads and the close-out alike.
+namespace TradeOnDay {
+
+// The leg's terms, the booking's side (the leg's without a booking) and what the
+// stored closes before `date` and the desk's observation row of the day before
+// decided (ObservedState::ApplyStoredState): knocked in, knocked out with its
+// payment.
+ObservedState::StoredState Read(const QString& tradeId, const OptionStructure& leg, std::int32_t date,
+                                Trade_OTC& trade, QStringList& notices);
+
+// One unit of the trade valued on `date` at `spot`, as a book made that day values
+// it (PDE_Manager::AddTrade and ReadTrade): its life by the book's rule, that day's
+// close applied once it is known (a knock-in, a knock-out at its payment), a trade
+// knocked in on the knocked-in grids and a knock-in barrier as its European option.
+// False when the trade has ended by then or cannot be priced.
+bool Value(const Trade_OTC& trade, std::int32_t date, double spot, PricingResult& result);
+
+} // namespace TradeOnDay
