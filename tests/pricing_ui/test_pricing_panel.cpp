@@ -22,6 +22,7 @@
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/TradeOTC.h"
 #include "products/CloseOut.h"
+#include "desk_risk/OtcTradeLoading.h"
 #include "pricing_ui/PricingHooks.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 #include "pricing_ui/pde_calculator/SnowballCalc.h"
@@ -1829,6 +1830,52 @@ TEST_P(PricingPanelSaving, NumberFieldsTakeNumbersAndAStoredPremiumShows)
     const int premium = FindRowByText(loaded->ParamTable(), 0, U("权利金"));
     ASSERT_GE(premium, 0);
     EXPECT_EQ(Cell(loaded->ParamTable(), premium, 1), QStringLiteral("105000"));
+}
+
+// A direction edited in 场外期权录入 reaches 105's trade read and
+// 组合定价's load alike: a vanilla booked 买 by 交易簿记, turned to 卖 in the
+// entry window, reads sold in both (the entry window wrote the deal row 105
+// reads and left the parameter rows 组合定价 loads as they were).
+TEST_P(PricingPanelSaving, ADirectionEditedInTheEntryWindowReachesEveryWindow)
+{
+    RegisterPricingUiPanels();
+    const QString number = QStringLiteral("T202401029979");
+    PanelPricing* p = Show({VanillaLeg("买")});
+    ScriptedDialogs dialogs;
+    dialogs.Then(Book(number, QStringLiteral("25000")));
+    p->on_pushButton_book_trade_clicked();
+    ASSERT_EQ(CountRows("transaction_info", number), 1);
+
+    PanelInputTradeOptionOTC* entry = PanelInputTradeOptionOTC::Instance();
+    ASSERT_NE(entry, nullptr);
+    entry->lineEdit_tradeId->setText(number);
+    entry->on_pushButton_query_clicked();
+    entry->comboBox_direction->setCurrentText(U("卖"));
+    dialogs.Button(QMessageBox::Ok);
+    entry->on_pushButton_confirm_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_FALSE(dialogs.Seen().empty());
+    EXPECT_EQ(dialogs.Seen().back().text, number + U("期权结构已更新！"));
+
+    std::vector<Trade_OTC> trades;
+    ASSERT_TRUE(LoadOTCTrades(1, trades));
+    int sides = 0;
+    for (const Trade_OTC& trade : trades)
+        if (QString::fromStdString(trade.tradeNo) == number) {
+            ++sides;
+            EXPECT_EQ(trade.direction, -1);
+        }
+    EXPECT_EQ(sides, 1);
+    PanelPricing* loaded = Show({});
+    loaded->TradeNoEdit()->setText(number);
+    loaded->on_pushButton_load_clicked();
+    std::vector<OptionStructure> legs;
+    loaded->GetLegs(legs);
+    ASSERT_EQ(legs.size(), 1u);
+    EXPECT_EQ(legs[0].GetParam(U("交易")), U("卖"));
+    Trade_OTC trade;
+    StructureToTrade(legs[0], trade);
+    EXPECT_EQ(trade.direction, -1);
 }
 
 TEST_P(PricingPanelSaving, FailedCheckOrBookingEmitsNothing)
