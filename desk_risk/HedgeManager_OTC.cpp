@@ -490,7 +490,7 @@ bool HedgeManager_OTC::CopyLine(int32_t account, int64_t underlying, AccountInst
     return true;
 }
 
-bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double price)
+bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double price, double premium)
 {
     if (!(price > 0))
         return false;
@@ -499,7 +499,6 @@ bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double pri
         return false;
     ParamValues values;
     ParamSeries series;
-    double quantity = 0;
     INSTRUMENT underlying = 0;
     {
         std::lock_guard<std::mutex> guard(mutex);
@@ -510,7 +509,6 @@ bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double pri
         set_param(trade->values, ParamId::Spot, price);
         // A barrier's rebate is a share of the booked price: it moves with it.
         set_param(trade->values, ParamId::InitialPrice, price);
-        quantity = trade->quantity;
         values = trade->values;
         series = trade->series;
     }
@@ -520,11 +518,9 @@ bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double pri
         LOG_ERROR("Trade %s can't be priced at %f; initial price not stored", tradeNo.c_str(), price);
         return false;
     }
-    // Stored by the booking's quantity rule (contracts of a future), its price per unit alike.
-    const double booked = TradeQuantity(quantity * price, price, underlying);
-    const double perUnit = UnitValue(result.price, underlying);
-    UpdateTradeInitialPrice(QString::fromStdString(tradeNo), booked, price, booked * perUnit, perUnit);
-    return true;
+    // The model's value only tells that the trade prices: the booked premium
+    // is what the desk agreed on and every close-out books from it.
+    return StoreNewInitialPrice(QString::fromStdString(tradeNo), price, underlying, premium);
 }
 
 bool HedgeManager_OTC::CopyIfHeld(const AccountInstrumentHedge* line, AccountInstrumentHedge& out) const

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -133,8 +134,11 @@ public:
     // quantity (notional / price) and parameter 5 under the lock, prices one
     // unit at that spot and stores the figures. False when the trade is not
     // held, or when it cannot be priced (the change in memory then stays,
-    // nothing is stored). GUI thread (the database's).
-    bool ModifyInitialPrice(const std::string& tradeNo, double price);
+    // nothing is stored). The booked premium stays unless a premium is given;
+    // the booked quantity follows from the booked notional. GUI thread (the
+    // database's).
+    bool ModifyInitialPrice(const std::string& tradeNo, double price,
+                            double premium = std::numeric_limits<double>::quiet_NaN());
 
     // Copies taken under the lock, for the windows.
     bool CopyLine(int32_t account, int64_t underlying, AccountInstrumentHedge& out) const;

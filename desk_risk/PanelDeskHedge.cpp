@@ -13,10 +13,12 @@
 #include "desk_risk/HedgeSnapshots.h"
 #include "desk_risk/PanelFlatOption.h"
 #include "desk_risk/TodaysCloseWatch.h"
+#include "desk_risk/TradeInitialPrice.h"
 #include "foundation/DeskClock.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
@@ -720,8 +722,34 @@ void PanelDeskHedge::on_pushButton_modify_trade_clicked()
         return;
     }
     const QString tradeNo = CellText(tableLegs, row, LegTradeNo);
-    if (!manager->ModifyInitialPrice(tradeNo.toStdString(), price))
+    // The premium is what was agreed: a new price keeps it unless another is typed.
+    const double booked = BookedPremium(tradeNo);
+    const QString bookedText = std::isnan(booked) ? QString() : StoredAmountText(booked);
+    bool kept = false;
+    const QString premiumText =
+        Dialogs::GetText(nullptr, QStringLiteral("调整参数"),
+                         QStringLiteral("权利金保持已簿记的%1，改为其他权利金请输入：")
+                             .arg(bookedText.isEmpty() ? QStringLiteral("-") : bookedText),
+                         QLineEdit::Normal, bookedText, &kept)
+            .trimmed();
+    if (!kept)
+        return;
+    double premium = std::nan("");
+    if (!premiumText.isEmpty() && premiumText != bookedText) {
+        bool number = false;
+        premium = premiumText.toDouble(&number);
+        if (!number || !std::isfinite(premium) || premium < 0) {
+            Dialogs::Critical(nullptr, QStringLiteral("错误:"), QStringLiteral("无效的权利金!"));
+            return;
+        }
+    }
+    if (!manager->ModifyInitialPrice(tradeNo.toStdString(), price, premium)) {
         PostRiskNotice(tradeNo + QStringLiteral("无法定价，期初价格未写入数据库"));
+    } else if (!std::isnan(premium)) {
+        PostRiskNotice(tradeNo + QStringLiteral("权利金已由%1改为%2")
+                                     .arg(bookedText.isEmpty() ? QStringLiteral("-") : bookedText,
+                                          StoredAmountText(premium)));
+    }
     SetCellText(tableLegs, row, 11, text);
 }
 

@@ -92,8 +92,8 @@ OptionStructureRow EntryLegRow(const EntryForm& form)
     row.OptionDirection = form.direction;
     row.OptionStructureType = form.structureType;
     row.Annualized = QStringLiteral("0");
-    const QString strike = form.strike.trimmed();
-    row.ExercisePrice = strike.isEmpty() || strike == QLatin1String("-") ? 0.0 : NumberOrNaN(strike);
+    // No strike is stored as none (null), as the booking and 保存 store it, never as 0.
+    row.ExercisePrice = NumberOrNaN(form.strike);
     row.NonAnnualOptionFee = 0;
     row.InitialValue = NumberOrNaN(form.premium);
     row.OptionValuePerShare = PremiumPerUnit(row.InitialValue, NumberOrNaN(form.quantity));
@@ -137,6 +137,44 @@ QString EntryDealUpdateSql(const TransactionInfoRow& deal)
         {"NotinalPrincipleAmt", SqlQuotedAmount(deal.NotinalPrincipleAmt)},
     };
     return UpdateSql(QStringLiteral("transaction_info"), columns, deal.TradeID);
+}
+
+QStringList EntryParamUpdateSqls(const EntryForm& form, const OptionStructure* stored)
+{
+    QStringList sqls;
+    const auto set = [&](const char* name, const QString& value) {
+        if (value.trimmed().isEmpty())
+            return;
+        sqls << QLatin1String("update option_structure_tier set ParamValue = ") + SqlLiteral(value.trimmed()) +
+                    QLatin1String(" where TradeID = ") + SqlLiteral(form.tradeId) +
+                    QLatin1String(" and ParamName = ") + SqlLiteral(QString::fromUtf8(name)) + QLatin1Char(';');
+    };
+    const auto number = [](const QString& text, QString (*format)(double)) {
+        const double value = NumberOrNaN(QString(text).remove(QLatin1Char(',')));
+        return std::isfinite(value) ? format(value) : QString();
+    };
+    set("交易", form.direction);
+    set("起始日", form.startDate);
+    set("到期日", form.expiryDate);
+    set("标的物", form.underlying);
+    set("名义本金", number(form.notional, &StoredAmountText));
+    set("期初价格", number(form.initialPrice, &StoredNumberText));
+    set("权利金", number(form.premium, &StoredAmountText));
+    set("波动率", number(form.volatility, &StoredNumberText));
+    set("行权方式", form.exerciseStyle);
+    // The strike in the leg's own units: a percent of the initial price in a
+    // 百分比 leg; a leg that could not be read keeps its strike row.
+    const double strike = NumberOrNaN(form.strike);
+    if (stored && std::isfinite(strike)) {
+        if (stored->GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比")) {
+            set("行权价", StoredNumberText(strike));
+        } else {
+            const double initial = NumberOrNaN(form.initialPrice);
+            if (std::isfinite(initial) && initial > 0)
+                set("行权价", StoredNumberText(WithoutRoundingNoise(strike / initial * 100)));
+        }
+    }
+    return sqls;
 }
 
 QString EntrySideUpdateSql(const TransactionAssoInfoRow& side)
@@ -191,8 +229,16 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
     }
     // A quantity left empty follows the one rule (notional over the initial
     // price): stored as 0, no close-out by quantity could take the trade.
+    const QString ruled = FormQuantityText(form.notional, form.initialPrice, form.underlying);
     if (form.quantity.trimmed().isEmpty())
-        form.quantity = FormQuantityText(form.notional, form.initialPrice, form.underlying);
+        form.quantity = ruled;
+    // A typed quantity is stored as typed only when the user says so: every
+    // close-out and premium per unit is counted from it.
+    const QString differing = QuantityOffTheRule(form);
+    if (!differing.isEmpty() &&
+        Dialogs::Question(parent, QStringLiteral("成交数量"), differing, QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No) != QMessageBox::Yes)
+        return false;
     // Whatever the form holds, another user's book is not booked into.
     const QString foreign = BookingRefusal(form.bookAccount);
     if (!foreign.isEmpty()) {
@@ -227,16 +273,41 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
         // rows again only met their keys.
         const QString where = BuildWhereClause({form.tradeId}, {QStringLiteral("TradeID")});
         TransactionInfoTable deals;
-        deals.Query(QStringLiteral("select * from transaction_info ") + where + QLatin1Char(';'));
+        const bool dealsRead =
+            deals.Query(QStringLiteral("select * from transaction_info ") + where + QLatin1Char(';'));
         TransactionAssoInfoTable sides;
-        sides.Query(QStringLiteral("select * from transaction_asso_info ") + where + QLatin1Char(';'));
-        db->Exec(deals.empty() ? deal.InsertSql() : EntryDealUpdateSql(deal));
-        if (sides.empty())
-            InsertTransactionAssoInfoWithNotice(side, nullptr);
-        else
-            db->Exec(EntrySideUpdateSql(side));
-        if (!db->Exec(leg.UpdateSql()))
+        const bool sidesRead =
+            sides.Query(QStringLiteral("select * from transaction_asso_info ") + where + QLatin1Char(';'));
+        OptionStructure storedLeg;
+        const bool legRead = LoadOptionStructure(form.tradeId, storedLeg);
+        if (!dealsRead || !sidesRead) {
+            Dialogs::Critical(parent, QStringLiteral("错误："), form.tradeId + QStringLiteral("无法读取，未更新"));
             return false;
+        }
+        // The windows read the leg's parameter rows (组合定价's load, the
+        // risk windows' legs) beside the deal row: every figure the form
+        // edits goes to both, together or not at all.
+        QStringList sqls{deals.empty() ? deal.InsertSql() : EntryDealUpdateSql(deal),
+                         sides.empty() ? side.InsertSql() : EntrySideUpdateSql(side), leg.UpdateSql()};
+        sqls << EntryParamUpdateSqls(form, legRead ? &storedLeg : nullptr);
+        QString failed;
+        if (!db->Transaction()) {
+            failed = QStringLiteral("begin");
+        } else {
+            for (const QString& sql : sqls)
+                if (!db->Exec(sql)) {
+                    failed = sql;
+                    break;
+                }
+            if (failed.isEmpty() && !db->Commit())
+                failed = QStringLiteral("commit");
+            if (!failed.isEmpty())
+                db->Rollback();
+        }
+        if (!failed.isEmpty()) {
+            Dialogs::Critical(parent, QStringLiteral("错误："), form.tradeId + QStringLiteral("更新失败，未作任何修改"));
+            return false;
+        }
         Dialogs::Information(parent, QStringLiteral("提示："), form.tradeId + QStringLiteral("期权结构已更新！"));
         return true;
     }
@@ -358,6 +429,17 @@ LegFormFields FieldsOfLeg(const OptionStructure& leg)
         fields.callPut = QStringLiteral("跌");
     fields.premium = PremiumAmountText(leg);
     return fields;
+}
+
+QString QuantityOffTheRule(const EntryForm& form)
+{
+    const QString ruled = FormQuantityText(form.notional, form.initialPrice, form.underlying);
+    const double typed = NumberOrNaN(form.quantity);
+    const double rule = NumberOrNaN(ruled);
+    if (std::isnan(typed) || std::isnan(rule) || std::abs(typed - rule) <= 1e-12 * std::abs(rule))
+        return QString();
+    return QStringLiteral("成交数量%1与名义本金/期初价格的%2不符，仍按成交数量%1保存？")
+        .arg(form.quantity.trimmed(), ruled);
 }
 
 QString FormQuantityText(const QString& notional, const QString& initialPrice, const QString& underlying)

@@ -44,17 +44,25 @@ struct EntryForm
 
 TransactionInfoRow EntryDealRow(const EntryForm& form);
 TransactionAssoInfoRow EntrySideRow(const EntryForm& form);
-// Figures that are not numbers are written as null; a strike left empty or
-// "-" is 0.
+// Figures that are not numbers are written as null, a strike left empty or
+// "-" too (no strike is null on every path).
 OptionStructureRow EntryLegRow(const EntryForm& form);
 
 // The form's part of a stored trade's deal and side rows, as updates.
 QString EntryDealUpdateSql(const TransactionInfoRow& deal);
 QString EntrySideUpdateSql(const TransactionAssoInfoRow& side);
+// The form's figures where the windows read a stored leg, its parameter rows
+// (交易, dates, 标的物, 名义本金, 期初价格, 权利金, 波动率, 行权方式 and, in the leg's
+// units, 行权价; the strike only when the stored leg is given), as updates of
+// the rows there are; a field that is empty or no number keeps its row.
+QStringList EntryParamUpdateSqls(const EntryForm& form, const OptionStructure* stored);
 
 // The quantity the form shows for a leg's notional and initial price, by the
 // one rule (TradeQuantity) to its last digit; empty when it gives none.
 QString FormQuantityText(const QString& notional, const QString& initialPrice, const QString& underlying);
+// The question to ask when the form's quantity is not the one rule's
+// (FormQuantityText); empty when it is, or either is no number.
+QString QuantityOffTheRule(const EntryForm& form);
 
 // False, after a warning box, when no trade number is given: the where
 // clauses would then read every trade's rows and the inserts write rows

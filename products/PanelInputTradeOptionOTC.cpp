@@ -344,8 +344,12 @@ void PanelInputTradeOptionOTC::on_pushButton_query_clicked()
         return;
     }
     OptionStructure leg;
-    if (LoadOptionStructure(lineEdit_tradeId->text(), leg))
-        LoadProduct(leg);
+    if (!LoadOptionStructure(lineEdit_tradeId->text(), leg))
+        return;
+    LoadProduct(leg);
+    // The form shows what 保存 writes back: a form left empty would be saved over the trade.
+    FillFormFromLeg(leg);
+    LoadTradeRecords(lineEdit_tradeId->text());
 }
 
 void PanelInputTradeOptionOTC::on_pushButton_param_clicked()

@@ -419,6 +419,12 @@ std::vector<std::pair<QString, QString>> HandOverParams(const SnowballForm& form
         {QStringLiteral("敲出观察日"), form.observationDates},
         {QStringLiteral("名义本金"), notional},
         {QStringLiteral("敲出票息"), PercentToFraction(form.knockOutCoupon)},
+        // The form and its floor and call priced the snowball: without them
+        // an option-form leg would arrive priced as a note.
+        {QStringLiteral("形式"), form.productForm == 1 ? QStringLiteral("期权") : QStringLiteral("票据")},
+        {QStringLiteral("保底价"), level(form.floor)},
+        {QStringLiteral("看涨行权价"), level(form.callStrike)},
+        {QStringLiteral("看涨参与率"), form.participation},
     };
     if (!form.underlying.isEmpty())
         params.emplace_back(QStringLiteral("标的物"), form.underlying);

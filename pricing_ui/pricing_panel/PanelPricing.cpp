@@ -674,8 +674,16 @@ void BookLegs(PanelPricing* panel, int external)
             Dialogs::Critical(panel, QStringLiteral("结构参数错误："), error);
             return;
         }
+        // The levels are read in the leg's units, as 试算 reads them: a
+        // percent knock-in of 75 is not compared with a price of 6.63.
+        OptionStructure inPrices = leg;
+        if (!inPrices.SetPriceMode(leg.GetParam(QStringLiteral("期初价格")), &error) && !error.isEmpty()) {
+            Dialogs::Critical(panel, QStringLiteral("结构参数错误："),
+                              QStringLiteral("百分比价格无法换算为价格：") + error);
+            return;
+        }
         Trade_OTC trade;
-        StructureToTrade(leg, trade);
+        StructureToTrade(inPrices, trade);
         if (!CheckTrade(trade, error)) {
             Dialogs::Critical(panel, QString::fromStdString(trade.tradeNo) + QStringLiteral("结构参数错误："), error);
             return;

@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -25,6 +28,43 @@ const char* const kGroup1[] = {"定价编号", "交易", "结构"};
 const char* const kGroup2[] = {"标的物", "期初价格", "名义本金", "起始日", "到期日", "价格模式"};
 const char* const kGroup4[] = {"定价环境", "波动率", "分红率", "无风险利率", "年度计息天数"};
 const char* const kGroup5[] = {"理论估值(%)"};
+
+// A number field (the initial price, the notional) takes a number only: the
+// editor refuses other keys and a text that is no number never reaches the cell.
+class NumberCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && IsNumberRow(index)) {
+            // Thousands commas as the notional shows them; an exponent as numbers are written.
+            static const QRegularExpression number(QStringLiteral("[0-9,]*\\.?[0-9]*([eE][-+]?[0-9]*)?"));
+            edit->setValidator(new QRegularExpressionValidator(number, edit));
+        }
+        return editor;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (const auto* edit = qobject_cast<QLineEdit*>(editor); edit && IsNumberRow(index)) {
+            bool ok = false;
+            QString(edit->text()).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
+            if (!ok)
+                return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    static bool IsNumberRow(const QModelIndex& index)
+    {
+        const QString name = index.sibling(index.row(), 0).data().toString();
+        return name == QStringLiteral("期初价格") || name == QStringLiteral("名义本金");
+    }
+};
 
 template <size_t N>
 std::vector<QString> Names(const char* const (&names)[N])
@@ -271,6 +311,8 @@ void FillParamTable(QTableWidget* table, const std::vector<OptionStructure>& leg
         legs[k].ListPropertyParams(propertyParams[k]);
     }
 
+    if (!dynamic_cast<NumberCellDelegate*>(table->itemDelegate()))
+        table->setItemDelegate(new NumberCellDelegate(table));
     table->clearContents();
     table->setRowCount(0);
     table->setColumnCount(static_cast<int>(legs.size()) + 1);
@@ -304,8 +346,11 @@ void FillParamTable(QTableWidget* table, const std::vector<OptionStructure>& leg
                 const QString value = legs[k].GetParam(name);
                 QTableWidgetItem* item = CellItem(table, row, column);
                 if (group.structureGroup) {
+                    // A booked premium the structure does not ask for shows as stored.
+                    const bool storedPremium = name == QStringLiteral("权利金") && !value.trimmed().isEmpty() &&
+                                               value.trimmed() != QStringLiteral("-");
                     if (structureParams[k].count(name) == 0) {
-                        item->setText(QStringLiteral("-"));
+                        item->setText(storedPremium ? value : QStringLiteral("-"));
                         item->setBackground(Qt::white);
                         item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
                         continue;

@@ -301,11 +301,13 @@ TEST_F(DeskHedgePanelTest, MonitorTicksHedgeFillFlatAndInitialPrice)
     EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("确定平掉选中的1只标的的敞口吗？"));
     ASSERT_TRUE(PumpUntil([&] { return StockOrders().size() == before + 1; }));
 
-    // The initial price of the leg.
-    dialogs.Text("12.5");
+    // The initial price of the leg; the premium asked next is left as booked (none here).
+    dialogs.Text("12.5").Text(QString());
     QPushButton* modify = qobject_cast<QPushButton*>(panel->Legs()->cellWidget(0, 33));
     ASSERT_NE(modify, nullptr);
     modify->click();
+    ASSERT_GE(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("权利金保持已簿记的-，改为其他权利金请输入："));
     EXPECT_EQ(Cell(panel->Legs(), 0, 11), "12.5");
     EXPECT_DOUBLE_EQ(manager->FindTrade("H1")->initialPrice, 12.5);
     QSqlQuery query(GetDatabase()->Connection());

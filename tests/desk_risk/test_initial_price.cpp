@@ -4,10 +4,13 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OtcTradeSql.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/TradeInitialPrice.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/params/TradeQuantity.h"
+#include "support/SessionFaults.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -54,11 +57,17 @@ protected:
     legtest::LegDatabase db(GetParam(), {QStringLiteral("otc_trades.sql")});             \
     ASSERT_TRUE(db.ok()) << db.error().toStdString();                                    \
     legtest::LoadedDictionary dictionary;                                                \
-    ASSERT_TRUE(Exec("insert into option_structure (TradeID, UndrlygAssetInitialPrice) values ('T1', 10)"));     \
+    ASSERT_TRUE(Exec("insert into option_structure (TradeID, UndrlygAssetInitialPrice, InitialValue, "             \
+                     "OptionValuePerShare) values ('T1', 10, 50000, 0.5)"));                                     \
+    ASSERT_TRUE(Exec("update transaction_info set UndrlygAssetQty = '100000' where TradeID = 'T1'"));           \
     for (const char* row : {"('T1', '波动率', '0.2')", "('T1', '无风险利率', '0.03')", "('T1', '分红率', '0')",  \
                             "('T1', '价格模式', '数值')"})                                                      \
         ASSERT_TRUE(Exec(QStringLiteral("insert into option_structure_tier values ") + QString::fromUtf8(row)))
 
+// T1 is booked on 1,000,000 (100,000 units at 10) with a premium of 50,000;
+// 150,000 of it is closed out. A new price keeps the premium (it once wrote
+// the model's value of what was left in its place) and stores the booked
+// quantity from the booked notional: 1,000,000 / price, per unit 50,000 / that.
 TEST_P(InitialPrice, NewPriceOfAHeldTradeIsSetAndStoredExactly)
 {
     PRICE_DB_SETUP(db);
@@ -71,26 +80,94 @@ TEST_P(InitialPrice, NewPriceOfAHeldTradeIsSetAndStoredExactly)
     const double price = 10.123456789;
     ASSERT_TRUE(manager.ModifyInitialPrice("T1", price));
     EXPECT_DOUBLE_EQ(trade->initialPrice, price);
+    // In memory the trade is what is left of it, as it is valued.
     EXPECT_DOUBLE_EQ(trade->quantity, 850000 / price);
     EXPECT_EQ(get_param(trade->values, ParamId::Spot), price);
     // The price a barrier's rebate is a share of moves with it.
     EXPECT_EQ(get_param(trade->values, ParamId::InitialPrice), price);
 
-    ParamValues values = trade->values;
-    PricingResult unit;
-    ASSERT_EQ(price_product(values, trade->series, unit, -1, -1, false), PricingOk);
-    ASSERT_GT(unit.price, 0);
-    const double quantity = 850000 / price;
-
-    // The quantity whole, in its shortest exact form.
+    const double quantity = 1000000 / price;
+    // The quantity exact, in its shortest form.
     EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString().toDouble(),
               quantity);
     EXPECT_EQ(Value("select UndrlygAssetInitialPrice from option_structure where TradeID = 'T1'").toDouble(), price);
-    EXPECT_EQ(Value("select InitialValue from option_structure where TradeID = 'T1'").toDouble(), quantity * unit.price);
-    EXPECT_EQ(Value("select OptionValuePerShare from option_structure where TradeID = 'T1'").toDouble(), unit.price);
+    EXPECT_EQ(Value("select InitialValue from option_structure where TradeID = 'T1'").toDouble(), 50000.0);
+    EXPECT_EQ(Value("select OptionValuePerShare from option_structure where TradeID = 'T1'").toDouble(),
+              50000 / quantity);
     EXPECT_EQ(Value("select ParamValue from option_structure_tier where TradeID = 'T1' and ParamName = '期初价格'")
                   .toString(),
               "10.123456789");
+}
+
+// "建仓完毕" at the booked 10 on a trade of 100,000 units with 15,000 closed
+// out (10,000 and 5,000, the later close-out dropped): 85,000 are left to
+// close, by the quantity count and by a close-out of the whole 850,000 left
+// (850,000 / 10); the premium stays. It once left 70,000 (85,000 stored, the
+// close-outs taken off again). A premium typed with a price of 12.5 replaces
+// the booked one: 80,000 units, 60,000 / 80,000 = 0.75 a unit.
+TEST_P(InitialPrice, ANewPriceLeavesWhatIsLeftToCloseAndTheBookedPremium)
+{
+    PRICE_DB_SETUP(db);
+    ASSERT_TRUE(Exec("delete from termination_info where SettlementID = 'TS3'"));
+    ASSERT_TRUE(Exec("update termination_info set TerminationQty = '10000' where SettlementID = 'TS1'"));
+    ASSERT_TRUE(Exec("update termination_info set TerminationQty = '5000' where SettlementID = 'TS2'"));
+    ASSERT_TRUE(Exec("insert into option_structure_tier values ('T1', '权利金', '50000')"));
+    HedgeManager_OTC manager("src", 0);
+    ASSERT_NE(manager.FindTrade("T1"), nullptr);
+    ASSERT_EQ(GetRemainingQuantity("T1"), "85000");
+
+    ASSERT_TRUE(manager.ModifyInitialPrice("T1", 10));
+    EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString(), "100000");
+    EXPECT_EQ(GetRemainingQuantity("T1"), "85000");
+    EXPECT_EQ(OutstandingQuantity("T1", 100000), 85000.0);
+    EXPECT_EQ(TradeQuantity(OutstandingNotional("T1", 1000000), 10, manager.FindTrade("T1")->underlying), 85000.0);
+    EXPECT_EQ(Value("select InitialValue from option_structure where TradeID = 'T1'").toDouble(), 50000.0);
+    EXPECT_EQ(Value("select OptionValuePerShare from option_structure where TradeID = 'T1'").toDouble(), 0.5);
+    EXPECT_EQ(BookedPremium("T1"), 50000.0);
+
+    ASSERT_TRUE(manager.ModifyInitialPrice("T1", 12.5, 60000));
+    EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString(), "80000");
+    EXPECT_EQ(Value("select InitialValue from option_structure where TradeID = 'T1'").toDouble(), 60000.0);
+    EXPECT_EQ(Value("select OptionValuePerShare from option_structure where TradeID = 'T1'").toDouble(), 0.75);
+    EXPECT_EQ(Value("select ParamValue from option_structure_tier where TradeID = 'T1' and ParamName = '权利金'")
+                  .toString(),
+              "60000");
+}
+
+// The price, quantity and premium go together or not at all.
+TEST_P(InitialPrice, ANewPriceFailingAtAnyStatementChangesNothing)
+{
+    PRICE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0);
+    const auto stored = [] {
+        return Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString() + "|" +
+               Value("select InitialValue from option_structure where TradeID = 'T1'").toString() + "|" +
+               Value("select UndrlygAssetInitialPrice from option_structure where TradeID = 'T1'").toString() + "|" +
+               Value("select ParamValue from option_structure_tier where TradeID = 'T1' and ParamName = '期初价格'")
+                   .toString();
+    };
+    const QString before = stored();
+    int statements = 0;
+    {
+        TestDb::FailingStatement counter;
+        ASSERT_TRUE(StoreNewInitialPrice("T1", 12.5, 0));
+        statements = counter.Count();
+    }
+    ASSERT_GT(statements, 3);
+    const QString after = stored();
+    ASSERT_NE(after, before);
+    for (int n = 1; n <= statements; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(StoreNewInitialPrice("T1", 10, 0));
+        ASSERT_EQ(stored(), before);
+        {
+            TestDb::FailingStatement fault(n);
+            EXPECT_FALSE(StoreNewInitialPrice("T1", 12.5, 0));
+        }
+        EXPECT_EQ(stored(), before);
+    }
+    EXPECT_TRUE(StoreNewInitialPrice("T1", 12.5, 0));
+    EXPECT_EQ(stored(), after);
 }
 
 TEST_P(InitialPrice, TradesNotHeldOrNotPricedStoreNothing)

@@ -22,8 +22,10 @@
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/TradeOTC.h"
 #include "products/CloseOut.h"
+#include "desk_risk/OtcTradeLoading.h"
 #include "pricing_ui/PricingHooks.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
+#include "pricing_ui/pde_calculator/SnowballCalc.h"
 #include "pricing_ui/PricingUiPanels.h"
 #include "pricing_ui/pricing_panel/DialogBookParam.h"
 #include "pricing_ui/pricing_panel/PanelPricing.h"
@@ -48,7 +50,10 @@
 #include "ui/widgets/TableUtils.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QStyleOptionViewItem>
+#include <QValidator>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -919,6 +924,70 @@ TEST_P(PricingPanel, TheTermReadsWithItsBasisOnTheOpenDays)
     EXPECT_EQ(p->TermLabel()->text(), QString());
 }
 
+// An option-form snowball with a floor and a call (百分比 on 600000.SH at
+// 6.63) handed 组合定价 -> 雪球专用计算器 -> 转定价 -> 组合定价 comes back
+// with every term it was priced with, in its own units, and 试算 reads the
+// same value both times. 转定价 once dropped 形式, 保底价, 看涨行权价 and
+// 看涨参与率: the leg came back on the catalogue's defaults, priced as a note.
+TEST_P(PricingPanel, AnOptionFormSnowballGoesToTheCalculatorAndBackAsItWas)
+{
+    DemoCalendar calendar(QDate(2026, 1, 1), QDate(2028, 12, 31));
+    ASSERT_TRUE(calendar.ok());
+    // A desk's catalogue lists the snowball's form, floor and call (the demo's leaves them out).
+    for (const char* row : {"('雪球', '形式', 8, '票据', '', '', '', '', '', '')",
+                            "('雪球', '保底价', 9, '0', '', '', '', '1', '', '')",
+                            "('雪球', '看涨行权价', 10, '0', '', '', '', '1', '', '')",
+                            "('雪球', '看涨参与率', 11, '0', '', '', '', '', '', '')"})
+        ASSERT_TRUE(GetDatabase()->Exec(U("insert into structure_param_list_clean values ") + U(row)));
+    dictionary = std::make_unique<legtest::LoadedDictionary>();
+    QStringList dates;
+    for (int m = 1; m <= 12; ++m)
+        dates << QString::number(GetCalendar()->NextOrSameTradingDay(
+            QDate(2026, 12, 14).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt()));
+    OptionStructure leg = NewLeg("雪球");
+    const std::pair<const char*, QString> terms[] = {
+        {"交易", U("买")}, {"标的物", "600000.SH"}, {"起始日", "20261214"}, {"到期日", dates.last()},
+        {"价格模式", U("百分比")}, {"期初价格", "6.63"}, {"名义本金", "1000000"}, {"敲出障碍价", "103"},
+        {"敲入障碍价", "75"}, {"敲出票息", "0.2"}, {"红利票息", "0.2"}, {"形式", U("期权")}, {"保底价", "80"},
+        {"看涨行权价", "105"}, {"看涨参与率", "0.5"}, {"波动率", "0.2"}, {"无风险利率", "0.02"},
+        {"分红率", "0"}, {"敲出观察日", dates.join('_')}};
+    for (const auto& [name, value] : terms)
+        leg.SetParam(U(name), value);
+    PanelPricing* p = Show({leg});
+    p->PricingDateEdit()->setDate(QDate(2026, 12, 14));
+    p->on_pushButton_try_calc_clicked();
+    const QString before = Cell(p->GreeksTable(), 0, 1).remove(',');
+    ASSERT_NE(before, QStringLiteral("-"));
+    ASSERT_NE(before.toDouble(), 0.0);
+
+    RegisterPricingUiPanels();
+    QString handedText;
+    pdecalc::SetPricingHandOver([&handedText](const QString& text) { handedText = text; });
+    std::vector<OptionStructure> shown;
+    p->GetLegs(shown);
+    ASSERT_EQ(shown.size(), 1u);
+    p->SnowballCombo()->addItem(shown[0].PricingNo());
+    p->SnowballCombo()->setCurrentIndex(p->SnowballCombo()->count() - 1);
+    p->on_pushButton_calculator_clicked();
+    ScriptedDialogs dialogs;
+    dialogs.Text(QStringLiteral("1000000"));
+    DialogCalculatorPDE::Instance()->on_pushButton_pricing_clicked();
+    pdecalc::SetPricingHandOver({});
+    ASSERT_FALSE(handedText.isEmpty());
+
+    PanelPricing handed;
+    handed.ImportStructureText(handedText);
+    std::vector<OptionStructure> back;
+    handed.GetLegs(back);
+    ASSERT_EQ(back.size(), 1u);
+    for (const char* name : {"形式", "保底价", "看涨行权价", "看涨参与率", "价格模式", "期初价格", "敲出障碍价",
+                             "敲入障碍价", "标的物"})
+        EXPECT_EQ(back[0].GetParam(U(name)), shown[0].GetParam(U(name))) << name;
+    handed.PricingDateEdit()->setDate(QDate(2026, 12, 14));
+    handed.on_pushButton_try_calc_clicked();
+    EXPECT_EQ(Cell(handed.GreeksTable(), 0, 1).remove(','), before);
+}
+
 TEST_P(PricingPanel, UnknownStructurePricesNothing)
 {
     ScriptedDialogs dialogs;
@@ -1678,6 +1747,135 @@ TEST_P(PricingPanelSaving, CopyBookingKeepsTheNumberAndSaysTheHedgeDeskIsOff)
     EXPECT_EQ(emitted, 1);
     EXPECT_EQ(CountRows("transaction_info", legs[1].PricingNo()), 1);
     EXPECT_EQ(CountRows("transaction_info", leg.PricingNo()), 0);
+}
+
+// A 百分比 snowball on 600000.SH at 6.63 (knock-out 103, knock-in 75 of it)
+// books by 交易簿记 and 复制簿记 as it prices: its levels are read as percents
+// (75 % of 6.63 = 4.9725 is below 6.63); the check once compared 75 with 6.63
+// and refused it. Stored in prices: 6.63 x 1.03 = 6.8289, 4.9725.
+TEST_P(PricingPanelSaving, APercentSnowballOnALowPricedUnderlyingBooks)
+{
+    OptionStructure snowball = NewLeg("雪球");
+    snowball.SetParam(U("交易"), U("卖"));
+    snowball.SetParam(U("标的物"), QStringLiteral("600000.SH"));
+    snowball.SetParam(U("起始日"), QStringLiteral("20240102"));
+    snowball.SetParam(U("到期日"), QStringLiteral("20250102"));
+    snowball.SetParam(U("价格模式"), U("百分比"));
+    snowball.SetParam(U("期初价格"), QStringLiteral("6.63"));
+    snowball.SetParam(U("名义本金"), QStringLiteral("1000000"));
+    snowball.SetParam(U("敲出障碍价"), QStringLiteral("103"));
+    snowball.SetParam(U("敲入障碍价"), QStringLiteral("75"));
+    snowball.SetParam(U("敲出票息"), QStringLiteral("0.18"));
+    snowball.SetParam(U("敲出观察日"), QStringLiteral("20240402_20240702_20241008_20250102"));
+    const struct
+    {
+        bool copy;
+        const char* tradeNo;
+    } cases[] = {{false, "T202401029981"}, {true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copy);
+        PanelPricing* p = Show({snowball});
+        const QString number = c.copy ? FirstLeg().PricingNo() : QString::fromLatin1(c.tradeNo);
+        ScriptedDialogs dialogs;
+        dialogs.Then(Book(c.copy ? QStringLiteral("ignored") : number, QStringLiteral("1")));
+        if (c.copy)
+            dialogs.Button(QMessageBox::Ok);  // the hedge desk is off: saved as its own hedge
+        c.copy ? p->on_pushButton_self_clicked() : p->on_pushButton_book_trade_clicked();
+        EXPECT_EQ(dialogs.Pending(), 0);
+        ASSERT_FALSE(dialogs.Seen().empty());
+        EXPECT_NE(dialogs.Seen()[0].title, U("结构参数错误："));
+        EXPECT_NE(dialogs.Seen()[0].text, U("敲入价格应小于期初价格，请检查价格模式是不是百分比"));
+        EXPECT_EQ(CountRows("transaction_info", number), 1) << number.toStdString();
+        EXPECT_NEAR(Stored(number, U("敲入障碍价")).toDouble(), 4.9725, 1e-9);
+    }
+}
+
+// 期初价格 is a number field: "000300.SH" (a code pasted in the wrong row)
+// is refused by its editor and never reaches the cell; a number does. And a
+// loaded trade's booked 权利金 of 105,000 shows as stored (it showed "-").
+TEST_P(PricingPanelSaving, NumberFieldsTakeNumbersAndAStoredPremiumShows)
+{
+    PanelPricing* p = Show({VanillaLeg("买")});
+    QTableWidget* table = p->ParamTable();
+    const int row = FindRowByText(table, 0, U("期初价格"));
+    ASSERT_GE(row, 0);
+    const QModelIndex index = table->model()->index(row, 1);
+    QAbstractItemDelegate* delegate = table->itemDelegate(index);
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    for (const auto& [typed, kept] : {std::pair<const char*, const char*>{"000300.SH", "100"}, {"3500.5", "3500.5"}}) {
+        SCOPED_TRACE(typed);
+        std::unique_ptr<QWidget> editor(delegate->createEditor(table->viewport(), option, index));
+        auto* edit = qobject_cast<QLineEdit*>(editor.get());
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(edit->validator(), nullptr);
+        QString text = QString::fromLatin1(typed);
+        int position = 0;
+        EXPECT_EQ(edit->validator()->validate(text, position) == QValidator::Invalid, QByteArray(typed) != kept);
+        edit->setText(QString::fromLatin1(typed));
+        delegate->setModelData(edit, table->model(), index);
+        EXPECT_EQ(Cell(table, row, 1), QString::fromLatin1(kept));
+    }
+
+    const QString number = QStringLiteral("T202401029980");
+    PanelPricing* booking = Show({VanillaLeg("买")});
+    ScriptedDialogs dialogs;
+    dialogs.Then(Book(number, QStringLiteral("105000")));
+    booking->on_pushButton_book_trade_clicked();
+    ASSERT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(CountRows("transaction_info", number), 1);
+    PanelPricing* loaded = Show({});
+    loaded->TradeNoEdit()->setText(number);
+    loaded->on_pushButton_load_clicked();
+    const int premium = FindRowByText(loaded->ParamTable(), 0, U("权利金"));
+    ASSERT_GE(premium, 0);
+    EXPECT_EQ(Cell(loaded->ParamTable(), premium, 1), QStringLiteral("105000"));
+}
+
+// A direction edited in 场外期权录入 reaches 105's trade read and
+// 组合定价's load alike: a vanilla booked 买 by 交易簿记, turned to 卖 in the
+// entry window, reads sold in both (the entry window wrote the deal row 105
+// reads and left the parameter rows 组合定价 loads as they were).
+TEST_P(PricingPanelSaving, ADirectionEditedInTheEntryWindowReachesEveryWindow)
+{
+    RegisterPricingUiPanels();
+    const QString number = QStringLiteral("T202401029979");
+    PanelPricing* p = Show({VanillaLeg("买")});
+    ScriptedDialogs dialogs;
+    dialogs.Then(Book(number, QStringLiteral("25000")));
+    p->on_pushButton_book_trade_clicked();
+    ASSERT_EQ(CountRows("transaction_info", number), 1);
+
+    PanelInputTradeOptionOTC* entry = PanelInputTradeOptionOTC::Instance();
+    ASSERT_NE(entry, nullptr);
+    entry->lineEdit_tradeId->setText(number);
+    entry->on_pushButton_query_clicked();
+    entry->comboBox_direction->setCurrentText(U("卖"));
+    dialogs.Button(QMessageBox::Ok);
+    entry->on_pushButton_confirm_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_FALSE(dialogs.Seen().empty());
+    EXPECT_EQ(dialogs.Seen().back().text, number + U("期权结构已更新！"));
+
+    std::vector<Trade_OTC> trades;
+    ASSERT_TRUE(LoadOTCTrades(1, trades));
+    int sides = 0;
+    for (const Trade_OTC& trade : trades)
+        if (QString::fromStdString(trade.tradeNo) == number) {
+            ++sides;
+            EXPECT_EQ(trade.direction, -1);
+        }
+    EXPECT_EQ(sides, 1);
+    PanelPricing* loaded = Show({});
+    loaded->TradeNoEdit()->setText(number);
+    loaded->on_pushButton_load_clicked();
+    std::vector<OptionStructure> legs;
+    loaded->GetLegs(legs);
+    ASSERT_EQ(legs.size(), 1u);
+    EXPECT_EQ(legs[0].GetParam(U("交易")), U("卖"));
+    Trade_OTC trade;
+    StructureToTrade(legs[0], trade);
+    EXPECT_EQ(trade.direction, -1);
 }
 
 TEST_P(PricingPanelSaving, FailedCheckOrBookingEmitsNothing)

@@ -319,12 +319,16 @@ TEST_P(EntryWindow, NewTradeIsSavedWhole)
     window->lineEdit_premium->setText(QStringLiteral("33333.3"));
     window->lineEdit_volatility->setText(QStringLiteral("abc"));
     window->comboBox_book->setCurrentText(QStringLiteral("8"));
+    // 333,333 typed where the rule gives 1,000,000.5 / 3 = 333,333.5: said, and stored as typed once confirmed.
+    const QString asked =
+        QStringLiteral("成交数量333333与名义本金/期初价格的333333.5不符，仍按成交数量333333保存？");
     ScriptedDialogs dialogs;
-    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    dialogs.Button(QMessageBox::Yes).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
     window->on_pushButton_confirm_clicked();
-    ASSERT_EQ(dialogs.Seen().size(), 2u);
-    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("添加成功"));
-    EXPECT_EQ(dialogs.Seen()[1].text, number + QStringLiteral("期权结构已更新！"));
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[0].text, asked);
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("添加成功"));
+    EXPECT_EQ(dialogs.Seen()[2].text, number + QStringLiteral("期权结构已更新！"));
     const QString where = QStringLiteral(" where TradeID='%1'").arg(number);
     EXPECT_EQ(db->Rows(QStringLiteral("select InstrumentType, BookID, UndrlygAssetQty, NotinalPrincipleAmt*10 "
                                       "from transaction_info") + where),
@@ -332,17 +336,27 @@ TEST_P(EntryWindow, NewTradeIsSavedWhole)
     EXPECT_EQ(db->Rows(QStringLiteral("select OptionStructureType, UndrlygAssetInitialPrice, ExercisePrice, "
                                       "NonAnnualOptionFee, InitialValue*10, OptionValuePerShare*10, Volatility "
                                       "from option_structure") + where),
-              QStringList{QStringLiteral("香草|3|0|0|333333|1|NULL")});
+              QStringList{QStringLiteral("香草|3|NULL|0|333333|1|NULL")});
     EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from transaction_asso_info") + where), QStringList{"1"});
 
     // Saved again: the rows are updated in place, no key met (the side row
-    // was inserted again and refused with "插入数据库错误：").
-    dialogs.Button(QMessageBox::Ok);
+    // was inserted again and refused with "插入数据库错误："). No strike is
+    // none, as the booking stores it (it was 0 here).
+    dialogs.Button(QMessageBox::Yes).Button(QMessageBox::Ok);
     window->lineEdit_strike->setText(QStringLiteral("-"));
     window->lineEdit_volatility->setText(QStringLiteral("0.2"));
     window->on_pushButton_confirm_clicked();
-    ASSERT_EQ(dialogs.Seen().size(), 3u);
-    EXPECT_EQ(dialogs.Seen()[2].text, number + QStringLiteral("期权结构已更新！"));
+    ASSERT_EQ(dialogs.Seen().size(), 5u);
+    EXPECT_EQ(dialogs.Seen()[4].text, number + QStringLiteral("期权结构已更新！"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select Volatility, ExercisePrice from option_structure") + where),
+              QStringList{"0.2|NULL"});
+
+    // Refused: nothing is written.
+    window->lineEdit_volatility->setText(QStringLiteral("0.3"));
+    dialogs.Button(QMessageBox::No);
+    window->on_pushButton_confirm_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 6u);
+    EXPECT_EQ(dialogs.Seen()[5].text, asked);
     EXPECT_EQ(db->Rows(QStringLiteral("select Volatility from option_structure") + where), QStringList{"0.2"});
 }
 
@@ -854,6 +868,113 @@ TEST_P(EntryWindow, TheQuantityIsWholeAndAReSaveUpdatesInPlace)
     EXPECT_EQ(row[0].section(QLatin1Char('|'), 0, 0), QStringLiteral("285.7142857142857"));
     EXPECT_NEAR(row[0].section(QLatin1Char('|'), 1, 1).toDouble(), 1e6 / 3500 * price - 50000, 0.01);
     EXPECT_EQ(GetRemainingQuantity(in.tradeId), QStringLiteral("0"));
+}
+
+// 查询 alone fills the form 保存 reads: saving T1 right after it updates the
+// trade as it stands (it answered "'标的合约'无后缀" for the form left empty).
+TEST_P(EntryWindow, QueryThenSaveKeepsTheTrade)
+{
+    // Booked with its strike, as the booking now writes it.
+    ASSERT_TRUE(db->Exec(QStringLiteral("update option_structure set ExercisePrice = 10 where TradeID = 'T1'")));
+    const QString where = QStringLiteral(" where TradeID='T1'");
+    const auto stored = [&] {
+        return db->Rows(QStringLiteral("select UndrlygAssetInitialPrice, ExercisePrice, InitialValue, "
+                                       "OptionValuePerShare, Volatility from option_structure") + where) +
+               db->Rows(QStringLiteral("select * from transaction_info") + where) +
+               db->Rows(QStringLiteral("select ParamName, ParamValue from option_structure_tier") + where +
+                        QStringLiteral(" order by ParamName"));
+    };
+    const QStringList before = stored();
+    window->lineEdit_tradeId->setText(QStringLiteral("T1"));
+    window->on_pushButton_query_clicked();
+    EXPECT_EQ(window->lineEdit_underlying->text(), QStringLiteral("600000.SH"));
+    EXPECT_EQ(window->comboBox_book->currentText(), QStringLiteral("8"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    window->on_pushButton_confirm_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("T1期权结构已更新！"));
+    EXPECT_EQ(stored(), before);
+}
+
+// T1 bought, edited to 卖 with a later expiry and a notional of 800,000: the
+// deal row 105 reads the side from, the structure row and the parameter rows
+// 组合定价 loads the leg from all say so (only the deal row did). The update
+// is one transaction: failed at any of its statements it leaves every row as
+// it was, and run whole it writes them all.
+TEST_P(EntryWindow, AnEditReachesEveryRowTheWindowsRead)
+{
+    const QString where = QStringLiteral(" where TradeID='T1'");
+    const auto stored = [&] {
+        return db->Rows(QStringLiteral("select Direction, ExpirationDate, NotinalPrincipleAmt from transaction_info") +
+                        where) +
+               db->Rows(QStringLiteral("select OptionDirection from option_structure") + where) +
+               db->Rows(QStringLiteral("select ParamName, ParamValue from option_structure_tier") + where +
+                        QStringLiteral(" order by ParamName"));
+    };
+    const auto edit = [&] {
+        LoadStored(QStringLiteral("T1"));
+        window->comboBox_direction->setCurrentText(QStringLiteral("卖"));
+        window->dateEdit_expiry->setDate(QDate(2024, 8, 2));
+        window->lineEdit_notional->setText(QStringLiteral("800000"));
+        window->lineEdit_quantity->setText(QStringLiteral("80000"));
+    };
+    const QStringList before = stored();
+    int statements = 0;
+    {
+        edit();
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        TestDb::FailingStatement counter;
+        window->on_pushButton_confirm_clicked();
+        statements = counter.Count();
+        EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("T1期权结构已更新！"));
+    }
+    const QStringList after = stored();
+    ASSERT_NE(after, before);
+    OptionStructure leg;
+    ASSERT_TRUE(LoadOptionStructure(QStringLiteral("T1"), leg));
+    EXPECT_EQ(leg.GetParam(QStringLiteral("交易")), QStringLiteral("卖"));
+    EXPECT_EQ(leg.GetParam(QStringLiteral("到期日")), QStringLiteral("20240802"));
+    EXPECT_EQ(leg.GetParam(QStringLiteral("名义本金")), QStringLiteral("800000"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select Direction from transaction_info") + where), QStringList{"卖"});
+    EXPECT_EQ(db->Rows(QStringLiteral("select OptionDirection from option_structure") + where), QStringList{"卖"});
+
+    // Back to the booked trade, then each statement of the save fails in turn.
+    const auto restore = [&] {
+        for (const QString& sql :
+             {QStringLiteral("update transaction_info set Direction = '买', ExpirationDate = '20240702', "
+                             "NotinalPrincipleAmt = 1000000 where TradeID = 'T1'"),
+              QStringLiteral("update option_structure set OptionDirection = '' where TradeID = 'T1'"),
+              QStringLiteral("update option_structure_tier set ParamValue = '买' where TradeID = 'T1' and "
+                             "ParamName = '交易'"),
+              QStringLiteral("update option_structure_tier set ParamValue = '20240702' where TradeID = 'T1' and "
+                             "ParamName = '到期日'"),
+              QStringLiteral("update option_structure_tier set ParamValue = '1000000' where TradeID = 'T1' and "
+                             "ParamName = '名义本金'")})
+            ASSERT_TRUE(db->Exec(sql)) << sql.toStdString();
+    };
+    ASSERT_GT(statements, 8);
+    for (int n = 1; n <= statements; ++n) {
+        SCOPED_TRACE(n);
+        restore();
+        const QStringList booked = stored();
+        edit();
+        ScriptedDialogs dialogs;
+        for (int i = 0; i < 4; ++i)
+            dialogs.Button(QMessageBox::Ok);
+        {
+            TestDb::FailingStatement fault(n);
+            window->on_pushButton_confirm_clicked();
+        }
+        const QStringList now = stored();
+        if (now != booked) {
+            // Only a save that said it was done may have written, and then all of it.
+            EXPECT_EQ(now, after);
+            ASSERT_FALSE(dialogs.Seen().empty());
+            EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("T1期权结构已更新！"));
+        }
+    }
 }
 
 // Without a trade number ">>" would read the first rows of every trade, and
