@@ -184,6 +184,8 @@ void ApplicationOTC_Client::ReloadAccountLines()
     DeskDay::Instance().Start();
     // The closes of each session's end are fetched while the desk runs.
     DayCloseFetch::Instance().Start();
+    // A day that ended without every close here is asked for now, not at the next session's end.
+    DayCloseFetch::Instance().AskForTheEndedDay();
     // The hedge lines of a second login point at the retired accounts until told.
     OTCClient::HandleAccountsReplaced();
     QueueDayFillsForCounter();

@@ -71,16 +71,47 @@ DayCloseFetch::DayCloseFetch()
     retry->setInterval(kRetryMs);
     // No reply within the period counts as a try too: the link may have been down.
     connect(retry, &QTimer::timeout, this, [this] {
-        if (waiting.empty())
-            return;
-        if (tries >= kMaxTries) {
-            // Still awaiting: a late reply is this fetch's, not a window's.
-            LOG_WARN("Closes of %d still missing after %d tries; asked again at the next trading day",
-                     waiting.begin()->first, tries);
-            return;
-        }
-        Fetch();
+        if (!waiting.empty())
+            Fetch();
     });
+}
+
+const char* const DayCloseFetch::kTarget = "DayCloseFetch";
+
+int DayCloseFetch::Pause(bool firstLook) const
+{
+    if (firstLook)
+        return kSoonMs;
+    return tries < kMaxTries ? kRetryMs : kSlowRetryMs;
+}
+
+void DayCloseFetch::AskForTheEndedDay()
+{
+    DeskDay& desk = DeskDay::Instance();
+    const int32_t day = desk.Day();
+    if (day <= 0)
+        return;
+    const QDate before = IntToDate(day).addDays(-1);
+    const int32_t ended = desk.SessionOver()
+                              ? day
+                              : DeskDay::OpenDayAtOrBefore(before.year() * 10000 + before.month() * 100 + before.day());
+    if (ended <= 0 || ended > day || waiting.count(ended))
+        return;
+    const std::set<QString> have = CodesWithClose(ended);
+    QStringList missing;
+    for (const QString& code : needs ? needs(ended) : HeldOrValuedCodes(ended))
+        if (!have.count(KeyOf(code)))
+            missing << code;
+    if (missing.isEmpty())
+        return;
+    LOG_INFO("Closes of %d missing at the start for %s: asked for", ended,
+             missing.join(QLatin1Char(',')).toUtf8().constData());
+    waiting[ended] = missing;
+    // A later date: the server had the night, and a look without them is no first one.
+    if (GetToday() > ended)
+        looked[ended] = true;
+    tries = 0;
+    Fetch();
 }
 
 void DayCloseFetch::Start()
@@ -101,6 +132,7 @@ void DayCloseFetch::Stop()
     looked.clear();
     awaiting = false;
     tries = 0;
+    request = 0;
 }
 
 void DayCloseFetch::SetNeeds(NeedsSource source)
@@ -180,15 +212,26 @@ void DayCloseFetch::Fetch()
     const SyncPoint start = SyncStartPoint(kTable, GetTodayDate());
     LOG_INFO("Start to load %s > '%s' from server for the closes of %d (try %d)", kTable.toUtf8().constData(),
              start.time.toUtf8().constData(), waiting.begin()->first, tries);
-    // Not the user's download: the desk asks by itself.
-    SendJson(15, 6, SyncRequest(kTable, start, kSyncRowLimit), false);
-    retry->start(kRetryMs);
+    // Not the user's download: the desk asks by itself, under its own mark.
+    QJsonObject asked = SyncRequest(kTable, start, kSyncRowLimit);
+    QJsonObject mark;
+    mark.insert(QStringLiteral("target"), QLatin1String(kTarget));
+    mark.insert(QStringLiteral("request"), ++request);
+    asked.insert(QStringLiteral("saveParams"), mark);
+    SendJson(15, 6, asked, false);
+    if (tries == kMaxTries + 1)
+        LOG_WARN("Closes of %d still missing after %d tries; asked each %d minutes from now on",
+                 waiting.begin()->first, kMaxTries, kSlowRetryMs / 60000);
+    retry->start(tries <= kMaxTries ? kRetryMs : kSlowRetryMs);
 }
 
-bool DayCloseFetch::TakeReply(bool saved, const QString& table, int rows)
+bool DayCloseFetch::TakeReply(const QJsonObject& saveParams, bool saved, const QString& table, int rows)
 {
-    if (!awaiting || table != kTable)
+    if (table != kTable || saveParams.value(QStringLiteral("target")).toString() != QLatin1String(kTarget))
         return false;
+    // An earlier request's reply (its retry went out before it came): stored, the last one decides.
+    if (!awaiting || saveParams.value(QStringLiteral("request")).toInt() != request)
+        return true;
     awaiting = false;
     retry->stop();
     LOG_INFO("[%s] to load %s[%d] for the day's closes", saved ? "Success" : "Fail", kTable.toUtf8().constData(), rows);
@@ -201,11 +244,8 @@ bool DayCloseFetch::TakeReply(bool saved, const QString& table, int rows)
         return true;
     }
     const bool firstLook = Look(saved && rows > 0, true);
-    if (!waiting.empty() && tries < kMaxTries)
-        retry->start(firstLook ? kSoonMs : kRetryMs);
-    else if (!waiting.empty())
-        LOG_WARN("Closes of %d still missing after %d tries; asked again at the next trading day",
-                 waiting.begin()->first, tries);
+    if (!waiting.empty())
+        retry->start(Pause(firstLook));
     return true;
 }
 

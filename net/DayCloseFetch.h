@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 
@@ -17,7 +18,13 @@ class QTimer;
 // closes are announced (DeskDay::AnnounceClosesStored). Until every
 // instrument the desk holds or values has a close or a settlement price of
 // the day it asks again, each kRetryMs up to kMaxTries times and again at the
-// next trading day, and says once which are still missing. The server stores
+// next trading day, then each kSlowRetryMs until it comes (a settlement
+// price stored in the small hours or the next morning reaches the running
+// desk then, not at the next session's end), and says once which are still
+// missing. A start whose ended day still misses one asks for it too
+// (AskForTheEndedDay). The fetch's requests carry a mark of their own that
+// the server hands back: only the reply to its last request is taken here,
+// never another daily_quote reply (a user's 日行情 download). The server stores
 // its closes at its own session end, a moment after ours: the first look of a
 // day cannot tell yet, says nothing and is followed within kSoonMs; a later
 // look still without them says so. A close is only
@@ -31,6 +38,7 @@ public:
     static constexpr int kRetryMs = 60 * 1000;
     static constexpr int kSoonMs = 3 * 1000;
     static constexpr int kMaxTries = 30;
+    static constexpr int kSlowRetryMs = 5 * 60 * 1000;
 
     static DayCloseFetch& Instance();
 
@@ -48,6 +56,10 @@ public:
 
     // Asks the server now for the days still waiting (the retry timer calls it).
     void Fetch();
+    // At a start: the day that ended last (the desk's day once its session is
+    // over, else the open day before it) waits when an instrument held or
+    // valued has no close or settlement price of it here, and is asked for.
+    void AskForTheEndedDay();
     // Days whose closes are still awaited, with the codes missing at the last look.
     const std::map<int32_t, QStringList>& Waiting() const { return waiting; }
     bool Awaiting() const { return awaiting; }
@@ -55,9 +67,13 @@ public:
     QTimer* RetryTimer() const { return retry; }
     int Tries() const { return tries; }
 
-    // A saved reply of a table synchronisation, on the GUI thread: true when
-    // it answers this fetch (the reply is then taken here, not by windows).
-    bool TakeReply(bool saved, const QString& table, int rows);
+    // A saved reply of a table synchronisation, on the GUI thread, with the
+    // "saveParams" the server handed back: true when it answers this fetch
+    // (the reply is then taken here, not by windows). A reply to an earlier
+    // request of the fetch is taken too, but waits for the last one.
+    bool TakeReply(const QJsonObject& saveParams, bool saved, const QString& table, int rows);
+    // The mark the fetch's requests carry.
+    static const char* const kTarget;
 
     // Back to a process's first state. Tests.
     void ResetForTests();
@@ -70,10 +86,14 @@ private:
     // complete: the reply holds every row the server has (not a full batch
     // with more behind). True when a day waiting had its first look here.
     bool Look(bool stored, bool complete);
+    // The pause before the next ask: after a first look, in the first tries, later.
+    int Pause(bool firstLook) const;
 
     bool started = false;
     bool awaiting = false;
     int tries = 0;
+    // The number of the last request sent.
+    int request = 0;
     // Days waiting; the codes missing at the last look.
     std::map<int32_t, QStringList> waiting;
     // Days whose missing codes were said.

@@ -540,7 +540,8 @@ void OTCClient::HandleTableData(const QJsonObject& json)
         while (summary.size() < 4)
             summary << QString();
         // The day's closes the desk asked for by itself are not a window's download.
-        if (DayCloseFetch::Instance().TakeReply(ok, summary[0], summary[2].toInt()))
+        if (DayCloseFetch::Instance().TakeReply(json.value(QStringLiteral("saveParams")).toObject(), ok, summary[0],
+                                                summary[2].toInt()))
             return;
         DataSignal* hub = GetDataSignal();
         if (!hub) {

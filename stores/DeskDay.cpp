@@ -73,6 +73,7 @@ void DeskDay::Start()
     const int32_t today = GetToday();
     const bool open = IsOpenDay(today);
     day = open ? today : OpenDayAtOrBefore(today);
+    date = today;
     sessionOver = !open || PackedDateTime::NowOnToday().GetMsOfDay() >= SessionEndMs;
     if (!watch && OnAppThread()) {
         watch = new QTimer(this);
@@ -89,7 +90,7 @@ bool DeskDay::NewDayDue() const
     if (taken == 0)
         return false;
     const int32_t today = GetToday();
-    return today > taken && OpenDayAtOrBefore(today) > taken;
+    return today > taken && (OpenDayAtOrBefore(today) > taken || today > date.load());
 }
 
 void DeskDay::Stop()
@@ -136,9 +137,17 @@ bool DeskDay::Check()
             break;
         const int32_t previous = day;
         day = next;
+        date = next;
         sessionOver = false;
         announced = true;
         emit NewTradingDay(day, previous);
+    }
+    // A closed date: nothing trades, but the ended day is settled now, as a
+    // start this morning would settle it, not at the next open day.
+    if (today > date && today > day && sessionOver) {
+        date = today;
+        announced = true;
+        emit DateMovedOn(today, day);
     }
     checking = false;
     return announced;
@@ -148,6 +157,7 @@ void DeskDay::ResetForTests()
 {
     Stop();
     day = 0;
+    date = 0;
     sessionOver = false;
     checking = false;
 }

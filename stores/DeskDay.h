@@ -16,10 +16,12 @@ class QTimer;
 // date on a path of its own, so that a desk left running reads as one started
 // that morning.
 //
-// The trading day turns at midnight of an open day; a weekend or a holiday
-// announces nothing and Day() stays on the last open day, its session ended.
-// A clock that jumps over open days (a machine asleep, a test) announces each
-// of them in order, session end included, so that every day is settled once.
+// The trading day turns at midnight of an open day; on a weekend or a holiday
+// Day() stays on the last open day, its session ended, and only the date's
+// move is announced (DateMovedOn): the ended day is settled then, as a start
+// that morning settles it. A clock that jumps over open days (a machine
+// asleep, a test) announces each of them in order, session end included, so
+// that every day is settled once.
 class DeskDay : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,8 @@ public:
 
     // The trading day taken up (a start's, then each announced one); 0 before Start.
     int32_t Day() const { return day.load(); }
+    // The calendar date taken up: Day(), or the closed date announced since.
+    int32_t Date() const { return date.load(); }
     // Whether the session of Day() has ended (announced, or over before the start).
     bool SessionOver() const { return sessionOver; }
 
@@ -48,8 +52,9 @@ public:
     void Start();
     void Stop();
     bool Started() const { return day.load() != 0; }
-    // Whether the clock stands on an open day later than Day() that is not
-    // announced yet (a Check would take it up). Any thread.
+    // Whether the clock stands on an open day later than Day(), or on a
+    // closed date later than Date(), not announced yet (a Check would take it
+    // up). Any thread.
     bool NewDayDue() const;
 
     // Reads the clock and announces what is due, in order. The watch calls it
@@ -74,6 +79,10 @@ signals:
     // `day` is the new trading day; `previousDay` the one before it, which
     // has ended.
     void NewTradingDay(int32_t day, int32_t previousDay);
+    // The clock's date moved on to `date`, a closed day, after the session of
+    // `endedDay` (still Day()) ended: the day is settled as a start on that
+    // date settles it. Once a date; after a jump, the latest date only.
+    void DateMovedOn(int32_t date, int32_t endedDay);
     // Closes or settlement prices of `day` were stored (AnnounceClosesStored).
     void ClosesStored(int32_t day);
 
@@ -81,6 +90,7 @@ private:
     DeskDay() = default;
 
     std::atomic<int32_t> day{0};
+    std::atomic<int32_t> date{0};
     bool sessionOver = false;
     bool checking = false;
     QTimer* watch = nullptr;

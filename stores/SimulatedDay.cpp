@@ -1053,6 +1053,9 @@ void SubscribeToDeskDay()
     subscribed = true;
     DeskDay& desk = DeskDay::Instance();
     QObject::connect(&desk, &DeskDay::NewTradingDay, &desk, [](int32_t day, int32_t) { TakeUpNewTradingDay(day); });
+    // A closed date settles the ended day as a start on it would: the lines
+    // stand for that date, settled at the ended day's prices.
+    QObject::connect(&desk, &DeskDay::DateMovedOn, &desk, [](int32_t date, int32_t) { TakeUpNewTradingDay(date); });
     QObject::connect(&desk, &DeskDay::ClosesStored, &desk, [](int32_t) { SettleLateLines(); });
 }
 
@@ -1418,7 +1421,10 @@ bool TakeUpNewTradingDay(int32_t today)
     int32_t owed = owedDay.load();
     while (owed != 0 && owed <= today && !owedDay.compare_exchange_weak(owed, 0)) {
     }
-    const bool wasOwed = owed != 0 && owed <= today;
+    // What waited for an owed day takes up the trading day: a closed date
+    // owed tells the open day it skipped, if any.
+    const int32_t tradingDay = DeskDay::OpenDayAtOrBefore(today);
+    const bool wasOwed = owed != 0 && owed <= today && tradingDay > day;
     LOG_INFO("The trading day turned from %d to %d under a running desk: taken up", day, today);
 
     std::vector<ExpiredOrder> expired;
@@ -1437,7 +1443,7 @@ bool TakeUpNewTradingDay(int32_t today)
     if (!accounts) {
         LOG_WARN("The day of %d is not settled: no accounts", today);
         if (wasOwed)
-            TellOwedDayTakenUp(today);
+            TellOwedDayTakenUp(tradingDay);
         return true;
     }
     for (const char* table : {"sim_day_order", "sim_day_trade", "sim_day_error", "sim_day_line", "sim_late_line"})
@@ -1489,6 +1495,6 @@ bool TakeUpNewTradingDay(int32_t today)
     }
     ShowLocalLines();
     if (wasOwed)
-        TellOwedDayTakenUp(today);
+        TellOwedDayTakenUp(tradingDay);
     return true;
 }

@@ -61,7 +61,10 @@ int RestoreSimulatedDay();
 // made on and is settled with it; the day turns at midnight. The start
 // (RestoreSimulatedDay) subscribes the exchange to DeskDay::NewTradingDay:
 // when the desk announces a later day than the one this run took up, the
-// running desk takes the new day up as a start would: the working orders of
+// running desk takes the new day up as a start would; a closed date the desk
+// announces (DeskDay::DateMovedOn) is taken up alike, so that the ended day is
+// settled when the date moves on, as a start that morning settles it, and not
+// at the next open day. Either way: the working orders of
 // the earlier day expire (said, what they tied up given back), the lines are
 // loaded again from the tables and settled at the previous trading day's
 // settlement prices by the start's own settlement (this run's copy may lack

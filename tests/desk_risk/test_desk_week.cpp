@@ -69,6 +69,7 @@ constexpr int32_t kWed = 20240313;
 constexpr int32_t kHoliday = 20240314;
 constexpr int32_t kFri = 20240315;
 constexpr int32_t kSat = 20240316;
+constexpr int32_t kSun = 20240317;
 constexpr int32_t kMon2 = 20240318;
 constexpr int32_t kTue2 = 20240319;
 
@@ -108,6 +109,9 @@ struct Moment
     LineFigures own;     // 105
     LineFigures client;  // 107
     std::map<std::string, TradeFigures> monitor;  // 134's primary book
+    // A closed day's moment: its funds are compared (the day settled when the
+    // date moved on); the windows' day on a closed day is the managers' affair.
+    bool fundsOnly = false;
 };
 
 // A start of the program: a new order store and account store, the lines
@@ -365,10 +369,11 @@ public:
     }
 
     // 105 and 107 valued at a tick of `last`, and the 资金 row, kept.
-    void Note(const std::string& name, double last)
+    void Note(const std::string& name, double last, bool fundsOnly = false)
     {
         Moment m;
         m.name = name;
+        m.fundsOnly = fundsOnly;
         Value(*own, last);
         Value(*client, last);
         m.own = Read(*own, kOwnBook);
@@ -413,6 +418,16 @@ public:
     {
         MockSubmitOrder(order);
         ASSERT_EQ(order.Status, OS_Reported) << "refused";
+    }
+
+    // A closed morning: the running desk crosses the night, the other starts
+    // on the closed day.
+    void ClosedMorning(int32_t day)
+    {
+        if (restartEachMorning)
+            StartTheDesk(day);
+        else
+            GoTo(day, At(9));
     }
 
     // A tick on a closed day reaches lines on 自动对冲 and sends nothing; on
@@ -498,6 +513,8 @@ void WeekPlay::Play()
     ASSERT_NO_FATAL_FAILURE(StoreClose(kWed, kStockCode, 7.30));
     Note("Wednesday 15:05, closed at 7.30 (knock-in), no settlement price of IF", 7.30);
 
+    ClosedMorning(kHoliday);
+    Note("Thursday 09:00, the holiday, Wednesday without its settlement price", 7.3, true);
     ASSERT_NO_FATAL_FAILURE(ClosedDay(kHoliday, 7.3));
 
     Morning(kFri);
@@ -518,7 +535,11 @@ void WeekPlay::Play()
     ASSERT_NO_FATAL_FAILURE(StoreClose(kFri, ifCode, 3530.0));
     Note("Friday 15:05, closed", 9.90);
 
+    ClosedMorning(kSat);
+    Note("Saturday 09:00", 9.9, true);
     ASSERT_NO_FATAL_FAILURE(ClosedDay(kSat, 9.9));
+    ClosedMorning(kSun);
+    Note("Sunday 09:00", 9.9, true);
 
     Morning(kMon2);
     Note("Monday 09:00 after the weekend", 10.2);
@@ -649,6 +670,12 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
     ASSERT_EQ(running.size(), started.size());
     for (size_t i = 0; i < running.size(); ++i) {
         SCOPED_TRACE(running[i].name);
+        if (running[i].fundsOnly) {
+            ExpectSame(running[i].fund, started[i].fund);
+            SCOPED_TRACE("stock fund");
+            ExpectSame(running[i].stock, started[i].stock);
+            continue;
+        }
         // Both books' lines are there and valued: H1 and S1 in 105, C1 and S2 in 107.
         ASSERT_EQ(running[i].own.trades.size(), 2u);
         ASSERT_EQ(running[i].client.trades.size(), 2u);
@@ -691,13 +718,17 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
     // one at 3,500: 平仓盈亏 20 x 300 = 6,000 from the settlement, fee 24.15.
     // Its settlement price (3,490) comes on Friday at 09:45: the contract
     // left gains 10 x 300, Friday starts at 2,017,952.39 + 6,000 - 24.15 +
-    // 3,000 = 2,026,928.24, margin 3,490 x 300 x 0.12 = 125,640. No price
+    // 3,000 = 2,026,928.24, margin 3,490 x 300 x 0.12 = 125,640. On the
+    // holiday, Wednesday's price still missing, the day starts from Wednesday's
+    // balance, 2,017,952.39 + 6,000 - 24.15 = 2,023,928.24, the contract left
+    // keeping Tuesday's settlement: 3,480 x 300 x 0.12 = 125,280. No price
     // of Friday has reached the contract, so it stands at the settlement:
     // 今日盈亏 0 and 可用 2,026,928.24 - 125,640 = 1,901,288.24, not 3,000 more
     // from Wednesday's fill at 3,500 kept as its mark. Friday buys
     // at 3,400 (23.46) and settles at 3,530: Monday starts at 2,026,928.24 -
     // 23.46 + 40 x 300 + 130 x 300 = 2,077,904.78, margin 2 x 3,530 x 300 x
-    // 0.12 = 254,160. Monday sells both at 3,560: 平仓盈亏 2 x 30 x 300 =
+    // 0.12 = 254,160, on Saturday and Sunday already. Monday sells both at
+    // 3,560: 平仓盈亏 2 x 30 x 300 =
     // 18,000, fee 2 x 3,560 x 300 x 0.000023 = 49.13; Tuesday starts at
     // 2,095,855.65 with nothing held.
     struct Row
@@ -709,6 +740,9 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
     };
     const Row rows[] = {{"Tuesday 09:00", 2014976.54, 124200.0, 0.0},
                         {"Wednesday 09:00", 2017952.39, 250560.0, 0.0},
+                        {"Thursday 09:00, the holiday", 2023928.24, 125280.0, kNaN},
+                        {"Saturday 09:00", 2077904.78, 254160.0, 0.0},
+                        {"Sunday 09:00", 2077904.78, 254160.0, 0.0},
                         {"Friday 09:45", 2026928.24, 125640.0, 0.0},
                         {"Monday 09:00 after the weekend", 2077904.78, 254160.0, 0.0},
                         {"Tuesday 09:00 after the knock-out", 2095855.65, 0.0, 0.0}};

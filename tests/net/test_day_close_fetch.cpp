@@ -5,12 +5,14 @@
 #include "app/ServerTableSync.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
+#include "net/ClientFacade.h"
 #include "net/DayCloseFetch.h"
 #include "net/OTCClient.h"
 #include "stores/DeskDay.h"
 #include "stores/SysInfoLog.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -269,6 +271,132 @@ TEST_F(DayCloseFetchTest, AMissingCloseIsAskedForAgainAndNamedOnce)
     EXPECT_EQ(WorkstationValue("select Close from daily_quote where Date = '20261215' and SecuCode = '000300.SH'"),
               ServerValue(desk.DataFile(), "select Close from held"));
     EXPECT_EQ(MissingNotices().size(), 1);
+}
+
+// A settlement price the desk server stores late (here at 09:45 of the next
+// day, after the evening's tries and those of midnight) reaches the running
+// desk at the fetch's slower pace, every 5 minutes, not at the next session's
+// end: after each round of 30 tries a minute apart the fetch keeps asking.
+TEST_F(DayCloseFetchTest, APriceStoredTheNextMorningReachesTheRunningDeskAtTheSlowerPace)
+{
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+    OnServerFile(desk.DataFile(), {"create table held as select * from daily_quote where Date = '20261215' and "
+                                   "SecuCode = '000300.SH'",
+                                   "delete from daily_quote where Date = '20261215' and SecuCode = '000300.SH'"});
+    DayCloseFetch& fetch = DayCloseFetch::Instance();
+    const auto tryAll = [&] {
+        while (fetch.Tries() < DayCloseFetch::kMaxTries) {
+            fetch.RetryTimer()->stop();
+            fetch.Fetch();
+            if (!ReplyTaken())
+                return false;
+        }
+        return true;
+    };
+    ClockAt(kDay1, Ms(15, 0, 1));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; }));
+    ASSERT_TRUE(ReplyTaken());
+    ASSERT_TRUE(tryAll());
+    ASSERT_EQ(fetch.Waiting().size(), 1u);
+    EXPECT_TRUE(fetch.RetryTimer()->isActive()) << "asked for again after the evening's tries";
+    EXPECT_EQ(fetch.RetryTimer()->interval(), 5 * 60 * 1000);
+
+    // Midnight: the next trading day's tries, then the slower pace again.
+    const size_t asked = Requests();
+    ClockAt(kDay2, Ms(0, 0, 1));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(PumpUntil([&] { return Requests() == asked + 1; }));
+    ASSERT_TRUE(ReplyTaken());
+    ASSERT_TRUE(tryAll());
+    EXPECT_TRUE(fetch.RetryTimer()->isActive()) << "asked for again after midnight's tries";
+    EXPECT_EQ(fetch.RetryTimer()->interval(), 5 * 60 * 1000);
+
+    // 09:45: the server stores the price; the next ask, at most 5 minutes later, takes it.
+    OnServerFile(desk.DataFile(), {"update held set OpDatetime = '2026-12-16 09:45:00'",
+                                   "insert into daily_quote select * from held"});
+    ClockAt(kDay2, Ms(9, 47, 0));
+    const int before = Announced(kDay1);
+    fetch.RetryTimer()->stop();
+    fetch.Fetch();
+    ASSERT_TRUE(ReplyTaken());
+    EXPECT_EQ(Announced(kDay1), before + 1);
+    EXPECT_TRUE(fetch.Waiting().empty());
+    EXPECT_FALSE(fetch.RetryTimer()->isActive());
+    EXPECT_EQ(WorkstationValue("select Close from daily_quote where Date = '20261215' and SecuCode = '000300.SH'"),
+              ServerValue(desk.DataFile(), "select Close from held"));
+}
+
+// A daily_quote reply the fetch did not ask for (a user's 日行情 download,
+// here refused by the server for want of a login) reaches the window while
+// the fetch waits; the fetch takes its own reply only.
+TEST_F(DayCloseFetchTest, TheFetchTakesOnlyItsOwnReplies)
+{
+    HubRecorder hub;
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+    ClockAt(kDay1, Ms(15, 0, 1));
+    DayCloseFetch& fetch = DayCloseFetch::Instance();
+    // The user's download goes out first: its reply comes first, while the fetch waits.
+    QJsonObject inner;
+    inner.insert("table", "daily_quote");
+    inner.insert("sql", "select * from daily_quote where Date = '20261215'");
+    QJsonObject download;
+    download.insert("sql", inner);
+    SendJson(15, 0, download, true);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(hub.WaitFor("SigDataDownload5"));
+    ASSERT_TRUE(ReplyTaken());
+    ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; }));
+    EXPECT_TRUE(fetch.Waiting().empty()) << "the fetch's own reply brought every close";
+    PumpUntil([] { return false; }, 200);
+    const auto downloads = hub.Named("SigDataDownload5");
+    ASSERT_EQ(downloads.size(), 1u) << "the fetch's reply is not the window's";
+    EXPECT_EQ(downloads[0].args[1].toString(), "daily_quote");
+    EXPECT_EQ(downloads[0].args[4].toString(), QStringLiteral("请先登录!")) << "the user's own reply";
+}
+
+// A start whose ended day misses a close here asks for it at once (the desk
+// server holds day 0's closes, the workstation none), not at the next session's end.
+TEST_F(DayCloseFetchTest, AStartWhoseEndedDayMissesACloseAsksForIt)
+{
+    const int32_t day0 = DeskDay::OpenDayAtOrBefore(kDay1 - 1);
+    ASSERT_FALSE(ServerValue(desk.DataFile(), QStringLiteral("select Close from daily_quote where Date = '%1' and "
+                                                             "SecuCode = '000300.SH'")
+                                                  .arg(day0))
+                     .isEmpty());
+    EXPECT_EQ(Requests(), 0u);
+    DayCloseFetch::Instance().AskForTheEndedDay();
+    ASSERT_TRUE(PumpUntil([&] { return Announced(day0) > 0; }));
+    ASSERT_TRUE(ReplyTaken());
+    EXPECT_EQ(Requests(), 1u);
+    EXPECT_TRUE(DayCloseFetch::Instance().Waiting().empty());
+    // Every close here: a second start asks for nothing.
+    DayCloseFetch::Instance().AskForTheEndedDay();
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(Requests(), 1u);
+}
+
+// A start at 15:02, after the desk server stored the day's closes and before
+// any synchronisation brought them: the desk's day is over at the start (no
+// session end is announced), and the fetch asks for the day's own closes, so
+// that the desk values at them as the desk left running does.
+TEST_F(DayCloseFetchTest, AStartAfterTheCloseAsksForTheDaysCloses)
+{
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+    ClockAt(kDay1, Ms(15, 2, 0));
+    DeskDay::Instance().ResetForTests();
+    DeskDay::Instance().Start();
+    EXPECT_TRUE(DeskDay::Instance().SessionOver());
+    EXPECT_FALSE(DeskDay::Instance().Check()) << "a start announces no session end";
+    DayCloseFetch::Instance().AskForTheEndedDay();
+    ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; }));
+    ASSERT_TRUE(ReplyTaken());
+    const QString where = QStringLiteral(" from daily_quote where Date = '20261215' and SecuCode = '%1'");
+    for (const QString& code : {QString::fromLatin1(future->code), QStringLiteral("000300.SH")})
+        EXPECT_EQ(WorkstationValue("select Close" + where.arg(code)),
+                  ServerValue(desk.DataFile(), "select Close" + where.arg(code)))
+            << code.toStdString();
+    EXPECT_TRUE(DayCloseFetch::Instance().Waiting().empty());
 }
 
 // Asked for at the session's end, before the desk server stored its closes (it

@@ -156,3 +156,44 @@ TEST(DeskFeedDay, AServerLeftRunningTicksFromThePreviousDaysClose)
     EXPECT_EQ(fresh.Low, tick.Low);
     restarted.Stop();
 }
+
+// After its close the desk server's ticks carry the close it stored: a
+// workstation that subscribes at 15:02 (a restart) reads the stored close as
+// the last price, 收盘价 and, of a future, 结算价, whatever step the feed
+// stands at, not a tick of the day's path (here the closes were stored at step
+// 77, the feed stands at step 5).
+TEST(DeskFeedDay, TicksAfterTheCloseCarryTheStoredClose)
+{
+    CaseClock clock;
+    clock.At(kDay1, Ms(15, 0, 0));
+    DeskServerOptions options;
+    options.demoMarketDays = true;
+    DeskFixture desk(options);
+    ASSERT_TRUE(desk.ok());
+    const DemoQuote* future = DemoIndexFuture("000300.SH", kDate1);
+    const DemoQuote* index = FindDemoQuote("000300.SH", kDate1);
+    ASSERT_TRUE(future && index);
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+    SetDemoFeedStep(5);
+    const double futureClose = StoredClose(desk.DataFile(), future->code, kDate1);
+    const double indexClose = StoredClose(desk.DataFile(), index->code, kDate1);
+    Tick path;
+    ASSERT_TRUE(DemoTick(future->instrument, 5, path));
+    ASSERT_NE(path.Last, futureClose) << "the case tells the path from the close";
+
+    clock.At(kDay1, Ms(15, 2, 0));
+    std::unique_ptr<RecordingClient> client = desk.Connect();
+    ASSERT_TRUE(client);
+    for (int64_t instrument : {future->instrument, index->instrument})
+        ASSERT_TRUE(client->PushMessageInQueue(4, 1, sizeof instrument, &instrument));
+    ASSERT_TRUE(WaitUntil([&] { return client->OfKind(4, 0).size() >= 2; }));
+    Tick tick;
+    ASSERT_TRUE(LastTick(*client, future->instrument, &tick));
+    EXPECT_EQ(tick.Last, futureClose);
+    EXPECT_EQ(tick.Close, futureClose);
+    EXPECT_EQ(tick.Settle, futureClose) << "a future settles at its close";
+    ASSERT_TRUE(LastTick(*client, index->instrument, &tick));
+    EXPECT_EQ(tick.Last, indexClose);
+    EXPECT_EQ(tick.Close, indexClose);
+    SetDemoFeedStep(0);
+}

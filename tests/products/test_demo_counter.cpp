@@ -13,6 +13,7 @@
 #include "products/PanelComparePosition.h"
 #include "products/ProductPanels.h"
 #include "stores/AccountManager.h"
+#include "stores/DeskDay.h"
 #include "stores/InstrumentIds.h"
 #include "stores/MarkSaving.h"
 #include "stores/OrderStore.h"
@@ -352,14 +353,19 @@ protected:
     // close and settlement stored; then the workstation started on day 2.
     // Where day 1's close is stored, and how day 2 begins.
     enum class CloseStored { Both, CounterOnly, Nowhere };
-    enum class Day2 { Restart, LeftRunning };
+    // Day2::LeftRunningIntoSaturday: day 1 is an open Friday, the desk left
+    // running into the Saturday after it.
+    enum class Day2 { Restart, LeftRunning, LeftRunningIntoSaturday };
     void HoldIntoTheNextDay(const DemoQuote*& future, double price, int32_t quantity, double settlement,
                             CloseStored stored = CloseStored::Both, Day2 day2 = Day2::Restart,
                             double lastMark = 0)
     {
         QDate day1 = QDate::currentDate();
-        const auto nextWeekday = [](const QDate& d) { return d.addDays(d.dayOfWeek() == Qt::Friday ? 3 : 1); };
-        while (!(DemoOpenDay(day1) && DemoOpenDay(nextWeekday(day1))))
+        const bool saturday = day2 == Day2::LeftRunningIntoSaturday;
+        const auto nextWeekday = [saturday](const QDate& d) {
+            return d.addDays(d.dayOfWeek() == Qt::Friday && !saturday ? 3 : 1);
+        };
+        while (!(DemoOpenDay(day1) && (saturday ? day1.dayOfWeek() == Qt::Friday : DemoOpenDay(nextWeekday(day1)))))
             day1 = day1.addDays(1);
         firstDay = day1;
         const auto ymd = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")).toInt(); };
@@ -1228,6 +1234,33 @@ TEST_F(DemoCounter, ADeskLeftRunningSettlesAtTheFirstActivityOfTheNextDay)
     const Fund again = accounts->LocalAccounts().Read(*accounts->LocalAccounts().FindFund(10002, AT_Futures));
     EXPECT_NEAR(again.InitialEquity, 3029949, 0.005);
     EXPECT_NEAR(again.Balance, 3029896.20, 0.005);
+}
+
+// A desk left running from an open Friday into the Saturday after it settles
+// Friday when the date moves on, as a start on Saturday would and as the
+// counter does at its first activity: with the figures of
+// TheNextDayStartsFromTheSettlementOnBothSides (bought 1 at 3,400, 51.00 of
+// fee, settled at 3,500) both sides start Saturday from 3,000,000 - 51 +
+// 100 x 300 = 3,029,949.00 (期初权益) with 3,500 x 300 x 0.12 = 126,000
+// taken, and 柜台比对 shows Friday as the one settled day of both, no 权益差值.
+TEST_F(DemoCounter, ADeskLeftRunningSettlesWhenTheDateMovesOnToAClosedDay)
+{
+    const DemoQuote* future = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        HoldIntoTheNextDay(future, 3400, 1, 3500, CloseStored::Both, Day2::LeftRunningIntoSaturday));
+    DeskDay::Instance().Check();  // the desk's watch sees the date move on
+    QueryAndCompare(6, 3);
+    AccountManager* accounts = AccountManager::Instance();
+    const Fund counter = CounterFutures();
+    const Fund system = accounts->LocalAccounts().Read(*accounts->LocalAccounts().FindFund(10002, AT_Futures));
+    for (const auto& side : {std::make_pair("counter", counter), std::make_pair("system", system)}) {
+        EXPECT_NEAR(side.second.InitialEquity, 3029949, 0.005) << side.first << ": 期初权益";
+        EXPECT_NEAR(side.second.Margin, 126000, 0.005) << side.first << ": 占用保证金";
+    }
+    const int row = FuturesFundRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 9), firstDay.toString(QStringLiteral("yyyyMMdd")));
 }
 
 // No settlement price of day 1 on either side (a 日行情 that never came), the

@@ -22,7 +22,8 @@ constexpr int32_t H(int hour, int minute = 0) { return (hour * 60 + minute) * 60
 const std::vector<int32_t> kDays = {20260330, 20260331, 20260401, 20260407, 20260408,
                                     20260409, 20260410, 20260413};
 
-// Records the announcements as "end D" and "new D<-P".
+// Records the announcements as "end D", "new D<-P" and "moved D<-E" (a
+// closed date D after the ended day E).
 class Announcements
 {
 public:
@@ -34,11 +35,15 @@ public:
         days = QObject::connect(&desk, &DeskDay::NewTradingDay, [this](int32_t day, int32_t previous) {
             said << QString("new %1<-%2").arg(day).arg(previous);
         });
+        moves = QObject::connect(&desk, &DeskDay::DateMovedOn, [this](int32_t date, int32_t ended) {
+            said << QString("moved %1<-%2").arg(date).arg(ended);
+        });
     }
     ~Announcements()
     {
         QObject::disconnect(ends);
         QObject::disconnect(days);
+        QObject::disconnect(moves);
     }
     QString Take()
     {
@@ -51,6 +56,7 @@ private:
     QStringList said;
     QMetaObject::Connection ends;
     QMetaObject::Connection days;
+    QMetaObject::Connection moves;
 };
 
 class DeskDayTest : public ::testing::Test
@@ -93,6 +99,9 @@ protected:
 
 } // namespace
 
+// A trading day is announced on open days only; a closed date announces its
+// move once (the ended day is settled then, as a start that morning settles
+// it), the trading day staying on the last open one.
 TEST_F(DeskDayTest, ADayLeftRunningIsAnnouncedOnceEachOnOpenDaysOnly)
 {
     Announcements said;
@@ -116,17 +125,23 @@ TEST_F(DeskDayTest, ADayLeftRunningIsAnnouncedOnceEachOnOpenDaysOnly)
         {"midnight of an open day", 20260401, H(0), "new 20260401<-20260331"},
         {"that morning", 20260401, H(9, 30), ""},
         {"its close", 20260401, H(15, 0), "end 20260401"},
-        {"清明 closed", 20260402, H(10), ""},
-        {"a Saturday", 20260404, H(10), ""},
+        {"清明 closed", 20260402, H(0), "moved 20260402<-20260401"},
+        {"清明, later", 20260402, H(10), ""},
+        {"a Saturday", 20260404, H(10), "moved 20260404<-20260401"},
         {"the next open day", 20260407, H(0, 1), "new 20260407<-20260401"},
         {"a clock that jumps over days", 20260409, H(16),
          "end 20260407, new 20260408<-20260407, end 20260408, new 20260409<-20260408, end 20260409"},
+        {"a jump over an open day to a Saturday", 20260411, H(10),
+         "new 20260410<-20260409, end 20260410, moved 20260411<-20260410"},
     };
     for (const Step& step : steps) {
         At(step.date, step.ms);
         EXPECT_EQ(said.Take(), QString(step.expected)) << step.name;
+        if (step.date == 20260402)
+            EXPECT_EQ(desk.Date(), 20260402) << step.name;
     }
-    EXPECT_EQ(desk.Day(), 20260409);
+    EXPECT_EQ(desk.Day(), 20260410);
+    EXPECT_EQ(desk.Date(), 20260411);
     EXPECT_TRUE(desk.SessionOver());
 }
 

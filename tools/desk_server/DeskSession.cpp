@@ -380,6 +380,9 @@ void DeskSession::HandleTableQuery(const char* payload, int length)
     reply.insert("maxOpDatetime", rows.maxOpDatetime);
     if (query.kind == DeskQuery::UserInfo)
         reply.insert("downloadLimit", rows.downloadLimit);
+    // Handed back as asked: the workstation tells its own requests' replies by it.
+    if (request.contains("saveParams"))
+        reply.insert("saveParams", request.value("saveParams"));
     const QByteArray bytes = QJsonDocument(reply).toJson(QJsonDocument::Compact);
     LOG_INFO("Desk server: %d rows of %s to %s:%d (%d bytes)", static_cast<int>(rows.rows.size()),
              Utf8(table).constData(), RemoteAddressText().c_str(), RemotePort(), bytes.size());

@@ -80,6 +80,33 @@ bool AddTradingSecurities(QSqlDatabase& db, QString* error)
                              QStringLiteral("2024-01-04 16:00:00"), error);
 }
 
+// After the day's close the market stands at the close it stored: a tick
+// sent then carries that close (and the settlement price), whatever step
+// the feed stands at (a server started after the close stands at none).
+void CarryStoredClose(DeskServerCore& core, Tick& tick)
+{
+    const DemoQuote* quote = FindDemoQuote(tick.Instrument);
+    if (!quote)
+        return;
+    core.Database().WithDatabase([&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select Close, Settle from daily_quote where Date = ? and SecuCode = ?"));
+        q.addBindValue(GetTodayDate().toString(QStringLiteral("yyyyMMdd")));
+        q.addBindValue(QString::fromUtf8(quote->code));
+        if (!q.exec() || !q.next() || q.value(0).isNull())
+            return;
+        tick.Last = q.value(0).toDouble();
+        tick.Close = tick.Last;
+        if (!q.value(1).isNull())
+            tick.Settle = q.value(1).toDouble();
+        tick.High = std::max(tick.High, tick.Last);
+        tick.Low = std::min(tick.Low, tick.Last);
+        tick.AskPrice[0] = DemoOnStep(tick.Last + quote->step, quote->step);
+        tick.BidPrice[0] = DemoOnStep(tick.Last - quote->step, quote->step);
+        tick.Turnover = tick.Volume * tick.Last;
+    });
+}
+
 } // namespace
 
 bool DemoTick(int64_t instrument, int step, Tick& out)
@@ -154,6 +181,7 @@ void AddTradingHandlers(DeskHandlers& handlers)
         Tick tick;
         if (!DemoTick(instrument, feedStep.load(), tick))
             return;
+        CarryStoredClose(session.Core(), tick);
         Remember(instrument);
         session.Core().NotePushedTick(tick);
         session.SendBytes(4, 0, QByteArray(reinterpret_cast<const char*>(&tick), sizeof tick));
