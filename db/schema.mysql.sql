@@ -566,8 +566,10 @@ CREATE TABLE position_fut_opt (
 
 -- The simulated exchange's day: each order's latest state and each fill, as
 -- the records travel on the wire, by trading day (yyyymmdd). ForCounter 1: a
--- fill the exchange made, which the broker counter books as well; Closed:
--- the part of such a close-first fill that closed (-1: not split).
+-- fill the exchange made, which the broker counter books as well, waiting for
+-- the counter's answer (kept past its day until answered); 2: answered.
+-- Closed: the part of such a close-first fill that closed (-1: not split);
+-- UserName: the user who held its account, under whom it goes.
 CREATE TABLE sim_day_order (
   TradeDate INT NOT NULL,
   OrderId BIGINT NOT NULL,
@@ -586,6 +588,7 @@ CREATE TABLE sim_day_trade (
   Record BLOB NOT NULL,
   ForCounter INT NOT NULL DEFAULT 0,
   Closed INT NOT NULL DEFAULT -1,
+  UserName VARCHAR(64) NOT NULL DEFAULT '',
   PRIMARY KEY (TradeDate, Source, TradeNo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

@@ -563,8 +563,10 @@ CREATE INDEX idx_position_fut_opt ON position_fut_opt (TradeDate, Account);
 
 -- The simulated exchange's day: each order's latest state and each fill, as
 -- the records travel on the wire, by trading day (yyyymmdd). ForCounter 1: a
--- fill the exchange made, which the broker counter books as well; Closed:
--- the part of such a close-first fill that closed (-1: not split).
+-- fill the exchange made, which the broker counter books as well, waiting for
+-- the counter's answer (kept past its day until answered); 2: answered.
+-- Closed: the part of such a close-first fill that closed (-1: not split);
+-- UserName: the user who held its account, under whom it goes.
 CREATE TABLE sim_day_order (
   TradeDate INTEGER NOT NULL,
   OrderId INTEGER NOT NULL,
@@ -583,6 +585,7 @@ CREATE TABLE sim_day_trade (
   Record BLOB NOT NULL,
   ForCounter INTEGER NOT NULL DEFAULT 0,
   Closed INTEGER NOT NULL DEFAULT -1,
+  UserName VARCHAR(64) NOT NULL DEFAULT '',
   PRIMARY KEY (TradeDate, Source, TradeNo)
 );
 

@@ -53,7 +53,7 @@ HedgeHolding* EnsureHolding(AccountInstrumentHedge& line, INSTRUMENT instrument,
     if (owns && !spread && line.TradeAcc)
         holding.InitialPosition = line.TradeAcc->GetNetPosition(instrument);
     holding.Position = holding.InitialPosition;
-    if (const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance())
+    if (const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold())
         if (const PrevDayQuote* quote = quotes->Find(instrument))
             holding.PreClose = quote->Close;
     if (holding.InitialPosition != 0 && std::isnan(holding.PreClose))

@@ -92,9 +92,11 @@ bool HedgeManager_OTC::OnTrade(const Trade& trade, AccountInstrumentHedge*& out)
             return true;
         }
     }
-    // Both managers see every fill: one of an account the other holds is ordinary.
+    // Both managers see every fill: one of an account the other holds is
+    // ordinary, and so is a fill of an account with no hedge line set (a user
+    // who hedges nothing): said, not an error.
     if (DeskRisk::ReportsUnheldFill(this, trade.Account))
-        LOG_ERROR("未找到对应的账户对冲:%d", trade.Account);
+        LOG_INFO("未找到对应的账户对冲:%d", trade.Account);
     return false;
 }
 
@@ -227,7 +229,7 @@ bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& tr
 
 void HedgeManager_OTC::RebuildDay()
 {
-    const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance();
+    const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold();
     std::lock_guard<std::mutex> guard(mutex);
     // The day as the order store holds it, copied under the lock: a report or
     // fill the callbacks held back while loading is in the copy, and one that

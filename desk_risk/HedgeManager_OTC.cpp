@@ -265,7 +265,7 @@ void HedgeManager_OTC::Reset()
 int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
 {
     double preClose = kNaN;
-    const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance();
+    const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold();
     const PrevDayQuote* quote = quotes ? quotes->Find(trade.underlying) : nullptr;
     if (quote) {
         preClose = quote->Close;

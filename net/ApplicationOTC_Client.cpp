@@ -4,6 +4,7 @@
 #include "app/Facade.h"
 #include "app/records/TradingRecords.h"
 #include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "net/DayCloseFetch.h"
 #include "net/DispatchTargets.h"
@@ -33,6 +34,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -76,6 +79,14 @@ ApplicationOTC_Client* ApplicationOTC_Client::Current()
 {
     return current.load();
 }
+
+struct ApplicationOTC_Client::QueuedFill
+{
+    Trade part;
+    QString user;
+    int32_t day = 0;
+    bool sent = false;
+};
 
 ApplicationOTC_Client::ApplicationOTC_Client()
 {
@@ -125,7 +136,7 @@ ApplicationOTC_Client::~ApplicationOTC_Client()
         InstallSecuInfoManager(nullptr);
     if (!tickStores.empty() && TickStore::Instance() == tickStores.back().get())
         TickStore::SetInstance(nullptr);
-    if (!prevDayStores.empty() && PrevDayQuoteStore::Instance() == prevDayStores.back().get())
+    if (prevDayStore && PrevDayQuoteStore::Instance() == prevDayStore.get())
         PrevDayQuoteStore::SetInstance(nullptr);
     mainLink.store(nullptr);
     smsLink.store(nullptr);
@@ -152,11 +163,12 @@ int ApplicationOTC_Client::InitAfterLogin()
     for (const std::function<void()>& hook : LoginHooks())
         hook();
 
-    std::unique_ptr<PrevDayQuoteStore> prevDay(new PrevDayQuoteStore);
+    // The store of the login before is freed once its last reader lets go.
+    auto prevDay = std::make_shared<PrevDayQuoteStore>();
     prevDay->Load();
-    PrevDayQuoteStore::SetInstance(prevDay.get());
+    PrevDayQuoteStore::Install(prevDay);
     PrevDayQuoteStore::TakeUpDesksDay(prevDay.get());
-    prevDayStores.push_back(std::move(prevDay));
+    prevDayStore = std::move(prevDay);
 
     if (!FeeMarginStore::Instance()) {
         feeMargins.reset(new FeeMarginStore);
@@ -562,9 +574,23 @@ bool ApplicationOTC_Client::IsUserAccount(int32_t account) const
     return !holder.isEmpty() && holder == loggedIn && accounts->IsAccountLoaded(account);
 }
 
+namespace {
+
+// A record of a fill as the counter knows it: its day, number and source,
+// and which part of a split fill it is.
+std::tuple<int32_t, uint64_t, int> CounterKey(const Trade& part)
+{
+    return std::make_tuple(part.TradeTime.GetDate(), FillKey(part), static_cast<int>(part.Offset));
+}
+
+} // namespace
+
 void ApplicationOTC_Client::ReportLocalFill(const Trade& trade, int32_t closed)
 {
-    if (!IsUserAccount(trade.Account)) {
+    // The fill goes under the user who holds its account, whoever the link
+    // speaks for now (it may already speak for the next user).
+    const QString holder = accounts ? accounts->UserName() : QString();
+    if (holder.isEmpty() || !accounts->IsAccountLoaded(trade.Account)) {
         LOG_WARN("Local fill %d of account %d is not sent to the counter: not an account of the user", trade.TradeNo,
                  trade.Account);
         return;
@@ -573,32 +599,49 @@ void ApplicationOTC_Client::ReportLocalFill(const Trade& trade, int32_t closed)
     // finds this one queued or has made the link ready before it is sent.
     // Behind the fills that wait: the counter books them in the order made.
     std::lock_guard<std::mutex> lock(waitingFillsMutex);
-    for (const Trade& part : CounterRecordsOf(trade, closed))
-        waitingFills.push_back(part);
+    const int32_t day = GetToday();
+    for (const Trade& part : CounterRecordsOf(trade, closed)) {
+        const auto key = CounterKey(part);
+        const bool queued = std::any_of(waitingFills.begin(), waitingFills.end(),
+                                        [&key](const QueuedFill& q) { return CounterKey(q.part) == key; });
+        if (!queued && !answeredFills.count(key))
+            waitingFills.push_back({part, holder, day, false});
+    }
     SendWaitingUnlocked();
-    if (!waitingFills.empty())
-        LOG_WARN("Local fill %d waits for the server link to be sent to the counter", trade.TradeNo);
-}
-
-void ApplicationOTC_Client::SendWaitingUnlocked()
-{
-    OTCClient* link = MainLink();
-    size_t sent = 0;
-    while (sent < waitingFills.size() && link && link->IsLoggedIn()) {
-        const Trade& fill = waitingFills[sent];
-        if (!IsUserAccount(fill.Account)) {
-            // A fill of the user before: it goes with that user's next login.
-            LOG_WARN("Local fill %d of account %d is not sent to the counter: not an account of the user",
-                     fill.TradeNo, fill.Account);
-        } else if (link->Send(10, 10, &fill, sizeof fill)) {
-            sentFills.push_back(fill);
-        } else {
+    for (const QueuedFill& queued : waitingFills)
+        if (!queued.sent && FillKey(queued.part) == FillKey(trade)) {
+            LOG_WARN("Local fill %d waits for the server link to be sent to the counter", trade.TradeNo);
             break;
         }
+}
+
+size_t ApplicationOTC_Client::SendWaitingUnlocked()
+{
+    OTCClient* link = MainLink();
+    if (!link || !link->IsLoggedIn())
+        return 0;
+    const QString linkUser = LinkUserOf(this);
+    size_t sent = 0;
+    for (QueuedFill& queued : waitingFills) {
+        // Another user's fill waits for his login.
+        if (queued.sent || linkUser.isEmpty() || queued.user != linkUser)
+            continue;
+        if (!link->Send(10, 10, &queued.part, sizeof queued.part))
+            break;
+        queued.sent = true;
         ++sent;
     }
-    waitingFills.erase(waitingFills.begin(), waitingFills.begin() + static_cast<std::ptrdiff_t>(sent));
+    return sent;
 }
+
+namespace {
+
+bool InFillOrder(int32_t dayA, const Trade& a, int32_t dayB, const Trade& b)
+{
+    return std::make_pair(dayA, a.TradeNo) < std::make_pair(dayB, b.TradeNo);
+}
+
+} // namespace
 
 void ApplicationOTC_Client::SendWaitingLocalFills()
 {
@@ -612,45 +655,82 @@ void ApplicationOTC_Client::SendWaitingLocalFills()
         linkUser.user = QString::fromUtf8(RecordText(request.UserName));
     }
     std::lock_guard<std::mutex> lock(waitingFillsMutex);
-    // What went on an earlier link goes again first, in the order the fills
-    // were made: the link may have dropped before the counter read it.
-    waitingFills.insert(waitingFills.begin(), sentFills.begin(), sentFills.end());
-    sentFills.clear();
-    std::stable_sort(waitingFills.begin(), waitingFills.end(),
-                     [](const Trade& a, const Trade& b) { return a.TradeNo < b.TradeNo; });
-    const size_t waiting = waitingFills.size();
-    SendWaitingUnlocked();
-    const size_t sent = waiting - waitingFills.size();
+    // What went on an earlier link and was not answered goes again, in the
+    // order the fills were made: the link may have dropped before the
+    // counter read it.
+    for (QueuedFill& queued : waitingFills)
+        queued.sent = false;
+    std::stable_sort(waitingFills.begin(), waitingFills.end(), [](const QueuedFill& a, const QueuedFill& b) {
+        return InFillOrder(a.day, a.part, b.day, b.part);
+    });
+    const size_t sent = SendWaitingUnlocked();
     if (sent > 0)
         LOG_INFO("%d waiting local fills sent to the counter", static_cast<int>(sent));
 }
 
 void ApplicationOTC_Client::QueueDayFillsForCounter()
 {
-    std::vector<CounterFill> day;
-    LoadDayFillsForCounter(day);
-    if (day.empty())
+    std::vector<CounterFill> kept;
+    LoadDayFillsForCounter(kept);
+    if (kept.empty())
         return;
     std::lock_guard<std::mutex> lock(waitingFillsMutex);
-    std::set<uint64_t> queued;
-    for (const std::vector<Trade>* list : {&waitingFills, &sentFills})
-        for (const Trade& trade : *list)
-            queued.insert(FillKey(trade));
-    // Another user's fills of the day on this workstation go at his login
-    // (and are not logged at each login of this one). A close-first fill
-    // goes in the parts the exchange split it into, as when it was made.
-    for (const CounterFill& fill : day)
-        if (IsUserAccount(fill.trade.Account) && queued.insert(FillKey(fill.trade)).second)
-            for (const Trade& part : CounterRecordsOf(fill.trade, fill.closed))
-                waitingFills.push_back(part);
+    std::set<std::tuple<int32_t, uint64_t, int>> queued;
+    for (const QueuedFill& fill : waitingFills)
+        queued.insert(CounterKey(fill.part));
+    const QString holder = accounts ? accounts->UserName() : QString();
+    // Every user's fills the counter has not answered wait, each for his own
+    // login. A close-first fill goes in the parts the exchange split it into.
+    for (const CounterFill& fill : kept) {
+        // A fill kept by an earlier version names no user: the holder's, if
+        // the account is his.
+        const QString user = !fill.user.isEmpty() ? fill.user
+                             : IsUserAccount(fill.trade.Account) ? holder
+                                                                 : QString();
+        if (user.isEmpty())
+            continue;
+        for (const Trade& part : CounterRecordsOf(fill.trade, fill.closed))
+            if (!answeredFills.count(CounterKey(part)) && queued.insert(CounterKey(part)).second)
+                waitingFills.push_back({part, user, fill.day, false});
+    }
     // In the order they were made: a close-first fill closes what the fills
     // before it opened.
-    std::stable_sort(waitingFills.begin(), waitingFills.end(),
-                     [](const Trade& a, const Trade& b) { return a.TradeNo < b.TradeNo; });
-    const size_t waiting = waitingFills.size();
-    SendWaitingUnlocked();
-    if (waitingFills.size() < waiting)
-        LOG_INFO("%d waiting local fills sent to the counter", static_cast<int>(waiting - waitingFills.size()));
+    std::stable_sort(waitingFills.begin(), waitingFills.end(), [](const QueuedFill& a, const QueuedFill& b) {
+        return InFillOrder(a.day, a.part, b.day, b.part);
+    });
+    const size_t sent = SendWaitingUnlocked();
+    if (sent > 0)
+        LOG_INFO("%d waiting local fills sent to the counter", static_cast<int>(sent));
+}
+
+void ApplicationOTC_Client::LocalFillAnswered(const Trade& part, bool booked)
+{
+    const auto key = CounterKey(part);
+    int32_t day = part.TradeTime.GetDate();
+    bool whole = true;
+    {
+        std::lock_guard<std::mutex> lock(waitingFillsMutex);
+        answeredFills.insert(key);
+        for (auto it = waitingFills.begin(); it != waitingFills.end();) {
+            if (CounterKey(it->part) == key) {
+                day = it->day;
+                it = waitingFills.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        // The other part of a split fill still waits for its answer.
+        for (const QueuedFill& queued : waitingFills)
+            if (FillKey(queued.part) == FillKey(part) && queued.part.TradeTime.GetDate() == std::get<0>(key))
+                whole = false;
+    }
+    if (booked)
+        LOG_INFO("The counter holds local fill %d of account %d", part.TradeNo, part.Account);
+    else
+        LOG_WARN("The counter refused local fill %d of account %d: it is not sent again", part.TradeNo,
+                 part.Account);
+    if (whole)
+        RecordCounterAnswered(day, part);
 }
 
 void ApplicationOTC_Client::RegisterPriceInstrument(int64_t instrument)

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <vector>
 
 class AccountManager;
@@ -115,25 +117,29 @@ public:
     void QueryCounterPositions(int32_t account, uint8_t kind);
     void QueryCounterOrders(int32_t account);
     void QueryCounterDeals(int32_t account);
-    // 10/10: a fill of the local exchange, for the broker counter to book.
-    // Without a logged-in main link (the server books only a user's fills)
-    // or when the link refuses it, the fill waits for the next login; behind
+    // 10/10: a fill of the local exchange, for the broker counter to book,
+    // queued under the user who holds its account until the counter answers
+    // it (LocalFillAnswered). It goes only on a main link logged in as that
+    // user (the server books only a user's fills); otherwise, or when the
+    // link refuses it, it waits for a login of its user; behind that user's
     // fills that wait it waits too, so the counter books them in fill order.
     // `closed` is how much of a close-first (先平) fill closed as the exchange
     // split it: such a fill goes as its closing and its opening part, two
-    // records of the fill's number. Fills of accounts that are not the
-    // logged-in user's are never sent.
+    // records of the fill's number. Fills of accounts the account store does
+    // not hold are never sent.
     void ReportLocalFill(const Trade& trade, int32_t closed = -1);
-    // Sends the fills that waited, after those sent on an earlier link (a
-    // link that dropped may have lost them; the counter books a fill once);
-    // the main link calls it once logged in.
+    // At a login: every queued fill of the logged-in user the counter has not
+    // answered goes (again: a link that dropped may have lost it; the counter
+    // books a fill once); the main link calls it once logged in.
     void SendWaitingLocalFills();
-    // Every fill the local exchange made today, as its day store keeps them,
-    // waits to be sent (again) and goes now when the link is logged in: a
-    // fill that waited when the last run ended, or went with a lost link,
-    // reaches the counter, which books each fill once by its number; a
-    // close-first fill goes in the parts the exchange split it into.
+    // The fills the day store keeps for the counter that it has not answered
+    // (of any day and user: a fill that waited when the last run ended, or
+    // went with a lost link) join the queue; the logged-in user's go now.
     void QueueDayFillsForCounter();
+    // 10/12 (booked, now or before) or 10/13 (refused for good): the counter
+    // answered a record of a fill; it leaves the queue and, once every part
+    // of the fill is answered, the day store marks it answered. Any thread.
+    void LocalFillAnswered(const Trade& part, bool booked);
     void RegisterPriceInstrument(int64_t instrument);
     // 1 when queued; 0 otherwise (also without a main link).
     int Subscribe(int64_t instrument);
@@ -183,22 +189,27 @@ private:
     mutable std::mutex userMutex;
     AccountUserLogin user;
 
-    // Sends waitingFills in order up to the first the link refuses; under
-    // waitingFillsMutex.
-    void SendWaitingUnlocked();
+    // Sends the queued fills of the link's user not sent on this link, in
+    // order, up to the first the link refuses; under waitingFillsMutex. The
+    // number sent.
+    size_t SendWaitingUnlocked();
     bool IsUserAccount(int32_t account) const;
 
-    // Local fills the counter has not been sent yet, in fill order, and those
-    // sent since the last login, sent again at the next one.
+    // A record of a fill for the counter until it answers it: under whose
+    // user it goes, the day the day store keeps it under, and whether it
+    // went on the link of the last login.
+    struct QueuedFill;
+    // The fills the counter has not answered, by day in fill order, and the
+    // records it answered in this run (never queued again).
     std::mutex waitingFillsMutex;
-    std::vector<Trade> waitingFills;
-    std::vector<Trade> sentFills;
+    std::vector<QueuedFill> waitingFills;
+    std::set<std::tuple<int32_t, uint64_t, int>> answeredFills;
 
     // What a new login replaces stays alive: other threads may still hold it.
     std::vector<std::unique_ptr<Calendar>> calendars;
     std::vector<std::unique_ptr<SecuInfoManager>> secuManagers;
     std::vector<std::unique_ptr<TickStore>> tickStores;
-    std::vector<std::unique_ptr<PrevDayQuoteStore>> prevDayStores;
+    std::shared_ptr<PrevDayQuoteStore> prevDayStore;  // shared with its readers
     std::unique_ptr<FeeMarginStore> feeMargins;
     std::unique_ptr<StructureDictionary> structures;
 };

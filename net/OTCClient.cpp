@@ -331,6 +331,12 @@ void OTCClient::OnMessage(const MessageHeader& header, const char* payload)
                 HandleTrade(trade);
                 LOG_INFO("Received local trade:%s", Utf8(TradeText(trade)).constData());
             }
+        } else if (subtype == 12 || subtype == 13) {
+            // The counter's answer to a local fill this workstation sent.
+            Trade fill;
+            ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
+            if (ReadRecord(payload, length, fill) && app && app->MainLink() == this)
+                app->LocalFillAnswered(fill, subtype == 12);
         }
         return;
     case 11:

@@ -192,7 +192,7 @@ int32_t TradeAccount::GetNetPosition(INSTRUMENT instrument) const
 
 double TradeAccount::GetPreMV(bool includeStock, bool excludeRepo) const
 {
-    const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance();
+    const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold();
     if (!quotes) {
         LOG_CRITICAL("未加载昨日行情，无法进行昨日持仓市值计算，会影响保证金及盈亏计算等重要功能");
         return 0.0;

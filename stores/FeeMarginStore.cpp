@@ -68,8 +68,12 @@ FeeMarginStore::~FeeMarginStore()
 
 void FeeMarginStore::Publish(std::unique_ptr<Tables> next)
 {
-    tables.store(next.get());
-    kept.push_back(std::move(next));
+    std::atomic_store(&tables, std::shared_ptr<const Tables>(std::move(next)));
+}
+
+std::shared_ptr<const FeeMarginStore::Tables> FeeMarginStore::Current() const
+{
+    return std::atomic_load(&tables);
 }
 
 void FeeMarginStore::TakeUpDay(int32_t day)
@@ -113,7 +117,7 @@ bool FeeMarginStore::LoadMargins(int32_t day)
         dates[key] = row.Date;
         margins.insert_or_assign(key, MarginEntry{row.Account, id, row.Margin1});
     }
-    auto next = std::make_unique<Tables>(*tables.load());
+    auto next = std::make_unique<Tables>(*Current());
     next->margins = std::move(margins);
     Publish(std::move(next));
     loadedDay.store(today);
@@ -141,7 +145,7 @@ bool FeeMarginStore::LoadFees(int32_t day)
         dates[key] = row.Date;
         fees.insert_or_assign(key, FeeEntry{row.Account, id, row.Fee1, row.Fee2, row.Fee3});
     }
-    auto next = std::make_unique<Tables>(*tables.load());
+    auto next = std::make_unique<Tables>(*Current());
     next->fees = std::move(fees);
     Publish(std::move(next));
     loadedDay.store(today);
@@ -149,18 +153,23 @@ bool FeeMarginStore::LoadFees(int32_t day)
     return some;
 }
 
-const FeeMarginStore::MarginEntry* FeeMarginStore::FindMargin(int32_t account, INSTRUMENT instrument) const
+std::shared_ptr<const FeeMarginStore::MarginEntry> FeeMarginStore::FindMargin(int32_t account,
+                                                                              INSTRUMENT instrument) const
 {
-    const Tables* current = tables.load();
+    std::shared_ptr<const Tables> current = Current();
     auto found = current->margins.find(Key{account, instrument});
-    return found == current->margins.end() ? nullptr : &found->second;
+    if (found == current->margins.end())
+        return nullptr;
+    return std::shared_ptr<const MarginEntry>(current, &found->second);
 }
 
-const FeeMarginStore::FeeEntry* FeeMarginStore::FindFee(int32_t account, INSTRUMENT instrument) const
+std::shared_ptr<const FeeMarginStore::FeeEntry> FeeMarginStore::FindFee(int32_t account, INSTRUMENT instrument) const
 {
-    const Tables* current = tables.load();
+    std::shared_ptr<const Tables> current = Current();
     auto found = current->fees.find(Key{account, instrument});
-    return found == current->fees.end() ? nullptr : &found->second;
+    if (found == current->fees.end())
+        return nullptr;
+    return std::shared_ptr<const FeeEntry>(current, &found->second);
 }
 
 double GetMarginRate(INSTRUMENT instrument, int32_t account)
@@ -168,9 +177,9 @@ double GetMarginRate(INSTRUMENT instrument, int32_t account)
     const FeeMarginStore* store = FeeMarginStore::Instance();
     if (!store)
         return 1.0;
-    if (const FeeMarginStore::MarginEntry* own = store->FindMargin(account, instrument))
+    if (const auto own = store->FindMargin(account, instrument))
         return own->Rate;
-    if (const FeeMarginStore::MarginEntry* shared = store->FindMargin(0, instrument))
+    if (const auto shared = store->FindMargin(0, instrument))
         return shared->Rate;
     return 1.0;
 }

@@ -15,8 +15,8 @@
 // info_margin and info_fee, the rows in force on the day. A store that was
 // read takes each new trading day of the desk (DeskDay) up by reading again,
 // so that a row dated for that day is in force from it. Filled on the GUI
-// thread; read from any thread: a reading publishes new tables whole and the
-// earlier ones stay valid for readers that hold an entry.
+// thread; read from any thread: a reading publishes new tables whole, and the
+// tables it replaces are freed once no reader holds an entry of them.
 class FeeMarginStore
 {
 public:
@@ -58,10 +58,12 @@ public:
     // The day the store was last read for (0: never read).
     int32_t Day() const { return loadedDay.load(); }
 
-    const MarginEntry* FindMargin(int32_t account, INSTRUMENT instrument) const;
-    const FeeEntry* FindFee(int32_t account, INSTRUMENT instrument) const;
-    std::size_t MarginCount() const { return tables.load()->margins.size(); }
-    std::size_t FeeCount() const { return tables.load()->fees.size(); }
+    // The entry holds the tables it is of: valid while the pointer lives,
+    // whatever replaces them meanwhile. Null when there is none.
+    std::shared_ptr<const MarginEntry> FindMargin(int32_t account, INSTRUMENT instrument) const;
+    std::shared_ptr<const FeeEntry> FindFee(int32_t account, INSTRUMENT instrument) const;
+    std::size_t MarginCount() const { return Current()->margins.size(); }
+    std::size_t FeeCount() const { return Current()->fees.size(); }
 
 private:
     struct Key
@@ -83,11 +85,11 @@ private:
         std::unordered_map<Key, MarginEntry, KeyHash> margins;
         std::unordered_map<Key, FeeEntry, KeyHash> fees;
     };
-    // Publishes the tables; the earlier ones are kept for their readers.
+    // Publishes the tables; the earlier ones live on while a reader holds them.
     void Publish(std::unique_ptr<Tables> next);
+    std::shared_ptr<const Tables> Current() const;
 
-    std::vector<std::unique_ptr<Tables>> kept;
-    std::atomic<const Tables*> tables{nullptr};
+    std::shared_ptr<const Tables> tables;  // read and written through std::atomic_load/store
     std::atomic<int32_t> loadedDay{0};
     QMetaObject::Connection dayTakeUp;
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -39,7 +40,8 @@ void SayNoFeeRow(const Trade& trade)
 double FillFee(const Trade& trade, int32_t closedToday)
 {
     const FeeMarginStore* store = FeeMarginStore::Instance();
-    const FeeMarginStore::FeeEntry* fee = store ? store->FindFee(trade.Account, trade.Instrument) : nullptr;
+    std::shared_ptr<const FeeMarginStore::FeeEntry> fee =
+        store ? store->FindFee(trade.Account, trade.Instrument) : nullptr;
     if (!fee && store)
         fee = store->FindFee(0, trade.Instrument);
     if (!fee) {

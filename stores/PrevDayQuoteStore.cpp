@@ -21,6 +21,8 @@
 
 namespace {
 std::atomic<PrevDayQuoteStore*> theStore{nullptr};
+// The same store, held for readers (through std::atomic_load/store).
+std::shared_ptr<PrevDayQuoteStore> heldStore;
 // The store that follows the desk's day (TakeUpDesksDay).
 std::atomic<const PrevDayQuoteStore*> followed{nullptr};
 
@@ -43,9 +45,21 @@ PrevDayQuoteStore* PrevDayQuoteStore::Instance()
     return theStore.load();
 }
 
+std::shared_ptr<const PrevDayQuoteStore> PrevDayQuoteStore::Hold()
+{
+    return std::atomic_load(&heldStore);
+}
+
 void PrevDayQuoteStore::SetInstance(PrevDayQuoteStore* store)
 {
-    theStore.store(store);
+    // The caller owns it: readers share no ownership.
+    Install(store ? std::shared_ptr<PrevDayQuoteStore>(store, [](PrevDayQuoteStore*) {}) : nullptr);
+}
+
+void PrevDayQuoteStore::Install(std::shared_ptr<PrevDayQuoteStore> store)
+{
+    theStore.store(store.get());
+    std::atomic_store(&heldStore, std::move(store));
 }
 
 void PrevDayQuoteStore::TakeUpDesksDay(PrevDayQuoteStore* store)
@@ -77,18 +91,15 @@ void PrevDayQuoteStore::TakeUpDay(int32_t today)
 
 void PrevDayQuoteStore::Replace(int32_t today)
 {
-    // Never destroyed: a reader on another thread may hold a quote of any.
-    static std::vector<std::unique_ptr<PrevDayQuoteStore>>* kept =
-        new std::vector<std::unique_ptr<PrevDayQuoteStore>>;
     // Without the database a new store would hold nothing: the one in place stays.
     DatabaseManager* db = GetDatabase();
     if (!db || !db->Connection().isOpen())
         return;
-    auto next = std::make_unique<PrevDayQuoteStore>();
+    auto next = std::make_shared<PrevDayQuoteStore>();
     next->Load(today);
-    SetInstance(next.get());
     followed.store(next.get());
-    kept->push_back(std::move(next));
+    // The one replaced lives on while a reader holds it.
+    Install(std::move(next));
 }
 
 int32_t PrevDayQuoteStore::Load(int32_t today)
@@ -134,7 +145,7 @@ const PrevDayQuote* PrevDayQuoteStore::Find(INSTRUMENT id) const
 
 void WarnMissingPreviousClose(INSTRUMENT instrument, const QString& fallback)
 {
-    const PrevDayQuoteStore* store = PrevDayQuoteStore::Instance();
+    const std::shared_ptr<const PrevDayQuoteStore> store = PrevDayQuoteStore::Hold();
     const int32_t day = store ? store->Day() : 0;
     const QString detail = (day > 0 ? QString::number(day) : QStringLiteral("-")) + QStringLiteral("，") + fallback;
     MissingDataNotice notice;

@@ -21,8 +21,9 @@ struct PrevDayQuote
 // the GUI thread before any reader exists, read-only afterwards. The desk's
 // new trading day (DeskDay) and the closes of the store's day stored later
 // (DeskDay::ClosesStored: the fetch after the close, a mended close) put a
-// new store in place of a loaded one (TakeUpDesksDay); a reader holding the
-// earlier one keeps it valid.
+// new store in place of a loaded one (TakeUpDesksDay). A reader on any
+// thread holds the store it reads (Hold); one replaced is freed once its last
+// reader lets go.
 class PrevDayQuoteStore
 {
 public:
@@ -31,8 +32,17 @@ public:
     PrevDayQuoteStore(const PrevDayQuoteStore&) = delete;
     PrevDayQuoteStore& operator=(const PrevDayQuoteStore&) = delete;
 
+    // The store in place, for the application's thread (a reader elsewhere holds it: Hold).
     static PrevDayQuoteStore* Instance();
+    // The store in place, held: valid, with the quotes it finds, while the
+    // pointer lives, whatever is put in its place meanwhile. Any thread.
+    static std::shared_ptr<const PrevDayQuoteStore> Hold();
+    // Puts a store the caller owns in place (null: none); it must outlive
+    // its time in place and its readers.
     static void SetInstance(PrevDayQuoteStore* store);
+    // Puts a store in place whose ownership it shares: once replaced, it is
+    // freed when the last reader holding it lets go.
+    static void Install(std::shared_ptr<PrevDayQuoteStore> store);
 
     // Reads daily_quote of the trading day before today (before `today` when
     // given); the first row of an instrument stays. Enters the load in the

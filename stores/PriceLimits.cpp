@@ -56,7 +56,7 @@ double PreviousClose(const SecuInfo& security)
         if (Usable(tick.PreClose))
             return tick.PreClose;
     }
-    const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance();
+    const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold();
     const PrevDayQuote* quote = quotes ? quotes->Find(security.Id) : nullptr;
     if (quote) {
         if (settles && Usable(quote->Settle))

@@ -56,16 +56,25 @@ struct DayTrade
     Trade trade;
     bool forCounter = false;
     int32_t closed = -1;  // the closing part of a close-first fill
+    QString user;         // whose fill the counter books: the holder of its account
 };
+
+// ForCounter of a fill the counter books: waiting for its answer (sent or
+// not), or answered (booked, or refused for good). Only an answered fill of an
+// earlier day is dropped with its day.
+constexpr int kForCounterWaiting = 1;
+constexpr int kForCounterAnswered = 2;
 
 // A later record of a fill: the counter's mark and split stay once given.
 void MergeDayTrade(DayTrade& kept, const DayTrade& later)
 {
     const bool forCounter = kept.forCounter || later.forCounter;
     const int32_t closed = later.forCounter ? later.closed : kept.closed;
+    const QString user = later.user.isEmpty() ? kept.user : later.user;
     kept = later;
     kept.forCounter = forCounter;
     kept.closed = closed;
+    kept.user = user;
 }
 
 // False once the start found a day table it could not make: the day's
@@ -99,6 +108,8 @@ struct Pending
     std::map<ORDER_ID, Order> orders;
     std::map<uint64_t, DayTrade> trades;
     std::map<ORDER_ID, TradeError> errors;
+    // Fills the counter answered, by the day they are kept under.
+    std::vector<std::pair<int32_t, Trade>> answered;
     AppThreadFlush flush{&Flush};
 };
 
@@ -155,7 +166,8 @@ QStringList AddDayTables(DatabaseManager& db)
     const QString trades =
         QStringLiteral("CREATE TABLE sim_day_trade (TradeDate %1 NOT NULL, Source %1 NOT NULL, TradeNo %1 NOT NULL, "
                        "OrderId %2 NOT NULL, Account %1 NOT NULL, Record BLOB NOT NULL, ForCounter %1 NOT NULL "
-                       "DEFAULT 0, Closed %1 NOT NULL DEFAULT -1, PRIMARY KEY (TradeDate, Source, TradeNo))%3")
+                       "DEFAULT 0, Closed %1 NOT NULL DEFAULT -1, UserName VARCHAR(64) NOT NULL DEFAULT '', "
+                       "PRIMARY KEY (TradeDate, Source, TradeNo))%3")
             .arg(integer, big, options);
     const QString errors = QStringLiteral("CREATE TABLE sim_day_error (TradeDate %1 NOT NULL, OrderId %2 NOT NULL, "
                                           "Record BLOB NOT NULL, PRIMARY KEY (TradeDate, OrderId))%3")
@@ -209,6 +221,10 @@ QStringList AddDayTables(DatabaseManager& db)
                 run(QStringLiteral("sim_day_trade.") + column.first,
                     QStringLiteral("alter table sim_day_trade add column %1 %2 NOT NULL DEFAULT %3")
                         .arg(column.first, integer, column.second));
+        // Nor whose fill the counter books.
+        if (!columns.contains(QStringLiteral("UserName")))
+            run(QStringLiteral("sim_day_trade.UserName"),
+                QStringLiteral("alter table sim_day_trade add column UserName VARCHAR(64) NOT NULL DEFAULT ''"));
     }
     return failed;
 }
@@ -279,9 +295,12 @@ bool WriteTaken(DatabaseManager& db, const std::map<ORDER_ID, Order>& orders,
         const Trade& trade = item.second.trade;
         all = Exec(db,
                    QStringLiteral("replace into sim_day_trade (TradeDate, Source, TradeNo, OrderId, Account, "
-                                  "Record, ForCounter, Closed) values (?,?,?,?,?,?,?,?)"),
+                                  "Record, ForCounter, Closed, UserName) values (?,?,?,?,?,?,?,?,?)"),
                    {today, static_cast<int>(trade.Source), trade.TradeNo, static_cast<qlonglong>(trade.OrderId),
-                    trade.Account, Bytes(trade), item.second.forCounter ? 1 : 0, item.second.closed}) && all;
+                    trade.Account, Bytes(trade), item.second.forCounter ? kForCounterWaiting : 0,
+                    item.second.closed,
+                    // Never NULL: a fill no user holds is kept under ''.
+                    item.second.user.isEmpty() ? QStringLiteral("") : item.second.user}) && all;
         if (!all && stopAtFailure)
             return false;
     }
@@ -304,9 +323,24 @@ void Flush()
     std::map<uint64_t, DayTrade> trades;
     std::map<ORDER_ID, TradeError> errors;
     TakeWaiting(orders, trades, errors);
+    std::vector<std::pair<int32_t, Trade>> answered;
+    {
+        Pending& pending = Waiting();
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        answered.swap(pending.answered);
+    }
     if (DatabaseManager* db = OpenDatabase()) {
         WriteTaken(*db, orders, trades, false);
         WriteErrors(*db, errors);
+        // An answer not written is asked again: the fill goes at the next
+        // login and the counter answers that it holds it.
+        if (dayTablesUsable.load())
+            for (const auto& fill : answered)
+                Exec(*db,
+                     QStringLiteral("update sim_day_trade set ForCounter=? where TradeDate=? and Source=? and "
+                                    "TradeNo=? and ForCounter=?"),
+                     {kForCounterAnswered, fill.first, static_cast<int>(fill.second.Source), fill.second.TradeNo,
+                      kForCounterWaiting});
     }
 }
 
@@ -389,7 +423,7 @@ void RestoreDayFigures(DatabaseManager& db, AccountManager& accounts, int32_t ac
 // the previous day's settlement, else the last tick; 0 without either.
 double PriceForUncosted(INSTRUMENT instrument)
 {
-    if (const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance())
+    if (const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold())
         if (const PrevDayQuote* quote = quotes->Find(instrument))
             if (std::isfinite(quote->Settle) && quote->Settle > 0.0)
                 return quote->Settle;
@@ -753,6 +787,11 @@ void RecordDayTrade(const Trade& trade, bool forCounter, int32_t closed)
     later.trade = trade;
     later.forCounter = forCounter;
     later.closed = forCounter ? closed : -1;
+    // The counter books it under the user who holds its account now.
+    if (forCounter)
+        if (const AccountManager* accounts = AccountManager::Instance())
+            if (accounts->IsAccountLoaded(trade.Account))
+                later.user = accounts->UserName();
     {
         Pending& pending = Waiting();
         std::lock_guard<std::mutex> lock(pending.mutex);
@@ -1106,7 +1145,9 @@ int RestoreSimulatedDay()
         ForgetWaitingOrders(ExpireWorkingOrdersBefore(today, false));
     }
     Exec(*db, QStringLiteral("delete from sim_day_order where TradeDate<?"), {today});
-    Exec(*db, QStringLiteral("delete from sim_day_trade where TradeDate<?"), {today});
+    // A fill of an earlier day the counter has not answered stays until it does.
+    Exec(*db, QStringLiteral("delete from sim_day_trade where TradeDate<? and ForCounter<>?"),
+         {today, kForCounterWaiting});
     Exec(*db, QStringLiteral("delete from sim_day_error where TradeDate<?"), {today});
 
     std::vector<Order> orders;
@@ -1252,7 +1293,7 @@ std::vector<CounterFill> EndDayRecordsGroup(bool stored)
     // Marked since the last stored group: each is handed back once.
     for (const auto& item : groupRecords.trades)
         if (item.second.forCounter)
-            told.push_back({item.second.trade, item.second.closed});
+            told.push_back({item.second.trade, item.second.closed, GetToday(), item.second.user});
     std::stable_sort(told.begin(), told.end(),
                      [](const CounterFill& a, const CounterFill& b) { return a.trade.TradeNo < b.trade.TradeNo; });
     groupRecords = GroupRecords();
@@ -1268,9 +1309,9 @@ void LoadDayFillsForCounter(std::vector<CounterFill>& out)
     QSqlQuery query(db->Connection());
     query.setForwardOnly(true);
     if (!RunPrepared(*db, query,
-                     QStringLiteral("select Record, Closed from sim_day_trade where TradeDate=? and ForCounter=1 "
-                                    "order by Source, TradeNo"),
-                     {GetToday()}))
+                     QStringLiteral("select Record, Closed, TradeDate, UserName from sim_day_trade where "
+                                    "ForCounter=? order by TradeDate, Source, TradeNo"),
+                     {kForCounterWaiting}))
         return;
     while (query.next()) {
         CounterFill fill;
@@ -1279,6 +1320,8 @@ void LoadDayFillsForCounter(std::vector<CounterFill>& out)
             continue;
         }
         fill.closed = query.value(1).isNull() ? -1 : query.value(1).toInt();
+        fill.day = query.value(2).toInt();
+        fill.user = query.value(3).toString();
         out.push_back(fill);
     }
 }
@@ -1290,9 +1333,11 @@ bool HoldsDayFillsForCounter(int32_t day)
         return false;
     QSqlQuery query(db->Connection());
     query.setForwardOnly(true);
+    // One the counter has not answered may be of an earlier day.
     return RunPrepared(*db, query,
-                       QStringLiteral("select 1 from sim_day_trade where TradeDate=? and ForCounter=1 limit 1"),
-                       {day})
+                       QStringLiteral("select 1 from sim_day_trade where (TradeDate=? and ForCounter<>0) or "
+                                      "ForCounter=? limit 1"),
+                       {day, kForCounterWaiting})
            && query.next();
 }
 
@@ -1303,6 +1348,7 @@ void DropWaitingDayRecordsForTests()
     pending.orders.clear();
     pending.trades.clear();
     pending.errors.clear();
+    pending.answered.clear();
     groupRecords = GroupRecords();
     dayTablesUsable.store(true);
     runningDay.store(0);
@@ -1310,6 +1356,16 @@ void DropWaitingDayRecordsForTests()
     runningDatabase.clear();
     BeforeTakenUpDayStoredForTests(nullptr);
     BeforeLateSettlementStoredForTests(nullptr);
+}
+
+void RecordCounterAnswered(int32_t day, const Trade& fill)
+{
+    {
+        Pending& pending = Waiting();
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        pending.answered.emplace_back(day, fill);
+    }
+    Schedule();
 }
 
 namespace {
@@ -1446,8 +1502,11 @@ bool TakeUpNewTradingDay(int32_t today)
             TellOwedDayTakenUp(tradingDay);
         return true;
     }
-    for (const char* table : {"sim_day_order", "sim_day_trade", "sim_day_error", "sim_day_line", "sim_late_line"})
+    for (const char* table : {"sim_day_order", "sim_day_error", "sim_day_line", "sim_late_line"})
         Exec(*db, QStringLiteral("delete from %1 where TradeDate<?").arg(QLatin1String(table)), {today});
+    // A fill the counter has not answered stays, whoever's it is, until it does.
+    Exec(*db, QStringLiteral("delete from sim_day_trade where TradeDate<? and ForCounter<>?"),
+         {today, kForCounterWaiting});
 
     // The day is settled from the stored lines, as a start settles it: this
     // run's copy may lack what another workstation stored since. Each round

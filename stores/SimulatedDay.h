@@ -2,6 +2,8 @@
 
 #include "app/records/TradingRecords.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -28,11 +30,15 @@ void RecordDayOrder(const Order& order);
 // thread, as above.
 void RecordDayTrade(const Trade& trade, bool forCounter = false, int32_t closed = -1);
 
-// A fill the counter books, with the part of it that closed (-1: not split).
+// A fill the counter books, with the part of it that closed (-1: not split);
+// as the day store keeps it: the day it is kept under and the user who holds
+// its account (empty: kept by an earlier version).
 struct CounterFill
 {
     Trade trade;
     int32_t closed = -1;
+    int32_t day = 0;
+    QString user{};
 };
 
 // Keeps an order's rejection (its reason, 状态信息) with the day. Any thread, as above.
@@ -43,7 +49,8 @@ void RecordDayOrderError(const TradeError& error);
 //   database's dialect, before any fill writes to them; a table that cannot
 //   be made is said to the user, and the running lines are then saved
 //   without the day's records (which could never be stored) for the run;
-// - rows of earlier days are dropped: a later day starts clean;
+// - rows of earlier days are dropped (a later day starts clean), but for the
+//   fills the counter has not answered;
 // - today's fills go into the order store, each once by its number and
 //   source, in the order of their times, and today's orders with their
 //   states and the reasons of those refused; the working ones are on the
@@ -129,9 +136,15 @@ public:
 bool WriteWaitingDayRecords(DatabaseManager& db);
 std::vector<CounterFill> EndDayRecordsGroup(bool stored);
 
-// Appends today's fills marked for the counter, in the order they were
-// numbered. GUI thread.
+// Appends the fills marked for the counter that it has not answered yet, of
+// any day and user, by day in the order they were numbered: a fill stays
+// (the take-up of a later day keeps it) until the counter answers it.
+// GUI thread.
 void LoadDayFillsForCounter(std::vector<CounterFill>& out);
+// The counter answered the fill kept under `day` (booked it, now or before,
+// or refused it for good): it is not sent again, and goes with its day. Any
+// thread: written on the connection's thread.
+void RecordCounterAnswered(int32_t day, const Trade& fill);
 
 // Whether the database keeps a fill of `day` marked for the counter (one the
 // counter was told of, or will be at the next login). GUI thread.

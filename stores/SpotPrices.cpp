@@ -27,7 +27,7 @@ double LastOrPrevClose(INSTRUMENT id)
         if (Usable(tick.PreClose))
             return tick.PreClose;
     }
-    if (const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance())
+    if (const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold())
         if (const PrevDayQuote* quote = quotes->Find(id))
             if (Usable(quote->Close))
                 return quote->Close;

@@ -81,6 +81,16 @@ size_t SysInfoLog::Count()
     return history.messages.size();
 }
 
+void SysInfoLog::ForgetUser()
+{
+    {
+        History& history = TheHistory();
+        std::lock_guard<std::mutex> lock(history.mutex);
+        history.messages.clear();
+    }
+    StartMissingDataDay();
+}
+
 void SysInfoLog::ClearForTests()
 {
     History& history = TheHistory();

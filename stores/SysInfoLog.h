@@ -19,6 +19,9 @@ public:
     // not post.
     static void ForEach(const std::function<void(const SysInfo&)>& visit);
     static size_t Count();
+    // Empties the history: at a change of user the messages of the user
+    // before leave with his windows, and each gap said to him is said again.
+    static void ForgetUser();
     // Empties the history, as a new run starts. For tests only: a case that
     // moved the clock ahead leaves messages sorting after every later one.
     static void ClearForTests();

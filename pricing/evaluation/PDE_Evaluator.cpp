@@ -84,7 +84,7 @@ void PDE_Evaluator::LoadTrades(const std::vector<Trade_OTC>& trades)
 int PDE_Evaluator::AddTradeToTree(const Trade_OTC& trade)
 {
     double spot = kNaN;
-    if (const PrevDayQuoteStore* quotes = PrevDayQuoteStore::Instance())
+    if (const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold())
         if (const PrevDayQuote* quote = quotes->Find(trade.underlying))
             spot = quote->Close;
 

@@ -51,7 +51,7 @@ double HoldingPrice(const TickStore* ticks, INSTRUMENT instrument)
         if (Usable(tick.PreClose))
             return tick.PreClose;
     }
-    if (const PrevDayQuoteStore* closes = PrevDayQuoteStore::Instance())
+    if (const std::shared_ptr<const PrevDayQuoteStore> closes = PrevDayQuoteStore::Hold())
         if (const PrevDayQuote* close = closes->Find(instrument))
             if (Usable(close->Close))
                 return close->Close;

@@ -1263,6 +1263,14 @@ TEST_P(HedgeManagerTest, FillOfABookTheOtherManagerHoldsIsOrdinary)
     EXPECT_FALSE(own.OnTrade(fill, out));
     EXPECT_FALSE(clients.OnTrade(fill, out));
     EXPECT_EQ(TestLog::MessagesSince(mark).join('\n').count(QStringLiteral("未找到对应的账户对冲:999")), 1);
+    // A user with no hedge line for the account fills without an error.
+    for (const QString& line : TestLog::LinesSince(mark)) {
+        QChar level;
+        QString message;
+        if (TestLog::ParseLine(line, &level, &message)) {
+            EXPECT_NE(level, QChar('E')) << message.toStdString();
+        }
+    }
     DeskRisk::InstallHedgeManager(0, nullptr);
     DeskRisk::InstallHedgeManager(1, nullptr);
 }

@@ -73,8 +73,10 @@ TEST_P(WorkstationIds, OneMachineOneIdWhicheverDatabase)
 
 // A database of an earlier version keeps an id of its own, which the counter
 // knows today's fills by: while the database keeps a fill of today for the
-// counter that id goes on naming the workstation for the run. Without one
-// (the fill kept is of an earlier day) it is retired for the machine's id.
+// counter, or one of an earlier day the counter has not answered (it goes
+// again), that id goes on naming the workstation for the run. Without one
+// (the fill kept is of an earlier day and answered) it is retired for the
+// machine's id.
 TEST_P(WorkstationIds, ADatabasesOwnIdServesWhileTodaysFillsWentUnderIt)
 {
     OnMachine one(kMachineOne);
@@ -84,15 +86,20 @@ TEST_P(WorkstationIds, ADatabasesOwnIdServesWhileTodaysFillsWentUnderIt)
     {
         const char* name;
         int fillDay;
+        int forCounter;  // 1: waiting for the counter's answer, 2: answered
         bool kept;
     };
-    for (const Case& c : {Case{"a fill of today", 20210603, true}, Case{"a fill of an earlier day", 20210602, false}}) {
+    for (const Case& c : {Case{"a fill of today", 20210603, 1, true},
+                          Case{"an answered fill of today", 20210603, 2, true},
+                          Case{"an unanswered fill of an earlier day", 20210602, 1, true},
+                          Case{"an answered fill of an earlier day", 20210602, 2, false}}) {
         auto db = Install();
         ASSERT_TRUE(SetUserConfig(kSettingsUser, kKey, earlier)) << c.name;
         QString error;
         ASSERT_TRUE(db->Exec(QStringLiteral("insert into sim_day_trade (TradeDate, Source, TradeNo, OrderId, Account, "
-                                            "Record, ForCounter) values (%1, 0, 1, 1, 10001, 'x', 1)")
-                                 .arg(c.fillDay),
+                                            "Record, ForCounter) values (%1, 0, 1, 1, 10001, 'x', %2)")
+                                 .arg(c.fillDay)
+                                 .arg(c.forCounter),
                              &error))
             << error.toStdString();
         const QByteArray id = WorkstationId();

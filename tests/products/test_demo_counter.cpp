@@ -4,6 +4,7 @@
 #include "app/Facade.h"
 #include "app/ServerTableSync.h"
 #include "app/records/TradingRecords.h"
+#include "foundation/Md5.h"
 #include "foundation/PackedDateTime.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/ClientFacade.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -123,6 +125,21 @@ protected:
         env->App().Login();
         ASSERT_TRUE(env->WaitConnected());
         ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().UserID == QLatin1String("demo"); }));
+        env->App().InitAfterLogin();
+    }
+
+    // A user logs in on the running workstation (重新登录): the login is
+    // answered (and what it sends is sent) before the session is set up.
+    void LogInAgain(const char* user, const char* password)
+    {
+        std::atomic<int> answered{0};
+        DispatchTargets::LoginResult().Install([&answered](const ZebOTCRspInfo&) { ++answered; });
+        env->App().SetLoginRequest(MakeLoginRequest(user, password));
+        env->App().Login();
+        const bool loggedIn = env->WaitConnected() && PumpUntil([&answered] { return answered > 0; });
+        DispatchTargets::LoginResult().Clear();
+        ASSERT_TRUE(loggedIn);
+        ASSERT_TRUE(PumpUntil([user] { return CurrentUserInfo().UserID == QLatin1String(user); }));
         env->App().InitAfterLogin();
     }
 
@@ -622,7 +639,7 @@ TEST_F(DemoCounter, AFillThatWaitedIsBookedOnceAfterARestart)
     int reported = 0;
     for (const DeskReceived& r : desk.Server().Received())
         reported += r.type == 10 && r.subtype == 10;
-    EXPECT_EQ(reported, 2) << "the day's two fills, each once";
+    EXPECT_EQ(reported, 1) << "the fill that waited, once; the one the counter answered before not again";
 }
 
 // The counter books a close-first (先平) fill as the exchange split it at
@@ -816,6 +833,8 @@ TEST_F(DemoCounter, AFillOfAnotherUsersAccountIsRefused)
 // and 0.20 of fee: 1,100 shares and 999,334.80 at the counter.
 TEST_F(DemoCounter, AFillSentBeforeTheLinkDroppedGoesAgainAndIsBookedOnce)
 {
+    // The counter's answer is lost with the link.
+    ASSERT_TRUE(desk.Server().SetChaos(QStringLiteral("delay:10/12:600000")));
     const Order bought = BuyFilled(6.65, 100);
     OrderEntryCopy entry;
     ASSERT_TRUE(OrderStore::Instance()->CopyEntry(bought.OrderId, entry));
@@ -914,12 +933,16 @@ TEST_F(DemoCounter, AFillWhoseSaveRolledBackNeverReachesTheCounter)
 // shares and 999,334.80 at the counter, before and after.
 TEST_F(DemoCounter, ALoginThroughAnotherAdapterBooksNothingTwice)
 {
+    // The counter books the fill, and its answer is lost with the link: the
+    // fill goes again at the next login.
+    ASSERT_TRUE(desk.Server().SetChaos(QStringLiteral("delay:10/12:600000")));
+    const int mark = NetTest::Log::Mark();
     const Order bought = BuyFilled(6.65, 100);
     OrderEntryCopy entry;
     ASSERT_TRUE(OrderStore::Instance()->CopyEntry(bought.OrderId, entry));
     ASSERT_EQ(entry.trades.size(), 1u);
-    QueryAndCompare(6, 2);
-    ASSERT_EQ(CounterHolding("股票", "600000"), "1,100");
+    ASSERT_TRUE(
+        NetTest::Log::WaitFor(mark, QStringLiteral("counter booked local fill %1").arg(entry.trades[0].TradeNo)));
 
     desk.Server().DropClients();
     ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
@@ -1322,3 +1345,105 @@ TEST_F(DemoCounter, AdjustIsRefusedWhileTheSettledDaysDiffer)
 }
 
 } // namespace
+
+namespace {
+
+// The rows the workstation keeps for the counter: (day, number, ForCounter, user).
+std::vector<std::tuple<int, int, int, QString>> KeptForCounter()
+{
+    std::vector<std::tuple<int, int, int, QString>> rows;
+    QSqlQuery q(GetDatabase()->Connection());
+    if (!q.exec(QStringLiteral("select TradeDate, TradeNo, ForCounter, UserName from sim_day_trade where "
+                               "ForCounter<>0 order by TradeDate, TradeNo")))
+        ADD_FAILURE() << q.lastError().text().toStdString();
+    while (q.next())
+        rows.emplace_back(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toString());
+    return rows;
+}
+
+} // namespace
+
+// A fill made while the link was down stays queued under its own user until
+// the counter answers it: the login of another user sends nothing of it, the
+// next day's take-up keeps it, and the demo user's next login sends it once.
+// Once answered nothing goes again: neither it, nor a fill booked before,
+// nor one the counter refused (a fill of no quantity). The counter holds
+// 1,000 + 100 + 200 = 1,300 shares of 600000.
+TEST_F(DemoCounter, AFillMadeWhileTheLinkWasDownGoesUnderItsOwnUserAfterAnotherLoginAndATakeUp)
+{
+    QDate day1 = QDate::currentDate();
+    const auto nextWeekday = [](const QDate& d) { return d.addDays(d.dayOfWeek() == Qt::Friday ? 3 : 1); };
+    while (!(DemoOpenDay(day1) && DemoOpenDay(nextWeekday(day1))))
+        day1 = day1.addDays(1);
+    const auto ymd = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")).toInt(); };
+    SetToday(ymd(day1));
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    const INSTRUMENT pufa = MakeInstrumentId("600000", "SSE", SECU_STOCK);
+
+    int mark = NetTest::Log::Mark();
+    BuyFilled(6.65, 100);
+    env->App().ReportLocalFill(LocalFill(700041, 10001, pufa, Side_Buy, OF_Open, 6.65, 0));
+    ASSERT_TRUE(NetTest::Log::WaitFor(mark, QStringLiteral("The counter refused local fill 700041")));
+    ASSERT_TRUE(PumpUntil([] {
+        const auto rows = KeptForCounter();
+        return rows.size() == 1 && std::get<2>(rows[0]) == 2;
+    })) << "the booked fill answered";
+
+    desk.Server().DropClients();
+    ASSERT_TRUE(PumpUntil([this] { return !env->App().IsConnected(); }));
+    const Order waiting = BuyFilled(6.60, 200);
+    OrderEntryCopy entry;
+    ASSERT_TRUE(OrderStore::Instance()->CopyEntry(waiting.OrderId, entry));
+    ASSERT_EQ(entry.trades.size(), 1u);
+    const int32_t waited = entry.trades[0].TradeNo;
+
+    // A user registered since logs in: nothing of demo's goes under him.
+    {
+        const QString connection = QStringLiteral("demo_counter_register");
+        {
+            QSqlDatabase server = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            server.setDatabaseName(desk.DataFile());
+            ASSERT_TRUE(server.open());
+            QSqlQuery q(server);
+            q.prepare(QStringLiteral("INSERT INTO account_user_login (UserID, UserName, password, Disabled, "
+                                     "UserKind, Account) VALUES ('13900000041', '13900000041', ?, '0', 1, 20002)"));
+            q.addBindValue(*Md5Hex(QByteArray("newpass-41")));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    desk.Server().ClearReceived();
+    ASSERT_NO_FATAL_FAILURE(LogInAgain("13900000041", "newpass-41"));
+    env->App().QueryCounterDeals(10001);
+    ASSERT_TRUE(desk.Server().WaitForReceived(9, 3, 5000));
+    EXPECT_TRUE(ReceivedFills().empty()) << "a fill of demo's sent under the registered user";
+
+    // The next day is taken up on the running desk: the fill the counter
+    // never answered stays, under demo; the answered one goes with its day.
+    SetToday(ymd(nextWeekday(day1)));
+    DeskDay::Instance().Check();
+    ASSERT_EQ(SimulatedRunningDay(), ymd(nextWeekday(day1)));
+    EXPECT_EQ(KeptForCounter(), (std::vector<std::tuple<int, int, int, QString>>{
+                                    std::make_tuple(ymd(day1), waited, 1, QStringLiteral("demo"))}));
+
+    // demo logs in again: the fill goes, once, and the counter answers it.
+    desk.Server().ClearReceived();
+    ASSERT_NO_FATAL_FAILURE(LogInAgain("demo", "demo123"));
+    ASSERT_TRUE(PumpUntil([&] {
+        return KeptForCounter() == std::vector<std::tuple<int, int, int, QString>>{
+                                       std::make_tuple(ymd(day1), waited, 2, QStringLiteral("demo"))};
+    })) << "answered";
+    EXPECT_EQ(ReceivedFills(), (std::vector<int32_t>{waited}));
+    QueryAndCompare(6, 2);
+    EXPECT_EQ(CounterHolding("股票", "600000"), "1,300");
+
+    // A login once answered sends nothing again.
+    desk.Server().ClearReceived();
+    mark = NetTest::Log::Mark();
+    ASSERT_NO_FATAL_FAILURE(LogInAgain("demo", "demo123"));
+    env->App().QueryCounterDeals(10001);
+    ASSERT_TRUE(desk.Server().WaitForReceived(9, 3, 5000));
+    EXPECT_TRUE(ReceivedFills().empty());
+    EXPECT_FALSE(NetTest::Log::Contains(mark, QStringLiteral("waiting local fills sent to the counter")));
+    EXPECT_TRUE(KeptForCounter().empty()) << "the answered fill of the day before went with the start";
+}

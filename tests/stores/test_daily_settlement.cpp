@@ -1375,6 +1375,56 @@ TEST_P(DailySettlement, DayTablesThatCannotBeMadeAreSaidAtTheStart)
     EXPECT_EQ(RowsOf("select Position, Cost from position_fut_opt"), "1.00|1020000.00");
 }
 
+// A fill the counter has not answered outlives its day, whoever's it is: the
+// take-up of the next day and a start on it keep it for the counter, and a
+// later start drops it only once the counter answered it. An answered fill
+// goes with its day. Day 1 buys 1 IF at 3,400 and 1 at 3,410; the counter
+// answers the second.
+TEST_P(DailySettlement, AFillTheCounterHasNotAnsweredOutlivesItsDay)
+{
+    RestoreSimulatedDay();  // day 1's start
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Fill(IfOrder(Side_Buy, OF_Open, 3410.0, 1));
+    const auto kept = [] {
+        std::vector<CounterFill> fills;
+        LoadDayFillsForCounter(fills);
+        std::vector<std::pair<int32_t, double>> days;
+        for (const CounterFill& fill : fills)
+            days.emplace_back(fill.day, fill.trade.MatchedPrice);
+        return days;
+    };
+    const auto rowsOfDay1 = [] {
+        QSqlQuery q(GetDatabase()->Connection());
+        q.prepare(QStringLiteral("select count(*) from sim_day_trade where TradeDate=?"));
+        q.addBindValue(kThursday);
+        EXPECT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
+        return q.value(0).toInt();
+    };
+    std::vector<CounterFill> fills;
+    LoadDayFillsForCounter(fills);
+    ASSERT_EQ(fills.size(), 2u);
+    RecordCounterAnswered(kThursday, fills[1].trade);
+    EXPECT_EQ(kept(), (std::vector<std::pair<int32_t, double>>{{kThursday, 3400.0}}));
+    Close(kThursday, 3500.0);
+
+    SetToday(kFriday);  // the running desk takes Friday up
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    EXPECT_EQ(kept(), (std::vector<std::pair<int32_t, double>>{{kThursday, 3400.0}}));
+    EXPECT_EQ(rowsOfDay1(), 1) << "the answered fill went with its day";
+    start.Restart();
+    {
+        Start friday;
+        EXPECT_EQ(kept(), (std::vector<std::pair<int32_t, double>>{{kThursday, 3400.0}}));
+        RecordCounterAnswered(kThursday, fills[0].trade);
+        EXPECT_TRUE(kept().empty());
+    }
+    SetToday(kMonday);
+    start.Restart();
+    Start monday;
+    EXPECT_EQ(rowsOfDay1(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DailySettlement, ::testing::Values(Backend::SQLite, Backend::MariaDB),
                          [](const ::testing::TestParamInfo<Backend>& info) {
                              return std::string(TestDb::BackendName(info.param));

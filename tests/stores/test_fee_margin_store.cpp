@@ -149,11 +149,52 @@ TEST_P(FeeMarginTest, TheRateInForceOnTheDayStands)
         store.LoadMargins();
         store.LoadFees();
         EXPECT_DOUBLE_EQ(GetMarginRate(kIf2107, 8), c.expected) << c.name;
-        const FeeMarginStore::FeeEntry* fee = store.FindFee(8, kIf2107);
+        const auto fee = store.FindFee(8, kIf2107);
         ASSERT_NE(fee, nullptr) << c.name;
         EXPECT_DOUBLE_EQ(fee->Fee1, c.expected) << c.name << ": fee";
     }
     SetToday(0);
+}
+
+// A desk left running reads the tables again each day: the set a reading
+// replaces is freed once the last reader holding an entry of it lets go (a
+// desk running for weeks holds one set, not one a day). Monday's fee of
+// IF2107 for account 8 is 0.20, Tuesday's 0.25.
+TEST_P(FeeMarginTest, AReplacedTableSetIsFreedOnceItsLastReaderLetsGo)
+{
+    auto db = Fixture({});
+    QSqlQuery query(db->manager().Connection());
+    for (const auto& row : {std::make_pair(20250101, 0.20), std::make_pair(20250610, 0.25)})
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO info_fee (Account, Date, Type, Security, Method, "
+                                              "Fee1, Fee2, Fee3) VALUES (8, '%1', 0, 'IF2107', 0, %2, 0, 0)")
+                                   .arg(row.first)
+                                   .arg(row.second)));
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(20250609, 10 * 3600 * 1000);  // Monday
+    FeeMarginStore store;
+    store.Load();
+    DeskDay::Instance().Start();
+    std::shared_ptr<const FeeMarginStore::FeeEntry> held = store.FindFee(8, kIf2107);
+    ASSERT_NE(held, nullptr);
+    const std::weak_ptr<const FeeMarginStore::FeeEntry> monday = held;
+
+    MoveClockTo(20250610, 60 * 1000);  // Tuesday, 00:01
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_NE(store.FindFee(8, kIf2107), nullptr);
+    EXPECT_DOUBLE_EQ(store.FindFee(8, kIf2107)->Fee1, 0.25);
+    EXPECT_FALSE(monday.expired()) << "a reader holds Monday's set";
+    EXPECT_DOUBLE_EQ(held->Fee1, 0.20);
+    held.reset();
+    EXPECT_TRUE(monday.expired()) << "freed once its last reader let go";
+
+    // With no reader, the set a day replaces goes with the reading.
+    const std::weak_ptr<const FeeMarginStore::FeeEntry> tuesday = store.FindFee(8, kIf2107);
+    MoveClockTo(20250611, 60 * 1000);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    EXPECT_TRUE(tuesday.expired());
+    EXPECT_DOUBLE_EQ(GetMarginRate(kIf2107, 8), 1.0);
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(0, 0);
 }
 
 // A desk left running reads the rows in force as a desk started that
@@ -178,13 +219,13 @@ TEST_P(FeeMarginTest, ARowDatedForTheNewDayStandsFromTheDesksNewDay)
     store.Load();
     DeskDay::Instance().Start();
     EXPECT_DOUBLE_EQ(GetMarginRate(kIf2107, 8), 0.20);
-    const FeeMarginStore::FeeEntry* monday = store.FindFee(8, kIf2107);
+    const auto monday = store.FindFee(8, kIf2107);
     ASSERT_NE(monday, nullptr);
 
     MoveClockTo(20250610, 60 * 1000);  // Tuesday, 00:01
     EXPECT_TRUE(DeskDay::Instance().Check());
     EXPECT_DOUBLE_EQ(GetMarginRate(kIf2107, 8), 0.25);
-    const FeeMarginStore::FeeEntry* tuesday = store.FindFee(8, kIf2107);
+    const auto tuesday = store.FindFee(8, kIf2107);
     ASSERT_NE(tuesday, nullptr);
     EXPECT_DOUBLE_EQ(tuesday->Fee1, 0.25);
     EXPECT_DOUBLE_EQ(monday->Fee1, 0.20) << "an entry read before stays valid";
@@ -207,7 +248,7 @@ TEST_P(FeeMarginTest, FeesByAccountAndInstrument)
     FeeMarginStore store;
     EXPECT_TRUE(store.LoadFees());
     EXPECT_EQ(store.FeeCount(), 3u);
-    const FeeMarginStore::FeeEntry* own = store.FindFee(5, kPufa);
+    const auto own = store.FindFee(5, kPufa);
     ASSERT_NE(own, nullptr);
     EXPECT_DOUBLE_EQ(own->Fee1, 0.0003);
     EXPECT_DOUBLE_EQ(own->Fee2, 5);

@@ -20,6 +20,8 @@
 
 #include <QSqlQuery>
 
+#include <memory>
+
 using TestDb::Backend;
 using namespace TradingTest;
 
@@ -208,6 +210,49 @@ TEST_P(PrevDayQuotes, TheDesksNewDayBringsItsPreviousClosesAndItsWarnings)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(FromLocal8(shown[0].Text), QString::fromUtf8("未找到昨收价:600000.SH 20210107，不计"));
     EXPECT_EQ(FromLocal8(shown[1].Text), QString::fromUtf8("未找到昨收价:600000.SH 20210108，不计"));
+
+    PrevDayQuoteStore::SetInstance(nullptr);
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(0, 0);
+}
+
+// A desk left running puts a new store in place each day: the one replaced
+// is freed once the last reader holding it lets go (a desk running for weeks
+// holds one store, not one a day). 600000.SH closed at 10.2 on 01-05 and
+// 10.4 on 01-06.
+TEST_P(PrevDayQuotes, AReplacedStoreIsFreedOnceItsLastReaderLetsGo)
+{
+    VELK_NEED_BACKEND(GetParam());
+    StoreTest::InstalledDb db(GetParam(), {"prev_day_quotes.sql"});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(20210106, 10 * 3600 * 1000);
+    auto started = std::make_shared<PrevDayQuoteStore>();
+    started->Load();
+    PrevDayQuoteStore::Install(started);
+    PrevDayQuoteStore::TakeUpDesksDay(started.get());
+    DeskDay::Instance().Start();
+    const std::weak_ptr<const PrevDayQuoteStore> first = started;
+    started.reset();
+    std::shared_ptr<const PrevDayQuoteStore> reader = PrevDayQuoteStore::Hold();
+    ASSERT_NE(reader, nullptr);
+    const PrevDayQuote* read = reader->Find(kStock);
+    ASSERT_NE(read, nullptr);
+
+    MoveClockTo(20210107, 60 * 1000);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_NE(PrevDayQuoteStore::Hold()->Find(kStock), nullptr);
+    EXPECT_EQ(PrevDayQuoteStore::Hold()->Find(kStock)->Close, 10.4);
+    EXPECT_FALSE(first.expired()) << "a reader holds the store of 01-06";
+    EXPECT_EQ(read->Close, 10.2);
+    reader.reset();
+    EXPECT_TRUE(first.expired()) << "freed once its last reader let go";
+
+    // With no reader, a store replaced goes at once.
+    const std::weak_ptr<const PrevDayQuoteStore> second = PrevDayQuoteStore::Hold();
+    DeskDay::Instance().AnnounceClosesStored(20210106);
+    EXPECT_TRUE(second.expired());
+    EXPECT_EQ(PrevDayQuoteStore::Hold()->Find(kStock)->Close, 10.4);
 
     PrevDayQuoteStore::SetInstance(nullptr);
     DeskDay::Instance().ResetForTests();

@@ -1155,7 +1155,9 @@ TEST_P(SimulatedDayDb, ARestartOnALaterDayStartsClean)
     EXPECT_EQ(day.PositionOf(kFutures, PS_LongSpeculation).Unfilled, 0);
     EXPECT_EQ(day.PositionOf(kFutures, PS_LongSpeculation).Available, 1);
     EXPECT_TRUE(Rows("select OrderId from sim_day_order").empty()) << "the earlier day's rows are dropped";
-    EXPECT_TRUE(Rows("select TradeNo from sim_day_trade").empty());
+    // But for the day's two fills, which the counter has not answered yet.
+    EXPECT_TRUE(Rows("select TradeNo from sim_day_trade where ForCounter<>1").empty());
+    EXPECT_EQ(Rows("select TradeNo from sim_day_trade where ForCounter=1").size(), 2u);
 }
 
 // The fills this exchange made are kept for the counter, in the order they

@@ -5,6 +5,7 @@
 #include "stores/SpeakManager.h"
 #include "stores/SysInfoLog.h"
 #include "support/LayoutFit.h"
+#include "ui/mainwindow/PanelRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -449,4 +450,28 @@ TEST_F(SysInfoViewer, PostsAfterTheViewerIsGoneReachNothing)
     const QString fresh = Unique("second-viewer");
     SysInfo::Post(Message(fresh));
     EXPECT_EQ(RowOf(second.Table(), fresh), 0);
+}
+
+// At a change of user the messages of the user before leave with his
+// windows: a 系统日志 the next user opens lists none of them, and a gap said
+// to the user before is said again to the next one.
+TEST_F(SysInfoViewer, TheMessagesOfTheUserBeforeLeaveWithHisWindows)
+{
+    const QString before = Unique("risk row of the user before");
+    SysInfo::Post(Message(before, SIL_Information, 4));
+    MissingDataNotice gap;
+    gap.Kind = MDK_PreviousClose;
+    gap.Instrument = 987654321;
+    gap.Detail = "user before";
+    ASSERT_TRUE(ReportMissingData(gap));
+
+    CloseUserWindows();
+    EXPECT_EQ(SysInfoLog::Count(), 0u);
+    PanelSysInfo panel(nullptr, speech);
+    EXPECT_EQ(panel.Table()->rowCount(), 0);
+    EXPECT_TRUE(ReportMissingData(gap)) << "said again to the next user";
+    const QString after = Unique("the next user's own row");
+    SysInfo::Post(Message(after, SIL_Information, 4));
+    EXPECT_EQ(RowOf(panel.Table(), after), 0);
+    EXPECT_EQ(RowOf(panel.Table(), before), -1);
 }

@@ -330,6 +330,9 @@ Booking BookFill(QSqlDatabase& db, const QString& user, const QString& workstati
 }
 
 // 10/10: a fill of the workstation's own exchange, for the counter to book.
+// Answered with the fill's record: 10/12 once the counter holds it (booked
+// now or before), 10/13 when it refuses it for good; a fill it could not
+// write now is not answered, and the workstation keeps it for its next login.
 void TakeLocalFill(DeskSession& session, const QByteArray& payload)
 {
     Trade fill;
@@ -341,6 +344,7 @@ void TakeLocalFill(DeskSession& session, const QByteArray& payload)
     if (fill.MatchedQuantity <= 0 || !(fill.MatchedPrice >= 0) || fill.Direction > Side_Sell) {
         LOG_WARN("Desk server: local fill %d of account %d not booked: quantity %d, price %f, direction %d",
                  fill.TradeNo, fill.Account, fill.MatchedQuantity, fill.MatchedPrice, int(fill.Direction));
+        session.SendBytes(10, 13, payload);
         return;
     }
     const QString user = session.User();
@@ -365,6 +369,10 @@ void TakeLocalFill(DeskSession& session, const QByteArray& payload)
     if (booking == Booking::Booked)
         LOG_INFO("Desk server: counter booked local fill %d of account %d: %d of %lld at %f", fill.TradeNo,
                  fill.Account, fill.MatchedQuantity, static_cast<long long>(fill.Instrument), fill.MatchedPrice);
+    if (booking == Booking::Booked || booking == Booking::Known)
+        session.SendBytes(10, 12, payload);
+    else if (booking == Booking::NotTheUsers)
+        session.SendBytes(10, 13, payload);
 }
 
 bool ReadQuery(const QByteArray& payload, CounterQuery& query)

@@ -5,6 +5,7 @@
 #include "foundation/Logger.h"
 #include "foundation/PanelTable.h"
 #include "net/ApplicationOTC_Client.h"
+#include "stores/SysInfoLog.h"
 #include "ui/widgets/WindowFit.h"
 
 #include <QGuiApplication>
@@ -272,6 +273,8 @@ void CloseUserWindows()
         delete state.tradeWindow.data();
         state.tradeWindow = nullptr;
     }
+    // His system messages go with his windows.
+    SysInfoLog::ForgetUser();
 }
 
 void ResetPanelRegistryForTests()
