@@ -120,15 +120,31 @@ void TakeUpClosesOf(int32_t day)
 bool EarlierClosesChanged(EarlierCloses& taken, int32_t day, const std::vector<int64_t>& underlyings)
 {
     std::vector<double> closes = TodaysFixing::KnownCloses(underlyings, day);
-    // NaN never equals itself: a close still missing reads as 0 here.
-    for (double& close : closes)
-        if (!std::isfinite(close))
-            close = 0;
+    const auto seen = taken.find(day);
+    const bool first = seen == taken.end() || seen->second.size() != closes.size();
     std::vector<double>& last = taken[day];
-    if (!last.empty() && last == closes)
-        return false;
+    bool changed = first;
+    for (size_t i = 0; i < closes.size(); ++i) {
+        // A close read as missing keeps the one taken (0: none taken yet).
+        if (!std::isfinite(closes[i])) {
+            closes[i] = first ? 0 : last[i];
+            continue;
+        }
+        if (!first && closes[i] != last[i])
+            changed = true;
+    }
     last = std::move(closes);
-    return true;
+    return changed;
+}
+
+void RetryOwedTakeUps()
+{
+    for (HedgeManager_OTC* manager : Managers()) {
+        if (!manager->TakeUpOwed() || !manager->RetryTakeUp())
+            continue;
+        RevalueMonitoredLines(*manager);
+        emit DeskRiskDay::Instance().DayTakenUp(manager->ValuationDate());
+    }
 }
 
 } // namespace DeskRisk

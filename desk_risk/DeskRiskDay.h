@@ -43,11 +43,18 @@ void TakeUpNewDay(int32_t day);
 // another figure, since mended), takes its trades again as a start now would.
 void TakeUpClosesOf(int32_t day);
 
+// The take-ups of the managers whose read failed are tried again (each at
+// most once every HedgeManager_OTC::kRetrySeconds); a manager that takes its
+// day up now is valued as on the announcement and the windows are told.
+void RetryOwedTakeUps();
+
 // The stored closes of earlier days an owner last took up, by day.
 using EarlierCloses = std::map<int32_t, std::vector<double>>;
 // Whether the stored closes of the earlier `day` of these underlyings are
 // other than those the owner last took up (true the first time), which they
-// become: a fetch told again with nothing new takes nothing again.
+// become: a fetch told again with nothing new takes nothing again. A close
+// that reads as missing (not stored yet, or its read failed) changes nothing:
+// the close taken before stands for it.
 bool EarlierClosesChanged(EarlierCloses& taken, int32_t day, const std::vector<int64_t>& underlyings);
 
 } // namespace DeskRisk

@@ -1,11 +1,22 @@
 #include "desk_risk/DeskRiskFormats.h"
 
 #include "foundation/NumberFormat.h"
+#include "pricing/params/LegConversion.h"
+#include "pricing/evaluation/PDE_Manager.h"
 
 #include <cmath>
 #include <limits>
 
 namespace DeskRisk {
+
+int32_t DaysValued(const TradeEval_OTC& trade)
+{
+    // The years left say which count was valued: a first day's close is its
+    // start and leaves the whole term.
+    if (trade.closeApplied && trade.daysLeft > 0 && trade.yearsLeft == TradeYears(trade, trade.daysLeft - 1))
+        return trade.daysLeft - 1;
+    return trade.daysLeft;
+}
 
 QColor SteelBlue()
 {

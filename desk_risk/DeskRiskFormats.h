@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct TradeEval_OTC;
+
 // Cell texts and colours of the desk risk tables (desk, books, hedge lines,
 // trade legs). Plain functions without widgets, so the tables' rules can be
 // checked on their own.
@@ -16,6 +18,10 @@ QColor MoneyGreen();
 
 // Integer in decimal.
 QString IntText(int64_t n);
+// The open days left a trade is valued with (its TTM column): once today's
+// close is applied (after the first day) the day is done and counts no more,
+// as its years left do not count it.
+int32_t DaysValued(const TradeEval_OTC& trade);
 // Integer with a comma every three digits.
 QString IntThousandsText(int64_t n);
 // Fixed point with the decimals, then the separators; "-" for a value that is

@@ -1,6 +1,8 @@
 #include "desk_risk/HedgeManager_OTC.h"
 
 #include "app/Facade.h"
+#include "desk_risk/DeskRiskDay.h"
+#include "desk_risk/HedgeLineDays.h"
 #include "foundation/Logger.h"
 #include "stores/DeskDay.h"
 
@@ -36,6 +38,7 @@ void HedgeManager_OTC::AskForTheDay()
         [desk] {
             asked.store(false);
             desk->Check();
+            DeskRisk::RetryOwedTakeUps();
         },
         Qt::QueuedConnection);
 }
@@ -45,8 +48,7 @@ bool HedgeManager_OTC::TakeUpDay(int32_t day)
     if (day <= 0 || day == ValuationDate())
         return false;
     LOG_INFO("HedgeManager_OTC %d takes up the trading day %d (was %d).", hedgeMode, day, ValuationDate());
-    TakeUpAgain(day);
-    return true;
+    return TakeUpAgain(day);
 }
 
 void HedgeManager_OTC::TakeUpStoredCloses()
@@ -55,12 +57,20 @@ void HedgeManager_OTC::TakeUpStoredCloses()
     TakeUpAgain(ValuationDate());
 }
 
-void HedgeManager_OTC::TakeUpAgain(int32_t day)
+bool HedgeManager_OTC::TakeUpAgain(int32_t day)
 {
     // No line decides while its trades are taken again; monitoring resumes after.
     const bool wasMonitoring = monitoring.exchange(false);
     const bool newDay = day != ValuationDate();
     const bool fromDatabase = followsDatabase.load();
+    // Read whole before anything held is dropped: a failed read keeps the
+    // lines, their day and monitoring as they were.
+    TradesRead read;
+    if (fromDatabase && !ReadTrades(day, read)) {
+        NoteUnread(day);
+        monitoring.store(wasMonitoring);
+        return false;
+    }
     std::vector<Trade_OTC> again;
     if (!fromDatabase) {
         std::lock_guard<std::mutex> guard(mutex);
@@ -108,12 +118,25 @@ void HedgeManager_OTC::TakeUpAgain(int32_t day)
         addedTrades.clear();
     }
     if (fromDatabase) {
-        Load();
+        LoadRead(read);
     } else {
         BeginLoad();
         for (const Trade_OTC& trade : again)
             AddTrade(trade);
         FinishLoad();
     }
+    if (newDay) {
+        // Each line's settings are the new day's too: a start later that day
+        // takes them up (and says which had automatic hedging on), not only
+        // those a review or an edit kept since.
+        std::vector<std::pair<HedgeLineKey, KeptHedgeLine>> kept;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            for (const auto& line : lines)
+                kept.emplace_back(KeyOfLine(*line), KeepLine(*line));
+        }
+        HedgeLineDays::Keep(kept);
+    }
     monitoring.store(wasMonitoring);
+    return true;
 }

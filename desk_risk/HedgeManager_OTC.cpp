@@ -35,6 +35,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -43,6 +44,37 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The day the desk last said that a feed trades outside the hours: once a day
+// for both managers.
+std::atomic<int32_t> offHoursSaidDay{0};
+
+// Milliseconds from msOfDay to the close of the instrument's day (the end of
+// its last session starting before 18:00) while msOfDay lies in that session;
+// -1 otherwise (a session before it ends with the same day still to trade).
+int64_t ToDaysClose(INSTRUMENT instrument, int32_t msOfDay)
+{
+    const TradingHours::Sessions sessions = TradingHours::Of(instrument);
+    const TradingHours::Session* last = nullptr;
+    for (const TradingHours::Session& session : sessions)
+        if (session.From < 18 * 60 && (!last || session.From > last->From))
+            last = &session;
+    if (!last)
+        return -1;
+    const int64_t from = static_cast<int64_t>(last->From) * 60000;
+    const int64_t to = static_cast<int64_t>(last->To) * 60000;
+    return msOfDay >= from && msOfDay < to ? to - msOfDay : -1;
+}
+
+// True once per day: the caller says it.
+bool OffHoursTicksSaidOn(int32_t day)
+{
+    int32_t said = offHoursSaidDay.load();
+    while (said != day)
+        if (offHoursSaidDay.compare_exchange_weak(said, day))
+            return true;
+    return false;
+}
 
 // Last price of a line's hedge instrument (NaN without one).
 double HedgeLastOf(const HedgeLink* link)
@@ -163,23 +195,81 @@ HedgeManager_OTC::~HedgeManager_OTC()
 
 HedgeSummary HedgeManager_OTC::Load()
 {
-    BeginLoad();
+    followsDatabase.store(true);
+    TradesRead read;
+    if (!ReadTrades(ValuationDate(), read)) {
+        NoteUnread(ValuationDate());
+        return SumTotals();
+    }
+    return LoadRead(read);
+}
+
+bool HedgeManager_OTC::ReadTrades(int32_t day, TradesRead& out) const
+{
     // What the load stands on, read before it: an edit made after it is told
     // from the trades as loaded.
-    OtcTradeSignature signature;
-    const bool signatureRead = ReadOtcTradeSignature(hedgeMode, GetToday(), signature);
-    std::vector<Trade_OTC> trades;
-    const bool whole = LoadOTCTrades(hedgeMode, trades, ValuationDate());
-    KeepOwnTrades(trades);
+    out.SignatureRead = ReadOtcTradeSignature(hedgeMode, GetToday(), out.Signature);
+    // Unread account ids would make every book another user's.
+    if (!OwnAccountsKnown() || !LoadOTCTrades(hedgeMode, out.Trades, day))
+        return false;
+    KeepOwnTrades(out.Trades);
+    for (const Trade_OTC& trade : out.Trades) {
+        if (!out.ExposureModes.count(trade.book)) {
+            QString mode;
+            if (!ReadBookExposureMode(trade.book, mode))
+                return false;
+            out.ExposureModes.emplace(trade.book, ParseExposureMode(mode));
+        }
+        double clearing = kNaN;
+        if (!ReadOtcClearValue(QString::fromStdString(trade.tradeNo), clearing))
+            return false;
+        out.Clearing[trade.tradeNo] = clearing;
+    }
+    return true;
+}
+
+HedgeSummary HedgeManager_OTC::LoadRead(const TradesRead& read)
+{
+    BeginLoad();
     {
         std::lock_guard<std::mutex> guard(mutex);
-        tradesSeen = signature;
-        tradesRead = signatureRead && whole;
+        tradesSeen = read.Signature;
+        tradesRead = read.SignatureRead;
     }
-    for (const Trade_OTC& trade : trades)
-        AddTrade(trade);
+    for (const Trade_OTC& trade : read.Trades)
+        AddTradeRead(trade, &read);
     followsDatabase.store(true);
+    if (owedDay.exchange(0) > 0) {
+        const QString text = (hedgeMode == 0 ? QStringLiteral("复制对冲") : QStringLiteral("客户交易")) +
+                             QStringLiteral("已重新读取场外交易");
+        LOG_INFO("%s", text.toUtf8().constData());
+        PostRiskNotice(text);
+    }
     return FinishLoad();
+}
+
+void HedgeManager_OTC::NoteUnread(int32_t day)
+{
+    lastTry = PackedDateTime::Now();
+    if (owedDay.exchange(day) > 0)
+        return;
+    const QString text = (hedgeMode == 0 ? QStringLiteral("复制对冲") : QStringLiteral("客户交易")) +
+                         QStringLiteral("未能读取场外交易（数据库读取失败），对冲线保持不变，稍后重试");
+    LOG_ERROR("%s", text.toUtf8().constData());
+    PostRiskNotice(text);
+}
+
+bool HedgeManager_OTC::RetryTakeUp()
+{
+    const int32_t day = owedDay.load();
+    if (day <= 0)
+        return false;
+    const PackedDateTime now = PackedDateTime::Now();
+    if (lastTry.GetDate() > 0 && now.GetDate() == lastTry.GetDate() &&
+        now.GetMsOfDay() - lastTry.GetMsOfDay() < kRetrySeconds * 1000)
+        return false;
+    LOG_INFO("HedgeManager_OTC %d tries its owed take-up of %d again.", hedgeMode, day);
+    return TakeUpAgain(day);
 }
 
 void HedgeManager_OTC::BeginLoad()
@@ -264,6 +354,11 @@ void HedgeManager_OTC::Reset()
 
 int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
 {
+    return AddTradeRead(trade, nullptr);
+}
+
+int32_t HedgeManager_OTC::AddTradeRead(const Trade_OTC& trade, const TradesRead* read)
+{
     double preClose = kNaN;
     const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold();
     const PrevDayQuote* quote = quotes ? quotes->Find(trade.underlying) : nullptr;
@@ -282,8 +377,17 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
 
     // Book settings are read before the lock: the database is not touched under it.
     const bool needEntry = !FindAccount(trade.book);
-    const int32_t exposureMode = needEntry ? ParseExposureMode(GetBookExposureMode(trade.book)) : 0;
-    const double clearing = FindOtcClearCurrentValue(QString::fromStdString(trade.tradeNo));
+    int32_t exposureMode = 0;
+    double clearing = kNaN;
+    if (read) {
+        const auto mode = read->ExposureModes.find(trade.book);
+        exposureMode = mode != read->ExposureModes.end() ? mode->second : 0;
+        const auto cleared = read->Clearing.find(trade.tradeNo);
+        clearing = cleared != read->Clearing.end() ? cleared->second : kNaN;
+    } else {
+        exposureMode = needEntry ? ParseExposureMode(GetBookExposureMode(trade.book)) : 0;
+        clearing = FindOtcClearCurrentValue(QString::fromStdString(trade.tradeNo));
+    }
     AccountManager* store = AccountManager::Instance();
     TradeAccount* account = store ? store->LocalAccounts().Find(trade.book) : nullptr;
     TickStore* ticks = TickStore::Instance();
@@ -675,6 +779,9 @@ void HedgeManager_OTC::HoldLine(int32_t account, int64_t underlying, bool hold)
 void HedgeManager_OTC::Review(const Tick& tick, std::vector<TradeEval_OTC*>* trades,
                               std::vector<AccountInstrumentHedge*>& changed, bool fed)
 {
+    // A take-up whose read failed is tried again from the ticks, monitored or not.
+    if (owedDay.load() > 0)
+        AskForTheDay();
     if (!monitoring.load() || IsRunning())
         return;
     // Nothing is valued or decided on a day the manager has not taken up yet:
@@ -714,11 +821,16 @@ void HedgeManager_OTC::Review(const Tick& tick, std::vector<TradeEval_OTC*>* tra
         }
         if (!reviewed)
             return;
-        // A feed that ticks outside the hours (a demo market kept open) is
-        // said once a day: the figures follow it, no order is decided on it.
+        // A feed that trades outside the hours (a demo market kept open) is
+        // said once a day for the whole desk: the figures follow it, no order
+        // is decided on it. A snapshot (a subscription's reply, the close
+        // sent again) trades nothing since the tick before and says nothing.
         const PackedDateTime now = HedgeClockNow();
-        if (fed && !TradingHours::Open(tick.Instrument, now.GetDate(), now.GetMsOfDay()) &&
-            offHoursTicks.insert({tick.Instrument, now.GetDate()}).second)
+        const auto before = tickVolumes.find(tick.Instrument);
+        const bool traded = before != tickVolumes.end() && tick.Volume > before->second;
+        tickVolumes[tick.Instrument] = tick.Volume;
+        if (fed && traded && !TradingHours::Open(tick.Instrument, now.GetDate(), now.GetMsOfDay()) &&
+            OffHoursTicksSaidOn(now.GetDate()))
             LOG_WARN("Ticks of %s come outside its trading hours (a market kept open for a demonstration?): "
                      "the lines are revalued on them, no hedge order is decided",
                      GetSecuCode2(tick.Instrument));
@@ -1012,6 +1124,21 @@ void HedgeManager_OTC::DecideLineLocked(AccountInstrumentHedge& line, double mov
     // order goes out on part of the line's delta.
     if (!HedgeReview::MaySize(line, hedgePriced))
         return;
+    // An order the line could not follow for its wait (a cancel, its trades)
+    // before the close would stand after it: none goes out that late.
+    const int64_t toClose = ToDaysClose(orderInstrument, now.GetMsOfDay());
+    if (toClose >= 0 && toClose < HedgeReview::WaitOf(line)) {
+        if (!note.NearCloseSaid && line.AutoHedge && HedgeReview::BeyondBand(line)) {
+            note.NearCloseSaid = true;
+            const QString text = QStringLiteral("账户%1的%2临近收盘，不再发出对冲委托，下一交易时段对冲")
+                                     .arg(line.Account)
+                                     .arg(QString::fromLatin1(GetSecuCode2(line.Underlying)));
+            LOG_INFO("%s", text.toUtf8().constData());
+            PostRiskNotice(text);
+        }
+        return;
+    }
+    note.NearCloseSaid = false;
     PlanLineLocked(line, note, move, orderInstrument, now, decisions, taken);
 }
 
@@ -1210,4 +1337,9 @@ void HedgeManager_OTC::SayLimitLocked(AccountInstrumentHedge& line, LineNotes& n
                          .arg(code)
                          .arg(working)
                          .arg(line.MaxWorking));
+}
+
+void HedgeManager_OTC::ForgetOffHoursNoticeForTests()
+{
+    offHoursSaidDay.store(0);
 }

@@ -89,6 +89,9 @@ public:
     std::mutex& Lock() const { return mutex; }
     int HedgeMode() const { return hedgeMode; }
 
+    // Reads the booked trades whole first; a failed read (a statement failed,
+    // the user's account ids unread) changes nothing held, is said once and
+    // leaves a take-up owed (RetryTakeUp).
     HedgeSummary Load();
 
     // The desk's new trading day (DeskDay): the trades are taken again as a
@@ -112,6 +115,16 @@ public:
     // Asks the desk's day to look at the clock, after the caller's own call
     // (a tick, a flat) has returned: the take-up resets the lines it holds.
     static void AskForTheDay();
+    // A take-up, reload or change of user whose read failed kept the lines as
+    // they were and is owed: the next tick asks for it on the application's
+    // thread, where it is tried again at most once every kRetrySeconds by the
+    // clock. True when it was taken up now. GUI thread.
+    bool RetryTakeUp();
+    bool TakeUpOwed() const { return owedDay.load() > 0; }
+    static constexpr int kRetrySeconds = 30;
+    // The feed trading outside the hours is said once a day for the desk;
+    // tests start each case without it said.
+    static void ForgetOffHoursNoticeForTests();
     // Load's two ends around its AddTrade calls: while a load runs the order
     // and fill callbacks take nothing (the rebuild replays the store).
     void BeginLoad();
@@ -247,6 +260,7 @@ private:
         bool HeldSaid = false;     // the hold was said: its end is said too
         ORDER_ID WaitSaid = 0;     // the order whose late cancel or trade was said
         bool ClosedSaid = false;   // outside its trading hours beyond its band: said it waits
+        bool NearCloseSaid = false;  // too near the close for an order beyond its band: said it waits
     };
     // An order to send, or working orders to cancel, of one line.
     struct Decision
@@ -258,9 +272,29 @@ private:
         uint64_t Id = 0;
     };
 
+    // What a load reads before it changes anything: the trades of the
+    // user's books, the stored terms they stand on, their clearing values and
+    // their books' exposure modes.
+    struct TradesRead
+    {
+        std::vector<Trade_OTC> Trades;
+        OtcTradeSignature Signature;
+        bool SignatureRead = false;
+        std::map<std::string, double> Clearing;  // NaN: never cleared
+        std::map<int32_t, int32_t> ExposureModes;
+    };
+    // False when any read failed: nothing of out is then to be used.
+    bool ReadTrades(int32_t day, TradesRead& out) const;
+    // Adds what was read whole, between BeginLoad and FinishLoad.
+    HedgeSummary LoadRead(const TradesRead& read);
+    // A read failed: said once until a load is whole again, the day owed.
+    void NoteUnread(int32_t day);
+    int32_t AddTradeRead(const Trade_OTC& trade, const TradesRead* read);
     void ClearLines();
-    // Reset and load again on the day, monitoring kept.
-    void TakeUpAgain(int32_t day);
+    // Reset and load again on the day, monitoring kept; when the read fails,
+    // nothing changes (the lines, their day, monitoring) and the take-up is
+    // owed. False then.
+    bool TakeUpAgain(int32_t day);
     AccountInstrumentHedge* FindLocked(int32_t account, int64_t underlying) const;
     AccountInstrumentHedge* FindByStrategyLocked(int32_t account, int16_t strategy) const;
     HedgeSummary SumTotalsLocked();
@@ -366,8 +400,9 @@ private:
     std::map<HedgeLineKey, uint64_t> deciding;
     // Lines whose order a trader is replacing (HoldLine), with the holds.
     std::map<HedgeLineKey, int> resending;
-    // Instruments whose feed ticks came outside their hours, by day: logged once.
-    std::set<std::pair<INSTRUMENT, int32_t>> offHoursTicks;
+    // The volume of each instrument's last tick reviewed: a tick outside the
+    // hours that trades beyond it is a market kept open, not a snapshot.
+    std::unordered_map<INSTRUMENT, int32_t> tickVolumes;
     uint64_t lastDecision = 0;
     // The prices an account-value line's account was last valued at from a
     // price of its own: a row frozen while monitoring is off stands on them.
@@ -391,6 +426,10 @@ private:
     std::atomic<bool> followsDatabase{false};
     // The account store's user the lines were loaded for; GUI thread.
     QString linesUser;
+    // The day of a take-up whose read failed (0: none owed) and when it was
+    // last tried.
+    std::atomic<int32_t> owedDay{0};
+    PackedDateTime lastTry;
 };
 
 // Prices one trade at (spot, years): a finite-difference structure from the

@@ -101,7 +101,7 @@ QString HedgeManager_OTC::FollowTradeSet(bool force)
     // A failed statement is not an empty book: the lines keep every trade
     // they hold (nothing removed, no hedge unwound), and the next look reads
     // again.
-    if (!LoadOTCTrades(hedgeMode, loaded, ValuationDate()))
+    if (!OwnAccountsKnown() || !LoadOTCTrades(hedgeMode, loaded, ValuationDate()))
         return QString();
     KeepOwnTrades(loaded);
     const std::set<std::string> edited = readBefore && read ? EditedTrades(before, now) : std::set<std::string>();

@@ -17,12 +17,17 @@
 #include "stores/Calendar.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/RowQuery.h"
+#include "stores/AccountManager.h"
 #include "stores/UserBooks.h"
 
+#include <QSqlQuery>
 #include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <map>
 
 namespace {
@@ -126,6 +131,8 @@ bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day)
             legs.emplace(number, std::move(leg));
     }
 
+    // Read into a scratch list: out gets the trades only when all were read.
+    std::vector<Trade_OTC> read;
     for (const auto& entry : legs) {
         if (!whole)
             break;
@@ -134,7 +141,7 @@ bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day)
         trade.tradeNo = entry.first.toStdString();
         switch (CompleteTrade(entry.first, previousDay, terminations, trade)) {
         case Completed::Taken:
-            out.push_back(std::move(trade));
+            read.push_back(std::move(trade));
             break;
         case Completed::LeftOut:
             break;
@@ -143,7 +150,9 @@ bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day)
             break;
         }
     }
-    if (!whole)
+    if (whole)
+        out.insert(out.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    else
         LOG_ERROR("OTC trades of %s not read whole: a statement failed", mode == 0 ? "SELF" : "PROD");
 
     OpenDiskInfo info;
@@ -162,4 +171,44 @@ void KeepOwnTrades(std::vector<Trade_OTC>& trades)
     trades.erase(std::remove_if(trades.begin(), trades.end(),
                                 [](const Trade_OTC& trade) { return !IsOwnTradeBook(QString::number(trade.book)); }),
                  trades.end());
+}
+
+bool OwnAccountsKnown()
+{
+    AccountManager* store = AccountManager::Instance();
+    if (!store || store->UserAccountIdsRead())
+        return true;
+    return store->LoadUserAccountIds();
+}
+
+bool ReadBookExposureMode(int book, QString& out)
+{
+    QString mode = QStringLiteral("-");
+    bool first = true;
+    if (!QueryRows(QStringLiteral("select ModeExposure from book where BookAccount = ") +
+                       SqlLiteral(QString::number(book)),
+                   [&](const QSqlQuery& row) {
+                       if (first)
+                           mode = row.value(0).toString();
+                       first = false;
+                   }))
+        return false;
+    out = mode;
+    return true;
+}
+
+bool ReadOtcClearValue(const QString& tradeNo, double& out)
+{
+    double value = std::numeric_limits<double>::quiet_NaN();
+    bool first = true;
+    if (!QueryRows(QStringLiteral("select CurrentValue from otc_clear_detail where TradeID = ") + SqlLiteral(tradeNo) +
+                       QStringLiteral(" order by date desc"),
+                   [&](const QSqlQuery& row) {
+                       if (first)
+                           value = row.value(0).toDouble();
+                       first = false;
+                   }))
+        return false;
+    out = value;
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <QString>
+
 struct Trade_OTC;
 
 // The OTC option trades booked in the database, ready for pricing: mode 0 the
@@ -13,8 +15,8 @@ struct Trade_OTC;
 // a notice; the
 // notional is reduced by the terminations up to today. The trades are
 // appended to out and the load is entered in the data-load log. False when a
-// statement failed (a lost link, a busy file, a table missing): out then holds
-// only what was read before, and a holder of trades changes nothing on it.
+// statement failed (a lost link, a busy file, a table missing): nothing is
+// appended then, and a holder of trades changes nothing.
 // Runs on the thread that owns the database connection it uses (normally the
 // GUI thread). day: the trading day they are loaded for (0: the clock's today).
 bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day = 0);
@@ -23,3 +25,16 @@ bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day = 0);
 // (IsOwnTradeBook, the rule of every trade list): a hedge manager holds the
 // user's lines only, never another user's that would hedge on his login.
 void KeepOwnTrades(std::vector<Trade_OTC>& trades);
+
+// Whether the own-book rule knows the logged-in user's account ids: read
+// again when his last read failed. False while they cannot be read (every
+// book would read as another user's): a holder of trades then changes nothing.
+bool OwnAccountsKnown();
+
+// A book's stored exposure mode ("-" for a book without a row); false when
+// the statement failed.
+bool ReadBookExposureMode(int book, QString& out);
+
+// A trade's latest clearing value (NaN when it was never cleared); false when
+// the statement failed.
+bool ReadOtcClearValue(const QString& tradeNo, double& out);

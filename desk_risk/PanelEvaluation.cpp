@@ -8,6 +8,7 @@
 #include "foundation/PackedDateTime.h"
 #include "marketdata_ui/data_market/PanelProducer.h"
 #include "desk_risk/DeskRiskDay.h"
+#include "desk_risk/HedgeOrders.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
 #include "pricing/evaluation/TodaysFixing.h"
 #include "stores/SecuInfoManager.h"
@@ -158,18 +159,20 @@ void PanelEvaluation::TakeUpCloses(int32_t day)
     on_pushButton_calc_and_refresh_clicked();
 }
 
-void PanelEvaluation::RenewBooks()
+bool PanelEvaluation::RenewBooks()
 {
     // The same sources, on the day's trades; solved again when they were.
     const bool evaluated = books.BothEvaluated();
     evaluationWatch->stop();
     books.WaitForEvaluation();
-    CreateEvaluators();
+    if (!CreateEvaluators())
+        return false;
     if (evaluated) {
         on_pushButton_calc_PDE_clicked();
-        return;
+        return true;
     }
     on_pushButton_calc_and_refresh_clicked();
+    return true;
 }
 
 PanelEvaluation::~PanelEvaluation()
@@ -294,9 +297,19 @@ void PanelEvaluation::FillTradeRow(QTableWidget* table, int row, const TradeEval
     WriteRow(table, row, Valuation::TradeRowTexts(trade), true);
 }
 
-void PanelEvaluation::CreateEvaluators()
+bool PanelEvaluation::CreateEvaluators()
 {
-    books.Create(primaryCombo->currentText(), secondaryCombo->currentText());
+    if (books.Create(primaryCombo->currentText(), secondaryCombo->currentText())) {
+        renewOwed = false;
+        return true;
+    }
+    if (!renewOwed) {
+        const QString text = QStringLiteral("资产估值未能读取场外交易（数据库读取失败），估值保持不变，稍后重试");
+        PostRiskNotice(text);
+        statusLabel->setText(text);
+    }
+    renewOwed = true;
+    return false;
 }
 
 void PanelEvaluation::on_pushButton_calc_PDE_clicked()
@@ -345,6 +358,10 @@ void PanelEvaluation::on_evaluation_watch()
 
 void PanelEvaluation::on_pushButton_calc_and_refresh_clicked()
 {
+    // Books whose renewal failed are made again first; while that fails the
+    // books held are refreshed as they are.
+    if (renewOwed && RenewBooks())
+        return;
     // Each revaluation takes the trades booked, closed out or terminated meanwhile.
     books.FollowBookedTrades(false);
     ValuationBooks::Snapshot snapshot;
@@ -352,7 +369,9 @@ void PanelEvaluation::on_pushButton_calc_and_refresh_clicked()
         return;
     FillDeskRow(deskTable, snapshot.primaryDesk, snapshot.secondaryDesk);
     if (const PDE_Evaluator* primary = books.Primary())
-        fixingLabel->setText(TodaysFixing::StateText(primary->CloseAppliedCount(), primary->TradeCount()));
+        fixingLabel->setText(TodaysFixing::StateText(
+            TodaysFixing::SessionOver(primary->ValuationDate()) ? primary->CloseAppliedCount() : 0,
+            primary->TradeCount()));
     WidenColumnsToFit(deskTable);
 
     EmptyTable(accountTable);
@@ -476,8 +495,9 @@ void PanelEvaluation::on_pushButton_load_clicked()
             return;
         monitorButton->on_clicked();
     }
-    books.Destroy();
-    CreateEvaluators();
+    // A load that fails keeps what is shown.
+    if (!CreateEvaluators())
+        return;
     // New evaluators: whatever the line said of the old ones no longer holds,
     // and a monitor waiting for their evaluation waits no more.
     evaluationWatch->stop();

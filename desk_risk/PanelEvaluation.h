@@ -78,13 +78,17 @@ protected:
 
 private:
     void BuildUi();
-    void CreateEvaluators();
+    // False when the trades could not be read whole: the books stay as they
+    // are, said once, and are made again at the next refresh (the monitor's
+    // 10 seconds, 刷新, the next announcement).
+    bool CreateEvaluators();
     // The desk's new trading day: the books are made again on it.
     void TakeUpDay(int32_t day);
     // Closes of the day stored: taken in at once.
     void TakeUpCloses(int32_t day);
-    // Both books made again on the same sources as a start would make them.
-    void RenewBooks();
+    // Both books made again on the same sources as a start would make them;
+    // false when their read failed (nothing changed).
+    bool RenewBooks();
     void ShowAccount(int32_t account);
     void ShowTrades(int32_t account, int64_t underlying);
     bool StartMonitor();
@@ -111,6 +115,8 @@ private:
     // The stored closes of earlier days the books were last made again on.
     std::map<int32_t, std::vector<double>> earlierClosesTaken;
     int monitorTimerId = -1;
+    // The books could not be made again (a failed read): tried at each refresh.
+    bool renewOwed = false;
     // "启动开始监控" was pressed before the evaluation: it starts when that ends.
     bool monitorAfterEvaluation = false;
     // Kept for the panel's life once shown; apart from the registry's own.

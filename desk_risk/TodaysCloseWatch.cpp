@@ -85,7 +85,10 @@ QString FixingState(std::initializer_list<const HedgeManager_OTC*> managers)
     for (const HedgeManager_OTC* manager : managers) {
         if (!manager || !counted.insert(manager).second)
             continue;
-        applied += manager->CloseAppliedCount();
+        // Before the close no figure is of today's close: a trade booked today
+        // stands on its start, valued as the session's figures are.
+        if (TodaysFixing::SessionOver(manager->ValuationDate()))
+            applied += manager->CloseAppliedCount();
         total += manager->TradeCount();
     }
     return TodaysFixing::StateText(applied, total);

@@ -41,18 +41,24 @@ void ValuationBooks::Destroy()
     secondary.reset();
 }
 
-void ValuationBooks::Create(const QString& primarySource, const QString& secondarySource)
+bool ValuationBooks::Create(const QString& primarySource, const QString& secondarySource)
 {
-    Destroy();
     // The hedge links give the Greek quantities the units the hedge windows
     // count them in; trading may not have started to read them yet.
     HedgeInstrumentMap::Instance().Build();
     // One load for both, so that the two trees hold the same trades.
     std::vector<Trade_OTC> trades;
+    loadedWhole = true;
     loader(trades);
+    if (!loadedWhole || !OwnAccountsKnown()) {
+        LOG_ERROR("资产估值: the client trades could not be read whole; the books are kept as they are");
+        return false;
+    }
     KeepOwnBooks(trades);
+    Destroy();
     primary = std::make_unique<PDE_Evaluator>(primarySource.toUtf8().constData(), trades);
     secondary = std::make_unique<PDE_Evaluator>(secondarySource.toUtf8().constData(), trades);
+    return true;
 }
 
 QString ValuationBooks::FollowBookedTrades(bool force)
@@ -68,7 +74,7 @@ QString ValuationBooks::FollowBookedTrades(bool force)
     // next look reads again.
     loadedWhole = true;
     loader(loaded);
-    if (!loadedWhole)
+    if (!loadedWhole || !OwnAccountsKnown())
         return QString();
     KeepOwnBooks(loaded);
     const std::set<std::string> edited = tradesRead && read ? EditedTrades(tradesSeen, now) : std::set<std::string>();

@@ -30,8 +30,10 @@ public:
 
     // Loads the trades once and builds both evaluators on them; evaluators
     // already there are destroyed first (primary, then secondary), each after
-    // its running evaluation.
-    void Create(const QString& primarySource, const QString& secondarySource);
+    // its running evaluation. A load that is not whole (a statement failed,
+    // the user's account ids unread) builds nothing and keeps the evaluators
+    // there: false.
+    bool Create(const QString& primarySource, const QString& secondarySource);
     void Destroy();
 
     PDE_Evaluator* Primary() const { return primary.get(); }

@@ -295,7 +295,14 @@ public:
 
     // LoadUserAccountIds (with a user name), then LoadAccountRecords.
     void LoadAccounts();
-    void LoadUserAccountIds();
+    // The user's account ids; false when the read failed. A failed read keeps
+    // the ids held for the same user (never an empty set, which would make
+    // every book another's); another user's are not kept, and his count as
+    // unread until a read succeeds.
+    bool LoadUserAccountIds();
+    // False while the current user's ids could not be read (a failed read
+    // and none whole since).
+    bool UserAccountIdsRead() const;
     // Physical and child fund accounts, from empty.
     void LoadAccountRecords();
     // Every user account's funds and positions of that trade date, into an
@@ -456,4 +463,6 @@ private:
     std::unordered_multimap<int32_t, std::unique_ptr<PhysicalAccount>> physicalAccounts;
     QString userName;
     std::unordered_set<int32_t> userAccountIds;
+    QString idsUser;        // the user whose ids userAccountIds holds, once read
+    QString idsUnreadUser;  // the user whose ids the last read failed to give
 };

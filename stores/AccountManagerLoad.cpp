@@ -99,10 +99,11 @@ ChildFundAccount MakeChildFundAccount(const AccountChildFundRow& row)
     return account;
 }
 
-void AccountManager::LoadUserAccountIds()
+bool AccountManager::LoadUserAccountIds()
 {
     const QString user = UserName();
     std::unordered_set<int32_t> ids;
+    bool read = false;
     // The user name is bound, never spliced into the statement.
     static const QString sql = QStringLiteral("select ClientAccount from account_user where User=?");
     LOG_DEBUG("%s [User=%s]", sql.toUtf8().constData(), SqlLiteral(user).toUtf8().constData());
@@ -113,14 +114,37 @@ void AccountManager::LoadUserAccountIds()
             query.setForwardOnly(true);
             if (query.prepare(sql)) {
                 query.addBindValue(user);
-                if (manager->Run(query, QString()))
+                if (manager->Run(query, QString())) {
+                    read = true;
                     while (query.next())
                         ids.insert(query.value(0).toInt());
+                }
             }
         }
     }
     std::lock_guard<std::mutex> lock(mutex);
-    userAccountIds.swap(ids);
+    if (read) {
+        userAccountIds.swap(ids);
+        idsUser = user;
+        idsUnreadUser.clear();
+        return true;
+    }
+    const bool held = idsUser == user;
+    LOG_ERROR("The account ids of user %s could not be read: %s", user.toUtf8().constData(),
+              held ? "the ids held are kept" : "none is taken as his");
+    if (held)
+        return false;
+    // Another user's ids are never his.
+    userAccountIds.clear();
+    idsUser.clear();
+    idsUnreadUser = user;
+    return false;
+}
+
+bool AccountManager::UserAccountIdsRead() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return userName.isEmpty() || idsUnreadUser != userName;
 }
 
 void AccountManager::LoadAccountRecords()

@@ -957,11 +957,29 @@ void PanelPricing::on_pushButton_save_clicked()
     // Saving writes over a stored trade; a number with nothing stored is no
     // trade, and what is stored under a number this window made and never
     // stored is another desk's.
-    OptionStructure stored;
-    if (IsUnsavedNewNumber(number) || !LoadOptionStructure(number, stored)) {
+    if (IsUnsavedNewNumber(number)) {
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("不存在的结构：") + number);
         return;
     }
+    // The stored leg and the booked row are read before anything is written:
+    // a read that fails saves nothing (never the model's premium in place of
+    // the booked one) and says so.
+    OptionStructureTierTable storedRows;
+    OptionStructureTable booked;
+    if (!storedRows.Load(QStringLiteral("option_structure_tier"), QLatin1String("where TradeID =") + SqlLiteral(number)) ||
+        !booked.Query(QStringLiteral("select * from option_structure") +
+                      BuildWhereClause({number}, {QStringLiteral("TradeID")}) + QLatin1Char(';'))) {
+        Dialogs::Critical(this, windowTitle(), QStringLiteral("未能读取已簿记的交易，未保存：") + number);
+        return;
+    }
+    if (storedRows.empty()) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("不存在的结构：") + number);
+        return;
+    }
+    OptionStructure stored;
+    stored.SetPricingNo(number);
+    for (const OptionStructureTierRow& row : storedRows)
+        stored.AddParam(row.ParamName, row.ParamValue);
     DatabaseManager* db = GetDatabase();
     const QString what = QStringLiteral("of a structure save");
     if (!db) {
@@ -993,9 +1011,6 @@ void PanelPricing::on_pushButton_save_clicked()
     // The figures the booking wrote, by its rules: the quantity of the one
     // rule, the booked premium unless the user typed another.
     const double quantity = TradeQuantity(trade.notional, trade.initialPrice, trade.underlying);
-    OptionStructureTable booked;
-    booked.Query(QStringLiteral("select * from option_structure") +
-                 BuildWhereClause({number}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
     const SavedPremium premium = PremiumToSave(leg, stored, booked.empty() ? nullptr : &booked.front(), quantity,
                                                TradeModelValue(result.price, trade.notional, trade.initialPrice,
                                                                trade.underlying));

@@ -525,16 +525,17 @@ TEST_P(HedgeWaits, ALineBackInsideItsBandCancelsItsOrder)
     EXPECT_EQ(line->HedgeCount, 1);
 }
 
-// The line hedges at 14:59:58 of 5 March, the end of its session: a sell of
+// The line hedges at 14:59:20 of 5 March, near the end of its session (the
+// last moment an order leaves it its 30 s wait before the close): a sell of
 // 50 % of +500,000, 2,500, filled, leaves +250,000 (ratio 0.25). Its count
 // then stands at the limit (1 of 1), or its interval (5 s) runs on past
 // midnight. At 9:30:04 of 6 March, the next session, a new day starts at no
 // hedge: it sells 50 % of +250,000, 1,250, in whole lots 1,200, and counts 1
 // for the day. (Compared by the milliseconds of the day, 9:30:04 came before
-// 14:59:58, and the count never reset.)
+// 14:59:20, and the count never reset.)
 void HedgeWaits::AcrossMidnight(int32_t maxHedges)
 {
-    clock.At(20240305, At(14, 59, 58));
+    clock.At(20240305, At(14, 59, 20));
     HedgeManager_OTC manager("src", 0, false);
     AccountInstrumentHedge* line = ArmSellOf5000(manager, 5000);
     {
@@ -547,7 +548,7 @@ void HedgeWaits::AcrossMidnight(int32_t maxHedges)
     Order first = desk.submitted[0];
     EXPECT_EQ(first.Quantity, 2500);
     MockOrderSuccess(first);
-    clock.At(20240305, At(14, 59, 59));
+    clock.At(20240305, At(14, 59, 24));
     Tick(manager);
     EXPECT_EQ(desk.submitted.back().OrderId, first.OrderId) << "held back the same day";
 
@@ -642,6 +643,104 @@ TEST_P(HedgeWaits, TheOffsetOfEachLogin)
     EXPECT_EQ(line->OffsetChoice, OF_CloseOldFirst);
 }
 
+// A line sends no order it could not follow for its wait (30 s here) before
+// the close: beyond its band (a sell of 5,000 due) it sends before the lunch
+// break (11:29:50: the afternoon is still to come) and at 14:59:29 (31 s
+// left); from 14:59:31 (29 s left) to the close it sends nothing and says
+// once that it hedges at the next session.
+TEST_P(HedgeWaits, NoLineOrderTooNearTheClose)
+{
+    WAITS_DB_SETUP(db);
+    struct Moment
+    {
+        int32_t day;
+        int64_t at;
+        bool sends;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Moment> moments;
+        int said;  // notices that it waits for the next session
+    };
+    const Case cases[] = {
+        {"before the lunch break", {{kToday, At(11, 29, 50), true}}, 0},
+        {"31 s before the close", {{kToday, At(14, 59, 29), true}}, 0},
+        {"29 s before the close, then at 14:59:45",
+         {{kToday, At(14, 59, 31), false}, {kToday, At(14, 59, 45), false}},
+         1},
+    };
+    const QString waits = QStringLiteral("账户10001的600000.SH临近收盘，不再发出对冲委托，下一交易时段对冲");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desk.submitted.clear();
+        clock.At(c.moments.front().day, c.moments.front().at);
+        HedgeManager_OTC manager("src", 0, false);
+        ArmSellOf5000(manager);
+        const size_t notices = SysInfoLog::Count();
+        size_t sent = 0;
+        for (const Moment& m : c.moments) {
+            clock.At(m.day, m.at);
+            Tick(manager);
+            EXPECT_EQ(desk.submitted.size(), sent + (m.sends ? 1 : 0)) << m.day << " " << m.at;
+            sent = desk.submitted.size();
+        }
+        EXPECT_EQ(RiskNotices(notices).count(waits), c.said);
+        manager.SetMonitoring(false);
+        DispatchTargets::SetHedgeManager(0, nullptr);
+    }
+}
+
+// Outside the hours the desk says once a day that a feed trades (a market
+// kept open), whichever of its two managers sees it first, and never for a
+// snapshot: a tick that traded nothing since the one before (a subscription's
+// reply in the evening, the close sent again). The rows run in order; each
+// says whether the tick was logged as trading outside the hours.
+TEST_P(HedgeWaits, TicksOutsideTheHoursAreSaidOnceADayAndNotForASnapshot)
+{
+    WAITS_DB_SETUP(db);
+    HedgeManager_OTC::ForgetOffHoursNoticeForTests();
+    HedgeManager_OTC own("src", 0, false);
+    HedgeManager_OTC clients("src", 1, false);
+    ArmInsideAWideBand(own);
+    ASSERT_EQ(clients.AddTrade(CallOn("W9", 1000000)), 0);
+    clients.SetMonitoring(true);
+    struct Row
+    {
+        const char* what;
+        int32_t day;
+        int64_t at;
+        int32_t volume;
+        HedgeManager_OTC* manager;
+        bool said;
+    };
+    const int32_t next = calendar.After(kToday, 1);
+    const Row rows[] = {
+        {"in the session", kToday, At(14, 59, 50), 5000, &own, false},
+        {"the close sent again at 15:00:30", kToday, At(15, 0, 30), 5000, &own, false},
+        {"the clients' manager's first tick, a snapshot in the evening", kToday, At(20, 0), 5000, &clients, false},
+        {"a snapshot again", kToday, At(20, 0, 3), 5000, &clients, false},
+        {"the feed trades at 20:05", kToday, At(20, 5), 6000, &clients, true},
+        {"and trades on", kToday, At(20, 6), 7000, &clients, false},
+        {"the other manager sees it trade", kToday, At(20, 7), 8000, &own, false},
+        {"next morning before the open, trading on", next, At(8, 0), 9000, &own, true},
+        {"and again", next, At(8, 1), 10000, &clients, false},
+    };
+    for (const Row& row : rows) {
+        clock.At(row.day, row.at);
+        const int mark = TestLog::Mark();
+        ::Tick tick = MakeTick(kStock, 100, 100);
+        tick.Volume = row.volume;
+        hedgetest::Feed(desk, *row.manager, tick);
+        int said = 0;
+        for (const QString& text : TestLog::LinesSince(mark))
+            said += text.contains(QStringLiteral("come outside its trading hours")) ? 1 : 0;
+        EXPECT_EQ(said, row.said ? 1 : 0) << row.what;
+    }
+    own.SetMonitoring(false);
+    clients.SetMonitoring(false);
+}
+
 // A second login installs a new tick store; the first keeps the stock at 100.
 // The line's orders are priced from the new store: the stock at 90 there
 // sells at its bid 89.99, not at the old store's 99.99.
@@ -690,12 +789,16 @@ TEST_P(HedgeWaits, NoAutomaticHedgeOrderAfterTheSession)
     }
     const size_t before = SysInfoLog::Count();
     const int mark = TestLog::Mark();
+    HedgeManager_OTC::ForgetOffHoursNoticeForTests();
+    int32_t volume = 0;
     for (int64_t at : {At(15, 0), At(15, 0, 5), At(15, 5)}) {
         clock.At(kToday, at);
-        Tick(manager);
+        ::Tick tick = MakeTick(kStock, 100, 100);
+        tick.Volume = volume += 1000;  // a market kept open trades
+        hedgetest::Feed(desk, manager, tick);
     }
     EXPECT_DOUBLE_EQ(line->Exposure, 500000);
-    // A feed ticking after the close (a demo market kept open) is logged once.
+    // A feed trading after the close (a demo market kept open) is logged once.
     int offHours = 0;
     for (const QString& text : TestLog::LinesSince(mark))
         offHours += text.contains(QStringLiteral("come outside its trading hours")) ? 1 : 0;

@@ -1676,6 +1676,68 @@ TEST_P(PricingPanelSaving, SaveKeepsTheBookedPremiumAndTheCloseOutBooksFromIt)
     EXPECT_NEAR(query.value(0).toDouble(), 10000 * (price - 30), 0.01) << "price " << price;
 }
 
+// 保存 of a booked trade (权利金 300,000, 30 a unit, strike 100, then saved at
+// strike 105) with the strike typed to 110, failing at each of its
+// statements: no stored row moves (the premium, the figure a unit and the
+// strike of option_structure, the leg's 行权价), one box says it was not saved.
+// It once read the booked row unchecked and, that read failing, wrote the
+// model's premium in place of the booked one. Without a failure the strike is
+// written and the booked premium kept.
+TEST_P(PricingPanelSaving, ASaveFailingAtAnyStatementChangesNoStoredRow)
+{
+    const QString number = QStringLiteral("T202612160001");
+    PanelPricing* p = Show({VanillaLeg("买")});
+    ScriptedDialogs dialogs;
+    dialogs.Then(Book(number, QStringLiteral("300000")));
+    p->on_pushButton_book_trade_clicked();
+    ASSERT_EQ(dialogs.Pending(), 0);
+    // The stored leg shown with the strike typed; its save counted or failed alone.
+    const auto typed = [&](const char* strike) {
+        OptionStructure stored;
+        EXPECT_TRUE(LoadOptionStructure(number, stored));
+        PanelPricing* shown = Show({stored});
+        QTableWidget* table = shown->ParamTable();
+        SetCellText(table, RowOf(table, U("行权价")), 1, QString::fromLatin1(strike));
+        dialogs.Button(QMessageBox::Ok);
+        return shown;
+    };
+    const auto saveAtStrike = [&](const char* strike) {
+        typed(strike)->on_pushButton_save_clicked();
+        return dialogs.Seen().back();
+    };
+    int statements = 0;
+    {
+        PanelPricing* shown = typed("105");
+        TestDb::FailingStatement counter;
+        shown->on_pushButton_save_clicked();
+        statements = counter.Count();
+    }
+    EXPECT_EQ(dialogs.Seen().back().text, U("保存成功：") + number);
+    ASSERT_GT(statements, 3);
+    const std::vector<double> atStrike105 = {300000, 30, 105};
+    ASSERT_EQ(BookedFigures(number), atStrike105);
+    ASSERT_EQ(Stored(number, U("行权价")), QStringLiteral("105"));
+
+    for (int n = 1; n <= statements; ++n) {
+        SCOPED_TRACE(n);
+        PanelPricing* shown = typed("110");
+        const size_t boxes = dialogs.Seen().size();
+        {
+            TestDb::FailingStatement fault(n);
+            shown->on_pushButton_save_clicked();
+            EXPECT_TRUE(fault.Failed());
+        }
+        ASSERT_EQ(dialogs.Seen().size(), boxes + 1);
+        EXPECT_NE(dialogs.Seen().back().text, U("保存成功：") + number);
+        EXPECT_EQ(BookedFigures(number), atStrike105);
+        EXPECT_EQ(Stored(number, U("行权价")), QStringLiteral("105"));
+    }
+    EXPECT_EQ(saveAtStrike("110").text, U("保存成功：") + number);
+    const std::vector<double> atStrike110 = {300000, 30, 110};
+    EXPECT_EQ(BookedFigures(number), atStrike110);
+    EXPECT_EQ(Stored(number, U("行权价")), QStringLiteral("110"));
+}
+
 // What 保存 writes for the premium, case by case. T202612160001: booked
 // 300,000 on 1,000,000 at 6.64 with 1.992 a unit (300,000 / 150,602.41 reads
 // 1.9919999999999998: the stored figure stays to its last digit); it was
