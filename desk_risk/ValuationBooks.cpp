@@ -11,19 +11,6 @@
 #include <algorithm>
 #include <set>
 
-namespace {
-
-// The books valued are the logged-in user's: the tables hold every user's
-// client trades.
-void KeepOwnBooks(std::vector<Trade_OTC>& trades)
-{
-    trades.erase(std::remove_if(trades.begin(), trades.end(),
-                                [](const Trade_OTC& trade) { return !DeskRisk::IsOwnBook(trade.book); }),
-                 trades.end());
-}
-
-} // namespace
-
 ValuationBooks::ValuationBooks(TradeLoader tradeLoader) : loader(std::move(tradeLoader))
 {
     if (!loader)
@@ -50,7 +37,9 @@ void ValuationBooks::Create(const QString& primarySource, const QString& seconda
     // One load for both, so that the two trees hold the same trades.
     std::vector<Trade_OTC> trades;
     loader(trades);
-    KeepOwnBooks(trades);
+    // The books valued are the logged-in user's: the tables hold every
+    // user's client trades.
+    KeepOwnTrades(trades);
     primary = std::make_unique<PDE_Evaluator>(primarySource.toUtf8().constData(), trades);
     secondary = std::make_unique<PDE_Evaluator>(secondarySource.toUtf8().constData(), trades);
 }
@@ -70,7 +59,7 @@ QString ValuationBooks::FollowBookedTrades(bool force)
     loader(loaded);
     if (!loadedWhole)
         return QString();
-    KeepOwnBooks(loaded);
+    KeepOwnTrades(loaded);
     const std::set<std::string> edited = tradesRead && read ? EditedTrades(tradesSeen, now) : std::set<std::string>();
     // Read before the load: a booking made meanwhile is seen next time.
     tradesSeen = now;
