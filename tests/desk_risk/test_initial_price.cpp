@@ -82,7 +82,7 @@ TEST_P(InitialPrice, NewPriceOfAHeldTradeIsSetAndStoredExactly)
     ASSERT_GT(unit.price, 0);
     const double quantity = 850000 / price;
 
-    // The quantity whole, in its shortest exact form.
+    // The quantity exact, in its shortest form.
     EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString().toDouble(),
               quantity);
     EXPECT_EQ(Value("select UndrlygAssetInitialPrice from option_structure where TradeID = 'T1'").toDouble(), price);
