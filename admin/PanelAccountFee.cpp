@@ -4,6 +4,7 @@
 #include "admin/AdminWidgets.h"
 #include "admin/TradeAccounts.h"
 #include "app/DatabaseManager.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
@@ -90,7 +91,7 @@ void PanelInfoAccountFee::on_pushButton_save_clicked()
     row.Security = securityEdit->text();
     row.Fee1 = fee1Edit->text().toDouble();
     row.Fee2 = fee2Edit->text().toDouble();
-    row.Date = dateEdit->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+    row.Date = DateToInt(dateEdit->date());
     QString error;
     if (!CheckSecurityCode(row.Security, error)) {
         Dialogs::Critical(this, QStringLiteral("证券代码错误："), error);

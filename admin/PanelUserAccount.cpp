@@ -7,6 +7,7 @@
 #include "admin/UserAccounts.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/PackedDateTime.h"
 #include "ui/widgets/ComboFactories.h"
@@ -173,7 +174,7 @@ void PanelUserAccount::on_pushButton_add_trade_account_clicked()
     if (user.isEmpty())
         return;
     const QString account = accountCombo->currentText();
-    const int today = GetTodayDate().toString(QStringLiteral("yyyyMMdd")).toInt();
+    const int today = DateToInt(GetTodayDate());
     switch (BindTradeAccount(user, account, today)) {
     case BindResult::EmptyAccount:
         Dialogs::Information(this, QStringLiteral("Warning"), QStringLiteral("交易账户为空"));

@@ -143,7 +143,7 @@ bool UpdateBookedLegTexts(const QString& tradeId, const QString& structureType, 
 
 bool UpdateTradeUnderlyingQty(const QString& tradeId, double quantity)
 {
-    // The shortest exact text (1000 for 1000.0, 285.71428571428572 whole):
+    // The shortest exact text (1000 for 1000.0, 285.71428571428572 exact):
     // the readers split the text at "," and parse each part as a number.
     QString text = QStringLiteral("null");
     if (std::isfinite(quantity))

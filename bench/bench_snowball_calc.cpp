@@ -4,6 +4,7 @@
 // default stress grid (100 ms).
 
 #include "app/Facade.h"
+#include "foundation/DateNumbers.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "pricing_ui/pde_calculator/SnowballCalc.h"
 #include "pricing_ui/volatility/OneVariableSweep.h"
@@ -41,7 +42,7 @@ struct DefaultForm
         QStringList dates;
         for (int m = 1; m <= 11; ++m)
             dates << QString::number(calendar.NextOrSameTradingDay(
-                QDate(2025, 1, 2).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt()));
+                DateToInt(QDate(2025, 1, 2).addMonths(m))));
         dates << QString::number(form.endDate);
         form.observationDates = dates.join(QLatin1Char('_'));
         form.days = QString::number(calendar.CountBetween(form.startDate, form.endDate, 1));

@@ -224,9 +224,6 @@ public:
     // manager filled by AddTrade alone, which has no booked set to follow).
     // GUI thread.
     QString FollowTradeSet(bool force);
-    // For tests: runs in FollowTradeSet after the changed trades left their
-    // lines and before they come back (a tick arriving then).
-    std::function<void()> betweenReplacementForTests;
 
     // Keeps the line's settings and day for a start later today (HedgeLineDays.h).
     void KeepLineDay(int32_t account, int64_t underlying);

@@ -3,17 +3,35 @@
 #include "app/Facade.h"
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/OtcTradeLoading.h"
+#include "desk_risk/TradeSetReturnHook.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
+#include <utility>
 
 // The hedge manager's side of a trade set that changes while it runs: the
 // trades booked, closed out, terminated or deleted since its load.
+
+namespace {
+
+std::function<void()>& TradeSetReturnHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void SetTradeSetReturnHook(std::function<void()> hook)
+{
+    TradeSetReturnHook() = std::move(hook);
+}
 
 void HedgeManager_OTC::SumRiskLocked(AccountInstrumentHedge& line)
 {
@@ -155,8 +173,8 @@ QString HedgeManager_OTC::FollowTradeSet(bool force)
             RemoveTradeLocked(tradeNo);
         }
     }
-    if (betweenReplacementForTests)
-        betweenReplacementForTests();
+    if (TradeSetReturnHook())
+        TradeSetReturnHook()();
     std::vector<std::string> added;
     for (const Trade_OTC* trade : change.ToAdd) {
         if (AddTrade(*trade) != 0)

@@ -394,7 +394,7 @@ void PanelRiskMonitor::SlotUpdateAccountInstrumentHedge(AccountInstrumentHedge s
 
 void PanelRiskMonitor::FillDesk(HedgeManager_OTC& owner)
 {
-    // 合计 sums the user's books alone: the managers hold every user's.
+    // 合计 sums the logged-in user's books, the only ones the managers hold.
     if (!includeReplication) {
         // The clients' desk alone, as before "开始监控(含复制)".
         if (&owner == HedgeManager(1))

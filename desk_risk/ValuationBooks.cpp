@@ -11,19 +11,6 @@
 #include <algorithm>
 #include <set>
 
-namespace {
-
-// The books valued are the logged-in user's: the tables hold every user's
-// client trades.
-void KeepOwnBooks(std::vector<Trade_OTC>& trades)
-{
-    trades.erase(std::remove_if(trades.begin(), trades.end(),
-                                [](const Trade_OTC& trade) { return !DeskRisk::IsOwnBook(trade.book); }),
-                 trades.end());
-}
-
-} // namespace
-
 ValuationBooks::ValuationBooks(TradeLoader tradeLoader) : loader(std::move(tradeLoader))
 {
     if (!loader)
@@ -54,7 +41,9 @@ bool ValuationBooks::Create(const QString& primarySource, const QString& seconda
         LOG_ERROR("资产估值: the client trades could not be read whole; the books are kept as they are");
         return false;
     }
-    KeepOwnBooks(trades);
+    // The books valued are the logged-in user's: the tables hold every
+    // user's client trades.
+    KeepOwnTrades(trades);
     Destroy();
     primary = std::make_unique<PDE_Evaluator>(primarySource.toUtf8().constData(), trades);
     secondary = std::make_unique<PDE_Evaluator>(secondarySource.toUtf8().constData(), trades);
@@ -76,7 +65,7 @@ QString ValuationBooks::FollowBookedTrades(bool force)
     loader(loaded);
     if (!loadedWhole || !OwnAccountsKnown())
         return QString();
-    KeepOwnBooks(loaded);
+    KeepOwnTrades(loaded);
     const std::set<std::string> edited = tradesRead && read ? EditedTrades(tradesSeen, now) : std::set<std::string>();
     // Read before the load: a booking made meanwhile is seen next time.
     tradesSeen = now;

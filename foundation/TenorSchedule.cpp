@@ -3,6 +3,7 @@
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
+#include "foundation/DateNumbers.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -33,11 +34,6 @@ QDate DateOf(int32_t yyyymmdd)
 QDate DateOf(const QString& text)
 {
     return QDate::fromString(text.trimmed(), QStringLiteral("yyyyMMdd"));
-}
-
-int32_t Yyyymmdd(const QDate& date)
-{
-    return date.year() * 10000 + date.month() * 100 + date.day();
 }
 
 void ScheduleError(const QString& text)
@@ -138,7 +134,7 @@ void DatesToYearFractions(const QString& dates, const QString& start, std::vecto
             continue;
         }
         const double years = readable && tradingYears
-                                  ? tradingYears(Yyyymmdd(from), Yyyymmdd(to), daysPerYear)
+                                  ? tradingYears(DateToInt(from), DateToInt(to), daysPerYear)
                                   : nan;
         if (!(years < 0))
             out.push_back(years);
@@ -180,7 +176,7 @@ QString BuildObservationSchedule(const QDate& start, const QDate& end, int lockC
 
     QString schedule;
     for (const QDate& sample : samples) {
-        const int32_t day = Yyyymmdd(sample);
+        const int32_t day = DateToInt(sample);
         int32_t tradingDay = toTradingDay ? toTradingDay(day) : 0;
         if (tradingDay == 0) {
             // Beyond the calendar (or none loaded): keep the calendar date

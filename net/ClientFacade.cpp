@@ -131,6 +131,15 @@ void CancelOrder(int64_t orderId)
         app->CancelOrder(orderId);
 }
 
+QString ReplaceOrder(int64_t originalId, Order& fresh)
+{
+    const QString refused = MockReplaceOrder(originalId, fresh);
+    if (refused.isEmpty())
+        if (ApplicationOTC_Client* app = App())
+            app->CancelOrder(originalId);
+    return refused;
+}
+
 void SupplyOrder(int64_t orderId)
 {
     if (ApplicationOTC_Client* app = App())

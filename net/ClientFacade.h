@@ -46,4 +46,11 @@ void SubmitOrder(Order& order);
 // A working order of the local book is cancelled there at once; the cancel
 // request goes to the server as well.
 void CancelOrder(int64_t orderId);
+// A new order in place of a working one (改价补单, 平变开, 立刻补单): the
+// local book takes the original off and the new one on in one step, the new
+// one checked as the book checks any order, against the lines as the
+// original's cancel leaves them. Refused: the original stays working,
+// nothing is sent, and the reason is returned. Taken: empty, and the cancel
+// request goes to the server.
+QString ReplaceOrder(int64_t originalId, Order& fresh);
 void SupplyOrder(int64_t orderId);

@@ -2,6 +2,7 @@
 
 #include "app/Facade.h"
 #include "app/records/TradingRecords.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/PackedDateTime.h"
 #include "products/PortfolioPerformance.h"
@@ -85,7 +86,7 @@ DialogPortfolioPerformance::DialogPortfolioPerformance() : QDialog(nullptr)
 
 int DialogPortfolioPerformance::ChosenDate() const
 {
-    return dateEdit->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+    return DateToInt(dateEdit->date());
 }
 
 void DialogPortfolioPerformance::FillPortfolioItem(QTreeWidgetItem* item, const PortfolioNode& node)

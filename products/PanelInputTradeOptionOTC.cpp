@@ -400,7 +400,7 @@ void PanelInputTradeOptionOTC::FillFormFromLeg(const OptionStructure& leg)
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("请检查期初价格和名义名本!"));
         return;
     }
-    // Whole to the last digit: a rounded quantity changed the premium per unit.
+    // Exact to the last digit: a rounded quantity changed the premium per unit.
     lineEdit_quantity->setText(FormQuantityText(lineEdit_notional->text(), lineEdit_initialPrice->text(),
                                                 lineEdit_underlying->text()));
     if (leg.GetParam(QStringLiteral("结构")) != QStringLiteral("雪球"))

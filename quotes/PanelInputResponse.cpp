@@ -93,7 +93,7 @@ void PanelInputResponse::LoadResponse()
     const QDateTime time = QDateTime::fromString(response.responsetime, QStringLiteral("yyyyMMdd hh:mm:ss"));
     if (time.isValid())
         editTime->setDateTime(time);
-    // Saved back as it reads: the whole notional, not six digits of it.
+    // Saved back as it reads: the exact notional, not six digits of it.
     editSize->setText(StoredAmountText(response.notional));
     editQuote->setText(response.response);
     editCounterparty->setText(response.CounterParty);

@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/RowTable.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/ReturnStats.h"
 #include "foundation/SqlText.h"
@@ -216,7 +217,7 @@ void PeriodReturns(const QString& table, const QString& code, int32_t today, dou
     const QDate starts[5] = {day.addDays(-7), day.addMonths(-1), day.addMonths(-3), day.addMonths(-6),
                              day.addYears(-1)};
     for (int i = 0; i < 5; ++i) {
-        const int32_t from = starts[i].isValid() ? starts[i].toString(QStringLiteral("yyyyMMdd")).toInt() : 0;
+        const int32_t from = DateToInt(starts[i]);
         out[i] = PeriodReturn(from, today, table, code);
     }
     out[5] = PeriodReturn(0, today, table, code);

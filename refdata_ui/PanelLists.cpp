@@ -1,6 +1,7 @@
 #include "refdata_ui/PanelLists.h"
 
 #include "app/DatabaseManager.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
@@ -370,7 +371,7 @@ void PanelInfoMargin::on_pushButton_save_clicked()
     row.Instrument = codeEdit->text();
     row.Margin1 = margin1Edit->text().toDouble();
     row.Margin2 = margin2Edit->text().toDouble();
-    row.Date = dateEdit->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+    row.Date = DateToInt(dateEdit->date());
     QString reason;
     if (!CheckSecurityCode(row.Instrument, reason)) {
         Dialogs::Critical(this, QStringLiteral("证券代码错误："), reason);

@@ -1,6 +1,7 @@
 #include "refdata_ui/PanelSecurityInfo.h"
 
 #include "foundation/DialogSeam.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/SqlText.h"
 #include "refdata_ui/PanelTypeInfo.h"
 #include "refdata_ui/RefDataWidgets.h"
@@ -361,7 +362,7 @@ void PanelInfoUnderlier::on_pb_save_clicked()
     if (mode == 0)
         row.Exchange = ExchangeCodeOfShortName(exchangeBox->currentText());
     row.SecuName = nameEdit->text().trimmed();
-    const int date = dateEdit->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+    const int date = DateToInt(dateEdit->date());
     row.DeliveryDate = date == 20000101 ? 0 : date;
     row.Multiplier = multiplierEdit->text().trimmed().toInt();
     row.PriceTick = priceTickEdit->text().trimmed().toDouble();

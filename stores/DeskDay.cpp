@@ -1,6 +1,7 @@
 #include "stores/DeskDay.h"
 
 #include "app/Facade.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/Calendar.h"
 
@@ -24,8 +25,7 @@ bool OnAppThread()
 
 int32_t NextDate(int32_t yyyymmdd)
 {
-    const QDate next = IntToDate(yyyymmdd).addDays(1);
-    return next.year() * 10000 + next.month() * 100 + next.day();
+    return DateToInt(IntToDate(yyyymmdd).addDays(1));
 }
 
 } // namespace
@@ -61,7 +61,7 @@ int32_t DeskDay::OpenDayAtOrBefore(int32_t yyyymmdd)
     QDate date = IntToDate(yyyymmdd);
     // A calendar closed for longer than a month is no calendar the desk trades on.
     for (int i = 0; i < 40 && date.isValid(); ++i, date = date.addDays(-1)) {
-        const int32_t d = date.year() * 10000 + date.month() * 100 + date.day();
+        const int32_t d = DateToInt(date);
         if (IsOpenDay(d))
             return d;
     }
@@ -74,7 +74,7 @@ void DeskDay::Start()
     const bool open = IsOpenDay(today);
     day = open ? today : OpenDayAtOrBefore(today);
     date = today;
-    sessionOver = !open || PackedDateTime::NowOnToday().GetMsOfDay() >= SessionEndMs;
+    sessionOver = !open || PackedDateTime::NowOnToday().GetMsOfDay() >= kMarketCloseMs;
     if (!watch && OnAppThread()) {
         watch = new QTimer(this);
         watch->setInterval(1000);
@@ -122,7 +122,7 @@ bool DeskDay::Check()
     const int32_t today = GetToday();
     const int32_t ms = PackedDateTime::NowOnToday().GetMsOfDay();
     while (true) {
-        if (!sessionOver && (today > day || ms >= SessionEndMs)) {
+        if (!sessionOver && (today > day || ms >= kMarketCloseMs)) {
             sessionOver = true;
             announced = true;
             emit SessionEnded(day);

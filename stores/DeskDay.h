@@ -27,10 +27,6 @@ class DeskDay : public QObject
     Q_OBJECT
 
 public:
-    // The desk's close by the clock: after it the day's closes are what the
-    // day is settled and valued at.
-    static constexpr int32_t SessionEndMs = 15 * 3600 * 1000;
-
     static DeskDay& Instance();
 
     // Whether the desk trades on that date: an open day of the desk's calendar
@@ -73,7 +69,7 @@ public:
     void ResetForTests();
 
 signals:
-    // The session of `day` ended (the clock passed SessionEndMs, or the date
+    // The session of `day` ended (the clock passed kMarketCloseMs, or the date
     // moved on before it did).
     void SessionEnded(int32_t day);
     // `day` is the new trading day; `previousDay` the one before it, which

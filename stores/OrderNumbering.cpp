@@ -1,6 +1,7 @@
 #include "stores/OrderNumbering.h"
 
 #include "app/AppVersion.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/InstrumentIds.h"
@@ -111,7 +112,7 @@ bool WrittenToday(const char* name)
     const QFileInfo info(QString::fromLocal8Bit(name));
     if (!info.exists())
         return false;
-    const int32_t modified = info.lastModified().toString(QStringLiteral("yyyyMMdd")).toInt();
+    const int32_t modified = DateToInt(info.lastModified().date());
     return modified == GetToday();
 }
 

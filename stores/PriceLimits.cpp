@@ -33,11 +33,6 @@ bool ExchangeListed(const SecuInfo& security)
     return (security.Market == MARKET_SSE || security.Market == MARKET_SZSE) && !IsRepo(security.Id);
 }
 
-// The previous close a limit is taken from: the previous settlement for
-// futures and options, the previous close otherwise; the tick's first, then
-// the previous day's quotes. A tick of a day before the desk's (yesterday's,
-// until today's first comes) carries the close before yesterday's: it is not
-// asked. NaN without one.
 // The instrument's tick of the desk's day; false without one.
 bool TodaysTick(INSTRUMENT instrument, Tick& tick)
 {
@@ -46,6 +41,11 @@ bool TodaysTick(INSTRUMENT instrument, Tick& tick)
     return ticks && ticks->Get(instrument, tick) && (deskDay == 0 || tick.UpdateTime.GetDate() >= deskDay);
 }
 
+// The previous close a limit is taken from: the previous settlement for
+// futures and options, the previous close otherwise; today's tick's first,
+// then the previous day's quotes. A tick of a day before the desk's
+// (yesterday's, until today's first comes) carries the close before
+// yesterday's: it is not asked. NaN without one.
 double PreviousClose(const SecuInfo& security)
 {
     const bool settles = security.SecurityClass == SECU_FUTURES || security.SecurityClass == SECU_OPTION;

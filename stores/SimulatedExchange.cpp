@@ -529,17 +529,80 @@ void ApplyFill(const ExchangeHandlers& handlers, const Trade& trade, const Order
     ApplyFillDeltas(handlers, fundDelta, positionDeltas, costs, figures);
 }
 
-// Gives back what the unfilled rest of a cancelled order tied up.
-void ReleaseRest(const ExchangeHandlers& handlers, const SecuInfo& security, const Order& order, int32_t closing)
+// What giving back the unfilled rest of a cancelled order adds to its lines.
+void GiveBackDeltas(const SecuInfo& security, const Order& order, int32_t closing, Fund& fundDelta,
+                    std::vector<Position1>& positionDeltas)
 {
     const int32_t closingLeft = ClosingLeft(closing, order.Quantity, order.Unfilled);
-    Fund fundDelta;
-    std::vector<Position1> positionDeltas;
     AddSubmitEffects(security, order, closingLeft, order.Unfilled, fundDelta, positionDeltas);
     Negate(fundDelta);
     for (Position1& delta : positionDeltas)
         Negate(delta);
+}
+
+// Gives back what the unfilled rest of a cancelled order tied up.
+void ReleaseRest(const ExchangeHandlers& handlers, const SecuInfo& security, const Order& order, int32_t closing)
+{
+    Fund fundDelta;
+    std::vector<Position1> positionDeltas;
+    GiveBackDeltas(security, order, closing, fundDelta, positionDeltas);
     ApplyPartDeltas(handlers, fundDelta, positionDeltas);
+}
+
+// As an exchange does: a quantity its board does not take (a buy of no whole
+// lot, a 科创板 sell under 200 that is not the whole rest of what may be
+// sold). Empty when it takes it.
+QString LotRefusal(const SecuInfo& security, const Order& order)
+{
+    const bool starSell = order.Direction == Side_Sell && IsStarMarketStock(security);
+    return LotRefusalText(security, order, starSell ? AvailableShares(order.Account, order.Instrument) : -1);
+}
+
+// As an exchange does: a futures price off its product's step, or a price
+// outside the day's limits. Empty when it takes it.
+QString PriceRefusal(const SecuInfo& security, const Order& order)
+{
+    // An order without a limit price has no step to keep.
+    const bool limitPrice = order.Price > 0.0 && std::isfinite(order.Price);
+    QString refused;
+    if (limitPrice && BookHoldsToTick(security))
+        refused = OffTickText(security, order.Price);
+    if (refused.isEmpty())
+        refused = PriceBeyondLimitsText(security, order);
+    return refused;
+}
+
+// Ties up what the order needs with a counter's checks (HoldOrder), then, as
+// an exchange does, refuses an order that would trade with a working order
+// of the account's own, its hold given back. The reason of a refusal, with
+// nothing tied up; empty when the order may go on the book. Under
+// workingMutex, which the caller keeps until the order is on the book, so
+// that two crossing orders at once never both pass.
+QString TakeUpUnlocked(AccountManager* accounts, const SecuInfo& security, const Order& order, Hold& hold)
+{
+    QString reason;
+    if (accounts && !HoldOrder(*accounts, security, order, hold, reason))
+        return reason;
+    ORDER_ID crossed = -1;
+    if (!CrossesOwnWorkingUnlocked(order, crossed))
+        return QString();
+    if (accounts)
+        ReleaseHold(*accounts, hold);
+    LOG_WARN("Order %lld of %d %s in account %d refused: it crosses the account's working order %lld",
+             static_cast<long long>(order.OrderId), order.Quantity, GetSecuCode(order.Instrument), order.Account,
+             static_cast<long long>(crossed));
+    return QStringLiteral("与本账户在途反向委托自成交");
+}
+
+// Adds deltas to the account store without showing them; the lines they
+// reached are collected for showing once the book is unlocked.
+void AddDeltasUnshown(AccountManager& accounts, const Fund& fundDelta, const std::vector<Position1>& positionDeltas,
+                      Fund*& fund, std::vector<Position1*>& positions)
+{
+    fund = accounts.AddFundDelta(fundDelta);
+    positions.clear();
+    for (const Position1& delta : positionDeltas)
+        positions.push_back(accounts.AddPositionDelta(delta));
 }
 
 // ---- saving the day-table rows ---------------------------------------------
@@ -1103,19 +1166,10 @@ void MockSubmitOrder(Order& order)
     }
 
     const auto handlers = Handlers();
-    // As an exchange does: a quantity its board does not take (a buy of no
-    // whole lot, a 科创板 sell under 200 that is not the whole rest), a
-    // futures price off its product's step, or a price outside the day's
-    // limits, is refused before anything is tied up.
-    const bool starSell = order.Direction == Side_Sell && IsStarMarketStock(*security);
-    QString refused =
-        LotRefusalText(*security, order, starSell ? AvailableShares(order.Account, order.Instrument) : -1);
-    // An order without a limit price has no step to keep.
-    const bool limitPrice = order.Price > 0.0 && std::isfinite(order.Price);
-    if (refused.isEmpty() && limitPrice && BookHoldsToTick(*security))
-        refused = OffTickText(*security, order.Price);
+    // What the order is by itself is checked before anything is tied up.
+    QString refused = LotRefusal(*security, order);
     if (refused.isEmpty())
-        refused = PriceBeyondLimitsText(*security, order);
+        refused = PriceRefusal(*security, order);
     if (!refused.isEmpty()) {
         LOG_WARN("Order %lld of %d %s at %.4f in account %d refused: %s", static_cast<long long>(order.OrderId),
                  order.Quantity, GetSecuCode(order.Instrument), order.Price, order.Account,
@@ -1125,27 +1179,13 @@ void MockSubmitOrder(Order& order)
     }
     // What the order ties up is checked and taken before it is published, in
     // one step, so that no other order passes on the same shares or funds.
-    // Then, as at an exchange, an order that would trade with the account's
-    // own is refused and its hold given back; the book stays locked until the
-    // order is on it, so that two crossing orders at once never both pass.
     AccountManager* accounts = AccountManager::Instance();
     Hold hold;
-    QString reason;
     std::unique_lock<std::mutex> book(workingMutex);
-    if (accounts && !HoldOrder(*accounts, *security, order, hold, reason)) {
+    const QString reason = TakeUpUnlocked(accounts, *security, order, hold);
+    if (!reason.isEmpty()) {
         book.unlock();
         Refuse(*handlers, order, reason);
-        return;
-    }
-    ORDER_ID crossed = -1;
-    if (CrossesOwnWorkingUnlocked(order, crossed)) {
-        if (accounts)
-            ReleaseHold(*accounts, hold);
-        book.unlock();
-        LOG_WARN("Order %lld of %d %s in account %d refused: it crosses the account's working order %lld",
-                 static_cast<long long>(order.OrderId), order.Quantity, GetSecuCode(order.Instrument),
-                 order.Account, static_cast<long long>(crossed));
-        Refuse(*handlers, order, QStringLiteral("与本账户在途反向委托自成交"));
         return;
     }
 
@@ -1233,6 +1273,94 @@ bool MockCancelOrder(ORDER_ID orderId)
     handlers->order(order);
     ReleaseRest(*handlers, *security, rest, taken.closing);
     return true;
+}
+
+QString MockReplaceOrder(ORDER_ID originalId, Order& fresh)
+{
+    DeskDay::Instance().Check();  // a new day is taken up before anything acts on it
+    const SecuInfo* security = FindSecurity(fresh.Instrument);
+    if (!security) {
+        LOG_ERROR("MockReplaceOrder hit INVALID instrument:%lld", static_cast<long long>(fresh.Instrument));
+        return QStringLiteral("无此合约信息");
+    }
+    QString refused = PriceRefusal(*security, fresh);
+    if (!refused.isEmpty())
+        return refused;
+    OrderStore* store = OrderStore::Instance();
+    Order original;
+    const bool known = store && store->CopyOrder(originalId, original) && IsWorkingStatus(original.Status);
+    const SecuInfo* originalSecurity = known ? FindSecurity(original.Instrument) : nullptr;
+
+    // The original comes off and the replacement goes on in one step: the
+    // replacement is checked against the lines as the original's cancel
+    // leaves them, and a refusal puts the original back as it was.
+    AccountManager* accounts = AccountManager::Instance();
+    std::unique_lock<std::mutex> book(workingMutex);
+    WorkingOrder taken;
+    bool off = false;
+    const auto found = workingOrders.find(originalId);
+    if (originalSecurity && found != workingOrders.end()) {
+        taken = found->second;
+        workingOrders.erase(found);
+        off = true;
+    }
+    Fund backFund;
+    std::vector<Position1> backPositions;
+    Fund* releasedFund = nullptr;
+    std::vector<Position1*> releasedPositions;
+    if (off) {
+        Order rest = original;
+        rest.Quantity = taken.quantity;
+        rest.Unfilled = taken.unfilled;
+        GiveBackDeltas(*originalSecurity, rest, taken.closing, backFund, backPositions);
+        if (accounts)
+            AddDeltasUnshown(*accounts, backFund, backPositions, releasedFund, releasedPositions);
+    }
+    Hold hold;
+    refused = LotRefusal(*security, fresh);
+    if (refused.isEmpty())
+        refused = TakeUpUnlocked(accounts, *security, fresh, hold);
+    if (!refused.isEmpty()) {
+        if (off) {
+            if (accounts) {
+                Negate(backFund);
+                for (Position1& delta : backPositions)
+                    Negate(delta);
+                AddDeltasUnshown(*accounts, backFund, backPositions, releasedFund, releasedPositions);
+            }
+            workingOrders[originalId] = taken;
+        }
+        book.unlock();
+        LOG_WARN("Replacement of order %lld by %d %s at %.4f refused, the original kept: %s",
+                 static_cast<long long>(originalId), fresh.Quantity, GetSecuCode(fresh.Instrument), fresh.Price,
+                 refused.toUtf8().constData());
+        return refused;
+    }
+    fresh.OrderId = NextLocalOrderId();
+    fresh.OrderTime = PackedDateTime::NowOnToday();
+    fresh.Status = OS_Reported;
+    fresh.Unfilled = fresh.Quantity;
+    workingOrders[fresh.OrderId] = WorkingOf(fresh, hold.closing);
+    book.unlock();
+
+    const auto handlers = Handlers();
+    if (off) {
+        original.Status = OS_Cancelled;
+        original.Unfilled = 0;
+        handlers->order(original);
+        if (releasedFund && handlers->fund)
+            handlers->fund(releasedFund);
+        for (Position1* position : releasedPositions)
+            if (position && handlers->position)
+                handlers->position(position);
+    }
+    handlers->order(fresh);
+    if (hold.added.fund && handlers->fund)
+        handlers->fund(hold.added.fund);
+    for (Position1* position : hold.added.positions)
+        if (position && handlers->position)
+            handlers->position(position);
+    return QString();
 }
 
 void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack, Fund& fundDelta,

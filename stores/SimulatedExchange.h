@@ -2,6 +2,8 @@
 
 #include "app/records/TradingRecords.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -80,6 +82,17 @@ void MockOrderSuccess(Order& order);
 // given back. False (nothing changes) for any other order, and for one that
 // a fill took off the book first. Any thread.
 bool MockCancelOrder(int64_t orderId);
+
+// Puts `fresh` on the book in place of a working order (改价补单, 平变开,
+// 立刻补单) in one step: the original comes off, what its unfilled rest tied
+// up is given back, and fresh passes every check MockSubmitOrder makes
+// against the lines as that leaves them (what may be sold or closed, the
+// funds and margin). Refused: the original stays on the book as it was,
+// nothing is handed on, and the reason is returned. Taken: empty; the
+// original is handed on cancelled (16), then fresh as MockSubmitOrder hands
+// it. An original that is not working on this book only has fresh checked
+// and put on. Any thread.
+QString MockReplaceOrder(int64_t originalId, Order& fresh);
 
 // What the unfilled rest of a working order of the day ties up, in the parts
 // it was accepted in, added to the deltas. With putBack an order of an

@@ -1,5 +1,6 @@
 #include "stores/TradingHours.h"
 
+#include "foundation/DateNumbers.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/DeskDay.h"
@@ -47,22 +48,17 @@ int32_t ReadTime(const QString& text)
     return Minutes(hour, minute);
 }
 
-int32_t DateNumber(const QDate& date)
-{
-    return date.year() * 10000 + date.month() * 100 + date.day();
-}
-
 // The trading day the night starting on the evening of `date` belongs to, or
 // 0 when there is none that night: the date must be open and the days up to
 // the next open one weekend days only (a closed weekday is a holiday).
 int32_t NightDayOf(const QDate& date)
 {
-    if (!date.isValid() || !DeskDay::IsOpenDay(DateNumber(date)))
+    if (!date.isValid() || !DeskDay::IsOpenDay(DateToInt(date)))
         return 0;
     QDate next = date.addDays(1);
     for (int i = 0; i < kLongestClose; ++i, next = next.addDays(1)) {
-        if (DeskDay::IsOpenDay(DateNumber(next)))
-            return DateNumber(next);
+        if (DeskDay::IsOpenDay(DateToInt(next)))
+            return DateToInt(next);
         if (next.dayOfWeek() <= 5)
             return 0;
     }

@@ -2,7 +2,6 @@
 
 #include "foundation/ReturnStats.h"
 #include "stores/LotAndTick.h"
-#include "stores/PriceLimits.h"
 #include "stores/SecuInfoManager.h"
 
 namespace {
@@ -32,12 +31,7 @@ int32_t RestQuantity(const Order& stored)
     return SizeToLot(*security, stored.Direction, stored.Unfilled, wholeRest);
 }
 
-int32_t ReplacementQuantity(const Order& stored)
-{
-    return stored.HedgeUnderlying != 0 ? RestQuantity(stored) : stored.Quantity;
-}
-
-QString ReplacementRefusal(const Order& original, const Order& fresh)
+QString ReplacementRefusal(const Order& fresh)
 {
     if (fresh.Quantity <= 0)
         return QStringLiteral("剩余数量不足一手");
@@ -51,13 +45,5 @@ QString ReplacementRefusal(const Order& original, const Order& fresh)
         if (IsNonZero(RoundToDecimals(fresh.Price, static_cast<unsigned>(decimals)) - fresh.Price))
             return QStringLiteral("委托价格%1不满足小数位数[%2]要求!").arg(fresh.Price, 0, 'f', 6).arg(decimals);
     }
-    QString refused = OffTickText(*security, fresh.Price);
-    if (refused.isEmpty())
-        refused = PriceBeyondLimitsText(*security, fresh);
-    if (refused.isEmpty()) {
-        // The original's rest comes back to what may be sold once it is off the book.
-        const int32_t wholeRest = fresh.Direction == Side_Sell ? RestAfterCancel(fresh, original.Unfilled) : -1;
-        refused = LotRefusalText(*security, fresh, wholeRest);
-    }
-    return refused;
+    return OffTickText(*security, fresh.Price);
 }

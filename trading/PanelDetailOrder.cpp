@@ -65,15 +65,19 @@ private:
     INSTRUMENT underlying;
 };
 
-// A replacement the exchange would refuse is told, and the original stays
-// working: nothing is cancelled for it.
-bool ReplacementTaken(const Order& stored, const Order& fresh)
+// Puts fresh in the place of the stored order, as the book takes it: one the
+// book would refuse (funds, what may be sold or closed, lot, limits, as well
+// as the ticket's digits and step) is told, and the original stays working:
+// nothing is cancelled for it and nothing is sent.
+void Replace(const Order& stored, Order& fresh)
 {
-    const QString refused = ReplacementRefusal(stored, fresh);
-    if (refused.isEmpty())
-        return true;
-    Dialogs::Critical(nullptr, QStringLiteral("错误"), refused + QStringLiteral("，原委托未撤销"));
-    return false;
+    QString refused = ReplacementRefusal(fresh);
+    if (refused.isEmpty()) {
+        LineHold hold(stored);
+        refused = ReplaceOrder(stored.OrderId, fresh);
+    }
+    if (!refused.isEmpty())
+        Dialogs::Critical(nullptr, QStringLiteral("错误"), refused + QStringLiteral("，原委托未撤销"));
 }
 
 // Every open order view follows the order updates: the trade window's and the
@@ -637,11 +641,7 @@ void PanelDetailOrder::on_action_quick_supply_clicked()
         fresh.Quantity = RestQuantity(stored);
         fresh.SourceOrderId = stored.OrderId;
         fresh.Price = price;
-        if (!ReplacementTaken(stored, fresh))
-            continue;
-        LineHold hold(stored);
-        CancelOrder(id);
-        SubmitOrder(fresh);
+        Replace(stored, fresh);
     }
 }
 
@@ -670,12 +670,8 @@ void PanelDetailOrder::on_action_close2open_clicked()
             continue;
         }
         fresh.Offset = OF_Open;
-        fresh.Quantity = ReplacementQuantity(stored);
-        if (!ReplacementTaken(stored, fresh))
-            continue;
-        LineHold hold(stored);
-        CancelOrder(id);
-        SubmitOrder(fresh);
+        fresh.Quantity = RestQuantity(stored);
+        Replace(stored, fresh);
     }
 }
 
@@ -706,14 +702,8 @@ void PanelDetailOrder::on_action_modify_price_clicked()
         return;
     }
     fresh.Price = price;
-    fresh.Quantity = ReplacementQuantity(stored);
-    // Checked before the cancel: a price beyond the day's limits or off its
-    // step leaves the original working.
-    if (!ReplacementTaken(stored, fresh))
-        return;
-    LineHold hold(stored);
-    CancelOrder(stored.OrderId);
-    SubmitOrder(fresh);
+    fresh.Quantity = RestQuantity(stored);
+    Replace(stored, fresh);
 }
 
 void PanelDetailOrder::on_action_modify_order_clicked()

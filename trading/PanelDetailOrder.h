@@ -81,9 +81,10 @@ public slots:
     void on_action_same_combo_clicked();
     void on_action_same_combo_instrument_clicked();
     void on_action_order_again_clicked();
-    // 平变开 and 改价补单 cancel the order and send it again (opening, or at
-    // the typed price): a hedge line's order only its unfilled rest, the line
-    // deciding nothing in between; any other order its whole quantity.
+    // 平变开 and 改价补单 put a new order in the place of the working one
+    // (opening, or at the typed price) for its unfilled rest, a hedge line
+    // deciding nothing in between; one the book would refuse (funds, what may
+    // be sold or closed) leaves the original working and sends nothing.
     void on_action_close2open_clicked();
     void on_action_modify_price_clicked();
     void on_action_modify_order_clicked();

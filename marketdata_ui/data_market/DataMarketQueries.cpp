@@ -2,6 +2,7 @@
 
 #include "app/Facade.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/SqlText.h"
 #include "stores/Calendar.h"
 #include "stores/SecuInfoManager.h"
@@ -190,8 +191,8 @@ QString ClosedSpanText(const QString& displayName, const QDate& begin, const QDa
     const Calendar* calendar = GetCalendar();
     if (!calendar || calendar->Count() == 0 || !begin.isValid() || !end.isValid() || end < begin)
         return QString();
-    const int first = begin.toString(QStringLiteral("yyyyMMdd")).toInt();
-    const int last = end.toString(QStringLiteral("yyyyMMdd")).toInt();
+    const int first = DateToInt(begin);
+    const int last = DateToInt(end);
     // Only a span inside the calendar's days is known to be closed.
     const std::vector<int32_t> days = calendar->Days();
     if (first < days.front() || last > days.back())

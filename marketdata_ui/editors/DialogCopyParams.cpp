@@ -1,5 +1,6 @@
 #include "marketdata_ui/editors/DialogCopyParams.h"
 
+#include "foundation/DateNumbers.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/PackedDateTime.h"
 #include "marketdata_ui/editors/ParamCopies.h"
@@ -51,8 +52,8 @@ void DialogCopyParams::SetSourceDate(const QString& date)
 
 void DialogCopyParams::on_pushButton_copy_clicked()
 {
-    const int from = sourceDate->date().toString(QStringLiteral("yyyyMMdd")).toInt();
-    const int to = targetDate->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+    const int from = DateToInt(sourceDate->date());
+    const int to = DateToInt(targetDate->date());
     int failed = 0;
     const int result = CopyParamsToDate(table, from, to, &failed);
     if (result == -2) {

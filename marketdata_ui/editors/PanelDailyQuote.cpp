@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/SqlHelpers.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
@@ -415,8 +416,8 @@ void PanelDailyQuote::on_pushButton_latest_clicked()
 void PanelDailyQuote::on_pushButton_show_clicked()
 {
     const INSTRUMENT id = InstrumentOf(codeEdit->text());
-    records = ClearingQuoteRows(clearingQuotes, id, fromDate->date().toString(QStringLiteral("yyyyMMdd")).toInt(),
-                                toDate->date().toString(QStringLiteral("yyyyMMdd")).toInt());
+    records = ClearingQuoteRows(clearingQuotes, id, DateToInt(fromDate->date()),
+                                DateToInt(toDate->date()));
     listIsQuery = false;
     index.Clear();
     ShowAllRows();

@@ -1,4 +1,5 @@
 #include "pricing/evaluation/TodaysFixing.h"
+#include "foundation/DateNumbers.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/evaluation/ObservedState.h"
 
@@ -242,18 +243,18 @@ bool SessionOver(std::int32_t valuationDate)
         clock = ClockSlot();
     }
     std::int32_t today;
-    int hour;
+    std::int32_t msOfDay;
     if (clock) {
         const QDateTime now = clock();
-        today = now.date().year() * 10000 + now.date().month() * 100 + now.date().day();
-        hour = now.time().hour();
+        today = DateToInt(now.date());
+        msOfDay = now.time().msecsSinceStartOfDay();
     } else {
         // Every revaluation asks: the packed clock, not a local QDateTime (slow to make).
         const PackedDateTime now = PackedDateTime::NowOnToday();
         today = now.GetDate();
-        hour = static_cast<int>(now.Hour());
+        msOfDay = now.GetMsOfDay();
     }
-    return valuationDate < today || (valuationDate == today && hour >= kCloseHour);
+    return valuationDate < today || (valuationDate == today && msOfDay >= kMarketCloseMs);
 }
 
 int ReadDaysLeft(std::int32_t start, std::int32_t end, std::int32_t date)

@@ -20,9 +20,6 @@ struct Trade_OTC;
 // is valued from the close.
 namespace TodaysFixing {
 
-// The hour the market closes at (15:00 local time).
-constexpr int kCloseHour = 15;
-
 // The local date and time the valuations go by: the desk's one clock (today with
 // its override, at the clock's time of day). A function set here stands in for it
 // (an empty one gives the desk's clock back).

@@ -62,7 +62,7 @@ int OptionStructure::WriteBooking(int external, unsigned book, const QString& cl
     }
 
     Trade_OTC trade;
-    // Priced on the pricing windows' year, as the window that quoted it.
+    // Priced on the trade's own year (TradeYearDays), as every window prices it.
     StructureToTrade(*this, trade);
     const double premium = Premium(*this, trade);
     TransactionInfoRow deal;

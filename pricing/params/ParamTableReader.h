@@ -18,7 +18,7 @@ constexpr int kParamExactTextRole = Qt::UserRole + 1;
 bool IsRateParamName(const QString& name);
 // A rate shows to six significant digits while the cell keeps the leg's text,
 // so a rate read off a curve between its points shows short and is booked
-// whole; what is no number shows as it stands.
+// exact; what is no number shows as it stands.
 void SetRateCellText(QTableWidgetItem* item, const QString& value);
 
 // The value shown in one cell (a rate cell left as shown: the leg's own text);

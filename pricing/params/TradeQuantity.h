@@ -9,7 +9,7 @@ using INSTRUMENT = int64_t;
 // How many units of its underlying a trade holds, the one rule every path
 // counts with (the booking, 组合定价's 保存, the entry window, the close-out):
 // notional / initial price, in contracts (its multiplier) when the underlying
-// is a future or an option. Whole to the last digit: 1,000,000 on 3,500 is
+// is a future or an option. Exact to the last digit: 1,000,000 on 3,500 is
 // 285.7142857142857, not 285 or 286. NaN when no quantity can be told (no
 // positive notional or initial price).
 double TradeQuantity(double notional, double initialPrice, INSTRUMENT underlying);

@@ -1,6 +1,7 @@
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 
 #include "foundation/AppStyle.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/Logger.h"
 #include "foundation/NumberFormat.h"
@@ -38,12 +39,7 @@ DialogCalculatorPDE* theCalculator = nullptr;
 // Guarded: a change of user deletes it.
 QPointer<PanelStress> theStress;
 
-int DateToInt(const QDate& date)
-{
-    return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")).toInt() : 0;
-}
-
-// A fraction as the percent the form shows, whole: the form prices with
+// A fraction as the percent the form shows, exact: the form prices with
 // what it shows and hands it back to 组合定价.
 QString PercentText(const QString& fraction)
 {

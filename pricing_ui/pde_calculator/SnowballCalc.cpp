@@ -219,7 +219,7 @@ SolveReport ReportSolve(int result, double solved)
     const QString hint = QStringLiteral("\n建议通过'知x求1'进行单变量图分析");
     switch (result) {
     case 0:
-        // Whole: the form prices with what it shows, so a rounded figure
+        // Exact: the form prices with what it shows, so a rounded figure
         // would miss the target it was solved for.
         r.value = StoredNumberText(WithoutRoundingNoise(solved * 100));
         r.status = QStringLiteral("计算已完成");

@@ -95,7 +95,7 @@ struct SolveReport
 {
     int result = 0;
     double solved = 0;
-    QString value;       // solved x 100, whole (result 0)
+    QString value;       // solved x 100, exact (result 0)
     QString boxTitle;    // empty: no box
     QString boxText;
     bool critical = false;

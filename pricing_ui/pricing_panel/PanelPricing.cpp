@@ -1,5 +1,6 @@
 #include "pricing_ui/pricing_panel/PanelPricing.h"
 
+#include "foundation/DateNumbers.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 
 #include "app/DatabaseManager.h"
@@ -537,7 +538,7 @@ void PanelPricing::on_pushButton_try_calc_clicked()
 
 int PanelPricing::PricingDate() const
 {
-    return datePricing->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+    return DateToInt(datePricing->date());
 }
 
 void PanelPricing::TellUnpricedLegs(const std::vector<OptionStructure>& legs, const std::vector<Trade_OTC>& trades)
@@ -596,7 +597,7 @@ int PanelPricing::ColumnOfSender(int* row)
 void PanelPricing::on_pushButton_param_clicked()
 {
     const QString source = comboSource->currentText();
-    const int date = datePricing->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+    const int date = DateToInt(datePricing->date());
     std::vector<OptionStructure> legs;
     GetLegs(legs);
     QStringList missing;

@@ -169,7 +169,7 @@ void PanelGreeks_UA::on_pushButton_analyse_clicked()
     plot->SetCurveSamples(1, tx, ty, 2);
     plot->replot();
     lineEdit_nearest->setText(Number6(s.y[s.best]));
-    // Whole: 采用 hands this figure to the calculator, which prices with it.
+    // Exact: 采用 hands this figure to the calculator, which prices with it.
     lineEdit_param->setText(StoredNumberText(WithoutRoundingNoise(s.x[s.best])));
     lineEdit_deviation->setText(Number6(std::fabs(target - s.y[s.best])));
     pushButton_more->setEnabled(true);

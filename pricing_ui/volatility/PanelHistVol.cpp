@@ -2,6 +2,7 @@
 
 #include "app/Facade.h"
 #include "foundation/AppStyle.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/Calendar.h"
@@ -32,7 +33,7 @@ namespace {
 
 int DateInt(const QDateEdit* edit)
 {
-    return edit->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+    return DateToInt(edit->date());
 }
 
 QDateEdit* PopupDate(const QDate& date)

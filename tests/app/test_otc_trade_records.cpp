@@ -48,8 +48,8 @@ TEST(OtcTradeStatements, OptionStructureInsertAndUpdate)
     row.UndrlygAssetInitialPrice = 3;
     row.OptionStructureType = QStringLiteral("雪球");
     row.InitialValue = 1234.567;
-    // Every figure whole, the premium too: one form on every path that
-    // writes it (the pricing panel's save writes it whole).
+    // Every figure exact, the premium too: one form on every path that
+    // writes it (the pricing panel's save writes it exact).
     row.OptionValuePerShare = 0.0666;
     row.Volatility = 0.23075;
     EXPECT_EQ(row.InsertSql().toStdString(),

@@ -139,7 +139,7 @@ TEST_P(OtcTradeSqlTest, StructureUpdatesKeepEveryDigitAndWriteNullForNoNumber)
     EXPECT_TRUE(rows[0][1].isNull());
 }
 
-TEST_P(OtcTradeSqlTest, TransactionUpdatesStoreCodeDatesNotionalAndWholeQuantity)
+TEST_P(OtcTradeSqlTest, TransactionUpdatesStoreCodeDatesNotionalAndExactQuantity)
 {
     for (const QString& text : TrickyTexts()) {
         const QString trade = "T" + text;
@@ -158,7 +158,7 @@ TEST_P(OtcTradeSqlTest, TransactionUpdatesStoreCodeDatesNotionalAndWholeQuantity
         EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = ?", {trade}).toString(),
                   "1000");
         EXPECT_EQ(GetRemainingQuantity(trade), "1000");
-        // A quantity that is no whole number is stored whole (285.71 once read 285).
+        // A quantity that is no whole number is stored exact (285.71 once read 285).
         ASSERT_TRUE(UpdateTradeUnderlyingQty(trade, 1000000 / 3500.0));
         EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = ?", {trade}).toString(),
                   "285.7142857142857");

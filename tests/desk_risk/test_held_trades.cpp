@@ -10,6 +10,7 @@
 
 #include "desk_risk/HedgeLine.h"
 #include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/TradeSetReturnHook.h"
 #include "net/DispatchTargets.h"
 #include "pricing/params/ProductParams.h"
 #include "stores/SimulatedExchange.h"
@@ -118,14 +119,14 @@ TEST_P(HeldTrades, ATradeTakenAgainSendsNoOrderOnTheWay)
                                        "TerminationNotionalAmt) values ('H1', 'TS1', '20240306', 100000)")));
     size_t sentBetween = 0;
     int ticksBetween = 0;
-    manager.betweenReplacementForTests = [&] {
+    SetTradeSetReturnHook([&] {
         const size_t before = desk.submitted.size();
         Tick();
         ++ticksBetween;
         sentBetween += desk.submitted.size() - before;
-    };
+    });
     const QString notice = manager.FollowTradeSet(false);
-    manager.betweenReplacementForTests = nullptr;
+    SetTradeSetReturnHook(nullptr);
     EXPECT_EQ(notice, QStringLiteral("复制对冲场外交易变动：变动H1（名义本金100.00万→90.00万）"));
     EXPECT_EQ(ticksBetween, 1);
     EXPECT_EQ(sentBetween, 0u) << "no order while H1 was out of its line";

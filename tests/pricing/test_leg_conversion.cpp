@@ -492,7 +492,7 @@ TEST_F(BookingRow, FillsTheProductColumnsOfTheDeal)
     EXPECT_EQ(row.UndrlygAssetType, QStringLiteral("EQ"));
     EXPECT_EQ(row.UndrlygAssetCategory, QStringLiteral("IN"));
     EXPECT_EQ(row.UndrlygAssetTradgPlc, QStringLiteral("SSE"));
-    // Whole, not floor(1000000 / 10.3) = 97087: the quantity times the price is the notional.
+    // Exact, not floor(1000000 / 10.3) = 97087: the quantity times the price is the notional.
     EXPECT_EQ(row.UndrlygAssetQty.toString(), QStringLiteral("97087.37864077669"));
     EXPECT_EQ(row.UndrlygAssetQty.toString().toDouble(), 1000000 / 10.3);
     EXPECT_EQ(row.NotinalPrincipleAmt, 1000000);

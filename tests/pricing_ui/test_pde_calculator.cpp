@@ -284,7 +284,7 @@ TEST(SnowballForm, PricesOnTheDesksGridWithItsLevelsOnNodes)
 
 TEST(SnowballForm, SolveReports)
 {
-    // The solved figure goes back into the form whole.
+    // The solved figure goes back into the form exact.
     const struct
     {
         double solved;
@@ -469,7 +469,7 @@ TEST_F(CalculatorWindow, PricesSolvesAndLooksUp)
     w->comboBox_target->setCurrentIndex(0);
     w->on_pushButton_range_clicked();
     const QString vol = w->lineEdit_vol->text();
-    // The solved volatility whole, not one decimal of a percent.
+    // The solved volatility exact, not one decimal of a percent.
     EXPECT_GT(vol.section(QLatin1Char('.'), 1).size(), 1) << vol.toStdString();
     EXPECT_TRUE(dialogs.Seen().empty());
     w->on_pushButton_price_clicked();
@@ -1043,7 +1043,7 @@ TEST_P(CalculatorLoad, LoadsSnowballsAndRefusesOthers)
     EXPECT_EQ(w->lineEdit_S->text(), QStringLiteral("50"));
     EXPECT_EQ(w->lineEdit_ceiling->text(), QStringLiteral("100.000"));
     EXPECT_EQ(w->lineEdit_vol->text(), QStringLiteral("25"));
-    EXPECT_EQ(w->lineEdit_coupon->text(), QStringLiteral("12"));  // whole, as the other percents
+    EXPECT_EQ(w->lineEdit_coupon->text(), QStringLiteral("12"));  // exact, as the other percents
     EXPECT_EQ(w->lineEdit_knockOut->text(), QStringLiteral("52"));
     EXPECT_EQ(w->Form().observationDates, mid + "_" + end);
     EXPECT_EQ(w->lineEdit_days->text().toInt(), Weekdays()->CountBetween(start.toInt(), end.toInt(), 0));

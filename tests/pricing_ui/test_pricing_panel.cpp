@@ -1060,7 +1060,7 @@ TEST_P(PricingPanel, MarketParametersFromTheSource)
 // A surface and curves whose figures fall between their points (σ 0.25075 at
 // the money, read off 0.25 at 90 % and 0.2515 at 110 %): the cells and the
 // table's export show no binary noise, the rates to six significant digits,
-// and the legs read back keep the looked-up figures whole.
+// and the legs read back keep the looked-up figures exact.
 TEST_P(PricingPanel, MarketParametersBetweenPointsShowWithoutNoise)
 {
     const char* const rows[] = {

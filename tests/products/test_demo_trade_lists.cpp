@@ -83,10 +83,10 @@ TEST_F(DemoRunLists, TheDemoProductsAreRunningAndShowInTheProductWindow)
     SaveShot(products, "demo-99");
 }
 
-// Each demo trade stores its quantity whole: notional / initial price in its
+// Each demo trade stores its quantity exact: notional / initial price in its
 // shortest exact text, as a booking stores it (5,000,000 / 3,500 =
 // 1428.5714285714287, not 1428), and the product window shows it to the cent.
-TEST_F(DemoRunLists, TheDemoQuantitiesAreNotionalOverInitialPriceWhole)
+TEST_F(DemoRunLists, TheDemoQuantitiesAreNotionalOverInitialPriceExact)
 {
     const QStringList rows = db->Rows(QStringLiteral(
         "select t.TradeID, t.UndrlygAssetQty, t.NotinalPrincipleAmt, s.UndrlygAssetInitialPrice "

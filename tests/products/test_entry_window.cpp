@@ -803,7 +803,7 @@ TEST_P(EntryWindow, ReSavingAStoredTradeKeepsItsPremium)
 // the deal and side rows again and met their keys. A close-out of the whole
 // notional now takes the whole quantity and premium, bought:
 // 285.7142857142857 x (the option's price - 175), and leaves nothing.
-TEST_P(EntryWindow, TheQuantityIsWholeAndAReSaveUpdatesInPlace)
+TEST_P(EntryWindow, TheQuantityIsExactAndAReSaveUpdatesInPlace)
 {
     OptionStructure leg;
     ASSERT_TRUE(LoadOptionStructure(QStringLiteral("T1"), leg));

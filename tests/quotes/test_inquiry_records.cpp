@@ -55,7 +55,7 @@ TEST(InquiryStatements, KeepTheirShapeAndQuoteEachValueOnce)
 
 // The notional to the cent: six significant digits once stored 12,345,678
 // as 12,345,700.
-TEST(ResponseStatements, InsertPassesNullNumberAndWholeNotional)
+TEST(ResponseStatements, InsertPassesNullNumberAndExactNotional)
 {
     ResponseRow row;
     row.ResponseNO = "-";

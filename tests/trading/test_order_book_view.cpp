@@ -1,5 +1,6 @@
 #include "DeskFixture.h"
 
+#include "foundation/PackedDateTime.h"
 #include "net/ClientFacade.h"
 #include "net/OTCClient.h"
 #include "stores/SimulatedExchange.h"
@@ -446,6 +447,156 @@ TEST_F(OrderBookView, AReplacementBeyondTheLimitCancelsNothing)
     }
     EXPECT_EQ(desk.StoredOrder(closing.OrderId).Status, OS_Reported);
     EXPECT_EQ(desk.submitted.size(), sent);
+}
+
+// A replacement the account's lines cannot carry is refused before the
+// cancel: the original stays working, nothing is sent, and the box says why,
+// in the book's words. A buy of 90,000 at 10 holds 900,000 of the 1,000,000;
+// at 11.5 it needs 90,000 x 11.5 = 1,035,000 of the 1,000,000 its cancel
+// would leave. A sell of all 1,000 held, of which a manual deal sold 500
+// meanwhile: its cancel would leave 500 to sell, against the 1,000 it sends.
+struct BeyondCase
+{
+    const char* name;
+    INSTRUMENT instrument;
+    uint8_t direction;
+    int32_t quantity;
+    int32_t held, soldMeanwhile;
+    bool modifyPrice;  // 改价补单 at `typed`, else 平变开
+    const char* typed;
+    const char* said;
+};
+
+TEST_F(OrderBookView, AReplacementTheLinesCannotCarryCancelsNothing)
+{
+    const BeyondCase cases[] = {
+        {"dearer_buy_beyond_funds", kEtf, Side_Buy, 90000, 0, 0, true, "11.5",
+         "可用资金不足：需要资金1035000.00，可用1000000.00，原委托未撤销"},
+        {"sell_beyond_what_may_be_sold", kStock, Side_Sell, 1000, 1000, 500, true, "10.5",
+         "可用数量不足：委托卖出1000，可用500，原委托未撤销"},
+        {"close_to_open_sell_beyond_what_may_be_sold", kSzStock, Side_Sell, 1000, 1000, 500, false, "",
+         "可用数量不足：委托卖出1000，可用500，原委托未撤销"},
+    };
+    int32_t tradeNo = 880001;
+    for (const BeyondCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.held > 0) {
+            Position1 held;
+            held.Account = kAccount;
+            held.Instrument = c.instrument;
+            held.Slot = PS_Stock;
+            held.Total = held.Available = c.held;
+            ASSERT_TRUE(desk.accounts.LocalAccounts().AddPosition(held));
+        }
+        Order original = MakeOrder(c.instrument, c.direction, OF_None, 10.0, c.quantity);
+        SubmitOrder(original);
+        ASSERT_EQ(original.Status, OS_Reported);
+        if (c.soldMeanwhile > 0) {
+            Trade deal;
+            deal.Account = kAccount;
+            deal.Instrument = c.instrument;
+            deal.Direction = Side_Sell;
+            deal.MatchedPrice = 10.0;
+            deal.MatchedQuantity = c.soldMeanwhile;
+            deal.TradeNo = tradeNo++;
+            deal.TradeTime = PackedDateTime::NowOnToday();
+            ASSERT_TRUE(ApplyManualTrade(deal));
+        }
+        const Fund fund = desk.FundOf(AT_Stock);
+        const Position1 line = desk.PositionOf(c.instrument, PS_Stock);
+        const size_t sent = desk.submitted.size();
+        int row = -1;
+        for (int r = 0; r < view.Table()->rowCount(); ++r)
+            if (Cell(r, PanelDetailOrder::kIdColumn).toLongLong() == original.OrderId)
+                row = r;
+        ASSERT_GE(row, 0);
+        Select({row});
+        {
+            ScriptedDialogs dialogs;
+            dialogs.Text(c.typed).Button(QMessageBox::Ok);
+            if (c.modifyPrice)
+                view.on_action_modify_price_clicked();
+            else
+                view.on_action_close2open_clicked();
+            ASSERT_FALSE(dialogs.Seen().empty());
+            EXPECT_EQ(dialogs.Seen().back().text, QString::fromUtf8(c.said));
+        }
+        EXPECT_EQ(desk.StoredOrder(original.OrderId).Status, OS_Reported);
+        EXPECT_EQ(desk.submitted.size(), sent) << "nothing sent";
+        EXPECT_DOUBLE_EQ(desk.FundOf(AT_Stock).Available, fund.Available) << "its hold kept as it was";
+        EXPECT_EQ(desk.PositionOf(c.instrument, PS_Stock).Available, line.Available);
+        // Still on the book: its cancel gives back what it holds.
+        CancelOrder(original.OrderId);
+        EXPECT_EQ(desk.StoredOrder(original.OrderId).Status, OS_Cancelled);
+    }
+    EXPECT_DOUBLE_EQ(desk.FundOf(AT_Stock).Frozen, 0.0);
+}
+
+// A replacement the funds carry goes in the original's place in one step:
+// the buy of 90,000 at 10 (900,000 held) at 11 holds 90,000 x 11 = 990,000
+// of the 1,000,000, leaving 10,000.
+TEST_F(OrderBookView, ATakenReplacementHoldsWhatItNeedsInPlaceOfTheOriginal)
+{
+    const Order original = Submit(kEtf, 10.0, 90000);
+    ASSERT_EQ(original.Status, OS_Reported);
+    EXPECT_DOUBLE_EQ(desk.FundOf(AT_Stock).Available, 100000.0);
+    Select({0});
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Text("11");
+        view.on_action_modify_price_clicked();
+    }
+    EXPECT_EQ(desk.StoredOrder(original.OrderId).Status, OS_Cancelled);
+    const Order fresh = desk.submitted.back();
+    EXPECT_EQ(fresh.Status, OS_Reported);
+    EXPECT_EQ(fresh.Quantity, 90000);
+    EXPECT_DOUBLE_EQ(desk.FundOf(AT_Stock).Available, 10000.0);
+    CancelOrder(fresh.OrderId);
+    EXPECT_DOUBLE_EQ(desk.FundOf(AT_Stock).Available, 1000000.0);
+}
+
+// A trader's buy of 1,000 at 10 of which the counter filled 600: 改价补单 at
+// 10.2 and 平变开 send its rest, 400, in its place, not the whole 1,000.
+TEST_F(OrderBookView, APartlyFilledOrderIsReplacedByItsRest)
+{
+    for (const bool modifyPrice : {true, false}) {
+        SCOPED_TRACE(modifyPrice ? "modify_price" : "close_to_open");
+        const Order buy = Submit(kStock, 10.0, 1000);
+        ASSERT_EQ(buy.Status, OS_Reported);
+        Order part = buy;
+        part.Status = OS_PartFilled;
+        part.Unfilled = 400;
+        OTCClient::HandleOrder(part);
+        Trade fill;
+        buy.ToTrade(fill);
+        fill.TradeNo = modifyPrice ? 9501 : 9502;
+        fill.Source = FS_Counter;
+        fill.MatchedQuantity = 600;
+        fill.MatchedPrice = 10.0;
+        ASSERT_TRUE(OTCClient::HandleTrade(fill));
+        ASSERT_EQ(desk.StoredOrder(buy.OrderId).Unfilled, 400);
+        int row = -1;
+        for (int r = 0; r < view.Table()->rowCount(); ++r)
+            if (Cell(r, PanelDetailOrder::kIdColumn).toLongLong() == buy.OrderId)
+                row = r;
+        ASSERT_GE(row, 0);
+        Select({row});
+        {
+            ScriptedDialogs dialogs;
+            dialogs.Text("10.2");
+            if (modifyPrice)
+                view.on_action_modify_price_clicked();
+            else
+                view.on_action_close2open_clicked();
+        }
+        EXPECT_EQ(desk.StoredOrder(buy.OrderId).Status, OS_Cancelled);
+        const Order fresh = desk.submitted.back();
+        ASSERT_NE(fresh.OrderId, buy.OrderId);
+        EXPECT_EQ(fresh.Status, OS_Reported);
+        EXPECT_EQ(fresh.Quantity, 400);
+        EXPECT_DOUBLE_EQ(fresh.Price, modifyPrice ? 10.2 : 10.0);
+        CancelOrder(fresh.OrderId);
+    }
 }
 
 TEST_F(OrderBookView, ModifyOrderFillsTheTicket)

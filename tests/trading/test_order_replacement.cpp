@@ -9,8 +9,8 @@ using namespace TradingTest;
 
 namespace {
 
-// What replaces a hedge line's order after a partial fill: its rest, in what
-// the board takes. Lots of 100 to the nearest (a rest of exactly half rounds
+// What replaces an order after a partial fill, a hedge line's as a trader's:
+// its rest, in what the board takes. Lots of 100 to the nearest (a rest of exactly half rounds
 // down); a 科创板 stock from 200 up, then by the share, a sell of the whole
 // rest as it is; a plain sell's odd rest and futures as they are. The
 // account holds nothing else, so a sell's rest is the whole rest.
@@ -23,7 +23,7 @@ struct RestCase
     int32_t rest;
 };
 
-TEST(OrderReplacement, ALinesRestIsWhatItsBoardTakes)
+TEST(OrderReplacement, TheRestIsWhatItsBoardTakes)
 {
     const RestCase cases[] = {
         {"stock_buy_rest_150_to_100", kStock, Side_Buy, 300, 150, 100},
@@ -39,11 +39,7 @@ TEST(OrderReplacement, ALinesRestIsWhatItsBoardTakes)
     for (const RestCase& c : cases) {
         Order order = MakeOrder(c.instrument, c.direction, OF_Open, 10.0, c.quantity);
         order.Unfilled = c.unfilled;
-        order.HedgeUnderlying = kStock;
         EXPECT_EQ(RestQuantity(order), c.rest) << c.name;
-        EXPECT_EQ(ReplacementQuantity(order), c.rest) << c.name;
-        order.HedgeUnderlying = 0;
-        EXPECT_EQ(ReplacementQuantity(order), c.quantity) << c.name << ": a trader's order goes whole";
     }
 }
 

@@ -2,6 +2,7 @@
 #include "DeskDemoMarket.h"
 
 #include "app/records/TradingRecords.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
@@ -386,7 +387,7 @@ bool OpenDay(QSqlDatabase& db)
     const QDate closeDay = DemoLastCloseDay(IntToDate(Today()));
     if (!closeDay.isValid())
         return true;
-    const int32_t close = closeDay.toString(QStringLiteral("yyyyMMdd")).toInt();
+    const int32_t close = DateToInt(closeDay);
     int32_t settled = 0;
     {
         QSqlQuery q(db);

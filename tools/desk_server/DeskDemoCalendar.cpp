@@ -1,5 +1,6 @@
 #include "DeskDemoCalendar.h"
 
+#include "foundation/DateNumbers.h"
 #include "foundation/PackedDateTime.h"
 
 #include <QSqlDatabase>
@@ -273,11 +274,6 @@ bool AddDemoCalendar(QSqlDatabase& db, const QDate& today, const QString& now, Q
 
 namespace {
 
-int32_t DateNumber(const QDate& day)
-{
-    return day.year() * 10000 + day.month() * 100 + day.day();
-}
-
 bool BuiltInOpen(const QDate& day)
 {
     return Weekday(day) && !DemoHolidayOf(day);
@@ -298,7 +294,7 @@ bool DemoCalendarOpenDay(const QDate& day)
         std::lock_guard<std::mutex> lock(servedMutex);
         days = served;
     }
-    const int32_t date = DateNumber(day);
+    const int32_t date = DateToInt(day);
     if (days) {
         if (!days->empty() && date >= days->front() && date <= days->back())
             return std::binary_search(days->begin(), days->end(), date);
@@ -333,7 +329,7 @@ void ReadServedCalendar(QSqlDatabase& db)
     while (rows.next()) {
         const QDate day = QDate::fromString(rows.value(0).toString(), QStringLiteral("yyyyMMdd"));
         if (day.isValid())
-            days->push_back(DateNumber(day));
+            days->push_back(DateToInt(day));
     }
     std::sort(days->begin(), days->end());
     days->erase(std::unique(days->begin(), days->end()), days->end());

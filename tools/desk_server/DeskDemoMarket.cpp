@@ -4,6 +4,7 @@
 #include "DeskTradingFeed.h"
 
 #include "app/records/TradingRecords.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/DeskClock.h"
 
 #include "pricing/closed_form/VanillaPricers.h"
@@ -604,7 +605,7 @@ int DemoDeliveryDate(const DemoQuote& quote, const QDate& day)
     // A last day the exchanges close for a holiday moves to the next open day.
     while (last.isValid() && !DemoOpenDay(last))
         last = last.addDays(1);
-    return last.isValid() ? last.toString(QStringLiteral("yyyyMMdd")).toInt() : 0;
+    return DateToInt(last);
 }
 
 } // namespace
@@ -676,7 +677,8 @@ QDate DemoLatestOpenDay(const QDate& today)
 
 QString DemoRowStamp(const QDate& day, const QString& now)
 {
-    const QString close = day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 15:00:00");
+    const QString close = QDateTime(day, QTime::fromMSecsSinceStartOfDay(kMarketCloseMs))
+                              .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     return now < close ? now : close;
 }
 
@@ -833,7 +835,7 @@ bool AddDemoMarketDays(QSqlDatabase& db, const QDate& today, const QString& now,
 int AddDemoTodaysCloses(QSqlDatabase& db, const QDateTime& now, int step, QString* error)
 {
     const QDate day = now.date();
-    if (!DemoOpenDay(day) || now.time() < QTime(15, 0))
+    if (!DemoOpenDay(day) || now.time().msecsSinceStartOfDay() < kMarketCloseMs)
         return 0;
     const QString date = Ymd(day);
     const QString stamp = DemoRowStamp(day, now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));

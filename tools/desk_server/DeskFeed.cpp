@@ -3,6 +3,7 @@
 #include "DeskServer.h"
 #include "DeskTradingFeed.h"
 #include "app/records/TradingRecords.h"
+#include "foundation/DateNumbers.h"
 
 #include <QDateTime>
 
@@ -34,7 +35,7 @@ void DeskFeed::Second(const QDateTime& now)
         }
         server.PushTicks(batch);
     }
-    if (options.marketDays && closesStored != now.date() && now.time() >= QTime(15, 0)
+    if (options.marketDays && closesStored != now.date() && now.time().msecsSinceStartOfDay() >= kMarketCloseMs
         && server.WriteDemoCloses(now, DemoFeedStep()) >= 0)
         closesStored = now.date();
 }

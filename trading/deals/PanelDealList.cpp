@@ -1,5 +1,6 @@
 #include "trading/deals/PanelDealList.h"
 
+#include "foundation/DateNumbers.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/SecuInfoManager.h"
@@ -24,7 +25,7 @@ QString U(const char* text)
 
 int32_t DateNumber(const QDateTimeEdit* edit)
 {
-    return edit->date().toString(QStringLiteral("yyyyMMdd")).toInt();
+    return DateToInt(edit->date());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/widgets/WidgetObserveGlobal.h"
 
 #include "app/Facade.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
@@ -36,7 +37,7 @@ const QString kSeparator = QStringLiteral("_");
 
 int DateNumber(const QDate& date)
 {
-    return date.toString(QStringLiteral("yyyyMMdd")).toInt();
+    return DateToInt(date);
 }
 
 QDate NumberDate(int number)
