@@ -72,12 +72,19 @@ void FeeMarginStore::Publish(std::unique_ptr<Tables> next)
     kept.push_back(std::move(next));
 }
 
-void FeeMarginStore::TakeUpDay(int32_t day)
+bool FeeMarginStore::TakeUpDay(int32_t day)
 {
     const int32_t loaded = loadedDay.load();
     if (loaded == 0 || day <= loaded)
-        return;
-    Load(day);
+        return true;
+    // Both sets of the day or neither: a margin read that failed leaves the
+    // day unread, and so does a fee read after it.
+    LoadMargins(day);
+    if (loadedDay.load() != day)
+        return false;
+    loadedDay.store(loaded);
+    LoadFees(day);
+    return loadedDay.load() == day;
 }
 
 FeeMarginStore* FeeMarginStore::Instance()
