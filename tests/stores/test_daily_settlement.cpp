@@ -936,6 +936,34 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedBeforeMidnightIsKeptThroughTheTakeUp
     expectDayTwo(later.accounts, "a restart on day 2");
 }
 
+// Day 1 buys 1 IF at 3,400; its settlement price is 3,500. A buy of 1 at
+// 3,520 on day 2 is stored before the running desk took the day up (an order
+// from another thread): the stored lines hold a contract of day 2. The
+// take-up reads them as a start does, as day 2's with their part, and settles
+// nothing at day 1's price (the 3,520 contract is not re-based to 3,500):
+// 期初权益 1,000,000, the line 2 lots costing 1,020,000 + 1,056,000 =
+// 2,076,000, margin 122,400 + 126,720 = 249,120, marked at 3,520 floating
+// 2,112,000 - 2,076,000 = 36,000: 动态权益 1,036,000, 可用 786,880; a start
+// of day 2 reads the same.
+TEST_P(DailySettlement, ANewDaysFillStoredBeforeTheTakeUpIsNotSettledAtTheEarlierPrice)
+{
+    RestoreSimulatedDay();  // the desk's day not started: nothing takes day 2 up before the buy
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    SetToday(kFriday);
+    Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
+    ASSERT_EQ(SimulatedRunningDay(), kThursday);
+
+    EXPECT_TRUE(TakeUpNewTradingDay(kFriday));
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1036000.0, 249120.0, 786880.0, "taken up");
+    EXPECT_NEAR(accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).cost, 2076000.0, 0.005);
+    EXPECT_EQ(RowsOf("select TradeDate from sim_running_day where Account=10001"), "20210604.00");
+
+    start.Restart();
+    Start later;
+    ExpectFund(later.Futures(), 1000000.0, 1000000.0, 1036000.0, 249120.0, 786880.0, "a start of day 2");
+}
+
 // Day 1 buys 1 IF at 3,400 (122,400 taken); its settlement price is 3,500;
 // the database is gone at midnight, so day 2 is owed. Its take-up then meets
 // a failed statement at each of its reads in turn (an error; on MariaDB also
@@ -946,6 +974,7 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedBeforeMidnightIsKeptThroughTheTakeUp
 // 126,000 taken at 3,500, 可用 904,000.
 void DailySettlement::TakeUpWithFailingReads(TestDb::FailingStatement::Kind kind)
 {
+    ASSERT_TRUE(rates.LoadMargins(kThursday));  // the take-up reads the rates of day 2
     RestoreSimulatedDay();
     DeskDay::Instance().Start();
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
