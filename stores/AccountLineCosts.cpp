@@ -221,20 +221,10 @@ void AccountManager::StartNewDay(int32_t account, const std::vector<LineCostDelt
         if (booked != settled.end())
             fund->Balance += booked->second;
     }
-    // What working orders froze (today's, placed before the day was taken
-    // up) stays frozen: their fills and cancels give it back.
-    std::vector<double> frozen;
-    for (Fund* fund : funds)
-        frozen.push_back(fund->Frozen);
     RestoreLineCostsUnlocked(account, settledLines, std::nan(""), false);
     // The day starts from the settled balance; what a line left unsettled
     // floats from its cost is the day's 今日盈亏, as at the counter.
-    for (size_t i = 0; i < funds.size(); ++i) {
-        Fund* fund = funds[i];
-        if (fund->AccountType != AT_Stock) {
-            fund->Frozen = frozen[i];
-            fund->Available -= frozen[i];
-        }
+    for (Fund* fund : funds) {
         fund->InitialEquity = fund->Balance;
         if (fund->AccountType != AT_Stock)
             fund->TodayPL = fund->DynamicEquity - fund->InitialEquity;

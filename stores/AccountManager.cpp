@@ -494,6 +494,17 @@ Position1* AccountManager::AddSellDelta(const Position1& delta, int32_t quantity
     return available < quantity ? nullptr : AddPositionDeltaUnlocked(delta);
 }
 
+void AccountManager::HoldBackBoughtToday(int32_t account, INSTRUMENT instrument, int32_t bought)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    TradeAccount* held = localAccounts.FindUnlocked(account);
+    Position1* line = held ? held->FindPositionUnlocked(instrument, PS_Stock) : nullptr;
+    if (!line)
+        return;
+    const int32_t sellable = std::max(line->Total - std::max(line->Frozen, 0) - std::max(bought, 0), 0);
+    line->Available = std::max(std::min(line->Available, sellable), 0);
+}
+
 AccountManager::HoldResult AccountManager::AddOrderHold(const Fund& fund, const std::vector<Position1>& positions,
                                                         int closing, int32_t closingQuantity, OrderHold& out)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/records/TradingRecords.h"
+#include "stores/StoreRead.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -306,8 +307,9 @@ public:
     // Physical and child fund accounts, from empty.
     void LoadAccountRecords();
     // Every user account's funds and positions of that trade date, into an
-    // emptied local map; the data-load log gets the rows of all of them.
-    void LoadFundsAndPositions(int32_t tradeDate);
+    // emptied local map; the data-load log gets the rows of all of them. A
+    // read that fails replaces nothing (said once): false.
+    bool LoadFundsAndPositions(int32_t tradeDate);
     // One account (0: every account) of one trade date; the account's earlier
     // local lines are replaced, never added to. A reload of the running lines
     // (trade date 0) within a session keeps what only the session knows of
@@ -315,8 +317,23 @@ public:
     // no working order, so the totals follow the tables while the available
     // quantity rises no higher than the session's (moved only by what the
     // tables' total gained or lost since), and working orders keep their
-    // frozen and unfilled quantities.
-    void LoadAccountFundsAndPositions(int32_t tradeDate, int32_t account, const QString& tablePrefix);
+    // frozen and unfilled quantities. A read that fails leaves the account's
+    // lines as they were (said once): false.
+    bool LoadAccountFundsAndPositions(int32_t tradeDate, int32_t account, const QString& tablePrefix);
+    // The same in two steps, for a take-up that reads every account before it
+    // acts on one: the day tables' lines of the account (0: every account),
+    // failed when a statement of the read failed; then a whole read put in
+    // place of the account's lines, as above.
+    struct StoredAccountLines
+    {
+        std::vector<Fund> funds;
+        std::vector<Position1> positions;
+        int stockFunds = 0;
+        int stockPositions = 0;
+    };
+    static StoreRead<StoredAccountLines> ReadAccountLines(int32_t tradeDate, int32_t account,
+                                                          const QString& tablePrefix);
+    void TakeAccountLines(int32_t tradeDate, int32_t account, const StoredAccountLines& lines);
     // Subscribes ticks of every instrument held locally; nothing without a store.
     static void SubscribePositionQuotes();
 
@@ -332,6 +349,12 @@ public:
     // under one lock. Otherwise nothing changes, the result is null and
     // `available` holds the line's available quantity (0 without a line).
     Position1* AddSellDelta(const Position1& delta, int32_t quantity, int32_t& available);
+
+    // Shares bought today sell from the next day: the stock line's sellable
+    // quantity is at most what it holds less what working sells hold and
+    // `bought`. A lower one stays (the session's own count): held back a
+    // second time (a login again), the same shares change nothing.
+    void HoldBackBoughtToday(int32_t account, INSTRUMENT instrument, int32_t bought);
 
     // What accepting an order ties up, added in one step with the checks a
     // counter makes, so that two orders at once never pass on the same held
@@ -398,8 +421,8 @@ public:
     // A new trading day (a start, or the desk's announcement of it): the
     // lines as settled at the last settlement (their costs, margins and
     // marks), the 持仓盈亏 the settlement booked added to each fund line's
-    // balance by kind, then restored as above but for what working orders
-    // hold frozen, which stays frozen; every fund line's
+    // balance by kind, then restored as above, nothing frozen (the caller
+    // freezes again what this run's working orders hold); every fund line's
     // 期初权益 is its balance (a line left unsettled floats from its cost in
     // the new day's 今日盈亏, as the counter counts it).
     void StartNewDay(int32_t account, const std::vector<LineCostDelta>& settledLines,
@@ -432,7 +455,7 @@ private:
     {
         int64_t stockFunds = 0, futuresFunds = 0, stockPositions = 0, futuresPositions = 0;
     };
-    DayTableCounts LoadAccountLines(int32_t tradeDate, int32_t account, const QString& tablePrefix);
+    DayTableCounts CountsOf(const StoredAccountLines& lines) const;
     static void RecordDayTableLoad(const DayTableCounts& counts, int32_t tradeDate);
     // The session's part of the account's retired positions, added to its reloaded lines.
     void KeepSessionQuantitiesUnlocked(int32_t account);

@@ -200,8 +200,29 @@ void AccountManager::KeepSessionQuantitiesUnlocked(int32_t account)
     }
 }
 
-void AccountManager::LoadFundsAndPositions(int32_t tradeDate)
+namespace {
+
+void SayLinesNotRead(int32_t tradeDate, int32_t account)
 {
+    LOG_ERROR("The funds and positions of %s (trade date %d) could not be read: the lines held stay as they were",
+              account == 0 ? "every account" : QByteArray::number(account).constData(), tradeDate);
+}
+
+} // namespace
+
+bool AccountManager::LoadFundsAndPositions(int32_t tradeDate)
+{
+    // Every account read before anything is replaced: a read that fails
+    // leaves the lines held as they were.
+    std::vector<std::pair<int32_t, StoredAccountLines>> reads;
+    for (int32_t account : UserAccountIds()) {
+        StoreRead<StoredAccountLines> read = ReadAccountLines(tradeDate, account, QString());
+        if (!read.whole) {
+            SayLinesNotRead(tradeDate, account);
+            return false;
+        }
+        reads.emplace_back(account, std::move(read.rows));
+    }
     {
         // Reload from empty: lines of an earlier login (or another user) must
         // neither stay nor be added to.
@@ -213,19 +234,28 @@ void AccountManager::LoadFundsAndPositions(int32_t tradeDate)
     // The log keeps one record a kind: it counts the rows of every account,
     // not those of whichever account came first.
     DayTableCounts all;
-    for (int32_t account : UserAccountIds()) {
-        const DayTableCounts one = LoadAccountLines(tradeDate, account, QString());
+    for (const auto& read : reads) {
+        TakeAccountLines(tradeDate, read.first, read.second);
+        const DayTableCounts one = CountsOf(read.second);
         all.stockFunds += one.stockFunds;
         all.futuresFunds += one.futuresFunds;
         all.stockPositions += one.stockPositions;
         all.futuresPositions += one.futuresPositions;
     }
     RecordDayTableLoad(all, tradeDate);
+    return true;
 }
 
-void AccountManager::LoadAccountFundsAndPositions(int32_t tradeDate, int32_t account, const QString& tablePrefix)
+bool AccountManager::LoadAccountFundsAndPositions(int32_t tradeDate, int32_t account, const QString& tablePrefix)
 {
-    RecordDayTableLoad(LoadAccountLines(tradeDate, account, tablePrefix), tradeDate);
+    const StoreRead<StoredAccountLines> read = ReadAccountLines(tradeDate, account, tablePrefix);
+    if (!read.whole) {
+        SayLinesNotRead(tradeDate, account);
+        return false;
+    }
+    TakeAccountLines(tradeDate, account, read.rows);
+    RecordDayTableLoad(CountsOf(read.rows), tradeDate);
+    return true;
 }
 
 void AccountManager::RecordDayTableLoad(const DayTableCounts& counts, int32_t tradeDate)
@@ -237,12 +267,33 @@ void AccountManager::RecordDayTableLoad(const DayTableCounts& counts, int32_t tr
     AddLoadRecord(ODI_FuturesPositions, counts.futuresPositions, "position_fut_opt", filter, nullptr);
 }
 
-AccountManager::DayTableCounts AccountManager::LoadAccountLines(int32_t tradeDate, int32_t account,
-                                                                const QString& tablePrefix)
+StoreRead<AccountManager::StoredAccountLines> AccountManager::ReadAccountLines(int32_t tradeDate, int32_t account,
+                                                                             const QString& tablePrefix)
+{
+    StoreRead<StoredAccountLines> read;
+    bool funds = false;
+    bool positions = false;
+    read.rows.stockFunds = LoadFunds(tradeDate, account, DT_Both, read.rows.funds, tablePrefix, &funds);
+    if (funds)
+        read.rows.stockPositions =
+            LoadPositions(tradeDate, account, DT_Both, read.rows.positions, tablePrefix, &positions);
+    read.whole = funds && positions;
+    return read;
+}
+
+AccountManager::DayTableCounts AccountManager::CountsOf(const StoredAccountLines& lines) const
 {
     DayTableCounts counts;
-    std::vector<Fund> funds;
-    const int stockFunds = LoadFunds(tradeDate, account, DT_Both, funds, tablePrefix);
+    counts.stockFunds = lines.stockFunds;
+    counts.futuresFunds = static_cast<int64_t>(lines.funds.size()) - lines.stockFunds;
+    counts.stockPositions = lines.stockPositions;
+    counts.futuresPositions = static_cast<int64_t>(lines.positions.size()) - lines.stockPositions;
+    return counts;
+}
+
+void AccountManager::TakeAccountLines(int32_t tradeDate, int32_t account, const StoredAccountLines& lines)
+{
+    const std::vector<Fund>& funds = lines.funds;
     {
         std::lock_guard<std::mutex> lock(mutex);
         // The table lines replace what the account held, so loading twice
@@ -255,12 +306,7 @@ AccountManager::DayTableCounts AccountManager::LoadAccountLines(int32_t tradeDat
             if (IsAccountLoadedUnlocked(fund.Account))
                 localAccounts.GetOrCreateUnlocked(fund.Account)->AddFundUnlocked(fund);
     }
-    counts.stockFunds = stockFunds;
-    counts.futuresFunds = static_cast<int64_t>(funds.size()) - stockFunds;
-
-    std::vector<Position1> positions;
-    const int stockPositions = LoadPositions(tradeDate, account, DT_Both, positions, tablePrefix);
-    for (const Position1& row : positions) {
+    for (const Position1& row : lines.positions) {
         std::lock_guard<std::mutex> lock(mutex);
         Position1* stored = localAccounts.GetOrCreatePositionUnlocked(row.Account, row.Instrument, row.Slot);
         if (!stored)
@@ -283,7 +329,4 @@ AccountManager::DayTableCounts AccountManager::LoadAccountLines(int32_t tradeDat
         for (int32_t id : accounts)
             KeepSessionQuantitiesUnlocked(id);
     }
-    counts.stockPositions = stockPositions;
-    counts.futuresPositions = static_cast<int64_t>(positions.size()) - stockPositions;
-    return counts;
 }

@@ -55,12 +55,23 @@ SettledDays& TheSettledDays()
 
 int32_t RunningDayOf(DatabaseManager& db, int32_t account)
 {
+    return ReadRunningDay(db, account).rows.day;
+}
+
+StoreRead<RunningDayStamp> ReadRunningDay(DatabaseManager& db, int32_t account)
+{
+    StoreRead<RunningDayStamp> read;
     QSqlQuery query(db.Connection());
     query.setForwardOnly(true);
-    if (!RunPrepared(db, query, QStringLiteral("select TradeDate from sim_running_day where Account=?"), {account})
-        || !query.next())
-        return 0;
-    return query.value(0).toInt();
+    if (!RunPrepared(db, query, QStringLiteral("select TradeDate, SettledDay from sim_running_day where Account=?"),
+                     {account}))
+        return read;
+    read.whole = true;
+    if (query.next()) {
+        read.rows.day = query.value(0).toInt();
+        read.rows.settledDay = query.value(1).toInt();
+    }
+    return read;
 }
 
 int32_t KeptSettledDayOf(DatabaseManager& db, int32_t account)
@@ -139,14 +150,21 @@ bool WriteTodaysParts(DatabaseManager& db, const std::vector<Position1>& positio
 
 std::vector<TodaysPart> SavedTodaysParts(DatabaseManager& db, int32_t account, int32_t today)
 {
-    std::vector<TodaysPart> parts;
+    return ReadTodaysParts(db, account, today).rows;
+}
+
+StoreRead<std::vector<TodaysPart>> ReadTodaysParts(DatabaseManager& db, int32_t account, int32_t today)
+{
+    StoreRead<std::vector<TodaysPart>> read;
+    std::vector<TodaysPart>& parts = read.rows;
     QSqlQuery query(db.Connection());
     query.setForwardOnly(true);
     if (!RunPrepared(db, query,
                      QStringLiteral("select Instrument, Slot, Quantity, Cost, Margin from sim_day_line where "
                                     "TradeDate=? and Account=?"),
                      {today, account}))
-        return parts;
+        return read;
+    read.whole = true;
     while (query.next()) {
         TodaysPart part;
         part.instrument = query.value(0).toLongLong();
@@ -156,7 +174,7 @@ std::vector<TodaysPart> SavedTodaysParts(DatabaseManager& db, int32_t account, i
         part.margin = query.value(4).toDouble();
         parts.push_back(part);
     }
-    return parts;
+    return read;
 }
 
 void StampRunningDay(const std::vector<int32_t>& accounts, int32_t day)
@@ -503,17 +521,21 @@ SettlementPrices::SettlementPrices(DatabaseManager& db, int32_t today)
     query.setForwardOnly(true);
     if (day == 0) {
         // Dates are yyyymmdd texts: they order as the days do.
-        if (RunPrepared(db, query, QStringLiteral("select max(Date) from daily_quote where Date<?"),
-                        {QString::number(today)})
-            && query.next())
+        if (!RunPrepared(db, query, QStringLiteral("select max(Date) from daily_quote where Date<?"),
+                         {QString::number(today)}))
+            return;
+        if (query.next())
             day = query.value(0).toString().toInt();
         query.finish();
     }
-    if (day == 0)
+    if (day == 0) {
+        whole = true;
         return;
+    }
     if (!RunPrepared(db, query, QStringLiteral("select SecuCode, Settle, Close from daily_quote where Date=?"),
                      {QString::number(day)}))
         return;
+    whole = true;
     while (query.next()) {
         const INSTRUMENT instrument = GetInstrumentId(ToLocal8(query.value(0).toString()).constData());
         if (instrument == 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stores/AccountManager.h"
+#include "stores/StoreRead.h"
 
 #include <QString>
 
@@ -12,11 +13,12 @@
 
 class DatabaseManager;
 
-// The day a futures counter closes (逐日盯市): at the first start, tick, fill,
-// order or save of a new trading day every open futures line is settled at
-// the previous trading day's settlement price by the rule of LineSettlement.h
-// (the counter's rule too), its margin taken again at it; a short option's
-// margin is taken again; long options keep their premium rules.
+// The day a futures counter closes (逐日盯市): at a start on a new trading day,
+// or when the desk announces it to a running desk (DeskDay), every open
+// futures line is settled at the previous trading day's settlement price by
+// the rule of LineSettlement.h (the counter's rule too), its margin taken
+// again at it; a short option's margin is taken again; long options keep
+// their premium rules.
 //
 // The day the running lines of an account were last taken up for is kept
 // beside them (table sim_running_day, made with the other day tables at the
@@ -25,6 +27,13 @@ class DatabaseManager;
 
 // The day kept for the account's running lines; 0 when none is.
 int32_t RunningDayOf(DatabaseManager& db, int32_t account);
+// The same with the settled day kept beside it, told whole or failed.
+struct RunningDayStamp
+{
+    int32_t day = 0;
+    int32_t settledDay = 0;
+};
+StoreRead<RunningDayStamp> ReadRunningDay(DatabaseManager& db, int32_t account);
 // The trading day whose close the account's futures lines were last settled
 // at, kept with the running day (0 when none is).
 int32_t KeptSettledDayOf(DatabaseManager& db, int32_t account);
@@ -119,6 +128,7 @@ struct TodaysPart
 TodaysPart TodaysPartOf(const Position1& position, const LineCost& cost);
 // The parts saved today for the account's lines.
 std::vector<TodaysPart> SavedTodaysParts(DatabaseManager& db, int32_t account, int32_t today);
+StoreRead<std::vector<TodaysPart>> ReadTodaysParts(DatabaseManager& db, int32_t account, int32_t today);
 
 // The settlement prices of the trading day before `today`: the calendar's
 // previous trading day, or without a calendar the last day daily_quote
@@ -128,11 +138,14 @@ class SettlementPrices
 public:
     SettlementPrices(DatabaseManager& db, int32_t today);
     int32_t Day() const { return day; }
+    // Whether the prices were read (a failed statement: not whole).
+    bool Whole() const { return whole; }
     // The instrument's settlement price; false when the day has none.
     bool Find(INSTRUMENT instrument, double& price) const;
 
 private:
     int32_t day = 0;
+    bool whole = false;
     std::unordered_map<INSTRUMENT, double> prices;
 };
 

@@ -28,6 +28,39 @@ bool ReadTable(Table& table, const char* name, bool& read)
     return !table.empty();
 }
 
+// The rows in force on `today` by key, as the counter takes them (not
+// whichever row the database returns first): of the rows of one key the one
+// MarginRowRulesOver keeps. Margins and fees alike.
+template <class Map>
+void FillMargins(const InfoMarginTable& rows, int32_t today, Map& margins)
+{
+    std::unordered_map<typename Map::key_type, int32_t, typename Map::hasher> dates;
+    for (const InfoMarginRow& row : rows) {
+        const INSTRUMENT id = InstrumentIdOfQString(row.Instrument);
+        const typename Map::key_type key{row.Account, id};
+        const auto kept = dates.find(key);
+        if (kept != dates.end() && !MarginRowRulesOver(row.Date, kept->second, today))
+            continue;
+        dates[key] = row.Date;
+        margins.insert_or_assign(key, typename Map::mapped_type{row.Account, id, row.Margin1});
+    }
+}
+
+template <class Map>
+void FillFees(const InfoFeeTable& rows, int32_t today, Map& fees)
+{
+    std::unordered_map<typename Map::key_type, int32_t, typename Map::hasher> dates;
+    for (const InfoFeeRow& row : rows) {
+        const INSTRUMENT id = InstrumentIdOfQString(row.Security);
+        const typename Map::key_type key{row.Account, id};
+        const auto kept = dates.find(key);
+        if (kept != dates.end() && !MarginRowRulesOver(row.Date, kept->second, today))
+            continue;
+        dates[key] = row.Date;
+        fees.insert_or_assign(key, typename Map::mapped_type{row.Account, id, row.Fee1, row.Fee2, row.Fee3});
+    }
+}
+
 void LogLoad(int32_t kind, std::size_t rows, const char* table)
 {
     OpenDiskInfo info;
@@ -76,12 +109,30 @@ std::shared_ptr<const FeeMarginStore::Tables> FeeMarginStore::Current() const
     return std::atomic_load(&tables);
 }
 
-void FeeMarginStore::TakeUpDay(int32_t day)
+bool FeeMarginStore::TakeUpDay(int32_t day)
 {
     const int32_t loaded = loadedDay.load();
     if (loaded == 0 || day <= loaded)
-        return;
-    Load(day);
+        return true;
+    // Both sets of the day taken up at once, or neither: a read that fails
+    // leaves the earlier day's rates and the day unread.
+    InfoMarginTable marginRows;
+    InfoFeeTable feeRows;
+    bool read = false;
+    ReadTable(marginRows, "info_margin", read);
+    if (!read)
+        return false;
+    ReadTable(feeRows, "info_fee", read);
+    if (!read)
+        return false;
+    auto next = std::make_unique<Tables>();
+    FillMargins(marginRows, day, next->margins);
+    FillFees(feeRows, day, next->fees);
+    Publish(std::move(next));
+    loadedDay.store(day);
+    LogLoad(ODI_AccountMargins, marginRows.size(), "info_margin");
+    LogLoad(ODI_AccountFees, feeRows.size(), "info_fee");
+    return true;
 }
 
 FeeMarginStore* FeeMarginStore::Instance()
@@ -107,16 +158,7 @@ bool FeeMarginStore::LoadMargins(int32_t day)
     // the database returns first).
     const int32_t today = day > 0 ? day : GetToday();
     std::unordered_map<Key, MarginEntry, KeyHash> margins;
-    std::unordered_map<Key, int32_t, KeyHash> dates;
-    for (const InfoMarginRow& row : rows) {
-        const INSTRUMENT id = InstrumentIdOfQString(row.Instrument);
-        const Key key{row.Account, id};
-        const auto kept = dates.find(key);
-        if (kept != dates.end() && !MarginRowRulesOver(row.Date, kept->second, today))
-            continue;
-        dates[key] = row.Date;
-        margins.insert_or_assign(key, MarginEntry{row.Account, id, row.Margin1});
-    }
+    FillMargins(rows, today, margins);
     auto next = std::make_unique<Tables>(*Current());
     next->margins = std::move(margins);
     Publish(std::move(next));
@@ -135,16 +177,7 @@ bool FeeMarginStore::LoadFees(int32_t day)
     // The row in force today, by the margins' rule (the counter's too).
     const int32_t today = day > 0 ? day : GetToday();
     std::unordered_map<Key, FeeEntry, KeyHash> fees;
-    std::unordered_map<Key, int32_t, KeyHash> dates;
-    for (const InfoFeeRow& row : rows) {
-        const INSTRUMENT id = InstrumentIdOfQString(row.Security);
-        const Key key{row.Account, id};
-        const auto kept = dates.find(key);
-        if (kept != dates.end() && !MarginRowRulesOver(row.Date, kept->second, today))
-            continue;
-        dates[key] = row.Date;
-        fees.insert_or_assign(key, FeeEntry{row.Account, id, row.Fee1, row.Fee2, row.Fee3});
-    }
+    FillFees(rows, today, fees);
     auto next = std::make_unique<Tables>(*Current());
     next->fees = std::move(fees);
     Publish(std::move(next));

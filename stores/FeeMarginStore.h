@@ -54,7 +54,9 @@ public:
     bool LoadFees(int32_t day = 0);
     // The desk's new trading day: a store read for an earlier day reads
     // again for this one; a store never read (filled otherwise) is left.
-    void TakeUpDay(int32_t day);
+    // False when a read failed: the earlier day's rates stand, and the day is
+    // read again at the next take-up.
+    bool TakeUpDay(int32_t day);
     // The day the store was last read for (0: never read).
     int32_t Day() const { return loadedDay.load(); }
 

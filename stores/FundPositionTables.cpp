@@ -172,13 +172,14 @@ void PositionFutOptRow::ReadFrom(const SqlRow& row)
 }
 
 int LoadFunds(int32_t tradeDate, int32_t account, int selector, std::vector<Fund>& out,
-              const QString& tablePrefix)
+              const QString& tablePrefix, bool* whole)
 {
     const QString where = DayWhere(tradeDate, account);
     int stockCount = 0;
+    bool read = true;
     if ((selector == DT_Stock || selector == DT_Both) && UsableTableName(tablePrefix, "fund_account_stock")) {
         FundAccountStockTable table;
-        table.Query(SelectAllStatement(tablePrefix + QLatin1String("fund_account_stock"), where));
+        read = table.Query(SelectAllStatement(tablePrefix + QLatin1String("fund_account_stock"), where)) && read;
         for (const FundAccountStockRow& row : table) {
             Fund fund;
             fund.LineDate = DecimalOrZero(row.TradeDate);
@@ -195,7 +196,7 @@ int LoadFunds(int32_t tradeDate, int32_t account, int selector, std::vector<Fund
     }
     if ((selector == DT_FutOpt || selector == DT_Both) && UsableTableName(tablePrefix, "fund_account_fut_opt")) {
         FundAccountFutOptTable table;
-        table.Query(SelectAllStatement(tablePrefix + QLatin1String("fund_account_fut_opt"), where));
+        read = table.Query(SelectAllStatement(tablePrefix + QLatin1String("fund_account_fut_opt"), where)) && read;
         for (const FundAccountFutOptRow& row : table) {
             Fund fund;
             fund.LineDate = DecimalOrZero(row.TradeDate);
@@ -211,17 +212,20 @@ int LoadFunds(int32_t tradeDate, int32_t account, int selector, std::vector<Fund
             out.push_back(fund);
         }
     }
+    if (whole)
+        *whole = read;
     return stockCount;
 }
 
 int LoadPositions(int32_t tradeDate, int32_t account, int selector, std::vector<Position1>& out,
-                  const QString& tablePrefix)
+                  const QString& tablePrefix, bool* whole)
 {
     const QString where = DayWhere(tradeDate, account);
     int stockCount = 0;
+    bool read = true;
     if ((selector == DT_Stock || selector == DT_Both) && UsableTableName(tablePrefix, "position_stock")) {
         PositionStockTable table;
-        table.Query(SelectAllStatement(tablePrefix + QLatin1String("position_stock"), where));
+        read = table.Query(SelectAllStatement(tablePrefix + QLatin1String("position_stock"), where)) && read;
         for (const PositionStockRow& row : table) {
             const INSTRUMENT instrument = InstrumentOfCode(row.SecuCode);
             if (instrument == 0) {
@@ -244,7 +248,7 @@ int LoadPositions(int32_t tradeDate, int32_t account, int selector, std::vector<
     }
     if ((selector == DT_FutOpt || selector == DT_Both) && UsableTableName(tablePrefix, "position_fut_opt")) {
         PositionFutOptTable table;
-        table.Query(SelectAllStatement(tablePrefix + QLatin1String("position_fut_opt"), where));
+        read = table.Query(SelectAllStatement(tablePrefix + QLatin1String("position_fut_opt"), where)) && read;
         for (const PositionFutOptRow& row : table) {
             const INSTRUMENT instrument = InstrumentOfCode(row.SecuCode);
             if (instrument == 0) {
@@ -263,6 +267,8 @@ int LoadPositions(int32_t tradeDate, int32_t account, int selector, std::vector<
                 out.push_back(position);
         }
     }
+    if (whole)
+        *whole = read;
     return stockCount;
 }
 

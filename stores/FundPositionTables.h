@@ -144,12 +144,13 @@ enum DayTableSelector : int { DT_Stock = 0, DT_FutOpt = 1, DT_Both = 255 };
 // as Fund records, stock lines first; returns how many came from the stock
 // table. The prefix goes in front of each table name; one that would not make
 // a plain table name loads nothing.
+// whole (when given) says whether every table asked for was read.
 int LoadFunds(int32_t tradeDate, int32_t account, int selector, std::vector<Fund>& out,
-              const QString& tablePrefix);
+              const QString& tablePrefix, bool* whole = nullptr);
 // The same for positions; rows of unknown codes are skipped with an error line,
 // rows without a quantity above 0 silently. Returns the stock positions added.
 int LoadPositions(int32_t tradeDate, int32_t account, int selector, std::vector<Position1>& out,
-                  const QString& tablePrefix);
+                  const QString& tablePrefix, bool* whole = nullptr);
 
 // Insert statements of one row; written to `out` and returned, not run. Texts
 // go in quoted once; an unusable prefix gives an empty statement.

@@ -57,6 +57,7 @@ struct DayTrade
     bool forCounter = false;
     int32_t closed = -1;  // the closing part of a close-first fill
     QString user;         // whose fill the counter books: the holder of its account
+    bool told = false;    // the counter heard of it already (made without a database)
 };
 
 // ForCounter of a fill the counter books: waiting for its answer (sent or
@@ -71,10 +72,20 @@ void MergeDayTrade(DayTrade& kept, const DayTrade& later)
     const bool forCounter = kept.forCounter || later.forCounter;
     const int32_t closed = later.forCounter ? later.closed : kept.closed;
     const QString user = later.user.isEmpty() ? kept.user : later.user;
+    const bool told = kept.told || later.told;
     kept = later;
     kept.forCounter = forCounter;
     kept.closed = closed;
     kept.user = user;
+    kept.told = told;
+}
+
+// A record belongs to the day it was made on, whenever it is written: one
+// written after midnight (a save that failed before it) is not the new day's.
+int32_t DayOfRecord(const PackedDateTime& made)
+{
+    const int32_t day = made.GetDate();
+    return day > 0 ? day : GetToday();
 }
 
 // False once the start found a day table it could not make: the day's
@@ -112,6 +123,17 @@ struct Pending
     std::vector<std::pair<int32_t, Trade>> answered;
     AppThreadFlush flush{&Flush};
 };
+
+// What a group wrote, until it is known to be stored. A group that failed
+// keeps them for the next group only: written alone, a fill's records would
+// stand without its funds and positions.
+struct GroupRecords
+{
+    std::map<ORDER_ID, Order> orders;
+    std::map<uint64_t, DayTrade> trades;
+};
+thread_local GroupRecords groupRecords;
+
 
 // Never destroyed: a queued flush may run while statics are torn down.
 Pending& Waiting()
@@ -274,7 +296,6 @@ bool WriteTaken(DatabaseManager& db, const std::map<ORDER_ID, Order>& orders,
 {
     if (!dayTablesUsable.load())
         return true;  // said at the start; the running lines are saved without them
-    const int32_t today = GetToday();
     OrderStore* store = OrderStore::Instance();
     bool all = true;
     for (auto& item : orders) {
@@ -286,8 +307,8 @@ bool WriteTaken(DatabaseManager& db, const std::map<ORDER_ID, Order>& orders,
         all = Exec(db,
                    QStringLiteral("replace into sim_day_order (TradeDate, OrderId, Account, Status, Record) "
                                   "values (?,?,?,?,?)"),
-                   {today, static_cast<qlonglong>(order.OrderId), order.Account, static_cast<int>(order.Status),
-                    Bytes(order)}) && all;
+                   {DayOfRecord(order.OrderTime), static_cast<qlonglong>(order.OrderId), order.Account,
+                    static_cast<int>(order.Status), Bytes(order)}) && all;
         if (!all && stopAtFailure)
             return false;
     }
@@ -296,9 +317,9 @@ bool WriteTaken(DatabaseManager& db, const std::map<ORDER_ID, Order>& orders,
         all = Exec(db,
                    QStringLiteral("replace into sim_day_trade (TradeDate, Source, TradeNo, OrderId, Account, "
                                   "Record, ForCounter, Closed, UserName) values (?,?,?,?,?,?,?,?,?)"),
-                   {today, static_cast<int>(trade.Source), trade.TradeNo, static_cast<qlonglong>(trade.OrderId),
-                    trade.Account, Bytes(trade), item.second.forCounter ? kForCounterWaiting : 0,
-                    item.second.closed,
+                   {DayOfRecord(trade.TradeTime), static_cast<int>(trade.Source), trade.TradeNo,
+                    static_cast<qlonglong>(trade.OrderId), trade.Account, Bytes(trade),
+                    item.second.forCounter ? kForCounterWaiting : 0, item.second.closed,
                     // Never NULL: a fill no user holds is kept under ''.
                     item.second.user.isEmpty() ? QStringLiteral("") : item.second.user}) && all;
         if (!all && stopAtFailure)
@@ -341,7 +362,26 @@ void Flush()
                                     "TradeNo=? and ForCounter=?"),
                      {kForCounterAnswered, fill.first, static_cast<int>(fill.second.Source), fill.second.TradeNo,
                       kForCounterWaiting});
+        return;
     }
+    // No database (the link lost): they wait for it, a later record first.
+    Pending& pending = Waiting();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    pending.answered.insert(pending.answered.end(), answered.begin(), answered.end());
+    for (auto& item : orders)
+        pending.orders.emplace(item.first, item.second);
+    for (auto& item : trades) {
+        const auto later = pending.trades.find(item.first);
+        if (later == pending.trades.end()) {
+            pending.trades.emplace(item.first, item.second);
+            continue;
+        }
+        DayTrade merged = item.second;
+        MergeDayTrade(merged, later->second);
+        later->second = merged;
+    }
+    for (auto& item : errors)
+        pending.errors.emplace(item.first, item.second);
 }
 
 // Set while a fill on the application's thread groups its writes: its
@@ -376,47 +416,58 @@ const SecuInfo* FindSecurity(INSTRUMENT id)
     return securities ? securities->Find(id) : nullptr;
 }
 
-// The day's 静态权益 saved with the running futures line; NaN when none was
-// saved (a line of an earlier version).
-double SavedStartOfDay(DatabaseManager& db, int32_t account)
+// What the account's fund lines saved of their day: the futures line's
+// 静态权益 (NaN when none was saved, a line of an earlier version), 平仓盈亏
+// and fees, the stock line's fees.
+struct SavedFundDay
 {
+    double startOfDay = std::nan("");
+    bool futures = false;
+    FundDayFigures futuresFigures;
+    bool stock = false;
+    FundDayFigures stockFigures;
+};
+
+StoreRead<SavedFundDay> ReadFundDay(DatabaseManager& db, int32_t account)
+{
+    StoreRead<SavedFundDay> read;
+    SavedFundDay& day = read.rows;
     QSqlQuery query(db.Connection());
     query.setForwardOnly(true);
     if (!RunPrepared(db, query,
-                     QStringLiteral("select BalanceBeginPerDay from fund_account_fut_opt where TradeDate=? and "
-                                    "Account=?"),
-                     {QStringLiteral("0"), account}) ||
-        !query.next() || query.value(0).isNull())
-        return std::nan("");
-    const double start = query.value(0).toDouble();
-    return start != 0.0 ? start : std::nan("");
+                     QStringLiteral("select BalanceBeginPerDay, PLPerDay, Commission from fund_account_fut_opt "
+                                    "where TradeDate=? and Account=?"),
+                     {QStringLiteral("0"), account}))
+        return read;
+    if (query.next()) {
+        const double start = query.value(0).isNull() ? 0.0 : query.value(0).toDouble();
+        if (start != 0.0)
+            day.startOfDay = start;
+        day.futures = true;
+        day.futuresFigures.closeProfit = query.value(1).toDouble();
+        day.futuresFigures.fees = query.value(2).toDouble();
+    }
+    query.finish();
+    if (!RunPrepared(db, query,
+                     QStringLiteral("select TotalFee from fund_account_stock where TradeDate=? and Account=?"),
+                     {QStringLiteral("0"), account}))
+        return read;
+    if (query.next()) {
+        day.stock = true;
+        day.stockFigures.fees = query.value(0).toDouble();
+    }
+    read.whole = true;
+    return read;
 }
 
 // The day's figures saved with the account's fund lines (a restart on the
-// same day): the futures line's 平仓盈亏 and fees, the stock line's fees.
-void RestoreDayFigures(DatabaseManager& db, AccountManager& accounts, int32_t account)
+// same day), put back.
+void RestoreDayFigures(AccountManager& accounts, int32_t account, const SavedFundDay& day)
 {
-    QSqlQuery query(db.Connection());
-    query.setForwardOnly(true);
-    if (RunPrepared(db, query,
-                    QStringLiteral("select PLPerDay, Commission from fund_account_fut_opt where TradeDate=? and "
-                                   "Account=?"),
-                    {QStringLiteral("0"), account})
-        && query.next()) {
-        FundDayFigures figures;
-        figures.closeProfit = query.value(0).toDouble();
-        figures.fees = query.value(1).toDouble();
-        accounts.SetDayFigures(account, AT_Futures, figures);
-    }
-    query.finish();
-    if (RunPrepared(db, query,
-                    QStringLiteral("select TotalFee from fund_account_stock where TradeDate=? and Account=?"),
-                    {QStringLiteral("0"), account})
-        && query.next()) {
-        FundDayFigures figures;
-        figures.fees = query.value(0).toDouble();
-        accounts.SetDayFigures(account, AT_Stock, figures);
-    }
+    if (day.futures)
+        accounts.SetDayFigures(account, AT_Futures, day.futuresFigures);
+    if (day.stock)
+        accounts.SetDayFigures(account, AT_Stock, day.stockFigures);
 }
 
 // A price for contracts saved without their cost (by an earlier version):
@@ -436,16 +487,18 @@ double PriceForUncosted(INSTRUMENT instrument)
 
 // The costs, margins and marks saved with the account's running futures and
 // options lines.
-std::vector<LineCostDelta> SavedLineCosts(DatabaseManager& db, int32_t account)
+StoreRead<std::vector<LineCostDelta>> SavedLineCosts(DatabaseManager& db, int32_t account)
 {
-    std::vector<LineCostDelta> lines;
+    StoreRead<std::vector<LineCostDelta>> read;
+    std::vector<LineCostDelta>& lines = read.rows;
     QSqlQuery query(db.Connection());
     query.setForwardOnly(true);
     if (!RunPrepared(db, query,
                      QStringLiteral("select SecuCode, Direction, Hedge, Position, Margin, Cost, MarketValue from "
                                     "position_fut_opt where TradeDate=? and Account=?"),
                      {QStringLiteral("0"), QString::number(account)}))
-        return lines;
+        return read;
+    read.whole = true;
     while (query.next()) {
         const INSTRUMENT instrument = GetInstrumentId(ToLocal8(query.value(0).toString()).constData());
         const SecuInfo* security = FindSecurity(instrument);
@@ -483,20 +536,9 @@ std::vector<LineCostDelta> SavedLineCosts(DatabaseManager& db, int32_t account)
         }
         lines.push_back(line);
     }
-    return lines;
+    return read;
 }
 
-// Each futures or options fund as the running day left it: its lines' costs
-// and margins as saved, the day's 静态权益 when this day saved it, nothing
-// frozen (the working orders freeze theirs again after), and 可用 = 动态权益 -
-// 占用保证金. What the loaded line's available amount kept of an earlier
-// run's margin and orders is gone. Lines of an earlier day are settled first
-// (逐日盯市), and the settled lines are stored at once. sameDay: whether the
-// day's records say the lines are today's, for an account whose day was
-// never kept.
-// Today's parts saved with the lines: the futures and options parts join the
-// lines' costs; a stock line's shares bought today are taken off its sellable
-// quantity (the saved line has them all sellable).
 // What a start found of the lines' days: the accounts whose lines came with
 // today's parts, and of their stock lines the shares saved as bought today.
 struct TakenUp
@@ -505,22 +547,17 @@ struct TakenUp
     std::map<std::pair<int32_t, INSTRUMENT>, int32_t> boughtToday;
 };
 
+// Today's parts saved with the lines: the futures and options parts join the
+// lines' costs; a stock line's shares bought today sell from the next day
+// (the saved line has them all sellable).
 void AddTodaysParts(AccountManager& accounts, int32_t account, const std::vector<TodaysPart>& parts,
                     std::vector<LineCostDelta>& lines, TakenUp& takenUp)
 {
     for (const TodaysPart& part : parts) {
         if (part.slot == PS_Stock) {
             takenUp.boughtToday[{account, part.instrument}] += part.quantity;
-            Position1 delta;
-            delta.Account = account;
-            delta.Instrument = part.instrument;
-            delta.Slot = PS_Stock;
-            delta.Available = -part.quantity;
-            int32_t available = 0;
-            if (!accounts.AddSellDelta(delta, part.quantity, available) && available > 0) {
-                delta.Available = -available;
-                accounts.AddPositionDelta(delta);
-            }
+            // A login again finds the session's count holding them back already.
+            accounts.HoldBackBoughtToday(account, part.instrument, part.quantity);
             continue;
         }
         for (LineCostDelta& line : lines) {
@@ -534,16 +571,15 @@ void AddTodaysParts(AccountManager& accounts, int32_t account, const std::vector
 }
 
 // The one settlement of a new trading day, whatever took the day up (a start,
-// or the first tick, fill, order or save of a running desk): each account's
+// or the desk's announcement of the day on a running desk): each account's
 // lines settled at the previous trading day's prices by the counter's rule,
 // its fund lines starting the day from the settled balance. A line without a
 // price is said.
-void SettleForNewDay(DatabaseManager& db, AccountManager& accounts,
+void SettleForNewDay(const SettlementPrices& prices, AccountManager& accounts,
                      std::map<int32_t, std::vector<LineCostDelta>>& lines, int32_t today)
 {
     if (lines.empty())
         return;
-    const SettlementPrices prices(db, today);
     std::vector<UnsettledLine> unsettled;
     for (auto& account : lines) {
         std::map<uint8_t, double> settled;
@@ -560,31 +596,22 @@ void SettleForNewDay(DatabaseManager& db, AccountManager& accounts,
 }
 
 std::atomic<bool> owedRetryQueued{false};
+// The day whose take-up was last said to fail for want of a read.
+std::atomic<int32_t> notReadSaid{0};
 
-std::function<void()>& BeforeStoredStep()
+// Says once a day what the take-up could not read: a log line and a system message.
+void SayTakeUpNotRead(int32_t day, const QString& what)
 {
-    static std::function<void()> step;
-    return step;
+    if (notReadSaid.exchange(day) == day)
+        return;
+    const QString text =
+        QStringLiteral("%1交易日未能接续：读取%2失败，持仓与资金保持不变，稍后重试").arg(day).arg(what);
+    LOG_WARN("%s", text.toUtf8().constData());
+    SysInfo info(SIS_PS, 5 /* 系统 */, ToLocal8(text).constData());
+    info.Level = SIL_Warning;
+    SysInfo::Post(info);
 }
 
-std::function<void()>& BeforeLateStoredStep()
-{
-    static std::function<void()> step;
-    return step;
-}
-
-void RunStepOnce(std::function<void()>& slot)
-{
-    std::function<void()> step;
-    step.swap(slot);
-    if (step)
-        step();
-}
-
-void RunBeforeStoredStep()
-{
-    RunStepOnce(BeforeStoredStep());
-}
 
 // Tries the owed day again a while later, on the application's thread.
 void RetryOwedDayLater()
@@ -625,26 +652,164 @@ void Freeze(AccountManager& accounts, int32_t account, const std::map<uint8_t, d
     }
 }
 
-// Another workstation took the day up for the account and stored its lines:
-// they are loaded again as a start loads them (its settlement, its day's
-// figures and parts), and what this run's working orders froze is frozen again.
-void ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t account, int32_t today,
-                          TakenUp* start = nullptr)
+// The fills of this run no stored group holds: those a failed save kept for
+// the next group, and those still waiting to be written.
+std::vector<DayTrade> UnstoredFills()
+{
+    std::map<uint64_t, DayTrade> fills = groupRecords.trades;
+    {
+        Pending& pending = Waiting();
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        for (const auto& item : pending.trades) {
+            const auto kept = fills.find(item.first);
+            if (kept == fills.end())
+                fills.emplace(item.first, item.second);
+            else
+                MergeDayTrade(kept->second, item.second);
+        }
+    }
+    std::vector<DayTrade> out;
+    for (const auto& item : fills)
+        out.push_back(item.second);
+    std::stable_sort(out.begin(), out.end(), [](const DayTrade& a, const DayTrade& b) {
+        const int32_t dateA = a.trade.TradeTime.GetDate();
+        const int32_t dateB = b.trade.TradeTime.GetDate();
+        return dateA != dateB ? dateA < dateB : a.trade.TradeTime.GetMsOfDay() < b.trade.TradeTime.GetMsOfDay();
+    });
+    return out;
+}
+
+// Applies again the account's unstored fills of the days `of` takes. lines
+// (when given, the account's saved lines about to be settled) become the
+// lines with them: the saved costs restored first, the fills added, every
+// contract then one of an earlier day. True when one was applied.
+bool ApplyUnstoredFills(AccountManager& accounts, int32_t account, const std::vector<DayTrade>& unstored,
+                        const std::function<bool(int32_t)>& of, std::vector<LineCostDelta>* lines,
+                        double startOfDay = std::nan(""))
+{
+    bool any = false;
+    for (const DayTrade& fill : unstored) {
+        if (fill.trade.Account != account || !of(DayOfRecord(fill.trade.TradeTime)))
+            continue;
+        if (!any && lines)
+            accounts.RestoreLineCosts(account, *lines, startOfDay);
+        any = true;
+        ApplyFillAgain(fill.trade, fill.forCounter ? fill.closed : -1);
+        LOG_WARN("Fill %d of account %d (%d %s) was not in the stored lines: applied again", fill.trade.TradeNo,
+                 account, fill.trade.MatchedQuantity, GetSecuCode2(fill.trade.Instrument));
+    }
+    if (any && lines) {
+        *lines = accounts.CopyLineCosts(account);
+        for (LineCostDelta& line : *lines) {
+            line.todayQuantity = 0;
+            line.todayCost = 0.0;
+            line.todayMargin = 0.0;
+        }
+    }
+    return any;
+}
+
+// What a take-up reads of one account before it acts on any: its day stamp,
+// whether the day tables keep a fill of the new day for it, its stored lines
+// with their costs, the figures of their day and today's parts.
+struct AccountRead
+{
+    RunningDayStamp stamp;
+    bool todaysFills = false;
+    AccountManager::StoredAccountLines lines;
+    std::vector<LineCostDelta> costs;
+    SavedFundDay fundDay;
+    std::vector<TodaysPart> parts;
+};
+
+// Whether the day tables keep a fill of `day` for the account.
+StoreRead<bool> ReadHoldsFillsOf(DatabaseManager& db, int32_t account, int32_t day)
+{
+    StoreRead<bool> read;
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    read.whole = RunPrepared(db, query,
+                             QStringLiteral("select 1 from sim_day_trade where TradeDate=? and Account=? limit 1"),
+                             {day, account});
+    read.rows = read.whole && query.next();
+    return read;
+}
+
+// Reads one account for a take-up of `today`; failed names what was not read.
+bool ReadAccount(DatabaseManager& db, int32_t account, int32_t today, AccountRead& out, QString& failed)
+{
+    const QString of = QStringLiteral("账户%1").arg(account);
+    if (dayTablesUsable.load()) {
+        const StoreRead<RunningDayStamp> stamp = ReadRunningDay(db, account);
+        const StoreRead<bool> fills = ReadHoldsFillsOf(db, account, today);
+        if (!stamp.whole || !fills.whole) {
+            failed = of + QStringLiteral("的当日记录");
+            return false;
+        }
+        out.stamp = stamp.rows;
+        out.todaysFills = fills.rows;
+    }
+    StoreRead<AccountManager::StoredAccountLines> lines = AccountManager::ReadAccountLines(0, account, QString());
+    StoreRead<std::vector<LineCostDelta>> costs;
+    StoreRead<SavedFundDay> fundDay;
+    if (lines.whole)
+        costs = SavedLineCosts(db, account);
+    if (costs.whole)
+        fundDay = ReadFundDay(db, account);
+    if (!fundDay.whole) {
+        failed = of + QStringLiteral("的资金与持仓");
+        return false;
+    }
+    out.lines = std::move(lines.rows);
+    out.costs = std::move(costs.rows);
+    out.fundDay = fundDay.rows;
+    if (dayTablesUsable.load() && (out.stamp.day >= today || out.todaysFills)) {
+        StoreRead<std::vector<TodaysPart>> parts = ReadTodaysParts(db, account, today);
+        if (!parts.whole) {
+            failed = of + QStringLiteral("的今日持仓");
+            return false;
+        }
+        out.parts = std::move(parts.rows);
+    }
+    return true;
+}
+
+// The account's lines as stored for `today` (another workstation took the
+// day up for it, or they hold a fill of it): put in place as a start puts
+// them (their settlement, their day's figures and parts), and what this run's
+// working orders froze is frozen again.
+void TakeUpAsStored(AccountManager& accounts, int32_t account, int32_t today, AccountRead& read, TakenUp* start)
 {
     DropPendingClaim(account);  // nothing of this desk's settlement stands
     const std::map<uint8_t, double> frozen = FrozenOf(accounts, account);
-    accounts.LoadAccountFundsAndPositions(0, account, QString());
-    std::vector<LineCostDelta> lines = SavedLineCosts(db, account);
-    NoteSettledDay(account, KeptSettledDayOf(db, account));
+    accounts.TakeAccountLines(0, account, read.lines);
+    NoteSettledDay(account, read.stamp.settledDay);
     TakenUp own;
     TakenUp& takenUp = start ? *start : own;
-    AddTodaysParts(accounts, account, SavedTodaysParts(db, account, today), lines, takenUp);
+    AddTodaysParts(accounts, account, read.parts, read.costs, takenUp);
     takenUp.withParts.insert(account);
-    accounts.RestoreLineCosts(account, lines, SavedStartOfDay(db, account));
-    RestoreDayFigures(db, accounts, account);
+    accounts.RestoreLineCosts(account, read.costs, read.fundDay.startOfDay);
+    RestoreDayFigures(accounts, account, read.fundDay);
     Freeze(accounts, account, frozen);
     NoteLinesStored(account);
+}
+
+// Another workstation took the day up for the account and stored its lines:
+// they are read and put in place as stored. A read that fails leaves the
+// account as it was (said): false.
+bool ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t account, int32_t today,
+                          TakenUp* start = nullptr)
+{
+    AccountRead read;
+    QString failed;
+    if (!ReadAccount(db, account, today, read, failed)) {
+        LOG_WARN("The lines of account %d taken up for %d elsewhere could not be read: kept as they are", account,
+                 today);
+        return false;
+    }
+    TakeUpAsStored(accounts, account, today, read, start);
     LOG_INFO("The lines of account %d were taken up for %d by another workstation: loaded again", account, today);
+    return true;
 }
 
 // Stores the lines with the claims pending. Another workstation may have
@@ -662,15 +827,16 @@ std::set<int32_t> StoreClaims(DatabaseManager& db, AccountManager& accounts, siz
             break;
         bool reloaded = false;
         for (const auto& claim : PendingClaims()) {
-            if (!ClaimStoredElsewhere(db, claim.first, claim.second))
+            if (!ClaimStoredElsewhere(db, claim.first, claim.second)
+                || !ReloadTakenUpAccount(db, accounts, claim.first, claim.second.day, takenUp))
                 continue;
-            ReloadTakenUpAccount(db, accounts, claim.first, claim.second.day, takenUp);
             readAsStored.insert(claim.first);
             reloaded = true;
         }
         // Accounts this desk only stamped, settled elsewhere since it read them.
         for (const auto& behind : TakeStampsBehind()) {
-            ReloadTakenUpAccount(db, accounts, behind.first, behind.second, takenUp);
+            if (!ReloadTakenUpAccount(db, accounts, behind.first, behind.second, takenUp))
+                continue;
             readAsStored.insert(behind.first);
             reloaded = true;
         }
@@ -696,7 +862,7 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::se
     std::map<int32_t, std::vector<LineCostDelta>> toSettle;
     TakenUp takenUp;
     for (int32_t account : ids) {
-        std::vector<LineCostDelta> lines = SavedLineCosts(db, account);
+        std::vector<LineCostDelta> lines = SavedLineCosts(db, account).rows;
         const int32_t kept = keepsDays ? RunningDayOf(db, account) : 0;
         if (keepsDays)
             NoteSettledDay(account, KeptSettledDayOf(db, account));
@@ -715,14 +881,16 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::se
                 AddTodaysParts(accounts, account, SavedTodaysParts(db, account, today), lines, takenUp);
                 takenUp.withParts.insert(account);
             }
-            accounts.RestoreLineCosts(account, lines, SavedStartOfDay(db, account));
-            RestoreDayFigures(db, accounts, account);
+            const SavedFundDay day = ReadFundDay(db, account).rows;
+            accounts.RestoreLineCosts(account, lines, day.startOfDay);
+            RestoreDayFigures(accounts, account, day);
             NoteLinesStored(account);
             continue;
         }
         toSettle.emplace(account, std::move(lines));
     }
-    SettleForNewDay(db, accounts, toSettle, today);
+    if (!toSettle.empty())
+        SettleForNewDay(SettlementPrices(db, today), accounts, toSettle, today);
     std::vector<int32_t> settledHere;
     for (int32_t account : ids)
         if (toSettle.count(account))
@@ -731,7 +899,6 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::se
             StampRunningDay({account}, today);
     if (settledHere.empty())
         return takenUp;
-    RunBeforeStoredStep();
     if (!keepsDays) {
         SaveLocalFundsAndPositions();
         return takenUp;
@@ -781,7 +948,7 @@ void RecordDayOrderError(const TradeError& error)
     Schedule();
 }
 
-void RecordDayTrade(const Trade& trade, bool forCounter, int32_t closed)
+void RecordDayTrade(const Trade& trade, bool forCounter, int32_t closed, bool told)
 {
     DayTrade later;
     later.trade = trade;
@@ -792,6 +959,7 @@ void RecordDayTrade(const Trade& trade, bool forCounter, int32_t closed)
         if (const AccountManager* accounts = AccountManager::Instance())
             if (accounts->IsAccountLoaded(trade.Account))
                 later.user = accounts->UserName();
+    later.told = told;
     {
         Pending& pending = Waiting();
         std::lock_guard<std::mutex> lock(pending.mutex);
@@ -1041,8 +1209,6 @@ LateRound SettleLateRound(DatabaseManager& db, AccountManager& accounts, const S
     }
     if (claims.empty() && !moved)
         return LateRound();
-    if (!claims.empty())
-        RunStepOnce(BeforeLateStoredStep());
     return StoreLateSettlement(db, accounts, ids.size(), claims, settledAll);
 }
 
@@ -1250,19 +1416,28 @@ GroupedDayWrites::~GroupedDayWrites()
         Schedule();
 }
 
-namespace {
 
-// What a group wrote, until it is known to be stored. A group that failed
-// keeps them for the next group only: written alone, a fill's records would
-// stand without its funds and positions.
-struct GroupRecords
+void HoldWaitingDayRecordsForGroup()
 {
     std::map<ORDER_ID, Order> orders;
     std::map<uint64_t, DayTrade> trades;
-};
-thread_local GroupRecords groupRecords;
-
-} // namespace
+    {
+        Pending& pending = Waiting();
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        orders.swap(pending.orders);
+        trades.swap(pending.trades);
+    }
+    // What waited is the later state of an order or fill a failed group kept.
+    for (auto& item : orders)
+        groupRecords.orders[item.first] = item.second;
+    for (auto& item : trades) {
+        const auto found = groupRecords.trades.find(item.first);
+        if (found == groupRecords.trades.end())
+            groupRecords.trades.emplace(item.first, item.second);
+        else
+            MergeDayTrade(found->second, item.second);
+    }
+}
 
 bool WriteWaitingDayRecords(DatabaseManager& db)
 {
@@ -1292,8 +1467,9 @@ std::vector<CounterFill> EndDayRecordsGroup(bool stored)
         return told;
     // Marked since the last stored group: each is handed back once.
     for (const auto& item : groupRecords.trades)
-        if (item.second.forCounter)
-            told.push_back({item.second.trade, item.second.closed, GetToday(), item.second.user});
+        if (item.second.forCounter && !item.second.told)
+            told.push_back({item.second.trade, item.second.closed, DayOfRecord(item.second.trade.TradeTime),
+                            item.second.user});
     std::stable_sort(told.begin(), told.end(),
                      [](const CounterFill& a, const CounterFill& b) { return a.trade.TradeNo < b.trade.TradeNo; });
     groupRecords = GroupRecords();
@@ -1353,9 +1529,8 @@ void DropWaitingDayRecordsForTests()
     dayTablesUsable.store(true);
     runningDay.store(0);
     owedDay.store(0);
+    notReadSaid.store(0);
     runningDatabase.clear();
-    BeforeTakenUpDayStoredForTests(nullptr);
-    BeforeLateSettlementStoredForTests(nullptr);
 }
 
 void RecordCounterAnswered(int32_t day, const Trade& fill)
@@ -1410,15 +1585,6 @@ void TellOwedDayTakenUp(int32_t day)
 
 } // namespace
 
-void BeforeTakenUpDayStoredForTests(std::function<void()> step)
-{
-    BeforeStoredStep() = std::move(step);
-}
-
-void BeforeLateSettlementStoredForTests(std::function<void()> step)
-{
-    BeforeLateStoredStep() = std::move(step);
-}
 
 int32_t SimulatedRunningDay()
 {
@@ -1481,7 +1647,39 @@ bool TakeUpNewTradingDay(int32_t today)
     // owed tells the open day it skipped, if any.
     const int32_t tradingDay = DeskDay::OpenDayAtOrBefore(today);
     const bool wasOwed = owed != 0 && owed <= today && tradingDay > day;
+
+    AccountManager* accounts = AccountManager::Instance();
+    // Everything the take-up acts on is read first: a read that fails leaves
+    // the day owed and the lines, orders and stamps as they were, and the
+    // take-up is tried again.
+    const std::set<int32_t> ids = accounts ? LocalLineAccounts(*accounts) : std::set<int32_t>();
+    std::map<int32_t, AccountRead> reads;
+    QString failed;
+    const SettlementPrices prices(*db, today);
+    if (!prices.Whole())
+        failed = QStringLiteral("%1的结算价").arg(today);
+    for (auto it = ids.begin(); failed.isEmpty() && it != ids.end(); ++it)
+        ReadAccount(*db, *it, today, reads[*it], failed);
+    FeeMarginStore* rates = FeeMarginStore::Instance();
+    // The margins of the new day's rows are what the settled lines take.
+    if (failed.isEmpty() && rates && !rates->TakeUpDay(today))
+        failed = QStringLiteral("%1的保证金与手续费率").arg(today);
+    if (!failed.isEmpty()) {
+        runningDay.store(day);
+        int32_t owedNow = owedDay.load();
+        while (owedNow < today && !owedDay.compare_exchange_weak(owedNow, today)) {
+        }
+        SayTakeUpNotRead(today, failed);
+        RetryOwedDayLater();
+        return false;
+    }
     LOG_INFO("The trading day turned from %d to %d under a running desk: taken up", day, today);
+    // This run's fills its saves never stored: the tables lack them, so each
+    // is applied again to the stored lines, an earlier day's before the
+    // settlement, one of the new day (made while the day was owed) after it.
+    // Their records wait for the take-up's store, never written alone.
+    HoldWaitingDayRecordsForGroup();
+    const std::vector<DayTrade> unstored = UnstoredFills();
 
     std::vector<ExpiredOrder> expired;
     {
@@ -1492,16 +1690,13 @@ bool TakeUpNewTradingDay(int32_t today)
     for (const ExpiredOrder& gone : expired)
         SayExpiredOrder(gone.order, gone.day, gone.releasedFunds, gone.releasedQuantity);
 
-    // The margins of the new day's rows are what the settled lines take.
-    if (FeeMarginStore* rates = FeeMarginStore::Instance())
-        rates->TakeUpDay(today);
-    AccountManager* accounts = AccountManager::Instance();
     if (!accounts) {
         LOG_WARN("The day of %d is not settled: no accounts", today);
         if (wasOwed)
             TellOwedDayTakenUp(tradingDay);
         return true;
     }
+    // Rows of earlier days go; one left by a failed statement goes next time.
     for (const char* table : {"sim_day_order", "sim_day_error", "sim_day_line", "sim_late_line"})
         Exec(*db, QStringLiteral("delete from %1 where TradeDate<?").arg(QLatin1String(table)), {today});
     // A fill the counter has not answered stays, whoever's it is, until it does.
@@ -1512,24 +1707,51 @@ bool TakeUpNewTradingDay(int32_t today)
     // run's copy may lack what another workstation stored since. Each round
     // claims the day for the accounts it settled; one that another
     // workstation claimed meanwhile is read as stored in the next round.
-    const std::set<int32_t> ids = LocalLineAccounts(*accounts);
     for (size_t round = 0; round <= ids.size(); ++round) {
+        if (round > 0) {
+            // Read again: another workstation stored meanwhile.
+            reads.clear();
+            for (auto it = ids.begin(); failed.isEmpty() && it != ids.end(); ++it)
+                ReadAccount(*db, *it, today, reads[*it], failed);
+            if (!failed.isEmpty()) {
+                // The settlement stands here; the next save claims it again.
+                LOG_WARN("The day of %d: %s could not be read again; the next save claims the settlement again",
+                         today, failed.toUtf8().constData());
+                break;
+            }
+        }
         std::map<int32_t, std::vector<LineCostDelta>> lines;
         std::map<int32_t, std::map<uint8_t, double>> frozen;
         std::vector<int32_t> settledHere;
         for (int32_t account : ids) {
-            if (dayTablesUsable.load() && RunningDayOf(*db, account) >= today) {
-                ReloadTakenUpAccount(*db, *accounts, account, today);
+            AccountRead& read = reads[account];
+            if (dayTablesUsable.load() && read.stamp.day >= today) {
+                TakeUpAsStored(*accounts, account, today, read, nullptr);
+                LOG_INFO("The lines of account %d were taken up for %d by another workstation: loaded again",
+                         account, today);
+                continue;
+            }
+            if (dayTablesUsable.load() && read.todaysFills) {
+                // As at a start: lines stored after a fill of the new day hold
+                // it, and an earlier close would re-base its contracts.
+                LOG_WARN("The running lines of account %d hold fills of %d stored before the take-up: taken as "
+                         "that day's, not settled again",
+                         account, today);
+                TakeUpAsStored(*accounts, account, today, read, nullptr);
+                StampRunningDay({account}, today);
                 continue;
             }
             settledHere.push_back(account);
             frozen[account] = FrozenOf(*accounts, account);
-            accounts->LoadAccountFundsAndPositions(0, account, QString());
-            lines[account] = SavedLineCosts(*db, account);
+            accounts->TakeAccountLines(0, account, read.lines);
+            lines[account] = read.costs;
+            ApplyUnstoredFills(*accounts, account, unstored, [today](int32_t made) { return made < today; },
+                               &lines[account], read.fundDay.startOfDay);
         }
-        SettleForNewDay(*db, *accounts, lines, today);
+        SettleForNewDay(prices, *accounts, lines, today);
         // The day's figures start at 0 for the accounts settled here; what
-        // this run's orders of the new day froze stays frozen.
+        // this run's orders of the new day froze is frozen again (the stored
+        // lines hold nothing frozen).
         std::vector<Fund> funds;
         accounts->LocalAccounts().CopyFunds(funds);
         for (const Fund& fund : funds)
@@ -1538,7 +1760,9 @@ bool TakeUpNewTradingDay(int32_t today)
         for (const auto& account : frozen)
             Freeze(*accounts, account.first, account.second);
         FreeEarlierBuys(*accounts);
-        RunBeforeStoredStep();
+        for (int32_t account : settledHere)
+            ApplyUnstoredFills(*accounts, account, unstored, [today](int32_t made) { return made >= today; },
+                               nullptr);
         if (!dayTablesUsable.load()) {
             SaveLocalFundsAndPositions();
             break;

@@ -27,8 +27,9 @@ void RecordDayOrder(const Order& order);
 // exchange made, which the broker counter books as well (a later record of
 // the fill never takes the mark away), closed the part of a close-first fill
 // that closed as the exchange split it (-1: a fill that was not split). Any
-// thread, as above.
-void RecordDayTrade(const Trade& trade, bool forCounter = false, int32_t closed = -1);
+// thread, as above. told: the counter was told of it already (made without a
+// database), so the save that stores it tells it nothing again.
+void RecordDayTrade(const Trade& trade, bool forCounter = false, int32_t closed = -1, bool told = false);
 
 // A fill the counter books, with the part of it that closed (-1: not split);
 // as the day store keeps it: the day it is kept under and the user who holds
@@ -71,18 +72,26 @@ int RestoreSimulatedDay();
 // running desk takes the new day up as a start would; a closed date the desk
 // announces (DeskDay::DateMovedOn) is taken up alike, so that the ended day is
 // settled when the date moves on, as a start that morning settles it, and not
-// at the next open day. Either way: the working orders of
-// the earlier day expire (said, what they tied up given back), the lines are
-// loaded again from the tables and settled at the previous trading day's
-// settlement prices by the start's own settlement (this run's copy may lack
-// what another workstation stored), the day's figures start at 0, shares
-// bought earlier sell, and the lines are stored in the transaction that
-// claims the new day for them. What today's working orders froze stays
-// frozen. Accounts whose stored lines another workstation took up for the
-// day already, or claimed before this store, are loaded again from the
-// tables, as a start loads them, instead of being settled here. Without an open database the day is
-// not taken up: it stays owed, and TakeUpOwedTradingDay (a timer of its own
-// while it is owed, or a later start) takes it up once the database is open.
+// at the next open day. Everything it acts on
+// is read first (the stamps, the stored lines with their costs and day, the
+// settlement prices, the new day's rates): a read that fails leaves the day
+// owed and the lines, orders and stamps as they were, says once what it
+// could not read, and is tried again. Then the working orders of the earlier
+// day expire (said, what they tied up given back), the lines are put in place
+// as stored and settled at the previous trading day's settlement prices by
+// the start's own settlement (this run's copy may lack what another
+// workstation stored), the day's figures start at 0, shares bought earlier
+// sell, and the lines are stored in the transaction that claims the new day
+// for them. What today's working orders froze is frozen again. This run's
+// fills that no save stored (a save that failed, a fill made while the day
+// was owed) are applied again: an earlier day's before the settlement, the
+// new day's after it. Accounts whose stored lines another workstation took
+// up for the day already, or claimed before this store, or which hold a fill
+// of the new day stored before the take-up, are put in place as stored, as a
+// start puts them (with today's parts), instead of being settled here.
+// Without an open database the day is not taken up: it stays owed, and
+// TakeUpOwedTradingDay (a timer of its own while it is owed, a save once the
+// database is back, or a later start) takes it up then.
 // GUI thread. True when it took a day up.
 bool TakeUpNewTradingDay(int32_t day);
 bool TakeUpOwedTradingDay();
@@ -134,6 +143,10 @@ public:
 // the fills marked for the counter that it stored, in the order they were
 // numbered: the counter is told of a fill only once it is stored.
 bool WriteWaitingDayRecords(DatabaseManager& db);
+// What waits goes to the calling thread's group before its transaction
+// begins: a group that fails before it writes them (its begin, its claims)
+// keeps them for the next group, and they are never written alone.
+void HoldWaitingDayRecordsForGroup();
 std::vector<CounterFill> EndDayRecordsGroup(bool stored);
 
 // Appends the fills marked for the counter that it has not answered yet, of
@@ -149,14 +162,6 @@ void RecordCounterAnswered(int32_t day, const Trade& fill);
 // Whether the database keeps a fill of `day` marked for the counter (one the
 // counter was told of, or will be at the next login). GUI thread.
 bool HoldsDayFillsForCounter(int32_t day);
-
-// Runs `step` once, when the next take-up of a day has settled its lines and
-// before it stores them: where another workstation may store the same day
-// between the two. For tests only.
-void BeforeTakenUpDayStoredForTests(std::function<void()> step);
-// The same for the next late settlement (SettleLateLines) that settled an
-// account. For tests only.
-void BeforeLateSettlementStoredForTests(std::function<void()> step);
 
 // Forgets what waits to be written, as a new start of the program would
 // (a test's records never reach the next test's database). For tests only.

@@ -681,6 +681,9 @@ bool WriteFund(DatabaseManager& db, const Fund& fund, const FundDayFigures& figu
     row.BalanceClosePerDay = fund.Balance;
     row.BalanceBeginPerDay = fund.InitialEquity;
     row.FundAvail = fund.Available;
+    // Shown as the counter shows it, never read back: what working orders
+    // freeze belongs to the run that holds them, and a start or take-up
+    // freezes again what this run's orders hold.
     row.FrozenFund = fund.Frozen;
     // The day's 平仓盈亏 (逐日) and 手续费, in the balance already.
     row.PLPerDay = figures.closeProfit;
@@ -1048,6 +1051,7 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
                 handlers->filled(fill.trade, fill.closed);
     };
     const QString what = QStringLiteral("of the running lines and the day's records");
+    HoldWaitingDayRecordsForGroup();
     if (!db.Transaction()) {
         BeginFailed(db, what);
         EndDayRecordsGroup(false);
@@ -1245,8 +1249,9 @@ void MockOrderSuccess(Order& order)
     // It is told once the save stored the fill; without a database there is
     // nothing to store, and it is told at once.
     const int32_t closed = closingLeft < 0 ? -1 : std::min(closingLeft, trade.MatchedQuantity);
-    RecordDayTrade(trade, true, closed);
-    if (DatabaseOpen(GetDatabase()))
+    const bool stores = DatabaseOpen(GetDatabase());
+    RecordDayTrade(trade, true, closed, !stores);
+    if (stores)
         SaveLocalFundsAndPositions();
     else if (handlers->filled)
         handlers->filled(trade, closed);
@@ -1508,6 +1513,23 @@ bool ApplyManualTrade(Trade& trade)
     return true;
 }
 
+void ApplyFillAgain(const Trade& trade, int32_t closed)
+{
+    const SecuInfo* security = FindSecurity(trade.Instrument);
+    if (!security) {
+        LOG_ERROR("Fill %d hit INVALID instrument:%lld", trade.TradeNo, static_cast<long long>(trade.Instrument));
+        return;
+    }
+    Order placed;
+    trade.ToOrder(placed);
+    const auto handlers = Handlers();
+    Fund fundDelta;
+    std::vector<Position1> positionDeltas;
+    AddSubmitEffects(*security, placed, closed, trade.MatchedQuantity, fundDelta, positionDeltas);
+    ApplyPartDeltas(*handlers, fundDelta, positionDeltas);
+    ApplyFill(*handlers, trade, placed, closed);
+}
+
 void SaveLocalFundsAndPositions()
 {
     // A save on a new day stores the lines of that day, settled first.
@@ -1515,6 +1537,10 @@ void SaveLocalFundsAndPositions()
     AccountManager* accounts = AccountManager::Instance();
     DatabaseManager* db = GetDatabase();
     if (!accounts || !DatabaseOpen(db))
+        return;
+    // A day owed while the database was gone is taken up before anything of
+    // it is stored over the earlier day's lines.
+    if (SimulatedDayOwed() && TakeUpOwedTradingDay())
         return;
     // A settlement whose store failed is stored only under its claim.
     if (!PendingClaims().empty()) {

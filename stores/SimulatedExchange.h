@@ -132,6 +132,11 @@ void ShowLocalLines();
 // the fill (a trade number already held is not applied twice). True when it
 // was applied. GUI thread.
 bool ApplyManualTrade(Trade& trade);
+// Applies again a fill of this run the reloaded lines lack (its save never
+// stored it): the effect of its order placed and filled at once, split as the
+// book split it (closed: the part that closed, -1 for no split). Nothing is
+// filed or recorded. GUI thread.
+void ApplyFillAgain(const Trade& trade, int32_t closed);
 
 // Writes the local fund and position lines that moved since the account
 // store last stored them to the day tables under trade date "0": a line whose

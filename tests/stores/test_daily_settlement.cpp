@@ -11,6 +11,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/StatementFaults.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
@@ -26,6 +27,7 @@
 #include "stores/SysInfoLog.h"
 #include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -81,6 +83,35 @@ int Said(const QStringList& texts)
     });
     return count;
 }
+
+// Runs `step` once, just before the next transaction this thread begins (the
+// store of a settlement, after it settled the lines): where another
+// workstation may store the same day between the two. With linkLost the
+// connection is gone then and the store fails.
+class BeforeNextStore
+{
+public:
+    explicit BeforeNextStore(std::function<void()> step, bool linkLost = false)
+    {
+        InstallStatementFaultHook([this, step, linkLost](const QString& statement, QSqlError& error) {
+            if (done || statement != QLatin1String("begin"))
+                return false;
+            done = true;
+            step();
+            if (!linkLost)
+                return false;
+            GetDatabase()->Connection().close();
+            error = QSqlError(QStringLiteral("link lost"), QString(), QSqlError::ConnectionError);
+            return true;
+        });
+    }
+    ~BeforeNextStore() { InstallStatementFaultHook(nullptr); }
+    BeforeNextStore(const BeforeNextStore&) = delete;
+    BeforeNextStore& operator=(const BeforeNextStore&) = delete;
+
+private:
+    bool done = false;
+};
 
 // A start of the program: a new order store and account store, the running
 // lines loaded as at login, then the day taken up.
@@ -167,6 +198,7 @@ protected:
     void DayTwoWithoutASettlementPrice();
     void TwoDesksSettleOneDayLate(bool atOnce);
     void AFailedStoreKeepsItsClaim(FailedStore which);
+    void TakeUpWithFailingReads(TestDb::FailingStatement::Kind kind);
 
     FreshStart start;
     Securities securities;
@@ -723,7 +755,7 @@ TEST_P(DailySettlement, TwoTakeUpsAtOnceSettleTheDayOnce)
     TestDb::OtherDesk elsewhere;
     ASSERT_TRUE(elsewhere.ok());
     bool otherStored = false;
-    BeforeTakenUpDayStoredForTests([&] { otherStored = elsewhere.Run(OthersDayTwo()); });
+    BeforeNextStore otherFirst([&] { otherStored = elsewhere.Run(OthersDayTwo()); });
 
     SetToday(kFriday);
     EXPECT_TRUE(DeskDay::Instance().Check());
@@ -753,7 +785,7 @@ TEST_P(DailySettlement, AStartBesideATakeUpSettlesTheDayOnce)
     TestDb::OtherDesk elsewhere;
     ASSERT_TRUE(elsewhere.ok());
     bool otherStored = false;
-    BeforeTakenUpDayStoredForTests([&] { otherStored = elsewhere.Run(OthersDayTwo()); });
+    BeforeNextStore otherFirst([&] { otherStored = elsewhere.Run(OthersDayTwo()); });
 
     SetToday(kFriday);
     start.Restart();
@@ -789,6 +821,218 @@ TEST_P(DailySettlement, WithoutADatabaseTheDayWaitsAndIsTakenUpOnce)
               "20210604.00|20210603.00");
     EXPECT_FALSE(TakeUpOwedTradingDay()) << "once";
     ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "taken up once");
+}
+
+namespace {
+
+// The fills the counter is told of, by trade number.
+void TellCounterInto(std::vector<int32_t>& told)
+{
+    ExchangeHandlers handlers;
+    handlers.filled = [&told](const Trade& trade, int32_t) { told.push_back(trade.TradeNo); };
+    InstallExchangeHandlers(handlers);
+}
+
+std::vector<int32_t> QueuedForCounter()
+{
+    std::vector<CounterFill> fills;
+    LoadDayFillsForCounter(fills);
+    std::vector<int32_t> numbers;
+    for (const CounterFill& fill : fills)
+        numbers.push_back(fill.trade.TradeNo);
+    return numbers;
+}
+
+} // namespace
+
+// The database gone at midnight, the desk buys 1 IF at 3,520 on the owed day
+// 2 (the counter told at once). The database back, the day is taken up with
+// it, as a desk that never lost the database reads it (CrossMidnightRunning):
+// day 1's contract settled at 3,500 (30,000: 期初权益 1,030,000), the 3,520
+// one at its own cost: 2 lots costing 1,050,000 + 1,056,000 = 2,106,000,
+// margin 126,000 + 126,720 = 252,720, marked at 3,520 floating 2,112,000 -
+// 2,106,000 = 6,000: 动态权益 1,036,000, 可用 783,280. The counter hears of it
+// once; a restart reads the same and keeps it for the counter.
+TEST_P(DailySettlement, AFillOnAnOwedDayIsKeptThroughTheTakeUp)
+{
+    std::vector<int32_t> told;
+    TellCounterInto(told);
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    ASSERT_EQ(told.size(), 1u);
+
+    GetDatabase()->Connection().close();
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
+    ASSERT_EQ(told.size(), 2u) << "told at once";
+    const int32_t owed = told.back();
+
+    ASSERT_TRUE(GetDatabase()->Connection().open());
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    const auto expectDayTwo = [](AccountManager& held, const std::string& when) {
+        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1030000.0, 1030000.0, 1036000.0, 252720.0,
+                   783280.0, when);
+        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 2) << when;
+        const LineCost line = held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+        EXPECT_NEAR(line.cost, 2106000.0, 0.005) << when;
+        EXPECT_NEAR(line.todayCost, 1056000.0, 0.005) << when << ": the 3,520 contract at its own cost";
+    };
+    expectDayTwo(accounts, "the owed day taken up");
+    EXPECT_EQ(told.size(), 2u) << "told once";
+    EXPECT_EQ(QueuedForCounter(), std::vector<int32_t>{owed});
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00");
+
+    start.Restart();
+    Start later;
+    expectDayTwo(later.accounts, "a restart on day 2");
+    EXPECT_EQ(QueuedForCounter(), std::vector<int32_t>{owed});
+}
+
+// Day 1 buys 1 IF at 3,400 (stored) and 1 at 3,450 whose save fails (its
+// first statement refused) and is not tried again before midnight: the
+// counter waits for the store. The take-up keeps it: both settle at 3,500,
+// (3,500 - 3,400) x 300 + (3,500 - 3,450) x 300 = 45,000: 期初权益 1,045,000,
+// 2 x 126,000 = 252,000 taken, 可用 793,000. The counter hears of it with the
+// stored take-up; its record is day 1's, so a restart on day 2 reads the
+// same lines and applies nothing again.
+TEST_P(DailySettlement, AFillWhoseSaveFailedBeforeMidnightIsKeptThroughTheTakeUp)
+{
+    std::vector<int32_t> told;
+    TellCounterInto(told);
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Order second = IfOrder(Side_Buy, OF_Open, 3450.0, 1);
+    MockSubmitOrder(second);
+    ASSERT_EQ(second.Status, OS_Reported);
+    {
+        TestDb::FailingStatement fault(1);
+        MockOrderSuccess(second);
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_EQ(told.size(), 1u) << "not told before it is stored";
+    EXPECT_EQ(RowsOf("select Position from position_fut_opt where Account='10001'"), "1.00");
+    Close(kThursday, 3500.0);
+
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    const auto expectDayTwo = [](AccountManager& held, const std::string& when) {
+        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1045000.0, 1045000.0, 1045000.0, 252000.0,
+                   793000.0, when);
+        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 2) << when;
+        EXPECT_EQ(held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).todayQuantity, 0) << when;
+    };
+    expectDayTwo(accounts, "day 2 taken up");
+    ASSERT_EQ(told.size(), 2u) << "told with the take-up's store";
+    EXPECT_EQ(RowsOf("select Position, Margin from position_fut_opt where Account='10001'"), "2.00|252000.00");
+    EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210604"), "0.00");
+
+    start.Restart();
+    Start later;
+    expectDayTwo(later.accounts, "a restart on day 2");
+}
+
+// Day 1 buys 1 IF at 3,400; its settlement price is 3,500. A buy of 1 at
+// 3,520 on day 2 is stored before the running desk took the day up (an order
+// from another thread): the stored lines hold a contract of day 2. The
+// take-up reads them as a start does, as day 2's with their part, and settles
+// nothing at day 1's price (the 3,520 contract is not re-based to 3,500):
+// 期初权益 1,000,000, the line 2 lots costing 1,020,000 + 1,056,000 =
+// 2,076,000, margin 122,400 + 126,720 = 249,120, marked at 3,520 floating
+// 2,112,000 - 2,076,000 = 36,000: 动态权益 1,036,000, 可用 786,880; a start
+// of day 2 reads the same.
+TEST_P(DailySettlement, ANewDaysFillStoredBeforeTheTakeUpIsNotSettledAtTheEarlierPrice)
+{
+    RestoreSimulatedDay();  // the desk's day not started: nothing takes day 2 up before the buy
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    SetToday(kFriday);
+    Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
+    ASSERT_EQ(SimulatedRunningDay(), kThursday);
+
+    EXPECT_TRUE(TakeUpNewTradingDay(kFriday));
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1036000.0, 249120.0, 786880.0, "taken up");
+    EXPECT_NEAR(accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).cost, 2076000.0, 0.005);
+    EXPECT_EQ(RowsOf("select TradeDate from sim_running_day where Account=10001"), "20210604.00");
+
+    start.Restart();
+    Start later;
+    ExpectFund(later.Futures(), 1000000.0, 1000000.0, 1036000.0, 249120.0, 786880.0, "a start of day 2");
+}
+
+// Day 1 buys 1 IF at 3,400 (122,400 taken); its settlement price is 3,500;
+// the database is gone at midnight, so day 2 is owed. Its take-up then meets
+// a failed statement at each of its reads in turn (an error; on MariaDB also
+// a link dropped there): each leaves day 1 as it was (期初权益 1,000,000,
+// margin 122,400, 可用 877,600, the rows and the stamp as stored), the day
+// owed, said once. Once a take-up runs through, the day stands with the
+// figures of a desk that never failed: 30,000 settled, 期初权益 1,030,000,
+// 126,000 taken at 3,500, 可用 904,000.
+void DailySettlement::TakeUpWithFailingReads(TestDb::FailingStatement::Kind kind)
+{
+    ASSERT_TRUE(rates.LoadMargins(kThursday));  // the take-up reads the rates of day 2
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    const QString stored = QStringLiteral(
+        "select f.BalanceBeginPerDay, f.BalanceClosePerDay, f.MarginOccupied, f.FundAvail, p.Position, p.Cost, "
+        "p.Margin, d.TradeDate from fund_account_fut_opt f, position_fut_opt p, sim_running_day d "
+        "where f.Account=10001 and p.Account='10001' and d.Account=10001");
+    const std::string day1 = RowsOf(stored);
+    ASSERT_EQ(day1, "1000000.00|1000000.00|122400.00|877600.00|1.00|1020000.00|122400.00|20210603.00");
+
+    GetDatabase()->Connection().close();
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(SimulatedDayOwed());
+    ASSERT_TRUE(GetDatabase()->Connection().open());
+    const QStringList notRead{QStringLiteral("20210604交易日未能接续")};
+    const int before = Said(notRead);
+    int failedReads = 0;
+    for (int n = 1; n < 200; ++n) {
+        TestDb::FailingStatement fault(n, kind, GetDatabase());
+        if (TakeUpOwedTradingDay())
+            break;  // the nth statement was none of the reads: the day is taken up
+        ASSERT_TRUE(fault.Failed()) << "statement " << n;
+        SCOPED_TRACE("statement " + std::to_string(n) + ": " + fault.Statements().value(n - 1).toStdString());
+        ++failedReads;
+        ASSERT_TRUE(GetDatabase()->Connection().isOpen() || GetDatabase()->Connection().open());
+        EXPECT_TRUE(SimulatedDayOwed());
+        EXPECT_EQ(SimulatedRunningDay(), kThursday);
+        ExpectFund(Futures(), 1000000.0, 1000000.0, 1000000.0, 122400.0, 877600.0, "a failed read");
+        EXPECT_EQ(AccountLines::PositionOf(accounts, kAccount, kFutures, PS_LongSpeculation).Total, 1);
+        EXPECT_NEAR(accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).cost, 1020000.0, 0.005);
+        EXPECT_EQ(RowsOf(stored), day1);
+    }
+    // A link dropped before a read may be opened again by the layer, and the read then runs.
+    if (kind == TestDb::FailingStatement::Kind::Error) {
+        EXPECT_GE(failedReads, 8) << "the stamp, lines, costs, day figures and prices are read";
+    }
+    EXPECT_EQ(Said(notRead), before + (failedReads > 0 ? 1 : 0)) << "said once";
+    if (SimulatedDayOwed()) {
+        EXPECT_TRUE(TakeUpOwedTradingDay());
+    }
+    SaveLocalFundsAndPositions();  // a store that failed is claimed again
+    EXPECT_EQ(SimulatedRunningDay(), kFriday);
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "taken up");
+    EXPECT_EQ(RowsOf(stored), "1030000.00|1030000.00|126000.00|904000.00|1.00|1050000.00|126000.00|20210604.00");
+}
+
+TEST_P(DailySettlement, ATakeUpWhoseReadFailsChangesNothingAndIsTriedAgain)
+{
+    TakeUpWithFailingReads(TestDb::FailingStatement::Kind::Error);
+}
+
+TEST_P(DailySettlement, ATakeUpWhoseLinkDropsAtAReadChangesNothingAndIsTriedAgain)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "a link to drop is MariaDB's";
+    TakeUpWithFailingReads(TestDb::FailingStatement::Kind::DropLink);
 }
 
 // Day 1 buys 1 IF at 3,400 and is marked at 3,480; its settlement price is
@@ -905,8 +1149,9 @@ void DailySettlement::TwoDesksSettleOneDayLate(bool atOnce)
     TestDb::OtherDesk elsewhere;
     ASSERT_TRUE(elsewhere.ok());
     bool otherStored = false;
+    std::unique_ptr<BeforeNextStore> otherFirst;
     if (atOnce)
-        BeforeLateSettlementStoredForTests([&] { otherStored = elsewhere.Run(OthersLateSettlement()); });
+        otherFirst = std::make_unique<BeforeNextStore>([&] { otherStored = elsewhere.Run(OthersLateSettlement()); });
     else
         otherStored = elsewhere.Run(OthersLateSettlement());
     ASSERT_TRUE(atOnce || otherStored);
@@ -945,11 +1190,10 @@ void DailySettlement::AFailedStoreKeepsItsClaim(FailedStore which)
     TestDb::OtherDesk elsewhere;
     ASSERT_TRUE(elsewhere.ok());
     bool otherStored = false;
+    std::unique_ptr<BeforeNextStore> linkLost;
     const auto linkLostWhileOtherStores = [&](const QStringList& statements) {
-        return [&, statements] {
-            GetDatabase()->Connection().close();
-            otherStored = elsewhere.Run(statements);
-        };
+        linkLost = std::make_unique<BeforeNextStore>([&, statements] { otherStored = elsewhere.Run(statements); },
+                                                     true);
     };
     const auto nextSave = [&] {
         ASSERT_TRUE(otherStored);
@@ -968,7 +1212,7 @@ void DailySettlement::AFailedStoreKeepsItsClaim(FailedStore which)
         EXPECT_TRUE(DeskDay::Instance().Check());
         ASSERT_EQ(SettledDayOf(kAccount), 0);
         Close(kThursday, 3500.0);
-        BeforeLateSettlementStoredForTests(linkLostWhileOtherStores(OthersLateSettlement()));
+        linkLostWhileOtherStores(OthersLateSettlement());
         DeskDay::Instance().AnnounceClosesStored(kThursday);
         ASSERT_NO_FATAL_FAILURE(nextSave());
         const std::string stored = "1030000.00|1030000.00|252720.00|1036000.00|783280.00";
@@ -987,7 +1231,7 @@ void DailySettlement::AFailedStoreKeepsItsClaim(FailedStore which)
     // accounts and bought a second IF in 10002 at 3,520.
     ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
     Close(kThursday, 3500.0);
-    BeforeTakenUpDayStoredForTests(linkLostWhileOtherStores(OthersDayTwo()));
+    linkLostWhileOtherStores(OthersDayTwo());
     if (which == FailedStore::TakeUpAtTheAnnouncement) {
         DeskDay::Instance().Start();
         SetToday(kFriday);
@@ -1117,7 +1361,7 @@ TEST_P(DailySettlement, AStartsDayStampBesideAClaimKeepsASettlementStoredElsewhe
     TestDb::OtherDesk elsewhere;
     ASSERT_TRUE(elsewhere.ok());
     bool otherStored = false;
-    BeforeTakenUpDayStoredForTests([&] { otherStored = elsewhere.Run(OthersLateSettlement()); });
+    BeforeNextStore otherFirst([&] { otherStored = elsewhere.Run(OthersLateSettlement()); });
     start.Restart();
     OrderStore deskOrders;
     AccountManager desk{QString(), false};
@@ -1546,6 +1790,44 @@ TEST_P(DailySettlement, TodaysBuysSellFromTheNextDayAcrossARestart)
     start.Restart();
     Start missed;
     expect(missed, "a restart after a save that missed the buy");
+}
+
+// 600000.SH: 1,000 bought on Thursday at 10.00 sell on Friday; 100 more
+// bought on Friday at 10.50 sell only from Monday: 1,100 held, 1,000
+// sellable. A login again reads the lines and the day again: each of three
+// leaves 1,000 sellable (the day's 100 held back once), as a restart does.
+TEST_P(DailySettlement, ALoginAgainHoldsBackTheDaysBuysOnce)
+{
+    Fund stockFund;
+    stockFund.Account = kAccount;
+    stockFund.AccountType = AT_Stock;
+    stockFund.InitialEquity = stockFund.Balance = stockFund.Available = 1000000.0;
+    ASSERT_TRUE(accounts.LocalAccounts().AddFund(stockFund));
+    Order old = IfOrder(Side_Buy, OF_Open, 10.0, 1000);
+    old.Instrument = kStock;
+    Fill(old);
+
+    SetToday(kFriday);
+    start.Restart();
+    Start friday;
+    Order buy = IfOrder(Side_Buy, OF_Open, 10.5, 100);
+    buy.Instrument = kStock;
+    Fill(buy);
+    const auto expect = [](AccountManager& held, const std::string& when) {
+        const Position1 line = AccountLines::PositionOf(held, kAccount, kStock, PS_Stock);
+        EXPECT_EQ(line.Total, 1100) << when;
+        EXPECT_EQ(line.Available, 1000) << when;
+        EXPECT_EQ(line.Frozen, 0) << when;
+    };
+    expect(friday.accounts, "after the buy");
+    for (int login = 1; login <= 3; ++login) {
+        friday.accounts.LoadAccountFundsAndPositions(0, kAccount, QString());
+        RestoreSimulatedDay();
+        expect(friday.accounts, "login again " + std::to_string(login));
+    }
+    start.Restart();
+    Start later;
+    expect(later.accounts, "a restart");
 }
 
 // Each fill books its 手续费 from the fee table into its fund line: IF2106 at
