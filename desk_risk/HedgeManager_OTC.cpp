@@ -1056,9 +1056,9 @@ void HedgeManager_OTC::ValueTradeLocked(const AccountInstrumentHedge& line, Trad
     if (!std::isnan(line.DeltaCap) && result.delta > line.DeltaCap)
         result.delta = line.DeltaCap;
     PositionRisk risk;
-    scale_greeks(result, risk, record.quantity, record.direction, record.initialPrice, spot, multiplier);
     // Theta per open day of the trade's year, as the pricing windows show it.
-    risk.theta *= 252.0 / TradeYearDays(record);
+    scale_greeks(result, risk, record.quantity, record.direction, record.initialPrice, spot, multiplier,
+                 TradeYearDays(record));
     // In the units the hedge orders trade, as every risk window counts
     // them; a line without a link counts in its underlying's own units.
     const double shares = record.initialPrice > 0 ? record.notional / record.initialPrice : 0;

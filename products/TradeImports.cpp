@@ -11,6 +11,7 @@
 #include "foundation/PackedDateTime.h"
 #include "foundation/TypedCsv.h"
 #include "net/ClientFacade.h"
+#include "pricing/params/LegConversion.h"
 #include "pricing/params/OptionStructure.h"
 #include "stores/Calendar.h"
 #include "stores/CheckedCsv.h"
@@ -65,10 +66,11 @@ private:
     const char* bytes;
 };
 
-int32_t TermInTradingDays(int32_t begin, int32_t end)
+// The curves' term of a trade's whole life, as 组合定价 reads it: its time on its own
+// year at the curves' 252 days a year (a one-year trade reads the 1Y point).
+double CurveTermOf(int32_t begin, int32_t end)
 {
-    const Calendar* calendar = GetCalendar();
-    return calendar ? calendar->CountBetween(begin, end, 1) : 0;
+    return CurveTermDays(TradingYearsBetween(begin, end, TradeYearDays(begin, end)));
 }
 
 bool AlreadyBooked(const QString& tradeId)
@@ -174,7 +176,7 @@ ImportOutcome ImportCsvTrades(CsvTradeKind kind, const QString& path, const QStr
         OptionStructure leg = structured ? StructuredLeg(record, underlier) : VanillaLeg(record, underlier);
         const int32_t begin = record.Int(structured ? 15 : 11);
         const int32_t end = record.Int(structured ? 16 : 12);
-        FillMarketParams(leg, QStringLiteral("Brennic估值"), underlier, today, TermInTradingDays(begin, end));
+        FillMarketParams(leg, QStringLiteral("Brennic估值"), underlier, today, CurveTermOf(begin, end));
         FillStructureDefaults(structured ? record.Gbk(4) : QStringLiteral("香草"), leg);
         if (AlreadyBooked(leg.PricingNo())) {
             outcome.repeated << leg.PricingNo();
@@ -241,7 +243,7 @@ ImportOutcome ImportColumnarTrades(const QString& path, const QString& importBoo
         if (std::isnan(leg.GetParamDouble(QStringLiteral("权利金")))) {
             const int32_t begin = leg.GetParam(QStringLiteral("起始日")).toInt();
             const int32_t end = leg.GetParam(QStringLiteral("到期日")).toInt();
-            FillMarketParams(leg, source, underlier, today, TermInTradingDays(begin, end));
+            FillMarketParams(leg, source, underlier, today, CurveTermOf(begin, end));
         }
         QString client = leg.GetParam(QStringLiteral("交易执行"));
         if (client == QLatin1String("-"))

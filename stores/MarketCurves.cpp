@@ -219,7 +219,7 @@ double GetVolatility(const QString& source, const QString& code, int32_t date, d
 }
 
 void FillMarketParams(const LegParamGetter& get, const LegParamSetter& set, const QString& source,
-                      const QString& code, int32_t date, int32_t term)
+                      const QString& code, int32_t date, double term)
 {
     const QString unset = QStringLiteral("-");
     const auto text = [](double x) { return std::isfinite(x) ? StoredNumberText(WithoutRoundingNoise(x)) : QString::number(x); };

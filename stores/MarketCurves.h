@@ -30,12 +30,12 @@ double GetVolatility(const QString& source, const QString& code, int32_t date, d
 using LegParamGetter = std::function<QString(const QString& name)>;
 using LegParamSetter = std::function<void(const QString& name, const QString& value)>;
 void FillMarketParams(const LegParamGetter& get, const LegParamSetter& set, const QString& source,
-                      const QString& code, int32_t date, int32_t term);
+                      const QString& code, int32_t date, double term);
 
 // Any leg with GetParam(name) -> QString and SetParam(name, text), such as
 // the pricing engine's OptionStructure.
 template <class Leg>
-void FillMarketParams(Leg& leg, const QString& source, const QString& code, int32_t date, int32_t term)
+void FillMarketParams(Leg& leg, const QString& source, const QString& code, int32_t date, double term)
 {
     FillMarketParams([&leg](const QString& name) { return QString(leg.GetParam(name)); },
                      [&leg](const QString& name, const QString& value) { leg.SetParam(name, value); }, source,

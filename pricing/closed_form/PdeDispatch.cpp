@@ -1,5 +1,6 @@
 #include "pricing/closed_form/PricingDispatcher.h"
 
+#include "pricing/params/LegConversion.h"
 #include "pricing/params/MarketInputs.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "pricing/pde/FactoryGrid.h"
@@ -29,7 +30,7 @@ std::vector<double> SeriesOrEmpty(const ParamSeries& series, int id)
     return it == series.end() ? std::vector<double>() : it->second;
 }
 
-// Longest life the factory grids (252 time steps a year).
+// Longest life the factory grids take (in the trade's years).
 const double kMaxYears = 100;
 
 // Grid storage kept per thread for single pricings; its block stores are the
@@ -94,9 +95,12 @@ Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const
     market.rate = v(ParamId::Rate);
     market.dividend = v(ParamId::Dividend);
     market.T = v(ParamId::Maturity);
+    // One time step per open day of the trade: each step is a close (the daily knock-in
+    // applied once a close), and an observation's column pays the coupon of its open days.
+    market.Nt = GridTimeSteps(values);
     // The solvers rely on 0 < S0 < Smax, sigma > 0 (the inputs check above) and
     // at least one time step; a life too long (or not finite) would not fit a grid.
-    if (!(market.S0 > 0) || !std::isfinite(market.S0) || !(market.T * 252 >= 1) || market.T > kMaxYears)
+    if (!(market.S0 > 0) || !std::isfinite(market.S0) || !(market.Nt >= 1) || !(market.T <= kMaxYears))
         return nullptr;
     // A coarse step leaves the payoff's jump at a barrier spread over a node or two: the
     // step is S0 / kStepsPerS0 near the barriers, strikes and S0, with them on nodes, and
@@ -107,7 +111,6 @@ Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const
     market.Smax = grid.Smax;
     market.Ns = grid.Ns;
     market.nodeSteps = grid.nodeSteps;
-    market.Nt = static_cast<int>(market.T * 252);
 
     switch (type) {
     case 13: {

@@ -111,7 +111,7 @@ int price_product(ParamValues& values, const ParamSeries& series, PricingResult&
 }
 
 void scale_greeks(const PricingResult& r, PositionRisk& out, double quantity, int direction,
-                  double initialPrice, double spot, double multiplier)
+                  double initialPrice, double spot, double multiplier, double yearDays)
 {
     const double s = direction;
     out.value = s * r.price * quantity;
@@ -122,7 +122,7 @@ void scale_greeks(const PricingResult& r, PositionRisk& out, double quantity, in
     out.gammaQuantity = s * r.gamma * quantity;
     out.gammaCash = quantity * initialPrice * multiplier * s * r.gamma * spot * 0.01;
     out.vega = s * r.vega * quantity * 0.01;
-    out.theta = s * r.theta * quantity / 252;
+    out.theta = s * r.theta * quantity / yearDays;
     out.rho = s * r.rho * quantity * 0.01;
 }
 

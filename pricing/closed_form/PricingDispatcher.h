@@ -45,9 +45,10 @@ Calculator_PDE* price_with_pde(int type, bool keep, const ParamValues& values,
 Calculator_PDE* create_pde_calculator(int type, const ParamValues& values, const ParamSeries& series);
 
 // The risk of a position: quantity n, direction +1 long / -1 short, the
-// trade's initial price, the current spot and the contract multiplier.
+// trade's initial price, the current spot, the contract multiplier and the
+// trade's year (TradeYearDays), whose open day theta is counted per.
 void scale_greeks(const PricingResult& result, PositionRisk& out, double quantity, int direction,
-                  double initialPrice, double spot, double multiplier);
+                  double initialPrice, double spot, double multiplier, double yearDays);
 
 // The desk's risk windows count a position's delta and gamma quantities in
 // units of the instrument its hedge orders trade (last hedgeLast, contract

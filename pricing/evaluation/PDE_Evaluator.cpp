@@ -165,9 +165,8 @@ bool PDE_Evaluator::ValueTrade(TradeEval_OTC& record, double spot, int multiplie
     }
     if (!ReadTrade(record, spot, result))
         return false;
-    scale_greeks(result, risk, quantity, direction, initialPrice, spot, multiplier);
     // Theta per open day of the trade's year, as the pricing windows show it.
-    risk.theta *= 252.0 / TradeYearDays(record);
+    scale_greeks(result, risk, quantity, direction, initialPrice, spot, multiplier, TradeYearDays(record));
     if (!IsFinite(risk))
         return false;
     // A hedge without a price leaves its quantities unknown, not the trade.

@@ -371,7 +371,13 @@ void PDE_Manager::EvaluateChunk(std::vector<TradeEval_OTC*> chunk, std::shared_p
         Calculator_PDE* calculator = BuildCalculator(inputs, pool);
         if (calculator) {
             std::lock_guard<std::mutex> lock(mapMutex);
-            StoreCalculatorLocked(record->tradeNo, calculator);
+            // A record taken out (or replaced by an edit) since it was dealt keeps no grid:
+            // under its number the grid would value the new terms on the old.
+            const auto it = trades.find(record->tradeNo);
+            if (it != trades.end() && it->second == record)
+                StoreCalculatorLocked(record->tradeNo, calculator);
+            else
+                delete calculator;
         }
     }
 }

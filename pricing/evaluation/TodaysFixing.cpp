@@ -176,7 +176,7 @@ double KnockOutPayment(const Trade_OTC& trade, int type, size_t k, double close)
     const std::vector<double> times = SeriesOf(trade, ParamId::ObservationTimes);
     if (k >= times.size())
         return kNaN;
-    const int year = TradeYearDays(trade);
+    const double year = TradeYearDays(trade);
     const double years = TradeYears(trade, static_cast<int>(std::lround(times[k] * year)));
     const std::vector<double> coupons = SeriesOf(trade, ParamId::KnockOutCoupon);
     switch (type) {
@@ -370,7 +370,7 @@ Fixing Observe(const Trade_OTC& trade, int daysLeft, double close)
         return it == trade.series.end() ? std::vector<double>() : it->second;
     };
     // Today's index in open days from the start: the life less the days after today.
-    const int year = TradeYearDays(trade);
+    const double year = TradeYearDays(trade);
     const double life = get_param(trade.values, ParamId::Maturity) * year;
     const std::vector<double> times = series(ParamId::ObservationTimes);
     // Today's observation (knock-out) and the period today lies in (knock-in), as the

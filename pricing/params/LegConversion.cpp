@@ -158,17 +158,17 @@ void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade)
     StructureToTrade(leg, trade, 0);
 }
 
-int TradeYearDays(int32_t startDate, int32_t endDate)
+double TradeYearDays(int32_t startDate, int32_t endDate)
 {
     const Calendar* calendar = GetCalendar();
     const QDate start = QDate::fromString(QString::number(startDate), QStringLiteral("yyyyMMdd"));
     const QDate end = QDate::fromString(QString::number(endDate), QStringLiteral("yyyyMMdd"));
     if (!calendar || !start.isValid() || !end.isValid() || end <= start)
-        return static_cast<int>(kTradingDaysPerYear);
+        return kTradingDaysPerYear;
     const std::vector<int32_t> days = calendar->Days();
     // A term the calendar does not hold has no count of its own.
     if (days.empty() || days.front() > startDate || days.back() < endDate)
-        return static_cast<int>(kTradingDaysPerYear);
+        return kTradingDaysPerYear;
     const int32_t open = calendar->CountBetween(startDate, endDate, 0);
     // The term in calendar years: whole months, then the odd days over 365.
     int months = (end.year() - start.year()) * 12 + end.month() - start.month();
@@ -176,19 +176,31 @@ int TradeYearDays(int32_t startDate, int32_t endDate)
         --months;
     const double years = months / 12.0 + start.addMonths(months).daysTo(end) / 365.0;
     if (!(open > 0) || !(years > 0))
-        return static_cast<int>(kTradingDaysPerYear);
-    return static_cast<int>(std::lround(open / years));
+        return kTradingDaysPerYear;
+    // Exact, not rounded to a day: the term is then its calendar years to the last bit.
+    return open / years;
 }
 
-int TradeYearDays(const Trade_OTC& trade)
+double TradeYearDays(const Trade_OTC& trade)
 {
-    return trade.daysPerYear > 0 ? static_cast<int>(std::lround(trade.daysPerYear))
-                                 : static_cast<int>(kTradingDaysPerYear);
+    return trade.daysPerYear > 0 ? trade.daysPerYear : kTradingDaysPerYear;
 }
 
 double TradeYears(const Trade_OTC& trade, int openDays)
 {
-    return openDays / static_cast<double>(TradeYearDays(trade));
+    return openDays / TradeYearDays(trade);
+}
+
+int GridTimeSteps(const ParamValues& values)
+{
+    const double years = get_param(values, ParamId::Maturity);
+    double year = get_param(values, ParamId::TradeYear);
+    if (!(year > 0) || !std::isfinite(year))
+        year = kTradingDaysPerYear;
+    const double steps = years * year;
+    if (!std::isfinite(steps) || steps > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(std::lround(steps));
 }
 
 double CurveTermDays(double years)
@@ -215,6 +227,7 @@ void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade, double daysP
     if (!(daysPerYear > 0))
         daysPerYear = TradeYearDays(trade.startDate, trade.endDate);
     trade.daysPerYear = daysPerYear;
+    Put(trade, ParamId::TradeYear, daysPerYear);
     for (const auto& [name, text] : leg.Params()) {
         if (const ParamDef* def = dictionary->FindParam(name))
             ConvertTimes(def->id, text, trade, daysPerYear);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pricing/params/ProductParams.h"
+
 #include <cstdint>
 
 class OptionStructure;
@@ -18,15 +20,20 @@ void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade, double daysP
 
 // A trade's year: the open days of the application calendar over its term
 // (start to end, the start not counted) per calendar year of that term (whole
-// months over 12, odd days over 365), rounded to a whole day. A one-year trade
-// lasts one year whatever its holidays, its coupons accrue on that year, and a
-// calendar reaching past the end gives the same count however far it reaches.
-// 252 where the calendar does not hold the whole term.
-int TradeYearDays(int32_t startDate, int32_t endDate);
+// months over 12, odd days over 365), exact (not a whole number of days). A
+// trade of any term lasts its calendar years at its start (a nine-month trade
+// T = 0.75), its coupons accrue on that year, and a calendar reaching past the
+// end gives the same count however far it reaches. 252 where the calendar does
+// not hold the whole term.
+double TradeYearDays(int32_t startDate, int32_t endDate);
 // The year a converted trade carries (252 for one that has none).
-int TradeYearDays(const Trade_OTC& trade);
+double TradeYearDays(const Trade_OTC& trade);
 // A count of the trade's open days as years of its year.
 double TradeYears(const Trade_OTC& trade, int openDays);
+// The time steps of a grid over the maturity of the maps: one for each open day of the
+// trade's year (ParamId::TradeYear, 252 for maps without one), so that a step is
+// a close and an observation's coupon accrues its open days; 0 when it cannot tell.
+int GridTimeSteps(const ParamValues& values);
 // The term of the market curves (volatility, dividend, rate) for a time in years:
 // their tenors count 252 days a year, so a one-year trade reads its 1Y point.
 double CurveTermDays(double years);

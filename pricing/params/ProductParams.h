@@ -53,6 +53,7 @@ enum : int {
     ObservationTimes = 53,   // series: observation times in years from the start
     AveragingCount = 54,     // 观察周期
     AveragingDays = 55,      // 观察频率
+    TradeYear = 56,          // the trade's year (TradeYearDays), set by the conversion: no leg name
 };
 }
 

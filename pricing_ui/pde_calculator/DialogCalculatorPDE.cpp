@@ -388,13 +388,15 @@ void DialogCalculatorPDE::UpdateTermFromDates(const QDate& start, const QDate& e
     lineEdit_days->setText(QString::number(days));
     lineEdit_N->setText(QString::number(days));
     // The trade's year, as every window prices the same schedule on.
-    lineEdit_yearDays->setText(QString::number(TradeYearDays(DateToInt(start), DateToInt(end))));
+    lineEdit_yearDays->setText(StoredNumberText(TradeYearDays(DateToInt(start), DateToInt(end))));
 }
 
 void DialogCalculatorPDE::ShowTermBasis()
 {
-    label_term->setText(QStringLiteral("T=%1/%2年(交易日)").arg(lineEdit_days->text().trimmed(),
-                                                                lineEdit_yearDays->text().trimmed()));
+    // The year field holds the trade's exact year; shown to six digits.
+    label_term->setText(QStringLiteral("T=%1/%2年(交易日)")
+                            .arg(lineEdit_days->text().trimmed(),
+                                 QString::number(pdecalc::ReadNumber(lineEdit_yearDays->text()), 'g', 6)));
 }
 
 void DialogCalculatorPDE::on_T_changed(const QString& text)
@@ -760,7 +762,7 @@ double DialogCalculatorPDE::LookupYears() const
                                                 lineEdit_lookupDate->text().trimmed().toInt());
     if (days < 0)
         return std::numeric_limits<double>::quiet_NaN();
-    return days / static_cast<double>(pdecalc::ReadInt(lineEdit_yearDays->text()));
+    return days / pdecalc::ReadNumber(lineEdit_yearDays->text());
 }
 
 void DialogCalculatorPDE::on_pushButton_lookup_clicked()
@@ -769,7 +771,7 @@ void DialogCalculatorPDE::on_pushButton_lookup_clicked()
         Dialogs::Critical(this, QStringLiteral("错误:"), QStringLiteral("无法查找PDE"));
         return;
     }
-    const double yearDays = pdecalc::ReadInt(lineEdit_yearDays->text());
+    const double yearDays = pdecalc::ReadNumber(lineEdit_yearDays->text());
     const pdecalc::LookupValues v = pdecalc::Lookup(calc, pdecalc::ReadNumber(lineEdit_lookupS->text()), LookupYears(),
                                                     yearDays, checkBox_knockedIn->isChecked());
     const int d = pdecalc::ReadInt(lineEdit_decimals->text());
@@ -831,7 +833,7 @@ void DialogCalculatorPDE::on_pushButton_stress_test_clicked()
     }
     if (!theStress)
         theStress = static_cast<PanelStress*>(KeepUntilUserChanges(new PanelStress(nullptr)));
-    theStress->SetSnowball(calc, pdecalc::ReadInt(lineEdit_yearDays->text()));
+    theStress->SetSnowball(calc, pdecalc::ReadNumber(lineEdit_yearDays->text()));
     theStress->show();
     theStress->raise();
 }

@@ -142,7 +142,7 @@ void RepeatSingle(std::vector<double>& values, size_t count)
 
 void GatherInputs(const SnowballForm& form, Snowball_PDE& calc)
 {
-    const int yearDays = ReadInt(form.yearDays);
+    const double yearDays = ReadNumber(form.yearDays);
     PDE_Setup& s = calc.setup;
     s.S0 = ReadNumber(form.spot);
     s.Smax = ReadNumber(form.ceiling);
@@ -179,10 +179,10 @@ void PlaceGrid(const SnowballForm& form, Snowball_PDE& calc)
     const int priceSteps = ReadInt(form.priceSteps);
     calc.SetGridSize(priceSteps, ReadInt(form.timeSteps));
     PDE_Setup& s = calc.setup;
-    // The desk's step about the levels, or the form's when finer.
+    // The form's step about the levels: M steps up to the ceiling (the desk's by default).
     double step = s.S0 / factory_grid::kStepsPerS0;
     if (priceSteps > 0)
-        step = std::min(step, s.Smax / priceSteps);
+        step = s.Smax / priceSteps;
     // A spot or ceiling that cannot be priced keeps the plain grid, which the solver
     // refuses; so does an M too large for a grid to hold.
     if (!(s.S0 > 0) || !(s.Smax > s.S0) || !std::isfinite(s.Smax) || !(step > 0) || s.Smax / step > kMaxLatticeSteps)

@@ -32,11 +32,11 @@ struct SnowballForm
     QString floor = QStringLiteral("0");
     QString callStrike = QStringLiteral("0");
     QString participation = QStringLiteral("0");
-    // The grid is the desk's (PlaceGrid): a step of S0 / 600 about the levels
-    // and the spot, each of them on a node, coarser band by band away from
-    // them. A ceiling / priceSteps finer than that step refines it. The
-    // window's default is this one.
-    QString priceSteps = QStringLiteral("800");
+    // "M": the grid's price steps up to the ceiling at its step about the
+    // levels and the spot (PlaceGrid), coarser band by band away from them.
+    // 1,200 up to twice the spot is the desk's step of S0 / 600. The window's
+    // default is this one.
+    QString priceSteps = QStringLiteral("1200");
     QString timeSteps = QStringLiteral("243");
     QString yearDays = QStringLiteral("243");
     int productForm = 0;  // 0 note, 1 option
@@ -79,8 +79,9 @@ void GatherInputs(const SnowballForm& form, Snowball_PDE& calc);
 // The price grid of the gathered market and terms, as the desk's valuations solve
 // on: up to the ceiling, fine about the knock-out and knock-in levels, the floor,
 // the call strike and the spot, each on a node (odd digits too), coarse away from
-// them. Its step there is S0 / 600, or ceiling / priceSteps when finer. A form
-// that cannot be priced keeps priceSteps plain steps, which the solver refuses.
+// them. Its step there is ceiling / priceSteps (S0 / 600 without a positive
+// priceSteps). A form that cannot be priced keeps priceSteps plain steps, which
+// the solver refuses.
 void PlaceGrid(const SnowballForm& form, Snowball_PDE& calc);
 // Above this many lattice steps to the ceiling a form's grid is not built.
 constexpr double kMaxLatticeSteps = 1e7;

@@ -21,7 +21,8 @@ QString TermBasisText(const Trade_OTC& trade)
     if (!std::isfinite(years) || !(trade.daysPerYear > 0))
         return QStringLiteral("T=-");
     const long days = std::lround(years * trade.daysPerYear);
-    return QStringLiteral("T=%1/%2年(交易日)").arg(days).arg(std::lround(trade.daysPerYear));
+    // The year is exact, not a whole day: shown to six digits.
+    return QStringLiteral("T=%1/%2年(交易日)").arg(days).arg(QString::number(trade.daysPerYear, 'g', 6));
 }
 
 void WriteRiskColumn(const PositionRisk& r, QTableWidget* table, int firstRow, int column)

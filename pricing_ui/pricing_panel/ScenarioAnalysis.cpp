@@ -2,6 +2,7 @@
 
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/closed_form/VanillaPricers.h"
+#include "pricing/params/LegConversion.h"
 #include "pricing/params/MarketInputs.h"
 #include "pricing/pde/Calculator_PDE.h"
 #include "pricing_ui/pricing_panel/StructurePricing.h"
@@ -254,10 +255,9 @@ void ScenarioEvaluator::EvaluateAt(double level, PositionRisk& sum)
         }
         PositionRisk record;
         const double quantity = trade.initialPrice != 0 ? trade.notional / trade.initialPrice : 0;
-        scale_greeks(result, record, quantity, trade.direction, trade.initialPrice, s, multiplier > 0 ? multiplier : 1);
-        // A day of the trade's own year, as the Greeks table counts it.
-        if (trade.daysPerYear > 0)
-            record.theta *= 252.0 / trade.daysPerYear;
+        // Theta per open day of the trade's own year, as the Greeks table counts it.
+        scale_greeks(result, record, quantity, trade.direction, trade.initialPrice, s, multiplier > 0 ? multiplier : 1,
+                     TradeYearDays(trade));
         AddRisk(sum, record);
     }
 }

@@ -5,6 +5,7 @@
 #include "foundation/LocalCodec.h"
 #include "foundation/NumberFormat.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/params/LegConversion.h"
 #include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/StructureCatalogueSql.h"
@@ -101,11 +102,9 @@ PositionRisk PriceTrades(const std::vector<Trade_OTC>& trades, std::vector<Posit
         const double quantity = trade.initialPrice != 0 ? trade.notional / trade.initialPrice : 0;
         // An unknown underlying reads -1, which would turn the gamma cash round.
         const int multiplier = GetContractMultiplier(trade.underlying);
-        scale_greeks(result, record, quantity, trade.direction, trade.initialPrice, trade.initialPrice,
-                     multiplier > 0 ? multiplier : 1);
         // One day is a day of the trade's own year, as its maturity counts them.
-        if (trade.daysPerYear > 0)
-            record.theta *= 252.0 / trade.daysPerYear;
+        scale_greeks(result, record, quantity, trade.direction, trade.initialPrice, trade.initialPrice,
+                     multiplier > 0 ? multiplier : 1, TradeYearDays(trade));
         if (perLeg)
             perLeg->push_back(record);
         AddRisk(total, record);

@@ -198,8 +198,8 @@ const Moment kWeek[] = {
 
 // S1's knock-out at the close of 20240318 pays (1 + 15 % x 54 / Y) x 10 a
 // unit, 54 open days from 20240102 to the observation, Y the trade's year
-// (its 119 open days over 5 months and 15 days: 260): 10.3115385, on 100,000
-// units 1,031,153.85, with no Greeks whatever the spot.
+// (its 119 open days over 5 months and 15 days: 259.96): 10.3115863, on
+// 100,000 units 1,031,158.63, with no Greeks whatever the spot.
 double KnockOutPaid()
 {
     return (1 + 0.15 * 54 / TradeYearDays(20240102, 20240617)) * 10 * 100000;

@@ -772,12 +772,13 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
     // at Wednesday's 7.30; knocked out at the close of 10.40 on 20240318, its
     // observation, it pays (1 + 15 % x 53 / Y) x 1,000,000 (53 open days
     // from 20240102, the holiday not one of them; Y the trade's year, its
-    // open days to 20240617 over 5 months and 15 days: 258): 1,030,813.95,
+    // 118 open days to 20240617 over 5 months and 15 days: 257.78, exact, no
+    // longer rounded to 258): 1,030,840.78,
     // with no Greeks, on the day after as well. Days left to 20240906 for H1: 129
     // weekdays from Monday 20240311 counted with both ends, less the holiday;
     // five open days later, on 20240319, 124.
     const double paid = (1 + 0.15 * 53 / TradeYearDays(20240102, 20240617)) * 1000000;
-    EXPECT_NEAR(paid, 1030813.95, 0.005);
+    EXPECT_NEAR(paid, 1030840.78, 0.005);
     EXPECT_TRUE(Find(running, "Tuesday 15:05")->own.trades.at("S1").knockedIn);
     EXPECT_FALSE(Find(running, "Wednesday 10:30")->own.trades.at("S1").knockedIn);
     EXPECT_TRUE(Find(running, "Wednesday 15:05")->own.trades.at("S1").knockedIn);

@@ -9,6 +9,7 @@
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/StructureDictionary.h"
 #include "pricing/params/TradeOTC.h"
+#include "pricing/pde/Calculator_PDE.h"
 #include "stores/SecuInfoManager.h"
 #include "support/TestLog.h"
 #include "tests/pricing/LegTestSupport.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 using namespace pricing_test;
@@ -172,7 +174,7 @@ TEST_F(Conversion, LegsOfEveryKindPriceLikeTheMapsTheDispatcherKnows)
          Join(Join(market("100", "100", "0.03", "0.2", "0"), Months(12)),
               {{"结构", "雪球"}, {"敲出观察日", MonthlyDates(12)}, {"敲出障碍价", "103"}, {"敲出票息", "0.2"},
                {"敲入障碍价", "75"}, {"交易", "卖"}}),
-         mapOf(23, 100, 100, 0.03, 1, 0.2, 0, {{1, 1}}),
+         mapOf(23, 100, 100, 0.03, 1, 0.2, 0, {{1, 1}, {ParamId::TradeYear, 262}}),
          {{ParamId::ObservationTimes, monthlyTimes},
           {ParamId::KnockOutLevel, std::vector<double>(12, 103)},
           {ParamId::KnockOutCoupon, std::vector<double>(12, 0.2)},
@@ -290,9 +292,11 @@ TEST_F(Conversion, FirstNameInOrderWinsAnId)
                           {"结算日", std::to_string(calendar.After(kStart, 105))}}),
                      trade);
     EXPECT_EQ(get_param(trade.values, ParamId::OptionType), 0);
-    // 100 open days to 2024-05-21, four months and 19 days: a year of 259.
-    EXPECT_EQ(TradeYearDays(kStart, calendar.After(kStart, 100)), 259);
-    EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Maturity), 100 / 259.0);
+    // 100 open days to 2024-05-21, four months and 19 days: a year of 100 / (4 / 12 +
+    // 19 / 365) = 259.48 open days, and T the term's calendar years.
+    const double years = 4 / 12.0 + 19 / 365.0;
+    EXPECT_DOUBLE_EQ(TradeYearDays(kStart, calendar.After(kStart, 100)), 100 / years);
+    EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Maturity), years);
     // Numbers that are not numbers read 0, but for the market inputs: a
     // volatility that is no number stays NaN, so that no pricer takes it as 0.
     StructureToTrade(Leg({{"波动率", "abc"}, {"起始日", "x"}}), trade);
@@ -389,6 +393,28 @@ TEST(TradeYear, OneYearLastsOneYearWhateverTheCalendarReaches)
     EXPECT_DOUBLE_EQ(longT, 0.5);
     EXPECT_DOUBLE_EQ(shortWindowT, 0.5);
     EXPECT_DOUBLE_EQ(longWindowT, 0.5);
+}
+
+// A nine-month trade lasts three quarters of a year at its start, whatever its count
+// of open days: 2024-01-02 .. 2024-10-02 has 196 weekdays after the start, a year of
+// 196 / 0.75 = 261.33 open days (it was rounded to 261, and T read 196 / 261 = 0.75096).
+// Its grid steps once a close: 196 steps.
+TEST(TradeYear, ANineMonthTradeLastsThreeQuartersOfAYear)
+{
+    legtest::LoadedDictionary dictionary;
+    legtest::WeekdayCalendar calendar;
+    ASSERT_TRUE(calendar.ok());
+    Trade_OTC trade;
+    StructureToTrade(Leg({{"结构", "雪球"}, {"期初价格", "100"}, {"起始日", "20240102"}, {"到期日", "20241002"},
+                          {"敲出观察日", "20240701_20241002"}, {"敲出障碍价", "103"}, {"敲出票息", "0.2"},
+                          {"敲入障碍价", "75"}, {"波动率", "0.2"}, {"无风险利率", "0.03"}, {"分红率", "0"}}),
+                     trade);
+    EXPECT_DOUBLE_EQ(TradeYearDays(trade), 196 / 0.75);
+    EXPECT_DOUBLE_EQ(get_param(trade.values, ParamId::Maturity), 0.75);
+    EXPECT_DOUBLE_EQ(TradeYears(trade, 196), 0.75);
+    std::unique_ptr<Calculator_PDE> grid(create_pde_calculator(23, trade.values, trade.series));
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->setup.Nt, 196);
 }
 
 TEST(TradeYear, AOneYearCouponPaysItsRate)

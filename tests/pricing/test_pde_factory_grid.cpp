@@ -18,6 +18,9 @@
 
 namespace {
 
+// Paths of the Monte Carlo DH004 on its own year is held to.
+const int kDh004OwnYearPaths = 4000000;
+
 // --- The concentrated grid ------------------------------------------------------------------
 
 // The index snowball's grid: steps of 35/3 within 175 (5 %) of 2,625, 3,500 and 3,605,
@@ -537,6 +540,42 @@ TEST(FactoryGrid, Dh004AgreesWithMonteCarloBeforeAndAfterTheClose)
                               * grid->setup.S0 / (0.02 * spot);
         EXPECT_NEAR(r.value, ref.value, 3 * ref.valueError + 0.0005);
         EXPECT_NEAR(bumped, ref.delta, 3 * ref.deltaError + 0.005);
+    }
+}
+
+// DH004 as the desk books it on its own year: 20261113 .. 20271114 is one calendar year of
+// 243 open days on the demo calendar, so T = 1, its coupons accrue on 243 days and its
+// closes are the year's 243. The grid then steps once a close and agrees with a Monte
+// Carlo of the same terms on that year (the repository's, seeded, antithetic) within two
+// standard errors, read as the desk reads it before today's close and from it.
+TEST(FactoryGrid, Dh004OnItsOwnYearAgreesWithMonteCarloBeforeAndAfterTheClose)
+{
+    const double year = 243;
+    SnowballMcTerms terms = dh004::Terms();
+    terms.daysPerYear = year;
+    ASSERT_EQ(terms.maturityDay, 243);
+    Structure s = Dh004();
+    set_param(s.values, ParamId::Maturity, terms.maturityDay / year);
+    set_param(s.values, 56, year);
+    std::vector<double>& times = s.series[ParamId::ObservationTimes];
+    times.clear();
+    for (int day : terms.observationDays)
+        times.push_back(day / year);
+    const auto grid = Solved(s, 1);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->setup.Nt, 243);
+    SnowballMcSettings settings;
+    settings.paths = kDh004OwnYearPaths;
+    settings.bump = 0;
+    for (bool closeKnown : {false, true}) {
+        SCOPED_TRACE(closeKnown ? "from the close" : "the close to come");
+        settings.seed = closeKnown ? 31 : 37;
+        const SnowballMcResult mc = snowball_monte_carlo_live(terms, {dh004::kToday, dh004::kSpot, closeKnown, false},
+                                                              dh004::Market(), settings);
+        ASSERT_TRUE(std::isfinite(mc.value));
+        const double years = (terms.maturityDay - dh004::kToday + (closeKnown ? 0 : 1)) / year;
+        const double value = At(*grid, dh004::kSpot, years).value * grid->setup.S0;
+        EXPECT_NEAR(value, mc.value, 2 * mc.valueError) << "Monte Carlo " << mc.value << " +- " << mc.valueError;
     }
 }
 

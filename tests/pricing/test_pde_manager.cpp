@@ -409,6 +409,38 @@ TEST_F(PDEManagerTest, SecondStartWaitsAndEvaluatesOnlyWhatIsLeft)
     EXPECT_EQ(manager.CalculatorCount(), 3u);
 }
 
+// A trade edited while an evaluation runs (taken out and added again with new terms, as
+// a reload does) never keeps a grid of its old terms: a build of the old record is not
+// stored for the new one, which is built on its own terms by the next evaluation. The
+// edit is made at once after the start, within the builds of the long trades.
+TEST_F(PDEManagerTest, AnEditDuringTheEvaluationKeepsNoGridOfTheOldTerms)
+{
+    PDE_Manager manager("src", kToday, 2);
+    manager.SetChunkCount(1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(manager.AddTrade(Snowball("T" + std::to_string(i), 7, End(200), 0.75)), nullptr);
+    ASSERT_NE(manager.AddTrade(Snowball("E", 7, End(200), 0.75)), nullptr);
+    manager.StartEvaluation();
+    Trade_OTC edited = Snowball("E", 7, End(200), 0.75);
+    for (double& level : edited.series[ParamId::KnockOutLevel])
+        level = 110;
+    ASSERT_TRUE(manager.RemoveTrade("E"));
+    TradeEval_OTC* record = manager.AddTrade(edited);
+    ASSERT_NE(record, nullptr);
+    manager.WaitForEvaluation();
+    // Read once the evaluation is over: nothing builds meanwhile.
+    const auto knockOutOf = [&]() -> double {
+        const auto* grid = dynamic_cast<const Snowball_PDE*>(manager.FindCalculator("E"));
+        return grid ? grid->knockOutLevels.front() : std::nan("");
+    };
+    const double held = knockOutOf();
+    EXPECT_TRUE(std::isnan(held) || held == 110) << held;
+    manager.StartEvaluation();
+    manager.WaitForEvaluation();
+    EXPECT_EQ(knockOutOf(), 110);
+    EXPECT_EQ(record->calculator, manager.FindCalculator("E"));
+}
+
 // --- Failed solves -------------------------------------------------------------------------
 
 struct FailCase

@@ -543,7 +543,7 @@ TEST(ScaleGreeks, PositionRiskOfAResult)
     r.theta = -5;
     r.rho = 30;
     PositionRisk risk;
-    scale_greeks(r, risk, 1000, -1, 98, 102, 10);
+    scale_greeks(r, risk, 1000, -1, 98, 102, 10, 243);
     EXPECT_DOUBLE_EQ(risk.value, -2000);
     EXPECT_DOUBLE_EQ(risk.delta, -0.5);
     EXPECT_DOUBLE_EQ(risk.deltaQuantity, -500);
@@ -552,7 +552,8 @@ TEST(ScaleGreeks, PositionRiskOfAResult)
     EXPECT_DOUBLE_EQ(risk.gammaQuantity, -30);
     EXPECT_DOUBLE_EQ(risk.gammaCash, 1000 * 98 * 10 * -1 * 0.03 * 102 * 0.01);
     EXPECT_DOUBLE_EQ(risk.vega, -40 * 1000 * 0.01);
-    EXPECT_DOUBLE_EQ(risk.theta, 5 * 1000 / 252.0);
+    // Per open day of the trade's year of 243.
+    EXPECT_DOUBLE_EQ(risk.theta, 5 * 1000 / 243.0);
     EXPECT_DOUBLE_EQ(risk.rho, -30 * 1000 * 0.01);
 }
 

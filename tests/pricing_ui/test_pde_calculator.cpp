@@ -15,6 +15,7 @@
 #include "stores/Calendar.h"
 #include "support/InstalledDatabase.h"
 #include "support/ScriptedDialogs.h"
+#include "tests/pricing/LegTestSupport.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
@@ -282,6 +283,66 @@ TEST(SnowballForm, PricesOnTheDesksGridWithItsLevelsOnNodes)
     EXPECT_EQ(calc.setup.Ns, 2400);
 }
 
+// The calculator pays a knock-out on its 59th open day as the book's grid and today's
+// fixing do: a one-year snowball on 100 from 2024-01-02 on a calendar of 243 open days
+// in that year (2024's holidays), knock-out 103 on 2024-04-01 and at the end, 20 % a
+// year, no rate, 5 %; read on that day before its close at 130, far above the level.
+TEST(SnowballForm, AKnockOutOnThe59thOpenDayPaysItsOpenDaysOfTheYear)
+{
+    const int kStart = 20240102, kEnd = 20250102;
+    {
+        const legtest::WeekdayCalendar calendar({20240212, 20240213, 20240214, 20240215, 20240216, 20240404,
+                                                 20240405, 20240501, 20240502, 20240503, 20240610, 20240916,
+                                                 20240917, 20241001, 20241002, 20241003, 20241004, 20241007,
+                                                 20250101});
+        ASSERT_TRUE(calendar.ok());
+        ASSERT_EQ(calendar.After(kStart, 59), 20240401);
+        ASSERT_DOUBLE_EQ(TradeYearDays(kStart, kEnd), 243);
+        const std::string dates = "20240401_" + std::to_string(kEnd);
+        // Worked by hand: 100 + 20 % of 100 for 59 of the year's 243 open days.
+        const double paid = 100 * (1 + 0.2 * 59 / 243.0);  // 104.855967
+        const double years = (243 - 58) / 243.0;
+        // The calculator on the same schedule, its year the trade's.
+        pdecalc::SnowballForm form;
+        form.volatility = QStringLiteral("5");
+        form.rate = QStringLiteral("0");
+        form.dividend = QStringLiteral("0");
+        form.knockOutCoupon = form.dividendCoupon = QStringLiteral("20");
+        form.knockOut = QStringLiteral("103");
+        form.knockIn = QStringLiteral("75");
+        form.startDate = kStart;
+        form.endDate = kEnd;
+        form.observationDates = QString::fromStdString(dates);
+        form.days = form.timeSteps = QStringLiteral("243");
+        form.yearDays = QString::number(TradeYearDays(kStart, kEnd));
+        Snowball_PDE calc;
+        pdecalc::GatherInputs(form, calc);
+        pdecalc::SetupCalculator(form, calc);
+        calc.SetReadLife(years);
+        ASSERT_TRUE(calc.Solve());
+        calc.create_Greeks(false);
+        EXPECT_NEAR(pdecalc::Lookup(calc, 130, years, 243, false).price, paid, 1e-5);
+    }
+    Weekdays();  // the run's calendar again
+}
+
+// "M" is what its label says, the grid's price steps: the ceiling over M is the step
+// about the levels and the spot (each on a node), doubling band by band away from them.
+// Its default, 1,200 steps up to twice the spot, is the step of S0 / 600 that 组合定价
+// and the book price on; a coarser M gives a coarser grid (it was taken only when finer).
+TEST(SnowballForm, MIsThePriceStepsOfTheCeiling)
+{
+    EXPECT_EQ(SnowballForm{}.priceSteps, QStringLiteral("1200"));
+    for (const int m : {600, 1200, 2400}) {
+        SnowballForm f = MonthlyForm(3);
+        f.priceSteps = QString::number(m);
+        Snowball_PDE calc;
+        pdecalc::GatherInputs(f, calc);
+        ASSERT_FALSE(calc.setup.nodeSteps.empty()) << m;
+        EXPECT_NEAR(calc.setup.Smax / calc.setup.nodeSteps.back(), 200.0 / m, 1e-12) << m;
+    }
+}
+
 TEST(SnowballForm, SolveReports)
 {
     // The solved figure goes back into the form exact.
@@ -413,7 +474,7 @@ TEST_F(CalculatorWindow, TheWindowsDefaultGridIsTheFormsDefault)
 {
     const SnowballForm defaults;
     EXPECT_EQ(w->lineEdit_M->text(), defaults.priceSteps);
-    EXPECT_EQ(w->lineEdit_M->text(), QStringLiteral("800"));
+    EXPECT_EQ(w->lineEdit_M->text(), QStringLiteral("1200"));
     EXPECT_EQ(w->lineEdit_ceiling->text(), defaults.ceiling);
 }
 

@@ -1,6 +1,7 @@
 #include "tests/products/ProductTestSupport.h"
 
 #include "foundation/LocalCodec.h"
+#include "foundation/PackedDateTime.h"
 #include "products/PanelTradeOTC_Simple.h"
 #include "products/ProductPanels.h"
 #include "stores/AccountManager.h"
@@ -106,6 +107,34 @@ TEST_P(TradeImports, VanillaFileKeepsItsVolatility)
               (QStringList{QStringLiteral("方向|看涨"), QStringLiteral("波动率|0.2512345"), QStringLiteral("结构|香草"),
                            QStringLiteral("行权价|10.123456"), QStringLiteral("行权方式|欧式")}));
     EXPECT_EQ(Booked(QStringLiteral("TradeID, BookID, UndrlygAssetQty")), QStringList{QStringLiteral("V1|8|100000")});
+}
+
+// An imported trade without a volatility reads the surface at the curves' term of its
+// life, as 组合定价 and 105 read it: a one-year snowball (2024-01-02 .. 2025-01-02, 262
+// open days, T = 1) reads the 1Y point, 20 %, not the 263 open days counted with both
+// ends (20 % + 11/252 of the way to the 2Y point's 30 %: 20.4365 %).
+TEST_P(TradeImports, AVolatilityIsReadAtTheCurvesTermOfTheTradesLife)
+{
+    const QString today = QString::number(GetToday());
+    const struct
+    {
+        const char* tenor;
+        double volatility;
+    } points[] = {{"1Y", 0.2}, {"2Y", 0.3}};
+    for (const auto& p : points)
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into volatility_surface (UndrlygSecuCode, Date, Source, Scenario, "
+                                            "Duration, UndrlygPrice, Volatility) values ('600000.SH', '%1', "
+                                            "'Brennic估值', '', '%2', 100, %3)")
+                                 .arg(today, QString::fromLatin1(p.tenor), QString::number(p.volatility))));
+    const QByteArray text = Gbk("客户甲,8,S7,买,雪球,600000.SH,1000000,10,103,80,0.2,0.2,0,0,0,20240102,20250102,0.3,"
+                                "20240202_20240304\n");
+    const QString path = producttest::WriteFile(dir.path(), QStringLiteral("snowball.csv"), text);
+    ScriptedDialogs dialogs;
+    dialogs.Files({path});
+    window->on_pushButton_snowball_clicked();
+    EXPECT_EQ(db->Rows(QStringLiteral("select ParamValue from option_structure_tier where TradeID='S7' "
+                                      "and ParamName = '波动率'")),
+              QStringList{QStringLiteral("0.2")});
 }
 
 TEST_P(TradeImports, NoFileAndUnreadableFile)
