@@ -852,7 +852,8 @@ std::vector<int32_t> QueuedForCounter()
 // one at its own cost: 2 lots costing 1,050,000 + 1,056,000 = 2,106,000,
 // margin 126,000 + 126,720 = 252,720, marked at 3,520 floating 2,112,000 -
 // 2,106,000 = 6,000: 动态权益 1,036,000, 可用 783,280. The counter hears of it
-// once; a restart reads the same and keeps it for the counter.
+// once; a restart reads the same and keeps it for the counter, beside day 1's
+// fill, which no counter has answered here either.
 TEST_P(DailySettlement, AFillOnAnOwedDayIsKeptThroughTheTakeUp)
 {
     std::vector<int32_t> told;
@@ -862,6 +863,7 @@ TEST_P(DailySettlement, AFillOnAnOwedDayIsKeptThroughTheTakeUp)
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
     Close(kThursday, 3500.0);
     ASSERT_EQ(told.size(), 1u);
+    const int32_t first = told.back();
 
     GetDatabase()->Connection().close();
     SetToday(kFriday);
@@ -882,14 +884,15 @@ TEST_P(DailySettlement, AFillOnAnOwedDayIsKeptThroughTheTakeUp)
     };
     expectDayTwo(accounts, "the owed day taken up");
     EXPECT_EQ(told.size(), 2u) << "told once";
-    EXPECT_EQ(QueuedForCounter(), std::vector<int32_t>{owed});
+    const std::vector<int32_t> waiting{first, owed};
+    EXPECT_EQ(QueuedForCounter(), waiting);
     EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
               "20210604.00|20210603.00");
 
     start.Restart();
     Start later;
     expectDayTwo(later.accounts, "a restart on day 2");
-    EXPECT_EQ(QueuedForCounter(), std::vector<int32_t>{owed});
+    EXPECT_EQ(QueuedForCounter(), waiting);
 }
 
 // Day 1 buys 1 IF at 3,400 (stored) and 1 at 3,450 whose save fails (its
