@@ -137,8 +137,9 @@ TEST_F(DeskDayTest, ADayLeftRunningIsAnnouncedOnceEachOnOpenDaysOnly)
     for (const Step& step : steps) {
         At(step.date, step.ms);
         EXPECT_EQ(said.Take(), QString(step.expected)) << step.name;
-        if (step.date == 20260402)
+        if (step.date == 20260402) {
             EXPECT_EQ(desk.Date(), 20260402) << step.name;
+        }
     }
     EXPECT_EQ(desk.Day(), 20260410);
     EXPECT_EQ(desk.Date(), 20260411);
