@@ -1417,6 +1417,24 @@ GroupedDayWrites::~GroupedDayWrites()
 }
 
 
+namespace {
+
+// What waited is the later state of an order or fill a failed group kept.
+void AddToGroup(const std::map<ORDER_ID, Order>& orders, const std::map<uint64_t, DayTrade>& trades)
+{
+    for (const auto& item : orders)
+        groupRecords.orders[item.first] = item.second;
+    for (const auto& item : trades) {
+        const auto found = groupRecords.trades.find(item.first);
+        if (found == groupRecords.trades.end())
+            groupRecords.trades.emplace(item.first, item.second);
+        else
+            MergeDayTrade(found->second, item.second);
+    }
+}
+
+} // namespace
+
 void HoldWaitingDayRecordsForGroup()
 {
     std::map<ORDER_ID, Order> orders;
@@ -1427,16 +1445,7 @@ void HoldWaitingDayRecordsForGroup()
         orders.swap(pending.orders);
         trades.swap(pending.trades);
     }
-    // What waited is the later state of an order or fill a failed group kept.
-    for (auto& item : orders)
-        groupRecords.orders[item.first] = item.second;
-    for (auto& item : trades) {
-        const auto found = groupRecords.trades.find(item.first);
-        if (found == groupRecords.trades.end())
-            groupRecords.trades.emplace(item.first, item.second);
-        else
-            MergeDayTrade(found->second, item.second);
-    }
+    AddToGroup(orders, trades);
 }
 
 bool WriteWaitingDayRecords(DatabaseManager& db)
@@ -1447,16 +1456,7 @@ bool WriteWaitingDayRecords(DatabaseManager& db)
     TakeWaiting(orders, trades, errors);
     // A refusal's reason stands alone: it is no part of a fill.
     WriteErrors(db, errors);
-    // What waited is the later state of an order or fill a failed group kept.
-    for (auto& item : orders)
-        groupRecords.orders[item.first] = item.second;
-    for (auto& item : trades) {
-        const auto found = groupRecords.trades.find(item.first);
-        if (found == groupRecords.trades.end())
-            groupRecords.trades.emplace(item.first, item.second);
-        else
-            MergeDayTrade(found->second, item.second);
-    }
+    AddToGroup(orders, trades);
     return WriteTaken(db, groupRecords.orders, groupRecords.trades, true);
 }
 
