@@ -110,6 +110,12 @@ bool ConvertParam(const StructureDictionary& dictionary, int id, const QString& 
     case 159:
         trade.notional = text.toDouble();
         break;
+    case ParamId::BonusCoupon:
+        // Left open ("-", a trade stored before the catalogue listed it), the
+        // bonus is the knock-out coupon, as the pricer takes an absent one.
+        if (text.trimmed() != QStringLiteral("-") && !text.trimmed().isEmpty())
+            Put(trade, id, text.toDouble());
+        break;
     case ParamId::Rate:
     case ParamId::Volatility:
     case ParamId::Dividend: {

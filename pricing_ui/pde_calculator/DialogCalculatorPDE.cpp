@@ -571,6 +571,17 @@ void DialogCalculatorPDE::on_pushButton_pricing_clicked()
         LOG_WARN("snowball defaults not found; the leg carries the calculator's terms only");
     for (const auto& [name, value] : pdecalc::HandOverParams(Form(), notional))
         leg.SetParam(name, value);
+    // 组合定价 keeps only what the catalogue lists: a priced term it would
+    // drop would arrive as another trade. Without a catalogue it keeps all.
+    std::set<QString> listed;
+    leg.ListStructureParams(listed);
+    const QStringList unlisted = listed.empty() ? QStringList() : pdecalc::HandOverUnlisted(Form(), listed);
+    if (!unlisted.isEmpty()) {
+        Dialogs::Warning(this, QStringLiteral("请注意："),
+                         QStringLiteral("未转入组合定价：结构目录的雪球没有") + unlisted.join(QStringLiteral("、")) +
+                             QStringLiteral("，转入后将按另一笔交易定价"));
+        return;
+    }
     pdecalc::HandToPricing(leg.ToText());
 }
 

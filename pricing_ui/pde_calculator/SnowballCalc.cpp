@@ -361,6 +361,30 @@ QStringList HandOverFaults(const SnowballForm& form)
     return faults;
 }
 
+QStringList HandOverUnlisted(const SnowballForm& form, const std::set<QString>& listed)
+{
+    const auto nonZero = [](const QString& text) {
+        const double x = text.trimmed().toDouble();
+        return std::isfinite(x) && x != 0;
+    };
+    const bool bonusApart = form.dividendCoupon.trimmed() != form.knockOutCoupon.trimmed() &&
+                            !form.dividendCoupon.trimmed().isEmpty();
+    const struct
+    {
+        const char* name;
+        bool priced;
+    } terms[] = {{"形式", form.productForm == 1},
+                 {"保底价", nonZero(form.floor)},
+                 {"看涨行权价", nonZero(form.callStrike)},
+                 {"看涨参与率", nonZero(form.participation)},
+                 {"红利票息", bonusApart}};
+    QStringList unlisted;
+    for (const auto& t : terms)
+        if (t.priced && listed.count(QString::fromUtf8(t.name)) == 0)
+            unlisted << QString::fromUtf8(t.name);
+    return unlisted;
+}
+
 namespace {
 
 const char* const kFormLevels[] = {"敲出障碍价", "敲入障碍价", "保底价", "看涨行权价"};

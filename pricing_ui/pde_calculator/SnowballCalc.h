@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -136,6 +137,11 @@ QString PercentToFraction(const QString& percent);
 // The percent fields the hand-over carries whose items are no number ("6%"),
 // one line each with the field named; empty when all can go.
 QStringList HandOverFaults(const SnowballForm& form);
+
+// The priced terms a pricing leg whose catalogue lists only `listed` would
+// drop, one line each; a term at the value an absent one stands for (note
+// form, no floor or call, the bonus at the knock-out coupon) drops nothing.
+QStringList HandOverUnlisted(const SnowballForm& form, const std::set<QString>& listed);
 
 // Name and value of each parameter the snowball takes to the pricing panel.
 std::vector<std::pair<QString, QString>> HandOverParams(const SnowballForm& form, const QString& notional);

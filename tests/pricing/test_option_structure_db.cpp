@@ -140,7 +140,7 @@ TEST_P(LegDb, CatalogueQueriesReadTheirRowsAndTakeNamesAsData)
     LEG_DB_SETUP(db);
     std::vector<QString> names;
     ASSERT_TRUE(QueryPriceParams(U("雪球"), names));
-    EXPECT_EQ(Sorted(names), Sorted(QStringList{U("敲入障碍价"), U("敲出障碍价")}));
+    EXPECT_EQ(Sorted(names), Sorted(QStringList{U("敲入障碍价"), U("敲出障碍价"), U("保底价"), U("看涨行权价")}));
     names.clear();
     ASSERT_TRUE(QueryStrikeParams(U("牛市价差"), names));
     EXPECT_EQ(Sorted(names), Sorted(QStringList{U("低行权价"), U("高行权价")}));
@@ -168,7 +168,7 @@ TEST_P(LegDb, CatalogueQueriesReadTheirRowsAndTakeNamesAsData)
         EXPECT_TRUE(QueryCatalogueParams({hostile}, {"Type"}, none));
         EXPECT_TRUE(none.empty());
     }
-    EXPECT_EQ(db.Rows("select count(*) from structure_param_list_clean"), QStringList{"27"});
+    EXPECT_EQ(db.Rows("select count(*) from structure_param_list_clean"), QStringList{"32"});
 }
 
 TEST_P(LegDb, WithoutTheCatalogueTheLookUpsGiveTheirNeutralAnswers)
@@ -221,7 +221,8 @@ TEST_P(LegDb, ListsTheStructuresParamsAndProperties)
     leg.SetParam(U("结构"), U("雪球"));
     leg.ListStructureParams(names);
     EXPECT_EQ(Sorted(names), Sorted(QStringList{U("权利金"), U("敲入障碍价"), U("敲出观察日"), U("敲出票息"), U("敲出障碍价"),
-                                          U("观察频率"), U("锁定观察次数")}));
+                                          U("观察频率"), U("锁定观察次数"), U("形式"), U("保底价"), U("看涨行权价"),
+                                          U("看涨参与率"), U("红利票息")}));
     std::set<QString> properties;
     leg.ListPropertyParams(properties);
     EXPECT_EQ(Sorted(properties), Sorted(QStringList{U("敲入障碍价"), U("敲出障碍价"), U("观察频率")}));

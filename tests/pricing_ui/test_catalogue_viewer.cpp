@@ -90,7 +90,7 @@ TEST_P(CatalogueViewer, ListsRowsAndSizesThePicture)
     dialog->on_pushButton_query_clicked();
 
     QTableWidget* table = dialog->ParamTable();
-    ASSERT_EQ(table->rowCount(), 7);
+    ASSERT_EQ(table->rowCount(), 12);
     EXPECT_TRUE(table->isColumnHidden(0));
     EXPECT_TRUE(table->isColumnHidden(5));
     EXPECT_FALSE(table->isColumnHidden(4));

@@ -2,6 +2,8 @@
 // fills the calculator's own pricing panel, "雪球专用计算器" loads a panel's
 // snowball leg into the one calculator.
 
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing_ui/PricingUiPanels.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 
 namespace {
 
@@ -74,6 +77,46 @@ TEST_P(PdeHandOver, SnowballGoesToPricingAndBack)
     EXPECT_EQ(calc->lineEdit_structureNo->text(), legs[0].PricingNo());
     EXPECT_TRUE(dialogs.Seen().size() >= 2u);
     delete panel;
+}
+
+// The calculator on its own, an option form with a floor and a call: the leg
+// 组合定价 gets holds every term it was priced with. A catalogue that lists
+// no 形式 would turn it into a note: 转定价 refuses and says why.
+TEST_P(PdeHandOver, AnOptionFormArrivesAsItWasPricedOrNotAtAll)
+{
+    RegisterPricingUiPanels();
+    auto* calc = qobject_cast<DialogCalculatorPDE*>(GetPanel(84));
+    ASSERT_NE(calc, nullptr);
+    calc->comboBox_type->setCurrentIndex(1);
+    calc->lineEdit_floor->setText(QStringLiteral("90"));
+    calc->lineEdit_callStrike->setText(QStringLiteral("105"));
+    calc->lineEdit_participation->setText(QStringLiteral("0.5"));
+    calc->lineEdit_dividendCoupon->setText(QStringLiteral("12"));
+
+    const auto widgets = QApplication::topLevelWidgets();
+    const std::set<QWidget*> before(widgets.begin(), widgets.end());
+    ScriptedDialogs dialogs;
+    dialogs.Text(QStringLiteral("1000000"));
+    calc->on_pushButton_pricing_clicked();
+    PanelPricing* panel = HandOverPanel(before);
+    ASSERT_NE(panel, nullptr);
+    std::vector<OptionStructure> legs;
+    panel->GetLegs(legs);
+    ASSERT_EQ(legs.size(), 1u);
+    EXPECT_EQ(legs[0].GetParam(U("形式")), U("期权"));
+    EXPECT_EQ(legs[0].GetParam(U("保底价")), QStringLiteral("90"));
+    EXPECT_EQ(legs[0].GetParam(U("看涨行权价")), QStringLiteral("105"));
+    EXPECT_EQ(legs[0].GetParam(U("看涨参与率")), QStringLiteral("0.5"));
+    EXPECT_EQ(legs[0].GetParam(U("红利票息")), QStringLiteral("0.12"));
+    delete panel;
+
+    ASSERT_TRUE(GetDatabase()->Exec(U("delete from structure_param_list_clean where Type='雪球' and Param='形式'")));
+    ScriptedDialogs refused;
+    refused.Text(QStringLiteral("1000000")).Button(QMessageBox::Ok);
+    calc->on_pushButton_pricing_clicked();
+    EXPECT_EQ(HandOverPanel(before), nullptr);
+    ASSERT_EQ(refused.Seen().size(), 2u);
+    EXPECT_TRUE(refused.Seen()[1].text.contains(U("结构目录的雪球没有形式"))) << refused.Seen()[1].text.toStdString();
 }
 
 VELK_PRICING_UI_BACKENDS(PdeHandOver);

@@ -386,7 +386,8 @@ TEST_P(PricingPanel, APriceLegsLevelsMoveWithItsInitialPrice)
          {{"期初价格", "6.64"}, {"行权价", "6.8392"}}, {U("行权价")}},
         {"knock-out levels one by one", "雪球", "数值",
          {{"期初价格", "3,500"}, {"敲出障碍价", "3605_3570"}, {"敲入障碍价", "2625"}}, "7", true,
-         {{"期初价格", "7"}, {"敲出障碍价", "7.21_7.14"}, {"敲入障碍价", "5.25"}}, {U("敲入障碍价"), U("敲出障碍价")}},
+         {{"期初价格", "7"}, {"敲出障碍价", "7.21_7.14"}, {"敲入障碍价", "5.25"}, {"保底价", "0"}},
+         {U("敲入障碍价"), U("敲出障碍价"), U("保底价"), U("看涨行权价")}},
         {"in percent", "香草", "百分比", {{"期初价格", "100"}, {"行权价", "103"}}, "6.64", true,
          {{"期初价格", "6.64"}, {"行权价", "103"}}, {}},
         {"no initial price", "香草", "数值", {{"期初价格", "-"}, {"行权价", "103"}}, "6.64", true,
@@ -933,13 +934,6 @@ TEST_P(PricingPanel, AnOptionFormSnowballGoesToTheCalculatorAndBackAsItWas)
 {
     DemoCalendar calendar(QDate(2026, 1, 1), QDate(2028, 12, 31));
     ASSERT_TRUE(calendar.ok());
-    // A desk's catalogue lists the snowball's form, floor and call (the demo's leaves them out).
-    for (const char* row : {"('雪球', '形式', 8, '票据', '', '', '', '', '', '')",
-                            "('雪球', '保底价', 9, '0', '', '', '', '1', '', '')",
-                            "('雪球', '看涨行权价', 10, '0', '', '', '', '1', '', '')",
-                            "('雪球', '看涨参与率', 11, '0', '', '', '', '', '', '')"})
-        ASSERT_TRUE(GetDatabase()->Exec(U("insert into structure_param_list_clean values ") + U(row)));
-    dictionary = std::make_unique<legtest::LoadedDictionary>();
     QStringList dates;
     for (int m = 1; m <= 12; ++m)
         dates << QString::number(GetCalendar()->NextOrSameTradingDay(
@@ -948,7 +942,7 @@ TEST_P(PricingPanel, AnOptionFormSnowballGoesToTheCalculatorAndBackAsItWas)
     const std::pair<const char*, QString> terms[] = {
         {"交易", U("买")}, {"标的物", "600000.SH"}, {"起始日", "20261214"}, {"到期日", dates.last()},
         {"价格模式", U("百分比")}, {"期初价格", "6.63"}, {"名义本金", "1000000"}, {"敲出障碍价", "103"},
-        {"敲入障碍价", "75"}, {"敲出票息", "0.2"}, {"红利票息", "0.2"}, {"形式", U("期权")}, {"保底价", "80"},
+        {"敲入障碍价", "75"}, {"敲出票息", "0.2"}, {"红利票息", "0.15"}, {"形式", U("期权")}, {"保底价", "80"},
         {"看涨行权价", "105"}, {"看涨参与率", "0.5"}, {"波动率", "0.2"}, {"无风险利率", "0.02"},
         {"分红率", "0"}, {"敲出观察日", dates.join('_')}};
     for (const auto& [name, value] : terms)
@@ -966,6 +960,12 @@ TEST_P(PricingPanel, AnOptionFormSnowballGoesToTheCalculatorAndBackAsItWas)
     std::vector<OptionStructure> shown;
     p->GetLegs(shown);
     ASSERT_EQ(shown.size(), 1u);
+    // The demo's catalogue lists them, so the table keeps what the leg was given.
+    for (const char* name : {"形式", "保底价", "看涨行权价", "看涨参与率", "红利票息"})
+        for (const auto& [term, value] : terms)
+            if (U(term) == U(name)) {
+                EXPECT_EQ(shown[0].GetParam(U(name)), value) << name;
+            }
     p->SnowballCombo()->addItem(shown[0].PricingNo());
     p->SnowballCombo()->setCurrentIndex(p->SnowballCombo()->count() - 1);
     p->on_pushButton_calculator_clicked();
@@ -980,8 +980,8 @@ TEST_P(PricingPanel, AnOptionFormSnowballGoesToTheCalculatorAndBackAsItWas)
     std::vector<OptionStructure> back;
     handed.GetLegs(back);
     ASSERT_EQ(back.size(), 1u);
-    for (const char* name : {"形式", "保底价", "看涨行权价", "看涨参与率", "价格模式", "期初价格", "敲出障碍价",
-                             "敲入障碍价", "标的物"})
+    for (const char* name : {"形式", "保底价", "看涨行权价", "看涨参与率", "红利票息", "价格模式", "期初价格",
+                             "敲出障碍价", "敲入障碍价", "标的物"})
         EXPECT_EQ(back[0].GetParam(U(name)), shown[0].GetParam(U(name))) << name;
     handed.PricingDateEdit()->setDate(QDate(2026, 12, 14));
     handed.on_pushButton_try_calc_clicked();
