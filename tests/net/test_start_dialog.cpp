@@ -676,6 +676,33 @@ TEST_P(StartDialogCappedList, LeavesNoCalendarDayBehind)
 INSTANTIATE_TEST_SUITE_P(Backends, StartDialogCappedList, ::testing::Values(Backend::SQLite, Backend::MariaDB),
                          [](const ::testing::TestParamInfo<Backend>& info) { return TestDb::BackendName(info.param); });
 
+// The desk server's calendar of market days (the last open day of 2022 to
+// three years on, 1,800-odd days): a start takes every day of it. Its open
+// days once went with no 备注 (NULL), which both local tables refuse: a desk
+// knew only the days its own file held, and a term past them had no year.
+class StartDialogMarketCalendar : public ::testing::TestWithParam<Backend>
+{
+};
+
+TEST_P(StartDialogMarketCalendar, TakesEveryServedDay)
+{
+    VELK_NEED_BACKEND(GetParam());
+    DeskServerOptions options;
+    options.demoMarketDays = true;
+    ClientFixture client(GetParam(), {}, -1, options);
+    ASSERT_TRUE(client.ok()) << client.error().toStdString();
+    const int serverDays = ServerCount(client, "trade_calendar");
+    ASSERT_GT(serverDays, 1500);
+    const int mark = Log::Mark();
+    PanelStart panel;
+    RunUntilClosed(&panel);
+    EXPECT_EQ(client.Select("select count(*) from trade_calendar"), QStringList({QString::number(serverDays)}));
+    EXPECT_EQ(CountContaining(Log::MessagesSince(mark), "Skipped a 'trade_calendar' row"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StartDialogMarketCalendar, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return TestDb::BackendName(info.param); });
+
 // The server requires an update: the notice closes itself, UPDATER starts from
 // the installation directory with the download address and the program name,
 // and nothing is synchronised.

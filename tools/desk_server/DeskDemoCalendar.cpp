@@ -236,7 +236,11 @@ bool AddDemoCalendar(QSqlDatabase& db, const QDate& today, const QString& now, Q
         return fail(stored.lastError().text());
     std::map<QString, std::pair<QString, QString>> have;
     while (stored.next())
-        have[stored.value(0).toString()] = {stored.value(1).toString(), stored.value(2).toString()};
+        // A day stored with no 备注 (NULL) is written again: a desk's table
+        // holds 备注 NOT NULL, and MariaDB refuses the row.
+        have[stored.value(0).toString()] = {stored.value(1).toString(),
+                                            stored.value(2).isNull() ? QStringLiteral("<null>")
+                                                                     : stored.value(2).toString()};
     if (!db.transaction())
         return fail(db.lastError().text());
     QSqlQuery write(db);
@@ -251,7 +255,7 @@ bool AddDemoCalendar(QSqlDatabase& db, const QDate& today, const QString& now, Q
             continue;
         const char* holiday = DemoHolidayOf(d);
         const std::pair<QString, QString> row = {holiday ? closed : open,
-                                                 holiday ? QString::fromUtf8(holiday) : QString()};
+                                                 holiday ? QString::fromUtf8(holiday) : QStringLiteral("")};
         const QString date = d.toString(QStringLiteral("yyyyMMdd"));
         const auto found = have.find(date);
         if (found != have.end() && found->second == row)
