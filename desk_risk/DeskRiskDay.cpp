@@ -81,6 +81,16 @@ void FollowDeskDay()
                 TakeUpNewDay(day);
         },
         Qt::QueuedConnection);
+    // A closed date is taken up as a start that morning takes it: the days
+    // left count from it, the ended day's close is an earlier day's, and the
+    // lines' day figures start again (the same queue, after the settlement).
+    QObject::connect(
+        &desk, &DeskDay::DateMovedOn, &relay,
+        [](int32_t date, int32_t) {
+            if (!SimulatedDayOwed())
+                TakeUpNewDay(date);
+        },
+        Qt::QueuedConnection);
     SetOwedDayTakenUpHook([](int32_t day) { TakeUpNewDay(day); });
     QObject::connect(
         &desk, &DeskDay::SessionEnded, &relay, [](int32_t day) { TakeUpClosesOf(day); }, Qt::QueuedConnection);

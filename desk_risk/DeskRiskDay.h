@@ -20,7 +20,8 @@ public:
     static DeskRiskDay& Instance();
 
 signals:
-    // Both managers are on the trading day `day`.
+    // Both managers are on the day `day`: a trading day, or a closed date
+    // taken up as a start on it would take it.
     void DayTakenUp(int32_t day);
     // Both managers took what is stored of the closes of `day` (the session's
     // end, or closes stored while running).
@@ -34,8 +35,8 @@ private:
 void FollowDeskDay();
 
 // What the relay does on each announcement.
-// The new trading day: the managers take it up, the gaps in the data are
-// said again that day, and lines being monitored are valued at once.
+// The new trading day (or closed date): the managers take it up, the gaps in
+// the data are said again that day, and lines being monitored are valued at once.
 void TakeUpNewDay(int32_t day);
 // The session of `day` ended or its closes were stored: closes read before
 // are read again; a manager standing on an earlier day's close just stored,

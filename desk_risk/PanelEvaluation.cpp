@@ -147,12 +147,13 @@ void PanelEvaluation::TakeUpCloses(int32_t day)
     const PDE_Evaluator* primary = books.Primary();
     if (!primary || day > primary->ValuationDate())
         return;
-    // A close the books stand on changed under them: they are made again as a
-    // start now would make them; else the day's close is taken at this refresh.
+    // A close the books stand on changed under them, or the day's close stored
+    // and not taken: they are made again as a start now would make them (a
+    // grid solved before the close is not the one solved from it).
     const PDE_Evaluator* secondary = books.Secondary();
     const bool earlier = day < primary->ValuationDate();
     if ((earlier && DeskRisk::EarlierClosesChanged(earlierClosesTaken, day, books.Underlyings()))
-        || (!earlier && (primary->AppliedCloseChanged() || (secondary && secondary->AppliedCloseChanged())))) {
+        || (!earlier && (primary->StoredClosesUntaken() || (secondary && secondary->StoredClosesUntaken())))) {
         RenewBooks();
         return;
     }

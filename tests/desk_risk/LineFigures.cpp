@@ -1,11 +1,12 @@
 #include "LineFigures.h"
 
+#include "desk_risk/DeskRiskFormats.h"
 #include "desk_risk/HedgeManager_OTC.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <mutex>
 
 namespace linefigures {
@@ -14,12 +15,17 @@ TradeFigures FiguresOf(const TradeEval_OTC& record)
 {
     TradeFigures t;
     t.daysLeft = record.daysLeft;
+    t.ttm = DeskRisk::DaysValued(record);
     t.yearsLeft = record.yearsLeft;
     t.knockedIn = record.knockedIn;
     t.knockedOut = record.KnockedOut();
     t.closeApplied = record.closeApplied;
     t.value = record.risk.value;
     t.delta = record.risk.delta;
+    t.gamma = record.risk.gamma;
+    t.vega = record.risk.vega;
+    t.theta = record.risk.theta;
+    t.rho = record.risk.rho;
     return t;
 }
 
@@ -57,19 +63,23 @@ void ExpectSameFigure(double running, double fresh, const char* what)
     if (std::isnan(running) || std::isnan(fresh))
         EXPECT_EQ(std::isnan(running), std::isnan(fresh)) << what << ": running " << running << ", fresh " << fresh;
     else
-        EXPECT_NEAR(running, fresh, 1e-6 * std::max(1.0, std::fabs(fresh)))
-            << what << ": running " << running << ", fresh " << fresh;
+        EXPECT_EQ(running, fresh) << what << ": running " << std::setprecision(17) << running << ", fresh " << fresh;
 }
 
 void ExpectSame(const TradeFigures& r, const TradeFigures& f)
 {
-    EXPECT_EQ(r.daysLeft, f.daysLeft) << "TTM";
+    EXPECT_EQ(r.daysLeft, f.daysLeft) << "days left";
+    EXPECT_EQ(r.ttm, f.ttm) << "TTM";
     ExpectSameFigure(r.yearsLeft, f.yearsLeft, "years left");
     EXPECT_EQ(r.knockedIn, f.knockedIn) << "knocked in";
     EXPECT_EQ(r.knockedOut, f.knockedOut) << "knocked out";
     EXPECT_EQ(r.closeApplied, f.closeApplied) << "close applied";
     ExpectSameFigure(r.value, f.value, "value");
     ExpectSameFigure(r.delta, f.delta, "delta");
+    ExpectSameFigure(r.gamma, f.gamma, "gamma");
+    ExpectSameFigure(r.vega, f.vega, "vega");
+    ExpectSameFigure(r.theta, f.theta, "theta");
+    ExpectSameFigure(r.rho, f.rho, "rho");
 }
 
 void ExpectSame(const LineFigures& running, const LineFigures& fresh)

@@ -17,12 +17,17 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 struct TradeFigures
 {
     int daysLeft = 0;
+    int ttm = 0;  // the TTM column: the days valued
     double yearsLeft = kNaN;
     bool knockedIn = false;
     bool knockedOut = false;
     bool closeApplied = false;
     double value = kNaN;
     double delta = kNaN;
+    double gamma = kNaN;
+    double vega = kNaN;
+    double theta = kNaN;
+    double rho = kNaN;
 };
 
 struct LineFigures
@@ -47,7 +52,8 @@ TradeFigures FiguresOf(const TradeEval_OTC& record);
 // when the manager holds no such line).
 LineFigures Read(HedgeManager_OTC& manager, int32_t book, int64_t underlying);
 
-// Equal to a millionth (NaN only beside NaN), each figure named on failure.
+// Equal figure for figure: both desks compute the same thing from the same
+// rows (NaN only beside NaN), each figure named on failure.
 void ExpectSameFigure(double running, double fresh, const char* what);
 void ExpectSame(const TradeFigures& running, const TradeFigures& fresh);
 void ExpectSame(const LineFigures& running, const LineFigures& fresh);

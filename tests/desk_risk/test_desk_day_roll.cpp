@@ -167,7 +167,7 @@ struct Moment
     int32_t ms;
     double close;     // stored for the day at this moment; 0 none
     double last;      // the tick the figures are read at
-    bool compare;     // the figures are read against a fresh start (open days only)
+    bool compare;     // the figures are read against a fresh start
     // By hand, of the running manager.
     int h1DaysLeft;   // open days to 20240906 counted with the day
     int s1DaysLeft;   // open days to 20240617
@@ -178,8 +178,9 @@ struct Moment
 
 // Days left counted by hand on the weekday calendar: from Monday 2024-03-11 to
 // 2024-09-06 there are 130 weekdays with both ends, to 2024-06-17 71; each
-// open day takes one, the weekend none. The close of an open day takes the
-// day from the years left (129/252 on Monday after its close).
+// open day takes one. The close of an open day takes the day from the years
+// left (129/252 on Monday after its close); a closed day counts from the open
+// day after it, Friday already gone (125 and 66 on Saturday), no close its own.
 const Moment kWeek[] = {
     {"Monday 10:00", 20240311, At(10), 0, 10.0, true, 130, 71, false, false, false},
     {"Monday 15:05, closed at 10.00", 20240311, At(15, 5), 10.0, 10.0, true, 130, 71, true, false, false},
@@ -189,7 +190,7 @@ const Moment kWeek[] = {
     {"Wednesday 15:05, closed at 7.80", 20240313, At(15, 5), 7.80, 7.80, true, 128, 69, true, true, false},
     {"Friday 10:00", 20240315, At(10), 0, 9.5, true, 126, 67, false, true, false},
     {"Friday 15:05, closed at 9.90", 20240315, At(15, 5), 9.90, 9.90, true, 126, 67, true, true, false},
-    {"Saturday 10:00", 20240316, At(10), 0, 9.9, false, 126, 67, true, true, false},
+    {"Saturday 10:00", 20240316, At(10), 0, 9.9, true, 125, 66, false, true, false},
     {"Monday 10:00 after the weekend", 20240318, At(10), 0, 10.2, true, 125, 66, false, true, false},
     {"Monday 15:05, closed at 10.40 on an observation (knock-out)", 20240318, At(15, 5), 10.40, 10.40, true, 125,
      66, true, true, true},

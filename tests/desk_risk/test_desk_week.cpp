@@ -11,6 +11,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "desk_risk/HedgeLineDays.h"
+#include "desk_risk/TodaysCloseWatch.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/PanelEvaluation.h"
@@ -29,6 +30,7 @@
 #include "support/TestDatabases.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -109,9 +111,10 @@ struct Moment
     LineFigures own;     // 105
     LineFigures client;  // 107
     std::map<std::string, TradeFigures> monitor;  // 134's primary book
-    // A closed day's moment: its funds are compared (the day settled when the
-    // date moved on); the windows' day on a closed day is the managers' affair.
-    bool fundsOnly = false;
+    // What each window's label says was valued (盘中估值 / 收盘后估值).
+    std::string ownLabel;
+    std::string clientLabel;
+    std::string monitorLabel;
 };
 
 // A start of the program: a new order store and account store, the lines
@@ -159,6 +162,7 @@ protected:
 
     void PlayTheWeek(bool restartEachMorning, std::vector<Moment>& moments);
     void PlayTheOwedDay(bool restartEachMorning, std::vector<Moment>& moments);
+    void PlayTheClose(bool restartAfterTheClose, std::vector<Moment>& moments);
 
     legtest::WeekdayCalendar calendar{kHoliday};
 };
@@ -324,12 +328,12 @@ public:
         monitor.reset();
     }
 
-    // The program started at 09:00 of an open day, as a user starts it.
-    void StartTheDesk(int32_t day)
+    // The program started at 09:00 of an open day (or at `ms`), as a user starts it.
+    void StartTheDesk(int32_t day, int32_t ms = At(9))
     {
         StopManagers();
         SetToday(day);
-        MoveClockTo(day, At(9));
+        MoveClockTo(day, ms);
         DeskDay::Instance().ResetForTests();
         desk.start.Restart();
         TodaysFixing::ForgetReadCloses();
@@ -368,12 +372,11 @@ public:
         return linefigures::Read(manager, book, kStock);
     }
 
-    // 105 and 107 valued at a tick of `last`, and the 资金 row, kept.
-    void Note(const std::string& name, double last, bool fundsOnly = false)
+    // 105, 107 and 134 valued at a tick of `last`, their labels, and the 资金 row, kept.
+    void Note(const std::string& name, double last)
     {
         Moment m;
         m.name = name;
-        m.fundsOnly = fundsOnly;
         Value(*own, last);
         Value(*client, last);
         m.own = Read(*own, kOwnBook);
@@ -390,6 +393,11 @@ public:
                 m.monitor[no] = linefigures::FiguresOf(*record);
             }
         }
+        monitor->on_pushButton_calc_and_refresh_clicked();
+        if (const QLabel* label = monitor->findChild<QLabel*>(QStringLiteral("fixingLabel")))
+            m.monitorLabel = label->text().toStdString();
+        m.ownLabel = DeskRisk::FixingState({own.get()}).toStdString();
+        m.clientLabel = DeskRisk::FixingState({client.get(), own.get()}).toStdString();
         AccountManager& accounts = *AccountManager::Instance();
         const Fund fund = AccountLines::FundOf(accounts, DeskTest::kAccount, AT_Futures);
         const FundDayFigures day = accounts.ReadDayFigures(DeskTest::kAccount, AT_Futures);
@@ -454,6 +462,7 @@ public:
 
     void Play();
     void PlayOwedDay();
+    void PlayTheClose();
 
 private:
     legtest::LegDatabase db;
@@ -514,8 +523,10 @@ void WeekPlay::Play()
     Note("Wednesday 15:05, closed at 7.30 (knock-in), no settlement price of IF", 7.30);
 
     ClosedMorning(kHoliday);
-    Note("Thursday 09:00, the holiday, Wednesday without its settlement price", 7.3, true);
+    Note("Thursday 09:00, the holiday, Wednesday without its settlement price", 7.3);
     ASSERT_NO_FATAL_FAILURE(ClosedDay(kHoliday, 7.3));
+    GoTo(kHoliday, At(16));
+    Note("Thursday 16:00, the holiday", 7.3);
 
     Morning(kFri);
     Note("Friday 09:00, Wednesday not settled", 8.5);
@@ -536,10 +547,12 @@ void WeekPlay::Play()
     Note("Friday 15:05, closed", 9.90);
 
     ClosedMorning(kSat);
-    Note("Saturday 09:00", 9.9, true);
+    Note("Saturday 09:00", 9.9);
     ASSERT_NO_FATAL_FAILURE(ClosedDay(kSat, 9.9));
+    GoTo(kSat, At(16));
+    Note("Saturday 16:00", 9.9);
     ClosedMorning(kSun);
-    Note("Sunday 09:00", 9.9, true);
+    Note("Sunday 09:00", 9.9);
 
     Morning(kMon2);
     Note("Monday 09:00 after the weekend", 10.2);
@@ -555,6 +568,27 @@ void WeekPlay::Play()
     Morning(kTue2);
     Note("Tuesday 09:00 after the knock-out", 10.5);
     ASSERT_NO_FATAL_FAILURE(ClosedDay(kTue2, 10.4, true));
+}
+
+// Monday buys 1 IF at 3,400 and 1,000 shares; the desk server stores the
+// day's closes at 15:00 (600000.SH 10.20, IF 3,450). The desk left running
+// takes them as they are announced; the other is started again at 15:02 on
+// the same stored rows, the server's ticks carrying the closes from then on.
+void WeekPlay::PlayTheClose()
+{
+    const std::string ifCodeText = GetSecuCode(kFutures);
+    Morning(kMon);
+    GoTo(kMon, At(10));
+    ASSERT_NO_FATAL_FAILURE(Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1)));
+    ASSERT_NO_FATAL_FAILURE(BuyShares(10.0));
+    Note("Monday 10:00", 10.1);
+    GoTo(kMon, At(15, 0));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kMon, kStockCode, 10.2));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kMon, ifCodeText.c_str(), 3450.0));
+    if (restartEachMorning)
+        StartTheDesk(kMon, At(15, 2));
+    GoTo(kMon, At(15, 5));
+    Note("Monday 15:05, closed", 10.2);
 }
 
 // Monday buys 1 IF at 3,400 and settles at 3,450. The database is lost
@@ -630,6 +664,15 @@ void DeskWeek::PlayTheWeek(bool restartEachMorning, std::vector<Moment>& moments
     ASSERT_NO_FATAL_FAILURE(play.Play());
 }
 
+void DeskWeek::PlayTheClose(bool restartAfterTheClose, std::vector<Moment>& moments)
+{
+    WeekPlay play(GetParam(), restartAfterTheClose, moments);
+    std::string why;
+    ASSERT_TRUE(play.Ready(why)) << why;
+    ASSERT_NO_FATAL_FAILURE(play.SetUp());
+    ASSERT_NO_FATAL_FAILURE(play.PlayTheClose());
+}
+
 void DeskWeek::PlayTheOwedDay(bool restartEachMorning, std::vector<Moment>& moments)
 {
     WeekPlay play(GetParam(), restartEachMorning, moments);
@@ -670,13 +713,7 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
     ASSERT_EQ(running.size(), started.size());
     for (size_t i = 0; i < running.size(); ++i) {
         SCOPED_TRACE(running[i].name);
-        if (running[i].fundsOnly) {
-            ExpectSame(running[i].fund, started[i].fund);
-            SCOPED_TRACE("stock fund");
-            ExpectSame(running[i].stock, started[i].stock);
-            continue;
-        }
-        // Both books' lines are there and valued: H1 and S1 in 105, C1 and S2 in 107.
+        // Closed days too: both books' lines are there and valued: H1 and S1 in 105, C1 and S2 in 107.
         ASSERT_EQ(running[i].own.trades.size(), 2u);
         ASSERT_EQ(running[i].client.trades.size(), 2u);
         EXPECT_TRUE(std::isfinite(running[i].own.value));
@@ -692,13 +729,17 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
         {
             SCOPED_TRACE("105");
             ExpectSame(running[i].own, started[i].own);
+            EXPECT_EQ(running[i].ownLabel, started[i].ownLabel);
         }
         {
             SCOPED_TRACE("107");
             ExpectSame(running[i].client, started[i].client);
+            EXPECT_EQ(running[i].clientLabel, started[i].clientLabel);
         }
         {
             SCOPED_TRACE("134");
+            EXPECT_FALSE(running[i].monitorLabel.empty());
+            EXPECT_EQ(running[i].monitorLabel, started[i].monitorLabel);
             ASSERT_EQ(running[i].monitor.size(), 2u);
             ASSERT_EQ(started[i].monitor.size(), 2u);
             for (const auto& entry : started[i].monitor) {
@@ -783,6 +824,21 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
     EXPECT_FALSE(Find(running, "Wednesday 10:30")->own.trades.at("S1").knockedIn);
     EXPECT_TRUE(Find(running, "Wednesday 15:05")->own.trades.at("S1").knockedIn);
     EXPECT_EQ(Find(running, "Monday 09:00")->own.trades.at("H1").daysLeft, 129);
+    // A closed day values the open days after it: on the holiday 129 less
+    // Monday to Wednesday, 126; on the weekend less Friday too, 125. After the
+    // hour of the close as before it: no close of a closed day counts.
+    const std::pair<const char*, int> closedTtm[] = {{"Thursday 09:00", 126}, {"Thursday 16:00", 126},
+                                                     {"Saturday 09:00", 125}, {"Saturday 16:00", 125},
+                                                     {"Sunday 09:00", 125}};
+    for (const auto& day : closedTtm) {
+        SCOPED_TRACE(day.first);
+        const Moment* m = Find(running, day.first);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->own.trades.at("H1").ttm, day.second) << "105";
+        EXPECT_EQ(m->own.trades.at("H1").daysLeft, day.second) << "105";
+        EXPECT_FALSE(m->own.trades.at("H1").closeApplied) << "105";
+        EXPECT_EQ(m->monitor.at("C1").ttm, day.second) << "134";
+    }
 
     // The line's day figures: Monday's 1,000 shares at 10.00 (买入金额 10,000,
     // 成交量 1,000) are no part of Tuesday, which starts at none and buys
@@ -845,6 +901,49 @@ TEST_P(DeskWeek, AnOwedDayIsValuedAndDecidedOnlyOnceItIsTakenUp)
     EXPECT_NEAR(taken.fund.margin, 124200.0, 0.005) << "占用保证金";
     EXPECT_NEAR(taken.fund.todayPL, 0.0, 0.005) << "今日盈亏";
     EXPECT_NEAR(taken.fund.available, 2014976.54 - 124200.0, 0.005) << "可用";
+}
+
+// A desk started at 15:02, after the day's closes are stored, values at them
+// as the desk left running across the close does: every trade of 105, 107
+// and 134 figure for figure, under the after-close label. By hand, H1 (ends
+// 20240906) has 129 open days with Monday, 128 once Monday's close is in.
+TEST_P(DeskWeek, ADeskStartedAfterTheCloseValuesAtTheStoredClosesAsTheDeskLeftRunning)
+{
+    VELK_NEED_BACKEND(GetParam());
+    std::vector<Moment> running;
+    std::vector<Moment> started;
+    ASSERT_NO_FATAL_FAILURE(PlayTheClose(false, running));
+    ASSERT_NO_FATAL_FAILURE(PlayTheClose(true, started));
+    ASSERT_EQ(running.size(), 2u);
+    ASSERT_EQ(started.size(), 2u);
+    const Moment& left = running[1];
+    const Moment& fresh = started[1];
+    const std::string afterClose = "收盘后估值：已计入今日收盘及今日观察";
+    for (const std::string* label : {&left.ownLabel, &left.clientLabel, &left.monitorLabel, &fresh.ownLabel,
+                                     &fresh.clientLabel, &fresh.monitorLabel})
+        EXPECT_EQ(*label, afterClose);
+    EXPECT_EQ(left.own.trades.at("H1").ttm, 128);
+    EXPECT_TRUE(left.own.trades.at("H1").closeApplied);
+    ExpectSame(left.fund, fresh.fund);
+    {
+        SCOPED_TRACE("105");
+        ASSERT_EQ(left.own.trades.size(), 2u);
+        ExpectSame(left.own, fresh.own);
+    }
+    {
+        SCOPED_TRACE("107");
+        ASSERT_EQ(left.client.trades.size(), 2u);
+        ExpectSame(left.client, fresh.client);
+    }
+    {
+        SCOPED_TRACE("134");
+        ASSERT_EQ(left.monitor.size(), 2u);
+        ASSERT_EQ(fresh.monitor.size(), 2u);
+        for (const auto& entry : fresh.monitor) {
+            SCOPED_TRACE(entry.first);
+            ExpectSame(left.monitor.at(entry.first), entry.second);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeskWeek, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
