@@ -370,9 +370,8 @@ void PanelEvaluation::on_pushButton_calc_and_refresh_clicked()
         return;
     FillDeskRow(deskTable, snapshot.primaryDesk, snapshot.secondaryDesk);
     if (const PDE_Evaluator* primary = books.Primary())
-        fixingLabel->setText(TodaysFixing::StateText(
-            TodaysFixing::SessionOver(primary->ValuationDate()) ? primary->CloseAppliedCount() : 0,
-            primary->TradeCount()));
+        fixingLabel->setText(TodaysFixing::StateTextOn(primary->ValuationDate(), primary->CloseAppliedCount(),
+                                                       primary->TradeCount()));
     WidenColumnsToFit(deskTable);
 
     EmptyTable(accountTable);

@@ -82,6 +82,7 @@ QString FixingState(std::initializer_list<const HedgeManager_OTC*> managers)
     std::set<const HedgeManager_OTC*> counted;
     size_t applied = 0;
     size_t total = 0;
+    std::int32_t date = 0;
     for (const HedgeManager_OTC* manager : managers) {
         if (!manager || !counted.insert(manager).second)
             continue;
@@ -90,8 +91,9 @@ QString FixingState(std::initializer_list<const HedgeManager_OTC*> managers)
         if (TodaysFixing::SessionOver(manager->ValuationDate()))
             applied += manager->CloseAppliedCount();
         total += manager->TradeCount();
+        date = manager->ValuationDate();
     }
-    return TodaysFixing::StateText(applied, total);
+    return TodaysFixing::StateTextOn(date, TodaysFixing::SessionOver(date) ? applied : 0, total);
 }
 
 } // namespace DeskRisk

@@ -9,6 +9,7 @@
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "pricing/params/TradeOTC.h"
+#include "stores/DeskDay.h"
 #include "stores/Calendar.h"
 #include "stores/SecuInfoManager.h"
 
@@ -485,6 +486,13 @@ QString StateText(size_t applied, size_t total)
     if (applied >= total)
         return QStringLiteral("收盘后估值：已计入今日收盘及今日观察");
     return QStringLiteral("收盘后估值：%1/%2笔已计入今日收盘及今日观察，其余为盘中估值").arg(applied).arg(total);
+}
+
+QString StateTextOn(std::int32_t valuationDate, size_t closeApplied, size_t total)
+{
+    if (total > 0 && valuationDate > 0 && !DeskDay::IsOpenDay(valuationDate))
+        return QStringLiteral("非交易日估值：按上一交易日收盘，今日无收盘及观察");
+    return StateText(SessionOver(valuationDate) ? closeApplied : 0, total);
 }
 
 } // namespace TodaysFixing

@@ -108,5 +108,9 @@ void KeepKnockIn(const std::string& tradeNo, std::int32_t date, double close);
 // session (today's observation still to come) or from today's close, of
 // `applied` trades out of `total`.
 QString StateText(size_t applied, size_t total);
+// The same for trades valued on valuationDate, `closeApplied` of them on the
+// day's close: before the session is over none counts, and on a closed day
+// (no close or observation to come) it says so.
+QString StateTextOn(std::int32_t valuationDate, size_t closeApplied, size_t total);
 
 } // namespace TodaysFixing

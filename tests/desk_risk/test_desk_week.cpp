@@ -838,6 +838,9 @@ TEST_P(DeskWeek, ADeskLeftRunningForAWeekReadsAsADeskStartedEachMorning)
         EXPECT_EQ(m->own.trades.at("H1").daysLeft, day.second) << "105";
         EXPECT_FALSE(m->own.trades.at("H1").closeApplied) << "105";
         EXPECT_EQ(m->monitor.at("C1").ttm, day.second) << "134";
+        // No close of the day is to come: the label says what was valued.
+        for (const std::string* label : {&m->ownLabel, &m->clientLabel, &m->monitorLabel})
+            EXPECT_EQ(*label, "非交易日估值：按上一交易日收盘，今日无收盘及观察");
     }
 
     // The line's day figures: Monday's 1,000 shares at 10.00 (买入金额 10,000,
