@@ -25,6 +25,7 @@
 #include "stores/TradeAmounts.h"
 #include "stores/StatusNames.h"
 #include "stores/TradeNames.h"
+#include "stores/TradingHours.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -80,12 +81,14 @@ void MergeDayTrade(DayTrade& kept, const DayTrade& later)
     kept.told = told;
 }
 
-// A record belongs to the day it was made on, whenever it is written: one
-// written after midnight (a save that failed before it) is not the new day's.
-int32_t DayOfRecord(const PackedDateTime& made)
+// A record belongs to the trading day it was made in, whenever it is
+// written: one written after midnight (a save that failed before it) is not
+// the new day's, and one of a night session is the next trading day's, by
+// the hours' one rule.
+int32_t DayOfRecord(INSTRUMENT instrument, const PackedDateTime& made)
 {
     const int32_t day = made.GetDate();
-    return day > 0 ? day : GetToday();
+    return day > 0 ? TradingHours::TradingDayOf(instrument, day, made.GetMsOfDay()) : GetToday();
 }
 
 // False once the start found a day table it could not make: the day's
@@ -284,9 +287,16 @@ void WriteErrors(DatabaseManager& db, const std::map<ORDER_ID, TradeError>& erro
     if (errors.empty() || !dayTablesUsable.load())
         return;
     const int32_t today = GetToday();
-    for (const auto& item : errors)
+    OrderStore* store = OrderStore::Instance();
+    for (const auto& item : errors) {
+        // Kept under its order's day: a night session's is the next trading day's.
+        Order order;
+        const int32_t day = store && store->CopyOrder(item.first, order) && order.OrderTime.GetDate() > 0
+                                ? DayOfRecord(order.Instrument, order.OrderTime)
+                                : today;
         Exec(db, QStringLiteral("replace into sim_day_error (TradeDate, OrderId, Record) values (?,?,?)"),
-             {today, static_cast<qlonglong>(item.first), Bytes(item.second)});
+             {day, static_cast<qlonglong>(item.first), Bytes(item.second)});
+    }
 }
 
 // The statements of what was taken; with stopAtFailure false at the first
@@ -307,8 +317,8 @@ bool WriteTaken(DatabaseManager& db, const std::map<ORDER_ID, Order>& orders,
         all = Exec(db,
                    QStringLiteral("replace into sim_day_order (TradeDate, OrderId, Account, Status, Record) "
                                   "values (?,?,?,?,?)"),
-                   {DayOfRecord(order.OrderTime), static_cast<qlonglong>(order.OrderId), order.Account,
-                    static_cast<int>(order.Status), Bytes(order)}) && all;
+                   {DayOfRecord(order.Instrument, order.OrderTime), static_cast<qlonglong>(order.OrderId),
+                    order.Account, static_cast<int>(order.Status), Bytes(order)}) && all;
         if (!all && stopAtFailure)
             return false;
     }
@@ -317,7 +327,7 @@ bool WriteTaken(DatabaseManager& db, const std::map<ORDER_ID, Order>& orders,
         all = Exec(db,
                    QStringLiteral("replace into sim_day_trade (TradeDate, Source, TradeNo, OrderId, Account, "
                                   "Record, ForCounter, Closed, UserName) values (?,?,?,?,?,?,?,?,?)"),
-                   {DayOfRecord(trade.TradeTime), static_cast<int>(trade.Source), trade.TradeNo,
+                   {DayOfRecord(trade.Instrument, trade.TradeTime), static_cast<int>(trade.Source), trade.TradeNo,
                     static_cast<qlonglong>(trade.OrderId), trade.Account, Bytes(trade),
                     item.second.forCounter ? kForCounterWaiting : 0, item.second.closed,
                     // Never NULL: a fill no user holds is kept under ''.
@@ -689,7 +699,7 @@ bool ApplyUnstoredFills(AccountManager& accounts, int32_t account, const std::ve
 {
     bool any = false;
     for (const DayTrade& fill : unstored) {
-        if (fill.trade.Account != account || !of(DayOfRecord(fill.trade.TradeTime)))
+        if (fill.trade.Account != account || !of(DayOfRecord(fill.trade.Instrument, fill.trade.TradeTime)))
             continue;
         if (!any && lines)
             accounts.RestoreLineCosts(account, *lines, startOfDay);
@@ -716,23 +726,106 @@ struct AccountRead
 {
     RunningDayStamp stamp;
     bool todaysFills = false;
+    // The fills of the new day or later made before its date (a night
+    // session's), which the stored lines of the ended day hold.
+    std::vector<Trade> nightFills;
     AccountManager::StoredAccountLines lines;
     std::vector<LineCostDelta> costs;
     SavedFundDay fundDay;
     std::vector<TodaysPart> parts;
 };
 
-// Whether the day tables keep a fill of `day` for the account.
-StoreRead<bool> ReadHoldsFillsOf(DatabaseManager& db, int32_t account, int32_t day)
+// Whether a fill can be taken off the lines it was stored with: one that
+// opened (what a close took depended on the lines it met).
+bool TakesOff(const Trade& fill)
 {
-    StoreRead<bool> read;
+    const SecuInfo* security = FindSecurity(fill.Instrument);
+    return security && fill.Offset == OF_Open
+           && (security->SecurityClass == SECU_FUTURES || security->SecurityClass == SECU_OPTION);
+}
+
+// Of the account's fills kept for `day` or a later trading day, those made
+// before the date `day` (a night session's, stored with the lines of the day
+// that ended) go to night in the order of their times; true when one was made
+// on the date itself or later. A night fill that closed leaves the night
+// empty: the ended day settles with it as it stands (said).
+bool SplitNightFills(const std::vector<Trade>& kept, int32_t account, int32_t day, std::vector<Trade>& night)
+{
+    bool ofTheDate = false;
+    night.clear();
+    for (const Trade& fill : kept) {
+        if (fill.Account != account)
+            continue;
+        const int32_t made = fill.TradeTime.GetDate();
+        if (made > 0 && made < day)
+            night.push_back(fill);
+        else
+            ofTheDate = true;
+    }
+    for (const Trade& fill : night) {
+        if (TakesOff(fill))
+            continue;
+        LOG_WARN("Fill %d of account %d, a night session's of %d, closed: the ended day settles with it",
+                 fill.TradeNo, account, DayOfRecord(fill.Instrument, fill.TradeTime));
+        night.clear();
+        break;
+    }
+    std::stable_sort(night.begin(), night.end(), [](const Trade& a, const Trade& b) {
+        const int32_t dateA = a.TradeTime.GetDate();
+        const int32_t dateB = b.TradeTime.GetDate();
+        return dateA != dateB ? dateA < dateB : a.TradeTime.GetMsOfDay() < b.TradeTime.GetMsOfDay();
+    });
+    return ofTheDate;
+}
+
+// The fills the day tables keep for the account of `day` or a later trading
+// day (a night session's belong to the next one).
+StoreRead<std::vector<Trade>> ReadFillsFrom(DatabaseManager& db, int32_t account, int32_t day)
+{
+    StoreRead<std::vector<Trade>> read;
     QSqlQuery query(db.Connection());
     query.setForwardOnly(true);
     read.whole = RunPrepared(db, query,
-                             QStringLiteral("select 1 from sim_day_trade where TradeDate=? and Account=? limit 1"),
+                             QStringLiteral("select Record from sim_day_trade where TradeDate>=? and Account=? "
+                                            "order by TradeDate, Source, TradeNo"),
                              {day, account});
-    read.rows = read.whole && query.next();
+    while (read.whole && query.next()) {
+        Trade fill;
+        if (FromBytes(query.value(0).toByteArray(), fill))
+            read.rows.push_back(fill);
+    }
     return read;
+}
+
+// The night fills the stored lines hold, taken off them before the ended day
+// settles (applied again after, as the new day's): the lines become those
+// without them, every contract then one of an earlier day. True when one was.
+bool TakeNightFillsOff(AccountManager& accounts, int32_t account, const std::vector<Trade>& night,
+                       std::vector<LineCostDelta>& lines, double startOfDay)
+{
+    if (night.empty())
+        return false;
+    accounts.RestoreLineCosts(account, lines, startOfDay);
+    for (auto it = night.rbegin(); it != night.rend(); ++it)
+        TakeOpeningFillOff(*it);
+    lines = accounts.CopyLineCosts(account);
+    for (LineCostDelta& line : lines) {
+        line.todayQuantity = 0;
+        line.todayCost = 0.0;
+        line.todayMargin = 0.0;
+    }
+    return true;
+}
+
+// The night fills taken off, applied again after the settlement: the new
+// day's parts at their own prices, their fees in its figures.
+void ApplyNightFillsAgain(const std::vector<Trade>& night)
+{
+    for (const Trade& fill : night) {
+        ApplyFillAgain(fill, -1);
+        LOG_INFO("Fill %d of account %d, a night session's, kept out of the settlement: the day of %d's",
+                 fill.TradeNo, fill.Account, DayOfRecord(fill.Instrument, fill.TradeTime));
+    }
 }
 
 // Reads one account for a take-up of `today`; failed names what was not read.
@@ -741,13 +834,13 @@ bool ReadAccount(DatabaseManager& db, int32_t account, int32_t today, AccountRea
     const QString of = QStringLiteral("账户%1").arg(account);
     if (dayTablesUsable.load()) {
         const StoreRead<RunningDayStamp> stamp = ReadRunningDay(db, account);
-        const StoreRead<bool> fills = ReadHoldsFillsOf(db, account, today);
+        const StoreRead<std::vector<Trade>> fills = ReadFillsFrom(db, account, today);
         if (!stamp.whole || !fills.whole) {
             failed = of + QStringLiteral("的当日记录");
             return false;
         }
         out.stamp = stamp.rows;
-        out.todaysFills = fills.rows;
+        out.todaysFills = SplitNightFills(fills.rows, account, today, out.nightFills);
     }
     StoreRead<AccountManager::StoredAccountLines> lines = AccountManager::ReadAccountLines(0, account, QString());
     StoreRead<std::vector<LineCostDelta>> costs;
@@ -848,9 +941,10 @@ std::set<int32_t> StoreClaims(DatabaseManager& db, AccountManager& accounts, siz
 
 // dayRecords: the accounts with orders or fills of today kept (whose lines an
 // account without a kept day takes as today's); todaysFills: those with a
-// fill of today.
+// fill of today made on its date; nightFills: the fills of today made the
+// night before (taken off the lines of the ended day before they settle).
 TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::set<int32_t>& dayRecords,
-                    const std::set<int32_t>& todaysFills)
+                    const std::set<int32_t>& todaysFills, const std::map<int32_t, std::vector<Trade>>& nightFills)
 {
     const std::set<int32_t> ids = LocalLineAccounts(accounts);
     const int32_t today = GetToday();
@@ -887,10 +981,24 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::se
             NoteLinesStored(account);
             continue;
         }
+        const auto night = nightFills.find(account);
+        if (night != nightFills.end())
+            TakeNightFillsOff(accounts, account, night->second, lines, ReadFundDay(db, account).rows.startOfDay);
         toSettle.emplace(account, std::move(lines));
     }
     if (!toSettle.empty())
         SettleForNewDay(SettlementPrices(db, today), accounts, toSettle, today);
+    for (const auto& night : nightFills) {
+        if (!toSettle.count(night.first))
+            continue;
+        // The day's figures are the night's fills' alone.
+        std::vector<Fund> funds;
+        accounts.LocalAccounts().CopyFunds(funds);
+        for (const Fund& fund : funds)
+            if (fund.Account == night.first)
+                accounts.SetDayFigures(fund.Account, fund.AccountType, FundDayFigures());
+        ApplyNightFillsAgain(night.second);
+    }
     std::vector<int32_t> settledHere;
     for (int32_t account : ids)
         if (toSettle.count(account))
@@ -1318,13 +1426,15 @@ int RestoreSimulatedDay()
 
     std::vector<Order> orders;
     std::vector<Trade> trades;
-    LoadRecords(*db, QStringLiteral("select Record from sim_day_order where TradeDate=? order by OrderId"), today,
+    // A night session's records are kept under the trading day it belongs to,
+    // a later one than the date.
+    LoadRecords(*db, QStringLiteral("select Record from sim_day_order where TradeDate>=? order by OrderId"), today,
                 orders);
     LoadRecords(*db,
-                QStringLiteral("select Record from sim_day_trade where TradeDate=? order by Source, TradeNo"),
+                QStringLiteral("select Record from sim_day_trade where TradeDate>=? order by Source, TradeNo"),
                 today, trades);
     std::vector<TradeError> errors;
-    LoadRecords(*db, QStringLiteral("select Record from sim_day_error where TradeDate=? order by OrderId"), today,
+    LoadRecords(*db, QStringLiteral("select Record from sim_day_error where TradeDate>=? order by OrderId"), today,
                 errors);
     // Filed as they came: the fills list shows them in the order of their times.
     std::stable_sort(trades.begin(), trades.end(), [](const Trade& a, const Trade& b) {
@@ -1333,15 +1443,31 @@ int RestoreSimulatedDay()
         return dateA != dateB ? dateA < dateB : a.TradeTime.GetMsOfDay() < b.TradeTime.GetMsOfDay();
     });
 
+    // Records made before today's date (a night session's) came with lines
+    // kept for the day before, which settle without their fills.
     std::set<int32_t> dayRecords;
     std::set<int32_t> todaysFills;
+    std::map<int32_t, std::vector<Trade>> nightFills;
     for (const Order& order : orders)
-        dayRecords.insert(order.Account);
+        if (order.OrderTime.GetDate() >= today)
+            dayRecords.insert(order.Account);
     for (const Trade& trade : trades) {
+        if (trade.TradeTime.GetDate() > 0 && trade.TradeTime.GetDate() < today) {
+            nightFills[trade.Account];
+            continue;
+        }
         dayRecords.insert(trade.Account);
         todaysFills.insert(trade.Account);
     }
-    const TakenUp takenUp = SettleFunds(*db, *accounts, dayRecords, todaysFills);
+    for (auto it = nightFills.begin(); it != nightFills.end();) {
+        if (SplitNightFills(trades, it->first, today, it->second))
+            todaysFills.insert(it->first);  // one of the date too: taken as today's, as stored
+        if (it->second.empty() || todaysFills.count(it->first))
+            it = nightFills.erase(it);
+        else
+            ++it;
+    }
+    const TakenUp takenUp = SettleFunds(*db, *accounts, dayRecords, todaysFills, nightFills);
     int filed = 0;
     for (const Order& order : orders) {
         KeepLocalNumbersAbove(order.OrderId);
@@ -1468,8 +1594,8 @@ std::vector<CounterFill> EndDayRecordsGroup(bool stored)
     // Marked since the last stored group: each is handed back once.
     for (const auto& item : groupRecords.trades)
         if (item.second.forCounter && !item.second.told)
-            told.push_back({item.second.trade, item.second.closed, DayOfRecord(item.second.trade.TradeTime),
-                            item.second.user});
+            told.push_back({item.second.trade, item.second.closed,
+                            DayOfRecord(item.second.trade.Instrument, item.second.trade.TradeTime), item.second.user});
     std::stable_sort(told.begin(), told.end(),
                      [](const CounterFill& a, const CounterFill& b) { return a.trade.TradeNo < b.trade.TradeNo; });
     groupRecords = GroupRecords();
@@ -1511,7 +1637,7 @@ bool HoldsDayFillsForCounter(int32_t day)
     query.setForwardOnly(true);
     // One the counter has not answered may be of an earlier day.
     return RunPrepared(*db, query,
-                       QStringLiteral("select 1 from sim_day_trade where (TradeDate=? and ForCounter<>0) or "
+                       QStringLiteral("select 1 from sim_day_trade where (TradeDate>=? and ForCounter<>0) or "
                                       "ForCounter=? limit 1"),
                        {day, kForCounterWaiting})
            && query.next();
@@ -1747,6 +1873,7 @@ bool TakeUpNewTradingDay(int32_t today)
             lines[account] = read.costs;
             ApplyUnstoredFills(*accounts, account, unstored, [today](int32_t made) { return made < today; },
                                &lines[account], read.fundDay.startOfDay);
+            TakeNightFillsOff(*accounts, account, read.nightFills, lines[account], read.fundDay.startOfDay);
         }
         SettleForNewDay(prices, *accounts, lines, today);
         // The day's figures start at 0 for the accounts settled here; what
@@ -1760,6 +1887,8 @@ bool TakeUpNewTradingDay(int32_t today)
         for (const auto& account : frozen)
             Freeze(*accounts, account.first, account.second);
         FreeEarlierBuys(*accounts);
+        for (int32_t account : settledHere)
+            ApplyNightFillsAgain(reads[account].nightFills);
         for (int32_t account : settledHere)
             ApplyUnstoredFills(*accounts, account, unstored, [today](int32_t made) { return made >= today; },
                                nullptr);

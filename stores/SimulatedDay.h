@@ -52,10 +52,12 @@ void RecordDayOrderError(const TradeError& error);
 //   without the day's records (which could never be stored) for the run;
 // - rows of earlier days are dropped (a later day starts clean), but for the
 //   fills the counter has not answered;
-// - today's fills go into the order store, each once by its number and
-//   source, in the order of their times, and today's orders with their
-//   states and the reasons of those refused; the working ones are on the
-//   book again, tying up what their unfilled part ties up;
+// - today's fills go into the order store (and those of a later trading day,
+//   a night session's), each once by its number and source, in the order of
+//   their times, and today's orders with their states and the reasons of
+//   those refused; the working ones are on the book again, tying up what
+//   their unfilled part ties up; lines kept for an earlier day settle without
+//   the night's fills, as at a take-up (below);
 // - each futures or options fund holds 可用 = 权益 - 占用保证金 - 冻结, the
 //   margin being the one saved with the running lines and the frozen amount
 //   that of the working orders.
@@ -64,9 +66,13 @@ void RecordDayOrderError(const TradeError& error);
 // number of orders filed. GUI thread.
 int RestoreSimulatedDay();
 
-// The trading day of the simulated exchange is the desk's day (DeskDay), a
-// night session's fills included: a fill at 21:30 belongs to the day it is
-// made on and is settled with it; the day turns at midnight. The start
+// The trading day of the simulated exchange is the desk's day (DeskDay); the
+// day turns at midnight. An order or fill of a night session belongs to the
+// trading day of that session (TradingHours::TradingDayOf): its records are
+// kept under it, the order works until that day ends, and the ended day's
+// lines settle without the night's fills, which are taken off the stored lines
+// first and applied again after as the new day's (one that closed stays with
+// the ended day). The start
 // (RestoreSimulatedDay) subscribes the exchange to DeskDay::NewTradingDay:
 // when the desk announces a later day than the one this run took up, the
 // running desk takes the new day up as a start would; a closed date the desk
@@ -159,8 +165,9 @@ void LoadDayFillsForCounter(std::vector<CounterFill>& out);
 // thread: written on the connection's thread.
 void RecordCounterAnswered(int32_t day, const Trade& fill);
 
-// Whether the database keeps a fill of `day` marked for the counter (one the
-// counter was told of, or will be at the next login). GUI thread.
+// Whether the database keeps a fill of `day` (or of a later trading day, a
+// night session's) marked for the counter (one the counter was told of, or
+// will be at the next login). GUI thread.
 bool HoldsDayFillsForCounter(int32_t day);
 
 // Forgets what waits to be written, as a new start of the program would

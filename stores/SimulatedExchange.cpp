@@ -23,6 +23,7 @@
 #include "stores/StoredLines.h"
 #include "stores/TickStore.h"
 #include "stores/TradeNames.h"
+#include "stores/TradingHours.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -161,7 +162,11 @@ WorkingOrder WorkingOf(const Order& order, int32_t closing)
     working.quantity = order.Quantity;
     working.unfilled = order.Unfilled;
     working.closing = closing;
-    working.day = GetToday();
+    // A night session's order works until the trading day it belongs to ends.
+    working.day = order.OrderTime.GetDate() > 0
+                      ? TradingHours::TradingDayOf(order.Instrument, order.OrderTime.GetDate(),
+                                                   order.OrderTime.GetMsOfDay())
+                      : GetToday();
     return working;
 }
 
@@ -1528,6 +1533,45 @@ void ApplyFillAgain(const Trade& trade, int32_t closed)
     AddSubmitEffects(*security, placed, closed, trade.MatchedQuantity, fundDelta, positionDeltas);
     ApplyPartDeltas(*handlers, fundDelta, positionDeltas);
     ApplyFill(*handlers, trade, placed, closed);
+}
+
+bool TakeOpeningFillOff(const Trade& trade)
+{
+    const SecuInfo* security = FindSecurity(trade.Instrument);
+    if (!security || trade.Offset != OF_Open
+        || (security->SecurityClass != SECU_FUTURES && security->SecurityClass != SECU_OPTION))
+        return false;
+    Order placed;
+    trade.ToOrder(placed);
+    // What ApplyFillAgain adds, to the cent: the order placed, then filled.
+    Fund fundDelta;
+    std::vector<Position1> positionDeltas;
+    AddSubmitEffects(*security, placed, -1, trade.MatchedQuantity, fundDelta, positionDeltas);
+    Position1 filled;
+    const double balance = fundDelta.Balance;
+    trade.CalcFillEffect(placed, fundDelta, filled);
+    positionDeltas.push_back(filled);
+    std::vector<LineCostDelta> costs;
+    AddLineCost(trade, placed, costs);
+    FundDayFigures figures;
+    BookDayFigures(trade, placed, fundDelta.Balance - balance, costs.empty() ? nullptr : &costs.back(), fundDelta,
+                   figures);
+    Negate(fundDelta);
+    for (Position1& delta : positionDeltas)
+        Negate(delta);
+    for (LineCostDelta& cost : costs) {
+        cost.quantity = -cost.quantity;
+        cost.cost = -cost.cost;
+        cost.margin = -cost.margin;
+        cost.todayQuantity = -cost.todayQuantity;
+        cost.todayCost = -cost.todayCost;
+        cost.todayMargin = -cost.todayMargin;
+        cost.price = 0.0;  // the line keeps its mark
+    }
+    figures.closeProfit = -figures.closeProfit;
+    figures.fees = -figures.fees;
+    ApplyFillDeltas(*Handlers(), fundDelta, positionDeltas, costs, figures);
+    return true;
 }
 
 void SaveLocalFundsAndPositions()

@@ -117,10 +117,11 @@ struct ExpiredOrder
     double releasedFunds = 0.0;
     int32_t releasedQuantity = 0;
 };
-// Day orders end with their day: every working order accepted before `day`
-// is taken off the book and handed on as cancelled (16); with giveBack what
-// its unfilled part tied up is given back (lines reloaded from the day
-// tables hold nothing for it). Any thread.
+// Day orders end with their day: every working order of a trading day before
+// `day` (a night session's order is the next trading day's) is taken off the
+// book and handed on as cancelled (16); with giveBack what its unfilled part
+// tied up is given back (lines reloaded from the day tables hold nothing for
+// it). Any thread.
 std::vector<ExpiredOrder> ExpireWorkingOrdersBefore(int32_t day, bool giveBack);
 
 // Hands every local fund and position line to the handlers (the windows
@@ -137,6 +138,12 @@ bool ApplyManualTrade(Trade& trade);
 // book split it (closed: the part that closed, -1 for no split). Nothing is
 // filed or recorded. GUI thread.
 void ApplyFillAgain(const Trade& trade, int32_t closed);
+// The opposite of ApplyFillAgain for a fill that opened: a night session's
+// fill stored with the lines of the day before the trading day it belongs to
+// is taken off them, so that that day settles without it, and applied again
+// after. False, with nothing changed, for a fill that closed (what it closed
+// depended on the lines it met). GUI thread.
+bool TakeOpeningFillOff(const Trade& trade);
 
 // Writes the local fund and position lines that moved since the account
 // store last stored them to the day tables under trade date "0": a line whose

@@ -189,6 +189,12 @@ bool OpenOn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay)
     return SessionDayIn(sessions, yyyymmdd, msOfDay) != 0;
 }
 
+int32_t TradingDayOf(INSTRUMENT instrument, int32_t yyyymmdd, int32_t msOfDay)
+{
+    const int32_t day = SessionDayIn(Of(instrument), yyyymmdd, msOfDay);
+    return day > yyyymmdd ? day : yyyymmdd;
+}
+
 bool Open(INSTRUMENT instrument, int32_t yyyymmdd, int32_t msOfDay)
 {
     return OpenOn(Of(instrument), yyyymmdd, msOfDay);

@@ -53,6 +53,11 @@ Sessions Of(INSTRUMENT instrument, bool* fromRecords = nullptr);
 // itself for a day session, the next open day for a night session; 0 when
 // no session holds it on that date.
 int32_t SessionDayIn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay);
+// The trading day an order or fill of the instrument made at msOfDay of the
+// date belongs to, by the rule above: the next open day in a night session
+// (a Friday's night, past midnight too, is Monday's), else the date itself.
+// The book, its day records and the settlement take a night's day from here.
+int32_t TradingDayOf(INSTRUMENT instrument, int32_t yyyymmdd, int32_t msOfDay);
 // Whether the instrument trades at msOfDay of the date.
 bool Open(INSTRUMENT instrument, int32_t yyyymmdd, int32_t msOfDay);
 bool OpenOn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay);

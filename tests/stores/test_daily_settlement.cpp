@@ -25,6 +25,7 @@
 #include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
 #include "stores/SysInfoLog.h"
+#include "stores/TradingHours.h"
 #include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SessionFaults.h"
@@ -199,6 +200,7 @@ protected:
     void TwoDesksSettleOneDayLate(bool atOnce);
     void AFailedStoreKeepsItsClaim(FailedStore which);
     void TakeUpWithFailingReads(TestDb::FailingStatement::Kind kind);
+    void NightFillStaysOutOfTheEndedDay(bool running);
 
     FreshStart start;
     Securities securities;
@@ -1921,6 +1923,167 @@ TEST_P(DailySettlement, MarksAreStoredAndOnlyTradesMark)
     Start again;
     EXPECT_NEAR(again.Futures().DynamicEquity, 1015000.0, 0.005);
     EXPECT_NEAR(again.Futures().Available, 1015000.0 - 122400.0, 0.005);
+}
+
+namespace {
+
+constexpr int32_t kSaturday = 20210605;
+constexpr int32_t kSunday = 20210606;
+
+int32_t At(int hour, int minute)
+{
+    return (hour * 60 + minute) * 60 * 1000;
+}
+
+// IF trades a night session too (21:00-02:30) for the scope, as a product
+// whose 交易时间段 holds one.
+struct NightSession
+{
+    NightSession()
+    {
+        const SecuInfo* security = GetSecuInfoManager()->Find(kFutures);
+        EXPECT_NE(security, nullptr);
+        if (security)
+            TradingHours::SetProductHours(SecuTypeOf(*security),
+                                          QStringLiteral("9:30-11:30,13:00-15:00,21:00-02:30"));
+    }
+    ~NightSession() { TradingHours::ClearProductHours(); }
+    NightSession(const NightSession&) = delete;
+    NightSession& operator=(const NightSession&) = delete;
+};
+
+// The day after a night fill, by hand: 1 IF held from 3,400 settles at 3,500,
+// (3,500 - 3,400) x 300 = 30,000: 期初权益 1,030,000; it stands at 1,050,000
+// taking 126,000. The night's 1 at 3,520 keeps its price as today's part:
+// 1,056,000 taking 126,720. Margin 252,720; both marked at 3,520 float
+// 2 x 1,056,000 - 2,106,000 = 6,000: 动态权益 1,036,000, 可用 783,280.
+void ExpectTheNightsTradingDay(AccountManager& held, const std::string& when)
+{
+    ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1030000.0, 1030000.0, 1036000.0, 252720.0,
+               783280.0, when);
+    EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 2) << when;
+    const LineCost line = held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+    EXPECT_NEAR(line.cost, 2106000.0, 0.005) << when;
+    EXPECT_EQ(line.todayQuantity, 1) << when;
+    EXPECT_NEAR(line.todayCost, 1056000.0, 0.005) << when << ": the night's contract at its own price";
+}
+
+} // namespace
+
+// Thursday 23:59, in IF's night session, a buy of 1 at 3,520 is left working
+// (it freezes 126,720). The night belongs to Friday: the take-up at midnight
+// settles Thursday's contract and leaves the order working; it fills at
+// 00:30 into Friday (its record Friday's), the figures those of a night fill
+// (ExpectTheNightsTradingDay), running and after a restart.
+TEST_P(DailySettlement, ANightOrderPlacedAt2359WorksAfterMidnightAndFillsIntoItsTradingDay)
+{
+    NightSession night;
+    MoveClockTo(kThursday, At(10, 0));
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    MoveClockTo(kThursday, At(23, 59));
+    Order working = IfOrder(Side_Buy, OF_Open, 3520.0, 1);
+    MockSubmitOrder(working);
+    ASSERT_EQ(working.Status, OS_Reported);
+
+    SetToday(kFriday);
+    MoveClockTo(kFriday, At(0, 30));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SimulatedRunningDay(), kFriday);
+    Order held;
+    ASSERT_TRUE(orders.CopyOrder(working.OrderId, held));
+    EXPECT_EQ(held.Status, OS_Reported) << "still working after midnight";
+    EXPECT_NEAR(Futures().Frozen, 126720.0, 0.005);
+    EXPECT_NEAR(Futures().InitialEquity, 1030000.0, 0.005) << "Thursday settled";
+
+    MockOrderSuccess(working);
+    ASSERT_TRUE(orders.CopyOrder(working.OrderId, held));
+    EXPECT_EQ(held.Status, OS_Filled);
+    ExpectTheNightsTradingDay(accounts, "filled at 00:30");
+    EXPECT_EQ(RowsOf("select TradeDate from sim_day_trade order by TradeNo"), "20210603.00;20210604.00")
+        << "the night's fill kept under Friday";
+
+    start.Restart();
+    MoveClockTo(kFriday, At(0, 40));
+    Start later;
+    ExpectTheNightsTradingDay(later.accounts, "a restart at 00:40");
+}
+
+// Thursday: 1 IF bought at 3,400 by day, settling at 3,500; 1 bought at 3,520
+// at 21:30, in the night that belongs to Friday. Thursday settles without it
+// (ExpectTheNightsTradingDay): on the desk left running at its take-up and
+// after a restart, and at a start on Friday morning of a desk that did not
+// run over midnight.
+void DailySettlement::NightFillStaysOutOfTheEndedDay(bool running)
+{
+    NightSession night;
+    MoveClockTo(kThursday, At(10, 0));
+    RestoreSimulatedDay();
+    if (running)
+        DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    MoveClockTo(kThursday, At(21, 30));
+    Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
+    EXPECT_EQ(RowsOf("select TradeDate from sim_day_trade order by TradeNo"), "20210603.00;20210604.00")
+        << "the night's fill kept under Friday";
+
+    SetToday(kFriday);
+    if (running) {
+        MoveClockTo(kFriday, At(0, 0));
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        ExpectTheNightsTradingDay(accounts, "taken up at midnight");
+    }
+    start.Restart();
+    MoveClockTo(kFriday, At(9, 0));
+    Start friday;
+    ExpectTheNightsTradingDay(friday.accounts, running ? "a restart on Friday" : "a start on Friday");
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00");
+}
+
+TEST_P(DailySettlement, ANightFillIsNotInTheEndedDaysSettlementOnTheRunningDesk)
+{
+    NightFillStaysOutOfTheEndedDay(true);
+}
+
+TEST_P(DailySettlement, ANightFillIsNotInTheEndedDaysSettlementAtTheNextStart)
+{
+    NightFillStaysOutOfTheEndedDay(false);
+}
+
+// A Friday's night belongs to Monday: 1 IF held from 3,400 settles at
+// Friday's 3,500 when the date moves on to Saturday; the 3,520 bought at
+// 21:30 stays Monday's part through Saturday's, Sunday's and Monday's
+// take-ups (none settles it at Friday's price), and a restart on Monday
+// reads the same (ExpectTheNightsTradingDay each time).
+TEST_P(DailySettlement, AFridaysNightFillBelongsToMonday)
+{
+    NightSession night;
+    SetToday(kFriday);
+    MoveClockTo(kFriday, At(10, 0));
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kFriday, 3500.0);
+    MoveClockTo(kFriday, At(21, 30));
+    Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
+    EXPECT_EQ(RowsOf("select TradeDate from sim_day_trade order by TradeNo"), "20210604.00;20210607.00")
+        << "the night's fill kept under Monday";
+
+    for (const int32_t day : {kSaturday, kSunday, kMonday}) {
+        SetToday(day);
+        MoveClockTo(day, At(0, 5));
+        EXPECT_TRUE(DeskDay::Instance().Check()) << day;
+        EXPECT_EQ(SimulatedRunningDay(), day);
+        ExpectTheNightsTradingDay(accounts, "taken up on " + std::to_string(day));
+    }
+    start.Restart();
+    MoveClockTo(kMonday, At(9, 0));
+    Start monday;
+    ExpectTheNightsTradingDay(monday.accounts, "a restart on Monday");
 }
 
 // A storm of ticks moving one fund line reaches the fund view once an
