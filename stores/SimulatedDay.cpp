@@ -112,7 +112,7 @@ QString DatabaseIdentity(DatabaseManager& db)
 }
 
 void Flush();
-void TellOwedDayTakenUp(int32_t day);
+void TellOwedDayTakenUp(int32_t tradingDay, int32_t date);
 
 // What waits to be written, by order id and by fill key: a later record of
 // the same order or fill replaces an earlier one.
@@ -1526,7 +1526,7 @@ int RestoreSimulatedDay()
     if (filed > 0 || fills > 0)
         LOG_INFO("The day of %d restored: %d orders, %d fills", today, filed, fills);
     if (owedTakenUp)
-        TellOwedDayTakenUp(startDay);
+        TellOwedDayTakenUp(startDay, startDay);
     return filed;
 }
 
@@ -1700,13 +1700,15 @@ std::function<void(int32_t)>& OwedDayHook()
     return *hook;
 }
 
-// What waited for an owed day takes it up, the previous closes first (their
-// reading at the announcement found no database).
-void TellOwedDayTakenUp(int32_t day)
+// What waited for an owed day takes it up, the previous closes of a new
+// trading day first (their reading at the announcement found no database);
+// the hook gets the date, a closed one too, as a start on it would take it.
+void TellOwedDayTakenUp(int32_t tradingDay, int32_t date)
 {
-    PrevDayQuoteStore::TakeUpDay(day);
+    if (tradingDay != 0)
+        PrevDayQuoteStore::TakeUpDay(tradingDay);
     if (OwedDayHook())
-        OwedDayHook()(day);
+        OwedDayHook()(date);
 }
 
 } // namespace
@@ -1769,10 +1771,11 @@ bool TakeUpNewTradingDay(int32_t today)
     int32_t owed = owedDay.load();
     while (owed != 0 && owed <= today && !owedDay.compare_exchange_weak(owed, 0)) {
     }
-    // What waited for an owed day takes up the trading day: a closed date
-    // owed tells the open day it skipped, if any.
+    // What waited for an owed day takes up the date; the previous closes
+    // only a trading day skipped, if any.
     const int32_t tradingDay = DeskDay::OpenDayAtOrBefore(today);
-    const bool wasOwed = owed != 0 && owed <= today && tradingDay > day;
+    const int32_t skippedDay = tradingDay > day ? tradingDay : 0;
+    const bool wasOwed = owed != 0 && owed <= today;
 
     AccountManager* accounts = AccountManager::Instance();
     // Everything the take-up acts on is read first: a read that fails leaves
@@ -1819,7 +1822,7 @@ bool TakeUpNewTradingDay(int32_t today)
     if (!accounts) {
         LOG_WARN("The day of %d is not settled: no accounts", today);
         if (wasOwed)
-            TellOwedDayTakenUp(tradingDay);
+            TellOwedDayTakenUp(skippedDay, today);
         return true;
     }
     // Rows of earlier days go; one left by a failed statement goes next time.
@@ -1907,6 +1910,6 @@ bool TakeUpNewTradingDay(int32_t today)
     }
     ShowLocalLines();
     if (wasOwed)
-        TellOwedDayTakenUp(tradingDay);
+        TellOwedDayTakenUp(skippedDay, today);
     return true;
 }

@@ -106,7 +106,8 @@ bool TakeUpOwedTradingDay();
 // the hedge managers stay on the earlier day. Any thread.
 bool SimulatedDayOwed();
 // Called on the application's thread once an owed day is taken up (its
-// previous closes read again first), so that what waited takes it up then.
+// previous closes read again first), with the date taken up (a closed date
+// too), so that what waited takes it up then.
 // One hook; the hedge managers' relay sets it.
 void SetOwedDayTakenUpHook(std::function<void(int32_t day)> hook);
 // A day the take-up left unsettled for want of a settlement price ("缺少…的

@@ -162,6 +162,7 @@ protected:
 
     void PlayTheWeek(bool restartEachMorning, std::vector<Moment>& moments);
     void PlayTheOwedDay(bool restartEachMorning, std::vector<Moment>& moments);
+    void PlayTheOwedClosedDate(bool restartEachMorning, std::vector<Moment>& moments);
     void PlayTheClose(bool restartAfterTheClose, std::vector<Moment>& moments);
 
     legtest::WeekdayCalendar calendar{kHoliday};
@@ -462,6 +463,7 @@ public:
 
     void Play();
     void PlayOwedDay();
+    void PlayOwedClosedDate();
     void PlayTheClose();
 
 private:
@@ -596,6 +598,33 @@ void WeekPlay::PlayTheClose()
 // 600000.SH with the line on 自动对冲 reach the desk meanwhile: the fund keeps
 // Monday's figures and no line orders. With the database back the day is
 // taken up, as a start that morning takes it.
+// Friday closes; the database is gone when the date moves on to Saturday and
+// back at 10:00: the take-up then takes the closed date up in the managers
+// too, as a desk started on Saturday has it.
+void WeekPlay::PlayOwedClosedDate()
+{
+    const std::string ifCodeText = GetSecuCode(kFutures);
+    Morning(kFri);
+    GoTo(kFri, At(15, 5));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kFri, kStockCode, 9.9));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(kFri, ifCodeText.c_str(), 3480.0));
+    Note("Friday 15:05, closed", 9.9);
+    if (restartEachMorning) {
+        StartTheDesk(kSat, At(10));
+        Note("Saturday 10:00", 9.9);
+        return;
+    }
+    GetDatabase()->Connection().close();
+    GoTo(kSat, At(0, 1));
+    EXPECT_TRUE(SimulatedDayOwed()) << "the date's move waits for the database";
+    ASSERT_TRUE(GetDatabase()->Connection().open());
+    GoTo(kSat, At(10));
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    Turns();
+    EXPECT_FALSE(SimulatedDayOwed());
+    Note("Saturday 10:00", 9.9);
+}
+
 void WeekPlay::PlayOwedDay()
 {
     const std::string ifCodeText = GetSecuCode(kFutures);
@@ -671,6 +700,15 @@ void DeskWeek::PlayTheClose(bool restartAfterTheClose, std::vector<Moment>& mome
     ASSERT_TRUE(play.Ready(why)) << why;
     ASSERT_NO_FATAL_FAILURE(play.SetUp());
     ASSERT_NO_FATAL_FAILURE(play.PlayTheClose());
+}
+
+void DeskWeek::PlayTheOwedClosedDate(bool restartEachMorning, std::vector<Moment>& moments)
+{
+    WeekPlay play(GetParam(), restartEachMorning, moments);
+    std::string why;
+    ASSERT_TRUE(play.Ready(why)) << why;
+    ASSERT_NO_FATAL_FAILURE(play.SetUp());
+    ASSERT_NO_FATAL_FAILURE(play.PlayOwedClosedDate());
 }
 
 void DeskWeek::PlayTheOwedDay(bool restartEachMorning, std::vector<Moment>& moments)
@@ -904,6 +942,33 @@ TEST_P(DeskWeek, AnOwedDayIsValuedAndDecidedOnlyOnceItIsTakenUp)
     EXPECT_NEAR(taken.fund.margin, 124200.0, 0.005) << "占用保证金";
     EXPECT_NEAR(taken.fund.todayPL, 0.0, 0.005) << "今日盈亏";
     EXPECT_NEAR(taken.fund.available, 2014976.54 - 124200.0, 0.005) << "可用";
+}
+
+// A closed date taken up late (no database at midnight) reads, once taken
+// up, as a desk started that morning: H1 counts 125 open days from Saturday
+// (129 from Monday less Monday to Friday, the holiday not one of them).
+TEST_P(DeskWeek, AClosedDateTakenUpLateReadsAsADeskStartedThatMorning)
+{
+    VELK_NEED_BACKEND(GetParam());
+    std::vector<Moment> running;
+    std::vector<Moment> started;
+    ASSERT_NO_FATAL_FAILURE(PlayTheOwedClosedDate(false, running));
+    ASSERT_NO_FATAL_FAILURE(PlayTheOwedClosedDate(true, started));
+    ASSERT_EQ(running.size(), 2u);
+    ASSERT_EQ(started.size(), 2u);
+    const Moment& taken = running[1];
+    EXPECT_EQ(taken.own.trades.at("H1").ttm, 125);
+    EXPECT_EQ(taken.ownLabel, started[1].ownLabel);
+    ExpectSame(taken.fund, started[1].fund);
+    {
+        SCOPED_TRACE("105");
+        ASSERT_EQ(taken.own.trades.size(), 2u);
+        ExpectSame(taken.own, started[1].own);
+    }
+    {
+        SCOPED_TRACE("107");
+        ExpectSame(taken.client, started[1].client);
+    }
 }
 
 // A desk started at 15:02, after the day's closes are stored, values at them
