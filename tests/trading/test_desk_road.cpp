@@ -8,6 +8,7 @@
 #include "stores/AccountManager.h"
 #include "stores/OrderStore.h"
 #include "stores/TickStore.h"
+#include "stores/TradeNames.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/AccountViews.h"
 #include "trading/MainWindow_trade.h"
@@ -257,6 +258,75 @@ TEST_F(DeskRoad, ServerTickAndReplayedTickReachTheBoard)
     ASSERT_TRUE(PumpUntil([&] { return Cell(board->Table(), 0, 6) == "7.01"; }));
     EXPECT_EQ(board->Table()->item(0, 2)->background().color(), QColor(Qt::white));
     EXPECT_EQ(Cell(board->Table(), 0, 19), "MAN");
+}
+
+// Account 10001 holds 2 long IF2106 at a cost of 3,500.0 (multiplier 300,
+// margin 252,000, balance 1,000,000). The desk server sends 3,511.0, then
+// 3,509.6. Whenever the quote row reads a price, the 资金 row is marked at
+// it: at 3,509.6 the line floats (3,509.6 - 3,500) x 2 x 300 = 5,760.00,
+// so 动态权益 1,005,760.00, 可用 1,005,760 - 252,000 = 753,760.00.
+TEST_F(DeskRoad, TheFundRowIsMarkedAtThePriceTheQuoteRowShows)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    Fund fund;
+    fund.Account = kAccount;
+    fund.AccountType = AT_Futures;
+    fund.Balance = fund.Available = fund.InitialEquity = fund.DynamicEquity = 1000000.0;
+    accounts->LocalAccounts().SetFund(fund);
+    LineCostDelta held;
+    held.account = kAccount;
+    held.instrument = kFutures;
+    held.slot = PS_LongSpeculation;
+    held.fundKind = AT_Futures;
+    held.marked = true;
+    held.multiplier = 300.0;
+    held.quantity = 2;
+    held.cost = 2 * 3500.0 * 300.0;
+    held.margin = 252000.0;
+    held.price = 3500.0;
+    accounts->RestoreLineCosts(kAccount, {held}, 1000000.0);
+    PanelFund::LoadAllFunds(window->Funds());
+    PanelTick* board = window->Board();
+    board->Subscribe(kFutures);
+
+    QTableWidget* funds = window->Funds()->Table();
+    auto futuresRow = [&] {
+        for (int row = 0; row < funds->rowCount(); ++row)
+            if (Cell(funds, row, 0) == "10001" && Cell(funds, row, 1) == Gbk(AccountTypeName(AT_Futures)))
+                return row;
+        return -1;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return futuresRow() >= 0; }));
+    const struct
+    {
+        double last;
+        const char* dynamic;
+        const char* available;
+        const char* floating;
+    } ticks[] = {
+        {3511.0, "1,006,600.00", "754,600.00", "6,600.00"},  // (3,511.0 - 3,500) x 600
+        {3509.6, "1,005,760.00", "753,760.00", "5,760.00"},  // (3,509.6 - 3,500) x 600
+    };
+    for (const auto& t : ticks) {
+        Tick tick;
+        tick.Instrument = kFutures;
+        tick.Status = MS_Normal;
+        tick.Last = tick.Close = t.last;
+        tick.PreClose = tick.PreSettle = 3500.0;
+        ASSERT_EQ(desk.Server().PushTick(tick), 1);
+        const QString quoted = QString::number(t.last, 'f', 1);
+        ASSERT_TRUE(PumpUntil([&] {
+            const int row = board->RowOf(kFutures);
+            return row >= 0 && Cell(board->Table(), row, 6).remove(',') == quoted;
+        })) << t.last;
+        const int row = futuresRow();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(Cell(funds, row, 6).toStdString(), t.dynamic) << "动态权益 beside the quote " << t.last;
+        EXPECT_EQ(Cell(funds, row, 3).toStdString(), t.available) << "可用资金 beside the quote " << t.last;
+        EXPECT_EQ(Cell(funds, row, 9).toStdString(), t.floating) << "持仓盈亏 beside the quote " << t.last;
+        // The row stands at this price before the next tick comes.
+        ASSERT_TRUE(PumpUntil([&] { return Cell(funds, row, 6) == t.dynamic; })) << t.last;
+    }
 }
 
 TEST_F(DeskRoad, CancelAndSupplyFramesCarryTheTarget)
