@@ -719,7 +719,7 @@ void OTCClient::HandleTick(const Tick& tick)
     // The open futures of the local accounts marked at the last price: 动态权益
     // and 可用 move with it before the hedge lines read the funds.
     // A tick that is no trade's price marks nothing; the fund view hears of
-    // the lines a storm of ticks moved once an interval.
+    // the lines a storm of ticks moved once a turn of the application.
     // A day owed for want of the database is not taken up: its prices mark
     // nothing until it is (the lines still stand on the earlier day).
     AccountManager* accounts = AccountManager::Instance();

@@ -31,7 +31,7 @@ struct Marked
     std::mutex mutex;
     std::set<Fund*> funds;
     std::function<void(Fund*)> show;
-    bool scheduled = false;
+    bool posted = false;
 };
 
 Marked& TheMarked()
@@ -49,7 +49,7 @@ void ShowWaiting()
         std::lock_guard<std::mutex> lock(marked.mutex);
         funds.swap(marked.funds);
         show = marked.show;
-        marked.scheduled = false;
+        marked.posted = false;
     }
     if (show)
         for (Fund* fund : funds)
@@ -89,15 +89,20 @@ void ShowMarkedFunds(const std::vector<Fund*>& funds, const std::function<void(F
 {
     if (funds.empty())
         return;
-    if (!QCoreApplication::instance()) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
         for (Fund* fund : funds)
             show(fund);
         return;
     }
+    // Shown at the application's next turn, not after an interval: the quote
+    // row of the same tick is drawn in that turn (its signal is queued after
+    // this call), and the view reads no price the quote row has left. The
+    // marks of the ticks before that turn are shown together.
     Marked& marked = TheMarked();
     std::lock_guard<std::mutex> lock(marked.mutex);
     marked.funds.insert(funds.begin(), funds.end());
     marked.show = show;
-    if (!marked.scheduled)
-        marked.scheduled = Later(kMarkedFundsIntervalMs, &ShowWaiting);
+    if (!marked.posted)
+        marked.posted = QMetaObject::invokeMethod(app, &ShowWaiting, Qt::QueuedConnection);
 }

@@ -22,11 +22,10 @@ void NoteMarksMoved();
 // Saves the running lines when marks moved since the last such save (at exit).
 void SaveMovedMarks();
 
-// The fund lines a mark moved reach the fund view at most once an interval
-// each, however many ticks moved them: `show` is called on the application's
-// thread with each line once (at once without an application). Any thread.
+// The fund lines a mark moved reach the fund view at the application's next
+// turn, each once however many ticks moved them before it: `show` is called
+// on the application's thread (at once without an application). Any thread.
 void ShowMarkedFunds(const std::vector<Fund*>& funds, const std::function<void(Fund*)>& show);
 
-// The intervals, in milliseconds.
+// The interval of the marks' save, in milliseconds.
 constexpr int kMarkSaveIntervalMs = 60000;
-constexpr int kMarkedFundsIntervalMs = 500;

@@ -10,11 +10,35 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
 
 std::atomic<PanelFund*> fundInstance{nullptr};
+
+// The panels that show the store's funds beside the target: 账户持仓与资金
+// over the trade window follows the marks as its 资金 does.
+std::mutex& FollowersMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<PanelFund*>& Followers()
+{
+    static std::set<PanelFund*> followers;
+    return followers;
+}
+
+void TellFundPanels(Fund* fund)
+{
+    PanelFund::UpdateFund(fundInstance.load(), fund);
+    std::lock_guard<std::mutex> lock(FollowersMutex());
+    for (PanelFund* panel : Followers())
+        PanelFund::UpdateFund(panel, fund);
+}
 std::atomic<PanelPosition*> positionInstance{nullptr};
 
 // The values of a stored record, copied under the account store's lock.
@@ -79,7 +103,20 @@ PanelFund::PanelFund(QWidget* parent) : QWidget(parent)
 PanelFund::~PanelFund()
 {
     PanelFund* self = this;
-    if (fundInstance.compare_exchange_strong(self, nullptr))
+    const bool target = fundInstance.compare_exchange_strong(self, nullptr);
+    bool followed = false;
+    bool followersLeft = false;
+    {
+        std::lock_guard<std::mutex> lock(FollowersMutex());
+        followed = Followers().erase(this) > 0;
+        followersLeft = !Followers().empty();
+    }
+    if (!target && !followed)
+        return;
+    // Installing waits for a delivery in progress, which may still name this panel.
+    if (fundInstance.load() || followersLeft)
+        DispatchTargets::FundsPanel().Install(&TellFundPanels);
+    else
         DispatchTargets::FundsPanel().Clear();
 }
 
@@ -92,7 +129,18 @@ void PanelFund::UpdateFund(PanelFund* panel, const Fund* fund)
 void PanelFund::SetInstance(PanelFund* panel)
 {
     fundInstance.store(panel);
-    DispatchTargets::FundsPanel().Install([panel](Fund* fund) { UpdateFund(panel, fund); });
+    DispatchTargets::FundsPanel().Install(&TellFundPanels);
+}
+
+void PanelFund::Follow(PanelFund* panel)
+{
+    if (!panel)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(FollowersMutex());
+        Followers().insert(panel);
+    }
+    DispatchTargets::FundsPanel().Install(&TellFundPanels);
 }
 
 PanelFund* PanelFund::Instance()

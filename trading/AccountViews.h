@@ -27,6 +27,9 @@ public:
     // target is withdrawn when the panel goes.
     static void SetInstance(PanelFund* panel);
     static PanelFund* Instance();
+    // Makes the panel hear the fund updates beside the target (a second view
+    // of the same funds) until it goes.
+    static void Follow(PanelFund* panel);
     // Every fund line of the account store, through the signal.
     static void LoadAllFunds(PanelFund* panel);
 

@@ -40,6 +40,7 @@ void RegisterTradingPanels()
     };
     makers.funds = [](QWidget* parent) {
         auto* panel = new PanelFund(parent);
+        PanelFund::Follow(panel);
         PanelFund::LoadAllFunds(panel);
         return static_cast<QWidget*>(panel);
     };

@@ -31,7 +31,6 @@
 #include "support/SessionFaults.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -2089,19 +2088,22 @@ TEST_P(DailySettlement, AFridaysNightFillBelongsToMonday)
 // A storm of ticks moving one fund line reaches the fund view once an
 // interval, not once a tick.
 TEST(MarkedFunds, AStormOfMarksShowsEachLineOnceAnInterval)
+
+// A storm of ticks moving two fund lines before the application turns shows
+// each line once, at that turn (the turn the quote row of the last tick is
+// drawn in); the next storm, once again.
+TEST(MarkedFunds, AStormOfMarksShowsEachLineOnceATurn)
 {
     Fund first;
     Fund second;
     std::vector<Fund*> shown;
     const auto show = [&shown](Fund* fund) { shown.push_back(fund); };
-    for (int tick = 0; tick < 1000; ++tick)
-        ShowMarkedFunds({&first, tick % 2 ? &second : &first}, show);
-    EXPECT_TRUE(shown.empty()) << "nothing before the interval";
-    QElapsedTimer waited;
-    waited.start();
-    while (shown.size() < 2 && waited.elapsed() < 5 * kMarkedFundsIntervalMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_NE(shown[0], shown[1]);
+    for (size_t storm = 1; storm <= 2; ++storm) {
+        for (int tick = 0; tick < 1000; ++tick)
+            ShowMarkedFunds({&first, tick % 2 ? &second : &first}, show);
+        EXPECT_EQ(shown.size(), 2 * (storm - 1)) << "nothing before the turn";
+        QCoreApplication::processEvents();
+        ASSERT_EQ(shown.size(), 2 * storm);
+        EXPECT_NE(shown[shown.size() - 2], shown.back());
+    }
 }

@@ -8,6 +8,7 @@
 #include "stores/AccountManager.h"
 #include "stores/OrderStore.h"
 #include "stores/TickStore.h"
+#include "stores/TradeNames.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/AccountViews.h"
 #include "trading/MainWindow_trade.h"
@@ -257,6 +258,114 @@ TEST_F(DeskRoad, ServerTickAndReplayedTickReachTheBoard)
     ASSERT_TRUE(PumpUntil([&] { return Cell(board->Table(), 0, 6) == "7.01"; }));
     EXPECT_EQ(board->Table()->item(0, 2)->background().color(), QColor(Qt::white));
     EXPECT_EQ(Cell(board->Table(), 0, 19), "MAN");
+}
+
+// Account 10001 holds 2 long IF2106 at a cost of 3,500.0 (multiplier 300,
+// margin 252,000, balance 1,000,000), and the trade window quotes it.
+class DeskRoadMarks : public DeskRoad
+{
+protected:
+    void SetUp() override
+    {
+        DeskRoad::SetUp();
+        if (HasFatalFailure())
+            return;
+        AccountManager* accounts = AccountManager::Instance();
+        Fund fund;
+        fund.Account = kAccount;
+        fund.AccountType = AT_Futures;
+        fund.Balance = fund.Available = fund.InitialEquity = fund.DynamicEquity = 1000000.0;
+        accounts->LocalAccounts().SetFund(fund);
+        LineCostDelta held;
+        held.account = kAccount;
+        held.instrument = kFutures;
+        held.slot = PS_LongSpeculation;
+        held.fundKind = AT_Futures;
+        held.marked = true;
+        held.multiplier = 300.0;
+        held.quantity = 2;
+        held.cost = 2 * 3500.0 * 300.0;
+        held.margin = 252000.0;
+        held.price = 3500.0;
+        accounts->RestoreLineCosts(kAccount, {held}, 1000000.0);
+        PanelFund::LoadAllFunds(window->Funds());
+        window->Board()->Subscribe(kFutures);
+        ASSERT_TRUE(PumpUntil([&] { return FuturesRow(window->Funds()) >= 0; }));
+    }
+    static int FuturesRow(PanelFund* panel)
+    {
+        QTableWidget* funds = panel->Table();
+        for (int row = 0; row < funds->rowCount(); ++row)
+            if (Cell(funds, row, 0) == "10001" && Cell(funds, row, 1) == Gbk(AccountTypeName(AT_Futures)))
+                return row;
+        return -1;
+    }
+    // The desk server sends the price; true once the quote row reads it.
+    bool Quote(double last)
+    {
+        Tick tick;
+        tick.Instrument = kFutures;
+        tick.Status = MS_Normal;
+        tick.Last = tick.Close = last;
+        tick.PreClose = tick.PreSettle = 3500.0;
+        if (desk.Server().PushTick(tick) != 1)
+            return false;
+        PanelTick* board = window->Board();
+        const QString quoted = QString::number(last, 'f', 1);
+        return PumpUntil([&] {
+            const int row = board->RowOf(kFutures);
+            return row >= 0 && Cell(board->Table(), row, 6).remove(',') == quoted;
+        });
+    }
+    // 动态权益, 可用资金 and 持仓盈亏 of the futures row.
+    static std::string Marked(PanelFund* panel)
+    {
+        const int row = FuturesRow(panel);
+        if (row < 0)
+            return "no futures row";
+        QTableWidget* funds = panel->Table();
+        return QStringList{Cell(funds, row, 6), Cell(funds, row, 3), Cell(funds, row, 9)}.join(" / ").toStdString();
+    }
+};
+
+// The desk server sends 3,511.0, then 3,509.6. Whenever the quote row reads
+// a price, the 资金 row is marked at it: at 3,509.6 the line floats
+// (3,509.6 - 3,500) x 2 x 300 = 5,760.00, so 动态权益 1,005,760.00 and 可用
+// 1,005,760 - 252,000 = 753,760.00.
+TEST_F(DeskRoadMarks, TheFundRowIsMarkedAtThePriceTheQuoteRowShows)
+{
+    const struct
+    {
+        double last;
+        const char* marked;
+    } ticks[] = {
+        {3511.0, "1,006,600.00 / 754,600.00 / 6,600.00"},  // (3,511.0 - 3,500) x 600
+        {3509.6, "1,005,760.00 / 753,760.00 / 5,760.00"},  // (3,509.6 - 3,500) x 600
+    };
+    for (const auto& t : ticks) {
+        ASSERT_TRUE(Quote(t.last)) << t.last;
+        EXPECT_EQ(Marked(window->Funds()), t.marked) << "beside the quote " << t.last;
+        // The row stands at this price before the next tick comes.
+        ASSERT_TRUE(PumpUntil([&] { return Marked(window->Funds()) == t.marked; })) << t.last;
+    }
+}
+
+// 账户持仓与资金 opened over the trade window follows the marks as the trade
+// window's 资金 does, and closing it leaves the trade window's following.
+TEST_F(DeskRoadMarks, TheAccountDialogFollowsTheMarksBesideTheTradeWindow)
+{
+    {
+        DialogAccountPosition dialog(1, nullptr);
+        auto* shown = dialog.findChild<PanelFund*>();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return FuturesRow(shown) >= 0; }));
+        EXPECT_EQ(Marked(shown), "1,000,000.00 / 748,000.00 / 0.00");
+        ASSERT_TRUE(Quote(3509.6));
+        EXPECT_EQ(Marked(shown), "1,005,760.00 / 753,760.00 / 5,760.00") << "(3,509.6 - 3,500) x 600";
+        EXPECT_EQ(Marked(window->Funds()), "1,005,760.00 / 753,760.00 / 5,760.00");
+    }
+    ASSERT_TRUE(Quote(3511.0));
+    EXPECT_EQ(Marked(window->Funds()), "1,006,600.00 / 754,600.00 / 6,600.00") << "(3,511.0 - 3,500) x 600";
 }
 
 TEST_F(DeskRoad, CancelAndSupplyFramesCarryTheTarget)
