@@ -1,6 +1,7 @@
 // The pricing panel: its leg table, text import, adding and loading legs and
 // pricing them into the Greeks table.
 
+#include "tests/pricing_ui/Dc002Reference.h"
 #include "tests/pricing_ui/PricingUiTestSupport.h"
 
 #include "pricing/params/OptionStructure.h"
@@ -3004,6 +3005,62 @@ TEST_P(PricingPanel, TheDayIsDoneInEveryWindowOnceItsCloseIsStored)
     calc->hide();
     SetToday(0);
     EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+// The demo's client snowball DC002 (20001, 买, 000300.SH, 8,000,000 at 3500, as
+// db/demo_desk_risk.sql writes its leg: no 红利票息, so the knock-out coupon is paid at
+// maturity) on its schedule of the demo day 2026-12-14, in the books' valuation
+// (105/107's manager) at 3,511.78 with the day's close to come at 10:00 and from the
+// stored close at 15:30: each within two standard errors of the repository's Monte
+// Carlo on the trade's own year (Dc002Reference.h, tools/mc_references).
+TEST_P(PricingPanel, TheClientSnowballDc002ReadsItsMonteCarloBeforeAndAfterTheClose)
+{
+    DemoCalendar demo(QDate(2026, 1, 1), QDate(2028, 12, 31));
+    ASSERT_TRUE(demo.ok());
+    OptionStructure leg = NewLeg("雪球");
+    const std::pair<const char*, QString> params[] = {
+        {"交易", U("买")}, {"起始日", QString::number(dc002::kStart)}, {"到期日", QString::number(dc002::kMaturity)},
+        {"价格模式", U("数值")}, {"期初价格", "3500"}, {"名义本金", "8000000"}, {"波动率", "0.182"},
+        {"无风险利率", "0.025"}, {"分红率", "0"}, {"敲出障碍价", "3605.00"}, {"敲入障碍价", "2625.00"},
+        {"敲出票息", "0.18"}, {"敲出观察日", QString::fromLatin1(dc002::kObservations)}};
+    for (const auto& [name, value] : params)
+        leg.SetParam(U(name), value);
+    Trade_OTC trade;
+    StructureToTrade(leg, trade);
+    trade.book = 20001;
+    ASSERT_EQ(trade.direction, 1);
+    EXPECT_DOUBLE_EQ(TradeYearDays(trade), dc002::kYear) << "the reference is on the trade's own year";
+    const struct
+    {
+        const char* name;
+        int msOfDay;
+        bool stored;
+        double value, error;
+    } cases[] = {
+        {"the close to come", 10 * 3600 * 1000, false, dc002::kValueCloseToCome, dc002::kValueCloseToComeError},
+        {"from the stored close", (15 * 60 + 30) * 60 * 1000, true, dc002::kValueCloseKnown,
+         dc002::kValueCloseKnownError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveClockTo(dc002::kToday, c.msOfDay);
+        TodaysFixing::ForgetReadCloses();
+        TodaysFixing::SetCloseSource([c](std::int64_t, std::int32_t date) {
+            return c.stored && date == dc002::kToday ? dc002::kSpot : std::nan("");
+        });
+        PDE_Evaluator manager("none", {trade});
+        manager.StartEvaluation();
+        manager.WaitForEvaluation();
+        const TradeEval_OTC* record = manager.FindTrade(std::string(trade.tradeNo));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->closeApplied, c.stored);
+        PricingResult r;
+        ASSERT_TRUE(manager.ReadResults(trade.tradeNo, r, dc002::kSpot, record->yearsLeft, false));
+        EXPECT_NEAR(r.price / 3500, c.value, 2 * c.error)
+            << "Monte Carlo " << c.value << " +- " << c.error << " x S0";
+    }
+    TodaysFixing::SetCloseSource(nullptr);
+    SetToday(0);
 }
 
 // One vanilla call (S = K = 100, sigma 20 %, r 2.5 %, no dividend, a year from
