@@ -93,6 +93,13 @@ bool ValueAtTermination(const QString& tradeId, const OptionStructure& leg, int 
             *failure = QStringLiteral("交易方向或敲入敲出状态未能读取");
         return false;
     }
+    // The books do not value a term past the desk calendar: neither does the close-out.
+    const QString pastCalendar = TermPastCalendarText(trade.endDate);
+    if (!pastCalendar.isEmpty()) {
+        if (failure)
+            *failure = pastCalendar;
+        return false;
+    }
     set_param(trade.values, kVolatilityId, volatility);
     if (problems)
         *problems = CheckMarketInputs(trade.values);

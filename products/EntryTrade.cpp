@@ -8,6 +8,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/SqlText.h"
 #include "foundation/TextHelpers.h"
+#include "pricing/params/LegConversion.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/StructureDictionary.h"
 #include "pricing/params/TradeQuantity.h"
@@ -225,6 +226,12 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
     QString error;
     if (!CheckSecurityCodeLabeled(form.underlying, QStringLiteral("标的合约"), error)) {
         Dialogs::Critical(parent, QStringLiteral("标的合约"), error);
+        return false;
+    }
+    // A term past the desk calendar cannot be counted in open days: it is not booked.
+    const QString pastCalendar = TermPastCalendarText(form.expiryDate.toInt());
+    if (!pastCalendar.isEmpty()) {
+        Dialogs::Critical(parent, QStringLiteral("到期日"), pastCalendar);
         return false;
     }
     // A quantity left empty follows the one rule (notional over the initial

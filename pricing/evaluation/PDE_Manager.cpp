@@ -3,6 +3,8 @@
 #include "pricing/evaluation/TodaysFixing.h"
 
 #include "app/Facade.h"
+#include "app/records/SysInfo.h"
+#include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/MachineIds.h"
 #include "foundation/StructureTypes.h"
@@ -17,6 +19,8 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace {
@@ -66,6 +70,25 @@ bool ApplyFixing(TradeEval_OTC& record, const TodaysFixing::Fixing& fixing)
     return newKnockIn;
 }
 
+// Posts once a run for each trade (by number and end) that its term runs past the
+// desk calendar, in the system messages every risk window's user reads.
+void TellTermPastCalendar(const Trade_OTC& trade)
+{
+    static std::mutex mutex;
+    static auto* told = new std::set<std::pair<std::string, int>>;  // for the run
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!told->emplace(trade.tradeNo, trade.endDate).second)
+            return;
+    }
+    const QString text = QStringLiteral("成交%1：%2，未估值")
+                             .arg(QString::fromStdString(trade.tradeNo), TermPastCalendarText(trade.endDate));
+    LOG_ERROR("Trade:%s ends %d past the calendar: not valued", trade.tradeNo.c_str(), trade.endDate);
+    SysInfo info(SIS_Risk, 7, ToLocal8(text).constData());
+    info.Level = SIL_Error;
+    SysInfo::Post(info);
+}
+
 // The manager whose worker this thread is: the completion callback runs there,
 // and what it calls must not join (or look at) the worker's thread object.
 thread_local const PDE_Manager* t_worker = nullptr;
@@ -90,26 +113,28 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
         LOG_INFO("NO book assigned to %s", trade.tradeNo.c_str());
         return nullptr;
     }
+    // Past the desk calendar its open days cannot be counted: it is not valued on a
+    // guessed year, and the desk is told.
+    if (CalendarEndBefore(trade.endDate) != 0) {
+        TellTermPastCalendar(trade);
+        return nullptr;
+    }
     const Calendar* calendar = GetCalendar();
     const int valuationDate = ValuationDate();
-    int days = calendar ? calendar->CountBetween(valuationDate, trade.endDate, 1) : -1;
-    // Counting from the next trading day gives a trade that ended on the last
-    // trading day before the valuation date 0 days; it has ended all the same.
-    if (days >= 0 && trade.endDate < valuationDate)
-        days = -1;
+    // Counted with today's close still ahead: the close, once known, is applied below
+    // (ApplyFixing), the one rule of a day done.
+    // A trade that ended before the valuation date has no day left to value (the
+    // count from the next trading day gives yesterday's end 0: it has ended all the same).
+    const bool ended = trade.endDate < valuationDate;
+    int days = !ended ? TodaysFixing::DaysLeft(trade.startDate, trade.endDate, valuationDate, false)
+                      : std::min(-1, calendar ? calendar->CountBetween(valuationDate, trade.endDate, 1) : -1);
     if (days < 0) {
         LOG_ERROR("Trade:%s %d with %d day to end", trade.tradeNo.c_str(), trade.endDate, days);
         return nullptr;
     }
     // The life runs from the start's close, its initial price: on (or before) its
-    // first day a trade has its whole term left, never a day more, and that close
-    // observes nothing.
+    // first day that close observes nothing.
     const bool firstDay = calendar && valuationDate <= trade.startDate;
-    if (firstDay) {
-        const int term = calendar->CountBetween(trade.startDate, trade.endDate, 0);
-        if (term >= 0 && days > term)
-            days = term;
-    }
 
     // Read before the lock: the daily quotes may be read from the database.
     const TodaysFixing::Fixing fixing =

@@ -258,7 +258,15 @@ bool SessionOver(std::int32_t valuationDate)
     return valuationDate < today || (valuationDate == today && msOfDay >= kMarketCloseMs);
 }
 
-int ReadDaysLeft(std::int32_t start, std::int32_t end, std::int32_t date)
+bool DayDone(std::int64_t underlying, std::int32_t date)
+{
+    const Calendar* calendar = GetCalendar();
+    if (underlying == 0 || !calendar || !calendar->IsTradingDay(date))
+        return false;
+    return std::isfinite(KnownClose(underlying, date));
+}
+
+int DaysLeft(std::int32_t start, std::int32_t end, std::int32_t date, bool dayDone)
 {
     const Calendar* calendar = GetCalendar();
     if (!calendar || calendar->Count() == 0)
@@ -266,8 +274,7 @@ int ReadDaysLeft(std::int32_t start, std::int32_t end, std::int32_t date)
     // Read after its end a trade has nothing left (a close-out booked late still prices).
     if (date > end)
         return 0;
-    const bool closeTaken = calendar->IsTradingDay(date) && SessionOver(date);
-    int days = calendar->CountBetween(date, end, closeTaken ? 0 : 1);
+    int days = calendar->CountBetween(date, end, dayDone && calendar->IsTradingDay(date) ? 0 : 1);
     if (days < 0)
         return -1;
     if (date <= start) {
@@ -276,6 +283,12 @@ int ReadDaysLeft(std::int32_t start, std::int32_t end, std::int32_t date)
             days = term;
     }
     return days;
+}
+
+int ReadDaysLeft(std::int32_t start, std::int32_t end, std::int32_t date, std::int64_t underlying)
+{
+    // The start's close observes nothing: no close need be read for it.
+    return DaysLeft(start, end, date, date > start && date <= end && DayDone(underlying, date));
 }
 
 double KnownClose(std::int64_t underlying, std::int32_t valuationDate)

@@ -41,13 +41,18 @@ CloseSource CurrentCloseSource();
 // be in the daily quotes): a date before today, or today from the market's close on.
 bool SessionOver(std::int32_t valuationDate);
 
-// The open days a trade from start to end has left as it is read on `date`, by
-// the one rule of every window (the book's): before that day's close the close is
-// still ahead and the day counts; once its session is over (SessionOver) on an
-// open day, the day is done; on or before its start day it has its whole term (the
-// start's close is its initial price); none after its end. -1 when the calendar
-// cannot count them.
-int ReadDaysLeft(std::int32_t start, std::int32_t end, std::int32_t date);
+// The one rule of a day done, every window's: an open day is done once the close of
+// the underlying on it is known (KnownClose), not when the clock passes the close.
+// An underlying of 0 (none given) has no close known.
+bool DayDone(std::int64_t underlying, std::int32_t date);
+
+// The open days a trade from start to end has left as it is read on `date`: the
+// day counts until it is done (`dayDone`, by DayDone); on or before its start day
+// it has its whole term (the start's close is its initial price); none after its
+// end. -1 when the calendar cannot count them.
+int DaysLeft(std::int32_t start, std::int32_t end, std::int32_t date, bool dayDone);
+// The same with the day done by the known close of `underlying` on `date`.
+int ReadDaysLeft(std::int32_t start, std::int32_t end, std::int32_t date, std::int64_t underlying);
 
 // The close of the underlying on the valuation date when it is known by now,
 // else NaN: a date before today once its close is in, today from the market's

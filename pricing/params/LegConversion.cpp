@@ -187,6 +187,23 @@ double TradeYearDays(int32_t startDate, int32_t endDate)
     return open / years;
 }
 
+int32_t CalendarEndBefore(int32_t endDate)
+{
+    const Calendar* calendar = GetCalendar();
+    if (!calendar || calendar->Count() == 0)
+        return 0;
+    const int32_t last = calendar->Days().back();
+    return endDate > last ? last : 0;
+}
+
+QString TermPastCalendarText(int32_t endDate)
+{
+    const int32_t last = CalendarEndBefore(endDate);
+    if (last == 0)
+        return QString();
+    return QStringLiteral("到期日%1晚于交易日历的最后一日%2，无法计算剩余交易日").arg(endDate).arg(last);
+}
+
 double TradeYearDays(const Trade_OTC& trade)
 {
     return trade.daysPerYear > 0 ? trade.daysPerYear : kTradingDaysPerYear;

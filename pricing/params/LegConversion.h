@@ -2,6 +2,8 @@
 
 #include "pricing/params/ProductParams.h"
 
+#include <QString>
+
 #include <cstdint>
 
 class OptionStructure;
@@ -26,6 +28,13 @@ void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade, double daysP
 // end gives the same count however far it reaches. 252 where the calendar does
 // not hold the whole term.
 double TradeYearDays(int32_t startDate, int32_t endDate);
+// The desk calendar's last day when a term ending on endDate runs past it, so that
+// its open days cannot be counted (a term the desk refuses to book and flags where
+// it is valued), else 0; 0 also without a calendar.
+int32_t CalendarEndBefore(int32_t endDate);
+// What every window says of such a term ("到期日…晚于交易日历的最后一日…"); empty
+// when the calendar holds it.
+QString TermPastCalendarText(int32_t endDate);
 // The year a converted trade carries (252 for one that has none).
 double TradeYearDays(const Trade_OTC& trade);
 // A count of the trade's open days as years of its year.

@@ -3,6 +3,7 @@
 #include "foundation/AppStyle.h"
 #include "foundation/DateNumbers.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
@@ -15,6 +16,7 @@
 #include "pricing_ui/volatility/PanelHistVol.h"
 #include "pricing_ui/volatility/PanelStress.h"
 #include "stores/Calendar.h"
+#include "stores/SecuInfoManager.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/WidgetObserveGlobal.h"
 
@@ -31,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -644,6 +647,9 @@ bool DialogCalculatorPDE::FormRefused(const QString& levelsTitle, bool clearFigu
     bool critical = true;
     if (!pdecalc::CheckObservationSchedule(form, message)) {
         title = QStringLiteral("观察日参数错误");
+    } else if (!(message = TermPastCalendarText(form.endDate)).isEmpty()) {
+        // Its open days cannot be counted: a year of 252 would be a guess.
+        title = QStringLiteral("到期日");
     } else if (!pdecalc::CheckPriceLevels(form, message, false)) {
         title = levelsTitle;
     } else {
@@ -769,8 +775,12 @@ void DialogCalculatorPDE::on_pushButton_calc_greeks_clicked()
 
 double DialogCalculatorPDE::LookupYears() const
 {
+    // The day is done once the loaded underlying's close of it is known, as the books count it;
+    // a form of no underlying has no close to know.
+    const std::int64_t underlying =
+        loadedUnderlying.isEmpty() ? 0 : GetInstrumentIdOrNumber(ToLocal8(loadedUnderlying).constData());
     const int days = TodaysFixing::ReadDaysLeft(DateToInt(observe->GetStartDate()), DateToInt(observe->GetEndDate()),
-                                                lineEdit_lookupDate->text().trimmed().toInt());
+                                                lineEdit_lookupDate->text().trimmed().toInt(), underlying);
     if (days < 0)
         return std::numeric_limits<double>::quiet_NaN();
     return days / pdecalc::ReadNumber(lineEdit_yearDays->text());

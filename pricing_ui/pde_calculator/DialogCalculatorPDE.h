@@ -127,9 +127,11 @@ public:
     QPushButton* pushButton_3d = nullptr;
     WidgetObserveGlobal* observe = nullptr;
 
-private:
-    // The years left as the lookup date reads them (NaN when the calendar cannot count them).
+    // The years left as the lookup date reads them, by the books' rule of a day done
+    // (NaN when the calendar cannot count them).
     double LookupYears() const;
+
+private:
 
     void setupUi();
     void OpenOneVariableAnalysis();

@@ -2,6 +2,7 @@
 
 #include "foundation/LocalCodec.h"
 #include "foundation/NumberFormat.h"
+#include "pricing/params/LegConversion.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/TradeOTC.h"
 #include "stores/SecuInfoManager.h"
@@ -79,7 +80,10 @@ bool CheckInitialPriceAndDates(const OptionStructure& leg, QString& error)
         error = QStringLiteral("起始日应小于到期日");
         return false;
     }
-    return true;
+    // Past the calendar the open days cannot be counted: priced on a guessed year it
+    // would be valued wrong every day it is held.
+    error = TermPastCalendarText(Value(leg, QStringLiteral("到期日")).toInt());
+    return error.isEmpty();
 }
 
 bool CheckNumericParam(const OptionStructure& leg, const QString& name, QString& error)

@@ -7,6 +7,7 @@
 #include "pricing/evaluation/PDE_Manager.h"
 #include "pricing/evaluation/RoundRobin.h"
 #include "pricing/evaluation/TodaysFixing.h"
+#include "pricing/params/LegConversion.h"
 #include "pricing/pde/GridPool.h"
 #include "pricing/pde/Snowball_PDE.h"
 #include "pricing/params/StructureDictionary.h"
@@ -1782,37 +1783,54 @@ TEST_F(PDEManagerTest, DoubleSharkFinClosingOnABarrierIsWorthItsRebate)
 }
 
 // The life every window reads a trade at on a day, counted by hand on weekdays
-// (Wednesday 2024-03-06, the end ten open days later on Wednesday the 20th): before
-// the day's close that close is still ahead (11), after it the day is done (10), on
-// the start day the whole term (10); on a Saturday Monday's close is ahead (Monday
-// to the 20th: 8); a day two open days past the end has nothing left.
+// (Wednesday 2024-03-06, the end ten open days later on Wednesday the 20th): a day is
+// done once its close is known, not when the clock passes 15:00. Before the day's
+// close is stored it is still ahead (11), at 10:00 and at 15:30 alike; once stored the
+// day is done (10); on the start day the whole term (10); on a Saturday Monday's close
+// is ahead (Monday to the 20th: 8); an earlier day whose close is stored is done
+// (Tuesday the 5th to the 20th: 11), one whose close never came still counts (12); a
+// day two open days past the end has nothing left. The manager (105/107/134 and the
+// close-out) values each day at the life the calculator reads.
 TEST_F(PDEManagerTest, EveryWindowReadsTheDaysLeftByOneRule)
 {
     const int end = End(10);
     ASSERT_EQ(end, 20240320);
+    const std::int64_t underlying = 7;
     const struct
     {
         const char* name;
-        int start, date, clockDate, hour, days;
+        int start, date, clockDate, hour;
+        bool closeStored;
+        int days;
     } cases[] = {
-        {"later day before the close", 20240301, kToday, kToday, 10, 11},
-        {"later day after the close", 20240301, kToday, kToday, 16, 10},
-        {"start day before the close", kToday, kToday, kToday, 10, 10},
-        {"start day after the close", kToday, kToday, kToday, 16, 10},
-        {"a Saturday", 20240301, 20240309, 20240309, 10, 8},
-        {"a day already closed", 20240301, 20240305, kToday, 10, 11},
-        {"past the end", 20240301, End(12), End(12), 10, 0},
+        {"later day before the close", 20240301, kToday, kToday, 10, false, 11},
+        {"later day past 15:00 before its close is stored", 20240301, kToday, kToday, 15, false, 11},
+        {"later day once its close is stored", 20240301, kToday, kToday, 16, true, 10},
+        {"start day before the close", kToday, kToday, kToday, 10, false, 10},
+        {"start day once its close is stored", kToday, kToday, kToday, 16, true, 10},
+        {"a Saturday", 20240301, 20240309, 20240309, 10, false, 8},
+        {"a day already closed, its close stored", 20240301, 20240305, kToday, 10, true, 11},
+        {"a day already closed, its close never stored", 20240301, 20240305, kToday, 10, false, 12},
+        {"past the end", 20240301, End(12), End(12), 10, false, 0},
     };
     for (const auto& c : cases) {
-        SetClock(c.hour, 0, c.clockDate);
-        EXPECT_EQ(TodaysFixing::ReadDaysLeft(c.start, end, c.date), c.days) << c.name;
+        SCOPED_TRACE(c.name);
+        SetClock(c.hour, 30, c.clockDate);
+        TodaysFixing::SetCloseSource([c, underlying](std::int64_t u, std::int32_t date) {
+            return c.closeStored && u == underlying && date == c.date ? 100.0 : std::nan("");
+        });
+        EXPECT_EQ(TodaysFixing::ReadDaysLeft(c.start, end, c.date, underlying), c.days);
+        if (c.date > end)
+            continue;
+        PDE_Manager manager("src", c.date, 2);
+        Trade_OTC trade = booktest::Snowball("T1", 7, end, 2.0 / 12, underlying);
+        trade.startDate = c.start;
+        TradeEval_OTC* record = manager.AddTrade(trade);
+        ASSERT_NE(record, nullptr);
+        manager.ApplyTodaysClose();
+        EXPECT_DOUBLE_EQ(record->yearsLeft, TradeYears(trade, c.days));
     }
-    // The manager's own count on the later day before the close.
-    SetClock(10, 0);
-    PDE_Manager manager("src", kToday, 2);
-    const TradeEval_OTC* record = manager.AddTrade(Snowball("T1", 7, end));
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->daysLeft, TodaysFixing::ReadDaysLeft(record->startDate, end, kToday));
+    TodaysFixing::SetCloseSource([](std::int64_t, std::int32_t) { return std::nan(""); });
 }
 
 // A manager made during the session takes today's close once it comes in.

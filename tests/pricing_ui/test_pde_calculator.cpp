@@ -470,6 +470,27 @@ TEST_F(CalculatorWindow, OneWindowOnEveryRoad)
 
 // The window and a form without one (logic callers, the benchmark) price on
 // one default grid.
+// A term past the desk calendar's last day is not priced: its open days cannot be
+// counted (the form's year fell back to 252 and its days were cut at the calendar's
+// end). The default form runs a year from today, past a calendar ending on 2025-12-31.
+TEST_F(CalculatorWindow, ATermPastTheCalendarIsNotPriced)
+{
+    {
+        const legtest::WeekdayCalendar cut(20251231, {});
+        ASSERT_TRUE(cut.ok());
+        const int end = w->Form().endDate;
+        ASSERT_GT(end, 20251231);
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        w->on_pushButton_price_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, U("到期日"));
+        EXPECT_EQ(dialogs.Seen()[0].text,
+                  U("到期日%1晚于交易日历的最后一日20251231，无法计算剩余交易日").arg(end));
+    }
+    Weekdays();
+}
+
 TEST_F(CalculatorWindow, TheWindowsDefaultGridIsTheFormsDefault)
 {
     const SnowballForm defaults;

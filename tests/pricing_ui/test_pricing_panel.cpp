@@ -1,6 +1,7 @@
 // The pricing panel: its leg table, text import, adding and loading legs and
 // pricing them into the Greeks table.
 
+#include "tests/pricing_ui/Dc002Reference.h"
 #include "tests/pricing_ui/PricingUiTestSupport.h"
 
 #include "pricing/params/OptionStructure.h"
@@ -12,6 +13,7 @@
 #include "foundation/TenorSchedule.h"
 #include "stores/AccountManager.h"
 #include "stores/Calendar.h"
+#include "stores/SysInfoLog.h"
 #include "stores/TickStore.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
@@ -1852,6 +1854,58 @@ TEST_P(PricingPanelSaving, APercentSnowballOnALowPricedUnderlyingBooks)
     }
 }
 
+// A term running past the desk calendar's last day cannot be counted in open days:
+// it was valued on a year of 252 with its days cut at the calendar's end. 交易簿记 and
+// 复制簿记 refuse to book it naming that day, as 试算 does; a stored one is not valued by
+// 105/107's manager (one system message says so, and no second one for the same trade)
+// nor by the close-out.
+TEST_P(PricingPanelSaving, ATermPastTheCalendarIsRefusedAndFlaggedNamingItsLastDay)
+{
+    const std::vector<int32_t> days = GetCalendar()->Days();
+    ASSERT_FALSE(days.empty());
+    const int last = days.back();
+    const int end = QDate::fromString(QString::number(last), QStringLiteral("yyyyMMdd"))
+                        .addDays(10)
+                        .toString(QStringLiteral("yyyyMMdd"))
+                        .toInt();
+    const QString said =
+        QStringLiteral("到期日%1晚于交易日历的最后一日%2，无法计算剩余交易日").arg(end).arg(last);
+    OptionStructure vanilla = VanillaLeg("买");
+    vanilla.SetParam(U("到期日"), QString::number(end));
+    vanilla.SetParam(U("标的物"), QStringLiteral("600000.SH"));
+    vanilla.SetParam(U("波动率"), QStringLiteral("0.2"));
+    vanilla.SetParam(U("无风险利率"), QStringLiteral("0.02"));
+    vanilla.SetParam(U("分红率"), QStringLiteral("0"));
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "复制簿记" : "交易簿记");
+        PanelPricing* p = Show({vanilla});
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        copy ? p->on_pushButton_self_clicked() : p->on_pushButton_book_trade_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, said);
+        EXPECT_EQ(CountRows("transaction_info", FirstLeg().PricingNo()), 0);
+    }
+
+    Trade_OTC trade;
+    StructureToTrade(vanilla, trade);
+    // A number of each backend's run: the desk is told once a run for each trade.
+    trade.tradeNo = "T20240102007" + std::to_string(static_cast<int>(GetParam()));
+    trade.book = 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t before = SysInfoLog::Count();
+        PDE_Evaluator manager("none", {trade});
+        EXPECT_EQ(manager.FindTrade(std::string(trade.tradeNo)), nullptr) << "not valued on a year of 252";
+        EXPECT_EQ(SysInfoLog::Count(), before + (pass == 0 ? 1 : 0)) << "said once";
+    }
+    const QString expected = U("成交") + QString::fromStdString(trade.tradeNo) + U("：") + said + U("，未估值");
+    int told = 0;
+    SysInfoLog::ForEach([&](const SysInfo& info) { told += FromLocal8(info.Text) == expected ? 1 : 0; });
+    EXPECT_EQ(told, 1) << expected.toStdString();
+    double closeOut = 0;
+    EXPECT_FALSE(PriceAtTermination(vanilla, 20240301, 100, 0.2, closeOut, nullptr));
+}
+
 // 期初价格 is a number field: "000300.SH" (a code pasted in the wrong row)
 // is refused by its editor and never reaches the cell; a number does. And a
 // loaded trade's booked 权利金 of 105,000 shows as stored (it showed "-").
@@ -2147,6 +2201,9 @@ TEST_P(PricingPanelSaving, ANumberAnotherDeskBookedMeanwhileGivesWayToTheNext)
 // stored is saved under its number again.
 TEST_P(PricingPanelSaving, ANewLegsNumberAnotherDeskStoredMeanwhileIsNotSavedOver)
 {
+    // The new leg runs a year from today: a calendar that holds its term.
+    DemoCalendar demo(QDate(2024, 1, 1), QDate(2029, 12, 31));
+    ASSERT_TRUE(demo.ok());
     TestDb::OtherDesk other;
     ASSERT_TRUE(other.ok());
     const QString handed = AddVanilla();
@@ -2232,6 +2289,9 @@ TEST_P(PricingPanelSaving, ABeginThatFailsShowsTheOneBox)
 // and booked the trade over them: it goes under the next pricing number.
 TEST_P(PricingPanelSaving, ANewLegsNumberAnotherDeskStoredMeanwhileIsNotCopyBookedOver)
 {
+    // The new leg runs a year from today: a calendar that holds its term.
+    DemoCalendar demo(QDate(2024, 1, 1), QDate(2029, 12, 31));
+    ASSERT_TRUE(demo.ok());
     TestDb::OtherDesk other;
     ASSERT_TRUE(other.ok());
     const QString handed = AddVanilla();
@@ -2879,6 +2939,128 @@ TEST_P(PricingPanel, OneSnowballOnALaterDayReadsTodaysCloseAheadInEveryWindow)
                 << w.window << " delta, Monte Carlo " << mc.delta << " +- " << mc.deltaError;
         }
     }
+}
+
+// The snowball above on its sixth open day after its start at 15:30, past the
+// session: its close is not stored yet, so the day still counts in 105/107's manager,
+// the close-out and the calculator alike (maturity day - 6 + 1 open days); once the
+// close is stored each reads one open day fewer, and the close-out values it at the
+// manager's read to rounding.
+TEST_P(PricingPanel, TheDayIsDoneInEveryWindowOnceItsCloseIsStored)
+{
+    DemoCalendar demo(QDate(2026, 1, 1), QDate(2028, 12, 31));
+    ASSERT_TRUE(demo.ok());
+    const Calendar* calendar = GetCalendar();
+    const int start = 20261215;
+    const int end = calendar->NextOrSameTradingDay(20271215);
+    const int today = calendar->Offset(start, 6);
+    const int termDays = calendar->CountBetween(start, end, 0);
+    QStringList observations;
+    for (int m = 3; m <= 12; ++m)
+        observations << QString::number(
+            m == 12 ? end
+                    : calendar->NextOrSameTradingDay(
+                          QDate(2026, 12, 15).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt()));
+    OptionStructure leg = NewLeg("雪球");
+    const std::pair<const char*, QString> params[] = {
+        {"交易", U("买")}, {"起始日", QString::number(start)}, {"到期日", QString::number(end)},
+        {"价格模式", U("数值")}, {"期初价格", "100"}, {"名义本金", "1000000"}, {"波动率", "0.18075"},
+        {"无风险利率", "0.025"}, {"分红率", "0"}, {"敲出障碍价", "103"}, {"敲入障碍价", "75"},
+        {"敲出票息", "0.2"}, {"红利票息", "0.2"}, {"敲出观察日", observations.join('_')}};
+    for (const auto& [name, value] : params)
+        leg.SetParam(U(name), value);
+    const double spot = 100.12;
+    MoveClockTo(today, (15 * 60 + 30) * 60 * 1000);
+    Trade_OTC trade;
+    StructureToTrade(leg, trade);
+    trade.book = 1;
+    ScriptedDialogs dialogs;
+    DialogCalculatorPDE* calc = DialogCalculatorPDE::GetOrCreate();
+    calc->LoadStructure(leg);
+    calc->lineEdit_lookupDate->setText(QString::number(today));
+    const double calcYear = calc->lineEdit_yearDays->text().toDouble();
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "the close stored" : "past 15:00, the close not stored yet");
+        TodaysFixing::ForgetReadCloses();
+        TodaysFixing::SetCloseSource([stored, today, spot](std::int64_t, std::int32_t date) {
+            return stored && date == today ? spot : std::nan("");
+        });
+        const int days = termDays - 6 + (stored ? 0 : 1);
+        PricingResult managed;
+        {
+            PDE_Evaluator manager("none", {trade});
+            manager.StartEvaluation();
+            manager.WaitForEvaluation();
+            const TradeEval_OTC* record = manager.FindTrade(std::string(trade.tradeNo));
+            ASSERT_NE(record, nullptr);
+            EXPECT_DOUBLE_EQ(record->yearsLeft, TradeYears(trade, days)) << "105/107";
+            ASSERT_TRUE(manager.ReadResults(trade.tradeNo, managed, spot, record->yearsLeft, false));
+        }
+        double closeOut = 0;
+        ASSERT_TRUE(PriceAtTermination(leg, today, spot, 0.18075, closeOut, nullptr));
+        EXPECT_NEAR(closeOut, managed.price, 1e-9) << "the close-out";
+        EXPECT_NEAR(calc->LookupYears() * calcYear, days, 1e-9) << "the calculator";
+    }
+    TodaysFixing::SetCloseSource(nullptr);
+    calc->hide();
+    SetToday(0);
+    EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+// The demo's client snowball DC002 (20001, 买, 000300.SH, 8,000,000 at 3500, as
+// db/demo_desk_risk.sql writes its leg: no 红利票息, so the knock-out coupon is paid at
+// maturity) on its schedule of the demo day 2026-12-14, in the books' valuation
+// (105/107's manager) at 3,511.78 with the day's close to come at 10:00 and from the
+// stored close at 15:30: each within two standard errors of the repository's Monte
+// Carlo on the trade's own year (Dc002Reference.h, tools/mc_references).
+TEST_P(PricingPanel, TheClientSnowballDc002ReadsItsMonteCarloBeforeAndAfterTheClose)
+{
+    DemoCalendar demo(QDate(2026, 1, 1), QDate(2028, 12, 31));
+    ASSERT_TRUE(demo.ok());
+    OptionStructure leg = NewLeg("雪球");
+    const std::pair<const char*, QString> params[] = {
+        {"交易", U("买")}, {"起始日", QString::number(dc002::kStart)}, {"到期日", QString::number(dc002::kMaturity)},
+        {"价格模式", U("数值")}, {"期初价格", "3500"}, {"名义本金", "8000000"}, {"波动率", "0.182"},
+        {"无风险利率", "0.025"}, {"分红率", "0"}, {"敲出障碍价", "3605.00"}, {"敲入障碍价", "2625.00"},
+        {"敲出票息", "0.18"}, {"敲出观察日", QString::fromLatin1(dc002::kObservations)}};
+    for (const auto& [name, value] : params)
+        leg.SetParam(U(name), value);
+    Trade_OTC trade;
+    StructureToTrade(leg, trade);
+    trade.book = 20001;
+    ASSERT_EQ(trade.direction, 1);
+    EXPECT_DOUBLE_EQ(TradeYearDays(trade), dc002::kYear) << "the reference is on the trade's own year";
+    const struct
+    {
+        const char* name;
+        int msOfDay;
+        bool stored;
+        double value, error;
+    } cases[] = {
+        {"the close to come", 10 * 3600 * 1000, false, dc002::kValueCloseToCome, dc002::kValueCloseToComeError},
+        {"from the stored close", (15 * 60 + 30) * 60 * 1000, true, dc002::kValueCloseKnown,
+         dc002::kValueCloseKnownError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveClockTo(dc002::kToday, c.msOfDay);
+        TodaysFixing::ForgetReadCloses();
+        TodaysFixing::SetCloseSource([c](std::int64_t, std::int32_t date) {
+            return c.stored && date == dc002::kToday ? dc002::kSpot : std::nan("");
+        });
+        PDE_Evaluator manager("none", {trade});
+        manager.StartEvaluation();
+        manager.WaitForEvaluation();
+        const TradeEval_OTC* record = manager.FindTrade(std::string(trade.tradeNo));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->closeApplied, c.stored);
+        PricingResult r;
+        ASSERT_TRUE(manager.ReadResults(trade.tradeNo, r, dc002::kSpot, record->yearsLeft, false));
+        EXPECT_NEAR(r.price / 3500, c.value, 2 * c.error)
+            << "Monte Carlo " << c.value << " +- " << c.error << " x S0";
+    }
+    TodaysFixing::SetCloseSource(nullptr);
+    SetToday(0);
 }
 
 // One vanilla call (S = K = 100, sigma 20 %, r 2.5 %, no dividend, a year from

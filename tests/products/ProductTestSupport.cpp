@@ -16,7 +16,8 @@ void TradeDb::SetUp()
         QStringList{legtest::DemoCatalogue(), QStringLiteral("otc_book.sql")});
     ASSERT_TRUE(db->ok()) << db->error().toStdString();
     dictionary = std::make_unique<legtest::LoadedDictionary>();
-    calendar = std::make_unique<legtest::WeekdayCalendar>();
+    // Past the terms the windows book from today: a term beyond the calendar is refused.
+    calendar = std::make_unique<legtest::WeekdayCalendar>(20291231, std::initializer_list<int>{});
     ASSERT_TRUE(calendar->ok());
     SecuInfo pufa{};
     pufa.Id = 180000000000600000LL;

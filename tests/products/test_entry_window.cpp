@@ -1,12 +1,14 @@
 #include "tests/products/ProductTestSupport.h"
 
 #include "pricing/params/OptionStructure.h"
+#include "app/Facade.h"
 #include "app/OtcTradeSql.h"
 #include "products/CloseOut.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/ProductHooks.h"
 #include "products/ProductPanels.h"
 #include "stores/AccountManager.h"
+#include "stores/Calendar.h"
 #include "stores/TickStore.h"
 #include "app/DatabaseManager.h"
 #include "support/CutProxy.h"
@@ -30,6 +32,7 @@
 #include <QTableWidget>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -292,6 +295,36 @@ TEST_P(EntryWindow, TheScheduleEditorTakesTheTradesTermAndTheTimeReadsInFull)
                     .match(shown)
                     .hasMatch())
         << shown.toStdString();
+}
+
+// A term running past the desk calendar's last day is not stored: its open days
+// cannot be counted. The box names that day; nothing is written.
+TEST_P(EntryWindow, ATermPastTheCalendarIsNotStored)
+{
+    const std::vector<int32_t> days = GetCalendar()->Days();
+    ASSERT_FALSE(days.empty());
+    const QDate last = QDate::fromString(QString::number(days.back()), QStringLiteral("yyyyMMdd"));
+    const QDate end = last.addDays(12);
+    window->ResetForNewTrade();
+    const QString number = window->lineEdit_tradeId->text();
+    window->lineEdit_underlying->setText(QStringLiteral("600000.SH"));
+    window->lineEdit_structure->setText(QStringLiteral("香草"));
+    window->lineEdit_notional->setText(QStringLiteral("1000000"));
+    window->lineEdit_initialPrice->setText(QStringLiteral("4"));
+    window->comboBox_book->setCurrentText(QStringLiteral("8"));
+    window->dateEdit_deal->setDate(last.addMonths(-6));
+    window->dateEdit_start->setDate(last.addMonths(-6));
+    window->dateEdit_expiry->setDate(end);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    window->on_pushButton_confirm_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("到期日"));
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("到期日%1晚于交易日历的最后一日%2，无法计算剩余交易日")
+                                          .arg(end.toString(QStringLiteral("yyyyMMdd")))
+                                          .arg(days.back()));
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from transaction_info where TradeID='%1'").arg(number)),
+              QStringList{"0"});
 }
 
 TEST_P(EntryWindow, NewTradeIsSavedWhole)

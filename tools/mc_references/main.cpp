@@ -10,6 +10,10 @@
 // and DH004 at its own spot on that day, read the same way.
 //
 // mc_references [output header] [paths] [demo day yyyy-MM-dd] [paths near the levels]
+// mc_references --client-snowball [output header] [paths] [demo day yyyy-MM-dd]
+//   writes tests/pricing_ui/Dc002Reference.h alone: the demo's client snowball DC002 on
+//   its own year (open days over calendar years, as the desk books it), before and
+//   after the demo day's close.
 
 #include "pricing/closed_form/SnowballMonteCarlo.h"
 #include "pricing/pde/FactoryGrid.h"
@@ -17,6 +21,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -246,10 +251,97 @@ std::string Days(const std::vector<int>& days)
     return out;
 }
 
+// The year of a term as the desk books it: its open days (a closed end counted to
+// the next open day) over its calendar years, whole months and the odd days over 365.
+double TradeYear(const Schedule& s)
+{
+    int months = (s.maturity.year() - s.start.year()) * 12 + s.maturity.month() - s.start.month();
+    while (months > 0 && s.start.addMonths(months) > s.maturity)
+        --months;
+    const double years = months / 12.0 + s.start.addMonths(months).daysTo(s.maturity) / 365.0;
+    return s.maturityDay / years;
+}
+
+// DC002, the demo's client snowball (20001, 买, 000300.SH, 8,000,000 at 3500): DH004's
+// schedule and levels on the trade's own year, valued at 3,511.78 on the demo day
+// with the day's close to come and from it.
+int ClientSnowball(const std::string& out, int paths, const QDate& demoDay)
+{
+    const Schedule s = DemoSchedule(demoDay);
+    const int today = OpenDaysBetween(s.start, demoDay);
+    const SnowballMcMarket market{0.025, 0, 0.182};
+    const double spot = 3511.78;
+    SnowballMcTerms terms = Snowball(s, 3500, 3605, 2625);
+    terms.daysPerYear = TradeYear(s);
+    SnowballMcResult results[2];
+    {
+        std::vector<std::thread> threads;
+        for (int k = 0; k < 2; ++k)
+            threads.emplace_back([&, k] {
+                SnowballMcSettings settings;
+                settings.paths = paths;
+                settings.bump = 0;
+                settings.seed = 20261216 + k;
+                results[k] = snowball_monte_carlo_live(terms, {today, spot, k == 1, false}, market, settings);
+            });
+        for (std::thread& t : threads)
+            t.join();
+    }
+    for (int k = 0; k < 2; ++k)
+        std::printf("DC002 %-16s value %.7f +- %.7f x S0\n", k ? "close known" : "close to come",
+                    results[k].value / 3500, results[k].valueError / 3500);
+    FILE* f = std::fopen(out.c_str(), "w");
+    if (!f) {
+        std::perror(out.c_str());
+        return 1;
+    }
+    const auto date = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")).toStdString(); };
+    QStringList observations;
+    for (const QDate& d : s.observations)
+        observations << d.toString(QStringLiteral("yyyyMMdd"));
+    std::fprintf(f,
+                 "#pragma once\n\n"
+                 "// Written by tools/mc_references --client-snowball (scripts/mc-references.sh); not edited\n"
+                 "// by hand.\n\n"
+                 "// The demo's client snowball DC002 (20001, 买, 000300.SH, 8,000,000 at 3500) as the demo\n"
+                 "// data books it on %s: start %s, maturity %s, knock-out 3605 on 11 monthly dates,\n"
+                 "// knock-in 2625 on every close, 18 %% a year; %d open days on the demo calendar over\n"
+                 "// its calendar years make its year of %.10g open days. Valued on day %d at 3,511.78\n"
+                 "// (r 2.5 %%, no dividend, 18.2 %%) by the repository's Monte Carlo on that year, %d\n"
+                 "// antithetic paths, seeded: the holder's value per unit of initial price.\n"
+                 "namespace dc002 {\n\n"
+                 "const int kStart = %s, kMaturity = %s, kToday = %s;\n"
+                 "const char* const kObservations = \"%s\";\n"
+                 "const double kYear = %.17g;\n"
+                 "const double kSpot = 3511.78;\n"
+                 "const double kValueCloseToCome = %.7f, kValueCloseToComeError = %.7f;\n"
+                 "const double kValueCloseKnown = %.7f, kValueCloseKnownError = %.7f;  // no knock-out\n\n"
+                 "} // namespace dc002\n",
+                 demoDay.toString(QStringLiteral("yyyy-MM-dd")).toStdString().c_str(), date(s.start).c_str(),
+                 date(s.maturity).c_str(), s.maturityDay, terms.daysPerYear, today, paths, date(s.start).c_str(),
+                 date(s.maturity).c_str(), date(demoDay).c_str(),
+                 observations.join(QLatin1Char('_')).toStdString().c_str(), terms.daysPerYear,
+                 results[0].value / 3500, results[0].valueError / 3500, results[1].value / 3500,
+                 results[1].valueError / 3500);
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--client-snowball") {
+        const std::string out = argc > 2 ? argv[2] : "tests/pricing_ui/Dc002Reference.h";
+        const int paths = argc > 3 ? std::atoi(argv[3]) : 4000000;
+        const QDate day = argc > 4 ? QDate::fromString(QString::fromLatin1(argv[4]), QStringLiteral("yyyy-MM-dd"))
+                                   : QDate(2026, 12, 14);
+        if (!day.isValid() || paths < 4) {
+            std::fprintf(stderr, "usage: mc_references --client-snowball [output header] [paths >= 4] "
+                                 "[demo day yyyy-MM-dd]\n");
+            return 2;
+        }
+        return ClientSnowball(out, paths, day);
+    }
     const std::string out = argc > 1 ? argv[1] : "tests/pricing/Dh004Reference.h";
     const int paths = argc > 2 ? std::atoi(argv[2]) : 4000000;
     const QDate demoDay = argc > 3 ? QDate::fromString(QString::fromLatin1(argv[3]), QStringLiteral("yyyy-MM-dd"))
