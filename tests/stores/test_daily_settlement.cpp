@@ -2085,10 +2085,6 @@ TEST_P(DailySettlement, AFridaysNightFillBelongsToMonday)
     ExpectTheNightsTradingDay(monday.accounts, "a restart on Monday");
 }
 
-// A storm of ticks moving one fund line reaches the fund view once an
-// interval, not once a tick.
-TEST(MarkedFunds, AStormOfMarksShowsEachLineOnceAnInterval)
-
 // A storm of ticks moving two fund lines before the application turns shows
 // each line once, at that turn (the turn the quote row of the last tick is
 // drawn in); the next storm, once again.
