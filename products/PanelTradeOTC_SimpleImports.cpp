@@ -23,9 +23,9 @@ void ReportImport(QWidget* parent, const ImportOutcome& outcome)
     if (!outcome.repeated.isEmpty())
         Dialogs::Critical(parent, QStringLiteral("错误"),
                           QStringLiteral("以下插入失败，成交编号重复:\n") + outcome.repeated.join(QLatin1Char(',')));
-    if (!outcome.foreignBooks.isEmpty())
+    if (!outcome.notBooked.isEmpty())
         Dialogs::Critical(parent, QStringLiteral("错误"),
-                          QStringLiteral("以下成交未导入:\n") + outcome.foreignBooks.join(QLatin1Char('\n')));
+                          QStringLiteral("以下成交未导入:\n") + outcome.notBooked.join(QLatin1Char('\n')));
     if (!outcome.badLines.isEmpty())
         Dialogs::Critical(parent, QStringLiteral("错误"),
                           QStringLiteral("以下行格式错误，未导入:\n") + JoinLines(outcome.badLines));

@@ -82,11 +82,20 @@ bool AlreadyBooked(const QString& tradeId)
 // The book a record names, else the window's import book; 0 for none.
 // A file may name any book: another user's is refused and the trade noted.
 // A trade without a book is left as it always was.
+// A term whose open days the calendar cannot count would be valued on no year.
+bool RefusedTerm(int32_t end, const QString& tradeNo, ImportOutcome& outcome)
+{
+    const QString refusal = TermPastCalendarText(end);
+    if (!refusal.isEmpty())
+        outcome.notBooked << tradeNo + QStringLiteral("：") + refusal;
+    return !refusal.isEmpty();
+}
+
 bool RefusedBook(unsigned book, const QString& tradeNo, ImportOutcome& outcome)
 {
     const QString refusal = book != 0 ? BookingRefusal(QString::number(book)) : QString();
     if (!refusal.isEmpty())
-        outcome.foreignBooks << tradeNo + QStringLiteral("：") + refusal;
+        outcome.notBooked << tradeNo + QStringLiteral("：") + refusal;
     return !refusal.isEmpty();
 }
 
@@ -183,10 +192,11 @@ ImportOutcome ImportCsvTrades(CsvTradeKind kind, const QString& path, const QStr
             continue;
         }
         const unsigned book = BookNumber(record.Utf8(1), importBook);
-        if (RefusedBook(book, leg.PricingNo(), outcome))
+        if (RefusedTerm(end, leg.PricingNo(), outcome) || RefusedBook(book, leg.PricingNo(), outcome))
             continue;
-        leg.BookTrade(1, book, record.Gbk(0));
-        ++outcome.booked;
+        // A failed booking says why in its own box; it is no booked trade.
+        if (leg.BookTrade(1, book, record.Gbk(0)) >= 0)
+            ++outcome.booked;
     }
     reader.Release();
     return outcome;
@@ -252,10 +262,11 @@ ImportOutcome ImportColumnarTrades(const QString& path, const QString& importBoo
             outcome.repeated << tradeId;
             continue;
         }
-        if (RefusedBook(book.toUInt(), tradeId, outcome))
+        if (RefusedTerm(leg.GetParam(QStringLiteral("到期日")).toInt(), tradeId, outcome) ||
+            RefusedBook(book.toUInt(), tradeId, outcome))
             continue;
-        leg.BookTrade(1, book.toUInt(), client);
-        ++outcome.booked;
+        if (leg.BookTrade(1, book.toUInt(), client) >= 0)
+            ++outcome.booked;
     }
     return outcome;
 }

@@ -17,7 +17,8 @@ struct ImportOutcome
     int booked = 0;           // trades handed to the booking
     QStringList repeated;     // already booked, skipped
     QList<int> badLines;      // lines not taken whole (typed CSV), not booked
-    QStringList foreignBooks; // "number：refusal" of trades into another user's book, not booked
+    QStringList notBooked;    // "number：why" of trades not booked: another user's book, a term past the
+                              // desk calendar
     bool stopped = false;     // the user ended the import (columnar)
 };
 

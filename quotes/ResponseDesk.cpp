@@ -5,6 +5,7 @@
 #include "foundation/SqlText.h"
 #include "foundation/TenorSchedule.h"
 #include "foundation/NumberFormat.h"
+#include "pricing/params/LegConversion.h"
 #include "pricing/params/OptionStructure.h"
 #include "stores/MarketCurves.h"
 #include "stores/SpotPrices.h"
@@ -199,6 +200,9 @@ int BookResponseLeg(OptionStructure leg, const QString& tradeNo, const QString& 
 {
     leg.SetTradeNo(tradeNo);
     QString failure = BookingRefusal(QString::number(bookId));
+    // A term whose open days the calendar cannot count would be valued on no year.
+    if (failure.isEmpty())
+        failure = TermPastCalendarText(leg.GetParam(QStringLiteral("到期日")).toInt());
     if (!failure.isEmpty()) {
         if (refusal)
             *refusal = failure;

@@ -248,6 +248,25 @@ TEST_P(TradeImports, AnotherUsersBookIsRefusedWithTheBookNamed)
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 
+// A term past the desk calendar's last day (2029-12-31 here) has no count of
+// open days: the import books the rest and names it with the reason, from
+// either file; a trade whose booking fails is named too, not counted booked.
+TEST_P(TradeImports, ATermPastTheCalendarIsNotBookedAndNamed)
+{
+    const QByteArray terms = ",买,雪球,600000.SH,1000000,10,103,80,0.2,0.2,0,0,0,20240102,";
+    QByteArray text;
+    text += Gbk("客户甲,8,S1") + terms + "20250102,0.3,20240202_20240304\n";
+    text += Gbk("客户甲,8,S2") + terms + "20350102,0.3,20240202_20240304\n";
+    const QString path = producttest::WriteFile(dir.path(), QStringLiteral("snowball.csv"), text);
+    ScriptedDialogs dialogs;
+    dialogs.Files({path}).Button(QMessageBox::Ok);
+    window->on_pushButton_snowball_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text,
+              QStringLiteral("以下成交未导入:\nS2：到期日20350102晚于交易日历的最后一日20291231，无法计算剩余交易日"));
+    EXPECT_EQ(Booked(QStringLiteral("TradeID")), QStringList{QStringLiteral("S1")});
+}
+
 // A number that is no book (trader1's trading account 10001, no row of the
 // book table) is refused like another user's book, logged in or not: a trade
 // there would reach no book list, risk window or hedge. Book 8 still books.

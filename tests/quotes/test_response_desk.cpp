@@ -423,6 +423,23 @@ TEST_P(ResponseDeskDb, AnotherUsersBookIsRefusedWithTheBookNamed)
     EXPECT_EQ(db.Rows("select TradeID, BookID from transaction_info"), QStringList{"T2025011000002|8"});
 }
 
+// A deal whose term runs past the desk calendar's last day (2025-12-31 here)
+// has no count of open days: refused with the reason, nothing written.
+TEST_P(ResponseDeskDb, ATermPastTheCalendarIsRefusedWithItsLastDay)
+{
+    RESPONSE_DB(db);
+    ASSERT_TRUE(db.Exec("insert into account_user values('trader1', 8, 20250102)"));
+    AccountManager store(QStringLiteral("trader1"), false);
+    store.LoadUserAccountIds();
+    OptionStructure leg;
+    ASSERT_EQ(ResponseDesk::LoadResponseStructure(leg, "1", U("券商A"), 8, "10", "2000000", U("Wind")), "");
+    leg.SetParam(U("到期日"), QStringLiteral("20280102"));
+    QString said;
+    EXPECT_EQ(ResponseDesk::BookResponseLeg(leg, "T2025011000001", "10", 8, U("券商A"), {}, nullptr, &said), -1);
+    EXPECT_EQ(said, U("到期日20280102晚于交易日历的最后一日20251231，无法计算剩余交易日"));
+    EXPECT_EQ(db.Rows("select count(*) from transaction_info"), QStringList{"0"});
+}
+
 // The total notional of a deal: written with group separators it is the
 // number; any other text is refused with its field named instead of being
 // booked as no size.
