@@ -60,8 +60,12 @@ void RecordDayOrderError(const TradeError& error);
 //   margin being the one saved with the running lines and the frozen amount
 //   that of the working orders.
 // An order the order store holds already (a second login of this run) is not
-// filed again; its freeze is taken again for the reloaded fund only. The
-// number of orders filed. GUI thread.
+// filed again; its freeze is taken again for the reloaded fund only.
+// Everything it acts on is read first (the day's records, each account's
+// stamp, costs, day figures and parts, the settlement prices): a read that
+// fails changes nothing held or stored, says once what it could not read,
+// and leaves the start owed (SimulatedStartOwed), made again by
+// TakeUpOwedTradingDay. The number of orders filed. GUI thread.
 int RestoreSimulatedDay();
 
 // The trading day of the simulated exchange is the desk's day (DeskDay), a
@@ -99,6 +103,10 @@ bool TakeUpOwedTradingDay();
 // database then): until it is taken up no price marks the running lines and
 // the hedge managers stay on the earlier day. Any thread.
 bool SimulatedDayOwed();
+// Whether the start's take-up of its day waits (a read of it failed): the
+// lines are as the login loaded them, not taken up, and nothing stores them
+// until a try of the start runs through. Any thread.
+bool SimulatedStartOwed();
 // Called on the application's thread once an owed day is taken up (its
 // previous closes read again first), so that what waited takes it up then.
 // One hook; the hedge managers' relay sets it.
