@@ -712,6 +712,81 @@ bool ApplyUnstoredFills(AccountManager& accounts, int32_t account, const std::ve
     return any;
 }
 
+// This run's fills of an earlier day that lines another workstation took up
+// lack (their save failed): applied to the lines as stored, their contracts
+// settled at the earlier day's prices as this desk's own take-up settles
+// them, what they booked (their settlement, fees, closes) entering the day's
+// 期初权益; the day's figures and today's parts stay as stored. True when one
+// was applied.
+bool SettleUnstoredEarlierFills(AccountManager& accounts, int32_t account, const std::vector<DayTrade>& unstored,
+                                const SettlementPrices& prices, int32_t today)
+{
+    const auto fundOf = [&accounts, account](Fund& out) {
+        std::vector<Fund> funds;
+        accounts.LocalAccounts().CopyFunds(funds);
+        for (const Fund& fund : funds)
+            if (fund.Account == account && fund.AccountType == AT_Futures) {
+                out = fund;
+                return true;
+            }
+        return false;
+    };
+    Fund before;
+    const bool futures = fundOf(before);
+    const FundDayFigures dayBefore = accounts.ReadDayFigures(account, AT_Futures);
+    const std::map<uint8_t, double> frozen = FrozenOf(accounts, account);
+    const std::vector<LineCostDelta> linesBefore = accounts.CopyLineCosts(account);
+    if (!ApplyUnstoredFills(accounts, account, unstored, [today](int32_t made) { return made < today; }, nullptr))
+        return false;
+    Fund after;
+    fundOf(after);
+    std::vector<LineCostDelta> lines = accounts.CopyLineCosts(account);
+    std::map<uint8_t, double> settled;
+    for (LineCostDelta& line : lines) {
+        LineCostDelta was;
+        bool held = false;
+        for (const LineCostDelta& old : linesBefore)
+            if (old.instrument == line.instrument && old.slot == line.slot) {
+                was = old;
+                held = true;
+            }
+        // The fills' contracts stand as today's part: they are the earlier day's.
+        const int32_t added = line.todayQuantity - was.todayQuantity;
+        if (added <= 0)
+            continue;
+        const double addedCost = line.todayCost - was.todayCost;
+        const double addedMargin = line.todayMargin - was.todayMargin;
+        line.todayQuantity = was.todayQuantity;
+        line.todayCost = was.todayCost;
+        line.todayMargin = was.todayMargin;
+        double price = 0.0;
+        LineToSettle settling;
+        settling.isLong = IsLongSlot(line.slot);
+        settling.quantity = added;
+        settling.multiplier = line.multiplier;
+        settling.cost = addedCost;
+        double booked = 0.0;
+        if (!line.marked || !prices.Find(line.instrument, price) || !SettleFuturesLine(settling, price, booked))
+            continue;  // kept at their own cost, as a line without a price is
+        settled[line.fundKind] += booked;
+        line.cost += settling.cost - addedCost;
+        const double margin = CalcMargin(account, line.instrument, added, price);
+        if (margin >= 0.0)
+            line.margin += margin - addedMargin;
+        // The line stands where it stood (no fill of today marks it), a new
+        // one at the settlement price.
+        line.price = held && was.price > 0.0 ? was.price : price;
+    }
+    // What the fills booked into the balance is the earlier day's.
+    const double startOfDay =
+        futures ? before.InitialEquity + (after.Balance - before.Balance) : std::nan("");
+    accounts.RestoreLineCosts(account, lines, startOfDay);
+    accounts.SettleLate(account, lines, settled);
+    accounts.SetDayFigures(account, AT_Futures, dayBefore);
+    Freeze(accounts, account, frozen);
+    return true;
+}
+
 // What a take-up reads of one account before it acts on any: its day stamp,
 // whether the day tables keep a fill of the new day for it, its stored lines
 // with their costs, the figures of their day and today's parts.
@@ -1859,6 +1934,11 @@ bool TakeUpNewTradingDay(int32_t today)
                 TakeUpAsStored(*accounts, account, today, read, nullptr);
                 LOG_INFO("The lines of account %d were taken up for %d by another workstation: loaded again",
                          account, today);
+                // This run's fills the stored lines lack are kept, as at a
+                // take-up of its own.
+                SettleUnstoredEarlierFills(*accounts, account, unstored, prices, today);
+                ApplyUnstoredFills(*accounts, account, unstored, [today](int32_t made) { return made >= today; },
+                                   nullptr);
                 continue;
             }
             if (dayTablesUsable.load() && read.todaysFills) {

@@ -92,7 +92,9 @@ int RestoreSimulatedDay();
 // new day's after it. Accounts whose stored lines another workstation took
 // up for the day already, or claimed before this store, or which hold a fill
 // of the new day stored before the take-up, are put in place as stored, as a
-// start puts them (with today's parts), instead of being settled here.
+// start puts them (with today's parts), instead of being settled here; this
+// run's fills the stored lines lack are applied to them still, an earlier
+// day's settled at its prices.
 // Without an open database the day is not taken up: it stays owed, and
 // TakeUpOwedTradingDay (a timer of its own while it is owed, a save once the
 // database is back, or a later start) takes it up then.

@@ -940,6 +940,70 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedBeforeMidnightIsKeptThroughTheTakeUp
     expectDayTwo(later.accounts, "a restart on day 2");
 }
 
+// Two workstations on one database hold 10001. Day 1 this one buys 1 IF at
+// 3,400 (stored) and 1 at 3,450 whose save fails (its first statement
+// refused) and is not tried again; the close is 3,500. The other takes day 2
+// up first from the stored lines: 1 lot settled, (3,500 - 3,400) x 300 =
+// 30,000: 期初权益 1,030,000, 126,000 taken, the stamp day 2's. This desk's
+// take-up then reads the account as the other stored it and keeps its 3,450
+// contract, settled at 3,500 as its own take-up settles it: + (3,500 - 3,450)
+// x 300 = 15,000: 期初权益 1,045,000, 2 x 126,000 = 252,000 taken, 可用
+// 793,000, as a desk that took the day up itself reads it. The rows hold it,
+// the counter hears of it, and a restart on day 2 reads the same.
+TEST_P(DailySettlement, AFillWhoseSaveFailedIsKeptWhenAnotherWorkstationTookTheDayUpFirst)
+{
+    std::vector<int32_t> told;
+    TellCounterInto(told);
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Order second = IfOrder(Side_Buy, OF_Open, 3450.0, 1);
+    MockSubmitOrder(second);
+    ASSERT_EQ(second.Status, OS_Reported);
+    {
+        TestDb::FailingStatement fault(1);
+        MockOrderSuccess(second);
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_EQ(told.size(), 1u) << "not told before it is stored";
+    Close(kThursday, 3500.0);
+
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(elsewhere.Run(
+        {"update position_fut_opt set Cost=1050000, Margin=126000, MarketValue=1050000, FloatingPLDeal=0 "
+         "where Account='10001'",
+         "update fund_account_fut_opt set BalanceBeginPerDay=1030000, BalanceClosePerDay=1030000, "
+         "MarginOccupied=126000, ClientEquity=1030000, FundAvail=904000, PLPerDay=0, Commission=0 "
+         "where Account=10001",
+         "update sim_running_day set TradeDate=20210604, SettledDay=20210603 where Account=10001"}));
+
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SimulatedRunningDay(), kFriday);
+    const auto expectDayTwo = [](AccountManager& held, const std::string& when) {
+        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1045000.0, 1045000.0, 1045000.0, 252000.0,
+                   793000.0, when);
+        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 2) << when;
+        const LineCost line = held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+        EXPECT_NEAR(line.cost, 2100000.0, 0.005) << when << ": both contracts at 3,500";
+        EXPECT_EQ(line.todayQuantity, 0) << when;
+    };
+    expectDayTwo(accounts, "day 2 taken up after the other");
+    EXPECT_EQ(told.size(), 2u) << "told with the take-up's store";
+    EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10001'"),
+              "2.00|2100000.00|252000.00");
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1045000.00|252000.00|793000.00");
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00");
+
+    start.Restart();
+    Start later;
+    expectDayTwo(later.accounts, "a restart on day 2");
+}
+
 // Day 1 buys 1 IF at 3,400; its settlement price is 3,500. A buy of 1 at
 // 3,520 on day 2 is stored before the running desk took the day up (an order
 // from another thread): the stored lines hold a contract of day 2. The
