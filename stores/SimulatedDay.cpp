@@ -102,6 +102,9 @@ std::atomic<int32_t> runningDay{0};
 std::atomic<bool> takeUpQueued{false};
 // A day announced while no database was open: taken up once one is.
 std::atomic<int32_t> owedDay{0};
+// The day of a start whose reads failed: the start is made again once the
+// database answers.
+std::atomic<int32_t> startOwed{0};
 // The database that day was taken up on: another one (a login elsewhere) is
 // not this run's desk. Written on the application's thread only.
 QString runningDatabase;
@@ -631,7 +634,7 @@ void RetryOwedDayLater()
         return;
     QTimer::singleShot(10000, app, [] {
         owedRetryQueued.store(false);
-        if (owedDay.load() != 0 && !TakeUpOwedTradingDay())
+        if (SimulatedDayOwed() && !TakeUpOwedTradingDay())
             RetryOwedDayLater();
     });
 }
@@ -717,6 +720,81 @@ bool ApplyUnstoredFills(AccountManager& accounts, int32_t account, const std::ve
         }
     }
     return any;
+}
+
+// This run's fills of an earlier day that lines another workstation took up
+// lack (their save failed): applied to the lines as stored, their contracts
+// settled at the earlier day's prices as this desk's own take-up settles
+// them, what they booked (their settlement, fees, closes) entering the day's
+// 期初权益; the day's figures and today's parts stay as stored. True when one
+// was applied.
+bool SettleUnstoredEarlierFills(AccountManager& accounts, int32_t account, const std::vector<DayTrade>& unstored,
+                                const SettlementPrices& prices, int32_t today)
+{
+    const auto fundOf = [&accounts, account](Fund& out) {
+        std::vector<Fund> funds;
+        accounts.LocalAccounts().CopyFunds(funds);
+        for (const Fund& fund : funds)
+            if (fund.Account == account && fund.AccountType == AT_Futures) {
+                out = fund;
+                return true;
+            }
+        return false;
+    };
+    Fund before;
+    const bool futures = fundOf(before);
+    const FundDayFigures dayBefore = accounts.ReadDayFigures(account, AT_Futures);
+    const std::map<uint8_t, double> frozen = FrozenOf(accounts, account);
+    const std::vector<LineCostDelta> linesBefore = accounts.CopyLineCosts(account);
+    if (!ApplyUnstoredFills(accounts, account, unstored, [today](int32_t made) { return made < today; }, nullptr))
+        return false;
+    Fund after;
+    fundOf(after);
+    std::vector<LineCostDelta> lines = accounts.CopyLineCosts(account);
+    std::map<uint8_t, double> settled;
+    for (LineCostDelta& line : lines) {
+        LineCostDelta was;
+        bool held = false;
+        for (const LineCostDelta& old : linesBefore)
+            if (old.instrument == line.instrument && old.slot == line.slot) {
+                was = old;
+                held = true;
+            }
+        // The fills' contracts stand as today's part: they are the earlier day's.
+        const int32_t added = line.todayQuantity - was.todayQuantity;
+        if (added <= 0)
+            continue;
+        const double addedCost = line.todayCost - was.todayCost;
+        const double addedMargin = line.todayMargin - was.todayMargin;
+        line.todayQuantity = was.todayQuantity;
+        line.todayCost = was.todayCost;
+        line.todayMargin = was.todayMargin;
+        double price = 0.0;
+        LineToSettle settling;
+        settling.isLong = IsLongSlot(line.slot);
+        settling.quantity = added;
+        settling.multiplier = line.multiplier;
+        settling.cost = addedCost;
+        double booked = 0.0;
+        if (!line.marked || !prices.Find(line.instrument, price) || !SettleFuturesLine(settling, price, booked))
+            continue;  // kept at their own cost, as a line without a price is
+        settled[line.fundKind] += booked;
+        line.cost += settling.cost - addedCost;
+        const double margin = CalcMargin(account, line.instrument, added, price);
+        if (margin >= 0.0)
+            line.margin += margin - addedMargin;
+        // The line stands where it stood (no fill of today marks it), a new
+        // one at the settlement price.
+        line.price = held && was.price > 0.0 ? was.price : price;
+    }
+    // What the fills booked into the balance is the earlier day's.
+    const double startOfDay =
+        futures ? before.InitialEquity + (after.Balance - before.Balance) : std::nan("");
+    accounts.RestoreLineCosts(account, lines, startOfDay);
+    accounts.SettleLate(account, lines, settled);
+    accounts.SetDayFigures(account, AT_Futures, dayBefore);
+    Freeze(accounts, account, frozen);
+    return true;
 }
 
 // What a take-up reads of one account before it acts on any: its day stamp,
@@ -939,14 +1017,70 @@ std::set<int32_t> StoreClaims(DatabaseManager& db, AccountManager& accounts, siz
     return readAsStored;
 }
 
+// What a start reads of one account before it acts on any: the day its lines
+// were kept for with the settled day beside it, their costs, the figures of
+// their day and, kept for today, today's parts.
+struct StartAccountRead
+{
+    RunningDayStamp stamp;
+    std::vector<LineCostDelta> costs;
+    SavedFundDay fundDay;
+    std::vector<TodaysPart> parts;
+};
+
 // dayRecords: the accounts with orders or fills of today kept (whose lines an
 // account without a kept day takes as today's); todaysFills: those with a
 // fill of today made on its date; nightFills: the fills of today made the
 // night before (taken off the lines of the ended day before they settle).
-TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::set<int32_t>& dayRecords,
+bool TakenAsToday(const StartAccountRead& read, int32_t account, int32_t today, const std::set<int32_t>& dayRecords,
+                  const std::set<int32_t>& todaysFills)
+{
+    const int32_t kept = dayTablesUsable.load() ? read.stamp.day : 0;
+    const bool byStamp = kept > 0 ? kept >= today : dayRecords.count(account) > 0;
+    return byStamp || todaysFills.count(account) > 0;
+}
+
+// Reads one account for a start of `today`; failed names what was not read.
+bool ReadStartAccount(DatabaseManager& db, int32_t account, int32_t today, StartAccountRead& out, QString& failed)
+{
+    const QString of = QStringLiteral("账户%1").arg(account);
+    StoreRead<std::vector<LineCostDelta>> costs = SavedLineCosts(db, account);
+    if (!costs.whole) {
+        failed = of + QStringLiteral("的资金与持仓");
+        return false;
+    }
+    out.costs = std::move(costs.rows);
+    if (dayTablesUsable.load()) {
+        const StoreRead<RunningDayStamp> stamp = ReadRunningDay(db, account);
+        if (!stamp.whole) {
+            failed = of + QStringLiteral("的当日记录");
+            return false;
+        }
+        out.stamp = stamp.rows;
+        if (out.stamp.day == today) {
+            StoreRead<std::vector<TodaysPart>> parts = ReadTodaysParts(db, account, today);
+            if (!parts.whole) {
+                failed = of + QStringLiteral("的今日持仓");
+                return false;
+            }
+            out.parts = std::move(parts.rows);
+        }
+    }
+    const StoreRead<SavedFundDay> fundDay = ReadFundDay(db, account);
+    if (!fundDay.whole) {
+        failed = of + QStringLiteral("的资金与持仓");
+        return false;
+    }
+    out.fundDay = fundDay.rows;
+    return true;
+}
+
+// The start's settlement from what it read (every account's read whole, the
+// settlement prices when one settles).
+TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, std::map<int32_t, StartAccountRead>& reads,
+                    const SettlementPrices* prices, const std::set<int32_t>& dayRecords,
                     const std::set<int32_t>& todaysFills, const std::map<int32_t, std::vector<Trade>>& nightFills)
 {
-    const std::set<int32_t> ids = LocalLineAccounts(accounts);
     const int32_t today = GetToday();
     const bool keepsDays = dayTablesUsable.load();
     if (keepsDays) {
@@ -955,39 +1089,38 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::se
     }
     std::map<int32_t, std::vector<LineCostDelta>> toSettle;
     TakenUp takenUp;
-    for (int32_t account : ids) {
-        std::vector<LineCostDelta> lines = SavedLineCosts(db, account).rows;
-        const int32_t kept = keepsDays ? RunningDayOf(db, account) : 0;
+    for (auto& item : reads) {
+        const int32_t account = item.first;
+        StartAccountRead& read = item.second;
+        const int32_t kept = keepsDays ? read.stamp.day : 0;
         if (keepsDays)
-            NoteSettledDay(account, KeptSettledDayOf(db, account));
-        bool todays = kept > 0 ? kept >= today : dayRecords.count(account) > 0;
-        if (!todays && todaysFills.count(account)) {
+            NoteSettledDay(account, read.stamp.settledDay);
+        const bool todays = TakenAsToday(read, account, today, dayRecords, todaysFills);
+        if (todays && !(kept > 0 ? kept >= today : dayRecords.count(account) > 0)) {
             // Lines saved after a fill of today hold it: settling them at an
             // earlier close would re-base today's contracts.
             LOG_WARN("The running lines of account %d were kept for %d but hold fills of %d: taken as today's, "
                      "not settled again",
                      account, kept, today);
-            todays = true;
         }
         if (todays) {
             // Saved by this version today: the lines came with their parts.
             if (kept == today) {
-                AddTodaysParts(accounts, account, SavedTodaysParts(db, account, today), lines, takenUp);
+                AddTodaysParts(accounts, account, read.parts, read.costs, takenUp);
                 takenUp.withParts.insert(account);
             }
-            const SavedFundDay day = ReadFundDay(db, account).rows;
-            accounts.RestoreLineCosts(account, lines, day.startOfDay);
-            RestoreDayFigures(accounts, account, day);
+            accounts.RestoreLineCosts(account, read.costs, read.fundDay.startOfDay);
+            RestoreDayFigures(accounts, account, read.fundDay);
             NoteLinesStored(account);
             continue;
         }
         const auto night = nightFills.find(account);
         if (night != nightFills.end())
-            TakeNightFillsOff(accounts, account, night->second, lines, ReadFundDay(db, account).rows.startOfDay);
-        toSettle.emplace(account, std::move(lines));
+            TakeNightFillsOff(accounts, account, night->second, read.costs, read.fundDay.startOfDay);
+        toSettle.emplace(account, std::move(read.costs));
     }
-    if (!toSettle.empty())
-        SettleForNewDay(SettlementPrices(db, today), accounts, toSettle, today);
+    if (!toSettle.empty() && prices)
+        SettleForNewDay(*prices, accounts, toSettle, today);
     for (const auto& night : nightFills) {
         if (!toSettle.count(night.first))
             continue;
@@ -1000,11 +1133,11 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::se
         ApplyNightFillsAgain(night.second);
     }
     std::vector<int32_t> settledHere;
-    for (int32_t account : ids)
-        if (toSettle.count(account))
-            settledHere.push_back(account);
+    for (const auto& item : reads)
+        if (toSettle.count(item.first))
+            settledHere.push_back(item.first);
         else if (keepsDays)
-            StampRunningDay({account}, today);
+            StampRunningDay({item.first}, today);
     if (settledHere.empty())
         return takenUp;
     if (!keepsDays) {
@@ -1014,17 +1147,18 @@ TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, const std::se
     // The settlement is stored with the claim of the day: another workstation
     // may have taken the day up since the stamps were read.
     KeepClaimPending(settledHere, today, 0, false);
-    StoreClaims(db, accounts, ids.size(), &takenUp);
+    StoreClaims(db, accounts, reads.size(), &takenUp);
     return takenUp;
 }
 
+// The records of the day a statement reads; false when it failed.
 template <class Record>
-void LoadRecords(DatabaseManager& db, const QString& sql, int32_t today, std::vector<Record>& out)
+bool LoadRecords(DatabaseManager& db, const QString& sql, int32_t today, std::vector<Record>& out)
 {
     QSqlQuery query(db.Connection());
     query.setForwardOnly(true);
     if (!RunPrepared(db, query, sql, {today}))
-        return;
+        return false;
     while (query.next()) {
         Record record;
         if (FromBytes(query.value(0).toByteArray(), record))
@@ -1032,6 +1166,7 @@ void LoadRecords(DatabaseManager& db, const QString& sql, int32_t today, std::ve
         else
             LOG_ERROR("A stored record of the day has %d bytes: left out", query.value(0).toByteArray().size());
     }
+    return true;
 }
 
 } // namespace
@@ -1132,27 +1267,38 @@ void SayExpiredOrder(const Order& order, int32_t day, double releasedFunds, int3
     SysInfo::Post(info);
 }
 
-// Day orders end with their day, as at an exchange: the working orders of an
-// earlier day are gone at the first start of a later one, and what their
-// unfilled parts tied up is free again (the running lines were saved without
-// it). Each is said, with what it released.
-void SayExpiredOrders(DatabaseManager& db, int32_t today)
+// The working orders kept of days before `today`, each with its day.
+StoreRead<std::vector<std::pair<int32_t, Order>>> ReadEarlierWorkingOrders(DatabaseManager& db, int32_t today)
 {
+    StoreRead<std::vector<std::pair<int32_t, Order>>> read;
     QSqlQuery query(db.Connection());
     query.setForwardOnly(true);
     if (!RunPrepared(db, query,
                      QStringLiteral("select TradeDate, Record from sim_day_order where TradeDate<? "
                                     "order by TradeDate, OrderId"),
                      {today}))
-        return;
-    int expired = 0;
-    double releasedFunds = 0.0;
+        return read;
+    read.whole = true;
     while (query.next()) {
         Order order;
-        if (!FromBytes(query.value(1).toByteArray(), order) || !IsAcceptedWorkingStatus(order.Status)
-            || order.Unfilled <= 0)
-            continue;
-        const int32_t day = query.value(0).toInt();
+        if (FromBytes(query.value(1).toByteArray(), order) && IsAcceptedWorkingStatus(order.Status)
+            && order.Unfilled > 0)
+            read.rows.emplace_back(query.value(0).toInt(), order);
+    }
+    return read;
+}
+
+// Day orders end with their day, as at an exchange: the working orders of an
+// earlier day are gone at the first start of a later one, and what their
+// unfilled parts tied up is free again (the running lines were saved without
+// it). Each is said, with what it released.
+void SayExpiredOrders(const std::vector<std::pair<int32_t, Order>>& earlier)
+{
+    int expired = 0;
+    double releasedFunds = 0.0;
+    for (const auto& kept : earlier) {
+        const Order& order = kept.second;
+        const int32_t day = kept.first;
         // A close-first order froze margin for the part it opened: split as
         // the exchange splits it, from what the saved lines may close.
         Fund funds;
@@ -1399,50 +1545,44 @@ int RestoreSimulatedDay()
         return 0;
     const int32_t startDay = GetToday();
     runningDatabase = DatabaseIdentity(*db);
-    runningDay.store(startDay);  // the start takes the day up: nothing below takes it up again
-    // A start takes an owed day up as well; what waited for it is told below.
-    const int32_t owedBefore = owedDay.load();
-    const bool owedTakenUp = owedBefore != 0 && owedBefore <= startDay;
-    if (owedBefore <= startDay)
-        owedDay.store(0);
     const QStringList failed = AddDayTables(*db);
     dayTablesUsable.store(failed.isEmpty());
     if (!failed.isEmpty())
         TellDayTablesFailed(failed);
     Flush();  // nothing of this run waits behind the restore
     const int32_t today = startDay;
-    SayExpiredOrders(*db, today);
-    {
-        // A second login on a later day: this run's book still holds the
-        // earlier day's orders, and the reloaded lines nothing for them.
-        GroupedDayWrites grouped;
-        ForgetWaitingOrders(ExpireWorkingOrdersBefore(today, false));
-    }
-    Exec(*db, QStringLiteral("delete from sim_day_order where TradeDate<?"), {today});
-    // A fill of an earlier day the counter has not answered stays until it does.
-    Exec(*db, QStringLiteral("delete from sim_day_trade where TradeDate<? and ForCounter<>?"),
-         {today, kForCounterWaiting});
-    Exec(*db, QStringLiteral("delete from sim_day_error where TradeDate<?"), {today});
 
+    // Everything the start acts on is read first: a read that fails leaves
+    // the lines as loaded, the rows and stamps as stored, and the day owed.
+    QString notRead;
+    const StoreRead<std::vector<std::pair<int32_t, Order>>> earlier = ReadEarlierWorkingOrders(*db, today);
     std::vector<Order> orders;
     std::vector<Trade> trades;
+    std::vector<TradeError> errors;
+    bool recordsRead = earlier.whole;
     // A night session's records are kept under the trading day it belongs to,
     // a later one than the date.
-    LoadRecords(*db, QStringLiteral("select Record from sim_day_order where TradeDate>=? order by OrderId"), today,
-                orders);
-    LoadRecords(*db,
-                QStringLiteral("select Record from sim_day_trade where TradeDate>=? order by Source, TradeNo"),
-                today, trades);
-    std::vector<TradeError> errors;
-    LoadRecords(*db, QStringLiteral("select Record from sim_day_error where TradeDate>=? order by OrderId"), today,
-                errors);
+    recordsRead =
+        LoadRecords(*db, QStringLiteral("select Record from sim_day_order where TradeDate>=? order by OrderId"), today,
+                    orders)
+        && recordsRead;
+    recordsRead =
+        LoadRecords(*db, QStringLiteral("select Record from sim_day_trade where TradeDate>=? order by Source, TradeNo"),
+                    today, trades)
+        && recordsRead;
+    recordsRead =
+        LoadRecords(*db, QStringLiteral("select Record from sim_day_error where TradeDate>=? order by OrderId"), today,
+                    errors)
+        && recordsRead;
+    // Day tables that could not be made were said; what they hold is read as far as it goes.
+    if (!recordsRead && dayTablesUsable.load())
+        notRead = QStringLiteral("模拟交易所的当日委托与成交");
     // Filed as they came: the fills list shows them in the order of their times.
     std::stable_sort(trades.begin(), trades.end(), [](const Trade& a, const Trade& b) {
         const int32_t dateA = a.TradeTime.GetDate();
         const int32_t dateB = b.TradeTime.GetDate();
         return dateA != dateB ? dateA < dateB : a.TradeTime.GetMsOfDay() < b.TradeTime.GetMsOfDay();
     });
-
     // Records made before today's date (a night session's) came with lines
     // kept for the day before, which settle without their fills.
     std::set<int32_t> dayRecords;
@@ -1467,7 +1607,51 @@ int RestoreSimulatedDay()
         else
             ++it;
     }
-    const TakenUp takenUp = SettleFunds(*db, *accounts, dayRecords, todaysFills, nightFills);
+    std::map<int32_t, StartAccountRead> reads;
+    const std::set<int32_t> ids = LocalLineAccounts(*accounts);
+    bool settles = false;
+    for (auto it = ids.begin(); notRead.isEmpty() && it != ids.end(); ++it) {
+        StartAccountRead& read = reads[*it];
+        if (ReadStartAccount(*db, *it, today, read, notRead))
+            settles = settles || !TakenAsToday(read, *it, today, dayRecords, todaysFills);
+    }
+    std::unique_ptr<SettlementPrices> prices;
+    if (notRead.isEmpty() && settles) {
+        prices.reset(new SettlementPrices(*db, today));
+        if (!prices->Whole())
+            notRead = QStringLiteral("%1的结算价").arg(today);
+    }
+    if (!notRead.isEmpty()) {
+        // Nothing below runs on what was not read; the start is made again
+        // once the database answers.
+        runningDay.store(0);
+        startOwed.store(today);
+        SayTakeUpNotRead(today, notRead);
+        RetryOwedDayLater();
+        return 0;
+    }
+    startOwed.store(0);
+    runningDay.store(startDay);  // the start takes the day up: nothing below takes it up again
+    // A start takes an owed day up as well; what waited for it is told below.
+    const int32_t owedBefore = owedDay.load();
+    const bool owedTakenUp = owedBefore != 0 && owedBefore <= startDay;
+    if (owedBefore <= startDay)
+        owedDay.store(0);
+
+    SayExpiredOrders(earlier.rows);
+    {
+        // A second login on a later day: this run's book still holds the
+        // earlier day's orders, and the reloaded lines nothing for them.
+        GroupedDayWrites grouped;
+        ForgetWaitingOrders(ExpireWorkingOrdersBefore(today, false));
+    }
+    Exec(*db, QStringLiteral("delete from sim_day_order where TradeDate<?"), {today});
+    // A fill of an earlier day the counter has not answered stays until it does.
+    Exec(*db, QStringLiteral("delete from sim_day_trade where TradeDate<? and ForCounter<>?"),
+         {today, kForCounterWaiting});
+    Exec(*db, QStringLiteral("delete from sim_day_error where TradeDate<?"), {today});
+
+    const TakenUp takenUp = SettleFunds(*db, *accounts, reads, prices.get(), dayRecords, todaysFills, nightFills);
     int filed = 0;
     for (const Order& order : orders) {
         KeepLocalNumbersAbove(order.OrderId);
@@ -1655,6 +1839,7 @@ void DropWaitingDayRecordsForTests()
     dayTablesUsable.store(true);
     runningDay.store(0);
     owedDay.store(0);
+    startOwed.store(0);
     notReadSaid.store(0);
     runningDatabase.clear();
 }
@@ -1721,7 +1906,12 @@ int32_t SimulatedRunningDay()
 
 bool SimulatedDayOwed()
 {
-    return owedDay.load() != 0;
+    return owedDay.load() != 0 || startOwed.load() != 0;
+}
+
+bool SimulatedStartOwed()
+{
+    return startOwed.load() != 0;
 }
 
 void SetOwedDayTakenUpHook(std::function<void(int32_t day)> hook)
@@ -1731,6 +1921,21 @@ void SetOwedDayTakenUpHook(std::function<void(int32_t day)> hook)
 
 bool TakeUpOwedTradingDay()
 {
+    if (startOwed.load() != 0) {
+        // The start itself, made again on the application's thread.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread()) {
+            QMetaObject::invokeMethod(app, [] { TakeUpOwedTradingDay(); }, Qt::QueuedConnection);
+            return false;
+        }
+        if (!OpenDatabase())
+            return false;
+        RestoreSimulatedDay();
+        if (startOwed.load() != 0)
+            return false;
+        ShowLocalLines();
+        return true;
+    }
     const int32_t day = owedDay.load();
     return day != 0 && TakeUpNewTradingDay(day);
 }
@@ -1858,6 +2063,11 @@ bool TakeUpNewTradingDay(int32_t today)
                 TakeUpAsStored(*accounts, account, today, read, nullptr);
                 LOG_INFO("The lines of account %d were taken up for %d by another workstation: loaded again",
                          account, today);
+                // This run's fills the stored lines lack are kept, as at a
+                // take-up of its own.
+                SettleUnstoredEarlierFills(*accounts, account, unstored, prices, today);
+                ApplyUnstoredFills(*accounts, account, unstored, [today](int32_t made) { return made >= today; },
+                                   nullptr);
                 continue;
             }
             if (dayTablesUsable.load() && read.todaysFills) {

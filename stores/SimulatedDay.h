@@ -62,8 +62,12 @@ void RecordDayOrderError(const TradeError& error);
 //   margin being the one saved with the running lines and the frozen amount
 //   that of the working orders.
 // An order the order store holds already (a second login of this run) is not
-// filed again; its freeze is taken again for the reloaded fund only. The
-// number of orders filed. GUI thread.
+// filed again; its freeze is taken again for the reloaded fund only.
+// Everything it acts on is read first (the day's records, each account's
+// stamp, costs, day figures and parts, the settlement prices): a read that
+// fails changes nothing held or stored, says once what it could not read,
+// and leaves the start owed (SimulatedStartOwed), made again by
+// TakeUpOwedTradingDay. The number of orders filed. GUI thread.
 int RestoreSimulatedDay();
 
 // The trading day of the simulated exchange is the desk's day (DeskDay); the
@@ -94,7 +98,9 @@ int RestoreSimulatedDay();
 // new day's after it. Accounts whose stored lines another workstation took
 // up for the day already, or claimed before this store, or which hold a fill
 // of the new day stored before the take-up, are put in place as stored, as a
-// start puts them (with today's parts), instead of being settled here.
+// start puts them (with today's parts), instead of being settled here; this
+// run's fills the stored lines lack are applied to them still, an earlier
+// day's settled at its prices.
 // Without an open database the day is not taken up: it stays owed, and
 // TakeUpOwedTradingDay (a timer of its own while it is owed, a save once the
 // database is back, or a later start) takes it up then.
@@ -105,6 +111,10 @@ bool TakeUpOwedTradingDay();
 // database then): until it is taken up no price marks the running lines and
 // the hedge managers stay on the earlier day. Any thread.
 bool SimulatedDayOwed();
+// Whether the start's take-up of its day waits (a read of it failed): the
+// lines are as the login loaded them, not taken up, and nothing stores them
+// until a try of the start runs through. Any thread.
+bool SimulatedStartOwed();
 // Called on the application's thread once an owed day is taken up (its
 // previous closes read again first), with the date taken up (a closed date
 // too), so that what waited takes it up then.

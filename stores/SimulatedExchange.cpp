@@ -1586,6 +1586,9 @@ void SaveLocalFundsAndPositions()
     // it is stored over the earlier day's lines.
     if (SimulatedDayOwed() && TakeUpOwedTradingDay())
         return;
+    // Lines a start could not take up are never stored over the stored ones.
+    if (SimulatedStartOwed())
+        return;
     // A settlement whose store failed is stored only under its claim.
     if (!PendingClaims().empty()) {
         StorePendingClaims();

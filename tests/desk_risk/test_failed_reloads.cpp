@@ -3,6 +3,8 @@
 // statements change nothing held: the lines keep their trades, monitoring
 // stays as it was, no order goes out on the next tick, and the reload is made
 // once the database answers again. A close read that fails is no changed close.
+// A statement fails with an error, or on MariaDB meets a link ended just
+// before it, which the database layer opens again.
 #include "HedgeBooksCase.h"
 #include "HedgeTestSupport.h"
 #include "support/SessionFaults.h"
@@ -39,6 +41,21 @@ using TradingTest::kStock;
 namespace {
 
 using hedgetest::MakeTick;
+using Kind = TestDb::FailingStatement::Kind;
+
+// Each failure a statement can meet on the backend: an error, and on MariaDB
+// also the session ended just before it (the layer reopens the link).
+std::vector<Kind> KindsOn(TestDb::Backend backend)
+{
+    if (backend == TestDb::Backend::MariaDB)
+        return {Kind::Error, Kind::DropLink};
+    return {Kind::Error};
+}
+
+const char* NameOf(Kind kind)
+{
+    return kind == Kind::DropLink ? "link dropped" : "error";
+}
 
 constexpr int32_t kNextDay = 20240307;
 constexpr int32_t kTen = 10 * 3600 * 1000;
@@ -207,33 +224,36 @@ TEST_P(FailedManagerReloads, AReadFailingAtAnyStatementKeepsTheLinesAndIsMadeOnc
         EXPECT_DOUBLE_EQ(whole.notional10002, 500000);
         EXPECT_DOUBLE_EQ(whole.clearing10001, 123456.78);
 
-        for (int n = 1; n <= statements; ++n) {
-            const std::string when = std::string(path.name) + ", statement " + std::to_string(n);
-            SCOPED_TRACE(when);
-            MoveClockTo(kBooksDay, kTen);
-            HedgeManager_OTC manager("src", 0);
-            DeskRisk::InstallHedgeManager(0, &manager);
-            ASSERT_NO_FATAL_FAILURE(Arm(manager));
-            const Held before = Read(manager);
-            {
-                TestDb::FailingStatement fault(n);
-                reload(manager);
-            }
-            EXPECT_TRUE(manager.Monitoring()) << "monitoring as it was";
-            // Taken up whole (a statement the take-up does without, its
-            // writes after) or not at all: the same trades either way.
-            ExpectSame(Read(manager), before, when + ": held after the failure");
-            hedgetest::Feed(desk, manager, MakeTick(kStock, 10, 9.8));
-            EXPECT_EQ(desk.submitted.size(), 0u) << "no hedge unwound";
+        for (const Kind kind : KindsOn(GetParam())) {
+            for (int n = 1; n <= statements; ++n) {
+                const std::string when =
+                    std::string(path.name) + ", statement " + std::to_string(n) + " (" + NameOf(kind) + ")";
+                SCOPED_TRACE(when);
+                MoveClockTo(kBooksDay, kTen);
+                HedgeManager_OTC manager("src", 0);
+                DeskRisk::InstallHedgeManager(0, &manager);
+                ASSERT_NO_FATAL_FAILURE(Arm(manager));
+                const Held before = Read(manager);
+                {
+                    TestDb::FailingStatement fault(n, kind, GetDatabase());
+                    reload(manager);
+                }
+                EXPECT_TRUE(manager.Monitoring()) << "monitoring as it was";
+                // Taken up whole (a statement the take-up does without, its
+                // writes after) or not at all: the same trades either way.
+                ExpectSame(Read(manager), before, when + ": held after the failure");
+                hedgetest::Feed(desk, manager, MakeTick(kStock, 10, 9.8));
+                EXPECT_EQ(desk.submitted.size(), 0u) << "no hedge unwound";
 
-            // The link back, half a minute on.
-            TickLater(manager, path.newDay ? kNextDay : kBooksDay, kTen + 31 * 1000);
-            EXPECT_EQ(manager.ValuationDate(), day);
-            EXPECT_TRUE(manager.Monitoring());
-            ExpectSame(Read(manager), whole, when + ": taken up");
-            EXPECT_EQ(desk.submitted.size(), 0u);
-            manager.SetMonitoring(false);
-            DeskRisk::InstallHedgeManager(0, nullptr);
+                // The link back, half a minute on.
+                TickLater(manager, path.newDay ? kNextDay : kBooksDay, kTen + 31 * 1000);
+                EXPECT_EQ(manager.ValuationDate(), day);
+                EXPECT_TRUE(manager.Monitoring());
+                ExpectSame(Read(manager), whole, when + ": taken up");
+                EXPECT_EQ(desk.submitted.size(), 0u);
+                manager.SetMonitoring(false);
+                DeskRisk::InstallHedgeManager(0, nullptr);
+            }
         }
     }
 }
@@ -307,35 +327,37 @@ TEST_P(FailedManagerReloads, AChangeOfUserFailingAtAnyStatementLeavesNoManagerEm
     EXPECT_TRUE(his.line10002);
     EXPECT_TRUE(his.line20001);
 
-    for (int n = 1; n <= statements; ++n) {
-        const std::string when = "statement " + std::to_string(n);
-        SCOPED_TRACE(when);
-        Managers m;
-        ASSERT_NO_FATAL_FAILURE(start(m));
-        const Held before = Read(*m.own, m.clients.get());
-        {
-            TestDb::FailingStatement fault(n);
-            logIn("ub");
-        }
-        EXPECT_FALSE(m.own->Monitoring()) << "the user before's monitoring runs on";
-        // Each manager on its own: the desk's may keep ua's line while the
-        // clients' already holds ub's.
-        Held after = Read(*m.own, m.clients.get());
-        Held ownBefore = before, ownHis = his;
-        ownBefore.line20001 = ownHis.line20001 = after.line20001;
-        EXPECT_TRUE(Same(after, ownBefore) || Same(after, ownHis))
-            << when << ": " << after.trades << " trades, lines 10001 " << after.line10001 << ", 10002 "
-            << after.line10002 << ", 20001 " << after.line20001;
-        AccountInstrumentHedge line;
-        if (m.own->CopyLine(10001, kStock, line)) {
-            EXPECT_EQ(line.AutoHedge, 0) << "automatic hedging of the user before runs on";
-        }
+    for (const Kind kind : KindsOn(GetParam())) {
+        for (int n = 1; n <= statements; ++n) {
+            const std::string when = "statement " + std::to_string(n) + " (" + NameOf(kind) + ")";
+            SCOPED_TRACE(when);
+            Managers m;
+            ASSERT_NO_FATAL_FAILURE(start(m));
+            const Held before = Read(*m.own, m.clients.get());
+            {
+                TestDb::FailingStatement fault(n, kind, GetDatabase());
+                logIn("ub");
+            }
+            EXPECT_FALSE(m.own->Monitoring()) << "the user before's monitoring runs on";
+            // Each manager on its own: the desk's may keep ua's line while the
+            // clients' already holds ub's.
+            Held after = Read(*m.own, m.clients.get());
+            Held ownBefore = before, ownHis = his;
+            ownBefore.line20001 = ownHis.line20001 = after.line20001;
+            EXPECT_TRUE(Same(after, ownBefore) || Same(after, ownHis))
+                << when << ": " << after.trades << " trades, lines 10001 " << after.line10001 << ", 10002 "
+                << after.line10002 << ", 20001 " << after.line20001;
+            AccountInstrumentHedge line;
+            if (m.own->CopyLine(10001, kStock, line)) {
+                EXPECT_EQ(line.AutoHedge, 0) << "automatic hedging of the user before runs on";
+            }
 
-        TickLater(*m.own, kBooksDay, kTen + 31 * 1000);
-        TickLater(*m.clients, kBooksDay, kTen + 62 * 1000);
-        ExpectSame(Read(*m.own, m.clients.get()), his, when + ": taken up");
-        EXPECT_EQ(desk.submitted.size(), 0u);
-        stop(m);
+            TickLater(*m.own, kBooksDay, kTen + 31 * 1000);
+            TickLater(*m.clients, kBooksDay, kTen + 62 * 1000);
+            ExpectSame(Read(*m.own, m.clients.get()), his, when + ": taken up");
+            EXPECT_EQ(desk.submitted.size(), 0u);
+            stop(m);
+        }
     }
 }
 

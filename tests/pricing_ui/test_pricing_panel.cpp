@@ -1680,8 +1680,10 @@ TEST_P(PricingPanelSaving, SaveKeepsTheBookedPremiumAndTheCloseOutBooksFromIt)
 
 // 保存 of a booked trade (权利金 300,000, 30 a unit, strike 100, then saved at
 // strike 105) with the strike typed to 110, failing at each of its
-// statements: no stored row moves (the premium, the figure a unit and the
-// strike of option_structure, the leg's 行权价), one box says it was not saved.
+// statements (an error; on MariaDB also the link dropped just before it):
+// no stored row moves (the premium, the figure a unit and the strike of
+// option_structure, the leg's 行权价), one box says it was not saved, and the
+// next save is whole.
 // It once read the booked row unchecked and, that read failing, wrote the
 // model's premium in place of the booked one. Without a failure the strike is
 // written and the booked premium kept.
@@ -1717,25 +1719,46 @@ TEST_P(PricingPanelSaving, ASaveFailingAtAnyStatementChangesNoStoredRow)
     EXPECT_EQ(dialogs.Seen().back().text, U("保存成功：") + number);
     ASSERT_GT(statements, 3);
     const std::vector<double> atStrike105 = {300000, 30, 105};
+    const std::vector<double> atStrike110 = {300000, 30, 110};
     ASSERT_EQ(BookedFigures(number), atStrike105);
     ASSERT_EQ(Stored(number, U("行权价")), QStringLiteral("105"));
 
-    for (int n = 1; n <= statements; ++n) {
-        SCOPED_TRACE(n);
-        PanelPricing* shown = typed("110");
-        const size_t boxes = dialogs.Seen().size();
-        {
-            TestDb::FailingStatement fault(n);
-            shown->on_pushButton_save_clicked();
-            EXPECT_TRUE(fault.Failed());
+    using Kind = TestDb::FailingStatement::Kind;
+    std::vector<Kind> kinds{Kind::Error};
+    if (GetParam() == TestDb::Backend::MariaDB)
+        kinds.push_back(Kind::DropLink);
+    for (const Kind kind : kinds) {
+        for (int n = 1; n <= statements; ++n) {
+            SCOPED_TRACE(std::to_string(n) + (kind == Kind::DropLink ? " (link dropped)" : " (error)"));
+            PanelPricing* shown = typed("110");
+            const size_t boxes = dialogs.Seen().size();
+            {
+                TestDb::FailingStatement fault(n, kind, GetDatabase());
+                shown->on_pushButton_save_clicked();
+                EXPECT_TRUE(fault.Failed());
+            }
+            ASSERT_EQ(dialogs.Seen().size(), boxes + 1);
+            // The rows are read over a link that answers (as the desk's next
+            // statement finds it, the layer opening it again).
+            ASSERT_TRUE(PingDatabase());
+            // A link dropped before a read or a lone write is opened again
+            // and the save runs whole; one dropped inside its transaction
+            // stores nothing.
+            if (kind == Kind::DropLink && dialogs.Seen().back().text == U("保存成功：") + number) {
+                EXPECT_EQ(Stored(number, U("行权价")), QStringLiteral("110")) << "said saved: stored whole";
+                EXPECT_EQ(BookedFigures(number), atStrike110);
+            } else {
+                EXPECT_NE(dialogs.Seen().back().text, U("保存成功：") + number);
+                EXPECT_EQ(BookedFigures(number), atStrike105);
+                EXPECT_EQ(Stored(number, U("行权价")), QStringLiteral("105"));
+            }
+            // The link answers again: the next save is whole.
+            EXPECT_EQ(saveAtStrike("105").text, U("保存成功：") + number);
+            EXPECT_EQ(BookedFigures(number), atStrike105);
+            EXPECT_EQ(Stored(number, U("行权价")), QStringLiteral("105"));
         }
-        ASSERT_EQ(dialogs.Seen().size(), boxes + 1);
-        EXPECT_NE(dialogs.Seen().back().text, U("保存成功：") + number);
-        EXPECT_EQ(BookedFigures(number), atStrike105);
-        EXPECT_EQ(Stored(number, U("行权价")), QStringLiteral("105"));
     }
     EXPECT_EQ(saveAtStrike("110").text, U("保存成功：") + number);
-    const std::vector<double> atStrike110 = {300000, 30, 110};
     EXPECT_EQ(BookedFigures(number), atStrike110);
     EXPECT_EQ(Stored(number, U("行权价")), QStringLiteral("110"));
 }

@@ -200,6 +200,7 @@ protected:
     void AFailedStoreKeepsItsClaim(FailedStore which);
     void TakeUpWithFailingReads(TestDb::FailingStatement::Kind kind);
     void NightFillStaysOutOfTheEndedDay(bool running);
+    void StartWithFailingReads(TestDb::FailingStatement::Kind kind);
 
     FreshStart start;
     Securities securities;
@@ -940,6 +941,70 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedBeforeMidnightIsKeptThroughTheTakeUp
     expectDayTwo(later.accounts, "a restart on day 2");
 }
 
+// Two workstations on one database hold 10001. Day 1 this one buys 1 IF at
+// 3,400 (stored) and 1 at 3,450 whose save fails (its first statement
+// refused) and is not tried again; the close is 3,500. The other takes day 2
+// up first from the stored lines: 1 lot settled, (3,500 - 3,400) x 300 =
+// 30,000: 期初权益 1,030,000, 126,000 taken, the stamp day 2's. This desk's
+// take-up then reads the account as the other stored it and keeps its 3,450
+// contract, settled at 3,500 as its own take-up settles it: + (3,500 - 3,450)
+// x 300 = 15,000: 期初权益 1,045,000, 2 x 126,000 = 252,000 taken, 可用
+// 793,000, as a desk that took the day up itself reads it. The rows hold it,
+// the counter hears of it, and a restart on day 2 reads the same.
+TEST_P(DailySettlement, AFillWhoseSaveFailedIsKeptWhenAnotherWorkstationTookTheDayUpFirst)
+{
+    std::vector<int32_t> told;
+    TellCounterInto(told);
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Order second = IfOrder(Side_Buy, OF_Open, 3450.0, 1);
+    MockSubmitOrder(second);
+    ASSERT_EQ(second.Status, OS_Reported);
+    {
+        TestDb::FailingStatement fault(1);
+        MockOrderSuccess(second);
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_EQ(told.size(), 1u) << "not told before it is stored";
+    Close(kThursday, 3500.0);
+
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(elsewhere.Run(
+        {"update position_fut_opt set Cost=1050000, Margin=126000, MarketValue=1050000, FloatingPLDeal=0 "
+         "where Account='10001'",
+         "update fund_account_fut_opt set BalanceBeginPerDay=1030000, BalanceClosePerDay=1030000, "
+         "MarginOccupied=126000, ClientEquity=1030000, FundAvail=904000, PLPerDay=0, Commission=0 "
+         "where Account=10001",
+         "update sim_running_day set TradeDate=20210604, SettledDay=20210603 where Account=10001"}));
+
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SimulatedRunningDay(), kFriday);
+    const auto expectDayTwo = [](AccountManager& held, const std::string& when) {
+        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1045000.0, 1045000.0, 1045000.0, 252000.0,
+                   793000.0, when);
+        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 2) << when;
+        const LineCost line = held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+        EXPECT_NEAR(line.cost, 2100000.0, 0.005) << when << ": both contracts at 3,500";
+        EXPECT_EQ(line.todayQuantity, 0) << when;
+    };
+    expectDayTwo(accounts, "day 2 taken up after the other");
+    EXPECT_EQ(told.size(), 2u) << "told with the take-up's store";
+    EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10001'"),
+              "2.00|2100000.00|252000.00");
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1045000.00|252000.00|793000.00");
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00");
+
+    start.Restart();
+    Start later;
+    expectDayTwo(later.accounts, "a restart on day 2");
+}
+
 // Day 1 buys 1 IF at 3,400; its settlement price is 3,500. A buy of 1 at
 // 3,520 on day 2 is stored before the running desk took the day up (an order
 // from another thread): the stored lines hold a contract of day 2. The
@@ -1037,6 +1102,95 @@ TEST_P(DailySettlement, ATakeUpWhoseLinkDropsAtAReadChangesNothingAndIsTriedAgai
     if (GetParam() != Backend::MariaDB)
         GTEST_SKIP() << "a link to drop is MariaDB's";
     TakeUpWithFailingReads(TestDb::FailingStatement::Kind::DropLink);
+}
+
+// Day 1 buys 1 IF at 3,400 (122,400 taken); its settlement price is 3,500.
+// A start on day 2 meets a failed statement at each of its reads in turn (an
+// error; on MariaDB also a link dropped there): the failing start first, then
+// each try again. Each leaves the lines as the login loaded them (1,000,000,
+// 可用 877,600), the rows and the stamp as stored (a save meanwhile stores
+// nothing), the day owed, said once. Once a try runs through, day 2 stands as
+// at a start that never failed: (3,500 - 3,400) x 300 = 30,000 settled,
+// 期初权益 1,030,000, 126,000 taken at 3,500, 可用 904,000; a later start
+// reads the same.
+void DailySettlement::StartWithFailingReads(TestDb::FailingStatement::Kind kind)
+{
+    RestoreSimulatedDay();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    const QString stored = QStringLiteral(
+        "select f.BalanceBeginPerDay, f.BalanceClosePerDay, f.MarginOccupied, f.FundAvail, p.Position, p.Cost, "
+        "p.Margin, d.TradeDate from fund_account_fut_opt f, position_fut_opt p, sim_running_day d "
+        "where f.Account=10001 and p.Account='10001' and d.Account=10001");
+    const std::string day1 = RowsOf(stored);
+    ASSERT_EQ(day1, "1000000.00|1000000.00|122400.00|877600.00|1.00|1020000.00|122400.00|20210603.00");
+    const std::string day1Records = RowsOf("select count(*) from sim_day_order where TradeDate=20210603");
+    ASSERT_EQ(day1Records, "1.00");
+
+    SetToday(kFriday);
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, kAccount, QString());
+    const Fund loaded = AccountLines::FundOf(desk, kAccount, AT_Futures);
+    ASSERT_NEAR(loaded.Balance, 1000000.0, 0.005);
+    ASSERT_NEAR(loaded.Available, 877600.0, 0.005);
+    const QStringList notRead{QStringLiteral("20210604交易日未能接续")};
+    const int before = Said(notRead);
+    int failedReads = 0;
+    for (int n = 1; n < 200; ++n) {
+        TestDb::FailingStatement fault(n, kind, GetDatabase());
+        if (n == 1)
+            RestoreSimulatedDay();
+        else
+            TakeUpOwedTradingDay();
+        if (!SimulatedDayOwed())
+            break;  // the nth statement was none of the reads: the day is taken up
+        ASSERT_TRUE(fault.Failed()) << "statement " << n;
+        SCOPED_TRACE("statement " + std::to_string(n) + ": " + fault.Statements().value(n - 1).toStdString());
+        ++failedReads;
+        ASSERT_TRUE(GetDatabase()->Connection().isOpen() || GetDatabase()->Connection().open());
+        const Fund held = AccountLines::FundOf(desk, kAccount, AT_Futures);
+        ExpectFund(held, loaded.InitialEquity, loaded.Balance, loaded.DynamicEquity, loaded.Margin, loaded.Available,
+                   "a failed read: as loaded");
+        EXPECT_EQ(AccountLines::PositionOf(desk, kAccount, kFutures, PS_LongSpeculation).Total, 1);
+        EXPECT_EQ(RowsOf(stored), day1);
+        EXPECT_EQ(RowsOf("select count(*) from sim_day_order where TradeDate=20210603"), day1Records);
+        {
+            // A save meanwhile, its try of the start failing again, stores nothing.
+            TestDb::FailingStatement again(1);
+            SaveLocalFundsAndPositions();
+            ASSERT_TRUE(again.Failed());
+        }
+        EXPECT_TRUE(SimulatedDayOwed());
+        EXPECT_EQ(RowsOf(stored), day1) << "after a save";
+    }
+    if (kind == TestDb::FailingStatement::Kind::Error) {
+        EXPECT_GE(failedReads, 6) << "the orders, fills, refusals, costs, stamp, day figures and prices are read";
+    }
+    EXPECT_EQ(Said(notRead), before + (failedReads > 0 ? 1 : 0)) << "said once";
+    SaveLocalFundsAndPositions();  // a store that failed is claimed again
+    EXPECT_FALSE(SimulatedDayOwed());
+    EXPECT_EQ(SimulatedRunningDay(), kFriday);
+    ExpectFund(AccountLines::FundOf(desk, kAccount, AT_Futures), 1030000.0, 1030000.0, 1030000.0, 126000.0,
+               904000.0, "taken up");
+    EXPECT_EQ(RowsOf(stored), "1030000.00|1030000.00|126000.00|904000.00|1.00|1050000.00|126000.00|20210604.00");
+
+    start.Restart();
+    Start later;
+    ExpectFund(later.Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "a start after it");
+}
+
+TEST_P(DailySettlement, AStartWhoseReadFailsChangesNothingAndIsMadeAgain)
+{
+    StartWithFailingReads(TestDb::FailingStatement::Kind::Error);
+}
+
+TEST_P(DailySettlement, AStartWhoseLinkDropsAtAReadChangesNothingAndIsMadeAgain)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "a link to drop is MariaDB's";
+    StartWithFailingReads(TestDb::FailingStatement::Kind::DropLink);
 }
 
 // Day 1 buys 1 IF at 3,400 and is marked at 3,480; its settlement price is
