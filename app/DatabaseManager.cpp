@@ -7,6 +7,7 @@
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,6 +46,11 @@ struct DatabaseManager::Session
     // Between Transaction and Commit or Rollback: a lost connection took the
     // transaction's earlier statements with it, so nothing is run again.
     bool inTransaction = false;
+    // A reopen found no server: the connection stays closed until EnsureOpen
+    // opens it (one closed on purpose is left closed).
+    bool reopenFailed = false;
+    // When such a connection was last tried.
+    QElapsedTimer lastOpenTry;
 
     ~Session()
     {
@@ -280,6 +286,23 @@ bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* error
     const bool guarded = session && !session->inTransaction;
     const bool readOnly = IsReadOnlyStatement(text);
 
+    // A server that was away when the link was lost: the connection stayed
+    // closed and is opened again before anything runs on it.
+    if (guarded && IsServerDatabase() && !session->db.isOpen()) {
+        if (!EnsureOpen()) {
+            counted = session->db.lastError();
+            if (counted.type() == QSqlError::NoError)
+                counted = QSqlError(QStringLiteral("database connection closed"), QString(),
+                                    QSqlError::ConnectionError);
+            return finish(false);
+        }
+        reopenedHere = true;
+        if (prepared && !Prepare(query, text, bound)) {
+            counted = query.lastError();
+            return finish(false);
+        }
+    }
+
     if (guarded && !readOnly && IsServerDatabase()) {
         if (!CheckLinkBeforeWrite(*session, counted, reopenedHere))
             return finish(false);
@@ -402,7 +425,28 @@ bool DatabaseManager::Reopen()
         return false;
     session->inTransaction = false;
     session->db.close();
-    return OpenSession(*session);
+    session->reopenFailed = !OpenSession(*session);
+    return !session->reopenFailed;
+}
+
+bool DatabaseManager::EnsureOpen()
+{
+    Session* session = CurrentSession();
+    if (!session)
+        return false;
+    if (session->db.isOpen())
+        return true;
+    if (!session->reopenFailed)
+        return false;
+    if (session->lastOpenTry.isValid() && !session->lastOpenTry.hasExpired(kClosedRetryMs))
+        return false;
+    session->lastOpenTry.start();
+    session->inTransaction = false;
+    if (!OpenSession(*session))
+        return false;
+    session->reopenFailed = false;
+    LOG_INFO("The database connection is open again");
+    return true;
 }
 
 bool DatabaseManager::CheckSqliteContent(QSqlDatabase db)

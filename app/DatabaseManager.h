@@ -77,7 +77,9 @@ public:
     //   the statement itself then fails with 2006 or 2013, it is not sent
     //   again and its outcome is unknown (IsOutcomeUnknown on `error`);
     // - inside a transaction nothing is checked or run again: a lost session
-    //   took the transaction's earlier statements with it.
+    //   took the transaction's earlier statements with it;
+    // - a connection a failed reopen left closed is opened again first
+    //   (EnsureOpen), outside a transaction.
     // `error` receives the error of the run that counted (the one after a
     // reopen when there was one); after a successful run that needed a reopen
     // it holds the lost-connection error that caused it. `reopened` tells
@@ -101,6 +103,12 @@ public:
     QSqlDatabase Connection();
     // Closes and opens the calling thread's connection again.
     bool Reopen();
+    // Whether the calling thread's connection is open; one that a reopen left
+    // closed (the server was away) is opened again, tried at most once every
+    // kClosedRetryMs so that a server long gone does not hold up every
+    // statement. One closed on purpose stays closed.
+    bool EnsureOpen();
+    static constexpr int kClosedRetryMs = 5000;
 
     // Encrypts ("QSQLITE_CREATE_KEY") or decrypts ("QSQLITE_REMOVE_KEY") a
     // SQLite file and renames it. A conversion that succeeded stays a success

@@ -22,12 +22,13 @@ insert into structure_param_list_clean values ('雪球', '观察频率', 5, '月
 insert into structure_param_list_clean values ('雪球', '锁定观察次数', 6, '3', '', '', '', '', '', '');
 insert into structure_param_list_clean values ('雪球', '权利金', 7, '0', '', '', '', '', '', '');
 -- The note or option form, its floor and call, and the coupon paid at maturity
--- without a knock-in: the snowball is priced with them, so a leg keeps them.
+-- without a knock-in ("-": the knock-out coupon): the snowball is priced with
+-- them, so a leg keeps them.
 insert into structure_param_list_clean values ('雪球', '形式', 8, '票据', '', '', '', '', '', '');
 insert into structure_param_list_clean values ('雪球', '保底价', 9, '0', '', '', '', '1', '', '');
 insert into structure_param_list_clean values ('雪球', '看涨行权价', 10, '0', '', '', '', '1', '', '');
 insert into structure_param_list_clean values ('雪球', '看涨参与率', 11, '0', '', '', '', '', '', '');
-insert into structure_param_list_clean values ('雪球', '红利票息', 12, '0.2', '', '', '', '', '', '');
+insert into structure_param_list_clean values ('雪球', '红利票息', 12, '-', '', '', '', '', '', '');
 insert into structure_param_list_clean values ('香草', '行权价', 1, '100', '1', 'Y', 'Y', '1', 'Y', '');
 insert into structure_param_list_clean values ('香草', '方向', 2, '看涨', '1', '', '', '', '', 'Y');
 insert into structure_param_list_clean values ('香草', '行权方式', 3, '欧式', '', '', '', '', '', '');

@@ -148,10 +148,12 @@ Pending& Waiting()
     return *pending;
 }
 
+// The database when its connection is open, or opens again (a server away
+// at a reopen left it closed).
 DatabaseManager* OpenDatabase()
 {
     DatabaseManager* db = GetDatabase();
-    return db && db->Connection().isOpen() ? db : nullptr;
+    return db && db->EnsureOpen() ? db : nullptr;
 }
 
 template <class Record>

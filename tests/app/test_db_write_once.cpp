@@ -123,6 +123,29 @@ const Write kWrites[] = {
      "select count(*) from book where BookID = 2", "1", "0"},
 };
 
+// The server is away when the link is lost: the read's reopen fails and the
+// connection stays closed. Once the server is back at its address, the next
+// statement opens the connection again and runs (a desk whose database was
+// restarted at midnight takes its day up once it is back).
+TEST_F(WriteOnceTest, AConnectionLeftClosedOpensAgainOnceTheServerIsBack)
+{
+    const int port = proxy->port();
+    QSqlError error;
+    ASSERT_TRUE(RunText(manager, "select count(*) from book", error));
+    proxy.reset();
+    EXPECT_FALSE(RunText(manager, "select count(*) from book", error));
+    EXPECT_FALSE(manager.Connection().isOpen()) << "the reopen found no server";
+    proxy = std::make_unique<CutProxy>(TestDb::MariaDb().host, TestDb::MariaDb().port, port);
+    ASSERT_TRUE(proxy->ok());
+    ASSERT_EQ(proxy->port(), port);
+    QSqlQuery query(manager.Connection());
+    ASSERT_TRUE(manager.Run(query, "select count(*) from book", &error)) << error.text().toStdString();
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 1);
+    EXPECT_TRUE(manager.Exec("insert into book (BookID, BookName, BookAccount) values (2, 'two', 20)"));
+    EXPECT_EQ(Value("select count(*) from book"), "2");
+}
+
 } // namespace
 
 // The server ran the write and only its answer was lost: the write is stored

@@ -118,7 +118,8 @@ protected:
         db = std::make_unique<legtest::LegDatabase>(Backend::SQLite, QStringList{legtest::DemoCatalogue(), "response_desk.sql"});
         ASSERT_TRUE(db->ok()) << db->error().toStdString();
         dictionary = std::make_unique<legtest::LoadedDictionary>();
-        calendar = std::make_unique<legtest::WeekdayCalendar>();
+        // Deals of a year from their start reach into 2026.
+        calendar = std::make_unique<legtest::WeekdayCalendar>(20291231, std::initializer_list<int>{});
         ASSERT_TRUE(calendar->ok());
         RegisterQuotePanels();
     }

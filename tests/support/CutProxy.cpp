@@ -81,7 +81,7 @@ struct CutProxy::Link
     }
 };
 
-CutProxy::CutProxy(const QString& serverHost, int port) : host(serverHost), serverPort(port)
+CutProxy::CutProxy(const QString& serverHost, int port, int listenOn) : host(serverHost), serverPort(port)
 {
     if (host == QLatin1String("localhost"))
         host = QStringLiteral("127.0.0.1");
@@ -90,9 +90,12 @@ CutProxy::CutProxy(const QString& serverHost, int port) : host(serverHost), serv
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return;
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(listenOn));
     socklen_t size = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 16) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {

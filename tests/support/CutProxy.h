@@ -31,7 +31,9 @@ public:
         Stall,
     };
 
-    CutProxy(const QString& serverHost, int serverPort);
+    // Listens on a free loopback port, or on listenPort (a proxy standing in
+    // again for one that ended: the server back at the address it had).
+    CutProxy(const QString& serverHost, int serverPort, int listenPort = 0);
     ~CutProxy();
     CutProxy(const CutProxy&) = delete;
     CutProxy& operator=(const CutProxy&) = delete;
