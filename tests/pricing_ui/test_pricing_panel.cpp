@@ -1912,8 +1912,9 @@ TEST_P(PricingPanelSaving, ATermPastTheCalendarIsRefusedAndFlaggedNamingItsLastD
 
     Trade_OTC trade;
     StructureToTrade(vanilla, trade);
-    // A number of each backend's run: the desk is told once a run for each trade.
-    trade.tradeNo = "T20240102007" + std::to_string(static_cast<int>(GetParam()));
+    // A number of each run of the case: the desk is told once a process for each trade.
+    static int runs = 0;
+    trade.tradeNo = "T2024010200" + std::to_string(7000 + runs++);
     trade.book = 1;
     for (int pass = 0; pass < 2; ++pass) {
         const size_t before = SysInfoLog::Count();

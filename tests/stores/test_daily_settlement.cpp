@@ -202,6 +202,24 @@ protected:
     void NightFillStaysOutOfTheEndedDay(bool running);
     void StartWithFailingReads(TestDb::FailingStatement::Kind kind);
 
+    // Day 1 fills 1 IF at 3,400 (stored) and 1 at 3,450 whose save fails (its
+    // first statement refused); the counter hears of the stored one only.
+    void FillTwoTheSecondUnsaved(const std::vector<int32_t>& told)
+    {
+        RestoreSimulatedDay();
+        DeskDay::Instance().Start();
+        Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+        Order second = IfOrder(Side_Buy, OF_Open, 3450.0, 1);
+        MockSubmitOrder(second);
+        ASSERT_EQ(second.Status, OS_Reported);
+        {
+            TestDb::FailingStatement fault(1);
+            MockOrderSuccess(second);
+            ASSERT_TRUE(fault.Failed());
+        }
+        ASSERT_EQ(told.size(), 1u) << "not told before it is stored";
+    }
+
     FreshStart start;
     Securities securities;
     std::unique_ptr<InstalledDb> db;
@@ -908,18 +926,7 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedBeforeMidnightIsKeptThroughTheTakeUp
 {
     std::vector<int32_t> told;
     TellCounterInto(told);
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    Order second = IfOrder(Side_Buy, OF_Open, 3450.0, 1);
-    MockSubmitOrder(second);
-    ASSERT_EQ(second.Status, OS_Reported);
-    {
-        TestDb::FailingStatement fault(1);
-        MockOrderSuccess(second);
-        ASSERT_TRUE(fault.Failed());
-    }
-    ASSERT_EQ(told.size(), 1u) << "not told before it is stored";
+    ASSERT_NO_FATAL_FAILURE(FillTwoTheSecondUnsaved(told));
     EXPECT_EQ(RowsOf("select Position from position_fut_opt where Account='10001'"), "1.00");
     Close(kThursday, 3500.0);
 
@@ -955,18 +962,7 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedIsKeptWhenAnotherWorkstationTookTheD
 {
     std::vector<int32_t> told;
     TellCounterInto(told);
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    Order second = IfOrder(Side_Buy, OF_Open, 3450.0, 1);
-    MockSubmitOrder(second);
-    ASSERT_EQ(second.Status, OS_Reported);
-    {
-        TestDb::FailingStatement fault(1);
-        MockOrderSuccess(second);
-        ASSERT_TRUE(fault.Failed());
-    }
-    ASSERT_EQ(told.size(), 1u) << "not told before it is stored";
+    ASSERT_NO_FATAL_FAILURE(FillTwoTheSecondUnsaved(told));
     Close(kThursday, 3500.0);
 
     TestDb::OtherDesk elsewhere;
