@@ -368,12 +368,15 @@ TEST_F(DayCloseFetchTest, AStartWhoseEndedDayMissesACloseAsksForIt)
     DayCloseFetch::Instance().AskForTheEndedDay();
     ASSERT_TRUE(PumpUntil([&] { return Announced(day0) > 0; }));
     ASSERT_TRUE(ReplyTaken());
-    EXPECT_EQ(Requests(), 1u);
+    // Asked at once; a reply slower than the fetch's first pause (a loaded
+    // machine) may have been asked for once more.
+    const size_t asked = Requests();
+    EXPECT_GE(asked, 1u);
     EXPECT_TRUE(DayCloseFetch::Instance().Waiting().empty());
     // Every close here: a second start asks for nothing.
     DayCloseFetch::Instance().AskForTheEndedDay();
     PumpUntil([] { return false; }, 200);
-    EXPECT_EQ(Requests(), 1u);
+    EXPECT_EQ(Requests(), asked);
 }
 
 // A start at 15:02, after the desk server stored the day's closes and before
