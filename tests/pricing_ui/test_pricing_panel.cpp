@@ -2625,6 +2625,45 @@ TEST_P(PricingPanelSaving, BookingDialogRefusesBadPrices)
 
 } // namespace
 
+namespace {
+
+// The snowball of the cases below: bought 2026-12-15 for a year on 100, knock-out 103
+// and coupon 0.2 observed on the open day on or after each month's 15th from the
+// third, knock-in 75, bonus coupon 0.2, volatility 0.18075, rate 0.025. *terms gets
+// the same terms in open days from the start, for the Monte Carlo (its year left
+// to the case).
+OptionStructure MonthlySnowball(const Calendar* calendar, int start, int end, SnowballMcTerms* terms)
+{
+    QStringList observations;
+    SnowballMcTerms mc;
+    mc.initialPrice = 100;
+    for (int m = 3; m <= 12; ++m) {
+        const int date = m == 12 ? end
+                                 : calendar->NextOrSameTradingDay(
+                                       QDate(2026, 12, 15).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt());
+        observations << QString::number(date);
+        mc.observationDays.push_back(calendar->CountBetween(start, date, 0));
+        mc.knockOutLevels.push_back(103);
+        mc.coupons.push_back(0.2);
+        mc.knockInLevels.push_back(75);
+    }
+    mc.bonusCoupon = 0.2;
+    mc.maturityDay = calendar->CountBetween(start, end, 0);
+    if (terms)
+        *terms = mc;
+    OptionStructure leg = NewLeg("雪球");
+    const std::pair<const char*, QString> params[] = {
+        {"交易", U("买")}, {"起始日", QString::number(start)}, {"到期日", QString::number(end)},
+        {"价格模式", U("数值")}, {"期初价格", "100"}, {"名义本金", "1000000"}, {"波动率", "0.18075"},
+        {"无风险利率", "0.025"}, {"分红率", "0"}, {"敲出障碍价", "103"}, {"敲入障碍价", "75"},
+        {"敲出票息", "0.2"}, {"红利票息", "0.2"}, {"敲出观察日", observations.join('_')}};
+    for (const auto& [name, value] : params)
+        leg.SetParam(U(name), value);
+    return leg;
+}
+
+} // namespace
+
 // One snowball (S 100, sigma 18.075 %, r 2.5 %, coupon 20 %, knock-out 103
 // monthly from the third month, knock-in 75, a year from 2026-12-15 on the
 // demo calendar) read in 组合定价 and in the snowball calculator handed over
@@ -2648,31 +2687,9 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
     const int year = calendar->CountBetween(start, calendar->PrevOrSameTradingDay(20271215), 0);
     ASSERT_GT(year, 200);
     ASSERT_NE(year, 252);  // the demo year is shorter: a 252 basis would show
-    QStringList observations;
     SnowballMcTerms terms;
-    terms.initialPrice = 100;
-    for (int m = 3; m <= 12; ++m) {
-        const int date = m == 12 ? end
-                                 : calendar->NextOrSameTradingDay(
-                                       QDate(2026, 12, 15).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt());
-        observations << QString::number(date);
-        terms.observationDays.push_back(calendar->CountBetween(start, date, 0));
-        terms.knockOutLevels.push_back(103);
-        terms.coupons.push_back(0.2);
-        terms.knockInLevels.push_back(75);
-    }
-    terms.bonusCoupon = 0.2;
-    terms.maturityDay = calendar->CountBetween(start, end, 0);
+    const OptionStructure leg = MonthlySnowball(calendar, start, end, &terms);
     terms.daysPerYear = year;
-
-    OptionStructure leg = NewLeg("雪球");
-    const std::pair<const char*, QString> params[] = {
-        {"交易", U("买")}, {"起始日", QString::number(start)}, {"到期日", QString::number(end)},
-        {"价格模式", U("数值")}, {"期初价格", "100"}, {"名义本金", "1000000"}, {"波动率", "0.18075"},
-        {"无风险利率", "0.025"}, {"分红率", "0"}, {"敲出障碍价", "103"}, {"敲入障碍价", "75"},
-        {"敲出票息", "0.2"}, {"红利票息", "0.2"}, {"敲出观察日", observations.join('_')}};
-    for (const auto& [name, value] : params)
-        leg.SetParam(U(name), value);
 
     ScriptedDialogs dialogs;
     PanelPricing* p = Show({leg});
@@ -2871,33 +2888,11 @@ TEST_P(PricingPanel, OneSnowballOnALaterDayReadsTodaysCloseAheadInEveryWindow)
     const int year = calendar->CountBetween(start, calendar->PrevOrSameTradingDay(20271215), 0);
     const int today = calendar->Offset(start, 6);
     ASSERT_GT(today, start);
-    QStringList observations;
     SnowballMcTerms terms;
-    terms.initialPrice = 100;
-    for (int m = 3; m <= 12; ++m) {
-        const int date = m == 12 ? end
-                                 : calendar->NextOrSameTradingDay(
-                                       QDate(2026, 12, 15).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt());
-        observations << QString::number(date);
-        terms.observationDays.push_back(calendar->CountBetween(start, date, 0));
-        terms.knockOutLevels.push_back(103);
-        terms.coupons.push_back(0.2);
-        terms.knockInLevels.push_back(75);
-    }
-    terms.bonusCoupon = 0.2;
-    terms.maturityDay = calendar->CountBetween(start, end, 0);
+    const OptionStructure leg = MonthlySnowball(calendar, start, end, &terms);
     terms.daysPerYear = year;
     const int day = calendar->CountBetween(start, today, 0);
     ASSERT_EQ(day, 6);
-
-    OptionStructure leg = NewLeg("雪球");
-    const std::pair<const char*, QString> params[] = {
-        {"交易", U("买")}, {"起始日", QString::number(start)}, {"到期日", QString::number(end)},
-        {"价格模式", U("数值")}, {"期初价格", "100"}, {"名义本金", "1000000"}, {"波动率", "0.18075"},
-        {"无风险利率", "0.025"}, {"分红率", "0"}, {"敲出障碍价", "103"}, {"敲入障碍价", "75"},
-        {"敲出票息", "0.2"}, {"红利票息", "0.2"}, {"敲出观察日", observations.join('_')}};
-    for (const auto& [name, value] : params)
-        leg.SetParam(U(name), value);
     const double spot = 100.12;
     MoveClockTo(today, 10 * 3600 * 1000);
 
@@ -2979,20 +2974,7 @@ TEST_P(PricingPanel, TheDayIsDoneInEveryWindowOnceItsCloseIsStored)
     const int end = calendar->NextOrSameTradingDay(20271215);
     const int today = calendar->Offset(start, 6);
     const int termDays = calendar->CountBetween(start, end, 0);
-    QStringList observations;
-    for (int m = 3; m <= 12; ++m)
-        observations << QString::number(
-            m == 12 ? end
-                    : calendar->NextOrSameTradingDay(
-                          QDate(2026, 12, 15).addMonths(m).toString(QStringLiteral("yyyyMMdd")).toInt()));
-    OptionStructure leg = NewLeg("雪球");
-    const std::pair<const char*, QString> params[] = {
-        {"交易", U("买")}, {"起始日", QString::number(start)}, {"到期日", QString::number(end)},
-        {"价格模式", U("数值")}, {"期初价格", "100"}, {"名义本金", "1000000"}, {"波动率", "0.18075"},
-        {"无风险利率", "0.025"}, {"分红率", "0"}, {"敲出障碍价", "103"}, {"敲入障碍价", "75"},
-        {"敲出票息", "0.2"}, {"红利票息", "0.2"}, {"敲出观察日", observations.join('_')}};
-    for (const auto& [name, value] : params)
-        leg.SetParam(U(name), value);
+    const OptionStructure leg = MonthlySnowball(calendar, start, end, nullptr);
     const double spot = 100.12;
     MoveClockTo(today, (15 * 60 + 30) * 60 * 1000);
     Trade_OTC trade;
