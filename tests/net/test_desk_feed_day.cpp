@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace NetTest;
@@ -195,5 +196,67 @@ TEST(DeskFeedDay, TicksAfterTheCloseCarryTheStoredClose)
     ASSERT_TRUE(LastTick(*client, index->instrument, &tick));
     EXPECT_EQ(tick.Last, indexClose);
     EXPECT_EQ(tick.Close, indexClose);
+    SetDemoFeedStep(0);
+}
+
+// Before a day's first session step, after midnight, before the open and on a
+// closed day, the desk server's ticks carry the latest close it stored, with
+// nothing traded: a workstation started then marks a future at the settlement
+// it was settled at, as the desk left running does, not at a price of a
+// session that has not begun (3,526.4 against 3,519.4 at 00:02 on a Tuesday).
+TEST(DeskFeedDay, TicksBeforeTheOpenCarryTheLatestStoredClose)
+{
+    CaseClock clock;
+    clock.At(kDay1, Ms(15, 0, 0));
+    DeskServerOptions options;
+    options.demoMarketDays = true;
+    DeskFixture desk(options);
+    ASSERT_TRUE(desk.ok());
+    const DemoQuote* future = DemoIndexFuture("000300.SH", kDate1);
+    const DemoQuote* index = FindDemoQuote("000300.SH", kDate1);
+    ASSERT_TRUE(future && index);
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+    const double futureClose = StoredClose(desk.DataFile(), future->code, kDate1);
+    const double indexClose = StoredClose(desk.DataFile(), index->code, kDate1);
+    ASSERT_GT(futureClose, 0.0);
+    const QDate saturday(2026, 12, 19);
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(QDate(2026, 12, 18), QTime(15, 0, 0)), 60), 0);
+    const double fridayClose = StoredClose(desk.DataFile(), future->code, QDate(2026, 12, 18));
+    ASSERT_GT(fridayClose, 0.0);
+
+    const struct
+    {
+        const char* name;
+        int32_t day, ms;
+        double future, index;
+    } cases[] = {
+        {"day 2 after midnight", kDay2, Ms(0, 2, 0), futureClose, indexClose},
+        {"day 2 before the open", kDay2, Ms(9, 0, 0), futureClose, indexClose},
+        {"a Saturday", 20261219, Ms(10, 0, 0), fridayClose,
+         StoredClose(desk.DataFile(), index->code, QDate(2026, 12, 18))},
+    };
+    ASSERT_EQ(saturday.dayOfWeek(), 6);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.At(c.day, c.ms);
+        SetDemoFeedStep(0);
+        Tick path;
+        ASSERT_TRUE(DemoTick(future->instrument, 0, path));
+        ASSERT_NE(path.Last, c.future) << "the case tells a session's price from the close";
+        std::unique_ptr<RecordingClient> client = desk.Connect();
+        ASSERT_TRUE(client);
+        for (int64_t instrument : {future->instrument, index->instrument})
+            ASSERT_TRUE(client->PushMessageInQueue(4, 1, sizeof instrument, &instrument));
+        ASSERT_TRUE(WaitUntil([&] { return client->OfKind(4, 0).size() >= 2; }));
+        Tick tick;
+        ASSERT_TRUE(LastTick(*client, future->instrument, &tick));
+        EXPECT_EQ(tick.Last, c.future);
+        EXPECT_EQ(tick.Volume, 0) << "nothing traded before the open";
+        EXPECT_TRUE(std::isnan(tick.Close)) << "the day's close is not known";
+        EXPECT_TRUE(std::isnan(tick.Settle));
+        ASSERT_TRUE(LastTick(*client, index->instrument, &tick));
+        EXPECT_EQ(tick.Last, c.index);
+        EXPECT_EQ(tick.Volume, 0);
+    }
     SetDemoFeedStep(0);
 }

@@ -83,24 +83,37 @@ bool AddTradingSecurities(QSqlDatabase& db, QString* error)
 // After the day's close the market stands at the close it stored: a tick
 // sent then carries that close (and the settlement price), whatever step
 // the feed stands at (a server started after the close stands at none).
-void CarryStoredClose(DeskServerCore& core, Tick& tick)
+// Before the day's first session step (after midnight, before the open, on a
+// closed day) it stands at the latest close stored: nothing traded yet.
+void CarryStoredClose(DeskServerCore& core, Tick& tick, bool sessionBegun)
 {
     const DemoQuote* quote = FindDemoQuote(tick.Instrument);
     if (!quote)
         return;
+    const QString today = GetTodayDate().toString(QStringLiteral("yyyyMMdd"));
     core.Database().WithDatabase([&](QSqlDatabase& db) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("select Close, Settle from daily_quote where Date = ? and SecuCode = ?"));
-        q.addBindValue(GetTodayDate().toString(QStringLiteral("yyyyMMdd")));
+        q.prepare(QStringLiteral("select Date, Close, Settle from daily_quote where Date <= ? and SecuCode = ? "
+                                 "and Close is not null order by Date desc limit 1"));
+        q.addBindValue(today);
         q.addBindValue(QString::fromUtf8(quote->code));
-        if (!q.exec() || !q.next() || q.value(0).isNull())
+        if (!q.exec() || !q.next())
             return;
-        tick.Last = q.value(0).toDouble();
-        tick.Close = tick.Last;
-        if (!q.value(1).isNull())
-            tick.Settle = q.value(1).toDouble();
-        tick.High = std::max(tick.High, tick.Last);
-        tick.Low = std::min(tick.Low, tick.Last);
+        const bool todays = q.value(0).toString() == today;
+        if (!todays && sessionBegun)
+            return;
+        tick.Last = q.value(1).toDouble();
+        if (todays) {
+            tick.Close = tick.Last;
+            if (!q.value(2).isNull())
+                tick.Settle = q.value(2).toDouble();
+            tick.High = std::max(tick.High, tick.Last);
+            tick.Low = std::min(tick.Low, tick.Last);
+        } else {
+            tick.High = tick.Last;
+            tick.Low = tick.Last;
+            tick.Volume = 0;
+        }
         tick.AskPrice[0] = DemoOnStep(tick.Last + quote->step, quote->step);
         tick.BidPrice[0] = DemoOnStep(tick.Last - quote->step, quote->step);
         tick.Turnover = tick.Volume * tick.Last;
@@ -179,9 +192,10 @@ void AddTradingHandlers(DeskHandlers& handlers)
             return;
         std::memcpy(&instrument, payload.constData(), sizeof instrument);
         Tick tick;
-        if (!DemoTick(instrument, feedStep.load(), tick))
+        const int step = feedStep.load();
+        if (!DemoTick(instrument, step, tick))
             return;
-        CarryStoredClose(session.Core(), tick);
+        CarryStoredClose(session.Core(), tick, step > 0);
         Remember(instrument);
         session.Core().NotePushedTick(tick);
         session.SendBytes(4, 0, QByteArray(reinterpret_cast<const char*>(&tick), sizeof tick));
