@@ -241,7 +241,9 @@ TEST_F(DeskRoad, ServerTickAndReplayedTickReachTheBoard)
     std::memcpy(&subscribed, subscription.payload.constData(), sizeof subscribed);
     EXPECT_EQ(subscribed, kStock);
     ASSERT_TRUE(PumpUntil([&] { return board->RowOf(kStock) == 0; })) << "the server's demo tick arrives";
-    EXPECT_EQ(Cell(board->Table(), 0, 6), "6.65");
+    // No session has begun on the server (no feed runs): its tick stands at the
+    // latest close it stored.
+    EXPECT_EQ(Cell(board->Table(), 0, 6), "6.63");
 
     auto* exchange = qobject_cast<PanelSimuExchange*>(GetPanel(109));
     ASSERT_NE(exchange, nullptr);
