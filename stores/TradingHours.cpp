@@ -51,13 +51,13 @@ int32_t ReadTime(const QString& text)
 // The trading day the night starting on the evening of `date` belongs to, or
 // 0 when there is none that night: the date must be open and the days up to
 // the next open one weekend days only (a closed weekday is a holiday).
-int32_t NightDayOf(const QDate& date)
+int32_t NightDayOf(const QDate& date, OpenDayTest isOpenDay)
 {
-    if (!date.isValid() || !DeskDay::IsOpenDay(DateToInt(date)))
+    if (!date.isValid() || !isOpenDay(DateToInt(date)))
         return 0;
     QDate next = date.addDays(1);
     for (int i = 0; i < kLongestClose; ++i, next = next.addDays(1)) {
-        if (DeskDay::IsOpenDay(DateToInt(next)))
+        if (isOpenDay(DateToInt(next)))
             return DateToInt(next);
         if (next.dayOfWeek() <= 5)
             return 0;
@@ -170,16 +170,21 @@ bool OpenIn(const Sessions& sessions, int32_t msOfDay)
 
 int32_t SessionDayIn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay)
 {
+    return SessionDayIn(sessions, yyyymmdd, msOfDay, DeskDay::IsOpenDay);
+}
+
+int32_t SessionDayIn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay, OpenDayTest isOpenDay)
+{
     const int32_t minute = msOfDay / 60000;
     for (const Session& session : sessions) {
         if (minute < session.From || minute >= session.To)
             continue;
         const QDate date = IntToDate(yyyymmdd);
         if (session.From >= kNightFrom)
-            return NightDayOf(date);
+            return NightDayOf(date, isOpenDay);
         if (session.To <= kSmallHoursTo)
-            return date.isValid() ? NightDayOf(date.addDays(-1)) : 0;
-        return DeskDay::IsOpenDay(yyyymmdd) ? yyyymmdd : 0;
+            return date.isValid() ? NightDayOf(date.addDays(-1), isOpenDay) : 0;
+        return isOpenDay(yyyymmdd) ? yyyymmdd : 0;
     }
     return 0;
 }
@@ -191,7 +196,12 @@ bool OpenOn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay)
 
 int32_t TradingDayOf(INSTRUMENT instrument, int32_t yyyymmdd, int32_t msOfDay)
 {
-    const int32_t day = SessionDayIn(Of(instrument), yyyymmdd, msOfDay);
+    return TradingDayIn(Of(instrument), yyyymmdd, msOfDay, DeskDay::IsOpenDay);
+}
+
+int32_t TradingDayIn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay, OpenDayTest isOpenDay)
+{
+    const int32_t day = SessionDayIn(sessions, yyyymmdd, msOfDay, isOpenDay);
     return day > yyyymmdd ? day : yyyymmdd;
 }
 

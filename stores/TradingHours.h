@@ -58,6 +58,11 @@ int32_t SessionDayIn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay
 // (a Friday's night, past midnight too, is Monday's), else the date itself.
 // The book, its day records and the settlement take a night's day from here.
 int32_t TradingDayOf(INSTRUMENT instrument, int32_t yyyymmdd, int32_t msOfDay);
+// Both on another calendar than the desk's: isOpenDay(yyyymmdd) tells its
+// open days (a desk server's counter, which keeps the calendar it serves).
+using OpenDayTest = bool (*)(int32_t yyyymmdd);
+int32_t SessionDayIn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay, OpenDayTest isOpenDay);
+int32_t TradingDayIn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay, OpenDayTest isOpenDay);
 // Whether the instrument trades at msOfDay of the date.
 bool Open(INSTRUMENT instrument, int32_t yyyymmdd, int32_t msOfDay);
 bool OpenOn(const Sessions& sessions, int32_t yyyymmdd, int32_t msOfDay);

@@ -4,6 +4,7 @@
 #include "foundation/PackedDateTime.h"
 #include "net/ProtocolRecords.h"
 #include "stores/InstrumentIds.h"
+#include "support/SetClock.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "tools/desk_server/DeskTradingFeed.h"
 
@@ -454,6 +455,85 @@ TEST_F(CounterDayTakeUp, AFillIsNotBookedWhenItsDayCannotBeTakenUp)
     EXPECT_NEAR(fund.Margin, 0, 1e-6) << "占用保证金";
     EXPECT_NEAR(fund.Balance, 1000000, 1e-6) << "no fee booked";
 }
+
+// A night session's fill (IF trading 21:00-02:30 by the counter's info_type)
+// belongs to the next trading day. By hand: Thursday 1 bought at 3,400 by
+// day (51.00 of fee), settling at 3,500; at 21:30 1 bought at 3,520 (52.80 of
+// fee, 126,720 taken); Friday marked at 3,500.
+// - Alone, the night's contract stays out of Thursday's settlement, today's
+//   part at its own price, its fee Friday's: 期初权益 1,000,000 - 51 + 30,000
+//   = 1,029,949.00, balance 1,029,896.20, margin 126,000 + 126,720 = 252,720,
+//   今日盈亏 -52.80 - 20 x 300 = -6,052.80, 动态权益 1,023,896.20.
+// - A close of 1 at 3,530 after it in the night (today's first: the average
+//   of both, 1,038,000, +21,000 at 317.70 of fee, 124,560 given back) settles
+//   the night with Thursday as it stands: the 1 left from 1,038,000 to
+//   1,050,000, +12,000: 1,000,000 - 51 - 52.80 + 21,000 - 317.70 + 12,000 =
+//   1,032,578.50 from the start of Friday, 126,000 taken, nothing floats.
+struct NightCase
+{
+    const char* name;
+    bool closesInTheNight;
+    double initialEquity;
+    Expected fund;
+};
+
+void PrintTo(const NightCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CounterNight : public CounterDayBase, public ::testing::WithParamInterface<NightCase>
+{
+};
+
+TEST_P(CounterNight, ANightsFillIsTheNextTradingDays)
+{
+    const NightCase& c = GetParam();
+    const auto at = [](int hour, int minute) { return (hour * 60 + minute) * 60 * 1000; };
+    SetClock clock(Ymd(thursday), at(10, 0));
+    {
+        const QString connection = QStringLiteral("counter_night_hours");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(desk.DataFile());
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("update info_type set TradingTime=? where ClassCode='F_IF'"));
+            q.addBindValue(QStringLiteral("9:30-11:30,13:00-15:00,21:00-02:30"));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            ASSERT_EQ(q.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    Send(Side_Buy, OF_Open, 3400, 840001);
+    Fund fund;
+    ASSERT_TRUE(QueryFutures(&fund));
+    ASSERT_NO_FATAL_FAILURE(StoreClose(thursday, 3500));
+    MoveClockTo(Ymd(thursday), at(21, 30));
+    Send(Side_Buy, OF_Open, 3520, 840002);
+    if (c.closesInTheNight)
+        Send(Side_Sell, OF_Close, 3530, 840003);
+    ASSERT_TRUE(QueryFutures(&fund));
+    SetToday(Ymd(thursday.addDays(1)));
+    MoveClockTo(Ymd(thursday.addDays(1)), at(9, 0));
+    ASSERT_NO_FATAL_FAILURE(MarkAt(3500));
+    ASSERT_TRUE(QueryFutures(&fund));
+    const double tolerance = 1e-6;
+    EXPECT_NEAR(fund.InitialEquity, c.initialEquity, tolerance) << "期初权益";
+    EXPECT_NEAR(fund.Balance, c.fund.balance, tolerance) << "静态权益 + 平仓盈亏 - 手续费";
+    EXPECT_NEAR(fund.Margin, c.fund.margin, tolerance) << "占用保证金";
+    EXPECT_NEAR(fund.Available, c.fund.available, tolerance) << "可用资金";
+    EXPECT_NEAR(fund.DynamicEquity, c.fund.dynamicEquity, tolerance) << "动态权益";
+    EXPECT_NEAR(fund.TodayPL, c.fund.todayPL, tolerance) << "今日盈亏";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandWorked, CounterNight,
+    ::testing::Values(NightCase{"AnOpeningStaysOutOfTheEndedDay", false, 1029949,
+                                {1029896.20, 252720, 771176.20, 1023896.20, -6052.80}},
+                      NightCase{"AClosingSettlesTheNightWithTheEndedDay", true, 1032578.50,
+                                {1032578.50, 126000, 906578.50, 1032578.50, 0}}),
+    [](const ::testing::TestParamInfo<NightCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(HandWorked, CounterDays, ::testing::ValuesIn(DayCases()),
                          [](const ::testing::TestParamInfo<DayCase>& info) { return info.param.name; });

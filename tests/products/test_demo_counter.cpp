@@ -20,8 +20,10 @@
 #include "stores/OrderStore.h"
 #include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
+#include "stores/TradingHours.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SessionFaults.h"
+#include "support/SetClock.h"
 #include "tools/desk_server/DeskCounterBooks.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "tools/desk_server/DeskTradingFeed.h"
@@ -113,7 +115,9 @@ protected:
     }
     void TearDown() override
     {
+        MoveClockTo(0, 0);
         SetToday(0);
+        TradingHours::ClearProductHours();
         ResetPanelRegistryForTests();
     }
 
@@ -411,6 +415,27 @@ protected:
         }
     }
     QDate firstDay;
+
+    // IF trades a night session too (21:00-02:30), on both sides: its
+    // product's 交易时间段 in the workstation's info_type (read at its next
+    // start) and in the counter's.
+    void NightSessionOnBothSides()
+    {
+        const QString connection = QStringLiteral("demo_counter_hours");
+        {
+            QSqlDatabase server = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            server.setDatabaseName(desk.DataFile());
+            ASSERT_TRUE(server.open());
+            for (QSqlDatabase db : {server, GetDatabase()->Connection()}) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("update info_type set TradingTime=? where ClassCode='F_IF'"));
+                q.addBindValue(QStringLiteral("9:30-11:30,13:00-15:00,21:00-02:30"));
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+                ASSERT_EQ(q.numRowsAffected(), 1);
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
 
     // The futures fund of 10002 as the counter answered the last query.
     Fund CounterFutures() const
@@ -1343,6 +1368,77 @@ TEST_F(DemoCounter, AdjustIsRefusedWhileTheSettledDaysDiffer)
     ASSERT_TRUE(booked.next());
     EXPECT_EQ(booked.value(0).toInt(), 0) << "no movement booked";
 }
+
+// A night fill belongs to the next trading day on both sides: with IF
+// trading 21:00-02:30 (NightSessionOnBothSides), the counter settles the
+// ended day without it, as the workstation does, the next day being a
+// weekday (started anew) or a Friday night's Saturday (the desk left
+// running; the fill is Monday's and no Saturday settles it). By hand (IF: 300
+// a point, margin 12 %, fee 0.00005 of the amount): day 1 buys 1 at 3,400 by
+// day (51.00 of fee), its close settles at 3,500; at 21:30 it buys 1 at
+// 3,520 (52.80 of fee, 3,520 x 300 x 0.12 = 126,720 taken). The next day
+// starts on both sides from 3,000,000 - 51 + 100 x 300 = 3,029,949.00
+// (期初权益; the night's fee is the new day's), balance 3,029,896.20, margin
+// 3,500 x 300 x 0.12 + 126,720 = 252,720, 2 held; settled with it, the
+// counter would start from 3,023,896.20 (the night's contract -6,000 at
+// 3,500) and take 252,000.
+class DemoCounterNight : public DemoCounter, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DemoCounterNight, ANightFillIsTheNextTradingDaysOnBothSides)
+{
+    const bool friday = GetParam();
+    const auto nextOpen = [friday](const QDate& d) { return d.addDays(friday ? 3 : 1); };
+    QDate day1 = QDate::currentDate();
+    while (!(DemoOpenDay(day1) && DemoOpenDay(nextOpen(day1)) && (day1.dayOfWeek() == Qt::Friday) == friday))
+        day1 = day1.addDays(1);
+    const QDate day2 = day1.addDays(1);
+    const auto ymd = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")).toInt(); };
+    const auto at = [](int hour, int minute) { return (hour * 60 + minute) * 60 * 1000; };
+    SetClock clock(ymd(day1), at(10, 0));
+    ASSERT_NO_FATAL_FAILURE(NightSessionOnBothSides());
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    const DemoQuote* future = DemoIndexFuture("000300.SH");
+    ASSERT_NE(future, nullptr);
+    const QString code = QString::fromUtf8(future->code).left(6);
+    ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3400, 1), OS_Filled);
+    QueryAndCompare(6, 3);
+    ASSERT_NO_FATAL_FAILURE(StoreClose(day1, future->code, 3500));
+    MoveClockTo(ymd(day1), at(21, 30));
+    ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3520, 1), OS_Filled);
+    QueryAndCompare(6, 3);
+    ASSERT_EQ(CounterHolding("多仓投机", code), "2");
+
+    SetToday(ymd(day2));
+    if (friday) {
+        MoveClockTo(ymd(day2), at(10, 0));
+        DeskDay::Instance().Check();  // the desk's watch sees the date move on
+    } else {
+        MoveClockTo(ymd(day2), at(9, 0));
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+    }
+    QueryAndCompare(6, 3);
+    AccountManager* accounts = AccountManager::Instance();
+    const Fund counter = CounterFutures();
+    const Fund system = accounts->LocalAccounts().Read(*accounts->LocalAccounts().FindFund(10002, AT_Futures));
+    for (const auto& side : {std::make_pair("counter", counter), std::make_pair("system", system)}) {
+        EXPECT_NEAR(side.second.InitialEquity, 3029949, 0.005) << side.first << ": 期初权益";
+        EXPECT_NEAR(side.second.Balance, 3029896.20, 0.005) << side.first << ": 期初权益 - the night's fee";
+        EXPECT_NEAR(side.second.Margin, 252720, 0.005) << side.first << ": 占用保证金";
+    }
+    EXPECT_TRUE(TableRows(window->tableWidget_position, 6).contains("10002|多仓投机|" + code + "|2|2|0"))
+        << TableRows(window->tableWidget_position, 6).join(' ').toStdString();
+    const int row = FuturesFundRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 9), QString::number(ymd(day1))) << "day 1 settled on both sides";
+}
+
+INSTANTIATE_TEST_SUITE_P(NextDay, DemoCounterNight, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AFridayNightsSaturday" : "AWeekday";
+                         });
 
 } // namespace
 

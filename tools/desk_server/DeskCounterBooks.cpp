@@ -12,6 +12,7 @@
 #include "stores/LineSettlement.h"
 #include "stores/OrderEffects.h"
 #include "stores/SecuInfo.h"
+#include "stores/TradingHours.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -49,8 +51,8 @@ bool Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values, QStr
     return false;
 }
 
-// The statements of the demo desk's file that write info_margin and
-// info_fee: comment lines dropped, one statement per ";" at a line's end (the
+// The statements of the demo desk's file that write info_margin, info_fee
+// and info_type: comment lines dropped, one statement per ";" at a line's end (the
 // file keeps to that).
 QStringList RateStatements()
 {
@@ -59,7 +61,7 @@ QStringList RateStatements()
         if (!line.trimmed().startsWith(QLatin1String("--")))
             lines << line;
     QStringList statements;
-    const QRegularExpression margins(QStringLiteral("^insert\\s+(or\\s+ignore\\s+)?into\\s+info_(margin|fee)\\b"),
+    const QRegularExpression margins(QStringLiteral("^insert\\s+(or\\s+ignore\\s+)?into\\s+info_(margin|fee|type)\\b"),
                                      QRegularExpression::CaseInsensitiveOption);
     for (const QString& part : lines.join(QLatin1Char('\n')).split(QRegularExpression(QStringLiteral(";\\s*\\n"))))
         if (margins.match(part.trimmed()).hasMatch())
@@ -160,6 +162,51 @@ int32_t Today()
     return GetToday();
 }
 
+// The counter's calendar: the one the server serves.
+bool CounterOpenDay(int32_t yyyymmdd)
+{
+    return DemoOpenDay(IntToDate(yyyymmdd));
+}
+
+// The 交易时间段 of a futures contract's product in the counter's info_type,
+// read as the workstation reads its own (the last readable row of the type).
+// False without one.
+bool ProductHours(QSqlDatabase& db, const QString& code, TradingHours::Sessions& hours)
+{
+    SecuInfo security;
+    security.SecurityClass = SECU_FUTURES;
+    const QByteArray latin = code.toLatin1();
+    std::strncpy(security.Code, latin.constData(), sizeof security.Code - 1);
+    const uint8_t type = SecuTypeOf(security);
+    if (code.isEmpty() || type == SECU_TYPE_NONE)
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select ClassCode, TradingTime from info_type")))
+        return false;
+    bool found = false;
+    while (q.next()) {
+        TradingHours::Sessions read;
+        if (TypeNumberOfCode(q.value(0).toString().toUtf8().constData()) == type &&
+            TradingHours::Parse(q.value(1).toString(), read)) {
+            hours = read;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// The trading day a fill belongs to by the workstation's rule: a night
+// session's is the next open day's (a Friday night's, past midnight too,
+// Monday's); its date when its product has no hours on record.
+int32_t TradingDayOfFill(QSqlDatabase& db, const Trade& fill, const QString& code)
+{
+    const int32_t date = fill.TradeTime.GetDate();
+    TradingHours::Sessions hours;
+    if (date <= 0 || !ProductHours(db, code, hours))
+        return date;
+    return TradingHours::TradingDayIn(hours, date, fill.TradeTime.GetMsOfDay(), CounterOpenDay);
+}
+
 // The fee row of a security for an account: its own, else account 0's; of
 // several dated rows the one in force today, as the workstation takes it; a
 // row's code may carry its market. False without one.
@@ -221,12 +268,14 @@ bool AddTables(QSqlDatabase& db, QString* error)
         // a futures fill of: the open contracts, their open value and the
         // margin they took, the contract's multiplier and the line's last fill
         // price or settlement (its mark while the market has none), and the
-        // part of them opened today.
+        // part of them opened today; of these, the part a night session opened
+        // for a later trading day (NightDay), with its fee.
         "CREATE TABLE IF NOT EXISTS counter_line_cost (User TEXT NOT NULL, Account INTEGER NOT NULL, Slot INTEGER "
         "NOT NULL, Instrument INTEGER NOT NULL, Quantity INTEGER NOT NULL, Cost REAL NOT NULL, Margin REAL NOT "
         "NULL, Multiplier REAL NOT NULL, LastFill REAL NOT NULL, TodayQuantity INTEGER NOT NULL DEFAULT 0, "
-        "TodayCost REAL NOT NULL DEFAULT 0, TodayMargin REAL NOT NULL DEFAULT 0, PRIMARY KEY (User, Account, Slot, "
-        "Instrument))",
+        "TodayCost REAL NOT NULL DEFAULT 0, TodayMargin REAL NOT NULL DEFAULT 0, NightDay INTEGER NOT NULL DEFAULT "
+        "0, NightQuantity INTEGER NOT NULL DEFAULT 0, NightCost REAL NOT NULL DEFAULT 0, NightMargin REAL NOT NULL "
+        "DEFAULT 0, NightFee REAL NOT NULL DEFAULT 0, PRIMARY KEY (User, Account, Slot, Instrument))",
         // As the workstation's tables.
         "CREATE TABLE IF NOT EXISTS info_margin (Account INTEGER NOT NULL, Date INTEGER NOT NULL, Instrument TEXT "
         "NOT NULL, Margin1 REAL, Margin2 REAL, PRIMARY KEY (Account, Date, Instrument))",
@@ -238,7 +287,20 @@ bool AddTables(QSqlDatabase& db, QString* error)
         // Of each account, the last close all its lines settled at (a line
         // without a price leaves it where it was).
         "CREATE TABLE IF NOT EXISTS counter_settled_account (User TEXT NOT NULL, Account INTEGER NOT NULL, Day "
-        "INTEGER NOT NULL, PRIMARY KEY (User, Account))"};
+        "INTEGER NOT NULL, PRIMARY KEY (User, Account))",
+        // The accounts a night session's fill closed in, by the trading day
+        // of the night: their night is settled with the ended day as it
+        // stands, as the workstation settles it.
+        "CREATE TABLE IF NOT EXISTS counter_night_close (User TEXT NOT NULL, Account INTEGER NOT NULL, Day INTEGER "
+        "NOT NULL, PRIMARY KEY (User, Account, Day))",
+        // The products' hours (TradingTime), as the workstation's table.
+        "CREATE TABLE IF NOT EXISTS info_type (ClassCode TEXT NOT NULL, ClassAbbr TEXT NOT NULL DEFAULT '', "
+        "ClassName TEXT NOT NULL DEFAULT '', ClassType TEXT NOT NULL DEFAULT '', Exchange TEXT NOT NULL DEFAULT '', "
+        "Contract TEXT NOT NULL DEFAULT '', Multiplier INTEGER NOT NULL DEFAULT 0, TradingUnit TEXT NOT NULL "
+        "DEFAULT '', QuoteUnit TEXT NOT NULL DEFAULT '', PriceTick TEXT NOT NULL DEFAULT '', ContractMonth TEXT NOT "
+        "NULL DEFAULT '', TradingTime TEXT NOT NULL DEFAULT '', DeliveryType TEXT NOT NULL DEFAULT '', "
+        "DeliveryPlace TEXT NOT NULL DEFAULT '', DeliveryGrade TEXT NOT NULL DEFAULT '', DeliveryUnit TEXT NOT NULL "
+        "DEFAULT '', NightTrading TEXT NOT NULL DEFAULT '', Inhouse TEXT NOT NULL DEFAULT '')"};
     for (const char* sql : tables)
         if (!Exec(db, QString::fromLatin1(sql), {}, error))
             return false;
@@ -248,6 +310,16 @@ bool AddTables(QSqlDatabase& db, QString* error)
         probe.finish();
         for (const char* column : {"TodayQuantity INTEGER NOT NULL DEFAULT 0", "TodayCost REAL NOT NULL DEFAULT 0",
                                    "TodayMargin REAL NOT NULL DEFAULT 0"})
+            if (!Exec(db, QStringLiteral("ALTER TABLE counter_line_cost ADD COLUMN %1").arg(QLatin1String(column)), {},
+                      error))
+                return false;
+    }
+    // Nor a night's part.
+    if (!probe.exec(QStringLiteral("select NightDay from counter_line_cost limit 0"))) {
+        probe.finish();
+        for (const char* column : {"NightDay INTEGER NOT NULL DEFAULT 0", "NightQuantity INTEGER NOT NULL DEFAULT 0",
+                                   "NightCost REAL NOT NULL DEFAULT 0", "NightMargin REAL NOT NULL DEFAULT 0",
+                                   "NightFee REAL NOT NULL DEFAULT 0"})
             if (!Exec(db, QStringLiteral("ALTER TABLE counter_line_cost ADD COLUMN %1").arg(QLatin1String(column)), {},
                       error))
                 return false;
@@ -374,12 +446,30 @@ bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, u
     }
     const double fee = FillFee(db, fill, quantity, closedToday);
     const double moved = profit - fee;
-    return WriteLine(db, user, fill.Account, side.Slot, fill.Instrument, line, found) &&
-           Exec(db,
-                QStringLiteral("update counter_fund set Balance=Balance+?, DynamicEquity=DynamicEquity+?, "
-                               "TodayPL=TodayPL+?, Margin=Margin+?, Available=Available+? where User=? and "
-                               "Account=? and Kind=?"),
-                {moved, moved, moved, margin, moved - margin, user, fill.Account, int(AT_Futures)});
+    if (!WriteLine(db, user, fill.Account, side.Slot, fill.Instrument, line, found) ||
+        !Exec(db,
+              QStringLiteral("update counter_fund set Balance=Balance+?, DynamicEquity=DynamicEquity+?, "
+                             "TodayPL=TodayPL+?, Margin=Margin+?, Available=Available+? where User=? and "
+                             "Account=? and Kind=?"),
+              {moved, moved, moved, margin, moved - margin, user, fill.Account, int(AT_Futures)}))
+        return false;
+    // A night session's fill is the next trading day's: the day that ends
+    // before it settles without what it opened (OpenDay). Only a plain
+    // opening is kept apart, as the workstation takes only those off; any
+    // other (a 先平's opening part too) leaves the night to the ended day.
+    const int32_t tradingDay = TradingDayOfFill(db, fill, contract.code);
+    if (tradingDay <= fill.TradeTime.GetDate())
+        return true;
+    if (offset != OF_Open || fill.Offset != OF_Open || fill.SplitFrom == OF_CloseOldFirst)
+        return Exec(db,
+                    QStringLiteral("insert or ignore into counter_night_close (User, Account, Day) values (?,?,?)"),
+                    {user, fill.Account, tradingDay});
+    return Exec(db,
+                QStringLiteral("update counter_line_cost set NightDay=?, NightQuantity=NightQuantity+?, "
+                               "NightCost=NightCost+?, NightMargin=NightMargin+?, NightFee=NightFee+? where User=? "
+                               "and Account=? and Slot=? and Instrument=?"),
+                {tradingDay, quantity, value, margin, fee, user, fill.Account, int(side.Slot),
+                 static_cast<qlonglong>(fill.Instrument)});
 }
 
 bool OpenDay(QSqlDatabase& db)
@@ -403,7 +493,12 @@ bool OpenDay(QSqlDatabase& db)
     bool ok = Exec(db, QStringLiteral("delete from counter_settled_day"), {}) &&
               Exec(db, QStringLiteral("insert into counter_settled_day (Day) values (?)"), {close});
     // Lines held at the first activity of a day are an earlier day's, the
-    // counter's first day's too: each settles at the last close.
+    // counter's first day's too: each settles at the last close. What a night
+    // session opened for a later trading day stays out (as the workstation
+    // takes its night's fills off), the new day's part at its own price and
+    // its fee in the new day's figures; unless a fill of the account's night
+    // closed: what that closed depended on the lines it met, so the night
+    // settles with the ended day as it stands.
     if (ok) {
         struct Settled
         {
@@ -412,45 +507,86 @@ bool OpenDay(QSqlDatabase& db)
             uint8_t slot;
             int64_t instrument;
             Line line;
+            int32_t nightDay;
+            Line night;
+            double nightFee;
         };
         std::vector<Settled> lines;
         QSqlQuery q(db);
         ok = q.exec(QStringLiteral("select User, Account, Slot, Instrument, Quantity, Cost, Margin, Multiplier, "
-                                   "LastFill from counter_line_cost where Quantity>0"));
+                                   "LastFill, NightDay, NightQuantity, NightCost, NightMargin, NightFee from "
+                                   "counter_line_cost where Quantity>0"));
         while (ok && q.next()) {
             Settled s{q.value(0).toString(), q.value(1).toInt(), static_cast<uint8_t>(q.value(2).toInt()),
-                      q.value(3).toLongLong(), Line()};
+                      q.value(3).toLongLong(), Line(), q.value(9).toInt(), Line(), q.value(13).toDouble()};
             s.line.quantity = q.value(4).toInt();
             s.line.cost = q.value(5).toDouble();
             s.line.margin = q.value(6).toDouble();
             s.line.multiplier = q.value(7).toDouble();
             s.line.lastFill = q.value(8).toDouble();
+            s.night.quantity = q.value(10).toInt();
+            s.night.cost = q.value(11).toDouble();
+            s.night.margin = q.value(12).toDouble();
             lines.push_back(s);
         }
         q.finish();
+        std::set<std::pair<QString, int32_t>> nightClosed;
+        if (ok) {
+            q.prepare(QStringLiteral("select User, Account from counter_night_close where Day>?"));
+            q.addBindValue(close);
+            ok = q.exec();
+        }
+        while (ok && q.next())
+            nightClosed.insert({q.value(0).toString(), q.value(1).toInt()});
+        q.finish();
         // (user, account): the 持仓盈亏 booked and the margin taken anew.
         std::map<std::pair<QString, int32_t>, std::pair<double, double>> funds;
+        // (user, account): the fees of the night's fills kept out.
+        std::map<std::pair<QString, int32_t>, double> nightFees;
         std::set<std::pair<QString, int32_t>> unsettled;
         const QString day = closeDay.toString(QStringLiteral("yyyyMMdd"));
         for (Settled& s : lines) {
             if (!ok)
                 break;
             const QString code = ContractOf(db, s.instrument).code;
+            // The night's part kept out of the settlement.
+            Line kept;
+            double keptFee = 0.0;
+            if (s.nightDay > close && s.night.quantity > 0) {
+                if (nightClosed.count({s.user, s.account})) {
+                    LOG_WARN("Desk server: counter: a night session's fill of account %d closed: %s settles with "
+                             "the night's fills of %d",
+                             s.account, day.toUtf8().constData(), s.nightDay);
+                } else {
+                    kept.quantity = std::min(s.night.quantity, s.line.quantity);
+                    const auto share = ShareOf(kept.quantity, s.night.quantity, s.night.cost, s.night.margin);
+                    kept.cost = share.first;
+                    kept.margin = share.second;
+                    keptFee = ShareOf(kept.quantity, s.night.quantity, s.nightFee, 0.0).first;
+                    nightFees[{s.user, s.account}] += keptFee;
+                    LOG_INFO("Desk server: counter: %d of %s opened in the night of %d kept out of the settlement "
+                             "of %s",
+                             kept.quantity, code.toUtf8().constData(), s.nightDay, day.toUtf8().constData());
+                }
+            }
             double price = 0.0;
             LineToSettle settling;
             settling.isLong = IsLongSlot(s.slot);
-            settling.quantity = s.line.quantity;
+            settling.quantity = s.line.quantity - kept.quantity;
             settling.multiplier = s.line.multiplier;
-            settling.cost = s.line.cost;
+            settling.cost = s.line.cost - kept.cost;
             double floating = 0.0;
-            if (SettlementPrice(db, code, day, &price) && SettleFuturesLine(settling, price, floating)) {
+            if (settling.quantity <= 0) {
+                // The night's alone: nothing of the ended day to settle.
+            } else if (SettlementPrice(db, code, day, &price) && SettleFuturesLine(settling, price, floating)) {
                 const double margin = settling.cost * MarginRate(db, s.account, s.instrument);
                 auto& fund = funds[{s.user, s.account}];
                 fund.first += floating;
-                fund.second += margin - s.line.margin;
-                s.line.cost = settling.cost;
-                s.line.margin = margin;
-                s.line.lastFill = price;
+                fund.second += margin - (s.line.margin - kept.margin);
+                s.line.cost = settling.cost + kept.cost;
+                s.line.margin = margin + kept.margin;
+                if (kept.quantity == 0)
+                    s.line.lastFill = price;
             } else {
                 unsettled.insert({s.user, s.account});
                 LOG_WARN("Desk server: counter: no settlement price of %s for %s (account %d): the line keeps its "
@@ -458,9 +594,18 @@ bool OpenDay(QSqlDatabase& db)
                          code.isEmpty() ? "an unknown contract" : code.toUtf8().constData(),
                          day.toUtf8().constData(), s.account, s.line.lastFill);
             }
-            // Every contract held is an earlier day's now.
+            // Every contract held is an earlier day's now, but the night's.
+            s.line.todayQuantity = kept.quantity;
+            s.line.todayCost = kept.cost;
+            s.line.todayMargin = kept.margin;
             ok = WriteLine(db, s.user, s.account, s.slot, s.instrument, s.line, true);
         }
+        ok = ok &&
+             Exec(db,
+                  QStringLiteral("update counter_line_cost set NightDay=0, NightQuantity=0, NightCost=0, "
+                                 "NightMargin=0, NightFee=0 where NightDay<>0"),
+                  {}) &&
+             Exec(db, QStringLiteral("delete from counter_night_close"), {});
         for (const auto& fund : funds) {
             const double floating = fund.second.first;
             const double margin = fund.second.second;
@@ -492,6 +637,12 @@ bool OpenDay(QSqlDatabase& db)
              Exec(db, QStringLiteral("update counter_fund set InitialEquity=Balance, TodayPL=0, DynamicEquity=Balance"),
                   {}) &&
              Exec(db, QStringLiteral("update counter_position set Available=Total where Slot=?"), {int(PS_Stock)});
+        // The night's fees are the new day's.
+        for (const auto& fee : nightFees)
+            ok = ok && Exec(db,
+                            QStringLiteral("update counter_fund set InitialEquity=InitialEquity+?, TodayPL=TodayPL-? "
+                                           "where User=? and Account=? and Kind=?"),
+                            {fee.second, fee.second, fee.first.first, fee.first.second, int(AT_Futures)});
         if (ok)
             LOG_INFO("Desk server: counter settled %d futures lines at the close of %s",
                      static_cast<int>(lines.size()), day.toUtf8().constData());

@@ -18,9 +18,10 @@ struct Trade;
 namespace CounterBooks {
 
 // The line table, and the counter's copy of the demo desk's margin and fee
-// rates: the statements of db/demo_desk_risk.sql that fill info_margin and
-// info_fee, run on the server's file (the workstation's rates come from the
-// same statements).
+// rates and products: the statements of db/demo_desk_risk.sql that fill
+// info_margin, info_fee and info_type, run on the server's file (the
+// workstation's come from the same statements). A product's 交易时间段 there
+// (info_type.TradingTime) gives the counter its night session.
 bool AddTables(QSqlDatabase& db, QString* error);
 
 // The margin rate of a contract for an account, as the workstation reads it:
@@ -43,7 +44,10 @@ double FillFee(QSqlDatabase& db, const Trade& fill, int32_t quantity, int32_t cl
 // for the closing part of a close-first fill). The part's fee comes off the
 // balance.
 // Contracts the line keeps no cost for (lines set before the counter kept
-// costs) give back no margin and book no P&L, only the fee. False when a
+// costs) give back no margin and book no P&L, only the fee. A fill of a
+// night session belongs to the next trading day by the workstation's rule
+// (TradingHours::TradingDayIn, on the calendar the server serves): what it
+// opens is kept apart for OpenDay, and one that closes is noted. False when a
 // statement fails.
 bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, uint8_t offset, int32_t quantity);
 
@@ -61,8 +65,13 @@ void AddPositionPL(QSqlDatabase& db, const QString& user, Fund& fund, const Pric
 // its very first activity too, settles at the settlement price of the last
 // trading day before today once, however many days lie between; its 持仓盈亏
 // enters the balance, its margin is taken again at that price, and each
-// fund's 期初权益 is its balance. A line without a price is said in the log
-// and keeps its cost and its mark. Shares bought earlier sell from now on.
+// fund's 期初权益 is its balance. What a night session opened for a later
+// trading day stays out, as the workstation's take-up keeps its night's
+// fills out: the new day's part at its own price and margin, its fee in the
+// new day's figures (期初权益 without it); unless a night fill of the account
+// closed, when the night settles with the ended day as it stands. A line
+// without a price is said in the log and keeps its cost and its mark. Shares
+// bought earlier sell from now on.
 // The counter's day is the desk's today (GetToday). False when a statement
 // fails (nothing is taken up then, and no fill may be booked).
 bool OpenDay(QSqlDatabase& db);
