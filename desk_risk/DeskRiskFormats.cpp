@@ -18,6 +18,11 @@ int32_t DaysValued(const TradeEval_OTC& trade)
     return trade.daysLeft;
 }
 
+QString DaysValuedText(const TradeEval_OTC& trade)
+{
+    return trade.termPastCalendar ? QStringLiteral("-") : QString::number(DaysValued(trade));
+}
+
 QColor SteelBlue()
 {
     return QColor(80, 150, 200);
@@ -183,7 +188,7 @@ bool KnockInReached(double knockInLevel, double last)
 bool NearExpiryMove(double last, double initialPrice, int32_t daysLeft)
 {
     const double move = std::fabs((last - initialPrice) / initialPrice);
-    return std::isfinite(move) && move > 0.1 && daysLeft <= 5;
+    return std::isfinite(move) && move > 0.1 && daysLeft >= 0 && daysLeft <= 5;
 }
 
 QString ExerciseStyleText(double exerciseFlag)

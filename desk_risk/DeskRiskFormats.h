@@ -22,6 +22,9 @@ QString IntText(int64_t n);
 // close is applied (after the first day) the day is done and counts no more,
 // as its years left do not count it.
 int32_t DaysValued(const TradeEval_OTC& trade);
+// That count as the column shows it: "-" for a term past the desk calendar,
+// whose open days cannot be counted.
+QString DaysValuedText(const TradeEval_OTC& trade);
 // Integer with a comma every three digits.
 QString IntThousandsText(int64_t n);
 // Fixed point with the decimals, then the separators; "-" for a value that is
@@ -69,7 +72,8 @@ QColor ExposureRatioColour(double ratio);
 // A leg whose knock-in level is at or above the last price (green row).
 bool KnockInReached(double knockInLevel, double last);
 // A leg whose last price moved more than 10 % from its initial price with 5
-// or fewer days left (magenta row). No initial price, no move.
+// or fewer days left (magenta row). No initial price, no move; no count of
+// days (a term past the desk calendar), no expiry near.
 bool NearExpiryMove(double last, double initialPrice, int32_t daysLeft);
 
 // Vanilla leg texts; a value that is not a number reads as the second choice.

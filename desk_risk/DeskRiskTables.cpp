@@ -308,7 +308,7 @@ void FillLegRow(QTableWidget* table, int row, const TradeEval_OTC& leg)
     Text(table, row, 5, FromLocal8(GetSecuName(leg.underlying)));
     Text(table, row, 6, IntText(leg.startDate));
     Text(table, row, 7, IntText(leg.endDate));
-    Text(table, row, 8, IntText(DaysValued(leg)));
+    Text(table, row, 8, DaysValuedText(leg));
     Text(table, row, 9, FixedThousandsText(leg.notional, 0));
     Text(table, row, 10, leg.direction == 1 ? QStringLiteral("买") : QStringLiteral("卖"));
     Text(table, row, 11, SignificantText(get_param(leg.values, ParamId::Spot)));

@@ -644,7 +644,9 @@ bool HedgeManager_OTC::AwaitsCalculatorsLocked(const AccountInstrumentHedge& lin
     bool awaiting = false;
     for (Trade_OTC* trade : line.Trades) {
         const std::string& tradeNo = trade->tradeNo;
-        if (HasCalculatorLocked(tradeNo) || unsolvable.count(tradeNo))
+        // A term past the desk calendar is never built: the line values the rest.
+        if (HasCalculatorLocked(tradeNo) || unsolvable.count(tradeNo) ||
+            static_cast<const TradeEval_OTC*>(trade)->termPastCalendar)
             continue;
         const StructureType* structure = StructureOf(trade->values);
         if (!structure || structure->Kind != 1)
@@ -1045,6 +1047,9 @@ bool HedgeManager_OTC::ValueLineLocked(AccountInstrumentHedge& line, const Tick&
 void HedgeManager_OTC::ValueTradeLocked(const AccountInstrumentHedge& line, TradeEval_OTC& record, double spot,
                                         double multiplier, const HedgeUnit& unit)
 {
+    // Not valued (its risk stays NaN): the line counts it among its unvalued trades.
+    if (record.termPastCalendar)
+        return;
     PricingResult result;
     const StructureType* structure = StructureOf(record.values);
     if (structure && structure->Kind == 1) {

@@ -284,7 +284,7 @@ QStringList TradeRowTexts(const TradeEval_OTC& trade)
     t[4] = Gbk(GetSecuNameOrInvalid(trade.underlying));
     t[5] = QString::number(trade.startDate);
     t[6] = QString::number(trade.endDate);
-    t[7] = QString::number(DeskRisk::DaysValued(trade));
+    t[7] = DeskRisk::DaysValuedText(trade);
     t[8] = Money(trade.notional, 0);
     t[9] = trade.direction == 1 ? QStringLiteral("买") : QStringLiteral("卖");
     t[10] = FormatNumberOrDash(trade.initialPrice, 2);

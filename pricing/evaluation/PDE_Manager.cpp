@@ -114,10 +114,11 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
         return nullptr;
     }
     // Past the desk calendar its open days cannot be counted: it is not valued on a
-    // guessed year, and the desk is told.
+    // guessed year, and the desk is told. It stays in the book, counted among the
+    // trades not valued, as any other the book could not value.
     if (CalendarEndBefore(trade.endDate) != 0) {
         TellTermPastCalendar(trade);
-        return nullptr;
+        return HoldUnvalued(trade);
     }
     const Calendar* calendar = GetCalendar();
     const int valuationDate = ValuationDate();
@@ -162,6 +163,25 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
     // Outside the lock: the store may be written.
     if (newKnockIn)
         TodaysFixing::KeepKnockIn(trade.tradeNo, valuationDate, fixing.close);
+    return record;
+}
+
+TradeEval_OTC* PDE_Manager::HoldUnvalued(const Trade_OTC& trade)
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    if (trades.count(trade.tradeNo)) {
+        LOG_CRITICAL("Try add Repeated TradeNO:%s. FAILED", trade.tradeNo.c_str());
+        return nullptr;
+    }
+    auto* record = new TradeEval_OTC(trade);
+    record->termPastCalendar = true;
+    // No open day to count and no build (StartEvaluation skips it); no close waits
+    // for it either, so the day's close is not held back by it.
+    record->daysLeft = -1;
+    record->yearsLeft = std::nan("");
+    record->closeApplied = true;
+    record->source = name;
+    trades.emplace(record->tradeNo, record);
     return record;
 }
 
@@ -449,7 +469,7 @@ void PDE_Manager::RunQueuedSolves()
             std::lock_guard<std::mutex> lock(mapMutex);
             for (std::string& tradeNo : batch) {
                 const auto it = trades.find(tradeNo);
-                if (it == trades.end())
+                if (it == trades.end() || it->second->termPastCalendar)
                     failed.push_back(std::move(tradeNo));
                 else if (calculators.count(tradeNo))
                     solved.push_back(std::move(tradeNo));
@@ -567,7 +587,7 @@ void PDE_Manager::EvaluateTrade(std::string tradeNo)
     {
         std::lock_guard<std::mutex> lock(mapMutex);
         const auto it = trades.find(tradeNo);
-        if (it == trades.end())
+        if (it == trades.end() || it->second->termPastCalendar)
             return;
         record = it->second;
         inputs = CopyInputs(*record);
@@ -646,6 +666,9 @@ bool PDE_Manager::ReadTrade(TradeEval_OTC& record, double spot, PricingResult& r
     BuildInputs inputs;
     double years;
     bool knockedIn;
+    // Its open days unknown, it has no life to read at.
+    if (record.termPastCalendar)
+        return false;
     {
         std::lock_guard<std::mutex> lock(mapMutex);
         knockedIn = record.knockedIn;

@@ -41,6 +41,10 @@ struct TradeEval_OTC : public Trade_OTC
     std::string source;       // the manager's name (market-data source)
     Calculator_PDE* calculator = nullptr;  // owned by the manager's calculator map
     bool evaluated = false;   // a calculator was built or attached
+    // Its term runs past the desk calendar: its open days cannot be counted, so it is
+    // held and counted among the book's trades but never valued (no days left, no
+    // close to wait for, risk NaN).
+    bool termPastCalendar = false;
 };
 
 // Keeps the OTC trades of a desk or book ready for fast revaluation: one record
@@ -78,7 +82,8 @@ public:
     std::mutex& Mutex() const { return mapMutex; }
 
     // Null (logged) for a trade without book, one that ended before the
-    // valuation date and a repeated trade number; else the new record.
+    // valuation date and a repeated trade number; else the new record. A term past
+    // the desk calendar is told once and held unvalued (termPastCalendar).
     TradeEval_OTC* AddTrade(const Trade_OTC& trade);
 
     // Builds calculators for the stored trades not yet evaluated, on a worker
@@ -190,6 +195,8 @@ protected:
     static Calculator_PDE* BuildCalculator(const BuildInputs& inputs, const std::shared_ptr<GridPool>& pool);
 
 private:
+    // A term past the desk calendar: held and counted, never valued.
+    TradeEval_OTC* HoldUnvalued(const Trade_OTC& trade);
     bool StoredClosesDiffer(bool untaken) const;
     void EvaluateAll(CompletionCallback callback, void* userData, std::vector<TradeEval_OTC*> trades);
     // Deals the trades to one chunk thread per processor with work and joins them.

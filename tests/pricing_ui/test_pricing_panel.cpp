@@ -1919,7 +1919,16 @@ TEST_P(PricingPanelSaving, ATermPastTheCalendarIsRefusedAndFlaggedNamingItsLastD
     for (int pass = 0; pass < 2; ++pass) {
         const size_t before = SysInfoLog::Count();
         PDE_Evaluator manager("none", {trade});
-        EXPECT_EQ(manager.FindTrade(std::string(trade.tradeNo)), nullptr) << "not valued on a year of 252";
+        // Held and counted, never valued (not on a year of 252 either).
+        const TradeEval_OTC* held = manager.FindTrade(std::string(trade.tradeNo));
+        ASSERT_NE(held, nullptr);
+        EXPECT_TRUE(held->termPastCalendar);
+        manager.CalcRiskSums();
+        EXPECT_TRUE(std::isnan(held->risk.value)) << "not valued on a year of 252";
+        AccountRiskNode* book = manager.FindAccount(1);
+        ASSERT_NE(book, nullptr);
+        EXPECT_EQ(book->tradeCount, 1);
+        EXPECT_EQ(book->unvaluedCount, 1);
         EXPECT_EQ(SysInfoLog::Count(), before + (pass == 0 ? 1 : 0)) << "said once";
     }
     const QString expected = U("成交") + QString::fromStdString(trade.tradeNo) + U("：") + said + U("，未估值");

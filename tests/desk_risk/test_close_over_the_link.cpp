@@ -1,0 +1,362 @@
+// Before the pricing headers: newmat defines a VERSION macro.
+#include "net/ApplicationOTC_Client.h"
+
+#include "ClientTestSupport.h"
+#include "LineFigures.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/ServerTableSync.h"
+#include "desk_risk/DeskHedgeModel.h"
+#include "desk_risk/DeskRiskPanels.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "desk_risk/PanelEvaluation.h"
+#include "desk_risk/TodaysCloseWatch.h"
+#include "desk_risk/ValuationBooks.h"
+#include "foundation/DateNumbers.h"
+#include "foundation/PackedDateTime.h"
+#include "net/ClientFacade.h"
+#include "net/DayCloseFetch.h"
+#include "net/DispatchTargets.h"
+#include "pricing/evaluation/PDE_Evaluator.h"
+#include "pricing/evaluation/TodaysFixing.h"
+#include "stores/DeskDay.h"
+#include "stores/HedgeInstrumentMap.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/SimulatedDay.h"
+#include "stores/SysInfoLog.h"
+#include "stores/TickStore.h"
+#include "support/SetClock.h"
+#include "tools/desk_server/DeskDemoMarket.h"
+#include "tools/desk_server/DeskFeed.h"
+#include "ui/mainwindow/PanelRegistry.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+using namespace ClientTest;
+using linefigures::TradeFigures;
+
+// The desk server of the run command (its demo market's days, the demo trades
+// on its file) and the demo user's workstation over 127.0.0.1, the clock moved
+// by the case. One workstation is left running across the day's close: the
+// server's feed ticks to 14:59:59, stores the day's closes at 15:00, the
+// desk's day ends the session and its fetch brings them over the link. A second
+// workstation, on a database of its own, starts at 15:02: the start's
+// synchronisation, the login and the trading start, its ticks subscribed from
+// the server after its close. Both value every trade of 105 and 107 (DH003 among
+// them) and of 134 at the same stored closes.
+namespace {
+
+const QStringList kMarketTables = {"secu_basic_info", "vanilla_evaluation", "daily_quote",
+                                   "correlation",     "trade_calendar_list", "trade_calendar"};
+
+int32_t Ms(int h, int m, int s)
+{
+    return (h * 3600 + m * 60 + s) * 1000;
+}
+
+// What a desk showed at 15:02: the trades of 105 (mode 0) and 107 (mode 1),
+// 134's primary book, and what each window's label said was valued.
+struct Reading
+{
+    std::map<std::string, TradeFigures> own;
+    std::map<std::string, TradeFigures> clients;
+    std::map<std::string, TradeFigures> monitor;
+    std::string ownLabel;
+    std::string clientLabel;
+    std::string monitorLabel;
+    double indexClose = 0;  // the 000300.SH tick the desk valued at
+};
+
+class CloseOverTheLink : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(desk.ok());
+        RegisterDeskRiskPanels();
+    }
+    void TearDown() override
+    {
+        StopDesk();
+        ResetPanelRegistryForTests();
+        // The trading start built the demo desk's hedge links.
+        HedgeInstrumentMap::Instance().Clear();
+    }
+
+    // The program started on a database of its own at `ms` of the day: the
+    // start's synchronisation of the market tables, the demo user's login and
+    // what follows it, the trading start with both hedge managers.
+    void StartDesk(int32_t ms)
+    {
+        clock = std::make_unique<SetClock>(day, ms);
+        DropWaitingDayRecordsForTests();
+        DeskDay::Instance().ResetForTests();
+        DayCloseFetch::Instance().ResetForTests();
+        TodaysFixing::ForgetReadCloses();
+        ClientOptions options;
+        options.port = desk.Server().Port();
+        for (const char* file : {"demo_accounts.sql", "demo_trades.sql", "demo_desk_risk.sql"})
+            options.fixtures << QStringLiteral("../../../db/") + QLatin1String(file);
+        env = std::make_unique<ClientEnv>(options);
+        ASSERT_TRUE(env->ok()) << env->error().toStdString();
+        // The program's saver of synchronised tables: the fetch stores as the start does.
+        DispatchTargets::InstallTableSaver(&SaveServerTableData);
+        ASSERT_NO_FATAL_FAILURE(Synchronise());
+        env->App().SetLoginRequest(MakeLoginRequest("demo", "demo123"));
+        env->App().Login();
+        ASSERT_TRUE(env->WaitConnected());
+        ASSERT_TRUE(PumpUntil([] { return CurrentUserInfo().UserID == QLatin1String("demo"); }));
+        env->App().InitAfterLogin();
+        // A start after the close asks for the ended day's closes: let the reply land.
+        ASSERT_TRUE(PumpUntil([] { return !DayCloseFetch::Instance().Awaiting(); }));
+        env->App().StartTrading();
+        own = DeskRisk::HedgeManager(0);
+        clients = DeskRisk::HedgeManager(1);
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(clients, nullptr);
+        ASSERT_NE(own->FindTrade("DH003"), nullptr);
+        // 105 and 107 monitoring: the lines' ticks are subscribed at the server.
+        DeskHedge::StartMonitoring(*own);
+        DeskHedge::StartMonitoring(*clients);
+    }
+
+    // The start dialog's synchronisation, table by table, over a link of its own.
+    void Synchronise()
+    {
+        NetTest::RecordingClient client("127.0.0.1", desk.Server().Port());
+        client.Connect();
+        ASSERT_TRUE(NetTest::WaitUntil([&] { return client.IsConnected(); }));
+        ZebOTCRspInfo login;
+        ASSERT_TRUE(NetTest::Login(client, "demo", "demo123", &login));
+        for (const QString& table : kMarketTables) {
+            SCOPED_TRACE(table.toStdString());
+            const QString sql = SyncStatement(table, SyncStartPoint(table, QDate::currentDate()), kSyncRowLimit);
+            QJsonObject reply;
+            ASSERT_TRUE(NetTest::RequestTable(client, table, sql, &reply));
+            QStringList out;
+            ASSERT_TRUE(SaveServerTableData(reply, out)) << out.join(' ').toStdString();
+        }
+    }
+
+    void StopDesk()
+    {
+        // The run's managers are never freed (a link may still call them).
+        for (int mode = 0; mode < 2; ++mode) {
+            if (HedgeManager_OTC* manager = DeskRisk::HedgeManager(mode))
+                manager->SetMonitoring(false);
+            DispatchTargets::SetHedgeManager(mode, nullptr);
+            DeskRisk::InstallHedgeManager(mode, nullptr);
+        }
+        own = clients = nullptr;
+        monitor.reset();
+        DispatchTargets::InstallTableSaver(nullptr);
+        DayCloseFetch::Instance().ResetForTests();
+        DeskDay::Instance().ResetForTests();
+        env.reset();
+        clock.reset();
+        SysInfoLog::ClearForTests();
+    }
+
+    // One second of the server's feed, the desk's clock moved with it.
+    void Second(int32_t ms)
+    {
+        MoveClockTo(day, ms);
+        feed.Second(QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms)));
+        PumpUntil([] { return false; }, 50);
+    }
+
+    // The 000300.SH tick the workstation holds, 0 without one.
+    static double IndexLast()
+    {
+        Tick tick;
+        const TickStore* ticks = TickStore::Instance();
+        return ticks && ticks->Get(GetInstrumentId("000300.SH"), tick) ? tick.Last : 0;
+    }
+
+    // Each line valued at the tick the workstation holds, as a tick of the link
+    // values it, once its trades' grids are built.
+    static void Value(HedgeManager_OTC& manager)
+    {
+        manager.StartEvaluation();
+        manager.WaitForEvaluation();
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<AccountInstrumentHedge*> lines;
+            manager.ListLines(lines);
+            std::set<INSTRUMENT> underlyings;
+            {
+                std::lock_guard<std::mutex> guard(manager.Lock());
+                for (const AccountInstrumentHedge* line : lines)
+                    underlyings.insert(line->Underlying);
+            }
+            for (INSTRUMENT underlying : underlyings) {
+                Tick tick;
+                if (!TickStore::Instance()->Get(underlying, tick))
+                    continue;
+                std::vector<AccountInstrumentHedge*> changed;
+                manager.OnTick(tick, 0, changed);
+            }
+            manager.WaitForQueuedSolves();
+        }
+    }
+
+    static std::map<std::string, TradeFigures> TradesOf(HedgeManager_OTC& manager)
+    {
+        std::map<std::string, TradeFigures> out;
+        std::vector<AccountInstrumentHedge*> lines;
+        manager.ListLines(lines);
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        std::lock_guard<std::mutex> records(manager.Mutex());
+        for (const AccountInstrumentHedge* line : lines)
+            for (const Trade_OTC* trade : line->Trades)
+                out[trade->tradeNo] = linefigures::FiguresOf(*static_cast<const TradeEval_OTC*>(trade));
+        return out;
+    }
+
+    Reading Read()
+    {
+        Reading r;
+        r.indexClose = IndexLast();
+        Value(*own);
+        Value(*clients);
+        r.own = TradesOf(*own);
+        r.clients = TradesOf(*clients);
+        r.ownLabel = DeskRisk::FixingState({own}).toStdString();
+        r.clientLabel = DeskRisk::FixingState({clients, own}).toStdString();
+        monitor = std::make_unique<PanelEvaluation>();
+        ValuationBooks& books = monitor->Books();
+        books.StartEvaluation();
+        books.WaitForEvaluation();
+        monitor->on_pushButton_calc_and_refresh_clicked();
+        if (const PDE_Evaluator* primary = books.Primary())
+            for (const char* no : {"DC001", "DC002"})
+                if (const TradeEval_OTC* record = primary->FindTrade(no))
+                    r.monitor[no] = linefigures::FiguresOf(*record);
+        if (const QLabel* label = monitor->findChild<QLabel*>(QStringLiteral("fixingLabel")))
+            r.monitorLabel = label->text().toStdString();
+        return r;
+    }
+
+    // The last open day up to today: the demo data's dates run from the date.
+    const QDate date = DemoLatestOpenDay(QDate::currentDate());
+    const int32_t day = DateToInt(date);
+    // Before the server opens its file: its rows end with the day before's closes.
+    SetClock serverClock{day, Ms(14, 59, 50)};
+    NetTest::DeskFixture desk{[] {
+        DeskServerOptions options;
+        options.demoMarketDays = true;  // as run.sh starts it
+        return options;
+    }()};
+    DeskFeed feed{desk.Server(), DeskFeedOptions{true, false, true}};
+    std::unique_ptr<SetClock> clock;
+    std::unique_ptr<ClientEnv> env;
+    HedgeManager_OTC* own = nullptr;
+    HedgeManager_OTC* clients = nullptr;
+    std::unique_ptr<PanelEvaluation> monitor;
+};
+
+// The desk server's stored close of `code` on `day`, read from its file.
+QString ServerClose(NetTest::DeskFixture& desk, const QString& code, int32_t day)
+{
+    QString close;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("close_over_the_link"));
+        db.setDatabaseName(desk.DataFile());
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("select Close from daily_quote where Date = ? and SecuCode = ?"));
+            q.addBindValue(QString::number(day));
+            q.addBindValue(code);
+            if (q.exec() && q.next())
+                close = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("close_over_the_link"));
+    return close;
+}
+
+} // namespace
+
+// A desk started at 15:02, after the desk server stored the day's closes,
+// values DH003 and every trade of 105, 107 and 134 at those closes exactly as
+// the desk left running across the close does: value, delta, the TTM valued,
+// and "收盘后估值：已计入今日收盘及今日观察" in every window of both.
+TEST_F(CloseOverTheLink, ADeskStartedAfterTheCloseValuesAsTheDeskLeftRunningAcrossIt)
+{
+    // Left running: started at 14:59:50, the feed ticking to the close.
+    ASSERT_NO_FATAL_FAILURE(StartDesk(Ms(14, 59, 50)));
+    for (int s = 55; s <= 59; ++s)
+        Second(Ms(14, 59, s));
+    Second(Ms(15, 0, 0));
+    // The server's close of the index is its last tick, stored at 15:00.
+    const QString stored = ServerClose(desk, QStringLiteral("000300.SH"), day);
+    ASSERT_FALSE(stored.isEmpty());
+    ASSERT_TRUE(PumpUntil([&] { return IndexLast() == stored.toDouble(); })) << "the feed's last tick";
+    // The desk's day ends the session a second later; its fetch brings the closes.
+    MoveClockTo(day, Ms(15, 0, 1));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(PumpUntil([] {
+        return !DayCloseFetch::Instance().Awaiting() && DayCloseFetch::Instance().Waiting().empty();
+    }));
+    PumpUntil([] { return false; }, 200);
+    {
+        QSqlQuery q(GetDatabase()->Connection());
+        q.prepare(QStringLiteral("select Close from daily_quote where Date = ? and SecuCode = '000300.SH'"));
+        q.addBindValue(QString::number(day));
+        ASSERT_TRUE(q.exec() && q.next()) << "the day's closes came over the link";
+        EXPECT_EQ(q.value(0).toDouble(), stored.toDouble());
+    }
+    MoveClockTo(day, Ms(15, 2, 0));
+    const Reading left = Read();
+    StopDesk();
+
+    // Started afresh at 15:02 on a database of its own.
+    ASSERT_NO_FATAL_FAILURE(StartDesk(Ms(15, 2, 0)));
+    ASSERT_TRUE(PumpUntil([&] { return IndexLast() == stored.toDouble(); })) << "the server's tick after its close";
+    const Reading fresh = Read();
+
+    // Both valued at the server's stored close of the index.
+    EXPECT_EQ(left.indexClose, stored.toDouble());
+    EXPECT_EQ(fresh.indexClose, stored.toDouble());
+
+    const std::string afterClose = "收盘后估值：已计入今日收盘及今日观察";
+    for (const Reading* r : {&left, &fresh}) {
+        SCOPED_TRACE(r == &left ? "left running" : "started at 15:02");
+        EXPECT_EQ(r->ownLabel, afterClose);
+        EXPECT_EQ(r->clientLabel, afterClose);
+        EXPECT_EQ(r->monitorLabel, afterClose);
+        ASSERT_TRUE(r->own.count("DH003"));
+        EXPECT_TRUE(r->own.at("DH003").closeApplied);
+        EXPECT_TRUE(std::isfinite(r->own.at("DH003").value));
+    }
+    struct Window
+    {
+        const char* name;
+        const std::map<std::string, TradeFigures>& left;
+        const std::map<std::string, TradeFigures>& fresh;
+    };
+    for (const Window& w : {Window{"105", left.own, fresh.own}, Window{"107", left.clients, fresh.clients},
+                            Window{"134", left.monitor, fresh.monitor}}) {
+        SCOPED_TRACE(w.name);
+        ASSERT_FALSE(w.fresh.empty());
+        ASSERT_EQ(w.left.size(), w.fresh.size());
+        for (const auto& entry : w.fresh) {
+            SCOPED_TRACE(entry.first);
+            ASSERT_TRUE(w.left.count(entry.first));
+            linefigures::ExpectSame(w.left.at(entry.first), entry.second);
+        }
+    }
+}
