@@ -2722,7 +2722,10 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
     EXPECT_EQ(calc->lineEdit_yearDays->text(), QString::number(year));
     // The calculator as the desk opens it on the leg: its own defaults for
     // the grid (price steps up to twice the spot, a step a day), the look-up
-    // at the start, neither knocked in.
+    // at the start, neither knocked in. The window is kept between uses, so
+    // the look-up a case before typed is typed over.
+    calc->lineEdit_lookupDate->setText(QString::number(start));
+    calc->checkBox_knockedIn->setChecked(false);
     calc->on_pushButton_price_clicked();
     calc->on_pushButton_calc_greeks_clicked();
     EXPECT_TRUE(dialogs.Seen().empty());
