@@ -762,6 +762,10 @@ bool SettleUnstoredEarlierFills(AccountManager& accounts, int32_t account, const
                 was = old;
                 held = true;
             }
+        // No fill of today marks the line, an earlier day's close neither:
+        // it stands where it stood.
+        if (held && was.price > 0.0)
+            line.price = was.price;
         // The fills' contracts stand as today's part: they are the earlier day's.
         const int32_t added = line.todayQuantity - was.todayQuantity;
         if (added <= 0)

@@ -1001,6 +1001,67 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedIsKeptWhenAnotherWorkstationTookTheD
     expectDayTwo(later.accounts, "a restart on day 2");
 }
 
+// As above, with a close: day 1 buys 2 IF at 3,400 (stored) and sells 1 to
+// close at 3,450 whose save fails (not tried again); the close is 3,500. The
+// other workstation takes day 2 up first from the stored 2 lots: (3,500 -
+// 3,400) x 300 x 2 = 60,000, 期初权益 1,060,000, 252,000 taken. This desk
+// keeps its close, day 1's: against the lot settled at 3,500 it books
+// (3,450 - 3,500) x 300 = -15,000 and gives back 126,000, so day 1 reads
+// +15,000 closed and +30,000 settled: 期初权益 1,045,000 (as a desk that
+// took the day up itself reads it), 平仓盈亏 of day 2 0, 126,000 taken, the
+// lot left at 1,050,000 marked at 3,500 (no price of day 2 yet): 动态权益
+// 1,045,000, 可用 919,000; the rows and a restart on day 2 read the same.
+TEST_P(DailySettlement, AnEarlierDaysCloseWhoseSaveFailedIsThatDaysWhenAnotherWorkstationTookTheDayUpFirst)
+{
+    std::vector<int32_t> told;
+    TellCounterInto(told);
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 2));
+    Order close = IfOrder(Side_Sell, OF_Close, 3450.0, 1);
+    MockSubmitOrder(close);
+    ASSERT_EQ(close.Status, OS_Reported);
+    {
+        TestDb::FailingStatement fault(1);
+        MockOrderSuccess(close);
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_EQ(told.size(), 1u) << "not told before it is stored";
+    Close(kThursday, 3500.0);
+
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(elsewhere.Run(
+        {"update position_fut_opt set Cost=2100000, Margin=252000, MarketValue=2100000, FloatingPLDeal=0 "
+         "where Account='10001'",
+         "update fund_account_fut_opt set BalanceBeginPerDay=1060000, BalanceClosePerDay=1060000, "
+         "MarginOccupied=252000, ClientEquity=1060000, FundAvail=808000, PLPerDay=0, Commission=0 "
+         "where Account=10001",
+         "update sim_running_day set TradeDate=20210604, SettledDay=20210603 where Account=10001"}));
+
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SimulatedRunningDay(), kFriday);
+    const auto expectDayTwo = [](AccountManager& held, const std::string& when) {
+        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1045000.0, 1045000.0, 1045000.0, 126000.0,
+                   919000.0, when);
+        EXPECT_NEAR(held.ReadDayFigures(kAccount, AT_Futures).closeProfit, 0.0, 0.005) << when << ": 平仓盈亏";
+        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 1) << when;
+        const LineCost line = held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+        EXPECT_NEAR(line.cost, 1050000.0, 0.005) << when << ": the lot left at 3,500";
+        EXPECT_EQ(line.todayQuantity, 0) << when;
+    };
+    expectDayTwo(accounts, "day 2 taken up after the other");
+    EXPECT_EQ(told.size(), 2u) << "told with the take-up's store";
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, PLPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1045000.00|0.00|126000.00|919000.00");
+
+    start.Restart();
+    Start later;
+    expectDayTwo(later.accounts, "a restart on day 2");
+}
+
 // Day 1 buys 1 IF at 3,400; its settlement price is 3,500. A buy of 1 at
 // 3,520 on day 2 is stored before the running desk took the day up (an order
 // from another thread): the stored lines hold a contract of day 2. The
