@@ -200,6 +200,7 @@ protected:
     void AFailedStoreKeepsItsClaim(FailedStore which);
     void TakeUpWithFailingReads(TestDb::FailingStatement::Kind kind);
     void NightFillStaysOutOfTheEndedDay(bool running);
+    void NightCloseIsTheNewDays(bool running);
     void StartWithFailingReads(TestDb::FailingStatement::Kind kind);
 
     // Day 1 fills 1 IF at 3,400 (stored) and 1 at 3,450 whose save fails (its
@@ -2262,6 +2263,75 @@ TEST_P(DailySettlement, ANightFillIsNotInTheEndedDaysSettlementOnTheRunningDesk)
 TEST_P(DailySettlement, ANightFillIsNotInTheEndedDaysSettlementAtTheNextStart)
 {
     NightFillStaysOutOfTheEndedDay(false);
+}
+
+namespace {
+
+// The day after a night close, by hand: Thursday settles both lots as they
+// stood at its end, (3,500 - 3,400) x 300 x 2 = 60,000: 期初权益 1,060,000.
+// The night's close is Friday's, from the settlement price: 平仓盈亏
+// (3,520 - 3,500) x 300 = 6,000, balance 1,066,000; it gives back the
+// 126,000 its lot took at 3,500: 占用保证金 126,000. The lot left stands at
+// 1,050,000, marked at 3,520 it floats 6,000: 动态权益 1,072,000, 可用
+// 1,066,000 - 126,000 + 6,000 = 946,000.
+void ExpectTheNightsCloseDay(AccountManager& held, const std::string& when)
+{
+    ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1060000.0, 1066000.0, 1072000.0, 126000.0,
+               946000.0, when);
+    EXPECT_NEAR(held.ReadDayFigures(kAccount, AT_Futures).closeProfit, 6000.0, 0.005) << when << ": 平仓盈亏";
+    EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 1) << when;
+    const LineCost line = held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+    EXPECT_NEAR(line.cost, 1050000.0, 0.005) << when << ": the lot left at 3,500";
+    EXPECT_EQ(line.todayQuantity, 0) << when;
+}
+
+} // namespace
+
+// Thursday: 2 IF bought at 3,400 by day (2 x 122,400 taken), settling at
+// 3,500; 1 sold to close at 3,520 at 21:30, in the night that belongs to
+// Friday. Thursday settles with the lot the night closed, and the close is
+// Friday's (ExpectTheNightsCloseDay): on the desk left running at its
+// take-up and after a restart, and at a start on Friday morning of a desk
+// that did not run over midnight.
+void DailySettlement::NightCloseIsTheNewDays(bool running)
+{
+    NightSession night;
+    MoveClockTo(kThursday, At(10, 0));
+    RestoreSimulatedDay();
+    if (running)
+        DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 2));
+    Close(kThursday, 3500.0);
+    MoveClockTo(kThursday, At(21, 30));
+    Fill(IfOrder(Side_Sell, OF_Close, 3520.0, 1));
+    // Before midnight the close met the lot at its open price: (3,520 - 3,400) x 300.
+    ASSERT_NEAR(accounts.ReadDayFigures(kAccount, AT_Futures).closeProfit, 36000.0, 0.005);
+    EXPECT_EQ(RowsOf("select TradeDate, CloseQuantity, CloseCost, CloseMargin from sim_day_trade order by TradeNo"),
+              "20210603.00|0.00|0.00|0.00;20210604.00|1.00|1020000.00|122400.00")
+        << "the night's close kept under Friday with the lot it took";
+
+    SetToday(kFriday);
+    if (running) {
+        MoveClockTo(kFriday, At(0, 0));
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        ExpectTheNightsCloseDay(accounts, "taken up at midnight");
+    }
+    start.Restart();
+    MoveClockTo(kFriday, At(9, 0));
+    Start friday;
+    ExpectTheNightsCloseDay(friday.accounts, running ? "a restart on Friday" : "a start on Friday");
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00");
+}
+
+TEST_P(DailySettlement, ANightCloseIsTheNewDaysOnTheRunningDesk)
+{
+    NightCloseIsTheNewDays(true);
+}
+
+TEST_P(DailySettlement, ANightCloseIsTheNewDaysAtTheNextStart)
+{
+    NightCloseIsTheNewDays(false);
 }
 
 // A Friday's night belongs to Monday: 1 IF held from 3,400 settles at
