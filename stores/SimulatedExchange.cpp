@@ -530,16 +530,13 @@ LineCostDelta TookOff(const std::vector<LineCostDelta>& costs)
     return took;
 }
 
-// A fill of the order, part by part: what closes gives back its margin and
-// books its P&L, what opens takes margin. What its closing part took off its
-// line is handed back.
-LineCostDelta ApplyFill(const ExchangeHandlers& handlers, const Trade& trade, const Order& order, int32_t closing)
+// What a fill of the order's parts adds, part by part: what closes gives
+// back its margin and books its P&L, what opens takes margin; with the
+// changes of its lines' costs and its day figures.
+void AddFillEffects(const Trade& trade, const std::vector<Order>& parts, Fund& fundDelta,
+                    std::vector<Position1>& positionDeltas, std::vector<LineCostDelta>& costs, FundDayFigures& figures)
 {
-    Fund fundDelta;
-    std::vector<Position1> positionDeltas;
-    std::vector<LineCostDelta> costs;
-    FundDayFigures figures;
-    for (const Order& part : PartsOf(order, closing, trade.MatchedQuantity)) {
+    for (const Order& part : parts) {
         Trade share = trade;
         share.MatchedQuantity = part.Quantity;
         Position1 delta;
@@ -551,6 +548,17 @@ LineCostDelta ApplyFill(const ExchangeHandlers& handlers, const Trade& trade, co
         BookDayFigures(share, part, fundDelta.Balance - balance, costs.size() > costed ? &costs.back() : nullptr,
                        fundDelta, figures);
     }
+}
+
+// A fill of the order, part by part (AddFillEffects). What its closing part
+// took off its line is handed back.
+LineCostDelta ApplyFill(const ExchangeHandlers& handlers, const Trade& trade, const Order& order, int32_t closing)
+{
+    Fund fundDelta;
+    std::vector<Position1> positionDeltas;
+    std::vector<LineCostDelta> costs;
+    FundDayFigures figures;
+    AddFillEffects(trade, PartsOf(order, closing, trade.MatchedQuantity), fundDelta, positionDeltas, costs, figures);
     ApplyFillDeltas(handlers, fundDelta, positionDeltas, costs, figures);
     return TookOff(costs);
 }
@@ -1593,21 +1601,13 @@ bool TakeFillOff(const Trade& trade, int32_t closed, const LineCostDelta& took)
     Fund fundDelta;
     std::vector<Position1> positionDeltas;
     AddSubmitEffects(*security, placed, closed, trade.MatchedQuantity, fundDelta, positionDeltas);
-    std::vector<LineCostDelta> costs;
+    std::vector<LineCostDelta> changes;
     FundDayFigures figures;
-    for (const Order& part : parts) {
-        Trade share = trade;
-        share.MatchedQuantity = part.Quantity;
-        Position1 filled;
-        const double balance = fundDelta.Balance;
-        share.CalcFillEffect(part, fundDelta, filled);
-        positionDeltas.push_back(filled);
-        LineCostDelta cost;
-        const bool costed = FillLineCost(share, part, cost);
-        BookDayFigures(share, part, fundDelta.Balance - balance, costed ? &cost : nullptr, fundDelta, figures);
-        if (costed && cost.quantity > 0)
+    AddFillEffects(trade, parts, fundDelta, positionDeltas, changes, figures);
+    std::vector<LineCostDelta> costs;
+    for (const LineCostDelta& cost : changes)
+        if (cost.quantity > 0)
             costs.push_back(cost);  // what it closed is back already
-    }
     Negate(fundDelta);
     for (Position1& delta : positionDeltas)
         Negate(delta);
