@@ -570,6 +570,10 @@ CREATE TABLE position_fut_opt (
 -- the counter's answer (kept past its day until answered); 2: answered.
 -- Closed: the part of such a close-first fill that closed (-1: not split);
 -- UserName: the user who held its account, under whom it goes.
+-- Close*: what the fill's closing part took off its line as it met it (its
+-- contracts, their open value and margin, and of them today's part), so that
+-- a night session's close can be taken off the lines of the day that ended;
+-- CloseQuantity -1: not kept.
 CREATE TABLE sim_day_order (
   TradeDate INT NOT NULL,
   OrderId BIGINT NOT NULL,
@@ -589,6 +593,12 @@ CREATE TABLE sim_day_trade (
   ForCounter INT NOT NULL DEFAULT 0,
   Closed INT NOT NULL DEFAULT -1,
   UserName VARCHAR(64) NOT NULL DEFAULT '',
+  CloseQuantity INT NOT NULL DEFAULT -1,
+  CloseCost DOUBLE NOT NULL DEFAULT 0,
+  CloseMargin DOUBLE NOT NULL DEFAULT 0,
+  CloseTodayQuantity INT NOT NULL DEFAULT 0,
+  CloseTodayCost DOUBLE NOT NULL DEFAULT 0,
+  CloseTodayMargin DOUBLE NOT NULL DEFAULT 0,
   PRIMARY KEY (TradeDate, Source, TradeNo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

@@ -567,6 +567,10 @@ CREATE INDEX idx_position_fut_opt ON position_fut_opt (TradeDate, Account);
 -- the counter's answer (kept past its day until answered); 2: answered.
 -- Closed: the part of such a close-first fill that closed (-1: not split);
 -- UserName: the user who held its account, under whom it goes.
+-- Close*: what the fill's closing part took off its line as it met it (its
+-- contracts, their open value and margin, and of them today's part), so that
+-- a night session's close can be taken off the lines of the day that ended;
+-- CloseQuantity -1: not kept.
 CREATE TABLE sim_day_order (
   TradeDate INTEGER NOT NULL,
   OrderId INTEGER NOT NULL,
@@ -586,6 +590,12 @@ CREATE TABLE sim_day_trade (
   ForCounter INTEGER NOT NULL DEFAULT 0,
   Closed INTEGER NOT NULL DEFAULT -1,
   UserName VARCHAR(64) NOT NULL DEFAULT '',
+  CloseQuantity INTEGER NOT NULL DEFAULT -1,
+  CloseCost DOUBLE NOT NULL DEFAULT 0,
+  CloseMargin DOUBLE NOT NULL DEFAULT 0,
+  CloseTodayQuantity INTEGER NOT NULL DEFAULT 0,
+  CloseTodayCost DOUBLE NOT NULL DEFAULT 0,
+  CloseTodayMargin DOUBLE NOT NULL DEFAULT 0,
   PRIMARY KEY (TradeDate, Source, TradeNo)
 );
 

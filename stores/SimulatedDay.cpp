@@ -59,6 +59,8 @@ struct DayTrade
     int32_t closed = -1;  // the closing part of a close-first fill
     QString user;         // whose fill the counter books: the holder of its account
     bool told = false;    // the counter heard of it already (made without a database)
+    bool tookKept = false;  // took is known
+    LineCostDelta took;     // what its closing part took off its line
 };
 
 // ForCounter of a fill the counter books: waiting for its answer (sent or
@@ -74,11 +76,15 @@ void MergeDayTrade(DayTrade& kept, const DayTrade& later)
     const int32_t closed = later.forCounter ? later.closed : kept.closed;
     const QString user = later.user.isEmpty() ? kept.user : later.user;
     const bool told = kept.told || later.told;
+    const bool tookKept = kept.tookKept || later.tookKept;
+    const LineCostDelta took = later.tookKept ? later.took : kept.took;
     kept = later;
     kept.forCounter = forCounter;
     kept.closed = closed;
     kept.user = user;
     kept.told = told;
+    kept.tookKept = tookKept;
+    kept.took = took;
 }
 
 // A record belongs to the trading day it was made in, whenever it is
@@ -197,6 +203,9 @@ QStringList AddDayTables(DatabaseManager& db)
         QStringLiteral("CREATE TABLE sim_day_trade (TradeDate %1 NOT NULL, Source %1 NOT NULL, TradeNo %1 NOT NULL, "
                        "OrderId %2 NOT NULL, Account %1 NOT NULL, Record BLOB NOT NULL, ForCounter %1 NOT NULL "
                        "DEFAULT 0, Closed %1 NOT NULL DEFAULT -1, UserName VARCHAR(64) NOT NULL DEFAULT '', "
+                       "CloseQuantity %1 NOT NULL DEFAULT -1, CloseCost DOUBLE NOT NULL DEFAULT 0, "
+                       "CloseMargin DOUBLE NOT NULL DEFAULT 0, CloseTodayQuantity %1 NOT NULL DEFAULT 0, "
+                       "CloseTodayCost DOUBLE NOT NULL DEFAULT 0, CloseTodayMargin DOUBLE NOT NULL DEFAULT 0, "
                        "PRIMARY KEY (TradeDate, Source, TradeNo))%3")
             .arg(integer, big, options);
     const QString errors = QStringLiteral("CREATE TABLE sim_day_error (TradeDate %1 NOT NULL, OrderId %2 NOT NULL, "
@@ -255,6 +264,16 @@ QStringList AddDayTables(DatabaseManager& db)
         if (!columns.contains(QStringLiteral("UserName")))
             run(QStringLiteral("sim_day_trade.UserName"),
                 QStringLiteral("alter table sim_day_trade add column UserName VARCHAR(64) NOT NULL DEFAULT ''"));
+        // Nor what a close took off its line (CloseQuantity -1: not kept).
+        for (const auto& column : {std::make_pair(QStringLiteral("CloseQuantity"), integer + QStringLiteral(" NOT NULL DEFAULT -1")),
+                                   std::make_pair(QStringLiteral("CloseCost"), QStringLiteral("DOUBLE NOT NULL DEFAULT 0")),
+                                   std::make_pair(QStringLiteral("CloseMargin"), QStringLiteral("DOUBLE NOT NULL DEFAULT 0")),
+                                   std::make_pair(QStringLiteral("CloseTodayQuantity"), integer + QStringLiteral(" NOT NULL DEFAULT 0")),
+                                   std::make_pair(QStringLiteral("CloseTodayCost"), QStringLiteral("DOUBLE NOT NULL DEFAULT 0")),
+                                   std::make_pair(QStringLiteral("CloseTodayMargin"), QStringLiteral("DOUBLE NOT NULL DEFAULT 0"))})
+            if (!columns.contains(column.first))
+                run(QStringLiteral("sim_day_trade.") + column.first,
+                    QStringLiteral("alter table sim_day_trade add column %1 %2").arg(column.first, column.second));
     }
     return failed;
 }
@@ -331,12 +350,17 @@ bool WriteTaken(DatabaseManager& db, const std::map<ORDER_ID, Order>& orders,
         const Trade& trade = item.second.trade;
         all = Exec(db,
                    QStringLiteral("replace into sim_day_trade (TradeDate, Source, TradeNo, OrderId, Account, "
-                                  "Record, ForCounter, Closed, UserName) values (?,?,?,?,?,?,?,?,?)"),
+                                  "Record, ForCounter, Closed, UserName, CloseQuantity, CloseCost, CloseMargin, "
+                                  "CloseTodayQuantity, CloseTodayCost, CloseTodayMargin) "
+                                  "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                    {DayOfRecord(trade.Instrument, trade.TradeTime), static_cast<int>(trade.Source), trade.TradeNo,
                     static_cast<qlonglong>(trade.OrderId), trade.Account, Bytes(trade),
                     item.second.forCounter ? kForCounterWaiting : 0, item.second.closed,
                     // Never NULL: a fill no user holds is kept under ''.
-                    item.second.user.isEmpty() ? QStringLiteral("") : item.second.user}) && all;
+                    item.second.user.isEmpty() ? QStringLiteral("") : item.second.user,
+                    item.second.tookKept ? item.second.took.quantity : -1, item.second.took.cost,
+                    item.second.took.margin, item.second.took.todayQuantity, item.second.took.todayCost,
+                    item.second.took.todayMargin}) && all;
         if (!all && stopAtFailure)
             return false;
     }
@@ -762,6 +786,10 @@ bool SettleUnstoredEarlierFills(AccountManager& accounts, int32_t account, const
                 was = old;
                 held = true;
             }
+        // No fill of today marks the line, an earlier day's close neither:
+        // it stands where it stood.
+        if (held && was.price > 0.0)
+            line.price = was.price;
         // The fills' contracts stand as today's part: they are the earlier day's.
         const int32_t added = line.todayQuantity - was.todayQuantity;
         if (added <= 0)
@@ -799,6 +827,51 @@ bool SettleUnstoredEarlierFills(AccountManager& accounts, int32_t account, const
     return true;
 }
 
+// A fill as the day tables keep it: with the split the book made of it and
+// what its close took off its line (tookKept false: a row of an earlier
+// version, which kept none).
+struct KeptFill
+{
+    Trade trade;
+    int32_t closed = -1;
+    bool tookKept = false;
+    LineCostDelta took;
+};
+
+// The kept fills a statement reads (its values bound), in its order. Day
+// tables that could not be made may lack the columns added since: of those
+// the fills alone are read.
+StoreRead<std::vector<KeptFill>> ReadKeptFills(DatabaseManager& db, const QString& where, const QVariantList& values)
+{
+    StoreRead<std::vector<KeptFill>> read;
+    const bool whole = dayTablesUsable.load();
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    const QString columns = whole ? QStringLiteral("Record, Closed, CloseQuantity, CloseCost, CloseMargin, "
+                                                   "CloseTodayQuantity, CloseTodayCost, CloseTodayMargin")
+                                  : QStringLiteral("Record");
+    read.whole = RunPrepared(db, query, QStringLiteral("select %1 from sim_day_trade %2").arg(columns, where), values);
+    while (read.whole && query.next()) {
+        KeptFill fill;
+        if (!FromBytes(query.value(0).toByteArray(), fill.trade)) {
+            LOG_ERROR("A stored fill of the day has %d bytes: left out", query.value(0).toByteArray().size());
+            continue;
+        }
+        if (whole) {
+            fill.closed = query.value(1).toInt();
+            fill.tookKept = query.value(2).toInt() >= 0;
+            fill.took.quantity = std::max(query.value(2).toInt(), 0);
+            fill.took.cost = query.value(3).toDouble();
+            fill.took.margin = query.value(4).toDouble();
+            fill.took.todayQuantity = query.value(5).toInt();
+            fill.took.todayCost = query.value(6).toDouble();
+            fill.took.todayMargin = query.value(7).toDouble();
+        }
+        read.rows.push_back(fill);
+    }
+    return read;
+}
+
 // What a take-up reads of one account before it acts on any: its day stamp,
 // whether the day tables keep a fill of the new day for it, its stored lines
 // with their costs, the figures of their day and today's parts.
@@ -808,86 +881,78 @@ struct AccountRead
     bool todaysFills = false;
     // The fills of the new day or later made before its date (a night
     // session's), which the stored lines of the ended day hold.
-    std::vector<Trade> nightFills;
+    std::vector<KeptFill> nightFills;
     AccountManager::StoredAccountLines lines;
     std::vector<LineCostDelta> costs;
     SavedFundDay fundDay;
     std::vector<TodaysPart> parts;
 };
 
-// Whether a fill can be taken off the lines it was stored with: one that
-// opened (what a close took depended on the lines it met).
-bool TakesOff(const Trade& fill)
+// Whether a fill can be taken off the lines it was stored with: a futures or
+// options fill that opened, or one that closed with what it took off its line
+// kept (a row of an earlier version kept none).
+bool TakesOff(const KeptFill& fill)
 {
-    const SecuInfo* security = FindSecurity(fill.Instrument);
-    return security && fill.Offset == OF_Open
+    const SecuInfo* security = FindSecurity(fill.trade.Instrument);
+    return security && (fill.trade.Offset == OF_Open || fill.tookKept)
            && (security->SecurityClass == SECU_FUTURES || security->SecurityClass == SECU_OPTION);
 }
 
 // Of the account's fills kept for `day` or a later trading day, those made
 // before the date `day` (a night session's, stored with the lines of the day
 // that ended) go to night in the order of their times; true when one was made
-// on the date itself or later. A night fill that closed leaves the night
-// empty: the ended day settles with it as it stands (said).
-bool SplitNightFills(const std::vector<Trade>& kept, int32_t account, int32_t day, std::vector<Trade>& night)
+// on the date itself or later. A night fill that cannot be taken off (a close
+// kept by an earlier version) leaves the night empty: the ended day settles
+// with it as it stands (said).
+bool SplitNightFills(const std::vector<KeptFill>& kept, int32_t account, int32_t day, std::vector<KeptFill>& night)
 {
     bool ofTheDate = false;
     night.clear();
-    for (const Trade& fill : kept) {
-        if (fill.Account != account)
+    for (const KeptFill& fill : kept) {
+        if (fill.trade.Account != account)
             continue;
-        const int32_t made = fill.TradeTime.GetDate();
+        const int32_t made = fill.trade.TradeTime.GetDate();
         if (made > 0 && made < day)
             night.push_back(fill);
         else
             ofTheDate = true;
     }
-    for (const Trade& fill : night) {
+    for (const KeptFill& fill : night) {
         if (TakesOff(fill))
             continue;
-        LOG_WARN("Fill %d of account %d, a night session's of %d, closed: the ended day settles with it",
-                 fill.TradeNo, account, DayOfRecord(fill.Instrument, fill.TradeTime));
+        LOG_WARN("Fill %d of account %d, a night session's of %d, kept without what it closed: the ended day "
+                 "settles with it",
+                 fill.trade.TradeNo, account, DayOfRecord(fill.trade.Instrument, fill.trade.TradeTime));
         night.clear();
         break;
     }
-    std::stable_sort(night.begin(), night.end(), [](const Trade& a, const Trade& b) {
-        const int32_t dateA = a.TradeTime.GetDate();
-        const int32_t dateB = b.TradeTime.GetDate();
-        return dateA != dateB ? dateA < dateB : a.TradeTime.GetMsOfDay() < b.TradeTime.GetMsOfDay();
+    std::stable_sort(night.begin(), night.end(), [](const KeptFill& a, const KeptFill& b) {
+        const int32_t dateA = a.trade.TradeTime.GetDate();
+        const int32_t dateB = b.trade.TradeTime.GetDate();
+        return dateA != dateB ? dateA < dateB : a.trade.TradeTime.GetMsOfDay() < b.trade.TradeTime.GetMsOfDay();
     });
     return ofTheDate;
 }
 
 // The fills the day tables keep for the account of `day` or a later trading
 // day (a night session's belong to the next one).
-StoreRead<std::vector<Trade>> ReadFillsFrom(DatabaseManager& db, int32_t account, int32_t day)
+StoreRead<std::vector<KeptFill>> ReadFillsFrom(DatabaseManager& db, int32_t account, int32_t day)
 {
-    StoreRead<std::vector<Trade>> read;
-    QSqlQuery query(db.Connection());
-    query.setForwardOnly(true);
-    read.whole = RunPrepared(db, query,
-                             QStringLiteral("select Record from sim_day_trade where TradeDate>=? and Account=? "
-                                            "order by TradeDate, Source, TradeNo"),
-                             {day, account});
-    while (read.whole && query.next()) {
-        Trade fill;
-        if (FromBytes(query.value(0).toByteArray(), fill))
-            read.rows.push_back(fill);
-    }
-    return read;
+    return ReadKeptFills(db, QStringLiteral("where TradeDate>=? and Account=? order by TradeDate, Source, TradeNo"),
+                         {day, account});
 }
 
 // The night fills the stored lines hold, taken off them before the ended day
 // settles (applied again after, as the new day's): the lines become those
 // without them, every contract then one of an earlier day. True when one was.
-bool TakeNightFillsOff(AccountManager& accounts, int32_t account, const std::vector<Trade>& night,
+bool TakeNightFillsOff(AccountManager& accounts, int32_t account, const std::vector<KeptFill>& night,
                        std::vector<LineCostDelta>& lines, double startOfDay)
 {
     if (night.empty())
         return false;
     accounts.RestoreLineCosts(account, lines, startOfDay);
     for (auto it = night.rbegin(); it != night.rend(); ++it)
-        TakeOpeningFillOff(*it);
+        TakeFillOff(it->trade, it->closed, it->took);
     lines = accounts.CopyLineCosts(account);
     for (LineCostDelta& line : lines) {
         line.todayQuantity = 0;
@@ -899,12 +964,12 @@ bool TakeNightFillsOff(AccountManager& accounts, int32_t account, const std::vec
 
 // The night fills taken off, applied again after the settlement: the new
 // day's parts at their own prices, their fees in its figures.
-void ApplyNightFillsAgain(const std::vector<Trade>& night)
+void ApplyNightFillsAgain(const std::vector<KeptFill>& night)
 {
-    for (const Trade& fill : night) {
-        ApplyFillAgain(fill, -1);
+    for (const KeptFill& fill : night) {
+        ApplyFillAgain(fill.trade, fill.closed);
         LOG_INFO("Fill %d of account %d, a night session's, kept out of the settlement: the day of %d's",
-                 fill.TradeNo, fill.Account, DayOfRecord(fill.Instrument, fill.TradeTime));
+                 fill.trade.TradeNo, fill.trade.Account, DayOfRecord(fill.trade.Instrument, fill.trade.TradeTime));
     }
 }
 
@@ -914,7 +979,7 @@ bool ReadAccount(DatabaseManager& db, int32_t account, int32_t today, AccountRea
     const QString of = QStringLiteral("账户%1").arg(account);
     if (dayTablesUsable.load()) {
         const StoreRead<RunningDayStamp> stamp = ReadRunningDay(db, account);
-        const StoreRead<std::vector<Trade>> fills = ReadFillsFrom(db, account, today);
+        const StoreRead<std::vector<KeptFill>> fills = ReadFillsFrom(db, account, today);
         if (!stamp.whole || !fills.whole) {
             failed = of + QStringLiteral("的当日记录");
             return false;
@@ -1081,7 +1146,7 @@ bool ReadStartAccount(DatabaseManager& db, int32_t account, int32_t today, Start
 // settlement prices when one settles).
 TakenUp SettleFunds(DatabaseManager& db, AccountManager& accounts, std::map<int32_t, StartAccountRead>& reads,
                     const SettlementPrices* prices, const std::set<int32_t>& dayRecords,
-                    const std::set<int32_t>& todaysFills, const std::map<int32_t, std::vector<Trade>>& nightFills)
+                    const std::set<int32_t>& todaysFills, const std::map<int32_t, std::vector<KeptFill>>& nightFills)
 {
     const int32_t today = GetToday();
     const bool keepsDays = dayTablesUsable.load();
@@ -1193,10 +1258,14 @@ void RecordDayOrderError(const TradeError& error)
     Schedule();
 }
 
-void RecordDayTrade(const Trade& trade, bool forCounter, int32_t closed, bool told)
+void RecordDayTrade(const Trade& trade, bool forCounter, int32_t closed, bool told, const LineCostDelta* took)
 {
     DayTrade later;
     later.trade = trade;
+    if (took) {
+        later.tookKept = true;
+        later.took = *took;
+    }
     later.forCounter = forCounter;
     later.closed = forCounter ? closed : -1;
     // The counter books it under the user who holds its account now.
@@ -1568,10 +1637,9 @@ int RestoreSimulatedDay()
         LoadRecords(*db, QStringLiteral("select Record from sim_day_order where TradeDate>=? order by OrderId"), today,
                     orders)
         && recordsRead;
-    recordsRead =
-        LoadRecords(*db, QStringLiteral("select Record from sim_day_trade where TradeDate>=? order by Source, TradeNo"),
-                    today, trades)
-        && recordsRead;
+    StoreRead<std::vector<KeptFill>> kept =
+        ReadKeptFills(*db, QStringLiteral("where TradeDate>=? order by Source, TradeNo"), {today});
+    recordsRead = kept.whole && recordsRead;
     recordsRead =
         LoadRecords(*db, QStringLiteral("select Record from sim_day_error where TradeDate>=? order by OrderId"), today,
                     errors)
@@ -1580,16 +1648,18 @@ int RestoreSimulatedDay()
     if (!recordsRead && dayTablesUsable.load())
         notRead = QStringLiteral("模拟交易所的当日委托与成交");
     // Filed as they came: the fills list shows them in the order of their times.
-    std::stable_sort(trades.begin(), trades.end(), [](const Trade& a, const Trade& b) {
-        const int32_t dateA = a.TradeTime.GetDate();
-        const int32_t dateB = b.TradeTime.GetDate();
-        return dateA != dateB ? dateA < dateB : a.TradeTime.GetMsOfDay() < b.TradeTime.GetMsOfDay();
+    std::stable_sort(kept.rows.begin(), kept.rows.end(), [](const KeptFill& a, const KeptFill& b) {
+        const int32_t dateA = a.trade.TradeTime.GetDate();
+        const int32_t dateB = b.trade.TradeTime.GetDate();
+        return dateA != dateB ? dateA < dateB : a.trade.TradeTime.GetMsOfDay() < b.trade.TradeTime.GetMsOfDay();
     });
+    for (const KeptFill& fill : kept.rows)
+        trades.push_back(fill.trade);
     // Records made before today's date (a night session's) came with lines
     // kept for the day before, which settle without their fills.
     std::set<int32_t> dayRecords;
     std::set<int32_t> todaysFills;
-    std::map<int32_t, std::vector<Trade>> nightFills;
+    std::map<int32_t, std::vector<KeptFill>> nightFills;
     for (const Order& order : orders)
         if (order.OrderTime.GetDate() >= today)
             dayRecords.insert(order.Account);
@@ -1602,7 +1672,7 @@ int RestoreSimulatedDay()
         todaysFills.insert(trade.Account);
     }
     for (auto it = nightFills.begin(); it != nightFills.end();) {
-        if (SplitNightFills(trades, it->first, today, it->second))
+        if (SplitNightFills(kept.rows, it->first, today, it->second))
             todaysFills.insert(it->first);  // one of the date too: taken as today's, as stored
         if (it->second.empty() || todaysFills.count(it->first))
             it = nightFills.erase(it);

@@ -9,6 +9,7 @@
 #include <vector>
 
 class DatabaseManager;
+struct LineCostDelta;
 struct Order;
 struct Trade;
 struct TradeError;
@@ -28,8 +29,13 @@ void RecordDayOrder(const Order& order);
 // the fill never takes the mark away), closed the part of a close-first fill
 // that closed as the exchange split it (-1: a fill that was not split). Any
 // thread, as above. told: the counter was told of it already (made without a
-// database), so the save that stores it tells it nothing again.
-void RecordDayTrade(const Trade& trade, bool forCounter = false, int32_t closed = -1, bool told = false);
+// database), so the save that stores it tells it nothing again. took: what
+// the fill's closing part took off its line as it met it (its contracts,
+// their open value and margin, today's part of them), kept with the fill so
+// that a night session's close can be taken off the lines of the day that
+// ended; null when not known (a later record keeps what an earlier one gave).
+void RecordDayTrade(const Trade& trade, bool forCounter = false, int32_t closed = -1, bool told = false,
+                    const LineCostDelta* took = nullptr);
 
 // A fill the counter books, with the part of it that closed (-1: not split);
 // as the day store keeps it: the day it is kept under and the user who holds
@@ -75,8 +81,9 @@ int RestoreSimulatedDay();
 // trading day of that session (TradingHours::TradingDayOf): its records are
 // kept under it, the order works until that day ends, and the ended day's
 // lines settle without the night's fills, which are taken off the stored lines
-// first and applied again after as the new day's (one that closed stays with
-// the ended day). The start
+// first and applied again after as the new day's: a close is put back on the
+// line it closed, as it met it, and its 平仓盈亏 and released margin are then
+// booked in the new day from the settlement price. The start
 // (RestoreSimulatedDay) subscribes the exchange to DeskDay::NewTradingDay:
 // when the desk announces a later day than the one this run took up, the
 // running desk takes the new day up as a start would; a closed date the desk

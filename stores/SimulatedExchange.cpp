@@ -511,15 +511,32 @@ void BookDayFigures(const Trade& part, const Order& order, double balanceMoved, 
     figures.fees += fee;
 }
 
-// A fill of the order, part by part: what closes gives back its margin and
-// books its P&L, what opens takes margin.
-void ApplyFill(const ExchangeHandlers& handlers, const Trade& trade, const Order& order, int32_t closing)
+// What the closing parts of a fill took off their line, from the changes of
+// its lines' costs: a close's change is the contracts it took off (a negative
+// quantity), an opening's the contracts it added.
+LineCostDelta TookOff(const std::vector<LineCostDelta>& costs)
 {
-    Fund fundDelta;
-    std::vector<Position1> positionDeltas;
-    std::vector<LineCostDelta> costs;
-    FundDayFigures figures;
-    for (const Order& part : PartsOf(order, closing, trade.MatchedQuantity)) {
+    LineCostDelta took;
+    for (const LineCostDelta& cost : costs) {
+        if (cost.quantity > 0)
+            continue;
+        took.quantity -= cost.quantity;
+        took.cost -= cost.cost;
+        took.margin -= cost.margin;
+        took.todayQuantity -= cost.todayQuantity;
+        took.todayCost -= cost.todayCost;
+        took.todayMargin -= cost.todayMargin;
+    }
+    return took;
+}
+
+// What a fill of the order's parts adds, part by part: what closes gives
+// back its margin and books its P&L, what opens takes margin; with the
+// changes of its lines' costs and its day figures.
+void AddFillEffects(const Trade& trade, const std::vector<Order>& parts, Fund& fundDelta,
+                    std::vector<Position1>& positionDeltas, std::vector<LineCostDelta>& costs, FundDayFigures& figures)
+{
+    for (const Order& part : parts) {
         Trade share = trade;
         share.MatchedQuantity = part.Quantity;
         Position1 delta;
@@ -531,7 +548,19 @@ void ApplyFill(const ExchangeHandlers& handlers, const Trade& trade, const Order
         BookDayFigures(share, part, fundDelta.Balance - balance, costs.size() > costed ? &costs.back() : nullptr,
                        fundDelta, figures);
     }
+}
+
+// A fill of the order, part by part (AddFillEffects). What its closing part
+// took off its line is handed back.
+LineCostDelta ApplyFill(const ExchangeHandlers& handlers, const Trade& trade, const Order& order, int32_t closing)
+{
+    Fund fundDelta;
+    std::vector<Position1> positionDeltas;
+    std::vector<LineCostDelta> costs;
+    FundDayFigures figures;
+    AddFillEffects(trade, PartsOf(order, closing, trade.MatchedQuantity), fundDelta, positionDeltas, costs, figures);
     ApplyFillDeltas(handlers, fundDelta, positionDeltas, costs, figures);
+    return TookOff(costs);
 }
 
 // What giving back the unfilled rest of a cancelled order adds to its lines.
@@ -1248,14 +1277,14 @@ void MockOrderSuccess(Order& order)
     Order filled;
     trade.ToOrder(filled);
     const int32_t closingLeft = ClosingLeft(taken.closing, taken.quantity, taken.unfilled);
-    ApplyFill(*handlers, trade, filled, closingLeft);
+    const LineCostDelta took = ApplyFill(*handlers, trade, filled, closingLeft);
     // The counter books the fills this exchange made: kept as such, with the
     // split, so that one a restart found unsent reaches it as it was made.
     // It is told once the save stored the fill; without a database there is
     // nothing to store, and it is told at once.
     const int32_t closed = closingLeft < 0 ? -1 : std::min(closingLeft, trade.MatchedQuantity);
     const bool stores = DatabaseOpen(GetDatabase());
-    RecordDayTrade(trade, true, closed, !stores);
+    RecordDayTrade(trade, true, closed, !stores, &took);
     if (stores)
         SaveLocalFundsAndPositions();
     else if (handlers->filled)
@@ -1514,6 +1543,8 @@ bool ApplyManualTrade(Trade& trade)
     BookDayFigures(trade, placed, fundDelta.Balance - balance, costs.empty() ? nullptr : &costs.back(), fundDelta,
                    figures);
     ApplyFillDeltas(*handlers, fundDelta, {positionDelta}, costs, figures);
+    const LineCostDelta took = TookOff(costs);
+    RecordDayTrade(trade, false, -1, false, &took);
     SaveLocalFundsAndPositions();
     return true;
 }
@@ -1535,27 +1566,48 @@ void ApplyFillAgain(const Trade& trade, int32_t closed)
     ApplyFill(*handlers, trade, placed, closed);
 }
 
-bool TakeOpeningFillOff(const Trade& trade)
+bool TakeFillOff(const Trade& trade, int32_t closed, const LineCostDelta& took)
 {
     const SecuInfo* security = FindSecurity(trade.Instrument);
-    if (!security || trade.Offset != OF_Open
+    AccountManager* accounts = AccountManager::Instance();
+    if (!security || !accounts
         || (security->SecurityClass != SECU_FUTURES && security->SecurityClass != SECU_OPTION))
         return false;
     Order placed;
     trade.ToOrder(placed);
+    const std::vector<Order> parts = PartsOf(placed, closed, trade.MatchedQuantity);
+    // What a close took goes back on its line first: the close then reads the
+    // line as it met it, and what it booked is what is taken off below.
+    for (const Order& part : parts) {
+        Trade share = trade;
+        share.MatchedQuantity = part.Quantity;
+        LineCostDelta back;
+        if (took.quantity <= 0 || !FillLineCost(share, part, back) || back.quantity > 0)
+            continue;
+        back.quantity = took.quantity;
+        back.cost = took.cost;
+        back.margin = took.margin;
+        back.todayQuantity = took.todayQuantity;
+        back.todayCost = took.todayCost;
+        back.todayMargin = took.todayMargin;
+        back.price = 0.0;  // the line keeps its mark
+        Fund none;
+        none.Account = trade.Account;
+        none.AccountType = back.fundKind;
+        std::vector<Position1*> shown;
+        accounts->AddFillDeltas(none, {}, {back}, shown);
+    }
     // What ApplyFillAgain adds, to the cent: the order placed, then filled.
     Fund fundDelta;
     std::vector<Position1> positionDeltas;
-    AddSubmitEffects(*security, placed, -1, trade.MatchedQuantity, fundDelta, positionDeltas);
-    Position1 filled;
-    const double balance = fundDelta.Balance;
-    trade.CalcFillEffect(placed, fundDelta, filled);
-    positionDeltas.push_back(filled);
-    std::vector<LineCostDelta> costs;
-    AddLineCost(trade, placed, costs);
+    AddSubmitEffects(*security, placed, closed, trade.MatchedQuantity, fundDelta, positionDeltas);
+    std::vector<LineCostDelta> changes;
     FundDayFigures figures;
-    BookDayFigures(trade, placed, fundDelta.Balance - balance, costs.empty() ? nullptr : &costs.back(), fundDelta,
-                   figures);
+    AddFillEffects(trade, parts, fundDelta, positionDeltas, changes, figures);
+    std::vector<LineCostDelta> costs;
+    for (const LineCostDelta& cost : changes)
+        if (cost.quantity > 0)
+            costs.push_back(cost);  // what it closed is back already
     Negate(fundDelta);
     for (Position1& delta : positionDeltas)
         Negate(delta);

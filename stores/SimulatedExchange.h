@@ -9,6 +9,7 @@
 #include <vector>
 
 struct Fund;
+struct LineCostDelta;
 struct Order;
 struct Position1;
 struct SecuInfo;
@@ -138,12 +139,13 @@ bool ApplyManualTrade(Trade& trade);
 // book split it (closed: the part that closed, -1 for no split). Nothing is
 // filed or recorded. GUI thread.
 void ApplyFillAgain(const Trade& trade, int32_t closed);
-// The opposite of ApplyFillAgain for a fill that opened: a night session's
-// fill stored with the lines of the day before the trading day it belongs to
-// is taken off them, so that that day settles without it, and applied again
-// after. False, with nothing changed, for a fill that closed (what it closed
-// depended on the lines it met). GUI thread.
-bool TakeOpeningFillOff(const Trade& trade);
+// The opposite of ApplyFillAgain: a night session's fill stored with the
+// lines of the day before the trading day it belongs to is taken off them,
+// so that that day settles without it, and applied again after. closed: the
+// part that closed as the book split it (-1: no split); took: what its close
+// took off its line as it met it (RecordDayTrade), put back on it. False,
+// with nothing changed, for a fill of no futures or options line. GUI thread.
+bool TakeFillOff(const Trade& trade, int32_t closed, const LineCostDelta& took);
 
 // Writes the local fund and position lines that moved since the account
 // store last stored them to the day tables under trade date "0": a line whose

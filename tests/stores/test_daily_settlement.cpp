@@ -137,6 +137,9 @@ enum class FailedStore
     LateSettlement,
 };
 
+struct NightFill;
+struct UnsavedFill;
+
 // Day 1 on a desk of its own: the stores, 1,000,000 on the futures line.
 class DailySettlement : public ::testing::TestWithParam<Backend>
 {
@@ -199,17 +202,19 @@ protected:
     void TwoDesksSettleOneDayLate(bool atOnce);
     void AFailedStoreKeepsItsClaim(FailedStore which);
     void TakeUpWithFailingReads(TestDb::FailingStatement::Kind kind);
-    void NightFillStaysOutOfTheEndedDay(bool running);
+    void NightFillIsTheNextDays(const NightFill& fill, bool running);
+    void UnsavedFillKeptAfterAnotherWorkstation(const UnsavedFill& fill);
     void StartWithFailingReads(TestDb::FailingStatement::Kind kind);
 
-    // Day 1 fills 1 IF at 3,400 (stored) and 1 at 3,450 whose save fails (its
-    // first statement refused); the counter hears of the stored one only.
-    void FillTwoTheSecondUnsaved(const std::vector<int32_t>& told)
+    // Day 1 fills `bought` IF at 3,400 (stored), then `second` whose save
+    // fails (its first statement refused); the counter hears of the stored
+    // one only. By default the second buys 1 at 3,450.
+    void FillTwoTheSecondUnsaved(const std::vector<int32_t>& told, int32_t bought = 1,
+                                 Order second = IfOrder(Side_Buy, OF_Open, 3450.0, 1))
     {
         RestoreSimulatedDay();
         DeskDay::Instance().Start();
-        Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-        Order second = IfOrder(Side_Buy, OF_Open, 3450.0, 1);
+        Fill(IfOrder(Side_Buy, OF_Open, 3400.0, bought));
         MockSubmitOrder(second);
         ASSERT_EQ(second.Status, OS_Reported);
         {
@@ -218,6 +223,30 @@ protected:
             ASSERT_TRUE(fault.Failed());
         }
         ASSERT_EQ(told.size(), 1u) << "not told before it is stored";
+    }
+
+    // Another workstation on the database takes day 2 up first from the
+    // stored `lots` IF of 10001 bought at 3,400: each settled at 3,500
+    // ((3,500 - 3,400) x 300 = 30,000), standing at 1,050,000, taking 126,000.
+    void AnotherWorkstationTakesDayTwoUp(int lots)
+    {
+        const double balance = 1000000.0 + 30000.0 * lots;
+        const double cost = 1050000.0 * lots;
+        const double margin = 126000.0 * lots;
+        TestDb::OtherDesk elsewhere;
+        ASSERT_TRUE(elsewhere.ok());
+        ASSERT_TRUE(elsewhere.Run(
+            {QStringLiteral("update position_fut_opt set Cost=%1, Margin=%2, MarketValue=%1, FloatingPLDeal=0 "
+                            "where Account='10001'")
+                 .arg(cost, 0, 'f', 2)
+                 .arg(margin, 0, 'f', 2),
+             QStringLiteral("update fund_account_fut_opt set BalanceBeginPerDay=%1, BalanceClosePerDay=%1, "
+                            "MarginOccupied=%2, ClientEquity=%1, FundAvail=%3, PLPerDay=0, Commission=0 "
+                            "where Account=10001")
+                 .arg(balance, 0, 'f', 2)
+                 .arg(margin, 0, 'f', 2)
+                 .arg(balance - margin, 0, 'f', 2),
+             QStringLiteral("update sim_running_day set TradeDate=20210604, SettledDay=20210603 where Account=10001")}));
     }
 
     FreshStart start;
@@ -948,6 +977,66 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedBeforeMidnightIsKeptThroughTheTakeUp
     expectDayTwo(later.accounts, "a restart on day 2");
 }
 
+namespace {
+
+// Day 1's fill whose save failed, kept when another workstation took day 2
+// up first from the stored lots, and how day 2 reads then.
+struct UnsavedFill
+{
+    int32_t bought;     // IF bought at 3,400 by day 1, stored
+    Order unsaved;      // filled next, its save failing
+    int storedLots;     // the lots the other workstation settles
+    double margin;      // day 2: 占用保证金
+    double available;   // 可用
+    int32_t held;       // the lots held
+    const char* lines;  // the stored line: Position, Cost, Margin
+};
+
+} // namespace
+
+// Two workstations on one database hold 10001; day 1's close is 3,500. The
+// other takes day 2 up first from the stored lines (AnotherWorkstationTakesDayTwoUp),
+// the stamp day 2's. This desk's take-up then reads the account as the other
+// stored it and keeps its fill, day 1's, as its own take-up keeps it: the
+// figures of a desk that took the day up itself, 期初权益 1,045,000 and
+// 动态权益 1,045,000 (the lots at 3,500, no price of day 2 yet), no 平仓盈亏 of
+// day 2. The rows hold it, the counter hears of it, and a restart on day 2
+// reads the same.
+void DailySettlement::UnsavedFillKeptAfterAnotherWorkstation(const UnsavedFill& fill)
+{
+    std::vector<int32_t> told;
+    TellCounterInto(told);
+    ASSERT_NO_FATAL_FAILURE(FillTwoTheSecondUnsaved(told, fill.bought, fill.unsaved));
+    Close(kThursday, 3500.0);
+    ASSERT_NO_FATAL_FAILURE(AnotherWorkstationTakesDayTwoUp(fill.storedLots));
+
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SimulatedRunningDay(), kFriday);
+    const auto expectDayTwo = [&fill](AccountManager& held, const std::string& when) {
+        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1045000.0, 1045000.0, 1045000.0, fill.margin,
+                   fill.available, when);
+        EXPECT_NEAR(held.ReadDayFigures(kAccount, AT_Futures).closeProfit, 0.0, 0.005) << when << ": 平仓盈亏";
+        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, fill.held) << when;
+        const LineCost line = held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+        EXPECT_NEAR(line.cost, 1050000.0 * fill.held, 0.005) << when << ": the lots at 3,500";
+        EXPECT_EQ(line.todayQuantity, 0) << when;
+    };
+    expectDayTwo(accounts, "day 2 taken up after the other");
+    EXPECT_EQ(told.size(), 2u) << "told with the take-up's store";
+    EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10001'"), fill.lines);
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, PLPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              QStringLiteral("1045000.00|0.00|%1|%2").arg(fill.margin, 0, 'f', 2).arg(fill.available, 0, 'f', 2)
+                  .toStdString());
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00");
+
+    start.Restart();
+    Start later;
+    expectDayTwo(later.accounts, "a restart on day 2");
+}
+
 // Two workstations on one database hold 10001. Day 1 this one buys 1 IF at
 // 3,400 (stored) and 1 at 3,450 whose save fails (its first statement
 // refused) and is not tried again; the close is 3,500. The other takes day 2
@@ -960,45 +1049,24 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedBeforeMidnightIsKeptThroughTheTakeUp
 // the counter hears of it, and a restart on day 2 reads the same.
 TEST_P(DailySettlement, AFillWhoseSaveFailedIsKeptWhenAnotherWorkstationTookTheDayUpFirst)
 {
-    std::vector<int32_t> told;
-    TellCounterInto(told);
-    ASSERT_NO_FATAL_FAILURE(FillTwoTheSecondUnsaved(told));
-    Close(kThursday, 3500.0);
+    UnsavedFillKeptAfterAnotherWorkstation(
+        {1, IfOrder(Side_Buy, OF_Open, 3450.0, 1), 1, 252000.0, 793000.0, 2, "2.00|2100000.00|252000.00"});
+}
 
-    TestDb::OtherDesk elsewhere;
-    ASSERT_TRUE(elsewhere.ok());
-    ASSERT_TRUE(elsewhere.Run(
-        {"update position_fut_opt set Cost=1050000, Margin=126000, MarketValue=1050000, FloatingPLDeal=0 "
-         "where Account='10001'",
-         "update fund_account_fut_opt set BalanceBeginPerDay=1030000, BalanceClosePerDay=1030000, "
-         "MarginOccupied=126000, ClientEquity=1030000, FundAvail=904000, PLPerDay=0, Commission=0 "
-         "where Account=10001",
-         "update sim_running_day set TradeDate=20210604, SettledDay=20210603 where Account=10001"}));
-
-    SetToday(kFriday);
-    EXPECT_TRUE(DeskDay::Instance().Check());
-    ASSERT_EQ(SimulatedRunningDay(), kFriday);
-    const auto expectDayTwo = [](AccountManager& held, const std::string& when) {
-        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1045000.0, 1045000.0, 1045000.0, 252000.0,
-                   793000.0, when);
-        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 2) << when;
-        const LineCost line = held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
-        EXPECT_NEAR(line.cost, 2100000.0, 0.005) << when << ": both contracts at 3,500";
-        EXPECT_EQ(line.todayQuantity, 0) << when;
-    };
-    expectDayTwo(accounts, "day 2 taken up after the other");
-    EXPECT_EQ(told.size(), 2u) << "told with the take-up's store";
-    EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10001'"),
-              "2.00|2100000.00|252000.00");
-    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
-                     "where Account=10001"),
-              "1045000.00|252000.00|793000.00");
-    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
-              "20210604.00|20210603.00");
-
-    start.Restart();
-    Start later;
-    expectDayTwo(later.accounts, "a restart on day 2");
+// As above, with a close: day 1 buys 2 IF at 3,400 (stored) and sells 1 to
+// close at 3,450 whose save fails (not tried again); the close is 3,500. The
+// other workstation takes day 2 up first from the stored 2 lots: (3,500 -
+// 3,400) x 300 x 2 = 60,000, 期初权益 1,060,000, 252,000 taken. This desk
+// keeps its close, day 1's: against the lot settled at 3,500 it books
+// (3,450 - 3,500) x 300 = -15,000 and gives back 126,000, so day 1 reads
+// +15,000 closed and +30,000 settled: 期初权益 1,045,000 (as a desk that
+// took the day up itself reads it), 平仓盈亏 of day 2 0, 126,000 taken, the
+// lot left at 1,050,000 marked at 3,500 (no price of day 2 yet): 动态权益
+// 1,045,000, 可用 919,000; the rows and a restart on day 2 read the same.
+TEST_P(DailySettlement, AnEarlierDaysCloseWhoseSaveFailedIsThatDaysWhenAnotherWorkstationTookTheDayUpFirst)
+{
+    UnsavedFillKeptAfterAnotherWorkstation(
+        {2, IfOrder(Side_Sell, OF_Close, 3450.0, 1), 2, 126000.0, 919000.0, 1, "1.00|1050000.00|126000.00"});
 }
 
 // Day 1 buys 1 IF at 3,400; its settlement price is 3,500. A buy of 1 at
@@ -1039,6 +1107,8 @@ TEST_P(DailySettlement, ANewDaysFillStoredBeforeTheTakeUpIsNotSettledAtTheEarlie
 // 126,000 taken at 3,500, 可用 904,000.
 void DailySettlement::TakeUpWithFailingReads(TestDb::FailingStatement::Kind kind)
 {
+    if (kind == TestDb::FailingStatement::Kind::DropLink && GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "a link to drop is MariaDB's";
     ASSERT_TRUE(rates.LoadMargins(kThursday));  // the take-up reads the rates of day 2
     RestoreSimulatedDay();
     DeskDay::Instance().Start();
@@ -1095,8 +1165,6 @@ TEST_P(DailySettlement, ATakeUpWhoseReadFailsChangesNothingAndIsTriedAgain)
 
 TEST_P(DailySettlement, ATakeUpWhoseLinkDropsAtAReadChangesNothingAndIsTriedAgain)
 {
-    if (GetParam() != Backend::MariaDB)
-        GTEST_SKIP() << "a link to drop is MariaDB's";
     TakeUpWithFailingReads(TestDb::FailingStatement::Kind::DropLink);
 }
 
@@ -1111,6 +1179,8 @@ TEST_P(DailySettlement, ATakeUpWhoseLinkDropsAtAReadChangesNothingAndIsTriedAgai
 // reads the same.
 void DailySettlement::StartWithFailingReads(TestDb::FailingStatement::Kind kind)
 {
+    if (kind == TestDb::FailingStatement::Kind::DropLink && GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "a link to drop is MariaDB's";
     RestoreSimulatedDay();
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
     Close(kThursday, 3500.0);
@@ -1184,8 +1254,6 @@ TEST_P(DailySettlement, AStartWhoseReadFailsChangesNothingAndIsMadeAgain)
 
 TEST_P(DailySettlement, AStartWhoseLinkDropsAtAReadChangesNothingAndIsMadeAgain)
 {
-    if (GetParam() != Backend::MariaDB)
-        GTEST_SKIP() << "a link to drop is MariaDB's";
     StartWithFailingReads(TestDb::FailingStatement::Kind::DropLink);
 }
 
@@ -2160,47 +2228,101 @@ TEST_P(DailySettlement, ANightOrderPlacedAt2359WorksAfterMidnightAndFillsIntoIts
     ExpectTheNightsTradingDay(later.accounts, "a restart at 00:40");
 }
 
-// Thursday: 1 IF bought at 3,400 by day, settling at 3,500; 1 bought at 3,520
-// at 21:30, in the night that belongs to Friday. Thursday settles without it
-// (ExpectTheNightsTradingDay): on the desk left running at its take-up and
-// after a restart, and at a start on Friday morning of a desk that did not
-// run over midnight.
-void DailySettlement::NightFillStaysOutOfTheEndedDay(bool running)
+namespace {
+
+// The day after a night close, by hand: Thursday settles both lots as they
+// stood at its end, (3,500 - 3,400) x 300 x 2 = 60,000: 期初权益 1,060,000.
+// The night's close is Friday's, from the settlement price: 平仓盈亏
+// (3,520 - 3,500) x 300 = 6,000, balance 1,066,000; it gives back the
+// 126,000 its lot took at 3,500: 占用保证金 126,000. The lot left stands at
+// 1,050,000, marked at 3,520 it floats 6,000: 动态权益 1,072,000, 可用
+// 1,066,000 - 126,000 + 6,000 = 946,000.
+void ExpectTheNightsCloseDay(AccountManager& held, const std::string& when)
+{
+    ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1060000.0, 1066000.0, 1072000.0, 126000.0,
+               946000.0, when);
+    EXPECT_NEAR(held.ReadDayFigures(kAccount, AT_Futures).closeProfit, 6000.0, 0.005) << when << ": 平仓盈亏";
+    EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 1) << when;
+    const LineCost line = held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+    EXPECT_NEAR(line.cost, 1050000.0, 0.005) << when << ": the lot left at 3,500";
+    EXPECT_EQ(line.todayQuantity, 0) << when;
+}
+
+// A Thursday with a fill in the night that belongs to Friday.
+struct NightFill
+{
+    int32_t boughtByDay;  // IF bought at 3,400 by day
+    Order night;          // filled at 21:30
+    double closedThursday;  // the 平仓盈亏 the night's fill booked before midnight
+    const char* kept;     // each fill's day and what its close took off its line
+    void (*expectFriday)(AccountManager&, const std::string&);
+};
+
+// 1 bought at 3,520 (ExpectTheNightsTradingDay).
+const NightFill kNightBuy{1, IfOrder(Side_Buy, OF_Open, 3520.0, 1), 0.0,
+                          "20210603.00|0.00|0.00|0.00;20210604.00|0.00|0.00|0.00", &ExpectTheNightsTradingDay};
+// Of 2, 1 sold to close at 3,520 (ExpectTheNightsCloseDay); before midnight
+// the close met a lot of the day at its open price: (3,520 - 3,400) x 300 =
+// 36,000, taking off 1,020,000 and its 122,400.
+const NightFill kNightClose{2, IfOrder(Side_Sell, OF_Close, 3520.0, 1), 36000.0,
+                            "20210603.00|0.00|0.00|0.00;20210604.00|1.00|1020000.00|122400.00",
+                            &ExpectTheNightsCloseDay};
+
+} // namespace
+
+// Thursday: IF bought at 3,400 by day, settling at 3,500; a fill at 21:30,
+// in the night that belongs to Friday, kept under Friday. Thursday settles
+// its lines as they stood at its end and the night's fill is Friday's: on the
+// desk left running at its take-up and after a restart, and at a start on
+// Friday morning of a desk that did not run over midnight.
+void DailySettlement::NightFillIsTheNextDays(const NightFill& fill, bool running)
 {
     NightSession night;
     MoveClockTo(kThursday, At(10, 0));
     RestoreSimulatedDay();
     if (running)
         DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, fill.boughtByDay));
     Close(kThursday, 3500.0);
     MoveClockTo(kThursday, At(21, 30));
-    Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
-    EXPECT_EQ(RowsOf("select TradeDate from sim_day_trade order by TradeNo"), "20210603.00;20210604.00")
+    Fill(fill.night);
+    EXPECT_NEAR(accounts.ReadDayFigures(kAccount, AT_Futures).closeProfit, fill.closedThursday, 0.005);
+    EXPECT_EQ(RowsOf("select TradeDate, CloseQuantity, CloseCost, CloseMargin from sim_day_trade order by TradeNo"),
+              fill.kept)
         << "the night's fill kept under Friday";
 
     SetToday(kFriday);
     if (running) {
         MoveClockTo(kFriday, At(0, 0));
         EXPECT_TRUE(DeskDay::Instance().Check());
-        ExpectTheNightsTradingDay(accounts, "taken up at midnight");
+        fill.expectFriday(accounts, "taken up at midnight");
     }
     start.Restart();
     MoveClockTo(kFriday, At(9, 0));
     Start friday;
-    ExpectTheNightsTradingDay(friday.accounts, running ? "a restart on Friday" : "a start on Friday");
+    fill.expectFriday(friday.accounts, running ? "a restart on Friday" : "a start on Friday");
     EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
               "20210604.00|20210603.00");
 }
 
 TEST_P(DailySettlement, ANightFillIsNotInTheEndedDaysSettlementOnTheRunningDesk)
 {
-    NightFillStaysOutOfTheEndedDay(true);
+    NightFillIsTheNextDays(kNightBuy, true);
 }
 
 TEST_P(DailySettlement, ANightFillIsNotInTheEndedDaysSettlementAtTheNextStart)
 {
-    NightFillStaysOutOfTheEndedDay(false);
+    NightFillIsTheNextDays(kNightBuy, false);
+}
+
+TEST_P(DailySettlement, ANightCloseIsTheNewDaysOnTheRunningDesk)
+{
+    NightFillIsTheNextDays(kNightClose, true);
+}
+
+TEST_P(DailySettlement, ANightCloseIsTheNewDaysAtTheNextStart)
+{
+    NightFillIsTheNextDays(kNightClose, false);
 }
 
 // A Friday's night belongs to Monday: 1 IF held from 3,400 settles at

@@ -1216,6 +1216,10 @@ TEST_P(SimulatedDayDb, AnEarlierDayTableTakesTheCountersMark)
             << q.lastError().text().toStdString();
     }
     EXPECT_EQ(RestoreSimulatedDay(), 0);  // the day's start: nothing kept yet
+    const QSqlRecord columns = GetDatabase()->Connection().record(QStringLiteral("sim_day_trade"));
+    for (const char* column : {"ForCounter", "Closed", "UserName", "CloseQuantity", "CloseCost", "CloseMargin",
+                               "CloseTodayQuantity", "CloseTodayCost", "CloseTodayMargin"})
+        EXPECT_TRUE(columns.contains(QLatin1String(column))) << column;
     Order buy = MakeOrder(kStock, Side_Buy, OF_Open, 10.5, 100);
     MockSubmitOrder(buy);
     MockOrderSuccess(buy);
