@@ -11,6 +11,7 @@
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/HedgeReview.h"
 #include "desk_risk/OtcTradeLoading.h"
+#include "desk_risk/TodaysCloseWatch.h"
 #include "desk_risk/TradeInitialPrice.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
@@ -660,20 +661,42 @@ bool HedgeManager_OTC::AwaitsCalculatorsLocked(const AccountInstrumentHedge& lin
 
 void HedgeManager_OTC::OnQueuedSolved(const std::vector<std::string>& solved, const std::vector<std::string>& failed)
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    for (const std::string& tradeNo : solved)
-        queuedSolves.erase(tradeNo);
-    for (const std::string& tradeNo : failed) {
-        queuedSolves.erase(tradeNo);
-        unsolvable.insert(tradeNo);
-    }
-    std::lock_guard<std::mutex> pdeGuard(Mutex());
-    for (auto it = awaiting.begin(); it != awaiting.end();) {
-        if (AwaitsCalculatorsLocked(**it, nullptr))
-            ++it;
-        else
+    std::set<int64_t> ready;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        for (const std::string& tradeNo : solved)
+            queuedSolves.erase(tradeNo);
+        for (const std::string& tradeNo : failed) {
+            queuedSolves.erase(tradeNo);
+            unsolvable.insert(tradeNo);
+        }
+        std::lock_guard<std::mutex> pdeGuard(Mutex());
+        for (auto it = awaiting.begin(); it != awaiting.end();) {
+            if (AwaitsCalculatorsLocked(**it, nullptr)) {
+                ++it;
+                continue;
+            }
+            ready.insert((*it)->Underlying);
             it = awaiting.erase(it);
+        }
     }
+    // The tick that found them waiting may be the last one (after the close
+    // the server sends one a subscription): valued now at the latest tick.
+    if (!ready.empty() && !QueuedSolvesStopping())
+        DeskRisk::RevalueAtStoredTicksOnce(*this, ready);
+}
+
+void HedgeManager_OTC::OnEvaluationOver()
+{
+    // Ticks that came while the evaluation ran did nothing, and after the
+    // close none follows: every line is valued at its latest tick now.
+    std::set<int64_t> underlyings;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        for (const auto& line : lines)
+            underlyings.insert(line->Underlying);
+    }
+    DeskRisk::RevalueAtStoredTicksOnce(*this, underlyings);
 }
 
 void HedgeManager_OTC::OnQueuedDropped(const std::vector<std::string>& tradeNos)

@@ -364,6 +364,7 @@ private:
     bool AwaitsCalculatorsLocked(const AccountInstrumentHedge& line, std::vector<std::string>* toQueue);
     void OnQueuedSolved(const std::vector<std::string>& solved, const std::vector<std::string>& failed) override;
     void OnQueuedDropped(const std::vector<std::string>& tradeNos) override;
+    void OnEvaluationOver() override;
     // The ticks read the trades' life and knock-in under the manager's lock.
     std::unique_lock<std::mutex> LockRecordReaders() override { return std::unique_lock<std::mutex>(mutex); }
     void RevalueLocked(AccountInstrumentHedge& line, const Tick* underlyingTick);

@@ -51,28 +51,31 @@ int TakeTodaysClose(HedgeManager_OTC& manager)
 
 void RevalueAtStoredTicks(HedgeManager_OTC& manager, const std::set<int64_t>& underlyings)
 {
+    // Twice: a trade taken again has no grid until its solve is done, and after
+    // the close no tick follows to value it then.
+    RevalueAtStoredTicksOnce(manager, underlyings);
+    manager.WaitForQueuedSolves();
+    RevalueAtStoredTicksOnce(manager, underlyings);
+}
+
+void RevalueAtStoredTicksOnce(HedgeManager_OTC& manager, const std::set<int64_t>& underlyings)
+{
     const HedgeTarget* self = &manager;
     const bool desk = DispatchTargets::GetHedgeManager(DispatchTargets::DeskHedge) == self;
     const bool clients = DispatchTargets::GetHedgeManager(DispatchTargets::RiskHedge) == self;
     const TickStore* ticks = TickStore::Instance();
-    // Twice: a trade taken again has no grid until its solve is done, and after
-    // the close no tick follows to value it then.
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1)
-            manager.WaitForQueuedSolves();
-        for (INSTRUMENT underlying : underlyings) {
-            Tick tick;
-            if (!ticks || !ticks->Get(underlying, tick))
-                continue;
-            std::vector<AccountInstrumentHedge*> changed;
-            // The stored tick is no tick the feed sent: it revalues, nothing is decided.
-            manager.OnClose(tick, changed);
-            for (AccountInstrumentHedge* line : changed) {
-                if (desk)
-                    DispatchTargets::DeskHedgePanel().Call(line);
-                if (clients)
-                    DispatchTargets::RiskMonitorPanel().Call(line);
-            }
+    for (INSTRUMENT underlying : underlyings) {
+        Tick tick;
+        if (!ticks || !ticks->Get(underlying, tick))
+            continue;
+        std::vector<AccountInstrumentHedge*> changed;
+        // The stored tick is no tick the feed sent: it revalues, nothing is decided.
+        manager.OnClose(tick, changed);
+        for (AccountInstrumentHedge* line : changed) {
+            if (desk)
+                DispatchTargets::DeskHedgePanel().Call(line);
+            if (clients)
+                DispatchTargets::RiskMonitorPanel().Call(line);
         }
     }
 }

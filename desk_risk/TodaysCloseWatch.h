@@ -25,6 +25,9 @@ int TakeTodaysClose(HedgeManager_OTC& manager);
 // (no tick the feed sent: nothing is decided) and hands the changed lines to
 // the windows as a tick's are.
 void RevalueAtStoredTicks(HedgeManager_OTC& manager, const std::set<int64_t>& underlyings);
+// The same once, waiting for no solve: also from the manager's solver and
+// evaluation threads, when a grid a line waited for is built.
+void RevalueAtStoredTicksOnce(HedgeManager_OTC& manager, const std::set<int64_t>& underlyings);
 
 // The statement beside a window's figures: of the session, or from today's
 // close, over the trades of these managers (null ones and repeats counted once).

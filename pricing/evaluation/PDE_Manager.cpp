@@ -373,6 +373,8 @@ void PDE_Manager::EvaluateAll(CompletionCallback callback, void* userData, std::
     if (callback && !stopping)
         callback(userData);
     running = false;
+    if (!stopping)
+        OnEvaluationOver();
 }
 
 void PDE_Manager::SolveChunks(const std::vector<TradeEval_OTC*>& pending, const std::atomic<bool>& stop, bool record)
@@ -527,6 +529,8 @@ void PDE_Manager::StopQueuedSolves()
 void PDE_Manager::OnQueuedSolved(const std::vector<std::string>&, const std::vector<std::string>&) {}
 
 void PDE_Manager::OnQueuedDropped(const std::vector<std::string>&) {}
+
+void PDE_Manager::OnEvaluationOver() {}
 
 PDE_Manager::BuildInputs PDE_Manager::CopyInputs(const TradeEval_OTC& record)
 {

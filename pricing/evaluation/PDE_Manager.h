@@ -174,6 +174,9 @@ protected:
     // Queued trades a stop (Clear, destruction) dropped before they were built, with
     // no lock held; they are no longer queued, and may be queued again.
     virtual void OnQueuedDropped(const std::vector<std::string>& tradeNos);
+    // After an evaluation that ran to its end, on its worker thread, once it is
+    // no longer running and with no lock held.
+    virtual void OnEvaluationOver();
     // True while a stop (Clear, destruction) is ending the queued solves.
     bool QueuedSolvesStopping() const { return queueStopping.load(); }
     // The lock of those who read a record's life and knock-in without Mutex()
