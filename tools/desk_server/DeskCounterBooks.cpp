@@ -514,8 +514,8 @@ bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, u
     // night that closed is taken off its lines before the ended day settles,
     // and applied again after, as the workstation does.
     if (!Exec(db,
-              QStringLiteral("insert into counter_night_part (User, Account, Day, Slot, Instrument, Offset, CloseFirst, "
-                             "Quantity, Price, Moved, Margin, DeltaQuantity, DeltaCost, DeltaMargin, "
+              QStringLiteral("insert into counter_night_part (User, Account, Day, Slot, Instrument, Offset, "
+                             "CloseFirst, Quantity, Price, Moved, Margin, DeltaQuantity, DeltaCost, DeltaMargin, "
                              "DeltaTodayQuantity, DeltaTodayCost, DeltaTodayMargin) values "
                              "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
               {user, fill.Account, tradingDay, int(side.Slot), static_cast<qlonglong>(fill.Instrument), int(offset),
