@@ -464,14 +464,20 @@ TEST_F(CounterDayTakeUp, AFillIsNotBookedWhenItsDayCannotBeTakenUp)
 //   part at its own price, its fee Friday's: 期初权益 1,000,000 - 51 + 30,000
 //   = 1,029,949.00, balance 1,029,896.20, margin 126,000 + 126,720 = 252,720,
 //   今日盈亏 -52.80 - 20 x 300 = -6,052.80, 动态权益 1,023,896.20.
-// - A close of 1 at 3,530 after it in the night (today's first: the average
-//   of both, 1,038,000, +21,000 at 317.70 of fee, 124,560 given back) settles
-//   the night with Thursday as it stands: the 1 left from 1,038,000 to
-//   1,050,000, +12,000: 1,000,000 - 51 - 52.80 + 21,000 - 317.70 + 12,000 =
-//   1,032,578.50 from the start of Friday, 126,000 taken, nothing floats.
+// - A close of 1 at 3,530 after it in the night is Friday's too: Thursday
+//   settles its own contract (期初权益 1,029,949.00), the night's fills then
+//   apply to the settled line: the close takes today's first, the night's
+//   3,520: +10 x 300 = 3,000 at 0.0003 (317.70), its 126,720 given back;
+//   balance 1,029,949 - 52.80 + 3,000 - 317.70 = 1,032,578.50, 126,000
+//   taken for the one left at 3,500, 今日盈亏 2,629.50, nothing floats.
+// - Closing Thursday's contract at 3,530 in the night, nothing opened there:
+//   Thursday settles it; the close books 30 x 300 = 9,000 from 3,500 at
+//   0.00005 (52.95, an earlier day's contract) and gives back 126,000:
+//   1,029,949 + 9,000 - 52.95 = 1,038,896.05, nothing taken.
 struct NightCase
 {
     const char* name;
+    bool opensInTheNight;
     bool closesInTheNight;
     double initialEquity;
     Expected fund;
@@ -510,7 +516,8 @@ TEST_P(CounterNight, ANightsFillIsTheNextTradingDays)
     ASSERT_TRUE(QueryFutures(&fund));
     ASSERT_NO_FATAL_FAILURE(StoreClose(thursday, 3500));
     MoveClockTo(Ymd(thursday), at(21, 30));
-    Send(Side_Buy, OF_Open, 3520, 840002);
+    if (c.opensInTheNight)
+        Send(Side_Buy, OF_Open, 3520, 840002);
     if (c.closesInTheNight)
         Send(Side_Sell, OF_Close, 3530, 840003);
     ASSERT_TRUE(QueryFutures(&fund));
@@ -529,10 +536,12 @@ TEST_P(CounterNight, ANightsFillIsTheNextTradingDays)
 
 INSTANTIATE_TEST_SUITE_P(
     HandWorked, CounterNight,
-    ::testing::Values(NightCase{"AnOpeningStaysOutOfTheEndedDay", false, 1029949,
+    ::testing::Values(NightCase{"AnOpeningStaysOutOfTheEndedDay", true, false, 1029949,
                                 {1029896.20, 252720, 771176.20, 1023896.20, -6052.80}},
-                      NightCase{"AClosingSettlesTheNightWithTheEndedDay", true, 1032578.50,
-                                {1032578.50, 126000, 906578.50, 1032578.50, 0}}),
+                      NightCase{"AClosingIsTheNewDaysToo", true, true, 1029949,
+                                {1032578.50, 126000, 906578.50, 1032578.50, 2629.50}},
+                      NightCase{"AClosingOfTheEndedDaysContractBooksFromItsSettlement", false, true, 1029949,
+                                {1038896.05, 0, 1038896.05, 1038896.05, 8947.05}}),
     [](const ::testing::TestParamInfo<NightCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(HandWorked, CounterDays, ::testing::ValuesIn(DayCases()),

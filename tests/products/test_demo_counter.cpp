@@ -1382,13 +1382,38 @@ TEST_F(DemoCounter, AdjustIsRefusedWhileTheSettledDaysDiffer)
 // 3,500 x 300 x 0.12 + 126,720 = 252,720, 2 held; settled with it, the
 // counter would start from 3,023,896.20 (the night's contract -6,000 at
 // 3,500) and take 252,000.
-class DemoCounterNight : public DemoCounter, public ::testing::WithParamInterface<bool>
+// A night that closes: day 1 buys 2 at 3,400 (102.00 of fee), at 21:30 sells
+// 1 of them at 3,530. Day 1 settles both at 3,500: 3,000,000 - 102 + 60,000 =
+// 3,059,898.00 (期初权益); the close is the new day's, from the settlement:
+// 30 x 300 = 9,000 at 0.00005 (52.95), 126,000 given back: balance
+// 3,068,845.05, 126,000 taken for the 1 left. Settled with the night, the
+// counter would book 39,000 from the cost at 0.0003 (317.70, day 1's
+// contract still today's in the night) and start from 3,068,580.30.
+struct NightCase
+{
+    const char* name;
+    bool friday;
+    int32_t dayLots;   // bought on day 1 at 3,400
+    bool nightCloses;  // the night sells 1 at 3,530 to close, else buys 1 at 3,520
+    double initialEquity;
+    double balance;
+    double margin;
+    int32_t held;
+};
+
+void PrintTo(const NightCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DemoCounterNight : public DemoCounter, public ::testing::WithParamInterface<NightCase>
 {
 };
 
 TEST_P(DemoCounterNight, ANightFillIsTheNextTradingDaysOnBothSides)
 {
-    const bool friday = GetParam();
+    const NightCase& c = GetParam();
+    const bool friday = c.friday;
     const auto nextOpen = [friday](const QDate& d) { return d.addDays(friday ? 3 : 1); };
     QDate day1 = QDate::currentDate();
     while (!(DemoOpenDay(day1) && DemoOpenDay(nextOpen(day1)) && (day1.dayOfWeek() == Qt::Friday) == friday))
@@ -1402,13 +1427,16 @@ TEST_P(DemoCounterNight, ANightFillIsTheNextTradingDaysOnBothSides)
     const DemoQuote* future = DemoIndexFuture("000300.SH");
     ASSERT_NE(future, nullptr);
     const QString code = QString::fromUtf8(future->code).left(6);
-    ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3400, 1), OS_Filled);
+    ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3400, c.dayLots), OS_Filled);
     QueryAndCompare(6, 3);
     ASSERT_NO_FATAL_FAILURE(StoreClose(day1, future->code, 3500));
     MoveClockTo(ymd(day1), at(21, 30));
-    ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3520, 1), OS_Filled);
+    if (c.nightCloses)
+        ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Sell, OF_Close, 3530, 1), OS_Filled);
+    else
+        ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3520, 1), OS_Filled);
     QueryAndCompare(6, 3);
-    ASSERT_EQ(CounterHolding("多仓投机", code), "2");
+    ASSERT_EQ(CounterHolding("多仓投机", code), QString::number(c.held));
 
     SetToday(ymd(day2));
     if (friday) {
@@ -1423,11 +1451,13 @@ TEST_P(DemoCounterNight, ANightFillIsTheNextTradingDaysOnBothSides)
     const Fund counter = CounterFutures();
     const Fund system = accounts->LocalAccounts().Read(*accounts->LocalAccounts().FindFund(10002, AT_Futures));
     for (const auto& side : {std::make_pair("counter", counter), std::make_pair("system", system)}) {
-        EXPECT_NEAR(side.second.InitialEquity, 3029949, 0.005) << side.first << ": 期初权益";
-        EXPECT_NEAR(side.second.Balance, 3029896.20, 0.005) << side.first << ": 期初权益 - the night's fee";
-        EXPECT_NEAR(side.second.Margin, 252720, 0.005) << side.first << ": 占用保证金";
+        EXPECT_NEAR(side.second.InitialEquity, c.initialEquity, 0.005) << side.first << ": 期初权益";
+        EXPECT_NEAR(side.second.Balance, c.balance, 0.005) << side.first << ": 期初权益 + the night's";
+        EXPECT_NEAR(side.second.Margin, c.margin, 0.005) << side.first << ": 占用保证金";
     }
-    EXPECT_TRUE(TableRows(window->tableWidget_position, 6).contains("10002|多仓投机|" + code + "|2|2|0"))
+    const QString held = QString::number(c.held);
+    EXPECT_TRUE(TableRows(window->tableWidget_position, 6)
+                    .contains("10002|多仓投机|" + code + "|" + held + "|" + held + "|0"))
         << TableRows(window->tableWidget_position, 6).join(' ').toStdString();
     const int row = FuturesFundRow();
     ASSERT_GE(row, 0);
@@ -1435,10 +1465,13 @@ TEST_P(DemoCounterNight, ANightFillIsTheNextTradingDaysOnBothSides)
     EXPECT_EQ(Cell(window->tableWidget_fund, row, 9), QString::number(ymd(day1))) << "day 1 settled on both sides";
 }
 
-INSTANTIATE_TEST_SUITE_P(NextDay, DemoCounterNight, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "AFridayNightsSaturday" : "AWeekday";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    NextDay, DemoCounterNight,
+    ::testing::Values(NightCase{"AWeekday", false, 1, false, 3029949, 3029896.20, 252720, 2},
+                      NightCase{"AFridayNightsSaturday", true, 1, false, 3029949, 3029896.20, 252720, 2},
+                      NightCase{"AWeekdaysNightClose", false, 2, true, 3059898, 3068845.05, 126000, 1},
+                      NightCase{"AFridayNightsCloseOnSaturday", true, 2, true, 3059898, 3068845.05, 126000, 1}),
+    [](const ::testing::TestParamInfo<NightCase>& info) { return info.param.name; });
 
 } // namespace
 

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -259,6 +260,85 @@ bool SettlementPrice(QSqlDatabase& db, const QString& code, const QString& day, 
     return SettlementPriceOfQuote(valueOf(0), valueOf(1), *price);
 }
 
+// What one part of a fill did to its fund: 平仓盈亏, margin taken (+) or
+// given back (-), and how many contracts of today it closed.
+struct PartEffect
+{
+    double profit = 0.0;
+    double margin = 0.0;
+    int32_t closedToday = 0;
+};
+
+// A part of a night session's fill as booked (counter_night_part).
+struct NightPart
+{
+    uint8_t slot = 0;
+    int64_t instrument = 0;
+    uint8_t offset = 0;
+    bool closeFirst = false;
+    int32_t quantity = 0;
+    double price = 0.0;
+    double moved = 0.0;   // 平仓盈亏 less fee
+    double margin = 0.0;  // taken (+) or given back (-)
+    Line delta;           // what it did to its line
+};
+
+// Books an opening or closing part of `quantity` at `price` into a line: an
+// opening adds to its cost (and today's part) and takes price x quantity x
+// multiplier x rate of margin; a close gives back its share of the margin and
+// books (close - open) x quantity x multiplier, today's contracts and the
+// earlier ones each at their own average (today's first where the exchange
+// closes them first, as the workstation does; the earlier ones first for the
+// closing part of a close-first fill, whole or split).
+PartEffect ApplyPart(Line& line, int64_t instrument, uint8_t slot, uint8_t offset, bool closeFirst, int32_t quantity,
+                     double price, double rate)
+{
+    PartEffect effect;
+    const double value = price * quantity * line.multiplier;
+    if (offset == OF_Open) {
+        effect.margin = value * rate;
+        line.quantity += quantity;
+        line.cost += value;
+        line.margin += effect.margin;
+        line.todayQuantity += quantity;
+        line.todayCost += value;
+        line.todayMargin += effect.margin;
+        return effect;
+    }
+    SecuInfo security;
+    security.SecurityClass = SECU_FUTURES;
+    security.Market = static_cast<uint8_t>(MarketOfId(instrument));
+    const int32_t held = std::max(line.quantity, 0);
+    const int32_t today = std::min(std::max(line.todayQuantity, 0), held);
+    const int32_t closed = std::min(quantity, held);
+    effect.closedToday = CloseTakesTodayFirst(security, closeFirst ? uint8_t(OF_CloseOldFirst) : offset)
+                             ? std::min(closed, today)
+                             : std::max(0, closed - (held - today));
+    const auto todays = ShareOf(effect.closedToday, today, line.todayCost, line.todayMargin);
+    const auto earlier = ShareOf(closed - effect.closedToday, held - today, line.cost - line.todayCost,
+                                 line.margin - line.todayMargin);
+    const double cost = todays.first + earlier.first;
+    const double released = todays.second + earlier.second;
+    const double closedValue = price * closed * line.multiplier - cost;
+    effect.profit = IsLongSlot(slot) ? closedValue : -closedValue;
+    effect.margin = -released;
+    line.quantity -= closed;
+    line.cost -= cost;
+    line.margin -= released;
+    line.todayQuantity -= effect.closedToday;
+    line.todayCost -= todays.first;
+    line.todayMargin -= todays.second;
+    if (line.quantity <= 0) {
+        // Nothing open: no cost or margin is left over from rounding.
+        line = Line{0, 0.0, 0.0, line.multiplier, line.lastFill, 0, 0.0, 0.0};
+    } else if (line.todayQuantity <= 0) {
+        line.todayQuantity = 0;
+        line.todayCost = 0.0;
+        line.todayMargin = 0.0;
+    }
+    return effect;
+}
+
 } // namespace
 
 bool AddTables(QSqlDatabase& db, QString* error)
@@ -289,10 +369,21 @@ bool AddTables(QSqlDatabase& db, QString* error)
         "CREATE TABLE IF NOT EXISTS counter_settled_account (User TEXT NOT NULL, Account INTEGER NOT NULL, Day "
         "INTEGER NOT NULL, PRIMARY KEY (User, Account))",
         // The accounts a night session's fill closed in, by the trading day
-        // of the night: their night is settled with the ended day as it
-        // stands, as the workstation settles it.
+        // of the night: their night is taken off their lines before the
+        // ended day settles (counter_night_part), as the workstation does.
         "CREATE TABLE IF NOT EXISTS counter_night_close (User TEXT NOT NULL, Account INTEGER NOT NULL, Day INTEGER "
         "NOT NULL, PRIMARY KEY (User, Account, Day))",
+        // Each part of a night session's futures fill, in the order booked
+        // (rowid), by the trading day of the night: its offset, quantity and
+        // price, what it moved the balance by (平仓盈亏 less fee) and the
+        // margin, and what it did to its line. A night that closed is taken
+        // off its lines by them before the ended day settles, and applied
+        // again after.
+        "CREATE TABLE IF NOT EXISTS counter_night_part (User TEXT NOT NULL, Account INTEGER NOT NULL, Day INTEGER "
+        "NOT NULL, Slot INTEGER NOT NULL, Instrument INTEGER NOT NULL, Offset INTEGER NOT NULL, CloseFirst INTEGER "
+        "NOT NULL, Quantity INTEGER NOT NULL, Price REAL NOT NULL, Moved REAL NOT NULL, Margin REAL NOT NULL, "
+        "DeltaQuantity INTEGER NOT NULL, DeltaCost REAL NOT NULL, DeltaMargin REAL NOT NULL, DeltaTodayQuantity "
+        "INTEGER NOT NULL, DeltaTodayCost REAL NOT NULL, DeltaTodayMargin REAL NOT NULL)",
         // The products' hours (TradingTime), as the workstation's table.
         "CREATE TABLE IF NOT EXISTS info_type (ClassCode TEXT NOT NULL, ClassAbbr TEXT NOT NULL DEFAULT '', "
         "ClassName TEXT NOT NULL DEFAULT '', ClassType TEXT NOT NULL DEFAULT '', Exchange TEXT NOT NULL DEFAULT '', "
@@ -395,55 +486,14 @@ bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, u
     line.multiplier = contract.multiplier;
     line.lastFill = fill.MatchedPrice;
     const double value = fill.MatchedPrice * quantity * contract.multiplier;
-    double margin = 0.0;  // taken (+) or given back (-)
-    double profit = 0.0;
-    int32_t closedToday = 0;
-    if (offset == OF_Open) {
-        margin = value * MarginRate(db, fill.Account, fill.Instrument);
-        line.quantity += quantity;
-        line.cost += value;
-        line.margin += margin;
-        line.todayQuantity += quantity;
-        line.todayCost += value;
-        line.todayMargin += margin;
-    } else {
-        // Part by part, each at its own average: today's contracts first
-        // where the exchange closes them first (as the workstation does). The
-        // closing part of a close-first fill, whole or split, takes the
-        // earlier ones first, whatever a plain close takes there.
-        SecuInfo security;
-        security.SecurityClass = SECU_FUTURES;
-        security.Market = static_cast<uint8_t>(MarketOfId(fill.Instrument));
-        const bool closeFirst = fill.Offset == OF_CloseOldFirst || fill.SplitFrom == OF_CloseOldFirst;
-        const int32_t held = std::max(line.quantity, 0);
-        const int32_t today = std::min(std::max(line.todayQuantity, 0), held);
-        const int32_t closed = std::min(quantity, held);
-        closedToday = CloseTakesTodayFirst(security, closeFirst ? uint8_t(OF_CloseOldFirst) : offset)
-                          ? std::min(closed, today)
-                          : std::max(0, closed - (held - today));
-        const auto todays = ShareOf(closedToday, today, line.todayCost, line.todayMargin);
-        const auto earlier =
-            ShareOf(closed - closedToday, held - today, line.cost - line.todayCost, line.margin - line.todayMargin);
-        const double cost = todays.first + earlier.first;
-        const double released = todays.second + earlier.second;
-        const double closedValue = fill.MatchedPrice * closed * contract.multiplier - cost;
-        profit = IsLongSlot(side.Slot) ? closedValue : -closedValue;
-        margin = -released;
-        line.quantity -= closed;
-        line.cost -= cost;
-        line.margin -= released;
-        line.todayQuantity -= closedToday;
-        line.todayCost -= todays.first;
-        line.todayMargin -= todays.second;
-        if (line.quantity <= 0) {
-            // Nothing open: no cost or margin is left over from rounding.
-            line = Line{0, 0.0, 0.0, line.multiplier, line.lastFill, 0, 0.0, 0.0};
-        } else if (line.todayQuantity <= 0) {
-            line.todayQuantity = 0;
-            line.todayCost = 0.0;
-            line.todayMargin = 0.0;
-        }
-    }
+    const double rate = offset == OF_Open ? MarginRate(db, fill.Account, fill.Instrument) : 0.0;
+    const bool closeFirst = fill.Offset == OF_CloseOldFirst || fill.SplitFrom == OF_CloseOldFirst;
+    const Line before = line;
+    const PartEffect effect =
+        ApplyPart(line, fill.Instrument, side.Slot, offset, closeFirst, quantity, fill.MatchedPrice, rate);
+    const double margin = effect.margin;
+    const double profit = effect.profit;
+    const int32_t closedToday = effect.closedToday;
     const double fee = FillFee(db, fill, quantity, closedToday);
     const double moved = profit - fee;
     if (!WriteLine(db, user, fill.Account, side.Slot, fill.Instrument, line, found) ||
@@ -454,12 +504,25 @@ bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, u
               {moved, moved, moved, margin, moved - margin, user, fill.Account, int(AT_Futures)}))
         return false;
     // A night session's fill is the next trading day's: the day that ends
-    // before it settles without what it opened (OpenDay). Only a plain
-    // opening is kept apart, as the workstation takes only those off; any
-    // other (a 先平's opening part too) leaves the night to the ended day.
+    // before it settles without it (OpenDay). A plain opening is kept apart
+    // on its line; any other part (a close, a 先平's opening part) marks the
+    // account's night as one to take off its lines part by part.
     const int32_t tradingDay = TradingDayOfFill(db, fill, contract.code);
     if (tradingDay <= fill.TradeTime.GetDate())
         return true;
+    // Every part of the night, with what it did to its line and fund: a
+    // night that closed is taken off its lines before the ended day settles,
+    // and applied again after, as the workstation does.
+    if (!Exec(db,
+              QStringLiteral("insert into counter_night_part (User, Account, Day, Slot, Instrument, Offset, "
+                             "CloseFirst, Quantity, Price, Moved, Margin, DeltaQuantity, DeltaCost, DeltaMargin, "
+                             "DeltaTodayQuantity, DeltaTodayCost, DeltaTodayMargin) values "
+                             "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+              {user, fill.Account, tradingDay, int(side.Slot), static_cast<qlonglong>(fill.Instrument), int(offset),
+               int(closeFirst), quantity, fill.MatchedPrice, moved, margin, line.quantity - before.quantity,
+               line.cost - before.cost, line.margin - before.margin, line.todayQuantity - before.todayQuantity,
+               line.todayCost - before.todayCost, line.todayMargin - before.todayMargin}))
+        return false;
     if (offset != OF_Open || fill.Offset != OF_Open || fill.SplitFrom == OF_CloseOldFirst)
         return Exec(db,
                     QStringLiteral("insert or ignore into counter_night_close (User, Account, Day) values (?,?,?)"),
@@ -496,9 +559,10 @@ bool OpenDay(QSqlDatabase& db)
     // counter's first day's too: each settles at the last close. What a night
     // session opened for a later trading day stays out (as the workstation
     // takes its night's fills off), the new day's part at its own price and
-    // its fee in the new day's figures; unless a fill of the account's night
-    // closed: what that closed depended on the lines it met, so the night
-    // settles with the ended day as it stands.
+    // its fee in the new day's figures. A night that closed is taken off its
+    // lines part by part and applied again after the settlement, as what a
+    // close takes depends on the lines it meets; only a file that kept no
+    // parts of it settles the night with the ended day as it stands.
     if (ok) {
         struct Settled
         {
@@ -539,21 +603,147 @@ bool OpenDay(QSqlDatabase& db)
         while (ok && q.next())
             nightClosed.insert({q.value(0).toString(), q.value(1).toInt()});
         q.finish();
+        // The night's parts of the accounts whose night closed, in the order
+        // booked.
+        std::map<std::pair<QString, int32_t>, std::vector<NightPart>> nightParts;
+        if (ok) {
+            q.prepare(QStringLiteral("select User, Account, Slot, Instrument, Offset, CloseFirst, Quantity, Price, "
+                                     "Moved, Margin, DeltaQuantity, DeltaCost, DeltaMargin, DeltaTodayQuantity, "
+                                     "DeltaTodayCost, DeltaTodayMargin from counter_night_part where Day>? order by "
+                                     "rowid"));
+            q.addBindValue(close);
+            ok = q.exec();
+        }
+        while (ok && q.next()) {
+            const std::pair<QString, int32_t> account{q.value(0).toString(), q.value(1).toInt()};
+            if (!nightClosed.count(account))
+                continue;
+            NightPart part;
+            part.slot = static_cast<uint8_t>(q.value(2).toInt());
+            part.instrument = q.value(3).toLongLong();
+            part.offset = static_cast<uint8_t>(q.value(4).toInt());
+            part.closeFirst = q.value(5).toInt() != 0;
+            part.quantity = q.value(6).toInt();
+            part.price = q.value(7).toDouble();
+            part.moved = q.value(8).toDouble();
+            part.margin = q.value(9).toDouble();
+            part.delta.quantity = q.value(10).toInt();
+            part.delta.cost = q.value(11).toDouble();
+            part.delta.margin = q.value(12).toDouble();
+            part.delta.todayQuantity = q.value(13).toInt();
+            part.delta.todayCost = q.value(14).toDouble();
+            part.delta.todayMargin = q.value(15).toDouble();
+            nightParts[account].push_back(part);
+        }
+        q.finish();
         // (user, account): the 持仓盈亏 booked and the margin taken anew.
         std::map<std::pair<QString, int32_t>, std::pair<double, double>> funds;
-        // (user, account): the fees of the night's fills kept out.
-        std::map<std::pair<QString, int32_t>, double> nightFees;
+        // (user, account): what the night's fills kept out moved the balance
+        // by (their fees, and the 平仓盈亏 of a night that closed): the new
+        // day's.
+        std::map<std::pair<QString, int32_t>, double> nightMoved;
         std::set<std::pair<QString, int32_t>> unsettled;
         const QString day = closeDay.toString(QStringLiteral("yyyyMMdd"));
+        // A night that closed: its fills are taken off their lines, the lines
+        // as the ended day left them settle, and the fills apply again as the
+        // new day's, a close then booking from the settlement price and giving
+        // back the margin taken at it, as the workstation does.
+        std::set<std::tuple<QString, int32_t, uint8_t, int64_t>> takenApart;
+        for (const auto& night : nightParts) {
+            const QString& user = night.first.first;
+            const int32_t account = night.first.second;
+            std::map<std::pair<uint8_t, int64_t>, Line> nightLines;
+            double moved = 0.0;
+            double margin = 0.0;
+            for (const NightPart& part : night.second) {
+                const std::pair<uint8_t, int64_t> key{part.slot, part.instrument};
+                if (!nightLines.count(key)) {
+                    Line line;
+                    bool found = false;
+                    ok = ok && ReadLine(db, user, account, part.slot, part.instrument, line, &found);
+                    nightLines[key] = line;
+                }
+                Line& line = nightLines[key];
+                line.quantity -= part.delta.quantity;
+                line.cost -= part.delta.cost;
+                line.margin -= part.delta.margin;
+                moved -= part.moved;
+                margin -= part.margin;
+            }
+            for (auto& held : nightLines) {
+                if (!ok)
+                    break;
+                Line& line = held.second;
+                takenApart.insert({user, account, held.first.first, held.first.second});
+                const QString code = ContractOf(db, held.first.second).code;
+                double price = 0.0;
+                double floating = 0.0;
+                LineToSettle settling;
+                settling.isLong = IsLongSlot(held.first.first);
+                settling.quantity = line.quantity;
+                settling.multiplier = line.multiplier;
+                settling.cost = line.cost;
+                if (line.quantity <= 0) {
+                    line = Line{0, 0.0, 0.0, line.multiplier, line.lastFill, 0, 0.0, 0.0};
+                } else if (SettlementPrice(db, code, day, &price) && SettleFuturesLine(settling, price, floating)) {
+                    const double settledMargin = settling.cost * MarginRate(db, account, held.first.second);
+                    moved += floating;
+                    margin += settledMargin - line.margin;
+                    line.cost = settling.cost;
+                    line.margin = settledMargin;
+                    line.lastFill = price;
+                } else {
+                    unsettled.insert(night.first);
+                    LOG_WARN("Desk server: counter: no settlement price of %s for %s (account %d): the line keeps "
+                             "its cost",
+                             code.isEmpty() ? "an unknown contract" : code.toUtf8().constData(),
+                             day.toUtf8().constData(), account);
+                }
+                // Every contract held at the ended day's end is an earlier day's now.
+                line.todayQuantity = 0;
+                line.todayCost = 0.0;
+                line.todayMargin = 0.0;
+            }
+            auto& fund = funds[night.first];
+            double newDay = 0.0;
+            for (const NightPart& part : night.second) {
+                if (!ok)
+                    break;
+                Line& line = nightLines[{part.slot, part.instrument}];
+                const double rate = part.offset == OF_Open ? MarginRate(db, account, part.instrument) : 0.0;
+                const PartEffect effect = ApplyPart(line, part.instrument, part.slot, part.offset, part.closeFirst,
+                                                    part.quantity, part.price, rate);
+                line.lastFill = part.price;
+                Trade fill;
+                fill.Account = account;
+                fill.Instrument = part.instrument;
+                fill.MatchedPrice = part.price;
+                const double partMoved = effect.profit - FillFee(db, fill, part.quantity, effect.closedToday);
+                newDay += partMoved;
+                moved += partMoved;
+                margin += effect.margin;
+            }
+            for (const auto& held : nightLines)
+                ok = ok && WriteLine(db, user, account, held.first.first, held.first.second, held.second, true);
+            fund.first += moved;
+            fund.second += margin;
+            nightMoved[night.first] += newDay;
+            LOG_INFO("Desk server: counter: the night of account %d closed: taken off its lines for the settlement "
+                     "of %s and applied again as the new day's",
+                     account, day.toUtf8().constData());
+        }
         for (Settled& s : lines) {
             if (!ok)
                 break;
+            if (takenApart.count({s.user, s.account, s.slot, s.instrument}))
+                continue;
             const QString code = ContractOf(db, s.instrument).code;
             // The night's part kept out of the settlement.
             Line kept;
             double keptFee = 0.0;
             if (s.nightDay > close && s.night.quantity > 0) {
                 if (nightClosed.count({s.user, s.account})) {
+                    // A night closed of a file that kept none of its parts.
                     LOG_WARN("Desk server: counter: a night session's fill of account %d closed: %s settles with "
                              "the night's fills of %d",
                              s.account, day.toUtf8().constData(), s.nightDay);
@@ -563,7 +753,7 @@ bool OpenDay(QSqlDatabase& db)
                     kept.cost = share.first;
                     kept.margin = share.second;
                     keptFee = ShareOf(kept.quantity, s.night.quantity, s.nightFee, 0.0).first;
-                    nightFees[{s.user, s.account}] += keptFee;
+                    nightMoved[{s.user, s.account}] -= keptFee;
                     LOG_INFO("Desk server: counter: %d of %s opened in the night of %d kept out of the settlement "
                              "of %s",
                              kept.quantity, code.toUtf8().constData(), s.nightDay, day.toUtf8().constData());
@@ -605,7 +795,8 @@ bool OpenDay(QSqlDatabase& db)
                   QStringLiteral("update counter_line_cost set NightDay=0, NightQuantity=0, NightCost=0, "
                                  "NightMargin=0, NightFee=0 where NightDay<>0"),
                   {}) &&
-             Exec(db, QStringLiteral("delete from counter_night_close"), {});
+             Exec(db, QStringLiteral("delete from counter_night_close"), {}) &&
+             Exec(db, QStringLiteral("delete from counter_night_part"), {});
         for (const auto& fund : funds) {
             const double floating = fund.second.first;
             const double margin = fund.second.second;
@@ -637,12 +828,12 @@ bool OpenDay(QSqlDatabase& db)
              Exec(db, QStringLiteral("update counter_fund set InitialEquity=Balance, TodayPL=0, DynamicEquity=Balance"),
                   {}) &&
              Exec(db, QStringLiteral("update counter_position set Available=Total where Slot=?"), {int(PS_Stock)});
-        // The night's fees are the new day's.
-        for (const auto& fee : nightFees)
+        // The night's fees and 平仓盈亏 are the new day's.
+        for (const auto& night : nightMoved)
             ok = ok && Exec(db,
-                            QStringLiteral("update counter_fund set InitialEquity=InitialEquity+?, TodayPL=TodayPL-? "
+                            QStringLiteral("update counter_fund set InitialEquity=InitialEquity-?, TodayPL=TodayPL+? "
                                            "where User=? and Account=? and Kind=?"),
-                            {fee.second, fee.second, fee.first.first, fee.first.second, int(AT_Futures)});
+                            {night.second, night.second, night.first.first, night.first.second, int(AT_Futures)});
         if (ok)
             LOG_INFO("Desk server: counter settled %d futures lines at the close of %s",
                      static_cast<int>(lines.size()), day.toUtf8().constData());
@@ -694,7 +885,10 @@ int32_t SettledDayOf(QSqlDatabase& db, const QString& user, int32_t account)
 
 bool DropLines(QSqlDatabase& db, int32_t account)
 {
-    return Exec(db, QStringLiteral("delete from counter_line_cost where Account=?"), {account});
+    // Lines set anew hold no night to take off them.
+    return Exec(db, QStringLiteral("delete from counter_line_cost where Account=?"), {account}) &&
+           Exec(db, QStringLiteral("delete from counter_night_part where Account=?"), {account}) &&
+           Exec(db, QStringLiteral("delete from counter_night_close where Account=?"), {account});
 }
 
 } // namespace CounterBooks

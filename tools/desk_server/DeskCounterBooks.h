@@ -46,9 +46,10 @@ double FillFee(QSqlDatabase& db, const Trade& fill, int32_t quantity, int32_t cl
 // Contracts the line keeps no cost for (lines set before the counter kept
 // costs) give back no margin and book no P&L, only the fee. A fill of a
 // night session belongs to the next trading day by the workstation's rule
-// (TradingHours::TradingDayIn, on the calendar the server serves): what it
-// opens is kept apart for OpenDay, and one that closes is noted. False when a
-// statement fails.
+// (TradingHours::TradingDayIn, on the calendar the server serves): each part
+// is kept with what it did to its line and fund for OpenDay, what it opens
+// apart on its line too, and one that closes is noted. False when a statement
+// fails.
 bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, uint8_t offset, int32_t quantity);
 
 // The latest price of a contract, or false: the counter's marks.
@@ -68,8 +69,11 @@ void AddPositionPL(QSqlDatabase& db, const QString& user, Fund& fund, const Pric
 // fund's 期初权益 is its balance. What a night session opened for a later
 // trading day stays out, as the workstation's take-up keeps its night's
 // fills out: the new day's part at its own price and margin, its fee in the
-// new day's figures (期初权益 without it); unless a night fill of the account
-// closed, when the night settles with the ended day as it stands. A line
+// new day's figures (期初权益 without it). A night of the account that closed
+// is taken off its lines: the ended day settles them as they stood at its
+// end, the night's fills then apply again as the new day's (a close books its
+// 平仓盈亏 from the settlement price and gives back the margin taken at it;
+// fees and 平仓盈亏 in the new day's figures). A line
 // without a price is said in the log and keeps its cost and its mark. Shares
 // bought earlier sell from now on.
 // The counter's day is the desk's today (GetToday). False when a statement
@@ -82,7 +86,8 @@ bool OpenDay(QSqlDatabase& db);
 // difference of the books.
 int32_t SettledDayOf(QSqlDatabase& db, const QString& user, int32_t account);
 
-// Forgets the lines of an account (its counter lines set anew).
+// Forgets the lines of an account and their night (its counter lines set
+// anew).
 bool DropLines(QSqlDatabase& db, int32_t account);
 
 } // namespace CounterBooks
