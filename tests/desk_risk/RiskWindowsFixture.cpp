@@ -26,6 +26,35 @@ QString Cell(QTableWidget* table, int row, int column)
     return item ? item->text() : QStringLiteral("<none>");
 }
 
+int ColumnOf(QTableWidget* table, const QString& header)
+{
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (table->horizontalHeaderItem(c) && table->horizontalHeaderItem(c)->text() == header)
+            return c;
+    return -1;
+}
+
+QString Cell(QTableWidget* table, int row, const QString& header)
+{
+    const int column = ColumnOf(table, header);
+    QTableWidgetItem* item = column >= 0 ? table->item(row, column) : nullptr;
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+Tick StillTick(INSTRUMENT instrument, double last)
+{
+    Tick tick;
+    tick.Instrument = instrument;
+    tick.Status = 0;
+    tick.Last = last;
+    tick.PreClose = last;
+    tick.High = last;
+    tick.Low = last;
+    tick.AskPrice[0] = last * 1.001;
+    tick.BidPrice[0] = last * 0.999;
+    return tick;
+}
+
 QStringList Column(QTableWidget* table, int column)
 {
     QStringList out;

@@ -20,6 +20,13 @@ namespace riskwindows {
 QString Cell(QTableWidget* table, int row, int column);
 // A column's texts, top to bottom.
 QStringList Column(QTableWidget* table, int column);
+// The column whose header reads `header`; -1 when none does.
+int ColumnOf(QTableWidget* table, const QString& header);
+// The cell under that header; "<none>" where there is no such item.
+QString Cell(QTableWidget* table, int row, const QString& header);
+// A tick standing at last: the day's range and previous close on it, a tenth
+// of a percent either side.
+Tick StillTick(INSTRUMENT instrument, double last);
 
 } // namespace riskwindows
 

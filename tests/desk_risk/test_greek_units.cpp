@@ -66,20 +66,6 @@ QString Whole(QString text)
     return text == QStringLiteral("-") ? text : QString::number(text.remove(',').toDouble(), 'f', 0);
 }
 
-Tick MakeTick(INSTRUMENT instrument, double last)
-{
-    Tick tick;
-    tick.Instrument = instrument;
-    tick.Status = 0;
-    tick.Last = last;
-    tick.PreClose = last;
-    tick.High = last;
-    tick.Low = last;
-    tick.AskPrice[0] = last * 1.001;
-    tick.BidPrice[0] = last * 0.999;
-    return tick;
-}
-
 // One book of the clients with a call on the index, hedged through the ETF,
 // and a call on the stock without a hedge link: the risk monitor (107) reads
 // them from the clients' hedge manager, the valuation monitor (134) from its
@@ -92,9 +78,9 @@ protected:
     {
         RiskWindowsTest::SetUp();
         // In the store before the link is made: the link keeps the ETF's record.
-        desk.ticks->Update(MakeTick(kEtf, 3.6));
-        desk.ticks->Update(MakeTick(kIndex, 3600));
-        desk.ticks->Update(MakeTick(kStock, 10.5));
+        desk.ticks->Update(riskwindows::StillTick(kEtf, 3.6));
+        desk.ticks->Update(riskwindows::StillTick(kIndex, 3600));
+        desk.ticks->Update(riskwindows::StillTick(kStock, 10.5));
         HedgeInstrumentMap::Instance().Clear();
         HedgeInstrumentMap::Instance().Add({IndexLinkTo(kEtf, 0.99)});
     }
@@ -181,8 +167,8 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
     ScriptedDialogs dialogs;
     PanelRiskMonitor* monitor = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenMonitoring(monitor));
-    Deliver(MakeTick(kIndex, 3600));
-    Deliver(MakeTick(kStock, 10.5));
+    Deliver(riskwindows::StillTick(kIndex, 3600));
+    Deliver(riskwindows::StillTick(kStock, 10.5));
     emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(kBook), 2);
     ITableWidget* lines = monitor->UnderlierTable();
     ASSERT_EQ(lines->rowCount(), 2);
@@ -258,7 +244,7 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
 
     // The hedge instrument without a price: its units are unknown ("-") in
     // both windows, while the trade keeps its value.
-    desk.ticks->Update(MakeTick(kEtf, 0));
+    desk.ticks->Update(riskwindows::StillTick(kEtf, 0));
     valuation.on_pushButton_calc_and_refresh_clicked();
     const int underlier = RowOf(underliers, 3, QStringLiteral("000300.SH"));
     ASSERT_GE(underlier, 0);
@@ -266,7 +252,7 @@ TEST_P(GreekUnits, RiskMonitorAndValuationMonitorCountOneTradeAlike)
     EXPECT_EQ(Cell(underliers, underlier, 19), "-");
     EXPECT_NE(Cell(underliers, underlier, 14), "-");
     EXPECT_NE(Cell(underliers, underlier, 18), "-");
-    Deliver(MakeTick(kIndex, 3600));
+    Deliver(riskwindows::StillTick(kIndex, 3600));
     EXPECT_EQ(Cell(lines, indexLine, 20), "-");
     EXPECT_EQ(Cell(lines, indexLine, 21), "-");
     EXPECT_EQ(dialogs.Pending(), 0);
@@ -291,7 +277,7 @@ TEST_P(GreekUnits, AFutureWithoutLinkAndALinkPricedFromTheStoreReadAlike)
     HedgeInstrumentMap::Instance().Clear();
     HedgeInstrumentMap::Instance().Add({IndexLinkTo(kFutures, 0.99)});
     ASSERT_EQ(HedgeInstrumentMap::Instance().FindDefault(kIndex)->HedgeTick, nullptr);
-    desk.ticks->Update(MakeTick(kFutures, 3600));
+    desk.ticks->Update(riskwindows::StillTick(kFutures, 3600));
     const std::vector<Trade_OTC> trades{Call("F1", kIndex, 3500, 3500000), Call("F2", kFutures, 3500, 3500000)};
 
     HedgeManager_OTC own("src", 0, false);
@@ -302,8 +288,8 @@ TEST_P(GreekUnits, AFutureWithoutLinkAndALinkPricedFromTheStoreReadAlike)
     ScriptedDialogs dialogs;
     PanelRiskMonitor* monitor = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenMonitoring(monitor));
-    Deliver(MakeTick(kIndex, 3600));
-    Deliver(MakeTick(kFutures, 3600));
+    Deliver(riskwindows::StillTick(kIndex, 3600));
+    Deliver(riskwindows::StillTick(kFutures, 3600));
     emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(kBook), 2);
     ITableWidget* lines = monitor->UnderlierTable();
 
@@ -344,7 +330,7 @@ TEST_P(GreekUnits, AnEditedLinkIsValuedAtItsFirstTickAfterANewLogin)
     HedgeInstrumentMap& map = HedgeInstrumentMap::Instance();
     map.Clear();
     map.Build();  // nothing stored: the one link below
-    desk.ticks->Update(MakeTick(kFutures, 3600));
+    desk.ticks->Update(riskwindows::StillTick(kFutures, 3600));
     CorrelationRecord future = IndexLinkTo(kFutures, 0.998);
     map.Add({future});
     const HedgeLink* link = map.FindDefault(kIndex);
@@ -377,8 +363,8 @@ TEST_P(GreekUnits, AnEditedLinkIsValuedAtItsFirstTickAfterANewLogin)
         }
     } back{desk.ticks.get()};
     TickStore::SetInstance(&fresh);
-    Deliver(MakeTick(kFutures, 3700));
-    Deliver(MakeTick(kIndex, 3600));
+    Deliver(riskwindows::StillTick(kFutures, 3700));
+    Deliver(riskwindows::StillTick(kIndex, 3600));
     Tick read;
     EXPECT_TRUE(ReadHedgeTick(*link, read));  // not red
     EXPECT_DOUBLE_EQ(read.Last, 3700);
@@ -406,7 +392,7 @@ TEST_P(GreekUnits, AMovedDefaultIsSeenByRunningLinesAndTheValuationMonitor)
     CorrelationRecord future = IndexLinkTo(kFutures, 0.99);
     future.IsDefault = 0;
     map.Add({etf, future});
-    desk.ticks->Update(MakeTick(kFutures, 3600));
+    desk.ticks->Update(riskwindows::StillTick(kFutures, 3600));
     const std::vector<Trade_OTC> trades{Call("G1", kIndex, 3500, 3500000)};
 
     HedgeManager_OTC own("src", 0, false);
@@ -416,7 +402,7 @@ TEST_P(GreekUnits, AMovedDefaultIsSeenByRunningLinesAndTheValuationMonitor)
     ScriptedDialogs dialogs;
     PanelRiskMonitor* monitor = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenMonitoring(monitor));
-    Deliver(MakeTick(kIndex, 3600));
+    Deliver(riskwindows::StillTick(kIndex, 3600));
     emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(kBook), 2);
     ITableWidget* lines = monitor->UnderlierTable();
     ASSERT_EQ(lines->rowCount(), 1);
@@ -438,7 +424,7 @@ TEST_P(GreekUnits, AMovedDefaultIsSeenByRunningLinesAndTheValuationMonitor)
     EXPECT_EQ(subscribed, std::vector<int64_t>{kFutures});
     AccountInstrumentHedge* line = clients.Find(kBook, kIndex);
     ASSERT_NE(line, nullptr);
-    Deliver(MakeTick(kIndex, 3600));
+    Deliver(riskwindows::StillTick(kIndex, 3600));
     {
         std::lock_guard<std::mutex> guard(clients.Lock());
         ASSERT_NE(line->HedgeRef, nullptr);
@@ -451,7 +437,7 @@ TEST_P(GreekUnits, AMovedDefaultIsSeenByRunningLinesAndTheValuationMonitor)
     etf.Date = kToday - 1;
     map.Update(etf);
     EXPECT_EQ(map.FindDefault(kIndex)->Hedge, kFutures);
-    Deliver(MakeTick(kIndex, 3600));
+    Deliver(riskwindows::StillTick(kIndex, 3600));
     EXPECT_EQ(Cell(lines, 0, 20).toStdString(), "2.2");
     valuation.on_pushButton_calc_and_refresh_clicked();
     EXPECT_EQ(Cell(underliers, row, 17).toStdString(), "2.2");

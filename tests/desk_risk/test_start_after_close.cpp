@@ -38,38 +38,12 @@ using TradingTest::kStock;
 
 namespace {
 
+using riskwindows::ColumnOf;
+using riskwindows::Cell;
+
 const int kToday = 20240306;
 const int32_t kOwnBook = 23;  // "复制一号": the desk's own manager (105)
 const double kClose = 100.5;  // the day's stored close of 600000.SH
-
-Tick SnapshotTick(double last)
-{
-    Tick tick;
-    tick.Instrument = kStock;
-    tick.Status = 0;
-    tick.Last = last;
-    tick.PreClose = last;
-    tick.High = last;
-    tick.Low = last;
-    tick.AskPrice[0] = last * 1.001;
-    tick.BidPrice[0] = last * 0.999;
-    return tick;
-}
-
-int ColumnOf(QTableWidget* table, const QString& header)
-{
-    for (int c = 0; c < table->columnCount(); ++c)
-        if (table->horizontalHeaderItem(c) && table->horizontalHeaderItem(c)->text() == header)
-            return c;
-    return -1;
-}
-
-QString Cell(QTableWidget* table, int row, const QString& header)
-{
-    const int column = ColumnOf(table, header);
-    QTableWidgetItem* item = column >= 0 ? table->item(row, column) : nullptr;
-    return item ? item->text() : QStringLiteral("<none>");
-}
 
 QPushButton* ButtonNamed(QWidget* panel, const QString& text)
 {
@@ -130,7 +104,7 @@ TEST_P(StartAfterCloseTest, EveryLineIsValuedFromTheSnapshotTheDeskHas)
         // grid is built after it and no tick follows.
         {"snapshot before the grid",
          [](HedgeManager_OTC& own, PanelDeskHedge&) {
-             RiskWindowsTest::Deliver(SnapshotTick(kClose), 3);
+             RiskWindowsTest::Deliver(riskwindows::StillTick(kStock, kClose), 3);
              own.WaitForQueuedSolves();
          }},
         // The snapshot came before the window (the holdings' subscriptions at
@@ -151,7 +125,7 @@ TEST_P(StartAfterCloseTest, EveryLineIsValuedFromTheSnapshotTheDeskHas)
     for (const SnapshotCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedDialogs dialogs;
-        desk.ticks->Update(SnapshotTick(kClose));
+        desk.ticks->Update(riskwindows::StillTick(kStock, kClose));
         HedgeManager_OTC own("src", 0, false);
         HedgeManager_OTC clients("src", 1, false);
         ASSERT_EQ(own.AddTrade(booktest::Snowball("SB1", kOwnBook, calendar.After(kToday, 60), 60 / 252.0, kStock)),
@@ -174,7 +148,7 @@ TEST_P(StartAfterCloseTest, EveryLineIsValuedFromTheSnapshotTheDeskHas)
         EXPECT_NE(last, QStringLiteral("-"));
 
         // The desk left running: the same snapshot once more, the grid built.
-        RiskWindowsTest::Deliver(SnapshotTick(kClose), 3);
+        RiskWindowsTest::Deliver(riskwindows::StillTick(kStock, kClose), 3);
         hedge->ShowBookLines(kOwnBook);
         EXPECT_EQ(delta, Cell(hedge->Underliers(), 0, QStringLiteral("Delta\n数量")));
         EXPECT_EQ(last, Cell(hedge->Underliers(), 0, QStringLiteral("最新价")));

@@ -50,20 +50,6 @@ const int kPastCalendar = 20260115;
 
 QDateTime clockNow;
 
-Tick MakeTick(INSTRUMENT instrument, double last)
-{
-    Tick tick;
-    tick.Instrument = instrument;
-    tick.Status = 0;
-    tick.Last = last;
-    tick.PreClose = last;
-    tick.High = last;
-    tick.Low = last;
-    tick.AskPrice[0] = last * 1.001;
-    tick.BidPrice[0] = last * 0.999;
-    return tick;
-}
-
 int RowOf(QTableWidget* table, int column, const QString& text)
 {
     for (int row = 0; row < table->rowCount(); ++row)
@@ -141,7 +127,7 @@ TEST_P(TermsPastCalendar, EveryRiskWindowCountsItAmongTheUnvaluedTrades)
     auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
     ASSERT_NE(monitor, nullptr);
     monitor->Button(QStringLiteral("开始监控"))->click();
-    Deliver(MakeTick(kStock, 10.5), 3);
+    Deliver(riskwindows::StillTick(kStock, 10.5), 3);
     hedge->ShowBookLines(kOwnBook);
     emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(kClientBook), 2);
 

@@ -40,6 +40,9 @@ using TradingTest::kStock;
 
 namespace {
 
+using riskwindows::ColumnOf;
+using riskwindows::Cell;
+
 const int kToday = 20240306;
 const int kNextDay = 20240307;
 const int32_t kOwnBook = 23;     // "复制一号": the desk's own manager (105)
@@ -55,36 +58,6 @@ QDate DateOf(int yyyymmdd)
 
 // The valuations' clock, moved by the case.
 QDateTime clockNow;
-
-Tick MakeTick(INSTRUMENT instrument, double last)
-{
-    Tick tick;
-    tick.Instrument = instrument;
-    tick.Status = 0;
-    tick.Last = last;
-    tick.PreClose = last;
-    tick.High = last;
-    tick.Low = last;
-    tick.AskPrice[0] = last * 1.001;
-    tick.BidPrice[0] = last * 0.999;
-    return tick;
-}
-
-// The column of a table whose header reads `header`; -1 when none does.
-int ColumnOf(QTableWidget* table, const QString& header)
-{
-    for (int c = 0; c < table->columnCount(); ++c)
-        if (table->horizontalHeaderItem(c) && table->horizontalHeaderItem(c)->text() == header)
-            return c;
-    return -1;
-}
-
-QString Cell(QTableWidget* table, int row, const QString& header)
-{
-    const int column = ColumnOf(table, header);
-    QTableWidgetItem* item = column >= 0 ? table->item(row, column) : nullptr;
-    return item ? item->text() : QStringLiteral("<none>");
-}
 
 // One period of a panel's close watch.
 void Fire(QTimer* watch)
@@ -179,7 +152,7 @@ TEST_P(TodaysCloseTest, DeskHedgeAndRiskMonitorSwitchToTheCloseWithoutReload)
     monitor->Button(QStringLiteral("开始监控"))->click();
     ASSERT_TRUE(clients.Monitoring());
 
-    RiskWindowsTest::Deliver(MakeTick(kStock, 10.5), 3);
+    RiskWindowsTest::Deliver(riskwindows::StillTick(kStock, 10.5), 3);
     hedge->ShowBookLines(kOwnBook);
     emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(kClientBook), 2);
 
@@ -249,7 +222,7 @@ TEST_P(TodaysCloseTest, AStoredCloseReachesTheOpenWindowsAtOnce)
     auto* monitor = qobject_cast<PanelRiskMonitor*>(GetPanel(107));
     ASSERT_NE(monitor, nullptr);
     monitor->Button(QStringLiteral("开始监控"))->click();
-    RiskWindowsTest::Deliver(MakeTick(kStock, 10.5), 3);
+    RiskWindowsTest::Deliver(riskwindows::StillTick(kStock, 10.5), 3);
     hedge->ShowBookLines(kOwnBook);
     emit monitor->BookTable()->cellDoubleClicked(monitor->BookTable()->FindRow(kClientBook), 2);
 
@@ -290,9 +263,9 @@ TEST_P(TodaysCloseTest, ASnowballTakenAgainOnTheCloseIsValuedWithoutAnotherTick)
     auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
     ASSERT_NE(hedge, nullptr);
     hedge->MonitorButton()->click();
-    RiskWindowsTest::Deliver(MakeTick(kStock, 100.5), 3);
+    RiskWindowsTest::Deliver(riskwindows::StillTick(kStock, 100.5), 3);
     own.WaitForQueuedSolves();
-    RiskWindowsTest::Deliver(MakeTick(kStock, 100.5), 1);
+    RiskWindowsTest::Deliver(riskwindows::StillTick(kStock, 100.5), 1);
     hedge->ShowBookLines(kOwnBook);
     const QString column = QStringLiteral("Delta\n数量");
     ASSERT_NE(Cell(hedge->Underliers(), 0, column), QStringLiteral("-"));
@@ -323,7 +296,7 @@ TEST_P(TodaysCloseTest, AnUnmonitoredDeskTakesTheCloseWhenItsMonitoringStarts)
     OpenPanel(105);
     auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
     ASSERT_NE(hedge, nullptr);
-    desk.ticks->Update(MakeTick(kStock, 10.5));
+    desk.ticks->Update(riskwindows::StillTick(kStock, 10.5));
 
     clockNow = QDateTime(DateOf(kToday), QTime(15, 30));
     ASSERT_TRUE(StoreClose(db, kToday, "600000.SH", 10.5));
