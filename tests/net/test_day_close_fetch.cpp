@@ -369,14 +369,15 @@ TEST_F(DayCloseFetchTest, AStartWhoseEndedDayMissesACloseAsksForIt)
     ASSERT_TRUE(PumpUntil([&] { return Announced(day0) > 0; }));
     ASSERT_TRUE(ReplyTaken());
     // Asked at once; a reply slower than the fetch's first pause (a loaded
-    // machine) may have been asked for once more.
-    const size_t asked = Requests();
-    EXPECT_GE(asked, 1u);
+    // machine) may have been asked for once more, and the server may list a
+    // request after it answered it.
+    EXPECT_TRUE(PumpUntil([&] { return Requests() >= 1u; }));
     EXPECT_TRUE(DayCloseFetch::Instance().Waiting().empty());
-    // Every close here: a second start asks for nothing.
+    // Every close here: a second start asks for nothing (a request would be
+    // awaited from the moment it is sent).
     DayCloseFetch::Instance().AskForTheEndedDay();
-    PumpUntil([] { return false; }, 200);
-    EXPECT_EQ(Requests(), asked);
+    EXPECT_FALSE(DayCloseFetch::Instance().Awaiting());
+    EXPECT_TRUE(DayCloseFetch::Instance().Waiting().empty());
 }
 
 // A start at 15:02, after the desk server stored the day's closes and before
