@@ -45,6 +45,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace ClientTest;
 using linefigures::TradeFigures;
@@ -154,10 +155,14 @@ protected:
 
     void StopDesk()
     {
-        // The run's managers are never freed (a link may still call them).
+        // The run's managers are never freed (a link may still call them);
+        // kept reachable here, the next start makes its own.
+        static auto* const finished = new std::vector<HedgeManager_OTC*>;
         for (int mode = 0; mode < 2; ++mode) {
-            if (HedgeManager_OTC* manager = DeskRisk::HedgeManager(mode))
+            if (HedgeManager_OTC* manager = DeskRisk::HedgeManager(mode)) {
                 manager->SetMonitoring(false);
+                finished->push_back(manager);
+            }
             DispatchTargets::SetHedgeManager(mode, nullptr);
             DeskRisk::InstallHedgeManager(mode, nullptr);
         }
