@@ -42,6 +42,7 @@
 #include "support/CutProxy.h"
 #include "support/LayoutFit.h"
 #include "support/OtherDesk.h"
+#include "tests/ui/UiTestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SessionFaults.h"
 #include "tools/desk_server/DeskDatabase.h"
@@ -2709,6 +2710,8 @@ TEST_P(PricingPanel, OneSnowballHasOneYearInBothWindowsAndTheMonteCarlosDelta)
     QTableWidget* table = p->ParamTable();
     const QString panelValue = Cell(table, table->rowCount() - 1, 1);  // 理论估值(%)
 
+    // The calculator writes its grid file into the working folder.
+    const UiTest::ScopedWorkingDir work;
     DialogCalculatorPDE* calc = DialogCalculatorPDE::GetOrCreate();
     std::vector<OptionStructure> shown;
     p->GetLegs(shown);
@@ -2933,6 +2936,7 @@ TEST_P(PricingPanel, OneSnowballOnALaterDayReadsTodaysCloseAheadInEveryWindow)
 
     // The calculator opened on the leg and looked up on that day at that spot.
     ScriptedDialogs dialogs;
+    const UiTest::ScopedWorkingDir work;  // the calculator writes its grid file here
     DialogCalculatorPDE* calc = DialogCalculatorPDE::GetOrCreate();
     calc->LoadStructure(leg);
     calc->on_pushButton_price_clicked();
