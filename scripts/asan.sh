@@ -46,14 +46,14 @@ x_tests='(_opengl|^program)$'
 
 cd "$build"
 status=0
-ctest --output-on-failure -j "$(nproc)" "${labels[@]}" -E "$x_tests" "$@" || status=$?
+ctest --output-on-failure --timeout 2700 -j "$(nproc)" "${labels[@]}" -E "$x_tests" "$@" || status=$?
 # The OpenGL windows run under Xvfb on Mesa's driver, which is unloaded
 # before the leak check: what it keeps shows with no frame of ours past the
 # allocation, and cannot be told apart from ours, so those tests run with
 # leak checks off (address and undefined checks stay).
 if [ ${#labels[@]} -eq 0 ]; then
   ASAN_OPTIONS="$ASAN_OPTIONS detect_leaks=0" \
-    ctest --output-on-failure -j "$(nproc)" -R "$x_tests" "$@" || status=$?
+    ctest --output-on-failure --timeout 2700 -j "$(nproc)" -R "$x_tests" "$@" || status=$?
 fi
 
 shopt -s nullglob

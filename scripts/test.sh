@@ -20,7 +20,8 @@ export VELK_TEST_REQUIRE_MYSQL=1
 export VELK_TEST_TMP="$tmp"
 
 cd "${BUILD_DIR:-$root/build}"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# A program still running after 45 minutes hangs: ctest ends it and shows its output.
+ctest --output-on-failure --timeout 2700 -j "$(nproc)" "$@"
 
 # The input-handling tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # leak checks on, when no label is given. VELK_SKIP_ASAN=1 skips it.

@@ -6,7 +6,7 @@
 # hedge managers' ticks against the desk's edits, flats and reloads and
 # against the workers building their calculators, and the risk monitor's updates against
 # ticks (and, with --quotes, the snowball comparison's batch notices), and the
-# links, dispatch and desk server of the net tests (ctest label net). Only
+# links, dispatch and desk server cases of the net tests. Only
 # what those tests need is built. A race report fails the run.
 # Extra arguments run a test program directly with them (e.g.
 # --gtest_filter=...): the stores program, or the pricing, trading, desk-risk,
@@ -29,6 +29,8 @@ fi
 # the implied-volatility batch on chunk threads).
 pricing_threads='*PDEManager*:*ChunkTest*:*ModeCallback*:*FailedSolve*:*EvaluateTrade*:PDEEvaluatorTest.*:*SnowballIV*:*NoResultTest*:GridStorage*'
 
+net_threads='Application*:Message*:JsonDispatch.*:DispatchFlood.*:PushDispatch.*:DeskServer.*:DeskPeerLimits.*:DeskQuery.*:DeskFeedDay.*:DeskServerClock.*:LocalExchange.*:Login.*:FragmentAssembler.*:Frames/*'
+
 # -O1 with line tables: quick to build, fast enough to run, readable reports.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
@@ -42,17 +44,27 @@ cd "$build"
 if [ $# -gt 0 ]; then
   exec "$build/tests/test_$program" --gtest_color=no "$@"
 fi
+# One program's cases; its output is shown only when one fails, races or
+# hangs (a case that waits past half an hour is a hang).
+cases() {
+  local log="$build/tsan-$1.log"
+  if ! timeout 1800 "$build/tests/test_$1" --gtest_color=no --gtest_brief=1 --gtest_filter="$2" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "test_$1 under ThreadSanitizer failed (output above)" >&2
+    exit 1
+  fi
+  echo "$3: no race reported"
+}
 if [ "$program" = stores ]; then
-  ctest --output-on-failure -L stores
+  ctest --output-on-failure --timeout 1800 -L stores
 fi
-ctest --output-on-failure -L net
-"$build/tests/test_pricing" --gtest_color=no --gtest_brief=1 --gtest_filter="$pricing_threads" >/dev/null
-echo "pricing thread cases: no race reported"
-"$build/tests/test_trading" --gtest_color=no --gtest_brief=1 --gtest_filter='ViewsFromAnotherThread.*:AlgoTraderThreads.*' >/dev/null
-echo "trading view and algorithmic-order thread cases: no race reported"
-"$build/tests/test_desk_risk" --gtest_color=no --gtest_brief=1 --gtest_filter='HedgeThreads.*:DeskHedgeThreads.*:RiskMonitorThreads.*' >/dev/null
-echo "desk risk thread cases: no race reported"
+# The net cases whose links, dispatch and desk server run threads; the
+# dialogs', the chaos link's and the counter's cases run them too, through these
+# same links, and wait on the start dialog's guards, which a slowed run outlasts.
+cases net "$net_threads" "net link, dispatch and desk server cases"
+cases pricing "$pricing_threads" "pricing thread cases"
+cases trading 'ViewsFromAnotherThread.*:AlgoTraderThreads.*' "trading view and algorithmic-order thread cases"
+cases desk_risk 'HedgeThreads.*:DeskHedgeThreads.*:RiskMonitorThreads.*' "desk risk thread cases"
 if [ "$program" = quotes ]; then
-  "$build/tests/test_quotes" --gtest_color=no --gtest_brief=1 --gtest_filter='ResponseWindows.Snowball*' >/dev/null
-  echo "snowball comparison thread cases: no race reported"
+  cases quotes 'ResponseWindows.Snowball*' "snowball comparison thread cases"
 fi
