@@ -14,6 +14,9 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 const QString kMySql = QStringLiteral("QMYSQL");
@@ -27,6 +30,20 @@ std::atomic<int> managerSerial{0};
 QByteArray Utf8(const QString& text)
 {
     return text.toUtf8();
+}
+
+// SQLite's "busy" and "locked" (extended codes keep them in the low byte).
+bool IsFileHeldError(const QSqlError& error)
+{
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    return number && ((code & 0xff) == 5 || (code & 0xff) == 6);
+}
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -51,6 +68,9 @@ struct DatabaseManager::Session
     bool reopenFailed = false;
     // When such a connection was last tried.
     QElapsedTimer lastOpenTry;
+    // The main connection met its SQLite file held by another connection:
+    // until a statement goes through, no read outside a group waits for it.
+    bool fileHeld = false;
 
     ~Session()
     {
@@ -68,10 +88,26 @@ bool DatabaseManager::EnsureCipherDriver()
     return RegisterSqlCipherDriver();
 }
 
+// Whether a server that was away answers again, asked on a thread of its own
+// over a connection of its own, so that the main connection's thread never
+// waits for a server that is not there.
+struct DatabaseManager::ServerProbe
+{
+    std::unique_ptr<QThread> thread;
+    std::atomic<bool> answered{false};
+
+    ~ServerProbe()
+    {
+        if (thread)
+            thread->wait();
+    }
+};
+
 DatabaseManager::DatabaseManager() : serial(++managerSerial) {}
 
 DatabaseManager::~DatabaseManager()
 {
+    probe.reset();
     if (GetDatabase() == this)
         InstallDatabase(nullptr);
     // Worker sessions end with their threads; only this thread's one can go here.
@@ -95,7 +131,7 @@ void DatabaseManager::DropOwnerSession()
     owner.reset();
 }
 
-QSqlDatabase DatabaseManager::AddConfigured(const QString& connectionName) const
+QSqlDatabase DatabaseManager::AddConfigured(const QString& connectionName, bool interface) const
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(type, connectionName);
     const QString kind = type.toUpper();
@@ -108,11 +144,16 @@ QSqlDatabase DatabaseManager::AddConfigured(const QString& connectionName) const
         // No MYSQL_OPT_RECONNECT: the client library's silent reconnect would
         // drop the session's sql_mode that quoted literals rely on. A lost
         // connection is reopened by Reopen, which sets the mode again.
-    } else if (kind == kSqlite) {
+        // Without a timeout an open waits as long as the network lets it.
+        if (kind == kMySql)
+            db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1")
+                                     .arg(interface ? kInterfaceConnectTimeoutS : kWorkerConnectTimeoutS));
+    } else if (kind == kSqlite || kind == kCipher) {
         db.setDatabaseName(sqliteFile);
-    } else if (kind == kCipher) {
-        db.setDatabaseName(sqliteFile);
-        db.setPassword(cipherKey);
+        if (kind == kCipher)
+            db.setPassword(cipherKey);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
+                                 .arg(interface ? kInterfaceBusyWaitMs : kWorkerBusyWaitMs));
     }
     return db;
 }
@@ -142,6 +183,8 @@ bool DatabaseManager::Connect()
         return false;
     }
 
+    probe.reset();
+    probeTimed = false;
     DropOwnerSession();
     ++generation;
     if (kind == kCipher)
@@ -157,7 +200,7 @@ bool DatabaseManager::Connect()
     // time (tests, tools) gets a name of its own instead of taking it over.
     owner->name = QSqlDatabase::contains(type) ? QStringLiteral("%1#%2").arg(type).arg(serial) : type;
     ownerThread = QThread::currentThread();
-    owner->db = AddConfigured(owner->name);
+    owner->db = AddConfigured(owner->name, true);
 
     if (!OpenSession(*owner)) {
         const QSqlError error = owner->db.lastError();
@@ -214,7 +257,7 @@ DatabaseManager::Session* DatabaseManager::OpenWorkerSession()
                         .arg(serial)
                         .arg(session->generation)
                         .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
-    session->db = AddConfigured(session->name);
+    session->db = AddConfigured(session->name, false);
     if (!OpenSession(*session)) {
         LOG_CRITICAL("Failed to open the %s connection of a worker thread: %s",
                      Utf8(type).constData(), Utf8(session->db.lastError().text()).constData());
@@ -258,8 +301,57 @@ bool DatabaseManager::CheckLinkBeforeWrite(Session& session, QSqlError& error, b
 
 bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* error, bool* reopened)
 {
-    bool reopenedHere = false;
     QSqlError counted;
+    bool reopenedHere = false;
+    Session* interfaceSession = QThread::currentThread() == ownerThread ? owner.get() : nullptr;
+    // While the file is known held, a read outside a group fails at once: it
+    // only repaints a window, which reads again. A write, and every statement
+    // of a group up to its commit, keeps the short wait: a save or a take-up
+    // that a brief hold would have let through is not lost to it.
+    const bool atOnce = interfaceSession && interfaceSession->fileHeld && !interfaceSession->inTransaction &&
+                        IsReadOnlyStatement(sql.isEmpty() ? query.lastQuery() : sql);
+    if (atOnce)
+        SetBusyWait(*interfaceSession, 0);
+    const bool ok = RunCounted(query, sql, counted, reopenedHere);
+    if (atOnce)
+        SetBusyWait(*interfaceSession, kInterfaceBusyWaitMs);
+    FollowFileLock(interfaceSession, ok, counted);
+    if (error)
+        *error = counted;
+    if (reopened)
+        *reopened = reopenedHere;
+    return ok;
+}
+
+// SQLite's wait for a file another connection holds, on the main connection.
+void DatabaseManager::SetBusyWait(Session& session, int ms)
+{
+    if (IsServerDatabase() || !session.db.isOpen())
+        return;
+    QSqlQuery wait(session.db);
+    wait.exec(QStringLiteral("pragma busy_timeout = %1").arg(ms));
+}
+
+// A SQLite file held by another connection (another desk's long write, a
+// backup) fails every statement of the main connection after its wait; once
+// one has, the reads that follow fail at once (see Run) until a statement
+// goes through, so the windows do not wait out the wait read after read.
+void DatabaseManager::FollowFileLock(Session* session, bool ok, const QSqlError& error)
+{
+    if (!session || IsServerDatabase() || !session->db.isOpen())
+        return;
+    const bool held = !ok && IsFileHeldError(error);
+    if (held == session->fileHeld || (!ok && !held))
+        return;
+    session->fileHeld = held;
+    if (held)
+        LOG_WARN("The database file is held by another connection: the interface's reads fail at once until it is free");
+    else
+        LOG_INFO("The database file is free again");
+}
+
+bool DatabaseManager::RunCounted(QSqlQuery& query, const QString& sql, QSqlError& counted, bool& reopenedHere)
+{
     const bool prepared = sql.isEmpty();
     // A failed run keeps its text and values, so they can be prepared again
     // on a new connection.
@@ -271,16 +363,9 @@ bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* error
             bound << query.boundValue(i);
     }
     auto runOnce = [&] { return prepared ? query.exec() : query.exec(sql); };
-    auto finish = [&](bool ok) {
-        if (error)
-            *error = counted;
-        if (reopened)
-            *reopened = reopenedHere;
-        return ok;
-    };
 
     if (StatementFaultHit(text, counted))
-        return finish(false);
+        return false;
 
     Session* session = CurrentSession();
     const bool guarded = session && !session->inTransaction;
@@ -294,46 +379,46 @@ bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* error
             if (counted.type() == QSqlError::NoError)
                 counted = QSqlError(QStringLiteral("database connection closed"), QString(),
                                     QSqlError::ConnectionError);
-            return finish(false);
+            return false;
         }
         reopenedHere = true;
         if (prepared && !Prepare(query, text, bound)) {
             counted = query.lastError();
-            return finish(false);
+            return false;
         }
     }
 
     if (guarded && !readOnly && IsServerDatabase()) {
         if (!CheckLinkBeforeWrite(*session, counted, reopenedHere))
-            return finish(false);
+            return false;
         if (reopenedHere && prepared && !Prepare(query, text, bound)) {
             counted = query.lastError();
-            return finish(false);
+            return false;
         }
         if (runOnce())
-            return finish(true);
+            return true;
         const QSqlError sent = query.lastError();
         counted = IsConnectionLostError(sent.nativeErrorCode()) ? OutcomeUnknownError(sent) : sent;
-        return finish(false);
+        return false;
     }
 
     if (runOnce())
-        return finish(true);
+        return true;
     counted = query.lastError();
     if (!guarded || !readOnly || !IsConnectionLostError(counted.nativeErrorCode()) || !Reopen())
-        return finish(false);
+        return false;
     reopenedHere = true;
     const QSqlError lost = counted;
     if (prepared && !Prepare(query, text, bound)) {
         counted = query.lastError();
-        return finish(false);
+        return false;
     }
     if (!runOnce()) {
         counted = query.lastError();
-        return finish(false);
+        return false;
     }
     counted = lost;
-    return finish(true);
+    return true;
 }
 
 bool DatabaseManager::Exec(const QString& sql, QSqlError& error)
@@ -426,6 +511,8 @@ bool DatabaseManager::Reopen()
     session->inTransaction = false;
     session->db.close();
     session->reopenFailed = !OpenSession(*session);
+    if (!session->reopenFailed && session == owner.get())
+        probeTimed = false;
     return !session->reopenFailed;
 }
 
@@ -438,6 +525,8 @@ bool DatabaseManager::EnsureOpen()
         return true;
     if (!session->reopenFailed)
         return false;
+    if (session == owner.get() && IsServerDatabase())
+        return OpenAfterProbe(*session);
     if (session->lastOpenTry.isValid() && !session->lastOpenTry.hasExpired(kClosedRetryMs))
         return false;
     session->lastOpenTry.start();
@@ -447,6 +536,63 @@ bool DatabaseManager::EnsureOpen()
     session->reopenFailed = false;
     LOG_INFO("The database connection is open again");
     return true;
+}
+
+bool DatabaseManager::OpenAfterProbe(Session& session)
+{
+    if (probe) {
+        if (!probe->thread->isFinished())
+            return false;
+        const bool answered = probe->answered.load();
+        probe.reset();
+        if (answered) {
+            session.inTransaction = false;
+            if (OpenSession(session)) {
+                session.reopenFailed = false;
+                probeTimed = false;
+                LOG_INFO("The database connection is open again");
+                return true;
+            }
+        }
+    }
+    // Timed on a monotonic clock: the desk's clock may be set, or moved back.
+    // The probe costs the interface nothing, so it is asked again at a short
+    // spacing, and a server back is in use within it.
+    const int64_t now = probeClock ? probeClock() : SteadyMs();
+    if (probeTimed && now - lastProbeMs < kClosedRetryMs)
+        return false;
+    probeTimed = true;
+    lastProbeMs = now;
+    StartServerProbe();
+    return false;
+}
+
+void DatabaseManager::SetProbeClock(std::function<int64_t()> msClock)
+{
+    probeClock = std::move(msClock);
+}
+
+void DatabaseManager::StartServerProbe()
+{
+    probe = std::make_unique<ServerProbe>();
+    ++probes;
+    ServerProbe* running = probe.get();
+    const QString name = QStringLiteral("%1#%2.probe%3").arg(type).arg(serial).arg(probes.load());
+    running->thread.reset(QThread::create([this, running, name] {
+        {
+            QSqlDatabase db = AddConfigured(name, false);
+            running->answered.store(db.open());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }));
+    running->thread->start();
+}
+
+void DatabaseManager::WaitForServerProbe()
+{
+    if (probe)
+        probe->thread->wait();
 }
 
 bool DatabaseManager::CheckSqliteContent(QSqlDatabase db)

@@ -8,6 +8,8 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -31,6 +33,13 @@ bool IsServerDatabaseType(const QString& type);
 // manager gets a connection and a shared query of its own with the same
 // settings, opened on first use and closed when that thread ends. GetQuery,
 // Connection and Reopen likewise answer for the calling thread.
+//
+// The main connection is the interface's (Connect runs on the application's
+// thread): the windows wait for its statements, so it waits briefly for a
+// SQLite file another connection holds (a read outside a group not at all
+// while the file is known to be held; a write and a group keep the wait),
+// opens a server connection within a short time, and is not opened again in
+// a statement's path while the server is away (see EnsureOpen).
 class DatabaseManager
 {
 public:
@@ -104,11 +113,33 @@ public:
     // Closes and opens the calling thread's connection again.
     bool Reopen();
     // Whether the calling thread's connection is open; one that a reopen left
-    // closed (the server was away) is opened again, tried at most once every
-    // kClosedRetryMs so that a server long gone does not hold up every
-    // statement. One closed on purpose stays closed.
+    // closed (the server was away) is opened again. One closed on purpose
+    // stays closed. On a worker thread the open is tried at most once every
+    // kClosedRetryMs. On the main connection nothing is opened in the
+    // caller's path until the server answers: a probe on a thread of its own
+    // asks whether it does (the first at once, then at most once every
+    // kClosedRetryMs on a monotonic clock), and the first call after a probe
+    // that got an answer opens it.
     bool EnsureOpen();
     static constexpr int kClosedRetryMs = 5000;
+    // The monotonic clock of the probes' spacing in milliseconds (tests);
+    // empty restores the steady clock.
+    void SetProbeClock(std::function<int64_t()> msClock);
+    // Probes of the server started for the main connection, and a wait for
+    // the one under way (if any) to end; main connection's thread.
+    int ServerProbes() const { return probes.load(); }
+    void WaitForServerProbe();
+
+    // How long a statement waits for a SQLite file that another connection
+    // holds: briefly on the main connection, longer on a worker's. On the
+    // main connection a read outside a group does not wait while the file is
+    // known to be held, from a statement that met it held until one goes
+    // through.
+    static constexpr int kInterfaceBusyWaitMs = 1000;
+    static constexpr int kWorkerBusyWaitMs = 5000;
+    // How long opening a server connection may take (seconds).
+    static constexpr int kInterfaceConnectTimeoutS = 3;
+    static constexpr int kWorkerConnectTimeoutS = 10;
 
     // Encrypts ("QSQLITE_CREATE_KEY") or decrypts ("QSQLITE_REMOVE_KEY") a
     // SQLite file and renames it. A conversion that succeeded stays a success
@@ -124,9 +155,15 @@ public:
 
 private:
     struct Session;
+    struct ServerProbe;
     Session* CurrentSession();
     Session* OpenWorkerSession();
-    QSqlDatabase AddConfigured(const QString& connectionName) const;
+    QSqlDatabase AddConfigured(const QString& connectionName, bool interface) const;
+    bool RunCounted(QSqlQuery& query, const QString& sql, QSqlError& counted, bool& reopened);
+    void FollowFileLock(Session* session, bool ok, const QSqlError& error);
+    void SetBusyWait(Session& session, int ms);
+    bool OpenAfterProbe(Session& session);
+    void StartServerProbe();
     bool OpenSession(Session& session) const;
     bool Prepare(QSqlQuery& query, const QString& sql, const QVariantList& values) const;
     bool CheckLinkBeforeWrite(Session& session, QSqlError& error, bool& reopened);
@@ -147,6 +184,12 @@ private:
     std::atomic<int> generation{0};
     QThreadStorage<Session*> workers;
     const int serial;
+    // The main connection's probes of a server that was away.
+    std::unique_ptr<ServerProbe> probe;
+    std::atomic<int> probes{0};
+    bool probeTimed = false;
+    int64_t lastProbeMs = 0;
+    std::function<int64_t()> probeClock;
 };
 
 // The two critical lines of a failed statement: "sql error :<statement>

@@ -162,11 +162,15 @@ void ReadFundsRow(const QSqlQuery& query, ProductFundsRow& row)
 // Runs the report through the manager's shared query and appends its rows;
 // the list is untouched when the statement fails (Exec has logged it).
 template <class Row, class Reader>
-int RunReport(std::vector<Row>& rows, const QString& sql, Reader read)
+int RunReport(std::vector<Row>& rows, const QString& sql, Reader read, bool* whole)
 {
+    if (whole)
+        *whole = false;
     DatabaseManager* manager = GetDatabase();
     if (!manager || !manager->Exec(sql))
         return 0;
+    if (whole)
+        *whole = true;
     QSqlQuery* query = manager->GetQuery();
     while (query->next()) {
         Row row;
@@ -184,15 +188,21 @@ QByteArray Utf8(const QString& text)
 
 } // namespace
 
-bool LoadStructureInfo(const QString& name, StructureInfo& out)
+bool LoadStructureInfo(const QString& name, StructureInfo& out, bool* read)
 {
+    if (read)
+        *read = true;
     // The clause builder drops an empty value, which would select every
     // structure and answer the first one for a name that was never asked for.
     if (name.isEmpty())
         return false;
     StructureInfoTable table;
     const QString where = BuildWhereClause({name}, {QStringLiteral("name")});
-    table.Query(QLatin1String("select * from structure_info ") + where + QLatin1Char(';'));
+    if (!table.Query(QLatin1String("select * from structure_info ") + where + QLatin1Char(';'))) {
+        if (read)
+            *read = false;
+        return false;
+    }
     if (table.empty())
         return false;
     out = table.front();
@@ -250,18 +260,19 @@ bool SaveStructureInfo(const StructureInfo& info, WriteOutcome* outcome)
 bool LoadStructureParams(const QString& where, QStringList& names)
 {
     StructureParamListTable table;
-    table.Query(QLatin1String("select * from structure_param_list_clean ") + where + QLatin1Char(';'));
+    if (!table.Query(QLatin1String("select * from structure_param_list_clean ") + where + QLatin1Char(';')))
+        return false;
     for (const StructureParamListRow& row : table.rows)
         names << row.Param;
     return true;
 }
 
-int QueryCounterpartyTradeReport(std::vector<OTCTradeListRow>& rows, const QString& where)
+int QueryCounterpartyTradeReport(std::vector<OTCTradeListRow>& rows, const QString& where, bool* whole)
 {
-    return RunReport(rows, TradeReportSql(where), ReadTradeReportRow);
+    return RunReport(rows, TradeReportSql(where), ReadTradeReportRow, whole);
 }
 
-int QueryProductFundsReport(std::vector<ProductFundsRow>& rows, const QString& date)
+int QueryProductFundsReport(std::vector<ProductFundsRow>& rows, const QString& date, bool* whole)
 {
-    return RunReport(rows, FundsReportSql(date), ReadFundsRow);
+    return RunReport(rows, FundsReportSql(date), ReadFundsRow, whole);
 }

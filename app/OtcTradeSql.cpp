@@ -95,7 +95,10 @@ int UpdateOptionStructureParam(const QString& tradeId, const QString& paramName,
 
 int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tradeId)
 {
-    table.Load(QStringLiteral("option_structure_tier"), QLatin1String("where TradeID =") + SqlLiteral(tradeId));
+    OptionStructureTierTable read;
+    if (!read.Load(QStringLiteral("option_structure_tier"), QLatin1String("where TradeID =") + SqlLiteral(tradeId)))
+        return -1;
+    table.insert(table.end(), read.begin(), read.end());
     return static_cast<int>(table.size());
 }
 
@@ -223,16 +226,45 @@ QString GetRemainingQuantity(const QString& tradeId)
 
     QStringList remaining;
     for (int leg = 0; leg < quantities.size(); ++leg) {
-        double sum = 0;
+        std::vector<double> closed;
         for (const QStringList& parts : terminated) {
             // A termination written for another number of legs ends the sum.
             if (parts.size() != quantities.size())
                 break;
-            sum += parts[leg].trimmed().toDouble();
+            closed.push_back(parts[leg].trimmed().toDouble());
         }
-        remaining << StoredNumberText(WithoutRoundingNoise(quantities[leg].trimmed().toDouble() - sum));
+        remaining << StoredNumberText(QuantityLeft(quantities[leg].trimmed().toDouble(), closed));
     }
     return remaining.join(QLatin1Char(','));
+}
+
+double QuantityLeft(double booked, const std::vector<double>& closed)
+{
+    double left = booked;
+    for (double quantity : closed)
+        left -= quantity;
+    if (std::fabs(left) <= 1e-12 * std::fabs(booked))
+        return 0.0;
+    return WithoutRoundingNoise(left);
+}
+
+bool SumClosedOut(const QString& tradeId, double& quantity, double& notional)
+{
+    const std::unique_ptr<QSqlQuery> query =
+        RunLogged(QLatin1String("select TerminationQty, TerminationNotionalAmt from termination_info where TradeID = ") +
+                  SqlLiteral(tradeId));
+    if (!query)
+        return false;
+    double quantities = 0;
+    double notionals = 0;
+    while (query->next()) {
+        quantities += query->value(0).toString().split(QLatin1Char(',')).front().trimmed().toDouble();
+        if (!query->value(1).isNull())
+            notionals += query->value(1).toDouble();
+    }
+    quantity = quantities;
+    notional = notionals;
+    return true;
 }
 
 double SumTerminatedNotional(const QString& tradeId, int32_t date)
@@ -266,10 +298,10 @@ double OutstandingQuantity(const QString& tradeId, double booked)
         QLatin1String(" and TerminationDate <= '") + QString::number(GetToday()) + QLatin1String("';"));
     if (!query)
         return booked;
-    double closed = 0;
+    std::vector<double> closed;
     while (query->next())
-        closed += query->value(0).toString().trimmed().toDouble();
-    return WithoutRoundingNoise(booked - closed);
+        closed.push_back(query->value(0).toString().trimmed().toDouble());
+    return QuantityLeft(booked, closed);
 }
 
 double OutstandingNotional(const QString& tradeId, double booked)

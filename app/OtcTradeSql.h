@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 template <class Row>
 class RowTable;
@@ -27,7 +28,8 @@ bool ReplaceStructureTierRow(const QString& tradeId, const QString& paramName, c
 QString OptionStructureTierSql(bool replace, const QString& tradeId, const QString& paramName, const QString& value);
 // 0, or -1 when the statement fails.
 int UpdateOptionStructureParam(const QString& tradeId, const QString& paramName, const QString& value);
-// Appends the parameter rows of the trade; the number of rows the table then holds.
+// Appends the parameter rows of the trade; the number of rows the table then
+// holds, or -1 (table as it was) when the read failed: no trade without rows.
 int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tradeId);
 
 // Terms of a trade. True when the statement ran.
@@ -65,6 +67,16 @@ QString GetCurrentNotional(const QString& tradeId);
 // Underlying quantity left per leg, joined by ","; empty when the trade is not
 // stored or a statement fails (logged).
 QString GetRemainingQuantity(const QString& tradeId);
+// What the close-outs leave of a booked quantity: booked less the closed
+// quantities to 15 significant digits, and 0 where the difference is only the
+// noise of the subtraction (under a millionth of a millionth of the booked
+// quantity), so that closing the rest as stored or as shown leaves nothing.
+double QuantityLeft(double booked, const std::vector<double>& closed);
+// Every close-out of the trade, whatever its date, summed as the remaining
+// quantity counts them: their quantities (a text that is no number takes
+// none) and their notionals (an unknown one takes none). False when the
+// statement fails (logged), the sums then untouched.
+bool SumClosedOut(const QString& tradeId, double& quantity, double& notional);
 // Sum of TerminationNotionalAmt of the terminations dated up to and including
 // `date` (yyyymmdd); NaN when there is none.
 double SumTerminatedNotional(const QString& tradeId, int32_t date);

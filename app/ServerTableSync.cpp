@@ -150,11 +150,14 @@ QString ResumeSelect(const ServerTable& table)
            QStringLiteral(" and parameterName = ") + SqlLiteral(ResumeName(table));
 }
 
-SyncPoint ReadResume(const ServerTable& table)
+// None when the read failed; an empty point when nothing is recorded.
+std::optional<SyncPoint> ReadResume(const ServerTable& table)
 {
     SyncPoint point;
     const std::unique_ptr<QSqlQuery> query = RunOwnQuery(ResumeSelect(table));
-    if (!query || !query->next())
+    if (!query)
+        return std::nullopt;
+    if (!query->next())
         return point;
     const QJsonObject stored = QJsonDocument::fromJson(query->value(0).toString().toUtf8()).object();
     point.time = stored.value(QStringLiteral("time")).toString();
@@ -572,9 +575,11 @@ QString GetLatestSyncTime(int code, const QString& format)
     return latest;
 }
 
-QString SyncStartTime(const QString& table, const QDate& today)
+std::optional<QString> SyncStartTime(const QString& table, const QDate& today)
 {
     QString start = GetLatestSyncTime(GetSyncTableCode(table), QStringLiteral("%Y-%m-%d %H:%i:%s"));
+    if (start.isNull())
+        return std::nullopt;
     if (start.isEmpty())
         start = QStringLiteral("2020-01-01 00:00:00");
     if (table == QLatin1String("vanilla_evaluation")) {
@@ -586,16 +591,22 @@ QString SyncStartTime(const QString& table, const QDate& today)
     return start;
 }
 
-SyncPoint SyncStartPoint(const QString& table, const QDate& today)
+std::optional<SyncPoint> SyncStartPoint(const QString& table, const QDate& today)
 {
+    const std::optional<QString> time = SyncStartTime(table, today);
+    if (!time)
+        return std::nullopt;
     SyncPoint point;
-    point.time = SyncStartTime(table, today);
+    point.time = *time;
     const ServerTable* known = FindServerTable(table);
     if (!known || known->code == 0 || known->key.empty())
         return point;
-    const SyncPoint resume = ReadResume(*known);
-    if (resume.time == point.time)
-        point.key = RequotedKey(*known, resume.key);
+    // Without its key a batch cut among rows of one time would skip the rest.
+    const std::optional<SyncPoint> resume = ReadResume(*known);
+    if (!resume)
+        return std::nullopt;
+    if (resume->time == point.time)
+        point.key = RequotedKey(*known, resume->key);
     return point;
 }
 

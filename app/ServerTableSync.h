@@ -5,6 +5,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <optional>
 
 class QDate;
 class QJsonObject;
@@ -40,9 +41,10 @@ const char* SyncOpCodeName(int code);
 QString GetLatestSyncTime(int code, const QString& format);
 
 // Where the synchronisation of `table` starts: its latest recorded time, else
-// "2020-01-01 00:00:00"; vanilla_evaluation never before 00:00:00 of the
-// Sunday before `today`.
-QString SyncStartTime(const QString& table, const QDate& today);
+// (no sync_log row) "2020-01-01 00:00:00"; vanilla_evaluation never before
+// 00:00:00 of the Sunday before `today`. None when sync_log could not be
+// read: the caller asks again later, never from the beginning.
+std::optional<QString> SyncStartTime(const QString& table, const QDate& today);
 
 // Where the synchronisation of a table goes on: after the change time and,
 // when the last batch ended among rows of that time, after the key of the
@@ -54,8 +56,9 @@ struct SyncPoint
 };
 
 // The start time of SyncStartTime and the key recorded with that time by the
-// last batch (none when the recorded time is another).
-SyncPoint SyncStartPoint(const QString& table, const QDate& today);
+// last batch (none when the recorded time is another). None when either read
+// failed.
+std::optional<SyncPoint> SyncStartPoint(const QString& table, const QDate& today);
 
 // "select * from <table> where OpDatetime > '<time>' order by OpDatetime,
 // <key columns> limit <limit>", or with a key "... where OpDatetime >=

@@ -69,3 +69,8 @@ bool SetUserConfig(const QString& user, const QString& key, const QString& value
         LOG_CRITICAL("Failed to update %s with value %s", Utf8(key).constData(), Utf8(value).constData());
     return ok;
 }
+
+QString TradeCurveSource(const QString& user)
+{
+    return GetUserConfig(user, QStringLiteral("trade.vol")).trimmed();
+}

@@ -20,3 +20,9 @@ QString GetUserConfig(const QString& user, const QString& key);
 // Updates the user's key or inserts it; false (logged) without a database or
 // when the statement fails.
 bool SetUserConfig(const QString& user, const QString& key, const QString& value);
+
+// The curve source ("trade.vol") the user's desk values trades on: the hedge
+// managers (105/107) and the close-out read this one key, the name without
+// the spaces a padded column or a hand edit leaves around it (a database
+// that compares without trailing spaces would match it, another would not).
+QString TradeCurveSource(const QString& user);

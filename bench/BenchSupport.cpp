@@ -153,6 +153,24 @@ bool RunSchema(QSqlDatabase db)
     return true;
 }
 
+bool InstallSqliteFile(DatabaseManager& manager, const QString& path, const std::function<bool(QSqlDatabase)>& fill)
+{
+    bool filled = false;
+    {
+        QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-setup"));
+        setup.setDatabaseName(path);
+        filled = setup.open() && RunSchema(setup) && (!fill || fill(setup));
+        setup.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-setup"));
+    manager.SetDatabaseType(QStringLiteral("QSQLITE"));
+    manager.SetSqliteFile(path);
+    if (!filled || !manager.Connect())
+        return false;
+    InstallDatabase(&manager);
+    return true;
+}
+
 double ResidentBytes()
 {
     long pages = 0, resident = 0;

@@ -7,7 +7,10 @@
 #include "pricing/params/TradeOTC.h"
 #include "stores/Calendar.h"
 
+#include <functional>
 #include <string>
+
+class DatabaseManager;
 
 namespace BenchSupport {
 
@@ -41,5 +44,11 @@ double MinorFaults();
 
 // Runs the SQLite schema of the repository on `db`; false (printed) on failure.
 bool RunSchema(QSqlDatabase db);
+
+// Makes `path` a SQLite file holding the schema and what `fill` adds, then
+// connects `manager` to it and installs it as the application's database;
+// false when a step fails (nothing is installed then).
+bool InstallSqliteFile(DatabaseManager& manager, const QString& path,
+                       const std::function<bool(QSqlDatabase)>& fill = nullptr);
 
 } // namespace BenchSupport

@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDateEdit>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -81,13 +80,3 @@ void BM_DailyQuoteFirstPage(benchmark::State& state)
 BENCHMARK(BM_DailyQuoteFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

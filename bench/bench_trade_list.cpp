@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -65,23 +64,11 @@ bool Fill(QSqlDatabase db)
 void BM_RefreshTradeList(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.db"));
-    bool filled = false;
-    {
-        QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-setup"));
-        setup.setDatabaseName(path);
-        filled = setup.open() && BenchSupport::RunSchema(setup) && Fill(setup);
-        setup.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-setup"));
     DatabaseManager manager;
-    manager.SetDatabaseType(QStringLiteral("QSQLITE"));
-    manager.SetSqliteFile(path);
-    if (!filled || !manager.Connect()) {
+    if (!BenchSupport::InstallSqliteFile(manager, dir.filePath(QStringLiteral("bench.db")), Fill)) {
         state.SkipWithError("database set-up failed");
         return;
     }
-    InstallDatabase(&manager);
     {
         PanelTradeOTC_Simple window;
         for (auto _ : state) {
@@ -98,13 +85,3 @@ void BM_RefreshTradeList(benchmark::State& state)
 BENCHMARK(BM_RefreshTradeList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -58,20 +57,7 @@ struct Fixture
 
     Fixture()
     {
-        const QString path = dir.filePath(QStringLiteral("bench.db"));
-        bool filled = false;
-        {
-            QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-setup"));
-            setup.setDatabaseName(path);
-            filled = setup.open() && BenchSupport::RunSchema(setup) && Fill(setup);
-            setup.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench-setup"));
-        manager.SetDatabaseType(QStringLiteral("QSQLITE"));
-        manager.SetSqliteFile(path);
-        ready = filled && manager.Connect();
-        if (ready)
-            InstallDatabase(&manager);
+        ready = BenchSupport::InstallSqliteFile(manager, dir.filePath(QStringLiteral("bench.db")), Fill);
     }
     ~Fixture()
     {
@@ -120,13 +106,3 @@ void BM_PageTurn(benchmark::State& state)
 BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QTableWidget>
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/PackedDateTime.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/ClientFacade.h"
 #include "net/OTCClient.h"
@@ -153,6 +154,9 @@ void BM_FillAll(benchmark::State& state)
 {
     DeskWorld& world = World();
     const int orders = static_cast<int>(state.range(0));
+    // The book fills only in the market's hours: a Monday at 10:00.
+    SetToday(20260105);
+    MoveClockTo(20260105, 10 * 3600 * 1000);
     for (auto _ : state) {
         state.PauseTiming();
         PanelDetailOrder view(true);
@@ -177,19 +181,10 @@ void BM_FillAll(benchmark::State& state)
             state.SkipWithError("orders left in the view");
         state.ResumeTiming();
     }
+    MoveClockTo(0, 0);
+    SetToday(0);
     state.counters["orders"] = orders;
 }
 BENCHMARK(BM_FillAll)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

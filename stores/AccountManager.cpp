@@ -11,6 +11,8 @@
 namespace {
 
 std::atomic<AccountManager*> registeredStore{nullptr};
+// A turn's copy computed on by this thread (AccountManager::ComputeOn).
+thread_local AccountManager* computedOn = nullptr;
 
 // Locks the store mutex when there is one (a free-standing map has none).
 class GuardLock
@@ -401,7 +403,17 @@ AccountManager::~AccountManager()
 
 AccountManager* AccountManager::Instance()
 {
-    return registeredStore.load();
+    return computedOn ? computedOn : registeredStore.load();
+}
+
+AccountManager::ComputeOn::ComputeOn(AccountManager& scratch) : before(computedOn)
+{
+    computedOn = &scratch;
+}
+
+AccountManager::ComputeOn::~ComputeOn()
+{
+    computedOn = before;
 }
 
 QString AccountManager::UserName() const
@@ -416,7 +428,7 @@ void AccountManager::SetUserName(const QString& name)
     userName = name;
 }
 
-void AccountManager::LoadAccounts()
+bool AccountManager::LoadAccounts()
 {
     {
         // What a counter reported is of the accounts of the user who asked:
@@ -424,9 +436,9 @@ void AccountManager::LoadAccounts()
         std::lock_guard<std::mutex> lock(mutex);
         counterAccounts.RetireUnlocked(0);
     }
-    if (!UserName().isEmpty())
-        LoadUserAccountIds();
-    LoadAccountRecords();
+    const bool ids = UserName().isEmpty() || LoadUserAccountIds();
+    const bool records = LoadAccountRecords();
+    return ids && records;
 }
 
 void AccountManager::SubscribePositionQuotes()

@@ -294,8 +294,9 @@ public:
     QString UserName() const;
     void SetUserName(const QString& name);
 
-    // LoadUserAccountIds (with a user name), then LoadAccountRecords.
-    void LoadAccounts();
+    // LoadUserAccountIds (with a user name), then LoadAccountRecords; false
+    // when either read failed.
+    bool LoadAccounts();
     // The user's account ids; false when the read failed. A failed read keeps
     // the ids held for the same user (never an empty set, which would make
     // every book another's); another user's are not kept, and his count as
@@ -304,8 +305,14 @@ public:
     // False while the current user's ids could not be read (a failed read
     // and none whole since).
     bool UserAccountIdsRead() const;
-    // Physical and child fund accounts, from empty.
-    void LoadAccountRecords();
+    // Lets go of every account of the user before (a change of user whose
+    // reads failed): no account id, child fund account, local or counter line
+    // is held until a read succeeds, and the ids count as unread. The records
+    // stay alive (retired) for the pointers windows still hold.
+    void DropUserAccounts();
+    // Physical and child fund accounts, from empty; a read that fails keeps
+    // the records held (said once): false.
+    bool LoadAccountRecords();
     // Every user account's funds and positions of that trade date, into an
     // emptied local map; the data-load log gets the rows of all of them. A
     // read that fails replaces nothing (said once): false.
@@ -437,6 +444,33 @@ public:
     void SettleLate(int32_t account, const std::vector<LineCostDelta>& settledLines,
                     const std::map<uint8_t, double>& settled);
 
+    // A turn of the day works on a copy and replaces what the desk holds
+    // last, once its result is stored. The copy: a store of the same user's
+    // ids holding no account, never the process's store.
+    static std::unique_ptr<AccountManager> ScratchOf(const AccountManager& from);
+    // While one lives, Instance() on the calling thread is the copy: the
+    // arithmetic of a fill reads the lines it works on, not the desk's.
+    class ComputeOn
+    {
+    public:
+        explicit ComputeOn(AccountManager& scratch);
+        ~ComputeOn();
+        ComputeOn(const ComputeOn&) = delete;
+        ComputeOn& operator=(const ComputeOn&) = delete;
+
+    private:
+        AccountManager* const before;
+    };
+    // Copies the account's lines into the copy as this store holds them: its
+    // funds and positions (and, without them, the session's last retired
+    // ones), its lines' costs, day figures and what its available holds of
+    // their marks.
+    void CopyAccountInto(int32_t account, AccountManager& scratch) const;
+    // The account's lines become those the copy holds. The records held so far
+    // retire (pointers that windows hold stay valid). reloaded: the copy read
+    // them from the tables, so the next save writes them whole.
+    void TakeAccountFrom(const AccountManager& scratch, int32_t account, bool reloaded);
+
     // True for every id without a user name; else only for the user's ids.
     bool IsAccountLoaded(int32_t account) const;
     // Whether `user` is the store's user, or the store has none yet (before a
@@ -447,6 +481,15 @@ public:
     void GetChildFundAccounts(int32_t account, std::vector<ChildFundAccount>& out) const;
 
 private:
+    struct ScratchTag
+    {
+    };
+    // The copy shares the store's serial: what the store stored is what
+    // the copy's lines are measured against, and what a save of the copy
+    // stores is the store's once the copy is put in place.
+    AccountManager(ScratchTag, uint64_t serialOf);
+    // The account's records copied into another map's account of the same id.
+    static void CopyRecordsUnlocked(const TradeAccount& from, TradeAccount& to);
     bool IsAccountLoadedUnlocked(int32_t account) const;
     Position1* AddPositionDeltaUnlocked(const Position1& delta);
     Fund* AddFundDeltaUnlocked(const Fund& delta);

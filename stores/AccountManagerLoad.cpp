@@ -141,20 +141,41 @@ bool AccountManager::LoadUserAccountIds()
     return false;
 }
 
+void AccountManager::DropUserAccounts()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        localAccounts.RetireUnlocked(0);
+        counterAccounts.RetireUnlocked(0);
+        DropLineCostsUnlocked(0);
+        childFundAccounts.clear();
+        userAccountIds.clear();
+        idsUser.clear();
+        idsUnreadUser = userName;
+    }
+    StoredLinesOf(serial)->Forget(0);
+}
+
 bool AccountManager::UserAccountIdsRead() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return userName.isEmpty() || idsUnreadUser != userName;
 }
 
-void AccountManager::LoadAccountRecords()
+bool AccountManager::LoadAccountRecords()
 {
     const QByteArray location = Location();
 
+    // Both read whole before anything held is replaced: a failed read is no
+    // table without accounts. (Without a database there are none to read.)
     AccountPhysicalTable physicalRows;
-    physicalRows.Load(QStringLiteral("account_physical"), QString());
     AccountChildFundTable childRows;
-    childRows.Load(QStringLiteral("account_child_fund"), QString());
+    const bool read = physicalRows.Load(QStringLiteral("account_physical"), QString()) &&
+                      childRows.Load(QStringLiteral("account_child_fund"), QString());
+    if (!read && GetDatabase()) {
+        LOG_ERROR("The account records could not be read: the records held stay as they were");
+        return false;
+    }
 
     {
         // A second load (another login) starts from empty instead of keeping
@@ -173,6 +194,7 @@ void AccountManager::LoadAccountRecords()
                   &location);
     AddLoadRecord(ODI_TradeAccounts, static_cast<int64_t>(childRows.size()), "account_child_fund", "-",
                   &location);
+    return true;
 }
 
 void AccountManager::KeepSessionQuantitiesUnlocked(int32_t account)
@@ -329,4 +351,75 @@ void AccountManager::TakeAccountLines(int32_t tradeDate, int32_t account, const 
         for (int32_t id : accounts)
             KeepSessionQuantitiesUnlocked(id);
     }
+}
+
+AccountManager::AccountManager(ScratchTag, uint64_t serialOf)
+    : serial(serialOf), localAccounts(&mutex), counterAccounts(&mutex)
+{
+}
+
+std::unique_ptr<AccountManager> AccountManager::ScratchOf(const AccountManager& from)
+{
+    std::unique_ptr<AccountManager> scratch(new AccountManager(ScratchTag{}, from.serial));
+    std::lock_guard<std::mutex> lock(from.mutex);
+    scratch->userName = from.userName;
+    scratch->userAccountIds = from.userAccountIds;
+    scratch->idsUser = from.idsUser;
+    scratch->idsUnreadUser = from.idsUnreadUser;
+    return scratch;
+}
+
+void AccountManager::CopyRecordsUnlocked(const TradeAccount& from, TradeAccount& to)
+{
+    std::vector<Fund*> funds;
+    std::vector<Position1*> positions;
+    from.GetFundsUnlocked(funds);
+    from.GetPositionsUnlocked(positions);
+    for (const Fund* fund : funds)
+        to.AddFundUnlocked(*fund);
+    for (const Position1* position : positions)
+        to.AddPositionUnlocked(*position);
+}
+
+void AccountManager::CopyAccountInto(int32_t account, AccountManager& scratch) const
+{
+    std::scoped_lock lock(mutex, scratch.mutex);
+    if (const TradeAccount* held = localAccounts.FindUnlocked(account)) {
+        CopyRecordsUnlocked(*held, *scratch.localAccounts.GetOrCreateUnlocked(account));
+    } else if (const TradeAccount* last = localAccounts.LastRetiredUnlocked(account)) {
+        // A reload of the account keeps the session's part of these.
+        auto copy = std::make_unique<TradeAccount>(account, &scratch.mutex);
+        CopyRecordsUnlocked(*last, *copy);
+        scratch.localAccounts.retired.push_back(std::move(copy));
+    }
+    scratch.DropLineCostsUnlocked(account);
+    for (const auto& entry : lineCosts)
+        if (std::get<0>(entry.first) == account)
+            scratch.lineCosts[entry.first] = entry.second;
+    for (const auto& entry : floatingInAvailable)
+        if (entry.first / 4 == account)
+            scratch.floatingInAvailable[entry.first] = entry.second;
+    for (const auto& entry : dayFigures)
+        if (entry.first / 4 == account)
+            scratch.dayFigures[entry.first] = entry.second;
+}
+
+void AccountManager::TakeAccountFrom(const AccountManager& scratch, int32_t account, bool reloaded)
+{
+    std::scoped_lock lock(mutex, scratch.mutex);
+    localAccounts.RetireUnlocked(account);
+    DropLineCostsUnlocked(account);
+    if (reloaded)
+        StoredLinesOf(serial)->Forget(account);
+    if (const TradeAccount* turned = scratch.localAccounts.FindUnlocked(account))
+        CopyRecordsUnlocked(*turned, *localAccounts.GetOrCreateUnlocked(account));
+    for (const auto& entry : scratch.lineCosts)
+        if (std::get<0>(entry.first) == account)
+            lineCosts[entry.first] = entry.second;
+    for (const auto& entry : scratch.floatingInAvailable)
+        if (entry.first / 4 == account)
+            floatingInAvailable[entry.first] = entry.second;
+    for (const auto& entry : scratch.dayFigures)
+        if (entry.first / 4 == account)
+            dayFigures[entry.first] = entry.second;
 }

@@ -1,5 +1,6 @@
 #include "stores/AccountManager.h"
 
+#include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "stores/InstrumentIds.h"
 #include "stores/PrevDayQuoteStore.h"
@@ -70,6 +71,17 @@ void ReportMissing(int32_t kind, INSTRUMENT instrument)
     ReportMissingData(notice);
 }
 
+// A line without a price yet (a start before the first tick) is left out of
+// the sum: a gap the desk works round, said once a day as a notice.
+void ReportUnpriced(INSTRUMENT instrument, int32_t account)
+{
+    MissingDataNotice notice;
+    notice.Kind = MDK_LastPrice;
+    notice.Instrument = instrument;
+    notice.Detail = ToLocal8(QStringLiteral("账户%1的市值未计入").arg(account)).toStdString();
+    ReportMissingData(notice);
+}
+
 } // namespace
 
 void TradeAccount::CalcMV(double* stock, double* cashLike, double* futures, double* options) const
@@ -87,7 +99,7 @@ void TradeAccount::CalcMV(double* stock, double* cashLike, double* futures, doub
         }
         double last = 0.0;
         if (!LastPrice(p.Instrument, last)) {
-            LOG_ERROR("NOT price:%s in %d CalcMV", GetSecuCodeText(p.Instrument), id);
+            ReportUnpriced(p.Instrument, id);
             continue;
         }
         if (p.Slot == PS_Stock) {
@@ -160,7 +172,7 @@ double TradeAccount::CalcNetMVAt(bool excludeRepo, std::unordered_map<INSTRUMENT
         } else if (LastPrice(p.Instrument, last)) {
             prices.emplace(p.Instrument, last);
         } else {
-            LOG_ERROR("NOT price:%s in %d CalcMV", GetSecuCodeText(p.Instrument), id);
+            ReportUnpriced(p.Instrument, id);
             if (unpriced)
                 *unpriced += 1;
             continue;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -420,6 +421,71 @@ void KeepClaimPending(const std::vector<int32_t>& accounts, int32_t day, int32_t
         KeepClaimPending(account, claim);
 }
 
+DayKeeping KeepingOf(const std::vector<int32_t>& accounts)
+{
+    DayKeeping kept;
+    const std::map<int32_t, PendingClaim> claims = PendingClaims();
+    {
+        SettledDays& settled = TheSettledDays();
+        std::lock_guard<std::mutex> lock(settled.mutex);
+        for (int32_t account : accounts) {
+            const auto found = settled.days.find(account);
+            if (found != settled.days.end())
+                kept.settledDays[account] = found->second;
+        }
+    }
+    {
+        Stamps& stamps = TheStamps();
+        std::lock_guard<std::mutex> lock(stamps.mutex);
+        for (int32_t account : accounts) {
+            const auto found = stamps.waiting.find(account);
+            if (found != stamps.waiting.end())
+                kept.stamps[account] = found->second;
+        }
+    }
+    for (int32_t account : accounts) {
+        const auto found = claims.find(account);
+        if (found != claims.end())
+            kept.claims[account] = found->second;
+    }
+    return kept;
+}
+
+void PutKeepingBack(const std::vector<int32_t>& accounts, const DayKeeping& kept)
+{
+    {
+        SettledDays& settled = TheSettledDays();
+        std::lock_guard<std::mutex> lock(settled.mutex);
+        for (int32_t account : accounts) {
+            const auto found = kept.settledDays.find(account);
+            if (found != kept.settledDays.end())
+                settled.days[account] = found->second;
+            else
+                settled.days.erase(account);
+        }
+    }
+    {
+        Stamps& stamps = TheStamps();
+        std::lock_guard<std::mutex> lock(stamps.mutex);
+        for (int32_t account : accounts) {
+            const auto found = kept.stamps.find(account);
+            if (found != kept.stamps.end())
+                stamps.waiting[account] = found->second;
+            else
+                stamps.waiting.erase(account);
+        }
+    }
+    Claims& claims = TheClaims();
+    std::lock_guard<std::mutex> lock(claims.mutex);
+    for (int32_t account : accounts) {
+        const auto found = kept.claims.find(account);
+        if (found != kept.claims.end())
+            claims.pending[account] = found->second;
+        else
+            claims.pending.erase(account);
+    }
+}
+
 std::map<int32_t, PendingClaim> PendingClaims()
 {
     Claims& claims = TheClaims();
@@ -549,6 +615,11 @@ SettlementPrices::SettlementPrices(DatabaseManager& db, int32_t today)
     }
 }
 
+SettlementPrices::SettlementPrices(int32_t day, std::unordered_map<INSTRUMENT, double> prices)
+    : day(day), whole(true), prices(std::move(prices))
+{
+}
+
 bool SettlementPrices::Find(INSTRUMENT instrument, double& price) const
 {
     const auto found = prices.find(instrument);
@@ -611,6 +682,6 @@ void SayUnsettled(const std::vector<UnsettledLine>& unsettled, int32_t day)
                  GetSecuCode(line.instrument), day, line.account, line.mark);
         SysInfo info(SIS_Risk, 5 /* 系统 */, ToLocal8(text).constData());
         info.Level = SIL_Warning;
-        SysInfo::Post(info);
+        SysInfo::PostForDesk(info);
     }
 }

@@ -103,6 +103,17 @@ DayClaim WriteRunningDayStamps(DatabaseManager& db);
 std::map<int32_t, int32_t> TakeStampsBehind();
 // The group ended: what was written is kept only when it was stored.
 void EndRunningDayStamps(bool stored);
+// What a turn of the day keeps of the accounts beside their lines (their
+// settled days, the claims and the stamps that wait), taken before it and put
+// back when its store failed: the desk then holds what it held before.
+struct DayKeeping
+{
+    std::map<int32_t, int32_t> settledDays;
+    std::map<int32_t, PendingClaim> claims;
+    std::map<int32_t, int32_t> stamps;
+};
+DayKeeping KeepingOf(const std::vector<int32_t>& accounts);
+void PutKeepingBack(const std::vector<int32_t>& accounts, const DayKeeping& kept);
 // Forgets what waits, as a new start of the program would. For tests only.
 void DropRunningDayStampsForTests();
 
@@ -137,6 +148,8 @@ class SettlementPrices
 {
 public:
     SettlementPrices(DatabaseManager& db, int32_t today);
+    // The prices of `day` as read elsewhere (whole).
+    SettlementPrices(int32_t day, std::unordered_map<INSTRUMENT, double> prices);
     int32_t Day() const { return day; }
     // Whether the prices were read (a failed statement: not whole).
     bool Whole() const { return whole; }

@@ -90,6 +90,8 @@ FeeMarginStore::FeeMarginStore()
     DeskDay& desk = DeskDay::Instance();
     dayTakeUp = QObject::connect(&desk, &DeskDay::NewTradingDay, &desk,
                                  [this](int32_t day, int32_t) { TakeUpDay(day); });
+    retry.setInterval(kRetrySeconds * 1000);
+    QObject::connect(&retry, &QTimer::timeout, [this] { RetryOwed(); });
 }
 
 FeeMarginStore::~FeeMarginStore()
@@ -112,27 +114,57 @@ std::shared_ptr<const FeeMarginStore::Tables> FeeMarginStore::Current() const
 bool FeeMarginStore::TakeUpDay(int32_t day)
 {
     const int32_t loaded = loadedDay.load();
-    if (loaded == 0 || day <= loaded)
+    // A store whose first read failed owes its rates: the new day reads them.
+    if (loaded == 0 && !owed.load())
         return true;
-    // Both sets of the day taken up at once, or neither: a read that fails
-    // leaves the earlier day's rates and the day unread.
+    if (loaded != 0 && day <= loaded)
+        return true;
+    return ReadBoth(day);
+}
+
+bool FeeMarginStore::ReadBoth(int32_t day)
+{
+    // Both sets at once, or neither: a read that fails leaves the rates
+    // held (none before the first whole read) and the day unread.
     InfoMarginTable marginRows;
     InfoFeeTable feeRows;
     bool read = false;
     ReadTable(marginRows, "info_margin", read);
-    if (!read)
+    if (read)
+        ReadTable(feeRows, "info_fee", read);
+    if (!read) {
+        NoteUnread();
         return false;
-    ReadTable(feeRows, "info_fee", read);
-    if (!read)
-        return false;
+    }
     auto next = std::make_unique<Tables>();
     FillMargins(marginRows, day, next->margins);
     FillFees(feeRows, day, next->fees);
     Publish(std::move(next));
     loadedDay.store(day);
+    owed.store(false);
+    retry.stop();
     LogLoad(ODI_AccountMargins, marginRows.size(), "info_margin");
     LogLoad(ODI_AccountFees, feeRows.size(), "info_fee");
     return true;
+}
+
+void FeeMarginStore::NoteUnread()
+{
+    if (loadedDay.load() != 0)
+        return;
+    // Never read whole: every margin would be taken at 100 % until it is.
+    if (!owed.exchange(true))
+        LOG_ERROR("The margin and fee rates could not be read: none is in force, read again in %d s",
+                  kRetrySeconds);
+    if (!retry.isActive())
+        retry.start();
+}
+
+bool FeeMarginStore::RetryOwed()
+{
+    if (!owed.load())
+        return true;
+    return ReadBoth(GetToday());
 }
 
 FeeMarginStore* FeeMarginStore::Instance()
@@ -142,8 +174,9 @@ FeeMarginStore* FeeMarginStore::Instance()
 
 bool FeeMarginStore::Load(int32_t day)
 {
-    LoadMargins(day);
-    return LoadFees(day);
+    if (!ReadBoth(day > 0 ? day : GetToday()))
+        return false;
+    return FeeCount() > 0;
 }
 
 bool FeeMarginStore::LoadMargins(int32_t day)
@@ -151,8 +184,8 @@ bool FeeMarginStore::LoadMargins(int32_t day)
     InfoMarginTable rows;
     bool read = false;
     const bool some = ReadTable(rows, "info_margin", read);
-    // A new day's reading that fails keeps the rates read before.
-    if (!read && loadedDay.load() != 0)
+    // A reading that fails keeps the rates held: never empty tables for it.
+    if (!read)
         return false;
     // The rate in force today, as the counter takes it (not whichever row
     // the database returns first).
@@ -172,7 +205,7 @@ bool FeeMarginStore::LoadFees(int32_t day)
     InfoFeeTable rows;
     bool read = false;
     const bool some = ReadTable(rows, "info_fee", read);
-    if (!read && loadedDay.load() != 0)
+    if (!read)
         return false;
     // The row in force today, by the margins' rule (the counter's too).
     const int32_t today = day > 0 ? day : GetToday();

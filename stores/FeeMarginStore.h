@@ -3,6 +3,7 @@
 #include "stores/InstrumentIds.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 #include <atomic>
 #include <cstddef>
@@ -44,16 +45,25 @@ public:
     // The process-wide store; null before one is made.
     static FeeMarginStore* Instance();
 
-    // Margins, then fees; the result of the fees. day: the trading day whose
-    // rows are in force (0: today by the clock).
+    // Margins and fees together, published only when both are read whole;
+    // true when some fee row was read. day: the trading day whose rows are in
+    // force (0: today by the clock). A first read that fails publishes
+    // nothing, leaves the store unread and owing its rates: it is read again
+    // every kRetrySeconds, at RetryOwed and at the desk's next day.
     bool Load(int32_t day = 0);
-    // Each true when some row was read. A row's code that no security has
+    // The owed first read again; true when nothing is owed any more.
+    bool RetryOwed();
+    // True while the first read has not gone through.
+    bool Owed() const { return owed.load(); }
+    static constexpr int kRetrySeconds = 30;
+    // Each true when some row was read; a read that fails publishes nothing. A row's code that no security has
     // files it under instrument 0. Of the rows of one key the one in force
     // on the day stands (MarginRowRulesOver), for margins and fees alike.
     bool LoadMargins(int32_t day = 0);
     bool LoadFees(int32_t day = 0);
-    // The desk's new trading day: a store read for an earlier day reads
-    // again for this one; a store never read (filled otherwise) is left.
+    // The desk's new trading day: a store read for an earlier day, or one
+    // owing its first read, reads again for this one; a store never read
+    // (filled otherwise) is left.
     // False when a read failed: the earlier day's rates stand, and the day is
     // read again at the next take-up.
     bool TakeUpDay(int32_t day);
@@ -87,13 +97,17 @@ private:
         std::unordered_map<Key, MarginEntry, KeyHash> margins;
         std::unordered_map<Key, FeeEntry, KeyHash> fees;
     };
+    bool ReadBoth(int32_t day);
+    void NoteUnread();
     // Publishes the tables; the earlier ones live on while a reader holds them.
     void Publish(std::unique_ptr<Tables> next);
     std::shared_ptr<const Tables> Current() const;
 
     std::shared_ptr<const Tables> tables;  // read and written through std::atomic_load/store
     std::atomic<int32_t> loadedDay{0};
+    std::atomic<bool> owed{false};
     QMetaObject::Connection dayTakeUp;
+    QTimer retry;
 };
 
 // The margin rate of an instrument for an account: the account's own rate,

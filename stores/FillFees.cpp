@@ -32,7 +32,7 @@ void SayNoFeeRow(const Trade& trade)
         QStringLiteral("%1 无手续费设置，其成交不计手续费").arg(FromLocal8(GetSecuCode(trade.Instrument)));
     SysInfo info(SIS_PS, 3 /* 成交 */, ToLocal8(text).constData());
     info.Level = SIL_Warning;
-    SysInfo::Post(info);
+    SysInfo::PostForDesk(info);
 }
 
 } // namespace

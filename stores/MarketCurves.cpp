@@ -135,21 +135,30 @@ INSTRUMENT InstrumentOf(const QString& code)
     return GetInstrumentId(ToLocal8(code).constData());
 }
 
+// False (none) when the rows could not be read, said in the log: no
+// missing curve, which the callers report.
 template <class Table>
-Table LoadRows(const char* table, const QStringList& values, const QStringList& columns)
+bool LoadRows(Table& rows, const char* table, const QStringList& values, const QStringList& columns,
+              bool* read)
 {
-    Table rows;
-    rows.Load(QLatin1String(table), BuildWhereClause(values, columns));
-    return rows;
+    const bool whole = rows.Load(QLatin1String(table), BuildWhereClause(values, columns));
+    if (read)
+        *read = whole;
+    if (!whole) {
+        rows.clear();
+        LOG_ERROR("%s读取失败:%s", table, Utf8(values.join(QLatin1Char(' '))).constData());
+    }
+    return whole;
 }
 
 } // namespace
 
-double GetDividendRate(const QString& source, const QString& code, int32_t date, double term)
+double GetDividendRate(const QString& source, const QString& code, int32_t date, double term, bool* read)
 {
-    const TextTable5 rows = LoadRows<TextTable5>(
-        "dividend_rate", {source, code, QString::number(date)},
-        {QStringLiteral("Source"), QStringLiteral("UndrlygSecuCode"), QStringLiteral("Date")});
+    TextTable5 rows;
+    if (!LoadRows(rows, "dividend_rate", {source, code, QString::number(date)},
+                  {QStringLiteral("Source"), QStringLiteral("UndrlygSecuCode"), QStringLiteral("Date")}, read))
+        return kNaN;
     std::vector<CurvePoint> points;
     for (const TextRow<5>& row : rows)
         points.push_back({TenorToDays(row.values[3]), row.values[4].toDouble()});
@@ -163,11 +172,13 @@ double GetDividendRate(const QString& source, const QString& code, int32_t date,
     return CurveValue(std::move(points), term);
 }
 
-double GetRiskFreeRate(const QString& source, int32_t date, double term)
+double GetRiskFreeRate(const QString& source, int32_t date, double term, bool* read)
 {
-    const TextTable5 rows = LoadRows<TextTable5>(
-        "risk_free_rate", {QStringLiteral("GC"), source, QString::number(date)},
-        {QStringLiteral("ClassAbbr"), QStringLiteral("Source"), QStringLiteral("Date")});
+    TextTable5 rows;
+    // An unread curve is no missing one: the user's setting stands in only for the latter.
+    if (!LoadRows(rows, "risk_free_rate", {QStringLiteral("GC"), source, QString::number(date)},
+                  {QStringLiteral("ClassAbbr"), QStringLiteral("Source"), QStringLiteral("Date")}, read))
+        return kNaN;
     std::vector<CurvePoint> points;
     for (const TextRow<5>& row : rows)
         points.push_back({TenorToDays(row.values[3]), row.values[4].toDouble()});
@@ -186,13 +197,14 @@ double GetRiskFreeRate(const QString& source, int32_t date, double term)
 }
 
 double GetVolatility(const QString& source, const QString& code, int32_t date, double strike, double term,
-                     bool* beyondStrikes)
+                     bool* beyondStrikes, bool* read)
 {
     if (beyondStrikes)
         *beyondStrikes = false;
-    const TextTable7 rows = LoadRows<TextTable7>(
-        "volatility_surface", {source, code, QString::number(date)},
-        {QStringLiteral("source"), QStringLiteral("UndrlygSecuCode"), QStringLiteral("Date")});
+    TextTable7 rows;
+    if (!LoadRows(rows, "volatility_surface", {source, code, QString::number(date)},
+                  {QStringLiteral("source"), QStringLiteral("UndrlygSecuCode"), QStringLiteral("Date")}, read))
+        return kNaN;
     Surface surface;
     for (const TextRow<7>& row : rows)
         surface[TenorToDays(row.values[4])].push_back({row.values[5].toDouble(), row.values[6].toDouble()});
@@ -222,13 +234,25 @@ void FillMarketParams(const LegParamGetter& get, const LegParamSetter& set, cons
                       const QString& code, int32_t date, double term)
 {
     const QString unset = QStringLiteral("-");
-    const auto text = [](double x) { return std::isfinite(x) ? StoredNumberText(WithoutRoundingNoise(x)) : QString::number(x); };
-    if (get(ParamName::Volatility) == unset)
-        set(ParamName::Volatility, text(GetVolatility(source, code, date, 100, term)));
-    if (get(ParamName::DividendRate) == unset)
-        set(ParamName::DividendRate, text(GetDividendRate(source, code, date, term)));
-    if (get(ParamName::RiskFreeRate) == unset)
-        set(ParamName::RiskFreeRate, text(GetRiskFreeRate(source, date, term)));
+    // A value whose table could not be read stays unset, not "nan" as a missing curve.
+    const auto text = [&unset](double x, bool read) {
+        if (!read)
+            return unset;
+        return std::isfinite(x) ? StoredNumberText(WithoutRoundingNoise(x)) : QString::number(x);
+    };
+    bool read = false;
+    if (get(ParamName::Volatility) == unset) {
+        const double value = GetVolatility(source, code, date, 100, term, nullptr, &read);
+        set(ParamName::Volatility, text(value, read));
+    }
+    if (get(ParamName::DividendRate) == unset) {
+        const double value = GetDividendRate(source, code, date, term, &read);
+        set(ParamName::DividendRate, text(value, read));
+    }
+    if (get(ParamName::RiskFreeRate) == unset) {
+        const double value = GetRiskFreeRate(source, date, term, &read);
+        set(ParamName::RiskFreeRate, text(value, read));
+    }
 }
 
 void InstallGetUserConfig(GetUserConfigFn getUserConfig)

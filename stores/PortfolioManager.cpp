@@ -39,17 +39,32 @@ PortfolioManager* PortfolioManager::Instance()
     static std::vector<std::unique_ptr<PortfolioManager>> made;
     if (!g_manager)
         made.emplace_back(new PortfolioManager());  // registers itself
+    else if (!g_manager->TreeRead())
+        g_manager->ReadTree();
     return g_manager;
 }
 
 PortfolioManager::PortfolioManager()
 {
-    AccountPortfolioTable rows;
-    rows.Query(QStringLiteral("select * from account_portfolio ;"));
-    Build(rows);
-    FindCycles(rows);
+    ReadTree();
     g_manager = this;
     LOG_INFO("Protfolio is created");
+}
+
+bool PortfolioManager::ReadTree()
+{
+    if (treeRead)
+        return true;
+    AccountPortfolioTable rows;
+    // A failed read is no tree without portfolios: the next use reads again.
+    if (!rows.Query(QStringLiteral("select * from account_portfolio ;"))) {
+        LOG_ERROR("The portfolio tree could not be read: read again at its next use");
+        return false;
+    }
+    Build(rows);
+    FindCycles(rows);
+    treeRead = true;
+    return true;
 }
 
 PortfolioManager::~PortfolioManager()
@@ -153,27 +168,34 @@ void PortfolioManager::ClearSettlements()
         entry.second->Settlement.Clear();
 }
 
-void PortfolioManager::ReadSettlements(int32_t date)
+bool PortfolioManager::ReadSettlements(int32_t date)
 {
+    // Read whole before any record is replaced: a failed read leaves them.
     PortfolioSettleTable rows;
-    rows.Load(kSettleTable, BuildWhereClause({QString::number(date)}, {QStringLiteral("date")}));
+    if (!rows.Load(kSettleTable, BuildWhereClause({QString::number(date)}, {QStringLiteral("date")}))) {
+        LOG_ERROR("The portfolio figures of %d could not be read: the figures held stay", date);
+        return false;
+    }
+    ClearSettlements();
     for (const PortfolioSettlement& row : rows) {
         const auto found = nodes.find(row.Id);
         if (found != nodes.end())
             found->second->Settlement = row;
     }
+    return true;
 }
 
-void PortfolioManager::LoadSettlement(int32_t date)
+bool PortfolioManager::LoadSettlement(int32_t date)
 {
-    ClearSettlements();
-    ReadSettlements(date);
+    return ReadSettlements(date);
 }
 
 WriteOutcome PortfolioManager::Settle(int32_t date)
 {
-    ClearSettlements();
-    ReadSettlements(date);
+    // Unread leaves would sum to zeros written over the date's figures.
+    // (Without a database nothing is read or written: each node says so.)
+    if (!treeRead || (GetDatabase() && !ReadSettlements(date)))
+        return WriteOutcome::Failed;
     DatabaseManager* manager = GetDatabase();
     const QString what = QStringLiteral("of a portfolio settlement");
     const bool inTransaction = manager && manager->Transaction();

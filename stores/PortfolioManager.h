@@ -23,7 +23,7 @@ struct PortfolioNode
     bool HasRow = false;  // false for a placeholder named only as a parent
 };
 
-// The portfolio tree of account_portfolio, read once, and its settlement
+// The portfolio tree of account_portfolio, read once whole, and its settlement
 // into account_portfolio_settle. One per process, made on first use; GUI
 // thread only.
 //
@@ -57,8 +57,13 @@ public:
     // the commit's reply was lost (the date's figures reloaded as the
     // database then holds them).
     WriteOutcome Settle(int32_t date);
-    // Clears every node's record and fills it from the date's rows.
-    void LoadSettlement(int32_t date);
+    // Clears every node's record and fills it from the date's rows; false
+    // (the records as they were) when the read failed. A settlement whose
+    // read of the leaves' rows or of the tree failed writes nothing: Failed.
+    bool LoadSettlement(int32_t date);
+    // False while the tree could not be read: it is then empty, and read
+    // again at the next Instance().
+    bool TreeRead() const { return treeRead; }
 
 private:
     PortfolioNode* FindOrMake(int32_t id);
@@ -67,10 +72,12 @@ private:
     void FindCycles(const AccountPortfolioTable& rows);
     void Collect(PortfolioNode* node, std::vector<const PortfolioNode*>& path);
     void Sum(PortfolioNode* node, int32_t date, std::vector<const PortfolioNode*>& path, bool& written);
+    bool ReadTree();
     void ClearSettlements();
-    void ReadSettlements(int32_t date);
+    bool ReadSettlements(int32_t date);
 
     std::unordered_map<int32_t, std::unique_ptr<PortfolioNode>> nodes;
     std::vector<PortfolioNode*> roots;
     std::vector<PortfolioNode*> all;
+    bool treeRead = false;
 };

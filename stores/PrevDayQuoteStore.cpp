@@ -3,6 +3,7 @@
 #include "app/DailyQuotes.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/records/SysInfo.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "stores/Calendar.h"
@@ -14,8 +15,11 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/SysInfoLog.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -26,11 +30,53 @@ std::shared_ptr<PrevDayQuoteStore> heldStore;
 // The store that follows the desk's day (TakeUpDesksDay).
 std::atomic<const PrevDayQuoteStore*> followed{nullptr};
 
+// The `today` whose read failed and is owed (0: none).
+std::atomic<int32_t> owedFor{0};
+// The `today` whose failed read was last said.
+std::atomic<int32_t> saidFor{0};
+std::atomic<bool> retryQueued{false};
+std::function<void(int32_t)>& OwedReadHook()
+{
+    static std::function<void(int32_t)> hook;
+    return hook;
+}
+constexpr int kRetryMs = 10 * 1000;
+
 // The store in place when it is the one that follows the desk's day.
 const PrevDayQuoteStore* Following()
 {
     const PrevDayQuoteStore* store = PrevDayQuoteStore::Instance();
     return store && store == followed.load() ? store : nullptr;
+}
+
+// Tries the owed read again a while later, on the application's thread.
+void RetryLater()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || retryQueued.exchange(true))
+        return;
+    QTimer::singleShot(kRetryMs, app, [] {
+        retryQueued.store(false);
+        PrevDayQuoteStore::TakeUpOwed();
+    });
+}
+
+// The read of `today`'s previous closes failed: owed, said once, tried again.
+void Owe(int32_t today, int32_t dayHeld)
+{
+    int32_t owed = owedFor.load();
+    while (owed < today && !owedFor.compare_exchange_weak(owed, today)) {
+    }
+    if (saidFor.exchange(today) != today) {
+        const QString text = QStringLiteral("%1的昨收价读取失败，保留%2的昨收价，稍后重试")
+                                 .arg(today)
+                                 .arg(dayHeld > 0 ? QString::number(dayHeld) : QStringLiteral("-"));
+        LOG_WARN("%s", text.toUtf8().constData());
+        SysInfo info(SIS_Risk, 5 /* 系统 */, ToLocal8(text).constData());
+        info.Level = SIL_Warning;
+        SysInfo::Post(info);
+    }
+    RetryLater();
 }
 } // namespace
 
@@ -65,6 +111,10 @@ void PrevDayQuoteStore::Install(std::shared_ptr<PrevDayQuoteStore> store)
 void PrevDayQuoteStore::TakeUpDesksDay(PrevDayQuoteStore* store)
 {
     followed.store(store);
+    owedFor.store(0);
+    // A store whose load at the start failed holds nothing: read again.
+    if (store && store->loadedFor == 0)
+        Owe(GetToday(), 0);
     static bool subscribed = false;
     if (subscribed)
         return;
@@ -75,7 +125,16 @@ void PrevDayQuoteStore::TakeUpDesksDay(PrevDayQuoteStore* store)
         ForgetMissingData(MDK_PreviousClose);
         TakeUpDay(today);
     });
+    // A closed date holds the closes of the last open day, as a start on it does.
+    QObject::connect(&desk, &DeskDay::DateMovedOn, &desk, [](int32_t date, int32_t) {
+        ForgetMissingData(MDK_PreviousClose);
+        TakeUpDay(date);
+    });
     QObject::connect(&desk, &DeskDay::ClosesStored, &desk, [](int32_t stored) {
+        if (Owed()) {
+            TakeUpOwed();
+            return;
+        }
         const PrevDayQuoteStore* store = Following();
         if (store && store->loadedFor != 0 && (stored == store->day || store->day == 0))
             Replace(store->loadedFor);
@@ -85,46 +144,86 @@ void PrevDayQuoteStore::TakeUpDesksDay(PrevDayQuoteStore* store)
 void PrevDayQuoteStore::TakeUpDay(int32_t today)
 {
     const PrevDayQuoteStore* store = Following();
-    if (store && store->loadedFor != 0 && store->loadedFor < today)
-        Replace(today);
+    if (!store)
+        return;
+    const int32_t date = std::max({today, DeskDay::Instance().Date(), owedFor.load()});
+    if (store->loadedFor < date || Owed())
+        Replace(date);
 }
 
-void PrevDayQuoteStore::Replace(int32_t today)
+bool PrevDayQuoteStore::Owed()
 {
-    // Without the database a new store would hold nothing: the one in place stays.
-    DatabaseManager* db = GetDatabase();
-    if (!db || !db->Connection().isOpen())
-        return;
+    return owedFor.load() != 0;
+}
+
+bool PrevDayQuoteStore::TakeUpOwed()
+{
+    const int32_t owed = owedFor.load();
+    if (owed == 0)
+        return true;
+    if (!Following()) {
+        // Nothing follows the desk's day any more: nothing is owed.
+        owedFor.store(0);
+        return true;
+    }
+    if (!Replace(owed))
+        return false;
+    // The day was taken up on the closes held before: it is read again on these.
+    if (OwedReadHook())
+        OwedReadHook()(owed);
+    return true;
+}
+
+void PrevDayQuoteStore::SetOwedReadHook(std::function<void(int32_t today)> hook)
+{
+    OwedReadHook() = std::move(hook);
+}
+
+bool PrevDayQuoteStore::Replace(int32_t today)
+{
     auto next = std::make_shared<PrevDayQuoteStore>();
-    next->Load(today);
+    if (!next->Load(today)) {
+        const PrevDayQuoteStore* held = Following();
+        Owe(today, held ? held->day : 0);
+        return false;
+    }
+    int32_t owed = owedFor.load();
+    while (owed != 0 && owed <= today && !owedFor.compare_exchange_weak(owed, 0)) {
+    }
     followed.store(next.get());
     // The one replaced lives on while a reader holds it.
     Install(std::move(next));
+    return true;
 }
 
-int32_t PrevDayQuoteStore::Load(int32_t today)
+std::optional<int32_t> PrevDayQuoteStore::Load(int32_t today)
 {
     if (today <= 0)
         today = GetToday();
-    loadedFor = today;
     const Calendar* calendar = GetCalendar();
-    day = calendar ? calendar->PrevTradingDay(today) : 0;
-    const QString dayText = QString::number(day);
+    const int32_t readDay = calendar ? calendar->PrevTradingDay(today) : 0;
+    const QString dayText = QString::number(readDay);
 
     // The day goes in through the quoting helper, as every value does.
     const QString where = BuildWhereClause(QStringList{dayText}, QStringList{QStringLiteral("date")});
     DailyQuoteTable rows;
-    rows.Query(QStringLiteral("select * from daily_quote ") + where + QLatin1Char(';'));
+    // A failed statement is no day without closes: what the store holds stays.
+    if (!rows.Query(QStringLiteral("select * from daily_quote ") + where + QLatin1Char(';')))
+        return std::nullopt;
 
+    std::unordered_map<INSTRUMENT, std::unique_ptr<PrevDayQuote>> read;
     for (const DailyQuoteRow& row : rows) {
         auto quote = std::make_unique<PrevDayQuote>();
         quote->Instrument = GetInstrumentId(row.SecuCode.toLatin1().constData());
         quote->Settle = row.Settle;
         quote->Close = row.Close;
-        quote->Date = day;
+        quote->Date = readDay;
         const INSTRUMENT id = quote->Instrument;
-        quotes.emplace(id, std::move(quote));  // a second row of one instrument is dropped
+        read.emplace(id, std::move(quote));  // a second row of one instrument is dropped
     }
+    quotes.swap(read);
+    loadedFor = today;
+    day = readDay;
 
     OpenDiskInfo info;
     info.Kind = ODI_PreviousCloses;

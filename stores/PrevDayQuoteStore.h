@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 using INSTRUMENT = int64_t;
@@ -19,11 +21,14 @@ struct PrevDayQuote
 
 // The previous trading day's quotes of every instrument, loaded after login on
 // the GUI thread before any reader exists, read-only afterwards. The desk's
-// new trading day (DeskDay) and the closes of the store's day stored later
-// (DeskDay::ClosesStored: the fetch after the close, a mended close) put a
-// new store in place of a loaded one (TakeUpDesksDay). A reader on any
-// thread holds the store it reads (Hold); one replaced is freed once its last
-// reader lets go.
+// new trading day and a closed date it moves onto (DeskDay), and the closes
+// of the store's day stored later (DeskDay::ClosesStored: the fetch after the
+// close, a mended close) put a new store in place of a loaded one
+// (TakeUpDesksDay), holding what a store loaded that morning holds. A read
+// that fails replaces nothing: the store in place keeps its closes and its
+// day, and the read is owed and tried again. A reader on any thread holds
+// the store it reads (Hold); one replaced is freed once its last reader lets
+// go.
 class PrevDayQuoteStore
 {
 public:
@@ -46,23 +51,37 @@ public:
 
     // Reads daily_quote of the trading day before today (before `today` when
     // given); the first row of an instrument stays. Enters the load in the
-    // data-load log (kind 11) and answers the number of rows read.
-    int32_t Load(int32_t today = 0);
-    // From now on the store, in place and loaded, follows the desk's day as
-    // said above, and so does each store put in its place for it; another
-    // store put in place is left as it is. GUI thread.
+    // data-load log (kind 11) and answers the number of rows read; none when
+    // the statement failed (or no database answered), and the store then
+    // holds what it held, its day too.
+    std::optional<int32_t> Load(int32_t today = 0);
+    // From now on the store, in place, follows the desk's day as said above,
+    // and so does each store put in its place for it; another store put in
+    // place is left as it is. A store whose load failed is read again (owed).
+    // GUI thread.
     static void TakeUpDesksDay(PrevDayQuoteStore* store);
     // The store that follows the desk's day reads the previous closes of
-    // `today` when it holds an earlier day's (and a database is open).
+    // `today`, or of the desk's later date (a take-up owed since a closed
+    // date names the trading day before it), when it holds an earlier day's.
     static void TakeUpDay(int32_t today);
+    // Whether a read of the store that follows the desk's day failed and is
+    // owed; TakeUpOwed reads it again (a timer on the application's thread
+    // calls it a while after each failure). True when nothing is owed after it.
+    static bool Owed();
+    static bool TakeUpOwed();
+    // Called on the application's thread when TakeUpOwed read the owed day's
+    // closes (the `today` read for): whoever took that day up from the store
+    // it replaced reads the new one. One hook; the hedge managers' relay sets it.
+    static void SetOwedReadHook(std::function<void(int32_t today)> hook);
     const PrevDayQuote* Find(INSTRUMENT id) const;
     size_t Size() const { return quotes.size(); }
     // The trading day Load read (0 before a load).
     int32_t Day() const { return day; }
 
 private:
-    // Loads a store for the trading day `today` and puts it in place.
-    static void Replace(int32_t today);
+    // Loads a store for the trading day `today` and puts it in place; a
+    // failed load leaves the one in place and owes the read.
+    static bool Replace(int32_t today);
 
     int32_t day = 0;
     int32_t loadedFor = 0;  // the `today` of the last Load (0: never loaded)

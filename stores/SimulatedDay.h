@@ -122,6 +122,9 @@ bool SimulatedDayOwed();
 // lines are as the login loaded them, not taken up, and nothing stores them
 // until a try of the start runs through. Any thread.
 bool SimulatedStartOwed();
+// A turn of the day is between its copy of the lines and putting it in place
+// (any thread): the book then takes no order, cancel or fill.
+bool SimulatedTurnRunning();
 // Called on the application's thread once an owed day is taken up (its
 // previous closes read again first), with the date taken up (a closed date
 // too), so that what waited takes it up then.
@@ -182,6 +185,9 @@ void LoadDayFillsForCounter(std::vector<CounterFill>& out);
 // or refused it for good): it is not sent again, and goes with its day. Any
 // thread: written on the connection's thread.
 void RecordCounterAnswered(int32_t day, const Trade& fill);
+// The day a fill's record is kept under: its trading day (a night session's
+// is the next open day's). Its counter answer goes there.
+int32_t DayOfFillRecord(const Trade& fill);
 
 // Whether the database keeps a fill of `day` (or of a later trading day, a
 // night session's) marked for the counter (one the counter was told of, or

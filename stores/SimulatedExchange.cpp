@@ -10,7 +10,9 @@
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
 #include "stores/DailySettlement.h"
+#include "stores/DayOrderExpiry.h"
 #include "stores/FillFees.h"
+#include "stores/FillHours.h"
 #include "stores/FundPositionTables.h"
 #include "stores/OrderEffects.h"
 #include "stores/OrderNumbering.h"
@@ -20,6 +22,7 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/DeskDay.h"
 #include "stores/SimulatedDay.h"
+#include "stores/StatusNames.h"
 #include "stores/StoredLines.h"
 #include "stores/TickStore.h"
 #include "stores/TradeNames.h"
@@ -441,21 +444,27 @@ void ReleaseHold(AccountManager& accounts, Hold& hold)
     }
 }
 
-// Adds the deltas of an order's parts and shows what changed.
+// Adds the deltas of an order's parts to the store's lines and shows what
+// changed (handlers null: a turn's copy, nothing shown).
+void ApplyPartDeltasTo(AccountManager& accounts, const ExchangeHandlers* handlers, const Fund& fundDelta,
+                       const std::vector<Position1>& positionDeltas)
+{
+    Fund* fund = accounts.AddFundDelta(fundDelta);
+    if (fund && handlers && handlers->fund)
+        handlers->fund(fund);
+    for (const Position1& delta : positionDeltas) {
+        Position1* position = accounts.AddPositionDelta(delta);
+        if (position && handlers && handlers->position)
+            handlers->position(position);
+    }
+}
+
+// The same on the account store's lines.
 void ApplyPartDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta,
                      const std::vector<Position1>& positionDeltas)
 {
-    AccountManager* accounts = AccountManager::Instance();
-    if (!accounts)
-        return;
-    Fund* fund = accounts->AddFundDelta(fundDelta);
-    if (fund && handlers.fund)
-        handlers.fund(fund);
-    for (const Position1& delta : positionDeltas) {
-        Position1* position = accounts->AddPositionDelta(delta);
-        if (position && handlers.position)
-            handlers.position(position);
-    }
+    if (AccountManager* accounts = AccountManager::Instance())
+        ApplyPartDeltasTo(*accounts, &handlers, fundDelta, positionDeltas);
 }
 
 // A line opened while ticks arrive is marked at the last one at once; before
@@ -471,20 +480,25 @@ double FirstMark(INSTRUMENT instrument, double fillPrice)
 
 // Adds a fill's deltas with what it does to its lines' costs, in one step,
 // and shows what changed.
+void ApplyFillDeltasTo(AccountManager& accounts, const ExchangeHandlers* handlers, const Fund& fundDelta,
+                       const std::vector<Position1>& positionDeltas, const std::vector<LineCostDelta>& costs,
+                       const FundDayFigures& figures = FundDayFigures())
+{
+    std::vector<Position1*> positions;
+    Fund* fund = accounts.AddFillDeltas(fundDelta, positionDeltas, costs, positions, figures);
+    if (fund && handlers && handlers->fund)
+        handlers->fund(fund);
+    for (Position1* position : positions)
+        if (position && handlers && handlers->position)
+            handlers->position(position);
+}
+
 void ApplyFillDeltas(const ExchangeHandlers& handlers, const Fund& fundDelta,
                      const std::vector<Position1>& positionDeltas, const std::vector<LineCostDelta>& costs,
                      const FundDayFigures& figures = FundDayFigures())
 {
-    AccountManager* accounts = AccountManager::Instance();
-    if (!accounts)
-        return;
-    std::vector<Position1*> positions;
-    Fund* fund = accounts->AddFillDeltas(fundDelta, positionDeltas, costs, positions, figures);
-    if (fund && handlers.fund)
-        handlers.fund(fund);
-    for (Position1* position : positions)
-        if (position && handlers.position)
-            handlers.position(position);
+    if (AccountManager* accounts = AccountManager::Instance())
+        ApplyFillDeltasTo(*accounts, &handlers, fundDelta, positionDeltas, costs, figures);
 }
 
 // The change of the line's cost a fill part makes, when its class keeps one.
@@ -914,7 +928,8 @@ StoredLineForm FormOf(const Fund& fund, const FundDayFigures& figures)
     }
     form.holds = {AsStored(fund.InitialEquity), AsStored(fund.Balance), AsStored(fund.Margin),
                   AsStored(figures.closeProfit), AsStored(figures.fees)};
-    form.marks = {AsStored(fund.DynamicEquity), AsStored(fund.Available)};
+    // What working orders freeze moves 可用 alone: stored with the marks, as shown.
+    form.marks = {AsStored(fund.DynamicEquity), AsStored(fund.Available), AsStored(fund.Frozen)};
     return form;
 }
 
@@ -944,10 +959,11 @@ bool WriteFundMarks(DatabaseManager& db, const Fund& fund)
     if (fund.AccountType == AT_Stock)
         return true;
     return ExecPrepared(db,
-                        QStringLiteral("update fund_account_fut_opt set ClientEquity=?, FundAvail=? where "
-                                       "TradeDate=? and Account=? and abs(BalanceBeginPerDay-?)<0.005 and "
+                        QStringLiteral("update fund_account_fut_opt set ClientEquity=?, FundAvail=?, FrozenFund=? "
+                                       "where TradeDate=? and Account=? and abs(BalanceBeginPerDay-?)<0.005 and "
                                        "abs(BalanceClosePerDay-?)<0.005 and abs(MarginOccupied-?)<0.005"),
-                        {Money(fund.DynamicEquity), Money(fund.Available), Text(kRunningDate), fund.Account,
+                        {Money(fund.DynamicEquity), Money(fund.Available), Money(fund.Frozen), Text(kRunningDate),
+                         fund.Account,
                          Money(fund.InitialEquity), Money(fund.Balance), Money(fund.Margin)});
 }
 
@@ -1190,6 +1206,12 @@ void ResetExchangeHandlers()
     Installed().reset();
 }
 
+QString BookRefusalText(const SecuInfo& security, const Order& order)
+{
+    const QString lot = LotRefusal(security, order);
+    return lot.isEmpty() ? PriceRefusal(security, order) : lot;
+}
+
 void MockSubmitOrder(Order& order)
 {
     DeskDay::Instance().Check();  // a new day is taken up before anything acts on it
@@ -1205,14 +1227,18 @@ void MockSubmitOrder(Order& order)
 
     const auto handlers = Handlers();
     // What the order is by itself is checked before anything is tied up.
-    QString refused = LotRefusal(*security, order);
-    if (refused.isEmpty())
-        refused = PriceRefusal(*security, order);
+    const QString refused = BookRefusalText(*security, order);
     if (!refused.isEmpty()) {
         LOG_WARN("Order %lld of %d %s at %.4f in account %d refused: %s", static_cast<long long>(order.OrderId),
                  order.Quantity, GetSecuCode(order.Instrument), order.Price, order.Account,
                  refused.toUtf8().constData());
         Refuse(*handlers, order, refused);
+        return;
+    }
+    const QString owedStart = OrderRefusalWhileOwed();
+    if (!owedStart.isEmpty()) {
+        LOG_WARN("Order %lld refused: %s", static_cast<long long>(order.OrderId), owedStart.toUtf8().constData());
+        Refuse(*handlers, order, owedStart);
         return;
     }
     // What the order ties up is checked and taken before it is published, in
@@ -1231,6 +1257,7 @@ void MockSubmitOrder(Order& order)
     order.Unfilled = order.Quantity;
     workingOrders[order.OrderId] = WorkingOf(order, hold.closing);
     book.unlock();
+    ExpireDayOrdersWithTheirDay();
     handlers->order(order);
 
     if (hold.added.fund && handlers->fund)
@@ -1240,21 +1267,29 @@ void MockSubmitOrder(Order& order)
             handlers->position(position);
 }
 
-void MockOrderSuccess(Order& order)
+QString MockOrderSuccess(Order& order)
 {
     DeskDay::Instance().Check();  // a new day is taken up before anything acts on it
+    // Nothing fills while the market is closed or the day's turn is owed:
+    // the order stays working, and the window says why.
+    const PackedDateTime now = PackedDateTime::NowOnToday();
+    const QString refused = FillRefusal(order.Instrument, now);
+    if (!refused.isEmpty()) {
+        LOG_WARN("Order %lld not filled: %s", static_cast<long long>(order.OrderId), refused.toUtf8().constData());
+        return refused;
+    }
     Trade trade;
     order.ToTrade(trade);
     trade.TradeNo = NextLocalTradeNo();  // used up even when the fill stops below
     trade.Source = FS_Local;
     trade.MatchedPrice = order.Price;
-    trade.TradeTime = PackedDateTime::NowOnToday();
+    trade.TradeTime = now;
     std::snprintf(trade.CounterTradeId, sizeof trade.CounterTradeId, "%d", trade.TradeNo);
 
     const SecuInfo* security = FindSecurity(order.Instrument);
     if (!security) {
         LOG_ERROR("MockOrderSuccess hit INVALID instrument:%lld", static_cast<long long>(order.Instrument));
-        return;
+        return QString();
     }
 
     // A cancel that took the order off the book first wins; what is left
@@ -1262,7 +1297,7 @@ void MockOrderSuccess(Order& order)
     WorkingOrder taken;
     if (!TakeWorking(order.OrderId, taken)) {
         LOG_WARN("Order %lld is not working on this book: not filled", static_cast<long long>(order.OrderId));
-        return;
+        return QString();
     }
     trade.MatchedQuantity = taken.unfilled;
     // The fill's records wait for the save below: one write of the whole.
@@ -1272,7 +1307,7 @@ void MockOrderSuccess(Order& order)
     const auto handlers = Handlers();
     handlers->order(order);
     if (!handlers->trade(trade))
-        return;  // cannot happen with local numbers; a refused fill is never applied
+        return QString();  // cannot happen with local numbers; a refused fill is never applied
 
     Order filled;
     trade.ToOrder(filled);
@@ -1289,10 +1324,14 @@ void MockOrderSuccess(Order& order)
         SaveLocalFundsAndPositions();
     else if (handlers->filled)
         handlers->filled(trade, closed);
+    return QString();
 }
 
 bool MockCancelOrder(ORDER_ID orderId)
 {
+    // Its release would go on lines a running turn then replaces: asked again later.
+    if (SimulatedTurnRunning())
+        return false;
     OrderStore* store = OrderStore::Instance();
     Order order;
     if (!store || !store->CopyOrder(orderId, order) || !IsWorkingStatus(order.Status))
@@ -1323,52 +1362,66 @@ QString MockReplaceOrder(ORDER_ID originalId, Order& fresh)
         return QStringLiteral("无此合约信息");
     }
     QString refused = PriceRefusal(*security, fresh);
+    if (refused.isEmpty())
+        refused = OrderRefusalWhileOwed();  // a replacement is a new order on the same lines
     if (!refused.isEmpty())
         return refused;
     OrderStore* store = OrderStore::Instance();
     Order original;
-    const bool known = store && store->CopyOrder(originalId, original) && IsWorkingStatus(original.Status);
-    const SecuInfo* originalSecurity = known ? FindSecurity(original.Instrument) : nullptr;
+    // The original may have filled or been cancelled since the trader chose
+    // it: a replacement then would be an order beside what was done.
+    if (!store || !store->CopyOrder(originalId, original))
+        return QStringLiteral("原委托%1不存在，未补单").arg(originalId);
+    refused = NotWorkingText(original);
+    if (refused.isEmpty() && fresh.Quantity > original.Unfilled)
+        refused = QStringLiteral("补单数量%1多于原委托%2未成交数量%3，未补单")
+                      .arg(fresh.Quantity)
+                      .arg(originalId)
+                      .arg(original.Unfilled);
+    if (!refused.isEmpty())
+        return refused;
+    const SecuInfo* originalSecurity = FindSecurity(original.Instrument);
 
     // The original comes off and the replacement goes on in one step: the
     // replacement is checked against the lines as the original's cancel
     // leaves them, and a refusal puts the original back as it was.
     AccountManager* accounts = AccountManager::Instance();
     std::unique_lock<std::mutex> book(workingMutex);
-    WorkingOrder taken;
-    bool off = false;
     const auto found = workingOrders.find(originalId);
-    if (originalSecurity && found != workingOrders.end()) {
-        taken = found->second;
-        workingOrders.erase(found);
-        off = true;
+    if (!originalSecurity || found == workingOrders.end()) {
+        book.unlock();
+        // A fill or a cancel that took it off first has ended it in the store;
+        // one the store still holds working was never this book's (another
+        // workstation's, or an earlier run's that no start put back).
+        Order current;
+        if (store->CopyOrder(originalId, current) && !IsWorkingStatus(current.Status))
+            return NotWorkingText(current);
+        return QStringLiteral("原委托%1不在本机委托簿上（非本机受理），未补单").arg(originalId);
     }
+    const WorkingOrder taken = found->second;
+    workingOrders.erase(found);
     Fund backFund;
     std::vector<Position1> backPositions;
     Fund* releasedFund = nullptr;
     std::vector<Position1*> releasedPositions;
-    if (off) {
-        Order rest = original;
-        rest.Quantity = taken.quantity;
-        rest.Unfilled = taken.unfilled;
-        GiveBackDeltas(*originalSecurity, rest, taken.closing, backFund, backPositions);
-        if (accounts)
-            AddDeltasUnshown(*accounts, backFund, backPositions, releasedFund, releasedPositions);
-    }
+    Order rest = original;
+    rest.Quantity = taken.quantity;
+    rest.Unfilled = taken.unfilled;
+    GiveBackDeltas(*originalSecurity, rest, taken.closing, backFund, backPositions);
+    if (accounts)
+        AddDeltasUnshown(*accounts, backFund, backPositions, releasedFund, releasedPositions);
     Hold hold;
     refused = LotRefusal(*security, fresh);
     if (refused.isEmpty())
         refused = TakeUpUnlocked(accounts, *security, fresh, hold);
     if (!refused.isEmpty()) {
-        if (off) {
-            if (accounts) {
-                Negate(backFund);
-                for (Position1& delta : backPositions)
-                    Negate(delta);
-                AddDeltasUnshown(*accounts, backFund, backPositions, releasedFund, releasedPositions);
-            }
-            workingOrders[originalId] = taken;
+        if (accounts) {
+            Negate(backFund);
+            for (Position1& delta : backPositions)
+                Negate(delta);
+            AddDeltasUnshown(*accounts, backFund, backPositions, releasedFund, releasedPositions);
         }
+        workingOrders[originalId] = taken;
         book.unlock();
         LOG_WARN("Replacement of order %lld by %d %s at %.4f refused, the original kept: %s",
                  static_cast<long long>(originalId), fresh.Quantity, GetSecuCode(fresh.Instrument), fresh.Price,
@@ -1381,18 +1434,17 @@ QString MockReplaceOrder(ORDER_ID originalId, Order& fresh)
     fresh.Unfilled = fresh.Quantity;
     workingOrders[fresh.OrderId] = WorkingOf(fresh, hold.closing);
     book.unlock();
+    ExpireDayOrdersWithTheirDay();
 
     const auto handlers = Handlers();
-    if (off) {
-        original.Status = OS_Cancelled;
-        original.Unfilled = 0;
-        handlers->order(original);
-        if (releasedFund && handlers->fund)
-            handlers->fund(releasedFund);
-        for (Position1* position : releasedPositions)
-            if (position && handlers->position)
-                handlers->position(position);
-    }
+    original.Status = OS_Cancelled;
+    original.Unfilled = 0;
+    handlers->order(original);
+    if (releasedFund && handlers->fund)
+        handlers->fund(releasedFund);
+    for (Position1* position : releasedPositions)
+        if (position && handlers->position)
+            handlers->position(position);
     handlers->order(fresh);
     if (hold.added.fund && handlers->fund)
         handlers->fund(hold.added.fund);
@@ -1400,6 +1452,15 @@ QString MockReplaceOrder(ORDER_ID originalId, Order& fresh)
         if (position && handlers->position)
             handlers->position(position);
     return QString();
+}
+
+QString NotWorkingText(const Order& current)
+{
+    if (IsWorkingStatus(current.Status))
+        return QString();
+    return QStringLiteral("原委托%1已结束（%2），未补单")
+        .arg(current.OrderId)
+        .arg(FromLocal8(OrderStatusName(static_cast<int8_t>(current.Status))));
 }
 
 void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack, Fund& fundDelta,
@@ -1414,6 +1475,7 @@ void TieUpWorkingRest(const Order& order, const SecuInfo& security, bool putBack
         closingLeft = ClosingPartOf(security, rest, MayClose(rest));
         const int32_t closing = closingLeft < 0 ? -1 : closingLeft + (order.Quantity - order.Unfilled);
         RememberWorking(order.OrderId, WorkingOf(order, closing));
+        ExpireDayOrdersWithTheirDay();
     } else {
         int32_t closing = -1;
         {
@@ -1514,20 +1576,30 @@ void ShowLocalLines()
             handlers->position(position);
 }
 
-bool ApplyManualTrade(Trade& trade)
+bool ApplyManualTrade(Trade& trade, QString* refusal)
 {
+    const auto refuse = [refusal](const QString& why) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
     DeskDay::Instance().Check();  // a new day is taken up before anything acts on it
+    const QString owed = OwedDayRefusal(QStringLiteral("补充成交"));
+    if (!owed.isEmpty()) {
+        LOG_WARN("Manual trade %d not applied: the desk's day is owed.", trade.TradeNo);
+        return refuse(owed);
+    }
     const SecuInfo* security = FindSecurity(trade.Instrument);
     if (!security) {
         LOG_ERROR("INVALID instrument:%lld", static_cast<long long>(trade.Instrument));
-        return false;
+        return refuse(QStringLiteral("证券%1未知，未补充成交").arg(static_cast<long long>(trade.Instrument)));
     }
 
     GroupedDayWrites grouped;
     const auto handlers = Handlers();
     if (!handlers->trade(trade)) {
         LOG_WARN("Trade %d is known already: its fund and position effect is not applied again.", trade.TradeNo);
-        return false;
+        return refuse(QStringLiteral("成交编号%1已存在，未补充成交").arg(trade.TradeNo));
     }
 
     Order placed;
@@ -1549,7 +1621,10 @@ bool ApplyManualTrade(Trade& trade)
     return true;
 }
 
-void ApplyFillAgain(const Trade& trade, int32_t closed)
+namespace {
+
+void ApplyFillAgainOn(AccountManager& accounts, const ExchangeHandlers* handlers, const Trade& trade,
+                      int32_t closed)
 {
     const SecuInfo* security = FindSecurity(trade.Instrument);
     if (!security) {
@@ -1558,20 +1633,23 @@ void ApplyFillAgain(const Trade& trade, int32_t closed)
     }
     Order placed;
     trade.ToOrder(placed);
-    const auto handlers = Handlers();
     Fund fundDelta;
     std::vector<Position1> positionDeltas;
     AddSubmitEffects(*security, placed, closed, trade.MatchedQuantity, fundDelta, positionDeltas);
-    ApplyPartDeltas(*handlers, fundDelta, positionDeltas);
-    ApplyFill(*handlers, trade, placed, closed);
+    ApplyPartDeltasTo(accounts, handlers, fundDelta, positionDeltas);
+    Fund filled;
+    std::vector<Position1> filledPositions;
+    std::vector<LineCostDelta> costs;
+    FundDayFigures figures;
+    AddFillEffects(trade, PartsOf(placed, closed, trade.MatchedQuantity), filled, filledPositions, costs, figures);
+    ApplyFillDeltasTo(accounts, handlers, filled, filledPositions, costs, figures);
 }
 
-bool TakeFillOff(const Trade& trade, int32_t closed, const LineCostDelta& took)
+bool TakeFillOffOn(AccountManager& accounts, const ExchangeHandlers* handlers, const Trade& trade, int32_t closed,
+                   const LineCostDelta& took)
 {
     const SecuInfo* security = FindSecurity(trade.Instrument);
-    AccountManager* accounts = AccountManager::Instance();
-    if (!security || !accounts
-        || (security->SecurityClass != SECU_FUTURES && security->SecurityClass != SECU_OPTION))
+    if (!security || (security->SecurityClass != SECU_FUTURES && security->SecurityClass != SECU_OPTION))
         return false;
     Order placed;
     trade.ToOrder(placed);
@@ -1595,7 +1673,7 @@ bool TakeFillOff(const Trade& trade, int32_t closed, const LineCostDelta& took)
         none.Account = trade.Account;
         none.AccountType = back.fundKind;
         std::vector<Position1*> shown;
-        accounts->AddFillDeltas(none, {}, {back}, shown);
+        accounts.AddFillDeltas(none, {}, {back}, shown);
     }
     // What ApplyFillAgain adds, to the cent: the order placed, then filled.
     Fund fundDelta;
@@ -1622,8 +1700,32 @@ bool TakeFillOff(const Trade& trade, int32_t closed, const LineCostDelta& took)
     }
     figures.closeProfit = -figures.closeProfit;
     figures.fees = -figures.fees;
-    ApplyFillDeltas(*Handlers(), fundDelta, positionDeltas, costs, figures);
+    ApplyFillDeltasTo(accounts, handlers, fundDelta, positionDeltas, costs, figures);
     return true;
+}
+
+} // namespace
+
+void ApplyFillAgain(const Trade& trade, int32_t closed)
+{
+    if (AccountManager* accounts = AccountManager::Instance())
+        ApplyFillAgainOn(*accounts, Handlers().get(), trade, closed);
+}
+
+bool TakeFillOff(const Trade& trade, int32_t closed, const LineCostDelta& took)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    return accounts && TakeFillOffOn(*accounts, Handlers().get(), trade, closed, took);
+}
+
+void ApplyFillAgainTo(AccountManager& accounts, const Trade& trade, int32_t closed)
+{
+    ApplyFillAgainOn(accounts, nullptr, trade, closed);
+}
+
+bool TakeFillOffFrom(AccountManager& accounts, const Trade& trade, int32_t closed, const LineCostDelta& took)
+{
+    return TakeFillOffOn(accounts, nullptr, trade, closed, took);
 }
 
 void SaveLocalFundsAndPositions()
@@ -1634,12 +1736,11 @@ void SaveLocalFundsAndPositions()
     DatabaseManager* db = GetDatabase();
     if (!accounts || !DatabaseOpen(db))
         return;
-    // A day owed while the database was gone is taken up before anything of
-    // it is stored over the earlier day's lines.
-    if (SimulatedDayOwed() && TakeUpOwedTradingDay())
-        return;
+    // A day owed is taken up before anything of it is stored: a take-up that
+    // stores nothing leaves the stored lines the earlier day's, and a fill
+    // made meanwhile waits for the take-up, which keeps it as the new day's.
     // Lines a start could not take up are never stored over the stored ones.
-    if (SimulatedStartOwed())
+    if (SimulatedDayOwed() && (TakeUpOwedTradingDay() || SimulatedDayOwed()))
         return;
     // A settlement whose store failed is stored only under its claim.
     if (!PendingClaims().empty()) {
@@ -1667,6 +1768,14 @@ TakenUpDayStore SaveTakenUpDay(const std::vector<int32_t>& settledHere, int32_t 
 {
     KeepClaimPending(settledHere, day, 0, false);
     return SaveClaimedLines();
+}
+
+TakenUpDayStore SaveTurnedLines(AccountManager& turned)
+{
+    DatabaseManager* db = GetDatabase();
+    if (!DatabaseOpen(db))
+        return TakenUpDayStore::Failed;
+    return SaveGroup(*db, turned, LinesThatMoved(turned));
 }
 
 void NoteLinesStored(int32_t account)

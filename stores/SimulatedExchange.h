@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class AccountManager;
 struct Fund;
 struct LineCostDelta;
 struct Order;
@@ -71,12 +72,19 @@ void ResetExchangeHandlers();
 // takes margin, and its fill releases the closed part's margin. Any thread.
 void MockSubmitOrder(Order& order);
 
+// What this book refuses of an order by itself, before anything is tied up:
+// a quantity its board does not take, a futures price off its step, a price
+// outside the day's limits. Empty when it would take it.
+QString BookRefusalText(const SecuInfo& security, const Order& order);
+
 // Fills what is left unfilled of a working order of this book at its own
 // price with the next local trade number, sets status 14 (filled), applies
 // the fill and saves the local funds and positions. An order no longer on the
-// book (a cancel took it off first, or it was filled) is left alone. GUI
-// thread.
-void MockOrderSuccess(Order& order);
+// book (a cancel took it off first, or it was filled) is left alone. On a
+// closed day, outside the instrument's sessions or while the desk's day or
+// start is owed nothing fills (FillRefusal): the order stays working and the
+// reason is returned, for the window to say; empty otherwise. GUI thread.
+QString MockOrderSuccess(Order& order);
 
 // Takes a working order this book accepted off the book: status 16
 // (cancelled), no unfilled quantity, and what its unfilled part tied up is
@@ -91,9 +99,15 @@ bool MockCancelOrder(int64_t orderId);
 // funds and margin). Refused: the original stays on the book as it was,
 // nothing is handed on, and the reason is returned. Taken: empty; the
 // original is handed on cancelled (16), then fresh as MockSubmitOrder hands
-// it. An original that is not working on this book only has fresh checked
-// and put on. Any thread.
+// it. An original that no longer works (filled, cancelled, refused, or off
+// this book) is not replaced, nor is one whose unfilled rest is less than
+// fresh asks, nor any while the book takes no new order (the desk's start
+// owed, OrderRefusalWhileOwed): refused, with the reason. Any thread.
 QString MockReplaceOrder(int64_t originalId, Order& fresh);
+
+// Why an order can no longer be replaced as the store holds it now (filled,
+// cancelled, refused); empty while it works.
+QString NotWorkingText(const Order& current);
 
 // What the unfilled rest of a working order of the day ties up, in the parts
 // it was accepted in, added to the deltas. With putBack an order of an
@@ -131,9 +145,12 @@ void ShowLocalLines();
 
 // Applies a fill that did not come from an order of this store: the effect of
 // an order placed and filled at once, added only when the trade handler took
-// the fill (a trade number already held is not applied twice). True when it
-// was applied. GUI thread.
-bool ApplyManualTrade(Trade& trade);
+// the fill (a trade number already held is not applied twice). The fill keeps
+// the time it was made elsewhere, so the market's hours do not apply; while
+// the desk's day or its start is owed nothing is booked (OwedDayRefusal): the
+// lines are not the day's yet. True when it was applied; else *refusal (when
+// given) says why. GUI thread.
+bool ApplyManualTrade(Trade& trade, QString* refusal = nullptr);
 // Applies again a fill of this run the reloaded lines lack (its save never
 // stored it): the effect of its order placed and filled at once, split as the
 // book split it (closed: the part that closed, -1 for no split). Nothing is
@@ -146,12 +163,17 @@ void ApplyFillAgain(const Trade& trade, int32_t closed);
 // took off its line as it met it (RecordDayTrade), put back on it. False,
 // with nothing changed, for a fill of no futures or options line. GUI thread.
 bool TakeFillOff(const Trade& trade, int32_t closed, const LineCostDelta& took);
+// The same two on the lines of the given store, nothing shown: a turn of the
+// day computes on a copy of the lines. Any thread the store allows.
+void ApplyFillAgainTo(AccountManager& accounts, const Trade& trade, int32_t closed);
+bool TakeFillOffFrom(AccountManager& accounts, const Trade& trade, int32_t closed, const LineCostDelta& took);
 
 // Writes the local fund and position lines that moved since the account
 // store last stored them to the day tables under trade date "0": a line whose
 // holdings changed (or one the store never stored) whole, its row updated
 // when it exists, else inserted; a line only its mark moved gets its mark's
-// columns, and only while its row still holds what the store stored (another
+// columns (a fund line's 动态权益, 可用 and what working orders freeze, as
+// shown), and only while its row still holds what the store stored (another
 // workstation may hold the same accounts). Without an open database nothing
 // is written. While a settlement's claim is pending the lines go only with it
 // (StorePendingClaims). An account whose day stamp waits here and which
@@ -172,6 +194,10 @@ enum class TakenUpDayStore
 TakenUpDayStore SaveClaimedLines();
 // The same with the take-up of `day` claimed for the accounts settled here.
 TakenUpDayStore SaveTakenUpDay(const std::vector<int32_t>& settledHere, int32_t day);
+// The same of the lines a turn of the day computed on a copy of the account
+// store (AccountManager::ScratchOf), before they are put in place: what moved
+// of them against what the store stored. GUI thread.
+TakenUpDayStore SaveTurnedLines(AccountManager& turned);
 // The account's lines stand as the database holds them (a start just took
 // them up): the next save writes only what moves from here.
 void NoteLinesStored(int32_t account);

@@ -1,4 +1,6 @@
 #include "stores/SysInfoLog.h"
+#include "foundation/LocalCodec.h"
+#include "foundation/Logger.h"
 
 #include "stores/SecuInfoManager.h"
 
@@ -7,14 +9,21 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace {
 
+struct Filed
+{
+    SysInfo info;
+    bool desk = false;  // the desk's, not the user's: stays across a change of user
+};
+
 struct History
 {
     std::mutex mutex;
-    std::multimap<int32_t, SysInfo> messages;  // by millisecond of the day
+    std::multimap<int32_t, Filed> messages;  // by millisecond of the day
 };
 
 History& TheHistory()
@@ -58,12 +67,12 @@ const char* const kMissingKindNames[] = {
 
 } // namespace
 
-void SysInfoLog::Add(const SysInfo& info)
+void SysInfoLog::Add(const SysInfo& info, bool desk)
 {
     History& history = TheHistory();
     std::lock_guard<std::mutex> lock(history.mutex);
     // Equal keys go after the ones already there, so posting order is kept.
-    history.messages.emplace(info.Time.GetMsOfDay(), info);
+    history.messages.emplace(info.Time.GetMsOfDay(), Filed{info, desk});
 }
 
 void SysInfoLog::ForEach(const std::function<void(const SysInfo&)>& visit)
@@ -71,7 +80,7 @@ void SysInfoLog::ForEach(const std::function<void(const SysInfo&)>& visit)
     History& history = TheHistory();
     std::lock_guard<std::mutex> lock(history.mutex);
     for (const auto& entry : history.messages)
-        visit(entry.second);
+        visit(entry.second.info);
 }
 
 size_t SysInfoLog::Count()
@@ -86,7 +95,8 @@ void SysInfoLog::ForgetUser()
     {
         History& history = TheHistory();
         std::lock_guard<std::mutex> lock(history.mutex);
-        history.messages.clear();
+        for (auto it = history.messages.begin(); it != history.messages.end();)
+            it = it->second.desk ? std::next(it) : history.messages.erase(it);
     }
     StartMissingDataDay();
 }
@@ -107,7 +117,17 @@ void InstallSysInfoPanel(std::function<void(const SysInfo&)> panel)
 
 void SysInfo::Post(const SysInfo& info)
 {
-    SysInfoLog::Add(info);
+    PostAs(info, false);
+}
+
+void SysInfo::PostForDesk(const SysInfo& info)
+{
+    PostAs(info, true);
+}
+
+void SysInfo::PostAs(const SysInfo& info, bool desk)
+{
+    SysInfoLog::Add(info, desk);
     std::function<void(const SysInfo&)> panel;
     {
         PanelSlot& slot = ThePanel();
@@ -161,4 +181,40 @@ void ResetMissingDataForTests()
     MissingRegister& reg = TheRegister();
     std::lock_guard<std::mutex> lock(reg.mutex);
     reg.reported.clear();
+}
+
+namespace {
+
+struct SaidOnce
+{
+    std::mutex mutex;
+    std::set<std::string> keys;
+};
+
+SaidOnce& TheSaidOnce()
+{
+    static SaidOnce* const said = new SaidOnce;
+    return *said;
+}
+
+} // namespace
+
+bool PostOnce(const std::string& key, const SysInfo& info)
+{
+    {
+        SaidOnce& said = TheSaidOnce();
+        std::lock_guard<std::mutex> lock(said.mutex);
+        if (!said.keys.insert(key).second)
+            return false;
+    }
+    LOG_WARN("%s", FromLocal8(info.Text).toUtf8().constData());
+    SysInfo::Post(info);
+    return true;
+}
+
+void ForgetPostedOnceForTests()
+{
+    SaidOnce& said = TheSaidOnce();
+    std::lock_guard<std::mutex> lock(said.mutex);
+    said.keys.clear();
 }

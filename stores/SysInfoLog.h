@@ -14,13 +14,15 @@ using INSTRUMENT = int64_t;
 class SysInfoLog
 {
 public:
-    static void Add(const SysInfo& info);
+    // `desk`: a notice of the desk (SysInfo::PostForDesk), not the user's.
+    static void Add(const SysInfo& info, bool desk = false);
     // Visits every message in order under the history's lock; the visitor must
     // not post.
     static void ForEach(const std::function<void(const SysInfo&)>& visit);
     static size_t Count();
-    // Empties the history: at a change of user the messages of the user
-    // before leave with his windows, and each gap said to him is said again.
+    // At a change of user the messages of the user before leave with his
+    // windows, and each gap said to him is said again; the desk's notices,
+    // each said once, stay for the next user.
     static void ForgetUser();
     // Empties the history, as a new run starts. For tests only: a case that
     // moved the clock ahead leaves messages sorting after every later one.
@@ -64,3 +66,10 @@ void ForgetMissingData(int32_t kind);
 void StartMissingDataDay();
 // Forgets what was reported, as a new run would. For tests only.
 void ResetMissingDataForTests();
+
+// Posts the message once a run for its key (a gap the desk works round, met
+// again at every fill or refresh), and logs its text at warning level: true
+// when it was posted now. Any thread.
+bool PostOnce(const std::string& key, const SysInfo& info);
+// Forgets the keys said, as a new run would. For tests only.
+void ForgetPostedOnceForTests();

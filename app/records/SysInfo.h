@@ -42,7 +42,15 @@ struct SysInfo
 
     // Files the message in the history and hands it to the system-message
     // panel when one is installed; any thread. Defined in the stores library.
+    // A message of the user's leaves the history at a change of user.
     static void Post(const SysInfo& info);
+    // The same for a notice of the desk (its day, the closes it waits for, a
+    // fee row it lacks), said once whoever is logged in: it stays across a
+    // change of user.
+    static void PostForDesk(const SysInfo& info);
+
+private:
+    static void PostAs(const SysInfo& info, bool desk);
 };
 
 // Next number of the process-wide counter (first 1, wraps from 65535 to 0).

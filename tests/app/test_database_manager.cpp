@@ -13,7 +13,11 @@
 #include <QThread>
 #include <QVariant>
 
+#include <functional>
+#include <ostream>
 #include <thread>
+
+#include <sqlite3.h>
 
 using DbTest::LogCapture;
 using TestDb::Backend;
@@ -349,3 +353,133 @@ TEST(Facade, InstalledDatabaseUntilItGoes)
     }
     EXPECT_EQ(GetDatabase(), nullptr);
 }
+
+namespace {
+
+// The system SQLite's own file system with a sleep that only counts, made the
+// default for one scope: a busy wait runs its whole course at once, and a step
+// can run at its first sleep (another connection letting the file go then).
+class CountedSleeps
+{
+public:
+    CountedSleeps()
+    {
+        real = sqlite3_vfs_find(nullptr);
+        counted = *real;
+        counted.zName = "velk_counted_sleeps";
+        counted.xSleep = &Sleep;
+        sqlite3_vfs_register(&counted, 1);
+        sleeps = 0;
+    }
+    ~CountedSleeps()
+    {
+        sqlite3_vfs_register(real, 1);
+        sqlite3_vfs_unregister(&counted);
+        atFirstSleep = nullptr;
+    }
+    CountedSleeps(const CountedSleeps&) = delete;
+    CountedSleeps& operator=(const CountedSleeps&) = delete;
+
+    static int sleeps;
+    static std::function<void()> atFirstSleep;
+
+private:
+    static int Sleep(sqlite3_vfs*, int microseconds)
+    {
+        ++sleeps;
+        if (atFirstSleep) {
+            const std::function<void()> step = std::move(atFirstSleep);
+            atFirstSleep = nullptr;
+            step();
+        }
+        return microseconds;
+    }
+
+    sqlite3_vfs* real = nullptr;
+    sqlite3_vfs counted{};
+};
+
+int CountedSleeps::sleeps = 0;
+std::function<void()> CountedSleeps::atFirstSleep;
+
+int BusyWaitOf(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    return query.exec("pragma busy_timeout") && query.next() ? query.value(0).toInt() : -1;
+}
+
+// A write of the interface's thread after a read met the file held: a save
+// alone, or a group's write with its commit.
+struct HeldWrite
+{
+    const char* name;
+    bool group;
+};
+
+void PrintTo(const HeldWrite& write, std::ostream* os)
+{
+    *os << write.name;
+}
+
+class HeldFileWrite : public ::testing::TestWithParam<HeldWrite>
+{
+};
+
+} // namespace
+
+// The windows wait for the main connection's statements: it waits a second
+// for a SQLite file that another connection holds, where a worker thread waits
+// five; once a statement failed on the held file the next reads fail without
+// waiting, until one goes through. A write (a save, a take-up's group and its
+// commit) still waits its second: when the file is let go within it, the write
+// is stored, where without a wait it was lost to a hold of a moment.
+TEST_P(HeldFileWrite, TheMainConnectionWaitsBrieflyForAHeldFileAndAWriteKeepsItsWait)
+{
+    const HeldWrite& write = GetParam();
+    TestDb::Scratch scratch(Backend::SQLite);
+    ASSERT_TRUE(scratch.ok()) << scratch.error().toStdString();
+    CountedSleeps counting;
+    DatabaseManager manager;
+    TestDb::Configure(manager, scratch);
+    ASSERT_TRUE(manager.Connect());
+    EXPECT_EQ(BusyWaitOf(manager.Connection()), DatabaseManager::kInterfaceBusyWaitMs);
+    int workerWait = -2;
+    std::thread worker([&] { workerWait = BusyWaitOf(manager.Connection()); });
+    worker.join();
+    EXPECT_EQ(workerWait, DatabaseManager::kWorkerBusyWaitMs);
+
+    const QString holder = DbTest::UniqueName("holder");
+    {
+        QSqlDatabase other = scratch.Open(holder);
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec("begin exclusive")) << hold.lastError().text().toStdString();
+        QSqlError error;
+        EXPECT_FALSE(manager.Exec("select count(*) from tip", error));
+        EXPECT_EQ(error.nativeErrorCode().toInt() & 0xff, 5) << error.nativeErrorCode().toStdString();
+        EXPECT_GT(CountedSleeps::sleeps, 0) << "the first read waits for the file";
+        CountedSleeps::sleeps = 0;
+        EXPECT_FALSE(manager.Exec("select count(*) from tip", error));
+        EXPECT_EQ(CountedSleeps::sleeps, 0) << "the next read waits out the held file again";
+
+        // The holder lets go during the write's wait.
+        CountedSleeps::atFirstSleep = [&hold] { ASSERT_TRUE(hold.exec("rollback")); };
+        if (write.group) {
+            ASSERT_TRUE(manager.Transaction());
+        }
+        EXPECT_TRUE(manager.Exec("insert into tip (NO, tip) values (9001, 'kept')", error)) << error.text().toStdString();
+        if (write.group) {
+            EXPECT_TRUE(CommitOrRollBack(manager, QStringLiteral("tip")).Stored());
+        }
+        EXPECT_GT(CountedSleeps::sleeps, 0) << "the write waited";
+        EXPECT_FALSE(CountedSleeps::atFirstSleep) << "the holder let go during the write's wait";
+        QSqlQuery check(other);
+        ASSERT_TRUE(check.exec("select tip from tip where NO = 9001") && check.next());
+        EXPECT_EQ(check.value(0).toString(), "kept");
+    }
+    QSqlDatabase::removeDatabase(holder);
+    EXPECT_EQ(BusyWaitOf(manager.Connection()), DatabaseManager::kInterfaceBusyWaitMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, HeldFileWrite,
+                         ::testing::Values(HeldWrite{"aSave", false}, HeldWrite{"aGroupAndItsCommit", true}),
+                         [](const ::testing::TestParamInfo<HeldWrite>& info) { return info.param.name; });

@@ -6,6 +6,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "foundation/PackedDateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,11 @@
 #include <QVariant>
 
 #include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using DbTest::LogCapture;
 using TestDb::Backend;
@@ -124,9 +130,12 @@ const Write kWrites[] = {
 };
 
 // The server is away when the link is lost: the read's reopen fails and the
-// connection stays closed. Once the server is back at its address, the next
-// statement opens the connection again and runs (a desk whose database was
-// restarted at midnight takes its day up once it is back).
+// connection stays closed. Once the server is back at its address, the
+// connection opens again and the statement runs (a desk whose database was
+// restarted at midnight takes its day up once it is back); the statement that
+// finds it closed opens nothing in its own path, where the windows would wait
+// for it: a probe on a thread of its own asks the server, and the first
+// statement after its answer opens the connection.
 TEST_F(WriteOnceTest, AConnectionLeftClosedOpensAgainOnceTheServerIsBack)
 {
     const int port = proxy->port();
@@ -135,15 +144,89 @@ TEST_F(WriteOnceTest, AConnectionLeftClosedOpensAgainOnceTheServerIsBack)
     proxy.reset();
     EXPECT_FALSE(RunText(manager, "select count(*) from book", error));
     EXPECT_FALSE(manager.Connection().isOpen()) << "the reopen found no server";
+    EXPECT_EQ(manager.ServerProbes(), 0);
     proxy = std::make_unique<CutProxy>(TestDb::MariaDb().host, TestDb::MariaDb().port, port);
     ASSERT_TRUE(proxy->ok());
     ASSERT_EQ(proxy->port(), port);
+    EXPECT_FALSE(RunText(manager, "select count(*) from book", error)) << "opened in the statement's path";
+    EXPECT_EQ(manager.ServerProbes(), 1);
+    manager.WaitForServerProbe();
     QSqlQuery query(manager.Connection());
     ASSERT_TRUE(manager.Run(query, "select count(*) from book", &error)) << error.text().toStdString();
     ASSERT_TRUE(query.next());
     EXPECT_EQ(query.value(0).toInt(), 1);
     EXPECT_TRUE(manager.Exec("insert into book (BookID, BookName, BookAccount) values (2, 'two', 20)"));
     EXPECT_EQ(Value("select count(*) from book"), "2");
+}
+
+// While the server stays away, the main connection's statements fail at once
+// and the server is asked on a thread of its own at most every 5 s of a
+// monotonic clock, whatever the desk's clock does (here it stands still, then
+// goes back a day). Once it is back, the first statement after the next probe
+// goes through: the spacing does not grow, so a server back 5.5 s after the
+// seventh probe is in use 5.5 s later, not up to a minute later.
+TEST_F(WriteOnceTest, WhileTheServerIsAwayItIsAskedEveryFewSecondsOfAMonotonicClock)
+{
+    constexpr int32_t kDay = 20260105;
+    MoveClockTo(kDay, 10 * 3600 * 1000);
+    int64_t steady = 1000000;
+    manager.SetProbeClock([&steady] { return steady; });
+    QSqlError error;
+    proxy.reset();
+    EXPECT_FALSE(RunText(manager, "select count(*) from book", error));
+    ASSERT_FALSE(manager.Connection().isOpen());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(RunText(manager, "select count(*) from book", error));
+    EXPECT_EQ(manager.ServerProbes(), 1) << "one probe for five statements at the same time";
+    // Each step: 2.5 s on, nothing asked; 5.5 s on from the probe before, one more.
+    for (int probes = 2; probes <= 7; ++probes) {
+        SCOPED_TRACE(probes);
+        manager.WaitForServerProbe();
+        if (probes == 5)
+            MoveClockTo(kDay - 1, 10 * 3600 * 1000);  // the desk's clock set back a day
+        steady += 2500;
+        EXPECT_FALSE(RunText(manager, "select count(*) from book", error));
+        EXPECT_EQ(manager.ServerProbes(), probes - 1);
+        steady += 3000;
+        EXPECT_FALSE(RunText(manager, "select count(*) from book", error));
+        EXPECT_EQ(manager.ServerProbes(), probes);
+    }
+    manager.WaitForServerProbe();
+    proxy = std::make_unique<CutProxy>(TestDb::MariaDb().host, TestDb::MariaDb().port, manager.Port());
+    ASSERT_TRUE(proxy->ok());
+    steady += 5500;
+    EXPECT_FALSE(RunText(manager, "select count(*) from book", error)) << "opened in the statement's path";
+    EXPECT_EQ(manager.ServerProbes(), 8);
+    manager.WaitForServerProbe();
+    QSqlQuery query(manager.Connection());
+    ASSERT_TRUE(manager.Run(query, "select count(*) from book", &error)) << error.text().toStdString();
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 1);
+    manager.SetProbeClock({});
+    MoveClockTo(0, 0);
+}
+
+// A server that takes the connection and never answers (a host hanging, a
+// port forwarded to nothing) holds an open for a few seconds at most, not as
+// long as the network lets it.
+TEST(ConnectTimeout, AServerThatNeverAnswersFailsTheOpen)
+{
+    VELK_NEED_BACKEND(Backend::MariaDB);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);  // never accepted: the kernel takes the link, nobody answers
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    DatabaseManager manager;
+    manager.SetServer(QStringLiteral("127.0.0.1"));
+    manager.SetPort(ntohs(address.sin_port));
+    manager.SetDatabaseName(QStringLiteral("none"));
+    EXPECT_FALSE(manager.Connect());
+    ::close(listener);
 }
 
 } // namespace

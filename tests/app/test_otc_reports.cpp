@@ -3,6 +3,10 @@
 #include "app/OtcReports.h"
 #include "app/RowTables.h"
 #include "app/records/ReportRows.h"
+#include "support/FailingReads.h"
+
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -191,6 +195,38 @@ TEST_P(OtcReports, StructureInfoIsReplacedAndReadBack)
     EXPECT_EQ(untouched.name, "keep");
 }
 
+// A structure whose record cannot be read is told from one without a record.
+TEST_P(OtcReports, AStructureRecordThatCannotBeReadIsToldFromNone)
+{
+    StructureInfo info;
+    info.name = "雪球";
+    info.term = "1年";
+    ASSERT_TRUE(SaveStructureInfo(info));
+    struct Case
+    {
+        const char* name;
+        bool failing;
+        bool found, read;
+    };
+    const Case cases[] = {
+        {"雪球", false, true, true},
+        {"凤凰", false, false, true},
+        {"雪球", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.failing ? ", failing" : ""));
+        std::unique_ptr<TestDb::FailingReads> failing;
+        if (c.failing)
+            failing = std::make_unique<TestDb::FailingReads>(QStringList{"from structure_info"});
+        StructureInfo out;
+        out.term = "keep";
+        bool read = !c.read;
+        EXPECT_EQ(LoadStructureInfo(c.name, out, &read), c.found);
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(out.term, c.found ? "1年" : "keep");
+    }
+}
+
 TEST_P(OtcReports, FailedStructureInsertKeepsThePreviousRow)
 {
     DbTest::LogCapture log;
@@ -219,7 +255,14 @@ TEST_P(OtcReports, StructureParamsAppendTheirNames)
     QStringList names{"earlier"};
     EXPECT_TRUE(LoadStructureParams("where Type = '雪球' order by NO", names));
     EXPECT_EQ(names, (QStringList{"earlier", "敲入价格", "敲出价格"}));
-    EXPECT_TRUE(LoadStructureParams("where no_such_column = 1", names));
+    // A failed read appends nothing and says so: no structure without parameters.
+    EXPECT_FALSE(LoadStructureParams("where no_such_column = 1", names));
+    EXPECT_EQ(names.size(), 3);
+    {
+        TestDb::FailingReads failing({"structure_param_list_clean"});
+        EXPECT_FALSE(LoadStructureParams("where Type = '凤凰'", names));
+        EXPECT_EQ(failing.Failed(), 1);
+    }
     EXPECT_EQ(names.size(), 3);
 }
 

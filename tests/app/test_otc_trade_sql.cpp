@@ -4,9 +4,11 @@
 #include "app/OtcReports.h"
 #include "app/RowTables.h"
 #include "app/records/ReportRows.h"
+#include "support/FailingReads.h"
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 using SqlTest::TrickyTexts;
 
@@ -97,6 +99,12 @@ TEST_P(OtcTradeSqlTest, TierQueryFindsTheStoredValuesAgain)
     EXPECT_EQ(table[2].ParamName, "结构");
     EXPECT_EQ(table[2].ParamValue, "back\\slash");
     EXPECT_EQ(QueryOptionStructureTier(table, "P7%1"), 3);
+
+    // A read that fails is no trade without rows: -1, the table as it was.
+    TestDb::FailingReads failing({"from option_structure_tier"});
+    EXPECT_EQ(QueryOptionStructureTier(table, "P7O'Neil"), -1);
+    EXPECT_EQ(failing.Failed(), 1);
+    EXPECT_EQ(table.size(), 3u);
 }
 
 TEST_P(OtcTradeSqlTest, TierInsertOfAnExistingKeyFailsAndReplaceKeepsOneRow)
@@ -250,6 +258,34 @@ TEST_P(OtcTradeSqlTest, RemainingQuantityPerLeg)
         EXPECT_EQ(GetRemainingQuantity(trade), c.expected) << c.name;
     }
     EXPECT_EQ(GetRemainingQuantity("T-not-stored"), "");
+}
+
+// What close-outs leave of a booked quantity. The rest closed as the window
+// shows it (15 digits) or as a sum of binary fractions leaves the noise of
+// the subtraction, which reads 0: it read 2.33e-10 and kept the trade live.
+TEST(QuantityLeft, IsTheRestOrNothing)
+{
+    const struct
+    {
+        const char* name;
+        double booked;
+        std::vector<double> closed;
+        double left;
+    } cases[] = {
+        {"nothing_closed", 1000, {}, 1000},
+        // 100,000 - 10,000 - 5,000.
+        {"part_closed", 100000, {10000, 5000}, 85000},
+        // 285.7142857142857 - 100.5 = 185.2142857142857, to 15 digits.
+        {"parts_of_a_unit", 285.7142857142857, {100.5}, 185.214285714286},
+        // 100,602.40963855424 less the rest shown, 100,602.409638554: 2.4e-10.
+        {"the_rest_as_shown", 100602.40963855424, {100602.409638554}, 0},
+        // 50,000 + 667,500 / 6.70 less 50,000 and that rest as shown.
+        {"a_rest_after_a_new_price", 50000 + 667500 / 6.70, {50000, 99626.8656716418}, 0},
+        // Closed beyond the booked quantity it says so.
+        {"closed_past_it", 1000, {1200}, -200},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuantityLeft(c.booked, c.closed), c.left) << c.name;
 }
 
 TEST_P(OtcTradeSqlTest, RemainingQuantityLogsAFailingStatement)

@@ -2,6 +2,7 @@
 
 #include "app/Facade.h"
 #include "app/ServerTableSync.h"
+#include "app/StatementFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -215,8 +217,36 @@ TEST_P(ServerTableSyncTest, AFailedQueryGivesANullTime)
     EXPECT_TRUE(GetLatestSyncTime(9, "%Y-%m-%d %H:%i:%s").isNull());
     EXPECT_TRUE(log.Contains("Failed to get Latest RecordDatetime from sync_log for OpCode '9' [daily_quote]"))
         << log.Text().toStdString();
-    // The next start then asks for everything again.
-    EXPECT_EQ(SyncStartTime("daily_quote", QDate(2024, 1, 3)), "2020-01-01 00:00:00");
+    // Not read is no synchronisation yet: nothing to start from, never the beginning.
+    EXPECT_FALSE(SyncStartTime("daily_quote", QDate(2024, 1, 3)).has_value());
+    EXPECT_FALSE(SyncStartPoint("daily_quote", QDate(2024, 1, 3)).has_value());
+}
+
+// With the file locked, either read of where a synchronisation goes on
+// (sync_log's latest time, the key recorded with it) fails the start point:
+// the caller asks again later, not from 2020-01-01 nor after the time alone.
+TEST_P(ServerTableSyncTest, AFailedReadOfWhereASynchronisationGoesOnGivesNoStart)
+{
+    Run("insert into sync_log values (9, '2024-01-05 08:00:00', '2024-01-04 16:30:05', 'x')");
+    const struct
+    {
+        const char* name;
+        const char* failing;
+    } reads[] = {{"latestTime", "sync_log"}, {"resumeKey", "user_config"}};
+    for (const auto& r : reads) {
+        const QString failing = QLatin1String(r.failing);
+        InstallStatementFaultHook([failing](const QString& statement, QSqlError& error) {
+            if (!statement.contains(failing))
+                return false;
+            error = QSqlError(QStringLiteral("database is locked"), QString(), QSqlError::StatementError);
+            return true;
+        });
+        EXPECT_FALSE(SyncStartPoint("daily_quote", QDate(2024, 1, 8)).has_value()) << r.name;
+        InstallStatementFaultHook(nullptr);
+    }
+    const std::optional<SyncPoint> read = SyncStartPoint("daily_quote", QDate(2024, 1, 8));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->time, "2024-01-04 16:30:05");
 }
 
 // A batch cut by the limit among rows of one time goes on after its last
@@ -232,7 +262,7 @@ TEST_P(ServerTableSyncTest, ACutBatchGoesOnAfterItsLastRow)
         rows << QuoteRow("20240102", QString("%1.SH").arg(600000 + i), "x", t);
     QStringList out;
     ASSERT_TRUE(SaveServerTableData(Reply("daily_quote", kQuoteFields, rows, t), out));
-    SyncPoint point = SyncStartPoint("daily_quote", today);
+    SyncPoint point = SyncStartPoint("daily_quote", today).value();
     EXPECT_EQ(point.time, t);
     EXPECT_EQ(point.key, "'20240102','601999.SH'");
     EXPECT_EQ(SyncLog(), QStringList({"9|" + t + "|Load the daily_quote From Server with data size 2000"}));
@@ -251,13 +281,13 @@ TEST_P(ServerTableSyncTest, ACutBatchGoesOnAfterItsLastRow)
         update.prepare("update user_config set parameter = ? where parameterName = 'sync.daily_quote'");
         update.addBindValue(QString("{\"time\":\"%1\",\"key\":\"%2\"}").arg(t, k.stored));
         ASSERT_TRUE(update.exec()) << k.name;
-        EXPECT_EQ(SyncStartPoint("daily_quote", today).key, QString(k.expected)) << k.name;
+        EXPECT_EQ(SyncStartPoint("daily_quote", today).value().key, QString(k.expected)) << k.name;
     }
 
     const QString later = "2024-01-02 00:00:00";
     ASSERT_TRUE(SaveServerTableData(
         Reply("daily_quote", kQuoteFields, {QuoteRow("20240103", "600000.SH", "x", later)}, later), out));
-    point = SyncStartPoint("daily_quote", today);
+    point = SyncStartPoint("daily_quote", today).value();
     EXPECT_EQ(point.time, later);
     EXPECT_EQ(point.key, "'20240103','600000.SH'");
 }
@@ -311,7 +341,7 @@ TEST_P(ServerTableSyncTest, LargeIdentifiersAndManyRowsKeepTheirValues)
               QStringList({QString::fromUtf8("180000000000002499|证券602499")}));
     // A full batch goes on after its last row: its time and key.
     EXPECT_EQ(SyncLog(), QStringList({"7|2024-02-01 09:41:39|Load the secu_basic_info From Server with data size 2500"}));
-    EXPECT_EQ(SyncStartPoint("secu_basic_info", QDate(2024, 2, 2)).key, "180000000000002499");
+    EXPECT_EQ(SyncStartPoint("secu_basic_info", QDate(2024, 2, 2)).value().key, "180000000000002499");
 }
 
 TEST_P(ServerTableSyncTest, EmptyRepliesWriteNothing)
@@ -440,7 +470,7 @@ TEST_P(ServerTableSyncTest, ABatchUnderTheLimitGoesOnAfterItsLastRow)
                               QuoteRow("20240103", "000905.SH", "中证500", "2024-01-03 16:00:00"),
                               QuoteRow("20240103", "600000.SH", "浦发银行", "2024-01-03 16:00:00")};
     ASSERT_TRUE(SaveServerTableData(Reply("daily_quote", kQuoteFields, rows, "2024-01-03 16:00:00"), out));
-    const SyncPoint point = SyncStartPoint("daily_quote", QDate(2024, 1, 10));
+    const SyncPoint point = SyncStartPoint("daily_quote", QDate(2024, 1, 10)).value();
     EXPECT_EQ(point.time, "2024-01-03 16:00:00");
     EXPECT_EQ(point.key, "'20240103','600000.SH'");
     EXPECT_EQ(SyncLog(), QStringList({"9|2024-01-03 16:00:00|Load the daily_quote From Server with data size 3"}));
@@ -521,7 +551,7 @@ TEST_P(ServerTableSyncTest, ACalendarDayWaitsForItsListOnlyUntilTheListIsUpToDat
             << log.Text().toStdString();
         EXPECT_FALSE(log.Contains("sql error")) << log.Text().toStdString();
         EXPECT_FALSE(log.Contains("Failed")) << log.Text().toStdString();
-        EXPECT_EQ(SyncStartPoint("trade_calendar", QDate(2024, 1, 3)).key, "'CAL_CNY','20240102'");
+        EXPECT_EQ(SyncStartPoint("trade_calendar", QDate(2024, 1, 3)).value().key, "'CAL_CNY','20240102'");
 
         // The list brings CAL_NEW, one row: more may follow, CAL_GONE's day still waits.
         ASSERT_TRUE(SaveServerTableData(
@@ -530,7 +560,7 @@ TEST_P(ServerTableSyncTest, ACalendarDayWaitsForItsListOnlyUntilTheListIsUpToDat
             out));
         EXPECT_TRUE(SaveServerTableData(Reply("trade_calendar", dayFields, days, "2024-01-02 09:00:00"), out));
         EXPECT_EQ(stored(), QStringList({"CAL_CNY|20240102", "CAL_CNY|20240103", "CAL_NEW|20240102"}));
-        EXPECT_EQ(SyncStartPoint("trade_calendar", QDate(2024, 1, 3)).key, "'CAL_NEW','20240102'");
+        EXPECT_EQ(SyncStartPoint("trade_calendar", QDate(2024, 1, 3)).value().key, "'CAL_NEW','20240102'");
         // Its next reply is empty: the list is whole, and CAL_GONE never comes.
         ASSERT_TRUE(SaveServerTableData(Reply("trade_calendar_list", listFields, {}, ""), out));
         EXPECT_TRUE(SaveServerTableData(Reply("trade_calendar", dayFields, days, "2024-01-02 09:00:00"), out));
@@ -546,7 +576,7 @@ TEST_P(ServerTableSyncTest, ACalendarDayWaitsForItsListOnlyUntilTheListIsUpToDat
         EXPECT_EQ(Select("select OpCode, RecordDatetime from sync_log where OpCode = 12"),
                   QStringList({"12|2024-01-02 09:00:00"}));
     }
-    EXPECT_EQ(SyncStartPoint("trade_calendar", QDate(2024, 1, 3)).key, "'CAL_CNY','20240103'");
+    EXPECT_EQ(SyncStartPoint("trade_calendar", QDate(2024, 1, 3)).value().key, "'CAL_CNY','20240103'");
 }
 
 // A stored row that changed after the row the server sends (the user's own

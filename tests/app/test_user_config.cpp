@@ -50,6 +50,18 @@ TEST_P(UserConfigTest, TextsAreStoredAsTheyAre)
     EXPECT_EQ(Rows("O'Neil %1", "quick.titles"), 1);
 }
 
+// The desk's curve source as a padded column or a hand edit leaves it
+// (" Brennic估值 "): 105/107 and the close-out read the one name, the curves'
+// own. The hedge managers took it as stored, and a database that compares
+// trailing spaces (SQLite) found none of its curves, where the close-out
+// trimmed it and found them.
+TEST_P(UserConfigTest, TheDesksCurveSourceIsTheNameWithoutItsSpaces)
+{
+    ASSERT_TRUE(SetUserConfig("trader", "trade.vol", QString::fromUtf8(" Brennic估值 ")));
+    EXPECT_EQ(TradeCurveSource("trader"), QString::fromUtf8("Brennic估值"));
+    EXPECT_EQ(TradeCurveSource("nobody"), QString());
+}
+
 TEST_P(UserConfigTest, LookUpsByUserAndKey)
 {
     ASSERT_TRUE(SetUserConfig("alice", "tip", "1"));

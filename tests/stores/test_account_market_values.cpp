@@ -162,37 +162,33 @@ TEST_F(MarketValues, OutputsAreSortedByCategory)
     EXPECT_DOUBLE_EQ(Account().CalcNetMV(true), 10000.0 + 20000.0 + 120000.0 - 7500.0);
 }
 
-TEST_F(MarketValues, AMissingPriceIsLoggedOrReportedAndAddsNothing)
+// A line without a usable tick (a start before the first one) adds nothing
+// and is a gap the desk works round: said once, as a warning notice, whichever
+// sum met it first, never logged as an error.
+TEST_F(MarketValues, AMissingPriceIsSaidOnceAsANoticeAndAddsNothing)
 {
     Hold(kUnpricedStock, PS_Stock, 100);
     Hold(kRepo, PS_Stock, 1000);
     Price(kUnpricedStock, 12.0, MS_NotInitialised);
+    PostedMessages posted;
+    const int mark = TestLog::Mark();
 
-    // Only the futures output: the stock without a usable tick is still logged.
-    int mark = TestLog::Mark();
+    // Only the futures output: the stock without a usable tick is still met.
     double futures = -1;
     Account().CalcMV(nullptr, nullptr, &futures, nullptr);
     EXPECT_DOUBLE_EQ(futures, 0.0);
-    EXPECT_TRUE(Logged(mark, QStringLiteral("NOT price:600519 in 10001 CalcMV")));
-
     double cashLike = -1;
     Account().CalcMV(nullptr, &cashLike, nullptr, nullptr);
     EXPECT_DOUBLE_EQ(cashLike, 100000.0) << "a repo needs no tick";
-
-    mark = TestLog::Mark();
     EXPECT_DOUBLE_EQ(Account().CalcNetMV(true), 0.0);
-    EXPECT_TRUE(Logged(mark, QStringLiteral("NOT price:600519 in 10001 CalcMV")));
-
-    // The one-instrument value reports the gap, once, instead of logging it.
-    PostedMessages posted;
-    mark = TestLog::Mark();
     Sums one{0, 0, 0, 0};
     Account().CalcMVOfInstrument(kUnpricedStock, &one.stock, &one.cashLike, &one.futures, &one.options);
     Account().CalcMVOfInstrument(kUnpricedStock, &one.stock, &one.cashLike, &one.futures, &one.options);
     EXPECT_DOUBLE_EQ(one.stock, 0.0);
-    EXPECT_FALSE(Logged(mark, QStringLiteral("NOT price")));
-    ASSERT_EQ(posted.texts.size(), 1u);
-    EXPECT_EQ(posted.texts[0], QString::fromUtf8("未找到最新价:600519.SH "));
+
+    EXPECT_FALSE(Logged(mark, QStringLiteral("NOT price"))) << "no error line";
+    ASSERT_EQ(posted.texts.size(), 1u) << "once for the stock";
+    EXPECT_EQ(posted.texts[0], QString::fromUtf8("未找到最新价:600519.SH 账户10001的市值未计入"));
     EXPECT_EQ(posted.levels[0], 3) << "warning";
 }
 

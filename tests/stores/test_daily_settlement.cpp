@@ -18,6 +18,7 @@
 #include "stores/DailySettlement.h"
 #include "stores/DeskDay.h"
 #include "stores/FeeMarginStore.h"
+#include "stores/FillHours.h"
 #include "stores/FillFees.h"
 #include "stores/MarkSaving.h"
 #include "stores/OrderStore.h"
@@ -139,6 +140,7 @@ enum class FailedStore
 
 struct NightFill;
 struct UnsavedFill;
+struct ManualDealCase;
 
 // Day 1 on a desk of its own: the stores, 1,000,000 on the futures line.
 class DailySettlement : public ::testing::TestWithParam<Backend>
@@ -201,10 +203,23 @@ protected:
     void DayTwoWithoutASettlementPrice();
     void TwoDesksSettleOneDayLate(bool atOnce);
     void AFailedStoreKeepsItsClaim(FailedStore which);
+    // Day 1 buys 1 IF at 3,400 (122,400 taken) and settles at 3,500; the
+    // turn to Friday met a closed connection, so its take-up is owed.
+    void OweFridaysTakeUp();
+    // What 10001 holds and stores of its day, as one text (RowsOf).
+    static QString StoredDayRows();
+    // A failed statement's server back: a link dropped leaves the connection
+    // open on a dead session, so it takes a new one.
+    static void Reconnect(TestDb::FailingStatement::Kind kind);
+    // The desk as day 1 left it, held and stored, the day 2 owed.
+    void ExpectDayOneHeld(const std::string& stored, const char* why);
     void TakeUpWithFailingReads(TestDb::FailingStatement::Kind kind);
+    void TakeUpWithAFailingStatement(TestDb::FailingStatement::Kind kind);
     void NightFillIsTheNextDays(const NightFill& fill, bool running);
     void UnsavedFillKeptAfterAnotherWorkstation(const UnsavedFill& fill);
-    void StartWithFailingReads(TestDb::FailingStatement::Kind kind);
+    void StartWithAFailingStatement(TestDb::FailingStatement::Kind kind);
+    void DayOrdersEndThoughTheTakeUpCannotRun(bool databaseClosed);
+    void ManualDealWhen(const ManualDealCase& row);
 
     // Day 1 fills `bought` IF at 3,400 (stored), then `second` whose save
     // fails (its first statement refused); the counter hears of the stored
@@ -247,6 +262,46 @@ protected:
                  .arg(margin, 0, 'f', 2)
                  .arg(balance - margin, 0, 'f', 2),
              QStringLiteral("update sim_running_day set TradeDate=20210604, SettledDay=20210603 where Account=10001")}));
+    }
+
+    // Another workstation on the database, which has not taken `day` up,
+    // buys 1 IF at 3,520 in 10001 at `ms` of `day` and stores its lines, still
+    // day 1's: its fill and 2 lots costing 1,020,000 + 1,056,000 = 2,076,000,
+    // margin 122,400 + 126,720 = 249,120, marked at 3,520 (2,112,000).
+    void AnotherWorkstationBuysAt3520(int32_t day, int32_t ms)
+    {
+        MoveClockTo(day, ms);
+        Trade others;
+        others.TradingDay = day;
+        others.TradeNo = 9001;
+        others.OrderId = 9001;
+        others.Account = kAccount;
+        others.Source = FS_Local;
+        others.Instrument = kFutures;
+        others.MatchedQuantity = 1;
+        others.MatchedPrice = 3520.0;
+        others.Direction = Side_Buy;
+        others.Offset = OF_Open;
+        others.HedgeFlag = HF_Speculation;
+        others.TradeTime = PackedDateTime::NowOnToday();
+        const QByteArray record(reinterpret_cast<const char*>(&others), sizeof others);
+        TestDb::OtherDesk elsewhere;
+        ASSERT_TRUE(elsewhere.ok());
+        ASSERT_TRUE(elsewhere.Run(
+            {QStringLiteral("update position_fut_opt set Position=2, Available=2, Cost=2076000, Margin=249120, "
+                            "MarketValue=2112000 where Account='10001'"),
+             QStringLiteral("update fund_account_fut_opt set MarginOccupied=249120, ClientEquity=1036000, "
+                            "FundAvail=786880 where Account=10001"),
+             QStringLiteral("insert into sim_day_trade (TradeDate, Source, TradeNo, OrderId, Account, Record, "
+                            "ForCounter, Closed, UserName) values (%1, %2, 9001, 9001, 10001, X'%3', 0, -1, '')")
+                 .arg(day)
+                 .arg(static_cast<int>(FS_Local))
+                 .arg(QString::fromLatin1(record.toHex())),
+             QStringLiteral("insert into sim_day_line (TradeDate, Account, Instrument, Slot, Quantity, Cost, Margin) "
+                            "values (%1, 10001, %2, %3, 1, 1056000, 126720)")
+                 .arg(day)
+                 .arg(kFutures)
+                 .arg(static_cast<int>(PS_LongSpeculation))}));
     }
 
     FreshStart start;
@@ -894,16 +949,18 @@ std::vector<int32_t> QueuedForCounter()
 
 } // namespace
 
-// The database gone at midnight, the desk buys 1 IF at 3,520 on the owed day
-// 2 (the counter told at once). The database back, the day is taken up with
-// it, as a desk that never lost the database reads it (CrossMidnightRunning):
-// day 1's contract settled at 3,500 (30,000: 期初权益 1,030,000), the 3,520
-// one at its own cost: 2 lots costing 1,050,000 + 1,056,000 = 2,106,000,
-// margin 126,000 + 126,720 = 252,720, marked at 3,520 floating 2,112,000 -
-// 2,106,000 = 6,000: 动态权益 1,036,000, 可用 783,280. The counter hears of it
-// once; a restart reads the same and keeps it for the counter, beside day 1's
-// fill, which no counter has answered here either.
-TEST_P(DailySettlement, AFillOnAnOwedDayIsKeptThroughTheTakeUp)
+// The database gone at midnight, the desk tries to fill a buy of 1 IF at
+// 3,520 on the owed day 2: the book refuses it while the day is owed (lines
+// not taken up would store or settle it as the wrong day's) and says why; it
+// stays working, its 126,720 frozen. The database back, the day is taken up,
+// and the fill goes then, as on a desk that never lost the database
+// (CrossMidnightRunning): day 1's contract settled at 3,500 (30,000: 期初权益
+// 1,030,000), the 3,520 one at its own cost: 2 lots costing 1,050,000 +
+// 1,056,000 = 2,106,000, margin 126,000 + 126,720 = 252,720, marked at 3,520
+// floating 2,112,000 - 2,106,000 = 6,000: 动态权益 1,036,000, 可用 783,280. The
+// counter hears of it once; a restart reads the same and keeps it for the
+// counter, beside day 1's fill, which no counter has answered here either.
+TEST_P(DailySettlement, AFillOnAnOwedDayIsRefusedAndGoesOnceTheDayIsTakenUp)
 {
     std::vector<int32_t> told;
     TellCounterInto(told);
@@ -917,12 +974,24 @@ TEST_P(DailySettlement, AFillOnAnOwedDayIsKeptThroughTheTakeUp)
     GetDatabase()->Connection().close();
     SetToday(kFriday);
     EXPECT_TRUE(DeskDay::Instance().Check());
-    Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
-    ASSERT_EQ(told.size(), 2u) << "told at once";
-    const int32_t owed = told.back();
+    ASSERT_TRUE(SimulatedDayOwed());
+    Order owedDay = IfOrder(Side_Buy, OF_Open, 3520.0, 1);
+    MockSubmitOrder(owedDay);
+    ASSERT_EQ(owedDay.Status, OS_Reported);
+    const QString why = MockOrderSuccess(owedDay);
+    EXPECT_TRUE(why.contains(QStringLiteral("新交易日尚未接续"))) << why.toStdString();
+    Order held;
+    ASSERT_TRUE(orders.CopyOrder(owedDay.OrderId, held));
+    EXPECT_EQ(held.Status, OS_Reported) << "left working";
+    EXPECT_EQ(told.size(), 1u) << "nothing filled, nothing told";
+    EXPECT_NEAR(Futures().Frozen, 126720.0, 0.005);
 
     ASSERT_TRUE(GetDatabase()->Connection().open());
     EXPECT_TRUE(TakeUpOwedTradingDay());
+    EXPECT_NEAR(Futures().Frozen, 126720.0, 0.005) << "frozen again on the day taken up";
+    EXPECT_TRUE(MockOrderSuccess(owedDay).isEmpty());
+    ASSERT_EQ(told.size(), 2u);
+    const int32_t owed = told.back();
     const auto expectDayTwo = [](AccountManager& held, const std::string& when) {
         ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1030000.0, 1030000.0, 1036000.0, 252720.0,
                    783280.0, when);
@@ -931,8 +1000,7 @@ TEST_P(DailySettlement, AFillOnAnOwedDayIsKeptThroughTheTakeUp)
         EXPECT_NEAR(line.cost, 2106000.0, 0.005) << when;
         EXPECT_NEAR(line.todayCost, 1056000.0, 0.005) << when << ": the 3,520 contract at its own cost";
     };
-    expectDayTwo(accounts, "the owed day taken up");
-    EXPECT_EQ(told.size(), 2u) << "told once";
+    expectDayTwo(accounts, "the owed day taken up, then filled");
     const std::vector<int32_t> waiting{first, owed};
     EXPECT_EQ(QueuedForCounter(), waiting);
     EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
@@ -942,6 +1010,287 @@ TEST_P(DailySettlement, AFillOnAnOwedDayIsKeptThroughTheTakeUp)
     Start later;
     expectDayTwo(later.accounts, "a restart on day 2");
     EXPECT_EQ(QueuedForCounter(), waiting);
+}
+
+// Day 1 holds 1 IF bought at 3,400 (122,400 taken) and a buy of 1 at 3,450
+// left working (3,450 x 300 x 12 % = 124,200 frozen: 可用 1,000,000 - 122,400
+// - 124,200 = 753,400). At midnight the take-up cannot run (the database
+// closed, or its first read failing): the day is owed, yet the day order ends
+// with its day all the same: cancelled, said, its 124,200 given back (可用
+// 877,600), and nothing fills it. Once the day is taken up, day 2 stands as
+// ever (期初权益 1,030,000, 126,000 taken, 可用 904,000, nothing frozen, as
+// stored) and the order stays ended.
+void DailySettlement::DayOrdersEndThoughTheTakeUpCannotRun(bool databaseClosed)
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    Order working = IfOrder(Side_Buy, OF_Open, 3450.0, 1);
+    MockSubmitOrder(working);
+    ASSERT_EQ(working.Status, OS_Reported);
+    ASSERT_NEAR(Futures().Available, 753400.0, 0.005);
+    const QStringList expired{QStringLiteral("委托%1（").arg(working.OrderId),
+                              QStringLiteral("已随20210603交易日结束失效，释放冻结资金124200.00")};
+    const int before = Said(expired);
+
+    SetToday(kFriday);
+    {
+        std::unique_ptr<TestDb::FailingStatement> fault;
+        if (databaseClosed)
+            GetDatabase()->Connection().close();
+        else
+            fault = std::make_unique<TestDb::FailingStatement>(1);
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        ASSERT_TRUE(SimulatedDayOwed());
+        QCoreApplication::sendPostedEvents();  // the book's turn after the take-up's
+    }
+    Order held;
+    ASSERT_TRUE(orders.CopyOrder(working.OrderId, held));
+    EXPECT_EQ(held.Status, OS_Cancelled) << "ended with its day";
+    EXPECT_NEAR(Futures().Frozen, 0.0, 0.005);
+    EXPECT_NEAR(Futures().Available, 877600.0, 0.005);
+    EXPECT_EQ(Said(expired), before + 1) << "said once";
+    EXPECT_FALSE(MockOrderSuccess(working).isEmpty());
+    ASSERT_TRUE(orders.CopyOrder(working.OrderId, held));
+    EXPECT_EQ(held.Status, OS_Cancelled) << "never filled";
+
+    ASSERT_TRUE(GetDatabase()->Connection().isOpen() || GetDatabase()->Connection().open());
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    QCoreApplication::sendPostedEvents();
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "the day taken up");
+    EXPECT_NEAR(Futures().Frozen, 0.0, 0.005);
+    EXPECT_EQ(RowsOf("select FrozenFund, FundAvail from fund_account_fut_opt where Account=10001"),
+              "0.00|904000.00");
+    ASSERT_TRUE(orders.CopyOrder(working.OrderId, held));
+    EXPECT_EQ(held.Status, OS_Cancelled);
+    EXPECT_EQ(Said(expired), before + 1) << "not said again";
+}
+
+TEST_P(DailySettlement, ADayOrderEndsWithItsDayWhileTheDatabaseIsClosed)
+{
+    DayOrdersEndThoughTheTakeUpCannotRun(true);
+}
+
+TEST_P(DailySettlement, ADayOrderEndsWithItsDayWhileTheTakeUpsReadFails)
+{
+    DayOrdersEndThoughTheTakeUpCannotRun(false);
+}
+
+// Day 1 buys 1 IF at 3,400; its settlement price 3,500. A start on day 2
+// whose read fails leaves the start owed: an order then is refused and says
+// so (the start made again reads the stored lines, without its hold). Once
+// the start is made, it fills as on day 2: 期初权益 1,030,000, margin
+// 126,000 + 126,720, 可用 1,036,000 - 252,720 = 783,280.
+TEST_P(DailySettlement, AnOrderWhileTheStartIsOwedIsRefused)
+{
+    RestoreSimulatedDay();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+
+    SetToday(kFriday);
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, kAccount, QString());
+    {
+        TestDb::FailingStatement fault(1);
+        RestoreSimulatedDay();
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_TRUE(SimulatedStartOwed());
+    std::vector<QString> said;
+    ExchangeHandlers telling;
+    telling.orderError = [&said](const TradeError& error) { said.push_back(FromLocal8(error.ErrorText)); };
+    InstallExchangeHandlers(telling);
+    Order order = IfOrder(Side_Buy, OF_Open, 3520.0, 1);
+    MockSubmitOrder(order);
+    ResetExchangeHandlers();
+    EXPECT_EQ(order.Status, OS_Invalid);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("启动时的交易日接续尚未完成"))) << said[0].toStdString();
+    EXPECT_EQ(AccountLines::PositionOf(desk, kAccount, kFutures, PS_LongSpeculation).Total, 1);
+
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    ASSERT_FALSE(SimulatedStartOwed());
+    order = IfOrder(Side_Buy, OF_Open, 3520.0, 1);
+    MockSubmitOrder(order);
+    ASSERT_EQ(order.Status, OS_Reported);
+    EXPECT_TRUE(MockOrderSuccess(order).isEmpty());
+    const Fund fund = AccountLines::FundOf(desk, kAccount, AT_Futures);
+    EXPECT_NEAR(fund.InitialEquity, 1030000.0, 0.005);
+    EXPECT_NEAR(fund.Margin, 126000.0 + 126720.0, 0.005);
+    EXPECT_NEAR(fund.Available, 783280.0, 0.005);
+    EXPECT_EQ(AccountLines::PositionOf(desk, kAccount, kFutures, PS_LongSpeculation).Total, 2);
+}
+
+// A buy of 1 IF at 3,400 works on day 1; a second login that day cannot
+// read its start (owed). Its replacement at 3,410 is a new order on lines
+// the start could not read: refused with the new order's words, the original
+// left working with its 126,720 held (it went through: the original came off
+// and the replacement took funds on lines the start made again would read
+// without it). Once the start is made, the replacement goes.
+TEST_P(DailySettlement, AReplacementWhileTheStartIsOwedIsRefusedAsAnOrderIs)
+{
+    RestoreSimulatedDay();
+    Order original = IfOrder(Side_Buy, OF_Open, 3400.0, 1);
+    MockSubmitOrder(original);
+    ASSERT_EQ(original.Status, OS_Reported);
+    const double held = Futures().Frozen;
+    {
+        TestDb::FailingStatement fault(1);
+        RestoreSimulatedDay();
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_TRUE(SimulatedStartOwed());
+    Order refusedNew = IfOrder(Side_Buy, OF_Open, 3410.0, 1);
+    std::vector<QString> said;
+    ExchangeHandlers telling;
+    telling.orderError = [&said](const TradeError& error) { said.push_back(FromLocal8(error.ErrorText)); };
+    InstallExchangeHandlers(telling);
+    MockSubmitOrder(refusedNew);
+    ResetExchangeHandlers();
+    ASSERT_EQ(said.size(), 1u);
+
+    Order fresh = IfOrder(Side_Buy, OF_Open, 3410.0, 1);
+    EXPECT_EQ(MockReplaceOrder(original.OrderId, fresh), said[0]);
+    Order stored;
+    ASSERT_TRUE(orders.CopyOrder(original.OrderId, stored));
+    EXPECT_EQ(stored.Status, OS_Reported) << "the original stays working";
+    EXPECT_NEAR(Futures().Frozen, held, 0.005);
+
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    ASSERT_FALSE(SimulatedStartOwed());
+    fresh = IfOrder(Side_Buy, OF_Open, 3410.0, 1);
+    EXPECT_EQ(MockReplaceOrder(original.OrderId, fresh), QString());
+    ASSERT_TRUE(orders.CopyOrder(original.OrderId, stored));
+    EXPECT_EQ(stored.Status, OS_Cancelled);
+}
+
+// A deal typed by hand (补充成交, or deals imported) records a fill made
+// elsewhere at a time of its own: the market's hours are not the book's to
+// apply to it. But while the desk's day or its start is owed the lines are not
+// the day's yet, and a deal booked on them would be stored or settled as the
+// wrong day's: it is refused, said, nothing booked, and goes once the day is
+// taken up. Day 1 holds 1 IF at 3,400 (122,400 taken), settled at 3,500; the
+// deal buys 1 IF at 3,520 (3,520 x 300 x 12 % = 126,720 taken).
+namespace {
+struct ManualDealCase
+{
+    enum Owed { Nothing, Day, Start } owed;
+    const char* said;      // the refusal, empty when the deal is booked at once
+    double marginAtOnce;   // 占用 right after the deal, booked or not (a start owed: not read)
+    int32_t lotsAtOnce;
+};
+
+using ManualDeal = ManualDealCase;
+// Day owed: day 1's lines unchanged, 1 lot, 122,400. Taken up: 126,000 at
+// 3,500 + 126,720 = 252,720, 2 lots (as a fill of the book on that day).
+// Nothing owed, at 20:00 after IF's last session on day 1: booked at once,
+// 122,400 + 126,720 = 249,120.
+const ManualDeal kManualDeals[] = {
+    {ManualDeal::Day, "新交易日尚未接续（数据库不可用），暂不补充成交，接续完成后再试", 122400.0, 1},
+    {ManualDeal::Start, "启动时的交易日接续尚未完成（数据库未读全），暂不补充成交，接续完成后再试", 0.0, 1},
+    {ManualDeal::Nothing, "", 249120.0, 2},
+};
+} // namespace
+
+void DailySettlement::ManualDealWhen(const ManualDealCase& row)
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+
+    std::unique_ptr<OrderStore> deskOrders;
+    std::unique_ptr<AccountManager> desk;
+    AccountManager* held = &accounts;
+    if (row.owed == ManualDeal::Day) {
+        GetDatabase()->Connection().close();
+        SetToday(kFriday);
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        ASSERT_TRUE(SimulatedDayOwed());
+    } else if (row.owed == ManualDeal::Start) {
+        SetToday(kFriday);
+        start.Restart();
+        deskOrders = std::make_unique<OrderStore>();
+        desk = std::make_unique<AccountManager>(QString(), false);
+        desk->LoadAccountFundsAndPositions(0, kAccount, QString());
+        held = desk.get();
+        {
+            TestDb::FailingStatement fault(1);
+            RestoreSimulatedDay();
+            ASSERT_TRUE(fault.Failed());
+        }
+        ASSERT_TRUE(SimulatedStartOwed());
+    } else {
+        SetFillHoursForTests(nullptr);  // the real hours: the book would not fill now
+        MoveClockTo(kThursday, 20 * 3600 * 1000);
+        ASSERT_FALSE(FillRefusal(kFutures, PackedDateTime::NowOnToday()).isEmpty());
+    }
+
+    Trade deal;
+    deal.Account = kAccount;
+    deal.Instrument = kFutures;
+    deal.Direction = Side_Buy;
+    deal.Offset = OF_Open;
+    deal.HedgeFlag = HF_Speculation;
+    deal.MatchedPrice = 3520.0;
+    deal.MatchedQuantity = 1;
+    deal.TradeNo = 990001;
+    deal.TradeTime = PackedDateTime::NowOnToday();
+    QString why;
+    Trade typed = deal;
+    EXPECT_EQ(ApplyManualTrade(typed, &why), std::string(row.said).empty());
+    EXPECT_EQ(why.toStdString(), row.said);
+    EXPECT_EQ(AccountLines::PositionOf(*held, kAccount, kFutures, PS_LongSpeculation).Total, row.lotsAtOnce);
+    if (row.owed != ManualDeal::Start) {  // a start owed holds no day's figures yet
+        EXPECT_NEAR(AccountLines::FundOf(*held, kAccount, AT_Futures).Margin, row.marginAtOnce, 0.005);
+    }
+    if (row.owed == ManualDeal::Nothing)
+        return;
+
+    ASSERT_TRUE(GetDatabase()->Connection().isOpen() || GetDatabase()->Connection().open());
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    typed = deal;
+    EXPECT_TRUE(ApplyManualTrade(typed, &why)) << "the same deal, the day taken up";
+    EXPECT_EQ(AccountLines::PositionOf(*held, kAccount, kFutures, PS_LongSpeculation).Total, 2);
+    EXPECT_NEAR(AccountLines::FundOf(*held, kAccount, AT_Futures).Margin, 252720.0, 0.005);
+}
+
+TEST_P(DailySettlement, AManualDealWhileTheDayIsOwedIsRefusedAndGoesOnceTheDayIsTakenUp)
+{
+    ManualDealWhen(kManualDeals[0]);
+}
+
+TEST_P(DailySettlement, AManualDealWhileTheStartIsOwedIsRefusedAndGoesOnceTheStartIsMade)
+{
+    ManualDealWhen(kManualDeals[1]);
+}
+
+TEST_P(DailySettlement, AManualDealKeepsItsOwnTimeOutsideTheMarketsHours)
+{
+    ManualDealWhen(kManualDeals[2]);
+}
+
+// What working orders freeze is stored as shown: a buy of 1 IF at 3,520
+// freezes 3,520 x 300 x 12 % = 126,720 (可用 1,000,000 - 126,720 =
+// 873,280); its cancel frees it again. Each save stores FrozenFund with 可用.
+TEST_P(DailySettlement, TheFrozenFundIsStoredAsShown)
+{
+    RestoreSimulatedDay();
+    SaveLocalFundsAndPositions();
+    const QString sql = QStringLiteral("select FrozenFund, FundAvail from fund_account_fut_opt where Account=10001");
+    ASSERT_EQ(RowsOf(sql), "0.00|1000000.00");
+    Order working = IfOrder(Side_Buy, OF_Open, 3520.0, 1);
+    MockSubmitOrder(working);
+    ASSERT_EQ(working.Status, OS_Reported);
+    ASSERT_NEAR(Futures().Frozen, 126720.0, 0.005);
+    SaveLocalFundsAndPositions();
+    EXPECT_EQ(RowsOf(sql), "126720.00|873280.00") << "frozen by the working order";
+    ASSERT_TRUE(MockCancelOrder(working.OrderId));
+    SaveLocalFundsAndPositions();
+    EXPECT_EQ(RowsOf(sql), "0.00|1000000.00") << "its cancel";
 }
 
 // Day 1 buys 1 IF at 3,400 (stored) and 1 at 3,450 whose save fails (its
@@ -1071,13 +1420,13 @@ TEST_P(DailySettlement, AnEarlierDaysCloseWhoseSaveFailedIsThatDaysWhenAnotherWo
 
 // Day 1 buys 1 IF at 3,400; its settlement price is 3,500. A buy of 1 at
 // 3,520 on day 2 is stored before the running desk took the day up (an order
-// from another thread): the stored lines hold a contract of day 2. The
-// take-up reads them as a start does, as day 2's with their part, and settles
-// nothing at day 1's price (the 3,520 contract is not re-based to 3,500):
-// 期初权益 1,000,000, the line 2 lots costing 1,020,000 + 1,056,000 =
-// 2,076,000, margin 122,400 + 126,720 = 249,120, marked at 3,520 floating
-// 2,112,000 - 2,076,000 = 36,000: 动态权益 1,036,000, 可用 786,880; a start
-// of day 2 reads the same.
+// from another thread): the stored lines of day 1 hold a contract of day 2.
+// The take-up takes it off, settles day 1 as it stood at its end and applies
+// it again, as the counter settles it: (3,500 - 3,400) x 300 = 30,000,
+// 期初权益 1,030,000; the 3,520 contract keeps its own price (not re-based to
+// 3,500): 2 lots costing 1,050,000 + 1,056,000 = 2,106,000, margin 126,000 +
+// 126,720 = 252,720, marked at 3,520 floating 2,112,000 - 2,106,000 = 6,000:
+// 动态权益 1,036,000, 可用 783,280; a start of day 2 reads the same.
 TEST_P(DailySettlement, ANewDaysFillStoredBeforeTheTakeUpIsNotSettledAtTheEarlierPrice)
 {
     RestoreSimulatedDay();  // the desk's day not started: nothing takes day 2 up before the buy
@@ -1088,67 +1437,257 @@ TEST_P(DailySettlement, ANewDaysFillStoredBeforeTheTakeUpIsNotSettledAtTheEarlie
     ASSERT_EQ(SimulatedRunningDay(), kThursday);
 
     EXPECT_TRUE(TakeUpNewTradingDay(kFriday));
-    ExpectFund(Futures(), 1000000.0, 1000000.0, 1036000.0, 249120.0, 786880.0, "taken up");
-    EXPECT_NEAR(accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).cost, 2076000.0, 0.005);
-    EXPECT_EQ(RowsOf("select TradeDate from sim_running_day where Account=10001"), "20210604.00");
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "taken up");
+    const LineCost line = accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+    EXPECT_NEAR(line.cost, 2106000.0, 0.005);
+    EXPECT_NEAR(line.todayCost, 1056000.0, 0.005) << "the 3,520 contract at its own price";
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00");
 
     start.Restart();
     Start later;
-    ExpectFund(later.Futures(), 1000000.0, 1000000.0, 1036000.0, 249120.0, 786880.0, "a start of day 2");
+    ExpectFund(later.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "a start of day 2");
 }
 
-// Day 1 buys 1 IF at 3,400 (122,400 taken); its settlement price is 3,500;
-// the database is gone at midnight, so day 2 is owed. Its take-up then meets
-// a failed statement at each of its reads in turn (an error; on MariaDB also
-// a link dropped there): each leaves day 1 as it was (期初权益 1,000,000,
-// margin 122,400, 可用 877,600, the rows and the stamp as stored), the day
-// owed, said once. Once a take-up runs through, the day stands with the
-// figures of a desk that never failed: 30,000 settled, 期初权益 1,030,000,
-// 126,000 taken at 3,500, 可用 904,000.
-void DailySettlement::TakeUpWithFailingReads(TestDb::FailingStatement::Kind kind)
+// As above, the buy made on a closed date (Saturday 00:00:43, as a book
+// whose day order's expiry waited for the database filled it) by another
+// workstation that stored it with day 1's lines: the take-up of the date
+// settles day 1 as it stood at its end and keeps the fill as the new date's,
+// with the figures above.
+TEST_P(DailySettlement, AFillOnAClosedDateStoredBeforeItsTakeUpIsNotSettledAtTheEarlierPrice)
 {
-    if (kind == TestDb::FailingStatement::Kind::DropLink && GetParam() != Backend::MariaDB)
-        GTEST_SKIP() << "a link to drop is MariaDB's";
-    ASSERT_TRUE(rates.LoadMargins(kThursday));  // the take-up reads the rates of day 2
+    constexpr int32_t kSaturday = 20210605;
+    RestoreSimulatedDay();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    SetToday(kSaturday);
+    ASSERT_NO_FATAL_FAILURE(AnotherWorkstationBuysAt3520(kSaturday, 43000));
+    ASSERT_EQ(SimulatedRunningDay(), kThursday);
+
+    EXPECT_TRUE(TakeUpNewTradingDay(kSaturday));
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "the date taken up");
+    EXPECT_NEAR(accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).todayCost, 1056000.0, 0.005);
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210605.00|20210603.00");
+}
+
+// Two workstations on one database hold 10001. Day 1 this one buys 1 IF at
+// 3,400 (stored) and 1 at 3,450 whose save fails and is not tried again; the
+// close is 3,500. On day 2 at 09:30 the other, which has not taken day 2 up,
+// buys 1 at 3,520 and stores its lines, still day 1's: 2 lots costing
+// 1,020,000 + 1,056,000 = 2,076,000 with its fill. This desk's take-up keeps
+// its own 3,450 with day 1 and takes the other's 3,520 off before day 1
+// settles: (3,500 - 3,400) x 300 + (3,500 - 3,450) x 300 = 45,000, 期初权益
+// 1,045,000, 2 lots at 1,050,000 taking 2 x 126,000; the 3,520 applied again
+// at its own price: 3 lots costing 2,100,000 + 1,056,000 = 3,156,000, margin
+// 252,000 + 126,720 = 378,720, marked at 3,520 they float 3 x 1,056,000 -
+// 3,156,000 = 12,000: 动态权益 1,057,000, 可用 678,280. The 3,450 is stored
+// with them and told to the counter once.
+TEST_P(DailySettlement, AFillWhoseSaveFailedIsKeptBesideANewDaysFillAnotherWorkstationStored)
+{
+    std::vector<int32_t> told;
+    TellCounterInto(told);
+    ASSERT_NO_FATAL_FAILURE(FillTwoTheSecondUnsaved(told));
+    Close(kThursday, 3500.0);
+    SetToday(kFriday);
+    ASSERT_NO_FATAL_FAILURE(AnotherWorkstationBuysAt3520(kFriday, (9 * 60 + 30) * 60 * 1000));
+
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SimulatedRunningDay(), kFriday);
+    ExpectFund(Futures(), 1045000.0, 1045000.0, 1057000.0, 378720.0, 678280.0, "day 2 taken up");
+    EXPECT_EQ(AccountLines::PositionOf(accounts, kAccount, kFutures, PS_LongSpeculation).Total, 3);
+    const LineCost line = accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation);
+    EXPECT_NEAR(line.cost, 3156000.0, 0.005);
+    EXPECT_NEAR(line.todayCost, 1056000.0, 0.005) << "the other's 3,520 at its own price";
+    EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10001'"),
+              "3.00|3156000.00|378720.00");
+    EXPECT_EQ(told.size(), 2u) << "the 3,450 told once stored";
+}
+
+// Day 1 buys 1 IF at 3,400; its settlement price is 3,500; the database is
+// gone at midnight, so day 2 is owed. Back, a buy of 1 at 3,520 is placed
+// (the book fills nothing while the day is owed) and a save meets the
+// take-up failing at its first read: it stores nothing over day 1's lines.
+// The take-up then reads as a desk that never failed and the buy fills as
+// day 2's: 期初权益 1,030,000, 动态权益 1,036,000, margin 252,720, 可用
+// 783,280, stored so.
+TEST_P(DailySettlement, ASaveAfterAFailedOwedTakeUpStoresNothingOverTheEndedDay)
+{
+    std::vector<int32_t> told;
+    TellCounterInto(told);
     RestoreSimulatedDay();
     DeskDay::Instance().Start();
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
     Close(kThursday, 3500.0);
     const QString stored = QStringLiteral(
-        "select f.BalanceBeginPerDay, f.BalanceClosePerDay, f.MarginOccupied, f.FundAvail, p.Position, p.Cost, "
-        "p.Margin, d.TradeDate from fund_account_fut_opt f, position_fut_opt p, sim_running_day d "
-        "where f.Account=10001 and p.Account='10001' and d.Account=10001");
+        "select f.BalanceBeginPerDay, f.MarginOccupied, p.Position, p.Cost, d.TradeDate from fund_account_fut_opt f, "
+        "position_fut_opt p, sim_running_day d where f.Account=10001 and p.Account='10001' and d.Account=10001");
     const std::string day1 = RowsOf(stored);
-    ASSERT_EQ(day1, "1000000.00|1000000.00|122400.00|877600.00|1.00|1020000.00|122400.00|20210603.00");
+    ASSERT_EQ(day1, "1000000.00|122400.00|1.00|1020000.00|20210603.00");
 
     GetDatabase()->Connection().close();
     SetToday(kFriday);
     EXPECT_TRUE(DeskDay::Instance().Check());
     ASSERT_TRUE(SimulatedDayOwed());
     ASSERT_TRUE(GetDatabase()->Connection().open());
+    Order buy = IfOrder(Side_Buy, OF_Open, 3520.0, 1);
+    MockSubmitOrder(buy);
+    ASSERT_EQ(buy.Status, OS_Reported);
+    EXPECT_FALSE(MockOrderSuccess(buy).isEmpty()) << "no fill while the day is owed";
+    {
+        TestDb::FailingStatement fault(1);
+        SaveLocalFundsAndPositions();
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_TRUE(SimulatedDayOwed());
+    EXPECT_EQ(RowsOf(stored), day1) << "nothing of day 2 over day 1's lines";
+    EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210604"), "0.00");
+
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    EXPECT_TRUE(MockOrderSuccess(buy).isEmpty());
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "the owed day taken up");
+    EXPECT_EQ(RowsOf(stored), "1030000.00|252720.00|2.00|2106000.00|20210604.00");
+    EXPECT_EQ(told.size(), 2u) << "the fill told once stored";
+
+    start.Restart();
+    Start later;
+    ExpectFund(later.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "a restart on day 2");
+}
+
+// Day 1 buys 1 IF at 3,400; its settlement price is 3,500. A start on day 2
+// cannot read the prices (owed); a buy of 1 at 3,520 meanwhile is refused
+// and nothing of day 2 is written. The start made again settles day 1 and
+// the buy placed then fills as day 2's: 期初权益 1,030,000, 动态权益
+// 1,036,000, margin 252,720, 可用 783,280 (as above), 2 lots costing
+// 2,106,000; stored so, once told.
+TEST_P(DailySettlement, AnOrderAfterAnOwedStartFillsAsDayTwos)
+{
+    std::vector<int32_t> told;
+    TellCounterInto(told);
+    RestoreSimulatedDay();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    ASSERT_EQ(told.size(), 1u);
+
+    SetToday(kFriday);
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, kAccount, QString());
+    // The settlement prices cannot be read until the table is back.
+    QSqlQuery query(GetDatabase()->Connection());
+    ASSERT_TRUE(query.exec(QStringLiteral("alter table daily_quote rename to daily_quote_away")));
+    RestoreSimulatedDay();
+    ASSERT_TRUE(SimulatedStartOwed());
+    Order buy = IfOrder(Side_Buy, OF_Open, 3520.0, 1);
+    MockSubmitOrder(buy);
+    EXPECT_EQ(buy.Status, OS_Invalid) << "no order on lines the start could not read";
+    SaveLocalFundsAndPositions();
+    EXPECT_TRUE(SimulatedStartOwed()) << "the save tried the start again";
+    EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210604"), "0.00")
+        << "nothing of day 2 written";
+    ASSERT_TRUE(query.exec(QStringLiteral("alter table daily_quote_away rename to daily_quote")));
+
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    EXPECT_FALSE(SimulatedDayOwed());
+    buy = IfOrder(Side_Buy, OF_Open, 3520.0, 1);
+    MockSubmitOrder(buy);
+    ASSERT_EQ(buy.Status, OS_Reported);
+    EXPECT_TRUE(MockOrderSuccess(buy).isEmpty());
+    const auto expectDayTwo = [](AccountManager& held, const std::string& when) {
+        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1030000.0, 1030000.0, 1036000.0, 252720.0,
+                   783280.0, when);
+        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 2) << when;
+        EXPECT_NEAR(held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).cost, 2106000.0, 0.005) << when;
+    };
+    expectDayTwo(desk, "the start made again");
+    EXPECT_EQ(RowsOf("select Position, Cost from position_fut_opt where Account='10001'"), "2.00|2106000.00");
+    EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210604"), "1.00");
+    EXPECT_EQ(told.size(), 2u) << "told once stored";
+
+    start.Restart();
+    Start later;
+    expectDayTwo(later.accounts, "a restart on day 2");
+}
+
+void DailySettlement::OweFridaysTakeUp()
+{
+    ASSERT_TRUE(rates.LoadMargins(kThursday));  // the take-up reads the rates of day 2
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    GetDatabase()->Connection().close();
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(SimulatedDayOwed());
+    ASSERT_TRUE(GetDatabase()->Connection().open());
+}
+
+QString DailySettlement::StoredDayRows()
+{
+    return QStringLiteral(
+        "select f.BalanceBeginPerDay, f.BalanceClosePerDay, f.MarginOccupied, f.FundAvail, p.Position, p.Cost, "
+        "p.Margin, d.TradeDate from fund_account_fut_opt f, position_fut_opt p, sim_running_day d "
+        "where f.Account=10001 and p.Account='10001' and d.Account=10001");
+}
+
+void DailySettlement::Reconnect(TestDb::FailingStatement::Kind kind)
+{
+    DatabaseManager* db = GetDatabase();
+    if (kind == TestDb::FailingStatement::Kind::ServerAway)
+        ASSERT_TRUE(db->Reopen());
+    else
+        ASSERT_TRUE(db->Connection().isOpen() || db->Reopen());
+}
+
+void DailySettlement::ExpectDayOneHeld(const std::string& stored, const char* why)
+{
+    EXPECT_TRUE(SimulatedDayOwed()) << why;
+    EXPECT_EQ(SimulatedRunningDay(), kThursday) << why;
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1000000.0, 122400.0, 877600.0, why);
+    EXPECT_EQ(AccountLines::PositionOf(accounts, kAccount, kFutures, PS_LongSpeculation).Total, 1) << why;
+    EXPECT_NEAR(accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).cost, 1020000.0, 0.005) << why;
+    EXPECT_EQ(RowsOf(StoredDayRows()), stored) << why;
+}
+
+// Day 1 buys 1 IF at 3,400 (122,400 taken); its settlement price is 3,500;
+// the database is gone at midnight, so day 2 is owed. Its take-up then meets
+// a failed statement at each of its reads in turn (an error; on MariaDB also
+// a link dropped there with the server away for the layer's retry too): each
+// leaves day 1 as it was (期初权益 1,000,000,
+// margin 122,400, 可用 877,600, the rows and the stamp as stored), the day
+// owed, said once. Once a take-up runs through, the day stands with the
+// figures of a desk that never failed: 30,000 settled, 期初权益 1,030,000,
+// 126,000 taken at 3,500, 可用 904,000.
+void DailySettlement::TakeUpWithFailingReads(TestDb::FailingStatement::Kind kind)
+{
+    if (kind == TestDb::FailingStatement::Kind::ServerAway && GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "a link to drop is MariaDB's";
+    ASSERT_NO_FATAL_FAILURE(OweFridaysTakeUp());
+    const QString stored = StoredDayRows();
+    const std::string day1 = RowsOf(stored);
+    ASSERT_EQ(day1, "1000000.00|1000000.00|122400.00|877600.00|1.00|1020000.00|122400.00|20210603.00");
     const QStringList notRead{QStringLiteral("20210604交易日未能接续")};
     const int before = Said(notRead);
     int failedReads = 0;
     for (int n = 1; n < 200; ++n) {
-        TestDb::FailingStatement fault(n, kind, GetDatabase());
+        auto fault = std::make_unique<TestDb::FailingStatement>(n, kind, GetDatabase());
         if (TakeUpOwedTradingDay())
             break;  // the nth statement was none of the reads: the day is taken up
-        ASSERT_TRUE(fault.Failed()) << "statement " << n;
-        SCOPED_TRACE("statement " + std::to_string(n) + ": " + fault.Statements().value(n - 1).toStdString());
+        ASSERT_TRUE(fault->Failed()) << "statement " << n;
+        SCOPED_TRACE("statement " + std::to_string(n) + ": " + fault->Statements().value(n - 1).toStdString());
         ++failedReads;
-        ASSERT_TRUE(GetDatabase()->Connection().isOpen() || GetDatabase()->Connection().open());
-        EXPECT_TRUE(SimulatedDayOwed());
-        EXPECT_EQ(SimulatedRunningDay(), kThursday);
-        ExpectFund(Futures(), 1000000.0, 1000000.0, 1000000.0, 122400.0, 877600.0, "a failed read");
-        EXPECT_EQ(AccountLines::PositionOf(accounts, kAccount, kFutures, PS_LongSpeculation).Total, 1);
-        EXPECT_NEAR(accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).cost, 1020000.0, 0.005);
-        EXPECT_EQ(RowsOf(stored), day1);
+        fault.reset();  // the server back
+        ASSERT_NO_FATAL_FAILURE(Reconnect(kind));
+        ExpectDayOneHeld(day1, "a failed read");
     }
-    // A link dropped before a read may be opened again by the layer, and the read then runs.
-    if (kind == TestDb::FailingStatement::Kind::Error) {
-        EXPECT_GE(failedReads, 8) << "the stamp, lines, costs, day figures and prices are read";
-    }
+    ASSERT_TRUE(GetDatabase()->Connection().isOpen() || GetDatabase()->Reopen());
+    // The server stays away for the layer's retry: every read fails as with an error.
+    EXPECT_GE(failedReads, 8) << "the stamp, lines, costs, day figures and prices are read";
     EXPECT_EQ(Said(notRead), before + (failedReads > 0 ? 1 : 0)) << "said once";
+    SysInfoLog::ForgetUser();
+    EXPECT_EQ(Said(notRead), before + (failedReads > 0 ? 1 : 0)) << "a notice of the desk stays for the next user";
     if (SimulatedDayOwed()) {
         EXPECT_TRUE(TakeUpOwedTradingDay());
     }
@@ -1165,29 +1704,123 @@ TEST_P(DailySettlement, ATakeUpWhoseReadFailsChangesNothingAndIsTriedAgain)
 
 TEST_P(DailySettlement, ATakeUpWhoseLinkDropsAtAReadChangesNothingAndIsTriedAgain)
 {
-    TakeUpWithFailingReads(TestDb::FailingStatement::Kind::DropLink);
+    TakeUpWithFailingReads(TestDb::FailingStatement::Kind::ServerAway);
+}
+
+// As above, a failed statement at each statement of the owed take-up in
+// turn, its writes too: the turn is computed on a copy and stored in one
+// transaction before it is put in place, so that a take-up that did not go
+// through leaves the desk with day 1 (期初权益 1,000,000, margin 122,400,
+// 可用 877,600), the rows and the stamp as stored and the day owed, and one
+// that went through has day 2 both held and stored (1,030,000, 126,000 taken,
+// 可用 904,000) with no save after it. Before, a store that failed left the
+// settlement held and the rows day 1's.
+void DailySettlement::TakeUpWithAFailingStatement(TestDb::FailingStatement::Kind kind)
+{
+    if (kind == TestDb::FailingStatement::Kind::ServerAway && GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "a link to drop is MariaDB's";
+    ASSERT_NO_FATAL_FAILURE(OweFridaysTakeUp());
+    const QString stored = StoredDayRows();
+    const std::string day1 = RowsOf(stored);
+    ASSERT_EQ(day1, "1000000.00|1000000.00|122400.00|877600.00|1.00|1020000.00|122400.00|20210603.00");
+    const std::string day2 = "1030000.00|1030000.00|126000.00|904000.00|1.00|1050000.00|126000.00|20210604.00";
+    int failedWrites = 0;
+    bool takenUp = false;
+    for (int n = 1; n < 400 && !takenUp; ++n) {
+        auto fault = std::make_unique<TestDb::FailingStatement>(n, kind, GetDatabase());
+        takenUp = TakeUpOwedTradingDay();
+        const bool failedOne = fault->Failed();
+        const QString statement = fault->Statements().value(n - 1);
+        fault.reset();  // the server back
+        ASSERT_NO_FATAL_FAILURE(Reconnect(kind));
+        SCOPED_TRACE("statement " + std::to_string(n) + ": " + statement.toStdString());
+        if (!takenUp) {
+            ASSERT_TRUE(failedOne);
+            if (!statement.startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+                ++failedWrites;
+            ExpectDayOneHeld(day1, "a take-up that failed");
+            continue;
+        }
+        // Taken up: held and stored alike, at once (a cleanup after the store
+        // may fail); a commit whose answer was lost may have stored it or
+        // not: its claim waits for the next save.
+        EXPECT_FALSE(SimulatedDayOwed());
+        EXPECT_EQ(SimulatedRunningDay(), kFriday);
+        ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "taken up");
+        if (!failedOne || statement != QLatin1String("commit")) {
+            EXPECT_EQ(RowsOf(stored), day2) << "stored by the take-up itself";
+        }
+    }
+    EXPECT_TRUE(takenUp);
+    EXPECT_GE(failedWrites, 3) << "the store's begin, its claim and its lines";
+    SaveLocalFundsAndPositions();
+    EXPECT_EQ(RowsOf(stored), day2);
+}
+
+// An order another thread sends while the take-up stores its turn (a hedge
+// line's, on a tick) would take its hold on lines the turn's copy then
+// replaces: the order working, its 122,400 held nowhere. The book takes none
+// until the turn is in place; one sent after goes and holds its margin.
+TEST_P(DailySettlement, AnOrderSentWhileTheTakeUpStoresItsTurnIsRefusedNotLost)
+{
+    ASSERT_NO_FATAL_FAILURE(OweFridaysTakeUp());
+
+    Order during = IfOrder(Side_Buy, OF_Open, 3500.0, 1);
+    bool sent = false;
+    InstallStatementFaultHook([&](const QString& statement, QSqlError&) {
+        if (!sent && statement == QLatin1String("begin")) {
+            sent = true;
+            std::thread tick([&during] { MockSubmitOrder(during); });
+            tick.join();
+        }
+        return false;
+    });
+    const bool takenUp = TakeUpOwedTradingDay();
+    InstallStatementFaultHook({});
+    ASSERT_TRUE(takenUp);
+    ASSERT_TRUE(sent) << "the take-up stores in a transaction";
+    EXPECT_EQ(during.Status, OS_Invalid) << "refused while the turn is put in place";
+    // Day 2 as settled: 1,030,000, 126,000 taken at 3,500, 可用 904,000.
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "taken up");
+
+    Order after = IfOrder(Side_Buy, OF_Open, 3500.0, 1);
+    MockSubmitOrder(after);
+    EXPECT_EQ(after.Status, OS_Reported);
+    EXPECT_NEAR(Futures().Available, 904000.0 - 126000.0, 0.5) << "its margin at 3,500 held";
+}
+
+TEST_P(DailySettlement, ATakeUpWhoseStatementFailsChangesNothingHeldOrStored)
+{
+    TakeUpWithAFailingStatement(TestDb::FailingStatement::Kind::Error);
+}
+
+TEST_P(DailySettlement, ATakeUpWhoseLinkDropsAtAStatementChangesNothingHeldOrStored)
+{
+    TakeUpWithAFailingStatement(TestDb::FailingStatement::Kind::ServerAway);
 }
 
 // Day 1 buys 1 IF at 3,400 (122,400 taken); its settlement price is 3,500.
-// A start on day 2 meets a failed statement at each of its reads in turn (an
-// error; on MariaDB also a link dropped there): the failing start first, then
-// each try again. Each leaves the lines as the login loaded them (1,000,000,
-// 可用 877,600), the rows and the stamp as stored (a save meanwhile stores
-// nothing), the day owed, said once. Once a try runs through, day 2 stands as
-// at a start that never failed: (3,500 - 3,400) x 300 = 30,000 settled,
-// 期初权益 1,030,000, 126,000 taken at 3,500, 可用 904,000; a later start
-// reads the same.
-void DailySettlement::StartWithFailingReads(TestDb::FailingStatement::Kind kind)
+// A start on day 2 meets a failed statement at each of its statements in
+// turn, its reads and its store (an error; on MariaDB also a link dropped
+// there with the server away for the layer's retry too): the failing start
+// first, then each try again. The start computes its turn on a copy and
+// stores it in one transaction before it puts it in place or clears the
+// ended day's rows, so each leaves the lines as the login loaded them
+// (1,000,000, 可用 877,600), the rows, records and stamp as stored (a save
+// meanwhile stores nothing), the day owed, said once. Once a try runs
+// through, day 2 stands, held and stored by the start itself, as at a start
+// that never failed: (3,500 - 3,400) x 300 = 30,000 settled, 期初权益
+// 1,030,000, 126,000 taken at 3,500, 可用 904,000; a later start reads the
+// same. Before, a store that failed left the settlement held and the rows
+// day 1's, waiting for a save.
+void DailySettlement::StartWithAFailingStatement(TestDb::FailingStatement::Kind kind)
 {
-    if (kind == TestDb::FailingStatement::Kind::DropLink && GetParam() != Backend::MariaDB)
+    if (kind == TestDb::FailingStatement::Kind::ServerAway && GetParam() != Backend::MariaDB)
         GTEST_SKIP() << "a link to drop is MariaDB's";
     RestoreSimulatedDay();
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
     Close(kThursday, 3500.0);
-    const QString stored = QStringLiteral(
-        "select f.BalanceBeginPerDay, f.BalanceClosePerDay, f.MarginOccupied, f.FundAvail, p.Position, p.Cost, "
-        "p.Margin, d.TradeDate from fund_account_fut_opt f, position_fut_opt p, sim_running_day d "
-        "where f.Account=10001 and p.Account='10001' and d.Account=10001");
+    const QString stored = StoredDayRows();
     const std::string day1 = RowsOf(stored);
     ASSERT_EQ(day1, "1000000.00|1000000.00|122400.00|877600.00|1.00|1020000.00|122400.00|20210603.00");
     const std::string day1Records = RowsOf("select count(*) from sim_day_order where TradeDate=20210603");
@@ -1203,22 +1836,36 @@ void DailySettlement::StartWithFailingReads(TestDb::FailingStatement::Kind kind)
     ASSERT_NEAR(loaded.Available, 877600.0, 0.005);
     const QStringList notRead{QStringLiteral("20210604交易日未能接续")};
     const int before = Said(notRead);
+    const std::string day2 = "1030000.00|1030000.00|126000.00|904000.00|1.00|1050000.00|126000.00|20210604.00";
     int failedReads = 0;
-    for (int n = 1; n < 200; ++n) {
-        TestDb::FailingStatement fault(n, kind, GetDatabase());
+    int failedWrites = 0;
+    for (int n = 1; n < 400; ++n) {
+        auto fault = std::make_unique<TestDb::FailingStatement>(n, kind, GetDatabase());
         if (n == 1)
             RestoreSimulatedDay();
         else
             TakeUpOwedTradingDay();
-        if (!SimulatedDayOwed())
-            break;  // the nth statement was none of the reads: the day is taken up
-        ASSERT_TRUE(fault.Failed()) << "statement " << n;
-        SCOPED_TRACE("statement " + std::to_string(n) + ": " + fault.Statements().value(n - 1).toStdString());
-        ++failedReads;
-        ASSERT_TRUE(GetDatabase()->Connection().isOpen() || GetDatabase()->Connection().open());
+        const QString statement = fault->Statements().value(n - 1);
+        if (!SimulatedDayOwed()) {
+            // The nth statement was none of the turn's: the day is taken up,
+            // and stored (a cleanup after the store may have failed; a commit
+            // whose answer was lost may have stored it or not).
+            const bool lostCommit = fault->Failed() && statement == QLatin1String("commit");
+            fault.reset();
+            ASSERT_NO_FATAL_FAILURE(Reconnect(kind));
+            if (!lostCommit) {
+                EXPECT_EQ(RowsOf(stored), day2) << "stored by the start itself";
+            }
+            break;
+        }
+        ASSERT_TRUE(fault->Failed()) << "statement " << n;
+        SCOPED_TRACE("statement " + std::to_string(n) + ": " + statement.toStdString());
+        ++(statement.startsWith(QLatin1String("select"), Qt::CaseInsensitive) ? failedReads : failedWrites);
+        fault.reset();  // the server back
+        ASSERT_NO_FATAL_FAILURE(Reconnect(kind));
         const Fund held = AccountLines::FundOf(desk, kAccount, AT_Futures);
         ExpectFund(held, loaded.InitialEquity, loaded.Balance, loaded.DynamicEquity, loaded.Margin, loaded.Available,
-                   "a failed read: as loaded");
+                   "a failed statement: as loaded");
         EXPECT_EQ(AccountLines::PositionOf(desk, kAccount, kFutures, PS_LongSpeculation).Total, 1);
         EXPECT_EQ(RowsOf(stored), day1);
         EXPECT_EQ(RowsOf("select count(*) from sim_day_order where TradeDate=20210603"), day1Records);
@@ -1231,30 +1878,31 @@ void DailySettlement::StartWithFailingReads(TestDb::FailingStatement::Kind kind)
         EXPECT_TRUE(SimulatedDayOwed());
         EXPECT_EQ(RowsOf(stored), day1) << "after a save";
     }
-    if (kind == TestDb::FailingStatement::Kind::Error) {
-        EXPECT_GE(failedReads, 6) << "the orders, fills, refusals, costs, stamp, day figures and prices are read";
-    }
-    EXPECT_EQ(Said(notRead), before + (failedReads > 0 ? 1 : 0)) << "said once";
-    SaveLocalFundsAndPositions();  // a store that failed is claimed again
+    EXPECT_GE(failedReads, 6) << "the orders, fills, refusals, costs, stamp, day figures and prices are read";
+    // On MariaDB the store's lock-wait setting, whose failure it outlives,
+    // comes after its begin: the start goes through there.
+    EXPECT_GE(failedWrites, GetParam() == Backend::MariaDB ? 1 : 3) << "the store's begin, its claim and its lines";
+    EXPECT_EQ(Said(notRead), before + 1) << "said once";
+    SaveLocalFundsAndPositions();
     EXPECT_FALSE(SimulatedDayOwed());
     EXPECT_EQ(SimulatedRunningDay(), kFriday);
     ExpectFund(AccountLines::FundOf(desk, kAccount, AT_Futures), 1030000.0, 1030000.0, 1030000.0, 126000.0,
                904000.0, "taken up");
-    EXPECT_EQ(RowsOf(stored), "1030000.00|1030000.00|126000.00|904000.00|1.00|1050000.00|126000.00|20210604.00");
+    EXPECT_EQ(RowsOf(stored), day2);
 
     start.Restart();
     Start later;
     ExpectFund(later.Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "a start after it");
 }
 
-TEST_P(DailySettlement, AStartWhoseReadFailsChangesNothingAndIsMadeAgain)
+TEST_P(DailySettlement, AStartWhoseStatementFailsChangesNothingAndIsMadeAgain)
 {
-    StartWithFailingReads(TestDb::FailingStatement::Kind::Error);
+    StartWithAFailingStatement(TestDb::FailingStatement::Kind::Error);
 }
 
-TEST_P(DailySettlement, AStartWhoseLinkDropsAtAReadChangesNothingAndIsMadeAgain)
+TEST_P(DailySettlement, AStartWhoseLinkDropsChangesNothingAndIsMadeAgain)
 {
-    StartWithFailingReads(TestDb::FailingStatement::Kind::DropLink);
+    StartWithAFailingStatement(TestDb::FailingStatement::Kind::ServerAway);
 }
 
 // Day 1 buys 1 IF at 3,400 and is marked at 3,480; its settlement price is

@@ -7,6 +7,7 @@
 #include "stores/FeeMarginStore.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/SecuInfoManager.h"
+#include "support/SessionFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,69 @@ TEST_P(FeeMarginTest, MissingTableIsLoggedAndLoadsNothing)
     EXPECT_FALSE(store.LoadMargins());
     EXPECT_TRUE(log.Contains("CANT load info_margin"));
     EXPECT_DOUBLE_EQ(GetMarginRate(kIf2106, 5), 1.0);
+}
+
+// A first read (at login) that fails at either statement publishes nothing,
+// as if both had failed: no margins of one table beside empty fees, and the
+// store is not marked as read for the day (which made every rate 100 % all
+// day). It owes the read, and the retry reads what a whole first read reads:
+// (5, IF2106) 0.12 and the fee of (5, 600000.SH) 0.0003; six keys of margins
+// (the two rows of (8, IF2107) and of (9, unknown codes) one each), three fees.
+TEST_P(FeeMarginTest, AFailedFirstReadPublishesNothingAndIsReadAgain)
+{
+    struct Case
+    {
+        const char* name;
+        int failing;  // 1: info_margin, 2: info_fee
+    };
+    const Case cases[] = {{"MarginsFail", 1}, {"FeesFail", 2}};
+    auto db = Fixture({"fee_margin_fixture.sql"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeeMarginStore store;
+        {
+            TestDb::FailingStatement failing(c.failing);
+            EXPECT_FALSE(store.Load(20250609));
+            EXPECT_TRUE(failing.Failed());
+        }
+        EXPECT_EQ(store.MarginCount(), 0u);
+        EXPECT_EQ(store.FeeCount(), 0u);
+        EXPECT_EQ(store.Day(), 0) << "a failed read is no day's rates";
+        EXPECT_TRUE(store.Owed());
+        {
+            // Still away: nothing changes.
+            TestDb::FailingStatement failing(1);
+            EXPECT_FALSE(store.RetryOwed());
+            EXPECT_EQ(store.MarginCount(), 0u);
+            EXPECT_TRUE(store.Owed());
+        }
+        EXPECT_TRUE(store.RetryOwed());
+        EXPECT_FALSE(store.Owed());
+        EXPECT_EQ(store.MarginCount(), 6u);
+        EXPECT_EQ(store.FeeCount(), 3u);
+        EXPECT_DOUBLE_EQ(GetMarginRate(kIf2106, 5), 0.12);
+        ASSERT_NE(store.FindFee(5, kPufa), nullptr);
+        EXPECT_DOUBLE_EQ(store.FindFee(5, kPufa)->Fee1, 0.0003);
+    }
+}
+
+// A store whose first read failed takes the desk's next day up by reading
+// (a store never read at all is left as it is).
+TEST_P(FeeMarginTest, AStoreOwingItsFirstReadReadsAtTheNewDay)
+{
+    auto db = Fixture({"fee_margin_fixture.sql"});
+    FeeMarginStore store;
+    {
+        TestDb::FailingStatement failing(1);
+        store.Load(20250609);
+    }
+    EXPECT_TRUE(store.TakeUpDay(20250610));
+    EXPECT_EQ(store.Day(), 20250610);
+    EXPECT_DOUBLE_EQ(GetMarginRate(kIf2106, 5), 0.12);
+
+    FeeMarginStore never;
+    EXPECT_TRUE(never.TakeUpDay(20250610));
+    EXPECT_EQ(never.Day(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FeeMarginTest, ::testing::Values(Backend::SQLite, Backend::MariaDB),

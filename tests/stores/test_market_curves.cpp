@@ -5,11 +5,13 @@
 #include "stores/MarketCurves.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SysInfoLog.h"
+#include "support/FailingReads.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 
 using StoreTest::InstalledDb;
@@ -238,6 +240,54 @@ TEST_P(MarketCurves, FillMarketParamsFillsOnlyUnsetParameters)
     EXPECT_EQ(other["分红率"], "nan");
     EXPECT_EQ(other["波动率"], "nan");
     EXPECT_EQ(other["无风险利率"], "0.0186695652173913");
+}
+
+// A curve table that cannot be read is no missing curve: each look-up says
+// it was not read and gives NaN, nothing is logged or posted as missing, the user's
+// risk-free setting does not stand in for the unread curve (it read 0.015),
+// and a leg keeps its "-" to be filled by a later read (not "nan").
+TEST_P(MarketCurves, AFailedReadIsNoMissingCurve)
+{
+    InstallGetUserConfig([](const QString&) { return QString("0.015"); });
+    // 000301 has no dividend curve: a missing one would be posted for it.
+    const struct
+    {
+        const char* table;
+        std::function<double(bool*)> lookUp;
+    } cases[] = {
+        {"from dividend_rate", [](bool* read) { return GetDividendRate("Wind", "000301", kDate, 30, read); }},
+        {"from risk_free_rate", [](bool* read) { return GetRiskFreeRate("Nobody", kDate, 30, read); }},
+        {"from volatility_surface",
+         [](bool* read) { return GetVolatility("Wind", "000302", kDate, 100, 30, nullptr, read); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        bool read = true;
+        {
+            StoreTest::LogCapture log;
+            TestDb::FailingReads away({QString::fromLatin1(c.table)});
+            EXPECT_TRUE(std::isnan(c.lookUp(&read)));
+            EXPECT_EQ(away.Failed(), 1);
+            // A missing curve is logged (and posted) as 未找到; an unread one is not.
+            EXPECT_EQ(log.Count("未找到"), 0);
+            EXPECT_EQ(log.Levels("读取失败"), "E");
+        }
+        EXPECT_FALSE(read);
+        read = false;
+        c.lookUp(&read);
+        EXPECT_TRUE(read);
+    }
+    EXPECT_DOUBLE_EQ(GetRiskFreeRate("Nobody", kDate, 30), 0.015) << "a missing curve still takes the setting";
+
+    std::map<QString, QString> leg = {{"波动率", "-"}, {"分红率", "-"}, {"无风险利率", "-"}};
+    {
+        TestDb::FailingReads away({QStringLiteral("from volatility_surface"), QStringLiteral("from dividend_rate"),
+                                   QStringLiteral("from risk_free_rate")});
+        FillMarketParams([&](const QString& name) { return leg[name]; },
+                         [&](const QString& name, const QString& value) { leg[name] = value; }, "Wind", "000300",
+                         kDate, 44);
+    }
+    EXPECT_EQ(leg, (std::map<QString, QString>{{"波动率", "-"}, {"分红率", "-"}, {"无风险利率", "-"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MarketCurves, ::testing::Values(Backend::SQLite, Backend::MariaDB),

@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "stores/PortfolioManager.h"
+#include "support/FailingReads.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 using StoreTest::InstalledDb;
@@ -208,6 +210,46 @@ TEST_P(PortfolioDb, SettleWithoutDatabaseWritesNothing)
     EXPECT_EQ(out.Text().count("NO database loaded."), 3);
     InstallDatabase(&db->manager());
     EXPECT_EQ(RowsOf(20210615, "0").size(), 1u);  // the stale row is untouched
+}
+
+// A read that fails changes nothing: a settlement whose read of the leaves'
+// rows fails writes no zeros over the date's computed rows (node 2 stays at
+// its stored value) and leaves the figures shown; a failed load keeps the
+// figures shown (node 11: 50 of 20210615, not 0); a tree whose read failed is
+// empty, says so, and is read again at the next use (roots 1 and 3).
+TEST_P(PortfolioDb, AFailedReadChangesNothing)
+{
+    const std::vector<StoredRow> before = RowsOf(20210615, "0");
+    ASSERT_EQ(before.size(), 1u);
+    PortfolioManager manager;
+    ASSERT_TRUE(manager.TreeRead());
+    ASSERT_TRUE(manager.LoadSettlement(20210615));
+    const PortfolioNode* node11 = FindNode(manager, 11);
+    ASSERT_NE(node11, nullptr);
+    ASSERT_DOUBLE_EQ(node11->Settlement.Values[0], 50);
+    {
+        TestDb::FailingReads away({QStringLiteral("account_portfolio_settle")});
+        EXPECT_EQ(manager.Settle(20210615), WriteOutcome::Failed);
+        EXPECT_FALSE(manager.LoadSettlement(20210614));
+    }
+    const std::vector<StoredRow> after = RowsOf(20210615, "0");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].id, before[0].id);
+    EXPECT_EQ(after[0].values, before[0].values);
+    EXPECT_DOUBLE_EQ(node11->Settlement.Values[0], 50);
+
+    std::optional<TestDb::FailingReads> away;
+    away.emplace(QStringList{QStringLiteral("from account_portfolio ;")});
+    PortfolioManager unread;
+    EXPECT_FALSE(unread.TreeRead());
+    EXPECT_TRUE(unread.GetRoots().empty());
+    EXPECT_EQ(unread.Settle(20210615), WriteOutcome::Failed);
+    EXPECT_EQ(PortfolioManager::Instance(), &unread);
+    EXPECT_FALSE(unread.TreeRead());
+    away.reset();
+    EXPECT_EQ(PortfolioManager::Instance(), &unread);
+    EXPECT_TRUE(unread.TreeRead());
+    EXPECT_EQ(Ids(unread.GetRoots()), (std::vector<int32_t>{1, 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PortfolioDb, ::testing::Values(Backend::SQLite, Backend::MariaDB),

@@ -4,6 +4,7 @@
 #include "TradingTestSupport.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/StatementFaults.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/Calendar.h"
 #include "stores/DeskDay.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <memory>
@@ -44,6 +46,36 @@ protected:
 
     Calendar calendar{1};
     Securities securities;
+};
+
+// Closes of 600000.SH on 2021-01-07 (10.00) and 2021-01-08 (10.30), which the
+// fixture lacks.
+bool StoreThursdayAndFridayCloses(QString* error)
+{
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const char* row : {"('20210107', '600000.SH', 'PFYH', 10.00, 10.00)", "('20210108', '600000.SH', 'PFYH', 10.30, 10.30)"})
+        if (!query.exec(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close, Settle) values ") +
+                        QLatin1String(row))) {
+            *error = query.lastError().text();
+            return false;
+        }
+    return true;
+}
+
+// Fails every statement that reads daily_quote, for the scope.
+class DailyQuoteReadsFail
+{
+public:
+    DailyQuoteReadsFail()
+    {
+        InstallStatementFaultHook([](const QString& statement, QSqlError& error) {
+            if (!statement.contains(QLatin1String("daily_quote")))
+                return false;
+            error = QSqlError(QStringLiteral("database is locked"), QString(), QSqlError::StatementError);
+            return true;
+        });
+    }
+    ~DailyQuoteReadsFail() { InstallStatementFaultHook(nullptr); }
 };
 
 } // namespace
@@ -307,16 +339,153 @@ TEST_P(PrevDayQuotes, YesterdaysTickBoundsTheDayOnlyUntilTodaysFirst)
     MoveClockTo(0, 0);
 }
 
-TEST(PrevDayQuoteStore, WithoutDatabaseLoadsNothing)
+// A read the desk acts on is told whole or failed: with no database the
+// load fails, it reads no "day without closes".
+TEST(PrevDayQuoteStore, WithoutDatabaseTheLoadFails)
 {
     OpenDiskInfoLog::ResetForTests();
     PrevDayQuoteStore store;
-    EXPECT_EQ(store.Load(), 0);
+    EXPECT_FALSE(store.Load().has_value());
     EXPECT_EQ(store.Size(), 0u);
+    EXPECT_EQ(store.Day(), 0);
+    EXPECT_EQ(OpenDiskInfoLog::Find(ODI_PreviousCloses), nullptr);
     EXPECT_EQ(PrevDayQuoteStore::Instance(), nullptr);
     PrevDayQuoteStore::SetInstance(&store);
     EXPECT_EQ(PrevDayQuoteStore::Instance(), &store);
     PrevDayQuoteStore::SetInstance(nullptr);
+}
+
+// The database fails every read of daily_quote at the day's turn (the file
+// locked across midnight): the store in place keeps its closes and its day,
+// says once that it kept them, and owes the read; the owed take-up reads the
+// closes a desk started that day holds. On an open day the simulated day's
+// owed take-up names the trading day (TakeUpDay); on a closed date it names
+// none, and the store's own retry (TakeUpOwed, on a timer) reads them.
+TEST_P(PrevDayQuotes, AFailedReadAtTheTurnLeavesTheClosesAndTheirDayUntilTheOwedTakeUp)
+{
+    VELK_NEED_BACKEND(GetParam());
+    StoreTest::InstalledDb db(GetParam(), {"prev_day_quotes.sql"});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    QString error;
+    ASSERT_TRUE(StoreThursdayAndFridayCloses(&error)) << error.toStdString();
+    const struct
+    {
+        const char* name;
+        int32_t start, turn;
+        int32_t heldDay;
+        double heldClose;
+        int32_t readDay;
+        double readClose;
+        bool throughTakeUpDay;
+    } cases[] = {
+        // Thursday 01-07 started: Wednesday's 10.4; Friday's turn owes Thursday's 10.00.
+        {"openDay", 20210107, 20210108, 20210106, 10.4, 20210107, 10.00, true},
+        // Friday 01-08 started: Thursday's 10.00; Saturday owes Friday's 10.30.
+        {"closedDate", 20210108, 20210109, 20210107, 10.00, 20210108, 10.30, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeskDay::Instance().ResetForTests();
+        MoveClockTo(c.start, 10 * 3600 * 1000);
+        auto started = std::make_shared<PrevDayQuoteStore>();
+        ASSERT_TRUE(started->Load().has_value());
+        PrevDayQuoteStore::Install(started);
+        PrevDayQuoteStore::TakeUpDesksDay(started.get());
+        DeskDay::Instance().Start();
+        std::vector<SysInfo> shown;
+        InstallSysInfoPanel([&](const SysInfo& info) { shown.push_back(info); });
+        {
+            DailyQuoteReadsFail locked;
+            MoveClockTo(c.turn, 30 * 1000);
+            EXPECT_TRUE(DeskDay::Instance().Check());
+            PrevDayQuoteStore::TakeUpDay(c.turn);  // asked again while still locked
+            EXPECT_FALSE(PrevDayQuoteStore::TakeUpOwed());
+        }
+        InstallSysInfoPanel(nullptr);
+        const PrevDayQuoteStore* held = PrevDayQuoteStore::Instance();
+        EXPECT_EQ(held, started.get()) << "nothing replaced by what could not be read";
+        EXPECT_EQ(held->Day(), c.heldDay);
+        ASSERT_NE(held->Find(kStock), nullptr);
+        EXPECT_EQ(held->Find(kStock)->Close, c.heldClose);
+        EXPECT_TRUE(PrevDayQuoteStore::Owed());
+        ASSERT_EQ(shown.size(), 1u) << "said once";
+        EXPECT_EQ(FromLocal8(shown[0].Text), QStringLiteral("%1的昨收价读取失败，保留%2的昨收价，稍后重试")
+                                                 .arg(c.turn)
+                                                 .arg(c.heldDay));
+
+        if (c.throughTakeUpDay)
+            PrevDayQuoteStore::TakeUpDay(c.turn);
+        else
+            EXPECT_TRUE(PrevDayQuoteStore::TakeUpOwed());
+        const PrevDayQuoteStore* read = PrevDayQuoteStore::Instance();
+        EXPECT_NE(read, started.get());
+        EXPECT_EQ(read->Day(), c.readDay);
+        ASSERT_NE(read->Find(kStock), nullptr);
+        EXPECT_EQ(read->Find(kStock)->Close, c.readClose);
+        EXPECT_FALSE(PrevDayQuoteStore::Owed());
+
+        PrevDayQuoteStore::SetInstance(nullptr);
+    }
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(0, 0);
+}
+
+// A desk left running onto a closed date holds the closes a desk started on
+// that date holds: the last open day's. 10,000 shares of 600000.SH closed at
+// 10.00 on Thursday 01-07 and 10.30 on Friday 01-08; on Saturday the
+// yesterday's value is 10,000 x 10.30 = 103,000, so the day's P&L at the
+// last price 10.30 reads 10,000 x 10.30 - 103,000 = 0 as at a fresh start
+// (not 10,000 x (10.30 - 10.00) = +3,000 on Thursday's close). Monday keeps
+// Friday's closes.
+TEST_P(PrevDayQuotes, ARunningStoreCarriedOntoAClosedDateHoldsWhatAStoreLoadedThatDayHolds)
+{
+    VELK_NEED_BACKEND(GetParam());
+    StoreTest::InstalledDb db(GetParam(), {"prev_day_quotes.sql"});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    QString error;
+    ASSERT_TRUE(StoreThursdayAndFridayCloses(&error)) << error.toStdString();
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(20210108, 10 * 3600 * 1000);
+    PrevDayQuoteStore started;
+    ASSERT_TRUE(started.Load().has_value());
+    PrevDayQuoteStore::SetInstance(&started);
+    PrevDayQuoteStore::TakeUpDesksDay(&started);
+    DeskDay::Instance().Start();
+    AccountManager accounts(QString(), false);
+    Position1 line;
+    line.Account = 10001;
+    line.Instrument = kStock;
+    line.Slot = PS_Stock;
+    line.Total = line.Available = 10000;
+    accounts.AddPositionDelta(line);
+    const TradeAccount* account = accounts.LocalAccounts().Find(10001);
+    ASSERT_NE(account, nullptr);
+    EXPECT_DOUBLE_EQ(account->GetPreMV(true, false), 100000.0);  // Friday: 10,000 x 10.00
+
+    const struct
+    {
+        int32_t date;
+        int32_t day;
+    } dates[] = {{20210109, 20210108}, {20210110, 20210108}, {20210111, 20210108}};
+    for (const auto& d : dates) {
+        SCOPED_TRACE(d.date);
+        MoveClockTo(d.date, 60 * 1000);
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        const std::shared_ptr<const PrevDayQuoteStore> running = PrevDayQuoteStore::Hold();
+        PrevDayQuoteStore fresh;
+        ASSERT_TRUE(fresh.Load().has_value());
+        EXPECT_EQ(running->Day(), d.day);
+        EXPECT_EQ(running->Day(), fresh.Day());
+        EXPECT_EQ(running->Size(), fresh.Size());
+        ASSERT_NE(running->Find(kStock), nullptr);
+        EXPECT_EQ(running->Find(kStock)->Close, fresh.Find(kStock)->Close);
+        EXPECT_DOUBLE_EQ(account->GetPreMV(true, false), 103000.0);
+        EXPECT_NEAR(10000 * 10.30 - account->GetPreMV(true, false), 0.0, 1e-6);
+    }
+
+    PrevDayQuoteStore::SetInstance(nullptr);
+    DeskDay::Instance().ResetForTests();
+    MoveClockTo(0, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PrevDayQuotes, ::testing::Values(Backend::SQLite, Backend::MariaDB),

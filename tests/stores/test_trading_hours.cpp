@@ -1,10 +1,11 @@
+#include "StoreTestSupport.h"
+
 #include "app/Facade.h"
 #include "stores/Calendar.h"
 #include "stores/InstrumentIds.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/TradingHours.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -186,16 +187,12 @@ class TradingOnOpenDays : public ::testing::TestWithParam<DayCase>
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("cal.csv"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("iTradeDay\n");
+        QByteArray days = "iTradeDay\n";
         for (int32_t d : {20260330, 20260331, 20260401, 20260406, 20260407, 20260408, 20260409, 20260410, 20260413,
                           20260414})
-            file.write(QByteArray::number(d) + "\n");
-        file.close();
-        ASSERT_TRUE(calendar.LoadCsv(path));
+            days += QByteArray::number(d) + "\n";
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(calendar.LoadCsv(StoreTest::WriteFile(dir, "cal.csv", days)));
         InstallCalendar(&calendar);
         manager.LoadBuiltinClasses();
         gold = Contract("AU2610", "SHFE", MARKET_SHFE);

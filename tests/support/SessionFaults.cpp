@@ -8,7 +8,35 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace TestDb {
+
+namespace {
+
+// A loopback port nothing listens on: one the system just handed out, closed
+// again (a connect there is refused at once).
+int UnusedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    int port = 1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+} // namespace
 
 bool KillManagerSession(DatabaseManager& manager, QString* error)
 {
@@ -72,6 +100,7 @@ struct FailingStatement::State
     int count = 0;
     bool failed = false;
     QStringList statements;
+    int awayFrom = 0;  // the server's port while ServerAway keeps it away
 };
 
 FailingStatement::FailingStatement(int n, Kind kind, DatabaseManager* manager) : state(std::make_shared<State>())
@@ -95,13 +124,25 @@ FailingStatement::FailingStatement(int n, Kind kind, DatabaseManager* manager) :
             KillManagerSession(*s->manager);
             return false;
         }
+        if (s->kind == Kind::ServerAway && server) {
+            // Ended, and the layer's reopen finds no server either.
+            s->awayFrom = s->manager->Connection().port();
+            s->manager->Connection().setPort(UnusedPort());
+            KillManagerSession(*s->manager);
+            return false;
+        }
         error = QSqlError(QStringLiteral("failed by the test"), QStringLiteral("statement %1 failed").arg(s->n),
                           QSqlError::StatementError, QStringLiteral("9999"));
         return true;
     });
 }
 
-FailingStatement::~FailingStatement() { InstallStatementFaultHook({}); }
+FailingStatement::~FailingStatement()
+{
+    InstallStatementFaultHook({});
+    if (state->awayFrom > 0 && state->manager)
+        state->manager->Connection().setPort(state->awayFrom);
+}
 
 int FailingStatement::Count() const { return state->count; }
 bool FailingStatement::Failed() const { return state->failed; }

@@ -32,12 +32,16 @@ bool ConnectThrough(DatabaseManager& manager, int port, QString* error = nullptr
 // hook: the nth from now (begins and commits count), with an error, or, with
 // DropLink on MariaDB, by ending the session just before it so that the
 // statement meets a lost link (the layer's own reopen rule then applies; on
-// SQLite DropLink fails it as an error). With n = 0 it only counts, to learn
-// how many statements a path runs. The hook goes with the object.
+// SQLite DropLink fails it as an error). ServerAway on MariaDB drops the
+// link likewise and keeps the server away until the object goes (the layer's
+// reopen, and the statement's retry with it, fail; a reopen after that
+// reaches it again); on SQLite it fails the statement as an error. With n = 0
+// it only counts, to learn how many statements a path runs. The hook goes
+// with the object.
 class FailingStatement
 {
 public:
-    enum class Kind { Error, DropLink };
+    enum class Kind { Error, DropLink, ServerAway };
     explicit FailingStatement(int n = 0, Kind kind = Kind::Error, DatabaseManager* manager = nullptr);
     ~FailingStatement();
     FailingStatement(const FailingStatement&) = delete;

@@ -1,0 +1,309 @@
+// The money of the day's turn: one account's lines of the new day from what
+// was read of it, on a store the caller hands in (a copy of the desk's).
+#include "stores/DayTurn.h"
+
+#include "foundation/Logger.h"
+#include "stores/LineSettlement.h"
+#include "stores/SecuInfoManager.h"
+#include "stores/SimulatedExchange.h"
+#include "stores/TradeAmounts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace {
+
+// What the account's fund lines hold frozen, by kind.
+std::map<uint8_t, double> FrozenOf(AccountManager& accounts, int32_t account)
+{
+    std::vector<Fund> funds;
+    accounts.LocalAccounts().CopyFunds(funds);
+    std::map<uint8_t, double> frozen;
+    for (const Fund& fund : funds)
+        if (fund.Account == account && fund.Frozen != 0.0)
+            frozen[fund.AccountType] += fund.Frozen;
+    return frozen;
+}
+
+// What this run's working orders froze, frozen again on the account's
+// reloaded fund lines.
+void Freeze(AccountManager& accounts, int32_t account, const std::map<uint8_t, double>& frozen)
+{
+    for (const auto& kind : frozen) {
+        Fund delta;
+        delta.Account = account;
+        delta.AccountType = kind.first;
+        delta.Frozen = kind.second;
+        delta.Available = -kind.second;
+        accounts.AddFundDelta(delta);
+    }
+}
+
+// The lines' costs as the account holds them now, every contract one of an
+// earlier day.
+std::vector<LineCostDelta> CostsOfEarlierDays(AccountManager& accounts, int32_t account)
+{
+    std::vector<LineCostDelta> lines = accounts.CopyLineCosts(account);
+    for (LineCostDelta& line : lines) {
+        line.todayQuantity = 0;
+        line.todayCost = 0.0;
+        line.todayMargin = 0.0;
+    }
+    return lines;
+}
+
+// Applies again the account's fills of this run no save stored. lines (when
+// given, the account's saved lines about to be settled) become the lines with
+// them: the saved costs restored first, the fills added, every contract then
+// one of an earlier day. True when one was applied.
+bool ApplyUnstoredFills(AccountManager& accounts, int32_t account, const std::vector<const TurnTrade*>& fills,
+                        std::vector<LineCostDelta>* lines, double startOfDay = std::nan(""))
+{
+    if (fills.empty())
+        return false;
+    if (lines)
+        accounts.RestoreLineCosts(account, *lines, startOfDay);
+    for (const TurnTrade* fill : fills) {
+        ApplyFillAgainTo(accounts, fill->trade, fill->closed);
+        LOG_WARN("Fill %d of account %d (%d %s) was not in the stored lines: applied again", fill->trade.TradeNo,
+                 account, fill->trade.MatchedQuantity, GetSecuCode2(fill->trade.Instrument));
+    }
+    if (lines)
+        *lines = CostsOfEarlierDays(accounts, account);
+    return true;
+}
+
+// This run's fills of an earlier day that lines another workstation took up
+// lack (their save failed): applied to the lines as stored, their contracts
+// settled at the earlier day's prices as this desk's own take-up settles
+// them, what they booked (their settlement, fees, closes) entering the day's
+// 期初权益; the day's figures and today's parts stay as stored. True when one
+// was applied.
+bool SettleUnstoredEarlierFills(AccountManager& accounts, int32_t account, const std::vector<const TurnTrade*>& fills,
+                                const SettlementPrices& prices)
+{
+    const auto fundOf = [&accounts, account](Fund& out) {
+        std::vector<Fund> funds;
+        accounts.LocalAccounts().CopyFunds(funds);
+        for (const Fund& fund : funds)
+            if (fund.Account == account && fund.AccountType == AT_Futures) {
+                out = fund;
+                return true;
+            }
+        return false;
+    };
+    Fund before;
+    const bool futures = fundOf(before);
+    const FundDayFigures dayBefore = accounts.ReadDayFigures(account, AT_Futures);
+    const std::map<uint8_t, double> frozen = FrozenOf(accounts, account);
+    const std::vector<LineCostDelta> linesBefore = accounts.CopyLineCosts(account);
+    if (!ApplyUnstoredFills(accounts, account, fills, nullptr))
+        return false;
+    Fund after;
+    fundOf(after);
+    std::vector<LineCostDelta> lines = accounts.CopyLineCosts(account);
+    std::map<uint8_t, double> settled;
+    for (LineCostDelta& line : lines) {
+        LineCostDelta was;
+        bool held = false;
+        for (const LineCostDelta& old : linesBefore)
+            if (old.instrument == line.instrument && old.slot == line.slot) {
+                was = old;
+                held = true;
+            }
+        // No fill of today marks the line, an earlier day's close neither:
+        // it stands where it stood.
+        if (held && was.price > 0.0)
+            line.price = was.price;
+        // The fills' contracts stand as today's part: they are the earlier day's.
+        const int32_t added = line.todayQuantity - was.todayQuantity;
+        if (added <= 0)
+            continue;
+        const double addedCost = line.todayCost - was.todayCost;
+        const double addedMargin = line.todayMargin - was.todayMargin;
+        line.todayQuantity = was.todayQuantity;
+        line.todayCost = was.todayCost;
+        line.todayMargin = was.todayMargin;
+        double price = 0.0;
+        LineToSettle settling;
+        settling.isLong = IsLongSlot(line.slot);
+        settling.quantity = added;
+        settling.multiplier = line.multiplier;
+        settling.cost = addedCost;
+        double booked = 0.0;
+        if (!line.marked || !prices.Find(line.instrument, price) || !SettleFuturesLine(settling, price, booked))
+            continue;  // kept at their own cost, as a line without a price is
+        settled[line.fundKind] += booked;
+        line.cost += settling.cost - addedCost;
+        const double margin = CalcMargin(account, line.instrument, added, price);
+        if (margin >= 0.0)
+            line.margin += margin - addedMargin;
+        // The line stands where it stood (no fill of today marks it), a new
+        // one at the settlement price.
+        line.price = held && was.price > 0.0 ? was.price : price;
+    }
+    // What the fills booked into the balance is the earlier day's.
+    const double startOfDay = futures ? before.InitialEquity + (after.Balance - before.Balance) : std::nan("");
+    accounts.RestoreLineCosts(account, lines, startOfDay);
+    accounts.SettleLate(account, lines, settled);
+    accounts.SetDayFigures(account, AT_Futures, dayBefore);
+    Freeze(accounts, account, frozen);
+    return true;
+}
+
+// The new day's fills the stored lines hold, taken off them before the ended
+// day settles (applied again after, as the new day's): the lines become those
+// without them, every contract then one of an earlier day. True when one was.
+bool TakeNewDaysFillsOff(AccountManager& accounts, int32_t account, const std::vector<const TurnTrade*>& fills,
+                         std::vector<LineCostDelta>& lines, double startOfDay)
+{
+    if (fills.empty())
+        return false;
+    accounts.RestoreLineCosts(account, lines, startOfDay);
+    for (auto it = fills.rbegin(); it != fills.rend(); ++it)
+        TakeFillOffFrom(accounts, (*it)->trade, (*it)->closed, (*it)->took);
+    lines = CostsOfEarlierDays(accounts, account);
+    return true;
+}
+
+// The fills taken off, applied again after the settlement: the new day's
+// parts at their own prices, their fees in its figures.
+void ApplyNewDaysFillsAgain(AccountManager& accounts, const std::vector<const TurnTrade*>& fills, int32_t day)
+{
+    for (const TurnTrade* fill : fills) {
+        ApplyFillAgainTo(accounts, fill->trade, fill->closed);
+        LOG_INFO("Fill %d of account %d, stored with the lines of the ended day, kept out of its settlement: the "
+                 "day of %d's",
+                 fill->trade.TradeNo, fill->trade.Account, day);
+    }
+}
+
+// Of a new day, shares bought earlier sell: each stock line's sellable
+// quantity is all it holds but what working sells hold.
+void FreeEarlierBuys(AccountManager& accounts, int32_t account)
+{
+    std::vector<Position1> positions;
+    accounts.LocalAccounts().CopyPositions(positions);
+    for (const Position1& position : positions) {
+        if (position.Slot != PS_Stock || position.Account != account)
+            continue;
+        Position1 delta;
+        delta.Account = position.Account;
+        delta.Instrument = position.Instrument;
+        delta.Slot = PS_Stock;
+        delta.Available = std::max(position.Total - std::max(position.Frozen, 0), 0) - position.Available;
+        if (delta.Available != 0)
+            accounts.AddPositionDelta(delta);
+    }
+}
+
+} // namespace
+
+AccountTurnDone TakeAccountAsStored(AccountManager& accounts, const AccountLinesRead& read, bool atStart)
+{
+    const AccountManager::ComputeOn on(accounts);
+    AccountTurnDone done;
+    const int32_t account = read.account;
+    const std::map<uint8_t, double> frozen = atStart ? std::map<uint8_t, double>() : FrozenOf(accounts, account);
+    // A start's lines are as the login loaded them.
+    if (!atStart) {
+        accounts.TakeAccountLines(0, account, read.lines);
+        done.reloaded = true;
+    }
+    done.settledDay = read.settledDay;
+    // Today's parts saved with the lines: the futures and options parts join
+    // the lines' costs; a stock line's shares bought today sell from the next
+    // day (the saved line has them all sellable).
+    std::vector<LineCostDelta> costs = read.costs;
+    for (const TodaysPart& part : read.parts) {
+        if (part.slot == PS_Stock) {
+            done.boughtToday.emplace_back(part.instrument, part.quantity);
+            // A login again finds the session's count holding them back already.
+            accounts.HoldBackBoughtToday(account, part.instrument, part.quantity);
+            continue;
+        }
+        for (LineCostDelta& line : costs) {
+            if (line.instrument != part.instrument || line.slot != part.slot)
+                continue;
+            line.todayQuantity = std::min(part.quantity, line.quantity);
+            line.todayCost = part.cost;
+            line.todayMargin = part.margin;
+        }
+    }
+    // Saved by this version for the day: the lines came with their parts.
+    done.withParts = read.turn.keepsDays && read.turn.stampDay >= read.turn.today;
+    accounts.RestoreLineCosts(account, costs, read.startOfDay);
+    for (const auto& kind : read.dayFigures)
+        accounts.SetDayFigures(account, kind.first, kind.second);
+    Freeze(accounts, account, frozen);
+    return done;
+}
+
+AccountTurnDone TurnAccountLines(AccountManager& accounts, const AccountLinesRead& read,
+                                 const SettlementPrices* prices, bool start)
+{
+    const AccountManager::ComputeOn on(accounts);
+    const int32_t account = read.account;
+    const AccountTurn plan = PlanAccountTurn(read.turn);
+    std::vector<const TurnTrade*> earlier;
+    std::vector<const TurnTrade*> later;
+    for (size_t i : plan.earlier)
+        earlier.push_back(&read.unstored[i]);
+    for (size_t i : plan.later)
+        later.push_back(&read.unstored[i]);
+    if (plan.road != TurnRoad::Settle) {
+        AccountTurnDone done = TakeAccountAsStored(accounts, read, start && read.unstored.empty());
+        done.plan = plan;
+        // This run's fills of an earlier day the stored lines lack, settled as the day's.
+        if (prices)
+            SettleUnstoredEarlierFills(accounts, account, earlier, *prices);
+        else
+            ApplyUnstoredFills(accounts, account, earlier, nullptr);
+        // The new day's come after, as at every road.
+        ApplyUnstoredFills(accounts, account, later, nullptr);
+        return done;
+    }
+    AccountTurnDone done;
+    done.plan = plan;
+    if (read.turn.keepsDays)
+        done.settledDay = read.settledDay;
+    const std::map<uint8_t, double> frozen = start ? std::map<uint8_t, double>() : FrozenOf(accounts, account);
+    // A start's lines are as the login loaded them, but for this run's fills
+    // that no save stored (a start made again): those go again.
+    if (!start || !read.unstored.empty()) {
+        accounts.TakeAccountLines(0, account, read.lines);
+        done.reloaded = true;
+    }
+    std::vector<LineCostDelta> lines = read.costs;
+    ApplyUnstoredFills(accounts, account, earlier, &lines, read.startOfDay);
+    std::vector<const TurnTrade*> takenOff;
+    for (size_t i : plan.takeOff)
+        takenOff.push_back(&read.stored[i]);
+    TakeNewDaysFillsOff(accounts, account, takenOff, lines, read.startOfDay);
+    if (prices) {
+        // The ended day settles by the counter's rule, the fund lines
+        // starting the new day from the settled balance.
+        std::map<uint8_t, double> settled;
+        SettleLines(*prices, lines, settled, done.unsettled);
+        accounts.StartNewDay(account, lines, settled);
+        // A line left without a price leaves the account settled where it was.
+        if (done.unsettled.empty())
+            done.settledDay = prices->Day();
+    }
+    // The day's figures start at 0; what this run's orders of the new day
+    // froze is frozen again (the stored lines hold nothing frozen).
+    std::vector<Fund> funds;
+    accounts.LocalAccounts().CopyFunds(funds);
+    for (const Fund& fund : funds)
+        if (fund.Account == account)
+            accounts.SetDayFigures(account, fund.AccountType, FundDayFigures());
+    Freeze(accounts, account, frozen);
+    // The lines a start loaded are all sellable already.
+    if (!start)
+        FreeEarlierBuys(accounts, account);
+    ApplyNewDaysFillsAgain(accounts, takenOff, read.turn.today);
+    ApplyUnstoredFills(accounts, account, later, nullptr);
+    return done;
+}
